@@ -1,0 +1,80 @@
+#include "core/localization/translator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+namespace tovix {
+
+const QStringList& Translator::supportedLanguages() {
+    static const QStringList langs{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("uz")};
+    return langs;
+}
+
+bool Translator::load(const QString& folder) {
+    QHash<QString, QHash<QString, QString>> loaded;
+    for (const auto& code : supportedLanguages()) {
+        QFile file(QDir(folder).filePath(code + QStringLiteral(".json")));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = file.readAll();
+        auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (!json.is_object()) continue;
+        QHash<QString, QString> table;
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            if (it.value().is_string()) {
+                table.insert(QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()));
+            }
+        }
+        loaded.insert(code, std::move(table));
+    }
+    std::lock_guard lock(mutex_);
+    texts_ = std::move(loaded);
+    return texts_.contains(fallbackLanguage());
+}
+
+void Translator::setLanguage(const QString& code) {
+    std::lock_guard lock(mutex_);
+    language_ = supportedLanguages().contains(code) ? code : fallbackLanguage();
+}
+
+QString Translator::language() const {
+    std::lock_guard lock(mutex_);
+    return language_;
+}
+
+QString Translator::tr(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& lang : {language_, fallbackLanguage()}) {
+        auto table = texts_.constFind(lang);
+        if (table == texts_.constEnd()) continue;
+        auto it = table->constFind(key);
+        if (it != table->constEnd()) return *it;
+    }
+    return key;
+}
+
+QString Translator::tr(const QString& key, const QStringList& args, const QHash<QString, QString>& named) const {
+    QString text = tr(key);
+    for (const auto& arg : args) {
+        const auto at = text.indexOf(QStringLiteral("{}"));
+        if (at < 0) break;
+        text.replace(at, 2, arg);
+    }
+    for (auto it = named.constBegin(); it != named.constEnd(); ++it) {
+        text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+    }
+    return text;
+}
+
+Translator& Translator::instance() {
+    static Translator translator;
+    return translator;
+}
+
+QString Translator::defaultFolder() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/translations"));
+}
+
+}  // namespace tovix

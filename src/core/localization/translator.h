@@ -1,0 +1,46 @@
+#pragma once
+
+// Screen texts by UPPER_SNAKE key from the translation files shipped beside the program.
+// A key missing from the current language falls back to Russian, then to the key itself.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+namespace tovix {
+
+class Translator {
+public:
+    static const QStringList& supportedLanguages();  // "ru", "en", "uz", in that order
+    static QString fallbackLanguage() { return QStringLiteral("ru"); }
+
+    // Loads every supported language from `folder` (files "<code>.json", one flat object of
+    // key to text). Missing or broken files leave that language empty. Returns false when the
+    // fallback language could not be read.
+    bool load(const QString& folder);
+
+    // Unsupported codes select the fallback language.
+    void setLanguage(const QString& code);
+    QString language() const;
+
+    QString tr(const QString& key) const;
+    // Replaces "{}" placeholders in order, then named "{name}" ones.
+    QString tr(const QString& key, const QStringList& args, const QHash<QString, QString>& named = {}) const;
+
+    // The process-wide instance used by screens.
+    static Translator& instance();
+    // The folder "assets/translations" beside the executable.
+    static QString defaultFolder();
+
+private:
+    mutable std::mutex mutex_;
+    QHash<QString, QHash<QString, QString>> texts_;
+    QString language_ = QStringLiteral("ru");
+};
+
+// Shorthand for the process-wide translator.
+inline QString tr(const QString& key) { return Translator::instance().tr(key); }
+
+}  // namespace tovix

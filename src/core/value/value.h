@@ -1,0 +1,534 @@
+#pragma once
+
+// Value classes: plain structs that name their fields once with TOVIX_VALUE. From that one
+// list come the text form, the hash and the JSON readers and writers. Equality stays
+// `= default` on the struct itself.
+//
+//   struct Option { std::optional<QString> id; std::optional<QString> name;
+//                   bool operator==(const Option&) const = default; };
+//   TOVIX_VALUE(Option, id, name)
+//
+// Customisation, all found by argument-dependent lookup on a `const T*` tag:
+//   TOVIX_JSON_STYLE(T, Snake)             JSON keys in snake_case (transfer records)
+//   TOVIX_JSON_RENAME(T, {"field", "key"}) explicit keys where a key differs
+//   TOVIX_TEXT_FORM(T, fn)                 a text form of the type's own (brace forms)
+//   TOVIX_ENUM(E, a, b, c)                 enums, read and written by name
+
+#include <boost/describe.hpp>
+#include <boost/mp11.hpp>
+#include <nlohmann/json.hpp>
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace tovix {
+
+using Json = nlohmann::ordered_json;
+
+enum class JsonKeyStyle { Camel, Snake };
+
+struct JsonRename {
+    std::string_view field;
+    std::string_view key;
+};
+
+// A field read from JSON with the wrong type (strict readers), or a required field missing.
+class JsonReadError : public std::runtime_error {
+public:
+    explicit JsonReadError(const std::string& what) : std::runtime_error(what) {}
+};
+
+struct JsonReadOptions {
+    // A value of the wrong type fails the read; when false it reads as absent.
+    bool strict = true;
+    // Null elements of a list are skipped instead of failing (or becoming default values).
+    bool skipNullsInLists = false;
+};
+
+struct JsonWriteOptions {
+    // Absent optional fields are written as null; when false they are left out.
+    bool includeNulls = true;
+};
+
+// A value held on the heap with value semantics: copies share the immutable payload, equality
+// and hash look through it. For members that nest their own type (an error holding an order
+// holding errors).
+template <class T>
+class Boxed {
+public:
+    Boxed() : ptr_(std::make_shared<const T>()) {}
+    Boxed(T value) : ptr_(std::make_shared<const T>(std::move(value))) {}  // NOLINT(implicit)
+    const T& operator*() const { return *ptr_; }
+    const T* operator->() const { return ptr_.get(); }
+    const T& get() const { return *ptr_; }
+    bool operator==(const Boxed& other) const { return ptr_ == other.ptr_ || *ptr_ == *other.ptr_; }
+
+private:
+    std::shared_ptr<const T> ptr_;
+};
+
+// A member compared by identity: two holders are equal only when they hold the very same
+// object (or both hold none). For types that have no value equality of their own.
+template <class T>
+using Identity = std::shared_ptr<const T>;
+
+// "Absent" and "set, possibly to null", for records where the two differ on the wire: the outer
+// optional is whether the key is there, the inner one whether its value is null.
+template <class T>
+using Nullable = std::optional<std::optional<T>>;
+
+namespace value_detail {
+
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T> struct IsNullable : std::false_type {};
+template <class T> struct IsNullable<std::optional<std::optional<T>>> : std::true_type {};
+template <class T> struct IsList : std::false_type {};
+template <class T> struct IsList<QList<T>> : std::true_type {};
+template <class T> struct IsBoxed : std::false_type {};
+template <class T> struct IsBoxed<Boxed<T>> : std::true_type {};
+template <class T> struct IsShared : std::false_type {};
+template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type {};
+
+template <class T>
+constexpr bool isDescribedStruct = boost::describe::has_describe_members<T>::value;
+template <class T>
+constexpr bool isDescribedEnum = boost::describe::has_describe_enumerators<T>::value;
+
+// Fallbacks for the customisation points; the type's own overloads win by exact match.
+constexpr JsonKeyStyle tovixJsonKeyStyle(const void*) { return JsonKeyStyle::Camel; }
+inline std::span<const JsonRename> tovixJsonRenames(const void*) { return {}; }
+inline std::nullptr_t tovixTextForm(const void*) { return nullptr; }
+
+template <class T>
+constexpr JsonKeyStyle keyStyleOf() {
+    return tovixJsonKeyStyle(static_cast<const T*>(nullptr));
+}
+
+template <class T>
+std::span<const JsonRename> renamesOf() {
+    return tovixJsonRenames(static_cast<const T*>(nullptr));
+}
+
+template <class T>
+constexpr bool hasOwnTextForm =
+    !std::is_same_v<decltype(tovixTextForm(std::declval<const T*>())), std::nullptr_t>;
+
+std::string camelToSnake(std::string_view name);
+
+template <class T>
+std::string jsonKeyFor(std::string_view field) {
+    for (const auto& r : renamesOf<T>()) {
+        if (r.field == field) return std::string(r.key);
+    }
+    if constexpr (keyStyleOf<T>() == JsonKeyStyle::Snake) return camelToSnake(field);
+    return std::string(field);
+}
+
+// ---- hash ----
+
+inline std::size_t mix(std::size_t seed, std::size_t value) {
+    // boost::hash_combine's 64-bit mixer
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 12) + (seed >> 4);
+    return seed;
+}
+
+std::size_t hashDouble(double v);
+std::size_t hashJson(const Json& j);
+std::size_t hashText(std::string_view s);
+
+// ---- text ----
+
+QString doubleText(double v);
+QString jsonText(const Json& j);
+QString dateTimeText(const QDateTime& dt);
+
+}  // namespace value_detail
+
+template <class T> QString toText(const T& v);
+template <class T> std::size_t hashOf(const T& v);
+template <class T> Json toJson(const T& v, const JsonWriteOptions& opts = {});
+template <class T> T fromJson(const Json& j, const JsonReadOptions& opts = {});
+
+// The type name of a described struct or enum.
+template <class T>
+constexpr std::string_view typeNameOf() {
+    return tovixTypeName(static_cast<const T*>(nullptr));
+}
+
+template <class E>
+std::optional<E> enumFromName(std::string_view name) {
+    std::optional<E> out;
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto d) {
+        if (!out && name == d.name) out = d.value;
+    });
+    return out;
+}
+
+template <class E>
+std::string_view enumName(E value) {
+    std::string_view out;
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto d) {
+        if (out.empty() && value == d.value) out = d.name;
+    });
+    return out;
+}
+
+namespace value_detail {
+
+template <class T>
+QString textOf(const T& v) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (IsOptional<U>::value) {
+        return v ? textOf(*v) : QStringLiteral("null");
+    } else if constexpr (IsBoxed<U>::value) {
+        return textOf(v.get());
+    } else if constexpr (IsShared<U>::value) {
+        return v ? textOf(*v) : QStringLiteral("null");
+    } else if constexpr (std::is_same_v<U, QString>) {
+        return v;
+    } else if constexpr (std::is_same_v<U, bool>) {
+        return v ? QStringLiteral("true") : QStringLiteral("false");
+    } else if constexpr (std::is_floating_point_v<U>) {
+        return doubleText(static_cast<double>(v));
+    } else if constexpr (std::is_integral_v<U>) {
+        return QString::number(v);
+    } else if constexpr (std::is_same_v<U, QDateTime>) {
+        return dateTimeText(v);
+    } else if constexpr (std::is_same_v<U, Json>) {
+        return jsonText(v);
+    } else if constexpr (IsList<U>::value) {
+        QString out = QStringLiteral("[");
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            if (i) out += QStringLiteral(", ");
+            out += textOf(v.at(i));
+        }
+        return out + QStringLiteral("]");
+    } else if constexpr (isDescribedEnum<U>) {
+        return QString::fromUtf8(typeNameOf<U>().data(), qsizetype(typeNameOf<U>().size())) +
+               QLatin1Char('.') + QString::fromUtf8(enumName(v).data(), qsizetype(enumName(v).size()));
+    } else if constexpr (isDescribedStruct<U> || hasOwnTextForm<U>) {
+        return toText(v);
+    } else {
+        static_assert(sizeof(U) == 0, "no text form for this member type");
+    }
+}
+
+template <class T>
+std::size_t hashMember(const T& v) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (IsOptional<U>::value) {
+        return v ? mix(1, hashMember(*v)) : 0;
+    } else if constexpr (IsBoxed<U>::value) {
+        return hashMember(v.get());
+    } else if constexpr (IsShared<U>::value) {
+        return std::hash<const void*>{}(v.get());  // identity members hash by identity
+    } else if constexpr (std::is_same_v<U, QString>) {
+        return qHash(v);
+    } else if constexpr (std::is_same_v<U, bool>) {
+        return v ? 0x51 : 0x17;
+    } else if constexpr (std::is_arithmetic_v<U>) {
+        return hashDouble(static_cast<double>(v));  // numbers hash by value: 1 and 1.0 agree
+    } else if constexpr (std::is_same_v<U, QDateTime>) {
+        return v.isValid() ? std::hash<qint64>{}(v.toMSecsSinceEpoch()) : 0;
+    } else if constexpr (std::is_same_v<U, Json>) {
+        return hashJson(v);
+    } else if constexpr (IsList<U>::value) {
+        std::size_t h = 0x4c;
+        for (const auto& e : v) h = mix(h, hashMember(e));
+        return h;
+    } else if constexpr (std::is_enum_v<U>) {
+        return std::hash<std::underlying_type_t<U>>{}(static_cast<std::underlying_type_t<U>>(v));
+    } else if constexpr (isDescribedStruct<U>) {
+        return hashOf(v);
+    } else {
+        return std::hash<U>{}(v);
+    }
+}
+
+// ---- JSON writing ----
+
+template <class T>
+Json write(const T& v, const JsonWriteOptions& opts) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (IsOptional<U>::value) {
+        return v ? write(*v, opts) : Json(nullptr);
+    } else if constexpr (IsBoxed<U>::value) {
+        return write(v.get(), opts);
+    } else if constexpr (IsShared<U>::value) {
+        return v ? write(*v, opts) : Json(nullptr);
+    } else if constexpr (std::is_same_v<U, QString>) {
+        return Json(v.toStdString());
+    } else if constexpr (std::is_same_v<U, bool>) {
+        return Json(v);
+    } else if constexpr (std::is_arithmetic_v<U>) {
+        return Json(v);
+    } else if constexpr (std::is_same_v<U, QDateTime>) {
+        return v.isValid() ? Json(v.toString(Qt::ISODateWithMs).toStdString()) : Json(nullptr);
+    } else if constexpr (std::is_same_v<U, Json>) {
+        return v;
+    } else if constexpr (IsList<U>::value) {
+        Json arr = Json::array();
+        for (const auto& e : v) arr.push_back(write(e, opts));
+        return arr;
+    } else if constexpr (isDescribedEnum<U>) {
+        return Json(std::string(enumName(v)));
+    } else if constexpr (isDescribedStruct<U>) {
+        return toJson(v, opts);
+    } else {
+        static_assert(sizeof(U) == 0, "no JSON form for this member type");
+    }
+}
+
+// ---- JSON reading ----
+
+[[noreturn]] void throwWrongType(std::string_view path, std::string_view expected, const Json& got);
+
+// Reads `j` into `out`. Returns false (and leaves `out` as it was) when a lenient read meets a
+// wrong type; strict reads throw instead.
+template <class T>
+bool read(const Json& j, T& out, const JsonReadOptions& opts, std::string_view path) {
+    using U = std::remove_cvref_t<T>;
+    auto wrong = [&](std::string_view expected) -> bool {
+        if (opts.strict) throwWrongType(path, expected, j);
+        return false;
+    };
+    if constexpr (IsOptional<U>::value) {
+        if (j.is_null()) {
+            out.reset();
+            return true;
+        }
+        typename U::value_type inner{};
+        if (!read(j, inner, opts, path)) {
+            out.reset();
+            return false;
+        }
+        out = std::move(inner);
+        return true;
+    } else if constexpr (IsBoxed<U>::value) {
+        using Inner = std::remove_cvref_t<decltype(out.get())>;
+        Inner inner{};
+        if (!read(j, inner, opts, path)) return false;
+        out = Boxed<Inner>(std::move(inner));
+        return true;
+    } else if constexpr (IsShared<U>::value) {
+        using Inner = std::remove_cv_t<typename U::element_type>;
+        if (j.is_null()) {
+            out.reset();
+            return true;
+        }
+        Inner inner{};
+        if (!read(j, inner, opts, path)) return false;
+        out = std::make_shared<const Inner>(std::move(inner));
+        return true;
+    } else if constexpr (std::is_same_v<U, QString>) {
+        if (!j.is_string()) return wrong("text");
+        out = QString::fromStdString(j.get_ref<const std::string&>());
+        return true;
+    } else if constexpr (std::is_same_v<U, bool>) {
+        if (!j.is_boolean()) return wrong("flag");
+        out = j.get<bool>();
+        return true;
+    } else if constexpr (std::is_floating_point_v<U>) {
+        if (!j.is_number()) return wrong("number");
+        out = j.get<U>();
+        return true;
+    } else if constexpr (std::is_integral_v<U>) {
+        if (j.is_number_integer()) {
+            out = j.get<U>();
+            return true;
+        }
+        if (j.is_number_float()) {
+            const double d = j.get<double>();
+            if (std::isfinite(d) && std::trunc(d) == d) {  // 5.0 is the integer 5
+                out = static_cast<U>(d);
+                return true;
+            }
+        }
+        return wrong("integer");
+    } else if constexpr (std::is_same_v<U, QDateTime>) {
+        if (!j.is_string()) return wrong("date-time text");
+        const auto dt = QDateTime::fromString(QString::fromStdString(j.get<std::string>()), Qt::ISODateWithMs);
+        if (!dt.isValid()) return wrong("date-time text");
+        out = dt;
+        return true;
+    } else if constexpr (std::is_same_v<U, Json>) {
+        out = j;
+        return true;
+    } else if constexpr (IsList<U>::value) {
+        if (!j.is_array()) return wrong("list");
+        U list;
+        list.reserve(qsizetype(j.size()));
+        for (const auto& e : j) {
+            if (e.is_null() && opts.skipNullsInLists) continue;
+            typename U::value_type item{};
+            if (read(e, item, opts, path)) list.push_back(std::move(item));
+        }
+        out = std::move(list);
+        return true;
+    } else if constexpr (isDescribedEnum<U>) {
+        if (!j.is_string()) return wrong("enum name");
+        auto e = enumFromName<U>(j.get_ref<const std::string&>());
+        if (!e) return wrong("known enum name");
+        out = *e;
+        return true;
+    } else if constexpr (isDescribedStruct<U>) {
+        if (!j.is_object()) return wrong("object");
+        out = fromJson<U>(j, opts);
+        return true;
+    } else {
+        static_assert(sizeof(U) == 0, "no JSON reader for this member type");
+    }
+}
+
+}  // namespace value_detail
+
+template <class T>
+QString toText(const T& v) {
+    if constexpr (value_detail::hasOwnTextForm<T>) {
+        return tovixTextForm(&v);
+    } else {
+        static_assert(value_detail::isDescribedStruct<T>, "declare the type with TOVIX_VALUE");
+        constexpr auto name = typeNameOf<T>();
+        QString out = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        out += QLatin1Char('(');
+        bool first = true;
+        using Members = boost::describe::describe_members<T, boost::describe::mod_any_access | boost::describe::mod_inherited>;
+        boost::mp11::mp_for_each<Members>([&](auto d) {
+            if (!first) out += QStringLiteral(", ");
+            first = false;
+            out += QLatin1String(d.name);
+            out += QStringLiteral(": ");
+            out += value_detail::textOf(v.*d.pointer);
+        });
+        out += QLatin1Char(')');
+        return out;
+    }
+}
+
+template <class T>
+std::size_t hashOf(const T& v) {
+    static_assert(value_detail::isDescribedStruct<T>, "declare the type with TOVIX_VALUE");
+    std::size_t h = value_detail::hashText(typeNameOf<T>());
+    using Members = boost::describe::describe_members<T, boost::describe::mod_any_access | boost::describe::mod_inherited>;
+    boost::mp11::mp_for_each<Members>([&](auto d) { h = value_detail::mix(h, value_detail::hashMember(v.*d.pointer)); });
+    return h;
+}
+
+template <class T>
+Json toJson(const T& v, const JsonWriteOptions& opts) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (!value_detail::isDescribedStruct<U>) {
+        return value_detail::write(v, opts);
+    } else {
+        Json obj = Json::object();
+        using Members = boost::describe::describe_members<U, boost::describe::mod_any_access | boost::describe::mod_inherited>;
+        boost::mp11::mp_for_each<Members>([&](auto d) {
+            const auto& member = v.*d.pointer;
+            using M = std::remove_cvref_t<decltype(member)>;
+            const std::string key = value_detail::jsonKeyFor<U>(d.name);
+            if constexpr (value_detail::IsNullable<M>::value) {
+                // Absent leaves the key out, null writes null.
+                if (member) obj[key] = *member ? value_detail::write(**member, opts) : Json(nullptr);
+                return;
+            } else if constexpr (value_detail::IsOptional<M>::value) {
+                if (!member && !opts.includeNulls) return;
+            }
+            obj[key] = value_detail::write(member, opts);
+        });
+        return obj;
+    }
+}
+
+template <class T>
+T fromJson(const Json& j, const JsonReadOptions& opts) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (!value_detail::isDescribedStruct<U>) {
+        U out{};
+        value_detail::read(j, out, opts, "$");
+        return out;
+    } else {
+        if (!j.is_object()) value_detail::throwWrongType(typeNameOf<U>(), "object", j);
+        U out{};
+        using Members = boost::describe::describe_members<U, boost::describe::mod_any_access | boost::describe::mod_inherited>;
+        // Walk the object's members once and dispatch on the key; unknown keys are ignored.
+        constexpr std::size_t count = boost::mp11::mp_size<Members>::value;
+        static const std::array<std::string, count> keys = [] {
+            std::array<std::string, count> k;
+            std::size_t i = 0;
+            boost::mp11::mp_for_each<Members>([&](auto d) { k[i++] = value_detail::jsonKeyFor<U>(d.name); });
+            return k;
+        }();
+        if constexpr (count > 0) for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            std::size_t index = 0;
+            while (index < count && keys[index] != key) ++index;
+            if (index == count) continue;
+            boost::mp11::mp_with_index<count>(index, [&](auto I) {
+                constexpr auto d = boost::mp11::mp_at_c<Members, I>();
+                auto& member = out.*d.pointer;
+                using M = std::remove_cvref_t<decltype(member)>;
+                const std::string_view path = key;
+                if constexpr (value_detail::IsNullable<M>::value) {
+                    typename M::value_type inner;
+                    if (value_detail::read(it.value(), inner, opts, path)) member = std::move(inner);
+                } else if constexpr (!value_detail::IsOptional<M>::value && !value_detail::IsShared<M>::value) {
+                    // A required member keeps its default when the value is null.
+                    if (it.value().is_null()) return;
+                    value_detail::read(it.value(), member, opts, path);
+                } else {
+                    value_detail::read(it.value(), member, opts, path);
+                }
+            });
+        }
+        return out;
+    }
+}
+
+// std::hash-compatible functor for described structs.
+struct ValueHash {
+    template <class T>
+    std::size_t operator()(const T& v) const { return hashOf(v); }
+};
+
+}  // namespace tovix
+
+#define TOVIX_VALUE(C, ...)                                                              \
+    BOOST_DESCRIBE_STRUCT(C, (), (__VA_ARGS__))                                          \
+    [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
+
+#define TOVIX_VALUE_NO_FIELDS(C)                                                         \
+    BOOST_DESCRIBE_STRUCT(C, (), ())                                                     \
+    [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
+
+#define TOVIX_ENUM(E, ...)                                                               \
+    BOOST_DESCRIBE_ENUM(E, __VA_ARGS__)                                                  \
+    [[maybe_unused]] constexpr std::string_view tovixTypeName(const E*) { return #E; }
+
+#define TOVIX_JSON_STYLE(C, STYLE)                                                       \
+    [[maybe_unused]] constexpr ::tovix::JsonKeyStyle tovixJsonKeyStyle(const C*) {       \
+        return ::tovix::JsonKeyStyle::STYLE;                                             \
+    }
+
+#define TOVIX_JSON_RENAME(C, ...)                                                        \
+    [[maybe_unused]] inline std::span<const ::tovix::JsonRename> tovixJsonRenames(const C*) { \
+        static constexpr ::tovix::JsonRename renames[] = {__VA_ARGS__};                  \
+        return renames;                                                                  \
+    }
+
+#define TOVIX_TEXT_FORM(C, FN)                                                           \
+    [[maybe_unused]] inline QString tovixTextForm(const C* v) { return FN(*v); }

@@ -1,0 +1,52 @@
+#include "app/main_window.h"
+#include "core/localization/translator.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFontDatabase>
+#include <QTimer>
+
+namespace {
+
+void loadFonts() {
+    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts"));
+    for (const auto& rel : {"roboto/Roboto-Regular.ttf", "roboto/Roboto-Bold.ttf", "roboto/Roboto-Italic.ttf",
+                            "Inter/Inter-Regular.ttf", "Inter/Inter-Bold.ttf"}) {
+        QFontDatabase::addApplicationFont(fonts.filePath(QString::fromLatin1(rel)));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("TOVIX 2.0 Desktop"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOVIX_VERSION));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Render the first frame to a PNG file and exit."),
+                                  QStringLiteral("file"));
+    parser.addOption(screenshot);
+    parser.process(app);
+
+    loadFonts();
+    tovix::Translator::instance().load(tovix::Translator::defaultFolder());
+
+    tovix::app::MainWindow window;
+    window.setWindowTitle(tovix::app::MainWindow::windowTitleFor(QStringLiteral(TOVIX_VERSION),
+                                                                 QStringLiteral(TOVIX_BUILD_NUMBER)));
+    window.showPage(new tovix::app::PlaceholderPage(QStringLiteral("/authDomain")));
+    window.show();
+
+    if (parser.isSet(screenshot)) {
+        const QString path = parser.value(screenshot);
+        QTimer::singleShot(0, &window, [&window, path] {
+            const bool ok = window.grab().save(path, "PNG");
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
+    }
+    return app.exec();
+}

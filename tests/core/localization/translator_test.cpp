@@ -1,0 +1,67 @@
+#include "core/localization/translator.h"
+
+#include "temp_dir.h"
+
+#include <QFile>
+
+namespace tovix {
+namespace {
+
+class TranslatorTest : public test::TempDirTest {
+protected:
+    void write(const QString& name, const QByteArray& body) {
+        QFile f(tempPath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body);
+    }
+};
+
+TEST_F(TranslatorTest, FallsBackToRussianThenToTheKey) {
+    write(QStringLiteral("ru.json"), R"({"HELLO": "Привет", "ONLY_RU": "Только", "COUNT": "{} из {total}"})");
+    write(QStringLiteral("en.json"), R"({"HELLO": "Hello", "COUNT": "{} of {total}"})");
+    write(QStringLiteral("uz.json"), "not json");
+    Translator t;
+    ASSERT_TRUE(t.load(tempPath()));
+
+    struct Case { const char* lang; const char* key; QString expected; };
+    for (const Case& c : {Case{"en", "HELLO", QStringLiteral("Hello")}, Case{"en", "ONLY_RU", QStringLiteral("Только")},
+                          Case{"en", "MISSING_KEY", QStringLiteral("MISSING_KEY")},
+                          Case{"uz", "HELLO", QStringLiteral("Привет")},  // broken file: the fallback applies
+                          Case{"de", "HELLO", QStringLiteral("Привет")}}) {
+        t.setLanguage(QString::fromLatin1(c.lang));
+        EXPECT_EQ(t.tr(QString::fromLatin1(c.key)), c.expected) << c.lang << " " << c.key;
+    }
+    t.setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(t.tr(QStringLiteral("COUNT"), {QStringLiteral("3")}, {{QStringLiteral("total"), QStringLiteral("5")}}),
+              QStringLiteral("3 of 5"));
+}
+
+TEST_F(TranslatorTest, MissingFallbackFileIsReported) {
+    write(QStringLiteral("en.json"), R"({"HELLO": "Hello"})");
+    Translator t;
+    EXPECT_FALSE(t.load(tempPath()));
+    t.setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(t.tr(QStringLiteral("HELLO")), QStringLiteral("Hello"));
+}
+
+TEST(ShippedTranslations, EveryLanguageHasTheSameKeys) {
+    Translator t;
+    const QString folder = QStringLiteral(TOVIX_SOURCE_DIR "/assets/translations");
+    ASSERT_TRUE(t.load(folder));
+    QHash<QString, QStringList> keys;
+    for (const auto& lang : Translator::supportedLanguages()) {
+        QFile f(folder + QLatin1Char('/') + lang + QStringLiteral(".json"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << lang.toStdString();
+        const QByteArray bytes = f.readAll();
+        auto j = nlohmann::json::parse(bytes.begin(), bytes.end());
+        QStringList list;
+        for (auto it = j.begin(); it != j.end(); ++it) list << QString::fromStdString(it.key());
+        list.sort();
+        keys.insert(lang, list);
+    }
+    EXPECT_EQ(keys.value(QStringLiteral("en")), keys.value(QStringLiteral("ru")));
+    EXPECT_EQ(keys.value(QStringLiteral("uz")), keys.value(QStringLiteral("ru")));
+}
+
+}  // namespace
+}  // namespace tovix

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the application need.
+# Safe to run again: it does nothing when everything is already installed.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config
+  # Qt and QCoro
+  qt6-base-dev qt6-svg-dev qt6-websockets-dev qt6-pdf-dev qt6-serialport-dev
+  qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev
+  # libraries
+  nlohmann-json3-dev libboost1.81-dev libsqlite3-dev libzstd-dev libzint-dev
+  libxlsxwriter-dev libzip-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev unzip
+  # fonts shipped beside the program
+  fonts-roboto-unhinted fonts-inter
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
