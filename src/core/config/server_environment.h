@@ -1,0 +1,47 @@
+#pragma once
+
+// The four server environments. Their host names are settings of the build (see
+// src/CMakeLists.txt); the user only chooses which environment to sign in to.
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tovix {
+
+enum class ServerEnvironment { production, staging, development, qualityAssurance };
+
+// A company name or sub-domain that cannot be a single host-name label. Raised before any
+// request is built, so a typed name can never steer a password or token to another host.
+class InvalidCompanyDomainException : public std::runtime_error {
+public:
+    explicit InvalidCompanyDomainException(const QString& value);
+    QString value;
+};
+
+namespace server_environment {
+
+// Letters, digits and hyphens, 1 to 63 characters, no hyphen at either end.
+bool isHostLabel(const QString& text);
+
+// The REST base address. In production the host is the company name when given, else the
+// sub-domain, under the production domain; both are checked to be a single label (an empty
+// one is allowed: the address is still built). Other environments have a fixed address.
+QString apiUrl(ServerEnvironment env, const std::optional<QString>& companyName, const QString& subDomain);
+QString refererUrl(ServerEnvironment env, const QString& subDomain);
+QString webSocketUrl(ServerEnvironment env);
+QString eposBaseUrl(ServerEnvironment env);
+QString name(ServerEnvironment env);
+
+}  // namespace server_environment
+
+// Where the HTTP stack learns the stored environment and sub-domain.
+class ServerConfig {
+public:
+    virtual ~ServerConfig() = default;
+    virtual ServerEnvironment environment() const = 0;
+    virtual QString subDomain() const = 0;
+};
+
+}  // namespace tovix
