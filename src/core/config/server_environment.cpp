@@ -44,13 +44,25 @@ namespace tovix {
 InvalidCompanyDomainException::InvalidCompanyDomainException(const QString& v)
     : std::runtime_error("The company name may contain only letters, digits and hyphens"), value(v) {}
 
+const ServerHosts& ServerHosts::build() {
+    static const ServerHosts hosts{
+        QStringLiteral(TOVIX_PROD_DOMAIN),           QStringLiteral(TOVIX_PROD_WS_URL),
+        QStringLiteral(TOVIX_STAGING_API_URL),       QStringLiteral(TOVIX_STAGING_WS_URL),
+        QStringLiteral(TOVIX_STAGING_REFERER_SUFFIX), QStringLiteral(TOVIX_DEV_API_URL),
+        QStringLiteral(TOVIX_DEV_WS_URL),            QStringLiteral(TOVIX_DEV_REFERER_SUFFIX),
+        QStringLiteral(TOVIX_QA_API_URL),            QStringLiteral(TOVIX_QA_WS_URL),
+        QStringLiteral(TOVIX_QA_REFERER_SUFFIX),     QStringLiteral(TOVIX_DEV_EPOS_URL),
+    };
+    return hosts;
+}
+
 namespace server_environment {
 
 namespace {
 
 // Plain http and ws are for loopback hosts only; anything else configured so is upgraded.
-QString secured(const char* configured) {
-    QUrl url(QString::fromUtf8(configured));
+QString secured(const QString& configured) {
+    QUrl url(configured);
     const QString host = url.host();
     const bool loopback = host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
                           host == QLatin1String("::1");
@@ -77,49 +89,50 @@ bool isHostLabel(const QString& text) {
     return !text.startsWith(QLatin1Char('-')) && !text.endsWith(QLatin1Char('-'));
 }
 
-QString apiUrl(ServerEnvironment env, const std::optional<QString>& companyName, const QString& subDomain) {
+QString apiUrl(ServerEnvironment env, const std::optional<QString>& companyName, const QString& subDomain,
+               const ServerHosts& hosts) {
     switch (env) {
         case ServerEnvironment::production: {
             const QString label = companyName ? *companyName : subDomain;
             requireLabel(label);
-            if (label.isEmpty()) return QStringLiteral("https://.") + QLatin1String(TOVIX_PROD_DOMAIN) + QStringLiteral("/api/");
+            if (label.isEmpty()) return QStringLiteral("https://.") + hosts.productionDomain + QStringLiteral("/api/");
             QUrl url;
             url.setScheme(QStringLiteral("https"));
-            url.setHost(label + QLatin1Char('.') + QLatin1String(TOVIX_PROD_DOMAIN));
+            url.setHost(label + QLatin1Char('.') + hosts.productionDomain);
             url.setPath(QStringLiteral("/api/"));
             return url.toString();
         }
-        case ServerEnvironment::staging: return secured(TOVIX_STAGING_API_URL);
-        case ServerEnvironment::development: return secured(TOVIX_DEV_API_URL);
-        case ServerEnvironment::qualityAssurance: return secured(TOVIX_QA_API_URL);
+        case ServerEnvironment::staging: return secured(hosts.stagingApiUrl);
+        case ServerEnvironment::development: return secured(hosts.developmentApiUrl);
+        case ServerEnvironment::qualityAssurance: return secured(hosts.qualityAssuranceApiUrl);
     }
     return {};
 }
 
-QString refererUrl(ServerEnvironment env, const QString& subDomain) {
+QString refererUrl(ServerEnvironment env, const QString& subDomain, const ServerHosts& hosts) {
     QString suffix;
     switch (env) {
-        case ServerEnvironment::production: suffix = QStringLiteral(".") + QLatin1String(TOVIX_PROD_DOMAIN); break;
-        case ServerEnvironment::staging: suffix = QStringLiteral(TOVIX_STAGING_REFERER_SUFFIX); break;
-        case ServerEnvironment::development: suffix = QStringLiteral(TOVIX_DEV_REFERER_SUFFIX); break;
-        case ServerEnvironment::qualityAssurance: suffix = QStringLiteral(TOVIX_QA_REFERER_SUFFIX); break;
+        case ServerEnvironment::production: suffix = QStringLiteral(".") + hosts.productionDomain; break;
+        case ServerEnvironment::staging: suffix = hosts.stagingRefererSuffix; break;
+        case ServerEnvironment::development: suffix = hosts.developmentRefererSuffix; break;
+        case ServerEnvironment::qualityAssurance: suffix = hosts.qualityAssuranceRefererSuffix; break;
     }
     return QStringLiteral("https://") + subDomain + suffix;
 }
 
-QString webSocketUrl(ServerEnvironment env) {
+QString webSocketUrl(ServerEnvironment env, const ServerHosts& hosts) {
     switch (env) {
-        case ServerEnvironment::production: return secured(TOVIX_PROD_WS_URL);
-        case ServerEnvironment::staging: return secured(TOVIX_STAGING_WS_URL);
-        case ServerEnvironment::development: return secured(TOVIX_DEV_WS_URL);
-        case ServerEnvironment::qualityAssurance: return secured(TOVIX_QA_WS_URL);
+        case ServerEnvironment::production: return secured(hosts.productionWebSocketUrl);
+        case ServerEnvironment::staging: return secured(hosts.stagingWebSocketUrl);
+        case ServerEnvironment::development: return secured(hosts.developmentWebSocketUrl);
+        case ServerEnvironment::qualityAssurance: return secured(hosts.qualityAssuranceWebSocketUrl);
     }
     return {};
 }
 
-QString eposBaseUrl(ServerEnvironment env) {
+QString eposBaseUrl(ServerEnvironment env, const ServerHosts& hosts) {
     if (env == ServerEnvironment::production) return QStringLiteral("http://localhost:8092/v1/send-epos");
-    return secured(TOVIX_DEV_EPOS_URL);
+    return secured(hosts.developmentEposUrl);
 }
 
 QString name(ServerEnvironment env) {

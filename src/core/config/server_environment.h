@@ -20,6 +20,19 @@ public:
     QString value;
 };
 
+// The host names of every environment. The program uses the ones of its build; tests point
+// an environment at their own servers.
+struct ServerHosts {
+    QString productionDomain;
+    QString productionWebSocketUrl;
+    QString stagingApiUrl, stagingWebSocketUrl, stagingRefererSuffix;
+    QString developmentApiUrl, developmentWebSocketUrl, developmentRefererSuffix;
+    QString qualityAssuranceApiUrl, qualityAssuranceWebSocketUrl, qualityAssuranceRefererSuffix;
+    QString developmentEposUrl;
+
+    static const ServerHosts& build();
+};
+
 namespace server_environment {
 
 // Letters, digits and hyphens, 1 to 63 characters, no hyphen at either end.
@@ -28,10 +41,11 @@ bool isHostLabel(const QString& text);
 // The REST base address. In production the host is the company name when given, else the
 // sub-domain, under the production domain; both are checked to be a single label (an empty
 // one is allowed: the address is still built). Other environments have a fixed address.
-QString apiUrl(ServerEnvironment env, const std::optional<QString>& companyName, const QString& subDomain);
-QString refererUrl(ServerEnvironment env, const QString& subDomain);
-QString webSocketUrl(ServerEnvironment env);
-QString eposBaseUrl(ServerEnvironment env);
+QString apiUrl(ServerEnvironment env, const std::optional<QString>& companyName, const QString& subDomain,
+               const ServerHosts& hosts = ServerHosts::build());
+QString refererUrl(ServerEnvironment env, const QString& subDomain, const ServerHosts& hosts = ServerHosts::build());
+QString webSocketUrl(ServerEnvironment env, const ServerHosts& hosts = ServerHosts::build());
+QString eposBaseUrl(ServerEnvironment env, const ServerHosts& hosts = ServerHosts::build());
 QString name(ServerEnvironment env);
 
 }  // namespace server_environment

@@ -3,19 +3,19 @@
 namespace tovix::net {
 
 QString ApiUrls::baseUrlFor(const std::optional<QString>& companyName) const {
-    return server_environment::apiUrl(config_->environment(), companyName, config_->subDomain());
+    return server_environment::apiUrl(config_->environment(), companyName, config_->subDomain(), hosts_);
 }
 
 QString ApiUrls::webSocketUrl() const {
-    return server_environment::webSocketUrl(config_->environment());
+    return server_environment::webSocketUrl(config_->environment(), hosts_);
 }
 
 QString ApiUrls::refererUrl() const {
-    return server_environment::refererUrl(config_->environment(), config_->subDomain());
+    return server_environment::refererUrl(config_->environment(), config_->subDomain(), hosts_);
 }
 
 QString ApiUrls::eposBaseUrl() const {
-    return server_environment::eposBaseUrl(config_->environment());
+    return server_environment::eposBaseUrl(config_->environment(), hosts_);
 }
 
 QString ApiUrls::join(const QString& base, const QString& path) {

@@ -12,7 +12,8 @@ namespace tovix::net {
 
 class ApiUrls {
 public:
-    explicit ApiUrls(std::shared_ptr<const ServerConfig> config) : config_(std::move(config)) {}
+    explicit ApiUrls(std::shared_ptr<const ServerConfig> config, ServerHosts hosts = ServerHosts::build())
+        : config_(std::move(config)), hosts_(std::move(hosts)) {}
 
     // Throws InvalidCompanyDomainException when the name (or stored sub-domain) would not be a
     // single host-name label in production.
@@ -27,6 +28,7 @@ public:
 
 private:
     std::shared_ptr<const ServerConfig> config_;
+    ServerHosts hosts_;
 };
 
 }  // namespace tovix::net

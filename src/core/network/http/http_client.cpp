@@ -128,7 +128,8 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
     }
 
     QNetworkRequest req(request.url);
-    for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+    // An empty value is still sent (a null one would drop the header).
+    for (const auto& [name, value] : request.headers) req.setRawHeader(name, value.isNull() ? QByteArray("") : value);
     const QByteArray verb = request.method.toUpper().toLatin1();
     QNetworkReply* reply = request.body.isEmpty() && verb == "GET" ? manager_->get(req)
                                                                    : manager_->sendCustomRequest(req, verb, request.body);
@@ -164,6 +165,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
             sendTimer.start(*request.sendTimeout);
         }
     });
+    QObject::connect(reply, &QNetworkReply::requestSent, &context, startReceive);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &context, startReceive);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &context, [&](qint64, qint64) { startReceive(); });
 
@@ -174,7 +176,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
     inFlight_.erase(reply);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
 
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const auto code = reply->error();
     const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (timedOut) {
@@ -197,8 +199,10 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
 
 QCoro::Task<Json> decodeJson(QByteArray body) {
     if (body.size() < kBackgroundDecodeThreshold) co_return Json::parse(body.constBegin(), body.constEnd());
-    co_return co_await async::BackgroundWorker::execute(
-        [body = std::move(body)] { return Json::parse(body.constBegin(), body.constEnd()); });
+    auto parse = [bytes = body] { return Json::parse(bytes.constBegin(), bytes.constEnd()); };
+    auto task = async::BackgroundWorker::execute(std::move(parse));
+    Json value = co_await std::move(task);
+    co_return value;
 }
 
 }  // namespace tovix::net
