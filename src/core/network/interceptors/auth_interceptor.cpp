@@ -69,7 +69,10 @@ QCoro::Task<HttpResponse> AuthInterceptor::onError(HttpError error) {
 QCoro::Task<bool> AuthInterceptor::refreshToken() {
     auto self = shared_from_this();
     if (closed_) co_return false;
-    co_return co_await refresh_.run([self]() { return self->refreshOnce(); });
+    std::function<QCoro::Task<bool>()> once = [self]() { return self->refreshOnce(); };
+    auto shared = refresh_.run(std::move(once));
+    const bool renewed = co_await std::move(shared);
+    co_return renewed;
 }
 
 QCoro::Task<bool> AuthInterceptor::refreshOnce() {

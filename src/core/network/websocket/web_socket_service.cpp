@@ -213,13 +213,17 @@ void WebSocketService::dropOrReconnect(bool wasConnected) {
     }
 }
 
+QCoro::Task<void> WebSocketService::reconnectOnce(QPointer<WebSocketService> self) {
+    if (!self) co_return;
+    co_await self->closeConnection();
+    if (self) self->startConnection();
+}
+
 QCoro::Task<void> WebSocketService::reconnect() {
     QPointer<WebSocketService> self(this);
-    co_await reconnect_.run([self]() -> QCoro::Task<void> {
-        if (!self) co_return;
-        co_await self->closeConnection();
-        if (self) self->startConnection();
-    });
+    std::function<QCoro::Task<void>()> once = [self]() { return reconnectOnce(self); };
+    auto shared = reconnect_.run(std::move(once));
+    co_await std::move(shared);
 }
 
 QCoro::Task<void> WebSocketService::closeConnection() {

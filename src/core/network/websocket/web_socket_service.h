@@ -94,6 +94,7 @@ private:
     void onChannelDone(Channel* channel);
     void dropOrReconnect(bool wasConnected);
     QCoro::Task<void> reconnect();
+    static QCoro::Task<void> reconnectOnce(QPointer<WebSocketService> self);
     QCoro::Task<void> closeConnection();
     void watchdogTick();
 
