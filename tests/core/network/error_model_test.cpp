@@ -71,12 +71,12 @@ TEST(ApiException, SubclassFollowsTheStatus) {
             return "unknown";
         }
     };
-    EXPECT_EQ(kind(ApiException::fromDio(badResponse(401, ""))), "unauthorized");
-    EXPECT_EQ(kind(ApiException::fromDio(badResponse(403, ""))), "unauthorized");
-    EXPECT_EQ(kind(ApiException::fromDio(badResponse(404, ""))), "client");
-    EXPECT_EQ(kind(ApiException::fromDio(badResponse(503, ""))), "server");
-    EXPECT_EQ(kind(ApiException::fromDio(badResponse(302, ""))), "unknown");
-    EXPECT_EQ(kind(ApiException::fromDio(HttpError(HttpErrorType::ConnectionError, {}))), "client");
+    EXPECT_EQ(kind(ApiException::fromHttpError(badResponse(401, ""))), "unauthorized");
+    EXPECT_EQ(kind(ApiException::fromHttpError(badResponse(403, ""))), "unauthorized");
+    EXPECT_EQ(kind(ApiException::fromHttpError(badResponse(404, ""))), "client");
+    EXPECT_EQ(kind(ApiException::fromHttpError(badResponse(503, ""))), "server");
+    EXPECT_EQ(kind(ApiException::fromHttpError(badResponse(302, ""))), "unknown");
+    EXPECT_EQ(kind(ApiException::fromHttpError(HttpError(HttpErrorType::ConnectionError, {}))), "client");
     EXPECT_EQ(ClientException("m").toString(), "ApiException{message: m}");
     EXPECT_FALSE(toMessage(ApiException("bare")));
     EXPECT_TRUE(toMessage(ClientException("x")));

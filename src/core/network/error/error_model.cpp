@@ -123,7 +123,7 @@ std::size_t ServerException::hash() const {
 ApiException::ApiException(QString m) : std::runtime_error(m.toStdString()), message(std::move(m)) {}
 ApiException::~ApiException() = default;
 
-std::exception_ptr ApiException::fromDio(const HttpError& error) {
+std::exception_ptr ApiException::fromHttpError(const HttpError& error) {
     const QString text = httpErrorText(error);
     if (!error.response || error.response->statusCode <= 0) return std::make_exception_ptr(ClientException(text));
     const int status = error.response->statusCode;

@@ -69,7 +69,7 @@ public:
     QString message;
     QString toString() const { return QStringLiteral("ApiException{message: ") + message + QLatin1Char('}'); }
     // The subclass for a failed call, by its status.
-    static std::exception_ptr fromDio(const HttpError& error);
+    static std::exception_ptr fromHttpError(const HttpError& error);
 };
 class UnknownException : public ApiException { using ApiException::ApiException; };
 class UnauthorizedException : public ApiException { using ApiException::ApiException; };
