@@ -24,6 +24,10 @@ namespace tovix::net {
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
+// RequestOptions::extra key holding a QStringList of top-level JSON body keys whose values
+// are secrets the peer requires in the body; the traffic capture records them masked.
+inline constexpr const char* kRedactedBodyKeys = "redacted_body_keys";
+
 // Case-insensitive header helpers over an ordered header list.
 QByteArray headerValue(const HeaderList& headers, const QByteArray& name);
 bool hasHeader(const HeaderList& headers, const QByteArray& name);
