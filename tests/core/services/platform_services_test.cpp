@@ -1,0 +1,154 @@
+#include "core/async/background_worker.h"
+#include "core/services/connectivity_service.h"
+#include "core/services/device_info_service.h"
+#include "core/services/hydrated_state_storage.h"
+#include "core/services/keyboard_listener_service.h"
+
+#include "coro_test.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace tovix::test {
+namespace {
+
+std::shared_ptr<LocalStorage> memoryStorage(std::shared_ptr<MemoryKeyValueBackend> backend = nullptr) {
+    if (!backend) backend = std::make_shared<MemoryKeyValueBackend>();
+    auto kv = std::make_shared<KeyValueStore>(backend, nullptr);
+    return runTask(LocalStorage::create(kv, std::make_shared<MemorySecureStorage>()));
+}
+
+TEST(SecureStorageService, TheDeviceGuidIsMadeOnceAndKept) {
+    auto secure = std::make_shared<MemorySecureStorage>();
+    const auto first = runTask(SecureStorageService::create(secure));
+    EXPECT_FALSE(QUuid::fromString(first->deviceGuid()).isNull());
+    EXPECT_EQ(first->deviceGuid().size(), 36);
+    EXPECT_EQ(runTask(SecureStorageService::create(secure))->deviceGuid(), first->deviceGuid());
+
+    secure->entries["device_guid"] = "";
+    const auto replaced = runTask(SecureStorageService::create(secure));
+    EXPECT_FALSE(replaced->deviceGuid().isEmpty());
+    EXPECT_NE(replaced->deviceGuid(), first->deviceGuid());
+    EXPECT_EQ(secure->entries["device_guid"], replaced->deviceGuid());
+}
+
+struct FixedMachine : MachineInfo {
+    QString computerName() const override { return "TILL-7"; }
+    QString productName() const override { return "Windows 10 Pro"; }
+    QString deviceId() const override { return "dev-42"; }
+};
+
+TEST(DeviceInfoService, CopiesTheMachineFactsIntoTheSettings) {
+    auto storage = memoryStorage();
+    EXPECT_EQ(storage->computerName(), "");
+    const auto info = runTask(DeviceInfoService::create(storage, std::make_shared<FixedMachine>(), {"2.4.1", "57"}));
+    EXPECT_EQ(info->computerName(), "TILL-7");
+    EXPECT_EQ(info->osVersion(), "Windows 10 Pro");
+    EXPECT_EQ(storage->deviceID(), "dev-42");
+    auto secure = runTask(SecureStorageService::create(std::make_shared<MemorySecureStorage>()));
+    const AppDeviceIdentity identity(secure, info);
+    EXPECT_EQ(identity.appVersion(), "2.4.1");
+    EXPECT_EQ(identity.deviceGuid(), secure->deviceGuid());
+}
+
+struct ManualChecker : ReachabilityChecker {
+    Listeners<bool> listeners;
+    int subscriptions = 0;
+    Subscription subscribe(std::function<void(bool)> fn) override {
+        ++subscriptions;
+        return listeners.subscribe(std::move(fn));
+    }
+};
+
+TEST(ConnectivityService, PublishesOnlyChangesAndHonoursTheDebugSwitch) {
+    auto backend = std::make_shared<MemoryKeyValueBackend>();
+    auto storage = memoryStorage(backend);
+    auto checker = std::make_shared<ManualChecker>();
+    ConnectivityService service(storage, checker);
+    QList<bool> published;
+    auto sub = service.onChange([&](bool v) { published.push_back(v); });
+    service.start();
+    service.start();
+    EXPECT_EQ(checker->subscriptions, 1);
+    EXPECT_TRUE(service.isOnline());
+
+    checker->listeners.notify(true);
+    checker->listeners.notify(false);
+    checker->listeners.notify(false);
+    pumpEvents(std::chrono::milliseconds(5));
+    EXPECT_EQ(published, QList<bool>({false}));
+    EXPECT_EQ(backend->rows().at("internetConnection"), "false");
+
+    runTask(service.setDebugNetworkEnabled(false));
+    checker->listeners.notify(true);
+    pumpEvents(std::chrono::milliseconds(5));
+    EXPECT_FALSE(service.isOnline());
+    runTask(service.setDebugNetworkEnabled(true));
+    EXPECT_TRUE(service.isOnline());
+    checker->listeners.notify(false);
+    pumpEvents(std::chrono::milliseconds(5));
+    EXPECT_EQ(published, QList<bool>({false, false, false, true, false}));
+
+    // The stored state is where the next start begins.
+    ConnectivityService restarted(memoryStorage(std::make_shared<MemoryKeyValueBackend>(backend->rows())), checker);
+    EXPECT_FALSE(restarted.isOnline());
+}
+
+TEST(DatabaseHydratedStorage, ReadsWritesAndDropsCorruptStates) {
+    auto table = std::make_shared<MemoryHydratedStateTable>();
+    table->rows = {{"GroceryCubit", R"({"cheque":{"lines":2}})"}, {"Broken", "{not json"}};
+    auto store = runTask(DatabaseHydratedStorage::build(table));
+    EXPECT_EQ(store->read("GroceryCubit"), (Json{{"cheque", {{"lines", 2}}}}));
+    EXPECT_FALSE(store->read("Broken"));
+    pumpEvents(std::chrono::milliseconds(5));
+    EXPECT_FALSE(table->rows.count("Broken"));
+    EXPECT_FALSE(store->read("Missing"));
+
+    runTask(store->writeAsync("A", Json{{"x", 1}}));
+    EXPECT_EQ(table->rows.at("A"), R"({"x":1})");
+    table->failWrites = true;
+    EXPECT_ANY_THROW(runTask(store->writeAsync("A", Json{{"x", 2}})));
+    EXPECT_EQ(store->read("A"), (Json{{"x", 2}}));  // the copy already holds the new state
+
+    runTask(store->clearAsync());
+    EXPECT_FALSE(store->read("A"));
+    EXPECT_FALSE(store->read("GroceryCubit"));
+    EXPECT_TRUE(table->rows.empty());
+}
+
+TEST(KeybaordListenerService, TellsDigitsLettersAndDeletionApart) {
+    EXPECT_TRUE(KeybaordListenerService::isNumber(Qt::Key_5, Qt::NoModifier));
+    EXPECT_FALSE(KeybaordListenerService::isNumber(Qt::Key_5, Qt::KeypadModifier));
+    EXPECT_FALSE(KeybaordListenerService::isNumber(Qt::Key_A, Qt::NoModifier));
+    EXPECT_TRUE(KeybaordListenerService::isCharacter(Qt::Key_Q));
+    EXPECT_FALSE(KeybaordListenerService::isCharacter(Qt::Key_1));
+    EXPECT_TRUE(KeybaordListenerService::isBackSpaceOrDelete(Qt::Key_Delete));
+    EXPECT_TRUE(KeybaordListenerService::isBackSpaceOrDelete(Qt::Key_Backspace));
+    EXPECT_TRUE(KeybaordListenerService::isBackSpaceOrDelete(Qt::Key_unknown, 0x2E));
+    EXPECT_FALSE(KeybaordListenerService::isBackSpaceOrDelete(Qt::Key_Escape));
+}
+
+TEST(BackgroundWorker, RunsJobsInArrivalOrderAndStartsOnce) {
+    if (!async::BackgroundWorker::isInitialized()) runTask(async::BackgroundWorker::initialize());
+    EXPECT_THROW(runTask(async::BackgroundWorker::initialize()), std::logic_error);
+    auto order = std::make_shared<std::vector<int>>();
+    auto mutex = std::make_shared<std::mutex>();
+    std::vector<QCoro::Task<int>> jobs;
+    for (int i = 0; i < 20; ++i) {
+        jobs.push_back(async::BackgroundWorker::execute(
+            [order, mutex](int n) {
+                std::lock_guard lock(*mutex);
+                order->push_back(n);
+                return n * 2;
+            },
+            i));
+    }
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(runTask(std::move(jobs[std::size_t(i)])), i * 2);
+    std::vector<int> expected(20);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(*order, expected);
+}
+
+}  // namespace
+}  // namespace tovix::test
