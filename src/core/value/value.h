@@ -629,16 +629,12 @@ template <class I>
 struct TruncatingIntConverter {
     static std::optional<I> fromJson(const Json& j) {
         if (j.is_null()) return std::nullopt;
-        if (j.is_number_integer()) {
+        if (j.is_number()) {
+            const Json whole = j.is_number_float() ? Json(std::trunc(j.get<double>())) : j;
             std::optional<I> out;
-            value_detail::read(j, out, {}, "value");
-            return out;
+            if (value_detail::read(whole, out, {.strict = false}, {}) && out) return out;
         }
-        if (j.is_number_float()) {
-            const double d = std::trunc(j.get<double>());
-            if (std::isfinite(d) && value_detail::fitsInteger<I>(d)) return static_cast<I>(d);
-        }
-        value_detail::throwWrongType("value", "number", j);
+        throw JsonReadError(std::string("expected an integer number, got ") + j.type_name());
     }
     static Json toJson(const std::optional<I>& v) { return v ? Json(*v) : Json(nullptr); }
 };
