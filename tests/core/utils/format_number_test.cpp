@@ -1,5 +1,7 @@
 #include "core/utils/extensions/format_number.h"
 
+#include "core/utils/extensions/decimal.h"
+
 #include "core/localization/translator.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +37,20 @@ TEST(RoundUpTest, HalvesGoAwayFromZeroOnTheDecimalTheCashierSees) {
             << (c.value ? std::to_string(*c.value) : "none") << " to " << c.places;
     }
     EXPECT_EQ(roundUp(1.23456), 1.235);  // three places by default
+}
+
+TEST(DecimalTest, DigitsReadBackAsTheSameDouble) {
+    const double values[] = {0.1, 0.1 + 0.2, 1.005, 2.675, 123456.789, -0.001, 1e-300, 5e-324,
+                             1.7976931348623157e308, -2.2250738585072014e-308, 1e21, 123e-20, 9007199254740993.0};
+    for (double v : values) {
+        EXPECT_EQ(decimal::toDouble(decimal::fromDouble(v)), v) << v;
+    }
+    EXPECT_EQ(decimal::plainText(decimal::fromDouble(1.5e-7)), QStringLiteral("0.00000015"));
+    EXPECT_EQ(decimal::plainText(decimal::fromDouble(-1.2e21)), QStringLiteral("-1200000000000000000000"));
+    EXPECT_EQ(decimal::plainText(decimal::fromDouble(0.0)), QStringLiteral("0"));
+    EXPECT_EQ(decimal::plainText(decimal::fromDouble(-0.0)), QStringLiteral("0"));
+    EXPECT_EQ(formatNumber(kNaN), QStringLiteral("NaN"));
+    EXPECT_EQ(formatNumber(-kInf), QStringLiteral("-∞"));
 }
 
 TEST(RoundDownTest, FloorsToSixPlaces) {

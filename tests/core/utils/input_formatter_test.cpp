@@ -141,6 +141,12 @@ TEST(FormattedLineEditTest, FieldsFormatWhatIsTyped) {
     QTest::keyClick(sum.get(), Qt::Key_Backspace);
     EXPECT_EQ(sum->text(), QString());
 
+    sum->setText(QStringLiteral("1234567"));  // a value set by the program is grouped too
+    EXPECT_EQ(sum->text(), QStringLiteral("1 234 567"));
+    sum->selectAll();
+    sum->insert(QStringLiteral("1.2.3"));  // pasting a second point is refused as typing it is
+    EXPECT_EQ(sum->text(), QStringLiteral("1 234 567"));
+
     std::unique_ptr<FormattedLineEdit> negative(FormattedLineEdit::sumField(true));
     type(negative.get(), QStringLiteral("-12345"));
     EXPECT_EQ(negative->text(), QStringLiteral("-12 345"));

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace tovix {
 namespace {
 
@@ -52,7 +54,7 @@ protected:
                          XlsxCell(QStringLiteral("Marked"), true)});
         sheet.appendRow({QStringLiteral("Молоко 3,2% «Домик» 1 л"), 12500.5, true});
         sheet.appendRow({QStringLiteral("Bread"), 4000, false});
-        sheet.appendRow({XlsxCell(), XlsxCell(), XlsxCell(QStringLiteral("<&>"))});
+        sheet.appendRow({XlsxCell(), XlsxCell(std::nan("")), XlsxCell(QStringLiteral("<&>"))});
         return book;
     }
 };
@@ -84,6 +86,8 @@ TEST_F(XlsxFileSaverTest, WritesTheWorkbookWhereTheUserChose) {
     EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"C2\" t=\"b\"><v>1</v></c>")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"C3\" t=\"b\"><v>0</v></c>")));
     EXPECT_FALSE(sheet.contains(QStringLiteral("r=\"A4\"")));  // empty cells are not written
+    EXPECT_FALSE(sheet.contains(QStringLiteral("r=\"B4\"")));  // nor numbers the format cannot hold
+    EXPECT_FALSE(sheet.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
 
     // Column widths follow the longest text: the product name is 23 characters.
     QRegularExpression col(QStringLiteral(R"re(<col min="1" max="1" width="([0-9.]+)")re"));

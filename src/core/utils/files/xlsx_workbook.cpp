@@ -43,7 +43,7 @@ int shownLength(const XlsxCell& cell) {
         return longest;
     }
     if (const auto* number = std::get_if<double>(&cell.value)) {
-        if (!std::isfinite(*number)) return 7;
+        if (!std::isfinite(*number)) return 0;
         return int(decimal::plainText(decimal::fromDouble(*number)).size());
     }
     if (const auto* flag = std::get_if<bool>(&cell.value)) return *flag ? 4 : 5;
@@ -94,6 +94,8 @@ QByteArray XlsxWorkbook::encode() const {
                 if (const auto* text = std::get_if<QString>(&cell.value)) {
                     err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text->toUtf8().constData(), format);
                 } else if (const auto* number = std::get_if<double>(&cell.value)) {
+                    // The format has no text for NaN or an infinity; such a cell stays empty.
+                    if (!std::isfinite(*number)) continue;
                     err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), *number, format);
                 } else if (const auto* flag = std::get_if<bool>(&cell.value)) {
                     err = worksheet_write_boolean(ws, lxw_row_t(r), lxw_col_t(c), *flag ? 1 : 0, format);
