@@ -264,6 +264,17 @@ TEST(GeneralExtensionsTest, NumbersPermissionsListsAndOpeningHours) {
     EXPECT_EQ(getTodayWorkingHours(&shop, 3), QStringLiteral("10:00 - 20:00"));  // first line, active or not
     EXPECT_EQ(getTodayWorkingHours(&shop, 1), QStringLiteral("08:00 - 17:00"));
     EXPECT_EQ(getTodayWorkingHours(&shop, 7), QStringLiteral("09:00 - 18:00"));
+    // A shop whose fields are plain values reads the same way.
+    struct PlainHours {
+        int weekDay;
+        QString startTime, endTime;
+    };
+    struct PlainShop {
+        QList<PlainHours> workingHours;
+    };
+    const PlainShop plainShop{{{5, QStringLiteral("07:30"), QStringLiteral("23:00")}}};
+    EXPECT_EQ(getTodayWorkingHours(&plainShop, 5), QStringLiteral("07:30 - 23:00"));
+    EXPECT_EQ(getTodayWorkingHours(&plainShop, 4), QStringLiteral("09:00 - 18:00"));
 }
 
 }  // namespace

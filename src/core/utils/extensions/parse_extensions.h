@@ -85,17 +85,31 @@ bool notEmpty(const List* list) {
 
 namespace detail {
 inline const QString kDefaultWorkingHours = QStringLiteral("09:00 - 18:00");
+
+// Works for fields that are optional and for fields that are not.
+template <class T>
+const auto* presentOrNull(const T& value) {
+    if constexpr (requires { value.has_value(); }) {
+        return value ? &*value : nullptr;
+    } else {
+        return &value;
+    }
 }
+}  // namespace detail
 
 // The first opening-hours line of today's weekday (1 Monday ... 7 Sunday), "09:00 - 18:00"
 // without one. The line's isActive is not consulted.
 template <class Shop>
 QString getTodayWorkingHours(const Shop* shop, int todayWeekDay = QDate::currentDate().dayOfWeek()) {
-    if (!shop || !shop->workingHours) return detail::kDefaultWorkingHours;
-    for (const auto& hours : *shop->workingHours) {
-        if (hours.weekDay == todayWeekDay) {
-            return hours.startTime.value_or(QString()) + QStringLiteral(" - ") + hours.endTime.value_or(QString());
-        }
+    if (!shop) return detail::kDefaultWorkingHours;
+    const auto* hoursList = detail::presentOrNull(shop->workingHours);
+    if (!hoursList) return detail::kDefaultWorkingHours;
+    for (const auto& hours : *hoursList) {
+        const auto* day = detail::presentOrNull(hours.weekDay);
+        if (!day || *day != todayWeekDay) continue;
+        const auto* start = detail::presentOrNull(hours.startTime);
+        const auto* end = detail::presentOrNull(hours.endTime);
+        return (start ? QString(*start) : QString()) + QStringLiteral(" - ") + (end ? QString(*end) : QString());
     }
     return detail::kDefaultWorkingHours;
 }
