@@ -306,7 +306,7 @@ void NetworkLogStore::exportArchive(const QString& archivePath, const std::optio
     const auto addFile = [&](const QString& name, const QString& path) {
         checkName(name);
         // The file is opened and streamed while the archive is written, and closed after.
-        addEntry(name, zip_source_file(archive.handle, QFile::encodeName(path).constData(), 0, ZIP_LENGTH_TO_END));
+        addEntry(name, zip_source_file(archive.handle, QFile::encodeName(path).constData(), 0, -1));
     };
     const auto addTree = [&](const QString& folder, const QString& prefix, bool onlyRecords) {
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
