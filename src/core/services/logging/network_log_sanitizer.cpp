@@ -287,7 +287,7 @@ QString NetworkLogSanitizer::typeName(const std::exception_ptr& error) {
 
 QString NetworkLogSanitizer::url(const QUrl& value) {
     QUrl copy = value;
-    if (!copy.password().isEmpty()) copy.setPassword(kOmitted);
+    copy.setPassword(QString());  // a password in the address never reaches a record
     return url(copy.toString(QUrl::FullyEncoded));
 }
 
