@@ -117,6 +117,27 @@ TEST_F(FileLogWorkerTest, ABurstOfTrafficReachesTheStoreWithinItsLimitsWhileTheD
     EXPECT_FALSE(all.contains("_recordBytes"));
 }
 
+TEST_F(FileLogWorkerTest, FlushGivesUpWhileTheWriterDoesNotAnswer) {
+    auto gate = std::make_shared<Gate>();
+    FileLogWorker::Options options;
+    options.flushLimit = 100ms;
+    options.writeRecord = [gate](const QString& path, const QByteArray& bytes) {
+        gate->pass();
+        appendToFile(path, bytes);
+    };
+    FileLogWorker worker(root(), options);
+    runTask(worker.start());
+    EXPECT_TRUE(runTask(worker.flush()));  // nothing held
+    worker.add(record(false, 1));
+    EXPECT_FALSE(runTask(worker.flush()));
+    EXPECT_EQ(worker.inFlightCount(), 1);
+    gate->release();
+    EXPECT_TRUE(test::waitUntil([&] { return worker.inFlightCount() == 0; }));
+    EXPECT_TRUE(runTask(worker.flush()));
+    EXPECT_EQ(worker.droppedEvents(), 0);
+    EXPECT_EQ(storedLines(root()).first, 1);
+}
+
 TEST_F(FileLogWorkerTest, AnUnwritableFolderLosesRecordsButNeverFailsOrStalls) {
     QFile blocker(tempPath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -78,11 +78,14 @@ TEST_F(WebSocketLoggingInterceptorTest, CloseIsRecordedOnceWithItsReasonUndecode
 }
 
 TEST_F(WebSocketLoggingInterceptorTest, AConnectionFromAnEndedSessionRecordsNothing) {
-    WebSocketLoggingInterceptor ws(&service_, url_);
-    ws.connecting();
+    auto ws = WebSocketLoggingInterceptor::factory(&service_)(url_);
+    ASSERT_NE(ws, nullptr);
+    ws->connecting();
+    EXPECT_EQ(service_.requests().size(), 1);
+    service_.clearRequests();
     service_.resetSession();
-    ws.received(QStringLiteral("hello"));
-    ws.closed(1000);
+    ws->received(QStringLiteral("hello"));
+    ws->closed(1000);
     EXPECT_TRUE(service_.requests().isEmpty());
 }
 

@@ -111,6 +111,7 @@ struct ApplicationLog::State {
                     while (history.size() > std::size_t(historyLimit)) history.pop_front();
                 }
                 if (sink && !command.fileText.isEmpty()) {
+                    if (options.beforeFileWrite) options.beforeFileWrite();
                     if (file.write(command.fileText) != command.fileText.size()) {
                         debugConsole(QStringLiteral("Error writing to log file: ") + file.errorString());
                         file.unsetError();

@@ -33,6 +33,8 @@ public:
         std::function<QDateTime()> now;
         // Whether blocks also go to the developer console (tests keep it quiet).
         bool console = true;
+        // Called by the writer before each file write (tests stand for a stalled disk with it).
+        std::function<void()> beforeFileWrite;
     };
 
     static constexpr int historyLimit = 1000;

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -123,6 +125,36 @@ TEST_F(ApplicationLogTest, WithoutAUsableDocumentsFolderItLogsToTheConsoleOnly) 
         EXPECT_TRUE(log.logFilePath().isEmpty());
         EXPECT_TRUE(test::waitUntil([&] { return log.history().size() == 1; }));
     }
+}
+
+TEST_F(ApplicationLogTest, FlushGivesUpAtItsLimitWhileTheDiskStalls) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool released = false;
+    bool writing = false;
+    auto opts = options();
+    opts.beforeFileWrite = [&] {
+        std::unique_lock lock(mutex);
+        writing = true;
+        cv.wait(lock, [&] { return released; });
+    };
+    {
+        ApplicationLog log(opts);
+        log.write(LogLevel::info, QStringLiteral("stuck"), {}, {});
+        EXPECT_TRUE(test::waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return writing;
+        }));
+        runTask(log.flush(200ms), 5s);  // returns although the entry is still being written
+        log.write(LogLevel::info, QStringLiteral("queued behind"), {}, {});
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        cv.notify_all();
+    }
+    EXPECT_EQ(readAll(dayFile()), QStringLiteral("[2025-03-01 10:20:30.456] [INFO] stuck\n\n"
+                                                 "[2025-03-01 10:20:30.456] [INFO] queued behind\n\n"));
 }
 
 TEST_F(ApplicationLogTest, EntriesFromWorkerThreadsStayWholeAndInCallOrder) {

@@ -11,6 +11,14 @@ WebSocketLoggingInterceptor::WebSocketLoggingInterceptor(NetworkLogService* serv
     stopwatch_.start();
 }
 
+net::WebSocketTrafficObserverFactory WebSocketLoggingInterceptor::factory(NetworkLogService* service) {
+    QPointer<NetworkLogService> guarded(service);
+    return [guarded](const QUrl& url) -> std::unique_ptr<net::WebSocketTrafficObserver> {
+        if (!guarded) return nullptr;
+        return std::make_unique<WebSocketLoggingInterceptor>(guarded.data(), url);
+    };
+}
+
 void WebSocketLoggingInterceptor::connecting() { record(QStringLiteral("connecting"), Json(nullptr)); }
 void WebSocketLoggingInterceptor::connected() { record(QStringLiteral("connected"), Json(nullptr)); }
 

@@ -6,6 +6,8 @@
 
 #include "network_debugger/features/capture/data/network_log_service.h"
 
+#include "core/network/websocket_traffic_observer.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
@@ -25,22 +27,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class WebSocketLoggingInterceptor {
+class WebSocketLoggingInterceptor : public net::WebSocketTrafficObserver {
 public:
     static constexpr int maxDecodedLength = 8192;
 
     WebSocketLoggingInterceptor(NetworkLogService* service, QUrl url);
 
-    void connecting();
-    void connected();
-    void error(std::exception_ptr error);
+    // A factory for the websocket service: one interceptor per connection attempt.
+    static net::WebSocketTrafficObserverFactory factory(NetworkLogService* service);
+
+    void connecting() override;
+    void connected() override;
+    void error(std::exception_ptr error) override;
     void error(const QString& text);
     // The first call records "closed"; later calls do nothing.
-    void closed(std::optional<int> code = std::nullopt, std::optional<QString> reason = std::nullopt);
-    void received(const QString& message);
-    void received(const QByteArray& message);
-    void sent(const QString& message);
-    void sent(const QByteArray& message);
+    void closed(std::optional<int> code = std::nullopt, std::optional<QString> reason = std::nullopt) override;
+    void received(const QString& message) override;
+    void received(const QByteArray& message) override;
+    void sent(const QString& message) override;
+    void sent(const QByteArray& message) override;
 
     // Records what the socket receives and its errors, beside its other listeners. The
     // interceptor must live as long as the socket.
