@@ -50,9 +50,9 @@ bool lockExclusively(QFile& file) {
 }  // namespace
 
 // The writer thread's side: owns the store and the folder's lock.
-class FileLogIsolate : public QObject {
+class FileLogWriter : public QObject {
 public:
-    FileLogIsolate(QString directory, FileLogWorker* service, FileLogWorker::Options options)
+    FileLogWriter(QString directory, FileLogWorker* service, FileLogWorker::Options options)
         : directory_(std::move(directory)), service_(service), options_(std::move(options)), store_(directory_) {
         if (options_.writeRecord) store_.writeRecord = options_.writeRecord;
     }
@@ -175,7 +175,7 @@ FileLogWorker::~FileLogWorker() {
         thread_->quit();
         thread_->wait();
     }
-    isolate_.reset();
+    writer_.reset();
     for (auto& [id, completer] : pending_) {
         completer->completeError(std::make_exception_ptr(StateError("Network log worker unavailable")));
     }
@@ -223,13 +223,13 @@ void FileLogWorker::runStart() {
     }
     thread_ = new QThread(this);
     thread_->setObjectName(QStringLiteral("network log writer"));
-    isolate_ = std::make_unique<FileLogIsolate>(directory_, this, options_);
-    isolate_->moveToThread(thread_);
-    FileLogIsolate* isolate = isolate_.get();
-    QObject::connect(thread_, &QThread::finished, [isolate] { isolate->stopTimers(); });
+    writer_ = std::make_unique<FileLogWriter>(directory_, this, options_);
+    writer_->moveToThread(thread_);
+    FileLogWriter* writer = writer_.get();
+    QObject::connect(thread_, &QThread::finished, [writer] { writer->stopTimers(); });
     QObject::connect(thread_, &QThread::finished, this, [this] { onMessage({Message::Kind::gone}); });
     thread_->start();
-    QMetaObject::invokeMethod(isolate, [isolate] { isolate->open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(writer, [writer] { writer->open(); }, Qt::QueuedConnection);
     QTimer::singleShot(options_.startTimeout, this, [this] {
         if (startFinished_) return;
         // No ready signal in time: give the thread up.
@@ -305,8 +305,8 @@ void FileLogWorker::dispatch() {
         queue_.pop_front();
     }
     inFlight_ = int(batch.size());
-    FileLogIsolate* isolate = isolate_.get();
-    QMetaObject::invokeMethod(isolate, [isolate, batch = std::move(batch)] { isolate->write(batch); },
+    FileLogWriter* writer = writer_.get();
+    QMetaObject::invokeMethod(writer, [writer, batch = std::move(batch)] { writer->write(batch); },
                               Qt::QueuedConnection);
 }
 
@@ -332,12 +332,12 @@ QCoro::Task<void> FileLogWorker::exportArchive(QString archivePath, std::optiona
     const int id = ++lastRequestId_;
     auto completer = std::make_shared<async::Completer<bool>>();
     pending_[id] = completer;
-    FileLogIsolate* isolate = isolate_.get();
+    FileLogWriter* writer = writer_.get();
     const qint64 workerDropped = droppedEvents_;
     QMetaObject::invokeMethod(
-        isolate,
+        writer,
         [=] {
-            isolate->exportArchive(id, archivePath, password, applicationLogFolder, extraFiles, workerDropped,
+            writer->exportArchive(id, archivePath, password, applicationLogFolder, extraFiles, workerDropped,
                                    captureDroppedEvents, applicationLogFolderName);
         },
         Qt::QueuedConnection);

@@ -31,7 +31,7 @@ class Completer;
 
 namespace tovix::network_debugger {
 
-class FileLogIsolate;
+class FileLogWriter;
 
 // The worker or its thread is in a state that does not allow the operation.
 class StateError : public std::logic_error {
@@ -117,7 +117,7 @@ private:
     std::deque<std::pair<Json, qint64>> queue_;  // records with their estimated sizes
     std::map<int, std::shared_ptr<async::Completer<bool>>> pending_;
     QThread* thread_ = nullptr;
-    std::unique_ptr<FileLogIsolate> isolate_;
+    std::unique_ptr<FileLogWriter> writer_;
     bool ready_ = false;  // the writer thread is ready and not gone
     int inFlight_ = 0;
     int lastRequestId_ = 0;
