@@ -230,6 +230,14 @@ QCoro::Task<void> ApplicationLog::flush(std::chrono::milliseconds limit) {
         std::lock_guard lock(state_->mutex);
         if (state_->fileOff || state_->stopping) co_return;
     }
+    co_await drain(limit);
+}
+
+QCoro::Task<void> ApplicationLog::drain(std::chrono::milliseconds limit) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopping) co_return;
+    }
     auto flushed = std::make_shared<async::Completer<void>>();
     State::Command command;
     command.flushed = flushed;

@@ -51,6 +51,9 @@ public:
                             const QString& deviceName);
     // Waits until every entry queued so far is handed to the file, at most `limit`.
     QCoro::Task<void> flush(std::chrono::milliseconds limit = std::chrono::seconds(2));
+    // Waits until every entry queued so far reached the console and the file, also when file
+    // logging is off, at most `limit`.
+    QCoro::Task<void> drain(std::chrono::milliseconds limit = std::chrono::seconds(2));
 
     // The day file ("" until set-up has chosen it, and for a run without file logging).
     QString logFilePath() const;

@@ -62,6 +62,15 @@ void Log::logSessionStart(const QString& version, const QString& build, const QS
     if (ApplicationLog* log = instance().current.load()) log->writeSessionHeader(version, build, osVersion, deviceName);
 }
 
+QCoro::Task<void> Log::drain() {
+    ApplicationLog* log = instance().current.load();
+    if (!log) co_return;
+    try {
+        co_await log->drain();
+    } catch (...) {
+    }
+}
+
 QCoro::Task<void> Log::flushApplicationLogs() {
     ApplicationLog* log = instance().current.load();
     if (!log) co_return;

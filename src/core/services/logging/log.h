@@ -56,6 +56,8 @@ public:
 
     // Waits until the day file is flushed, at most 2 seconds; never fails.
     static QCoro::Task<void> flushApplicationLogs();
+    // Waits until every entry logged so far has been written out (console included), at most 2 s.
+    static QCoro::Task<void> drain();
 
     // The console blocks kept in memory for the log viewer (empty before initLogger).
     static QList<ConsoleLogEntry> history();
