@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -55,7 +56,8 @@ void openSharedPreferences(const QString& path) {
 
 QCoro::Task<void> closeAfterFlush(QPointer<MainWindow> window) {
     co_await Log::flushApplicationLogs();
-    if (window) window->closeNow();
+    // Closed from the event loop: the close request that started this is still being handled.
+    if (window) QTimer::singleShot(0, window, [window] { window->closeNow(); });
 }
 
 }  // namespace
