@@ -76,6 +76,12 @@ void TovixApp::applyTheme() {
     p.setColor(QPalette::HighlightedText, Qt::black);
     setPalette(p);
     setAutoFillBackground(true);
+    // The pages live in the scaler's scene, where the view's palette does not reach.
+    if (QWidget* pages = scalingBox_->child()) {
+        pages->setPalette(p);
+        pages->setAutoFillBackground(true);
+    }
+    scalingBox_->setBackgroundBrush(p.color(QPalette::Window));
 }
 
 }  // namespace tovix::app

@@ -11,6 +11,8 @@
 // order of each type's first registration, and within a type the named registrations in reverse
 // order before the unnamed one.
 
+#include "core/debugging/log.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -77,6 +79,25 @@ Disposal<T> disposeBy(R (T::*method)()) {
     } else {
         return Disposal<T>([method](std::shared_ptr<T> object) { ((*object).*method)(); });
     }
+}
+
+// A disposal that never fails: the member function runs and a failure is logged as `message`
+// with its cause. `disposeLogged(&TovixSqliteDatabase::close, "Closing tovix.sqlite failed")`.
+template <class T, class R>
+Disposal<T> disposeLogged(R (T::*method)(), QString message) {
+    return Disposal<T>([method, message](std::shared_ptr<T> object) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            if constexpr (std::is_same_v<R, QCoro::Task<void>>) {
+                co_await ((*object).*method)();
+            } else {
+                ((*object).*method)();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) Log::e(message, LogError(failure));
+    });
 }
 
 // The optional parts of a registration: instance name, environment marks, disposal.

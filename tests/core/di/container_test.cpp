@@ -191,6 +191,34 @@ TEST(Container, FailingDisposalIsLoggedAndTheDropCompletes) {
     EXPECT_EQ(c.scopeCount(), 0);
 }
 
+struct Closable {
+    void close() { throw std::runtime_error("disk I/O error"); }
+    QCoro::Task<void> closeLater() {
+        co_await async::delay(std::chrono::milliseconds(1));
+        closed = true;
+    }
+    bool closed = false;
+};
+
+TEST(Container, LoggedDisposalsSwallowTheirFailure) {
+    test::LogCapture log;
+    Container c;
+    runTask(c.pushScope(QStringLiteral("root"), [](Container& c) {
+        c.lazy<Closable>([](Container&) { return std::make_shared<Closable>(); },
+                         {.name = "failing", .dispose = disposeLogged(&Closable::close, QStringLiteral("Closing tovix.sqlite failed"))});
+        c.lazy<Closable>([](Container&) { return std::make_shared<Closable>(); },
+                         {.name = "async", .dispose = disposeLogged(&Closable::closeLater, QStringLiteral("never logged"))});
+    }));
+    auto later = c.get<Closable>("async");
+    c.get<Closable>("failing");
+    runTask(c.dropScope(QStringLiteral("root")));
+    EXPECT_TRUE(later->closed);
+    EXPECT_TRUE(log.contains(QStringLiteral("Closing tovix.sqlite failed")));
+    EXPECT_TRUE(log.contains(QStringLiteral("disk I/O error")));
+    EXPECT_FALSE(log.contains(QStringLiteral("never logged")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Dependency container: disposing"))) << "the disposal caught its own failure";
+}
+
 TEST(Container, LookupsSearchTheTopScopeFirst) {
     Journal j;
     Container c;
