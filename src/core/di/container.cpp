@@ -84,7 +84,7 @@ QCoro::Task<void> Container::disposeScope(std::unique_ptr<Scope> scope) {
             }
         }
     }
-    // Objects without a disposal function are released with the scope, last created first.
+    // Objects without a disposal function are released with the scope, in the same order.
     for (auto type = scope->types.rbegin(); type != scope->types.rend(); ++type) {
         for (auto reg = type->registrations.rbegin(); reg != type->registrations.rend(); ++reg) (*reg)->instance.reset();
     }

@@ -1,3 +1,4 @@
+#include "app/di/injection.h"
 #include "app/session/frame_wait.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
@@ -390,6 +391,34 @@ TEST(FrameWait, EndsWithoutWindowsAndAfterAPaintWithOne) {
     window.installEventFilter(&counter);
     runTask(waitForScreensToGo(2, 5s));
     EXPECT_GE(painted, 2);
+}
+
+}  // namespace
+}  // namespace tovix::app
+
+namespace tovix::app {
+namespace {
+
+TEST(SessionScope, TheRealRegistrationsCreateNothingAtPushAndDisposeAtEnd) {
+    Container container;
+    runTask(configureDependencies(container));
+    auto controller = container.get<SessionScopeController>();
+    EXPECT_EQ(controller, container.get<SessionScopeController>());
+    EXPECT_EQ(container.get<LocalDataWiper>(), container.get<LocalDataWiper>());
+    EXPECT_THROW(container.get<SessionEvents>(), di::ContainerError) << "no session type without a session";
+
+    runTask(controller->begin());
+    ASSERT_TRUE(container.hasScope(QStringLiteral("session")));
+    EXPECT_FALSE(container.isCreated<SessionEvents>());
+    auto events = container.get<SessionEvents>();
+    runTask(controller->end(controller->generation(), false));
+    EXPECT_TRUE(events->isClosed());
+    EXPECT_FALSE(container.hasScope(QStringLiteral("session")));
+
+    // The next session gets objects of its own.
+    runTask(controller->begin());
+    EXPECT_NE(container.get<SessionEvents>(), events);
+    EXPECT_EQ(controller->generation(), 2);
 }
 
 }  // namespace
