@@ -1,4 +1,5 @@
 #include "app/di/injection.h"
+#include "app/di/session_module.h"
 #include "app/session/frame_wait.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
@@ -419,6 +420,33 @@ TEST(SessionScope, TheRealRegistrationsCreateNothingAtPushAndDisposeAtEnd) {
     runTask(controller->begin());
     EXPECT_NE(container.get<SessionEvents>(), events);
     EXPECT_EQ(controller->generation(), 2);
+}
+
+}  // namespace
+}  // namespace tovix::app
+
+namespace tovix::app {
+namespace {
+
+TEST_F(SessionFixture, ExpiryOfAnEarlierSessionDoesNothing) {
+    std::shared_ptr<SessionScopeControllerImpl> controller = makeController();
+    QStringList sent;
+    auto expiry = SessionModule::sessionExpiry(controller, [&](const QString& name, const std::optional<QString>& sub) {
+        sent << name + QLatin1Char('_') + sub.value_or(QString());
+    });
+    runTask(controller->begin());
+    const int first = controller->generation();
+    runTask(controller->end(first, false));
+    runTask(controller->begin());
+
+    runTask(expiry(first));
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(controller->state(), SessionState::active);
+
+    runTask(expiry(controller->generation()));
+    EXPECT_EQ(sent, QStringList{"clear_shared_preferences_session_expired"});
+    EXPECT_EQ(controller->state(), SessionState::inactive);
+    EXPECT_EQ(policies.last(), OutboundRetentionPolicy::keepUnresolved);
 }
 
 }  // namespace
