@@ -1,4 +1,6 @@
+#include "app/di/injection.h"
 #include "app/main_window.h"
+#include "app/startup.h"
 #include "core/localization/translator.h"
 
 #include <QApplication>
@@ -15,6 +17,17 @@ void loadFonts() {
                             "Inter/Inter-Regular.ttf", "Inter/Inter-Bold.ttf"}) {
         QFontDatabase::addApplicationFont(fonts.filePath(QString::fromLatin1(rel)));
     }
+}
+
+// Runs start-up; with a screenshot path, renders the first frame after it and exits.
+QCoro::Task<void> launch(tovix::app::Startup* startup, tovix::app::MainWindow* window, QString screenshotPath) {
+    co_await startup->run();
+    if (screenshotPath.isEmpty()) co_return;
+    QTimer::singleShot(0, window, [window, screenshotPath] {
+        const bool ok = window->grab().save(screenshotPath, "PNG");
+        window->closeNow();
+        QCoreApplication::exit(ok ? 0 : 1);
+    });
 }
 
 }  // namespace
@@ -38,15 +51,9 @@ int main(int argc, char** argv) {
     tovix::app::MainWindow window;
     window.setWindowTitle(tovix::app::MainWindow::windowTitleFor(QStringLiteral(TOVIX_VERSION),
                                                                  QStringLiteral(TOVIX_BUILD_NUMBER)));
-    window.showPage(new tovix::app::PlaceholderPage(QStringLiteral("/authDomain")));
     window.show();
 
-    if (parser.isSet(screenshot)) {
-        const QString path = parser.value(screenshot);
-        QTimer::singleShot(0, &window, [&window, path] {
-            const bool ok = window.grab().save(path, "PNG");
-            QCoreApplication::exit(ok ? 0 : 1);
-        });
-    }
+    tovix::app::Startup startup(window, tovix::app::getIt(), {});
+    auto running = launch(&startup, &window, parser.isSet(screenshot) ? parser.value(screenshot) : QString());
     return app.exec();
 }

@@ -50,7 +50,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-PlaceholderPage::PlaceholderPage(const QString& routeName, QWidget* parent) : QWidget(parent) {
+PlaceholderPage::PlaceholderPage(const QString& routeName, const QString& detail, QWidget* parent)
+    : QWidget(parent), routeName_(routeName), detail_(detail) {
     setObjectName(QStringLiteral("placeholder:") + routeName);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(routeName, this);
@@ -64,6 +65,13 @@ PlaceholderPage::PlaceholderPage(const QString& routeName, QWidget* parent) : QW
     note->setAlignment(Qt::AlignCenter);
     layout->addStretch();
     layout->addWidget(title);
+    if (!detail.isEmpty()) {
+        auto* detailLabel = new QLabel(detail, this);
+        detailLabel->setObjectName(QStringLiteral("pageDetail"));
+        detailLabel->setAlignment(Qt::AlignCenter);
+        detailLabel->setWordWrap(true);
+        layout->addWidget(detailLabel);
+    }
     layout->addWidget(note);
     layout->addStretch();
 }

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QStackedWidget;
 
 namespace tovix::app {
@@ -33,11 +35,19 @@ private:
     bool closingNow_ = false;
 };
 
-// A page that stands in for a route whose screen is not built yet.
+// A page that stands in for a route whose screen is not built yet: the route's name and, below
+// it, the page it stands for with the argument it was given.
 class PlaceholderPage : public QWidget {
     Q_OBJECT
 public:
-    explicit PlaceholderPage(const QString& routeName, QWidget* parent = nullptr);
+    explicit PlaceholderPage(const QString& routeName, const QString& detail = {}, QWidget* parent = nullptr);
+
+    QString routeName() const { return routeName_; }
+    QString detail() const { return detail_; }
+
+private:
+    QString routeName_;
+    QString detail_;
 };
 
 }  // namespace tovix::app

@@ -1,11 +1,17 @@
-// Test entry point: a QApplication on the offscreen platform, so widget tests run headless.
+// Test entry point: a QApplication on the offscreen platform, so widget tests run headless, and
+// a Documents folder of the run's own, so logs never land in the user's folder.
 #include <gtest/gtest.h>
 
+#include "core/services/logging/documents_folder.h"
+
 #include <QApplication>
+#include <QTemporaryDir>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QTemporaryDir documents;
+    tovix::setDocumentsFolderOverride(documents.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,67 +3,75 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 
 namespace tovix {
 
-bool EnvFile::load(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
-        loadFromText({});
-        return true;
-    }
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    loadFromText(QString::fromUtf8(file.readAll()));
-    return true;
+namespace {
+
+struct Loaded {
+    QMutex mutex;
+    bool loaded = false;
+    QHash<QString, QString> values;
+};
+
+Loaded& loaded() {
+    static Loaded l;
+    return l;
 }
 
-void EnvFile::loadFromText(const QString& text) {
+}  // namespace
+
+QString EnvFile::defaultPath() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(".env"));
+}
+
+QHash<QString, QString> EnvFile::parse(const QString& text) {
     QHash<QString, QString> values;
     for (QString line : text.split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-        if (line.startsWith(QLatin1String("export "))) line = line.mid(7).trimmed();
-        const int eq = line.indexOf(QLatin1Char('='));
+        if (line.startsWith(QStringLiteral("export "))) line = line.mid(7).trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0) continue;
         const QString key = line.left(eq).trimmed();
         QString value = line.mid(eq + 1).trimmed();
         if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
             value.back() == value.front()) {
             value = value.mid(1, value.size() - 2);
-        } else if (const int hash = value.indexOf(QLatin1String(" #")); hash >= 0) {
+        } else if (const qsizetype hash = value.indexOf(QStringLiteral(" #")); hash >= 0) {
             value = value.left(hash).trimmed();
         }
         values.insert(key, value);
     }
-    std::lock_guard lock(mutex_);
-    values_ = std::move(values);
-    loaded_ = true;
+    return values;
 }
 
-bool EnvFile::isLoaded() const {
-    std::lock_guard lock(mutex_);
-    return loaded_;
+QHash<QString, QString> EnvFile::parseFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw EnvFileError(QStringLiteral("The environment file %1 cannot be read: %2").arg(path, file.errorString()).toStdString());
+    }
+    return parse(QString::fromUtf8(file.readAll()));
 }
 
-std::optional<QString> EnvFile::value(const QString& key) const {
-    std::lock_guard lock(mutex_);
-    if (!loaded_) throw EnvNotLoadedError();
-    const auto it = values_.constFind(key);
-    if (it == values_.constEnd()) return std::nullopt;
+void EnvFile::load(const QString& path) {
+    auto values = parseFile(path);
+    QMutexLocker lock(&loaded().mutex);
+    loaded().values = std::move(values);
+    loaded().loaded = true;
+}
+
+std::optional<QString> EnvFile::value(const QString& key) {
+    QMutexLocker lock(&loaded().mutex);
+    auto it = loaded().values.constFind(key);
+    if (it == loaded().values.constEnd()) return std::nullopt;
     return *it;
 }
 
-QString EnvFile::valueOr(const QString& key, const QString& fallback) const {
-    return value(key).value_or(fallback);
-}
-
-EnvFile& EnvFile::instance() {
-    static EnvFile file;
-    return file;
-}
-
-QString EnvFile::defaultPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(".env"));
+bool EnvFile::isLoaded() {
+    QMutexLocker lock(&loaded().mutex);
+    return loaded().loaded;
 }
 
 }  // namespace tovix

@@ -1,41 +1,34 @@
 #pragma once
 
-// The environment file (".env") shipped beside the program: KEY=VALUE lines, "#" comments,
-// optional single or double quotes around a value. Loaded once at start-up.
+// The environment file ".env" that ships beside the program: KEY=VALUE lines, '#' comments, values
+// optionally in quotes. Loaded once at start-up; other parts read their keys from it.
 
 #include <QHash>
 #include <QString>
 
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 
 namespace tovix {
 
-class EnvNotLoadedError : public std::logic_error {
+class EnvFileError : public std::runtime_error {
 public:
-    EnvNotLoadedError() : std::logic_error("The environment file was not loaded") {}
+    using std::runtime_error::runtime_error;
 };
 
 class EnvFile {
 public:
-    // A missing file loads as empty; false only when it exists and cannot be read.
-    bool load(const QString& path);
-    void loadFromText(const QString& text);
-    bool isLoaded() const;
-    // Throws EnvNotLoadedError before load.
-    std::optional<QString> value(const QString& key) const;
-    QString valueOr(const QString& key, const QString& fallback) const;
-
-    // The process-wide file.
-    static EnvFile& instance();
-    // ".env" beside the executable.
+    // The file beside the executable.
     static QString defaultPath();
 
-private:
-    mutable std::mutex mutex_;
-    QHash<QString, QString> values_;
-    bool loaded_ = false;
+    // Reads and parses the file; fails when it is missing or unreadable.
+    static QHash<QString, QString> parseFile(const QString& path);
+    static QHash<QString, QString> parse(const QString& text);
+
+    // Loads the process-wide values.
+    static void load(const QString& path);
+    static std::optional<QString> value(const QString& key);
+    static bool isLoaded();
 };
 
 }  // namespace tovix

@@ -10,8 +10,7 @@ MeasurementProtocolAnalytics::MeasurementProtocolAnalytics(QString address, QStr
       http_(net::HttpClient::create({std::chrono::seconds(30), std::chrono::seconds(30), {}, {}})) {}
 
 std::shared_ptr<MeasurementProtocolAnalytics> MeasurementProtocolAnalytics::fromEnvironment(QString clientId) {
-    const auto& env = EnvFile::instance();
-    return std::make_shared<MeasurementProtocolAnalytics>(env.isLoaded() ? env.valueOr(QStringLiteral("ANALYTICS_URL"), {}) : QString(),
+    return std::make_shared<MeasurementProtocolAnalytics>(EnvFile::value(QStringLiteral("ANALYTICS_URL")).value_or(QString()),
                                                           std::move(clientId));
 }
 

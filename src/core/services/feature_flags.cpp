@@ -120,17 +120,17 @@ QCoro::Task<void> CompanyFeatureFlags::run() {
     std::weak_ptr<bool> alive = alive_;
     try {
         const QString serverType = storage_->serverType();
-        const auto& env = EnvFile::instance();
-        const QString key = env.valueOr(serverType == QLatin1String("PROD") ? QStringLiteral("FEATURE_FLAGS_TOKEN")
-                                                                             : QStringLiteral("FEATURE_FLAGS_DEV_TOKEN"),
-                                        {});
+        if (!EnvFile::isLoaded()) throw EnvFileError("The environment file was not loaded");
+        const QString key = EnvFile::value(serverType == QLatin1String("PROD") ? QStringLiteral("VITE_APP_UNLEASH_TOKEN")
+                                                                                : QStringLiteral("VITE_APP_UNLEASH_DEV_TOKEN"))
+                                .value_or(QString());
         if (key.isEmpty()) {
             Log::e(QStringLiteral("Feature flag client key is empty for serverType=") + serverType +
                    QStringLiteral("; all flags will be disabled"));
         }
         FeatureFlagClientConfig config;
         config.clientKey = key;
-        config.address = env.valueOr(QStringLiteral("FEATURE_FLAGS_URL"), {});
+        config.address = EnvFile::value(QStringLiteral("VITE_APP_UNLEASH_URL")).value_or(QString());
         config.appName = QStringLiteral("tovix-admin");
         config.environment = QStringLiteral("default");
         client_ = factory_(config);

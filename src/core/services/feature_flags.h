@@ -7,8 +7,8 @@
 // {"toggles": [{"name": "...", "enabled": true}, ...]}; flags not listed are off. Usage is
 // reported by POST <address>/client/metrics with {"appName", "environment", "bucket":
 // {"start", "stop", "toggles": {name: {"yes": n, "no": m}}}}. The address and the keys come
-// from the environment file ("FEATURE_FLAGS_URL", "FEATURE_FLAGS_TOKEN" for production,
-// "FEATURE_FLAGS_DEV_TOKEN" otherwise); without an address the client fetches nothing.
+// from the environment file ("VITE_APP_UNLEASH_URL", "VITE_APP_UNLEASH_TOKEN" for production,
+// "VITE_APP_UNLEASH_DEV_TOKEN" otherwise); without an address the client fetches nothing.
 
 #include "core/local_source/local_storage.h"
 #include "core/network/http/http_client.h"

@@ -131,3 +131,31 @@ void throwWrongType(std::string_view path, std::string_view expected, const Json
 }
 
 }  // namespace tovix::value_detail
+
+namespace tovix {
+
+bool jsonEquals(const Json& a, const Json& b) {
+    if (a.is_number() && b.is_number()) return a == b;  // nlohmann compares 1 and 1.0 by value
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+    case Json::value_t::array: {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!jsonEquals(a[i], b[i])) return false;
+        }
+        return true;
+    }
+    case Json::value_t::object: {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const auto other = b.find(it.key());
+            if (other == b.end() || !jsonEquals(it.value(), *other)) return false;
+        }
+        return true;
+    }
+    default:
+        return a == b;
+    }
+}
+
+}  // namespace tovix

@@ -11,11 +11,18 @@
 // Customisation, all found by argument-dependent lookup on a `const T*` tag:
 //   TOVIX_JSON_STYLE(T, Snake)             JSON keys in snake_case (transfer records)
 //   TOVIX_JSON_RENAME(T, {"field", "key"}) explicit keys where a key differs
-//   TOVIX_TEXT_FORM(T, fn)                 a text form of the type's own (brace forms)
+//   TOVIX_JSON_OMIT(T, field, ...)         fields that are neither written nor read
+//   TOVIX_JSON_CONVERTER(T, field, Conv)   a field read and written by Conv::fromJson/toJson
+//   TOVIX_TEXT_STYLE(T, Braces)            text form "T{a: 1, b: null}" instead of "T(...)"
+//   TOVIX_TEXT_FORM(T, fn)                 a text form of the type's own
+//   TOVIX_HASH(T, fn)                      a hash of the type's own, for types whose own
+//                                          equality looks at fewer fields (see hashOfMembers)
 //   TOVIX_ENUM(E, a, b, c)                 enums, read and written by name
 
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
+#include <boost/preprocessor/seq/for_each.hpp>
+#include <boost/preprocessor/variadic/to_seq.hpp>
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
@@ -26,6 +33,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -40,6 +48,13 @@ namespace tovix {
 using Json = nlohmann::ordered_json;
 
 enum class JsonKeyStyle { Camel, Snake };
+
+enum class TextStyle { Parens, Braces };
+
+// Names one field of a value class at compile time (`FieldTag<&T::field>`), for the per-field
+// customisation points.
+template <auto MemberPointer>
+struct FieldTag {};
 
 struct JsonRename {
     std::string_view field;
@@ -113,6 +128,12 @@ constexpr bool isDescribedEnum = boost::describe::has_describe_enumerators<T>::v
 constexpr JsonKeyStyle tovixJsonKeyStyle(const void*) { return JsonKeyStyle::Camel; }
 inline std::span<const JsonRename> tovixJsonRenames(const void*) { return {}; }
 inline std::nullptr_t tovixTextForm(const void*) { return nullptr; }
+constexpr TextStyle tovixTextStyle(const void*) { return TextStyle::Parens; }
+inline std::nullptr_t tovixHash(const void*) { return nullptr; }
+template <auto P>
+constexpr bool tovixJsonOmit(const void*, FieldTag<P>) { return false; }
+template <auto P>
+std::nullptr_t tovixJsonConverter(const void*, FieldTag<P>) { return nullptr; }
 
 template <class T>
 constexpr JsonKeyStyle keyStyleOf() {
@@ -127,6 +148,25 @@ std::span<const JsonRename> renamesOf() {
 template <class T>
 constexpr bool hasOwnTextForm =
     !std::is_same_v<decltype(tovixTextForm(std::declval<const T*>())), std::nullptr_t>;
+
+template <class T>
+constexpr bool hasOwnHash = !std::is_same_v<decltype(tovixHash(std::declval<const T*>())), std::nullptr_t>;
+
+template <class T>
+constexpr TextStyle textStyleOf() {
+    return tovixTextStyle(static_cast<const T*>(nullptr));
+}
+
+template <class T, auto P>
+constexpr bool jsonOmitted() {
+    return tovixJsonOmit(static_cast<const T*>(nullptr), FieldTag<P>{});
+}
+
+template <class T, auto P>
+using JsonConverterOf = decltype(tovixJsonConverter(static_cast<const T*>(nullptr), FieldTag<P>{}));
+
+template <class T, auto P>
+constexpr bool hasJsonConverter = !std::is_same_v<JsonConverterOf<T, P>, std::nullptr_t>;
 
 std::string camelToSnake(std::string_view name);
 
@@ -298,6 +338,15 @@ Json write(const T& v, const JsonWriteOptions& opts) {
 
 [[noreturn]] void throwWrongType(std::string_view path, std::string_view expected, const Json& got);
 
+// Whether a whole double lies inside the range of the integer type U.
+template <class U>
+bool fitsInteger(double d) {
+    // 2^digits is exact as a double; the lower bound is exact for signed types too.
+    constexpr double upper = 2.0 * static_cast<double>(std::uint64_t(1) << (std::numeric_limits<U>::digits - 1));
+    constexpr double lower = std::is_signed_v<U> ? -upper : 0.0;
+    return d >= lower && d < upper;
+}
+
 // Reads `j` into `out`. Returns false (and leaves `out` as it was) when a lenient read meets a
 // wrong type; strict reads throw instead.
 template <class T>
@@ -333,7 +382,7 @@ bool read(const Json& j, T& out, const JsonReadOptions& opts, std::string_view p
         }
         Inner inner{};
         if (!read(j, inner, opts, path)) return false;
-        out = std::make_shared<const Inner>(std::move(inner));
+        out = std::make_shared<typename U::element_type>(std::move(inner));
         return true;
     } else if constexpr (std::is_same_v<U, QString>) {
         if (!j.is_string()) return wrong("text");
@@ -348,13 +397,23 @@ bool read(const Json& j, T& out, const JsonReadOptions& opts, std::string_view p
         out = j.get<U>();
         return true;
     } else if constexpr (std::is_integral_v<U>) {
-        if (j.is_number_integer()) {
-            out = j.get<U>();
-            return true;
-        }
-        if (j.is_number_float()) {
+        // A value the member cannot hold is a wrong value, not a silently wrapped one.
+        if (j.is_number_unsigned()) {
+            const auto u = j.get<std::uint64_t>();
+            if (u <= static_cast<std::uint64_t>(std::numeric_limits<U>::max())) {
+                out = static_cast<U>(u);
+                return true;
+            }
+        } else if (j.is_number_integer()) {
+            const auto i = j.get<std::int64_t>();
+            if (std::in_range<U>(i)) {
+                out = static_cast<U>(i);
+                return true;
+            }
+        } else if (j.is_number_float()) {
             const double d = j.get<double>();
-            if (std::isfinite(d) && std::trunc(d) == d) {  // 5.0 is the integer 5
+            // 5.0 is the integer 5
+            if (std::isfinite(d) && std::trunc(d) == d && fitsInteger<U>(d)) {
                 out = static_cast<U>(d);
                 return true;
             }
@@ -401,11 +460,14 @@ template <class T>
 QString toText(const T& v) {
     if constexpr (value_detail::hasOwnTextForm<T>) {
         return tovixTextForm(&v);
+    } else if constexpr (value_detail::isDescribedEnum<T>) {
+        return value_detail::textOf(v);
     } else {
         static_assert(value_detail::isDescribedStruct<T>, "declare the type with TOVIX_VALUE");
         constexpr auto name = typeNameOf<T>();
+        constexpr bool braces = value_detail::textStyleOf<T>() == TextStyle::Braces;
         QString out = QString::fromUtf8(name.data(), qsizetype(name.size()));
-        out += QLatin1Char('(');
+        out += QLatin1Char(braces ? '{' : '(');
         bool first = true;
         using Members = boost::describe::describe_members<T, boost::describe::mod_any_access | boost::describe::mod_inherited>;
         boost::mp11::mp_for_each<Members>([&](auto d) {
@@ -415,7 +477,7 @@ QString toText(const T& v) {
             out += QStringLiteral(": ");
             out += value_detail::textOf(v.*d.pointer);
         });
-        out += QLatin1Char(')');
+        out += QLatin1Char(braces ? '}' : ')');
         return out;
     }
 }
@@ -423,10 +485,14 @@ QString toText(const T& v) {
 template <class T>
 std::size_t hashOf(const T& v) {
     static_assert(value_detail::isDescribedStruct<T>, "declare the type with TOVIX_VALUE");
-    std::size_t h = value_detail::hashText(typeNameOf<T>());
-    using Members = boost::describe::describe_members<T, boost::describe::mod_any_access | boost::describe::mod_inherited>;
-    boost::mp11::mp_for_each<Members>([&](auto d) { h = value_detail::mix(h, value_detail::hashMember(v.*d.pointer)); });
-    return h;
+    if constexpr (value_detail::hasOwnHash<T>) {
+        return tovixHash(&v);
+    } else {
+        std::size_t h = value_detail::hashText(typeNameOf<T>());
+        using Members = boost::describe::describe_members<T, boost::describe::mod_any_access | boost::describe::mod_inherited>;
+        boost::mp11::mp_for_each<Members>([&](auto d) { h = value_detail::mix(h, value_detail::hashMember(v.*d.pointer)); });
+        return h;
+    }
 }
 
 template <class T>
@@ -438,10 +504,18 @@ Json toJson(const T& v, const JsonWriteOptions& opts) {
         Json obj = Json::object();
         using Members = boost::describe::describe_members<U, boost::describe::mod_any_access | boost::describe::mod_inherited>;
         boost::mp11::mp_for_each<Members>([&](auto d) {
+            constexpr auto P = decltype(d)::pointer;
+            if constexpr (value_detail::jsonOmitted<U, P>()) return;
             const auto& member = v.*d.pointer;
             using M = std::remove_cvref_t<decltype(member)>;
             const std::string key = value_detail::jsonKeyFor<U>(d.name);
-            if constexpr (value_detail::IsNullable<M>::value) {
+            if constexpr (value_detail::hasJsonConverter<U, P>) {
+                if constexpr (value_detail::IsOptional<M>::value) {
+                    if (!member && !opts.includeNulls) return;
+                }
+                obj[key] = value_detail::JsonConverterOf<U, P>::toJson(member);
+                return;
+            } else if constexpr (value_detail::IsNullable<M>::value) {
                 // Absent leaves the key out, null writes null.
                 if (member) obj[key] = *member ? value_detail::write(**member, opts) : Json(nullptr);
                 return;
@@ -480,10 +554,20 @@ T fromJson(const Json& j, const JsonReadOptions& opts) {
             if (index == count) continue;
             boost::mp11::mp_with_index<count>(index, [&](auto I) {
                 constexpr auto d = boost::mp11::mp_at_c<Members, I>();
+                constexpr auto P = decltype(d)::pointer;
                 auto& member = out.*d.pointer;
                 using M = std::remove_cvref_t<decltype(member)>;
                 const std::string_view path = key;
-                if constexpr (value_detail::IsNullable<M>::value) {
+                if constexpr (value_detail::jsonOmitted<U, P>()) {
+                    return;
+                } else if constexpr (value_detail::hasJsonConverter<U, P>) {
+                    // The converter sees every present value, null included.
+                    try {
+                        member = value_detail::JsonConverterOf<U, P>::fromJson(it.value());
+                    } catch (const JsonReadError& e) {
+                        if (opts.strict) throw JsonReadError(key + ": " + e.what());
+                    }
+                } else if constexpr (value_detail::IsNullable<M>::value) {
                     typename M::value_type inner;
                     if (value_detail::read(it.value(), inner, opts, path)) member = std::move(inner);
                 } else if constexpr (!value_detail::IsOptional<M>::value && !value_detail::IsShared<M>::value) {
@@ -498,6 +582,62 @@ T fromJson(const Json& j, const JsonReadOptions& opts) {
         return out;
     }
 }
+
+// Deep JSON equality: numbers by value (1 equals 1.0), arrays element by element in order,
+// objects by their keys and values whatever the key order.
+bool jsonEquals(const Json& a, const Json& b);
+
+namespace value_detail {
+
+template <class T>
+bool memberEquals(const T& a, const T& b) {
+    if constexpr (std::is_same_v<T, Json>) {
+        return jsonEquals(a, b);
+    } else if constexpr (IsOptional<T>::value) {
+        return a.has_value() == b.has_value() && (!a || memberEquals(*a, *b));
+    } else {
+        return a == b;
+    }
+}
+
+}  // namespace value_detail
+
+// Field-by-field equality with JSON members compared by jsonEquals. For the `operator==` of a
+// value class holding free-form JSON (define it after TOVIX_VALUE).
+template <class T>
+bool valueEquals(const T& a, const T& b) {
+    static_assert(value_detail::isDescribedStruct<T>, "declare the type with TOVIX_VALUE");
+    bool equal = true;
+    using Members = boost::describe::describe_members<T, boost::describe::mod_any_access | boost::describe::mod_inherited>;
+    boost::mp11::mp_for_each<Members>([&](auto d) {
+        if (equal) equal = value_detail::memberEquals(a.*d.pointer, b.*d.pointer);
+    });
+    return equal;
+}
+
+// The hash of the class and the named members only: for a class whose equality looks at those.
+template <class T, class... M>
+std::size_t hashOfMembers(const T& v, M T::*... members) {
+    std::size_t h = value_detail::hashText(typeNameOf<T>());
+    ((h = value_detail::mix(h, value_detail::hashMember(v.*members))), ...);
+    return h;
+}
+
+// Reads any JSON number into an optional integer member, dropping the fraction (12.7 gives 12);
+// null gives absent, another type or a number out of range is a wrong type.
+template <class I>
+struct TruncatingIntConverter {
+    static std::optional<I> fromJson(const Json& j) {
+        if (j.is_null()) return std::nullopt;
+        if (j.is_number()) {
+            const Json whole = j.is_number_float() ? Json(std::trunc(j.get<double>())) : j;
+            std::optional<I> out;
+            if (value_detail::read(whole, out, {.strict = false}, {}) && out) return out;
+        }
+        throw JsonReadError(std::string("expected an integer number, got ") + j.type_name());
+    }
+    static Json toJson(const std::optional<I>& v) { return v ? Json(*v) : Json(nullptr); }
+};
 
 // std::hash-compatible functor for described structs.
 struct ValueHash {
@@ -532,3 +672,20 @@ struct ValueHash {
 
 #define TOVIX_TEXT_FORM(C, FN)                                                           \
     [[maybe_unused]] inline QString tovixTextForm(const C* v) { return FN(*v); }
+
+#define TOVIX_TEXT_STYLE(C, STYLE)                                                       \
+    [[maybe_unused]] constexpr ::tovix::TextStyle tovixTextStyle(const C*) {             \
+        return ::tovix::TextStyle::STYLE;                                                \
+    }
+
+#define TOVIX_HASH(C, FN)                                                                \
+    [[maybe_unused]] inline std::size_t tovixHash(const C* v) { return FN(*v); }
+
+#define TOVIX_JSON_CONVERTER(C, FIELD, CONVERTER)                                        \
+    [[maybe_unused]] inline CONVERTER tovixJsonConverter(const C*, ::tovix::FieldTag<&C::FIELD>) { return {}; }
+
+#define TOVIX_DETAIL_JSON_OMIT_ONE(r, C, FIELD)                                          \
+    [[maybe_unused]] constexpr bool tovixJsonOmit(const C*, ::tovix::FieldTag<&C::FIELD>) { return true; }
+
+#define TOVIX_JSON_OMIT(C, ...)                                                          \
+    BOOST_PP_SEQ_FOR_EACH(TOVIX_DETAIL_JSON_OMIT_ONE, C, BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__))

@@ -38,14 +38,17 @@ struct CountingRefresher : net::TokenRefresher {
     }
 };
 
-struct RecordingObserver : net::WebSocketObserver {
+struct RecordingObserver : net::WebSocketTrafficObserver {
     QStringList* events;
     explicit RecordingObserver(QStringList* e) : events(e) {}
     void connecting() override { events->push_back("connecting"); }
     void connected() override { events->push_back("connected"); }
-    void error(const QString&) override { events->push_back("error"); }
+    void error(std::exception_ptr) override { events->push_back("error"); }
     void closed(std::optional<int>, std::optional<QString>) override { events->push_back("closed"); }
-    void messageReceived(const QString&) override { events->push_back("received"); }
+    void received(const QString&) override { events->push_back("received"); }
+    void received(const QByteArray&) override { events->push_back("received"); }
+    void sent(const QString&) override { events->push_back("sent"); }
+    void sent(const QByteArray&) override { events->push_back("sent"); }
 };
 
 class WebSocketTest : public ::testing::Test {
@@ -60,9 +63,9 @@ protected:
     std::unique_ptr<WebSocketService> makeService(std::shared_ptr<net::TokenRefresher> r = nullptr) {
         auto s = std::make_unique<WebSocketService>(
             fx->credentials, fx->urls, reachability, r ? r : refresher,
-            [this](const QString& address) {
-                addresses.push_back(address);
-                return std::make_shared<RecordingObserver>(&events);
+            [this](const QUrl& address) -> std::unique_ptr<net::WebSocketTrafficObserver> {
+                addresses.push_back(address.toString());
+                return std::make_unique<RecordingObserver>(&events);
             },
             fastTiming());
         QObject::connect(s.get(), &WebSocketService::message, s.get(), [this](const Json& m) { published.push_back(m); });

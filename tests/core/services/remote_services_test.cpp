@@ -6,6 +6,9 @@
 #include "coro_test.h"
 #include "fake_http_server.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace tovix::test {
@@ -16,17 +19,6 @@ using namespace std::chrono_literals;
 std::shared_ptr<LocalStorage> storageWith(std::map<QString, QString> rows) {
     auto kv = std::make_shared<KeyValueStore>(std::make_shared<MemoryKeyValueBackend>(std::move(rows)), nullptr);
     return runTask(LocalStorage::create(kv, std::make_shared<MemorySecureStorage>()));
-}
-
-TEST(EnvFile, ReadsKeyValueLines) {
-    EnvFile env;
-    EXPECT_THROW(env.value("A"), EnvNotLoadedError);
-    env.loadFromText("# comment\nA=1\nB = \"two words\"\nexport C='x=y'\nD=plain # note\nbroken\n");
-    EXPECT_EQ(env.value("A"), "1");
-    EXPECT_EQ(env.value("B"), "two words");
-    EXPECT_EQ(env.value("C"), "x=y");
-    EXPECT_EQ(env.value("D"), "plain");
-    EXPECT_FALSE(env.value("broken"));
 }
 
 TEST(ConfigValues, CommissionsOverlayTheDefaults) {
@@ -99,7 +91,13 @@ struct FakeFlagClient : FeatureFlagClient {
 };
 
 TEST(CompanyFeatureFlags, PicksTheKeyByEnvironmentAndStartsAfterTheDelay) {
-    EnvFile::instance().loadFromText("FEATURE_FLAGS_TOKEN=prod-key\nFEATURE_FLAGS_DEV_TOKEN=dev-key\nFEATURE_FLAGS_URL=http://127.0.0.1:1/api/frontend\n");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(".env");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("VITE_APP_UNLEASH_TOKEN=prod-key\nVITE_APP_UNLEASH_DEV_TOKEN=dev-key\nVITE_APP_UNLEASH_URL=http://127.0.0.1:1/api\n");
+    file.close();
+    EnvFile::load(path);
     for (const auto& [type, key] : std::vector<std::pair<QString, QString>>{{"PROD", "prod-key"}, {"QA", "dev-key"}}) {
         std::shared_ptr<FakeFlagClient> client;
         CompanyFeatureFlags flags(storageWith({{"serverType", type}, {"companyId", "c9"}}), [&](const FeatureFlagClientConfig& c) {

@@ -214,5 +214,116 @@ TEST(ValueBoxedAndIdentity, BoxedComparesByValueIdentityBySameObject) {
     EXPECT_EQ(*back.shared, *a.shared);
 }
 
+// ---- per-type and per-field options ----
+
+enum class Flag { on, off };
+TOVIX_ENUM(Flag, on, off)
+
+// Reads "Y" as on, everything else as off; refuses numbers so that strictness shows.
+struct YesNo {
+    static Flag fromJson(const Json& j) {
+        if (j.is_number()) throw JsonReadError("expected Y or N");
+        return j.is_string() && j.get<std::string>() == "Y" ? Flag::on : Flag::off;
+    }
+    static Json toJson(Flag f) { return Json(f == Flag::on ? "Y" : "N"); }
+};
+
+struct Options {
+    std::optional<QString> id;
+    std::optional<QString> localOnly;
+    Flag flag = Flag::on;
+    std::optional<qint64> card;
+    std::optional<int> small;
+    bool operator==(const Options&) const = default;
+};
+TOVIX_VALUE(Options, id, localOnly, flag, card, small)
+TOVIX_JSON_OMIT(Options, localOnly)
+TOVIX_JSON_CONVERTER(Options, flag, YesNo)
+TOVIX_JSON_CONVERTER(Options, card, TruncatingIntConverter<qint64>)
+TOVIX_TEXT_STYLE(Options, Braces)
+
+TEST(ValueOptions, OmittedFieldsConvertersAndBraceText) {
+    Options o;
+    o.id = QStringLiteral("1");
+    o.localOnly = QStringLiteral("kept here");
+    o.flag = Flag::off;
+    o.card = 12;
+    EXPECT_EQ(toJson(o).dump(), R"({"id":"1","flag":"N","card":12,"small":null})");
+    EXPECT_EQ(toJson(o, {.includeNulls = false}).dump(), R"({"id":"1","flag":"N","card":12})");
+    EXPECT_EQ(toText(o), QStringLiteral("Options{id: 1, localOnly: kept here, flag: Flag.off, card: 12, small: null}"));
+    EXPECT_EQ(toText(Flag::on), QStringLiteral("Flag.on"));
+
+    const auto back = fromJson<Options>(Json::parse(R"({"id": "1", "localOnly": "x", "flag": "Y", "card": -12.7})"));
+    EXPECT_FALSE(back.localOnly.has_value());  // neither written nor read
+    EXPECT_EQ(back.flag, Flag::on);
+    EXPECT_EQ(back.card, -12);
+    // The converter sees null; a missing key keeps the default.
+    EXPECT_EQ(fromJson<Options>(Json::parse(R"({"flag": null})")).flag, Flag::off);
+    EXPECT_EQ(fromJson<Options>(Json::parse(R"({})")).flag, Flag::on);
+
+    struct Case {
+        const char* json;
+        const char* error;  // start of the strict error text
+    };
+    for (const Case& c : {Case{R"({"flag": 1})", "flag: "}, Case{R"({"card": "12"})", "card: "},
+                          Case{R"({"card": 1e30})", "card: "}, Case{R"({"small": 3000000000})", "small: "},
+                          Case{R"({"small": -3000000000.0})", "small: "}, Case{R"({"small": 18446744073709551615})", "small: "}}) {
+        try {
+            fromJson<Options>(Json::parse(c.json));
+            ADD_FAILURE() << c.json << " read without error";
+        } catch (const JsonReadError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << c.json << ": " << e.what();
+        }
+        // Lenient reads keep the default.
+        const auto lenient = fromJson<Options>(Json::parse(c.json), {.strict = false});
+        EXPECT_EQ(lenient.flag, Flag::on) << c.json;
+        EXPECT_FALSE(lenient.card.has_value()) << c.json;
+        EXPECT_FALSE(lenient.small.has_value()) << c.json;
+    }
+    EXPECT_EQ(fromJson<Options>(Json::parse(R"({"small": -2147483648})")).small, -2147483648LL);
+}
+
+struct ById {
+    std::optional<QString> id;
+    std::optional<double> amount;
+    bool operator==(const ById& o) const { return id == o.id; }
+};
+TOVIX_VALUE(ById, id, amount)
+inline std::size_t byIdHash(const ById& v) { return hashOfMembers(v, &ById::id); }
+TOVIX_HASH(ById, byIdHash)
+
+struct HoldsById {
+    QList<ById> items;
+    bool operator==(const HoldsById&) const = default;
+};
+TOVIX_VALUE(HoldsById, items)
+
+TEST(ValueOptions, OwnHashIsUsedDirectlyAndInsideOtherValues) {
+    const ById a{QStringLiteral("x"), 1}, b{QStringLiteral("x"), 2}, c{QStringLiteral("y"), 1};
+    EXPECT_EQ(hashOf(a), hashOf(b));
+    EXPECT_NE(hashOf(a), hashOf(c));
+    EXPECT_EQ(hashOf(HoldsById{{a}}), hashOf(HoldsById{{b}}));
+    EXPECT_EQ(HoldsById{{a}}, HoldsById{{b}});
+}
+
+TEST(ValueJsonEquals, MapsIgnoreKeyOrderNumbersCompareByValue) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    for (const Case& c : {Case{R"({"a":1,"b":{"c":[1,2]}})", R"({"b":{"c":[1.0,2]},"a":1})", true},
+                          Case{"[1,2]", "[2,1]", false}, Case{R"({"a":1})", R"({"a":1,"b":null})", false},
+                          Case{R"({"a":1})", R"({"b":1})", false}, Case{"1", "true", false}, Case{R"("1")", "1", false},
+                          Case{"null", "null", true}, Case{"-0.0", "0", true}}) {
+        const Json a = Json::parse(c.a), b = Json::parse(c.b);
+        EXPECT_EQ(jsonEquals(a, b), c.equal) << c.a << " vs " << c.b;
+        EXPECT_EQ(jsonEquals(b, a), c.equal) << c.b << " vs " << c.a;
+        if (c.equal) {
+            EXPECT_EQ(value_detail::hashJson(a), value_detail::hashJson(b)) << c.a;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovix

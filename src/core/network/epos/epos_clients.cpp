@@ -29,9 +29,7 @@ QCoro::Task<R> postAndRead(std::shared_ptr<HttpClient> client, QUrl address, Jso
 
 QString eposAccessToken() {
     static const QString builtIn = QStringLiteral("QWTRB58LM4073615927K9");
-    const auto& env = EnvFile::instance();
-    if (!env.isLoaded()) return builtIn;
-    const QString configured = env.valueOr(QStringLiteral("EPOS_ACCESS_TOKEN"), QString()).trimmed();
+    const QString configured = EnvFile::value(QStringLiteral("EPOS_ACCESS_TOKEN")).value_or(QString()).trimmed();
     return configured.isEmpty() ? builtIn : configured;
 }
 

@@ -42,7 +42,7 @@ QString sanitizedWebSocketAddress(const QUrl& url) {
 struct WebSocketService::Channel {
     quint64 id = 0;
     QWebSocket* socket = nullptr;
-    std::shared_ptr<WebSocketObserver> observer;
+    std::unique_ptr<WebSocketTrafficObserver> observer;
     QString token;  // masked out of every log line
     QTimer connectTimer;
     bool listening = false;
@@ -94,7 +94,7 @@ bool WebSocketService::openChannel() {
     auto ch = std::make_unique<Channel>();
     ch->id = ++nextChannelId;
     ch->token = token;
-    if (observers_) ch->observer = observers_(sanitizedWebSocketAddress(url));
+    if (observers_) ch->observer = observers_(QUrl(sanitizedWebSocketAddress(url)));
     if (ch->observer) ch->observer->connecting();
 
     ch->socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
@@ -123,8 +123,9 @@ void WebSocketService::listen(Channel* ch) {
     ch->listening = true;
     QWebSocket* socket = ch->socket;
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, ch](const QString& text) { onText(ch, text); });
-    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, ch](const QByteArray&) {
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, ch](const QByteArray& bytes) {
         if (ch->cancelled) return;
+        if (ch->observer) ch->observer->received(bytes);
         Log::e(QStringLiteral("websocket error"), LogError(QStringLiteral("a binary frame is not a message")));
     });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, ch, socket](QAbstractSocket::SocketError) {
@@ -139,7 +140,7 @@ void WebSocketService::listen(Channel* ch) {
 
 void WebSocketService::onText(Channel* ch, const QString& text) {
     if (ch->cancelled) return;
-    if (ch->observer) ch->observer->messageReceived(text);
+    if (ch->observer) ch->observer->received(text);
     handleText(text);
 }
 
@@ -170,7 +171,7 @@ void WebSocketService::onChannelError(Channel* ch, const QString& text) {
     ch->cancelled = true;
     ch->connectTimer.stop();
     connected_ = false;
-    if (ch->observer) ch->observer->error(safe);
+    if (ch->observer) ch->observer->error(std::make_exception_ptr(std::runtime_error(safe.toStdString())));
     if (handshakeStatus(text) == 401) {
         onHandshakeRejected(ch);
         return;
@@ -268,7 +269,7 @@ void WebSocketService::watchdogTick() {
 bool WebSocketService::sendText(const QString& text) {
     if (!channel_ || !connected_) return false;
     channel_->socket->sendTextMessage(text);
-    if (channel_->observer) channel_->observer->messageSent(text);
+    if (channel_->observer) channel_->observer->sent(text);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "core/network/contracts/network_contracts.h"
 #include "core/network/interceptors/auth_interceptor.h"
 #include "core/network/websocket/websocket_data.h"
+#include "core/network/websocket_traffic_observer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,18 +27,6 @@ class QWebSocket;
 
 namespace tovix::net {
 
-// What the traffic capture sees of one connection. The address it gets has the token masked.
-class WebSocketObserver {
-public:
-    virtual ~WebSocketObserver() = default;
-    virtual void connecting() {}
-    virtual void connected() {}
-    virtual void error(const QString& /*safeText*/) {}
-    virtual void closed(std::optional<int> /*code*/, std::optional<QString> /*reason*/) {}
-    virtual void messageReceived(const QString& /*text*/) {}
-    virtual void messageSent(const QString& /*text*/) {}
-};
-
 // The websocket address with the value of every query item named "Authorization" masked.
 QString sanitizedWebSocketAddress(const QUrl& url);
 
@@ -51,7 +40,8 @@ struct WebSocketTiming {
 class WebSocketService : public QObject {
     Q_OBJECT
 public:
-    using ObserverFactory = std::function<std::shared_ptr<WebSocketObserver>(const QString& sanitizedAddress)>;
+    // The factory gets the connection address with the token masked.
+    using ObserverFactory = WebSocketTrafficObserverFactory;
 
     using Timing = WebSocketTiming;
 

@@ -25,8 +25,7 @@ RemoteConfigException::RemoteConfigException(QString p, QString c, QString m)
 HttpRemoteConfigClient::HttpRemoteConfigClient(QString address) : address_(std::move(address)) {}
 
 std::shared_ptr<HttpRemoteConfigClient> HttpRemoteConfigClient::fromEnvironment() {
-    const auto& env = EnvFile::instance();
-    return std::make_shared<HttpRemoteConfigClient>(env.isLoaded() ? env.valueOr(QStringLiteral("REMOTE_CONFIG_URL"), {}) : QString());
+    return std::make_shared<HttpRemoteConfigClient>(EnvFile::value(QStringLiteral("REMOTE_CONFIG_URL")).value_or(QString()));
 }
 
 QCoro::Task<void> HttpRemoteConfigClient::setSettings(std::chrono::milliseconds fetchTimeout, std::chrono::milliseconds minimumInterval) {

@@ -13,9 +13,10 @@ struct Option {
     bool operator==(const Option&) const = default;
 };
 
-QString optionText(const Option& o);
-
 TOVIX_VALUE(Option, key, name, subtitle)
-TOVIX_TEXT_FORM(Option, optionText)
+TOVIX_TEXT_STYLE(Option, Braces)
+
+// The brace text form, "Option{key: a, name: A, subtitle: null}".
+inline QString optionText(const Option& o) { return toText(o); }
 
 }  // namespace tovix

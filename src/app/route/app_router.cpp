@@ -1,0 +1,338 @@
+#include "app/route/app_router.h"
+
+#include "app/main_window.h"
+#include "app/route/arguments/all_sales_page_argument.h"
+#include "app/route/arguments/catalog_page_argument.h"
+#include "app/route/arguments/new_sale_page_argument.h"
+#include "core/async/async.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMap>
+#include <QPropertyAnimation>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tovix::app {
+
+namespace {
+
+using Extra = std::any;
+
+// The argument a route requires; a missing one or one of another type fails the page's build.
+template <class T>
+const T& required(const Extra& extra, const QString& path) {
+    if (const T* value = std::any_cast<T>(&extra)) return *value;
+    throw RouteArgumentError(QStringLiteral("%1 needs its argument").arg(path).toStdString());
+}
+
+// Routes whose argument type belongs to a page that does not exist yet only check that one is given.
+void requireSome(const Extra& extra, const QString& path) {
+    if (!extra.has_value()) throw RouteArgumentError(QStringLiteral("%1 needs its argument").arg(path).toStdString());
+}
+
+QWidget* placeholder(const QString& path, const QString& page, const QString& argument = {}) {
+    return new PlaceholderPage(path, argument.isEmpty() ? page : page + QLatin1Char(' ') + argument);
+}
+
+QWidget* salePage(const QString& path, const Extra& extra) {
+    const auto& argument = required<NewSalePageArgument>(extra, path);
+    if (argument.shopHasWebKassa) return placeholder(path, QStringLiteral("BlockUiPage"));
+    return placeholder(path, QStringLiteral("NewSalePage"), toText(argument));
+}
+
+// The page a failed build shows instead of its route's page.
+class RouteErrorPage : public QWidget {
+public:
+    explicit RouteErrorPage(const QString& text) {
+        setObjectName(QStringLiteral("routeError"));
+        auto* layout = new QVBoxLayout(this);
+        auto* label = new QLabel(text, this);
+        label->setObjectName(QStringLiteral("routeErrorText"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+};
+
+using T = AppRouter::Transition;
+
+// Pages not built yet show a placeholder naming the page they stand for. The controllers that
+// some routes create with their page (application details, product import draft, applications)
+// come with those pages.
+const std::vector<AppRouter::Route> kRoutes = {
+    // Top level.
+    {routes::authDomain, false, T::toolkitDefault, [](const Extra&) { return placeholder(routes::authDomain, QStringLiteral("AuthDomainPage")); }},
+    {routes::signingOut, false, T::none, [](const Extra&) { return placeholder(routes::signingOut, QStringLiteral("SigningOutPage")); }},
+    {routes::applicationDetails, false, T::toolkitDefault, [](const Extra& e) {
+         requireSome(e, routes::applicationDetails);
+         return placeholder(routes::applicationDetails, QStringLiteral("ApplicationDetailsPage"));
+     }},
+    {routes::authPassword, false, T::toolkitDefault, [](const Extra& e) {
+         const auto& texts = required<QMap<QString, QString>>(e, routes::authPassword);
+         for (const char* key : {"companyId", "companyName", "subdomen"}) {
+             if (!texts.contains(QLatin1String(key))) {
+                 throw RouteArgumentError(QStringLiteral("/authPassword needs %1").arg(QLatin1String(key)).toStdString());
+             }
+         }
+         return placeholder(routes::authPassword, QStringLiteral("AuthPasswordPage"), texts.value(QStringLiteral("companyName")));
+     }},
+    // Inside the main page's shell.
+    {routes::emptyPage, true, T::shellFade, [](const Extra&) { return new QWidget; }},
+    {routes::dashboardPage, true, T::shellFade, [](const Extra&) { return placeholder(routes::dashboardPage, QStringLiteral("DashboardPage")); }},
+    {routes::catalog, true, T::shellFade, [](const Extra& e) {
+         const auto* given = std::any_cast<CatalogPageArgument>(&e);
+         if (!given && e.has_value()) throw RouteArgumentError("/catalog takes a CatalogPageArgument");
+         const CatalogPageArgument argument = given ? *given : CatalogPageArgument{};
+         return placeholder(routes::catalog, QStringLiteral("CatalogPage"), toText(argument));
+     }},
+    {routes::productImport, true, T::shellFade, [](const Extra&) { return placeholder(routes::productImport, QStringLiteral("ProductImportPage")); }},
+    {routes::productImportDraft, true, T::shellFade, [](const Extra& e) {
+         requireSome(e, routes::productImportDraft);
+         return placeholder(routes::productImportDraft, QStringLiteral("ProductImportDraftPage"));
+     }},
+    {routes::newSale, true, T::shellFade, [](const Extra& e) { return salePage(routes::newSale, e); }},
+    {routes::allSales, true, T::shellFade, [](const Extra& e) {
+         return placeholder(routes::allSales, QStringLiteral("AllSalesPage"), toText(required<AllSalesPageArgument>(e, routes::allSales)));
+     }},
+    {routes::customersList, true, T::shellFade, [](const Extra&) { return placeholder(routes::customersList, QStringLiteral("CustomersListPage")); }},
+    {routes::clientsDebt, true, T::shellFade, [](const Extra&) { return placeholder(routes::clientsDebt, QStringLiteral("ClientsDebtModule")); }},
+    {routes::grocerySale, true, T::shellFade, [](const Extra& e) { return salePage(routes::grocerySale, e); }},
+    {routes::profileSettings, true, T::shellFade, [](const Extra&) { return placeholder(routes::profileSettings, QStringLiteral("ProfileSettingsPage")); }},
+    {routes::equipmentSettings, true, T::shellFade, [](const Extra&) { return placeholder(routes::equipmentSettings, QStringLiteral("EquipmentSettingsPage")); }},
+    {routes::applications, true, T::shellFade, [](const Extra&) { return placeholder(routes::applications, QStringLiteral("ApplicationsPage")); }},
+};
+
+const AppRouter::Route* findRoute(const QString& location) {
+    for (const auto& r : kRoutes) {
+        if (r.path == location) return &r;
+    }
+    return nullptr;
+}
+
+// The path of a location, without query or fragment.
+QString pathOf(const QString& location) {
+    const qsizetype cut = location.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    return cut < 0 ? location : location.left(cut);
+}
+
+}  // namespace
+
+AppRouter::AppRouter(std::shared_ptr<SessionScopeController> session, QObject* parent)
+    : QObject(parent), session_(std::move(session)), root_(new QStackedWidget) {
+    root_->setObjectName(QStringLiteral("rootNavigator"));
+    if (session_) {
+        connect(session_.get(), &SessionScopeController::stateChanged, this, [this] {
+            if (const auto target = redirectOf(session_->state(), pathOf(location_))) go(*target);
+        });
+    }
+    go(initialLocation());
+}
+
+AppRouter::~AppRouter() {
+    // The root view owns the navigator once it shows it; delete it only if nobody took it.
+    if (root_ && !root_->parent()) delete root_;
+}
+
+std::optional<QString> AppRouter::redirectOf(SessionState state, const QString& location) {
+    const bool signIn = location == routes::authDomain || location == routes::authPassword;
+    switch (state) {
+    case SessionState::inactive:
+        return signIn ? std::nullopt : std::optional<QString>(routes::authDomain);
+    case SessionState::active:
+        return signIn || location == routes::signingOut ? std::optional<QString>(routes::dashboardPage) : std::nullopt;
+    case SessionState::ending:
+        return location == routes::signingOut ? std::nullopt : std::optional<QString>(routes::signingOut);
+    }
+    return std::nullopt;
+}
+
+QString AppRouter::initialLocation(const QString& platformStartRoute) {
+    return platformStartRoute == QStringLiteral("/") ? routes::authDomain : platformStartRoute;
+}
+
+const std::vector<AppRouter::Route>& AppRouter::routeTable() {
+    return kRoutes;
+}
+
+QWidget* AppRouter::rootNavigator() const {
+    return root_;
+}
+
+QString AppRouter::location() const {
+    return location_;
+}
+
+QWidget* AppRouter::currentPage() const {
+    return entries_.empty() ? nullptr : entries_.back().page.data();
+}
+
+bool AppRouter::isShellShown() const {
+    return shell_ && root_->currentWidget() == shell_;
+}
+
+QString AppRouter::resolve(const QString& location) const {
+    QString target = location;
+    if (!session_) return target;
+    // A redirect may lead to a location that redirects again; the table settles within two steps.
+    for (int i = 0; i < 4; ++i) {
+        const auto next = redirectOf(session_->state(), pathOf(target));
+        if (!next || *next == target) break;
+        target = *next;
+    }
+    return target;
+}
+
+QWidget* AppRouter::buildPage(const Route* route, const QString& location, const std::any& extra) const {
+    if (!route) return new PlaceholderPage(location, QStringLiteral("ErrorPage"));
+    try {
+        return route->build(extra);
+    } catch (const RouteArgumentError& e) {
+        return new RouteErrorPage(QString::fromUtf8(e.what()));
+    }
+}
+
+void AppRouter::go(const QString& requested, std::any extra) {
+    const QString location = resolve(requested);
+    if (location != requested) extra.reset();
+    const Route* route = findRoute(pathOf(location));
+    QWidget* page = buildPage(route, location, extra);
+    clearEntries();
+    if (route && route->inShell) {
+        ensureShell();
+        shellNavigator_->addWidget(page);
+        shellNavigator_->setCurrentWidget(page);
+        root_->setCurrentWidget(shell_);
+        if (route->transition == Transition::shellFade) fadeIn(page);
+        entries_.push_back({location, true, page});
+    } else {
+        removeShell();
+        root_->addWidget(page);
+        root_->setCurrentWidget(page);
+        entries_.push_back({location, false, page});
+    }
+    setLocation(location);
+}
+
+void AppRouter::push(const QString& requested, std::any extra) {
+    const QString location = resolve(requested);
+    if (location != requested) {
+        go(location);
+        return;
+    }
+    const Route* route = findRoute(pathOf(location));
+    QWidget* page = buildPage(route, location, extra);
+    if (route && route->inShell && isShellShown()) {
+        shellNavigator_->addWidget(page);
+        shellNavigator_->setCurrentWidget(page);
+        if (route->transition == Transition::shellFade) fadeIn(page);
+        entries_.push_back({location, true, page});
+    } else {
+        root_->addWidget(page);
+        root_->setCurrentWidget(page);
+        entries_.push_back({location, false, page});
+    }
+    setLocation(location);
+}
+
+void AppRouter::pop() {
+    if (entries_.size() < 2) return;
+    Entry top = entries_.back();
+    entries_.pop_back();
+    const Entry& below = entries_.back();
+    auto reveal = [this, page = top.page, belowPage = below.page, inShell = below.inShell] {
+        if (belowPage) {
+            if (inShell && shellNavigator_) {
+                shellNavigator_->setCurrentWidget(belowPage);
+                root_->setCurrentWidget(shell_);
+            } else {
+                root_->setCurrentWidget(belowPage);
+            }
+        }
+        if (page) page->deleteLater();
+    };
+    if (top.inShell && top.page) {
+        fadeOut(top.page, reveal);
+    } else {
+        reveal();
+    }
+    setLocation(below.location);
+}
+
+QCoro::Task<void> AppRouter::reload(QString location, std::any extra) {
+    go(routes::emptyPage);
+    QPointer<AppRouter> self(this);
+    co_await async::delay(kEmptyPageReloadPause);
+    if (self) self->go(location, std::move(extra));
+}
+
+void AppRouter::ensureShell() {
+    if (shell_) return;
+    // The main page's frame with its own child navigator; the main page itself takes this place
+    // when it is built.
+    auto* shell = new QWidget;
+    shell->setObjectName(QStringLiteral("shell:MainPage"));
+    auto* layout = new QVBoxLayout(shell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* navigator = new QStackedWidget(shell);
+    navigator->setObjectName(QStringLiteral("shellNavigator"));
+    layout->addWidget(navigator, 1);
+    shell_ = shell;
+    shellNavigator_ = navigator;
+    root_->addWidget(shell);
+}
+
+void AppRouter::removeShell() {
+    if (!shell_) return;
+    root_->removeWidget(shell_);
+    shell_->deleteLater();
+    shell_ = nullptr;
+    shellNavigator_ = nullptr;
+}
+
+void AppRouter::clearEntries() {
+    for (auto& entry : entries_) {
+        if (!entry.page) continue;
+        if (entry.inShell && shellNavigator_) {
+            shellNavigator_->removeWidget(entry.page);
+        } else {
+            root_->removeWidget(entry.page);
+        }
+        entry.page->deleteLater();
+    }
+    entries_.clear();
+}
+
+void AppRouter::setLocation(const QString& location) {
+    location_ = location;
+    Q_EMIT locationChanged(location);
+}
+
+void fadeIn(QWidget* page, std::chrono::milliseconds duration) {
+    auto* effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0.0);
+    page->setGraphicsEffect(effect);
+    auto* animation = new QPropertyAnimation(effect, "opacity", page);
+    animation->setDuration(int(duration.count()));
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    // The effect goes when the page is fully shown: it costs on every repaint.
+    QObject::connect(animation, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void fadeOut(QWidget* page, std::function<void()> done, std::chrono::milliseconds duration) {
+    auto* effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(1.0);
+    page->setGraphicsEffect(effect);
+    auto* animation = new QPropertyAnimation(effect, "opacity", page);
+    animation->setDuration(int(duration.count()));
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    QObject::connect(animation, &QPropertyAnimation::finished, page, [done = std::move(done)] { done(); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+}  // namespace tovix::app

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/services/outbound_retention_policy.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <stdexcept>
+
+namespace tovix::app {
+
+// The persisted controller state was to be cleared but no store is installed.
+class StorageNotFound : public std::runtime_error {
+public:
+    StorageNotFound() : std::runtime_error("no persisted controller-state store is installed") {}
+};
+
+// The logout wipe of the signed-in company's local data: four guarded steps, each awaited; a
+// failing step is logged and the next still runs.
+class LocalDataWiper {
+public:
+    struct Steps {
+        // The settings store's logout clear (the keep-list survives).
+        std::function<QCoro::Task<void>()> clearKeyValueStorage;
+        // The local databases, keeping the unresolved outbound work under keepUnresolved.
+        std::function<QCoro::Task<void>(OutboundRetentionPolicy)> clearLocalDatabase;
+        // The persisted controller-state store.
+        std::function<QCoro::Task<void>()> clearHydratedStorage = &LocalDataWiper::clearInstalledHydratedStorage;
+        // The inbound sync cursors, so the next session starts with a full first load.
+        std::function<QCoro::Task<void>()> clearSyncCursors;
+    };
+
+    explicit LocalDataWiper(Steps steps);
+
+    // Never fails.
+    QCoro::Task<void> wipe(OutboundRetentionPolicy policy);
+
+    // Clears the process-wide persisted-state store; StorageNotFound when none is installed.
+    static QCoro::Task<void> clearInstalledHydratedStorage();
+
+private:
+    Steps steps_;
+};
+
+}  // namespace tovix::app

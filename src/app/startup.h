@@ -1,0 +1,84 @@
+#pragma once
+
+// The start-up sequence: the entry stage (log, controller observer, updater, package information)
+// and the runner (background worker, settings repair, environment file, window, root scope, log
+// header, title, migration, session, language, root view). Every step runs once, on the UI event
+// loop, in this order; a failure on the way shows the start-up error page instead of the
+// application.
+
+#include "app/startup_error_app.h"
+#include "app/tovix_app.h"
+#include "core/config/desktop_distribution.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace tovix::di {
+class Container;
+}
+
+namespace tovix::app {
+
+class MainWindow;
+
+// Opens the shared-preferences file "shared_preferences.json" in `folder`; when it is corrupt the
+// file is deleted and opened again. Never fails.
+QCoro::Task<void> repairSharedPreferences(QString folder);
+
+class Startup : public QObject {
+    Q_OBJECT
+public:
+    struct Steps {
+        DesktopDistribution distribution = desktop_distribution::current;
+        QString version = QStringLiteral(TOVIX_VERSION);
+        QString build = QStringLiteral(TOVIX_BUILD_NUMBER);
+        // The environment file; the default is the one beside the executable.
+        QString envFilePath;
+        // Where "shared_preferences.json" lives; the default is the application-support folder.
+        QString applicationSupportFolder;
+        // Builds the root scope.
+        std::function<QCoro::Task<void>(di::Container&)> configureDependencies;
+        // The legacy store migration (comes with the legacy store).
+        std::function<QCoro::Task<void>(di::Container&)> performMigration;
+        // The stored access token (comes with the settings store); a session begins when it is not empty.
+        std::function<QString(di::Container&)> storedAccessToken;
+        // The interface language from the app settings (comes with the app settings repository).
+        std::function<QCoro::Task<QString>(di::Container&)> startLanguage;
+        // Every key event of the application (the debug menu's shortcut handler).
+        std::function<void(QWidget*, QKeyEvent*)> keyHandler;
+    };
+
+    enum class Outcome { pending, rootView, startupError };
+
+    Startup(MainWindow& window, di::Container& container, Steps steps);
+
+    // Both stages; never fails. Shows the root view or the start-up error page in the window.
+    QCoro::Task<void> run();
+
+    Outcome outcome() const { return outcome_; }
+    TovixApp* rootView() const { return rootView_; }
+    StartupErrorApp* errorPage() const { return errorPage_; }
+
+private:
+    QCoro::Task<void> runner();
+    QCoro::Task<void> appMigration();
+    void prepareWindow();
+    void showError(const QString& message);
+
+    QPointer<MainWindow> window_;
+    di::Container& container_;
+    Steps steps_;
+    Outcome outcome_ = Outcome::pending;
+    QPointer<TovixApp> rootView_;
+    QPointer<StartupErrorApp> errorPage_;
+};
+
+}  // namespace tovix::app

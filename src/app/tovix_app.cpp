@@ -1,0 +1,87 @@
+#include "app/tovix_app.h"
+
+#include "app/route/app_router.h"
+#include "core/shared_ui/scaling_box.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace tovix::app {
+
+namespace {
+
+// Hands every key event to the handler, on every page and also while a dialog is open.
+class GlobalKeyListener : public QObject {
+public:
+    GlobalKeyListener(std::function<void(QWidget*, QKeyEvent*)> handler, QObject* parent)
+        : QObject(parent), handler_(std::move(handler)) {
+        setObjectName(QStringLiteral("debugMenuGlobalListener"));
+        qApp->installEventFilter(this);
+    }
+    ~GlobalKeyListener() override {
+        if (qApp) qApp->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        // One key event visits the window, the focus widget and its parents: hand it over once.
+        const Seen seen{key, key->type(), key->timestamp(), key->key()};
+        if (seen == last_) return false;
+        last_ = seen;
+        QWidget* window = QApplication::activeWindow();
+        if (!window) {
+            if (auto* w = qobject_cast<QWidget*>(watched)) window = w->window();
+        }
+        handler_(window, key);
+        return false;
+    }
+
+private:
+    struct Seen {
+        const QKeyEvent* event = nullptr;
+        QEvent::Type type = QEvent::None;
+        quint64 timestamp = 0;
+        int key = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    std::function<void(QWidget*, QKeyEvent*)> handler_;
+    Seen last_;
+};
+
+}  // namespace
+
+TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), keyListener_(nullptr) {
+    setObjectName(QStringLiteral("tovixApp"));
+    if (switchesOf(options_.distribution).sendsLegacyVersionCheck && options_.legacyVersionCheck) options_.legacyVersionCheck();
+    router_ = new AppRouter(std::move(session), this);
+    scalingBox_ = new ScalingBox(router_->rootNavigator(), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scalingBox_);
+    if (options_.keyHandler) keyListener_ = new GlobalKeyListener(options_.keyHandler, this);
+    applyTheme();
+}
+
+TovixApp::~TovixApp() = default;
+
+void TovixApp::applyTheme() {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0xF4, 0xF5, 0xF7));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Button, Qt::white);
+    p.setColor(QPalette::Highlight, QColor(0xBB, 0xDE, 0xFB));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    setPalette(p);
+    setAutoFillBackground(true);
+    // The pages live in the scaler's scene, where the view's palette does not reach.
+    if (QWidget* pages = scalingBox_->child()) {
+        pages->setPalette(p);
+        pages->setAutoFillBackground(true);
+    }
+    scalingBox_->setBackgroundBrush(p.color(QPalette::Window));
+}
+
+}  // namespace tovix::app

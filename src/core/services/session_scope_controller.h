@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+
+namespace tovix {
+
+// inactive: no session scope; active: scope pushed and its services started; ending: being torn down.
+enum class SessionState { inactive, active, ending };
+
+// Begins and ends the signed-in session. The state drives the router; the generation tells one
+// session from the next, so a late request of an earlier session cannot end the current one.
+class SessionScopeController : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SessionScopeController() override = default;
+
+    virtual SessionState state() const = 0;
+    virtual int generation() const = 0;
+    // Completes when the session is active; fails when the scope cannot be built.
+    virtual QCoro::Task<void> begin() = 0;
+    // Completes when the session is over and the local data are wiped; never fails. A call with
+    // another session's generation is ignored.
+    virtual QCoro::Task<void> end(int generation, bool keepUnresolved) = 0;
+
+Q_SIGNALS:
+    void stateChanged(tovix::SessionState state);
+};
+
+}  // namespace tovix

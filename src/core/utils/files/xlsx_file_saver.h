@@ -1,0 +1,52 @@
+#pragma once
+
+// The one place where a finished spreadsheet becomes a file the user chose.
+
+#include "core/utils/files/save_file_dialog.h"
+#include "core/utils/files/xlsx_workbook.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace tovix {
+
+// A step that cannot go on in the state it found (here: the workbook did not encode).
+class StateError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// Writing the file failed (a read-only or missing folder, a file held by another program).
+class FileSystemException : public std::runtime_error {
+public:
+    FileSystemException(const QString& message, const QString& path);
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+class XlsxFileSaver {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    explicit XlsxFileSaver(std::shared_ptr<SaveFileDialog> dialog, Clock clock = &QDateTime::currentDateTime);
+
+    // Asks where to save "<baseName>_<yyyyMMdd_HHmmss>.xlsx", writes the file and returns its
+    // path; none when the user cancelled. Encoding failures raise StateError, writing failures
+    // FileSystemException; nothing is caught here.
+    QCoro::Task<std::optional<QString>> save(XlsxWorkbook workbook, QString baseName) const;
+
+    static QString suggestedFileName(const QString& baseName, const QDateTime& now);
+
+private:
+    std::shared_ptr<SaveFileDialog> dialog_;
+    Clock clock_;
+};
+
+}  // namespace tovix

@@ -1,0 +1,317 @@
+#include "app/di/injection.h"
+#include "app/main_window.h"
+#include "app/route/app_router.h"
+#include "app/safe_error_text.h"
+#include "app/session/session_scope_controller_impl.h"
+#include "app/startup.h"
+#include "app/startup_error_app.h"
+#include "app/tovix_app.h"
+#include "core/config/env_file.h"
+#include "core/di/container.h"
+#include "core/localization/translator.h"
+#include "core/services/session_scope_controller.h"
+#include "core/shared_ui/scaling_box.h"
+
+#include "coro_test.h"
+#include "log_capture.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace tovix::app {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QString shownRoute(MainWindow& window) {
+    auto* root = qobject_cast<TovixApp*>(window.currentPage());
+    if (!root) return {};
+    auto* page = qobject_cast<PlaceholderPage*>(root->router().currentPage());
+    return page ? page->routeName() : QString();
+}
+
+// The main database is not part of the program yet: this stands for it opening an unreadable file.
+struct MainDatabase {};
+QCoro::Task<void> rootScopeWithUnreadableDatabase(di::Container& c) {
+    co_await c.pushScope(QStringLiteral("root"), [](di::Container& c) -> QCoro::Task<void> {
+        co_await c.awaited<MainDatabase>([](di::Container&) -> QCoro::Task<std::shared_ptr<MainDatabase>> {
+            throw std::runtime_error("Opening tovix.sqlite failed: file is not a database");
+            co_return std::shared_ptr<MainDatabase>();
+        });
+    });
+}
+
+class StartupFixture : public test::TempDirTest {
+protected:
+    StartupFixture() {
+        writeFile(tempPath(QStringLiteral(".env")), "VITE_APP_UNLEASH_URL=http://127.0.0.1:1/api\n");
+        window.resize(1440, 900);
+        window.show();
+    }
+    Startup::Steps steps() {
+        Startup::Steps s;
+        s.envFilePath = tempPath(QStringLiteral(".env"));
+        s.applicationSupportFolder = tempPath();
+        s.version = QStringLiteral("2.0.0");
+        s.build = QStringLiteral("42");
+        return s;
+    }
+    QString errorText() {
+        auto* page = qobject_cast<StartupErrorApp*>(window.currentPage());
+        return page ? page->message() : QString();
+    }
+
+    test::LogCapture log;
+    MainWindow window;
+    di::Container container;
+};
+
+TEST_F(StartupFixture, StartsOnTheSignInPageAndClosesCleanly) {
+    Startup startup(window, container, steps());
+    runTask(startup.run());
+    ASSERT_EQ(startup.outcome(), Startup::Outcome::rootView) << errorText().toStdString();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("TOVIX 2.0 Desktop (2.0.0+42)"));
+    EXPECT_EQ(shownRoute(window), QStringLiteral("/authDomain"));
+    EXPECT_EQ(container.get<SessionScopeController>()->state(), SessionState::inactive);
+    EXPECT_FALSE(container.hasScope(QStringLiteral("session")));
+    EXPECT_EQ(EnvFile::value(QStringLiteral("VITE_APP_UNLEASH_URL")), QStringLiteral("http://127.0.0.1:1/api"));
+
+    // Closing goes through the intercepted path and then really closes.
+    window.close();
+    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+}
+
+TEST_F(StartupFixture, AStoredTokenBeginsTheSessionBeforeTheRootViewIsShown) {
+    auto s = steps();
+    SessionState stateWhenShown = SessionState::inactive;
+    s.storedAccessToken = [](di::Container&) { return QStringLiteral("stored-token"); };
+    s.startLanguage = [&](di::Container& c) -> QCoro::Task<QString> {
+        stateWhenShown = c.get<SessionScopeController>()->state();
+        co_return QStringLiteral("uz");
+    };
+    Startup startup(window, container, s);
+    runTask(startup.run());
+    ASSERT_EQ(startup.outcome(), Startup::Outcome::rootView) << errorText().toStdString();
+    EXPECT_EQ(stateWhenShown, SessionState::active);
+    EXPECT_TRUE(container.hasScope(QStringLiteral("session")));
+    EXPECT_EQ(shownRoute(window), QStringLiteral("/dashboardPage"));
+    EXPECT_EQ(Translator::instance().language(), QStringLiteral("uz"));
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+}
+
+TEST_F(StartupFixture, AnUnreadableDatabaseShowsTheStartupErrorPage) {
+    auto s = steps();
+    s.configureDependencies = &rootScopeWithUnreadableDatabase;
+    Startup startup(window, container, s);
+    runTask(startup.run());
+    EXPECT_EQ(startup.outcome(), Startup::Outcome::startupError);
+    EXPECT_TRUE(errorText().startsWith(QStringLiteral("error: Opening tovix.sqlite failed: file is not a database")))
+        << errorText().toStdString();
+    EXPECT_EQ(container.scopeCount(), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: Opening tovix.sqlite failed")));
+}
+
+TEST_F(StartupFixture, AMissingEnvironmentFileFailsStartup) {
+    QFile::remove(tempPath(QStringLiteral(".env")));
+    Startup startup(window, container, steps());
+    runTask(startup.run());
+    EXPECT_EQ(startup.outcome(), Startup::Outcome::startupError);
+    EXPECT_TRUE(errorText().startsWith(QStringLiteral("error: The environment file"))) << errorText().toStdString();
+    EXPECT_EQ(container.scopeCount(), 0) << "the root scope is not built after a failed step";
+}
+
+TEST_F(StartupFixture, AFailedMigrationStopsStartupOnlyOutsideTheLegacyDistribution) {
+    for (const auto distribution : {DesktopDistribution::pilot, DesktopDistribution::legacy}) {
+        di::Container c;
+        auto s = steps();
+        s.distribution = distribution;
+        s.performMigration = [](di::Container&) -> QCoro::Task<void> {
+            throw std::runtime_error("ladder step 7 failed");
+            co_return;
+        };
+        Startup startup(window, c, s);
+        runTask(startup.run());
+        if (distribution == DesktopDistribution::pilot) {
+            EXPECT_EQ(startup.outcome(), Startup::Outcome::startupError);
+            EXPECT_TRUE(errorText().startsWith(QStringLiteral("error: ladder step 7 failed")));
+        } else {
+            EXPECT_EQ(startup.outcome(), Startup::Outcome::rootView);
+        }
+    }
+    EXPECT_EQ(log.count(QStringLiteral("Migration error: ladder step 7 failed")), 2);
+}
+
+TEST_F(StartupFixture, TheErrorPageNeverShowsATokenAndFailingSessionBeginIsShown) {
+    auto s = steps();
+    s.storedAccessToken = [](di::Container&) { return QStringLiteral("t"); };
+    // The session cannot begin: its failure carries the socket address with the token in it.
+    auto failingBegin = [](di::Container& c) -> QCoro::Task<void> {
+        co_await c.pushScope(QStringLiteral("session"), [](di::Container&) {
+            throw std::runtime_error("connect to wss://ws.example.test/socket?Authorization=eyJhbGciOi.eyJzdWIi.c2lnbmF0dXJl failed");
+        });
+    };
+    s.configureDependencies = [failingBegin](di::Container& c) -> QCoro::Task<void> {
+        co_await c.pushScope(QStringLiteral("root"), [failingBegin](di::Container& c) {
+            c.lazy<SessionScopeController>([failingBegin](di::Container& c) {
+                SessionScopeControllerImpl::Steps controllerSteps = SessionScopeControllerImpl::defaultSteps();
+                controllerSteps.initScope = failingBegin;
+                return std::shared_ptr<SessionScopeController>(std::make_shared<SessionScopeControllerImpl>(c, nullptr, controllerSteps));
+            });
+        });
+    };
+    Startup startup(window, container, s);
+    runTask(startup.run());
+    ASSERT_EQ(startup.outcome(), Startup::Outcome::startupError);
+    EXPECT_TRUE(errorText().startsWith(QStringLiteral("error: connect to wss://ws.example.test/socket?Authorization=<redacted> failed")))
+        << errorText().toStdString();
+    EXPECT_FALSE(errorText().contains(QStringLiteral("eyJ")));
+}
+
+TEST(StartupErrorApp, LanguageFallsBackToRussian) {
+    const struct {
+        QLocale locale;
+        const char* language;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "ru"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "en"},
+        {QLocale(QLocale::Uzbek, QLocale::Uzbekistan), "uz"},
+        {QLocale(QLocale::Russian), "ru"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StartupErrorApp::languageFor(c.locale), QString::fromLatin1(c.language)) << c.locale.name().toStdString();
+    }
+    StartupErrorApp page(QStringLiteral("error: boom"), QLocale(QLocale::German));
+    auto* text = page.findChild<QLabel*>(QStringLiteral("startupErrorText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("error: boom"));
+}
+
+TEST(SafeErrorText, TakesOutTokens) {
+    const struct {
+        const char* raw;
+        const char* safe;
+    } cases[] = {
+        {"401 with Authorization: Bearer abc.def-123 rejected", "401 with Authorization: Bearer <redacted> rejected"},
+        {"wss://h/ws?Authorization=secret123&x=1", "wss://h/ws?Authorization=<redacted>&x=1"},
+        {"GET https://h/api?access_token=abc&page=2", "GET https://h/api?access_token=<redacted>&page=2"},
+        {R"({"tovixRefreshToken":"r-1","name":"x"})", R"({"tovixRefreshToken":"<redacted>","name":"x"})"},
+        {"token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig went stale", "token <redacted> went stale"},
+        {"database is locked", "database is locked"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(safeErrorText(QString::fromUtf8(c.raw)), QString::fromUtf8(c.safe)) << c.raw;
+    }
+}
+
+TEST(EnvFile, ReadsKeysCommentsAndQuotes) {
+    const auto values = EnvFile::parse(QStringLiteral("# deployment\nA=1\n B = two words \nC=\"quoted # kept\"\nD=x # note\n"
+                                                      "export E='single'\nbroken line\n=nokey\nEMPTY=\n"));
+    const QHash<QString, QString> expected{{"A", "1"}, {"B", "two words"}, {"C", "quoted # kept"},
+                                           {"D", "x"}, {"E", "single"}, {"EMPTY", ""}};
+    EXPECT_EQ(values, expected);
+    EXPECT_THROW(EnvFile::parseFile(QStringLiteral("/nonexistent/.env")), EnvFileError);
+}
+
+class SharedPreferencesRepair : public test::TempDirTest {};
+
+TEST_F(SharedPreferencesRepair, ACorruptFileIsDeletedAndStartupGoesOn) {
+    test::LogCapture log;
+    const QString path = tempPath(QStringLiteral("shared_preferences.json"));
+    writeFile(path, "{\"flutter.key\": ");
+    runTask(repairSharedPreferences(tempPath()));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(log.contains(QStringLiteral("Shared preferences cache is corrupted: ")));
+
+    writeFile(path, "{\"flutter.key\": 1}");
+    runTask(repairSharedPreferences(tempPath()));
+    EXPECT_TRUE(QFile::exists(path)) << "a sound file stays";
+}
+
+TEST(DesktopDistribution, SwitchTable) {
+    const auto legacy = switchesOf(DesktopDistribution::legacy);
+    const auto pilot = switchesOf(DesktopDistribution::pilot);
+    EXPECT_FALSE(legacy.buildsDesktopUpdater);
+    EXPECT_TRUE(pilot.buildsDesktopUpdater);
+    EXPECT_FALSE(legacy.migrationFailureStopsStartup);
+    EXPECT_TRUE(pilot.migrationFailureStopsStartup);
+    EXPECT_TRUE(legacy.sendsLegacyVersionCheck);
+    EXPECT_FALSE(pilot.sendsLegacyVersionCheck);
+    EXPECT_FALSE(legacy.keepsUnusableDatabaseFile);
+    EXPECT_TRUE(pilot.keepsUnusableDatabaseFile);
+    EXPECT_EQ(updateChannelOf(DesktopDistribution::pilot), QStringLiteral("pilot-win-x64"));
+    EXPECT_EQ(updateChannelOf(DesktopDistribution::legacy), std::nullopt);
+    EXPECT_EQ(desktop_distribution::current, DesktopDistribution::pilot);
+}
+
+TEST(TovixApp, LegacyVersionCheckOnlyInTheLegacyDistribution) {
+    for (const auto distribution : {DesktopDistribution::pilot, DesktopDistribution::legacy}) {
+        int checks = 0;
+        TovixAppOptions options;
+        options.distribution = distribution;
+        options.legacyVersionCheck = [&] { ++checks; };
+        TovixApp app(nullptr, options);
+        EXPECT_EQ(checks, distribution == DesktopDistribution::legacy ? 1 : 0);
+    }
+}
+
+TEST(TovixApp, KeyEventsReachTheHandlerOnEveryPageAndInDialogs) {
+    QStringList keys;
+    TovixAppOptions options;
+    options.keyHandler = [&](QWidget*, QKeyEvent* e) {
+        if (e->type() == QEvent::KeyPress) keys << QKeySequence(e->key()).toString();
+    };
+    MainWindow window;
+    auto* root = new TovixApp(nullptr, options);
+    window.showPage(root);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(window.windowHandle(), Qt::Key_F5);
+
+    QDialog dialog(&window);
+    auto* field = new QLineEdit(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(field);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(keys, (QStringList{"F5", "Control", "D"}));
+}
+
+TEST(ScalingBox, NarrowWindowsAreScaledDown) {
+    const struct {
+        int width;
+        int height;
+        int layoutWidth;
+        int layoutHeight;
+    } cases[] = {
+        {1600, 900, 1600, 900},
+        {1390, 800, 1390, 800},
+        {1000, 600, 1390, 834},
+    };
+    for (const auto& c : cases) {
+        ScalingBox box(new QWidget);
+        box.resize(c.width, c.height);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_EQ(box.layoutSize(), QSize(c.layoutWidth, c.layoutHeight)) << c.width;
+        EXPECT_NEAR(box.scale(), qreal(c.width) / c.layoutWidth, 1e-9);
+        EXPECT_EQ(box.child()->size(), QSize(c.layoutWidth, c.layoutHeight));
+    }
+}
+
+}  // namespace
+}  // namespace tovix::app
