@@ -106,7 +106,12 @@ private:
         } catch (...) {
             openError_ = std::current_exception();
             session_.reset();
-            if (db_) sqlite3_close(db_);
+            if (db_) {
+                // A failed file is left as it was: closing must not drop its write-ahead log.
+                int persist = 1;
+                sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+                sqlite3_close(db_);
+            }
             db_ = nullptr;
         }
     }
@@ -188,7 +193,9 @@ QCoro::Task<void> TovixSqliteDatabase::close() {
 }
 
 QCoro::Task<void> TovixSqliteDatabase::exportSnapshot(QString targetPath) {
-    co_await run([targetPath](sql::Session& s) { s.execute("VACUUM INTO ?", targetPath); });
+    // Closures stay out of co_await expressions: GCC 12 destroys their captures twice there.
+    auto body = [targetPath](sql::Session& s) { s.execute("VACUUM INTO ?", targetPath); };
+    co_await run(std::move(body));
 }
 
 QString TovixSqliteDatabase::defaultDirectory() {
