@@ -1,9 +1,11 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 #include "core/database_sqlite/daos/app_settings_dao.h"
+#include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/database_sqlite/daos/debug_proxy_settings_dao.h"
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/migration.h"
 #include "core/debugging/log.h"
 
@@ -140,6 +142,8 @@ TovixSqliteDatabase::~TovixSqliteDatabase() {
     appSettingsDao_.reset();
     hydratedStateDao_.reset();
     debugProxySettingsDao_.reset();
+    userPermissionsDao_.reset();
+    companyBookmarkDao_.reset();
     if (!closed_) {
         closed_ = true;
         auto* worker = worker_;
@@ -318,4 +322,15 @@ DebugProxySettingsDao& TovixSqliteDatabase::debugProxySettingsDao() {
     return *debugProxySettingsDao_;
 }
 
+}  // namespace tovix
+
+namespace tovix {
+UserPermissionsDao& TovixSqliteDatabase::userPermissionsDao() {
+    if (!userPermissionsDao_) userPermissionsDao_ = std::make_unique<UserPermissionsDao>(*this);
+    return *userPermissionsDao_;
+}
+CompanyBookmarkDao& TovixSqliteDatabase::companyBookmarkDao() {
+    if (!companyBookmarkDao_) companyBookmarkDao_ = std::make_unique<CompanyBookmarkDao>(*this);
+    return *companyBookmarkDao_;
+}
 }  // namespace tovix
