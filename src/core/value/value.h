@@ -18,6 +18,7 @@
 //   TOVIX_HASH(T, fn)                      a hash of the type's own, for types whose own
 //                                          equality looks at fewer fields (see hashOfMembers)
 //   TOVIX_ENUM(E, a, b, c)                 enums, read and written by name
+//   TOVIX_VALUE_EXTENDS(T, Base, more...)  structs wider than 52 fields (base described first)
 
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
@@ -721,6 +722,12 @@ struct ValueHash {
 
 #define TOVIX_VALUE(C, ...)                                                              \
     BOOST_DESCRIBE_STRUCT(C, (), (__VA_ARGS__))                                          \
+    [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
+
+// For structs wider than Boost.Describe's 52 members: describe a base holding the first fields
+// with TOVIX_VALUE, derive, and name the rest here. Fields keep base-first order.
+#define TOVIX_VALUE_EXTENDS(C, BASE, ...)                                                \
+    BOOST_DESCRIBE_STRUCT(C, (BASE), (__VA_ARGS__))                                      \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
 
 #define TOVIX_VALUE_NO_FIELDS(C)                                                         \
