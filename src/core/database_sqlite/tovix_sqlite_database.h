@@ -27,6 +27,8 @@ class LocalStorageDao;
 class AppSettingsDao;
 class HydratedStateDao;
 class DebugProxySettingsDao;
+class UserPermissionsDao;
+class CompanyBookmarkDao;
 
 namespace sql {
 class DatabaseWorker;
@@ -120,6 +122,8 @@ public:
     AppSettingsDao& appSettingsDao();
     HydratedStateDao& hydratedStateDao();
     DebugProxySettingsDao& debugProxySettingsDao();
+    UserPermissionsDao& userPermissionsDao();
+    CompanyBookmarkDao& companyBookmarkDao();
 
 Q_SIGNALS:
     void tablesChanged(const QSet<QString>& tables);
@@ -141,6 +145,8 @@ private:
     std::unique_ptr<AppSettingsDao> appSettingsDao_;
     std::unique_ptr<HydratedStateDao> hydratedStateDao_;
     std::unique_ptr<DebugProxySettingsDao> debugProxySettingsDao_;
+    std::unique_ptr<UserPermissionsDao> userPermissionsDao_;
+    std::unique_ptr<CompanyBookmarkDao> companyBookmarkDao_;
 };
 
 }  // namespace tovix
