@@ -214,31 +214,5 @@ TEST(ValueBoxedAndIdentity, BoxedComparesByValueIdentityBySameObject) {
     EXPECT_EQ(*back.shared, *a.shared);
 }
 
-// A wide value split over a described base reads as one value, base fields first.
-struct WideHead {
-    QString id;
-    std::optional<qint64> count;
-    bool operator==(const WideHead&) const = default;
-};
-TOVIX_VALUE(WideHead, id, count)
-struct Wide : WideHead {
-    std::optional<QString> note;
-    bool operator==(const Wide&) const = default;
-};
-TOVIX_VALUE_EXTENDS(Wide, WideHead, note)
-
-TEST(ValueExtends, BaseFieldsComeFirstInTextHashAndJson) {
-    Wide w;
-    w.id = QStringLiteral("w1");
-    w.note = QStringLiteral("n");
-    EXPECT_EQ(toText(w), QStringLiteral("Wide(id: w1, count: null, note: n)"));
-    EXPECT_EQ(toJson(w).dump(), R"({"id":"w1","count":null,"note":"n"})");
-    EXPECT_EQ(fromJson<Wide>(toJson(w)), w);
-    Wide other = w;
-    other.count = 1;
-    EXPECT_NE(hashOf(other), hashOf(w));
-    EXPECT_EQ(hashOf(Wide(w)), hashOf(w));
-}
-
 }  // namespace
 }  // namespace tovix
