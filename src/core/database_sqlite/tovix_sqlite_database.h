@@ -78,6 +78,9 @@ public:
     static void setMigrationHooks(sql::MigrationHooks hooks);
 
     // Runs `fn(Session&)` on the database thread; its result or exception comes back here.
+    // Bodies are synchronous: work inside one uses the Session (s.transaction joins), never
+    // run() again. Keep capturing lambdas out of co_await expressions (name them first):
+    // GCC 12 destroys such temporaries twice.
     template <class F>
     auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, sql::Session&>> {
         using R = std::invoke_result_t<F&, sql::Session&>;

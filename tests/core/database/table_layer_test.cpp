@@ -57,6 +57,25 @@ TEST_F(TableLayerTest, NullInANotNullColumnFailsTheRead) {
     }
 }
 
+TEST_F(TableLayerTest, RowsAreMappedByColumnNamesBehindAnOptionalPrefix) {
+    const auto rows = onDb(*db, [](sql::Session& s) {
+        CompanyTable::insert(s, {.id = "c", .name = "Co"});
+        ShopTable::insert(s, {.id = "s", .companyId = "c", .name = "Main"});
+        auto stmt = s.prepare(R"(SELECT c.id AS "c.id", c.name AS "c.name", sh.id AS "s.id", sh.company_id AS "s.company_id" )"
+                              R"(FROM company c JOIN shops sh ON sh.company_id = c.id)");
+        stmt->step();
+        return std::pair(CompanyTable::map(*stmt, "c"), ShopTable::map(*stmt, "s"));
+    });
+    EXPECT_EQ(rows.first, (CompanyTableData{.id = "c", .name = "Co"}));
+    EXPECT_EQ(rows.second, (ShopTableData{.id = "s", .companyId = "c"}));  // columns not selected read as NULL
+    EXPECT_THROW(onDb(*db, [](sql::Session& s) {
+                     auto stmt = s.prepare("SELECT 'x' AS id");
+                     stmt->step();
+                     return ShopTable::map(*stmt);  // company_id missing
+                 }),
+                 sql::NullValueError);
+}
+
 TEST_F(TableLayerTest, ConstraintsOfTheDeclarationsHold) {
     struct Case {
         const char* name;
