@@ -39,12 +39,19 @@ const StoredSql kTableSql[] = {
 
 // Every table of this build with its column count, in creation order.
 const std::pair<const char*, int> kTables[] = {
-    {"hydrated_state", 2}, {"applications", 25}, {"app_settings", 6}, {"debug_proxy_settings", 4}, {"company", 29},
-    {"shops", 19}, {"shop_phone_numbers", 2}, {"shop_working_hours", 6}, {"shop_cash_boxes", 6}, {"cashboxes", 7},
-    {"cashbox_payment_types", 12}, {"users", 24}, {"user_shops", 3}, {"user_roles", 3}, {"user_permissions", 1},
+    {"hydrated_state", 2}, {"applications", 25}, {"app_settings", 6}, {"price_tag_templates", 8}, {"debug_proxy_settings", 4},
+    {"company", 29}, {"shops", 19}, {"shop_phone_numbers", 2}, {"shop_working_hours", 6}, {"shop_cash_boxes", 6},
+    {"cashboxes", 7}, {"cashbox_payment_types", 12}, {"catalog_table_settings", 5}, {"product_settings", 5},
+    {"product_setting_discounts", 4}, {"products", 60}, {"product_barcodes", 3}, {"product_shop_stocks", 26},
+    {"product_shop_prices", 13}, {"product_currency_prices", 10}, {"product_promos", 7}, {"product_promo_shops", 4},
+    {"product_category_link", 11}, {"product_category_parent_ids", 3}, {"product_suppliers", 4},
+    {"product_custom_fields", 6}, {"product_set_products", 4}, {"product_attributes", 7}, {"product_supplier_stocks", 8},
+    {"users", 24}, {"user_shops", 3}, {"user_roles", 3}, {"user_permissions", 1},
     {"permission_sections", 4}, {"permissions", 10}, {"company_payment_types", 10}, {"company_currencies", 4},
     {"company_currency_rates", 4}, {"company_supply_currencies", 3}, {"cheques", 27}, {"cheque_items", 10},
-    {"company_bookmarks", 12}, {"local_storage", 2},
+    {"company_bookmarks", 12}, {"catalog_categories", 10}, {"catalog_category_parent_ids", 2}, {"brands", 4},
+    {"suppliers", 9}, {"supplier_phone_numbers", 2}, {"product_characteristics", 10}, {"measurement_units", 7},
+    {"local_storage", 2},
 };
 
 const StoredSql kIndexSql[] = {
@@ -54,6 +61,21 @@ const StoredSql kIndexSql[] = {
     {"cashbox_shop_id", "CREATE INDEX cashbox_shop_id ON cashboxes (shop_id)"},
     {"cashbox_id", "CREATE UNIQUE INDEX cashbox_id ON cashboxes (id)"},
     {"cashbox_company_id", "CREATE INDEX cashbox_company_id ON cashboxes (company_id)"},
+    {"product_company_sku_barcode", "CREATE INDEX product_company_sku_barcode ON products (company_id, sku, barcode)"},
+    {"product_created_at", "CREATE INDEX product_created_at ON products (created_at)"},
+    {"product_barcode_lower", "CREATE INDEX product_barcode_lower ON products (barcode_lower)"},
+    {"product_category_id", "CREATE INDEX product_category_id ON products (category_id)"},
+    {"product_brand_id", "CREATE INDEX product_brand_id ON products (brand_id)"},
+    {"product_measurement_unit_id", "CREATE INDEX product_measurement_unit_id ON products (measurement_unit_id)"},
+    {"product_type_id", "CREATE INDEX product_type_id ON products (product_type_id)"},
+    {"product_scale_code", "CREATE INDEX product_scale_code ON products (scale_code)"},
+    {"product_created_offline", "CREATE INDEX product_created_offline ON products (created_offline)"},
+    {"product_barcode_value_lower", "CREATE INDEX product_barcode_value_lower ON product_barcodes (barcode_lower)"},
+    {"product_shop_stock_shop_active",
+     "CREATE INDEX product_shop_stock_shop_active ON product_shop_stocks (shop_id, total_active_measurement_value)"},
+    {"product_shop_price_shop", "CREATE INDEX product_shop_price_shop ON product_shop_prices (shop_id)"},
+    {"product_category_link_category", "CREATE INDEX product_category_link_category ON product_category_link (category_id)"},
+    {"product_supplier_supplier", "CREATE INDEX product_supplier_supplier ON product_suppliers (supplier_id)"},
 };
 
 class SchemaTest : public DatabaseTest {};
@@ -197,14 +219,15 @@ TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
         }
     }
     EXPECT_EQ(c.allTables().size(), std::size(kTables));
-    EXPECT_EQ(c.allIndexes().size(), 6u);
-    EXPECT_EQ(c.table("products"), nullptr);
+    EXPECT_EQ(c.allIndexes().size(), std::size(kIndexSql));
+    EXPECT_EQ(c.table("products")->columns.size(), 60u);
     EXPECT_EQ(c.index("product_created_at")->createSql(true), "CREATE INDEX IF NOT EXISTS product_created_at ON products (created_at)");
     const auto& children = c.cascadeChildren("company");
-    for (const char* t : {"shops", "shop_phone_numbers", "shop_working_hours", "shop_cash_boxes", "cashboxes", "cashbox_payment_types"}) {
+    for (const char* t : {"shops", "shop_phone_numbers", "shop_working_hours", "shop_cash_boxes", "cashboxes", "cashbox_payment_types",
+                          "product_settings", "product_setting_discounts"}) {
         EXPECT_NE(std::find(children.begin(), children.end(), t), children.end()) << t;
     }
-    EXPECT_EQ(children.size(), 6u);
+    EXPECT_EQ(children.size(), 8u);
 }
 
 }  // namespace
