@@ -2,13 +2,18 @@
 
 #include "app/di/injection.h"
 #include "app/main_window.h"
-#include "app/safe_error_text.h"
 #include "app/startup_error_app.h"
 #include "app/tovix_app.h"
 #include "core/async/background_worker.h"
 #include "core/bloc/controller.h"
 #include "core/config/env_file.h"
+#include "core/debugging/debug_proxy_service.h"
 #include "core/debugging/log.h"
+#include "core/services/logging/diagnostic_window_lifecycle.h"
+#include "core/services/logging/network_log_sanitizer.h"
+#include "network_debugger/composition/network_debugger_setup.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
+#include "network_debugger/features/file_recording/file_log_worker.h"
 #include "core/di/container.h"
 #include "core/localization/translator.h"
 #include "core/services/session_scope_controller.h"
@@ -54,10 +59,13 @@ void openSharedPreferences(const QString& path) {
     if (!document.isObject()) throw std::runtime_error("the store is not a JSON object");
 }
 
-QCoro::Task<void> closeAfterFlush(QPointer<MainWindow> window) {
+// The traffic records still queued, and the application log, reach the disk before the window goes.
+QCoro::Task<bool> flushBeforeClose() {
     co_await Log::flushApplicationLogs();
-    // Closed from the event loop: the close request that started this is still being handled.
-    if (window) QTimer::singleShot(0, window, [window] { window->closeNow(); });
+    auto network = Log::network();
+    if (!network || !network->worker()) co_return true;
+    auto flushing = network->worker()->flush();
+    co_return co_await std::move(flushing);
 }
 
 }  // namespace
@@ -94,12 +102,22 @@ Startup::Startup(MainWindow& window, di::Container& container, Steps steps)
 QCoro::Task<void> Startup::run() {
     std::exception_ptr failure;
     try {
-        // 1. The process-wide HTTP override joins with the debug proxy.
+        // 1. The process-wide HTTP override: clients made from here on go through the debug
+        //    proxy when one is configured.
+        GlobalHttpOverrides::install();
         // 2. The UI toolkit is bound: the application object exists.
         if (!QCoreApplication::instance()) throw std::logic_error("start-up needs the application object");
         // 3. The application log.
         Log::initLogger();
-        // 4. The network-traffic log and 5. the window lifecycle hook join with the diagnostics.
+        // 4. The network-traffic log.
+        co_await network_debugger::initializeNetwork();
+        // 5. The window lifecycle hook: a close request flushes the traffic log once, then the
+        //    window goes, also when the flush fails.
+        QPointer<MainWindow> window = window_;
+        windowLifecycle_ = std::make_shared<DiagnosticWindowLifecycle>(&flushBeforeClose, [window] {
+            // Closed from the event loop: the close request that started this is still being handled.
+            if (window) QTimer::singleShot(0, window, [window] { window->closeNow(); });
+        });
         // 6. The process-wide controller observer (the default behaviour).
         bloc::ControllerObserver::install(std::make_shared<bloc::ControllerObserver>());
         // 7. The update repository, unless the distribution is legacy: joins with the updater.
@@ -109,7 +127,7 @@ QCoro::Task<void> Startup::run() {
         failure = std::current_exception();
     }
     if (failure) {
-        const QString text = safeErrorText(errorText(failure));
+        const QString text = NetworkLogSanitizer::safeError(failure);
         toConsole(QStringLiteral("Fatal Pre-Initialization Error: ") + text + QLatin1Char('\n'));
         Log::e(QStringLiteral("Fatal Pre-Initialization Error"), LogError(failure));
         showError(QStringLiteral("Fatal initialization error: ") + text);
@@ -164,7 +182,7 @@ QCoro::Task<void> Startup::runner() {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    const QString text = safeErrorText(errorText(failure));
+    const QString text = NetworkLogSanitizer::safeError(failure);
     toConsole(QStringLiteral("Error: ") + text + QStringLiteral("\nStackTrace: "));
     // Reporting the error to crash reporting joins with the crash reporter.
     showError(QStringLiteral("error: ") + text + QStringLiteral("\n stacktrace: "));
@@ -179,20 +197,24 @@ QCoro::Task<void> Startup::appMigration() {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    toConsole(QStringLiteral("Migration error: ") + safeErrorText(errorText(failure)) + QStringLiteral("\nStacktrace: "));
+    toConsole(QStringLiteral("Migration error: ") + NetworkLogSanitizer::safeError(failure) + QStringLiteral("\nStacktrace: "));
     if (switchesOf(steps_.distribution).migrationFailureStopsStartup) std::rethrow_exception(failure);
 }
 
 void Startup::prepareWindow() {
     if (!window_) return;
-    // Closing reaches this hook instead of ending the process: the log is flushed first. The
-    // diagnostics' window hook takes this place when it exists.
+    // Closing reaches the lifecycle hook instead of ending the process.
+    std::weak_ptr<DiagnosticWindowLifecycle> weak = windowLifecycle_;
     QPointer<MainWindow> window = window_;
-    auto closing = std::make_shared<bool>(false);
-    window_->setCloseInterceptor([window, closing] {
-        if (*closing) return;
-        *closing = true;
-        closeAfterFlush(window);
+    window_->setCloseInterceptor([weak, window] {
+        auto lifecycle = weak.lock();
+        if (!lifecycle) {
+            if (window) window->closeNow();
+            return;
+        }
+        if (lifecycle->isClosing()) return;
+        auto closing = lifecycle->onWindowClose();
+        Q_UNUSED(closing);
     });
 }
 

@@ -17,12 +17,17 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QKeyEvent;
 class QWidget;
 
 namespace tovix::di {
 class Container;
+}
+
+namespace tovix {
+class DiagnosticWindowLifecycle;
 }
 
 namespace tovix::app {
@@ -79,6 +84,7 @@ private:
     Outcome outcome_ = Outcome::pending;
     QPointer<TovixApp> rootView_;
     QPointer<StartupErrorApp> errorPage_;
+    std::shared_ptr<DiagnosticWindowLifecycle> windowLifecycle_;
 };
 
 }  // namespace tovix::app

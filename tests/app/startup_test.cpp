@@ -1,7 +1,6 @@
 #include "app/di/injection.h"
 #include "app/main_window.h"
 #include "app/route/app_router.h"
-#include "app/safe_error_text.h"
 #include "app/session/session_scope_controller_impl.h"
 #include "app/startup.h"
 #include "app/startup_error_app.h"
@@ -9,6 +8,7 @@
 #include "core/config/env_file.h"
 #include "core/di/container.h"
 #include "core/localization/translator.h"
+#include "core/services/logging/network_log_sanitizer.h"
 #include "core/services/session_scope_controller.h"
 #include "core/shared_ui/scaling_box.h"
 
@@ -177,7 +177,7 @@ TEST_F(StartupFixture, TheErrorPageNeverShowsATokenAndFailingSessionBeginIsShown
     Startup startup(window, container, s);
     runTask(startup.run());
     ASSERT_EQ(startup.outcome(), Startup::Outcome::startupError);
-    EXPECT_TRUE(errorText().startsWith(QStringLiteral("error: connect to wss://ws.example.test/socket?Authorization=<redacted> failed")))
+    EXPECT_TRUE(errorText().startsWith(QStringLiteral("error: connect to wss://ws.example.test/socket?Authorization=[omitted] failed")))
         << errorText().toStdString();
     EXPECT_FALSE(errorText().contains(QStringLiteral("eyJ")));
 }
@@ -201,20 +201,20 @@ TEST(StartupErrorApp, LanguageFallsBackToRussian) {
     EXPECT_EQ(text->text(), QStringLiteral("error: boom"));
 }
 
-TEST(SafeErrorText, TakesOutTokens) {
+TEST(StartupErrorText, TakesOutTokens) {
     const struct {
         const char* raw;
         const char* safe;
     } cases[] = {
-        {"401 with Authorization: Bearer abc.def-123 rejected", "401 with Authorization: Bearer <redacted> rejected"},
-        {"wss://h/ws?Authorization=secret123&x=1", "wss://h/ws?Authorization=<redacted>&x=1"},
-        {"GET https://h/api?access_token=abc&page=2", "GET https://h/api?access_token=<redacted>&page=2"},
-        {R"({"tovixRefreshToken":"r-1","name":"x"})", R"({"tovixRefreshToken":"<redacted>","name":"x"})"},
-        {"token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig went stale", "token <redacted> went stale"},
+        {"401 with Authorization: Bearer abc.def-123 rejected", "401 with Authorization: [omitted] rejected"},
+        {"wss://h/ws?Authorization=secret123&x=1", "wss://h/ws?Authorization=[omitted]&x=1"},
+        {"GET https://h/api?access_token=abc&page=2", "GET https://h/api?access_token=[omitted]&page=2"},
+        {R"({"tovixRefreshToken":"r-1","name":"x"})", R"({"tovixRefreshToken":"[omitted]","name":"x"})"},
+        {"token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig went stale", "token [omitted] went stale"},
         {"database is locked", "database is locked"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(safeErrorText(QString::fromUtf8(c.raw)), QString::fromUtf8(c.safe)) << c.raw;
+        EXPECT_EQ(NetworkLogSanitizer::safeError(QString::fromUtf8(c.raw)), QString::fromUtf8(c.safe)) << c.raw;
     }
 }
 

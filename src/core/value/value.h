@@ -18,6 +18,7 @@
 //   TOVIX_HASH(T, fn)                      a hash of the type's own, for types whose own
 //                                          equality looks at fewer fields (see hashOfMembers)
 //   TOVIX_ENUM(E, a, b, c)                 enums, read and written by name
+//   TOVIX_VALUE_EXTENDS(T, Base, more...)  structs wider than 52 fields (base described first)
 
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
@@ -32,6 +33,7 @@
 
 #include <array>
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -105,6 +107,60 @@ using Identity = std::shared_ptr<const T>;
 // optional is whether the key is there, the inner one whether its value is null.
 template <class T>
 using Nullable = std::optional<std::optional<T>>;
+
+// A number that keeps the form its source gave it, integer (5) or floating point (5.0), for
+// fields that hold either: compared and hashed by numeric value (5 equals 5.0), printed and
+// written to JSON in its own form, and read as a double wherever one is expected.
+class Number {
+public:
+    constexpr Number() = default;
+    template <class A>
+        requires(std::is_integral_v<A> && !std::is_same_v<A, bool>)
+    constexpr Number(A v) {  // NOLINT(implicit)
+        if constexpr (std::is_unsigned_v<A> && sizeof(A) >= sizeof(std::int64_t)) {
+            if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                real_ = static_cast<double>(v);
+                integer_ = false;
+                return;
+            }
+        }
+        int_ = static_cast<std::int64_t>(v);
+    }
+    template <class A>
+        requires std::is_floating_point_v<A>
+    constexpr Number(A v) : real_(static_cast<double>(v)), integer_(false) {}  // NOLINT(implicit)
+
+    constexpr bool isInteger() const { return integer_; }
+    // Only meaningful when isInteger().
+    constexpr std::int64_t intValue() const { return int_; }
+    constexpr double toDouble() const { return integer_ ? static_cast<double>(int_) : real_; }
+    constexpr operator double() const { return toDouble(); }  // NOLINT(implicit)
+
+    friend constexpr bool operator==(const Number& a, const Number& b) {
+        return a.integer_ && b.integer_ ? a.int_ == b.int_ : a.toDouble() == b.toDouble();
+    }
+    friend constexpr std::partial_ordering operator<=>(const Number& a, const Number& b) {
+        if (a.integer_ && b.integer_) return a.int_ <=> b.int_;
+        return a.toDouble() <=> b.toDouble();
+    }
+    // Exact matches for plain numbers, so that `n == 5` and `n > 0` are not ambiguous between
+    // these operators and the built-in ones reached through the conversion to double.
+    template <class A>
+        requires(std::is_arithmetic_v<A> && !std::is_same_v<A, bool>)
+    friend constexpr bool operator==(const Number& a, A b) {
+        return a == Number(b);
+    }
+    template <class A>
+        requires(std::is_arithmetic_v<A> && !std::is_same_v<A, bool>)
+    friend constexpr std::partial_ordering operator<=>(const Number& a, A b) {
+        return a <=> Number(b);
+    }
+
+private:
+    std::int64_t int_ = 0;
+    double real_ = 0;
+    bool integer_ = true;
+};
 
 namespace value_detail {
 
@@ -247,6 +303,8 @@ QString textOf(const T& v) {
         return doubleText(static_cast<double>(v));
     } else if constexpr (std::is_integral_v<U>) {
         return QString::number(v);
+    } else if constexpr (std::is_same_v<U, Number>) {
+        return v.isInteger() ? QString::number(v.intValue()) : doubleText(v.toDouble());
     } else if constexpr (std::is_same_v<U, QDateTime>) {
         return dateTimeText(v);
     } else if constexpr (std::is_same_v<U, Json>) {
@@ -283,6 +341,8 @@ std::size_t hashMember(const T& v) {
         return v ? 0x51 : 0x17;
     } else if constexpr (std::is_arithmetic_v<U>) {
         return hashDouble(static_cast<double>(v));  // numbers hash by value: 1 and 1.0 agree
+    } else if constexpr (std::is_same_v<U, Number>) {
+        return hashDouble(v.toDouble());
     } else if constexpr (std::is_same_v<U, QDateTime>) {
         return v.isValid() ? std::hash<qint64>{}(v.toMSecsSinceEpoch()) : 0;
     } else if constexpr (std::is_same_v<U, Json>) {
@@ -317,6 +377,8 @@ Json write(const T& v, const JsonWriteOptions& opts) {
         return Json(v);
     } else if constexpr (std::is_arithmetic_v<U>) {
         return Json(v);
+    } else if constexpr (std::is_same_v<U, Number>) {
+        return v.isInteger() ? Json(v.intValue()) : Json(v.toDouble());
     } else if constexpr (std::is_same_v<U, QDateTime>) {
         return v.isValid() ? Json(v.toString(Qt::ISODateWithMs).toStdString()) : Json(nullptr);
     } else if constexpr (std::is_same_v<U, Json>) {
@@ -419,6 +481,17 @@ bool read(const Json& j, T& out, const JsonReadOptions& opts, std::string_view p
             }
         }
         return wrong("integer");
+    } else if constexpr (std::is_same_v<U, Number>) {
+        if (j.is_number_unsigned()) {
+            out = Number(j.get<std::uint64_t>());
+        } else if (j.is_number_integer()) {
+            out = Number(j.get<std::int64_t>());
+        } else if (j.is_number_float()) {
+            out = Number(j.get<double>());
+        } else {
+            return wrong("number");
+        }
+        return true;
     } else if constexpr (std::is_same_v<U, QDateTime>) {
         if (!j.is_string()) return wrong("date-time text");
         const auto dt = QDateTime::fromString(QString::fromStdString(j.get<std::string>()), Qt::ISODateWithMs);
@@ -649,6 +722,12 @@ struct ValueHash {
 
 #define TOVIX_VALUE(C, ...)                                                              \
     BOOST_DESCRIBE_STRUCT(C, (), (__VA_ARGS__))                                          \
+    [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
+
+// For structs wider than Boost.Describe's 52 members: describe a base holding the first fields
+// with TOVIX_VALUE, derive, and name the rest here. Fields keep base-first order.
+#define TOVIX_VALUE_EXTENDS(C, BASE, ...)                                                \
+    BOOST_DESCRIBE_STRUCT(C, (BASE), (__VA_ARGS__))                                      \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
 
 #define TOVIX_VALUE_NO_FIELDS(C)                                                         \

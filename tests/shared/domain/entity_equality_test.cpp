@@ -1,4 +1,5 @@
 #include "shared/domain/entities/cheque_entity.h"
+#include "shared/domain/entities/customer_entity.h"
 #include "shared/domain/entities/option.h"
 #include "shared/domain/entities/order_entity.h"
 #include "shared/domain/entities/payment_type_entity.h"
@@ -95,6 +96,11 @@ TEST(EntityEquality, EqualityAndHashAgree) {
         return e;
     };
 
+    CustomerEntity wholeBalance, realBalance, otherBalance;
+    wholeBalance.balance = 5;
+    realBalance.balance = 5.0;
+    otherBalance.balance = 5.5;
+
     PaymentTypeEntity cash1, cash2, card;
     cash1.id = cash2.id = q("cash");
     cash1.initialAmount = 100;
@@ -123,6 +129,8 @@ TEST(EntityEquality, EqualityAndHashAgree) {
              pairOf("equal web orders", error("{}", orderWithTotal(5)), error("{}", orderWithTotal(5.0)), true),
              pairOf("web orders differing deep inside", error("{}", orderWithTotal(5)), error("{}", orderWithTotal(6)),
                   false),
+             pairOf("balance 5 and balance 5.0", wholeBalance, realBalance, true),
+             pairOf("balance 5 and balance 5.5", wholeBalance, otherBalance, false),
              pairOf("payment types with one id and other amounts", cash1, cash2, true),
              pairOf("payment types with other ids", cash1, card, false),
              pairOf("empty order pages", OrdersResponseEntity{}, OrdersResponseEntity{0, {}}, true),

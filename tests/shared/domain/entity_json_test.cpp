@@ -56,7 +56,7 @@ TEST(EntityJson, ReadsWritesAndRejectsWrongTypes) {
          R"({"id":"s1","companyId":"co","name":"Main","chequeId":"ch","quadrature":55.5,"phoneNumbers":["+1","+2"],)"
          R"("facebook":"f","instagram":"i","telegram":"t","website":"w","hasUniqueDetails":true,"legalName":"L",)"
          R"("address":"A","legalCountryId":"uz","postcode":"100","cashBoxes":[{"id":"c1","name":"Till",)"
-         R"("isActive":true,"ePos":1,"webKassa":0}],"cashBoxesCount":1.0,"color":"#fff","nds":"12","inn":"1",)"
+         R"("isActive":true,"ePos":1,"webKassa":0}],"cashBoxesCount":1,"color":"#fff","nds":"12","inn":"1",)"
          R"("companyInn":"2"})"},
         {"shop name as a number", readThenWrite<ShopEntity>, R"({"name": 5})", nullptr},
         {"shop phone that is not text", readThenWrite<ShopEntity>, R"({"phoneNumbers": ["+1", 2]})", nullptr},
@@ -85,12 +85,15 @@ TEST(EntityJson, ReadsWritesAndRejectsWrongTypes) {
         {"user shop that is not an object", readThenWrite<UserEntity>, R"({"shops": ["s1"]})", nullptr},
         {"user shop with a bad field", readThenWrite<UserEntity>, R"({"shops": [{"nds": 12}]})", nullptr},
 
-        // Customer: seven keys; the birth date and the rest stay out.
+        // Customer: seven keys; the birth date and the rest stay out. Numbers keep their form.
         {"customer", readThenWrite<CustomerEntity>,
          R"({"id":"c1","balance":5,"phoneNumbers":null,"dateOfBirth":"2000-01-01","gender":"m","middleName":"M",)"
          R"("registeredShop":{"id":"s"},"purchaseAmount":12.5})",
-         R"({"id":"c1","firstName":null,"lastName":null,"phoneNumbers":null,"balance":5.0,)"
+         R"({"id":"c1","firstName":null,"lastName":null,"phoneNumbers":null,"balance":5,)"
          R"("loyaltyProgramLevelId":null,"purchaseAmount":12.5})"},
+        {"customer balance with a fraction", readThenWrite<CustomerEntity>, R"({"balance":5.0,"purchaseAmount":-3})",
+         R"({"id":null,"firstName":null,"lastName":null,"phoneNumbers":null,"balance":5.0,)"
+         R"("loyaltyProgramLevelId":null,"purchaseAmount":-3})"},
         {"customer balance as text", readThenWrite<CustomerEntity>, R"({"balance": "5"})", nullptr},
         {"customer null phone", readThenWrite<CustomerEntity>, R"({"phoneNumbers": [null]})", nullptr},
 
@@ -98,14 +101,14 @@ TEST(EntityJson, ReadsWritesAndRejectsWrongTypes) {
         {"payment type", readThenWrite<PaymentTypeEntity>,
          R"({"id":"p1","balance":null,"giftCardId":12.7,"isActive":true,"returnedAmount":3})",
          R"({"id":"p1","companyId":null,"paymentTypeId":null,"token":null,"name":null,"isEditable":null,)"
-         R"("isCashPaymentType":null,"returnedAmount":3.0,"balance":0.0,"initialAmount":0.0,"giftCardId":12,)"
+         R"("isCashPaymentType":null,"returnedAmount":3,"balance":0,"initialAmount":0,"giftCardId":12,)"
          R"("isRemovable":null,"dontShowInMakePayment":null,"isActive":true})"},
         {"payment gift card as text", readThenWrite<PaymentTypeEntity>, R"({"giftCardId": "12"})", nullptr},
         {"payment balance as text", readThenWrite<PaymentTypeEntity>, R"({"balance": "0"})", nullptr},
         {"payment flag as a number", readThenWrite<PaymentTypeEntity>, R"({"isEditable": 0})", nullptr},
 
         {"cash box record", readThenWrite<CashboxEntity>, R"({"id": "k1", "ePos": 1})",
-         R"({"id":"k1","companyId":null,"shopId":null,"name":null,"chequeId":null,"ePos":1.0})"},
+         R"({"id":"k1","companyId":null,"shopId":null,"name":null,"chequeId":null,"ePos":1})"},
         {"cash box marker as text", readThenWrite<CashboxEntity>, R"({"ePos": "1"})", nullptr},
 
         {"custom field without id", readThenWrite<CustomFieldEntity>, R"({"customFieldName": "Colour"})",

@@ -1,4 +1,5 @@
 #include "shared/domain/entities/cash_box_status_entity.h"
+#include "shared/domain/entities/customer_entity.h"
 #include "shared/domain/entities/option.h"
 #include "shared/domain/entities/order_entity.h"
 #include "shared/domain/models/orders_response_entity.h"
@@ -95,6 +96,17 @@ TEST(EntityText, BraceFormsStatusesAndPages) {
                 "comment: null, amount: []))"));
     EXPECT_EQ(toText(ReceiptEpos::nonFiscal), q("ReceiptEpos.nonFiscal"));
     EXPECT_EQ(toText(OrdersResponseEntity{}), q("OrdersResponseEntity(count: 0, orders: [])"));
+}
+
+TEST(EntityText, NumbersPrintInTheFormTheirSourceGave) {
+    CustomerEntity customer;
+    customer.id = q("c1");
+    customer.phoneNumbers = QList<QString>{q("+998"), q("+1")};
+    customer.balance = 5;
+    customer.purchaseAmount = 12.0;
+    EXPECT_EQ(toText(customer), q("CustomerEntity(id: c1, firstName: null, lastName: null, phoneNumbers: [+998, +1], "
+                                  "balance: 5, loyaltyProgramLevelId: null, dateOfBirth: null, gender: null, "
+                                  "middleName: null, purchaseAmount: 12.0, registeredShop: null)"));
 }
 
 TEST(EntityText, LineListsMarkingCodesLastAndProductEndsWithCustomFields) {

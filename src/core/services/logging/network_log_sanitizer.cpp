@@ -21,7 +21,8 @@ const QString kOmitted = QStringLiteral("[omitted]");
 const QString kTruncatedMark = QStringLiteral("… [truncated]");
 
 // Longest names first so that "access_token" is not read as "token".
-const QString kNames = QStringLiteral("access_token|refresh_token|authorization|platform-id|password|token");
+const QString kNames =
+    QStringLiteral("tovixaccesstoken|tovixrefreshtoken|access_token|refresh_token|authorization|platform-id|password|token");
 
 const QRegularExpression& quotedKeyPattern() {
     static const QRegularExpression re(
@@ -35,6 +36,12 @@ const QRegularExpression& plainKeyPattern() {
         QStringLiteral(R"((?<![\w-])(%1)(\s*[:=]\s*)(?:(?:bearer|basic)\s+)?("(?:[^"\\]|\\.)*"|[^\s&,;"'}\]]+))")
             .arg(kNames),
         QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A signed web token anywhere in a text.
+const QRegularExpression& signedTokenPattern() {
+    static const QRegularExpression re(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"));
     return re;
 }
 
@@ -225,7 +232,8 @@ QString NetworkLogSanitizer::boundText(const QString& text) {
 bool NetworkLogSanitizer::isCredentialName(const QString& name) {
     static const QStringList names = {QStringLiteral("authorization"), QStringLiteral("password"),
                                       QStringLiteral("token"),         QStringLiteral("access_token"),
-                                      QStringLiteral("refresh_token"), QStringLiteral("platform-id")};
+                                      QStringLiteral("refresh_token"), QStringLiteral("platform-id"),
+                                      QStringLiteral("tovixAccessToken"), QStringLiteral("tovixRefreshToken")};
     for (const auto& n : names) {
         if (name.compare(n, Qt::CaseInsensitive) == 0) return true;
     }
@@ -238,6 +246,7 @@ QString NetworkLogSanitizer::redactText(const QString& text) {
     out.replace(quotedKeyPattern(), QStringLiteral(R"(\1\2\1\3"[omitted]")"));
     out.replace(plainKeyPattern(), QStringLiteral(R"(\1\2[omitted])"));
     out.replace(bearerPattern(), QStringLiteral("Bearer [omitted]"));
+    out.replace(signedTokenPattern(), kOmitted);
     return out;
 }
 

@@ -17,11 +17,11 @@ inline ActionType actionTypeFromServer(const std::optional<QString>& text) {
 struct BalanceEntity {
     std::optional<QString> currencyId;
     std::optional<QString> currencyName;
-    std::optional<double> cashAmount;
-    std::optional<double> cashlessAmount;
-    std::optional<double> frozenAmount;
-    std::optional<double> frozenCashAmount;
-    std::optional<double> frozenCashlessAmount;
+    std::optional<Number> cashAmount;
+    std::optional<Number> cashlessAmount;
+    std::optional<Number> frozenAmount;
+    std::optional<Number> frozenCashAmount;
+    std::optional<Number> frozenCashlessAmount;
 
     bool operator==(const BalanceEntity&) const = default;
 };

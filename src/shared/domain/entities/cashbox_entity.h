@@ -11,7 +11,7 @@ struct CashboxEntity {
     std::optional<QString> shopId;
     std::optional<QString> name;
     std::optional<QString> chequeId;
-    std::optional<double> ePos;
+    std::optional<Number> ePos;
 
     bool operator==(const CashboxEntity&) const = default;
 };

@@ -9,12 +9,12 @@ struct ChequeLogoImageEntity {
     std::optional<QString> id;
     std::optional<QString> fileUrl;
     std::optional<QString> fileName;
-    std::optional<double> width;
-    std::optional<double> height;
-    std::optional<double> xAxis;
-    std::optional<double> yAxis;
-    std::optional<double> rotation;  // degrees
-    std::optional<double> containerHeight;
+    std::optional<Number> width;
+    std::optional<Number> height;
+    std::optional<Number> xAxis;
+    std::optional<Number> yAxis;
+    std::optional<Number> rotation;  // degrees
+    std::optional<Number> containerHeight;
 
     bool operator==(const ChequeLogoImageEntity&) const = default;
 };
@@ -61,12 +61,12 @@ struct ChequeEntity {
     std::optional<QString> logo;
     std::optional<QString> logoUrl;
     std::optional<ChequeLogoImageEntity> logoImage;
-    std::optional<double> width;
-    std::optional<double> length;
+    std::optional<Number> width;
+    std::optional<Number> length;
     std::optional<QString> alignmentType;
-    std::optional<double> xAxis;
-    std::optional<double> yAxis;
-    std::optional<double> rotation;
+    std::optional<Number> xAxis;
+    std::optional<Number> yAxis;
+    std::optional<Number> rotation;
     std::optional<bool> hasInformationBlock;
     std::optional<bool> hasAdditionalInfo;
     std::optional<bool> hasLowerBlock;

@@ -19,12 +19,12 @@ struct CustomerEntity {
     std::optional<QString> firstName;
     std::optional<QString> lastName;
     std::optional<QList<QString>> phoneNumbers;
-    std::optional<double> balance;
+    std::optional<Number> balance;
     std::optional<QString> loyaltyProgramLevelId;
     std::optional<QString> dateOfBirth;
     std::optional<QString> gender;
     std::optional<QString> middleName;
-    std::optional<double> purchaseAmount;
+    std::optional<Number> purchaseAmount;
     std::optional<RegisteredShopEntity> registeredShop;
 
     bool operator==(const CustomerEntity&) const = default;

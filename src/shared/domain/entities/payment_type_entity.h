@@ -14,9 +14,9 @@ struct PaymentTypeEntity {
     std::optional<QString> name;
     std::optional<bool> isEditable;
     std::optional<bool> isCashPaymentType;
-    std::optional<double> returnedAmount;
-    double balance = 0;
-    double initialAmount = 0;
+    std::optional<Number> returnedAmount;
+    Number balance = 0;
+    Number initialAmount = 0;
     std::optional<qint64> giftCardId;
     std::optional<bool> isRemovable;
     std::optional<bool> dontShowInMakePayment;

@@ -47,7 +47,7 @@ struct ShopEntity {
     std::optional<QString> companyId;
     std::optional<QString> name;
     std::optional<QString> chequeId;
-    std::optional<double> quadrature;
+    std::optional<Number> quadrature;
     std::optional<QList<QString>> phoneNumbers;
     std::optional<QString> facebook;
     std::optional<QString> instagram;
@@ -60,7 +60,7 @@ struct ShopEntity {
     std::optional<QString> legalCountryId;
     std::optional<QString> postcode;
     std::optional<QList<ShopCashBoxEntity>> cashBoxes;
-    std::optional<double> cashBoxesCount;
+    std::optional<Number> cashBoxesCount;
     std::optional<QString> color;
     std::optional<QString> nds;  // VAT rate as text; "99" means none
     std::optional<QString> inn;

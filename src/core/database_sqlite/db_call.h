@@ -1,0 +1,88 @@
+#pragma once
+
+// The result of one body run on the database thread, awaited on the caller's thread. The value
+// is moved out (rows need not be copyable) and the waiter resumes on its own event loop.
+
+#include <QAbstractEventDispatcher>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <coroutine>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+namespace tovix::sql::detail {
+
+template <class R>
+class DbCall {
+    using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+
+public:
+    template <class F>
+    void complete(F&& produce) {
+        try {
+            if constexpr (std::is_void_v<R>) {
+                produce();
+                set([&] { value_.emplace(); });
+            } else {
+                Stored v = produce();
+                set([&] { value_.emplace(std::move(v)); });
+            }
+        } catch (...) {
+            set([&] { error_ = std::current_exception(); });
+        }
+    }
+    void fail(std::exception_ptr error) {
+        set([&] { error_ = std::move(error); });
+    }
+
+    struct Awaiter {
+        DbCall* call;
+        bool await_ready() const noexcept {
+            std::lock_guard lock(call->mutex_);
+            return call->done_;
+        }
+        bool await_suspend(std::coroutine_handle<> h) {
+            std::lock_guard lock(call->mutex_);
+            if (call->done_) return false;
+            call->waiter_ = h;
+            call->dispatcher_ = QAbstractEventDispatcher::instance();
+            return true;
+        }
+        R await_resume() {
+            std::lock_guard lock(call->mutex_);
+            if (call->error_) std::rethrow_exception(call->error_);
+            if constexpr (!std::is_void_v<R>) return std::move(*call->value_);
+        }
+    };
+    Awaiter operator co_await() { return Awaiter{this}; }
+
+private:
+    template <class S>
+    void set(S&& store) {
+        std::coroutine_handle<> waiter;
+        QPointer<QAbstractEventDispatcher> dispatcher;
+        {
+            std::lock_guard lock(mutex_);
+            store();
+            done_ = true;
+            waiter = std::exchange(waiter_, nullptr);
+            dispatcher = dispatcher_;
+        }
+        if (!waiter) return;
+        if (dispatcher) QMetaObject::invokeMethod(dispatcher.data(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        else waiter.resume();
+    }
+
+    std::mutex mutex_;
+    bool done_ = false;
+    std::optional<Stored> value_;
+    std::exception_ptr error_;
+    std::coroutine_handle<> waiter_;
+    QPointer<QAbstractEventDispatcher> dispatcher_;
+};
+
+}  // namespace tovix::sql::detail

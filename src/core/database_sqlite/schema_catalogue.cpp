@@ -1,0 +1,253 @@
+#include "core/database_sqlite/schema_catalogue.h"
+
+#include "core/database_sqlite/tables/app_settings_table.h"
+#include "core/database_sqlite/tables/application_table.h"
+#include "core/database_sqlite/tables/cashbox_tables.h"
+#include "core/database_sqlite/tables/catalog_category_tables.h"
+#include "core/database_sqlite/tables/catalog_reference_tables.h"
+#include "core/database_sqlite/tables/catalog_table_settings_table.h"
+#include "core/database_sqlite/tables/cheque_tables.h"
+#include "core/database_sqlite/tables/company_bookmark_table.h"
+#include "core/database_sqlite/tables/company_currency_tables.h"
+#include "core/database_sqlite/tables/company_payment_type_table.h"
+#include "core/database_sqlite/tables/company_table.h"
+#include "core/database_sqlite/tables/debug_proxy_settings_table.h"
+#include "core/database_sqlite/tables/hydrated_state_table.h"
+#include "core/database_sqlite/tables/local_storage_table.h"
+#include "core/database_sqlite/tables/permission_tables.h"
+#include "core/database_sqlite/tables/price_tag_template_table.h"
+#include "core/database_sqlite/tables/product_detail_tables.h"
+#include "core/database_sqlite/tables/product_link_tables.h"
+#include "core/database_sqlite/tables/product_settings_tables.h"
+#include "core/database_sqlite/tables/product_stock_price_tables.h"
+#include "core/database_sqlite/tables/product_tables.h"
+#include "core/database_sqlite/tables/shop_tables.h"
+#include "core/database_sqlite/tables/user_tables.h"
+
+#include <set>
+
+namespace tovix::sql {
+
+std::string IndexInfo::createSql(bool ifNotExists) const {
+    return std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + (ifNotExists ? "IF NOT EXISTS " : "") + name +
+           " ON " + table + " (" + columns + ")";
+}
+
+SchemaCatalogue::SchemaCatalogue(std::vector<TableSlot> tables, std::vector<IndexInfo> indexes)
+    : tables_(std::move(tables)), indexes_(std::move(indexes)) {
+    std::set<std::string, std::less<>> declaredNames;
+    for (const auto& slot : tables_) {
+        if (!slot.info) continue;
+        declared_.push_back(&slot.info());
+        declaredNames.insert(slot.name);
+    }
+    for (const auto& index : indexes_) {
+        if (declaredNames.count(index.table)) declaredIndexes_.push_back(&index);
+    }
+    // Direct children first, then close over them.
+    std::map<std::string, std::vector<std::string>, std::less<>> direct;
+    for (const auto* t : declared_) {
+        for (const auto& c : t->columns) {
+            if (c.foreignKey.table && c.foreignKey.onDelete != FkAction::None && c.foreignKey.onDelete != FkAction::Restrict) {
+                direct[c.foreignKey.table].push_back(t->name);
+            }
+        }
+    }
+    for (const auto* t : declared_) {
+        std::vector<std::string> out;
+        std::vector<std::string> todo = {t->name};
+        std::set<std::string> seen = {t->name};
+        while (!todo.empty()) {
+            const std::string current = todo.back();
+            todo.pop_back();
+            auto it = direct.find(current);
+            if (it == direct.end()) continue;
+            for (const auto& child : it->second) {
+                if (seen.insert(child).second) {
+                    out.push_back(child);
+                    todo.push_back(child);
+                }
+            }
+        }
+        children_[t->name] = std::move(out);
+    }
+}
+
+const TableInfo* SchemaCatalogue::table(std::string_view name) const {
+    for (const auto* t : declared_) {
+        if (t->name == name) return t;
+    }
+    return nullptr;
+}
+
+const IndexInfo* SchemaCatalogue::index(std::string_view name) const {
+    for (const auto& i : indexes_) {
+        if (name == i.name) return &i;
+    }
+    return nullptr;
+}
+
+const std::vector<std::string>& SchemaCatalogue::cascadeChildren(std::string_view table) const {
+    static const std::vector<std::string> none;
+    auto it = children_.find(table);
+    return it == children_.end() ? none : it->second;
+}
+
+const SchemaCatalogue& SchemaCatalogue::main() {
+    using namespace tovix;
+    static const SchemaCatalogue catalogue(
+        {
+            {1, "hydrated_state", &HydratedStateTable::info},
+            {2, "applications", &ApplicationTable::info},
+            {3, "app_settings", &AppSettingsTable::info},
+            {4, "price_tag_templates", &PriceTagTemplateTable::info},
+            {5, "sync_metadata", nullptr},
+            {6, "sync_global_state", nullptr},
+            {7, "debug_proxy_settings", &DebugProxySettingsTable::info},
+            {8, "tovix_pay_pending_payment", nullptr},
+            {9, "company", &CompanyTable::info},
+            {10, "shops", &ShopTable::info},
+            {11, "shop_phone_numbers", &ShopPhoneNumberTable::info},
+            {12, "shop_working_hours", &ShopWorkingHourTable::info},
+            {13, "shop_cash_boxes", &ShopCashBoxTable::info},
+            {14, "cashboxes", &CashboxTable::info},
+            {15, "cashbox_payment_types", &CashboxPaymentTypeTable::info},
+            {16, "catalog_table_settings", &CatalogTableSettingsTable::info},
+            {17, "product_settings", &ProductSettingsTable::info},
+            {18, "product_setting_discounts", &ProductSettingDiscountTable::info},
+            {19, "products", &ProductTable::info},
+            {20, "product_barcodes", &ProductBarcodeTable::info},
+            {21, "product_shop_stocks", &ProductShopStockTable::info},
+            {22, "product_shop_prices", &ProductShopPriceTable::info},
+            {23, "product_currency_prices", &ProductCurrencyPriceTable::info},
+            {24, "product_promos", &ProductPromoTable::info},
+            {25, "product_promo_shops", &ProductPromoShopTable::info},
+            {26, "product_category_link", &ProductCategoryLinkTable::info},
+            {27, "product_category_parent_ids", &ProductCategoryParentIdTable::info},
+            {28, "product_suppliers", &ProductSupplierTable::info},
+            {29, "product_custom_fields", &ProductCustomFieldTable::info},
+            {30, "product_set_products", &ProductSetProductTable::info},
+            {31, "product_attributes", &ProductAttributeTable::info},
+            {32, "product_supplier_stocks", &ProductSupplierStockTable::info},
+            {33, "product_imports", nullptr},
+            {34, "product_import_items", nullptr},
+            {35, "orders", nullptr},
+            {36, "order_customers", nullptr},
+            {37, "order_customer_phone_numbers", nullptr},
+            {38, "order_users", nullptr},
+            {39, "order_debts", nullptr},
+            {40, "order_debt_payments", nullptr},
+            {41, "order_skip_fields", nullptr},
+            {42, "order_skip_field_values", nullptr},
+            {43, "order_promo_codes", nullptr},
+            {44, "order_items", nullptr},
+            {45, "order_item_sellers", nullptr},
+            {46, "order_item_seller_roles", nullptr},
+            {47, "order_item_marking_codes", nullptr},
+            {48, "order_item_marking_code_infos", nullptr},
+            {49, "order_item_products", nullptr},
+            {50, "order_item_product_shop_stocks", nullptr},
+            {51, "order_item_product_shop_prices", nullptr},
+            {52, "order_item_product_currency_prices", nullptr},
+            {53, "order_item_product_promos", nullptr},
+            {54, "order_item_product_promo_shops", nullptr},
+            {55, "order_item_product_set_products", nullptr},
+            {56, "order_item_product_custom_fields", nullptr},
+            {57, "order_payments", nullptr},
+            {58, "order_payment_company_payment_types", nullptr},
+            {59, "customers", nullptr},
+            {60, "customer_phone_numbers", nullptr},
+            {61, "customer_cards", nullptr},
+            {62, "customer_groups", nullptr},
+            {63, "customer_list_columns", nullptr},
+            {64, "outbound_operations", nullptr},
+            {65, "outbound_operation_dependencies", nullptr},
+            {66, "client_debts", nullptr},
+            {67, "client_debt_payment_ids", nullptr},
+            {68, "client_debt_contact_phones", nullptr},
+            {69, "client_debt_transactions", nullptr},
+            {70, "client_debt_transaction_payments", nullptr},
+            {71, "client_debt_transaction_customer_phones", nullptr},
+            {72, "users", &UserTable::info},
+            {73, "user_shops", &UserShopTable::info},
+            {74, "user_roles", &UserRoleTable::info},
+            {75, "user_permissions", &UserPermissionsTable::info},
+            {76, "permission_sections", &PermissionSectionTable::info},
+            {77, "permissions", &PermissionTable::info},
+            {78, "company_payment_types", &CompanyPaymentTypeTable::info},
+            {79, "company_currencies", &CompanyCurrencyTable::info},
+            {80, "company_currency_rates", &CompanyCurrencyRateTable::info},
+            {81, "company_supply_currencies", &CompanySupplyCurrencyTable::info},
+            {82, "cheques", &ChequeTable::info},
+            {83, "cheque_items", &ChequeItemTable::info},
+            {84, "loyalty_programs", nullptr},
+            {85, "loyalty_program_levels", nullptr},
+            {86, "company_bookmarks", &CompanyBookmarkTable::info},
+            {87, "catalog_categories", &CatalogCategoryTable::info},
+            {88, "catalog_category_parent_ids", &CatalogCategoryParentIdTable::info},
+            {89, "brands", &BrandTable::info},
+            {90, "suppliers", &SupplierTable::info},
+            {91, "supplier_phone_numbers", &SupplierPhoneNumberTable::info},
+            {92, "product_characteristics", &ProductCharacteristicTable::info},
+            {93, "measurement_units", &MeasurementUnitTable::info},
+            {94, "local_storage", &LocalStorageTable::info},
+            {95, "product_import_outbound_operations", nullptr},
+            {96, "product_import_outbound_dependencies", nullptr},
+            {97, "product_import_hidden_columns", nullptr},
+        },
+        {
+            {98, "shop_company_id", "shops", "company_id", false},
+            {99, "shop_id", "shops", "id", true},
+            {100, "shop_id_company_id", "shops", "id, company_id", true},
+            {101, "cashbox_shop_id", "cashboxes", "shop_id", false},
+            {102, "cashbox_id", "cashboxes", "id", true},
+            {103, "cashbox_company_id", "cashboxes", "company_id", false},
+            {104, "product_company_sku_barcode", "products", "company_id, sku, barcode", false},
+            {105, "product_created_at", "products", "created_at", false},
+            {106, "product_barcode_lower", "products", "barcode_lower", false},
+            {107, "product_category_id", "products", "category_id", false},
+            {108, "product_brand_id", "products", "brand_id", false},
+            {109, "product_measurement_unit_id", "products", "measurement_unit_id", false},
+            {110, "product_type_id", "products", "product_type_id", false},
+            {111, "product_scale_code", "products", "scale_code", false},
+            {112, "product_created_offline", "products", "created_offline", false},
+            {113, "product_barcode_value_lower", "product_barcodes", "barcode_lower", false},
+            {114, "product_shop_stock_shop_active", "product_shop_stocks", "shop_id, total_active_measurement_value", false},
+            {115, "product_shop_price_shop", "product_shop_prices", "shop_id", false},
+            {116, "product_category_link_category", "product_category_link", "category_id", false},
+            {117, "product_supplier_supplier", "product_suppliers", "supplier_id", false},
+            {118, "product_import_company_shop", "product_imports", "company_id, shop_id", false},
+            {119, "product_import_item_import", "product_import_items", "import_id", false},
+            {120, "product_import_item_card", "product_import_items", "import_id, product_id", true},
+            {121, "order_company_id", "orders", "company_id", false},
+            {122, "order_parent_id", "orders", "parent_id", false},
+            {123, "order_number", "orders", "order_number", false},
+            {124, "order_display_sold_at", "orders", "display_sold_at", false},
+            {125, "order_created_at", "orders", "created_at", false},
+            {126, "order_shop_id", "orders", "shop_id", false},
+            {127, "order_customer_id", "orders", "customer_id", false},
+            {128, "order_user_id", "orders", "user_id", false},
+            {129, "order_cashbox_history_id", "orders", "cashbox_history_id", false},
+            {130, "order_error_type", "orders", "error_type", false},
+            {131, "order_number_lower", "orders", "order_number_lower", false},
+            {132, "order_item_product_id", "order_items", "product_id", false},
+            {133, "order_item_seller_seller_id", "order_item_sellers", "seller_id", false},
+            {134, "order_payment_company_payment_type_id", "order_payments", "company_payment_type_id", false},
+            {135, "customer_created_offline", "customers", "created_offline", false},
+            {136, "customer_phone_number_value", "customer_phone_numbers", "phone_number", false},
+            {137, "customer_group_group_id", "customer_groups", "group_id", false},
+            {138, "outbound_operation_operation_id", "outbound_operations", "operation_id", false},
+            {139, "outbound_operation_company_status_next", "outbound_operations", "company_id, status, next_attempt_at_ms", false},
+            {140, "outbound_operation_entity_id", "outbound_operations", "entity_id", false},
+            {141, "outbound_operation_history_root", "outbound_operations", "history_root_id, sequence", false},
+            {142, "outbound_operation_dependency_entity_id", "outbound_operation_dependencies", "entity_id", false},
+            {143, "client_debt_customer_id", "client_debts", "customer_id", false},
+            {144, "client_debt_shop_id", "client_debts", "shop_id", false},
+            {145, "client_debt_created_by_id", "client_debts", "created_by_id", false},
+            {146, "client_debt_order_id", "client_debts", "order_id", false},
+            {147, "client_debt_transaction_payment_company_payment_type_id", "client_debt_transaction_payments", "company_payment_type_id", false},
+        });
+    return catalogue;
+}
+
+}  // namespace tovix::sql

@@ -1,0 +1,96 @@
+#include "core/database_sqlite/session.h"
+
+#include "core/database_sqlite/schema_catalogue.h"
+#include "core/database_sqlite/sql_errors.h"
+
+#include <sqlite3.h>
+
+namespace tovix::sql {
+
+Session::Session(sqlite3* db, const SchemaCatalogue& catalogue) : db_(db), catalogue_(catalogue) {}
+
+Session::~Session() = default;
+
+Session::Use Session::prepare(std::string_view sql) {
+    auto it = cache_.find(std::string(sql));
+    if (it == cache_.end()) {
+        it = cache_.emplace(std::string(sql), Cached{std::make_unique<Statement>(db_, sql), false}).first;
+    }
+    if (it->second.busy) {
+        auto owned = std::make_unique<Statement>(db_, sql);
+        Statement* raw = owned.get();
+        return Use(raw, std::move(owned), nullptr);
+    }
+    it->second.busy = true;
+    return Use(it->second.stmt.get(), nullptr, &it->second.busy);
+}
+
+void Session::exec(std::string_view sql) {
+    const std::string text(sql);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        std::string what = message ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        const int extended = sqlite3_extended_errcode(db_);
+        throw SqliteError(extended ? extended : rc, what + " in: " + text);
+    }
+}
+
+void Session::begin() {
+    if (depth_ == 0) exec("BEGIN IMMEDIATE");
+    else exec("SAVEPOINT tovix_" + std::to_string(depth_));
+    ++depth_;
+}
+
+void Session::commit() {
+    --depth_;
+    if (depth_ > 0) {
+        exec("RELEASE tovix_" + std::to_string(depth_));
+        return;
+    }
+    try {
+        exec("COMMIT");
+    } catch (...) {
+        ++depth_;  // rollback() below undoes the whole transaction
+        throw;
+    }
+    committed_ += pending_;
+    pending_.clear();
+}
+
+void Session::rollback() {
+    --depth_;
+    // SQLite may already have rolled the transaction back itself (disk full, interrupted).
+    if (sqlite3_get_autocommit(db_)) {
+        depth_ = 0;
+        pending_.clear();
+        return;
+    }
+    if (depth_ > 0) {
+        const std::string name = "tovix_" + std::to_string(depth_);
+        exec("ROLLBACK TO " + name + "; RELEASE " + name);
+        return;
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    pending_.clear();
+}
+
+void Session::noteWrite(std::string_view table, bool cascade) {
+    auto& target = depth_ > 0 ? pending_ : committed_;
+    target.insert(QString::fromUtf8(table.data(), qsizetype(table.size())));
+    if (cascade) {
+        for (const auto& child : catalogue_.cascadeChildren(table)) target.insert(QString::fromStdString(child));
+    }
+}
+
+QSet<QString> Session::takeCommittedWrites() { return std::exchange(committed_, {}); }
+
+void Session::flushNotices() {
+    if (committed_.isEmpty() || !publisher_) return;
+    publisher_(takeCommittedWrites());
+}
+
+qint64 Session::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+}  // namespace tovix::sql

@@ -1,0 +1,130 @@
+#pragma once
+
+// The database thread's view of the connection. Every body given to `db.run` or
+// `db.transaction` receives the Session; it prepares (and caches) statements, runs nested
+// transactions as savepoints and collects the names of the tables written, which become the
+// change notice after the commit.
+
+#include "core/database_sqlite/statement.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+namespace tovix::sql {
+
+class SchemaCatalogue;
+
+class Session {
+public:
+    Session(sqlite3* db, const SchemaCatalogue& catalogue);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // A cached statement, reset and unbound when the handle goes. A statement still in use
+    // (a nested read of the same SQL) gets a fresh, uncached one.
+    class Use {
+    public:
+        Use(Statement* stmt, std::unique_ptr<Statement> owned, bool* busy)
+            : stmt_(stmt), owned_(std::move(owned)), busy_(busy) {}
+        Use(Use&& o) noexcept : stmt_(o.stmt_), owned_(std::move(o.owned_)), busy_(std::exchange(o.busy_, nullptr)) {}
+        Use(const Use&) = delete;
+        ~Use() {
+            if (stmt_ && (busy_ || owned_)) stmt_->reset();
+            if (busy_) *busy_ = false;
+        }
+        Statement* operator->() const { return stmt_; }
+        Statement& operator*() const { return *stmt_; }
+
+    private:
+        Statement* stmt_;
+        std::unique_ptr<Statement> owned_;
+        bool* busy_;
+    };
+
+    Use prepare(std::string_view sql);
+
+    // Runs one statement with bound arguments; returns the number of changed rows.
+    template <class... Args>
+    int execute(std::string_view sql, const Args&... args) {
+        auto stmt = prepare(sql);
+        stmt->bindAll(args...);
+        return stmt->run();
+    }
+    // Runs SQL text without arguments (several statements allowed); for pragmas and DDL.
+    void exec(std::string_view sql);
+
+    // The first column of the first row, or nothing.
+    template <class... Args>
+    std::optional<SqlValue> scalar(std::string_view sql, const Args&... args) {
+        auto stmt = prepare(sql);
+        stmt->bindAll(args...);
+        if (!stmt->step()) return std::nullopt;
+        return stmt->value(0);
+    }
+
+    // Runs `fn(session)` in a transaction; inside another one it joins as a savepoint. An
+    // exception rolls back (to the savepoint) and propagates.
+    template <class F>
+    auto transaction(F&& fn) -> std::invoke_result_t<F&, Session&> {
+        using R = std::invoke_result_t<F&, Session&>;
+        begin();
+        try {
+            if constexpr (std::is_void_v<R>) {
+                fn(*this);
+                commit();
+            } else {
+                R result = fn(*this);
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    bool inTransaction() const { return depth_ > 0; }
+
+    // Marks a table as written. With `cascade`, also the tables that a foreign-key action on
+    // it reaches (deletes and replaces).
+    void noteWrite(std::string_view table, bool cascade = false);
+    // The tables written and committed since the last call.
+    QSet<QString> takeCommittedWrites();
+    // Hands the committed writes to the publisher (the change notice), if any.
+    void flushNotices();
+    void setPublisher(std::function<void(const QSet<QString>&)> publisher) { publisher_ = std::move(publisher); }
+
+    qint64 lastInsertRowId() const;
+    sqlite3* handle() const { return db_; }
+    const SchemaCatalogue& catalogue() const { return catalogue_; }
+
+private:
+    void begin();
+    void commit();
+    void rollback();
+
+    sqlite3* db_;
+    const SchemaCatalogue& catalogue_;
+    struct Cached {
+        std::unique_ptr<Statement> stmt;
+        bool busy = false;
+    };
+    std::unordered_map<std::string, Cached> cache_;
+    int depth_ = 0;
+    QSet<QString> pending_;
+    QSet<QString> committed_;
+    std::function<void(const QSet<QString>&)> publisher_;
+};
+
+}  // namespace tovix::sql

@@ -1,0 +1,336 @@
+#include "core/database_sqlite/tovix_sqlite_database.h"
+
+#include "core/database_sqlite/daos/app_settings_dao.h"
+#include "core/database_sqlite/daos/company_bookmark_dao.h"
+#include "core/database_sqlite/daos/debug_proxy_settings_dao.h"
+#include "core/database_sqlite/daos/hydrated_state_dao.h"
+#include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/migration.h"
+#include "core/debugging/log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+namespace tovix {
+
+namespace sql {
+
+namespace {
+
+std::mutex& staticsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<void(std::exception_ptr)>& reporter() {
+    static std::function<void(std::exception_ptr)> r;
+    return r;
+}
+MigrationHooks& hooks() {
+    static MigrationHooks h;
+    return h;
+}
+
+int collate(void*, int n1, const void* a, int n2, const void* b) {
+    return compareUtf8AsCodeUnits(std::string_view(static_cast<const char*>(a), std::size_t(n1)),
+                                  std::string_view(static_cast<const char*>(b), std::size_t(n2)));
+}
+
+}  // namespace
+
+// Lives on the database thread and owns the connection.
+class DatabaseWorker : public QObject {
+public:
+    DatabaseWorker(QString path, TovixSqliteDatabase* owner) : path_(std::move(path)), owner_(owner) {}
+    ~DatabaseWorker() override { closeConnection(); }
+
+    void execute(const std::function<void(Session*, std::exception_ptr)>& job) {
+        if (closed_) return job(nullptr, std::make_exception_ptr(DatabaseClosedError()));
+        if (!db_ && !openError_) openNow();
+        if (openError_) return job(nullptr, openError_);
+        job(session_.get(), nullptr);
+    }
+
+    void closeConnection() {
+        closed_ = true;
+        session_.reset();  // finalizes the cached statements
+        if (db_) {
+            const int rc = sqlite3_close(db_);
+            db_ = nullptr;
+            if (rc != SQLITE_OK) throw SqliteError(rc, "closing the database failed");
+        }
+    }
+
+private:
+    void openNow() {
+        try {
+            sqlite3* db = nullptr;
+            const QByteArray file = path_.toUtf8();
+            const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (rc != SQLITE_OK) {
+                const int code = db ? sqlite3_extended_errcode(db) : rc;
+                const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+                sqlite3_close(db);
+                throw SqliteError(code, message);
+            }
+            db_ = db;
+            sqlite3_extended_result_codes(db_, 1);
+            session_ = std::make_unique<Session>(db_, SchemaCatalogue::main());
+            session_->exec("pragma busy_timeout = 5000;");
+            session_->exec("pragma journal_mode = WAL;");
+            session_->exec("pragma journal_size_limit = 67108864;");
+            if (const int c = sqlite3_create_collation_v2(db_, "code_unit_order", SQLITE_UTF8, nullptr, &collate, nullptr); c != SQLITE_OK) {
+                throw SqliteError(c, "registering the collation code_unit_order failed");
+            }
+            MigrationHooks h;
+            {
+                std::lock_guard lock(staticsMutex());
+                h = hooks();
+            }
+            const auto result = runOpening(*session_, SchemaCatalogue::main(), h, TovixSqliteDatabase::schemaVersion);
+            owner_->createdByThisOpen_.store(result.createdByThisOpen);
+            session_->takeCommittedWrites();  // the opening's own writes are no change notice
+            QPointer<TovixSqliteDatabase> owner(owner_);
+            session_->setPublisher([owner](const QSet<QString>& tables) {
+                if (!owner) return;
+                QMetaObject::invokeMethod(owner.data(), [owner, tables] {
+                    if (owner) owner->publishChanges(tables);
+                }, Qt::QueuedConnection);
+            });
+        } catch (...) {
+            openError_ = std::current_exception();
+            session_.reset();
+            if (db_) {
+                // A failed file is left as it was: closing must not drop its write-ahead log.
+                int persist = 1;
+                sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+                sqlite3_close(db_);
+            }
+            db_ = nullptr;
+        }
+    }
+
+    QString path_;
+    TovixSqliteDatabase* owner_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Session> session_;
+    std::exception_ptr openError_;
+    bool closed_ = false;
+};
+
+}  // namespace sql
+
+TovixSqliteDatabase::TovixSqliteDatabase(QString file, QObject* parent) : QObject(parent), path_(std::move(file)) {
+    thread_ = new QThread();
+    thread_->setObjectName(QStringLiteral("tovix.sqlite"));
+    worker_ = new sql::DatabaseWorker(path_, this);
+    worker_->moveToThread(thread_);
+    thread_->start();
+}
+
+TovixSqliteDatabase::~TovixSqliteDatabase() {
+    // The DAOs may hold subscriptions on this object; they go first.
+    localStorageDao_.reset();
+    appSettingsDao_.reset();
+    hydratedStateDao_.reset();
+    debugProxySettingsDao_.reset();
+    userPermissionsDao_.reset();
+    companyBookmarkDao_.reset();
+    if (!closed_) {
+        closed_ = true;
+        auto* worker = worker_;
+        QMetaObject::invokeMethod(worker, [worker] {
+            try {
+                worker->closeConnection();
+            } catch (...) {
+            }
+        }, Qt::BlockingQueuedConnection);
+        closeListeners_.notify();
+    }
+    thread_->quit();
+    thread_->wait();
+    delete worker_;
+    delete thread_;
+}
+
+void TovixSqliteDatabase::submit(std::function<void(sql::Session*, std::exception_ptr)> job) {
+    if (closed_) return job(nullptr, std::make_exception_ptr(sql::DatabaseClosedError()));
+    auto* worker = worker_;
+    QMetaObject::invokeMethod(worker, [worker, job = std::move(job)] { worker->execute(job); }, Qt::QueuedConnection);
+}
+
+void TovixSqliteDatabase::publishChanges(const QSet<QString>& tables) {
+    if (closed_) return;
+    changeListeners_.notify(tables);
+    Q_EMIT tablesChanged(tables);
+}
+
+Subscription TovixSqliteDatabase::onTablesChanged(std::function<void(const QSet<QString>&)> listener) {
+    return changeListeners_.subscribe(std::move(listener));
+}
+
+Subscription TovixSqliteDatabase::onClosed(std::function<void()> listener) { return closeListeners_.subscribe(std::move(listener)); }
+
+QCoro::Task<void> TovixSqliteDatabase::close() {
+    if (closed_) co_return;
+    auto call = std::make_shared<sql::detail::DbCall<void>>();
+    auto* worker = worker_;
+    // Queued behind every body submitted so far.
+    QMetaObject::invokeMethod(worker, [worker, call] { call->complete([&] { worker->closeConnection(); }); }, Qt::QueuedConnection);
+    closed_ = true;
+    std::exception_ptr error;
+    try {
+        co_await *call;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    closeListeners_.notify();
+    if (error) std::rethrow_exception(error);
+}
+
+QCoro::Task<void> TovixSqliteDatabase::exportSnapshot(QString targetPath) {
+    // Closures stay out of co_await expressions: GCC 12 destroys their captures twice there.
+    auto body = [targetPath](sql::Session& s) { s.execute("VACUUM INTO ?", targetPath); };
+    co_await run(std::move(body));
+}
+
+QString TovixSqliteDatabase::defaultDirectory() {
+    const QString profile = qEnvironmentVariable("USERPROFILE");
+    QString folder;
+    if (!profile.isEmpty()) {
+        folder = QDir::cleanPath(profile + QStringLiteral("/AppData/Local/TOVIX 2.0 Desktop"));
+    } else {
+        // No profile variable (not Windows): the platform's own data folder rather than a path
+        // relative to wherever the program was started.
+        folder = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                 QStringLiteral("/TOVIX 2.0 Desktop"));
+    }
+    if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create the folder " + folder.toStdString());
+    return QDir::toNativeSeparators(folder);
+}
+
+QString TovixSqliteDatabase::defaultDatabaseFile() {
+    return QDir::toNativeSeparators(QDir(defaultDirectory()).filePath(QStringLiteral("tovix.sqlite")));
+}
+
+QCoro::Task<std::shared_ptr<TovixSqliteDatabase>> TovixSqliteDatabase::open(bool keepUnusableFile) {
+    co_return co_await openFile(defaultDatabaseFile(), keepUnusableFile);
+}
+
+namespace {
+QCoro::Task<void> probe(TovixSqliteDatabase& db) {
+    co_await db.run([](sql::Session& s) { s.scalar("select 1"); });
+}
+}  // namespace
+
+QCoro::Task<std::shared_ptr<TovixSqliteDatabase>> TovixSqliteDatabase::openFile(QString path, bool keepUnusableFile) {
+    auto db = std::make_shared<TovixSqliteDatabase>(path);
+    std::exception_ptr first;
+    try {
+        co_await probe(*db);
+        co_return db;
+    } catch (...) {
+        first = std::current_exception();
+    }
+    co_await closeQuietly(db);
+    db.reset();
+    if (!keepUnusableFile && describesUnusableDatabaseFile(first)) {
+        Log::e(QStringLiteral("TovixSqliteDatabase.open found an unusable database file, moving it aside: ") + path, first);
+        std::function<void(std::exception_ptr)> report;
+        {
+            std::lock_guard lock(sql::staticsMutex());
+            report = sql::reporter();
+        }
+        if (report) report(first);
+        moveCorruptDatabaseFiles(path);
+        auto fresh = std::make_shared<TovixSqliteDatabase>(path);
+        std::exception_ptr second;
+        try {
+            co_await probe(*fresh);
+            co_return fresh;
+        } catch (...) {
+            second = std::current_exception();
+        }
+        co_await closeQuietly(fresh);
+        Log::e(QStringLiteral("TovixSqliteDatabase.open failed on the replacement database: ") + path, second);
+        std::rethrow_exception(second);
+    }
+    Log::e(QStringLiteral("TovixSqliteDatabase.open failed, database file left untouched: ") + path, first);
+    std::rethrow_exception(first);
+}
+
+void TovixSqliteDatabase::moveCorruptDatabaseFiles(const QString& path) {
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(file)) continue;
+        const QString target = file + QStringLiteral(".corrupt.") + stamp;
+        if (!QFile::rename(file, target)) {
+            throw std::runtime_error("cannot move " + file.toStdString() + " to " + target.toStdString());
+        }
+    }
+}
+
+QCoro::Task<void> TovixSqliteDatabase::closeQuietly(std::shared_ptr<TovixSqliteDatabase> database) {
+    if (!database) co_return;
+    try {
+        co_await database->close();
+    } catch (...) {
+        Log::e(QStringLiteral("TovixSqliteDatabase.open could not close the failed connection"), std::current_exception());
+    }
+}
+
+int TovixSqliteDatabase::compareCodeUnits(std::optional<QStringView> a, std::optional<QStringView> b) {
+    return sql::compareCodeUnits(a, b);
+}
+
+bool TovixSqliteDatabase::describesUnusableDatabaseFile(std::exception_ptr error) {
+    return sql::describesUnusableDatabaseFile(std::move(error));
+}
+
+void TovixSqliteDatabase::setUnusableFileReporter(std::function<void(std::exception_ptr)> r) {
+    std::lock_guard lock(sql::staticsMutex());
+    sql::reporter() = std::move(r);
+}
+
+void TovixSqliteDatabase::setMigrationHooks(sql::MigrationHooks h) {
+    std::lock_guard lock(sql::staticsMutex());
+    sql::hooks() = std::move(h);
+}
+
+LocalStorageDao& TovixSqliteDatabase::localStorageDao() {
+    if (!localStorageDao_) localStorageDao_ = std::make_unique<LocalStorageDao>(*this);
+    return *localStorageDao_;
+}
+AppSettingsDao& TovixSqliteDatabase::appSettingsDao() {
+    if (!appSettingsDao_) appSettingsDao_ = std::make_unique<AppSettingsDao>(*this);
+    return *appSettingsDao_;
+}
+HydratedStateDao& TovixSqliteDatabase::hydratedStateDao() {
+    if (!hydratedStateDao_) hydratedStateDao_ = std::make_unique<HydratedStateDao>(*this);
+    return *hydratedStateDao_;
+}
+DebugProxySettingsDao& TovixSqliteDatabase::debugProxySettingsDao() {
+    if (!debugProxySettingsDao_) debugProxySettingsDao_ = std::make_unique<DebugProxySettingsDao>(*this);
+    return *debugProxySettingsDao_;
+}
+
+}  // namespace tovix
+
+namespace tovix {
+UserPermissionsDao& TovixSqliteDatabase::userPermissionsDao() {
+    if (!userPermissionsDao_) userPermissionsDao_ = std::make_unique<UserPermissionsDao>(*this);
+    return *userPermissionsDao_;
+}
+CompanyBookmarkDao& TovixSqliteDatabase::companyBookmarkDao() {
+    if (!companyBookmarkDao_) companyBookmarkDao_ = std::make_unique<CompanyBookmarkDao>(*this);
+    return *companyBookmarkDao_;
+}
+}  // namespace tovix

@@ -1,0 +1,155 @@
+#pragma once
+
+// The main database: the file "tovix.sqlite" on one connection owned by one worker thread.
+// Every body handed to run() or transaction() runs there whole, in submission order, so no
+// other caller's statement slips into a transaction. After each commit the database emits
+// one change notice naming the tables written; watchers re-read on it.
+
+#include "core/async/subscription.h"
+#include "core/database_sqlite/db_call.h"
+#include "core/database_sqlite/schema_catalogue.h"
+#include "core/database_sqlite/session.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace tovix {
+
+class LocalStorageDao;
+class AppSettingsDao;
+class HydratedStateDao;
+class DebugProxySettingsDao;
+class UserPermissionsDao;
+class CompanyBookmarkDao;
+
+namespace sql {
+class DatabaseWorker;
+
+// Steps of the opening that belong to tables other issues declare (sync bookkeeping and the
+// goods-receipt store). Each one left empty is skipped.
+struct MigrationHooks {
+    std::function<void(Session&, bool)> writeLegacyRowAdoptionPending;
+    std::function<void(Session&, bool)> writeCustomersRepullPending;
+    std::function<void(Session&, bool)> writeLegacyReferencesCopied;
+    std::function<void(Session&)> backfillNumbers;
+    std::function<void(Session&)> backfillLineSearch;
+    std::function<void(Session&)> restoreProductImportIntents;
+};
+}  // namespace sql
+
+class TovixSqliteDatabase : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int schemaVersion = 22;
+
+    // Binds the object to a new worker on `file`; nothing is opened until the first statement.
+    explicit TovixSqliteDatabase(QString file, QObject* parent = nullptr);
+    ~TovixSqliteDatabase() override;
+
+    // "USERPROFILE"\AppData\Local\TOVIX 2.0 Desktop when the variable is set, else the
+    // platform's local application-data folder; created when missing.
+    static QString defaultDirectory();
+    static QString defaultDatabaseFile();
+
+    // Opens the default file with a probe; see openFile.
+    static QCoro::Task<std::shared_ptr<TovixSqliteDatabase>> open(bool keepUnusableFile);
+    // Opens `path` with the probe "select 1". When that fails and `keepUnusableFile` is false
+    // and the file is corrupt or no database, the file set is moved aside and a fresh file is
+    // opened once; every other failure is rethrown with the file untouched.
+    static QCoro::Task<std::shared_ptr<TovixSqliteDatabase>> openFile(QString path, bool keepUnusableFile);
+    // Renames the database, "-wal" and "-shm" files that exist to "<name>.corrupt.<ms>".
+    static void moveCorruptDatabaseFiles(const QString& path);
+    static QCoro::Task<void> closeQuietly(std::shared_ptr<TovixSqliteDatabase> database);
+
+    static int compareCodeUnits(std::optional<QStringView> a, std::optional<QStringView> b);
+    static bool describesUnusableDatabaseFile(std::exception_ptr error);
+
+    // Reports an unusable file that is being moved aside (crash reporting); none by default.
+    static void setUnusableFileReporter(std::function<void(std::exception_ptr)> reporter);
+    // The hooks of the opening; set once at start-up, before the first open.
+    static void setMigrationHooks(sql::MigrationHooks hooks);
+
+    // Runs `fn(Session&)` on the database thread; its result or exception comes back here.
+    // Bodies are synchronous: work inside one uses the Session (s.transaction joins), never
+    // run() again. Keep capturing lambdas out of co_await expressions (name them first):
+    // GCC 12 destroys such temporaries twice.
+    template <class F>
+    auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, sql::Session&>> {
+        using R = std::invoke_result_t<F&, sql::Session&>;
+        auto call = std::make_shared<sql::detail::DbCall<R>>();
+        auto body = std::make_shared<F>(std::move(fn));
+        submit([call, body](sql::Session* session, std::exception_ptr error) {
+            if (!session) return call->fail(error);
+            call->complete([&]() -> R {
+                // Notices of what the body committed go out before the caller resumes.
+                struct Flush {
+                    sql::Session& s;
+                    ~Flush() { s.flushNotices(); }
+                } flush{*session};
+                return (*body)(*session);
+            });
+        });
+        co_return co_await *call;
+    }
+
+    // run() inside a transaction; a transaction opened inside the body joins it.
+    template <class F>
+    auto transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, sql::Session&>> {
+        return run([fn = std::move(fn)](sql::Session& s) mutable { return s.transaction(fn); });
+    }
+
+    // "VACUUM INTO ?": a consistent, compacted copy of the committed data.
+    QCoro::Task<void> exportSnapshot(QString targetPath);
+    // Closes the connection and stops the worker; later calls fail with DatabaseClosedError.
+    QCoro::Task<void> close();
+
+    const QString& path() const { return path_; }
+    bool createdByThisOpen() const { return createdByThisOpen_.load(); }
+    const sql::SchemaCatalogue& catalogue() const { return sql::SchemaCatalogue::main(); }
+
+    // Called with the written table names after each commit; ends when the subscription goes.
+    [[nodiscard]] Subscription onTablesChanged(std::function<void(const QSet<QString>&)> listener);
+    // Called once when the database closes (the change source ends).
+    [[nodiscard]] Subscription onClosed(std::function<void()> listener);
+    bool isClosed() const { return closed_; }
+
+    LocalStorageDao& localStorageDao();
+    AppSettingsDao& appSettingsDao();
+    HydratedStateDao& hydratedStateDao();
+    DebugProxySettingsDao& debugProxySettingsDao();
+    UserPermissionsDao& userPermissionsDao();
+    CompanyBookmarkDao& companyBookmarkDao();
+
+Q_SIGNALS:
+    void tablesChanged(const QSet<QString>& tables);
+
+private:
+    friend class sql::DatabaseWorker;
+    void submit(std::function<void(sql::Session*, std::exception_ptr)> job);
+    void publishChanges(const QSet<QString>& tables);
+
+    QString path_;
+    QThread* thread_ = nullptr;
+    sql::DatabaseWorker* worker_ = nullptr;
+    std::atomic<bool> createdByThisOpen_{false};
+    bool closed_ = false;
+    Listeners<QSet<QString>> changeListeners_;
+    Listeners<> closeListeners_;
+
+    std::unique_ptr<LocalStorageDao> localStorageDao_;
+    std::unique_ptr<AppSettingsDao> appSettingsDao_;
+    std::unique_ptr<HydratedStateDao> hydratedStateDao_;
+    std::unique_ptr<DebugProxySettingsDao> debugProxySettingsDao_;
+    std::unique_ptr<UserPermissionsDao> userPermissionsDao_;
+    std::unique_ptr<CompanyBookmarkDao> companyBookmarkDao_;
+};
+
+}  // namespace tovix

@@ -1,0 +1,234 @@
+#include "database_fixture.h"
+
+#include "core/database_sqlite/migration.h"
+#include "core/database_sqlite/tables/app_settings_table.h"
+
+#include <QDir>
+
+namespace tovix::test {
+namespace {
+
+struct StoredSql {
+    const char* name;
+    const char* sql;
+};
+
+// The definitions as the file must hold them.
+const StoredSql kTableSql[] = {
+    {"hydrated_state", R"(CREATE TABLE "hydrated_state" ("key" TEXT NOT NULL, "value" TEXT NOT NULL, PRIMARY KEY ("key")))"},
+    {"app_settings",
+     R"(CREATE TABLE "app_settings" ("id" TEXT NOT NULL, "read_scale_weight" INTEGER NOT NULL DEFAULT 0 CHECK ("read_scale_weight" IN (0, 1)), "locale_code" TEXT NOT NULL DEFAULT 'ru', "printer_type" TEXT NOT NULL DEFAULT 'pdf', "price_tag_id" TEXT NULL, "price_tag_quantity_mode" TEXT NOT NULL DEFAULT 'leftover', PRIMARY KEY ("id")))"},
+    {"debug_proxy_settings",
+     R"(CREATE TABLE "debug_proxy_settings" ("id" TEXT NOT NULL, "enabled" INTEGER NOT NULL DEFAULT 0 CHECK ("enabled" IN (0, 1)), "host" TEXT NOT NULL DEFAULT '', "port" TEXT NOT NULL DEFAULT '', PRIMARY KEY ("id")))"},
+    {"local_storage", R"(CREATE TABLE "local_storage" ("key" TEXT NOT NULL, "value" TEXT NOT NULL, PRIMARY KEY ("key")))"},
+    {"shop_phone_numbers",
+     R"(CREATE TABLE "shop_phone_numbers" ("shop_id" TEXT NOT NULL REFERENCES shops (id) ON DELETE CASCADE, "phone_number" TEXT NOT NULL, PRIMARY KEY ("shop_id", "phone_number")))"},
+    {"shop_cash_boxes",
+     R"(CREATE TABLE "shop_cash_boxes" ("shop_id" TEXT NOT NULL REFERENCES shops (id) ON DELETE CASCADE, "id" TEXT NULL, "name" TEXT NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "e_pos" INTEGER NULL, "web_kassa" INTEGER NULL, PRIMARY KEY ("shop_id", "id")))"},
+    {"cashboxes",
+     R"(CREATE TABLE "cashboxes" ("id" TEXT NOT NULL, "company_id" TEXT NOT NULL REFERENCES company (id) ON DELETE CASCADE, "shop_id" TEXT NOT NULL, "name" TEXT NULL, "cheque_id" TEXT NULL, "e_pos" INTEGER NULL, "local_payment_types" INTEGER NULL CHECK ("local_payment_types" IN (0, 1)), PRIMARY KEY ("id", "company_id", "shop_id")))"},
+    {"company_currency_rates",
+     R"(CREATE TABLE "company_currency_rates" ("company_id" TEXT NOT NULL REFERENCES company_currencies (company_id) ON DELETE CASCADE, "source_currency" TEXT NULL, "target_currency" TEXT NULL, "rate" REAL NULL, PRIMARY KEY ("company_id", "source_currency", "target_currency")))"},
+    {"user_roles",
+     R"(CREATE TABLE "user_roles" ("user_id" TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE, "role_id" TEXT NULL, "role_name" TEXT NULL, PRIMARY KEY ("user_id", "role_id")))"},
+    {"company_bookmarks",
+     R"(CREATE TABLE "company_bookmarks" ("local_id" TEXT NOT NULL, "company_id" TEXT NOT NULL, "entity_type" TEXT NOT NULL, "entity_id" TEXT NOT NULL, "bookmark_position" INTEGER NOT NULL, "server_id" TEXT NULL, "entity_name" TEXT NULL, "entity_image" TEXT NULL, "sync_status" TEXT NOT NULL, "pending_op" TEXT NOT NULL, "updated_at" TEXT NOT NULL, "server_updated_at" TEXT NOT NULL, PRIMARY KEY ("local_id")))"},
+    {"company",
+     R"(CREATE TABLE "company" ("id" TEXT NOT NULL, "country_id" TEXT NULL, "time_zone_id" TEXT NULL, "name" TEXT NULL, "email" TEXT NULL, "legal_name" TEXT NULL, "address" TEXT NULL, "legal_country_id" TEXT NULL, "postcode" TEXT NULL, "inn" TEXT NULL, "mfo" TEXT NULL, "subdomen" TEXT NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "created_at" TEXT NULL, "shops_count" INTEGER NULL, "last_purchase_date" TEXT NULL, "segment_id" TEXT NULL, "segment_name" TEXT NULL, "is_blocked" INTEGER NULL CHECK ("is_blocked" IN (0, 1)), "time_zone_name" TEXT NULL, "time_zone_gmt" TEXT NULL, "is_paid" INTEGER NULL CHECK ("is_paid" IN (0, 1)), "is_test" INTEGER NULL CHECK ("is_test" IN (0, 1)), "login_from_web" INTEGER NULL CHECK ("login_from_web" IN (0, 1)), "finances_enabled" INTEGER NULL CHECK ("finances_enabled" IN (0, 1)), "sales_manager" TEXT NULL, "service_manager" TEXT NULL, "link_to_amocrm" TEXT NULL, "chargebee_client_id" TEXT NULL, PRIMARY KEY ("id")))"},
+};
+
+// Every table of this build with its column count, in creation order.
+const std::pair<const char*, int> kTables[] = {
+    {"hydrated_state", 2}, {"applications", 25}, {"app_settings", 6}, {"price_tag_templates", 8}, {"debug_proxy_settings", 4},
+    {"company", 29}, {"shops", 19}, {"shop_phone_numbers", 2}, {"shop_working_hours", 6}, {"shop_cash_boxes", 6},
+    {"cashboxes", 7}, {"cashbox_payment_types", 12}, {"catalog_table_settings", 5}, {"product_settings", 5},
+    {"product_setting_discounts", 4}, {"products", 60}, {"product_barcodes", 3}, {"product_shop_stocks", 26},
+    {"product_shop_prices", 13}, {"product_currency_prices", 10}, {"product_promos", 7}, {"product_promo_shops", 4},
+    {"product_category_link", 11}, {"product_category_parent_ids", 3}, {"product_suppliers", 4},
+    {"product_custom_fields", 6}, {"product_set_products", 4}, {"product_attributes", 7}, {"product_supplier_stocks", 8},
+    {"users", 24}, {"user_shops", 3}, {"user_roles", 3}, {"user_permissions", 1},
+    {"permission_sections", 4}, {"permissions", 10}, {"company_payment_types", 10}, {"company_currencies", 4},
+    {"company_currency_rates", 4}, {"company_supply_currencies", 3}, {"cheques", 27}, {"cheque_items", 10},
+    {"company_bookmarks", 12}, {"catalog_categories", 10}, {"catalog_category_parent_ids", 2}, {"brands", 4},
+    {"suppliers", 9}, {"supplier_phone_numbers", 2}, {"product_characteristics", 10}, {"measurement_units", 7},
+    {"local_storage", 2},
+};
+
+const StoredSql kIndexSql[] = {
+    {"shop_company_id", "CREATE INDEX shop_company_id ON shops (company_id)"},
+    {"shop_id", "CREATE UNIQUE INDEX shop_id ON shops (id)"},
+    {"shop_id_company_id", "CREATE UNIQUE INDEX shop_id_company_id ON shops (id, company_id)"},
+    {"cashbox_shop_id", "CREATE INDEX cashbox_shop_id ON cashboxes (shop_id)"},
+    {"cashbox_id", "CREATE UNIQUE INDEX cashbox_id ON cashboxes (id)"},
+    {"cashbox_company_id", "CREATE INDEX cashbox_company_id ON cashboxes (company_id)"},
+    {"product_company_sku_barcode", "CREATE INDEX product_company_sku_barcode ON products (company_id, sku, barcode)"},
+    {"product_created_at", "CREATE INDEX product_created_at ON products (created_at)"},
+    {"product_barcode_lower", "CREATE INDEX product_barcode_lower ON products (barcode_lower)"},
+    {"product_category_id", "CREATE INDEX product_category_id ON products (category_id)"},
+    {"product_brand_id", "CREATE INDEX product_brand_id ON products (brand_id)"},
+    {"product_measurement_unit_id", "CREATE INDEX product_measurement_unit_id ON products (measurement_unit_id)"},
+    {"product_type_id", "CREATE INDEX product_type_id ON products (product_type_id)"},
+    {"product_scale_code", "CREATE INDEX product_scale_code ON products (scale_code)"},
+    {"product_created_offline", "CREATE INDEX product_created_offline ON products (created_offline)"},
+    {"product_barcode_value_lower", "CREATE INDEX product_barcode_value_lower ON product_barcodes (barcode_lower)"},
+    {"product_shop_stock_shop_active",
+     "CREATE INDEX product_shop_stock_shop_active ON product_shop_stocks (shop_id, total_active_measurement_value)"},
+    {"product_shop_price_shop", "CREATE INDEX product_shop_price_shop ON product_shop_prices (shop_id)"},
+    {"product_category_link_category", "CREATE INDEX product_category_link_category ON product_category_link (category_id)"},
+    {"product_supplier_supplier", "CREATE INDEX product_supplier_supplier ON product_suppliers (supplier_id)"},
+};
+
+class SchemaTest : public DatabaseTest {};
+
+TEST_F(SchemaTest, FreshFileHoldsTheDeclaredSchemaAtVersion22InWalMode) {
+    auto db = openDb();
+    EXPECT_TRUE(db->createdByThisOpen());
+    closeDb(db);
+
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.one("PRAGMA user_version"), "22");
+    EXPECT_EQ(raw.one("PRAGMA journal_mode"), "wal");
+    for (const auto& t : kTableSql) {
+        EXPECT_EQ(raw.one(std::string("select sql from sqlite_master where type = 'table' and name = '") + t.name + "'"), t.sql) << t.name;
+    }
+    for (const auto& i : kIndexSql) {
+        EXPECT_EQ(raw.one(std::string("select sql from sqlite_master where type = 'index' and name = '") + i.name + "'"), i.sql) << i.name;
+    }
+    // Tables in catalogue order, then the indexes.
+    std::vector<std::string> expected;
+    for (const auto& [name, count] : kTables) expected.push_back(std::string("table|") + name);
+    for (const auto& i : kIndexSql) expected.push_back(std::string("index|") + i.name);
+    EXPECT_EQ(raw.rows("select type, name from sqlite_master where name not like 'sqlite_%' order by rowid"), expected);
+    for (const auto& [name, count] : kTables) {
+        EXPECT_EQ(raw.one(std::string("select count(*) from pragma_table_info('") + name + "')"), std::to_string(count)) << name;
+    }
+}
+
+TEST_F(SchemaTest, ReopeningAnExistingFileIsNotACreation) {
+    auto db = openDb();
+    closeDb(db);
+    db = openDb();
+    EXPECT_FALSE(db->createdByThisOpen());
+    EXPECT_TRUE(onDb(*db, [](sql::Session& s) { return std::get<qint64>(*s.scalar("PRAGMA foreign_keys")) == 1; }));
+}
+
+TEST_F(SchemaTest, MissingTableColumnAndIndexAreRepairedOnTheNextOpen) {
+    auto db = openDb();
+    closeDb(db);
+    {
+        RawDb raw(dbPath());
+        ASSERT_EQ(raw.exec("DROP TABLE company_bookmarks"), "");
+        ASSERT_EQ(raw.exec("DROP INDEX cashbox_company_id"), "");
+        // app_settings as an older build wrote it: two columns short.
+        ASSERT_EQ(raw.exec("DROP TABLE app_settings; CREATE TABLE app_settings (id TEXT NOT NULL PRIMARY KEY, "
+                           "read_scale_weight INTEGER NOT NULL DEFAULT 0, locale_code TEXT NOT NULL DEFAULT 'ru', "
+                           "printer_type TEXT NOT NULL DEFAULT 'pdf'); INSERT INTO app_settings (id) VALUES ('default');"
+                           "CREATE TABLE extra_table (x TEXT)"),
+                  "");
+    }
+    db = openDb();
+    EXPECT_FALSE(db->createdByThisOpen());
+    closeDb(db);
+
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.one("select sql from sqlite_master where name = 'company_bookmarks'"), kTableSql[9].sql);
+    EXPECT_EQ(raw.one("select sql from sqlite_master where name = 'cashbox_company_id'"),
+              "CREATE INDEX cashbox_company_id ON cashboxes (company_id)");
+    EXPECT_EQ(raw.one("select price_tag_id, price_tag_quantity_mode from app_settings"), "NULL|leftover");
+    EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'extra_table'"), "1");
+}
+
+TEST_F(SchemaTest, AnEntityThatCannotBeCreatedIsSkippedAndTheOpenGoesOn) {
+    auto db = openDb();
+    closeDb(db);
+    {
+        RawDb raw(dbPath());
+        // cashboxes, holding a row, without its NOT NULL shop_id: that column cannot be added (no
+        // default), and
+        // the index over it cannot be built either.
+        ASSERT_EQ(raw.exec("DROP TABLE cashbox_payment_types; DROP TABLE cashboxes; "
+                           "CREATE TABLE cashboxes (id TEXT NOT NULL, company_id TEXT NOT NULL); INSERT INTO cashboxes VALUES ('b', 'c'); "
+                           "DROP INDEX IF EXISTS cashbox_shop_id"),
+                  "");
+    }
+    db = openDb();
+    const auto columns = onDb(*db, [](sql::Session& s) {
+        QStringList out;
+        auto stmt = s.prepare("select name from pragma_table_info('cashboxes')");
+        while (stmt->step()) out << stmt->text(0);
+        return out;
+    });
+    closeDb(db);
+    EXPECT_EQ(columns, (QStringList{"id", "company_id", "name", "cheque_id", "e_pos", "local_payment_types"}));
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'cashbox_shop_id'"), "0");
+    EXPECT_EQ(raw.one("select count(*) from sqlite_master where name in ('cashbox_payment_types', 'cashbox_id', 'cashbox_company_id')"), "3");
+}
+
+TEST_F(SchemaTest, OlderAndNewerVersionsAreBroughtTo22) {
+    for (int from : {4, 21, 23}) {
+        SCOPED_TRACE(from);
+        QFile::remove(dbPath());
+        QFile::remove(dbPath() + "-wal");
+        QFile::remove(dbPath() + "-shm");
+        {
+            RawDb raw(dbPath());
+            ASSERT_EQ(raw.exec("CREATE TABLE hydrated_state (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL);"
+                               "CREATE TABLE app_settings (id TEXT NOT NULL PRIMARY KEY, read_scale_weight INTEGER NOT NULL DEFAULT 0);"
+                               "INSERT INTO app_settings (id, read_scale_weight) VALUES ('default', 1);"
+                               "PRAGMA user_version = " + std::to_string(from)),
+                      "");
+        }
+        auto db = openDb();
+        EXPECT_FALSE(db->createdByThisOpen());
+        closeDb(db);
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.one("PRAGMA user_version"), "22");
+        EXPECT_EQ(raw.one("select id, read_scale_weight, locale_code, printer_type, price_tag_id, price_tag_quantity_mode from app_settings"),
+                  "default|1|ru|pdf|NULL|leftover");
+        EXPECT_EQ(raw.one("select count(*) from sqlite_master where type = 'index' and name like 'shop%'"), "3");
+        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'local_storage'"), "1");
+    }
+}
+
+TEST_F(SchemaTest, EnsuringAColumnLeavesAnExistingOneAsItIs) {
+    auto db = openDb();
+    onDb(*db, [](sql::Session& s) {
+        s.exec("CREATE TABLE probe (id TEXT NOT NULL, locale_code INTEGER)");
+        auto probe = AppSettingsTable::info();
+        probe.name = "probe";
+        sql::addColumnIfNotExists(s, probe, *probe.column("locale_code"));
+        sql::addColumnIfNotExists(s, probe, *probe.column("printer_type"));
+        sql::createTableIfNotExists(s, probe);  // exists: not altered
+    });
+    closeDb(db);
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows("select name, type, dflt_value from pragma_table_info('probe')"),
+              (std::vector<std::string>{"id|TEXT|NULL", "locale_code|INTEGER|NULL", "printer_type|TEXT|'pdf'"}));
+}
+
+TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
+    const auto& c = sql::SchemaCatalogue::main();
+    ASSERT_EQ(c.tableSlots().size(), 97u);
+    ASSERT_EQ(c.indexSlots().size(), 50u);
+    for (std::size_t i = 0; i < c.tableSlots().size(); ++i) EXPECT_EQ(c.tableSlots()[i].number, int(i) + 1);
+    for (std::size_t i = 0; i < c.indexSlots().size(); ++i) EXPECT_EQ(c.indexSlots()[i].number, int(i) + 98);
+    for (const auto& slot : c.tableSlots()) {
+        if (slot.info) {
+            EXPECT_EQ(slot.info().name, slot.name);
+        }
+    }
+    EXPECT_EQ(c.allTables().size(), std::size(kTables));
+    EXPECT_EQ(c.allIndexes().size(), std::size(kIndexSql));
+    EXPECT_EQ(c.table("products")->columns.size(), 60u);
+    EXPECT_EQ(c.index("product_created_at")->createSql(true), "CREATE INDEX IF NOT EXISTS product_created_at ON products (created_at)");
+    const auto& children = c.cascadeChildren("company");
+    for (const char* t : {"shops", "shop_phone_numbers", "shop_working_hours", "shop_cash_boxes", "cashboxes", "cashbox_payment_types",
+                          "product_settings", "product_setting_discounts"}) {
+        EXPECT_NE(std::find(children.begin(), children.end(), t), children.end()) << t;
+    }
+    EXPECT_EQ(children.size(), 8u);
+}
+
+}  // namespace
+}  // namespace tovix::test
