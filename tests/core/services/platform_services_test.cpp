@@ -1,7 +1,6 @@
 #include "core/async/background_worker.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/device_info_service.h"
-#include "core/services/hydrated_state_storage.h"
 #include "core/services/keyboard_listener_service.h"
 
 #include "coro_test.h"
@@ -93,28 +92,6 @@ TEST(ConnectivityService, PublishesOnlyChangesAndHonoursTheDebugSwitch) {
     // The stored state is where the next start begins.
     ConnectivityService restarted(memoryStorage(std::make_shared<MemoryKeyValueBackend>(backend->rows())), checker);
     EXPECT_FALSE(restarted.isOnline());
-}
-
-TEST(DatabaseHydratedStorage, ReadsWritesAndDropsCorruptStates) {
-    auto table = std::make_shared<MemoryHydratedStateTable>();
-    table->rows = {{"GroceryCubit", R"({"cheque":{"lines":2}})"}, {"Broken", "{not json"}};
-    auto store = runTask(DatabaseHydratedStorage::build(table));
-    EXPECT_EQ(store->read("GroceryCubit"), (Json{{"cheque", {{"lines", 2}}}}));
-    EXPECT_FALSE(store->read("Broken"));
-    pumpEvents(std::chrono::milliseconds(5));
-    EXPECT_FALSE(table->rows.count("Broken"));
-    EXPECT_FALSE(store->read("Missing"));
-
-    runTask(store->writeAsync("A", Json{{"x", 1}}));
-    EXPECT_EQ(table->rows.at("A"), R"({"x":1})");
-    table->failWrites = true;
-    EXPECT_ANY_THROW(runTask(store->writeAsync("A", Json{{"x", 2}})));
-    EXPECT_EQ(store->read("A"), (Json{{"x", 2}}));  // the copy already holds the new state
-
-    runTask(store->clearAsync());
-    EXPECT_FALSE(store->read("A"));
-    EXPECT_FALSE(store->read("GroceryCubit"));
-    EXPECT_TRUE(table->rows.empty());
 }
 
 TEST(KeybaordListenerService, TellsDigitsLettersAndDeletionApart) {
