@@ -1,4 +1,5 @@
 #include "core/network/epos/epos_clients.h"
+#include "core/services/logging/network_log_sanitizer.h"
 
 #include "coro_test.h"
 #include "fake_http_server.h"
@@ -69,6 +70,8 @@ TEST_F(EposTest, ASaleIsPostedWithTheKeysInOrder) {
     EXPECT_EQ(keysOf(body), (std::vector<std::string>{"externalID", "token", "method", "companyName", "companyAddress",
                                                       "companyINN", "staffName", "printerSize", "params"}));
     EXPECT_EQ(body["token"], "QWTRB58LM4073615927K9");
+    // What the traffic capture keeps of the body has no trace of the token.
+    EXPECT_EQ(NetworkLogSanitizer::snapshot(body).dump().find("QWTRB58LM4073615927K9"), std::string::npos);
     EXPECT_TRUE(body["companyAddress"].is_null());
     EXPECT_TRUE(body["staffName"].is_null());
     EXPECT_EQ(body["printerSize"], 80);
