@@ -5,6 +5,7 @@
 #include "fake_http_server.h"
 #include "fake_ws_gate.h"
 #include "fake_ws_server.h"
+#include "log_capture.h"
 #include "net_fixtures.h"
 
 #include <QWebSocket>
@@ -222,6 +223,7 @@ TEST_F(WebSocketTest, AHandshake401SharesTheRefreshWithConcurrentRequests) {
 }
 
 TEST_F(WebSocketTest, AHandshake401ThatCannotBeRefreshedClosesTheConnection) {
+    LogCapture logs;
     FakeWebSocketGate gate;
     ASSERT_TRUE(gate.start());
     gate.rejectTokens({QStringLiteral("tok")});
@@ -233,6 +235,8 @@ TEST_F(WebSocketTest, AHandshake401ThatCannotBeRefreshedClosesTheConnection) {
     service->connect();
     ASSERT_TRUE(waitUntil([&] { return refresher->calls == 1 && !service->hasChannel(); }, 3s));
     EXPECT_FALSE(service->isConnected());
+    EXPECT_TRUE(logs.contains("Server error"));
+    EXPECT_FALSE(logs.contains("Authorization=tok"));
     runTask(service->dispose());
 }
 
