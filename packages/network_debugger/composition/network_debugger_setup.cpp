@@ -31,7 +31,7 @@ void cleanExportLeftovers(const QString& folder) {
         }
     }
     for (const QFileInfo& entry : dir.entryInfoList(filters)) {
-        if (!entry.isFile() && !entry.isSymLink()) continue;
+        if (entry.isSymLink() || !entry.isFile()) continue;
         const QString name = entry.fileName();
         if (name.startsWith(QStringLiteral("tovix_logs_")) && name.endsWith(QStringLiteral(".zip")) &&
             !QFile::remove(entry.filePath())) {

@@ -348,8 +348,9 @@ QCoro::Task<void> FileLogWorker::exportArchive(QString archivePath, std::optiona
         completer->completeError(std::make_exception_ptr(TimeoutError("Network log export timed out")));
     });
     bool result = false;
+    auto replied = completer->wait();
     try {
-        result = co_await completer->wait();
+        result = co_await replied;
     } catch (...) {
         if (self) self->pending_.erase(id);
         throw;

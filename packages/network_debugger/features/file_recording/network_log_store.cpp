@@ -78,13 +78,23 @@ struct ZipArchive {
 NetworkLogStore::NetworkLogStore(QString root)
     : deleteFile(removeFileNow), writeRecord(appendNow), root_(std::move(root)) {}
 
-QString NetworkLogStore::day(const QDateTime& time) {
-    const QDate date = time.toLocalTime().date();
+namespace {
+
+QString dayText(const QDate& date) {
     return QStringLiteral("%1-%2-%3")
         .arg(date.year(), 4, 10, QLatin1Char('0'))
         .arg(date.month(), 2, 10, QLatin1Char('0'))
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
+
+// The first day of the window: six calendar days before the local date of `now`.
+QString oldestKeptDay(const QDateTime& now, int windowDays) {
+    return dayText(now.toLocalTime().date().addDays(-(windowDays - 1)));
+}
+
+}  // namespace
+
+QString NetworkLogStore::day(const QDateTime& time) { return dayText(time.toLocalTime().date()); }
 
 std::vector<NetworkLogStore::FileEntry> NetworkLogStore::files() const {
     std::vector<FileEntry> out;
@@ -145,7 +155,7 @@ bool NetworkLogStore::append(const Json& record, const QDateTime& now) {
     if (dayValue == record.end() || !dayValue->is_string()) throw std::runtime_error("record has no text day");
     const QString recordDay = QString::fromStdString(dayValue->get<std::string>());
     if (!kDayPattern.match(recordDay).hasMatch()) return false;
-    if (recordDay < day(now.addDays(-(windowDays - 1))) || recordDay > today) return false;
+    if (recordDay < oldestKeptDay(now, windowDays) || recordDay > today) return false;
 
     const QString dayFolder = root_ + QLatin1Char('/') + recordDay;
     if (QFileInfo(dayFolder).isSymLink()) return false;
@@ -211,7 +221,7 @@ bool NetworkLogStore::append(const Json& record, const QDateTime& now) {
 void NetworkLogStore::maintain(const QDateTime& now) {
     if (!QDir().mkpath(root_)) throw FileSystemError("cannot create " + root_.toStdString());
     const QString today = day(now);
-    const QString oldest = day(now.addDays(-(windowDays - 1)));
+    const QString oldest = oldestKeptDay(now, windowDays);
     const auto inWindow = [&](const QString& d) { return d >= oldest && d <= today; };
 
     const auto folders = QDir(root_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);

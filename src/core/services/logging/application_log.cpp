@@ -63,6 +63,7 @@ struct ApplicationLog::State {
         std::optional<ConsoleLogEntry> console;  // a console block, when the entry has one
         QByteArray fileText;                     // the file entry; empty for console-only entries
         std::shared_ptr<async::Completer<void>> flushed;  // a flush request
+        bool quietFailure = false;                        // a failed write leaves no message (the session header)
     };
 
     Options options;
@@ -113,7 +114,7 @@ struct ApplicationLog::State {
                 if (sink && !command.fileText.isEmpty()) {
                     if (options.beforeFileWrite) options.beforeFileWrite();
                     if (file.write(command.fileText) != command.fileText.size()) {
-                        debugConsole(QStringLiteral("Error writing to log file: ") + file.errorString());
+                        if (!command.quietFailure) debugConsole(QStringLiteral("Error writing to log file: ") + file.errorString());
                         file.unsetError();
                     }
                     wrote = true;
@@ -220,6 +221,7 @@ void ApplicationLog::writeSessionHeader(const QString& version, const QString& b
                              QStringLiteral("\n\n");
         State::Command command;
         command.fileText = text.toUtf8();
+        command.quietFailure = true;
         state_->push(std::move(command));
     } catch (...) {
     }

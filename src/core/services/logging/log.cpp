@@ -66,7 +66,8 @@ QCoro::Task<void> Log::drain() {
     ApplicationLog* log = instance().current.load();
     if (!log) co_return;
     try {
-        co_await log->drain();
+        auto draining = log->drain();
+        co_await std::move(draining);
     } catch (...) {
     }
 }
@@ -75,7 +76,8 @@ QCoro::Task<void> Log::flushApplicationLogs() {
     ApplicationLog* log = instance().current.load();
     if (!log) co_return;
     try {
-        co_await log->flush();
+        auto flushing = log->flush();
+        co_await std::move(flushing);
     } catch (...) {
     }
 }

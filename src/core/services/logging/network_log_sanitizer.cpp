@@ -31,9 +31,17 @@ const QRegularExpression& quotedKeyPattern() {
     return re;
 }
 
+// The same entries inside a JSON text that was itself written into a JSON string (\"key\":\"value\").
+const QRegularExpression& escapedKeyPattern() {
+    static const QRegularExpression re(
+        QStringLiteral(R"((\\")(%1)\\"(\s*:\s*)(\\"(?:[^\\]|\\[^"])*\\"|[^,}\]\s\\]+))").arg(kNames),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
 const QRegularExpression& plainKeyPattern() {
     static const QRegularExpression re(
-        QStringLiteral(R"((?<![\w-])(%1)(\s*[:=]\s*)(?:(?:bearer|basic)\s+)?("(?:[^"\\]|\\.)*"|[^\s&,;"'}\]]+))")
+        QStringLiteral(R"((?<![\w-])(%1)(\s*[:=]\s*)(?:(?:bearer|basic)\s+)?("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[^\s&,;"'}\]]+))")
             .arg(kNames),
         QRegularExpression::CaseInsensitiveOption);
     return re;
@@ -243,6 +251,7 @@ bool NetworkLogSanitizer::isCredentialName(const QString& name) {
 QString NetworkLogSanitizer::redactText(const QString& text) {
     if (text.isEmpty()) return text;
     QString out = text;
+    out.replace(escapedKeyPattern(), QStringLiteral(R"(\1\2\1\3\1[omitted]\1)"));
     out.replace(quotedKeyPattern(), QStringLiteral(R"(\1\2\1\3"[omitted]")"));
     out.replace(plainKeyPattern(), QStringLiteral(R"(\1\2[omitted])"));
     out.replace(bearerPattern(), QStringLiteral("Bearer [omitted]"));
@@ -330,6 +339,8 @@ Json NetworkLogSanitizer::snapshot(const CaptureValue& value, int budget) {
         capture["capturedBytes"] = jsonBytes(walked);
         if (const auto* bytes = std::get_if<QByteArray>(&value)) {
             capture["originalBytes"] = bytes->size();
+        } else if (const Json& json = std::get<Json>(value); json.is_binary()) {
+            capture["originalBytes"] = json.get_binary().size();
         } else {
             capture["originalBytes"] = nullptr;
         }

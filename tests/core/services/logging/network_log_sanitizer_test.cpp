@@ -73,6 +73,11 @@ TEST(NetworkLogSanitizer, CredentialsInErrorTextsAreOmitted) {
         {QStringLiteral("header Platform-Id: 77"), QStringLiteral("header Platform-Id: [omitted]")},
         {QStringLiteral("retry with bearer eyJhbGciOi.x.y"), QStringLiteral("retry with Bearer [omitted]")},
         {QStringLiteral("tokens=3 and id_token_count=1"), QStringLiteral("tokens=3 and id_token_count=1")},
+        {QStringLiteral("login rejected: password='hunter 2'"), QStringLiteral("login rejected: password=[omitted]")},
+        {QStringLiteral(R"(answer {"data":"{\"token\":\"f-1\",\"ok\":1}"})"),
+         QStringLiteral(R"(answer {"data":"{\"token\":\"[omitted]\",\"ok\":1}"})")},
+        {QStringLiteral(R"(raw {\"tovixRefreshToken\": 77})"), QStringLiteral(R"(raw {\"tovixRefreshToken\": \"[omitted]\"})")},
+        {QStringLiteral("stored tovixAccessToken: abc"), QStringLiteral("stored tovixAccessToken: [omitted]")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NetworkLogSanitizer::safeError(c.text), c.expected) << c.text.toStdString();
@@ -170,6 +175,9 @@ TEST(NetworkLogSanitizer, CaptureBoundsAreHonoured) {
     EXPECT_EQ(binary["value"], (Json{{"kind", "binary"}, {"bytes", 10000}}));
     EXPECT_EQ(binary["originalBytes"], 10000);
     EXPECT_FALSE(binary["truncated"].get<bool>());
+    const Json jsonBinary = NetworkLogSanitizer::snapshot(Json::binary({1, 2, 3}));
+    EXPECT_EQ(jsonBinary["value"], (Json{{"kind", "binary"}, {"bytes", 3}}));
+    EXPECT_EQ(jsonBinary["originalBytes"], 3);
 
     EXPECT_EQ(NetworkLogSanitizer::snapshot(Json(std::nan("")))["value"], "[non-finite]");
     EXPECT_EQ(NetworkLogSanitizer::snapshot(Json(std::numeric_limits<double>::infinity()))["value"], "[non-finite]");

@@ -76,7 +76,12 @@ CaptureValue HttpLoggingInterceptor::captureBody(const QByteArray& body, const Q
         for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded)) fields[name.toStdString()] = value.toStdString();
         return fields;
     }
-    if (isText(contentType)) return Json(NetworkLogSanitizer::redactText(QString::fromUtf8(body)).toStdString());
+    if (isText(contentType)) {
+        // A text beyond the capture's text limit is left out whole, so a large body costs no scan.
+        QString text = QString::fromUtf8(body);
+        if (text.size() <= NetworkLogSanitizer::maxCapturedText) text = NetworkLogSanitizer::redactText(text);
+        return Json(text.toStdString());
+    }
     return body;
 }
 

@@ -31,6 +31,7 @@ bool isCancel(const std::exception_ptr& error) {
 bool isMessageEvent(const std::string& event) { return event == "sent" || event == "received"; }
 
 // A writable copy of a stored record; the record itself is taken over when nobody else holds it.
+// Stored records are made as non-const objects (shared as const), so taking one over is sound.
 Json takeOrCopy(NetworkLogRecord& record) {
     if (record.use_count() == 1) {
         Json out = std::move(const_cast<Json&>(*record));
@@ -138,7 +139,7 @@ void NetworkLogService::finish(const std::shared_ptr<NetworkLogCall>& call, std:
             totalBytes_ += size;
             Json stored = record;
             stored["_recordBytes"] = size;
-            entries_[i] = std::make_shared<const Json>(std::move(stored));
+            entries_[i] = std::make_shared<Json>(std::move(stored));
             enforceLimits();
             notify();
             break;
@@ -223,7 +224,7 @@ void NetworkLogService::remember(Json record, bool websocket) {
         accounted = size + messageBytes + 256;
         record = std::move(merged);
     }
-    entries_.push_back(std::make_shared<const Json>(std::move(record)));
+    entries_.push_back(std::make_shared<Json>(std::move(record)));
     sizes_.push_back(accounted);
     totalBytes_ += accounted;
     enforceLimits();
@@ -257,7 +258,7 @@ void NetworkLogService::enforceLimits() {
         entry["evictedMessages"] = intOf(entry, "evictedMessages") + 1;
         sizes_[i] -= bytes;
         totalBytes_ -= bytes;
-        entries_[i] = std::make_shared<const Json>(std::move(entry));
+        entries_[i] = std::make_shared<Json>(std::move(entry));
         ++evictedCount_;
         --messages;
     }
