@@ -263,7 +263,8 @@ void AppRouter::pop() {
 QCoro::Task<void> AppRouter::reload(QString location, std::any extra) {
     go(routes::emptyPage);
     QPointer<AppRouter> self(this);
-    co_await async::delay(kEmptyPageReloadPause);
+    auto pause = async::delay(kEmptyPageReloadPause);
+    co_await std::move(pause);
     if (self) self->go(location, std::move(extra));
 }
 

@@ -13,7 +13,10 @@ QCoro::Task<void> DiagnosticWindowLifecycle::onWindowClose() {
     closing_ = true;
     std::exception_ptr failure;
     try {
-        if (flush_) co_await flush_();
+        if (flush_) {
+            auto flushing = flush_();
+            co_await std::move(flushing);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -24,8 +27,9 @@ QCoro::Task<void> DiagnosticWindowLifecycle::onWindowClose() {
 
 QCoro::Task<bool> DiagnosticWindowLifecycle::didRequestAppExit() {
     if (!closing_ && flush_) {
+        auto flushing = flush_();
         try {
-            co_await flush_();
+            co_await std::move(flushing);
         } catch (...) {
         }
     }
