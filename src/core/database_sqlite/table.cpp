@@ -78,6 +78,7 @@ std::string TableInfo::createSql() const {
         }
         out += ")";
     }
+    for (const auto& c : constraints) out += ", " + c.sql;
     return out + ");";
 }
 

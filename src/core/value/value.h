@@ -515,6 +515,12 @@ struct ValueHash {
     BOOST_DESCRIBE_STRUCT(C, (), ())                                                     \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
 
+// A value class over a described base: the base's fields come first in every form. Used for
+// rows wider than Boost.Describe's 52 members per description.
+#define TOVIX_VALUE_EXTENDS(C, BASE, ...)                                                \
+    BOOST_DESCRIBE_STRUCT(C, (BASE), (__VA_ARGS__))                                      \
+    [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
+
 #define TOVIX_ENUM(E, ...)                                                               \
     BOOST_DESCRIBE_ENUM(E, __VA_ARGS__)                                                  \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const E*) { return #E; }
