@@ -1,0 +1,46 @@
+#include "core/database_sqlite/daos/product_import_dao.h"
+
+#include <QHash>
+
+namespace tovix {
+
+qint64 ProductImportDao::nextNumber(sql::Session& s, const QString& companyId) {
+    const auto max = s.scalar("SELECT MAX(\"number\") FROM \"product_imports\" WHERE \"company_id\" = ?", companyId);
+    if (max && std::holds_alternative<qint64>(*max)) return std::get<qint64>(*max) + 1;
+    return 1;
+}
+
+QString ProductImportDao::lineSearch(const QString& productName, const QString& sku, const QString& barcode) {
+    return (productName + QLatin1Char('\n') + sku + QLatin1Char('\n') + barcode).toLower();
+}
+
+void ProductImportDao::backfillNumbers(sql::Session& s) {
+    const auto rows = ProductImportTable::select(s, "WHERE \"number\" = 0 ORDER BY \"created_at\" ASC, \"id\" ASC");
+    if (rows.isEmpty()) return;
+    QHash<QString, qint64> next;
+    for (const auto& row : rows) {
+        const qint64 n = next.contains(row.companyId) ? next.value(row.companyId) : nextNumber(s, row.companyId);
+        s.execute("UPDATE \"product_imports\" SET \"number\" = ? WHERE \"id\" = ?", n, row.id);
+        next.insert(row.companyId, n + 1);
+    }
+    s.noteWrite(ProductImportTable::kName);
+}
+
+void ProductImportDao::backfillLineSearch(sql::Session& s) {
+    s.transaction([](sql::Session& tx) {
+        bool wrote = false;
+        // Each round fills what it read, and a filled text is never empty, so the rounds end.
+        for (;;) {
+            const auto rows = ProductImportItemTable::select(tx, "WHERE \"search_text_lower\" = '' LIMIT 500");
+            if (rows.isEmpty()) break;
+            for (const auto& row : rows) {
+                tx.execute("UPDATE \"product_import_items\" SET \"search_text_lower\" = ? WHERE \"id\" = ?",
+                           lineSearch(row.productName, row.sku, row.barcode), row.id);
+            }
+            wrote = true;
+        }
+        if (wrote) tx.noteWrite(ProductImportItemTable::kName);
+    });
+}
+
+}  // namespace tovix
