@@ -312,7 +312,7 @@ std::string updateSql(const TableInfo& t, const std::vector<std::size_t>& column
 std::string selectSql(const TableInfo& t, std::string_view alias);
 std::string columnList(const TableInfo& t, std::string_view alias);
 QString companionText(std::string_view typeName, const TableInfo& t, const SqlValue* const* values);
-[[noreturn]] void throwMissing(const TableInfo& t, const std::vector<std::string>& missing);
+[[noreturn]] void throwMissing(const TableInfo& t, const std::vector<std::string>& missing, const QString& valuesText);
 }  // namespace table_detail
 
 template <class Derived, class RowT>
@@ -559,7 +559,7 @@ public:
         return missing;
     }
     void checkInsert() const {
-        if (auto missing = missingForInsert(); !missing.empty()) table_detail::throwMissing(TableT::info(), missing);
+        if (auto missing = missingForInsert(); !missing.empty()) table_detail::throwMissing(TableT::info(), missing, text());
     }
 
     QString text() const {
