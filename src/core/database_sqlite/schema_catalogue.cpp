@@ -3,6 +3,9 @@
 #include "core/database_sqlite/tables/app_settings_table.h"
 #include "core/database_sqlite/tables/application_table.h"
 #include "core/database_sqlite/tables/cashbox_tables.h"
+#include "core/database_sqlite/tables/catalog_category_tables.h"
+#include "core/database_sqlite/tables/catalog_reference_tables.h"
+#include "core/database_sqlite/tables/catalog_table_settings_table.h"
 #include "core/database_sqlite/tables/cheque_tables.h"
 #include "core/database_sqlite/tables/company_bookmark_table.h"
 #include "core/database_sqlite/tables/company_currency_tables.h"
@@ -12,6 +15,12 @@
 #include "core/database_sqlite/tables/hydrated_state_table.h"
 #include "core/database_sqlite/tables/local_storage_table.h"
 #include "core/database_sqlite/tables/permission_tables.h"
+#include "core/database_sqlite/tables/price_tag_template_table.h"
+#include "core/database_sqlite/tables/product_detail_tables.h"
+#include "core/database_sqlite/tables/product_link_tables.h"
+#include "core/database_sqlite/tables/product_settings_tables.h"
+#include "core/database_sqlite/tables/product_stock_price_tables.h"
+#include "core/database_sqlite/tables/product_tables.h"
 #include "core/database_sqlite/tables/shop_tables.h"
 #include "core/database_sqlite/tables/user_tables.h"
 
@@ -143,7 +152,7 @@ const SchemaCatalogue& SchemaCatalogue::main() {
             {1, "hydrated_state", &HydratedStateTable::info},
             {2, "applications", &ApplicationTable::info},
             {3, "app_settings", &AppSettingsTable::info},
-            {4, "price_tag_templates", nullptr},
+            {4, "price_tag_templates", &PriceTagTemplateTable::info},
             {5, "sync_metadata", &SyncMetadataTable::info},
             {6, "sync_global_state", &SyncGlobalStateTable::info},
             {7, "debug_proxy_settings", &DebugProxySettingsTable::info},
@@ -155,23 +164,23 @@ const SchemaCatalogue& SchemaCatalogue::main() {
             {13, "shop_cash_boxes", &ShopCashBoxTable::info},
             {14, "cashboxes", &CashboxTable::info},
             {15, "cashbox_payment_types", &CashboxPaymentTypeTable::info},
-            {16, "catalog_table_settings", nullptr},
-            {17, "product_settings", nullptr},
-            {18, "product_setting_discounts", nullptr},
-            {19, "products", nullptr},
-            {20, "product_barcodes", nullptr},
-            {21, "product_shop_stocks", nullptr},
-            {22, "product_shop_prices", nullptr},
-            {23, "product_currency_prices", nullptr},
-            {24, "product_promos", nullptr},
-            {25, "product_promo_shops", nullptr},
-            {26, "product_category_link", nullptr},
-            {27, "product_category_parent_ids", nullptr},
-            {28, "product_suppliers", nullptr},
-            {29, "product_custom_fields", nullptr},
-            {30, "product_set_products", nullptr},
-            {31, "product_attributes", nullptr},
-            {32, "product_supplier_stocks", nullptr},
+            {16, "catalog_table_settings", &CatalogTableSettingsTable::info},
+            {17, "product_settings", &ProductSettingsTable::info},
+            {18, "product_setting_discounts", &ProductSettingDiscountTable::info},
+            {19, "products", &ProductTable::info},
+            {20, "product_barcodes", &ProductBarcodeTable::info},
+            {21, "product_shop_stocks", &ProductShopStockTable::info},
+            {22, "product_shop_prices", &ProductShopPriceTable::info},
+            {23, "product_currency_prices", &ProductCurrencyPriceTable::info},
+            {24, "product_promos", &ProductPromoTable::info},
+            {25, "product_promo_shops", &ProductPromoShopTable::info},
+            {26, "product_category_link", &ProductCategoryLinkTable::info},
+            {27, "product_category_parent_ids", &ProductCategoryParentIdTable::info},
+            {28, "product_suppliers", &ProductSupplierTable::info},
+            {29, "product_custom_fields", &ProductCustomFieldTable::info},
+            {30, "product_set_products", &ProductSetProductTable::info},
+            {31, "product_attributes", &ProductAttributeTable::info},
+            {32, "product_supplier_stocks", &ProductSupplierStockTable::info},
             {33, "product_imports", &ProductImportTable::info},
             {34, "product_import_items", &ProductImportItemTable::info},
             {35, "orders", &OrderTable::info},
@@ -226,13 +235,13 @@ const SchemaCatalogue& SchemaCatalogue::main() {
             {84, "loyalty_programs", &LoyaltyProgramTable::info},
             {85, "loyalty_program_levels", &LoyaltyProgramLevelTable::info},
             {86, "company_bookmarks", &CompanyBookmarkTable::info},
-            {87, "catalog_categories", nullptr},
-            {88, "catalog_category_parent_ids", nullptr},
-            {89, "brands", nullptr},
-            {90, "suppliers", nullptr},
-            {91, "supplier_phone_numbers", nullptr},
-            {92, "product_characteristics", nullptr},
-            {93, "measurement_units", nullptr},
+            {87, "catalog_categories", &CatalogCategoryTable::info},
+            {88, "catalog_category_parent_ids", &CatalogCategoryParentIdTable::info},
+            {89, "brands", &BrandTable::info},
+            {90, "suppliers", &SupplierTable::info},
+            {91, "supplier_phone_numbers", &SupplierPhoneNumberTable::info},
+            {92, "product_characteristics", &ProductCharacteristicTable::info},
+            {93, "measurement_units", &MeasurementUnitTable::info},
             {94, "local_storage", &LocalStorageTable::info},
             {95, "product_import_outbound_operations", &ProductImportOutboundOperationTable::info},
             {96, "product_import_outbound_dependencies", &ProductImportOutboundDependencyTable::info},

@@ -515,8 +515,8 @@ struct ValueHash {
     BOOST_DESCRIBE_STRUCT(C, (), ())                                                     \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
 
-// A value class over a described base: the base's fields come first in every form. Used for
-// rows wider than Boost.Describe's 52 members per description.
+// A value whose first fields live in a described base: for structs wider than the 52 members
+// one description can list.
 #define TOVIX_VALUE_EXTENDS(C, BASE, ...)                                                \
     BOOST_DESCRIBE_STRUCT(C, (BASE), (__VA_ARGS__))                                      \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }

@@ -1,0 +1,164 @@
+#pragma once
+
+// What a product has per shop: stock figures, prices, prices in further currencies and stock per
+// supplier. `shop_id` is part of every key and may be NULL; such rows never collide.
+
+#include "core/database_sqlite/table.h"
+
+namespace tovix {
+
+struct ProductShopStockTableData {
+    QString productId;
+    std::optional<QString> shopId;
+    std::optional<double> smallLeftMeasurementValue;
+    std::optional<bool> hasTrigger;
+    std::optional<double> totalMeasurementValue;
+    std::optional<double> totalMinSupplyPrice;
+    std::optional<double> totalMaxSupplyPrice;
+    std::optional<double> totalSupplySum;
+    std::optional<double> totalActiveMeasurementValue;
+    std::optional<double> totalActiveMinSupplyPrice;
+    std::optional<double> totalActiveMaxSupplyPrice;
+    std::optional<double> totalActiveSupplySum;
+    std::optional<double> totalInactiveMeasurementValue;
+    std::optional<double> totalInactiveSupplySum;
+    std::optional<double> totalSoldMeasurementValue;
+    std::optional<double> totalImportedMeasurementValue;
+    std::optional<double> totalTransferArrivedMeasurementValue;
+    std::optional<double> totalTransferedMeasurementValue;
+    std::optional<double> totalInTransferMeasurementValue;
+    std::optional<double> totalInTransferSupplySum;
+    std::optional<double> totalWrittenOffMeasurementValue;
+    std::optional<double> importStartedMeasurementValue;
+    std::optional<bool> isSmallLeft;
+    std::optional<double> totalRetailSum;
+    std::optional<double> totalActiveRetailSum;
+    std::optional<double> totalInactiveRetailSum;
+    bool operator==(const ProductShopStockTableData&) const = default;
+};
+TOVIX_VALUE(ProductShopStockTableData, productId, shopId, smallLeftMeasurementValue, hasTrigger, totalMeasurementValue, totalMinSupplyPrice, totalMaxSupplyPrice, totalSupplySum, totalActiveMeasurementValue, totalActiveMinSupplyPrice, totalActiveMaxSupplyPrice, totalActiveSupplySum, totalInactiveMeasurementValue, totalInactiveSupplySum, totalSoldMeasurementValue, totalImportedMeasurementValue, totalTransferArrivedMeasurementValue, totalTransferedMeasurementValue, totalInTransferMeasurementValue, totalInTransferSupplySum, totalWrittenOffMeasurementValue, importStartedMeasurementValue, isSmallLeft, totalRetailSum, totalActiveRetailSum, totalInactiveRetailSum)
+
+struct ProductShopStockTable : sql::Table<ProductShopStockTable, ProductShopStockTableData> {
+    static constexpr const char* kName = "product_shop_stocks";
+    static constexpr auto kColumns = std::make_tuple(
+        sql::col<&Row::productId>("product_id").primaryKey().references("products", "id", sql::FkAction::Cascade),
+        sql::col<&Row::shopId>("shop_id").primaryKey(),
+        sql::col<&Row::smallLeftMeasurementValue>("small_left_measurement_value"),
+        sql::col<&Row::hasTrigger>("has_trigger"),
+        sql::col<&Row::totalMeasurementValue>("total_measurement_value"),
+        sql::col<&Row::totalMinSupplyPrice>("total_min_supply_price"),
+        sql::col<&Row::totalMaxSupplyPrice>("total_max_supply_price"),
+        sql::col<&Row::totalSupplySum>("total_supply_sum"),
+        sql::col<&Row::totalActiveMeasurementValue>("total_active_measurement_value"),
+        sql::col<&Row::totalActiveMinSupplyPrice>("total_active_min_supply_price"),
+        sql::col<&Row::totalActiveMaxSupplyPrice>("total_active_max_supply_price"),
+        sql::col<&Row::totalActiveSupplySum>("total_active_supply_sum"),
+        sql::col<&Row::totalInactiveMeasurementValue>("total_inactive_measurement_value"),
+        sql::col<&Row::totalInactiveSupplySum>("total_inactive_supply_sum"),
+        sql::col<&Row::totalSoldMeasurementValue>("total_sold_measurement_value"),
+        sql::col<&Row::totalImportedMeasurementValue>("total_imported_measurement_value"),
+        sql::col<&Row::totalTransferArrivedMeasurementValue>("total_transfer_arrived_measurement_value"),
+        sql::col<&Row::totalTransferedMeasurementValue>("total_transfered_measurement_value"),
+        sql::col<&Row::totalInTransferMeasurementValue>("total_in_transfer_measurement_value"),
+        sql::col<&Row::totalInTransferSupplySum>("total_in_transfer_supply_sum"),
+        sql::col<&Row::totalWrittenOffMeasurementValue>("total_written_off_measurement_value"),
+        sql::col<&Row::importStartedMeasurementValue>("import_started_measurement_value"),
+        sql::col<&Row::isSmallLeft>("is_small_left"),
+        sql::col<&Row::totalRetailSum>("total_retail_sum"),
+        sql::col<&Row::totalActiveRetailSum>("total_active_retail_sum"),
+        sql::col<&Row::totalInactiveRetailSum>("total_inactive_retail_sum"));
+};
+
+struct ProductShopPriceTableData {
+    QString productId;
+    std::optional<QString> shopId;
+    std::optional<double> retailPrice;
+    std::optional<QString> retailCurrency;
+    std::optional<QString> supplyCurrency;
+    std::optional<double> minSupplyPrice;
+    std::optional<double> maxSupplyPrice;
+    std::optional<double> supplyPrice;
+    std::optional<double> wholesalePrice;
+    std::optional<double> minPrice;
+    std::optional<double> maxPrice;
+    std::optional<double> fromSupplyPrice;
+    std::optional<double> promoPrice;
+    bool operator==(const ProductShopPriceTableData&) const = default;
+};
+TOVIX_VALUE(ProductShopPriceTableData, productId, shopId, retailPrice, retailCurrency, supplyCurrency, minSupplyPrice, maxSupplyPrice, supplyPrice, wholesalePrice, minPrice, maxPrice, fromSupplyPrice, promoPrice)
+
+struct ProductShopPriceTable : sql::Table<ProductShopPriceTable, ProductShopPriceTableData> {
+    static constexpr const char* kName = "product_shop_prices";
+    static constexpr auto kColumns = std::make_tuple(
+        sql::col<&Row::productId>("product_id").primaryKey().references("products", "id", sql::FkAction::Cascade),
+        sql::col<&Row::shopId>("shop_id").primaryKey(),
+        sql::col<&Row::retailPrice>("retail_price"),
+        sql::col<&Row::retailCurrency>("retail_currency"),
+        sql::col<&Row::supplyCurrency>("supply_currency"),
+        sql::col<&Row::minSupplyPrice>("min_supply_price"),
+        sql::col<&Row::maxSupplyPrice>("max_supply_price"),
+        sql::col<&Row::supplyPrice>("supply_price"),
+        sql::col<&Row::wholesalePrice>("wholesale_price"),
+        sql::col<&Row::minPrice>("min_price"),
+        sql::col<&Row::maxPrice>("max_price"),
+        sql::col<&Row::fromSupplyPrice>("from_supply_price"),
+        sql::col<&Row::promoPrice>("promo_price"));
+};
+
+struct ProductCurrencyPriceTableData {
+    QString productId;
+    std::optional<QString> shopId;
+    std::optional<QString> currency;
+    std::optional<double> retailPrice;
+    std::optional<double> minSupplyPrice;
+    std::optional<double> maxSupplyPrice;
+    std::optional<double> supplyPrice;
+    std::optional<double> wholesalePrice;
+    std::optional<double> minPrice;
+    std::optional<double> maxPrice;
+    bool operator==(const ProductCurrencyPriceTableData&) const = default;
+};
+TOVIX_VALUE(ProductCurrencyPriceTableData, productId, shopId, currency, retailPrice, minSupplyPrice, maxSupplyPrice, supplyPrice, wholesalePrice, minPrice, maxPrice)
+
+struct ProductCurrencyPriceTable : sql::Table<ProductCurrencyPriceTable, ProductCurrencyPriceTableData> {
+    static constexpr const char* kName = "product_currency_prices";
+    static constexpr auto kColumns = std::make_tuple(
+        sql::col<&Row::productId>("product_id").primaryKey().references("products", "id", sql::FkAction::Cascade),
+        sql::col<&Row::shopId>("shop_id").primaryKey(),
+        sql::col<&Row::currency>("currency").primaryKey(),
+        sql::col<&Row::retailPrice>("retail_price"),
+        sql::col<&Row::minSupplyPrice>("min_supply_price"),
+        sql::col<&Row::maxSupplyPrice>("max_supply_price"),
+        sql::col<&Row::supplyPrice>("supply_price"),
+        sql::col<&Row::wholesalePrice>("wholesale_price"),
+        sql::col<&Row::minPrice>("min_price"),
+        sql::col<&Row::maxPrice>("max_price"));
+};
+
+struct ProductSupplierStockTableData {
+    QString productId;
+    std::optional<QString> supplierId;
+    std::optional<QString> shopId;
+    std::optional<double> measurementValue;
+    std::optional<double> minSupplyPrice;
+    std::optional<double> maxSupplyPrice;
+    std::optional<double> retailPrice;
+    std::optional<double> wholesalePrice;
+    bool operator==(const ProductSupplierStockTableData&) const = default;
+};
+TOVIX_VALUE(ProductSupplierStockTableData, productId, supplierId, shopId, measurementValue, minSupplyPrice, maxSupplyPrice, retailPrice, wholesalePrice)
+
+struct ProductSupplierStockTable : sql::Table<ProductSupplierStockTable, ProductSupplierStockTableData> {
+    static constexpr const char* kName = "product_supplier_stocks";
+    static constexpr auto kColumns = std::make_tuple(
+        sql::col<&Row::productId>("product_id").primaryKey().references("products", "id", sql::FkAction::Cascade),
+        sql::col<&Row::supplierId>("supplier_id").primaryKey(),
+        sql::col<&Row::shopId>("shop_id").primaryKey(),
+        sql::col<&Row::measurementValue>("measurement_value"),
+        sql::col<&Row::minSupplyPrice>("min_supply_price"),
+        sql::col<&Row::maxSupplyPrice>("max_supply_price"),
+        sql::col<&Row::retailPrice>("retail_price"),
+        sql::col<&Row::wholesalePrice>("wholesale_price"));
+};
+
+}  // namespace tovix
