@@ -15,13 +15,18 @@ QString ProductImportDao::lineSearch(const QString& productName, const QString& 
 }
 
 void ProductImportDao::backfillNumbers(sql::Session& s) {
-    const auto rows = ProductImportTable::select(s, "WHERE \"number\" = 0 ORDER BY \"created_at\" ASC, \"id\" ASC");
+    // Only the two columns it needs: a document with an unreadable date still gets its number.
+    QList<std::pair<QString, QString>> rows;
+    {
+        auto stmt = s.prepare("SELECT \"id\", \"company_id\" FROM \"product_imports\" WHERE \"number\" = 0 ORDER BY \"created_at\" ASC, \"id\" ASC");
+        while (stmt->step()) rows.push_back({stmt->text(0), stmt->text(1)});
+    }
     if (rows.isEmpty()) return;
     QHash<QString, qint64> next;
-    for (const auto& row : rows) {
-        const qint64 n = next.contains(row.companyId) ? next.value(row.companyId) : nextNumber(s, row.companyId);
-        s.execute("UPDATE \"product_imports\" SET \"number\" = ? WHERE \"id\" = ?", n, row.id);
-        next.insert(row.companyId, n + 1);
+    for (const auto& [id, companyId] : rows) {
+        const qint64 n = next.contains(companyId) ? next.value(companyId) : nextNumber(s, companyId);
+        s.execute("UPDATE \"product_imports\" SET \"number\" = ? WHERE \"id\" = ?", n, id);
+        next.insert(companyId, n + 1);
     }
     s.noteWrite(ProductImportTable::kName);
 }
@@ -31,7 +36,15 @@ void ProductImportDao::backfillLineSearch(sql::Session& s) {
         bool wrote = false;
         // Each round fills what it read, and a filled text is never empty, so the rounds end.
         for (;;) {
-            const auto rows = ProductImportItemTable::select(tx, "WHERE \"search_text_lower\" = '' LIMIT 500");
+            struct Line {
+                QString id, productName, sku, barcode;
+            };
+            QList<Line> rows;
+            {
+                auto stmt = tx.prepare("SELECT \"id\", \"product_name\", \"sku\", \"barcode\" FROM \"product_import_items\" "
+                                       "WHERE \"search_text_lower\" = '' LIMIT 500");
+                while (stmt->step()) rows.push_back({stmt->text(0), stmt->text(1), stmt->text(2), stmt->text(3)});
+            }
             if (rows.isEmpty()) break;
             for (const auto& row : rows) {
                 tx.execute("UPDATE \"product_import_items\" SET \"search_text_lower\" = ? WHERE \"id\" = ?",
