@@ -39,11 +39,12 @@ int runWithKeys(sql::Session& s, const std::string& text, const QStringList& key
 }
 
 // INSERT INTO target (columns) SELECT columns FROM source WHERE condition; the twins share
-// every column name with the queue tables.
+// every column name with the queue tables. Rows keep their order, so an operation's
+// dependencies read back as they were written.
 void copyRows(sql::Session& s, const sql::TableInfo& source, const char* target, const std::string& condition, const QStringList& keys) {
     const std::string columns = sql::table_detail::columnList(source, {});
     runWithKeys(s, "INSERT INTO " + sql::quoteIdent(target) + " (" + columns + ") SELECT " + columns + " FROM " + sql::quoteIdent(source.name) +
-                       " WHERE " + condition,
+                       " WHERE " + condition + " ORDER BY rowid",
                 keys);
     s.noteWrite(target);
 }
