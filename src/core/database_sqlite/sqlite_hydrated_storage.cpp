@@ -18,7 +18,8 @@ QCoro::Task<void> detached(QCoro::Task<void> task, QString what) {
 
 QCoro::Task<std::shared_ptr<SqliteHydratedStorage>> SqliteHydratedStorage::build(HydratedStateDao& dao) {
     std::shared_ptr<SqliteHydratedStorage> storage(new SqliteHydratedStorage(dao));
-    for (const auto& [key, value] : co_await dao.readAll()) storage->texts_.insert(key, value);
+    const auto rows = co_await dao.readAll();
+    for (const auto& [key, value] : rows) storage->texts_.insert(key, value);
     co_return storage;
 }
 

@@ -91,6 +91,10 @@ SqlValue Statement::value(int column) const {
         default: return text(column);
     }
 }
+std::string_view Statement::columnNameUtf8(int column) const {
+    const char* n = sqlite3_column_name(stmt_, column);
+    return n ? std::string_view(n) : std::string_view();
+}
 QString Statement::columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(stmt_, column)); }
 
 }  // namespace tovix::sql

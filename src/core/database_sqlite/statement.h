@@ -60,6 +60,7 @@ public:
     QByteArray blob(int column) const;
     SqlValue value(int column) const;
     QString columnName(int column) const;
+    std::string_view columnNameUtf8(int column) const;
 
     const std::string& sql() const { return sql_; }
     sqlite3_stmt* handle() const { return stmt_; }

@@ -286,6 +286,13 @@ struct Column {
         row.*Member = fromStored(Traits::read(s, i));
     }
 
+    // The column is missing from a result row: NULL for a nullable column, an error otherwise.
+    template <class Row>
+    void readMissing(Row& row) const {
+        if constexpr (nullable) (row.*Member).reset();
+        else throw NullValueError(std::string("no value for the not-null column ") + name);
+    }
+
     static SqlValue toValue(const Field& f) {
         if constexpr (nullable) {
             if (!f) return nullptr;
@@ -363,6 +370,21 @@ public:
     static Row read(const Statement& s, int firstColumn = 0) {
         Row row{};
         forEachIndexed([&](auto index, const auto& c) { c.read(s, firstColumn + int(index), row); });
+        return row;
+    }
+
+    // Reads a row by result column names ("name", or "prefix.name" for joins that alias their
+    // columns so); a missing column reads as NULL. Slower than read(); for hand-written selects.
+    static Row map(const Statement& s, std::string_view tablePrefix = {}) {
+        Row row{};
+        const int count = s.columnCount();
+        forEachIndexed([&](auto, const auto& c) {
+            const std::string key = tablePrefix.empty() ? std::string(c.name) : std::string(tablePrefix) + "." + c.name;
+            for (int i = 0; i < count; ++i) {
+                if (s.columnNameUtf8(i) == key) return c.read(s, i, row);
+            }
+            c.readMissing(row);
+        });
         return row;
     }
 

@@ -1,9 +1,11 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 #include "core/database_sqlite/daos/app_settings_dao.h"
+#include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/database_sqlite/daos/debug_proxy_settings_dao.h"
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/migration.h"
 #include "core/database_sqlite/migration_hooks.h"
 #include "core/debugging/log.h"
@@ -107,7 +109,12 @@ private:
         } catch (...) {
             openError_ = std::current_exception();
             session_.reset();
-            if (db_) sqlite3_close(db_);
+            if (db_) {
+                // A failed file is left as it was: closing must not drop its write-ahead log.
+                int persist = 1;
+                sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+                sqlite3_close(db_);
+            }
             db_ = nullptr;
         }
     }
@@ -136,6 +143,8 @@ TovixSqliteDatabase::~TovixSqliteDatabase() {
     appSettingsDao_.reset();
     hydratedStateDao_.reset();
     debugProxySettingsDao_.reset();
+    userPermissionsDao_.reset();
+    companyBookmarkDao_.reset();
     if (!closed_) {
         closed_ = true;
         auto* worker = worker_;
@@ -189,7 +198,9 @@ QCoro::Task<void> TovixSqliteDatabase::close() {
 }
 
 QCoro::Task<void> TovixSqliteDatabase::exportSnapshot(QString targetPath) {
-    co_await run([targetPath](sql::Session& s) { s.execute("VACUUM INTO ?", targetPath); });
+    // Closures stay out of co_await expressions: GCC 12 destroys their captures twice there.
+    auto body = [targetPath](sql::Session& s) { s.execute("VACUUM INTO ?", targetPath); };
+    co_await run(std::move(body));
 }
 
 QString TovixSqliteDatabase::defaultDirectory() {
@@ -312,4 +323,15 @@ DebugProxySettingsDao& TovixSqliteDatabase::debugProxySettingsDao() {
     return *debugProxySettingsDao_;
 }
 
+}  // namespace tovix
+
+namespace tovix {
+UserPermissionsDao& TovixSqliteDatabase::userPermissionsDao() {
+    if (!userPermissionsDao_) userPermissionsDao_ = std::make_unique<UserPermissionsDao>(*this);
+    return *userPermissionsDao_;
+}
+CompanyBookmarkDao& TovixSqliteDatabase::companyBookmarkDao() {
+    if (!companyBookmarkDao_) companyBookmarkDao_ = std::make_unique<CompanyBookmarkDao>(*this);
+    return *companyBookmarkDao_;
+}
 }  // namespace tovix

@@ -27,6 +27,8 @@ class LocalStorageDao;
 class AppSettingsDao;
 class HydratedStateDao;
 class DebugProxySettingsDao;
+class UserPermissionsDao;
+class CompanyBookmarkDao;
 
 namespace sql {
 class DatabaseWorker;
@@ -76,6 +78,9 @@ public:
     static void setMigrationHooks(sql::MigrationHooks hooks);
 
     // Runs `fn(Session&)` on the database thread; its result or exception comes back here.
+    // Bodies are synchronous: work inside one uses the Session (s.transaction joins), never
+    // run() again. Keep capturing lambdas out of co_await expressions (name them first):
+    // GCC 12 destroys such temporaries twice.
     template <class F>
     auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, sql::Session&>> {
         using R = std::invoke_result_t<F&, sql::Session&>;
@@ -120,6 +125,8 @@ public:
     AppSettingsDao& appSettingsDao();
     HydratedStateDao& hydratedStateDao();
     DebugProxySettingsDao& debugProxySettingsDao();
+    UserPermissionsDao& userPermissionsDao();
+    CompanyBookmarkDao& companyBookmarkDao();
 
 Q_SIGNALS:
     void tablesChanged(const QSet<QString>& tables);
@@ -141,6 +148,8 @@ private:
     std::unique_ptr<AppSettingsDao> appSettingsDao_;
     std::unique_ptr<HydratedStateDao> hydratedStateDao_;
     std::unique_ptr<DebugProxySettingsDao> debugProxySettingsDao_;
+    std::unique_ptr<UserPermissionsDao> userPermissionsDao_;
+    std::unique_ptr<CompanyBookmarkDao> companyBookmarkDao_;
 };
 
 }  // namespace tovix

@@ -13,6 +13,7 @@
 //   TOVIX_JSON_RENAME(T, {"field", "key"}) explicit keys where a key differs
 //   TOVIX_TEXT_FORM(T, fn)                 a text form of the type's own (brace forms)
 //   TOVIX_ENUM(E, a, b, c)                 enums, read and written by name
+//   TOVIX_VALUE_EXTENDS(T, Base, more...)  structs wider than 52 fields (base described first)
 
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
@@ -509,6 +510,12 @@ struct ValueHash {
 
 #define TOVIX_VALUE(C, ...)                                                              \
     BOOST_DESCRIBE_STRUCT(C, (), (__VA_ARGS__))                                          \
+    [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
+
+// For structs wider than Boost.Describe's 52 members: describe a base holding the first fields
+// with TOVIX_VALUE, derive, and name the rest here. Fields keep base-first order.
+#define TOVIX_VALUE_EXTENDS(C, BASE, ...)                                                \
+    BOOST_DESCRIBE_STRUCT(C, (BASE), (__VA_ARGS__))                                      \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
 
 #define TOVIX_VALUE_NO_FIELDS(C)                                                         \

@@ -183,6 +183,33 @@ TEST_F(SchemaTest, MissingTableColumnAndIndexAreRepairedOnTheNextOpen) {
     EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'extra_table'"), "1");
 }
 
+TEST_F(SchemaTest, AnEntityThatCannotBeCreatedIsSkippedAndTheOpenGoesOn) {
+    auto db = openDb();
+    closeDb(db);
+    {
+        RawDb raw(dbPath());
+        // cashboxes, holding a row, without its NOT NULL shop_id: that column cannot be added (no
+        // default), and
+        // the index over it cannot be built either.
+        ASSERT_EQ(raw.exec("DROP TABLE cashbox_payment_types; DROP TABLE cashboxes; "
+                           "CREATE TABLE cashboxes (id TEXT NOT NULL, company_id TEXT NOT NULL); INSERT INTO cashboxes VALUES ('b', 'c'); "
+                           "DROP INDEX IF EXISTS cashbox_shop_id"),
+                  "");
+    }
+    db = openDb();
+    const auto columns = onDb(*db, [](sql::Session& s) {
+        QStringList out;
+        auto stmt = s.prepare("select name from pragma_table_info('cashboxes')");
+        while (stmt->step()) out << stmt->text(0);
+        return out;
+    });
+    closeDb(db);
+    EXPECT_EQ(columns, (QStringList{"id", "company_id", "name", "cheque_id", "e_pos", "local_payment_types"}));
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'cashbox_shop_id'"), "0");
+    EXPECT_EQ(raw.one("select count(*) from sqlite_master where name in ('cashbox_payment_types', 'cashbox_id', 'cashbox_company_id')"), "3");
+}
+
 TEST_F(SchemaTest, OlderAndNewerVersionsAreBroughtTo22) {
     for (int from : {4, 21, 23}) {
         SCOPED_TRACE(from);

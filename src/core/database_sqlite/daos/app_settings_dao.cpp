@@ -38,7 +38,8 @@ Stream<QString> AppSettingsDao::watchLocaleCode() {
 }
 
 QCoro::Task<void> AppSettingsDao::upsert(AppSettingsTableCompanion companion) {
-    co_await db_.run([companion](sql::Session& s) { AppSettingsTable::upsert(s, companion); });
+    auto body = [companion](sql::Session& s) { AppSettingsTable::upsert(s, companion); };
+    co_await db_.run(std::move(body));
 }
 
 // Only its own column: the language code stays as chosen.

@@ -11,9 +11,10 @@ QCoro::Task<std::optional<DebugProxySettingsTableData>> DebugProxySettingsDao::r
 }
 
 QCoro::Task<void> DebugProxySettingsDao::write(bool enabled, QString host, QString port) {
-    co_await db_.run([enabled, host, port](sql::Session& s) {
+    auto body = [enabled, host, port](sql::Session& s) {
         DebugProxySettingsTable::upsert(s, DebugProxySettingsTableData{QStringLiteral("default"), enabled, host, port});
-    });
+    };
+    co_await db_.run(std::move(body));
 }
 
 }  // namespace tovix

@@ -44,21 +44,25 @@ QStringList LocalStorageDao::keys() const {
 }
 
 QCoro::Task<void> LocalStorageDao::write(QString key, QString value) {
-    co_await chain_.enqueue<void>([this, key, value]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [this, key, value]() -> QCoro::Task<void> {
         checkReady();
         if (isSessionTokenKey(key)) throw std::invalid_argument("session tokens are kept in secure storage, not in local_storage");
-        co_await db_.run([key, value](sql::Session& s) { LocalStorageTable::upsert(s, LocalStorageTableData{key, value}); });
+        auto body = [key, value](sql::Session& s) { LocalStorageTable::upsert(s, LocalStorageTableData{key, value}); };
+        co_await db_.run(std::move(body));
         if (!values_.contains(key)) order_.push_back(key);
         values_.insert(key, value);
-    });
+    };
+    co_await chain_.enqueue<void>(std::move(action));
 }
 
 QCoro::Task<void> LocalStorageDao::remove(QString key) {
-    co_await chain_.enqueue<void>([this, key]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [this, key]() -> QCoro::Task<void> {
         checkReady();
-        co_await db_.run([key](sql::Session& s) { LocalStorageTable::deleteWhere(s, "\"key\" = ?", key); });
+        auto body = [key](sql::Session& s) { LocalStorageTable::deleteWhere(s, "\"key\" = ?", key); };
+        co_await db_.run(std::move(body));
         if (values_.remove(key)) order_.removeOne(key);
-    });
+    };
+    co_await chain_.enqueue<void>(std::move(action));
 }
 
 Stream<std::optional<QString>> LocalStorageDao::watch(QString key) {
@@ -85,7 +89,8 @@ void LocalStorageDao::replaceAll(sql::Session& s, const QList<QPair<QString, QSt
 
 QCoro::Task<void> LocalStorageDao::replaceAll(QList<QPair<QString, QString>> entries) {
     if (ready_.load()) throw StateError("LocalStorageDao.replaceAll runs before initialize");
-    co_await db_.run([this, entries](sql::Session& s) { replaceAll(s, entries); });
+    auto body = [this, entries](sql::Session& s) { replaceAll(s, entries); };
+    co_await db_.run(std::move(body));
 }
 
 }  // namespace tovix

@@ -1,0 +1,246 @@
+#include "database_fixture.h"
+
+#include "core/database_sqlite/sql_errors.h"
+#include "core/database_sqlite/tables/company_table.h"
+#include "core/database_sqlite/tables/local_storage_table.h"
+#include "core/database_sqlite/tables/shop_tables.h"
+
+#include <QThread>
+
+#include <thread>
+
+namespace tovix::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ConnectionTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        db = openDb();
+        sub = db->onTablesChanged([this](const QSet<QString>& t) { notices.push_back(t); });
+    }
+    void TearDown() override {
+        sub.cancel();
+        closeDb(db);
+    }
+    qint64 count(const char* table) {
+        const std::string sql = std::string("select count(*) from ") + table;
+        return onDb(*db, [sql](sql::Session& s) { return std::get<qint64>(*s.scalar(sql)); });
+    }
+    static void put(sql::Session& s, const char* key) {
+        LocalStorageTable::insert(s, LocalStorageTableData{QString::fromUtf8(key), QStringLiteral("v")});
+    }
+
+    std::shared_ptr<TovixSqliteDatabase> db;
+    Subscription sub;
+    std::vector<QSet<QString>> notices;
+};
+
+TEST_F(ConnectionTest, AnErrorRollsBackEverythingIncludingJoinedInnerTransactions) {
+    EXPECT_THROW(runTask(db->transaction([](sql::Session& s) {
+                     put(s, "outer");
+                     s.transaction([](sql::Session& inner) {
+                         put(inner, "inner");
+                         inner.transaction([](sql::Session& innermost) { put(innermost, "innermost"); });
+                     });
+                     throw std::runtime_error("late failure");
+                 })),
+                 std::runtime_error);
+    EXPECT_EQ(count("local_storage"), 0);
+    pumpEvents(20ms);
+    EXPECT_TRUE(notices.empty());
+
+    // A failing inner one rolls back to its savepoint; the outer may go on and commit.
+    runTask(db->transaction([](sql::Session& s) {
+        put(s, "kept");
+        try {
+            s.transaction([](sql::Session& inner) {
+                put(inner, "dropped");
+                put(inner, "kept");  // primary key clash
+            });
+        } catch (const sql::SqliteError&) {
+        }
+    }));
+    EXPECT_EQ(onDb(*db, [](sql::Session& s) { return LocalStorageTable::select(s); }),
+              (QList<LocalStorageTableData>{{"kept", "v"}}));
+}
+
+TEST_F(ConnectionTest, NoOtherCallerRunsInsideAnOpenTransaction) {
+    // The writer holds its transaction open for a while; the reader, submitted meanwhile,
+    // must see all of the rows or none.
+    auto writer = db->transaction([](sql::Session& s) {
+        for (int i = 0; i < 50; ++i) {
+            put(s, QByteArray::number(i).constData());
+            if (i == 10) std::this_thread::sleep_for(50ms);
+        }
+    });
+    auto reader = db->run([](sql::Session& s) { return std::get<qint64>(*s.scalar("select count(*) from local_storage")); });
+    runTask(std::move(writer));
+    EXPECT_EQ(runTask(std::move(reader)), 50);
+
+    // Many callers at once: each body's statements stay together.
+    std::vector<QCoro::Task<qint64>> tasks;
+    for (int t = 0; t < 8; ++t) {
+        tasks.push_back(db->transaction([t](sql::Session& s) {
+            const qint64 before = std::get<qint64>(*s.scalar("select count(*) from local_storage"));
+            put(s, ("t" + std::to_string(t)).c_str());
+            return std::get<qint64>(*s.scalar("select count(*) from local_storage")) - before;
+        }));
+    }
+    for (auto& task : tasks) EXPECT_EQ(runTask(std::move(task)), 1);
+}
+
+TEST_F(ConnectionTest, OneNoticePerCommitNamingTheTablesWritten) {
+    runTask(db->transaction([](sql::Session& s) {
+        put(s, "a");
+        put(s, "b");
+        CompanyTable::insert(s, CompanyTableData{.id = "c1"});
+    }));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], (QSet<QString>{"local_storage", "company"}));
+
+    // A write outside a transaction commits by itself: one notice after the body.
+    runTask(db->run([](sql::Session& s) { put(s, "c"); }));
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1], QSet<QString>{"local_storage"});
+
+    // A delete names the tables its cascade reaches.
+    runTask(db->transaction([](sql::Session& s) {
+        ShopTable::insert(s, ShopTableData{.id = "s1", .companyId = "c1"});
+        ShopPhoneNumberTable::insert(s, ShopPhoneNumberTableData{"s1", "+998"});
+    }));
+    runTask(db->run([](sql::Session& s) { CompanyTable::deleteAll(s); }));
+    ASSERT_EQ(notices.size(), 4u);
+    EXPECT_TRUE(notices[3].contains("company") && notices[3].contains("shops") && notices[3].contains("shop_phone_numbers") &&
+                notices[3].contains("cashbox_payment_types"));
+    EXPECT_EQ(count("shop_phone_numbers"), 0);  // the cascade did run
+
+    // Reads give no notice.
+    count("local_storage");
+    pumpEvents(20ms);
+    EXPECT_EQ(notices.size(), 4u);
+}
+
+TEST_F(ConnectionTest, BodiesRunInSubmissionOrderOnOneThread) {
+    std::vector<int> order;
+    std::mutex m;
+    std::vector<QCoro::Task<Qt::HANDLE>> tasks;
+    for (int i = 0; i < 20; ++i) {
+        tasks.push_back(db->run([i, &order, &m](sql::Session&) {
+            std::lock_guard lock(m);
+            order.push_back(i);
+            return QThread::currentThreadId();
+        }));
+    }
+    std::set<Qt::HANDLE> threads;
+    for (auto& t : tasks) threads.insert(runTask(std::move(t)));
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_NE(*threads.begin(), QThread::currentThreadId());
+    std::vector<int> expected(20);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(ConnectionTest, ExtendedResultCodesReachTheCaller) {
+    runTask(db->run([](sql::Session& s) { put(s, "dup"); }));
+    try {
+        runTask(db->run([](sql::Session& s) { put(s, "dup"); }));
+        FAIL();
+    } catch (const sql::SqliteError& e) {
+        EXPECT_EQ(e.extendedCode(), 1555);  // SQLITE_CONSTRAINT_PRIMARYKEY
+    }
+    try {
+        runTask(db->run([](sql::Session& s) { ShopTable::insert(s, ShopTableData{.id = "x", .companyId = "nobody"}); }));
+        FAIL();
+    } catch (const sql::SqliteError& e) {
+        EXPECT_EQ(e.extendedCode(), 787);  // SQLITE_CONSTRAINT_FOREIGNKEY: enforced from the open on
+    }
+}
+
+TEST_F(ConnectionTest, CollationOrdersByUtf16CodeUnits) {
+    struct Case {
+        std::optional<QString> a;
+        std::optional<QString> b;
+        int expected;
+    };
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");   // U+1F600, a surrogate pair
+    const QString privateUse = QString::fromUtf8("\xEE\x80\x80");  // U+E000
+    const Case cases[] = {
+        {std::nullopt, QString(""), 0}, {std::nullopt, std::nullopt, 0}, {QString("B"), QString("a"), -1},
+        {QString("a"), QString("ab"), -1}, {QString("ab"), QString("a"), 1}, {QString("abc"), QString("abc"), 0},
+        {emoji, privateUse, -1}, {privateUse, emoji, 1}, {QString::fromUtf8("é"), QString("z"), 1},
+        {QString::fromUtf8("Я"), QString::fromUtf8("а"), -1}, {std::nullopt, QString("a"), -1},
+    };
+    for (const auto& c : cases) {
+        const auto view = [](const std::optional<QString>& s) { return s ? std::optional<QStringView>(*s) : std::nullopt; };
+        EXPECT_EQ(TovixSqliteDatabase::compareCodeUnits(view(c.a), view(c.b)), c.expected)
+            << c.a.value_or("<absent>").toStdString() << " vs " << c.b.value_or("<absent>").toStdString();
+        if (c.a && c.b) {
+            const QByteArray x = c.a->toUtf8(), y = c.b->toUtf8();
+            EXPECT_EQ(sql::compareUtf8AsCodeUnits({x.constData(), std::size_t(x.size())}, {y.constData(), std::size_t(y.size())}), c.expected);
+        }
+    }
+    // Through SQL, by its name.
+    const QStringList sorted = onDb(*db, [emoji, privateUse](sql::Session& s) {
+        s.exec("CREATE TEMP TABLE names (n TEXT)");
+        for (const QString& n : {QString("b"), QString("B"), QString("a"), QString("ab"), privateUse, emoji}) s.execute("INSERT INTO names VALUES (?)", n);
+        QStringList out;
+        auto stmt = s.prepare("SELECT n FROM names ORDER BY n COLLATE code_unit_order");
+        while (stmt->step()) out << stmt->text(0);
+        return out;
+    });
+    EXPECT_EQ(sorted, (QStringList{"B", "a", "ab", "b", emoji, privateUse}));
+}
+
+TEST_F(ConnectionTest, DateTimesHaveTheirTextForms) {
+    struct Case {
+        QDateTime value;
+        const char* text;
+    };
+    const QDate day(2024, 3, 5);
+    const Case cases[] = {
+        {QDateTime(day, QTime(7, 8, 9, 10), Qt::UTC), "2024-03-05T07:08:09.010Z"},
+        {QDateTime(day, QTime(12, 8, 9, 10), Qt::OffsetFromUTC, 5 * 3600), "2024-03-05T12:08:09.010 +05:00"},
+        {QDateTime(day, QTime(1, 0, 0, 0), Qt::OffsetFromUTC, -(3 * 3600 + 30 * 60)), "2024-03-05T01:00:00.000 -03:30"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sql::dateTimeToSql(c.value), QString(c.text));
+        const QDateTime back = sql::dateTimeFromSql(QString(c.text));
+        EXPECT_EQ(back, c.value) << c.text;
+        EXPECT_EQ(back.offsetFromUtc(), c.value.offsetFromUtc()) << c.text;
+    }
+    struct ReadCase {
+        const char* text;
+        qint64 msSinceEpoch;
+        int offset;
+    };
+    const ReadCase reads[] = {
+        {"2024-03-05T07:08:09.010", 1709622489010, 0},        // no zone: UTC
+        {"2024-03-05T07:08:09.010Z", 1709622489010, 0},
+        {"2024-03-05T12:08:09.010+05:00", 1709622489010, 18000},
+        {"2024-03-05T12:08:09.010 +0500", 1709622489010, 18000},
+        {"2024-03-05T12:08:09.010 +05", 1709622489010, 18000},
+    };
+    for (const auto& r : reads) {
+        const QDateTime dt = sql::dateTimeFromSql(QString(r.text));
+        EXPECT_EQ(dt.toMSecsSinceEpoch(), r.msSinceEpoch) << r.text;
+        EXPECT_EQ(dt.offsetFromUtc(), r.offset) << r.text;
+    }
+    try {
+        sql::dateTimeToSql(QDateTime(day, QTime(12, 0), Qt::OffsetFromUTC, 5 * 3600 + 30));
+        FAIL();
+    } catch (const sql::SqlMappingError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot be mapped to SQL: Invalid UTC offset +05:00:30");
+    }
+    EXPECT_THROW(sql::dateTimeFromSql("yesterday"), sql::SqlMappingError);
+}
+
+TEST_F(ConnectionTest, NoticesStopAndCallsFailAfterClose) {
+    runTask(db->close());
+    EXPECT_TRUE(db->isClosed());
+    EXPECT_THROW(runTask(db->run([](sql::Session& s) { put(s, "late"); })), sql::DatabaseClosedError);
+}
+
+}  // namespace
+}  // namespace tovix::test
