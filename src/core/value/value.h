@@ -522,12 +522,6 @@ struct ValueHash {
     BOOST_DESCRIBE_STRUCT(C, (), ())                                                     \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
 
-// A value whose first fields live in a described base: for structs wider than the 52 members
-// one description can list.
-#define TOVIX_VALUE_EXTENDS(C, BASE, ...)                                                \
-    BOOST_DESCRIBE_STRUCT(C, (BASE), (__VA_ARGS__))                                      \
-    [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
-
 #define TOVIX_ENUM(E, ...)                                                               \
     BOOST_DESCRIBE_ENUM(E, __VA_ARGS__)                                                  \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const E*) { return #E; }

@@ -24,14 +24,18 @@ void SyncMetadataDao::writeLegacyReferencesCopied(sql::Session& s, bool value) {
     writeFlag(s, &SyncGlobalStateTableData::legacyReferencesCopied, value);
 }
 
+// Closures stay out of co_await expressions (GCC 12 destroys their captures twice there).
 QCoro::Task<void> SyncMetadataDao::writeLegacyRowAdoptionPending(bool value) {
-    co_await db_.run([value](sql::Session& s) { writeLegacyRowAdoptionPending(s, value); });
+    auto body = [value](sql::Session& s) { writeLegacyRowAdoptionPending(s, value); };
+    co_await db_.run(std::move(body));
 }
 QCoro::Task<void> SyncMetadataDao::writeCustomersRepullPending(bool value) {
-    co_await db_.run([value](sql::Session& s) { writeCustomersRepullPending(s, value); });
+    auto body = [value](sql::Session& s) { writeCustomersRepullPending(s, value); };
+    co_await db_.run(std::move(body));
 }
 QCoro::Task<void> SyncMetadataDao::writeLegacyReferencesCopied(bool value) {
-    co_await db_.run([value](sql::Session& s) { writeLegacyReferencesCopied(s, value); });
+    auto body = [value](sql::Session& s) { writeLegacyReferencesCopied(s, value); };
+    co_await db_.run(std::move(body));
 }
 
 }  // namespace tovix
