@@ -200,5 +200,117 @@ TEST_F(CatalogueSchemaTest, FlagColumnsAdmitOnlyZeroAndOne) {
     EXPECT_EQ(raw.exec("INSERT INTO products (id, deleted) VALUES ('p1', NULL)"), "");
 }
 
+const StoredSql kCatalogueIndexSql[] = {
+    {"product_company_sku_barcode", "CREATE INDEX product_company_sku_barcode ON products (company_id, sku, barcode)"},
+    {"product_created_offline", "CREATE INDEX product_created_offline ON products (created_offline)"},
+    {"product_barcode_value_lower", "CREATE INDEX product_barcode_value_lower ON product_barcodes (barcode_lower)"},
+    {"product_shop_stock_shop_active",
+     "CREATE INDEX product_shop_stock_shop_active ON product_shop_stocks (shop_id, total_active_measurement_value)"},
+    {"product_category_link_category", "CREATE INDEX product_category_link_category ON product_category_link (category_id)"},
+    {"product_supplier_supplier", "CREATE INDEX product_supplier_supplier ON product_suppliers (supplier_id)"},
+};
+
+std::string storedSql(RawDb& raw, const std::string& name) {
+    return raw.one("select sql from sqlite_master where name = '" + name + "'");
+}
+
+// One entity at a time goes missing from a complete file; the next open puts it back as
+// declared and the rows of the other tables stay.
+TEST_F(CatalogueSchemaTest, AnyMissingCatalogueTableOrIndexIsRecreatedAndOtherRowsStay) {
+    std::vector<std::pair<std::string, std::string>> entities;
+    for (const auto& t : kCatalogueTableSql) entities.emplace_back(std::string("DROP TABLE ") + t.name, t.name);
+    for (const auto& i : kCatalogueIndexSql) entities.emplace_back(std::string("DROP INDEX ") + i.name, i.name);
+    {
+        RawDb raw(dbPath());
+        ASSERT_EQ(raw.exec("INSERT INTO company (id) VALUES ('c1'); INSERT INTO users (id) VALUES ('u1')"), "");
+    }
+    for (const auto& [drop, name] : entities) {
+        SCOPED_TRACE(name);
+        std::string before;
+        {
+            RawDb raw(dbPath());
+            before = storedSql(raw, name);
+            ASSERT_EQ(raw.exec(drop), "");
+        }
+        auto db = openDb();
+        closeDb(db);
+        RawDb raw(dbPath());
+        EXPECT_EQ(storedSql(raw, name), before);
+        EXPECT_EQ(raw.one("select count(*) from company") + raw.one("select count(*) from users"), "11");
+    }
+}
+
+TEST_F(CatalogueSchemaTest, MissingCatalogueColumnsAreAddedWithTheirDefaults) {
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* rowSql;
+        const char* readBack;  // the column's type, not-null flag and default, then its value in the kept row
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"products", "outbound_revision", "INSERT INTO products (id) VALUES ('p1')",
+         "select type, \"notnull\", dflt_value, (select outbound_revision from products) from pragma_table_info('products') where name = 'outbound_revision'",
+         "INTEGER|1|0|0"},
+        {"products", "server_confirmed_at_ms", "INSERT INTO products (id) VALUES ('p1')",
+         "select type, \"notnull\", dflt_value, (select server_confirmed_at_ms from products) from pragma_table_info('products') where name = 'server_confirmed_at_ms'",
+         "INTEGER|0|NULL|NULL"},
+        {"price_tag_templates", "sort_order", "INSERT INTO price_tag_templates (id) VALUES ('t1')",
+         "select type, \"notnull\", dflt_value, (select sort_order from price_tag_templates) from pragma_table_info('price_tag_templates') where name = 'sort_order'",
+         "INTEGER|1|0|0"},
+        {"catalog_table_settings", "show_by_shops", "INSERT INTO catalog_table_settings (company_id, shop_id, columns_json, updated_at) VALUES ('c', 's', '[]', 'x')",
+         "select type, \"notnull\", dflt_value, (select show_by_shops from catalog_table_settings) from pragma_table_info('catalog_table_settings') where name = 'show_by_shops'",
+         "INTEGER|1|0|0"},
+        {"catalog_categories", "deleted_at", "INSERT INTO catalog_categories (id, name) VALUES ('k', 'Dairy')",
+         "select type, \"notnull\", dflt_value, (select name from catalog_categories) from pragma_table_info('catalog_categories') where name = 'deleted_at'",
+         "INTEGER|0|NULL|Dairy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        {
+            RawDb raw(dbPath());
+            ASSERT_EQ(raw.exec(c.rowSql), "");
+            ASSERT_EQ(raw.exec(std::string("ALTER TABLE ") + c.table + " DROP COLUMN " + c.column), "");
+        }
+        auto db = openDb();
+        closeDb(db);
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.one(c.readBack), c.expected);
+        ASSERT_EQ(raw.exec(std::string("DELETE FROM ") + c.table), "");
+    }
+}
+
+// Templates of files before version 5 and product settings before version 16 had other
+// shapes; those tables start anew and empty, the others keep their rows.
+TEST_F(CatalogueSchemaTest, UpgradeRecreatesOnlyTheTablesOfOlderShapes) {
+    struct Case {
+        int from;
+        const char* templates;
+        const char* settings;
+    };
+    const Case cases[] = {{4, "0", "0"}, {15, "1", "0"}, {16, "1", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        {
+            RawDb raw(dbPath());
+            ASSERT_EQ(raw.exec("INSERT INTO company (id) VALUES ('c1');"
+                               "INSERT INTO price_tag_templates (id, name) VALUES ('t1', 'Shelf');"
+                               "INSERT INTO product_settings VALUES ('c1', 1, 20, 0, 0);"
+                               "INSERT INTO products (id) VALUES ('p1');"
+                               "PRAGMA user_version = " + std::to_string(c.from)),
+                      "");
+        }
+        auto db = openDb();
+        closeDb(db);
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.one("select count(*) from price_tag_templates"), c.templates);
+        EXPECT_EQ(raw.one("select count(*) from product_settings"), c.settings);
+        EXPECT_EQ(raw.one("select count(*) from products"), "1");
+        EXPECT_EQ(storedSql(raw, "price_tag_templates"), kCatalogueTableSql[0].sql);
+        EXPECT_EQ(storedSql(raw, "product_settings"), kCatalogueTableSql[2].sql);
+        ASSERT_EQ(raw.exec("DELETE FROM price_tag_templates; DELETE FROM products; DELETE FROM product_settings; DELETE FROM company"), "");
+    }
+}
+
 }  // namespace
 }  // namespace tovix::test

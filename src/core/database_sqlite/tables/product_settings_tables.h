@@ -38,6 +38,7 @@ TOVIX_VALUE(ProductSettingDiscountTableData, id, companyId, value, sequence)
 
 struct ProductSettingDiscountTable : sql::Table<ProductSettingDiscountTable, ProductSettingDiscountTableData> {
     static constexpr const char* kName = "product_setting_discounts";
+    // Keyed (company_id, id) although id comes first.
     static constexpr auto kColumns = std::make_tuple(
         sql::col<&Row::id>("id").primaryKey(1),
         sql::col<&Row::companyId>("company_id").primaryKey(0).references("product_settings", "company_id", sql::FkAction::Cascade),

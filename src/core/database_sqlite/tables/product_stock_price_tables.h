@@ -25,7 +25,7 @@ struct ProductShopStockTableData {
     std::optional<double> totalSoldMeasurementValue;
     std::optional<double> totalImportedMeasurementValue;
     std::optional<double> totalTransferArrivedMeasurementValue;
-    std::optional<double> totalTransferedMeasurementValue;
+    std::optional<double> totalTransferedMeasurementValue;  // spelled as the server spells it
     std::optional<double> totalInTransferMeasurementValue;
     std::optional<double> totalInTransferSupplySum;
     std::optional<double> totalWrittenOffMeasurementValue;

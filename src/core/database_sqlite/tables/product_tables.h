@@ -71,7 +71,7 @@ struct ProductTableData : ProductTableDataHead {
     std::optional<double> totalInactiveMeasurementValue;
     std::optional<bool> createdOffline;
     std::optional<QString> outboundShopId;
-    qint64 localRevision = 0;
+    qint64 localRevision = 0;  // stored in "outbound_revision"
     std::optional<double> outboundProfitMargin;
     std::optional<bool> outboundPluGenerated;
     bool operator==(const ProductTableData&) const = default;
