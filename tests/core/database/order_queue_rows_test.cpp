@@ -50,6 +50,8 @@
 
 #include <QTimeZone>
 
+#include <set>
+
 namespace tovix::test {
 namespace {
 
@@ -325,6 +327,28 @@ TEST_F(OrderRowsTest, WideRowsAndTwinRowsNameThemselves) {
     EXPECT_TRUE(twinText.contains("kind: OutboundOperationKind.productImportAccept")) << twinText.toStdString();
     EXPECT_TRUE(twinText.contains("status: OutboundOperationStatus.retryWait")) << twinText.toStdString();
     EXPECT_EQ(toJson(twin)["kind"], "productImportAccept");
+}
+
+// A delete names every table its cascades reach, the composite foreign keys included, so that
+// watchers of a line's product copy hear of it.
+TEST_F(OrderRowsTest, DeletingAnOrderNotifiesTheTablesItsCascadesReach) {
+    const auto& children = sql::SchemaCatalogue::main().cascadeChildren("orders");
+    const std::set<std::string> reached(children.begin(), children.end());
+    EXPECT_EQ(reached, (std::set<std::string>{"order_customers", "order_customer_phone_numbers", "order_users", "order_debts",
+                                              "order_debt_payments", "order_skip_fields", "order_skip_field_values", "order_promo_codes",
+                                              "order_items", "order_item_products", "order_item_product_custom_fields", "order_payments",
+                                              "order_payment_company_payment_types"}));
+    auto db = openDb();
+    std::vector<QSet<QString>> notices;
+    auto sub = db->onTablesChanged([&](const QSet<QString>& t) { notices.push_back(t); });
+    onDb(*db, [](sql::Session& s) { OrderTable::deleteWhere(s, "\"id\" = ?", QStringLiteral("o1")); });
+    ASSERT_TRUE(waitUntil([&] { return !notices.empty(); }));
+    for (const char* t : {"orders", "order_item_products", "order_item_product_custom_fields", "order_payment_company_payment_types"}) {
+        EXPECT_TRUE(notices.front().contains(QString::fromUtf8(t))) << t;
+    }
+    EXPECT_FALSE(notices.front().contains(QStringLiteral("order_item_sellers")));
+    sub = {};
+    closeDb(db);
 }
 
 TEST(OutboundEnumsTest, TerminalStatusesAndEntityKinds) {
