@@ -7,6 +7,7 @@
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/migration.h"
+#include "core/database_sqlite/migration_hooks.h"
 #include "core/debugging/log.h"
 
 #include <QDateTime>
@@ -35,7 +36,7 @@ std::function<void(std::exception_ptr)>& reporter() {
     return r;
 }
 MigrationHooks& hooks() {
-    static MigrationHooks h;
+    static MigrationHooks h = defaultMigrationHooks();
     return h;
 }
 

@@ -288,7 +288,7 @@ TEST_F(CatalogueRowsTest, InsertsLackingARequiredValueAreRefusedBeforeAnySql) {
             }
             return "";
         });
-        EXPECT_NE(error.find(std::string(": ") + c.missing), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("\u2022 ") + c.missing + ": This value was required, but isn't present"), std::string::npos) << error;
     }
     RawDb raw(dbPath());
     for (const char* t : {"brands", "catalog_categories", "measurement_units", "catalog_table_settings", "price_tag_templates"}) {

@@ -39,19 +39,34 @@ const StoredSql kTableSql[] = {
 
 // Every table of this build with its column count, in creation order.
 const std::pair<const char*, int> kTables[] = {
-    {"hydrated_state", 2}, {"applications", 25}, {"app_settings", 6}, {"price_tag_templates", 8}, {"debug_proxy_settings", 4},
+    {"hydrated_state", 2}, {"applications", 25}, {"app_settings", 6}, {"price_tag_templates", 8},
+    {"sync_metadata", 12}, {"sync_global_state", 7}, {"debug_proxy_settings", 4}, {"tovix_pay_pending_payment", 2},
     {"company", 29}, {"shops", 19}, {"shop_phone_numbers", 2}, {"shop_working_hours", 6}, {"shop_cash_boxes", 6},
     {"cashboxes", 7}, {"cashbox_payment_types", 12}, {"catalog_table_settings", 5}, {"product_settings", 5},
     {"product_setting_discounts", 4}, {"products", 60}, {"product_barcodes", 3}, {"product_shop_stocks", 26},
     {"product_shop_prices", 13}, {"product_currency_prices", 10}, {"product_promos", 7}, {"product_promo_shops", 4},
     {"product_category_link", 11}, {"product_category_parent_ids", 3}, {"product_suppliers", 4},
-    {"product_custom_fields", 6}, {"product_set_products", 4}, {"product_attributes", 7}, {"product_supplier_stocks", 8},
-    {"users", 24}, {"user_shops", 3}, {"user_roles", 3}, {"user_permissions", 1},
-    {"permission_sections", 4}, {"permissions", 10}, {"company_payment_types", 10}, {"company_currencies", 4},
-    {"company_currency_rates", 4}, {"company_supply_currencies", 3}, {"cheques", 27}, {"cheque_items", 10},
-    {"company_bookmarks", 12}, {"catalog_categories", 10}, {"catalog_category_parent_ids", 2}, {"brands", 4},
-    {"suppliers", 9}, {"supplier_phone_numbers", 2}, {"product_characteristics", 10}, {"measurement_units", 7},
-    {"local_storage", 2},
+    {"product_custom_fields", 6}, {"product_set_products", 4}, {"product_attributes", 7},
+    {"product_supplier_stocks", 8}, {"product_imports", 13}, {"product_import_items", 13}, {"orders", 70},
+    {"order_customers", 6}, {"order_customer_phone_numbers", 2}, {"order_users", 6}, {"order_debts", 20},
+    {"order_debt_payments", 3}, {"order_skip_fields", 9}, {"order_skip_field_values", 3}, {"order_promo_codes", 2},
+    {"order_items", 29}, {"order_item_sellers", 8}, {"order_item_seller_roles", 4}, {"order_item_marking_codes", 3},
+    {"order_item_marking_code_infos", 4}, {"order_item_products", 28}, {"order_item_product_shop_stocks", 27},
+    {"order_item_product_shop_prices", 14}, {"order_item_product_currency_prices", 11},
+    {"order_item_product_promos", 8}, {"order_item_product_promo_shops", 5}, {"order_item_product_set_products", 5},
+    {"order_item_product_custom_fields", 7}, {"order_payments", 8}, {"order_payment_company_payment_types", 12},
+    {"customers", 41}, {"customer_phone_numbers", 2}, {"customer_cards", 5}, {"customer_groups", 4},
+    {"customer_list_columns", 3}, {"outbound_operations", 27}, {"outbound_operation_dependencies", 6},
+    {"client_debts", 27}, {"client_debt_payment_ids", 2}, {"client_debt_contact_phones", 2},
+    {"client_debt_transactions", 21}, {"client_debt_transaction_payments", 7},
+    {"client_debt_transaction_customer_phones", 3}, {"users", 24}, {"user_shops", 3}, {"user_roles", 3},
+    {"user_permissions", 1}, {"permission_sections", 4}, {"permissions", 10}, {"company_payment_types", 10},
+    {"company_currencies", 4}, {"company_currency_rates", 4}, {"company_supply_currencies", 3}, {"cheques", 27},
+    {"cheque_items", 10}, {"loyalty_programs", 10}, {"loyalty_program_levels", 6}, {"company_bookmarks", 12},
+    {"catalog_categories", 10}, {"catalog_category_parent_ids", 2}, {"brands", 4}, {"suppliers", 9},
+    {"supplier_phone_numbers", 2}, {"product_characteristics", 10}, {"measurement_units", 7}, {"local_storage", 2},
+    {"product_import_outbound_operations", 27}, {"product_import_outbound_dependencies", 6},
+    {"product_import_hidden_columns", 3},
 };
 
 const StoredSql kIndexSql[] = {
@@ -76,6 +91,36 @@ const StoredSql kIndexSql[] = {
     {"product_shop_price_shop", "CREATE INDEX product_shop_price_shop ON product_shop_prices (shop_id)"},
     {"product_category_link_category", "CREATE INDEX product_category_link_category ON product_category_link (category_id)"},
     {"product_supplier_supplier", "CREATE INDEX product_supplier_supplier ON product_suppliers (supplier_id)"},
+    {"product_import_company_shop", "CREATE INDEX product_import_company_shop ON product_imports (company_id, shop_id)"},
+    {"product_import_item_import", "CREATE INDEX product_import_item_import ON product_import_items (import_id)"},
+    {"product_import_item_card", "CREATE UNIQUE INDEX product_import_item_card ON product_import_items (import_id, product_id)"},
+    {"order_company_id", "CREATE INDEX order_company_id ON orders (company_id)"},
+    {"order_parent_id", "CREATE INDEX order_parent_id ON orders (parent_id)"},
+    {"order_number", "CREATE INDEX order_number ON orders (order_number)"},
+    {"order_display_sold_at", "CREATE INDEX order_display_sold_at ON orders (display_sold_at)"},
+    {"order_created_at", "CREATE INDEX order_created_at ON orders (created_at)"},
+    {"order_shop_id", "CREATE INDEX order_shop_id ON orders (shop_id)"},
+    {"order_customer_id", "CREATE INDEX order_customer_id ON orders (customer_id)"},
+    {"order_user_id", "CREATE INDEX order_user_id ON orders (user_id)"},
+    {"order_cashbox_history_id", "CREATE INDEX order_cashbox_history_id ON orders (cashbox_history_id)"},
+    {"order_error_type", "CREATE INDEX order_error_type ON orders (error_type)"},
+    {"order_number_lower", "CREATE INDEX order_number_lower ON orders (order_number_lower)"},
+    {"order_item_product_id", "CREATE INDEX order_item_product_id ON order_items (product_id)"},
+    {"order_item_seller_seller_id", "CREATE INDEX order_item_seller_seller_id ON order_item_sellers (seller_id)"},
+    {"order_payment_company_payment_type_id", "CREATE INDEX order_payment_company_payment_type_id ON order_payments (company_payment_type_id)"},
+    {"customer_created_offline", "CREATE INDEX customer_created_offline ON customers (created_offline)"},
+    {"customer_phone_number_value", "CREATE INDEX customer_phone_number_value ON customer_phone_numbers (phone_number)"},
+    {"customer_group_group_id", "CREATE INDEX customer_group_group_id ON customer_groups (group_id)"},
+    {"outbound_operation_operation_id", "CREATE INDEX outbound_operation_operation_id ON outbound_operations (operation_id)"},
+    {"outbound_operation_company_status_next", "CREATE INDEX outbound_operation_company_status_next ON outbound_operations (company_id, status, next_attempt_at_ms)"},
+    {"outbound_operation_entity_id", "CREATE INDEX outbound_operation_entity_id ON outbound_operations (entity_id)"},
+    {"outbound_operation_history_root", "CREATE INDEX outbound_operation_history_root ON outbound_operations (history_root_id, sequence)"},
+    {"outbound_operation_dependency_entity_id", "CREATE INDEX outbound_operation_dependency_entity_id ON outbound_operation_dependencies (entity_id)"},
+    {"client_debt_customer_id", "CREATE INDEX client_debt_customer_id ON client_debts (customer_id)"},
+    {"client_debt_shop_id", "CREATE INDEX client_debt_shop_id ON client_debts (shop_id)"},
+    {"client_debt_created_by_id", "CREATE INDEX client_debt_created_by_id ON client_debts (created_by_id)"},
+    {"client_debt_order_id", "CREATE INDEX client_debt_order_id ON client_debts (order_id)"},
+    {"client_debt_transaction_payment_company_payment_type_id", "CREATE INDEX client_debt_transaction_payment_company_payment_type_id ON client_debt_transaction_payments (company_payment_type_id)"},
 };
 
 class SchemaTest : public DatabaseTest {};
@@ -220,6 +265,9 @@ TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
     }
     EXPECT_EQ(c.allTables().size(), std::size(kTables));
     EXPECT_EQ(c.allIndexes().size(), std::size(kIndexSql));
+    // Every slot is declared.
+    EXPECT_EQ(c.allTables().size(), 97u);
+    EXPECT_EQ(c.allIndexes().size(), 50u);
     EXPECT_EQ(c.table("products")->columns.size(), 60u);
     EXPECT_EQ(c.index("product_created_at")->createSql(true), "CREATE INDEX IF NOT EXISTS product_created_at ON products (created_at)");
     const auto& children = c.cascadeChildren("company");
