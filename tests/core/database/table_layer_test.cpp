@@ -1,5 +1,6 @@
 #include "database_fixture.h"
 
+#include "core/database_sqlite/row_json.h"
 #include "core/database_sqlite/sql_errors.h"
 #include "core/database_sqlite/tables/app_settings_table.h"
 #include "core/database_sqlite/tables/application_table.h"
@@ -207,6 +208,19 @@ TEST_F(TableLayerTest, ConvertersStoreListsAndEnumsByTheirText) {
     EXPECT_EQ(stored.second.first[1].phoneNumbersJson, QList<QString>{});
     EXPECT_EQ(stored.second.first[2].phoneNumbersJson, (QList<QString>{"+1", "+2"}));
     EXPECT_EQ(stored.second.second, bookmark);
+
+    // The JSON form of a row: enums by their stored name, date-times as milliseconds, a
+    // converted list as the list itself.
+    const Json json = sql::rowJson<CompanyBookmarkTable>(bookmark);
+    ASSERT_EQ(json.size(), 12u);
+    EXPECT_EQ(json.begin().key(), "localId");
+    EXPECT_EQ((--json.end()).key(), "serverUpdatedAt");
+    EXPECT_EQ(json["pendingOp"], "delete");
+    EXPECT_EQ(json["syncStatus"], "fail");
+    EXPECT_EQ(json["cachedEntityName"], "Milk");
+    EXPECT_EQ(json["updatedAt"], at.toMSecsSinceEpoch());
+    EXPECT_EQ(sql::rowJson<ApplicationTable>(stored.second.first[2])["phoneNumbersJson"], (Json{"+1", "+2"}));
+    EXPECT_TRUE(sql::rowJson<ApplicationTable>(stored.second.first[0])["phoneNumbersJson"].is_null());
 
     for (const char* bad : {"UPDATE applications SET phone_numbers_json = '[1]' WHERE id = 'two'",
                             "UPDATE applications SET phone_numbers_json = '{\"a\":1}' WHERE id = 'two'",
