@@ -186,6 +186,33 @@ TEST_F(TableLayerTest, CompanionWritesOnlyItsPresentColumns) {
     EXPECT_EQ(h.missingForInsert(), std::vector<std::string>{"key"});
 }
 
+TEST_F(TableLayerTest, UpsertOfARowSetsEveryColumnWhileACompanionKeepsWhatItLeavesOut) {
+    const auto seen = onDb(*db, [](sql::Session& s) {
+        UserTable::insert(s, {.id = "u", .firstName = "Ann", .lastName = "Lee", .isActive = true});
+        UserShopTable::insert(s, {.userId = "u", .shopId = "s"});
+        QList<UserTableData> steps;
+        // A whole row: what it lacks is cleared, and the children stay (no delete and re-insert).
+        UserTable::upsert(s, UserTableData{.id = "u", .firstName = "Anna"});
+        steps << *UserTable::selectOne(s);
+        // A companion: the columns it leaves out keep their values; a present null clears.
+        UserTable::upsert(s, UserTableCompanion().set(&UserTableData::id, QStringLiteral("u")).set(&UserTableData::lastName, QStringLiteral("Kim")));
+        steps << *UserTable::selectOne(s);
+        UserTable::upsert(s, UserTableCompanion().set(&UserTableData::id, QStringLiteral("u")).set(&UserTableData::firstName, std::nullopt));
+        steps << *UserTable::selectOne(s);
+        // A new key inserts.
+        UserTable::upsert(s, UserTableData{.id = "v", .isActive = false});
+        steps << *UserTable::selectOne(s, "WHERE id = ?", QStringLiteral("v"));
+        const qint64 children = std::get<qint64>(*s.scalar("select count(*) from user_shops"));
+        return std::pair(steps, children);
+    });
+    ASSERT_EQ(seen.first.size(), 4);
+    EXPECT_EQ(seen.first[0], (UserTableData{.id = "u", .firstName = "Anna"}));
+    EXPECT_EQ(seen.first[1], (UserTableData{.id = "u", .firstName = "Anna", .lastName = "Kim"}));
+    EXPECT_EQ(seen.first[2], (UserTableData{.id = "u", .lastName = "Kim"}));
+    EXPECT_EQ(seen.first[3], (UserTableData{.id = "v", .isActive = false}));
+    EXPECT_EQ(seen.second, 1);
+}
+
 TEST_F(TableLayerTest, ConvertersStoreListsAndEnumsByTheirText) {
     const QDateTime at(QDate(2024, 1, 2), QTime(3, 4, 5, 6), Qt::UTC);
     const CompanyBookmarkTableData bookmark{"l1", "c", "product", "p1", 2, std::nullopt, "Milk", std::nullopt,
