@@ -437,6 +437,9 @@ public:
         s.noteWrite(Derived::kName, mode == InsertMode::InsertOrReplace);
     }
 
+    // INSERT ... ON CONFLICT (key) DO UPDATE of every column: the stored row becomes `row`, a
+    // null field clearing its column, and the rows that reference it stay (a replace would
+    // delete them). A write that must leave other columns as stored uses a companion.
     static void upsert(Session& s, const Row& row) { insert(s, row, InsertMode::Upsert); }
 
     // Writes the companion's present columns. An insert that lacks a required column is
@@ -451,6 +454,8 @@ public:
         s.noteWrite(Derived::kName, mode == InsertMode::InsertOrReplace);
     }
 
+    // Only the present columns: on update the absent ones keep their stored values, on insert
+    // they take their defaults; a present null clears.
     static void upsert(Session& s, const Companion<Derived>& c) { insert(s, c, InsertMode::Upsert); }
 
     // UPDATE of the companion's present columns on the rows that `where` selects.

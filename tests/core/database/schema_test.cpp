@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/migration.h"
 #include "core/database_sqlite/tables/app_settings_table.h"
+#include "log_capture.h"
 
 #include <QDir>
 
@@ -35,6 +36,33 @@ const StoredSql kTableSql[] = {
      R"(CREATE TABLE "company_bookmarks" ("local_id" TEXT NOT NULL, "company_id" TEXT NOT NULL, "entity_type" TEXT NOT NULL, "entity_id" TEXT NOT NULL, "bookmark_position" INTEGER NOT NULL, "server_id" TEXT NULL, "entity_name" TEXT NULL, "entity_image" TEXT NULL, "sync_status" TEXT NOT NULL, "pending_op" TEXT NOT NULL, "updated_at" TEXT NOT NULL, "server_updated_at" TEXT NOT NULL, PRIMARY KEY ("local_id")))"},
     {"company",
      R"(CREATE TABLE "company" ("id" TEXT NOT NULL, "country_id" TEXT NULL, "time_zone_id" TEXT NULL, "name" TEXT NULL, "email" TEXT NULL, "legal_name" TEXT NULL, "address" TEXT NULL, "legal_country_id" TEXT NULL, "postcode" TEXT NULL, "inn" TEXT NULL, "mfo" TEXT NULL, "subdomen" TEXT NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "created_at" TEXT NULL, "shops_count" INTEGER NULL, "last_purchase_date" TEXT NULL, "segment_id" TEXT NULL, "segment_name" TEXT NULL, "is_blocked" INTEGER NULL CHECK ("is_blocked" IN (0, 1)), "time_zone_name" TEXT NULL, "time_zone_gmt" TEXT NULL, "is_paid" INTEGER NULL CHECK ("is_paid" IN (0, 1)), "is_test" INTEGER NULL CHECK ("is_test" IN (0, 1)), "login_from_web" INTEGER NULL CHECK ("login_from_web" IN (0, 1)), "finances_enabled" INTEGER NULL CHECK ("finances_enabled" IN (0, 1)), "sales_manager" TEXT NULL, "service_manager" TEXT NULL, "link_to_amocrm" TEXT NULL, "chargebee_client_id" TEXT NULL, PRIMARY KEY ("id")))"},
+    {"shops",
+     R"(CREATE TABLE "shops" ("id" TEXT NOT NULL, "company_id" TEXT NOT NULL REFERENCES company (id) ON DELETE CASCADE, "name" TEXT NULL, "cheque_id" TEXT NULL, "quadrature" REAL NULL, "facebook" TEXT NULL, "instagram" TEXT NULL, "telegram" TEXT NULL, "website" TEXT NULL, "has_unique_details" INTEGER NULL CHECK ("has_unique_details" IN (0, 1)), "legal_name" TEXT NULL, "address" TEXT NULL, "legal_country_id" TEXT NULL, "postcode" TEXT NULL, "cash_boxes_count" INTEGER NULL, "color" TEXT NULL, "nds" TEXT NULL, "inn" TEXT NULL, "company_inn" TEXT NULL, PRIMARY KEY ("id", "company_id")))"},
+    {"shop_working_hours",
+     R"(CREATE TABLE "shop_working_hours" ("shop_id" TEXT NOT NULL REFERENCES shops (id) ON DELETE CASCADE, "id" TEXT NULL, "week_day" INTEGER NULL, "start_time" TEXT NULL, "end_time" TEXT NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), PRIMARY KEY ("shop_id", "id")))"},
+    {"cashbox_payment_types",
+     R"(CREATE TABLE "cashbox_payment_types" ("cashbox_id" TEXT NOT NULL REFERENCES cashboxes (id) ON DELETE CASCADE, "id" TEXT NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "company_payment_type_id" TEXT NULL, "company_id" TEXT NULL, "payment_type_id" TEXT NULL, "payment_type_name" TEXT NULL, "token" TEXT NULL, "name" TEXT NULL, "is_cash_payment_type" INTEGER NULL CHECK ("is_cash_payment_type" IN (0, 1)), "sequence" INTEGER NULL, "dont_show_in_make_payment" INTEGER NULL CHECK ("dont_show_in_make_payment" IN (0, 1)), PRIMARY KEY ("cashbox_id", "id", "company_payment_type_id")))"},
+    {"company_payment_types",
+     R"(CREATE TABLE "company_payment_types" ("id" TEXT NOT NULL, "company_id" TEXT NULL, "payment_type_id" TEXT NULL, "payment_type_name" TEXT NULL, "token" TEXT NULL, "name" TEXT NULL, "is_cash_payment_type" INTEGER NULL CHECK ("is_cash_payment_type" IN (0, 1)), "sequence" INTEGER NULL, "dont_show_in_make_payment" INTEGER NULL CHECK ("dont_show_in_make_payment" IN (0, 1)), "is_editable" INTEGER NULL CHECK ("is_editable" IN (0, 1)), PRIMARY KEY ("id")))"},
+    {"company_currencies",
+     R"(CREATE TABLE "company_currencies" ("company_id" TEXT NOT NULL, "retail_currency_type" TEXT NULL, "retail_currency_code" TEXT NULL, "retail_currency_precision" INTEGER NULL, PRIMARY KEY ("company_id")))"},
+    {"company_supply_currencies",
+     R"(CREATE TABLE "company_supply_currencies" ("company_id" TEXT NOT NULL REFERENCES company_currencies (company_id) ON DELETE CASCADE, "code" TEXT NULL, "type" TEXT NULL, PRIMARY KEY ("company_id", "code")))"},
+    {"users",
+     R"(CREATE TABLE "users" ("id" TEXT NOT NULL, "external_id" INTEGER NULL, "company_id" TEXT NULL, "phone_number" TEXT NULL, "first_name" TEXT NULL, "last_name" TEXT NULL, "birth_date" TEXT NULL, "gender" TEXT NULL, "can_login_from_mobile_app" INTEGER NULL CHECK ("can_login_from_mobile_app" IN (0, 1)), "can_login_from_multiple_devices" INTEGER NULL CHECK ("can_login_from_multiple_devices" IN (0, 1)), "num_of_devices" INTEGER NULL, "status_id" TEXT NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "image" TEXT NULL, "image_url" TEXT NULL, "is_image_avatar" INTEGER NULL CHECK ("is_image_avatar" IN (0, 1)), "language" TEXT NULL, "theme" TEXT NULL, "current_cashbox_id" TEXT NULL, "current_shop_id" TEXT NULL, "created_at" TEXT NULL, "updated_at" TEXT NULL, "deleted_at" INTEGER NULL, "telegram_id" INTEGER NULL, PRIMARY KEY ("id")))"},
+    {"user_shops",
+     R"(CREATE TABLE "user_shops" ("user_id" TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE, "shop_id" TEXT NULL, "shop_name" TEXT NULL, PRIMARY KEY ("user_id", "shop_id")))"},
+    {"user_permissions", R"(CREATE TABLE "user_permissions" ("user_id" TEXT NOT NULL, PRIMARY KEY ("user_id")))"},
+    {"permission_sections",
+     R"(CREATE TABLE "permission_sections" ("user_id" TEXT NOT NULL REFERENCES user_permissions (user_id) ON DELETE CASCADE, "section_id" TEXT NULL, "key" TEXT NULL, "sequence_number" INTEGER NULL, PRIMARY KEY ("user_id", "section_id")))"},
+    {"permissions",
+     R"(CREATE TABLE "permissions" ("user_id" TEXT NOT NULL REFERENCES user_permissions (user_id) ON DELETE CASCADE, "section_id" TEXT NULL, "nested_under_id" TEXT NULL, "permission_id" TEXT NULL, "name" TEXT NULL, "route" TEXT NULL, "description" TEXT NULL, "sequence_number" INTEGER NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "slug" TEXT NULL, PRIMARY KEY ("user_id", "section_id", "permission_id")))"},
+    {"cheques",
+     R"(CREATE TABLE "cheques" ("id" TEXT NOT NULL, "name" TEXT NULL, "company_id" TEXT NULL, "has_logo" INTEGER NULL CHECK ("has_logo" IN (0, 1)), "logo" TEXT NULL, "local_logo_url" TEXT NULL, "width" REAL NULL, "length" REAL NULL, "alignment_type" TEXT NULL, "x_axis" REAL NULL, "y_axis" REAL NULL, "rotation" REAL NULL, "has_information_block" INTEGER NULL CHECK ("has_information_block" IN (0, 1)), "has_additional_info" INTEGER NULL CHECK ("has_additional_info" IN (0, 1)), "has_lower_block" INTEGER NULL CHECK ("has_lower_block" IN (0, 1)), "display_text" TEXT NULL, "has_bar_code" INTEGER NULL CHECK ("has_bar_code" IN (0, 1)), "is_default" INTEGER NULL CHECK ("is_default" IN (0, 1)), "logo_image_id" TEXT NULL, "logo_image_file_url" TEXT NULL, "logo_image_file_name" TEXT NULL, "logo_image_width" REAL NULL, "logo_image_height" REAL NULL, "logo_image_x_axis" REAL NULL, "logo_image_y_axis" REAL NULL, "logo_image_rotation" REAL NULL, "logo_image_container_height" REAL NULL, PRIMARY KEY ("id")))"},
+    {"cheque_items",
+     R"(CREATE TABLE "cheque_items" ("cheque_id" TEXT NOT NULL REFERENCES cheques (id) ON DELETE CASCADE, "item_id" TEXT NULL, "cheque_option_id" TEXT NULL, "product_characteristic_id" TEXT NULL, "sequence_number" INTEGER NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "option_id" TEXT NULL, "option_block_type" TEXT NULL, "option_name" TEXT NULL, "option_sequence_number" INTEGER NULL, PRIMARY KEY ("cheque_id", "item_id")))"},
+    {"applications",
+     R"(CREATE TABLE "applications" ("id" TEXT NOT NULL, "session_id" TEXT NULL, "language" TEXT NULL, "name" TEXT NULL, "phone_numbers_json" TEXT NULL, "email" TEXT NULL, "site" TEXT NULL, "short_description" TEXT NULL, "full_description" TEXT NULL, "image" TEXT NULL, "price" REAL NULL, "price_info" TEXT NULL, "price_currency" TEXT NULL, "trial_days_limit" INTEGER NULL, "created_by" TEXT NULL, "category" TEXT NULL, "footer_install_info" TEXT NULL, "event_activate" TEXT NULL, "event_edit" TEXT NULL, "event_deactivate" TEXT NULL, "status" INTEGER NULL, "created_at" TEXT NULL, "deleted_at" TEXT NULL, "app_company_status" INTEGER NULL, "app_activate_date" TEXT NULL, PRIMARY KEY ("id")))"},
 };
 
 // Every table of this build with its column count, in creation order.
@@ -152,8 +180,10 @@ TEST_F(SchemaTest, FreshFileHoldsTheDeclaredSchemaAtVersion22InWalMode) {
 TEST_F(SchemaTest, ReopeningAnExistingFileIsNotACreation) {
     auto db = openDb();
     closeDb(db);
+    LogCapture log;
     db = openDb();
     EXPECT_FALSE(db->createdByThisOpen());
+    EXPECT_EQ(log.count(QStringLiteral("TovixSqliteDatabase: the file lack")), 0);  // a complete file is not repaired
     EXPECT_TRUE(onDb(*db, [](sql::Session& s) { return std::get<qint64>(*s.scalar("PRAGMA foreign_keys")) == 1; }));
 }
 
@@ -171,9 +201,15 @@ TEST_F(SchemaTest, MissingTableColumnAndIndexAreRepairedOnTheNextOpen) {
                            "CREATE TABLE extra_table (x TEXT)"),
                   "");
     }
+    LogCapture log;
     db = openDb();
     EXPECT_FALSE(db->createdByThisOpen());
     closeDb(db);
+    // What was created, in catalogue order: tables and their columns first, then the indexes.
+    EXPECT_EQ(log.count(QStringLiteral("WARNING"),
+                        QStringLiteral("TovixSqliteDatabase: the file lacked part of the schema, created app_settings.price_tag_id, "
+                                       "app_settings.price_tag_quantity_mode, company_bookmarks, cashbox_company_id")),
+              1);
 
     RawDb raw(dbPath());
     EXPECT_EQ(raw.one("select sql from sqlite_master where name = 'company_bookmarks'"), kTableSql[9].sql);
@@ -196,6 +232,7 @@ TEST_F(SchemaTest, AnEntityThatCannotBeCreatedIsSkippedAndTheOpenGoesOn) {
                            "DROP INDEX IF EXISTS cashbox_shop_id"),
                   "");
     }
+    LogCapture log;
     db = openDb();
     const auto columns = onDb(*db, [](sql::Session& s) {
         QStringList out;
@@ -208,6 +245,14 @@ TEST_F(SchemaTest, AnEntityThatCannotBeCreatedIsSkippedAndTheOpenGoesOn) {
     RawDb raw(dbPath());
     EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'cashbox_shop_id'"), "0");
     EXPECT_EQ(raw.one("select count(*) from sqlite_master where name in ('cashbox_payment_types', 'cashbox_id', 'cashbox_company_id')"), "3");
+    for (const char* label : {"cashboxes.shop_id", "cashbox_shop_id"}) {
+        EXPECT_EQ(log.count(QStringLiteral("ERROR"), QStringLiteral("TovixSqliteDatabase: the file lacks %1, and it could not be created").arg(label)), 1)
+            << label;
+    }
+    EXPECT_EQ(log.count(QStringLiteral("WARNING"),
+                        QStringLiteral("TovixSqliteDatabase: the file lacked part of the schema, created cashboxes.name, cashboxes.cheque_id, "
+                                       "cashboxes.e_pos, cashboxes.local_payment_types, cashbox_payment_types, cashbox_id, cashbox_company_id")),
+              1);
 }
 
 TEST_F(SchemaTest, OlderAndNewerVersionsAreBroughtTo22) {
