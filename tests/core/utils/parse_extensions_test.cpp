@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <ctime>
+
 #include <limits>
 #include <map>
 
@@ -222,6 +224,56 @@ TEST(DateExtensionsTest, DaysRangesAndMidnight) {
 
     EXPECT_EQ(onlyDate(local(2024, 3, 5, 15, 30, 10)), local(2024, 3, 5));
     EXPECT_EQ(onlyDate(local(2024, 3, 5, 15, 30, 10)).timeSpec(), Qt::LocalTime);
+}
+
+// Runs a block with the process's local zone switched (the machine running the tests is on UTC).
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), saved_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (had_) qputenv("TZ", saved_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray saved_;
+};
+
+TEST(DateExtensionsTest, SkippedLocalHoursReadAsTheClockAfterTheJump) {
+    // A shop-local text written on the company's clock can name an hour the machine's zone skips.
+    struct Case {
+        const char* zone;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"America/New_York", "2024-03-10 02:30:00", "2024-03-10T03:30:00"},
+        {"Europe/Berlin", "2024-03-31 02:30:00", "2024-03-31T03:30:00"},
+        {"America/New_York", "2024-03-10 01:30:00", "2024-03-10T01:30:00"},  // before the jump: as written
+    };
+    for (const auto& c : cases) {
+        const LocalZone zone(c.zone);
+        const QString text = QString::fromLatin1(c.text);
+        for (const auto& got : {getDateTime(text), parseDateTime(text)}) {
+            ASSERT_TRUE(got && got->isValid()) << c.zone << " " << c.text;
+            EXPECT_EQ(got->timeSpec(), Qt::LocalTime) << c.text;
+            EXPECT_EQ(got->toString(Qt::ISODate), QString::fromLatin1(c.expected)) << c.zone << " " << c.text;
+        }
+    }
+    {
+        // Clocks here jump from 00:00 to 01:00: the day starts at 01:00.
+        const LocalZone zone("America/Havana");
+        const QDateTime midnight = onlyDate(QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::LocalTime));
+        ASSERT_TRUE(midnight.isValid());
+        EXPECT_EQ(midnight.toString(Qt::ISODate), QStringLiteral("2024-03-10T01:00:00"));
+    }
+    // Names are looked up by number: an invalid time prints nothing rather than reading past them.
+    EXPECT_EQ(DateFormat(QStringLiteral("EEE, d MMM yyyy")).format(QDateTime()), QString());
 }
 
 TEST(GeneralExtensionsTest, NumbersPermissionsListsAndOpeningHours) {

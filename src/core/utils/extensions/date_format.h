@@ -31,7 +31,7 @@ public:
 
     const QString& pattern() const { return pattern_; }
 
-    // Prints the time's own calendar fields (a UTC time prints UTC fields).
+    // Prints the time's own calendar fields (a UTC time prints UTC fields); "" for an invalid time.
     QString format(const QDateTime& time) const;
 
     // Lenient reading: spaces around fields are free, literals and names ignore case, a number
@@ -51,6 +51,11 @@ private:
     QString pattern_;
     std::vector<Token> tokens_;
 };
+
+// The local time with these calendar fields. A wall-clock time that the local zone skips (the
+// hour a clock jumps forward) reads as the time the clock shows after the jump, never as an
+// invalid time.
+QDateTime localDateTime(QDate date, QTime time);
 
 // ISO 8601 reading: "2024-03-01", "2024-03-01 10:20:30", "2024-03-01T10:20:30.123Z",
 // "20240301T102030+0500". Without a zone the time is local, with one it is UTC.

@@ -112,7 +112,7 @@ bool isBetweenDateTime(const QDateTime& time, const QDateTime& start, const QDat
     return (time > start && time < end) || time == start || time == end;
 }
 
-QDateTime onlyDate(const QDateTime& time) { return QDateTime(time.date(), QTime(0, 0), Qt::LocalTime); }
+QDateTime onlyDate(const QDateTime& time) { return localDateTime(time.date(), QTime(0, 0)); }
 
 Num toNumber(Num value) {
     if (value.isInt()) return value;

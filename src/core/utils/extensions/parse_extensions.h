@@ -56,7 +56,7 @@ bool isTheSameDay(const std::optional<QDateTime>& a, const std::optional<QDateTi
 QString getFormettedDate(const QDateTime& time);
 // Both ends included.
 bool isBetweenDateTime(const QDateTime& time, const QDateTime& start, const QDateTime& end);
-// Local midnight of the time's own date.
+// Local midnight of the time's own date (where a clock skips midnight, the first moment of the day).
 QDateTime onlyDate(const QDateTime& time);
 
 // 5.0 becomes the integer 5; every other number stays as it is.
