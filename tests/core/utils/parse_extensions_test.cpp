@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <cmath>
 #include <ctime>
 
 #include <limits>
@@ -61,6 +62,10 @@ TEST(NumberParsingTest, SpacesAreRemovedAndOnlyNumbersRead) {
     }
     EXPECT_TRUE(std::isinf(toNumNull(QString(QStringLiteral("1") + QString(400, QLatin1Char('0'))))->toDouble()));
     EXPECT_TRUE(std::isinf(toNumNull(QStringLiteral("-1e400"))->toDouble()));
+    EXPECT_EQ(stringToNum(QStringLiteral("-7.9")).toInt(), -7);  // toward zero
+    EXPECT_EQ(stringToNum(QStringLiteral("1e30")).toInt(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(stringToNum(QStringLiteral("-1e30")).toInt(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(Num(std::nan("")).toInt(), 0);
     EXPECT_EQ(stringToNum(QStringLiteral("abc")), Num(0));
     EXPECT_EQ(stringToNum(QStringLiteral("12 500")), Num(12500));
     EXPECT_EQ(toDoubleParse(QStringLiteral("12 000,5")), 0.0);
