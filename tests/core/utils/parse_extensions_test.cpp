@@ -89,6 +89,10 @@ TEST(GetDateTimeTest, ServerTimesAreUtcAndShopTimesLocal) {
         {QStringLiteral(" 2024-3-1  9:05:07 "), std::nullopt, local(2024, 3, 1, 9, 5, 7)},  // lenient
         {QStringLiteral("01.03.2024"), QStringLiteral("dd.MM.yyyy"), local(2024, 3, 1)},
         {QStringLiteral("20240301_101112"), QStringLiteral("yyyyMMdd_HHmmss"), local(2024, 3, 1, 10, 11, 12)},
+        // What follows the pattern is not read: a shop time with a fraction keeps its second.
+        {QStringLiteral("2024-03-01 10:20:30.123"), std::nullopt, local(2024, 3, 1, 10, 20, 30)},
+        {QStringLiteral("2024-03-01 10:20:30 extra"), std::nullopt, local(2024, 3, 1, 10, 20, 30)},
+        {QStringLiteral("01.03.2024 10:20"), QStringLiteral("dd.MM.yyyy"), local(2024, 3, 1)},
         {QStringLiteral("   "), std::nullopt, std::nullopt},
         {std::nullopt, std::nullopt, std::nullopt},
     };
@@ -102,7 +106,7 @@ TEST(GetDateTimeTest, ServerTimesAreUtcAndShopTimesLocal) {
     EXPECT_EQ(log.count(QStringLiteral("ERROR"), QStringLiteral("date parse error")), 0);
 
     // Unreadable texts give none and one log line each.
-    for (const char* bad : {"31/12/2024", "2024-02-30 10:00:00", "2024-03-01 25:00:00", "2024-03-01 10:20:30 extra",
+    for (const char* bad : {"31/12/2024", "2024-02-30 10:00:00", "2024-03-01 25:00:00", "2024-03-01 10:20",
                             "2024-03-01"}) {
         EXPECT_FALSE(getDateTime(QString::fromLatin1(bad))) << bad;
     }
@@ -120,6 +124,7 @@ TEST(ParseDateTimeTest, UtcAndIsoReadings) {
     EXPECT_EQ(parseDateTimeUtc(QStringLiteral("2024-03-01T10:20:30Z")), utc(2024, 3, 1, 10, 20, 30));
     EXPECT_EQ(parseDateTimeUtc(QStringLiteral("2024-03-01"))->timeSpec(), Qt::UTC);
     EXPECT_FALSE(parseDateTimeUtc(QStringLiteral("junk")));
+    EXPECT_FALSE(parseDateTimeUtc(QStringLiteral("2024-03-01 10:20:30 extra")));  // must fit the pattern
     EXPECT_FALSE(parseDateTimeUtc(std::nullopt));
 
     struct Case {
@@ -161,6 +166,8 @@ TEST(FormattedDateTimeTest, TextsAreReadThenPrinted) {
     EXPECT_EQ(StringDateFormat::getFormattedDateTime(QStringLiteral("2024-03-01T10:20:30Z"), QStringLiteral("yyyy-MM-dd HH:mm")),
               utc(2024, 3, 1, 10, 20, 30).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     EXPECT_THROW(StringDateFormat::getFormattedDateTime(QStringLiteral("garbage"), QStringLiteral("HH:mm")), DateParseError);
+    EXPECT_THROW(StringDateFormat::getFormattedDateTime(QStringLiteral("2024-03-01 10:20:30 extra"), QStringLiteral("HH:mm")),
+                 DateParseError);
 
     EXPECT_EQ(formatDDMMYYYY(QStringLiteral("2024-12-31")), QStringLiteral("31.12.2024"));
     EXPECT_EQ(formatDDMMYYYY(QStringLiteral("2024-03-01T10:20:30Z")), QStringLiteral("01.03.2024"));

@@ -261,7 +261,7 @@ int twoDigitYear(int yy) {
 
 }  // namespace
 
-QDateTime DateFormat::parse(QStringView text, bool utc) const {
+QDateTime DateFormat::parse(QStringView text, bool utc, bool ignoreRest) const {
     Reader r(text, pattern_);
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, msec = 0;
     std::optional<bool> pm;
@@ -352,7 +352,7 @@ QDateTime DateFormat::parse(QStringView text, bool utc) const {
         }
     }
     r.skipSpaces();
-    if (!r.atEnd()) r.fail(QStringLiteral("the end of the text"));
+    if (!r.atEnd() && !ignoreRest) r.fail(QStringLiteral("the end of the text"));
     if (twelveHour) {
         if (hour > 11) r.fail(QStringLiteral("an hour of the clock"));
         if (pm.value_or(false)) hour += 12;

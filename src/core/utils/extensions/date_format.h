@@ -38,8 +38,10 @@ public:
     // takes as many digits as it has unless another number follows without a separator. The
     // calendar must be real (no 30 February). The result is a UTC time when `utc`, else a local
     // one; a zone offset in the text ("+05:00") is applied. "Z" also takes a fraction of a
-    // second when the pattern has none. Throws DateParseError.
-    QDateTime parse(QStringView text, bool utc) const;
+    // second when the pattern has none. Text left over after the pattern is an error unless
+    // `ignoreRest` (then "2024-03-01 10:20:30.123" reads with "yyyy-MM-dd HH:mm:ss").
+    // Throws DateParseError.
+    QDateTime parse(QStringView text, bool utc, bool ignoreRest = false) const;
 
     struct Token {
         QChar letter;  // null for a literal

@@ -24,7 +24,8 @@ bool isServerTime(const QString& text) {
 
 std::optional<QDateTime> readLogged(const QString& text, const DateFormat& format) {
     try {
-        return format.parse(text, isServerTime(text));
+        // Lenient: what follows the pattern (a fraction of a second, say) is not read.
+        return format.parse(text, isServerTime(text), true);
     } catch (const DateParseError& e) {
         Log::e(QStringLiteral("date parse error"), e);
         return std::nullopt;

@@ -27,8 +27,8 @@ std::optional<Num> toNumNull(const std::optional<QString>& text);
 Num stringToNum(const QString& text);
 double toDoubleParse(const QString& text);
 
-// Lenient reading with the pattern (default by "T"/"Z" as above); a failure is logged as
-// "date parse error" and gives none.
+// Lenient reading with the pattern (default by "T"/"Z" as above), ignoring what follows it; a
+// failure is logged as "date parse error" and gives none.
 std::optional<QDateTime> getDateTime(const std::optional<QString>& text,
                                      const std::optional<QString>& pattern = std::nullopt);
 std::optional<QDateTime> getDateTimeUsing(const std::optional<QString>& text, const DateFormat& format);
