@@ -4,6 +4,7 @@
 #include "core/localization/translator.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFontDatabase>
@@ -55,5 +56,7 @@ int main(int argc, char** argv) {
 
     tovix::app::Startup startup(window, tovix::app::getIt(), {});
     auto running = launch(&startup, &window, parser.isSet(screenshot) ? parser.value(screenshot) : QString());
-    return app.exec();
+    const int code = app.exec();
+    QCoro::waitFor(tovix::app::tearDownRootScope(tovix::app::getIt()));
+    return code;
 }

@@ -1,12 +1,18 @@
 #include "app/startup.h"
 
+#include "app/di/debug_proxy_settings_dao_store.h"
 #include "app/di/injection.h"
+#include "app/persisted_state_store.h"
 #include "app/main_window.h"
 #include "app/startup_error_app.h"
 #include "app/tovix_app.h"
 #include "core/async/background_worker.h"
 #include "core/bloc/controller.h"
 #include "core/config/env_file.h"
+#include "core/database_sqlite/daos/app_settings_dao.h"
+#include "core/database_sqlite/daos/debug_proxy_settings_dao.h"
+#include "core/database_sqlite/daos/hydrated_state_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/debug_proxy_service.h"
 #include "core/debugging/log.h"
 #include "core/services/logging/diagnostic_window_lifecycle.h"
@@ -68,7 +74,39 @@ QCoro::Task<bool> flushBeforeClose() {
     co_return co_await std::move(flushing);
 }
 
+void reportUnusableDatabaseFile(std::exception_ptr error) {
+    Log::e(QStringLiteral("Crash report: the main database file was unusable and has been moved aside"), LogError(error));
+}
+
 }  // namespace
+
+QCoro::Task<void> openPersistedState(di::Container& container) {
+    auto installing = installPersistedStateStore(container.get<HydratedStateDao>());
+    co_await std::move(installing);
+}
+
+QCoro::Task<void> startDebugProxy(di::Container& container) {
+    // The settings row is looked up when the service needs it, not now.
+    DebugProxyService::StoreResolver resolver = [&container]() -> std::shared_ptr<DebugProxySettingsStore> {
+        return std::make_shared<DebugProxySettingsDaoStore>(container.get<DebugProxySettingsDao>());
+    };
+    auto initializing = DebugProxyService::initialize(std::move(resolver));
+    co_await std::move(initializing);
+}
+
+QCoro::Task<QString> readStartLanguage(di::Container& container) {
+    // The locale code of the app settings ("ru" without a row), read straight from its DAO.
+    auto dao = container.get<AppSettingsDao>();
+    auto reading = dao->readLocaleCode();
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> tearDownRootScope(di::Container& container) {
+    bloc::HydratedStorage::install(nullptr);
+    if (!container.hasScope(QStringLiteral("root"))) co_return;
+    auto dropping = container.dropScope(QStringLiteral("root"));
+    co_await std::move(dropping);
+}
 
 QCoro::Task<void> repairSharedPreferences(QString folder) {
     const QString path = QDir(folder).filePath(QStringLiteral("shared_preferences.json"));
@@ -97,6 +135,9 @@ Startup::Startup(MainWindow& window, di::Container& container, Steps steps)
         steps_.applicationSupportFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     }
     if (!steps_.configureDependencies) steps_.configureDependencies = &configureDependencies;
+    if (!steps_.openPersistedState) steps_.openPersistedState = &openPersistedState;
+    if (!steps_.startDebugProxy) steps_.startDebugProxy = &startDebugProxy;
+    if (!steps_.startLanguage) steps_.startLanguage = &readStartLanguage;
 }
 
 QCoro::Task<void> Startup::run() {
@@ -110,7 +151,8 @@ QCoro::Task<void> Startup::run() {
         // 3. The application log.
         Log::initLogger();
         // 4. The network-traffic log.
-        co_await network_debugger::initializeNetwork();
+        auto startingNetworkLog = network_debugger::initializeNetwork();
+        co_await std::move(startingNetworkLog);
         // 5. The window lifecycle hook: a close request flushes the traffic log once, then the
         //    window goes, also when the flush fails.
         QPointer<MainWindow> window = window_;
@@ -122,7 +164,9 @@ QCoro::Task<void> Startup::run() {
         bloc::ControllerObserver::install(std::make_shared<bloc::ControllerObserver>());
         // 7. The update repository, unless the distribution is legacy: joins with the updater.
         // 8. The package information: steps_.version and steps_.build.
-        // 9. Crash reporting joins with its reporter; the runner runs directly.
+        // 9. Crash reporting has no reporter here; the runner runs directly. What it would be sent
+        //    is logged: a main database file found unusable and moved aside.
+        TovixSqliteDatabase::setUnusableFileReporter(&reportUnusableDatabaseFile);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -144,29 +188,40 @@ QCoro::Task<void> Startup::runner() {
         // 3. The shared background worker.
         async::BackgroundWorker::pool();
         // 4. The shared-preferences repair.
-        co_await repairSharedPreferences(steps_.applicationSupportFolder);
+        auto repairing = repairSharedPreferences(steps_.applicationSupportFolder);
+        co_await std::move(repairing);
         // 5. The environment file; a missing or unreadable one fails start-up.
         EnvFile::load(steps_.envFilePath);
         // 6. The window, with close intercepted.
         prepareWindow();
         // 7. The root scope.
-        co_await steps_.configureDependencies(container_);
+        auto building = steps_.configureDependencies(container_);
+        co_await std::move(building);
         // 8. The log's session header (the device facts come from the device information service
         //    when it is registered).
         Log::logSessionStart(steps_.version, steps_.build, QSysInfo::prettyProductName(), QSysInfo::machineHostName());
         // 9. The window title.
         if (window_) window_->setWindowTitle(MainWindow::windowTitleFor(steps_.version, steps_.build));
-        // 10. The persisted controller-state store, 11. the debug proxy service and 12. the
-        //     connectivity service join with the database, the diagnostics and the core services.
+        // 10. The persisted controller-state store.
+        auto openingPersistedState = steps_.openPersistedState(container_);
+        co_await std::move(openingPersistedState);
+        // 11. The debug proxy service.
+        auto startingDebugProxy = steps_.startDebugProxy(container_);
+        co_await std::move(startingDebugProxy);
+        // 12. The connectivity service joins with the core services.
         // 13. The legacy store migration.
-        co_await appMigration();
+        auto migrating = appMigration();
+        co_await std::move(migrating);
         // 14. Product analytics and 15. the crash-reporting user join with their services.
         // 16. The session, when an access token is stored.
         auto session = container_.get<SessionScopeController>();
-        if (steps_.storedAccessToken && !steps_.storedAccessToken(container_).isEmpty()) co_await session->begin();
+        if (steps_.storedAccessToken && !steps_.storedAccessToken(container_).isEmpty()) {
+            auto beginning = session->begin();
+            co_await std::move(beginning);
+        }
         // 17. The interface language.
-        QString language = Translator::fallbackLanguage();
-        if (steps_.startLanguage) language = co_await steps_.startLanguage(container_);
+        auto readingLanguage = steps_.startLanguage(container_);
+        const QString language = co_await std::move(readingLanguage);
         // 18. The root view below the localization layer. The process-wide controllers (update
         //     check, weight scale, diagnostic export), the configuration-value and feature-flag
         //     providers and the desktop-update controller join with their subsystems.
@@ -191,8 +246,9 @@ QCoro::Task<void> Startup::runner() {
 QCoro::Task<void> Startup::appMigration() {
     if (!steps_.performMigration) co_return;
     std::exception_ptr failure;
+    auto migrating = steps_.performMigration(container_);
     try {
-        co_await steps_.performMigration(container_);
+        co_await std::move(migrating);
     } catch (...) {
         failure = std::current_exception();
     }

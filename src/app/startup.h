@@ -38,6 +38,15 @@ class MainWindow;
 // file is deleted and opened again. Never fails.
 QCoro::Task<void> repairSharedPreferences(QString folder);
 
+// The start-up steps over the root scope, as the runner runs them by default.
+QCoro::Task<void> openPersistedState(di::Container& container);
+QCoro::Task<void> startDebugProxy(di::Container& container);
+QCoro::Task<QString> readStartLanguage(di::Container& container);
+
+// At the end of the process: the persisted-state store is taken down and the root scope dropped,
+// so the main database closes while the application object still exists.
+QCoro::Task<void> tearDownRootScope(di::Container& container);
+
 class Startup : public QObject {
     Q_OBJECT
 public:
@@ -55,7 +64,11 @@ public:
         std::function<QCoro::Task<void>(di::Container&)> performMigration;
         // The stored access token (comes with the settings store); a session begins when it is not empty.
         std::function<QString(di::Container&)> storedAccessToken;
-        // The interface language from the app settings (comes with the app settings repository).
+        // Opens the persisted controller-state store and installs it for every controller.
+        std::function<QCoro::Task<void>(di::Container&)> openPersistedState;
+        // Starts the debug proxy service over the stored proxy setting.
+        std::function<QCoro::Task<void>(di::Container&)> startDebugProxy;
+        // The interface language from the app settings.
         std::function<QCoro::Task<QString>(di::Container&)> startLanguage;
         // Every key event of the application (the debug menu's shortcut handler).
         std::function<void(QWidget*, QKeyEvent*)> keyHandler;

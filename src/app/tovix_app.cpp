@@ -2,6 +2,7 @@
 
 #include "app/route/app_router.h"
 #include "core/shared_ui/scaling_box.h"
+#include "core/shared_ui/styles/tovix_scroll_behavior.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -63,6 +64,8 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     layout->addWidget(scalingBox_);
     if (options_.keyHandler) keyListener_ = new GlobalKeyListener(options_.keyHandler, this);
     applyTheme();
+    // Every scroll area drags with mouse and touch alike and stops at its ends.
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) TovixScrollBehavior::install(application);
 }
 
 TovixApp::~TovixApp() = default;

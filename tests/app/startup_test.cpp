@@ -1,4 +1,6 @@
+#include "app/di/app_module.h"
 #include "app/di/injection.h"
+#include "app/persisted_state_store.h"
 #include "app/main_window.h"
 #include "app/route/app_router.h"
 #include "app/session/session_scope_controller_impl.h"
@@ -6,6 +8,10 @@
 #include "app/startup_error_app.h"
 #include "app/tovix_app.h"
 #include "core/config/env_file.h"
+#include "core/database_sqlite/daos/debug_proxy_settings_dao.h"
+#include "core/database_sqlite/daos/hydrated_state_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/debug_proxy_service.h"
 #include "core/di/container.h"
 #include "core/localization/translator.h"
 #include "core/services/logging/network_log_sanitizer.h"
@@ -14,12 +20,16 @@
 
 #include "coro_test.h"
 #include "log_capture.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,24 +55,38 @@ QString shownRoute(MainWindow& window) {
     return page ? page->routeName() : QString();
 }
 
-// The main database is not part of the program yet: this stands for it opening an unreadable file.
-struct MainDatabase {};
-QCoro::Task<void> rootScopeWithUnreadableDatabase(di::Container& c) {
-    co_await c.pushScope(QStringLiteral("root"), [](di::Container& c) -> QCoro::Task<void> {
-        co_await c.awaited<MainDatabase>([](di::Container&) -> QCoro::Task<std::shared_ptr<MainDatabase>> {
-            throw std::runtime_error("Opening tovix.sqlite failed: file is not a database");
-            co_return std::shared_ptr<MainDatabase>();
-        });
-    });
+QByteArray garbage() {
+    QByteArray bytes(8192, '\0');
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919 + 13) % 251);
+    return bytes;
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes into a database file before start-up opens it.
+template <class F>
+void prepareDatabase(const QString& path, F body) {
+    auto db = runTask(TovixSqliteDatabase::openFile(path, true));
+    runTask(db->run(std::move(body)));
+    runTask(db->close());
 }
 
 class StartupFixture : public test::TempDirTest {
 protected:
-    StartupFixture() {
+    StartupFixture() : profile("USERPROFILE", tempPath().toUtf8()) {
         writeFile(tempPath(QStringLiteral(".env")), "VITE_APP_UNLEASH_URL=http://127.0.0.1:1/api\n");
         window.resize(1440, 900);
         window.show();
     }
+    ~StartupFixture() override {
+        // Process-wide hooks that start-up set over this test's container.
+        bloc::HydratedStorage::install(nullptr);
+        DebugProxyService::resetForTesting();
+    }
+    QString databasePath() const { return tempPath(QStringLiteral("AppData/Local/TOVIX 2.0 Desktop/tovix.sqlite")); }
     Startup::Steps steps() {
         Startup::Steps s;
         s.envFilePath = tempPath(QStringLiteral(".env"));
@@ -76,6 +100,7 @@ protected:
         return page ? page->message() : QString();
     }
 
+    test::ScopedEnv profile;
     test::LogCapture log;
     MainWindow window;
     di::Container container;
@@ -90,13 +115,16 @@ TEST_F(StartupFixture, StartsOnTheSignInPageAndClosesCleanly) {
     EXPECT_EQ(container.get<SessionScopeController>()->state(), SessionState::inactive);
     EXPECT_FALSE(container.hasScope(QStringLiteral("session")));
     EXPECT_EQ(EnvFile::value(QStringLiteral("VITE_APP_UNLEASH_URL")), QStringLiteral("http://127.0.0.1:1/api"));
+    // The main database lives in the per-user folder; the persisted-state store is open over it.
+    EXPECT_EQ(QDir::fromNativeSeparators(container.get<TovixSqliteDatabase>()->path()), databasePath());
+    EXPECT_NE(std::dynamic_pointer_cast<PersistedStateStore>(bloc::HydratedStorage::current()), nullptr);
 
     // Closing goes through the intercepted path and then really closes.
     window.close();
     ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
 }
 
-TEST_F(StartupFixture, AStoredTokenBeginsTheSessionBeforeTheRootViewIsShown) {
+TEST_F(StartupFixture, AStoredTokenBeginsTheSessionBeforeTheRootViewIsShownAndSignOutWipes) {
     auto s = steps();
     SessionState stateWhenShown = SessionState::inactive;
     s.storedAccessToken = [](di::Container&) { return QStringLiteral("stored-token"); };
@@ -112,18 +140,65 @@ TEST_F(StartupFixture, AStoredTokenBeginsTheSessionBeforeTheRootViewIsShown) {
     EXPECT_EQ(shownRoute(window), QStringLiteral("/dashboardPage"));
     EXPECT_EQ(Translator::instance().language(), QStringLiteral("uz"));
     Translator::instance().setLanguage(QStringLiteral("ru"));
+
+    // Signing out starts a new traffic-log session and clears the persisted controller state,
+    // in memory and in the table.
+    bloc::HydratedStorage::current()->write(QStringLiteral("GroceryCubit"), Json::object({{"cheque", 1}}));
+    const QString trafficSession = Log::network()->sessionId();
+    auto controller = container.get<SessionScopeController>();
+    runTask(controller->end(controller->generation(), false));
+    EXPECT_EQ(shownRoute(window), QStringLiteral("/authDomain"));
+    EXPECT_NE(Log::network()->sessionId(), trafficSession);
+    EXPECT_FALSE(bloc::HydratedStorage::current()->read(QStringLiteral("GroceryCubit")).has_value());
+    EXPECT_TRUE(runTask(container.get<HydratedStateDao>()->readAll()).isEmpty());
+    EXPECT_FALSE(log.contains(QStringLiteral("LocalDataWiper: clearing the hydrated bloc storage failed")));
 }
 
-TEST_F(StartupFixture, AnUnreadableDatabaseShowsTheStartupErrorPage) {
-    auto s = steps();
-    s.configureDependencies = &rootScopeWithUnreadableDatabase;
-    Startup startup(window, container, s);
+TEST_F(StartupFixture, AnUnreadableDatabaseShowsTheStartupErrorPageAndStaysUntouched) {
+    QDir().mkpath(QFileInfo(databasePath()).path());
+    writeFile(databasePath(), garbage());
+    Startup startup(window, container, steps());
     runTask(startup.run());
-    EXPECT_EQ(startup.outcome(), Startup::Outcome::startupError);
-    EXPECT_TRUE(errorText().startsWith(QStringLiteral("error: Opening tovix.sqlite failed: file is not a database")))
-        << errorText().toStdString();
-    EXPECT_EQ(container.scopeCount(), 0);
-    EXPECT_TRUE(log.contains(QStringLiteral("Error: Opening tovix.sqlite failed")));
+    ASSERT_EQ(startup.outcome(), Startup::Outcome::startupError);
+    EXPECT_TRUE(errorText().startsWith(QStringLiteral("error: "))) << errorText().toStdString();
+    EXPECT_TRUE(errorText().contains(QStringLiteral("not a database"))) << errorText().toStdString();
+    EXPECT_EQ(container.scopeCount(), 0) << "no later registration is made";
+    EXPECT_EQ(contents(databasePath()), garbage()) << "the file stays for diagnosis";
+    EXPECT_TRUE(QDir(QFileInfo(databasePath()).path()).entryList({QStringLiteral("*.corrupt.*")}).isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: ")));
+    EXPECT_EQ(bloc::HydratedStorage::current(), nullptr);
+
+    // The legacy distribution moves the file aside, reports it and starts afresh.
+    const auto legacy = runTask(AppModule(DesktopDistribution::legacy).tovixSqliteDatabase());
+    EXPECT_TRUE(legacy->createdByThisOpen());
+    runTask(closeTovixSqliteDatabase(legacy));
+    EXPECT_EQ(QDir(QFileInfo(databasePath()).path()).entryList({QStringLiteral("tovix.sqlite.corrupt.*")}).size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Crash report: the main database file was unusable")));
+}
+
+TEST_F(StartupFixture, StoredStateProxySettingAndLanguageAreTakenUpAtStart) {
+    QDir().mkpath(QFileInfo(databasePath()).path());
+    prepareDatabase(databasePath(), [](sql::Session& s) {
+        s.execute("INSERT INTO hydrated_state (key, value) VALUES (?, ?)", QStringLiteral("GroceryCubit"), QStringLiteral("{\"cheque\":7}"));
+        s.execute("INSERT INTO debug_proxy_settings (id, enabled, host, port) VALUES ('default', 1, '127.0.0.1', '8888')");
+        s.execute("INSERT INTO app_settings (id, locale_code) VALUES ('default', 'en')");
+    });
+    Startup startup(window, container, steps());
+    runTask(startup.run());
+    ASSERT_EQ(startup.outcome(), Startup::Outcome::rootView) << errorText().toStdString();
+    auto store = bloc::HydratedStorage::current();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->read(QStringLiteral("GroceryCubit")), Json::parse(R"({"cheque":7})"));
+    EXPECT_EQ(DebugProxyService::config(), (DebugProxyConfig{true, QStringLiteral("127.0.0.1"), QStringLiteral("8888")}));
+    EXPECT_EQ(Translator::instance().language(), QStringLiteral("en"));
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+
+    // The service writes the setting back through the same row.
+    runTask(DebugProxyService::saveConfig({false, QStringLiteral(" 10.0.0.2 "), QStringLiteral("3128")}));
+    const auto row = runTask(container.get<DebugProxySettingsDao>()->read());
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->host, QStringLiteral("10.0.0.2"));
+    EXPECT_FALSE(row->enabled);
 }
 
 TEST_F(StartupFixture, AMissingEnvironmentFileFailsStartup) {
@@ -174,6 +249,9 @@ TEST_F(StartupFixture, TheErrorPageNeverShowsATokenAndFailingSessionBeginIsShown
             });
         });
     };
+    // That root scope has no database: the steps over it stand aside.
+    s.openPersistedState = [](di::Container&) -> QCoro::Task<void> { co_return; };
+    s.startDebugProxy = [](di::Container&) -> QCoro::Task<void> { co_return; };
     Startup startup(window, container, s);
     runTask(startup.run());
     ASSERT_EQ(startup.outcome(), Startup::Outcome::startupError);

@@ -2,8 +2,15 @@
 
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/log.h"
 
 namespace tovix::app {
+
+QCoro::Task<std::shared_ptr<TovixSqliteDatabase>> AppModule::tovixSqliteDatabase() const {
+    auto opening = TovixSqliteDatabase::open(switchesOf(distribution_).keepsUnusableDatabaseFile);
+    co_return co_await std::move(opening);
+}
 
 std::shared_ptr<SessionScopeController> AppModule::sessionScopeController(di::Container& container,
                                                                           std::shared_ptr<LocalDataWiper> wiper) const {
@@ -12,6 +19,17 @@ std::shared_ptr<SessionScopeController> AppModule::sessionScopeController(di::Co
 
 std::shared_ptr<LocalDataWiper> AppModule::localDataWiper() const {
     return std::make_shared<LocalDataWiper>(LocalDataWiper::Steps{});
+}
+
+QCoro::Task<void> closeTovixSqliteDatabase(std::shared_ptr<TovixSqliteDatabase> database) {
+    std::exception_ptr failure;
+    try {
+        auto closing = database->close();
+        co_await std::move(closing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) Log::e(QStringLiteral("Closing tovix.sqlite failed"), LogError(failure));
 }
 
 }  // namespace tovix::app

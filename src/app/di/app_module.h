@@ -2,11 +2,17 @@
 
 // Constructions of the root scope that need settings, callbacks or a choice.
 
+#include "core/config/desktop_distribution.h"
+
+#include <QCoroTask>
+
 #include <memory>
 
 namespace tovix {
 class SessionScopeController;
-}
+class TovixSqliteDatabase;
+class HydratedStateDao;
+}  // namespace tovix
 
 namespace tovix::di {
 class Container;
@@ -18,13 +24,25 @@ class LocalDataWiper;
 
 class AppModule {
 public:
+    explicit AppModule(DesktopDistribution distribution = desktop_distribution::current) : distribution_(distribution) {}
+
+    // The main database "tovix.sqlite" in the per-user folder. An unusable file fails the open and
+    // stays untouched for diagnosis, except in the legacy distribution, which moves it aside and
+    // starts a fresh database.
+    QCoro::Task<std::shared_ptr<TovixSqliteDatabase>> tovixSqliteDatabase() const;
     // Over the container the controller was registered in.
     std::shared_ptr<SessionScopeController> sessionScopeController(di::Container& container,
                                                                    std::shared_ptr<LocalDataWiper> wiper) const;
     // The wipe over the settings store, the local databases, the sync cursors and the persisted
-    // controller state. Only the persisted-state step exists so far; the settings store, the
-    // database facade and the sync bookkeeping add theirs when they are registered.
+    // controller state. Only the persisted-state step has its collaborator so far; the settings
+    // store, the database facade and the sync bookkeeping add theirs when they are registered.
     std::shared_ptr<LocalDataWiper> localDataWiper() const;
+
+private:
+    DesktopDistribution distribution_;
 };
+
+// Disposal of the main database: closes it; a failure is logged and swallowed.
+QCoro::Task<void> closeTovixSqliteDatabase(std::shared_ptr<TovixSqliteDatabase> database);
 
 }  // namespace tovix::app

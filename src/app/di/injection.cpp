@@ -3,8 +3,15 @@
 #include "app/di/app_module.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
+#include "core/database_sqlite/daos/app_settings_dao.h"
+#include "core/database_sqlite/daos/debug_proxy_settings_dao.h"
+#include "core/database_sqlite/daos/hydrated_state_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/log.h"
 #include "core/di/container.h"
 #include "core/services/session_events.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
 
 namespace tovix::app {
 
@@ -14,20 +21,48 @@ namespace {
 
 const QString kRootScope = QStringLiteral("root");
 
-// The root scope, one registration a line, in build order. The awaited singletons come first,
-// each finished before the next line; everything else is created at its first lookup.
+// A DAO registration returns the DAO the database holds, so a DAO exists once per database; the
+// handle keeps the database object alive.
+template <class Dao>
+di::Factory<Dao> daoOf(Dao& (TovixSqliteDatabase::*field)()) {
+    return [field](Container& c) {
+        auto db = c.get<TovixSqliteDatabase>();
+        Dao& dao = ((*db).*field)();
+        return std::shared_ptr<Dao>(std::move(db), &dao);
+    };
+}
+
+// The traffic log the start-up created before the container.
+std::shared_ptr<network_debugger::NetworkLogService> networkLog(Container&) {
+    auto network = Log::network();
+    if (!network) throw di::ContainerError(QStringLiteral("the network-traffic log has not been started"));
+    return network;
+}
+
+// The root scope, one registration a line, in build order. The awaited singletons run at their
+// line, each finished before the next; everything else is created at its first lookup.
 QCoro::Task<void> fillRootScope(Container& c) {
     auto app = std::make_shared<AppModule>();
+    const QStringList prod{QStringLiteral("prod")};
 
-    // Awaited, in this order, as their subsystems arrive: the main database (closed on disposal),
-    // the classifier snapshot files, the legacy object store, remote configuration, feature flags,
-    // configuration values, secure storage, the classifier snapshot database, the request
-    // language, the key-value store, the settings store and the device information; then the
-    // eager merge policies.
+    // 1. The main database; a failure stops the build here.
+    di::AsyncFactory<TovixSqliteDatabase> openDatabase = [app](Container&) { return app->tovixSqliteDatabase(); };
+    auto database = c.awaited<TovixSqliteDatabase>(std::move(openDatabase), {.env = prod, .dispose = &closeTovixSqliteDatabase});
+    co_await std::move(database);
+    c.lazy<HydratedStateDao>(daoOf(&TovixSqliteDatabase::hydratedStateDao));
+    c.lazy<AppSettingsDao>(daoOf(&TovixSqliteDatabase::appSettingsDao));
+    c.lazy<DebugProxySettingsDao>(daoOf(&TovixSqliteDatabase::debugProxySettingsDao));
+    c.lazy<UserPermissionsDao>(daoOf(&TovixSqliteDatabase::userPermissionsDao));
+    // 2. to 12. Awaited as their subsystems arrive, in this order: the classifier snapshot files,
+    // the legacy object store, remote configuration, feature flags, configuration values, secure
+    // storage (over the credential storage handle, registered before it), the classifier snapshot
+    // database, the request language (over AppSettingsDao), the key-value store, the settings
+    // store and the device information.
+    // 13. Eager: the merge policies (over AppDB and the product, customer, order and outbound DAOs).
 
+    c.lazy<network_debugger::NetworkLogService>(&networkLog);
     c.lazy<LocalDataWiper>([app](Container&) { return app->localDataWiper(); });
     c.lazy<SessionScopeController>([app](Container& c) { return app->sessionScopeController(c, c.get<LocalDataWiper>()); });
-    co_return;
 }
 
 // The session scope, one registration a line, in push order.
@@ -43,11 +78,13 @@ Container& getIt() {
 }
 
 QCoro::Task<void> configureDependencies(Container& container) {
-    co_await container.pushScope(kRootScope, &fillRootScope);
+    auto pushing = container.pushScope(kRootScope, &fillRootScope);
+    co_await std::move(pushing);
 }
 
 QCoro::Task<void> initSessionScope(Container& container) {
-    co_await container.pushScope(SessionScopeControllerImpl::kScopeName, &fillSessionScope);
+    auto pushing = container.pushScope(SessionScopeControllerImpl::kScopeName, &fillSessionScope);
+    co_await std::move(pushing);
 }
 
 }  // namespace tovix::app

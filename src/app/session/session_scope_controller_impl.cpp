@@ -5,6 +5,7 @@
 #include "core/async/guarded_step.h"
 #include "core/debugging/log.h"
 #include "core/di/container.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
 
 namespace tovix::app {
 
@@ -27,8 +28,10 @@ SessionScopeControllerImpl::Steps SessionScopeControllerImpl::defaultSteps() {
     return Steps{
         .initScope = &initSessionScope,
         .waitForFrames = [] { return waitForScreensToGo(); },
-        // The network-traffic log has no sessions yet; its reset joins here when it does.
-        .resetDiagnostics = [] {},
+        .resetDiagnostics =
+            [] {
+                if (auto network = Log::network()) network->resetSession();
+            },
         .services = defaultSessionServiceHooks(),
     };
 }
@@ -41,12 +44,16 @@ QCoro::Task<void> SessionScopeControllerImpl::begin() {
 }
 
 QCoro::Task<void> SessionScopeControllerImpl::innerBegin() {
-    if (pendingEnd_.isRunning()) co_await pendingEnd_.run(&nothing);
+    if (pendingEnd_.isRunning()) {
+        auto ending = pendingEnd_.run(&nothing);
+        co_await std::move(ending);
+    }
     if (state_ == SessionState::active) co_return;
     ++generation_;
     std::exception_ptr failure;
     try {
-        co_await steps_.initScope(container_);
+        auto pushing = steps_.initScope(container_);
+        co_await std::move(pushing);
         SessionServices services;
         if (steps_.services.lookUpServices) services = steps_.services.lookUpServices(container_);
         if (services.connectWebSocket) services.connectWebSocket();
@@ -59,7 +66,8 @@ QCoro::Task<void> SessionScopeControllerImpl::innerBegin() {
     }
     if (failure) {
         Log::e(kOwner + QStringLiteral(": the session could not begin"), LogError(failure));
-        co_await dropScope();
+        auto dropping = dropScope();
+        co_await std::move(dropping);
         std::rethrow_exception(failure);
     }
     setState(SessionState::active);
@@ -69,33 +77,44 @@ QCoro::Task<void> SessionScopeControllerImpl::end(int generation, bool keepUnres
     // Decided at call time: a request of an earlier session is ignored.
     if (generation != generation_) co_return;
     if (pendingEnd_.isRunning() || state_ != SessionState::inactive || pendingBegin_.isRunning()) {
-        co_await pendingEnd_.run([this, keepUnresolved] { return innerEnd(keepUnresolved); });
+        auto teardown = [this, keepUnresolved] { return innerEnd(keepUnresolved); };
+        auto ending = pendingEnd_.run(std::move(teardown));
+        co_await std::move(ending);
     }
 }
 
 QCoro::Task<void> SessionScopeControllerImpl::innerEnd(bool keepUnresolved) {
     if (pendingBegin_.isRunning()) {
+        auto beginning = pendingBegin_.run(&nothing);
         try {
-            co_await pendingBegin_.run(&nothing);
+            co_await std::move(beginning);
         } catch (...) {
             // A failed begin has already dropped its scope.
         }
     }
     if (container_.hasScope(kScopeName)) {
         setState(SessionState::ending);
-        co_await async::guardedStep(kOwner, QStringLiteral("waiting for the screens to go"), steps_.waitForFrames);
-        co_await async::guardedStep(kOwner, QStringLiteral("ending the diagnostics session"), steps_.resetDiagnostics);
         auto& hooks = steps_.services;
-        co_await async::guardedStep(kOwner, QStringLiteral("abandoning the pending websocket answers"), [&] {
+        std::function<void()> abandonAnswers = [&] {
             if (hooks.abandonPendingAnswers) hooks.abandonPendingAnswers(container_);
-        });
-        co_await async::guardedStep(kOwner, QStringLiteral("closing the session's requests"), [&] {
+        };
+        std::function<void()> closeRequests = [&] {
             if (hooks.closeSessionRequests) hooks.closeSessionRequests(container_);
-        });
-        co_await dropScope();
+        };
+        auto waiting = async::guardedStep(kOwner, QStringLiteral("waiting for the screens to go"), steps_.waitForFrames);
+        co_await std::move(waiting);
+        auto resetting = async::guardedStep(kOwner, QStringLiteral("ending the diagnostics session"), steps_.resetDiagnostics);
+        co_await std::move(resetting);
+        auto abandoning = async::guardedStep(kOwner, QStringLiteral("abandoning the pending websocket answers"), abandonAnswers);
+        co_await std::move(abandoning);
+        auto closing = async::guardedStep(kOwner, QStringLiteral("closing the session's requests"), closeRequests);
+        co_await std::move(closing);
+        auto dropping = dropScope();
+        co_await std::move(dropping);
         if (wiper_) {
-            co_await wiper_->wipe(keepUnresolved ? OutboundRetentionPolicy::keepUnresolved
-                                                 : OutboundRetentionPolicy::discardEverything);
+            auto wiping = wiper_->wipe(keepUnresolved ? OutboundRetentionPolicy::keepUnresolved
+                                                      : OutboundRetentionPolicy::discardEverything);
+            co_await std::move(wiping);
         }
     }
     setState(SessionState::inactive);
@@ -104,8 +123,9 @@ QCoro::Task<void> SessionScopeControllerImpl::innerEnd(bool keepUnresolved) {
 QCoro::Task<void> SessionScopeControllerImpl::dropScope() {
     if (!container_.hasScope(kScopeName)) co_return;
     std::exception_ptr failure;
+    auto dropping = container_.dropScope(kScopeName);
     try {
-        co_await container_.dropScope(kScopeName);
+        co_await std::move(dropping);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -23,7 +23,8 @@ QCoro::Task<void> guardedStep(QString owner, QString step, F fn) {
     std::exception_ptr failure;
     try {
         if constexpr (std::is_same_v<std::invoke_result_t<F&>, QCoro::Task<void>>) {
-            co_await fn();
+            auto running = fn();
+            co_await std::move(running);
         } else {
             fn();
         }

@@ -44,7 +44,8 @@ QCoro::Task<void> Container::pushScopeImpl(QString name, std::function<QCoro::Ta
     {
         Restore<Scope*> filling(filling_, scope);
         try {
-            co_await fill(*this);
+            auto filling = fill(*this);
+            co_await std::move(filling);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -55,7 +56,8 @@ QCoro::Task<void> Container::pushScopeImpl(QString name, std::function<QCoro::Ta
     if (it != scopes_.end()) {
         std::unique_ptr<Scope> owned = std::move(*it);
         scopes_.erase(it);
-        co_await disposeScope(std::move(owned));
+        auto disposing = disposeScope(std::move(owned));
+        co_await std::move(disposing);
     }
     std::rethrow_exception(failure);
 }
@@ -66,7 +68,8 @@ QCoro::Task<void> Container::dropScope(QString name) {
     if (filling_ == it->get()) throw ContainerError(QStringLiteral("cannot drop the scope \"%1\" while it is being filled").arg(name));
     std::unique_ptr<Scope> owned = std::move(*it);
     scopes_.erase(std::next(it).base());
-    co_await disposeScope(std::move(owned));
+    auto disposing = disposeScope(std::move(owned));
+    co_await std::move(disposing);
 }
 
 QCoro::Task<void> Container::disposeScope(std::unique_ptr<Scope> scope) {
@@ -76,7 +79,8 @@ QCoro::Task<void> Container::disposeScope(std::unique_ptr<Scope> scope) {
             if (!r.instance || !r.dispose) continue;
             std::shared_ptr<void> object = std::move(r.instance);
             try {
-                co_await r.dispose(std::move(object));
+                auto disposing = r.dispose(std::move(object));
+                co_await std::move(disposing);
             } catch (...) {
                 // Disposal functions log their own failures; this guard only keeps the drop going.
                 Log::e(QStringLiteral("Dependency container: disposing %1 failed").arg(r.key.text()),

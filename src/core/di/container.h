@@ -75,7 +75,10 @@ template <class T, class R>
 Disposal<T> disposeBy(R (T::*method)()) {
     if constexpr (std::is_same_v<R, QCoro::Task<void>>) {
         // The frame keeps the object alive until its dispose has finished.
-        return Disposal<T>([method](std::shared_ptr<T> object) -> QCoro::Task<void> { co_await ((*object).*method)(); });
+        return Disposal<T>([method](std::shared_ptr<T> object) -> QCoro::Task<void> {
+            auto running = ((*object).*method)();
+            co_await std::move(running);
+        });
     } else {
         return Disposal<T>([method](std::shared_ptr<T> object) { ((*object).*method)(); });
     }
@@ -89,7 +92,8 @@ Disposal<T> disposeLogged(R (T::*method)(), QString message) {
         std::exception_ptr failure;
         try {
             if constexpr (std::is_same_v<R, QCoro::Task<void>>) {
-                co_await ((*object).*method)();
+                auto running = ((*object).*method)();
+                co_await std::move(running);
             } else {
                 ((*object).*method)();
             }
@@ -163,7 +167,8 @@ public:
         auto* r = add<T>(Lifetime::awaitedSingleton, nullptr, std::move(reg));
         if (!r) co_return;
         const Key key = r->key;
-        std::shared_ptr<T> object = co_await make(*this);
+        auto making = make(*this);
+        std::shared_ptr<T> object = co_await std::move(making);
         if (!object) throw ContainerError(QStringLiteral("the factory of %1 returned nothing").arg(key.text()));
         setAwaited(key, std::static_pointer_cast<void>(object));
     }

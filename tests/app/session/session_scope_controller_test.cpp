@@ -10,11 +10,13 @@
 
 #include "coro_test.h"
 #include "log_capture.h"
+#include "scoped_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
 
@@ -401,6 +403,8 @@ namespace tovix::app {
 namespace {
 
 TEST(SessionScope, TheRealRegistrationsCreateNothingAtPushAndDisposeAtEnd) {
+    QTemporaryDir profile;
+    test::ScopedEnv userProfile("USERPROFILE", profile.path().toUtf8());
     Container container;
     runTask(configureDependencies(container));
     auto controller = container.get<SessionScopeController>();
