@@ -57,6 +57,6 @@ int main(int argc, char** argv) {
     tovix::app::Startup startup(window, tovix::app::getIt(), {});
     auto running = launch(&startup, &window, parser.isSet(screenshot) ? parser.value(screenshot) : QString());
     const int code = app.exec();
-    QCoro::waitFor(tovix::app::tearDownRootScope(tovix::app::getIt()));
+    QCoro::waitFor(startup.shutDown());
     return code;
 }

@@ -185,6 +185,15 @@ QCoro::Task<void> Startup::run() {
     co_await runner();
 }
 
+QCoro::Task<void> Startup::shutDown() {
+    if (windowLifecycle_) {
+        auto exiting = windowLifecycle_->didRequestAppExit();
+        co_await std::move(exiting);
+    }
+    auto tearingDown = tearDownRootScope(container_);
+    co_await std::move(tearingDown);
+}
+
 QCoro::Task<void> Startup::runner() {
     std::exception_ptr failure;
     try {

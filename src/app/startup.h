@@ -80,6 +80,9 @@ public:
 
     // Both stages; never fails. Shows the root view or the start-up error page in the window.
     QCoro::Task<void> run();
+    // When the event loop has ended: the exit request of the window lifecycle hook (the traffic
+    // log reaches the disk unless a window close already saw to it), then the root scope goes.
+    QCoro::Task<void> shutDown();
 
     Outcome outcome() const { return outcome_; }
     TovixApp* rootView() const { return rootView_; }

@@ -122,6 +122,13 @@ TEST_F(StartupFixture, StartsOnTheSignInPageAndClosesCleanly) {
     // Closing goes through the intercepted path and then really closes.
     window.close();
     ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+
+    // After the event loop: the root scope goes and the database closes.
+    auto db = container.get<TovixSqliteDatabase>();
+    runTask(startup.shutDown());
+    EXPECT_TRUE(db->isClosed());
+    EXPECT_EQ(container.scopeCount(), 0);
+    EXPECT_EQ(bloc::HydratedStorage::current(), nullptr);
 }
 
 TEST_F(StartupFixture, AStoredTokenBeginsTheSessionBeforeTheRootViewIsShownAndSignOutWipes) {

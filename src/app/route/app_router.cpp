@@ -5,6 +5,7 @@
 #include "app/route/arguments/catalog_page_argument.h"
 #include "app/route/arguments/new_sale_page_argument.h"
 #include "core/async/async.h"
+#include "shared/domain/entities/application_entity.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -66,8 +67,8 @@ const std::vector<AppRouter::Route> kRoutes = {
     {routes::authDomain, false, T::toolkitDefault, [](const Extra&) { return placeholder(routes::authDomain, QStringLiteral("AuthDomainPage")); }},
     {routes::signingOut, false, T::none, [](const Extra&) { return placeholder(routes::signingOut, QStringLiteral("SigningOutPage")); }},
     {routes::applicationDetails, false, T::toolkitDefault, [](const Extra& e) {
-         requireSome(e, routes::applicationDetails);
-         return placeholder(routes::applicationDetails, QStringLiteral("ApplicationDetailsPage"));
+         const auto& application = required<ApplicationEntity>(e, routes::applicationDetails);
+         return placeholder(routes::applicationDetails, QStringLiteral("ApplicationDetailsPage"), application.id);
      }},
     {routes::authPassword, false, T::toolkitDefault, [](const Extra& e) {
          const auto& texts = required<QMap<QString, QString>>(e, routes::authPassword);
@@ -263,7 +264,8 @@ void AppRouter::pop() {
 QCoro::Task<void> AppRouter::reload(QString location, std::any extra) {
     go(routes::emptyPage);
     QPointer<AppRouter> self(this);
-    co_await async::delay(kEmptyPageReloadPause);
+    auto pause = async::delay(kEmptyPageReloadPause);
+    co_await std::move(pause);
     if (self) self->go(location, std::move(extra));
 }
 

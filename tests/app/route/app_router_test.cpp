@@ -5,6 +5,7 @@
 #include "app/route/arguments/new_sale_page_argument.h"
 #include "app/session/session_scope_controller_impl.h"
 #include "core/di/container.h"
+#include "shared/domain/entities/application_entity.h"
 
 #include "coro_test.h"
 
@@ -165,6 +166,16 @@ TEST(AppRouter, PagesAndTheirArguments) {
             EXPECT_EQ(placeholderDetail(router.currentPage()), c.detail) << c.location.toStdString();
         }
     }
+}
+
+TEST(AppRouter, ApplicationDetailsNeedsAnApplication) {
+    auto session = std::make_shared<ManualSession>();
+    session->set(SessionState::active);
+    AppRouter router(session);
+    router.push(routes::applicationDetails, ApplicationEntity{.id = QStringLiteral("app-7")});
+    EXPECT_EQ(placeholderDetail(router.currentPage()), QStringLiteral("ApplicationDetailsPage app-7"));
+    router.push(routes::applicationDetails, NewSalePageArgument{});
+    EXPECT_EQ(router.currentPage()->objectName(), QStringLiteral("routeError"));
 }
 
 TEST(AppRouter, SignInPasswordNeedsTheCompanyTexts) {
