@@ -34,12 +34,14 @@ public:
         auto* self = this;
         try {
             if constexpr (std::is_void_v<T>) {
-                co_await fn();
+                auto running = fn();  // named: GCC 12 mishandles temporaries awaited inside try
+                co_await std::move(running);
                 self->release(mine);
                 mine->complete();
                 co_return;
             } else {
-                T value = co_await fn();
+                auto running = fn();
+                T value = co_await std::move(running);
                 self->release(mine);
                 mine->complete(value);
                 co_return value;
@@ -70,11 +72,13 @@ public:
         if (previous) co_await previous->wait();  // a link's completer never carries an error
         try {
             if constexpr (std::is_void_v<T>) {
-                co_await fn();
+                auto running = fn();  // named: GCC 12 mishandles temporaries awaited inside try
+                co_await std::move(running);
                 mine->complete();
                 co_return;
             } else {
-                T value = co_await fn();
+                auto running = fn();
+                T value = co_await std::move(running);
                 mine->complete();
                 co_return value;
             }

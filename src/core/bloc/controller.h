@@ -328,7 +328,8 @@ private:
     template <class E>
     static QCoro::Task<void> runHandler(QPointer<ControllerBase> self, std::shared_ptr<Registration<E>> reg, E event, Emitter emit) {
         try {
-            co_await reg->handler(std::move(event), emit);
+            auto running = reg->handler(std::move(event), emit);  // named: see async.h
+            co_await std::move(running);
         } catch (const HandlerCancelled&) {
         } catch (...) {
             if (self) static_cast<Bloc*>(self.data())->reportError(std::current_exception());

@@ -43,10 +43,19 @@ public:
             if (const auto* col = t->column(n)) addColumnIfNotExists(s_, *t, *col);
         }
     }
+    // An index on a column that an older table lacks cannot be made yet; the self-repair that
+    // follows adds the column and then the index. Failing here would fail every later start too.
     void indexes(std::initializer_list<const char*> names) {
         for (const char* n : names) {
             const auto* i = c_.index(n);
-            if (i && c_.table(i->table)) s_.exec(i->createSql(true));
+            if (!i || !c_.table(i->table)) continue;
+            try {
+                s_.exec(i->createSql(true));
+            } catch (...) {
+                auto error = std::current_exception();
+                if (describesUnusableDatabaseFile(error) || !lacksIndexedColumn(*i)) throw;
+                Log::w(QStringLiteral("TovixSqliteDatabase: the index %1 waits for its columns").arg(QString::fromUtf8(i->name)), error);
+            }
         }
     }
     void drop(const char* table) {
@@ -57,6 +66,24 @@ public:
     }
 
 private:
+    bool lacksIndexedColumn(const IndexInfo& index) {
+        std::set<std::string> present;
+        auto stmt = s_.prepare("PRAGMA table_info(" + quoteIdent(index.table) + ")");
+        while (stmt->step()) present.insert(std::string(stmt->utf8(1)));
+        const std::string columns = index.columns;
+        std::size_t start = 0;
+        while (start < columns.size()) {
+            std::size_t end = columns.find(',', start);
+            if (end == std::string::npos) end = columns.size();
+            std::string name = columns.substr(start, end - start);
+            name.erase(0, name.find_first_not_of(' '));
+            name.erase(name.find_last_not_of(' ') + 1);
+            if (!present.count(name)) return true;
+            start = end + 1;
+        }
+        return false;
+    }
+
     Session& s_;
     const SchemaCatalogue& c_;
 };

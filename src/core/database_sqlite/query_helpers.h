@@ -132,7 +132,9 @@ QCoro::Task<void> readWhileOwed(std::shared_ptr<WatchState<T>> st) {
         std::optional<T> value;
         std::exception_ptr error;
         try {
-            value.emplace(co_await st->read());
+            // Named first: GCC 12 destroys a temporary awaited inside a try twice.
+            auto reading = st->read();
+            value.emplace(co_await std::move(reading));
         } catch (...) {
             error = std::current_exception();
         }

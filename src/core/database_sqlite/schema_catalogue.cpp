@@ -24,6 +24,55 @@
 #include "core/database_sqlite/tables/shop_tables.h"
 #include "core/database_sqlite/tables/user_tables.h"
 
+// Order, customer, debt, loyalty, queue, sync and goods-receipt tables.
+#include "core/database_sqlite/tables/client_debt_contact_phone_table.h"
+#include "core/database_sqlite/tables/client_debt_payment_id_table.h"
+#include "core/database_sqlite/tables/client_debt_table.h"
+#include "core/database_sqlite/tables/client_debt_transaction_customer_phone_table.h"
+#include "core/database_sqlite/tables/client_debt_transaction_payment_table.h"
+#include "core/database_sqlite/tables/client_debt_transaction_table.h"
+#include "core/database_sqlite/tables/customer_card_table.h"
+#include "core/database_sqlite/tables/customer_group_table.h"
+#include "core/database_sqlite/tables/customer_list_column_table.h"
+#include "core/database_sqlite/tables/customer_phone_number_table.h"
+#include "core/database_sqlite/tables/customer_table.h"
+#include "core/database_sqlite/tables/loyalty_program_level_table.h"
+#include "core/database_sqlite/tables/loyalty_program_table.h"
+#include "core/database_sqlite/tables/order_customer_phone_number_table.h"
+#include "core/database_sqlite/tables/order_customer_table.h"
+#include "core/database_sqlite/tables/order_debt_payment_table.h"
+#include "core/database_sqlite/tables/order_debt_table.h"
+#include "core/database_sqlite/tables/order_item_marking_code_info_table.h"
+#include "core/database_sqlite/tables/order_item_marking_code_table.h"
+#include "core/database_sqlite/tables/order_item_product_currency_price_table.h"
+#include "core/database_sqlite/tables/order_item_product_custom_field_table.h"
+#include "core/database_sqlite/tables/order_item_product_promo_shop_table.h"
+#include "core/database_sqlite/tables/order_item_product_promo_table.h"
+#include "core/database_sqlite/tables/order_item_product_set_product_table.h"
+#include "core/database_sqlite/tables/order_item_product_shop_price_table.h"
+#include "core/database_sqlite/tables/order_item_product_shop_stock_table.h"
+#include "core/database_sqlite/tables/order_item_product_table.h"
+#include "core/database_sqlite/tables/order_item_seller_role_table.h"
+#include "core/database_sqlite/tables/order_item_seller_table.h"
+#include "core/database_sqlite/tables/order_item_table.h"
+#include "core/database_sqlite/tables/order_payment_company_payment_type_table.h"
+#include "core/database_sqlite/tables/order_payment_table.h"
+#include "core/database_sqlite/tables/order_promo_code_table.h"
+#include "core/database_sqlite/tables/order_skip_field_value_table.h"
+#include "core/database_sqlite/tables/order_skip_fields_table.h"
+#include "core/database_sqlite/tables/order_table.h"
+#include "core/database_sqlite/tables/order_user_table.h"
+#include "core/database_sqlite/tables/outbound_operation_dependency_table.h"
+#include "core/database_sqlite/tables/outbound_operation_table.h"
+#include "core/database_sqlite/tables/product_import_hidden_column_table.h"
+#include "core/database_sqlite/tables/product_import_item_table.h"
+#include "core/database_sqlite/tables/product_import_outbound_dependency_table.h"
+#include "core/database_sqlite/tables/product_import_outbound_operation_table.h"
+#include "core/database_sqlite/tables/product_import_table.h"
+#include "core/database_sqlite/tables/sync_global_state_table.h"
+#include "core/database_sqlite/tables/sync_metadata_table.h"
+#include "core/database_sqlite/tables/tovix_pay_pending_payment_table.h"
+
 #include <set>
 
 namespace tovix::sql {
@@ -51,6 +100,9 @@ SchemaCatalogue::SchemaCatalogue(std::vector<TableSlot> tables, std::vector<Inde
             if (c.foreignKey.table && c.foreignKey.onDelete != FkAction::None && c.foreignKey.onDelete != FkAction::Restrict) {
                 direct[c.foreignKey.table].push_back(t->name);
             }
+        }
+        for (const auto& c : t->constraints) {
+            if (!c.parent.empty() && c.onDelete != FkAction::None && c.onDelete != FkAction::Restrict) direct[c.parent].push_back(t->name);
         }
     }
     for (const auto* t : declared_) {
@@ -101,10 +153,10 @@ const SchemaCatalogue& SchemaCatalogue::main() {
             {2, "applications", &ApplicationTable::info},
             {3, "app_settings", &AppSettingsTable::info},
             {4, "price_tag_templates", &PriceTagTemplateTable::info},
-            {5, "sync_metadata", nullptr},
-            {6, "sync_global_state", nullptr},
+            {5, "sync_metadata", &SyncMetadataTable::info},
+            {6, "sync_global_state", &SyncGlobalStateTable::info},
             {7, "debug_proxy_settings", &DebugProxySettingsTable::info},
-            {8, "tovix_pay_pending_payment", nullptr},
+            {8, "tovix_pay_pending_payment", &TovixPayPendingPaymentTable::info},
             {9, "company", &CompanyTable::info},
             {10, "shops", &ShopTable::info},
             {11, "shop_phone_numbers", &ShopPhoneNumberTable::info},
@@ -129,45 +181,45 @@ const SchemaCatalogue& SchemaCatalogue::main() {
             {30, "product_set_products", &ProductSetProductTable::info},
             {31, "product_attributes", &ProductAttributeTable::info},
             {32, "product_supplier_stocks", &ProductSupplierStockTable::info},
-            {33, "product_imports", nullptr},
-            {34, "product_import_items", nullptr},
-            {35, "orders", nullptr},
-            {36, "order_customers", nullptr},
-            {37, "order_customer_phone_numbers", nullptr},
-            {38, "order_users", nullptr},
-            {39, "order_debts", nullptr},
-            {40, "order_debt_payments", nullptr},
-            {41, "order_skip_fields", nullptr},
-            {42, "order_skip_field_values", nullptr},
-            {43, "order_promo_codes", nullptr},
-            {44, "order_items", nullptr},
-            {45, "order_item_sellers", nullptr},
-            {46, "order_item_seller_roles", nullptr},
-            {47, "order_item_marking_codes", nullptr},
-            {48, "order_item_marking_code_infos", nullptr},
-            {49, "order_item_products", nullptr},
-            {50, "order_item_product_shop_stocks", nullptr},
-            {51, "order_item_product_shop_prices", nullptr},
-            {52, "order_item_product_currency_prices", nullptr},
-            {53, "order_item_product_promos", nullptr},
-            {54, "order_item_product_promo_shops", nullptr},
-            {55, "order_item_product_set_products", nullptr},
-            {56, "order_item_product_custom_fields", nullptr},
-            {57, "order_payments", nullptr},
-            {58, "order_payment_company_payment_types", nullptr},
-            {59, "customers", nullptr},
-            {60, "customer_phone_numbers", nullptr},
-            {61, "customer_cards", nullptr},
-            {62, "customer_groups", nullptr},
-            {63, "customer_list_columns", nullptr},
-            {64, "outbound_operations", nullptr},
-            {65, "outbound_operation_dependencies", nullptr},
-            {66, "client_debts", nullptr},
-            {67, "client_debt_payment_ids", nullptr},
-            {68, "client_debt_contact_phones", nullptr},
-            {69, "client_debt_transactions", nullptr},
-            {70, "client_debt_transaction_payments", nullptr},
-            {71, "client_debt_transaction_customer_phones", nullptr},
+            {33, "product_imports", &ProductImportTable::info},
+            {34, "product_import_items", &ProductImportItemTable::info},
+            {35, "orders", &OrderTable::info},
+            {36, "order_customers", &OrderCustomerTable::info},
+            {37, "order_customer_phone_numbers", &OrderCustomerPhoneNumberTable::info},
+            {38, "order_users", &OrderUserTable::info},
+            {39, "order_debts", &OrderDebtTable::info},
+            {40, "order_debt_payments", &OrderDebtPaymentTable::info},
+            {41, "order_skip_fields", &OrderSkipFieldsTable::info},
+            {42, "order_skip_field_values", &OrderSkipFieldValueTable::info},
+            {43, "order_promo_codes", &OrderPromoCodeTable::info},
+            {44, "order_items", &OrderItemTable::info},
+            {45, "order_item_sellers", &OrderItemSellerTable::info},
+            {46, "order_item_seller_roles", &OrderItemSellerRoleTable::info},
+            {47, "order_item_marking_codes", &OrderItemMarkingCodeTable::info},
+            {48, "order_item_marking_code_infos", &OrderItemMarkingCodeInfoTable::info},
+            {49, "order_item_products", &OrderItemProductTable::info},
+            {50, "order_item_product_shop_stocks", &OrderItemProductShopStockTable::info},
+            {51, "order_item_product_shop_prices", &OrderItemProductShopPriceTable::info},
+            {52, "order_item_product_currency_prices", &OrderItemProductCurrencyPriceTable::info},
+            {53, "order_item_product_promos", &OrderItemProductPromoTable::info},
+            {54, "order_item_product_promo_shops", &OrderItemProductPromoShopTable::info},
+            {55, "order_item_product_set_products", &OrderItemProductSetProductTable::info},
+            {56, "order_item_product_custom_fields", &OrderItemProductCustomFieldTable::info},
+            {57, "order_payments", &OrderPaymentTable::info},
+            {58, "order_payment_company_payment_types", &OrderPaymentCompanyPaymentTypeTable::info},
+            {59, "customers", &CustomerTable::info},
+            {60, "customer_phone_numbers", &CustomerPhoneNumberTable::info},
+            {61, "customer_cards", &CustomerCardTable::info},
+            {62, "customer_groups", &CustomerGroupTable::info},
+            {63, "customer_list_columns", &CustomerListColumnTable::info},
+            {64, "outbound_operations", &OutboundOperationTable::info},
+            {65, "outbound_operation_dependencies", &OutboundOperationDependencyTable::info},
+            {66, "client_debts", &ClientDebtTable::info},
+            {67, "client_debt_payment_ids", &ClientDebtPaymentIdTable::info},
+            {68, "client_debt_contact_phones", &ClientDebtContactPhoneTable::info},
+            {69, "client_debt_transactions", &ClientDebtTransactionTable::info},
+            {70, "client_debt_transaction_payments", &ClientDebtTransactionPaymentTable::info},
+            {71, "client_debt_transaction_customer_phones", &ClientDebtTransactionCustomerPhoneTable::info},
             {72, "users", &UserTable::info},
             {73, "user_shops", &UserShopTable::info},
             {74, "user_roles", &UserRoleTable::info},
@@ -180,8 +232,8 @@ const SchemaCatalogue& SchemaCatalogue::main() {
             {81, "company_supply_currencies", &CompanySupplyCurrencyTable::info},
             {82, "cheques", &ChequeTable::info},
             {83, "cheque_items", &ChequeItemTable::info},
-            {84, "loyalty_programs", nullptr},
-            {85, "loyalty_program_levels", nullptr},
+            {84, "loyalty_programs", &LoyaltyProgramTable::info},
+            {85, "loyalty_program_levels", &LoyaltyProgramLevelTable::info},
             {86, "company_bookmarks", &CompanyBookmarkTable::info},
             {87, "catalog_categories", &CatalogCategoryTable::info},
             {88, "catalog_category_parent_ids", &CatalogCategoryParentIdTable::info},
@@ -191,9 +243,9 @@ const SchemaCatalogue& SchemaCatalogue::main() {
             {92, "product_characteristics", &ProductCharacteristicTable::info},
             {93, "measurement_units", &MeasurementUnitTable::info},
             {94, "local_storage", &LocalStorageTable::info},
-            {95, "product_import_outbound_operations", nullptr},
-            {96, "product_import_outbound_dependencies", nullptr},
-            {97, "product_import_hidden_columns", nullptr},
+            {95, "product_import_outbound_operations", &ProductImportOutboundOperationTable::info},
+            {96, "product_import_outbound_dependencies", &ProductImportOutboundDependencyTable::info},
+            {97, "product_import_hidden_columns", &ProductImportHiddenColumnTable::info},
         },
         {
             {98, "shop_company_id", "shops", "company_id", false},

@@ -78,6 +78,7 @@ std::string TableInfo::createSql() const {
         }
         out += ")";
     }
+    for (const auto& c : constraints) out += ", " + c.sql;
     return out + ");";
 }
 
@@ -161,13 +162,11 @@ QString companionText(std::string_view typeName, const TableInfo& t, const SqlVa
     return out + QStringLiteral("rowid: Value.absent())");
 }
 
-void throwMissing(const TableInfo& t, const std::vector<std::string>& missing) {
-    std::string names;
-    for (const auto& m : missing) {
-        if (!names.empty()) names += ", ";
-        names += m;
-    }
-    throw std::invalid_argument("insert into " + t.name + " lacks the required column(s): " + names);
+void throwMissing(const TableInfo&, const std::vector<std::string>& missing, const QString& valuesText) {
+    // One line per field, named as the row names it.
+    std::string out = "Sorry, " + valuesText.toStdString() + " cannot be used for that because: ";
+    for (const auto& m : missing) out += "\n• " + m + ": This value was required, but isn't present";
+    throw std::invalid_argument(out);
 }
 
 }  // namespace table_detail

@@ -26,8 +26,11 @@
 // QByteArray BLOB; `col<&Row::f, Converter>` stores through a converter (Converter::Stored,
 // toSql, fromSql). Nullability follows std::optional. `.withDefault("'ru'")`, `.check("...")`,
 // `.primaryKey()` (table-level key in column order) and `.references(...)` add the rest.
-// Then add the table to its slot in schema_catalogue.cpp. Rows wider than Boost.Describe's
-// 52 members describe a base struct first (TOVIX_VALUE_EXTENDS).
+// A key over several columns that references another table goes into
+// `static constexpr std::array kConstraints{sql::TableConstraint{"foreign key ...", "parent",
+// sql::FkAction::Cascade}}`, written after the primary key; the parent lets the catalogue know
+// what a delete cascades to. Then add the table to its slot in schema_catalogue.cpp. Rows wider
+// than Boost.Describe's 52 members describe a base struct first (TOVIX_VALUE_EXTENDS).
 
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/sql_errors.h"
@@ -56,6 +59,20 @@ struct ForeignKey {
     FkAction onDelete = FkAction::None;
 };
 
+// A table-level constraint, written into CREATE TABLE as given. `parent` names the table that a
+// foreign-key constraint references.
+struct TableConstraint {
+    const char* sql = nullptr;
+    const char* parent = nullptr;
+    FkAction onDelete = FkAction::None;
+};
+
+struct TableConstraintInfo {
+    std::string sql;
+    std::string parent;
+    FkAction onDelete = FkAction::None;
+};
+
 // The run-time description of a column and a table, built once from the declaration.
 struct ColumnInfo {
     std::string name;
@@ -75,6 +92,7 @@ struct ColumnInfo {
 struct TableInfo {
     std::string name;
     std::vector<ColumnInfo> columns;
+    std::vector<TableConstraintInfo> constraints;
     std::string createSql() const;  // CREATE TABLE IF NOT EXISTS ... ;
     std::string addColumnSql(const ColumnInfo& column) const;
     std::vector<std::string> primaryKey() const;
@@ -301,7 +319,7 @@ std::string updateSql(const TableInfo& t, const std::vector<std::size_t>& column
 std::string selectSql(const TableInfo& t, std::string_view alias);
 std::string columnList(const TableInfo& t, std::string_view alias);
 QString companionText(std::string_view typeName, const TableInfo& t, const SqlValue* const* values);
-[[noreturn]] void throwMissing(const TableInfo& t, const std::vector<std::string>& missing);
+[[noreturn]] void throwMissing(const TableInfo& t, const std::vector<std::string>& missing, const QString& valuesText);
 }  // namespace table_detail
 
 template <class Derived, class RowT>
@@ -335,6 +353,11 @@ public:
                 ci.foreignKey = c.fk;
                 t.columns.push_back(std::move(ci));
             });
+            if constexpr (requires { Derived::kConstraints; }) {
+                for (const TableConstraint& c : Derived::kConstraints) {
+                    t.constraints.push_back(TableConstraintInfo{c.sql, c.parent ? c.parent : "", c.onDelete});
+                }
+            }
             return t;
         }();
         return table;
@@ -414,6 +437,9 @@ public:
         s.noteWrite(Derived::kName, mode == InsertMode::InsertOrReplace);
     }
 
+    // INSERT ... ON CONFLICT (key) DO UPDATE of every column: the stored row becomes `row`, a
+    // null field clearing its column, and the rows that reference it stay (a replace would
+    // delete them). A write that must leave other columns as stored uses a companion.
     static void upsert(Session& s, const Row& row) { insert(s, row, InsertMode::Upsert); }
 
     // Writes the companion's present columns. An insert that lacks a required column is
@@ -428,6 +454,8 @@ public:
         s.noteWrite(Derived::kName, mode == InsertMode::InsertOrReplace);
     }
 
+    // Only the present columns: on update the absent ones keep their stored values, on insert
+    // they take their defaults; a present null clears.
     static void upsert(Session& s, const Companion<Derived>& c) { insert(s, c, InsertMode::Upsert); }
 
     // UPDATE of the companion's present columns on the rows that `where` selects.
@@ -558,7 +586,7 @@ public:
         return missing;
     }
     void checkInsert() const {
-        if (auto missing = missingForInsert(); !missing.empty()) table_detail::throwMissing(TableT::info(), missing);
+        if (auto missing = missingForInsert(); !missing.empty()) table_detail::throwMissing(TableT::info(), missing, text());
     }
 
     QString text() const {

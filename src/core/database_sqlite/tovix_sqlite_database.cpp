@@ -7,6 +7,7 @@
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/migration.h"
+#include "core/database_sqlite/migration_hooks.h"
 #include "core/debugging/log.h"
 
 #include <QDateTime>
@@ -35,7 +36,7 @@ std::function<void(std::exception_ptr)>& reporter() {
     return r;
 }
 MigrationHooks& hooks() {
-    static MigrationHooks h;
+    static MigrationHooks h = defaultMigrationHooks();
     return h;
 }
 
@@ -227,7 +228,8 @@ QCoro::Task<std::shared_ptr<TovixSqliteDatabase>> TovixSqliteDatabase::open(bool
 
 namespace {
 QCoro::Task<void> probe(TovixSqliteDatabase& db) {
-    co_await db.run([](sql::Session& s) { s.scalar("select 1"); });
+    auto body = [](sql::Session& s) { s.scalar("select 1"); };
+    co_await db.run(std::move(body));
 }
 }  // namespace
 
@@ -235,7 +237,9 @@ QCoro::Task<std::shared_ptr<TovixSqliteDatabase>> TovixSqliteDatabase::openFile(
     auto db = std::make_shared<TovixSqliteDatabase>(path);
     std::exception_ptr first;
     try {
-        co_await probe(*db);
+        // Tasks awaited inside a try are named first (GCC 12 destroys such temporaries twice).
+        auto probing = probe(*db);
+        co_await std::move(probing);
         co_return db;
     } catch (...) {
         first = std::current_exception();
@@ -254,7 +258,8 @@ QCoro::Task<std::shared_ptr<TovixSqliteDatabase>> TovixSqliteDatabase::openFile(
         auto fresh = std::make_shared<TovixSqliteDatabase>(path);
         std::exception_ptr second;
         try {
-            co_await probe(*fresh);
+            auto probing = probe(*fresh);
+            co_await std::move(probing);
             co_return fresh;
         } catch (...) {
             second = std::current_exception();
@@ -281,7 +286,8 @@ void TovixSqliteDatabase::moveCorruptDatabaseFiles(const QString& path) {
 QCoro::Task<void> TovixSqliteDatabase::closeQuietly(std::shared_ptr<TovixSqliteDatabase> database) {
     if (!database) co_return;
     try {
-        co_await database->close();
+        auto closing = database->close();
+        co_await std::move(closing);
     } catch (...) {
         Log::e(QStringLiteral("TovixSqliteDatabase.open could not close the failed connection"), std::current_exception());
     }

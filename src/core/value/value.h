@@ -266,11 +266,17 @@ constexpr std::string_view typeNameOf() {
     return tovixTypeName(static_cast<const T*>(nullptr));
 }
 
+// An enumerator's name. One spelled with a trailing underscore only because its name is a C++
+// keyword (`delete_`) is named without it: the stored and sent text is "delete".
+constexpr std::string_view enumeratorName(std::string_view spelled) {
+    return spelled.size() > 1 && spelled.back() == '_' ? spelled.substr(0, spelled.size() - 1) : spelled;
+}
+
 template <class E>
 std::optional<E> enumFromName(std::string_view name) {
     std::optional<E> out;
     boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto d) {
-        if (!out && name == d.name) out = d.value;
+        if (!out && name == enumeratorName(d.name)) out = d.value;
     });
     return out;
 }
@@ -279,7 +285,7 @@ template <class E>
 std::string_view enumName(E value) {
     std::string_view out;
     boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto d) {
-        if (out.empty() && value == d.value) out = d.name;
+        if (out.empty() && value == d.value) out = enumeratorName(d.name);
     });
     return out;
 }

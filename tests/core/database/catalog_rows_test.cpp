@@ -4,6 +4,18 @@
 #include "core/database_sqlite/tables/catalog_category_tables.h"
 #include "core/database_sqlite/tables/catalog_reference_tables.h"
 #include "core/database_sqlite/tables/catalog_table_settings_table.h"
+#include "core/database_sqlite/tables/app_settings_table.h"
+#include "core/database_sqlite/tables/application_table.h"
+#include "core/database_sqlite/tables/cashbox_tables.h"
+#include "core/database_sqlite/tables/cheque_tables.h"
+#include "core/database_sqlite/tables/company_bookmark_table.h"
+#include "core/database_sqlite/tables/company_currency_tables.h"
+#include "core/database_sqlite/tables/company_payment_type_table.h"
+#include "core/database_sqlite/tables/company_table.h"
+#include "core/database_sqlite/tables/debug_proxy_settings_table.h"
+#include "core/database_sqlite/tables/hydrated_state_table.h"
+#include "core/database_sqlite/tables/local_storage_table.h"
+#include "core/database_sqlite/tables/permission_tables.h"
 #include "core/database_sqlite/tables/price_tag_template_table.h"
 #include "core/database_sqlite/tables/product_detail_tables.h"
 #include "core/database_sqlite/tables/product_link_tables.h"
@@ -11,6 +23,8 @@
 #include "core/database_sqlite/tables/product_settings_tables.h"
 #include "core/database_sqlite/tables/product_stock_price_tables.h"
 #include "core/database_sqlite/tables/product_tables.h"
+#include "core/database_sqlite/tables/shop_tables.h"
+#include "core/database_sqlite/tables/user_tables.h"
 
 #include <QTimeZone>
 
@@ -33,6 +47,18 @@ V sampleValue(const sql::ColumnInfo& column, int index) {
         return index + 0.25;
     } else if constexpr (std::is_same_v<V, QDateTime>) {
         return kSavedAt.addSecs(index);
+    } else if constexpr (std::is_same_v<V, QList<QString>>) {
+        return QList<QString>{QString::fromStdString(column.name), QStringLiteral("+998 90 \"1\"")};
+    } else if constexpr (std::is_enum_v<V>) {
+        // The enumerators in turn, so that each column gets another one.
+        using Enumerators = boost::describe::describe_enumerators<V>;
+        const int wanted = index % int(boost::mp11::mp_size<Enumerators>::value);
+        V out{};
+        int i = 0;
+        boost::mp11::mp_for_each<Enumerators>([&](auto d) {
+            if (i++ == wanted) out = d.value;
+        });
+        return out;
     } else {
         static_assert(sizeof(V) == 0, "no sample for this column type");
     }
@@ -157,6 +183,18 @@ TEST_F(CatalogueRowsTest, ReferenceRowsRoundTrip) {
 
 TEST_F(CatalogueRowsTest, SettingsAndTemplateRowsRoundTrip) {
     roundTripAll<ProductSettingsTable, ProductSettingDiscountTable, PriceTagTemplateTable, CatalogTableSettingsTable>(*db_);
+}
+
+TEST_F(CatalogueRowsTest, CompanyShopAndStaffRowsRoundTrip) {
+    roundTripAll<CompanyTable, ShopTable, ShopPhoneNumberTable, ShopWorkingHourTable, ShopCashBoxTable, CashboxTable,
+                 CashboxPaymentTypeTable, CompanyPaymentTypeTable, CompanyCurrencyTable, CompanyCurrencyRateTable,
+                 CompanySupplyCurrencyTable, UserTable, UserShopTable, UserRoleTable, UserPermissionsTable,
+                 PermissionSectionTable, PermissionTable, ChequeTable, ChequeItemTable, CompanyBookmarkTable,
+                 ApplicationTable>(*db_);
+}
+
+TEST_F(CatalogueRowsTest, SettingsAndStateRowsRoundTrip) {
+    roundTripAll<LocalStorageTable, AppSettingsTable, HydratedStateTable, DebugProxySettingsTable>(*db_);
 }
 
 TEST_F(CatalogueRowsTest, ProductRowNamesItsRevisionFieldAfterTheRecord) {
@@ -288,7 +326,7 @@ TEST_F(CatalogueRowsTest, InsertsLackingARequiredValueAreRefusedBeforeAnySql) {
             }
             return "";
         });
-        EXPECT_NE(error.find(std::string(": ") + c.missing), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("\u2022 ") + c.missing + ": This value was required, but isn't present"), std::string::npos) << error;
     }
     RawDb raw(dbPath());
     for (const char* t : {"brands", "catalog_categories", "measurement_units", "catalog_table_settings", "price_tag_templates"}) {

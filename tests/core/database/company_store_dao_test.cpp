@@ -97,7 +97,14 @@ TEST_F(CompanyStoreDaoTest, BookmarksComeInDisplayOrderAndAreReplacedPerCompany)
     EXPECT_TRUE(runTask(dao.getForCompany("B")).isEmpty());
     EXPECT_EQ(runTask(dao.getForCompany("A")).front(), moved);
 
-    runTask(dao.replaceForCompany("A", {}));
+    // A stored snapshot sets every column: its absent server id clears the one stored.
+    runTask(dao.replaceForCompany("B", {bookmark("b1", "B", 0)}));
+    const auto back = runTask(dao.getForCompany("B"));
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back.front().serverId, std::nullopt);
+    EXPECT_TRUE(runTask(dao.getForCompany("A")).isEmpty());
+
+    runTask(dao.replaceForCompany("B", {}));
     EXPECT_TRUE(runTask(dao.getAll()).isEmpty());
 }
 

@@ -7,6 +7,9 @@
 #include "core/database_sqlite/sql_errors.h"
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tovix::test {
 namespace {
 
@@ -154,6 +157,9 @@ TEST_F(DaoTest, AppSettingsDefaultsAndSingleColumnWrites) {
     runTask(dao.writePriceTagId(std::nullopt));  // creates the row with no template
     EXPECT_EQ(onDb(*db, [](sql::Session& s) { return AppSettingsTable::select(s); }),
               (QList<AppSettingsTableData>{{"default", false, "ru", "pdf", std::nullopt, "leftover"}}));
+    // A change of the table gives the language code again, unchanged as it is.
+    ASSERT_TRUE(waitUntil([&] { return locales.size() == 2; }));
+    EXPECT_EQ(locales[1], "ru");
 
     runTask(dao.writeLocaleCode("en"));
     runTask(dao.writeReadScaleWeight(true));  // touches only its own column
@@ -165,9 +171,11 @@ TEST_F(DaoTest, AppSettingsDefaultsAndSingleColumnWrites) {
     runTask(dao.writePriceTagId(std::nullopt));
     EXPECT_EQ(runTask(dao.readPriceTagId()), std::nullopt);
 
-    ASSERT_TRUE(waitUntil([&] { return locales.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return locales.size() >= 3 && locales.back() == "en"; }));
     pumpEvents(30ms);
-    EXPECT_EQ(locales, (std::vector<QString>{"ru", "en"}));
+    std::vector<QString> changes;
+    std::unique_copy(locales.begin(), locales.end(), std::back_inserter(changes));
+    EXPECT_EQ(changes, (std::vector<QString>{"ru", "en"}));
 }
 
 TEST_F(DaoTest, HydratedStateStoresOneTextPerKey) {

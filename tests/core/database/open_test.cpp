@@ -1,9 +1,11 @@
 #include "database_fixture.h"
 
 #include "core/database_sqlite/sql_errors.h"
+#include "log_capture.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace tovix::test {
@@ -30,6 +32,9 @@ TEST_F(OpenTest, NotADatabaseIsMovedAsideOnlyWhenAllowed) {
     };
     const QByteArray original = contents(dbPath());
     const QByteArray originalWal = contents(dbPath() + "-wal");
+    LogCapture log;
+    const QString untouched = QStringLiteral("TovixSqliteDatabase.open failed, database file left untouched: ") + dbPath();
+    const QString movingAside = QStringLiteral("TovixSqliteDatabase.open found an unusable database file, moving it aside: ") + dbPath();
 
     // Kept: the error comes back and the files stay as they were.
     try {
@@ -41,6 +46,8 @@ TEST_F(OpenTest, NotADatabaseIsMovedAsideOnlyWhenAllowed) {
     EXPECT_EQ(contents(dbPath()), original);
     EXPECT_EQ(contents(dbPath() + "-wal"), originalWal);
     EXPECT_TRUE(folderEntries().filter(QStringLiteral(".corrupt.")).isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("ERROR"), untouched), 1);
+    EXPECT_EQ(log.count(QStringLiteral("ERROR"), movingAside), 0);
 
     // Allowed: every file of the set gets the one suffix, and a fresh database opens.
     const QStringList present = folderEntries();
@@ -61,6 +68,35 @@ TEST_F(OpenTest, NotADatabaseIsMovedAsideOnlyWhenAllowed) {
     EXPECT_EQ(contents(tempPath("tovix.sqlite-wal.corrupt." + stamp)), originalWal);
     RawDb raw(dbPath());
     EXPECT_EQ(raw.one("PRAGMA user_version"), "22");
+    EXPECT_EQ(log.count(QStringLiteral("ERROR"), movingAside), 1);
+    EXPECT_EQ(log.count(QStringLiteral("ERROR"), untouched), 1);  // only the first attempt's
+    EXPECT_EQ(log.count(QStringLiteral("TovixSqliteDatabase.open failed on the replacement database")), 0);
+}
+
+TEST_F(OpenTest, AFailingReplacementEndsTheOpenWithItsOwnErrorAndKeepsTheMovedFile) {
+    writeGarbage(dbPath());
+    // The fresh file fails in its creation step; the first open never gets that far.
+    std::atomic<int> creations = 0;
+    sql::MigrationHooks failing;
+    failing.writeLegacyRowAdoptionPending = [&creations](sql::Session&, bool) {
+        ++creations;
+        throw sql::SqliteError(10 | (1 << 8), "replacement refused");  // an I/O error
+    };
+    TovixSqliteDatabase::setMigrationHooks(failing);
+    struct Restore {
+        ~Restore() { TovixSqliteDatabase::setMigrationHooks({}); }
+    } restore;
+    LogCapture log;
+    try {
+        openDb(/*keepUnusableFile=*/false);
+        ADD_FAILURE() << "the replacement opened";
+    } catch (const sql::SqliteError& e) {
+        EXPECT_EQ(e.extendedCode(), 266);  // the second error, not the first (26)
+    }
+    EXPECT_EQ(creations, 1);  // no third attempt
+    EXPECT_EQ(folderEntries().filter(QRegularExpression(QStringLiteral("^tovix\\.sqlite\\.corrupt\\.\\d+$"))).size(), 1);
+    EXPECT_EQ(log.count(QStringLiteral("ERROR"), QStringLiteral("TovixSqliteDatabase.open failed on the replacement database: ") + dbPath()), 1);
+    EXPECT_EQ(log.count(QStringLiteral("TovixSqliteDatabase.open failed, database file left untouched")), 0);
 }
 
 TEST_F(OpenTest, LockedFileIsNeverMovedAside) {

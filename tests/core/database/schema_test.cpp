@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/migration.h"
 #include "core/database_sqlite/tables/app_settings_table.h"
+#include "log_capture.h"
 
 #include <QDir>
 
@@ -35,23 +36,65 @@ const StoredSql kTableSql[] = {
      R"(CREATE TABLE "company_bookmarks" ("local_id" TEXT NOT NULL, "company_id" TEXT NOT NULL, "entity_type" TEXT NOT NULL, "entity_id" TEXT NOT NULL, "bookmark_position" INTEGER NOT NULL, "server_id" TEXT NULL, "entity_name" TEXT NULL, "entity_image" TEXT NULL, "sync_status" TEXT NOT NULL, "pending_op" TEXT NOT NULL, "updated_at" TEXT NOT NULL, "server_updated_at" TEXT NOT NULL, PRIMARY KEY ("local_id")))"},
     {"company",
      R"(CREATE TABLE "company" ("id" TEXT NOT NULL, "country_id" TEXT NULL, "time_zone_id" TEXT NULL, "name" TEXT NULL, "email" TEXT NULL, "legal_name" TEXT NULL, "address" TEXT NULL, "legal_country_id" TEXT NULL, "postcode" TEXT NULL, "inn" TEXT NULL, "mfo" TEXT NULL, "subdomen" TEXT NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "created_at" TEXT NULL, "shops_count" INTEGER NULL, "last_purchase_date" TEXT NULL, "segment_id" TEXT NULL, "segment_name" TEXT NULL, "is_blocked" INTEGER NULL CHECK ("is_blocked" IN (0, 1)), "time_zone_name" TEXT NULL, "time_zone_gmt" TEXT NULL, "is_paid" INTEGER NULL CHECK ("is_paid" IN (0, 1)), "is_test" INTEGER NULL CHECK ("is_test" IN (0, 1)), "login_from_web" INTEGER NULL CHECK ("login_from_web" IN (0, 1)), "finances_enabled" INTEGER NULL CHECK ("finances_enabled" IN (0, 1)), "sales_manager" TEXT NULL, "service_manager" TEXT NULL, "link_to_amocrm" TEXT NULL, "chargebee_client_id" TEXT NULL, PRIMARY KEY ("id")))"},
+    {"shops",
+     R"(CREATE TABLE "shops" ("id" TEXT NOT NULL, "company_id" TEXT NOT NULL REFERENCES company (id) ON DELETE CASCADE, "name" TEXT NULL, "cheque_id" TEXT NULL, "quadrature" REAL NULL, "facebook" TEXT NULL, "instagram" TEXT NULL, "telegram" TEXT NULL, "website" TEXT NULL, "has_unique_details" INTEGER NULL CHECK ("has_unique_details" IN (0, 1)), "legal_name" TEXT NULL, "address" TEXT NULL, "legal_country_id" TEXT NULL, "postcode" TEXT NULL, "cash_boxes_count" INTEGER NULL, "color" TEXT NULL, "nds" TEXT NULL, "inn" TEXT NULL, "company_inn" TEXT NULL, PRIMARY KEY ("id", "company_id")))"},
+    {"shop_working_hours",
+     R"(CREATE TABLE "shop_working_hours" ("shop_id" TEXT NOT NULL REFERENCES shops (id) ON DELETE CASCADE, "id" TEXT NULL, "week_day" INTEGER NULL, "start_time" TEXT NULL, "end_time" TEXT NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), PRIMARY KEY ("shop_id", "id")))"},
+    {"cashbox_payment_types",
+     R"(CREATE TABLE "cashbox_payment_types" ("cashbox_id" TEXT NOT NULL REFERENCES cashboxes (id) ON DELETE CASCADE, "id" TEXT NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "company_payment_type_id" TEXT NULL, "company_id" TEXT NULL, "payment_type_id" TEXT NULL, "payment_type_name" TEXT NULL, "token" TEXT NULL, "name" TEXT NULL, "is_cash_payment_type" INTEGER NULL CHECK ("is_cash_payment_type" IN (0, 1)), "sequence" INTEGER NULL, "dont_show_in_make_payment" INTEGER NULL CHECK ("dont_show_in_make_payment" IN (0, 1)), PRIMARY KEY ("cashbox_id", "id", "company_payment_type_id")))"},
+    {"company_payment_types",
+     R"(CREATE TABLE "company_payment_types" ("id" TEXT NOT NULL, "company_id" TEXT NULL, "payment_type_id" TEXT NULL, "payment_type_name" TEXT NULL, "token" TEXT NULL, "name" TEXT NULL, "is_cash_payment_type" INTEGER NULL CHECK ("is_cash_payment_type" IN (0, 1)), "sequence" INTEGER NULL, "dont_show_in_make_payment" INTEGER NULL CHECK ("dont_show_in_make_payment" IN (0, 1)), "is_editable" INTEGER NULL CHECK ("is_editable" IN (0, 1)), PRIMARY KEY ("id")))"},
+    {"company_currencies",
+     R"(CREATE TABLE "company_currencies" ("company_id" TEXT NOT NULL, "retail_currency_type" TEXT NULL, "retail_currency_code" TEXT NULL, "retail_currency_precision" INTEGER NULL, PRIMARY KEY ("company_id")))"},
+    {"company_supply_currencies",
+     R"(CREATE TABLE "company_supply_currencies" ("company_id" TEXT NOT NULL REFERENCES company_currencies (company_id) ON DELETE CASCADE, "code" TEXT NULL, "type" TEXT NULL, PRIMARY KEY ("company_id", "code")))"},
+    {"users",
+     R"(CREATE TABLE "users" ("id" TEXT NOT NULL, "external_id" INTEGER NULL, "company_id" TEXT NULL, "phone_number" TEXT NULL, "first_name" TEXT NULL, "last_name" TEXT NULL, "birth_date" TEXT NULL, "gender" TEXT NULL, "can_login_from_mobile_app" INTEGER NULL CHECK ("can_login_from_mobile_app" IN (0, 1)), "can_login_from_multiple_devices" INTEGER NULL CHECK ("can_login_from_multiple_devices" IN (0, 1)), "num_of_devices" INTEGER NULL, "status_id" TEXT NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "image" TEXT NULL, "image_url" TEXT NULL, "is_image_avatar" INTEGER NULL CHECK ("is_image_avatar" IN (0, 1)), "language" TEXT NULL, "theme" TEXT NULL, "current_cashbox_id" TEXT NULL, "current_shop_id" TEXT NULL, "created_at" TEXT NULL, "updated_at" TEXT NULL, "deleted_at" INTEGER NULL, "telegram_id" INTEGER NULL, PRIMARY KEY ("id")))"},
+    {"user_shops",
+     R"(CREATE TABLE "user_shops" ("user_id" TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE, "shop_id" TEXT NULL, "shop_name" TEXT NULL, PRIMARY KEY ("user_id", "shop_id")))"},
+    {"user_permissions", R"(CREATE TABLE "user_permissions" ("user_id" TEXT NOT NULL, PRIMARY KEY ("user_id")))"},
+    {"permission_sections",
+     R"(CREATE TABLE "permission_sections" ("user_id" TEXT NOT NULL REFERENCES user_permissions (user_id) ON DELETE CASCADE, "section_id" TEXT NULL, "key" TEXT NULL, "sequence_number" INTEGER NULL, PRIMARY KEY ("user_id", "section_id")))"},
+    {"permissions",
+     R"(CREATE TABLE "permissions" ("user_id" TEXT NOT NULL REFERENCES user_permissions (user_id) ON DELETE CASCADE, "section_id" TEXT NULL, "nested_under_id" TEXT NULL, "permission_id" TEXT NULL, "name" TEXT NULL, "route" TEXT NULL, "description" TEXT NULL, "sequence_number" INTEGER NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "slug" TEXT NULL, PRIMARY KEY ("user_id", "section_id", "permission_id")))"},
+    {"cheques",
+     R"(CREATE TABLE "cheques" ("id" TEXT NOT NULL, "name" TEXT NULL, "company_id" TEXT NULL, "has_logo" INTEGER NULL CHECK ("has_logo" IN (0, 1)), "logo" TEXT NULL, "local_logo_url" TEXT NULL, "width" REAL NULL, "length" REAL NULL, "alignment_type" TEXT NULL, "x_axis" REAL NULL, "y_axis" REAL NULL, "rotation" REAL NULL, "has_information_block" INTEGER NULL CHECK ("has_information_block" IN (0, 1)), "has_additional_info" INTEGER NULL CHECK ("has_additional_info" IN (0, 1)), "has_lower_block" INTEGER NULL CHECK ("has_lower_block" IN (0, 1)), "display_text" TEXT NULL, "has_bar_code" INTEGER NULL CHECK ("has_bar_code" IN (0, 1)), "is_default" INTEGER NULL CHECK ("is_default" IN (0, 1)), "logo_image_id" TEXT NULL, "logo_image_file_url" TEXT NULL, "logo_image_file_name" TEXT NULL, "logo_image_width" REAL NULL, "logo_image_height" REAL NULL, "logo_image_x_axis" REAL NULL, "logo_image_y_axis" REAL NULL, "logo_image_rotation" REAL NULL, "logo_image_container_height" REAL NULL, PRIMARY KEY ("id")))"},
+    {"cheque_items",
+     R"(CREATE TABLE "cheque_items" ("cheque_id" TEXT NOT NULL REFERENCES cheques (id) ON DELETE CASCADE, "item_id" TEXT NULL, "cheque_option_id" TEXT NULL, "product_characteristic_id" TEXT NULL, "sequence_number" INTEGER NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), "option_id" TEXT NULL, "option_block_type" TEXT NULL, "option_name" TEXT NULL, "option_sequence_number" INTEGER NULL, PRIMARY KEY ("cheque_id", "item_id")))"},
+    {"applications",
+     R"(CREATE TABLE "applications" ("id" TEXT NOT NULL, "session_id" TEXT NULL, "language" TEXT NULL, "name" TEXT NULL, "phone_numbers_json" TEXT NULL, "email" TEXT NULL, "site" TEXT NULL, "short_description" TEXT NULL, "full_description" TEXT NULL, "image" TEXT NULL, "price" REAL NULL, "price_info" TEXT NULL, "price_currency" TEXT NULL, "trial_days_limit" INTEGER NULL, "created_by" TEXT NULL, "category" TEXT NULL, "footer_install_info" TEXT NULL, "event_activate" TEXT NULL, "event_edit" TEXT NULL, "event_deactivate" TEXT NULL, "status" INTEGER NULL, "created_at" TEXT NULL, "deleted_at" TEXT NULL, "app_company_status" INTEGER NULL, "app_activate_date" TEXT NULL, PRIMARY KEY ("id")))"},
 };
 
 // Every table of this build with its column count, in creation order.
 const std::pair<const char*, int> kTables[] = {
-    {"hydrated_state", 2}, {"applications", 25}, {"app_settings", 6}, {"price_tag_templates", 8}, {"debug_proxy_settings", 4},
+    {"hydrated_state", 2}, {"applications", 25}, {"app_settings", 6}, {"price_tag_templates", 8},
+    {"sync_metadata", 12}, {"sync_global_state", 7}, {"debug_proxy_settings", 4}, {"tovix_pay_pending_payment", 2},
     {"company", 29}, {"shops", 19}, {"shop_phone_numbers", 2}, {"shop_working_hours", 6}, {"shop_cash_boxes", 6},
     {"cashboxes", 7}, {"cashbox_payment_types", 12}, {"catalog_table_settings", 5}, {"product_settings", 5},
     {"product_setting_discounts", 4}, {"products", 60}, {"product_barcodes", 3}, {"product_shop_stocks", 26},
     {"product_shop_prices", 13}, {"product_currency_prices", 10}, {"product_promos", 7}, {"product_promo_shops", 4},
     {"product_category_link", 11}, {"product_category_parent_ids", 3}, {"product_suppliers", 4},
-    {"product_custom_fields", 6}, {"product_set_products", 4}, {"product_attributes", 7}, {"product_supplier_stocks", 8},
-    {"users", 24}, {"user_shops", 3}, {"user_roles", 3}, {"user_permissions", 1},
-    {"permission_sections", 4}, {"permissions", 10}, {"company_payment_types", 10}, {"company_currencies", 4},
-    {"company_currency_rates", 4}, {"company_supply_currencies", 3}, {"cheques", 27}, {"cheque_items", 10},
-    {"company_bookmarks", 12}, {"catalog_categories", 10}, {"catalog_category_parent_ids", 2}, {"brands", 4},
-    {"suppliers", 9}, {"supplier_phone_numbers", 2}, {"product_characteristics", 10}, {"measurement_units", 7},
-    {"local_storage", 2},
+    {"product_custom_fields", 6}, {"product_set_products", 4}, {"product_attributes", 7},
+    {"product_supplier_stocks", 8}, {"product_imports", 13}, {"product_import_items", 13}, {"orders", 70},
+    {"order_customers", 6}, {"order_customer_phone_numbers", 2}, {"order_users", 6}, {"order_debts", 20},
+    {"order_debt_payments", 3}, {"order_skip_fields", 9}, {"order_skip_field_values", 3}, {"order_promo_codes", 2},
+    {"order_items", 29}, {"order_item_sellers", 8}, {"order_item_seller_roles", 4}, {"order_item_marking_codes", 3},
+    {"order_item_marking_code_infos", 4}, {"order_item_products", 28}, {"order_item_product_shop_stocks", 27},
+    {"order_item_product_shop_prices", 14}, {"order_item_product_currency_prices", 11},
+    {"order_item_product_promos", 8}, {"order_item_product_promo_shops", 5}, {"order_item_product_set_products", 5},
+    {"order_item_product_custom_fields", 7}, {"order_payments", 8}, {"order_payment_company_payment_types", 12},
+    {"customers", 41}, {"customer_phone_numbers", 2}, {"customer_cards", 5}, {"customer_groups", 4},
+    {"customer_list_columns", 3}, {"outbound_operations", 27}, {"outbound_operation_dependencies", 6},
+    {"client_debts", 27}, {"client_debt_payment_ids", 2}, {"client_debt_contact_phones", 2},
+    {"client_debt_transactions", 21}, {"client_debt_transaction_payments", 7},
+    {"client_debt_transaction_customer_phones", 3}, {"users", 24}, {"user_shops", 3}, {"user_roles", 3},
+    {"user_permissions", 1}, {"permission_sections", 4}, {"permissions", 10}, {"company_payment_types", 10},
+    {"company_currencies", 4}, {"company_currency_rates", 4}, {"company_supply_currencies", 3}, {"cheques", 27},
+    {"cheque_items", 10}, {"loyalty_programs", 10}, {"loyalty_program_levels", 6}, {"company_bookmarks", 12},
+    {"catalog_categories", 10}, {"catalog_category_parent_ids", 2}, {"brands", 4}, {"suppliers", 9},
+    {"supplier_phone_numbers", 2}, {"product_characteristics", 10}, {"measurement_units", 7}, {"local_storage", 2},
+    {"product_import_outbound_operations", 27}, {"product_import_outbound_dependencies", 6},
+    {"product_import_hidden_columns", 3},
 };
 
 const StoredSql kIndexSql[] = {
@@ -76,6 +119,36 @@ const StoredSql kIndexSql[] = {
     {"product_shop_price_shop", "CREATE INDEX product_shop_price_shop ON product_shop_prices (shop_id)"},
     {"product_category_link_category", "CREATE INDEX product_category_link_category ON product_category_link (category_id)"},
     {"product_supplier_supplier", "CREATE INDEX product_supplier_supplier ON product_suppliers (supplier_id)"},
+    {"product_import_company_shop", "CREATE INDEX product_import_company_shop ON product_imports (company_id, shop_id)"},
+    {"product_import_item_import", "CREATE INDEX product_import_item_import ON product_import_items (import_id)"},
+    {"product_import_item_card", "CREATE UNIQUE INDEX product_import_item_card ON product_import_items (import_id, product_id)"},
+    {"order_company_id", "CREATE INDEX order_company_id ON orders (company_id)"},
+    {"order_parent_id", "CREATE INDEX order_parent_id ON orders (parent_id)"},
+    {"order_number", "CREATE INDEX order_number ON orders (order_number)"},
+    {"order_display_sold_at", "CREATE INDEX order_display_sold_at ON orders (display_sold_at)"},
+    {"order_created_at", "CREATE INDEX order_created_at ON orders (created_at)"},
+    {"order_shop_id", "CREATE INDEX order_shop_id ON orders (shop_id)"},
+    {"order_customer_id", "CREATE INDEX order_customer_id ON orders (customer_id)"},
+    {"order_user_id", "CREATE INDEX order_user_id ON orders (user_id)"},
+    {"order_cashbox_history_id", "CREATE INDEX order_cashbox_history_id ON orders (cashbox_history_id)"},
+    {"order_error_type", "CREATE INDEX order_error_type ON orders (error_type)"},
+    {"order_number_lower", "CREATE INDEX order_number_lower ON orders (order_number_lower)"},
+    {"order_item_product_id", "CREATE INDEX order_item_product_id ON order_items (product_id)"},
+    {"order_item_seller_seller_id", "CREATE INDEX order_item_seller_seller_id ON order_item_sellers (seller_id)"},
+    {"order_payment_company_payment_type_id", "CREATE INDEX order_payment_company_payment_type_id ON order_payments (company_payment_type_id)"},
+    {"customer_created_offline", "CREATE INDEX customer_created_offline ON customers (created_offline)"},
+    {"customer_phone_number_value", "CREATE INDEX customer_phone_number_value ON customer_phone_numbers (phone_number)"},
+    {"customer_group_group_id", "CREATE INDEX customer_group_group_id ON customer_groups (group_id)"},
+    {"outbound_operation_operation_id", "CREATE INDEX outbound_operation_operation_id ON outbound_operations (operation_id)"},
+    {"outbound_operation_company_status_next", "CREATE INDEX outbound_operation_company_status_next ON outbound_operations (company_id, status, next_attempt_at_ms)"},
+    {"outbound_operation_entity_id", "CREATE INDEX outbound_operation_entity_id ON outbound_operations (entity_id)"},
+    {"outbound_operation_history_root", "CREATE INDEX outbound_operation_history_root ON outbound_operations (history_root_id, sequence)"},
+    {"outbound_operation_dependency_entity_id", "CREATE INDEX outbound_operation_dependency_entity_id ON outbound_operation_dependencies (entity_id)"},
+    {"client_debt_customer_id", "CREATE INDEX client_debt_customer_id ON client_debts (customer_id)"},
+    {"client_debt_shop_id", "CREATE INDEX client_debt_shop_id ON client_debts (shop_id)"},
+    {"client_debt_created_by_id", "CREATE INDEX client_debt_created_by_id ON client_debts (created_by_id)"},
+    {"client_debt_order_id", "CREATE INDEX client_debt_order_id ON client_debts (order_id)"},
+    {"client_debt_transaction_payment_company_payment_type_id", "CREATE INDEX client_debt_transaction_payment_company_payment_type_id ON client_debt_transaction_payments (company_payment_type_id)"},
 };
 
 class SchemaTest : public DatabaseTest {};
@@ -107,8 +180,10 @@ TEST_F(SchemaTest, FreshFileHoldsTheDeclaredSchemaAtVersion22InWalMode) {
 TEST_F(SchemaTest, ReopeningAnExistingFileIsNotACreation) {
     auto db = openDb();
     closeDb(db);
+    LogCapture log;
     db = openDb();
     EXPECT_FALSE(db->createdByThisOpen());
+    EXPECT_EQ(log.count(QStringLiteral("TovixSqliteDatabase: the file lack")), 0);  // a complete file is not repaired
     EXPECT_TRUE(onDb(*db, [](sql::Session& s) { return std::get<qint64>(*s.scalar("PRAGMA foreign_keys")) == 1; }));
 }
 
@@ -126,9 +201,15 @@ TEST_F(SchemaTest, MissingTableColumnAndIndexAreRepairedOnTheNextOpen) {
                            "CREATE TABLE extra_table (x TEXT)"),
                   "");
     }
+    LogCapture log;
     db = openDb();
     EXPECT_FALSE(db->createdByThisOpen());
     closeDb(db);
+    // What was created, in catalogue order: tables and their columns first, then the indexes.
+    EXPECT_EQ(log.count(QStringLiteral("WARNING"),
+                        QStringLiteral("TovixSqliteDatabase: the file lacked part of the schema, created app_settings.price_tag_id, "
+                                       "app_settings.price_tag_quantity_mode, company_bookmarks, cashbox_company_id")),
+              1);
 
     RawDb raw(dbPath());
     EXPECT_EQ(raw.one("select sql from sqlite_master where name = 'company_bookmarks'"), kTableSql[9].sql);
@@ -151,6 +232,7 @@ TEST_F(SchemaTest, AnEntityThatCannotBeCreatedIsSkippedAndTheOpenGoesOn) {
                            "DROP INDEX IF EXISTS cashbox_shop_id"),
                   "");
     }
+    LogCapture log;
     db = openDb();
     const auto columns = onDb(*db, [](sql::Session& s) {
         QStringList out;
@@ -163,6 +245,14 @@ TEST_F(SchemaTest, AnEntityThatCannotBeCreatedIsSkippedAndTheOpenGoesOn) {
     RawDb raw(dbPath());
     EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'cashbox_shop_id'"), "0");
     EXPECT_EQ(raw.one("select count(*) from sqlite_master where name in ('cashbox_payment_types', 'cashbox_id', 'cashbox_company_id')"), "3");
+    for (const char* label : {"cashboxes.shop_id", "cashbox_shop_id"}) {
+        EXPECT_EQ(log.count(QStringLiteral("ERROR"), QStringLiteral("TovixSqliteDatabase: the file lacks %1, and it could not be created").arg(label)), 1)
+            << label;
+    }
+    EXPECT_EQ(log.count(QStringLiteral("WARNING"),
+                        QStringLiteral("TovixSqliteDatabase: the file lacked part of the schema, created cashboxes.name, cashboxes.cheque_id, "
+                                       "cashboxes.e_pos, cashboxes.local_payment_types, cashbox_payment_types, cashbox_id, cashbox_company_id")),
+              1);
 }
 
 TEST_F(SchemaTest, OlderAndNewerVersionsAreBroughtTo22) {
@@ -220,6 +310,9 @@ TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
     }
     EXPECT_EQ(c.allTables().size(), std::size(kTables));
     EXPECT_EQ(c.allIndexes().size(), std::size(kIndexSql));
+    // Every slot is declared.
+    EXPECT_EQ(c.allTables().size(), 97u);
+    EXPECT_EQ(c.allIndexes().size(), 50u);
     EXPECT_EQ(c.table("products")->columns.size(), 60u);
     EXPECT_EQ(c.index("product_created_at")->createSql(true), "CREATE INDEX IF NOT EXISTS product_created_at ON products (created_at)");
     const auto& children = c.cascadeChildren("company");

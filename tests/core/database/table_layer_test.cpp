@@ -1,5 +1,6 @@
 #include "database_fixture.h"
 
+#include "core/database_sqlite/row_json.h"
 #include "core/database_sqlite/sql_errors.h"
 #include "core/database_sqlite/tables/app_settings_table.h"
 #include "core/database_sqlite/tables/application_table.h"
@@ -185,6 +186,33 @@ TEST_F(TableLayerTest, CompanionWritesOnlyItsPresentColumns) {
     EXPECT_EQ(h.missingForInsert(), std::vector<std::string>{"key"});
 }
 
+TEST_F(TableLayerTest, UpsertOfARowSetsEveryColumnWhileACompanionKeepsWhatItLeavesOut) {
+    const auto seen = onDb(*db, [](sql::Session& s) {
+        UserTable::insert(s, {.id = "u", .firstName = "Ann", .lastName = "Lee", .isActive = true});
+        UserShopTable::insert(s, {.userId = "u", .shopId = "s"});
+        QList<UserTableData> steps;
+        // A whole row: what it lacks is cleared, and the children stay (no delete and re-insert).
+        UserTable::upsert(s, UserTableData{.id = "u", .firstName = "Anna"});
+        steps << *UserTable::selectOne(s);
+        // A companion: the columns it leaves out keep their values; a present null clears.
+        UserTable::upsert(s, UserTableCompanion().set(&UserTableData::id, QStringLiteral("u")).set(&UserTableData::lastName, QStringLiteral("Kim")));
+        steps << *UserTable::selectOne(s);
+        UserTable::upsert(s, UserTableCompanion().set(&UserTableData::id, QStringLiteral("u")).set(&UserTableData::firstName, std::nullopt));
+        steps << *UserTable::selectOne(s);
+        // A new key inserts.
+        UserTable::upsert(s, UserTableData{.id = "v", .isActive = false});
+        steps << *UserTable::selectOne(s, "WHERE id = ?", QStringLiteral("v"));
+        const qint64 children = std::get<qint64>(*s.scalar("select count(*) from user_shops"));
+        return std::pair(steps, children);
+    });
+    ASSERT_EQ(seen.first.size(), 4);
+    EXPECT_EQ(seen.first[0], (UserTableData{.id = "u", .firstName = "Anna"}));
+    EXPECT_EQ(seen.first[1], (UserTableData{.id = "u", .firstName = "Anna", .lastName = "Kim"}));
+    EXPECT_EQ(seen.first[2], (UserTableData{.id = "u", .lastName = "Kim"}));
+    EXPECT_EQ(seen.first[3], (UserTableData{.id = "v", .isActive = false}));
+    EXPECT_EQ(seen.second, 1);
+}
+
 TEST_F(TableLayerTest, ConvertersStoreListsAndEnumsByTheirText) {
     const QDateTime at(QDate(2024, 1, 2), QTime(3, 4, 5, 6), Qt::UTC);
     const CompanyBookmarkTableData bookmark{"l1", "c", "product", "p1", 2, std::nullopt, "Milk", std::nullopt,
@@ -207,6 +235,19 @@ TEST_F(TableLayerTest, ConvertersStoreListsAndEnumsByTheirText) {
     EXPECT_EQ(stored.second.first[1].phoneNumbersJson, QList<QString>{});
     EXPECT_EQ(stored.second.first[2].phoneNumbersJson, (QList<QString>{"+1", "+2"}));
     EXPECT_EQ(stored.second.second, bookmark);
+
+    // The JSON form of a row: enums by their stored name, date-times as milliseconds, a
+    // converted list as the list itself.
+    const Json json = sql::rowJson<CompanyBookmarkTable>(bookmark);
+    ASSERT_EQ(json.size(), 12u);
+    EXPECT_EQ(json.begin().key(), "localId");
+    EXPECT_EQ((--json.end()).key(), "serverUpdatedAt");
+    EXPECT_EQ(json["pendingOp"], "delete");
+    EXPECT_EQ(json["syncStatus"], "fail");
+    EXPECT_EQ(json["cachedEntityName"], "Milk");
+    EXPECT_EQ(json["updatedAt"], at.toMSecsSinceEpoch());
+    EXPECT_EQ(sql::rowJson<ApplicationTable>(stored.second.first[2])["phoneNumbersJson"], (Json{"+1", "+2"}));
+    EXPECT_TRUE(sql::rowJson<ApplicationTable>(stored.second.first[0])["phoneNumbersJson"].is_null());
 
     for (const char* bad : {"UPDATE applications SET phone_numbers_json = '[1]' WHERE id = 'two'",
                             "UPDATE applications SET phone_numbers_json = '{\"a\":1}' WHERE id = 'two'",

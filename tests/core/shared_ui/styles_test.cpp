@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QScroller>
 #include <QTest>
+#include <QTextEdit>
 
 namespace tovix {
 namespace {
@@ -187,6 +189,13 @@ TEST_F(ScrollBehaviorTest, AMouseDragScrollsAndStopsAtTheEnds) {
     later.show();
     EXPECT_TRUE(later.property("tovixScrollBehavior").toBool());
     EXPECT_TRUE(QScroller::hasScroller(later.viewport()));
+    // A drag in a text editor selects text instead.
+    QPlainTextEdit notes;
+    notes.show();
+    QTextEdit rich;
+    rich.show();
+    EXPECT_FALSE(QScroller::hasScroller(notes.viewport()));
+    EXPECT_FALSE(QScroller::hasScroller(rich.viewport()));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tovix {
 namespace {
 
@@ -17,6 +19,7 @@ TEST(TimezoneTest, ZoneTextIsReadByPosition) {
     const Case cases[] = {
         {"+05:00", 300}, {"-03:30", -210}, {"+5", 0}, {"05:00", 0}, {"", 0}, {"+05:45", 345},
         {"+00:00", 0},   {"-00:30", -30},  {"+ab:cd", 0}, {"+12:00", 720}, {"+05:3", 303},
+        {"+05:2147483647", std::numeric_limits<int>::max()},  // saturates instead of wrapping west
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AppFunctions::calculateTimezoneOffsetInMinutes(QString::fromLatin1(c.zone)), c.minutes) << c.zone;
@@ -38,6 +41,7 @@ TEST(TimezoneTest, DifferenceAcceptsZoneAndDurationTexts) {
         {"+05:00", "", 300},
         {"-0:30:00.000000", "", -30},  // the sign belongs to the whole duration
         {"x:y", "2", -120},
+        {"-2147483648:00", "2147483647:00", std::numeric_limits<int>::min()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AppFunctions::calculateTimezoneDifference(QString::fromLatin1(c.first), QString::fromLatin1(c.second)),

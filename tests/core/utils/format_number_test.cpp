@@ -73,6 +73,8 @@ TEST(RoundToIntIfZeroDecimalTest, AFractionStartingWithNineCarries) {
     const Case cases[] = {
         {2.95, 3}, {2.5, 2}, {7, 7}, {0.99, 1}, {2.09, 2}, {-2.5, -2}, {-2.95, -3}, {kNaN, 0}, {kInf, 0},
         {0.00000095, 0},  // "9.5e-7" is not a fraction starting with 9
+        {1.5e18, 1500000000000000000}, {-9.2e18, -9200000000000000000},  // nineteen digits still fit
+        {1e19, std::numeric_limits<qint64>::max()}, {-1e19, std::numeric_limits<qint64>::min()},
     };
     for (const auto& c : cases) EXPECT_EQ(roundToIntIfZeroDecimal(c.value), c.expected) << c.value;
 }

@@ -72,6 +72,22 @@ TEST(SumTextInputFormatterTest, StripsMinusSignsWhenNegativesAreNotAllowed) {
     });
 }
 
+TEST(SumTextInputFormatterTest, AMaximumRefusesLargerAmountsButLetsThemShrink) {
+    const SumTextInputFormatter f(true, 999999999999.0);
+    runCases(f, {
+        {"at the maximum", atEnd("99 999 999 999"), atEnd("99 999 999 9999"), atEnd("999 999 999 999")},
+        {"over it", atEnd("999 999 999 999"), atEnd("999 999 999 9999"), atEnd("999 999 999 999")},
+        {"negative over it", atEnd("-999 999 999 999"), atEnd("-999 999 999 9999"), atEnd("-999 999 999 999")},
+        {"fraction over it", atEnd("999 999 999 999"), atEnd("999 999 999 999.5"), atEnd("999 999 999 999")},
+        {"still over but smaller", atEnd("12 345 678 901 234"), atEnd("12 345 678 901 23"), atEnd("1 234 567 890 123")},
+        {"point typed at the maximum", atEnd("999 999 999 999"), atEnd("999 999 999 999."), atEnd("999 999 999 999.")},
+    });
+    // Without a maximum any finite amount goes.
+    runCases(SumTextInputFormatter(true), {
+        {"no maximum", atEnd("999 999 999 999"), atEnd("999 999 999 9999"), atEnd("9 999 999 999 999")},
+    });
+}
+
 TEST(PositiveIntTextInputFormatterTest, RemovesLeadingZeros) {
     const PositiveIntTextInputFormatter f;
     runCases(f, {

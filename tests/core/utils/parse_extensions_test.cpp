@@ -7,6 +7,9 @@
 
 #include <QHash>
 
+#include <cmath>
+#include <ctime>
+
 #include <limits>
 #include <map>
 
@@ -59,6 +62,10 @@ TEST(NumberParsingTest, SpacesAreRemovedAndOnlyNumbersRead) {
     }
     EXPECT_TRUE(std::isinf(toNumNull(QString(QStringLiteral("1") + QString(400, QLatin1Char('0'))))->toDouble()));
     EXPECT_TRUE(std::isinf(toNumNull(QStringLiteral("-1e400"))->toDouble()));
+    EXPECT_EQ(stringToNum(QStringLiteral("-7.9")).toInt(), -7);  // toward zero
+    EXPECT_EQ(stringToNum(QStringLiteral("1e30")).toInt(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(stringToNum(QStringLiteral("-1e30")).toInt(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(Num(std::nan("")).toInt(), 0);
     EXPECT_EQ(stringToNum(QStringLiteral("abc")), Num(0));
     EXPECT_EQ(stringToNum(QStringLiteral("12 500")), Num(12500));
     EXPECT_EQ(toDoubleParse(QStringLiteral("12 000,5")), 0.0);
@@ -82,6 +89,10 @@ TEST(GetDateTimeTest, ServerTimesAreUtcAndShopTimesLocal) {
         {QStringLiteral(" 2024-3-1  9:05:07 "), std::nullopt, local(2024, 3, 1, 9, 5, 7)},  // lenient
         {QStringLiteral("01.03.2024"), QStringLiteral("dd.MM.yyyy"), local(2024, 3, 1)},
         {QStringLiteral("20240301_101112"), QStringLiteral("yyyyMMdd_HHmmss"), local(2024, 3, 1, 10, 11, 12)},
+        // What follows the pattern is not read: a shop time with a fraction keeps its second.
+        {QStringLiteral("2024-03-01 10:20:30.123"), std::nullopt, local(2024, 3, 1, 10, 20, 30)},
+        {QStringLiteral("2024-03-01 10:20:30 extra"), std::nullopt, local(2024, 3, 1, 10, 20, 30)},
+        {QStringLiteral("01.03.2024 10:20"), QStringLiteral("dd.MM.yyyy"), local(2024, 3, 1)},
         {QStringLiteral("   "), std::nullopt, std::nullopt},
         {std::nullopt, std::nullopt, std::nullopt},
     };
@@ -95,7 +106,7 @@ TEST(GetDateTimeTest, ServerTimesAreUtcAndShopTimesLocal) {
     EXPECT_EQ(log.count(QStringLiteral("ERROR"), QStringLiteral("date parse error")), 0);
 
     // Unreadable texts give none and one log line each.
-    for (const char* bad : {"31/12/2024", "2024-02-30 10:00:00", "2024-03-01 25:00:00", "2024-03-01 10:20:30 extra",
+    for (const char* bad : {"31/12/2024", "2024-02-30 10:00:00", "2024-03-01 25:00:00", "2024-03-01 10:20",
                             "2024-03-01"}) {
         EXPECT_FALSE(getDateTime(QString::fromLatin1(bad))) << bad;
     }
@@ -113,6 +124,7 @@ TEST(ParseDateTimeTest, UtcAndIsoReadings) {
     EXPECT_EQ(parseDateTimeUtc(QStringLiteral("2024-03-01T10:20:30Z")), utc(2024, 3, 1, 10, 20, 30));
     EXPECT_EQ(parseDateTimeUtc(QStringLiteral("2024-03-01"))->timeSpec(), Qt::UTC);
     EXPECT_FALSE(parseDateTimeUtc(QStringLiteral("junk")));
+    EXPECT_FALSE(parseDateTimeUtc(QStringLiteral("2024-03-01 10:20:30 extra")));  // must fit the pattern
     EXPECT_FALSE(parseDateTimeUtc(std::nullopt));
 
     struct Case {
@@ -154,6 +166,8 @@ TEST(FormattedDateTimeTest, TextsAreReadThenPrinted) {
     EXPECT_EQ(StringDateFormat::getFormattedDateTime(QStringLiteral("2024-03-01T10:20:30Z"), QStringLiteral("yyyy-MM-dd HH:mm")),
               utc(2024, 3, 1, 10, 20, 30).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     EXPECT_THROW(StringDateFormat::getFormattedDateTime(QStringLiteral("garbage"), QStringLiteral("HH:mm")), DateParseError);
+    EXPECT_THROW(StringDateFormat::getFormattedDateTime(QStringLiteral("2024-03-01 10:20:30 extra"), QStringLiteral("HH:mm")),
+                 DateParseError);
 
     EXPECT_EQ(formatDDMMYYYY(QStringLiteral("2024-12-31")), QStringLiteral("31.12.2024"));
     EXPECT_EQ(formatDDMMYYYY(QStringLiteral("2024-03-01T10:20:30Z")), QStringLiteral("01.03.2024"));
@@ -222,6 +236,56 @@ TEST(DateExtensionsTest, DaysRangesAndMidnight) {
 
     EXPECT_EQ(onlyDate(local(2024, 3, 5, 15, 30, 10)), local(2024, 3, 5));
     EXPECT_EQ(onlyDate(local(2024, 3, 5, 15, 30, 10)).timeSpec(), Qt::LocalTime);
+}
+
+// Runs a block with the process's local zone switched (the machine running the tests is on UTC).
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), saved_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (had_) qputenv("TZ", saved_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray saved_;
+};
+
+TEST(DateExtensionsTest, SkippedLocalHoursReadAsTheClockAfterTheJump) {
+    // A shop-local text written on the company's clock can name an hour the machine's zone skips.
+    struct Case {
+        const char* zone;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"America/New_York", "2024-03-10 02:30:00", "2024-03-10T03:30:00"},
+        {"Europe/Berlin", "2024-03-31 02:30:00", "2024-03-31T03:30:00"},
+        {"America/New_York", "2024-03-10 01:30:00", "2024-03-10T01:30:00"},  // before the jump: as written
+    };
+    for (const auto& c : cases) {
+        const LocalZone zone(c.zone);
+        const QString text = QString::fromLatin1(c.text);
+        for (const auto& got : {getDateTime(text), parseDateTime(text)}) {
+            ASSERT_TRUE(got && got->isValid()) << c.zone << " " << c.text;
+            EXPECT_EQ(got->timeSpec(), Qt::LocalTime) << c.text;
+            EXPECT_EQ(got->toString(Qt::ISODate), QString::fromLatin1(c.expected)) << c.zone << " " << c.text;
+        }
+    }
+    {
+        // Clocks here jump from 00:00 to 01:00: the day starts at 01:00.
+        const LocalZone zone("America/Havana");
+        const QDateTime midnight = onlyDate(QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::LocalTime));
+        ASSERT_TRUE(midnight.isValid());
+        EXPECT_EQ(midnight.toString(Qt::ISODate), QStringLiteral("2024-03-10T01:00:00"));
+    }
+    // Names are looked up by number: an invalid time prints nothing rather than reading past them.
+    EXPECT_EQ(DateFormat(QStringLiteral("EEE, d MMM yyyy")).format(QDateTime()), QString());
 }
 
 TEST(GeneralExtensionsTest, NumbersPermissionsListsAndOpeningHours) {

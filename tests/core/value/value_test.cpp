@@ -242,6 +242,18 @@ TOVIX_JSON_CONVERTER(Options, flag, YesNo)
 TOVIX_JSON_CONVERTER(Options, card, TruncatingIntConverter<qint64>)
 TOVIX_TEXT_STYLE(Options, Braces)
 
+// An enumerator named after a keyword carries a trailing underscore only in C++.
+enum class Step { none, delete_ };
+TOVIX_ENUM(Step, none, delete_)
+
+TEST(ValueOptions, KeywordEnumeratorsAreNamedWithoutTheirUnderscore) {
+    EXPECT_EQ(enumName(Step::delete_), "delete");
+    EXPECT_EQ(toText(Step::delete_), QStringLiteral("Step.delete"));
+    EXPECT_EQ(enumFromName<Step>("delete"), Step::delete_);
+    EXPECT_EQ(enumFromName<Step>("delete_"), std::nullopt);
+    EXPECT_EQ(enumFromName<Step>("none"), Step::none);
+}
+
 TEST(ValueOptions, OmittedFieldsConvertersAndBraceText) {
     Options o;
     o.id = QStringLiteral("1");

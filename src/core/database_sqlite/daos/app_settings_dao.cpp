@@ -32,9 +32,9 @@ QCoro::Task<QString> AppSettingsDao::readPriceTagQuantityMode() { co_return (co_
 
 Stream<QString> AppSettingsDao::watchLocaleCode() {
     TovixSqliteDatabase* db = &db_;
+    // Every change of the table gives a value, also an unchanged one; followers compare themselves.
     return watchReads<QString>(db_, {QString::fromUtf8(AppSettingsTable::kName)},
-                               [db]() { return db->run([](sql::Session& s) { return readRow(s).localeCode; }); })
-        .distinct();
+                               [db]() { return db->run([](sql::Session& s) { return readRow(s).localeCode; }); });
 }
 
 QCoro::Task<void> AppSettingsDao::upsert(AppSettingsTableCompanion companion) {

@@ -21,7 +21,8 @@ public:
     QCoro::Task<QString> readPrinterType();
     QCoro::Task<std::optional<QString>> readPriceTagId();
     QCoro::Task<QString> readPriceTagQuantityMode();
-    // The language code now and after every change of the table ("ru" without a row).
+    // The language code now and after every change of the table ("ru" without a row); a change
+    // of another column gives the unchanged code again.
     Stream<QString> watchLocaleCode();
 
     QCoro::Task<void> writeReadScaleWeight(bool value);

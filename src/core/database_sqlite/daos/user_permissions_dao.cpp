@@ -50,7 +50,8 @@ std::optional<UserPermissionsSnapshot> UserPermissionsDao::first(sql::Session& s
 QCoro::Task<std::optional<UserPermissionsSnapshot>> UserPermissionsDao::get() {
     auto body = [](sql::Session& s) { return first(s); };
     try {
-        co_return co_await db_.run(std::move(body));
+        auto reading = db_.run(std::move(body));
+        co_return co_await std::move(reading);
     } catch (...) {
         Log::e(QStringLiteral("get userPermissions error"), std::current_exception());
     }

@@ -27,8 +27,8 @@ QCoro::Task<void> DiagnosticWindowLifecycle::onWindowClose() {
 
 QCoro::Task<bool> DiagnosticWindowLifecycle::didRequestAppExit() {
     if (!closing_ && flush_) {
+        auto flushing = flush_();
         try {
-            auto flushing = flush_();
             co_await std::move(flushing);
         } catch (...) {
         }

@@ -4,8 +4,10 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QPlainTextEdit>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <QTextEdit>
 
 namespace tovix {
 
@@ -15,6 +17,9 @@ constexpr const char* kApplied = "tovixScrollBehavior";
 
 void TovixScrollBehavior::apply(QAbstractScrollArea* area) {
     if (!area || area->property(kApplied).toBool()) return;
+    // In a text editor a mouse drag selects text; taking it for scrolling would leave the
+    // cashier no way to select with the mouse.
+    if (qobject_cast<QTextEdit*>(area) || qobject_cast<QPlainTextEdit*>(area)) return;
     area->setProperty(kApplied, true);
     QWidget* viewport = area->viewport();
     // Touches reach widgets as synthesised mouse presses, so the mouse gesture serves both.

@@ -2,7 +2,7 @@
 
 // The application's scroll behaviour: touch, mouse and trackpad all drag scrollable content (a
 // list can be pulled with the mouse as with a finger), and scrolling stops at both ends with no
-// bounce past them.
+// bounce past them. Text editors keep the mouse drag for selecting text.
 
 #include <QObject>
 

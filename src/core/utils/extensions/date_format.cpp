@@ -91,6 +91,8 @@ DateFormat::DateFormat(const QString& pattern) : pattern_(pattern) {
 }
 
 QString DateFormat::format(const QDateTime& time) const {
+    // Month and weekday names are looked up by number; an invalid time has none.
+    if (!time.isValid()) return {};
     const QDate date = time.date();
     const QTime clock = time.time();
     QString out;
@@ -259,7 +261,7 @@ int twoDigitYear(int yy) {
 
 }  // namespace
 
-QDateTime DateFormat::parse(QStringView text, bool utc) const {
+QDateTime DateFormat::parse(QStringView text, bool utc, bool ignoreRest) const {
     Reader r(text, pattern_);
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, msec = 0;
     std::optional<bool> pm;
@@ -350,7 +352,7 @@ QDateTime DateFormat::parse(QStringView text, bool utc) const {
         }
     }
     r.skipSpaces();
-    if (!r.atEnd()) r.fail(QStringLiteral("the end of the text"));
+    if (!r.atEnd() && !ignoreRest) r.fail(QStringLiteral("the end of the text"));
     if (twelveHour) {
         if (hour > 11) r.fail(QStringLiteral("an hour of the clock"));
         if (pm.value_or(false)) hour += 12;
@@ -365,7 +367,17 @@ QDateTime DateFormat::parse(QStringView text, bool utc) const {
         instant = instant.addSecs(-*offsetSeconds);
         return utc ? instant : instant.toLocalTime();
     }
-    return QDateTime(date, clock, utc ? Qt::UTC : Qt::LocalTime);
+    return utc ? QDateTime(date, clock, Qt::UTC) : localDateTime(date, clock);
+}
+
+QDateTime localDateTime(QDate date, QTime time) {
+    QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid() || !date.isValid() || !time.isValid()) return local;
+    // In a skipped hour: read the fields with the offset in force before the jump, which lands
+    // after it by the length of the jump (02:30 on a spring-forward night reads 03:30).
+    const QDateTime fields(date, time, Qt::UTC);
+    const int before = fields.addDays(-1).toLocalTime().offsetFromUtc();
+    return fields.addSecs(-before).toLocalTime();
 }
 
 std::optional<QDateTime> parseIso8601(QStringView text) {
@@ -378,7 +390,7 @@ std::optional<QDateTime> parseIso8601(QStringView text) {
     if (m.hasCaptured(7)) ms = (m.capturedView(7).toString() + QStringLiteral("00")).left(3).toInt();
     const QTime clock(m.capturedView(4).toInt(), m.capturedView(5).toInt(), m.capturedView(6).toInt(), ms);
     if (!date.isValid() || !clock.isValid()) return std::nullopt;
-    if (!m.hasCaptured(8)) return QDateTime(date, clock, Qt::LocalTime);
+    if (!m.hasCaptured(8)) return localDateTime(date, clock);
     const QStringView zone = m.capturedView(8);
     int offset = 0;
     if (zone.compare(u"z", Qt::CaseInsensitive) != 0) {

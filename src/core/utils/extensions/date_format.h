@@ -31,15 +31,17 @@ public:
 
     const QString& pattern() const { return pattern_; }
 
-    // Prints the time's own calendar fields (a UTC time prints UTC fields).
+    // Prints the time's own calendar fields (a UTC time prints UTC fields); "" for an invalid time.
     QString format(const QDateTime& time) const;
 
     // Lenient reading: spaces around fields are free, literals and names ignore case, a number
     // takes as many digits as it has unless another number follows without a separator. The
     // calendar must be real (no 30 February). The result is a UTC time when `utc`, else a local
     // one; a zone offset in the text ("+05:00") is applied. "Z" also takes a fraction of a
-    // second when the pattern has none. Throws DateParseError.
-    QDateTime parse(QStringView text, bool utc) const;
+    // second when the pattern has none. Text left over after the pattern is an error unless
+    // `ignoreRest` (then "2024-03-01 10:20:30.123" reads with "yyyy-MM-dd HH:mm:ss").
+    // Throws DateParseError.
+    QDateTime parse(QStringView text, bool utc, bool ignoreRest = false) const;
 
     struct Token {
         QChar letter;  // null for a literal
@@ -51,6 +53,11 @@ private:
     QString pattern_;
     std::vector<Token> tokens_;
 };
+
+// The local time with these calendar fields. A wall-clock time that the local zone skips (the
+// hour a clock jumps forward) reads as the time the clock shows after the jump, never as an
+// invalid time.
+QDateTime localDateTime(QDate date, QTime time);
 
 // ISO 8601 reading: "2024-03-01", "2024-03-01 10:20:30", "2024-03-01T10:20:30.123Z",
 // "20240301T102030+0500". Without a zone the time is local, with one it is UTC.

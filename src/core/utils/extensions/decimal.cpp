@@ -175,13 +175,14 @@ QString plainText(const Decimal& d) {
 }
 
 qint64 integerPart(const Decimal& d) {
-    if (d.point > 18) {
-        return d.negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-    }
-    const std::string whole = integerDigits(d);
+    const qint64 saturated = d.negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    // Nineteen digits may still fit (1.5e18); only a reading out of range saturates.
+    if (d.point > 19) return saturated;
+    std::string whole = integerDigits(d);
+    if (d.negative) whole.insert(whole.begin(), '-');
     qint64 v = 0;
-    std::from_chars(whole.data(), whole.data() + whole.size(), v);
-    return d.negative ? -v : v;
+    const auto res = std::from_chars(whole.data(), whole.data() + whole.size(), v);
+    return res.ec == std::errc() ? v : saturated;
 }
 
 char firstFractionDigit(const Decimal& d) {

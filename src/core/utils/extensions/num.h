@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <concepts>
+#include <limits>
 #include <variant>
 
 namespace tovix {
@@ -22,9 +23,15 @@ public:
     constexpr double toDouble() const {
         return isInt() ? double(std::get<qint64>(value_)) : std::get<double>(value_);
     }
-    // Truncates a real toward zero.
+    // Truncates a real toward zero, saturating at the qint64 range (a plain cast of 1e30 is
+    // undefined and comes out negative); NaN gives 0.
     constexpr qint64 toInt() const {
-        return isInt() ? std::get<qint64>(value_) : qint64(std::get<double>(value_));
+        if (isInt()) return std::get<qint64>(value_);
+        const double v = std::get<double>(value_);
+        if (v != v) return 0;
+        if (v >= 9223372036854775808.0) return std::numeric_limits<qint64>::max();
+        if (v <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+        return qint64(v);
     }
     constexpr operator double() const { return toDouble(); }  // NOLINT(implicit)
 

@@ -24,7 +24,8 @@ bool isServerTime(const QString& text) {
 
 std::optional<QDateTime> readLogged(const QString& text, const DateFormat& format) {
     try {
-        return format.parse(text, isServerTime(text));
+        // Lenient: what follows the pattern (a fraction of a second, say) is not read.
+        return format.parse(text, isServerTime(text), true);
     } catch (const DateParseError& e) {
         Log::e(QStringLiteral("date parse error"), e);
         return std::nullopt;
@@ -112,7 +113,7 @@ bool isBetweenDateTime(const QDateTime& time, const QDateTime& start, const QDat
     return (time > start && time < end) || time == start || time == end;
 }
 
-QDateTime onlyDate(const QDateTime& time) { return QDateTime(time.date(), QTime(0, 0), Qt::LocalTime); }
+QDateTime onlyDate(const QDateTime& time) { return localDateTime(time.date(), QTime(0, 0)); }
 
 Num toNumber(Num value) {
     if (value.isInt()) return value;

@@ -27,8 +27,8 @@ std::optional<Num> toNumNull(const std::optional<QString>& text);
 Num stringToNum(const QString& text);
 double toDoubleParse(const QString& text);
 
-// Lenient reading with the pattern (default by "T"/"Z" as above); a failure is logged as
-// "date parse error" and gives none.
+// Lenient reading with the pattern (default by "T"/"Z" as above), ignoring what follows it; a
+// failure is logged as "date parse error" and gives none.
 std::optional<QDateTime> getDateTime(const std::optional<QString>& text,
                                      const std::optional<QString>& pattern = std::nullopt);
 std::optional<QDateTime> getDateTimeUsing(const std::optional<QString>& text, const DateFormat& format);
@@ -56,7 +56,7 @@ bool isTheSameDay(const std::optional<QDateTime>& a, const std::optional<QDateTi
 QString getFormettedDate(const QDateTime& time);
 // Both ends included.
 bool isBetweenDateTime(const QDateTime& time, const QDateTime& start, const QDateTime& end);
-// Local midnight of the time's own date.
+// Local midnight of the time's own date (where a clock skips midnight, the first moment of the day).
 QDateTime onlyDate(const QDateTime& time);
 
 // 5.0 becomes the integer 5; every other number stays as it is.

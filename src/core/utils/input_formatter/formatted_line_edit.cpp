@@ -24,8 +24,8 @@ FormattedLineEdit::FormattedLineEdit(FormatterList formatters, QWidget* parent) 
     setValidator(new FormatterValidator(std::move(formatters), this));
 }
 
-FormattedLineEdit* FormattedLineEdit::sumField(bool allowNegative, QWidget* parent) {
-    return new FormattedLineEdit({std::make_shared<SumTextInputFormatter>(allowNegative)}, parent);
+FormattedLineEdit* FormattedLineEdit::sumField(bool allowNegative, std::optional<double> maximum, QWidget* parent) {
+    return new FormattedLineEdit({std::make_shared<SumTextInputFormatter>(allowNegative, maximum)}, parent);
 }
 
 FormattedLineEdit* FormattedLineEdit::positiveIntField(QWidget* parent) {

@@ -33,8 +33,9 @@ class FormattedLineEdit : public QLineEdit {
 public:
     explicit FormattedLineEdit(FormatterList formatters, QWidget* parent = nullptr);
 
-    // Money amounts grouped while typed.
-    static FormattedLineEdit* sumField(bool allowNegative, QWidget* parent = nullptr);
+    // Money amounts grouped while typed, optionally no larger than a maximum.
+    static FormattedLineEdit* sumField(bool allowNegative, std::optional<double> maximum = std::nullopt,
+                                       QWidget* parent = nullptr);
     // Whole numbers without leading zeros.
     static FormattedLineEdit* positiveIntField(QWidget* parent = nullptr);
     // Search fields that receive order numbers from a scanner.

@@ -82,7 +82,12 @@ TextEditingValue SumTextInputFormatter::formatEditUpdate(const TextEditingValue&
     if (negative) result.prepend(QLatin1Char('-'));
     if (pieces.size() == 2) result += QLatin1Char('.') + pieces[1];
 
-    if (const auto number = toNumNull(result); number && !std::isfinite(number->toDouble())) return oldValue;
+    const auto number = toNumNull(result);
+    if (number && !std::isfinite(number->toDouble())) return oldValue;
+    if (maximum_ && number && std::fabs(number->toDouble()) > *maximum_) {
+        const auto old = toNumNull(oldValue.text);
+        if (!old || !(std::fabs(number->toDouble()) < std::fabs(old->toDouble()))) return oldValue;
+    }
 
     return TextEditingValue::withCaret(result, int(result.size()) + caret - length);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tovix {
@@ -37,14 +38,19 @@ public:
 
 // Money amount fields: integer digits grouped by three with spaces while typing, one leading
 // minus only when negatives are allowed, at most one decimal point and only digits after it.
+// With a maximum, an amount larger than it (in absolute size) is refused unless the edit makes
+// the amount smaller, so an amount already over it can still be deleted digit by digit.
 class SumTextInputFormatter : public TextInputFormatter {
 public:
-    explicit SumTextInputFormatter(bool allowNegative = false) : allowNegative_(allowNegative) {}
+    explicit SumTextInputFormatter(bool allowNegative = false, std::optional<double> maximum = std::nullopt)
+        : allowNegative_(allowNegative), maximum_(maximum) {}
     bool allowNegative() const { return allowNegative_; }
+    const std::optional<double>& maximum() const { return maximum_; }
     TextEditingValue formatEditUpdate(const TextEditingValue& oldValue, const TextEditingValue& newValue) const override;
 
 private:
     bool allowNegative_;
+    std::optional<double> maximum_;
 };
 
 // Whole-number fields (after a digits-only filter): leading zeros go.
