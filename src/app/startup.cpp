@@ -2,6 +2,7 @@
 
 #include "app/di/debug_proxy_settings_dao_store.h"
 #include "app/di/injection.h"
+#include "app/di/network_module.h"
 #include "app/persisted_state_store.h"
 #include "app/main_window.h"
 #include "app/startup_error_app.h"
@@ -15,6 +16,9 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/debug_proxy_service.h"
 #include "core/debugging/log.h"
+#include "core/services/analytics_service.h"
+#include "core/services/connectivity_service.h"
+#include "core/services/device_info_service.h"
 #include "core/services/logging/diagnostic_window_lifecycle.h"
 #include "core/services/logging/network_log_sanitizer.h"
 #include "network_debugger/composition/network_debugger_setup.h"
@@ -138,6 +142,7 @@ Startup::Startup(MainWindow& window, di::Container& container, Steps steps)
     if (!steps_.openPersistedState) steps_.openPersistedState = &openPersistedState;
     if (!steps_.startDebugProxy) steps_.startDebugProxy = &startDebugProxy;
     if (!steps_.startLanguage) steps_.startLanguage = &readStartLanguage;
+    if (!steps_.storedAccessToken) steps_.storedAccessToken = &storedAccessToken;
 }
 
 QCoro::Task<void> Startup::run() {
@@ -206,9 +211,8 @@ QCoro::Task<void> Startup::runner() {
         // 7. The root scope.
         auto building = steps_.configureDependencies(container_);
         co_await std::move(building);
-        // 8. The log's session header (the device facts come from the device information service
-        //    when it is registered).
-        Log::logSessionStart(steps_.version, steps_.build, QSysInfo::prettyProductName(), QSysInfo::machineHostName());
+        // 8. The log's session header with the device facts.
+        writeSessionHeader();
         // 9. The window title.
         if (window_) window_->setWindowTitle(MainWindow::windowTitleFor(steps_.version, steps_.build));
         // 10. The persisted controller-state store.
@@ -217,11 +221,14 @@ QCoro::Task<void> Startup::runner() {
         // 11. The debug proxy service.
         auto startingDebugProxy = steps_.startDebugProxy(container_);
         co_await std::move(startingDebugProxy);
-        // 12. The connectivity service joins with the core services.
+        // 12. The connectivity service listens from now on; not awaited.
+        if (container_.isRegistered<ConnectivityService>()) container_.get<ConnectivityService>()->start();
         // 13. The legacy store migration.
         auto migrating = appMigration();
         co_await std::move(migrating);
-        // 14. Product analytics and 15. the crash-reporting user join with their services.
+        // 14. Product analytics: its back end is made with the service; one launch event per start.
+        if (container_.isRegistered<AnalyticsService>()) container_.get<AnalyticsService>()->sendEvent(QStringLiteral("app_launch"));
+        // 15. The crash-reporting user joins with the crash reporter.
         // 16. The session, when an access token is stored.
         auto session = container_.get<SessionScopeController>();
         if (steps_.storedAccessToken && !steps_.storedAccessToken(container_).isEmpty()) {
@@ -250,6 +257,15 @@ QCoro::Task<void> Startup::runner() {
     toConsole(QStringLiteral("Error: ") + text + QStringLiteral("\nStackTrace: "));
     // Reporting the error to crash reporting joins with the crash reporter.
     showError(QStringLiteral("error: ") + text + QStringLiteral("\n stacktrace: "));
+}
+
+void Startup::writeSessionHeader() {
+    if (!container_.isRegistered<DeviceInfoService>()) {
+        Log::logSessionStart(steps_.version, steps_.build, QSysInfo::prettyProductName(), QSysInfo::machineHostName());
+        return;
+    }
+    auto device = container_.get<DeviceInfoService>();
+    Log::logSessionStart(device->package().version, device->package().buildNumber, device->osVersion(), device->computerName());
 }
 
 QCoro::Task<void> Startup::appMigration() {

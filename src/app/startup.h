@@ -62,7 +62,7 @@ public:
         std::function<QCoro::Task<void>(di::Container&)> configureDependencies;
         // The legacy store migration (comes with the legacy store).
         std::function<QCoro::Task<void>(di::Container&)> performMigration;
-        // The stored access token (comes with the settings store); a session begins when it is not empty.
+        // The stored access token; a session begins when it is not empty.
         std::function<QString(di::Container&)> storedAccessToken;
         // Opens the persisted controller-state store and installs it for every controller.
         std::function<QCoro::Task<void>(di::Container&)> openPersistedState;
@@ -92,6 +92,7 @@ private:
     QCoro::Task<void> runner();
     QCoro::Task<void> appMigration();
     void prepareWindow();
+    void writeSessionHeader();
     void showError(const QString& message);
 
     QPointer<MainWindow> window_;

@@ -13,6 +13,9 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/debug_proxy_service.h"
 #include "core/di/container.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/analytics_service.h"
+#include "core/services/connectivity_service.h"
 #include "core/localization/translator.h"
 #include "core/services/logging/network_log_sanitizer.h"
 #include "core/services/session_scope_controller.h"
@@ -129,6 +132,35 @@ TEST_F(StartupFixture, StartsOnTheSignInPageAndClosesCleanly) {
     EXPECT_TRUE(db->isClosed());
     EXPECT_EQ(container.scopeCount(), 0);
     EXPECT_EQ(bloc::HydratedStorage::current(), nullptr);
+}
+
+TEST_F(StartupFixture, TheAccessTokenInTheSettingsStoreDecidesTheSessionAndTheServicesAreStarted) {
+    auto s = steps();
+    // The real root scope, with a token stored the way sign-in stores it.
+    s.configureDependencies = [](di::Container& c) -> QCoro::Task<void> {
+        auto building = configureDependencies(c);
+        co_await std::move(building);
+        // The development server on the loopback address, never a real host.
+        auto choosing = c.get<LocalStorage>()->setServerType(QStringLiteral("DEV"));
+        co_await std::move(choosing);
+        auto saving = c.get<LocalStorage>()->setTovixAccessToken(QStringLiteral("stored-token"));
+        co_await std::move(saving);
+    };
+    SessionState stateWhenShown = SessionState::inactive;
+    s.startLanguage = [&stateWhenShown](di::Container& c) -> QCoro::Task<QString> {
+        stateWhenShown = c.get<SessionScopeController>()->state();
+        co_return QStringLiteral("ru");
+    };
+    Startup startup(window, container, s);
+    runTask(startup.run());
+    ASSERT_EQ(startup.outcome(), Startup::Outcome::rootView) << errorText().toStdString();
+    EXPECT_EQ(stateWhenShown, SessionState::active);
+    EXPECT_TRUE(container.isCreated<ConnectivityService>()) << "connectivity is started";
+    EXPECT_TRUE(container.isCreated<AnalyticsService>()) << "analytics is started";
+
+    runTask(container.get<SessionScopeController>()->end(container.get<SessionScopeController>()->generation(), false));
+    EXPECT_TRUE(container.get<LocalStorage>()->tovixAccessToken().isEmpty());
+    runTask(startup.shutDown());
 }
 
 TEST_F(StartupFixture, AStoredTokenBeginsTheSessionBeforeTheRootViewIsShownAndSignOutWipes) {

@@ -4,6 +4,7 @@
 #include "app/session/session_scope_controller_impl.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
+#include "core/local_source/local_storage.h"
 
 namespace tovix::app {
 
@@ -17,8 +18,10 @@ std::shared_ptr<SessionScopeController> AppModule::sessionScopeController(di::Co
     return std::make_shared<SessionScopeControllerImpl>(container, std::move(wiper));
 }
 
-std::shared_ptr<LocalDataWiper> AppModule::localDataWiper() const {
-    return std::make_shared<LocalDataWiper>(LocalDataWiper::Steps{});
+std::shared_ptr<LocalDataWiper> AppModule::localDataWiper(std::shared_ptr<LocalStorage> storage) const {
+    LocalDataWiper::Steps steps;
+    steps.clearKeyValueStorage = [storage] { return storage->clear(); };
+    return std::make_shared<LocalDataWiper>(std::move(steps));
 }
 
 QCoro::Task<void> closeTovixSqliteDatabase(std::shared_ptr<TovixSqliteDatabase> database) {

@@ -12,6 +12,7 @@ namespace tovix {
 class SessionScopeController;
 class TovixSqliteDatabase;
 class HydratedStateDao;
+class LocalStorage;
 }  // namespace tovix
 
 namespace tovix::di {
@@ -34,9 +35,9 @@ public:
     std::shared_ptr<SessionScopeController> sessionScopeController(di::Container& container,
                                                                    std::shared_ptr<LocalDataWiper> wiper) const;
     // The wipe over the settings store, the local databases, the sync cursors and the persisted
-    // controller state. Only the persisted-state step has its collaborator so far; the settings
-    // store, the database facade and the sync bookkeeping add theirs when they are registered.
-    std::shared_ptr<LocalDataWiper> localDataWiper() const;
+    // controller state. The settings store and the persisted-state steps have their collaborators
+    // so far; the database facade and the sync bookkeeping add theirs when they are registered.
+    std::shared_ptr<LocalDataWiper> localDataWiper(std::shared_ptr<LocalStorage> storage) const;
 
 private:
     DesktopDistribution distribution_;

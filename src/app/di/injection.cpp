@@ -1,6 +1,7 @@
 #include "app/di/injection.h"
 
 #include "app/di/app_module.h"
+#include "app/di/network_module.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
 #include "core/database_sqlite/daos/app_settings_dao.h"
@@ -10,6 +11,7 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 #include "core/di/container.h"
+#include "core/local_source/local_storage.h"
 #include "core/services/session_events.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 
@@ -58,10 +60,13 @@ QCoro::Task<void> fillRootScope(Container& c) {
     // storage (over the credential storage handle, registered before it), the classifier snapshot
     // database, the request language (over AppSettingsDao), the key-value store, the settings
     // store and the device information.
+    // Those of them that exist, then the lazy URL table, HTTP clients and platform services.
+    auto network = registerRootNetwork(c);
+    co_await std::move(network);
     // 13. Eager: the merge policies (over AppDB and the product, customer, order and outbound DAOs).
 
     c.lazy<network_debugger::NetworkLogService>(&networkLog);
-    c.lazy<LocalDataWiper>([app](Container&) { return app->localDataWiper(); });
+    c.lazy<LocalDataWiper>([app](Container& c) { return app->localDataWiper(c.get<LocalStorage>()); });
     c.lazy<SessionScopeController>([app](Container& c) { return app->sessionScopeController(c, c.get<LocalDataWiper>()); });
 }
 
@@ -69,6 +74,7 @@ QCoro::Task<void> fillRootScope(Container& c) {
 void fillSessionScope(Container& c) {
     c.lazy<SessionEvents>([](Container&) { return std::make_shared<SessionEvents>(); },
                           {.dispose = di::disposeBy(&SessionEvents::dispose)});
+    registerSessionNetwork(c);
 }
 
 }  // namespace

@@ -1,18 +1,22 @@
 #include "app/session/session_services.h"
 
+#include "app/di/network_module.h"
 #include "core/di/container.h"
 
 namespace tovix::app {
 
-// The websocket, the sync engines, the outbound gateway, the feature-flag client, the classifier
-// snapshot service, the websocket request/answer client and the session HTTP clients are not part
-// of the program yet. Each hook gains its lookups when its service is registered in the session
-// scope; until then a session starts and ends without them.
+// The sync engines, the outbound gateway and the classifier snapshot service join each hook
+// when they are registered in the session scope; the network objects are there already.
 SessionServiceHooks defaultSessionServiceHooks() {
     return SessionServiceHooks{
-        .lookUpServices = [](di::Container&) { return SessionServices{}; },
-        .abandonPendingAnswers = [](di::Container&) {},
-        .closeSessionRequests = [](di::Container&) {},
+        .lookUpServices =
+            [](di::Container& c) {
+                SessionServices services;
+                lookUpNetworkSessionServices(c, services);
+                return services;
+            },
+        .abandonPendingAnswers = &abandonPendingNetworkAnswers,
+        .closeSessionRequests = &closeSessionNetworkRequests,
     };
 }
 

@@ -6,7 +6,9 @@
 #include "core/async/async.h"
 #include "core/bloc/controller.h"
 #include "core/di/container.h"
+#include "core/services/logging/log.h"
 #include "core/services/session_events.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
 
 #include "coro_test.h"
 #include "log_capture.h"
@@ -405,6 +407,8 @@ namespace {
 TEST(SessionScope, TheRealRegistrationsCreateNothingAtPushAndDisposeAtEnd) {
     QTemporaryDir profile;
     test::ScopedEnv userProfile("USERPROFILE", profile.path().toUtf8());
+    // The session's websocket records its traffic in the process-wide traffic log.
+    if (!Log::network()) Log::setNetwork(std::make_shared<network_debugger::NetworkDebugger>(nullptr));
     Container container;
     runTask(configureDependencies(container));
     auto controller = container.get<SessionScopeController>();

@@ -2,6 +2,7 @@
 
 #include "core/async/background_worker.h"
 #include "core/async/completer.h"
+#include "core/debugging/debug_proxy_service.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -53,7 +54,7 @@ std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options) {
 }
 
 HttpClient::HttpClient(HttpClientOptions options)
-    : options_(std::move(options)), manager_(std::make_unique<QNetworkAccessManager>()) {
+    : options_(std::move(options)), manager_(GlobalHttpOverrides::createHttpClient()) {
     // Answers are read as they come; nothing is kept between requests but pooled connections.
     manager_->setCookieJar(nullptr);
     manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);

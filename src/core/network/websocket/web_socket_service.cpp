@@ -1,6 +1,7 @@
 #include "core/network/websocket/web_socket_service.h"
 
 #include "core/async/background_worker.h"
+#include "core/debugging/debug_proxy_service.h"
 #include "core/debugging/log.h"
 
 #include <QElapsedTimer>
@@ -98,6 +99,8 @@ bool WebSocketService::openChannel() {
     if (ch->observer) ch->observer->connecting();
 
     ch->socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
+    // The debug proxy, when one is configured, carries the websocket too.
+    GlobalHttpOverrides::prepareWebSocket(*ch->socket);
     const quint64 id = ch->id;
     Channel* raw = ch.get();
     QObject::connect(ch->socket, &QWebSocket::connected, this, [this, id, raw] {

@@ -1,0 +1,80 @@
+#include "app/di/network_adapters.h"
+
+#include "core/database_sqlite/daos/app_settings_dao.h"
+#include "core/debugging/log.h"
+#include "core/local_source/secure_storage.h"
+#include "core/services/device_info_service.h"
+#include "network_debugger/features/capture/data/http_logging_interceptor.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
+
+#include <stdexcept>
+
+namespace tovix::app {
+
+QCoro::Task<std::shared_ptr<SettingsRequestLanguage>> SettingsRequestLanguage::create(std::shared_ptr<AppSettingsDao> dao) {
+    std::shared_ptr<SettingsRequestLanguage> self(new SettingsRequestLanguage());
+    self->dao_ = dao;
+    auto reading = dao->readLocaleCode();
+    self->code_ = co_await std::move(reading);
+    // The object lives as long as the root scope; the subscription goes with it.
+    SettingsRequestLanguage* raw = self.get();
+    self->following_ = dao->watchLocaleCode().listen([raw](const QString& code) { raw->code_ = code; },
+                                                      [](std::exception_ptr error) {
+                                                          Log::e(QStringLiteral("SettingsRequestLanguage: following the language failed"),
+                                                                 LogError(error));
+                                                      });
+    co_return self;
+}
+
+QCoro::Task<std::shared_ptr<FeatureFlagsServiceImpl>> FeatureFlagsServiceImpl::create(std::shared_ptr<RemoteConfigService> remote) {
+    std::shared_ptr<FeatureFlagsServiceImpl> self(new FeatureFlagsServiceImpl(std::move(remote)));
+    auto initializing = self->initialize();
+    co_await std::move(initializing);
+    co_return self;
+}
+
+QCoro::Task<void> FeatureFlagsServiceImpl::initialize() {
+    std::exception_ptr failure;
+    try {
+        auto setting = remote_->setDefaultConfigParameters({});
+        co_await std::move(setting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) Log::w(QStringLiteral("FeatureFlagsService: setting defaults failed"), LogError(failure));
+}
+
+quint64 NetworkLogFetchTrafficLog::begin(const QString& method, const QUrl& url) {
+    const quint64 id = next_++;
+    open_[id] = log_->begin(method, url);
+    return id;
+}
+
+void NetworkLogFetchTrafficLog::finish(quint64 entry, std::optional<int> status, const net::HeaderList& headers,
+                                       const QByteArray& body, const QString& error) {
+    auto it = open_.find(entry);
+    if (it == open_.end()) return;
+    auto call = std::move(it->second);
+    open_.erase(it);
+    std::exception_ptr failure;
+    if (!error.isEmpty()) failure = std::make_exception_ptr(std::runtime_error(error.toStdString()));
+    log_->finish(call, status, network_debugger::HttpLoggingInterceptor::responseHeaders(headers),
+                 network_debugger::HttpLoggingInterceptor::captureBody(body, net::headerValue(headers, "Content-Type")), failure);
+}
+
+QCoro::Task<std::shared_ptr<SecureStorageService>> openSecureStorage(std::shared_ptr<SecureStorage> platform) {
+    std::exception_ptr failure;
+    std::shared_ptr<SecureStorageService> service;
+    try {
+        auto creating = SecureStorageService::create(platform);
+        service = co_await std::move(creating);
+    } catch (const SecureStorageError&) {
+        failure = std::current_exception();
+    }
+    if (service) co_return service;
+    Log::w(QStringLiteral("Secure storage unavailable: credentials are kept in memory for this run only"), LogError(failure));
+    auto memory = SecureStorageService::create(std::make_shared<MemorySecureStorage>());
+    co_return co_await std::move(memory);
+}
+
+}  // namespace tovix::app

@@ -1,0 +1,262 @@
+#include "app/di/network_module.h"
+
+#include "app/di/network_adapters.h"
+#include "app/di/session_module.h"
+#include "app/session/session_services.h"
+#include "core/database_sqlite/daos/app_settings_dao.h"
+#include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/log.h"
+#include "core/di/container.h"
+#include "core/local_source/key_value_store.h"
+#include "core/local_source/local_storage.h"
+#include "core/local_source/local_storage_dao_backend.h"
+#include "core/local_source/secure_storage.h"
+#include "core/network/api_urls.h"
+#include "core/network/clients/api_dio_factory.h"
+#include "core/network/epos/epos_clients.h"
+#include "core/network/http_service.h"
+#include "core/network/interceptors/auth_interceptor.h"
+#include "core/network/websocket/web_socket_service.h"
+#include "core/network/websocket/ws_rpc_client.h"
+#include "core/services/analytics_service.h"
+#include "core/services/connectivity_service.h"
+#include "core/services/device_info_service.h"
+#include "core/services/feature_flags.h"
+#include "core/services/remote_config/remote_config_service.h"
+#include "core/services/session_scope_controller.h"
+#include "network_debugger/features/capture/data/http_logging_interceptor.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
+#include "network_debugger/features/capture/data/websocket_logging_interceptor.h"
+
+namespace tovix::app {
+
+using di::Container;
+using net::HttpClient;
+namespace names = net::client_names;
+
+namespace {
+
+const QStringList kProd{QStringLiteral("prod")};
+
+QString nameOf(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+// Objects of the event loop go with the loop's next turn, never inside one of their own signals.
+template <class T, class... Args>
+std::shared_ptr<T> makeQObject(Args&&... args) {
+    return std::shared_ptr<T>(new T(std::forward<Args>(args)...), [](T* object) { object->deleteLater(); });
+}
+
+// --- the root scope's awaited factories, in build order ---
+
+QCoro::Task<std::shared_ptr<RemoteConfigService>> remoteConfig(Container&) {
+    auto creating = RemoteConfigServiceImpl::create();
+    std::shared_ptr<RemoteConfigService> service = co_await std::move(creating);
+    co_return service;
+}
+
+QCoro::Task<std::shared_ptr<FeatureFlagsService>> featureFlags(Container& c) {
+    auto creating = FeatureFlagsServiceImpl::create(c.get<RemoteConfigService>());
+    std::shared_ptr<FeatureFlagsService> service = co_await std::move(creating);
+    co_return service;
+}
+
+QCoro::Task<std::shared_ptr<ConfigValuesService>> configValues(Container& c) {
+    auto creating = ConfigValuesServiceImpl::create(c.get<RemoteConfigService>());
+    std::shared_ptr<ConfigValuesService> service = co_await std::move(creating);
+    co_return service;
+}
+
+QCoro::Task<std::shared_ptr<SecureStorageService>> secureStorage(Container& c) {
+    auto opening = openSecureStorage(c.get<SecureStorage>());
+    co_return co_await std::move(opening);
+}
+
+QCoro::Task<std::shared_ptr<net::RequestLanguage>> requestLanguage(Container& c) {
+    auto creating = SettingsRequestLanguage::create(c.get<AppSettingsDao>());
+    std::shared_ptr<net::RequestLanguage> language = co_await std::move(creating);
+    co_return language;
+}
+
+// The settings table of the main database, held in memory. The legacy store's reference import
+// and its mirror join with the legacy store; until then the mirror does nothing.
+QCoro::Task<std::shared_ptr<KeyValueStore>> keyValueStore(Container& c) {
+    auto database = c.get<TovixSqliteDatabase>();
+    auto loading = database->localStorageDao().initialize();
+    co_await std::move(loading);
+    auto backend = std::make_shared<LocalStorageDaoBackend>(std::move(database));
+    co_return std::make_shared<KeyValueStore>(std::move(backend), std::make_shared<NoLegacyStorageMirror>());
+}
+
+QCoro::Task<std::shared_ptr<LocalStorage>> localStorage(Container& c) {
+    auto creating = LocalStorage::create(c.get<KeyValueStore>(), c.get<SecureStorageService>()->storage());
+    co_return co_await std::move(creating);
+}
+
+QCoro::Task<std::shared_ptr<DeviceInfoService>> deviceInfo(Container& c) {
+    auto creating = DeviceInfoService::create(c.get<LocalStorage>(), std::make_shared<PortableMachineInfo>());
+    co_return co_await std::move(creating);
+}
+
+// --- lazy root factories ---
+
+std::shared_ptr<net::ApiDioFactory> apiDioFactory(Container& c) {
+    std::shared_ptr<network_debugger::NetworkLogService> log = c.get<network_debugger::NetworkLogService>();
+    net::ApiDioFactory::LoggingInterceptorFactory logging = [log] {
+        return std::make_shared<network_debugger::HttpLoggingInterceptor>(log.get());
+    };
+    return std::make_shared<net::ApiDioFactory>(c.get<net::DeviceIdentity>(), c.get<net::RequestLanguage>(), c.get<net::ApiUrls>(),
+                                                std::move(logging));
+}
+
+std::shared_ptr<AnalyticsService> analytics(Container& c) {
+    auto device = c.get<DeviceInfoService>();
+    auto backend = MeasurementProtocolAnalytics::fromEnvironment(c.get<SecureStorageService>()->deviceGuid());
+    return std::make_shared<AnalyticsService>(c.get<LocalStorage>(), std::move(device), std::move(backend));
+}
+
+// --- session factories ---
+
+std::shared_ptr<HttpClient> sessionDio(Container& c) {
+    auto controller = c.get<SessionScopeController>();
+    auto analytics = c.get<AnalyticsService>();
+    SessionModule::SendEvent sendEvent = [analytics](const QString& name, const std::optional<QString>& subEventName) {
+        analytics->sendEvent(name, subEventName);
+    };
+    // The generation is read now: the client is built right after the push, for this session.
+    auto made = net::createSessionClient(c.get<net::ApiDioFactory>(), c.get<net::NetworkCredentials>(), controller->generation(),
+                                         SessionModule::sessionExpiry(controller, std::move(sendEvent)));
+    return made.client;
+}
+
+std::shared_ptr<net::AuthInterceptor> authInterceptor(Container& c) {
+    auto client = c.get<HttpClient>(nameOf(names::sessionDio));
+    std::shared_ptr<net::AuthInterceptor> found;
+    int count = 0;
+    for (const auto& interceptor : client->interceptors()) {
+        if (auto auth = std::dynamic_pointer_cast<net::AuthInterceptor>(interceptor)) {
+            found = std::move(auth);
+            ++count;
+        }
+    }
+    if (count != 1) {
+        throw di::ContainerError(QStringLiteral("sessionDio holds %1 token-refresh interceptors instead of one").arg(count));
+    }
+    return found;
+}
+
+std::shared_ptr<net::WebSocketService> webSocket(Container& c) {
+    auto log = c.get<network_debugger::NetworkLogService>();
+    std::shared_ptr<const net::NetworkReachability> reachability = c.get<net::NetworkReachability>();
+    std::shared_ptr<net::TokenRefresher> refresher = c.get<net::AuthInterceptor>();
+    return makeQObject<net::WebSocketService>(c.get<net::NetworkCredentials>(), std::shared_ptr<const net::ApiUrls>(c.get<net::ApiUrls>()),
+                                              std::move(reachability), std::move(refresher),
+                                              network_debugger::WebSocketLoggingInterceptor::factory(log.get()));
+}
+
+}  // namespace
+
+QCoro::Task<void> closeDioForcefully(std::shared_ptr<HttpClient> client) {
+    try {
+        client->close(true);
+    } catch (...) {
+        Log::e(QStringLiteral("Closing an HTTP client failed"), LogError(std::current_exception()));
+    }
+    co_return;
+}
+
+QCoro::Task<void> disposeWsRpcClient(std::shared_ptr<net::WsRpcClient> client) {
+    try {
+        client->dispose();
+    } catch (...) {
+        Log::e(QStringLiteral("Disposing the websocket RPC client failed"), LogError(std::current_exception()));
+    }
+    co_return;
+}
+
+QCoro::Task<void> registerRootNetwork(Container& c) {
+    // Awaited, one after another.
+    auto a4 = c.awaited<RemoteConfigService>(&remoteConfig, {.env = kProd, .dispose = [](std::shared_ptr<RemoteConfigService> s) {
+        if (auto impl = std::dynamic_pointer_cast<RemoteConfigServiceImpl>(s)) impl->dispose();
+    }});
+    co_await std::move(a4);
+    auto a5 = c.awaited<FeatureFlagsService>(&featureFlags, {.env = kProd});
+    co_await std::move(a5);
+    auto a6 = c.awaited<ConfigValuesService>(&configValues, {.env = kProd});
+    co_await std::move(a6);
+    c.lazy<SecureStorage>([](Container&) { return std::make_shared<KeychainSecureStorage>(); }, {.env = kProd});
+    auto a7 = c.awaited<SecureStorageService>(&secureStorage);
+    co_await std::move(a7);
+    auto a9 = c.awaited<net::RequestLanguage>(&requestLanguage);
+    co_await std::move(a9);
+    auto a10 = c.awaited<KeyValueStore>(&keyValueStore);
+    co_await std::move(a10);
+    auto a11 = c.awaited<LocalStorage>(&localStorage);
+    co_await std::move(a11);
+    auto a12 = c.awaited<DeviceInfoService>(&deviceInfo, {.env = kProd});
+    co_await std::move(a12);
+
+    // Lazy, created at first lookup.
+    c.lazy<ServerConfig>([](Container& c) { return std::make_shared<LocalStorageServerConfig>(c.get<LocalStorage>()); });
+    c.lazy<net::NetworkCredentials>([](Container& c) { return std::make_shared<LocalStorageNetworkCredentials>(c.get<LocalStorage>()); });
+    c.lazy<net::DeviceIdentity>([](Container& c) { return std::make_shared<AppDeviceIdentity>(c.get<SecureStorageService>(), c.get<DeviceInfoService>()); });
+    c.lazy<net::ApiUrls>([](Container& c) { return std::make_shared<net::ApiUrls>(c.get<ServerConfig>()); });
+    c.lazy<net::ApiDioFactory>(&apiDioFactory);
+    c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createVersion(); }, {.name = nameOf(names::versionDio)});
+    c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createDownload(); }, {.name = nameOf(names::snapshotDio)});
+    c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createApi(); }, {.name = nameOf(names::publicDio)});
+    c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createEpos(); }, {.name = nameOf(names::eposDio)});
+    c.lazy<ReachabilityChecker>([](Container&) { return makeQObject<SystemReachabilityChecker>(); });
+    c.lazy<ConnectivityService>([](Container& c) { return std::make_shared<ConnectivityService>(c.get<LocalStorage>(), c.get<ReachabilityChecker>()); },
+                                {.dispose = di::disposeLogged(&ConnectivityService::dispose, QStringLiteral("Disposing the connectivity service failed"))});
+    c.lazy<net::NetworkReachability>([](Container& c) { return std::make_shared<ConnectivityNetworkReachability>(c.get<ConnectivityService>()); });
+    c.lazy<AnalyticsService>(&analytics);
+}
+
+void registerSessionNetwork(Container& c) {
+    c.lazy<net::EposCashboxApiClient>([](Container& c) { return std::make_shared<net::EposCashboxApiClient>(c.get<HttpClient>(nameOf(names::eposDio)), *c.get<net::ApiUrls>()); });
+    c.lazy<net::EposTransactionsApiClient>([](Container& c) { return std::make_shared<net::EposTransactionsApiClient>(c.get<HttpClient>(nameOf(names::eposDio)), *c.get<net::ApiUrls>()); });
+    c.lazy<net::HttpService>([](Container& c) { return std::make_shared<net::HttpService>(std::make_shared<NetworkLogFetchTrafficLog>(c.get<network_debugger::NetworkLogService>())); });
+    c.lazy<CompanyFeatureFlags>([](Container& c) { return std::make_shared<CompanyFeatureFlags>(c.get<LocalStorage>()); },
+                                {.dispose = di::disposeLogged(&CompanyFeatureFlags::dispose, QStringLiteral("Session scope: disposing the feature flags failed"))});
+    c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createVersion(); },
+                       {.name = nameOf(names::syncVersionDio), .dispose = &closeDioForcefully});
+    c.lazy<HttpClient>(&sessionDio, {.name = nameOf(names::sessionDio), .dispose = &closeDioForcefully});
+    c.lazy<net::AuthInterceptor>(&authInterceptor);
+    c.lazy<net::WebSocketService>(&webSocket, {.dispose = di::disposeLogged(&net::WebSocketService::dispose, QStringLiteral("Session scope: disposing the websocket failed"))});
+    c.lazy<net::WsRpcClient>([](Container& c) { return makeQObject<net::WsRpcClient>(c.get<net::WebSocketService>().get()); },
+                             {.dispose = &disposeWsRpcClient});
+}
+
+void lookUpNetworkSessionServices(Container& c, SessionServices& services) {
+    auto webSocket = c.get<net::WebSocketService>();
+    auto flags = c.get<CompanyFeatureFlags>();
+    services.connectWebSocket = [webSocket] { webSocket->connect(); };
+    services.startFeatureFlags = [flags] { flags->start(); };
+}
+
+void abandonPendingNetworkAnswers(Container& c) {
+    if (c.isCreated<net::WsRpcClient>()) c.get<net::WsRpcClient>()->abortPendingResponses();
+}
+
+void closeSessionNetworkRequests(Container& c) {
+    const QString session = nameOf(names::sessionDio);
+    if (c.isCreated<HttpClient>(session)) {
+        auto client = c.get<HttpClient>(session);
+        for (const auto& interceptor : client->interceptors()) {
+            if (auto auth = std::dynamic_pointer_cast<net::AuthInterceptor>(interceptor)) auth->close();
+        }
+        client->close(true);
+    }
+    const QString syncVersion = nameOf(names::syncVersionDio);
+    if (c.isCreated<HttpClient>(syncVersion)) c.get<HttpClient>(syncVersion)->close(true);
+}
+
+QString storedAccessToken(Container& c) {
+    if (!c.isRegistered<LocalStorage>()) return {};
+    return c.get<LocalStorage>()->tovixAccessToken();
+}
+
+}  // namespace tovix::app
