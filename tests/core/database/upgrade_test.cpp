@@ -39,6 +39,20 @@ struct UpgradeCase {
 
 std::vector<UpgradeCase> upgradeCases() {
     std::vector<UpgradeCase> cases;
+    // Version 4: the price-tag templates of that time are rebuilt empty, like the product settings.
+    cases.push_back({4,
+                     std::string(kOldSyncMetadata) + kSyncMetadataRows + kOldGlobalState +
+                         "CREATE TABLE price_tag_templates (id TEXT NOT NULL PRIMARY KEY, old_layout TEXT);"
+                         "INSERT INTO price_tag_templates VALUES ('t1', 'x');" + createSqlOf("product_settings") +
+                         "INSERT INTO product_settings VALUES ('c1', 1, 12.5, 0, 1);",
+                     "1|30|1|1|0|1",
+                     {"cashBoxes|NULL|NULL|w1", "productSettings|NULL|NULL|w2", "shops|2024-01-01T00:00:00.000Z|NULL|w3",
+                      "sqlite.customersDelta|2024-01-01T00:00:00.000Z|NULL|w4"},
+                     [](RawDb& raw) {
+                         EXPECT_EQ(raw.one("select count(*) from price_tag_templates"), "0");
+                         EXPECT_EQ(raw.one("select count(*) from pragma_table_info('price_tag_templates') where name = 'old_layout'"), "0");
+                         EXPECT_EQ(raw.one("select count(*) from product_settings"), "0");
+                     }});
     // Version 5: the price-tag templates stay; product settings are rebuilt; every flag is set.
     cases.push_back({5,
                      std::string(kOldSyncMetadata) + kSyncMetadataRows + kOldGlobalState + createSqlOf("price_tag_templates") +
@@ -115,12 +129,31 @@ std::vector<UpgradeCase> upgradeCases() {
              EXPECT_EQ(raw.one("select id, name_lower from customers"), "c1|ann");
              EXPECT_EQ(raw.one("select count(*) from customer_list_columns"), "0");
          }});
+    // Version 23, left by a newer build: no version-dependent step applies, only the two
+    // last-attempt resets; the stored flags, cursors and rows stay, and the version goes back.
+    cases.push_back(
+        {23,
+         std::string(kOldSyncMetadata) + "ALTER TABLE sync_metadata ADD COLUMN last_successful_row_id TEXT;" + kSyncMetadataRows +
+             "UPDATE sync_metadata SET last_successful_row_id = 'row-' || resource;" + kOldGlobalState +
+             "ALTER TABLE sync_global_state ADD COLUMN legacy_row_adoption_pending INTEGER NOT NULL DEFAULT 0;"
+             "ALTER TABLE sync_global_state ADD COLUMN legacy_references_copied INTEGER NOT NULL DEFAULT 0;"
+             "ALTER TABLE sync_global_state ADD COLUMN customers_repull_pending INTEGER NOT NULL DEFAULT 0;"
+             "UPDATE sync_global_state SET legacy_references_copied = 1;" +
+             createSqlOf("price_tag_templates") + "INSERT INTO price_tag_templates (id, name) VALUES ('t1', 'Shelf');" +
+             createSqlOf("product_settings") + "INSERT INTO product_settings VALUES ('c1', 1, 12.5, 0, 1);",
+         "1|30|1|0|1|0",
+         {"cashBoxes|NULL|row-cashBoxes|w1", "productSettings|NULL|row-productSettings|w2", "shops|2024-01-01T00:00:00.000Z|row-shops|w3",
+          "sqlite.customersDelta|2024-01-01T00:00:00.000Z|row-sqlite.customersDelta|w4"},
+         [](RawDb& raw) {
+             EXPECT_EQ(raw.one("select id, name from price_tag_templates"), "t1|Shelf");
+             EXPECT_EQ(raw.one("select company_id, product_discount_limit from product_settings"), "c1|12.5");
+         }});
     return cases;
 }
 
 class UpgradeTest : public DatabaseTest {};
 
-TEST_F(UpgradeTest, EarlierVersionsReachTheWholeSchemaWithTheirFlagsAndCursors) {
+TEST_F(UpgradeTest, OtherVersionsReachTheWholeSchemaWithTheirFlagsAndCursors) {
     const auto& catalogue = sql::SchemaCatalogue::main();
     for (const auto& c : upgradeCases()) {
         SCOPED_TRACE("from " + std::to_string(c.from));
