@@ -58,7 +58,8 @@ QSet<QString> KeyValueStore::getKeys() const {
 
 QCoro::Task<void> KeyValueStore::put(QString key, QString value) {
     try {
-        co_await backend_->write(key, value);
+        auto written = backend_->write(key, value);
+        co_await std::move(written);
     } catch (...) {
         Log::e(QStringLiteral("KeyValueStore put error"), LogError(std::current_exception()));
         co_return;

@@ -46,7 +46,8 @@ QCoro::Task<std::shared_ptr<LocalStorage>> LocalStorage::create(std::shared_ptr<
 QCoro::Task<void> LocalStorage::saveToken(QString name, QString value) {
     (name == storage_keys::tovixAccessToken ? accessToken_ : refreshToken_) = value;
     try {
-        co_await secure_->write(name, value);
+        auto written = secure_->write(name, value);
+        co_await std::move(written);
     } catch (...) {
         Log::e(QStringLiteral("KeyValueStore put error"), LogError(std::current_exception()));
     }
@@ -166,7 +167,8 @@ QCoro::Task<void> LocalStorage::clear() {
     const QStringList tokenNames{storage_keys::tovixAccessToken, storage_keys::tovixRefreshToken};
     for (const QString& name : tokenNames) {
         try {
-            co_await secure_->remove(name);
+            auto removed = secure_->remove(name);
+            co_await std::move(removed);
         } catch (...) {
             Log::e(QStringLiteral("LocalStorage: removing a session token failed"), LogError(std::current_exception()));
             failed << name;
@@ -177,7 +179,8 @@ QCoro::Task<void> LocalStorage::clear() {
     for (const QString& key : keys) {
         if (storage_keys::isKept(key)) continue;
         try {
-            co_await store_->remove(key);
+            auto removed = store_->remove(key);
+            co_await std::move(removed);
         } catch (...) {
             Log::e(QStringLiteral("LocalStorage: removing a setting failed"), LogError(std::current_exception()));
             failed << key;

@@ -54,7 +54,9 @@ void HttpService::finishEntry(std::optional<quint64> entry, std::optional<int> s
 // Any status is an answer here; only a failure to reach the server throws.
 QCoro::Task<HttpResponse> HttpService::fetch(QUrl url, std::optional<quint64> entry) {
     try {
-        co_return co_await client_->get(url);
+        auto request = client_->get(url);
+        HttpResponse response = co_await std::move(request);
+        co_return response;
     } catch (const HttpError& e) {
         if (e.response) co_return *e.response;
         finishEntry(entry, std::nullopt, {}, {}, e.message);
@@ -67,7 +69,8 @@ QCoro::Task<Json> HttpService::downloadJson(QString address) {
     const auto entry = beginEntry(url);
     HttpResponse response;
     try {
-        response = co_await fetch(url, entry);
+        auto fetched = fetch(url, entry);
+        response = co_await std::move(fetched);
     } catch (const HttpError&) {
         throw HttpJsonConnectionException(address);
     }
@@ -126,7 +129,8 @@ QCoro::Task<std::optional<QString>> HttpService::downloadImage(QString address, 
     QString staging;
     std::optional<QString> result;
     try {
-        const HttpResponse response = co_await fetch(url, entry);
+        auto fetched = fetch(url, entry);
+        const HttpResponse response = co_await std::move(fetched);
         finishEntry(entry, response.statusCode, response.headers, response.body, {});
         if (response.statusCode != 200) {
             Log::d(QStringLiteral("Failed to download image: ") + QString::number(response.statusCode));

@@ -16,7 +16,8 @@ std::shared_ptr<MeasurementProtocolAnalytics> MeasurementProtocolAnalytics::from
 
 QCoro::Task<void> MeasurementProtocolAnalytics::post(Json body) {
     try {
-        co_await http_->postJson(QUrl(address_), std::move(body));
+        auto posted = http_->postJson(QUrl(address_), std::move(body));
+        co_await std::move(posted);
     } catch (...) {
         Log::w(QStringLiteral("Analytics event could not be sent"), LogError(std::current_exception()));
     }
@@ -76,8 +77,10 @@ void AnalyticsService::sendEvent(const QString& name, const std::optional<QStrin
 QCoro::Task<void> AnalyticsService::setProfile(QString userId, QString companyName) {
     if (!inProduction() || !backend_ || !backend_->isInitialized()) co_return;
     try {
-        co_await backend_->setUserId(userId);
-        co_await backend_->setUserProperty(QStringLiteral("company"), companyName);
+        auto user = backend_->setUserId(userId);
+        co_await std::move(user);
+        auto company = backend_->setUserProperty(QStringLiteral("company"), companyName);
+        co_await std::move(company);
     } catch (...) {
         Log::w(QStringLiteral("Analytics profile could not be set"), LogError(std::current_exception()));
     }

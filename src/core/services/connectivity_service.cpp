@@ -39,7 +39,8 @@ QCoro::Task<void> ConnectivityService::publish(bool value) {
     const bool flag = value ? debugNetworkEnabled_ : false;
     online_ = flag;
     try {
-        co_await storage_->setInternetConnection(flag);
+        auto stored = storage_->setInternetConnection(flag);
+        co_await std::move(stored);
     } catch (...) {
         Log::e(QStringLiteral("ConnectivityService: status stream error"), LogError(std::current_exception()));
     }

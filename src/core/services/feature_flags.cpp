@@ -69,7 +69,8 @@ QCoro::Task<void> HttpFeatureFlagClient::start() {
     QObject::connect(refresh_.get(), &QTimer::timeout, refresh_.get(), [this] {
         [](HttpFeatureFlagClient* self) -> QCoro::Task<void> {
             try {
-                co_await self->fetch();
+                auto fetched = self->fetch();
+                co_await std::move(fetched);
             } catch (...) {
                 Log::w(QStringLiteral("Feature flags could not be refreshed"), LogError(std::current_exception()));
             }
@@ -80,7 +81,8 @@ QCoro::Task<void> HttpFeatureFlagClient::start() {
     QObject::connect(metrics_.get(), &QTimer::timeout, metrics_.get(), [this] {
         [](HttpFeatureFlagClient* self) -> QCoro::Task<void> {
             try {
-                co_await self->sendMetrics();
+                auto sent = self->sendMetrics();
+                co_await std::move(sent);
             } catch (...) {
                 Log::w(QStringLiteral("Feature flag usage could not be reported"), LogError(std::current_exception()));
             }
@@ -137,11 +139,14 @@ QCoro::Task<void> CompanyFeatureFlags::run() {
         auto client = client_;
         QHash<QString, QString> context;
         context.insert(QStringLiteral("company_id"), storage_->companyId());
-        co_await client->setContext(std::move(context));
+        auto contextSet = client->setContext(std::move(context));
+        co_await std::move(contextSet);
         if (alive.expired()) co_return;
-        co_await async::delay(startDelay_);
+        auto pause = async::delay(startDelay_);
+        co_await std::move(pause);
         if (alive.expired() || disposed_) co_return;
-        co_await client->start();
+        auto started = client->start();
+        co_await std::move(started);
         if (alive.expired()) co_return;
         if (disposed_) client->stop();
     } catch (...) {

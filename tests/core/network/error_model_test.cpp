@@ -90,6 +90,8 @@ TEST(ErrorMessage, PicksTheTextForTheCashier) {
     EXPECT_EQ(errorMessage(std::make_exception_ptr(ServerException(""))), "");
     EXPECT_EQ(errorMessage(std::make_exception_ptr(ServerException("Shift is closed", "20048", 400))), "Shift is closed");
     EXPECT_EQ(errorMessage(std::make_exception_ptr(ApiException("bare"))), "");
+    const ServerError parsed = ServerError::fromHttpError(badResponse(400, R"({"error":"Shift is closed"})"));
+    EXPECT_EQ(errorMessage(std::make_exception_ptr(parsed)), "Shift is closed");
     EXPECT_EQ(DbException("error while clearing cart: x").toString(), "DbException{message: error while clearing cart: x}");
 }
 

@@ -17,7 +17,8 @@ QCoro::Task<R> postAndRead(std::shared_ptr<HttpClient> client, QUrl address, Jso
     request.extra[QString::fromLatin1(kRedactedBodyKeys)] = QStringList{QStringLiteral("token")};
     const HttpResponse response = co_await client->send(std::move(request));
     try {
-        const Json decoded = co_await decodeJson(response.body);
+        auto decoding = decodeJson(response.body);
+        const Json decoded = co_await std::move(decoding);
         co_return R::fromJson(decoded);
     } catch (...) {
         Log::e(QStringLiteral("API parse error (payload omitted)"), LogError(std::current_exception()));

@@ -171,6 +171,8 @@ QString errorMessage(std::exception_ptr error, const QString& stackTrace) {
             return noInternet;
         }
         text = httpErrorText(e);
+    } catch (const ServerError& e) {
+        return e.errorMessage();
     } catch (const ServerException& e) {
         return e.message;
     } catch (const ApiException& e) {

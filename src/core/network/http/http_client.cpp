@@ -105,16 +105,25 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request) {
 
     std::optional<HttpError> failure;
     try {
-        for (const auto& i : chain) request = co_await i->onRequest(std::move(request));
-        HttpResponse response = co_await self->transmit(request);
-        for (const auto& i : chain) response = co_await i->onResponse(std::move(response));
+        for (const auto& i : chain) {
+            auto stamped = i->onRequest(std::move(request));
+            request = co_await std::move(stamped);
+        }
+        auto transmitted = self->transmit(request);
+        HttpResponse response = co_await std::move(transmitted);
+        for (const auto& i : chain) {
+            auto handled = i->onResponse(std::move(response));
+            response = co_await std::move(handled);
+        }
         co_return response;
     } catch (const HttpError& e) {
         failure = e;
     }
     for (const auto& i : chain) {
         try {
-            co_return co_await i->onError(*failure);
+            auto recovered = i->onError(*failure);
+            HttpResponse response = co_await std::move(recovered);
+            co_return response;
         } catch (const HttpError& e) {
             failure = e;
         }

@@ -8,7 +8,8 @@ namespace {
 
 QCoro::Task<void> runExpiry(AuthInterceptor::SessionExpiry callback, int generation) {
     try {
-        co_await callback(generation);
+        auto expiry = callback(generation);
+        co_await std::move(expiry);
     } catch (...) {
         Log::e(QStringLiteral("AuthInterceptor: expiring the session failed"), LogError(std::current_exception()));
     }
@@ -58,7 +59,9 @@ QCoro::Task<HttpResponse> AuthInterceptor::onError(HttpError error) {
     retry.extra[QString::fromLatin1(kAuthRetriedMarker)] = true;
     std::optional<HttpError> retryError;
     try {
-        co_return co_await client->send(std::move(retry));
+        auto sent = client->send(std::move(retry));
+        HttpResponse response = co_await std::move(sent);
+        co_return response;
     } catch (const HttpError& e) {
         retryError = e;
     } catch (...) {
@@ -89,8 +92,10 @@ QCoro::Task<bool> AuthInterceptor::refreshOnce() {
         const QUrl url(ApiUrls::join(factory_->urls()->baseUrlFor(), QStringLiteral("/v2/auth/refresh")));
         Json request = Json::object();
         request["refresh_token"] = refresh.toStdString();
-        const HttpResponse response = co_await client->postJson(url, std::move(request));
-        const Json body = co_await decodeJson(response.body);
+        auto posted = client->postJson(url, std::move(request));
+        const HttpResponse response = co_await std::move(posted);
+        auto decoding = decodeJson(response.body);
+        const Json body = co_await std::move(decoding);
         auto text = [](const Json& data, const char* key) -> QString {
             if (!data.is_object()) return {};
             const auto it = data.find(key);
@@ -100,8 +105,12 @@ QCoro::Task<bool> AuthInterceptor::refreshOnce() {
         const QString access = text(data, "access_token");
         const QString renewed = text(data, "refresh_token");
         if (!access.isEmpty()) {
-            co_await credentials_->saveAccessToken(access);
-            if (!renewed.isEmpty()) co_await credentials_->saveRefreshToken(renewed);
+            auto savedAccess = credentials_->saveAccessToken(access);
+            co_await std::move(savedAccess);
+            if (!renewed.isEmpty()) {
+                auto savedRefresh = credentials_->saveRefreshToken(renewed);
+                co_await std::move(savedRefresh);
+            }
             Log::d(QStringLiteral("Token refreshed successfully"));
             result = true;
         } else {

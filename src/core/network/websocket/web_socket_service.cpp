@@ -187,7 +187,10 @@ QCoro::Task<void> WebSocketService::onHandshakeRejected(Channel* ch) {
     const quint64 id = ch->id;
     bool renewed = false;
     try {
-        if (refresher_) renewed = co_await refresher_->refreshToken();
+        if (refresher_) {
+            auto refresh = refresher_->refreshToken();
+            renewed = co_await std::move(refresh);
+        }
     } catch (...) {
         Log::e(QStringLiteral("websocket error"), LogError(std::current_exception()));
     }
@@ -302,7 +305,8 @@ QCoro::Task<void> WebSocketService::dispose() {
     watchdog_.stop();
     correlationCache_.clear();
     try {
-        co_await closeConnection();
+        auto closing = closeConnection();
+        co_await std::move(closing);
     } catch (...) {
         Log::e(QStringLiteral("WebSocketService: closing failed"), LogError(std::current_exception()));
     }

@@ -150,7 +150,8 @@ QCoro::Task<void> RemoteConfigServiceImpl::initialize() {
     if (initialized_) co_return;
     initialized_ = true;
     try {
-        co_await client_->setSettings(60s, 300s);
+        auto settings = client_->setSettings(60s, 300s);
+        co_await std::move(settings);
     } catch (...) {
         reporter_.report(QStringLiteral("setConfigSettings"), std::current_exception());
     }
@@ -175,7 +176,8 @@ QCoro::Task<void> RemoteConfigServiceImpl::periodic() {
 
 QCoro::Task<bool> RemoteConfigServiceImpl::fetchAndActivate() {
     try {
-        co_await client_->fetchAndActivate();
+        auto fetched = client_->fetchAndActivate();
+        co_await std::move(fetched);
         fetchedOnce_ = true;
         co_return true;
     } catch (...) {
@@ -235,7 +237,8 @@ QCoro::Task<std::shared_ptr<ConfigValuesServiceImpl>> ConfigValuesServiceImpl::c
         {QStringLiteral("tovix_pay_commissions"), QString::fromStdString(commissions.dump())},
     };
     try {
-        co_await remote->setDefaultConfigParameters(std::move(defaults));
+        auto defaultsSet = remote->setDefaultConfigParameters(std::move(defaults));
+        co_await std::move(defaultsSet);
     } catch (...) {
         Log::w(QStringLiteral("ConfigValuesService: setting defaults failed"), LogError(std::current_exception()));
     }
