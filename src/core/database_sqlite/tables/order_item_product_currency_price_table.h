@@ -3,6 +3,7 @@
 // A shop price of a line's product copy in further currencies; shop_id is that shop price's shop.
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/stock_price_columns.h"
 
 namespace tovix {
 
@@ -24,18 +25,13 @@ TOVIX_VALUE(OrderItemProductCurrencyPriceTableData, orderId, itemId, shopId, cur
 
 struct OrderItemProductCurrencyPriceTable : sql::Table<OrderItemProductCurrencyPriceTable, OrderItemProductCurrencyPriceTableData> {
     static constexpr const char* kName = "order_item_product_currency_prices";
-    static constexpr auto kColumns = std::make_tuple(
-        sql::col<&Row::orderId>("order_id").primaryKey(0),
-        sql::col<&Row::itemId>("item_id").primaryKey(1),
-        sql::col<&Row::shopId>("shop_id").primaryKey(2),
-        sql::col<&Row::currency>("currency").primaryKey(3),
-        sql::col<&Row::retailPrice>("retail_price"),
-        sql::col<&Row::minSupplyPrice>("min_supply_price"),
-        sql::col<&Row::maxSupplyPrice>("max_supply_price"),
-        sql::col<&Row::supplyPrice>("supply_price"),
-        sql::col<&Row::wholesalePrice>("wholesale_price"),
-        sql::col<&Row::minPrice>("min_price"),
-        sql::col<&Row::maxPrice>("max_price"));
+    static constexpr auto kColumns = std::tuple_cat(
+        std::make_tuple(
+            sql::col<&Row::orderId>("order_id").primaryKey(0),
+            sql::col<&Row::itemId>("item_id").primaryKey(1),
+            sql::col<&Row::shopId>("shop_id").primaryKey(2),
+            sql::col<&Row::currency>("currency").primaryKey(3)),
+        sql::currencyPriceFigures<Row>());
 };
 
 }  // namespace tovix

@@ -3,6 +3,7 @@
 // Prices per shop of a line's product copy.
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/stock_price_columns.h"
 
 namespace tovix {
 
@@ -27,21 +28,12 @@ TOVIX_VALUE(OrderItemProductShopPriceTableData, orderId, itemId, shopId, retailP
 
 struct OrderItemProductShopPriceTable : sql::Table<OrderItemProductShopPriceTable, OrderItemProductShopPriceTableData> {
     static constexpr const char* kName = "order_item_product_shop_prices";
-    static constexpr auto kColumns = std::make_tuple(
-        sql::col<&Row::orderId>("order_id").primaryKey(0),
-        sql::col<&Row::itemId>("item_id").primaryKey(1),
-        sql::col<&Row::shopId>("shop_id").primaryKey(2),
-        sql::col<&Row::retailPrice>("retail_price"),
-        sql::col<&Row::retailCurrency>("retail_currency"),
-        sql::col<&Row::supplyCurrency>("supply_currency"),
-        sql::col<&Row::minSupplyPrice>("min_supply_price"),
-        sql::col<&Row::maxSupplyPrice>("max_supply_price"),
-        sql::col<&Row::supplyPrice>("supply_price"),
-        sql::col<&Row::wholesalePrice>("wholesale_price"),
-        sql::col<&Row::minPrice>("min_price"),
-        sql::col<&Row::maxPrice>("max_price"),
-        sql::col<&Row::fromSupplyPrice>("from_supply_price"),
-        sql::col<&Row::promoPrice>("promo_price"));
+    static constexpr auto kColumns = std::tuple_cat(
+        std::make_tuple(
+            sql::col<&Row::orderId>("order_id").primaryKey(0),
+            sql::col<&Row::itemId>("item_id").primaryKey(1),
+            sql::col<&Row::shopId>("shop_id").primaryKey(2)),
+        sql::shopPriceFigures<Row>());
 };
 
 }  // namespace tovix

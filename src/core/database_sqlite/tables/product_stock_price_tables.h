@@ -4,6 +4,7 @@
 // supplier. `shop_id` is part of every key and may be NULL; such rows never collide.
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/stock_price_columns.h"
 
 namespace tovix {
 
@@ -40,33 +41,11 @@ TOVIX_VALUE(ProductShopStockTableData, productId, shopId, smallLeftMeasurementVa
 
 struct ProductShopStockTable : sql::Table<ProductShopStockTable, ProductShopStockTableData> {
     static constexpr const char* kName = "product_shop_stocks";
-    static constexpr auto kColumns = std::make_tuple(
-        sql::col<&Row::productId>("product_id").primaryKey().references("products", "id", sql::FkAction::Cascade),
-        sql::col<&Row::shopId>("shop_id").primaryKey(),
-        sql::col<&Row::smallLeftMeasurementValue>("small_left_measurement_value"),
-        sql::col<&Row::hasTrigger>("has_trigger"),
-        sql::col<&Row::totalMeasurementValue>("total_measurement_value"),
-        sql::col<&Row::totalMinSupplyPrice>("total_min_supply_price"),
-        sql::col<&Row::totalMaxSupplyPrice>("total_max_supply_price"),
-        sql::col<&Row::totalSupplySum>("total_supply_sum"),
-        sql::col<&Row::totalActiveMeasurementValue>("total_active_measurement_value"),
-        sql::col<&Row::totalActiveMinSupplyPrice>("total_active_min_supply_price"),
-        sql::col<&Row::totalActiveMaxSupplyPrice>("total_active_max_supply_price"),
-        sql::col<&Row::totalActiveSupplySum>("total_active_supply_sum"),
-        sql::col<&Row::totalInactiveMeasurementValue>("total_inactive_measurement_value"),
-        sql::col<&Row::totalInactiveSupplySum>("total_inactive_supply_sum"),
-        sql::col<&Row::totalSoldMeasurementValue>("total_sold_measurement_value"),
-        sql::col<&Row::totalImportedMeasurementValue>("total_imported_measurement_value"),
-        sql::col<&Row::totalTransferArrivedMeasurementValue>("total_transfer_arrived_measurement_value"),
-        sql::col<&Row::totalTransferedMeasurementValue>("total_transfered_measurement_value"),
-        sql::col<&Row::totalInTransferMeasurementValue>("total_in_transfer_measurement_value"),
-        sql::col<&Row::totalInTransferSupplySum>("total_in_transfer_supply_sum"),
-        sql::col<&Row::totalWrittenOffMeasurementValue>("total_written_off_measurement_value"),
-        sql::col<&Row::importStartedMeasurementValue>("import_started_measurement_value"),
-        sql::col<&Row::isSmallLeft>("is_small_left"),
-        sql::col<&Row::totalRetailSum>("total_retail_sum"),
-        sql::col<&Row::totalActiveRetailSum>("total_active_retail_sum"),
-        sql::col<&Row::totalInactiveRetailSum>("total_inactive_retail_sum"));
+    static constexpr auto kColumns = std::tuple_cat(
+        std::make_tuple(
+            sql::col<&Row::productId>("product_id").primaryKey().references("products", "id", sql::FkAction::Cascade),
+            sql::col<&Row::shopId>("shop_id").primaryKey()),
+        sql::shopStockFigures<Row>());
 };
 
 struct ProductShopPriceTableData {
@@ -89,20 +68,11 @@ TOVIX_VALUE(ProductShopPriceTableData, productId, shopId, retailPrice, retailCur
 
 struct ProductShopPriceTable : sql::Table<ProductShopPriceTable, ProductShopPriceTableData> {
     static constexpr const char* kName = "product_shop_prices";
-    static constexpr auto kColumns = std::make_tuple(
-        sql::col<&Row::productId>("product_id").primaryKey().references("products", "id", sql::FkAction::Cascade),
-        sql::col<&Row::shopId>("shop_id").primaryKey(),
-        sql::col<&Row::retailPrice>("retail_price"),
-        sql::col<&Row::retailCurrency>("retail_currency"),
-        sql::col<&Row::supplyCurrency>("supply_currency"),
-        sql::col<&Row::minSupplyPrice>("min_supply_price"),
-        sql::col<&Row::maxSupplyPrice>("max_supply_price"),
-        sql::col<&Row::supplyPrice>("supply_price"),
-        sql::col<&Row::wholesalePrice>("wholesale_price"),
-        sql::col<&Row::minPrice>("min_price"),
-        sql::col<&Row::maxPrice>("max_price"),
-        sql::col<&Row::fromSupplyPrice>("from_supply_price"),
-        sql::col<&Row::promoPrice>("promo_price"));
+    static constexpr auto kColumns = std::tuple_cat(
+        std::make_tuple(
+            sql::col<&Row::productId>("product_id").primaryKey().references("products", "id", sql::FkAction::Cascade),
+            sql::col<&Row::shopId>("shop_id").primaryKey()),
+        sql::shopPriceFigures<Row>());
 };
 
 struct ProductCurrencyPriceTableData {
@@ -122,17 +92,12 @@ TOVIX_VALUE(ProductCurrencyPriceTableData, productId, shopId, currency, retailPr
 
 struct ProductCurrencyPriceTable : sql::Table<ProductCurrencyPriceTable, ProductCurrencyPriceTableData> {
     static constexpr const char* kName = "product_currency_prices";
-    static constexpr auto kColumns = std::make_tuple(
-        sql::col<&Row::productId>("product_id").primaryKey().references("products", "id", sql::FkAction::Cascade),
-        sql::col<&Row::shopId>("shop_id").primaryKey(),
-        sql::col<&Row::currency>("currency").primaryKey(),
-        sql::col<&Row::retailPrice>("retail_price"),
-        sql::col<&Row::minSupplyPrice>("min_supply_price"),
-        sql::col<&Row::maxSupplyPrice>("max_supply_price"),
-        sql::col<&Row::supplyPrice>("supply_price"),
-        sql::col<&Row::wholesalePrice>("wholesale_price"),
-        sql::col<&Row::minPrice>("min_price"),
-        sql::col<&Row::maxPrice>("max_price"));
+    static constexpr auto kColumns = std::tuple_cat(
+        std::make_tuple(
+            sql::col<&Row::productId>("product_id").primaryKey().references("products", "id", sql::FkAction::Cascade),
+            sql::col<&Row::shopId>("shop_id").primaryKey(),
+            sql::col<&Row::currency>("currency").primaryKey()),
+        sql::currencyPriceFigures<Row>());
 };
 
 struct ProductSupplierStockTableData {
