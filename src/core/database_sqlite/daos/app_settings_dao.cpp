@@ -42,31 +42,28 @@ QCoro::Task<void> AppSettingsDao::upsert(AppSettingsTableCompanion companion) {
     co_await db_.run(std::move(body));
 }
 
-// Only its own column: the language code stays as chosen.
-QCoro::Task<void> AppSettingsDao::writeReadScaleWeight(bool value) {
+// Each write sets only its own column: the others (the language code too) stay as chosen.
+template <class Member, class Value>
+QCoro::Task<void> AppSettingsDao::writeOwnColumn(Member member, Value value) {
     auto c = forDefaultRow();
-    c.set(&AppSettingsTableData::readScaleWeight, value);
+    c.set(member, std::move(value));
     co_await upsert(c);
+}
+
+QCoro::Task<void> AppSettingsDao::writeReadScaleWeight(bool value) {
+    return writeOwnColumn(&AppSettingsTableData::readScaleWeight, std::move(value));
 }
 QCoro::Task<void> AppSettingsDao::writeLocaleCode(QString value) {
-    auto c = forDefaultRow();
-    c.set(&AppSettingsTableData::localeCode, value);
-    co_await upsert(c);
+    return writeOwnColumn(&AppSettingsTableData::localeCode, std::move(value));
 }
 QCoro::Task<void> AppSettingsDao::writePrinterType(QString value) {
-    auto c = forDefaultRow();
-    c.set(&AppSettingsTableData::printerType, value);
-    co_await upsert(c);
+    return writeOwnColumn(&AppSettingsTableData::printerType, std::move(value));
 }
 QCoro::Task<void> AppSettingsDao::writePriceTagId(std::optional<QString> value) {
-    auto c = forDefaultRow();
-    c.set(&AppSettingsTableData::priceTagId, value);
-    co_await upsert(c);
+    return writeOwnColumn(&AppSettingsTableData::priceTagId, std::move(value));
 }
 QCoro::Task<void> AppSettingsDao::writePriceTagQuantityMode(QString value) {
-    auto c = forDefaultRow();
-    c.set(&AppSettingsTableData::priceTagQuantityMode, value);
-    co_await upsert(c);
+    return writeOwnColumn(&AppSettingsTableData::priceTagQuantityMode, std::move(value));
 }
 
 }  // namespace tovix

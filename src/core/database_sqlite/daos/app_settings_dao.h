@@ -37,6 +37,8 @@ public:
 private:
     QCoro::Task<AppSettingsTableData> row();
     QCoro::Task<void> upsert(AppSettingsTableCompanion companion);
+    template <class Member, class Value>
+    QCoro::Task<void> writeOwnColumn(Member member, Value value);
     TovixSqliteDatabase& db_;
 };
 

@@ -93,31 +93,29 @@ double toDouble(const Decimal& d) {
     return out;
 }
 
+namespace {
+// After a cut to `places` decimals: one more unit of the last kept place on the magnitude.
+void addUnitOfLastKeptPlace(Decimal& d, int places) {
+    if (d.digits.empty()) {
+        // Everything was cut: the value becomes one unit of the last kept place.
+        d.digits.assign(1, '1');
+        d.point = -places + 1;
+    } else {
+        incrementLast(d);
+    }
+}
+}  // namespace
+
 Decimal roundHalfAwayFromZero(Decimal d, int places) {
     const Cut c = cut(d, d.point + places);
-    if (c.droppedNonZero && c.firstDropped >= '5') {
-        if (d.digits.empty()) {
-            // Everything was cut: the value becomes one unit of the last kept place.
-            d.digits = "1";
-            d.point = -places + 1;
-        } else {
-            incrementLast(d);
-        }
-    }
+    if (c.droppedNonZero && c.firstDropped >= '5') addUnitOfLastKeptPlace(d, places);
     trimZeros(d);
     return d;
 }
 
 Decimal floorTo(Decimal d, int places) {
     const Cut c = cut(d, d.point + places);
-    if (c.droppedNonZero && d.negative) {
-        if (d.digits.empty()) {
-            d.digits = "1";
-            d.point = -places + 1;
-        } else {
-            incrementLast(d);
-        }
-    }
+    if (c.droppedNonZero && d.negative) addUnitOfLastKeptPlace(d, places);
     trimZeros(d);
     return d;
 }
