@@ -2,6 +2,11 @@
 
 // The few asynchronous shapes the whole program leans on: single-flight, a sequential chain,
 // a cancellable delay and running a function on the thread pool.
+//
+// co_return rule: the QCoro we build against moves out of any non-const lvalue handed to
+// co_return, whatever the task's result type. `co_return member_;`, `co_return it->second;` or
+// a captured variable is emptied by the return. Return locals and parameters as they are;
+// anything else as an explicit copy: `co_return T(member_);`.
 
 #include "core/async/completer.h"
 

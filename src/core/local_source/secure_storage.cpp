@@ -54,7 +54,7 @@ QCoro::Task<void> KeychainSecureStorage::remove(QString name) {
 QCoro::Task<std::optional<QString>> MemorySecureStorage::read(QString name) {
     const auto it = entries.find(name);
     if (it == entries.end()) co_return std::nullopt;
-    co_return it->second;
+    co_return std::optional<QString>(it->second);  // a copy: the entry stays stored
 }
 
 QCoro::Task<void> MemorySecureStorage::write(QString name, QString value) {

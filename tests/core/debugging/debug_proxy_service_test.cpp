@@ -18,7 +18,7 @@ class MemoryStore : public DebugProxySettingsStore {
 public:
     std::optional<DebugProxyConfig> row;
     int writes = 0;
-    QCoro::Task<std::optional<DebugProxyConfig>> read() override { co_return row; }
+    QCoro::Task<std::optional<DebugProxyConfig>> read() override { co_return std::optional<DebugProxyConfig>(row); }
     QCoro::Task<void> write(bool enabled, QString host, QString port) override {
         ++writes;
         row = DebugProxyConfig{enabled, host, port};

@@ -192,6 +192,17 @@ TEST(LocalStorage, TokensLeftInTheTableMoveToTheCredentialStore) {
     EXPECT_TRUE(s.backend->rows().empty());
 }
 
+TEST(LocalStorage, TheSignedInSessionSurvivesEveryLaterStart) {
+    auto secure = std::make_shared<MemorySecureStorage>();
+    secure->entries[keys::tovixAccessToken] = "acc";
+    secure->entries[keys::tovixRefreshToken] = "ref";
+    for (int start = 0; start < 3; ++start) {
+        const Store s({}, secure);
+        EXPECT_EQ(s->tovixAccessToken(), "acc") << "start " << start;
+        EXPECT_EQ(s->refreshToken(), "ref") << "start " << start;
+    }
+}
+
 TEST(LocalStorage, AFailingWriteIsSwallowedAndKeepsTheOldValue) {
     Store s({{keys::orderPrefix, "A"}});
     s.backend->failingKeys = {keys::orderPrefix};

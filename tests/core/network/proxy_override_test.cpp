@@ -14,7 +14,7 @@ using test::runTask;
 class FixedProxySetting : public DebugProxySettingsStore {
 public:
     explicit FixedProxySetting(DebugProxyConfig config) : config_(std::move(config)) {}
-    QCoro::Task<std::optional<DebugProxyConfig>> read() override { co_return config_; }
+    QCoro::Task<std::optional<DebugProxyConfig>> read() override { co_return std::optional<DebugProxyConfig>(config_); }
     QCoro::Task<void> write(bool, QString, QString) override { co_return; }
 
 private:

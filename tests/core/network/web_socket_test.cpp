@@ -35,7 +35,7 @@ struct CountingRefresher : net::TokenRefresher {
     QCoro::Task<bool> refreshToken() override {
         ++calls;
         if (succeed) credentials->access = QStringLiteral("new");
-        co_return succeed;
+        co_return bool(succeed);
     }
 };
 

@@ -32,6 +32,20 @@ TEST(SecureStorageService, TheDeviceGuidIsMadeOnceAndKept) {
     EXPECT_EQ(secure->entries["device_guid"], replaced->deviceGuid());
 }
 
+// Values handed out from memory stay stored: a second read sees what the first saw.
+TEST(SecureStorageService, ReadingKeepsTheStoredEntries) {
+    auto secure = std::make_shared<MemorySecureStorage>();
+    runTask(secure->write(QStringLiteral("access_token"), QStringLiteral("abc")));
+    EXPECT_EQ(runTask(secure->read(QStringLiteral("access_token"))), std::optional<QString>(QStringLiteral("abc")));
+    EXPECT_EQ(runTask(secure->read(QStringLiteral("access_token"))), std::optional<QString>(QStringLiteral("abc")));
+    EXPECT_EQ(secure->entries["access_token"], QStringLiteral("abc"));
+
+    const QString guid = runTask(SecureStorageService::create(secure))->deviceGuid();
+    for (int start = 0; start < 3; ++start) {
+        EXPECT_EQ(runTask(SecureStorageService::create(secure))->deviceGuid(), guid) << "start " << start;
+    }
+}
+
 struct FixedMachine : MachineInfo {
     QString computerName() const override { return "TILL-7"; }
     QString productName() const override { return "Windows 10 Pro"; }

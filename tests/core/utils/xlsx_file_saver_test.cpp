@@ -30,7 +30,7 @@ public:
         titles << title;
         suggestions << suggestedName;
         extensions << exts;
-        co_return answer;
+        co_return decltype(answer)(answer);
     }
 };
 

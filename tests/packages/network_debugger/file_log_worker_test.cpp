@@ -225,6 +225,13 @@ TEST_F(FileLogWorkerTest, AFolderIsWrittenByOneWorkerOnly) {
 #endif
 }
 
+TEST_F(FileLogWorkerTest, AGoneMessageBeforeStartIsHarmless) {
+    FileLogWorker worker(root());
+    worker.onMessage({FileLogWorker::Message::Kind::gone});
+    EXPECT_EQ(worker.status(), QStringLiteral("worker unavailable"));
+    worker.onMessage({FileLogWorker::Message::Kind::gone});
+}
+
 TEST_F(FileLogWorkerTest, ExportBuildsTheArchiveOnTheWriterThread) {
     FileLogWorker worker(root());
     runTask(worker.start());

@@ -249,7 +249,8 @@ void FileLogWorker::finishStart() {
     dispatchTimer_ = new QTimer(this);
     QObject::connect(dispatchTimer_, &QTimer::timeout, this, [this] { dispatch(); });
     dispatchTimer_->start(options_.dispatchPeriod);
-    started_->complete();
+    // A "gone" can arrive for a worker that was never started: there is nobody to tell then.
+    if (started_ && !started_->isCompleted()) started_->complete();
 }
 
 void FileLogWorker::publishStatus(const QString& status) {

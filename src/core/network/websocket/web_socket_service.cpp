@@ -295,7 +295,7 @@ QCoro::Task<bool> WebSocketService::awaitConnection(std::chrono::milliseconds ti
         co_await async::delay(timing_.pollInterval);
         if (!self) co_return false;
     }
-    co_return connected_;
+    co_return bool(connected_);
 }
 
 QCoro::Task<void> WebSocketService::dispose() {
