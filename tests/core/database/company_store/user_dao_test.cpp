@@ -108,7 +108,9 @@ TEST_F(UserDaoTest, ReplaceAllKeepsTheSignedInUsersStoredRecord) {
         }
         ASSERT_TRUE(a) << c.name;
         EXPECT_EQ(a->firstName, QString(c.firstOfA)) << c.name;
-        if (QString(c.firstOfA) == "Stored") EXPECT_EQ(*a, storedA) << c.name;
+        if (QString(c.firstOfA) == "Stored") {
+            EXPECT_EQ(*a, storedA) << c.name;
+        }
     }
 }
 
