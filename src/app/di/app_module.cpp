@@ -2,6 +2,7 @@
 
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
+#include "core/database_sqlite/daos/company_store_logout.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
@@ -18,9 +19,11 @@ std::shared_ptr<SessionScopeController> AppModule::sessionScopeController(di::Co
     return std::make_shared<SessionScopeControllerImpl>(container, std::move(wiper));
 }
 
-std::shared_ptr<LocalDataWiper> AppModule::localDataWiper(std::shared_ptr<LocalStorage> storage) const {
+std::shared_ptr<LocalDataWiper> AppModule::localDataWiper(std::shared_ptr<LocalStorage> storage,
+                                                          std::shared_ptr<TovixSqliteDatabase> database) const {
     LocalDataWiper::Steps steps;
     steps.clearKeyValueStorage = [storage] { return storage->clear(); };
+    if (database) steps.clearLocalDatabase = [database](OutboundRetentionPolicy) { return company_store::clearForLogout(database); };
     return std::make_shared<LocalDataWiper>(std::move(steps));
 }
 

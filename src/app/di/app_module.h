@@ -37,7 +37,9 @@ public:
     // The wipe over the settings store, the local databases, the sync cursors and the persisted
     // controller state. The settings store and the persisted-state steps have their collaborators
     // so far; the database facade and the sync bookkeeping add theirs when they are registered.
-    std::shared_ptr<LocalDataWiper> localDataWiper(std::shared_ptr<LocalStorage> storage) const;
+    // With the database, its step clears the company store's caches and reference books.
+    std::shared_ptr<LocalDataWiper> localDataWiper(std::shared_ptr<LocalStorage> storage,
+                                                   std::shared_ptr<TovixSqliteDatabase> database = nullptr) const;
 
 private:
     DesktopDistribution distribution_;

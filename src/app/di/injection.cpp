@@ -1,6 +1,7 @@
 #include "app/di/injection.h"
 
 #include "app/di/app_module.h"
+#include "app/di/company_store_registrations.h"
 #include "app/di/network_module.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
@@ -63,10 +64,11 @@ QCoro::Task<void> fillRootScope(Container& c) {
     // Those of them that exist, then the lazy URL table, HTTP clients and platform services.
     auto network = registerRootNetwork(c);
     co_await std::move(network);
+    registerCompanyStores(c);
     // 13. Eager: the merge policies (over AppDB and the product, customer, order and outbound DAOs).
 
     c.lazy<network_debugger::NetworkLogService>(&networkLog);
-    c.lazy<LocalDataWiper>([app](Container& c) { return app->localDataWiper(c.get<LocalStorage>()); });
+    c.lazy<LocalDataWiper>([app](Container& c) { return app->localDataWiper(c.get<LocalStorage>(), c.get<TovixSqliteDatabase>()); });
     c.lazy<SessionScopeController>([app](Container& c) { return app->sessionScopeController(c, c.get<LocalDataWiper>()); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/daos/app_settings_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
+#include "core/database_sqlite/daos/company_store_daos.h"
 #include "core/database_sqlite/daos/debug_proxy_settings_dao.h"
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
@@ -145,6 +146,7 @@ TovixSqliteDatabase::~TovixSqliteDatabase() {
     debugProxySettingsDao_.reset();
     userPermissionsDao_.reset();
     companyBookmarkDao_.reset();
+    companyStoreDaos_.reset();
     if (!closed_) {
         closed_ = true;
         auto* worker = worker_;

@@ -29,6 +29,15 @@ class HydratedStateDao;
 class DebugProxySettingsDao;
 class UserPermissionsDao;
 class CompanyBookmarkDao;
+class UserDao;
+class ShopDao;
+class CashboxDao;
+class CompanyDao;
+class CompanyCurrencyDao;
+class CompanyPaymentTypeDao;
+class ChequeDao;
+class ApplicationDao;
+struct CompanyStoreDaos;
 
 namespace sql {
 class DatabaseWorker;
@@ -127,6 +136,15 @@ public:
     DebugProxySettingsDao& debugProxySettingsDao();
     UserPermissionsDao& userPermissionsDao();
     CompanyBookmarkDao& companyBookmarkDao();
+    // The company store's other DAOs (company_store_daos.cpp).
+    UserDao& userDao();
+    ShopDao& shopDao();
+    CashboxDao& cashboxDao();
+    CompanyDao& companyDao();
+    CompanyCurrencyDao& companyCurrencyDao();
+    CompanyPaymentTypeDao& companyPaymentTypeDao();
+    ChequeDao& chequeDao();
+    ApplicationDao& applicationDao();
 
 Q_SIGNALS:
     void tablesChanged(const QSet<QString>& tables);
@@ -150,6 +168,8 @@ private:
     std::unique_ptr<DebugProxySettingsDao> debugProxySettingsDao_;
     std::unique_ptr<UserPermissionsDao> userPermissionsDao_;
     std::unique_ptr<CompanyBookmarkDao> companyBookmarkDao_;
+    CompanyStoreDaos& companyStoreDaos();
+    std::unique_ptr<CompanyStoreDaos> companyStoreDaos_;
 };
 
 }  // namespace tovix

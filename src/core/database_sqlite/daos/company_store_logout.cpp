@@ -1,0 +1,60 @@
+#include "core/database_sqlite/daos/company_store_logout.h"
+
+#include "core/database_sqlite/daos/company_bookmark_dao.h"
+#include "core/database_sqlite/daos/company_store_daos.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/log.h"
+
+#include <functional>
+
+namespace tovix::company_store {
+
+QCoro::Task<void> clearSessionCaches(std::shared_ptr<TovixSqliteDatabase> db) {
+    const std::pair<const char*, std::function<void(sql::Session&)>> caches[] = {
+        {"application", &ApplicationDao::deleteAll},
+        {"cashbox", [](sql::Session& s) { CashboxDao::clear(s); }},
+        {"company", [](sql::Session& s) { CompanyDao::clear(s); }},
+    };
+    for (const auto& [label, clear] : caches) {
+        std::exception_ptr failure;
+        try {
+            auto clearing = db->run(clear);
+            co_await std::move(clearing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) Log::e(QStringLiteral("AppDB: clearing the %1 SQLite cache failed").arg(QLatin1String(label)), failure);
+    }
+}
+
+void clearReferenceBooks(sql::Session& s) {
+    s.transaction([](sql::Session& tx) {
+        UserDao::deleteAll(tx);
+        UserPermissionsDao::deleteAll(tx);
+        CompanyPaymentTypeDao::clear(tx);
+        CompanyCurrencyDao::deleteAll(tx);
+        ChequeDao::deleteAll(tx);
+        QList<CompanyBookmarkSnapshot> unsent;
+        for (const auto& row : CompanyBookmarkTable::select(tx, "ORDER BY rowid")) {
+            if (row.syncStatus != BookmarkSync::success) unsent.push_back(CompanyBookmarkDao::snapshot(row));
+        }
+        CompanyBookmarkTable::deleteAll(tx);
+        CompanyBookmarkDao::putAll(tx, unsent);
+    });
+}
+
+QCoro::Task<void> clearForLogout(std::shared_ptr<TovixSqliteDatabase> db) {
+    auto caches = clearSessionCaches(db);
+    co_await std::move(caches);
+    std::exception_ptr failure;
+    try {
+        auto clearing = db->run([](sql::Session& s) { clearReferenceBooks(s); });
+        co_await std::move(clearing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) Log::e(QStringLiteral("AppDB: clearing the reference books failed"), failure);
+}
+
+}  // namespace tovix::company_store

@@ -1,0 +1,28 @@
+#pragma once
+
+// The company store's part of the logout wipe.
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace tovix {
+
+class TovixSqliteDatabase;
+namespace sql {
+class Session;
+}
+
+namespace company_store {
+
+// Applications, cash boxes (with their payment rows) and the company rows (taking shops and
+// product settings along), one at a time; a failure is logged and the next still runs.
+QCoro::Task<void> clearSessionCaches(std::shared_ptr<TovixSqliteDatabase> db);
+// In the caller's transaction: users, permissions, payment types, currency settings and
+// receipt templates are emptied; only bookmarks not yet synced stay.
+void clearReferenceBooks(sql::Session& s);
+// Both; the reference books in one transaction, its failure logged once. Never fails.
+QCoro::Task<void> clearForLogout(std::shared_ptr<TovixSqliteDatabase> db);
+
+}  // namespace company_store
+}  // namespace tovix
