@@ -8,6 +8,8 @@
 #include "core/database_sqlite/daos/app_settings_dao.h"
 #include "core/database_sqlite/daos/debug_proxy_settings_dao.h"
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/tovix_pay_pending_payment_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
@@ -35,6 +37,13 @@ di::Factory<Dao> daoOf(Dao& (TovixSqliteDatabase::*field)()) {
     };
 }
 
+// A DAO of its own over the database, which it keeps alive.
+template <class Dao>
+std::shared_ptr<Dao> daoOver(Container& c) {
+    auto db = c.get<TovixSqliteDatabase>();
+    return std::shared_ptr<Dao>(new Dao(*db), [db](Dao* dao) { delete dao; });
+}
+
 // The traffic log the start-up created before the container.
 std::shared_ptr<network_debugger::NetworkLogService> networkLog(Container&) {
     auto network = Log::network();
@@ -56,6 +65,8 @@ QCoro::Task<void> fillRootScope(Container& c) {
     c.lazy<AppSettingsDao>(daoOf(&TovixSqliteDatabase::appSettingsDao));
     c.lazy<DebugProxySettingsDao>(daoOf(&TovixSqliteDatabase::debugProxySettingsDao));
     c.lazy<UserPermissionsDao>(daoOf(&TovixSqliteDatabase::userPermissionsDao));
+    c.lazy<OrderDao>(daoOver<OrderDao>);
+    c.lazy<TovixPayPendingPaymentDao>(daoOver<TovixPayPendingPaymentDao>);
     // 2. to 12. Awaited as their subsystems arrive, in this order: the classifier snapshot files,
     // the legacy object store, remote configuration, feature flags, configuration values, secure
     // storage (over the credential storage handle, registered before it), the classifier snapshot

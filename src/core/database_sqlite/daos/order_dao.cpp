@@ -1,0 +1,868 @@
+#include "core/database_sqlite/daos/order_dao.h"
+
+#include "core/database_sqlite/daos/order_rows.h"
+#include "core/database_sqlite/daos/order_stock_adjuster.h"
+#include "core/database_sqlite/query_helpers.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/services/logging/log.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace tovix {
+
+namespace {
+
+// The child tables in the order their rows are removed before a rewrite.
+constexpr const char* kOwnedTables[] = {
+    "order_item_product_promo_shops", "order_item_product_promos", "order_item_product_currency_prices",
+    "order_item_product_shop_prices", "order_item_product_shop_stocks", "order_item_product_set_products",
+    "order_item_product_custom_fields", "order_item_products", "order_item_seller_roles", "order_item_sellers",
+    "order_item_marking_codes", "order_item_marking_code_infos", "order_items", "order_payment_company_payment_types",
+    "order_payments", "order_customer_phone_numbers", "order_customers", "order_users", "order_debts", "order_debt_payments",
+    "order_skip_field_values", "order_skip_fields", "order_promo_codes"};
+
+constexpr const char* kOrderKindsIn = "('orderCreate', 'orderEdit', 'orderDelete')";
+constexpr const char* kUnresolvedStatusesIn = "('pending', 'running', 'blocked', 'retryWait', 'failedPermanent')";
+constexpr const char* kEscape = " escape '\\'";
+
+template <class F>
+void eachList(OrderRows& r, F&& f) {
+    r.forEachList([&](auto tag, const auto& list) { f(tag, const_cast<std::remove_cvref_t<decltype(list)>&>(list)); });
+}
+
+void bindList(sql::Statement& stmt, const QStringList& values, int first = 1) {
+    for (qsizetype i = 0; i < values.size(); ++i) stmt.bind(first + int(i), values[i]);
+}
+
+void bindValues(sql::Statement& stmt, const std::vector<sql::SqlValue>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) stmt.bind(int(i) + 1, values[i]);
+}
+
+std::string inClause(const char* column, qsizetype count) {
+    return std::string("\"") + column + "\" IN (" + sqlPlaceholders(count) + ")";
+}
+
+template <class T>
+QList<typename T::Row> selectIn(sql::Session& s, const char* column, const QStringList& chunk, const char* tail) {
+    auto stmt = s.prepare(T::selectSql() + " WHERE " + inClause(column, chunk.size()) + tail);
+    bindList(*stmt, chunk);
+    QList<typename T::Row> rows;
+    while (stmt->step()) rows.push_back(T::read(*stmt));
+    return rows;
+}
+
+QStringList idsOf(const QList<OrderTableData>& rows) {
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const auto& r : rows) ids.push_back(r.id);
+    return ids;
+}
+
+QStringList uniqueNonEmpty(const QStringList& ids) {
+    QStringList out;
+    QSet<QString> seen;
+    for (const auto& id : ids) {
+        if (id.isEmpty() || seen.contains(id)) continue;
+        seen.insert(id);
+        out.push_back(id);
+    }
+    return out;
+}
+
+void deleteChildRows(sql::Session& s, const QStringList& chunk) {
+    for (const char* table : kOwnedTables) {
+        auto stmt = s.prepare(std::string("DELETE FROM \"") + table + "\" WHERE " + inClause("order_id", chunk.size()));
+        bindList(*stmt, chunk);
+        stmt->run();
+        s.noteWrite(table);
+    }
+}
+
+QStringList selectIds(sql::Session& s, const std::string& sql, const std::vector<sql::SqlValue>& values = {}) {
+    auto stmt = s.prepare(sql);
+    bindValues(*stmt, values);
+    QStringList ids;
+    while (stmt->step()) ids.push_back(stmt->text(0));
+    return ids;
+}
+
+double orZero(const std::optional<double>& v) { return v.value_or(0.0); }
+
+bool isParked(const OrderSnapshot& o) { return o.futureTime && !o.futureTime->isEmpty(); }
+
+// The deleted return's quantities come off the parent's returned quantities of the same
+// product, each once, in line order, never below zero.
+OrderSnapshot withReturnTakenBack(const OrderSnapshot& parent, const QList<OrderItemRecord>& returned) {
+    if (!parent.orderDetail || !parent.orderDetail->orderItems) return parent;
+    QList<OrderItemRecord> lines = *parent.orderDetail->orderItems;
+    for (const auto& r : returned) {
+        double left = orZero(r.returnedMeasurementValue);
+        for (auto& line : lines) {
+            if (left <= 0) break;
+            if (line.productId != r.productId || orZero(line.measurementValue) <= 0) continue;
+            const double had = orZero(line.returnedMeasurementValue);
+            const double take = std::min(left, had);
+            if (take <= 0) continue;
+            line.returnedMeasurementValue = had - take;
+            left -= take;
+        }
+    }
+    OrderSnapshot out = parent;
+    out.orderDetail->orderItems = std::move(lines);
+    return out;
+}
+
+void restoreSetProducts(sql::Session& s, OrderStockAdjuster& stock, const QString& kitId, double net, const std::optional<QString>& shopId) {
+    if (net == 0) return;
+    QSet<QString> seen;
+    for (const auto& c : stock.kitComponents(s, kitId)) {
+        if (!c.productId || c.productId->isEmpty() || seen.contains(*c.productId)) continue;
+        seen.insert(*c.productId);
+        const auto component = stock.product(s, *c.productId);
+        if (!component || component->productTypeId != QLatin1String(OrderStockAdjuster::kPlainProductTypeId)) continue;
+        const double amount = orZero(c.measurementValue) * net;
+        if (amount == 0) continue;
+        stock.moveStock(s, *c.productId, shopId, amount, 0);
+    }
+}
+
+struct OrderWatchReading {
+    std::vector<std::vector<sql::SqlValue>> operations;
+    std::shared_ptr<const OrderRows> rows;
+    bool operator==(const OrderWatchReading& o) const {
+        if (operations != o.operations) return false;
+        if (!rows || !o.rows) return !rows && !o.rows;
+        return rows->sameRowsAs(*o.rows);
+    }
+};
+
+QCoro::Task<OrderWatchReading> readWatched(TovixSqliteDatabase* db, QString orderId) {
+    auto body = [orderId](sql::Session& s) {
+        OrderWatchReading reading;
+        auto ops = s.prepare(std::string("SELECT * FROM \"outbound_operations\" WHERE \"entity_id\" = ? AND \"kind\" IN ") + kOrderKindsIn +
+                             " ORDER BY \"operation_id\"");
+        ops->bind(1, orderId);
+        while (ops->step()) {
+            std::vector<sql::SqlValue> row;
+            for (int i = 0; i < ops->columnCount(); ++i) row.push_back(ops->value(i));
+            reading.operations.push_back(std::move(row));
+        }
+        auto order = OrderTable::selectOne(s, "WHERE \"id\" = ?", orderId);
+        if (order) reading.rows = std::make_shared<const OrderRows>(OrderDao::ownedBy(s, {*order}));
+        return reading;
+    };
+    co_return co_await db->transaction(std::move(body));
+}
+
+}  // namespace
+
+std::string OrderSql::next(sql::SqlValue value) {
+    values.push_back(std::move(value));
+    return "?" + std::to_string(values.size());
+}
+
+OrderDao::OrderDao(TovixSqliteDatabase& db) : db_(db), stock_(std::make_shared<CatalogueTableStockAdjuster>()) {
+    pendingMutationsAmong = &OrderDao::unresolvedMutationsAmong;
+    nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
+
+OrderDao::~OrderDao() = default;
+
+void OrderDao::setStockAdjuster(std::shared_ptr<OrderStockAdjuster> stock) { stock_ = std::move(stock); }
+
+// ---------------------------------------------------------------- writing
+
+void OrderDao::putAll(sql::Session& s, const QList<OrderSnapshot>& snapshots) {
+    if (snapshots.isEmpty()) return;
+    const auto idless = std::count_if(snapshots.begin(), snapshots.end(), [](const OrderSnapshot& o) { return !o.id || o.id->isEmpty(); });
+    if (idless > 0) Log::w(QStringLiteral("OrderDao: %1 order(s) without an id were not written").arg(idless));
+    LatestOrders latest = OrderRows::latestById(snapshots);
+    if (latest.isEmpty()) return;
+    // One transaction (a savepoint inside the caller's): the old rows never go without the new.
+    s.transaction([&](sql::Session& tx) {
+        QStringList unconfirmed;
+        for (const auto& id : latest.ids) {
+            if (!latest.byId[id].serverConfirmedAtMs) unconfirmed.push_back(id);
+        }
+        for (const auto& chunk : splitIntoSqlChunks(unconfirmed)) {
+            auto stmt = tx.prepare("SELECT \"id\", \"server_confirmed_at_ms\" FROM \"orders\" WHERE " + inClause("id", chunk.size()) +
+                                   " AND \"server_confirmed_at_ms\" IS NOT NULL");
+            bindList(*stmt, chunk);
+            while (stmt->step()) latest.byId[stmt->text(0)].serverConfirmedAtMs = stmt->int64(1);
+        }
+        for (const auto& chunk : splitIntoSqlChunks(latest.ids)) deleteChildRows(tx, chunk);
+        auto groups = OrderRows::groupsOf(latest);
+        OrderRows group;
+        while (groups.next(group)) {
+            group.forEachList([&](auto tag, const auto& list) {
+                using T = typename decltype(tag)::Table;
+                T::insertAll(tx, list, sql::InsertMode::InsertOrReplace);
+            });
+        }
+    });
+}
+
+int OrderDao::deleteIds(sql::Session& s, const QStringList& ids) {
+    int deleted = 0;
+    s.transaction([&](sql::Session& tx) {
+        for (const auto& chunk : splitIntoSqlChunks(ids)) {
+            deleteChildRows(tx, chunk);
+            auto stmt = tx.prepare("DELETE FROM \"orders\" WHERE " + inClause("id", chunk.size()));
+            bindList(*stmt, chunk);
+            deleted += stmt->run();
+            tx.noteWrite("orders", true);
+        }
+    });
+    return deleted;
+}
+
+int OrderDao::clear(sql::Session& s) {
+    return s.transaction([](sql::Session& tx) {
+        for (const char* table : kOwnedTables) {
+            tx.execute(std::string("DELETE FROM \"") + table + "\"");
+            tx.noteWrite(table);
+        }
+        return OrderTable::deleteAll(tx);
+    });
+}
+
+void OrderDao::clearExcept(sql::Session& s, const QSet<QString>& keep) {
+    if (keep.isEmpty()) {
+        clear(s);
+        return;
+    }
+    s.transaction([&](sql::Session& tx) {
+        QStringList gone;
+        for (const auto& id : getIds(tx)) {
+            if (!keep.contains(id)) gone.push_back(id);
+        }
+        deleteIds(tx, gone);
+    });
+}
+
+QSet<QString> OrderDao::getIds(sql::Session& s) {
+    const QStringList ids = selectIds(s, "SELECT \"id\" FROM \"orders\"");
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+QCoro::Task<void> OrderDao::addUpdate(std::optional<OrderSnapshot> snapshot) {
+    if (!snapshot) co_return;
+    QList<OrderSnapshot> one(1, *snapshot);
+    auto body = [one](sql::Session& s) { putAll(s, one); };
+    co_await db_.transaction(std::move(body));
+}
+
+QCoro::Task<void> OrderDao::addUpdateBulk(QList<OrderSnapshot> snapshots) {
+    if (snapshots.isEmpty()) co_return;
+    auto body = [snapshots](sql::Session& s) { putAll(s, snapshots); };
+    co_await db_.transaction(std::move(body));
+}
+
+QCoro::Task<void> OrderDao::put(OrderSnapshot snapshot) {
+    QList<OrderSnapshot> one(1, snapshot);
+    auto body = [one](sql::Session& s) { putAll(s, one); };
+    co_await db_.run(std::move(body));
+}
+
+QCoro::Task<void> OrderDao::putAll(QList<OrderSnapshot> snapshots) {
+    auto body = [snapshots](sql::Session& s) { putAll(s, snapshots); };
+    co_await db_.run(std::move(body));
+}
+
+QCoro::Task<bool> OrderDao::importAll(QList<OrderSnapshot> snapshots) {
+    if (snapshots.isEmpty()) co_return true;
+    try {
+        auto body = [snapshots](sql::Session& s) { putAll(s, snapshots); };
+        auto writing = db_.transaction(std::move(body));
+        co_await std::move(writing);
+        co_return true;
+    } catch (...) {
+        Log::e(QStringLiteral("import order error"), std::current_exception());
+        co_return false;
+    }
+}
+
+QCoro::Task<int> OrderDao::clear() {
+    auto body = [](sql::Session& s) { return clear(s); };
+    co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<void> OrderDao::clearExcept(QSet<QString> keep) {
+    auto body = [keep](sql::Session& s) { clearExcept(s, keep); };
+    co_await db_.run(std::move(body));
+}
+
+QCoro::Task<std::optional<int>> OrderDao::deleteBulk(QStringList ids) {
+    if (ids.isEmpty()) co_return 0;
+    try {
+        auto body = [ids](sql::Session& s) { return deleteIds(s, ids); };
+        auto deleting = db_.transaction(std::move(body));
+        const int deleted = co_await std::move(deleting);
+        co_return deleted;
+    } catch (...) {
+        Log::e(QStringLiteral("delete order error"), std::current_exception());
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> OrderDao::deleteById(QString id) {
+    auto body = [id](sql::Session& s) { deleteIds(s, {id}); };
+    co_await db_.run(std::move(body));
+}
+
+// ---------------------------------------------------------------- reading
+
+QList<OrderTableData> OrderDao::byIds(sql::Session& s, const QStringList& ids) {
+    QList<OrderTableData> rows;
+    for (const auto& chunk : splitIntoSqlChunks(ids)) rows += selectIn<OrderTable>(s, "id", chunk, "");
+    return rows;
+}
+
+OrderRows OrderDao::ownedBy(sql::Session& s, const QList<OrderTableData>& rows) {
+    OrderRows out;
+    out.orders = rows;
+    const QStringList ids = idsOf(rows);
+    eachList(out, [&](auto tag, auto& list) {
+        using T = typename decltype(tag)::Table;
+        if constexpr (!std::is_same_v<T, OrderTable>) {
+            for (const auto& chunk : splitIntoSqlChunks(ids)) list += selectIn<T>(s, "order_id", chunk, " ORDER BY rowid");
+        }
+    });
+    return out;
+}
+
+QList<OrderSnapshot> OrderDao::hydrate(sql::Session& s, const QList<OrderTableData>& rows) {
+    if (rows.isEmpty()) return {};
+    return ownedBy(s, rows).assemble();
+}
+
+QList<OrderSnapshot> OrderDao::hydrateIds(sql::Session& s, const QStringList& ids) {
+    QList<OrderSnapshot> out;
+    for (const auto& chunk : splitIntoSqlChunks(ids)) {
+        QHash<QString, OrderTableData> found;
+        for (auto& r : selectIn<OrderTable>(s, "id", uniqueNonEmpty(chunk), "")) found.insert(r.id, r);
+        QList<OrderTableData> ordered;
+        for (const auto& id : chunk) {
+            auto it = found.constFind(id);
+            if (it != found.constEnd()) ordered.push_back(*it);
+        }
+        out += hydrate(s, ordered);
+    }
+    return out;
+}
+
+std::optional<OrderSnapshot> OrderDao::get(sql::Session& s, const QString& id) {
+    auto row = OrderTable::selectOne(s, "WHERE \"id\" = ?", id);
+    if (!row) return std::nullopt;
+    return hydrate(s, {*row}).value(0);
+}
+
+QCoro::Task<std::optional<OrderSnapshot>> OrderDao::get(std::optional<QString> id) {
+    if (!id) co_return std::nullopt;
+    try {
+        auto body = [id = *id](sql::Session& s) { return get(s, id); };
+        auto reading = db_.transaction(std::move(body));
+        auto found = co_await std::move(reading);
+        co_return found;
+    } catch (...) {
+        Log::e(QStringLiteral("get order error"), std::current_exception());
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QList<OrderSnapshot>> OrderDao::hydrateIds(QStringList ids) {
+    QList<OrderSnapshot> out;
+    for (const auto& chunk : splitIntoSqlChunks(ids)) {
+        auto body = [chunk](sql::Session& s) { return hydrateIds(s, chunk); };
+        out += co_await db_.transaction(std::move(body));
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<OrderSnapshot>> OrderDao::whereRows(std::string where, std::vector<sql::SqlValue> values) {
+    auto body = [where, values](sql::Session& s) {
+        auto stmt = s.prepare(OrderTable::selectSql() + " WHERE " + where);
+        bindValues(*stmt, values);
+        QList<OrderTableData> rows;
+        while (stmt->step()) rows.push_back(OrderTable::read(*stmt));
+        return hydrate(s, rows);
+    };
+    co_return co_await db_.transaction(std::move(body));
+}
+
+QCoro::Task<QList<OrderSnapshot>> OrderDao::getByNumber(QString orderNumber) {
+    try {
+        std::vector<sql::SqlValue> values(1, sql::SqlValue(orderNumber));
+        auto reading = whereRows(std::string("\"order_number\" = ?"), std::move(values));
+        auto found = co_await std::move(reading);
+        co_return found;
+    } catch (...) {
+        Log::e(QStringLiteral("get order by number error"), std::current_exception());
+        co_return QList<OrderSnapshot>{};
+    }
+}
+
+QCoro::Task<QList<OrderSnapshot>> OrderDao::getAllOrders() {
+    auto body = [](sql::Session& s) { return selectIds(s, "SELECT \"id\" FROM \"orders\" ORDER BY rowid"); };
+    const QStringList ids = co_await db_.run(std::move(body));
+    co_return co_await hydrateIds(ids);
+}
+
+QCoro::Task<QSet<QString>> OrderDao::getIds() {
+    auto body = [](sql::Session& s) { return getIds(s); };
+    co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<qint64> OrderDao::count() {
+    auto body = [](sql::Session& s) {
+        const auto v = s.scalar("SELECT count(*) FROM \"orders\"");
+        return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : qint64(0);
+    };
+    co_return co_await db_.run(std::move(body));
+}
+
+Stream<std::optional<OrderSnapshot>> OrderDao::watchOrder(QString orderId) {
+    TovixSqliteDatabase* db = &db_;
+    std::function<QCoro::Task<OrderWatchReading>()> read = [db, orderId] { return readWatched(db, orderId); };
+    return watchReads<OrderWatchReading>(db_, {QStringLiteral("orders"), QStringLiteral("outbound_operations")}, std::move(read))
+        .distinct()
+        .map([](const OrderWatchReading& r) -> std::optional<OrderSnapshot> {
+            if (!r.rows) return std::nullopt;
+            return r.rows->assemble().value(0);
+        });
+}
+
+Stream<QSet<QString>> OrderDao::watchChanges() {
+    TovixSqliteDatabase* db = &db_;
+    return Stream<QSet<QString>>([db](StreamHandlers<QSet<QString>> h) {
+        QSet<QString> tables{QStringLiteral("orders")};
+        for (const char* t : kOwnedTables) tables.insert(QString::fromLatin1(t));
+        auto onValue = std::move(h.onValue);
+        return db->onTablesChanged([tables, onValue](const QSet<QString>& changed) {
+            if (onValue && tables.intersects(changed)) onValue(changed);
+        });
+    });
+}
+
+// ---------------------------------------------------------------- merging
+
+QSet<QString> OrderDao::unresolvedMutationsAmong(sql::Session& s, const QStringList& ids) {
+    QSet<QString> out;
+    for (const auto& chunk : splitIntoSqlChunks(uniqueNonEmpty(ids))) {
+        const auto found = selectIds(
+            s,
+            "SELECT DISTINCT \"entity_id\" FROM \"outbound_operations\" WHERE " + inClause("entity_id", chunk.size()) + " AND \"kind\" IN " +
+                kOrderKindsIn + " AND \"status\" IN " + kUnresolvedStatusesIn,
+            std::vector<sql::SqlValue>(chunk.begin(), chunk.end()));
+        for (const auto& id : found) out.insert(id);
+    }
+    return out;
+}
+
+bool OrderDao::hasPermanentlyFailedOperation(sql::Session& s, const QString& orderId) {
+    return s.scalar("SELECT 1 FROM \"outbound_operations\" WHERE \"entity_id\" = ? AND \"status\" = 'failedPermanent' LIMIT 1", orderId)
+        .has_value();
+}
+
+OrderSnapshot OrderDao::mergeFromServer(const std::optional<OrderSnapshot>& existing, const OrderSnapshot& incoming, qint64 nowMs) {
+    OrderSnapshot out = incoming;
+    if (existing && existing->serverConfirmedAtMs) out.serverConfirmedAtMs = existing->serverConfirmedAtMs;
+    else if (!incoming.serverConfirmedAtMs) out.serverConfirmedAtMs = nowMs;
+    if (!existing) return out;
+    const auto& e = *existing;
+    out.createdOffline = e.createdOffline;
+    out.localRevision = e.localRevision;
+    if (e.errorType) out.errorType = e.errorType;
+    if (e.forceEdit) out.forceEdit = e.forceEdit;
+    if (e.skipFields) out.skipFields = e.skipFields;
+    if (incoming.parkStatus == QLatin1String("completed")) out.isPaid = true;
+    else if (e.isPaid) out.isPaid = e.isPaid;
+    if (!incoming.eposInfo) out.eposInfo = e.eposInfo;
+    if (!incoming.eposLogQty) out.eposLogQty = e.eposLogQty;
+    return out;
+}
+
+void OrderDao::mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming) const {
+    s.transaction([&](sql::Session& tx) {
+        QStringList ids;
+        for (const auto& o : incoming) {
+            if (o.id && !o.id->isEmpty()) ids.push_back(*o.id);
+        }
+        QHash<QString, OrderSnapshot> stored;
+        for (const auto& o : hydrate(tx, byIds(tx, uniqueNonEmpty(ids)))) stored.insert(*o.id, o);
+        QSet<QString> pending;
+        if (!stored.isEmpty()) pending = pendingMutationsAmong(tx, stored.keys());
+        const qint64 now = nowMs();
+        QList<OrderSnapshot> writes;
+        for (const auto& o : incoming) {
+            const QString id = o.id.value_or(QString());
+            const auto it = stored.constFind(id);
+            const std::optional<OrderSnapshot> existing = it == stored.constEnd() ? std::nullopt : std::optional<OrderSnapshot>(*it);
+            if (id.isEmpty() || !pending.contains(id)) {
+                writes.push_back(mergeFromServer(existing, o, now));
+            } else if (existing && !existing->serverConfirmedAtMs) {
+                OrderSnapshot stamped = *existing;
+                stamped.serverConfirmedAtMs = o.serverConfirmedAtMs.value_or(now);
+                writes.push_back(stamped);
+            }
+        }
+        putAll(tx, writes);
+    });
+}
+
+QCoro::Task<bool> OrderDao::addBulk(QList<OrderSnapshot> incoming) {
+    if (incoming.isEmpty()) co_return true;
+    try {
+        auto body = [this, incoming](sql::Session& s) { mergePage(s, incoming); };
+        auto writing = db_.transaction(std::move(body));
+        co_await std::move(writing);
+        co_return true;
+    } catch (...) {
+        Log::e(QStringLiteral("add order error 1"), std::current_exception());
+        co_return false;
+    }
+}
+
+OrderSkipFieldsRecord OrderDao::mergeSkipFields(const std::optional<OrderSkipFieldsRecord>& stored, const std::optional<SkipFieldsEntity>& update) {
+    OrderSkipFieldsRecord out = stored.value_or(OrderSkipFieldsRecord{});
+    if (!update) return out;
+    const auto& u = *update;
+    if (u.measurementValue) out.measurementValue = u.measurementValue;
+    if (u.price) out.price = u.price;
+    if (u.archive) out.archive = u.archive;
+    if (u.sellerAccessToShop) out.sellerAccessToShop = u.sellerAccessToShop;
+    if (u.deletedUser) out.deletedUser = u.deletedUser;
+    if (u.deletedCustomer) out.deletedCustomer = u.deletedCustomer;
+    if (u.deletedCompanyPaymentType) out.deletedCompanyPaymentType = u.deletedCompanyPaymentType;
+    if (u.finishedDraft) out.finishedDraft = u.finishedDraft;
+    return out;
+}
+
+void OrderDao::markChanged(sql::Session& s, const QString& orderId, const std::optional<SkipFieldsEntity>& update) {
+    const auto stored = hydrateIds(s, {orderId});
+    if (stored.isEmpty()) return;
+    OrderSnapshot changed = stored.first();
+    changed.skipFields = mergeSkipFields(changed.skipFields, update);
+    changed.localRevision += 1;
+    putAll(s, {changed});
+}
+
+QCoro::Task<void> OrderDao::markChanged(QString orderId, std::optional<SkipFieldsEntity> update) {
+    auto body = [orderId, update](sql::Session& s) { markChanged(s, orderId, update); };
+    co_await db_.run(std::move(body));
+}
+
+// ---------------------------------------------------------------- deleting
+
+void OrderDao::deleteOrder(sql::Session& s, const QString& orderId, OrderStockAdjuster& stock) {
+    s.transaction([&](sql::Session& tx) {
+        const auto found = hydrateIds(tx, {orderId});
+        // A second deletion would give the quantities back twice.
+        if (found.isEmpty() || found.first().deleted == true) return;
+        const OrderSnapshot order = found.first();
+        OrderSnapshot deleted = order;
+        deleted.deleted = true;
+        deleted.localRevision += 1;
+        putAll(tx, {deleted});
+        if (hasPermanentlyFailedOperation(tx, orderId)) return;
+
+        const QList<OrderItemRecord> lines = order.orderDetail && order.orderDetail->orderItems ? *order.orderDetail->orderItems
+                                                                                                  : QList<OrderItemRecord>{};
+        if (order.orderType != QLatin1String("SALE") && order.parentId) {
+            const auto parents = hydrateIds(tx, {*order.parentId});
+            if (!parents.isEmpty()) {
+                const OrderSnapshot adjusted = withReturnTakenBack(parents.first(), lines);
+                if (!(adjusted == parents.first())) putAll(tx, {adjusted});
+            }
+        }
+
+        // Only what the order took comes back: a paid order's net quantities go back to active
+        // stock, a parked unpaid one's move back from inactive to active, a draft took nothing.
+        const bool parked = isParked(order);
+        const bool paid = order.isPaid == true;
+        if (!paid && !parked) return;
+        const std::optional<QString> shopId = order.orderDetail ? order.orderDetail->shopId : std::nullopt;
+        for (const auto& line : lines) {
+            const QString productId = line.productId.value_or(QString());
+            const auto product = stock.product(tx, productId);
+            if (!product) continue;
+            const double net = orZero(line.measurementValue) - orZero(line.returnedMeasurementValue);
+            stock.moveStock(tx, productId, shopId, net, paid ? 0.0 : -net);
+            if (parked) continue;
+            if (product->productTypeId == QLatin1String(OrderStockAdjuster::kKitTypeId)) restoreSetProducts(tx, stock, productId, net, shopId);
+        }
+    });
+}
+
+QCoro::Task<void> OrderDao::deleteOrder(QString orderId) {
+    auto body = [orderId, stock = stock_](sql::Session& s) { deleteOrder(s, orderId, *stock); };
+    co_await db_.transaction(std::move(body));
+}
+
+// ---------------------------------------------------------------- searches
+
+QString OrderDao::likeContains(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+namespace {
+
+std::string scannedNumberLike(OrderSql& q, const QString& scanned) {
+    if (scanned.isEmpty()) return {};
+    return " or o.order_number_lower like " + q.next(OrderDao::likeContains(scanned.toLower())) + kEscape;
+}
+
+std::string placeholdersOf(OrderSql& q, const QStringList& values) {
+    std::string out;
+    for (const auto& v : values) {
+        if (!out.empty()) out += ", ";
+        out += q.next(v);
+    }
+    return out;
+}
+
+bool given(const std::optional<QString>& v) { return v && !v->isEmpty(); }
+
+constexpr const char* kParkedBasket =
+    "(future_time is not null and future_time <> '' and is_paid = 0 and (deleted is null or deleted = 0))";
+
+}  // namespace
+
+OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f) {
+    OrderSql q;
+    const QString pattern = likeContains(f.searchText.toLower());
+    std::string w = "o.company_id = " + q.next(f.companyId);
+    const std::string number = q.next(pattern), customer = q.next(pattern), user = q.next(pattern);
+    w += " and (o.order_number_lower like " + number + kEscape + scannedNumberLike(q, f.scannedNumber) + " or o.customer_name_lower like " +
+         customer + kEscape + " or o.user_name_lower like " + user + kEscape + ")";
+    w += " and (o.future_time is null or o.future_time = '' or o.is_paid = 1 or o.park_status = 'completed' or o.order_type = 'RETURN' "
+         "or o.order_type = 'EXCHANGE' or (o.park_status = 'draft' and o.is_paid is null and o.future_time is not null and "
+         "o.future_time <> ''))";
+    w += " and (o.is_paid = 1 or o.is_paid is null)";
+    w += f.deleted ? " and o.deleted = 1" : " and (o.deleted is null or o.deleted = 0)";
+    if (f.minTotal) w += " and o.total_price >= " + q.next(*f.minTotal - 0.00001);
+    if (f.maxTotal) w += " and (o.total_price <= " + q.next(*f.maxTotal + 0.00001) + " or (o.total_price is null and o.detail_order_id is not null))";
+    if (given(f.userId)) w += " and o.user_id = " + q.next(*f.userId);
+    if (f.fiscal == true) w += " and o.epos_qr_code_url is not null and o.epos_qr_code_url <> ''";
+    if (f.fiscal == false) w += " and (o.has_epos_info = 0 or o.epos_qr_code_url is null or o.epos_qr_code_url = '')";
+    if (given(f.shopIds)) w += " and coalesce(o.shop_id, '') in (" + placeholdersOf(q, f.shopIds->split(QLatin1Char(','))) + ")";
+    const bool byPaymentType = given(f.paymentTypeIds);
+    if (byPaymentType) {
+        w += " and o.id in (select p.order_id from order_payments p where p.company_payment_type_id in (" +
+             placeholdersOf(q, f.paymentTypeIds->split(QLatin1Char(','))) + "))";
+    }
+    if (given(f.sellerId) && !byPaymentType) {
+        w += " and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = " + q.next(*f.sellerId) +
+             " and s.rowid = (select min(f.rowid) from order_item_sellers f where f.order_id = s.order_id and f.item_id = s.item_id))";
+    }
+    q.text = "select o.* from orders o where " + w + " order by o.display_sold_at desc, o.id";
+    return q;
+}
+
+OrderSql OrderDao::draftPostponeRowsSql(const QString& customerId, bool drafts, const QStringList& parkStatuses, const QString& scannedNumber,
+                                        const std::optional<QString>& shopId) {
+    OrderSql q;
+    std::string w = "(o.deleted = 0 or o.deleted is null)";
+    if (!parkStatuses.isEmpty()) w += " and o.park_status in (" + placeholdersOf(q, parkStatuses) + ")";
+    const std::string number = q.next(likeContains(QString()));
+    w += " and (o.order_number_lower like " + number + kEscape + scannedNumberLike(q, scannedNumber) + ")";
+    if (drafts) {
+        w += " and (o.display_sold_at = '' or o.display_sold_at is null) and (o.is_paid = 0 or o.is_paid is null) and (o.future_time is "
+             "null or o.future_time = '') and o.order_type = 'SALE' and exists (select 1 from order_items i where i.order_id = o.id)";
+    } else {
+        w += " and o.future_time is not null and o.future_time <> ''";
+    }
+    if (!customerId.isEmpty()) w += " and o.customer_id = " + q.next(customerId);
+    if (given(shopId)) w += " and o.shop_id = " + q.next(*shopId);
+    q.text = "select o.* from orders o where " + w + " order by o.created_at desc, o.id";
+    return q;
+}
+
+OrderSql OrderDao::returnExchangeRowsSql(const std::optional<QString>& customerId, const QString& scannedNumber, const QString& searchText) {
+    OrderSql q;
+    const QString lower = searchText.toLower();
+    const QString pattern = likeContains(lower);
+    const std::string number = q.next(pattern), customer = q.next(pattern);
+    const std::string scanned = scannedNumberLike(q, scannedNumber);
+    std::string barcode;
+    if (!searchText.isEmpty()) {
+        QStringList codes{lower};
+        if (!scannedNumber.isEmpty()) codes.push_back(scannedNumber.toLower());
+        const std::string ph = placeholdersOf(q, codes);
+        barcode = " or o.id in (select i.order_id from order_items i where i.product_id in (select p.id from products p where p.barcode_lower "
+                  "in (" + ph + ") union select b.product_id from product_barcodes b where b.barcode_lower in (" + ph + ")))";
+    }
+    std::string w = "(o.order_number_lower like " + number + kEscape + scanned + " or o.customer_name_lower like " + customer + kEscape +
+                    barcode + ")";
+    w += " and (o.future_time is null or o.future_time = '' or o.park_status = 'completed' or o.park_status = '')";
+    w += " and (o.is_paid = 1 or o.is_paid is null)";
+    w += " and (o.deleted is null or o.deleted = 0)";
+    w += " and o.display_sold_at is not null and o.display_sold_at <> ''";
+    w += " and o.order_type in (" + placeholdersOf(q, QStringLiteral("SALE,EXCHANGE,RETURN").split(QLatin1Char(','))) + ")";
+    if (given(customerId)) w += " and o.customer_id = " + q.next(*customerId);
+    q.text = "select o.* from orders o where " + w + " order by o.created_at desc, o.id";
+    return q;
+}
+
+QList<OrderTableData> OrderDao::selectOrders(sql::Session& s, const OrderSql& query) {
+    auto stmt = s.prepare(query.text);
+    bindValues(*stmt, query.values);
+    QList<OrderTableData> rows;
+    while (stmt->step()) rows.push_back(OrderTable::map(*stmt));
+    return rows;
+}
+
+QCoro::Task<QList<OrderTableData>> OrderDao::searchOrderRows(OrderHistoryQuery query) {
+    auto body = [q = searchOrderRowsSql(query)](sql::Session& s) { return selectOrders(s, q); };
+    co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<QList<OrderTableData>> OrderDao::draftPostponeRows(QString customerId, bool drafts, QStringList parkStatuses, QString scannedNumber,
+                                                               std::optional<QString> shopId) {
+    auto body = [q = draftPostponeRowsSql(customerId, drafts, parkStatuses, scannedNumber, shopId)](sql::Session& s) { return selectOrders(s, q); };
+    co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<QList<OrderTableData>> OrderDao::returnExchangeRows(std::optional<QString> customerId, QString scannedNumber, QString searchText) {
+    auto body = [q = returnExchangeRowsSql(customerId, scannedNumber, searchText)](sql::Session& s) { return selectOrders(s, q); };
+    co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<QList<OrderSoldLine>> OrderDao::getSoldLines() {
+    auto body = [](sql::Session& s) {
+        auto stmt = s.prepare(
+            "select o.sold_at_utc, i.product_id from orders o join order_items i on i.order_id = o.id where o.detail_order_id is not null "
+            "and i.product_id is not null order by o.rowid, i.rowid");
+        QList<OrderSoldLine> out;
+        while (stmt->step()) {
+            OrderSoldLine line{stmt->text(1), std::nullopt};
+            if (!stmt->isNull(0)) line.soldAtUtc = stmt->text(0);
+            out.push_back(line);
+        }
+        return out;
+    };
+    co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<QSet<QString>> OrderDao::getCustomerIdsOf(QSet<QString> orderIds) {
+    const QStringList ids = uniqueNonEmpty(QStringList(orderIds.begin(), orderIds.end()));
+    if (ids.isEmpty()) co_return QSet<QString>{};
+    auto body = [ids](sql::Session& s) {
+        QSet<QString> out;
+        for (const auto& chunk : splitIntoSqlChunks(ids)) {
+            for (const auto& id : selectIds(s,
+                                            "SELECT DISTINCT \"customer_id\" FROM \"orders\" WHERE " + inClause("id", chunk.size()) +
+                                                " AND \"customer_id\" IS NOT NULL AND \"customer_id\" <> ''",
+                                            std::vector<sql::SqlValue>(chunk.begin(), chunk.end()))) {
+                out.insert(id);
+            }
+        }
+        return out;
+    };
+    co_return co_await db_.run(std::move(body));
+}
+
+namespace {
+QList<OrderOrigin> readOrigins(sql::Session& s, const std::string& where, const std::vector<sql::SqlValue>& values) {
+    auto stmt = s.prepare("SELECT \"id\", \"created_offline\", \"server_confirmed_at_ms\" FROM \"orders\" WHERE " + where);
+    bindValues(*stmt, values);
+    QList<OrderOrigin> out;
+    while (stmt->step()) {
+        OrderOrigin o{stmt->text(0), !stmt->isNull(1) && stmt->int64(1) != 0, std::nullopt};
+        if (!stmt->isNull(2)) o.serverConfirmedAtMs = stmt->int64(2);
+        out.push_back(o);
+    }
+    return out;
+}
+}  // namespace
+
+QCoro::Task<QList<OrderOrigin>> OrderDao::getOriginsOf(QStringList orderIds) {
+    try {
+        auto body = [ids = uniqueNonEmpty(orderIds)](sql::Session& s) {
+            QList<OrderOrigin> out;
+            for (const auto& chunk : splitIntoSqlChunks(ids)) {
+                out += readOrigins(s, inClause("id", chunk.size()), std::vector<sql::SqlValue>(chunk.begin(), chunk.end()));
+            }
+            return out;
+        };
+        auto reading = db_.run(std::move(body));
+        auto out = co_await std::move(reading);
+        co_return out;
+    } catch (...) {
+        Log::e(QStringLiteral("get order origins of error"), std::current_exception());
+        co_return QList<OrderOrigin>{};
+    }
+}
+
+QCoro::Task<QList<OrderOrigin>> OrderDao::getOrigins(QString companyId, std::optional<QString> shopId) {
+    try {
+        auto body = [companyId, shopId](sql::Session& s) {
+            std::vector<sql::SqlValue> values(2);
+            values[0] = companyId;
+            if (shopId) values[1] = *shopId;
+            return readOrigins(s, "company_id = ?1 and (deleted is null or deleted = 0) and (is_paid = 1 or is_paid is null) and (?2 is null or shop_id = ?2)", values);
+        };
+        auto reading = db_.run(std::move(body));
+        auto out = co_await std::move(reading);
+        co_return out;
+    } catch (...) {
+        Log::e(QStringLiteral("get order origins error"), std::current_exception());
+        co_return QList<OrderOrigin>{};
+    }
+}
+
+QCoro::Task<QStringList> OrderDao::getChildIds(QString parentId) {
+    auto body = [parentId](sql::Session& s) {
+        return selectIds(s, "SELECT id FROM orders WHERE parent_id = ?1 and (deleted is null or deleted = 0) and (is_paid = 1 or is_paid is null)",
+                         {parentId});
+    };
+    co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<QStringList> OrderDao::getParkedIds() {
+    auto body = [](sql::Session& s) {
+        return selectIds(s, std::string("SELECT id FROM orders WHERE ") + kParkedBasket + " or (error_type is not null and error_type <> '')");
+    };
+    co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<QStringList> OrderDao::getParkedBasketIds() {
+    auto body = [](sql::Session& s) { return selectIds(s, std::string("SELECT id FROM orders WHERE ") + kParkedBasket); };
+    co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<QList<OrderSnapshot>> OrderDao::getUnsentOfShift(std::optional<QString> cashboxHistoryId, QSet<QString> orderIds) {
+    auto body = [cashboxHistoryId, orderIds](sql::Session& s) {
+        auto stmt = s.prepare(std::string("SELECT id, ") + kParkedBasket + " FROM orders WHERE cashbox_history_id IS ?1");
+        stmt->bind(1, cashboxHistoryId);
+        QStringList ids;
+        while (stmt->step()) {
+            const QString id = stmt->text(0);
+            const bool basket = !stmt->isNull(1) && stmt->int64(1) != 0;
+            if (basket || orderIds.contains(id)) ids.push_back(id);
+        }
+        return ids;
+    };
+    const QStringList ids = co_await db_.run(std::move(body));
+    co_return co_await hydrateIds(ids);
+}
+
+QCoro::Task<QList<OrderSnapshot>> OrderDao::getParkStatusCandidates() {
+    return whereRows(std::string("is_paid is not null and future_time is not null and future_time <> ''"), {});
+}
+
+QCoro::Task<QList<OrderSnapshot>> OrderDao::getOrdersWithErrorType(QString companyId) {
+    return whereRows(std::string("company_id = ?1 and error_type = 'retry limit reached'"), {sql::SqlValue(companyId)});
+}
+
+QCoro::Task<QList<OrderSnapshot>> OrderDao::getReturnsByParentId(QString parentId) {
+    return whereRows(std::string("parent_id = ?1 and is_paid = 1 and (deleted is null or deleted = 0)"), {sql::SqlValue(parentId)});
+}
+
+}  // namespace tovix

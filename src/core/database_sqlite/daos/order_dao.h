@@ -1,0 +1,167 @@
+#pragma once
+
+// The only way into and out of the order tables: whole OrderSnapshot values in and out. Every
+// write replaces all rows of each order written. The static members run on the database
+// thread inside a caller's body (`db.transaction([](sql::Session& s) { OrderDao::putAll(s,
+// ...); })`), the others are the asynchronous entries.
+
+#include "core/database_sqlite/models/order_snapshot.h"
+#include "core/database_sqlite/sql_values.h"
+#include "core/database_sqlite/stream.h"
+#include "shared/domain/models/skip_fields_entity.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovix {
+
+class TovixSqliteDatabase;
+class OrderRows;
+class OrderStockAdjuster;
+struct OrderTableData;
+
+namespace sql {
+class Session;
+}
+
+struct OrderSoldLine {
+    QString productId;
+    std::optional<QString> soldAtUtc;
+    bool operator==(const OrderSoldLine&) const = default;
+};
+
+struct OrderOrigin {
+    QString orderId;
+    bool createdOffline = false;
+    std::optional<qint64> serverConfirmedAtMs;
+    bool operator==(const OrderOrigin&) const = default;
+};
+
+struct OrderHistoryQuery {
+    QString companyId;
+    std::optional<QString> paymentTypeIds;  // comma-separated
+    bool deleted = false;
+    std::optional<double> maxTotal;
+    std::optional<bool> fiscal;
+    QString scannedNumber;
+    QString searchText;
+    std::optional<QString> sellerId;
+    std::optional<QString> shopIds;  // comma-separated
+    std::optional<double> minTotal;
+    std::optional<QString> userId;
+};
+
+// A select with numbered placeholders and its bound values, built together.
+struct OrderSql {
+    std::string text;
+    std::vector<sql::SqlValue> values;
+    // Appends a value; returns its placeholder "?N".
+    std::string next(sql::SqlValue value);
+};
+
+class OrderDao {
+public:
+    explicit OrderDao(TovixSqliteDatabase& db);
+    ~OrderDao();
+
+    // ---- on the database thread (callers hold the transaction) ----
+
+    static void putAll(sql::Session& s, const QList<OrderSnapshot>& snapshots);
+    static std::optional<OrderSnapshot> get(sql::Session& s, const QString& id);
+    static QList<OrderSnapshot> hydrateIds(sql::Session& s, const QStringList& ids);
+    static QList<OrderSnapshot> hydrate(sql::Session& s, const QList<OrderTableData>& rows);
+    static OrderRows ownedBy(sql::Session& s, const QList<OrderTableData>& rows);
+    static QList<OrderTableData> byIds(sql::Session& s, const QStringList& ids);
+    // Hard deletes: the orders and every row of theirs in the 23 child tables.
+    static int deleteIds(sql::Session& s, const QStringList& ids);
+    static int clear(sql::Session& s);
+    static void clearExcept(sql::Session& s, const QSet<QString>& keep);
+    static QSet<QString> getIds(sql::Session& s);
+    // Merges a page of server orders; see addBulk.
+    void mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming) const;
+    static void markChanged(sql::Session& s, const QString& orderId, const std::optional<SkipFieldsEntity>& update);
+    // Soft delete with the stock and parent reversal; raises on any failed write.
+    static void deleteOrder(sql::Session& s, const QString& orderId, OrderStockAdjuster& stock);
+    // Order ids among `ids` with an order operation still owed to the server.
+    static QSet<QString> unresolvedMutationsAmong(sql::Session& s, const QStringList& ids);
+    static bool hasPermanentlyFailedOperation(sql::Session& s, const QString& orderId);
+
+    static OrderSnapshot mergeFromServer(const std::optional<OrderSnapshot>& existing, const OrderSnapshot& incoming, qint64 nowMs);
+    static OrderSkipFieldsRecord mergeSkipFields(const std::optional<OrderSkipFieldsRecord>& stored, const std::optional<SkipFieldsEntity>& update);
+
+    // The text with \, % and _ escaped for LIKE ... ESCAPE '\', wrapped in %.
+    static QString likeContains(const QString& text);
+    static OrderSql searchOrderRowsSql(const OrderHistoryQuery& q);
+    static OrderSql draftPostponeRowsSql(const QString& customerId, bool drafts, const QStringList& parkStatuses, const QString& scannedNumber,
+                                         const std::optional<QString>& shopId);
+    static OrderSql returnExchangeRowsSql(const std::optional<QString>& customerId, const QString& scannedNumber, const QString& searchText);
+    static QList<OrderTableData> selectOrders(sql::Session& s, const OrderSql& query);
+
+    // ---- asynchronous entries ----
+
+    QCoro::Task<void> addUpdate(std::optional<OrderSnapshot> snapshot);
+    QCoro::Task<void> addUpdateBulk(QList<OrderSnapshot> snapshots);
+    QCoro::Task<void> put(OrderSnapshot snapshot);
+    QCoro::Task<void> putAll(QList<OrderSnapshot> snapshots);
+    // One transaction; false (logged) on failure, nothing written.
+    QCoro::Task<bool> importAll(QList<OrderSnapshot> snapshots);
+    QCoro::Task<int> clear();
+    QCoro::Task<void> clearExcept(QSet<QString> keep);
+    // Rows deleted; none (logged) on failure.
+    QCoro::Task<std::optional<int>> deleteBulk(QStringList ids);
+    QCoro::Task<void> deleteById(QString id);
+
+    QCoro::Task<std::optional<OrderSnapshot>> get(std::optional<QString> id);
+    QCoro::Task<QList<OrderSnapshot>> hydrateIds(QStringList ids);
+    QCoro::Task<QList<OrderSnapshot>> getByNumber(QString orderNumber);
+    QCoro::Task<QList<OrderSnapshot>> getAllOrders();
+    QCoro::Task<QSet<QString>> getIds();
+    QCoro::Task<qint64> count();
+    // The order (none when not stored) at once and after every change of its rows or of its
+    // order operations in the outbound queue; equal readings are dropped.
+    Stream<std::optional<OrderSnapshot>> watchOrder(QString orderId);
+    // The written table names of every commit that touched an order table.
+    Stream<QSet<QString>> watchChanges();
+
+    // A page of server orders merged and written in one transaction; false (logged) on failure.
+    QCoro::Task<bool> addBulk(QList<OrderSnapshot> incoming);
+    QCoro::Task<void> markChanged(QString orderId, std::optional<SkipFieldsEntity> update);
+    // Runs in one transaction (joined when the caller holds one).
+    QCoro::Task<void> deleteOrder(QString orderId);
+
+    QCoro::Task<QList<OrderTableData>> searchOrderRows(OrderHistoryQuery query);
+    QCoro::Task<QList<OrderTableData>> draftPostponeRows(QString customerId, bool drafts, QStringList parkStatuses, QString scannedNumber,
+                                                         std::optional<QString> shopId);
+    QCoro::Task<QList<OrderTableData>> returnExchangeRows(std::optional<QString> customerId, QString scannedNumber, QString searchText);
+    QCoro::Task<QList<OrderSoldLine>> getSoldLines();
+    QCoro::Task<QSet<QString>> getCustomerIdsOf(QSet<QString> orderIds);
+    QCoro::Task<QList<OrderOrigin>> getOriginsOf(QStringList orderIds);
+    QCoro::Task<QList<OrderOrigin>> getOrigins(QString companyId, std::optional<QString> shopId = std::nullopt);
+    QCoro::Task<QStringList> getChildIds(QString parentId);
+    QCoro::Task<QStringList> getParkedIds();
+    QCoro::Task<QStringList> getParkedBasketIds();
+    QCoro::Task<QList<OrderSnapshot>> getUnsentOfShift(std::optional<QString> cashboxHistoryId, QSet<QString> orderIds);
+    QCoro::Task<QList<OrderSnapshot>> getParkStatusCandidates();
+    QCoro::Task<QList<OrderSnapshot>> getOrdersWithErrorType(QString companyId);
+    QCoro::Task<QList<OrderSnapshot>> getReturnsByParentId(QString parentId);
+
+    // Which stored orders still have an order operation owed; the queue by default.
+    std::function<QSet<QString>(sql::Session&, const QStringList&)> pendingMutationsAmong;
+    // Milliseconds since the epoch, for the confirmation stamp of merged orders.
+    std::function<qint64()> nowMs;
+    void setStockAdjuster(std::shared_ptr<OrderStockAdjuster> stock);
+
+private:
+    QCoro::Task<QList<OrderSnapshot>> whereRows(std::string where, std::vector<sql::SqlValue> values);
+    TovixSqliteDatabase& db_;
+    std::shared_ptr<OrderStockAdjuster> stock_;
+};
+
+}  // namespace tovix

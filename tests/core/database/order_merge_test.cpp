@@ -1,0 +1,158 @@
+// Server pages merged into stored orders: orders with local changes still owed to the server
+// keep their content, the others take the server's fields but keep the local bookkeeping.
+
+#include "order_fixtures.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::test {
+namespace {
+
+class OrderMergeTest : public OrderStoreTest {
+protected:
+    void SetUp() override {
+        OrderStoreTest::SetUp();
+        dao().nowMs = [] { return qint64(777); };
+    }
+    void queue(const QString& entityId, const char* kind, const char* status) {
+        static int n = 0;
+        ++n;
+        exec("INSERT INTO outbound_operations (deduplication_key, operation_id, kind, entity_id, status) VALUES ('k" + std::to_string(n) +
+             "', 'op" + std::to_string(n) + "', '" + kind + "', '" + entityId.toStdString() + "', '" + status + "')");
+    }
+    OrderSnapshot stored(const QString& id) {
+        auto o = simpleOrder(id);
+        o.createdOffline = true;
+        o.localRevision = 4;
+        o.orderNumber = QStringLiteral("local");
+        return o;
+    }
+    OrderSnapshot fromServer(const QString& id) {
+        auto o = simpleOrder(id);
+        o.orderNumber = QStringLiteral("server");
+        return o;
+    }
+};
+
+TEST_F(OrderMergeTest, NewOrdersAreWrittenAsReceivedWithAConfirmationTime) {
+    EXPECT_TRUE(runTask(dao().addBulk({})));
+    auto withTime = fromServer(QStringLiteral("a"));
+    withTime.serverConfirmedAtMs = 5;
+    auto idless = fromServer(QString());
+    EXPECT_TRUE(runTask(dao().addBulk({withTime, fromServer(QStringLiteral("b")), idless})));
+    EXPECT_EQ(read(QStringLiteral("a"))->serverConfirmedAtMs, 5);
+    EXPECT_EQ(read(QStringLiteral("b"))->serverConfirmedAtMs, 777);
+    EXPECT_EQ(read(QStringLiteral("b"))->orderNumber, QStringLiteral("server"));
+    EXPECT_EQ(runTask(dao().count()), 2);
+}
+
+TEST_F(OrderMergeTest, OperationsOwedToTheServerProtectTheLocalOrder) {
+    struct Case {
+        const char* kind;
+        const char* status;
+        bool protects;
+    };
+    const Case cases[] = {{"orderEdit", "retryWait", true},      {"orderCreate", "pending", true},  {"orderDelete", "failedPermanent", true},
+                          {"orderEdit", "running", true},        {"orderEdit", "blocked", true},    {"orderEdit", "succeeded", false},
+                          {"orderCreate", "cancelled", false},   {"productCreate", "pending", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("o%1").arg(++n);
+        write({stored(id)});
+        queue(id, c.kind, c.status);
+        ASSERT_TRUE(runTask(dao().addBulk({fromServer(id)})));
+        const auto back = read(id);
+        EXPECT_EQ(back->orderNumber, c.protects ? QStringLiteral("local") : QStringLiteral("server")) << c.kind << " " << c.status;
+        EXPECT_EQ(back->serverConfirmedAtMs, 777) << c.kind << " " << c.status;  // stamped once either way
+    }
+}
+
+TEST_F(OrderMergeTest, AProtectedOrderIsStampedOnceAndOnlyThat) {
+    auto confirmed = stored(QStringLiteral("c"));
+    confirmed.serverConfirmedAtMs = 1;
+    write({stored(QStringLiteral("u")), confirmed});
+    queue(QStringLiteral("u"), "orderEdit", "retryWait");
+    queue(QStringLiteral("c"), "orderEdit", "retryWait");
+    auto incoming = fromServer(QStringLiteral("u"));
+    incoming.serverConfirmedAtMs = 9;
+    ASSERT_TRUE(runTask(dao().addBulk({incoming, fromServer(QStringLiteral("c")), fromServer(QStringLiteral("nowhere"))})));
+    auto expectedU = stored(QStringLiteral("u"));
+    expectedU.serverConfirmedAtMs = 9;
+    EXPECT_EQ(read(QStringLiteral("u")), expectedU);
+    EXPECT_EQ(read(QStringLiteral("c")), confirmed);
+}
+
+TEST_F(OrderMergeTest, UnprotectedOrdersFollowTheServerButKeepLocalBookkeeping) {
+    auto local = stored(QStringLiteral("o"));
+    local.serverConfirmedAtMs = 3;
+    local.errorType = QStringLiteral("retry limit reached");
+    local.forceEdit = true;
+    local.skipFields = OrderSkipFieldsRecord{QList<QString>{QStringLiteral("x")}};
+    local.isPaid = false;
+    local.syncError = QStringLiteral("boom");
+    local.deleted = true;
+    local.eposInfo = OrderEposInfoRecord{QStringLiteral("qr")};
+    local.eposLogQty = 2;
+    write({local});
+
+    auto server = fromServer(QStringLiteral("o"));
+    server.serverConfirmedAtMs = 50;
+    server.errorType = QStringLiteral("other");
+    server.forceEdit = false;
+    server.isPaid = true;
+    server.parkStatus = QStringLiteral("active");
+    ASSERT_TRUE(runTask(dao().addBulk({server})));
+    const auto merged = *read(QStringLiteral("o"));
+    EXPECT_EQ(merged.serverConfirmedAtMs, 3);
+    EXPECT_TRUE(merged.createdOffline);
+    EXPECT_EQ(merged.localRevision, 4);
+    EXPECT_EQ(merged.errorType, QStringLiteral("retry limit reached"));
+    EXPECT_EQ(merged.forceEdit, true);
+    EXPECT_EQ(merged.skipFields, local.skipFields);
+    EXPECT_EQ(merged.isPaid, false);  // a stored value wins unless the server says completed
+    EXPECT_FALSE(merged.syncError.has_value());
+    EXPECT_FALSE(merged.deleted.has_value());
+    EXPECT_EQ(merged.parkStatus, QStringLiteral("active"));
+    EXPECT_EQ(merged.eposInfo, local.eposInfo);
+    EXPECT_EQ(merged.eposLogQty, 2.0);
+    EXPECT_EQ(merged.orderNumber, QStringLiteral("server"));
+
+    server.parkStatus = QStringLiteral("completed");
+    server.eposInfo = OrderEposInfoRecord{QStringLiteral("new")};
+    ASSERT_TRUE(runTask(dao().addBulk({server})));
+    EXPECT_EQ(read(QStringLiteral("o"))->isPaid, true);
+    EXPECT_EQ(read(QStringLiteral("o"))->eposInfo, server.eposInfo);
+}
+
+TEST_F(OrderMergeTest, AFailedPageWritesNothingAndIsLogged) {
+    LogCapture log;
+    write({stored(QStringLiteral("a"))});
+    dao().pendingMutationsAmong = [](sql::Session&, const QStringList&) -> QSet<QString> { throw std::runtime_error("queue unreadable"); };
+    EXPECT_FALSE(runTask(dao().addBulk({fromServer(QStringLiteral("a")), fromServer(QStringLiteral("b"))})));
+    EXPECT_EQ(read(QStringLiteral("a"))->orderNumber, QStringLiteral("local"));
+    EXPECT_FALSE(read(QStringLiteral("b")).has_value());
+    EXPECT_EQ(log.count(QStringLiteral("ERROR"), QStringLiteral("add order error 1")), 1);
+}
+
+TEST_F(OrderMergeTest, MarkChangedMergesSkipListsAndRaisesTheRevision) {
+    runTask(dao().markChanged(QStringLiteral("none"), std::nullopt));
+    EXPECT_EQ(runTask(dao().count()), 0);
+    auto o = stored(QStringLiteral("o"));
+    o.skipFields = OrderSkipFieldsRecord{QList<QString>{QStringLiteral("m")}, QList<QString>{QStringLiteral("p1")}};
+    write({o});
+    SkipFieldsEntity update;
+    update.price = QList<QString>{};
+    update.deletedCustomer = true;
+    runTask(dao().markChanged(QStringLiteral("o"), update));
+    runTask(dao().markChanged(QStringLiteral("o"), std::nullopt));
+    const auto back = *read(QStringLiteral("o"));
+    EXPECT_EQ(back.localRevision, 6);
+    EXPECT_EQ(back.skipFields->measurementValue, QList<QString>{QStringLiteral("m")});
+    EXPECT_EQ(back.skipFields->price, QList<QString>{});
+    EXPECT_EQ(back.skipFields->deletedCustomer, true);
+    EXPECT_EQ(OrderDao::mergeSkipFields(std::nullopt, std::nullopt), OrderSkipFieldsRecord{});
+}
+
+}  // namespace
+}  // namespace tovix::test

@@ -1,0 +1,191 @@
+// The list searches and lookups over the orders table, the watch of one order and the store of
+// pending QR payments.
+
+#include "core/database_sqlite/daos/tovix_pay_pending_payment_dao.h"
+#include "core/database_sqlite/tables/order_table.h"
+#include "order_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::test {
+namespace {
+
+class OrderSearchTest : public OrderStoreTest {
+protected:
+    OrderSnapshot sold(const QString& id, const QString& number, const char* soldAt = "01.12.2026") {
+        auto o = simpleOrder(id, {simpleLine(QStringLiteral("l"), QStringLiteral("p-") + id, 1)});
+        o.orderNumber = number;
+        o.displaySoldAt = QString::fromUtf8(soldAt);
+        o.createdAt = QString::fromUtf8(soldAt);
+        return o;
+    }
+    QStringList history(OrderHistoryQuery q) {
+        q.companyId = QStringLiteral("company-1");
+        QStringList ids;
+        for (const auto& r : runTask(dao().searchOrderRows(q))) ids.push_back(r.id);
+        return ids;
+    }
+    static QStringList idsOf(const QList<OrderTableData>& rows) {
+        QStringList ids;
+        for (const auto& r : rows) ids.push_back(r.id);
+        return ids;
+    }
+};
+
+TEST_F(OrderSearchTest, SearchTextMatchesLiterallyAndIgnoresCase) {
+    auto named = sold(QStringLiteral("c"), QStringLiteral("Z-1"));
+    named.orderDetail->customer = OrderCustomerRecord{};
+    named.orderDetail->customer->name = QStringLiteral("Big Client");
+    write({sold(QStringLiteral("a"), QStringLiteral("A5%B")), sold(QStringLiteral("b"), QStringLiteral("a5xb")), named,
+           sold(QStringLiteral("d"), QStringLiteral("back\\slash"))});
+    EXPECT_EQ(history({.searchText = QStringLiteral("5%")}), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(history({.searchText = QStringLiteral("A5X")}), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(history({.searchText = QStringLiteral("CLIENT")}), QStringList{QStringLiteral("c")});
+    EXPECT_EQ(history({.searchText = QStringLiteral("k\\s")}), QStringList{QStringLiteral("d")});
+    EXPECT_EQ(history({.searchText = QStringLiteral("_")}), QStringList{});
+    EXPECT_EQ(history({.scannedNumber = QStringLiteral("z-1"), .searchText = QStringLiteral("nothing")}), QStringList{QStringLiteral("c")});
+    EXPECT_EQ(OrderDao::likeContains(QStringLiteral("a\\%_")), QStringLiteral("%a\\\\\\%\\_%"));
+}
+
+TEST_F(OrderSearchTest, HistoryFiltersTotalsStatesShopsAndSellers) {
+    auto cheap = sold(QStringLiteral("cheap"), QStringLiteral("1"), "03");
+    cheap.orderDetail->totalPrice = 99.9999;
+    auto edge = sold(QStringLiteral("edge"), QStringLiteral("2"), "02");
+    edge.orderDetail->totalPrice = 99.999995;
+    auto noTotal = sold(QStringLiteral("nototal"), QStringLiteral("3"), "01");
+    noTotal.orderDetail->shopId.reset();
+    auto parkedUnpaid = sold(QStringLiteral("parked"), QStringLiteral("4"));
+    parkedUnpaid.futureTime = QStringLiteral("later");
+    parkedUnpaid.isPaid = false;
+    auto draft = sold(QStringLiteral("draft"), QStringLiteral("5"), "00");
+    draft.futureTime = QStringLiteral("later");
+    draft.parkStatus = QStringLiteral("draft");
+    draft.isPaid.reset();
+    auto gone = sold(QStringLiteral("gone"), QStringLiteral("6"));
+    gone.deleted = true;
+    auto anonymous = sold(QStringLiteral("anon"), QStringLiteral("7"));
+    anonymous.orderNumber.reset();
+    write({cheap, edge, noTotal, parkedUnpaid, draft, gone, anonymous});
+
+    EXPECT_EQ(history({}), (QStringList{QStringLiteral("cheap"), QStringLiteral("edge"), QStringLiteral("nototal"), QStringLiteral("draft")}));
+    EXPECT_EQ(history({.minTotal = 100}), QStringList{QStringLiteral("edge")});
+    EXPECT_EQ(history({.maxTotal = 100}), (QStringList{QStringLiteral("cheap"), QStringLiteral("edge"), QStringLiteral("nototal"), QStringLiteral("draft")}));
+    EXPECT_EQ(history({.deleted = true}), QStringList{QStringLiteral("gone")});
+    EXPECT_EQ(history({.shopIds = QStringLiteral("x,,y")}), QStringList{QStringLiteral("nototal")});
+    EXPECT_EQ(history({.shopIds = QStringLiteral("shop-1")}).size(), 3);
+    EXPECT_EQ(history({.fiscal = true}), QStringList{});
+}
+
+TEST_F(OrderSearchTest, SellerFilterIsTheFirstSellerOfALineUnlessPaymentTypesAreGiven) {
+    auto first = fullOrder(QStringLiteral("first"), 1);
+    auto second = fullOrder(QStringLiteral("second"), 1);
+    auto& credits = *(*second.orderDetail->orderItems)[0].sellers;
+    credits.push_front(OrderSellersRecord{QStringLiteral("c0"), QStringLiteral("seller-0"), std::nullopt});
+    write({first, second});
+    EXPECT_EQ(history({.sellerId = QStringLiteral("seller-1")}), QStringList{QStringLiteral("first")});
+    EXPECT_EQ(history({.paymentTypeIds = QStringLiteral("cpt-cash"), .sellerId = QStringLiteral("seller-1")}).size(), 2);
+    EXPECT_EQ(history({.paymentTypeIds = QStringLiteral("nope")}), QStringList{});
+}
+
+TEST_F(OrderSearchTest, ParkedListAndDraftsAndReturnsCandidates) {
+    auto parked = sold(QStringLiteral("parked"), QStringLiteral("P-1"));
+    parked.futureTime = QStringLiteral("later");
+    parked.parkStatus = QStringLiteral("active");
+    parked.isPaid = false;
+    auto draft = sold(QStringLiteral("draft"), QStringLiteral("D-1"), "");
+    draft.isPaid = false;
+    auto emptyDraft = simpleOrder(QStringLiteral("empty"));
+    emptyDraft.isPaid = false;
+    auto sale = sold(QStringLiteral("sale"), QStringLiteral("S-1"));
+    write({parked, draft, emptyDraft, sale});
+    EXPECT_EQ(idsOf(runTask(dao().draftPostponeRows(QString(), true, {}, QString(), std::nullopt))), QStringList{QStringLiteral("draft")});
+    EXPECT_EQ(idsOf(runTask(dao().draftPostponeRows(QString(), false, {}, QString(), std::nullopt))), QStringList{QStringLiteral("parked")});
+    EXPECT_EQ(idsOf(runTask(dao().draftPostponeRows(QString(), false, {QStringLiteral("completed")}, QString(), std::nullopt))), QStringList{});
+    EXPECT_EQ(idsOf(runTask(dao().draftPostponeRows(QString(), false, {}, QString(), QStringLiteral("shop-9")))), QStringList{});
+
+    exec("INSERT INTO products (id, barcode_lower) VALUES ('p-sale', '4780001')");
+    EXPECT_EQ(idsOf(runTask(dao().returnExchangeRows(std::nullopt, QString(), QStringLiteral("4780001")))), QStringList{QStringLiteral("sale")});
+    EXPECT_EQ(idsOf(runTask(dao().returnExchangeRows(std::nullopt, QString(), QStringLiteral("s-1")))), QStringList{QStringLiteral("sale")});
+    EXPECT_EQ(idsOf(runTask(dao().returnExchangeRows(QStringLiteral("other"), QString(), QStringLiteral("s-1")))), QStringList{});
+}
+
+TEST_F(OrderSearchTest, LookupsOverTheOrdersTable) {
+    auto child = sold(QStringLiteral("child"), QStringLiteral("C"));
+    child.parentId = QStringLiteral("parent");
+    child.isPaid.reset();
+    auto ret = sold(QStringLiteral("ret"), QStringLiteral("R"));
+    ret.parentId = QStringLiteral("parent");
+    auto basket = sold(QStringLiteral("basket"), QStringLiteral("B"));
+    basket.futureTime = QStringLiteral("later");
+    basket.isPaid = false;
+    basket.orderDetail->cashboxHistoryId = QStringLiteral("h1");
+    auto failing = sold(QStringLiteral("failing"), QStringLiteral("F"));
+    failing.errorType = QStringLiteral("retry limit reached");
+    failing.orderDetail->customerId = QStringLiteral("cust");
+    auto parkedNull = sold(QStringLiteral("parkednull"), QStringLiteral("N"));
+    parkedNull.futureTime = QStringLiteral("later");
+    parkedNull.isPaid.reset();
+    write({child, ret, basket, failing, parkedNull});
+
+    EXPECT_EQ(runTask(dao().getChildIds(QStringLiteral("parent"))).size(), 2);
+    EXPECT_EQ(runTask(dao().getReturnsByParentId(QStringLiteral("parent"))).size(), 1);
+    EXPECT_EQ(runTask(dao().getParkedBasketIds()), QStringList{QStringLiteral("basket")});
+    auto parked = runTask(dao().getParkedIds());
+    parked.sort();
+    EXPECT_EQ(parked, (QStringList{QStringLiteral("basket"), QStringLiteral("failing")}));
+    EXPECT_EQ(runTask(dao().getOrdersWithErrorType(QStringLiteral("company-1"))).size(), 1);
+    EXPECT_EQ(runTask(dao().getParkStatusCandidates()).size(), 1);
+    EXPECT_EQ(runTask(dao().getCustomerIdsOf({QStringLiteral("failing"), QStringLiteral("child"), QString()})), QSet<QString>{QStringLiteral("cust")});
+    EXPECT_TRUE(runTask(dao().getCustomerIdsOf({QString()})).isEmpty());
+    EXPECT_EQ(runTask(dao().getUnsentOfShift(QStringLiteral("h1"), {QStringLiteral("ret")})).size(), 1);
+    EXPECT_EQ(runTask(dao().getUnsentOfShift(std::nullopt, {QStringLiteral("ret")})).size(), 1);
+    const auto origins = runTask(dao().getOriginsOf({QStringLiteral("ret"), QStringLiteral("ret"), QStringLiteral("x")}));
+    ASSERT_EQ(origins.size(), 1);
+    EXPECT_FALSE(origins[0].createdOffline);
+    EXPECT_EQ(runTask(dao().getOrigins(QStringLiteral("company-1"), QStringLiteral("shop-1"))).size(), 4);
+    EXPECT_EQ(runTask(dao().getSoldLines()).size(), 5);
+}
+
+TEST_F(OrderSearchTest, WatchingAnOrderEmitsOnlyRealChanges) {
+    QList<std::optional<OrderSnapshot>> seen;
+    auto sub = dao().watchOrder(QStringLiteral("o")).listen([&](const std::optional<OrderSnapshot>& o) { seen.push_back(o); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    EXPECT_FALSE(seen[0].has_value());
+    const auto o = fullOrder(QStringLiteral("o"), 1);
+    write({o});
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], o);
+    write({o});
+    write({fullOrder(QStringLiteral("other"), 1)});
+    exec("INSERT INTO outbound_operations (deduplication_key, kind, entity_id, status) VALUES ('k2', 'orderCreate', 'other', 'pending')");
+    write({fullOrder(QStringLiteral("other"), 2)});
+    pumpEvents(std::chrono::milliseconds(200));
+    EXPECT_EQ(seen.size(), 2);
+    exec("INSERT INTO outbound_operations (deduplication_key, kind, entity_id, status) VALUES ('k1', 'orderCreate', 'o', 'pending')");
+    write({fullOrder(QStringLiteral("other"), 1)});  // the notice that makes the watch look again
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen[2], o);
+    runTask(dao().deleteById(QStringLiteral("o")));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 4; }));
+    EXPECT_FALSE(seen[3].has_value());
+}
+
+TEST_F(OrderSearchTest, PendingQrPaymentsKeepOneRowPerOrder) {
+    TovixPayPendingPaymentDao qr(*db);
+    EXPECT_TRUE(runTask(qr.readAll()).isEmpty());
+    EXPECT_FALSE(runTask(qr.readByOrderId(QStringLiteral("o"))).has_value());
+    EXPECT_EQ(runTask(qr.deleteByOrderId(QStringLiteral("o"))), 0);
+    runTask(qr.insertIfAbsent(QStringLiteral("o")));
+    EXPECT_EQ(runTask(qr.readByOrderId(QStringLiteral("o")))->invoiceId, std::nullopt);
+    runTask(qr.upsert(QStringLiteral("o"), QStringLiteral("inv-1")));
+    runTask(qr.insertIfAbsent(QStringLiteral("o")));
+    EXPECT_EQ(runTask(qr.readByOrderId(QStringLiteral("o")))->invoiceId, QStringLiteral("inv-1"));
+    runTask(qr.upsert(QStringLiteral("o"), QStringLiteral("inv-2")));
+    const auto all = runTask(qr.readAll());
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].invoiceId, QStringLiteral("inv-2"));
+    EXPECT_EQ(runTask(qr.deleteByOrderId(QStringLiteral("o"))), 1);
+}
+
+}  // namespace
+}  // namespace tovix::test
