@@ -1,5 +1,6 @@
 #include "app/di/app_module.h"
 
+#include "app/di/customer_queue_stores.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -18,9 +19,10 @@ std::shared_ptr<SessionScopeController> AppModule::sessionScopeController(di::Co
     return std::make_shared<SessionScopeControllerImpl>(container, std::move(wiper));
 }
 
-std::shared_ptr<LocalDataWiper> AppModule::localDataWiper(std::shared_ptr<LocalStorage> storage) const {
+std::shared_ptr<LocalDataWiper> AppModule::localDataWiper(std::shared_ptr<LocalStorage> storage, di::Container* container) const {
     LocalDataWiper::Steps steps;
     steps.clearKeyValueStorage = [storage] { return storage->clear(); };
+    if (container) addCustomerAndQueueWipeSteps(steps, *container);
     return std::make_shared<LocalDataWiper>(std::move(steps));
 }
 

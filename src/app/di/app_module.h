@@ -37,7 +37,8 @@ public:
     // The wipe over the settings store, the local databases, the sync cursors and the persisted
     // controller state. The settings store and the persisted-state steps have their collaborators
     // so far; the database facade and the sync bookkeeping add theirs when they are registered.
-    std::shared_ptr<LocalDataWiper> localDataWiper(std::shared_ptr<LocalStorage> storage) const;
+    // With the container, the stores registered there add their steps.
+    std::shared_ptr<LocalDataWiper> localDataWiper(std::shared_ptr<LocalStorage> storage, di::Container* container = nullptr) const;
 
 private:
     DesktopDistribution distribution_;

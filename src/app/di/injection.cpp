@@ -1,6 +1,7 @@
 #include "app/di/injection.h"
 
 #include "app/di/app_module.h"
+#include "app/di/customer_queue_stores.h"
 #include "app/di/network_module.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
@@ -55,6 +56,7 @@ QCoro::Task<void> fillRootScope(Container& c) {
     c.lazy<AppSettingsDao>(daoOf(&TovixSqliteDatabase::appSettingsDao));
     c.lazy<DebugProxySettingsDao>(daoOf(&TovixSqliteDatabase::debugProxySettingsDao));
     c.lazy<UserPermissionsDao>(daoOf(&TovixSqliteDatabase::userPermissionsDao));
+    registerCustomerAndQueueStores(c);
     // 2. to 12. Awaited as their subsystems arrive, in this order: the classifier snapshot files,
     // the legacy object store, remote configuration, feature flags, configuration values, secure
     // storage (over the credential storage handle, registered before it), the classifier snapshot
@@ -66,7 +68,7 @@ QCoro::Task<void> fillRootScope(Container& c) {
     // 13. Eager: the merge policies (over AppDB and the product, customer, order and outbound DAOs).
 
     c.lazy<network_debugger::NetworkLogService>(&networkLog);
-    c.lazy<LocalDataWiper>([app](Container& c) { return app->localDataWiper(c.get<LocalStorage>()); });
+    c.lazy<LocalDataWiper>([app](Container& c) { return app->localDataWiper(c.get<LocalStorage>(), &c); });
     c.lazy<SessionScopeController>([app](Container& c) { return app->sessionScopeController(c, c.get<LocalDataWiper>()); });
 }
 
