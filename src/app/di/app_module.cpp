@@ -1,5 +1,6 @@
 #include "app/di/app_module.h"
 
+#include "app/di/customer_queue_stores.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
 #include "core/database_sqlite/daos/company_store_logout.h"
@@ -20,10 +21,12 @@ std::shared_ptr<SessionScopeController> AppModule::sessionScopeController(di::Co
 }
 
 std::shared_ptr<LocalDataWiper> AppModule::localDataWiper(std::shared_ptr<LocalStorage> storage,
-                                                          std::shared_ptr<TovixSqliteDatabase> database) const {
+                                                          std::shared_ptr<TovixSqliteDatabase> database,
+                                                          di::Container* container) const {
     LocalDataWiper::Steps steps;
     steps.clearKeyValueStorage = [storage] { return storage->clear(); };
     if (database) steps.clearLocalDatabase = [database](OutboundRetentionPolicy) { return company_store::clearForLogout(database); };
+    if (container) addCustomerAndQueueWipeSteps(steps, *container);
     return std::make_shared<LocalDataWiper>(std::move(steps));
 }
 

@@ -37,9 +37,11 @@ public:
     // The wipe over the settings store, the local databases, the sync cursors and the persisted
     // controller state. The settings store and the persisted-state steps have their collaborators
     // so far; the database facade and the sync bookkeeping add theirs when they are registered.
-    // With the database, its step clears the company store's caches and reference books.
+    // With the database, its step clears the company store's caches and reference books; with the
+    // container, the stores registered there add their steps.
     std::shared_ptr<LocalDataWiper> localDataWiper(std::shared_ptr<LocalStorage> storage,
-                                                   std::shared_ptr<TovixSqliteDatabase> database = nullptr) const;
+                                                   std::shared_ptr<TovixSqliteDatabase> database = nullptr,
+                                                   di::Container* container = nullptr) const;
 
 private:
     DesktopDistribution distribution_;

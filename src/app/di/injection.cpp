@@ -2,6 +2,7 @@
 
 #include "app/di/app_module.h"
 #include "app/di/company_store_registrations.h"
+#include "app/di/customer_queue_stores.h"
 #include "app/di/network_module.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
@@ -67,6 +68,7 @@ QCoro::Task<void> fillRootScope(Container& c) {
     c.lazy<UserPermissionsDao>(daoOf(&TovixSqliteDatabase::userPermissionsDao));
     c.lazy<OrderDao>(daoOver<OrderDao>);
     c.lazy<TovixPayPendingPaymentDao>(daoOver<TovixPayPendingPaymentDao>);
+    registerCustomerAndQueueStores(c);
     // 2. to 12. Awaited as their subsystems arrive, in this order: the classifier snapshot files,
     // the legacy object store, remote configuration, feature flags, configuration values, secure
     // storage (over the credential storage handle, registered before it), the classifier snapshot
@@ -79,7 +81,7 @@ QCoro::Task<void> fillRootScope(Container& c) {
     // 13. Eager: the merge policies (over AppDB and the product, customer, order and outbound DAOs).
 
     c.lazy<network_debugger::NetworkLogService>(&networkLog);
-    c.lazy<LocalDataWiper>([app](Container& c) { return app->localDataWiper(c.get<LocalStorage>(), c.get<TovixSqliteDatabase>()); });
+    c.lazy<LocalDataWiper>([app](Container& c) { return app->localDataWiper(c.get<LocalStorage>(), c.get<TovixSqliteDatabase>(), &c); });
     c.lazy<SessionScopeController>([app](Container& c) { return app->sessionScopeController(c, c.get<LocalDataWiper>()); });
 }
 

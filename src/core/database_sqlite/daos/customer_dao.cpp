@@ -1,0 +1,608 @@
+#include "core/database_sqlite/daos/customer_dao.h"
+
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/query_helpers.h"
+#include "core/database_sqlite/tables/customer_card_table.h"
+#include "core/database_sqlite/tables/customer_group_table.h"
+#include "core/database_sqlite/tables/customer_phone_number_table.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/log.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace tovix {
+
+namespace {
+
+constexpr int kPageSize = 10;
+
+QStringList distinctNonEmpty(const QStringList& ids) {
+    QStringList out;
+    QSet<QString> seen;
+    for (const auto& id : ids) {
+        if (id.isEmpty() || seen.contains(id)) continue;
+        seen.insert(id);
+        out.push_back(id);
+    }
+    return out;
+}
+
+std::string inList(const char* column, qsizetype count) { return sql::quoteIdent(column) + " IN (" + sqlPlaceholders(count) + ")"; }
+
+template <class T>
+void bindList(sql::Statement& stmt, const QList<T>& values, int first = 1) {
+    for (const auto& v : values) stmt.bind(first++, v);
+}
+
+void deleteChildren(sql::Session& s, const QStringList& chunk) {
+    for (const char* table : {CustomerPhoneNumberTable::kName, CustomerCardTable::kName, CustomerGroupTable::kName}) {
+        auto stmt = s.prepare("DELETE FROM " + sql::quoteIdent(table) + " WHERE " + inList("customer_id", chunk.size()));
+        bindList(*stmt, chunk);
+        stmt->run();
+        s.noteWrite(table);
+    }
+}
+
+QList<CustomerTableData> selectRows(sql::Session& s, const std::string& tail, const QStringList& args) {
+    auto stmt = s.prepare(CustomerTable::selectSql() + " " + tail);
+    bindList(*stmt, args);
+    QList<CustomerTableData> rows;
+    while (stmt->step()) rows.push_back(CustomerTable::read(*stmt));
+    return rows;
+}
+
+CustomerSnapshot snapshotOf(const CustomerTableData& r, const QList<QString>& phones, const QList<CustomerCardRecord>& cards,
+                            const QList<CustomerGroupRecord>& groups) {
+    CustomerSnapshot c;
+    c.id = r.id;
+    c.createdOffline = r.createdOffline;
+    c.serverConfirmedAtMs = r.serverConfirmedAtMs;
+    c.localRevision = r.localRevision;
+    c.externalId = r.externalId;
+    c.companyId = r.companyId;
+    c.firstName = r.firstName;
+    c.lastName = r.lastName;
+    c.middleName = r.middleName;
+    c.language = r.language;
+    c.dateOfBirth = r.dateOfBirth;
+    c.gender = r.gender;
+    if (r.hasPhoneNumbers) c.phoneNumbers = phones;
+    c.maritalStatus = r.maritalStatus;
+    if (r.hasRegisteredShop) c.registeredShop = CustomerRegisteredShopRecord{r.registeredShopId, r.registeredShopName};
+    c.lastPurchaseDate = r.lastPurchaseDate;
+    if (r.hasChannel) c.channel = CustomerChannelRecord{r.channelId, r.channelCompanyId, r.channelName};
+    c.smsNotification = r.smsNotification;
+    c.phoneNotification = r.phoneNotification;
+    c.socialNetworkNotification = r.socialNetworkNotification;
+    c.purchaseAmount = r.purchaseAmount;
+    c.debtAmount = r.debtAmount;
+    c.emailNotification = r.emailNotification;
+    c.createdAt = r.createdAt;
+    c.loyaltyProgramId = r.loyaltyProgramId;
+    c.loyaltyProgramLevelId = r.loyaltyProgramLevelId;
+    c.lastUpdateDate = r.lastUpdateDate;
+    c.balance = r.balance;
+    c.companyName = r.companyName;
+    c.chatId = r.chatId;
+    c.firstPurchaseDate = r.firstPurchaseDate;
+    c.sourceId = r.sourceId;
+    c.deletedAt = r.deletedAt;
+    if (r.hasCards) c.cards = cards;
+    if (!groups.isEmpty()) c.groups = groups;
+    return c;
+}
+
+// The existing customers of a page, by id, and which of them (or of `extra`) have changes in flight.
+QHash<QString, CustomerSnapshot> existingOf(sql::Session& s, const QList<CustomerSnapshot>& page) {
+    QStringList ids;
+    for (const auto& c : page) ids.push_back(c.id.value_or(QString()));
+    QHash<QString, CustomerSnapshot> out;
+    for (const auto& c : CustomerDao::getAll(s, ids)) out.insert(*c.id, c);
+    return out;
+}
+
+QList<CustomerSnapshot> merged(const QList<CustomerSnapshot>& page, const QHash<QString, CustomerSnapshot>& existing, const QSet<QString>& pending) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<CustomerSnapshot> out;
+    for (const auto& c : page) {
+        const QString id = c.id.value_or(QString());
+        std::optional<CustomerSnapshot> local;
+        if (auto it = existing.find(id); it != existing.end()) local = *it;
+        out.push_back(CustomerDao::mergeFromServer(pending.contains(id), local, c, now));
+    }
+    return out;
+}
+
+QSet<QString> keysOf(const QHash<QString, CustomerSnapshot>& map) {
+    QSet<QString> out;
+    for (auto it = map.begin(); it != map.end(); ++it) out.insert(it.key());
+    return out;
+}
+
+}  // namespace
+
+CustomerDao::PendingMutationsAmong CustomerDao::nothingPending() {
+    return [](sql::Session&, const QSet<QString>&) { return QSet<QString>(); };
+}
+
+CustomerDao::PendingMutationsAmong CustomerDao::queuedCreates() {
+    return [](sql::Session& s, const QSet<QString>& ids) {
+        QSet<QString> out;
+        const auto records = OutboundOperationDao::getByEntityIds(s, QStringList(ids.begin(), ids.end()), OutboundOperationDao::unresolvedStatuses(),
+                                                                  OutboundOperationKind::customerCreate);
+        for (const auto& r : records) out.insert(r.entityId);
+        return out;
+    };
+}
+
+QString CustomerDao::nameLowerOf(const std::optional<QString>& first, const std::optional<QString>& last, const std::optional<QString>& middle) {
+    QStringList parts;
+    for (const auto* p : {&first, &last, &middle}) {
+        const QString t = p->value_or(QString()).trimmed();
+        if (!t.isEmpty()) parts.push_back(t);
+    }
+    return parts.join(QLatin1Char(' ')).toLower();
+}
+
+CustomerSnapshot CustomerDao::mergeFromServer(bool pending, const std::optional<CustomerSnapshot>& local, const CustomerSnapshot& server, qint64 nowMs) {
+    qint64 confirmedAt = nowMs;
+    if (local && local->serverConfirmedAtMs) confirmedAt = *local->serverConfirmedAtMs;
+    else if (server.serverConfirmedAtMs) confirmedAt = *server.serverConfirmedAtMs;
+    CustomerSnapshot base = server;
+    if (pending && local) {
+        base = *local;
+        if (server.cards) base.cards = server.cards;
+        if (server.groups) base.groups = server.groups;
+    }
+    base.createdOffline = local ? local->createdOffline : false;
+    base.serverConfirmedAtMs = confirmedAt;
+    base.localRevision = local ? local->localRevision : 0;
+    return base;
+}
+
+CustomerTableData CustomerDao::toRow(const CustomerSnapshot& c) {
+    CustomerTableData r{};
+    r.id = c.id.value_or(QString());
+    r.serverConfirmedAtMs = c.serverConfirmedAtMs;
+    r.localRevision = c.localRevision;
+    r.externalId = c.externalId;
+    r.companyId = c.companyId;
+    r.firstName = c.firstName;
+    r.lastName = c.lastName;
+    r.middleName = c.middleName;
+    // The name search looks here: the name parts, never a date or the word "null".
+    r.searchTextLower = nameLowerOf(c.firstName, c.lastName, c.middleName);
+    r.language = c.language;
+    r.dateOfBirth = c.dateOfBirth;
+    r.gender = c.gender;
+    r.hasPhoneNumbers = c.phoneNumbers.has_value();
+    r.maritalStatus = c.maritalStatus;
+    r.hasRegisteredShop = c.registeredShop.has_value();
+    if (c.registeredShop) {
+        r.registeredShopId = c.registeredShop->id;
+        r.registeredShopName = c.registeredShop->name;
+    }
+    r.lastPurchaseDate = c.lastPurchaseDate;
+    r.hasChannel = c.channel.has_value();
+    if (c.channel) {
+        r.channelId = c.channel->id;
+        r.channelCompanyId = c.channel->companyId;
+        r.channelName = c.channel->name;
+    }
+    r.smsNotification = c.smsNotification;
+    r.phoneNotification = c.phoneNotification;
+    r.socialNetworkNotification = c.socialNetworkNotification;
+    r.purchaseAmount = c.purchaseAmount;
+    r.debtAmount = c.debtAmount;
+    r.emailNotification = c.emailNotification;
+    r.createdAt = c.createdAt;
+    r.loyaltyProgramId = c.loyaltyProgramId;
+    r.loyaltyProgramLevelId = c.loyaltyProgramLevelId;
+    r.lastUpdateDate = c.lastUpdateDate;
+    r.balance = c.balance;
+    r.companyName = c.companyName;
+    r.chatId = c.chatId;
+    r.firstPurchaseDate = c.firstPurchaseDate;
+    r.sourceId = c.sourceId;
+    r.deletedAt = c.deletedAt;
+    r.hasCards = c.cards.has_value();
+    r.nameLower = r.searchTextLower;
+    r.createdOffline = c.createdOffline;
+    return r;
+}
+
+void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) {
+    QList<CustomerSnapshot> withId;
+    for (const auto& c : given) {
+        if (c.id && !c.id->isEmpty()) withId.push_back(c);
+    }
+    const auto snapshots = keepFirstPerKey(withId, [](const CustomerSnapshot& c) { return c.id; });
+    if (snapshots.isEmpty()) return;
+    QStringList ids;
+    for (const auto& c : snapshots) ids.push_back(*c.id);
+    for (const auto& chunk : splitIntoSqlChunks(ids)) deleteChildren(s, chunk);
+
+    QList<CustomerTableData> rows;
+    QList<CustomerPhoneNumberTableData> phones;
+    QList<CustomerCardTableData> cards;
+    QList<CustomerGroupTableData> groups;
+    for (const auto& c : snapshots) {
+        rows.push_back(toRow(c));
+        const QString& id = *c.id;
+        if (c.phoneNumbers) {
+            QSet<QString> seen;
+            for (const auto& p : *c.phoneNumbers) {
+                if (seen.contains(p)) continue;
+                seen.insert(p);
+                phones.push_back({id, p});
+            }
+        }
+        if (c.cards) {
+            for (const auto& card : keepFirstPerKey(*c.cards, [](const CustomerCardRecord& r) { return r.id; })) {
+                cards.push_back({id, card.id, card.name, card.code, card.isActive});
+            }
+        }
+        if (c.groups) {
+            QList<CustomerGroupRecord> named;
+            for (const auto& g : *c.groups) {
+                if (!g.id.isEmpty()) named.push_back(g);
+            }
+            for (const auto& g : keepFirstPerKey(named, [](const CustomerGroupRecord& r) { return std::optional<QString>(r.id); })) {
+                groups.push_back({id, g.id, g.name, g.groupType});
+            }
+        }
+    }
+    CustomerTable::insertAll(s, rows, sql::InsertMode::InsertOrReplace);
+    CustomerPhoneNumberTable::insertAll(s, phones, sql::InsertMode::InsertOrReplace);
+    CustomerCardTable::insertAll(s, cards, sql::InsertMode::InsertOrReplace);
+    CustomerGroupTable::insertAll(s, groups, sql::InsertMode::InsertOrReplace);
+}
+
+QList<CustomerSnapshot> CustomerDao::hydrate(sql::Session& s, const QList<CustomerTableData>& rows) {
+    if (rows.isEmpty()) return {};
+    QStringList ids;
+    for (const auto& r : rows) ids.push_back(r.id);
+    QHash<QString, QList<QString>> phones;
+    QHash<QString, QList<CustomerCardRecord>> cards;
+    QHash<QString, QList<CustomerGroupRecord>> groups;
+    for (const auto& chunk : splitIntoSqlChunks(distinctNonEmpty(ids))) {
+        const std::string where = " WHERE " + inList("customer_id", chunk.size()) + " ORDER BY rowid";
+        {
+            auto stmt = s.prepare(CustomerPhoneNumberTable::selectSql() + where);
+            bindList(*stmt, chunk);
+            while (stmt->step()) {
+                auto row = CustomerPhoneNumberTable::read(*stmt);
+                phones[row.customerId].push_back(row.phoneNumber);
+            }
+        }
+        {
+            auto stmt = s.prepare(CustomerCardTable::selectSql() + where);
+            bindList(*stmt, chunk);
+            while (stmt->step()) {
+                auto row = CustomerCardTable::read(*stmt);
+                cards[row.customerId].push_back({row.cardId, row.name, row.code, row.isActive});
+            }
+        }
+        {
+            auto stmt = s.prepare(CustomerGroupTable::selectSql() + where);
+            bindList(*stmt, chunk);
+            while (stmt->step()) {
+                auto row = CustomerGroupTable::read(*stmt);
+                groups[row.customerId].push_back({row.groupId, row.name, row.groupType});
+            }
+        }
+    }
+    QList<CustomerSnapshot> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows) out.push_back(snapshotOf(r, phones.value(r.id), cards.value(r.id), groups.value(r.id)));
+    return out;
+}
+
+std::optional<CustomerSnapshot> CustomerDao::find(sql::Session& s, const QString& id) {
+    return s.transaction([&](sql::Session& tx) -> std::optional<CustomerSnapshot> {
+        const auto rows = selectRows(tx, "WHERE \"id\" = ?", {id});
+        if (rows.isEmpty()) return std::nullopt;
+        return hydrate(tx, rows).front();
+    });
+}
+
+QList<CustomerSnapshot> CustomerDao::getAll(sql::Session& s, const QStringList& given) {
+    const QStringList ids = distinctNonEmpty(given);
+    if (ids.isEmpty()) return {};
+    return s.transaction([&](sql::Session& tx) {
+        QList<CustomerTableData> rows;
+        for (const auto& chunk : splitIntoSqlChunks(ids)) rows += selectRows(tx, "WHERE " + inList("id", chunk.size()), chunk);
+        return hydrate(tx, rows);
+    });
+}
+
+void CustomerDao::deleteByIds(sql::Session& s, const QStringList& given) {
+    const QStringList ids = distinctNonEmpty(given);
+    if (ids.isEmpty()) return;
+    s.transaction([&](sql::Session& tx) {
+        for (const auto& chunk : splitIntoSqlChunks(ids)) {
+            deleteChildren(tx, chunk);
+            auto stmt = tx.prepare("DELETE FROM \"customers\" WHERE " + inList("id", chunk.size()));
+            bindList(*stmt, chunk);
+            stmt->run();
+        }
+        tx.noteWrite(CustomerTable::kName, true);
+    });
+}
+
+void CustomerDao::clear(sql::Session& s) {
+    s.transaction([](sql::Session& tx) {
+        CustomerPhoneNumberTable::deleteAll(tx);
+        CustomerCardTable::deleteAll(tx);
+        CustomerGroupTable::deleteAll(tx);
+        CustomerTable::deleteAll(tx);
+    });
+}
+
+void CustomerDao::clearExcept(sql::Session& s, const QSet<QString>& keep) {
+    if (keep.isEmpty()) return clear(s);
+    s.transaction([&](sql::Session& tx) {
+        QStringList doomed;
+        auto stmt = tx.prepare("SELECT \"id\" FROM \"customers\"");
+        while (stmt->step()) {
+            const QString id = stmt->text(0);
+            if (!keep.contains(id)) doomed.push_back(id);
+        }
+        deleteByIds(tx, doomed);
+    });
+}
+
+QList<CustomerSnapshot> CustomerDao::searchByPhonePatterns(sql::Session& s, const QStringList& given) {
+    // Patterns come from phone digits; anything else could widen the match or the wildcard set.
+    QStringList patterns;
+    for (const auto& p : distinctNonEmpty(given)) {
+        bool digit = false, clean = true;
+        for (QChar ch : p) {
+            if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) digit = true;
+            else if (ch != QLatin1Char('*')) clean = false;
+        }
+        if (digit && clean) patterns.push_back(p);
+    }
+    if (patterns.isEmpty()) return {};
+    return s.transaction([&](sql::Session& tx) {
+        QStringList ids;
+        for (const auto& chunk : splitIntoSqlChunks(patterns)) {
+            std::string text = "select distinct customer_id from customer_phone_numbers where ";
+            for (qsizetype i = 0; i < chunk.size(); ++i) text += i ? " or phone_number glob ?" : "phone_number glob ?";
+            auto stmt = tx.prepare(text);
+            bindList(*stmt, chunk);
+            while (stmt->step()) ids.push_back(stmt->text(0));
+        }
+        return getAll(tx, ids);
+    });
+}
+
+QList<CustomerSnapshot> CustomerDao::searchByPhoneNumber(sql::Session& s, const QStringList& given) {
+    QStringList phones;
+    for (const auto& p : given) {
+        if (!phones.contains(p)) phones.push_back(p);
+    }
+    if (phones.isEmpty()) return {};
+    return s.transaction([&](sql::Session& tx) {
+        QList<CustomerTableData> rows;
+        for (const auto& chunk : splitIntoSqlChunks(phones)) {
+            rows += selectRows(tx, "WHERE \"id\" IN (SELECT \"customer_id\" FROM \"customer_phone_numbers\" WHERE " + inList("phone_number", chunk.size()) + ")",
+                               chunk);
+        }
+        rows = keepFirstPerKey(rows, [](const CustomerTableData& r) { return std::optional<QString>(r.id); });
+        return hydrate(tx, rows);
+    });
+}
+
+void CustomerDao::fillNameLower(sql::Session& s) {
+    s.transaction([](sql::Session& tx) {
+        QList<std::pair<QString, QString>> names;
+        {
+            auto stmt = tx.prepare("SELECT \"id\", \"first_name\", \"last_name\", \"middle_name\" FROM \"customers\"");
+            const auto opt = [&](int i) { return stmt->isNull(i) ? std::nullopt : std::optional<QString>(stmt->text(i)); };
+            while (stmt->step()) names.push_back({stmt->text(0), nameLowerOf(opt(1), opt(2), opt(3))});
+        }
+        // The search copy is rebuilt with it: older rows held the first name and a date there.
+        auto stmt = tx.prepare("UPDATE \"customers\" SET \"name_lower\" = ?, \"search_text_lower\" = ? WHERE \"id\" = ?");
+        for (const auto& [id, lower] : names) {
+            stmt->bindAll(lower, lower, id);
+            stmt->run();
+            stmt->reset();
+        }
+        tx.noteWrite(CustomerTable::kName);
+    });
+}
+
+void CustomerDao::fillCreatedOffline(sql::Session& s) {
+    s.execute("UPDATE \"customers\" SET \"created_offline\" = 1 WHERE \"created_offline\" = 0 AND \"id\" IN (SELECT \"entity_id\" FROM "
+              "\"outbound_operations\" WHERE \"kind\" = ?)",
+              QStringLiteral("customerCreate"));
+    s.noteWrite(CustomerTable::kName);
+}
+
+// ---- asynchronous forms ----
+
+QCoro::Task<void> CustomerDao::put(CustomerSnapshot snapshot) {
+    return db_.transaction([snapshot = std::move(snapshot)](sql::Session& s) { putAll(s, {snapshot}); });
+}
+
+QCoro::Task<bool> CustomerDao::importAll(QList<CustomerSnapshot> snapshots) {
+    if (snapshots.isEmpty()) co_return true;
+    auto body = [snapshots = std::move(snapshots)](sql::Session& s) { putAll(s, snapshots); };
+    std::exception_ptr failure;
+    try {
+        auto writing = db_.transaction(std::move(body));
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return true;
+    Log::e(QStringLiteral("import customer error"), LogError(failure));
+    co_return false;
+}
+
+QCoro::Task<bool> CustomerDao::addBulk(QList<CustomerSnapshot> page) {
+    auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong](sql::Session& s) {
+        const auto existing = existingOf(s, page);
+        const QSet<QString> pending = existing.isEmpty() ? QSet<QString>() : pendingAmong(s, keysOf(existing));
+        putAll(s, merged(page, existing, pending));
+    };
+    std::exception_ptr failure;
+    try {
+        auto writing = db_.transaction(std::move(body));
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return true;
+    Log::e(QStringLiteral("add customer error"), LogError(failure));
+    co_return false;
+}
+
+QCoro::Task<std::optional<QSet<QString>>> CustomerDao::applyDeltaPage(QList<CustomerSnapshot> page, QStringList removedIds) {
+    auto body = [page = std::move(page), removedIds = std::move(removedIds), pendingAmong = pendingMutationsAmong](sql::Session& s) {
+        const QStringList removedList = distinctNonEmpty(removedIds);
+        const QSet<QString> removed(removedList.begin(), removedList.end());
+        const auto existing = existingOf(s, page);
+        const QSet<QString> asked = keysOf(existing) | removed;
+        const QSet<QString> pending = asked.isEmpty() ? QSet<QString>() : pendingAmong(s, asked);
+        const QSet<QString> toDelete = removed - pending;
+        deleteByIds(s, QStringList(toDelete.begin(), toDelete.end()));
+        putAll(s, merged(page, existing, pending));
+        return toDelete;
+    };
+    std::optional<QSet<QString>> result;
+    try {
+        auto writing = db_.transaction(std::move(body));
+        result = co_await std::move(writing);
+    } catch (...) {
+        Log::e(QStringLiteral("apply customer page error"), LogError(std::current_exception()));
+    }
+    co_return result;
+}
+
+QCoro::Task<int> CustomerDao::putExternalId(QString id, std::optional<QString> externalId) {
+    return db_.run([id = std::move(id), externalId = std::move(externalId)](sql::Session& s) {
+        const int changed = s.execute("UPDATE \"customers\" SET \"external_id\" = ? WHERE \"id\" = ?", externalId, id);
+        s.noteWrite(CustomerTable::kName);
+        return changed;
+    });
+}
+
+QCoro::Task<std::optional<CustomerSnapshot>> CustomerDao::get(std::optional<QString> id) {
+    if (!id || id->isEmpty()) co_return std::nullopt;
+    auto body = [id = *id](sql::Session& s) { return find(s, id); };
+    std::optional<CustomerSnapshot> result;
+    try {
+        auto reading = db_.run(std::move(body));
+        result = co_await std::move(reading);
+    } catch (...) {
+        Log::e(QStringLiteral("get customer error"), LogError(std::current_exception()));
+    }
+    co_return result;
+}
+
+QCoro::Task<std::optional<CustomerSnapshot>> CustomerDao::find(QString id) {
+    return db_.run([id = std::move(id)](sql::Session& s) { return find(s, id); });
+}
+QCoro::Task<QList<CustomerSnapshot>> CustomerDao::getAll(QStringList ids) {
+    return db_.run([ids = std::move(ids)](sql::Session& s) { return getAll(s, ids); });
+}
+QCoro::Task<QSet<QString>> CustomerDao::getIds() {
+    return db_.run([](sql::Session& s) {
+        QSet<QString> out;
+        auto stmt = s.prepare("SELECT \"id\" FROM \"customers\"");
+        while (stmt->step()) out.insert(stmt->text(0));
+        return out;
+    });
+}
+QCoro::Task<qint64> CustomerDao::count() {
+    return db_.run([](sql::Session& s) {
+        const auto v = s.scalar("SELECT COUNT(*) FROM \"customers\"");
+        return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : qint64(0);
+    });
+}
+QCoro::Task<QStringList> CustomerDao::getCreatedOfflineIds(QString companyId) {
+    auto body = [companyId = std::move(companyId)](sql::Session& s) {
+        QStringList out;
+        auto stmt = s.prepare("SELECT \"id\" FROM \"customers\" WHERE \"created_offline\" = 1 AND \"company_id\" = ? AND "
+                              "(\"deleted_at\" IS NULL OR \"deleted_at\" = 0)");
+        stmt->bindAll(companyId);
+        while (stmt->step()) out.push_back(stmt->text(0));
+        return out;
+    };
+    QStringList result;
+    try {
+        auto reading = db_.run(std::move(body));
+        result = co_await std::move(reading);
+    } catch (...) {
+        Log::e(QStringLiteral("get offline customer ids error"), LogError(std::current_exception()));
+    }
+    co_return result;
+}
+QCoro::Task<void> CustomerDao::deleteByIds(QStringList ids) {
+    return db_.run([ids = std::move(ids)](sql::Session& s) { deleteByIds(s, ids); });
+}
+QCoro::Task<void> CustomerDao::deleteById(QString id) {
+    return db_.run([id = std::move(id)](sql::Session& s) { deleteByIds(s, {id}); });
+}
+QCoro::Task<void> CustomerDao::clear() {
+    return db_.run([](sql::Session& s) { clear(s); });
+}
+QCoro::Task<void> CustomerDao::clearExcept(QSet<QString> keep) {
+    return db_.run([keep = std::move(keep)](sql::Session& s) { clearExcept(s, keep); });
+}
+QCoro::Task<void> CustomerDao::fillNameLower() {
+    return db_.run([](sql::Session& s) { fillNameLower(s); });
+}
+QCoro::Task<void> CustomerDao::fillCreatedOffline() {
+    return db_.run([](sql::Session& s) { fillCreatedOffline(s); });
+}
+
+QCoro::Task<std::pair<qint64, QList<CustomerSnapshot>>> CustomerDao::fullTextSearch(QString text, int page, std::optional<QString> companyId) {
+    auto body = [text = std::move(text), page, companyId = std::move(companyId)](sql::Session& s) {
+        return s.transaction([&](sql::Session& tx) {
+            std::string where =
+                "(instr(\"search_text_lower\", ?) > 0 OR \"id\" IN (SELECT \"customer_id\" FROM \"customer_phone_numbers\" WHERE "
+                "instr(\"phone_number\", ?) > 0) OR \"id\" IN (SELECT \"customer_id\" FROM \"customer_cards\" WHERE instr(\"code\", ?) > 0))"
+                " AND (\"deleted_at\" IS NULL OR \"deleted_at\" = 0)";
+            QStringList args{text.toLower(), text, text};
+            if (companyId) {
+                where += " AND \"company_id\" = ?";
+                args.push_back(*companyId);
+            }
+            qint64 total = 0;
+            {
+                auto stmt = tx.prepare("SELECT COUNT(\"id\") FROM \"customers\" WHERE " + where);
+                bindList(*stmt, args);
+                if (stmt->step() && !stmt->isNull(0)) total = stmt->int64(0);
+            }
+            std::string tail = "WHERE " + where + " ORDER BY \"id\" ASC";
+            if (total > kPageSize) tail += " LIMIT " + std::to_string(kPageSize) + " OFFSET ?";
+            auto stmt = tx.prepare(CustomerTable::selectSql() + " " + tail);
+            bindList(*stmt, args);
+            if (total > kPageSize) stmt->bind(int(args.size()) + 1, qint64(std::max(page, 1) - 1) * kPageSize);
+            QList<CustomerTableData> rows;
+            while (stmt->step()) rows.push_back(CustomerTable::read(*stmt));
+            return std::pair<qint64, QList<CustomerSnapshot>>(total, hydrate(tx, rows));
+        });
+    };
+    std::pair<qint64, QList<CustomerSnapshot>> result{0, {}};
+    try {
+        auto reading = db_.run(std::move(body));
+        result = co_await std::move(reading);
+    } catch (...) {
+        Log::e(QStringLiteral("fullTextSearch customer error"), LogError(std::current_exception()));
+    }
+    co_return result;
+}
+
+QCoro::Task<QList<CustomerSnapshot>> CustomerDao::searchByPhonePatterns(QStringList patterns) {
+    return db_.run([patterns = std::move(patterns)](sql::Session& s) { return searchByPhonePatterns(s, patterns); });
+}
+QCoro::Task<QList<CustomerSnapshot>> CustomerDao::searchByPhoneNumber(QStringList phones) {
+    return db_.run([phones = std::move(phones)](sql::Session& s) { return searchByPhoneNumber(s, phones); });
+}
+
+}  // namespace tovix

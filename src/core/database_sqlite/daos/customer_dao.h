@@ -1,0 +1,87 @@
+#pragma once
+
+// The local customers with their phones, cards and groups: whole aggregates written and read,
+// server pages merged (a customer whose upload is still in flight keeps its local fields), and
+// the searches of the customer picker and of the phone checks.
+
+#include "core/database_sqlite/models/customer_snapshot.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tables/customer_table.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace tovix {
+
+class TovixSqliteDatabase;
+
+class CustomerDao {
+public:
+    // Of the given customer ids, those with local changes the server has not accepted yet. Runs
+    // on the database thread inside the merge's transaction.
+    using PendingMutationsAmong = std::function<QSet<QString>(sql::Session&, const QSet<QString>&)>;
+
+    explicit CustomerDao(TovixSqliteDatabase& db) : pendingMutationsAmong(nothingPending()), db_(db) {}
+
+    static PendingMutationsAmong nothingPending();
+    // The customers with an unfinished customerCreate in the outbound queue.
+    static PendingMutationsAmong queuedCreates();
+
+    static QString nameLowerOf(const std::optional<QString>& first, const std::optional<QString>& last, const std::optional<QString>& middle);
+    static CustomerSnapshot mergeFromServer(bool pending, const std::optional<CustomerSnapshot>& local, const CustomerSnapshot& server,
+                                            qint64 nowMs);
+
+    QCoro::Task<void> put(CustomerSnapshot snapshot);
+    QCoro::Task<bool> importAll(QList<CustomerSnapshot> snapshots);
+    QCoro::Task<bool> addBulk(QList<CustomerSnapshot> page);
+    // The ids deleted; nothing after a failure (logged).
+    QCoro::Task<std::optional<QSet<QString>>> applyDeltaPage(QList<CustomerSnapshot> page, QStringList removedIds);
+    QCoro::Task<int> putExternalId(QString id, std::optional<QString> externalId);
+    QCoro::Task<std::optional<CustomerSnapshot>> get(std::optional<QString> id);
+    QCoro::Task<std::optional<CustomerSnapshot>> find(QString id);
+    QCoro::Task<QList<CustomerSnapshot>> getAll(QStringList ids);
+    QCoro::Task<QSet<QString>> getIds();
+    QCoro::Task<qint64> count();
+    QCoro::Task<QStringList> getCreatedOfflineIds(QString companyId);
+    QCoro::Task<void> deleteByIds(QStringList ids);
+    QCoro::Task<void> deleteById(QString id);
+    QCoro::Task<void> clear();
+    QCoro::Task<void> clearExcept(QSet<QString> keep);
+    QCoro::Task<void> fillNameLower();
+    QCoro::Task<void> fillCreatedOffline();
+
+    // Ten a page, ordered by id; all matches when there are ten or fewer. With a company, only
+    // its customers; deleted customers never. (0, empty) after a failure (logged).
+    QCoro::Task<std::pair<qint64, QList<CustomerSnapshot>>> fullTextSearch(QString text, int page,
+                                                                           std::optional<QString> companyId = std::nullopt);
+    // Patterns of digits and "*" only; any other pattern is left out.
+    QCoro::Task<QList<CustomerSnapshot>> searchByPhonePatterns(QStringList patterns);
+    QCoro::Task<QList<CustomerSnapshot>> searchByPhoneNumber(QStringList phones);
+
+    // ---- on the database thread ----
+    static void putAll(sql::Session& s, const QList<CustomerSnapshot>& snapshots);
+    static QList<CustomerSnapshot> hydrate(sql::Session& s, const QList<CustomerTableData>& rows);
+    static std::optional<CustomerSnapshot> find(sql::Session& s, const QString& id);
+    static QList<CustomerSnapshot> getAll(sql::Session& s, const QStringList& ids);
+    static void deleteByIds(sql::Session& s, const QStringList& ids);
+    static void clear(sql::Session& s);
+    static void clearExcept(sql::Session& s, const QSet<QString>& keep);
+    static QList<CustomerSnapshot> searchByPhonePatterns(sql::Session& s, const QStringList& patterns);
+    static QList<CustomerSnapshot> searchByPhoneNumber(sql::Session& s, const QStringList& phones);
+    static void fillNameLower(sql::Session& s);
+    static void fillCreatedOffline(sql::Session& s);
+    static CustomerTableData toRow(const CustomerSnapshot& snapshot);
+
+    // Replaced once by the start-up wiring.
+    PendingMutationsAmong pendingMutationsAmong;
+
+private:
+    TovixSqliteDatabase& db_;
+};
+
+}  // namespace tovix
