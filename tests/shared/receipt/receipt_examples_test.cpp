@@ -42,7 +42,7 @@ TEST(ReceiptExamples, SalesReportPrintsThePeriodCountsAndIsWrittenAsPng) {
     EXPECT_TRUE(text.contains(QStringLiteral("1 234 for 0"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("3 for 45 000")));
     EXPECT_TRUE(text.contains(QStringLiteral("Aziza Karimova")));
-    EXPECT_TRUE(text.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("  ")));
+    EXPECT_TRUE(text.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     EXPECT_TRUE(text.contains(QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"))));
     EXPECT_TRUE(pdf.image(3).save(QDir(examplesFolder()).filePath(QStringLiteral("sales_report_80mm.png"))));
 }

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgRenderer>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -332,6 +333,23 @@ private:
             doc_->setDocumentMargin(0);
             doc_->setDefaultFont(face_);
             doc_->setHtml(html_);
+            // Images would be read from whatever path the server's HTML names: drop them.
+            for (;;) {
+                QTextCursor found;
+                for (QTextBlock b = doc_->begin(); b.isValid() && found.isNull(); b = b.next()) {
+                    for (auto it = b.begin(); !it.atEnd(); ++it) {
+                        const QTextFragment f = it.fragment();
+                        if (f.isValid() && f.charFormat().isImageFormat()) {
+                            found = QTextCursor(doc_.get());
+                            found.setPosition(f.position());
+                            found.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+                            break;
+                        }
+                    }
+                }
+                if (found.isNull()) break;
+                found.removeSelectedText();
+            }
             QTextCursor cursor(doc_.get());
             cursor.select(QTextCursor::Document);
             QTextCharFormat format;
