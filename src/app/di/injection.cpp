@@ -17,6 +17,8 @@
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/session_events.h"
+#include "core/utils/printer/print_job_guard.h"
+#include "core/utils/printer/receipt_logo_loader.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 
 namespace tovix::app {
@@ -83,6 +85,11 @@ QCoro::Task<void> fillRootScope(Container& c) {
     c.lazy<network_debugger::NetworkLogService>(&networkLog);
     c.lazy<LocalDataWiper>([app](Container& c) { return app->localDataWiper(c.get<LocalStorage>(), c.get<TovixSqliteDatabase>(), &c); });
     c.lazy<SessionScopeController>([app](Container& c) { return app->sessionScopeController(c, c.get<LocalDataWiper>()); });
+    // Printing: one job at a time for the whole process; logos read from the downloaded logos'
+    // folder. The receipt documents and the PDF printer join them once the stores they read are
+    // registered.
+    c.lazy<PrintJobGuard>([](Container&) { return std::make_shared<PrintJobGuard>(); });
+    c.lazy<ReceiptLogoLoader>([](Container&) { return std::make_shared<ReceiptLogoLoader>(); });
 }
 
 // The session scope, one registration a line, in push order.

@@ -1,0 +1,243 @@
+#include "core/utils/ui_helpers/modal_helpers.h"
+
+#include "core/async/completer.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tovix {
+
+namespace {
+
+// The surface: the content on a rounded background; which corners are rounded depends on the side.
+class Surface : public QWidget {
+public:
+    Surface(QWidget* parent, QColor colour) : QWidget(parent), colour_(colour) {
+        setObjectName(QStringLiteral("modalSurface"));
+        setAttribute(Qt::WA_StyledBackground, false);
+    }
+    void setCorners(double radius, std::optional<Side> side) {
+        radius_ = radius;
+        side_ = side;
+    }
+    QColor colour() const { return colour_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour_);
+        const QRectF r = rect();
+        const double rr = std::min(radius_, std::min(r.width(), r.height()) / 2);
+        bool tl = true, tr = true, bl = true, br = true;
+        if (side_) {
+            switch (*side_) {
+            case Side::right: tr = br = false; break;
+            case Side::left: tl = bl = false; break;
+            case Side::top: tl = tr = false; break;
+            case Side::bottom: bl = br = false; break;
+            }
+        }
+        QPainterPath path;
+        path.moveTo(r.left() + (tl ? rr : 0), r.top());
+        path.lineTo(r.right() - (tr ? rr : 0), r.top());
+        if (tr) path.arcTo(r.right() - 2 * rr, r.top(), 2 * rr, 2 * rr, 90, -90);
+        path.lineTo(r.right(), r.bottom() - (br ? rr : 0));
+        if (br) path.arcTo(r.right() - 2 * rr, r.bottom() - 2 * rr, 2 * rr, 2 * rr, 0, -90);
+        path.lineTo(r.left() + (bl ? rr : 0), r.bottom());
+        if (bl) path.arcTo(r.left(), r.bottom() - 2 * rr, 2 * rr, 2 * rr, 270, -90);
+        path.lineTo(r.left(), r.top() + (tl ? rr : 0));
+        if (tl) path.arcTo(r.left(), r.top(), 2 * rr, 2 * rr, 180, -90);
+        path.closeSubpath();
+        p.drawPath(path);
+    }
+
+private:
+    QColor colour_;
+    double radius_ = 24;
+    std::optional<Side> side_;
+};
+
+// Text in a modal can be selected and copied with the standard menu.
+void makeTextSelectable(QWidget* content) {
+    for (auto* label : content->findChildren<QLabel*>()) {
+        label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
+    }
+    if (auto* label = qobject_cast<QLabel*>(content)) {
+        label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
+    }
+}
+
+QWidget* windowOf(QWidget* context) {
+    QWidget* w = context ? context->window() : nullptr;
+    if (!w) throw std::logic_error("a modal needs a window to open in");
+    return w;
+}
+
+}  // namespace
+
+ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor surface, bool dismissible)
+    : QWidget(window), barrier_(barrier), dismissible_(dismissible) {
+    setObjectName(QStringLiteral("modalBarrier"));
+    setAccessibleName(tr("Dialog"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* s = new Surface(this, surface);
+    surface_ = s;
+    auto* layout = new QVBoxLayout(s);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content->setParent(s);
+    layout->addWidget(content);
+    makeTextSelectable(content);
+    window->installEventFilter(this);
+    setGeometry(window->rect());
+    placeSurface();
+    show();
+    raise();
+    setFocus();
+}
+
+ModalRoute* ModalRoute::of(QWidget* inside) {
+    for (QWidget* w = inside; w; w = w->parentWidget()) {
+        if (auto* route = qobject_cast<ModalRoute*>(w)) return route;
+    }
+    return nullptr;
+}
+
+void ModalRoute::setSheet(Side side, double radius, QRect target) {
+    side_ = side;
+    target_ = target;
+    centred_ = false;
+    static_cast<Surface*>(surface_)->setCorners(radius, side);
+    surface_->setGeometry(offscreen());
+    auto* motion = new QPropertyAnimation(surface_, "geometry", this);
+    motion->setDuration(kTransitionMs);
+    motion->setEasingCurve(QEasingCurve::OutCubic);
+    motion->setStartValue(offscreen());
+    motion->setEndValue(target_);
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QRect ModalRoute::offscreen() const {
+    QRect r = target_;
+    switch (side_.value_or(Side::right)) {
+    case Side::right: r.moveLeft(width()); break;
+    case Side::left: r.moveRight(-1); break;
+    case Side::top: r.moveBottom(-1); break;
+    case Side::bottom: r.moveTop(height()); break;
+    }
+    return r;
+}
+
+void ModalRoute::placeSurface() {
+    if (!centred_) return;
+    QSize size = surface_->sizeHint().boundedTo(this->size());
+    surface_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+}
+
+void ModalRoute::close(QVariant result) {
+    if (closing_) return;
+    closing_ = true;
+    auto finish = [this, result] {
+        Q_EMIT finished(result);
+        deleteLater();
+    };
+    if (!side_) {
+        hide();
+        finish();
+        return;
+    }
+    auto* motion = new QPropertyAnimation(surface_, "geometry", this);
+    motion->setDuration(kTransitionMs);
+    motion->setEasingCurve(QEasingCurve::OutCubic);
+    motion->setStartValue(surface_->geometry());
+    motion->setEndValue(offscreen());
+    connect(motion, &QPropertyAnimation::finished, this, [this, finish] {
+        hide();
+        finish();
+    });
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        placeSurface();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModalRoute::paintEvent(QPaintEvent*) {
+    if (barrier_.alpha() == 0) return;
+    QPainter p(this);
+    p.fillRect(rect(), barrier_);
+}
+
+void ModalRoute::mousePressEvent(QMouseEvent* event) {
+    if (!surface_->geometry().contains(event->position().toPoint()) && dismissible_) close();
+    event->accept();
+}
+
+void ModalRoute::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && dismissible_) close();
+    event->accept();
+}
+
+ModalRoute* openDialog(QWidget* context, QWidget* child, const DialogOptions& options) {
+    return new ModalRoute(windowOf(context), child, options.barrierColor.value_or(ModalRoute::kDialogBarrier),
+                          options.backgroundColor.value_or(Qt::white), options.barrierDismissible);
+}
+
+ModalRoute* openSheet(QWidget* context, const std::function<QWidget*()>& builder, const SheetOptions& options) {
+    QWidget* window = windowOf(context);
+    QWidget* content = builder();
+    auto* route = new ModalRoute(window, content, options.isFirstLayer ? ModalRoute::kSheetBarrier : QColor(Qt::transparent),
+                                 options.backgroundColor, options.barrierDismissible);
+    const QRect area = window->rect().marginsRemoved(options.padding);
+    const QSize hint = content->sizeHint();
+    const bool vertical = options.side == Side::left || options.side == Side::right;
+    QSize size(options.width.value_or(vertical ? hint.width() : area.width()),
+               options.height.value_or(vertical ? area.height() : hint.height()));
+    size = size.boundedTo(area.size());
+    Qt::Alignment align = options.alignment.value_or([&] {
+        switch (options.side) {
+        case Side::left: return Qt::AlignLeft | Qt::AlignVCenter;
+        case Side::top: return Qt::AlignTop | Qt::AlignHCenter;
+        case Side::bottom: return Qt::AlignBottom | Qt::AlignHCenter;
+        case Side::right: break;
+        }
+        return Qt::AlignRight | Qt::AlignVCenter;
+    }());
+    int x = area.left() + (area.width() - size.width()) / 2;
+    int y = area.top() + (area.height() - size.height()) / 2;
+    if (align & Qt::AlignLeft) x = area.left();
+    if (align & Qt::AlignRight) x = area.right() + 1 - size.width();
+    if (align & Qt::AlignTop) y = area.top();
+    if (align & Qt::AlignBottom) y = area.bottom() + 1 - size.height();
+    route->setSheet(options.side, options.radius, QRect(QPoint(x, y), size));
+    return route;
+}
+
+QCoro::Task<QVariant> routeResult(QPointer<ModalRoute> route) {
+    if (!route) co_return QVariant();
+    auto result = std::make_shared<async::Completer<QVariant>>();
+    QObject::connect(route, &ModalRoute::finished, route, [result](const QVariant& v) { result->complete(v); });
+    QObject::connect(route, &QObject::destroyed, [result] { result->complete(QVariant()); });
+    auto waiting = result->wait();
+    const QVariant value = co_await waiting;
+    co_return value;
+}
+
+void closeModal(QWidget* inside, QVariant result) {
+    if (auto* route = ModalRoute::of(inside)) route->close(std::move(result));
+}
+
+}  // namespace tovix

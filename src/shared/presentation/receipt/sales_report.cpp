@@ -1,0 +1,107 @@
+// The sales period report of AppFiles.
+
+#include "core/localization/translator.h"
+#include "core/services/logging/log.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/printer/pdf_layout.h"
+#include "shared/domain/models/orders_stats_entity.h"
+#include "shared/presentation/receipt/app_files.h"
+#include "shared/presentation/receipt/receipt_fonts.h"
+
+namespace tovix {
+
+namespace {
+
+double num(const std::optional<double>& d) { return d.value_or(0.0); }
+
+QString countForSum(double count, double sum) {
+    return Translator::instance().tr(QStringLiteral("REPORT_COUNT_FOR_SUM"), {},
+                                     {{QStringLiteral("count"), formatNumber(count)}, {QStringLiteral("sum"), formatNumber(sum)}});
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<GeneratedPdfFile>> AppFiles::ordersReportReceiptFile(QDateTime firstDay, QDateTime lastDay,
+                                                                               OrdersStatsEntity stats, int paperWidthMm) {
+    std::exception_ptr failure;
+    try {
+        auto building = buildReport(std::move(firstDay), std::move(lastDay), std::move(stats), paperWidthMm);
+        GeneratedPdfFile file = co_await std::move(building);
+        co_return file;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Log::e(QStringLiteral("error"), LogError(failure));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QByteArray>> AppFiles::ordersReportReceipt(QDateTime firstDay, QDateTime lastDay,
+                                                                     OrdersStatsEntity stats, int paperWidthMm) {
+    auto making = ordersReportReceiptFile(std::move(firstDay), std::move(lastDay), std::move(stats), paperWidthMm);
+    auto file = co_await std::move(making);
+    if (!file) co_return std::nullopt;
+    co_return file->bytes;
+}
+
+QCoro::Task<GeneratedPdfFile> AppFiles::buildReport(QDateTime firstDay, QDateTime lastDay, OrdersStatsEntity stats,
+                                                    int paperWidthMm) {
+    auto* self = this;
+    auto reading = self->source_->user(self->source_->userId());
+    const std::optional<ReceiptDataSource::User> user = co_await std::move(reading);
+    const ReceiptFaces faces = loadReceiptFaces(self->assets_);
+    const QFont regular10 = withSize(faces.regular, 10);
+    const QFont regular12 = withSize(faces.regular, 12);
+    const QFont bold12 = withSize(faces.bold, 12);
+    const QFont bold17 = withSize(faces.bold, 17);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString printTime = now.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
+    const QString period = firstDay.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
+                           lastDay.toString(QStringLiteral("dd.MM.yyyy"));
+    const QString userName = user ? user->firstName.value_or(QString()) + QLatin1Char(' ') + user->lastName.value_or(QString())
+                                  : QString();
+
+    auto valueRow = [&](const QString& labelKey, const QString& value) {
+        return pdf::labelAmount({{tr(labelKey), bold12}}, {{value, regular12}}, false);
+    };
+    auto dashedRule = [&] { return pdf::clippedLine({QStringLiteral("- ").repeated(78), regular12}); };
+    const double sold = num(stats.totalProductsMeasurementValue);
+    const double returned = num(stats.totalReturnedMeasurementValue);
+
+    QList<pdf::BlockPtr> blocks;
+    // The header's two texts at the two ends of the row: a fixed space between them would push
+    // the second one off a narrow roll.
+    blocks << pdf::labelAmount({{printTime, regular10}},
+                               {{QStringLiteral("Tovix | ") + tr(QStringLiteral("MENU_ALL_SALES")), regular10}}, false);
+    blocks << pdf::gap(8);
+    blocks << pdf::text({{tr(QStringLiteral("REPORT_ALL_SHOPS")), bold17}}, Qt::AlignHCenter);
+    blocks << pdf::gap(10) << pdf::rule(1, 0.1) << pdf::gap(10);
+    blocks << pdf::text({{tr(QStringLiteral("REPORT_SALES_FOR")), bold12}, {period, regular12}});
+    blocks << pdf::gap(5);
+    blocks << valueRow(QStringLiteral("REPORT_USER"), userName);
+    blocks << valueRow(QStringLiteral("REPORT_DATE_TIME"), now.toString(QStringLiteral("dd.MM.yyyy  HH:mm:ss")));
+    blocks << dashedRule() << pdf::gap(8);
+    blocks << pdf::text({{tr(QStringLiteral("REPORT_TRANSACTIONS")), bold12}}) << pdf::gap(5);
+    blocks << valueRow(QStringLiteral("REPORT_SALES_RECEIPTS"), countForSum(double(stats.count.value_or(0)), num(stats.totalTransactionsSum)));
+    blocks << valueRow(QStringLiteral("REPORT_RETURN_RECEIPTS"), countForSum(num(stats.returnOrderCount), num(stats.returnOrderSum)));
+    blocks << valueRow(QStringLiteral("REPORT_EXCHANGE_RECEIPTS"),
+                       countForSum(num(stats.exchangeOrderCount), num(stats.exchangeOrderSum)));
+    blocks << dashedRule() << pdf::gap(8);
+    blocks << pdf::text({{tr(QStringLiteral("REPORT_PRODUCTS")), bold12}}) << pdf::gap(5);
+    blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_SOLD"), formatNumber(sold));
+    blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_RETURNED"), formatNumber(returned));
+    blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_NET"), formatNumber(sold - returned));
+    blocks << dashedRule() << pdf::gap(10);
+    blocks << pdf::text({{tr(QStringLiteral("REPORT_CASHBOX")), regular12}}) << pdf::gap(5);
+    for (const auto& entry : stats.paymentTypesStats) {
+        blocks << pdf::labelAmount({{entry.name.value_or(QString()), regular12}}, {{formatNumber(num(entry.amount)), regular12}},
+                                   false);
+    }
+    blocks << pdf::gap(25) << dashedRule();
+    blocks << pdf::gap(20) << pdf::text({{tr(QStringLiteral("REPORT_GENERATED_BY")), regular12}}) << pdf::gap(20);
+    blocks << pdf::gap(5) << pdf::rule(1, 0.1) << pdf::gap(5);
+
+    co_return pdf::renderPage(receiptRollFormat(paperWidthMm), pdf::column(blocks), QStringLiteral("Sales report"));
+}
+
+}  // namespace tovix

@@ -1,0 +1,85 @@
+#include "coro_test.h"
+
+#include "core/utils/ui_helpers/modal_helpers.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace tovix::test {
+namespace {
+
+struct Window {
+    QWidget window;
+    Window() {
+        window.resize(1000, 600);
+        window.show();
+    }
+};
+
+QWidget* content(QSize size) {
+    auto* w = new QLabel(QStringLiteral("Some text"));
+    w->setFixedSize(size);
+    return w;
+}
+
+TEST(ShowModalSheet, DefaultsSlideFromTheRightIntoTheMiddleOfTheEdgeAndCloseOnTheBarrier) {
+    Window w;
+    auto* route = openSheet(&w.window, [] { return content({300, 200}); });
+    EXPECT_EQ(route->barrierColor().alpha(), 82);  // black at 32 %
+    EXPECT_EQ(route->surface()->x(), 1000);         // starts outside the window
+    pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 100));
+    EXPECT_EQ(route->surface()->geometry(), QRect(700, 0, 300, 600));
+    QImage shot = w.window.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(999, 0)), QColor(Qt::white));  // the edge corners stay square
+    EXPECT_NE(QColor(shot.pixel(701, 1)), QColor(Qt::white));  // the inner corners are rounded
+    auto* label = route->surface()->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    bool done = false;
+    std::optional<bool> result = true;
+    auto waiting = [&]() -> QCoro::Task<void> {
+        const QVariant v = co_await routeResult(route);
+        result = modalValue<bool>(v);
+        done = true;
+    }();
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(100, 300));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(result);
+}
+
+TEST(ShowModalSheet, ASecondLayerDoesNotDarkenAndANonDismissibleSheetStaysOpen) {
+    Window w;
+    SheetOptions options;
+    options.isFirstLayer = false;
+    options.barrierDismissible = false;
+    options.side = Side::top;
+    options.alignment = Qt::AlignTop | Qt::AlignLeft;
+    auto* route = openSheet(&w.window, [] { return content({300, 200}); }, options);
+    EXPECT_EQ(route->barrierColor().alpha(), 0);
+    pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 100));
+    EXPECT_EQ(route->surface()->geometry().topLeft(), QPoint(0, 0));
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(900, 500));
+    pumpEvents(50ms);
+    EXPECT_FALSE(route->isClosing());
+}
+
+TEST(ShowDialogCustom, AnswersTheValueItWasClosedWithOnAWhiteSurface) {
+    Window w;
+    auto* button = new QPushButton(QStringLiteral("OK"));
+    button->setFixedSize(200, 100);
+    QObject::connect(button, &QPushButton::clicked, button, [button] { closeModal(button, true); });
+    std::optional<std::optional<bool>> answer;
+    auto asking = [&]() -> QCoro::Task<void> { answer = co_await showDialogCustom<bool>(&w.window, button); }();
+    auto* route = ModalRoute::of(button);
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->surface()->geometry(), QRect(400, 250, 200, 100));
+    EXPECT_EQ(route->barrierColor(), ModalRoute::kDialogBarrier);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, true);
+}
+
+}  // namespace
+}  // namespace tovix::test
