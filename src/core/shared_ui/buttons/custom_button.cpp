@@ -1,0 +1,106 @@
+#include "core/shared_ui/buttons/custom_button.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace tovix {
+
+CustomButton::CustomButton(QString label, QColor background, QColor textColor, QWidget* parent)
+    : QAbstractButton(parent), background_(std::move(background)), textColor_(std::move(textColor)) {
+    setText(std::move(label));
+    setCursor(Qt::PointingHandCursor);
+    spin_ = new QVariantAnimation(this);
+    spin_->setStartValue(0.0);
+    spin_->setEndValue(360.0);
+    spin_->setDuration(900);
+    spin_->setLoopCount(-1);
+    connect(spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+void CustomButton::setLoading(bool loading) {
+    loading_ = loading;
+    if (loading) {
+        spin_->start();
+    } else {
+        spin_->stop();
+    }
+    update();
+}
+
+void CustomButton::setDisabledLook(bool disabled) {
+    disabled_ = disabled;
+    update();
+}
+
+QSize CustomButton::sizeHint() const { return QSize(196, 56); }
+
+void CustomButton::mousePressEvent(QMouseEvent* e) {
+    if (ignoresPresses()) {
+        e->accept();
+        return;
+    }
+    QAbstractButton::mousePressEvent(e);
+}
+
+void CustomButton::mouseReleaseEvent(QMouseEvent* e) {
+    if (ignoresPresses()) {
+        e->accept();
+        return;
+    }
+    QAbstractButton::mouseReleaseEvent(e);
+}
+
+void CustomButton::keyPressEvent(QKeyEvent* e) {
+    if (ignoresPresses()) return;
+    QAbstractButton::keyPressEvent(e);
+}
+
+void CustomButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(disabled_ && !loading_ ? QColor(0xF9, 0xF9, 0xF9) : background_);
+    p.drawRoundedRect(r, radius_, radius_);
+    if (loading_) {
+        const double side = r.height() * spinnerScale_;
+        const QRectF box(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+        QPen pen(spinnerColor_, (4 * spinnerScale_ + 4) * spinnerScale_);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        const int start = int(-spin_->currentValue().toDouble() * 16);
+        p.drawArc(box.adjusted(pen.widthF(), pen.widthF(), -pen.widthF(), -pen.widthF()), start, 270 * 16);
+        return;
+    }
+    QFont f = font();
+    f.setPixelSize(fontSize_);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    p.setFont(f);
+    p.setPen(disabled_ ? QColor(0xBD, 0xBD, 0xBD) : textColor_);
+    p.drawText(r, Qt::AlignCenter, text());
+    if (isDown()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 51));
+        p.drawRoundedRect(r, radius_, radius_);
+    }
+}
+
+CircularButton::CircularButton(AppIcon icon, QWidget* parent) : QAbstractButton(parent), icon_(std::move(icon)) {
+    setFixedSize(48, 48);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void CircularButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isDown() ? QColor(0xEA, 0xEA, 0xEA) : QColor(0xF5, 0xF5, 0xF5));
+    p.drawEllipse(rect());
+    const QRectF inner = QRectF(rect()).adjusted(16, 16, -16, -16);
+    p.drawPixmap(inner.toRect(), icon_.pixmap(inner.size(), devicePixelRatioF()));
+}
+
+}  // namespace tovix

@@ -1,0 +1,87 @@
+#include "core/shared_ui/fields/custom_text_field.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tovix {
+
+CustomTextField::CustomTextField(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("fieldTitle"));
+    title_->setTextFormat(Qt::RichText);
+    title_->hide();
+    column->addWidget(title_);
+    box_ = new QWidget(this);
+    box_->setObjectName(QStringLiteral("fieldBox"));
+    box_->setAttribute(Qt::WA_StyledBackground, true);
+    auto* row = new QHBoxLayout(box_);
+    row->setSpacing(0);
+    input_ = new QLineEdit(box_);
+    input_->setObjectName(QStringLiteral("fieldInput"));
+    input_->setFrame(false);
+    input_->installEventFilter(this);
+    row->addWidget(input_, 1);
+    column->addWidget(box_);
+    connect(input_, &QLineEdit::textChanged, this, &CustomTextField::changed);
+    connect(input_, &QLineEdit::returnPressed, this, [this] {
+        Q_EMIT submitted(input_->text());
+        if (next_) next_->setFocus(Qt::TabFocusReason);
+    });
+    restyle();
+}
+
+void CustomTextField::setTitle(const QString& title, bool isRequired) {
+    title_->setText(title.toHtmlEscaped() + (isRequired ? QStringLiteral("<span style=\"color:#EB5757; font-size:14px; font-weight:600\"> *</span>") : QString()));
+    title_->setVisible(!title.isEmpty());
+}
+
+void CustomTextField::setHasError(bool hasError) {
+    hasError_ = hasError;
+    restyle();
+}
+
+void CustomTextField::setPadding(int vertical, int horizontal) {
+    vertical_ = vertical;
+    horizontal_ = horizontal;
+    restyle();
+}
+
+void CustomTextField::setSuffixWidget(QWidget* suffix) {
+    suffix->setParent(box_);
+    suffix->setMaximumWidth(200);
+    static_cast<QHBoxLayout*>(box_->layout())->addWidget(suffix);
+}
+
+void CustomTextField::setPrefixWidget(QWidget* prefix) {
+    prefix->setParent(box_);
+    prefix->setMinimumWidth(48);
+    static_cast<QHBoxLayout*>(box_->layout())->insertWidget(0, prefix);
+}
+
+bool CustomTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        restyle();
+        if (event->type() == QEvent::FocusOut) Q_EMIT unfocused();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomTextField::restyle() {
+    const bool focused = input_->hasFocus();
+    const QString border = hasError_ ? QStringLiteral("3px solid #EB5757")
+                                     : (focused ? QStringLiteral("3px solid #1F78FF") : QStringLiteral("3px solid transparent"));
+    box_->setProperty("state", hasError_ ? "error" : (focused ? "focused" : "enabled"));
+    box_->layout()->setContentsMargins(horizontal_ - 3, vertical_ - 3, horizontal_ - 3, vertical_ - 3);
+    box_->setStyleSheet(QStringLiteral("#fieldBox { background: #F5F5F5; border-radius: 16px; border: %1; }"
+                                       "#fieldInput { background: transparent; font-size: 16px; font-weight: 600; color: #333333;"
+                                       " selection-background-color: #1F78FF; }")
+                            .arg(border));
+    title_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #333333;"));
+}
+
+}  // namespace tovix

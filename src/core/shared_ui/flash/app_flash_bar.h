@@ -1,0 +1,33 @@
+#pragma once
+
+// Transient message cards at the top of the window: success, error, warning or information.
+// A card is `width` wide, centred 32 below the top, slides in, and hides itself after 5 s or
+// when its close icon is clicked; another card does not remove it.
+
+#include <QFrame>
+#include <QString>
+
+namespace tovix {
+
+enum class FlashBarType { success, error, warning, info };
+
+class AppFlashBar : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kAutoHideMs = 5000;
+    static constexpr int kTopMargin = 32;
+
+    // Shows the (already translated) message over the window of `context`.
+    static AppFlashBar* show(QWidget* context, const QString& message, FlashBarType type, int width = 420);
+
+    QString message() const { return message_; }
+    FlashBarType type() const { return type_; }
+    void dismiss();
+
+private:
+    AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
+    QString message_;
+    FlashBarType type_;
+};
+
+}  // namespace tovix

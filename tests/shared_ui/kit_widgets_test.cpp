@@ -1,0 +1,298 @@
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/image_source.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/phone/phone_field.h"
+
+#include "coro_test.h"
+#include "kit_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tovix {
+namespace {
+
+using namespace std::chrono_literals;
+using WidgetTest = test::KitTest;
+
+TEST_F(WidgetTest, PaginationReportsPagesAndIgnoresTheEnds) {
+    auto* bar = new PaginationWidget(window.get());
+    bar->setPages(5, 10);
+    showWindow();
+    EXPECT_EQ(bar->itemTexts(), (QStringList{"1", "...", "4", "5", "6", "...", "10"}));
+    QSignalSpy spy(bar, &PaginationWidget::pageChanged);
+    for (auto* b : bar->findChildren<QPushButton*>()) {
+        if (b->text() == "6" || b->text() == "5") QTest::mouseClick(b, Qt::LeftButton);  // 5 is the current page
+    }
+    QTest::mouseClick(bar->findChild<QPushButton*>("paginationNext"), Qt::LeftButton);
+    QTest::mouseClick(bar->findChild<QPushButton*>("paginationPrevious"), Qt::LeftButton);
+    ASSERT_EQ(spy.size(), 3);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 6);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 6);
+    EXPECT_EQ(spy.at(2).at(0).toInt(), 4);
+
+    spy.clear();
+    bar->setPages(1, 1);
+    QTest::mouseClick(bar->findChild<QPushButton*>("paginationNext"), Qt::LeftButton);
+    QTest::mouseClick(bar->findChild<QPushButton*>("paginationPrevious"), Qt::LeftButton);
+    EXPECT_TRUE(spy.isEmpty());
+}
+
+TEST_F(WidgetTest, PageSizeSelectorShowsItsHintAndReportsChoices) {
+    auto* sizes = new PaginationSortWidget(window.get());
+    sizes->setLimit(10);
+    showWindow();
+    EXPECT_EQ(sizes->text(), "Show by 10");
+    QSignalSpy spy(sizes, &PaginationSortWidget::limitChanged);
+    const auto actions = sizes->choices()->actions();
+    ASSERT_EQ(actions.size(), 6);
+    EXPECT_EQ(actions[2]->text(), "20 rows");
+    EXPECT_TRUE(actions[1]->isChecked());
+    actions[2]->trigger();
+    actions[1]->trigger();  // the current size is reported too
+    ASSERT_EQ(spy.size(), 2);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 20);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 10);
+}
+
+TEST_F(WidgetTest, TextFieldSubmitsThenMovesTheFocus) {
+    auto* column = new QVBoxLayout(window.get());
+    auto* first = new CustomTextField(window.get());
+    auto* second = new CustomTextField(window.get());
+    first->setTitle("Name", true);
+    first->setNextFocus(second->input());
+    column->addWidget(first);
+    column->addWidget(second);
+    showWindow();
+    EXPECT_TRUE(first->titleLabel()->isVisible());
+    EXPECT_TRUE(first->titleLabel()->text().contains(" *"));
+    EXPECT_FALSE(second->titleLabel()->isVisible());
+
+    QStringList order;
+    QObject::connect(first, &CustomTextField::submitted, [&](const QString& t) {
+        order << "submitted:" + t + (second->input()->hasFocus() ? ":moved" : ":here");
+    });
+    QSignalSpy unfocused(first, &CustomTextField::unfocused);
+    first->input()->setFocus();
+    QTest::keyClicks(first->input(), "Ali");
+    QTest::keyClick(first->input(), Qt::Key_Return);
+    EXPECT_EQ(order, QStringList{"submitted:Ali:here"});
+    EXPECT_TRUE(second->input()->hasFocus());
+    EXPECT_EQ(unfocused.size(), 1);
+
+    second->setHasError(true);
+    second->setMaxLength(3);
+    QTest::keyClicks(second->input(), "12345");
+    EXPECT_EQ(second->input()->text(), "123");
+    second->setObscureText(true);
+    EXPECT_EQ(second->input()->displayText(), QString(3, QChar(char16_t(second->input()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter)))));
+}
+
+class PhoneFieldTest : public test::KitTest {
+protected:
+    QStringList reports;
+    CustomMultiPhoneField* make(const QString& country) {
+        auto* f = new CustomMultiPhoneField(country, window.get());
+        f->resize(500, 64);
+        QObject::connect(f, &CustomMultiPhoneField::changed, [this](const QString& n) { reports << n; });
+        return f;
+    }
+};
+
+TEST_F(PhoneFieldTest, ReportsTheNumberOnceTheMaskIsFull) {
+    auto* f = make("UZ");
+    showWindow();
+    EXPECT_EQ(f->countryButton()->text(), "+998");
+    EXPECT_EQ(f->input()->placeholderText(), "(XX) XXX XX XX");
+    f->input()->setFocus();
+    QTest::keyClicks(f->input(), "901234567");
+    EXPECT_EQ(f->input()->text(), "(90) 123 45 67");
+    ASSERT_EQ(reports.size(), 9);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(reports[i], "") << i;
+    EXPECT_EQ(reports.last(), "+998901234567");
+    QTest::keyClick(f->input(), Qt::Key_Backspace);
+    EXPECT_EQ(f->input()->text(), "(90) 123 45 6");
+    EXPECT_EQ(reports.last(), "");
+    // Letters are not taken.
+    QTest::keyClicks(f->input(), "x7");
+    EXPECT_EQ(f->input()->text(), "(90) 123 45 67");
+    EXPECT_EQ(reports.last(), "+998901234567");
+}
+
+TEST_F(PhoneFieldTest, EmptyInputReportsNothingAndMasklessCountriesTakeDigits) {
+    auto* f = make("GB");
+    showWindow();
+    EXPECT_EQ(f->input()->placeholderText(), "");
+    f->input()->setFocus();
+    QTest::keyClicks(f->input(), "20a7946");
+    EXPECT_EQ(f->input()->text(), "207946");
+    EXPECT_EQ(reports.last(), "+44207946");
+    QTest::keyClicks(f->input(), "1234567890123");
+    EXPECT_EQ(f->input()->text().size(), CustomMultiPhoneField::kMaxMasklessDigits);
+    f->input()->selectAll();
+    QTest::keyClick(f->input(), Qt::Key_Backspace);
+    EXPECT_EQ(reports.last(), "");  // never the bare dial code
+
+    EXPECT_EQ(CustomMultiPhoneField::phoneNumberFormatter("(12) 345-67", "KZ"), "+712345-67");
+}
+
+TEST_F(PhoneFieldTest, TheRegionChooserSwitchesTheCountry) {
+    auto* f = make("UZ");
+    showWindow();
+    f->input()->setFocus();
+    QTest::keyClicks(f->input(), "901234567");
+    reports.clear();
+    QTest::mouseClick(f->countryButton(), Qt::LeftButton);
+    ASSERT_TRUE(f->openSheet());
+    auto* screen = f->openSheet()->screen();
+    ASSERT_EQ(screen->count(), 237);
+    EXPECT_EQ(ChooseRegionScreen::codeOf(screen->item(0)), "UZ");
+    EXPECT_EQ(screen->item(0)->text().left(17), "Uzbekistan (+998)");
+    EXPECT_EQ(ChooseRegionScreen::codeOf(screen->item(1)), "KZ");
+    EXPECT_EQ(ChooseRegionScreen::codeOf(screen->item(2)), "KG");
+    EXPECT_EQ(ChooseRegionScreen::codeOf(screen->item(3)), "TJ");
+    EXPECT_EQ(ChooseRegionScreen::codeOf(screen->item(4)), "AF");
+    EXPECT_EQ(ChooseRegionScreen::codeOf(screen->item(236)), "ZW");
+    int marked = 0;
+    for (int i = 0; i < screen->count(); ++i) marked += screen->item(i)->data(Qt::UserRole + 1).toBool();
+    EXPECT_EQ(marked, 1);
+    const QRect kz = screen->visualItemRect(screen->item(1));
+    QTest::mouseClick(screen->viewport(), Qt::LeftButton, {}, kz.center());
+    ASSERT_TRUE(test::waitUntil([&] { return f->country() == "KZ"; }));
+    EXPECT_EQ(f->countryButton()->text(), "+7");
+    EXPECT_TRUE(reports.isEmpty());  // choosing a country reports nothing
+    f->input()->setFocus();
+    f->input()->end(false);
+    QTest::keyClicks(f->input(), "5");
+    EXPECT_EQ(f->input()->text(), "(5");
+    EXPECT_EQ(reports.last(), "");
+}
+
+TEST_F(WidgetTest, FlashBarsAreCentredAndHideOnClose) {
+    showWindow();
+    auto* first = AppFlashBar::show(window.get(), "Saved", FlashBarType::success, 600);
+    auto* second = AppFlashBar::show(window.get(), "Failed", FlashBarType::error);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(test::waitUntil([&] { return first->y() == 32; }));  // after the slide-in
+    EXPECT_EQ(first->x(), 395);
+    EXPECT_EQ(first->y(), 32);
+    EXPECT_EQ(first->width(), 600);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(second->findChild<QLabel*>("flashIcon"), nullptr);  // errors show no icon
+    QPointer<AppFlashBar> gone(second);
+    QTest::mouseClick(second->findChild<QToolButton*>("flashClose"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return gone.isNull(); }));
+    EXPECT_TRUE(first->isVisible());
+}
+
+TEST_F(WidgetTest, AlertDialogDefaultsAndAwaitedResults) {
+    showWindow();
+    auto* dialog = new CommonAlertDialog("warning_circular", "Delete?", "It goes for good", [](QDialog& d) { d.done(7); },
+                                         {}, {}, window.get());
+    EXPECT_EQ(dialog->cancelButton()->text(), "Cancel");
+    EXPECT_EQ(dialog->confirmButton()->text(), "Delete");
+    auto waiting = awaitDialog(dialog);
+    QTimer::singleShot(10, [dialog] { QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton); });
+    EXPECT_EQ(test::runTask(std::move(waiting)), 7);
+
+    auto* again = new CommonAlertDialog("warning_circular", "Delete?", "", [](QDialog& d) { d.accept(); }, {}, {}, window.get());
+    again->setConfirmLoading(true);
+    auto cancelled = awaitDialog(again);
+    QTimer::singleShot(10, [again] {
+        QTest::mouseClick(again->confirmButton(), Qt::LeftButton);  // ignored while loading
+        QTest::mouseClick(again->cancelButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(test::runTask(std::move(cancelled)), int(QDialog::Rejected));
+
+    auto* notice = NoticeDialog::actionRequiresInternetConnection(window.get());
+    auto closing = awaitDialog(notice);
+    QTimer::singleShot(10, [notice] { QTest::mouseClick(notice->findChild<QWidget*>("noticeClose"), Qt::LeftButton); });
+    EXPECT_EQ(test::runTask(std::move(closing)), int(QDialog::Rejected));
+}
+
+TEST_F(WidgetTest, MarkingCodesArePaged) {
+    QStringList codes;
+    for (int i = 1; i <= 23; ++i) codes << QString("code-%1").arg(i);
+    MarkingCodesDialog d("Milk", codes, window.get());
+    EXPECT_EQ(d.pageCount(), 3);
+    EXPECT_EQ(d.shownCodes().size(), 10);
+    auto* three = [&]() -> QPushButton* {
+        for (auto* b : d.pagination()->findChildren<QPushButton*>()) {
+            if (b->text() == "3") return b;
+        }
+        return nullptr;
+    }();
+    ASSERT_NE(three, nullptr);
+    d.show();
+    QTest::mouseClick(three, Qt::LeftButton);
+    EXPECT_EQ(d.page(), 3);
+    EXPECT_EQ(d.shownCodes(), (QStringList{"code-21", "code-22", "code-23"}));
+    EXPECT_EQ(d.findChild<QListWidget*>("markingCodes")->count(), 3);
+    d.choosePageSize(20);
+    EXPECT_EQ(d.page(), 1);
+    EXPECT_EQ(d.pageCount(), 2);
+
+    MarkingCodesDialog none("Milk", {}, window.get());
+    EXPECT_EQ(none.pageCount(), 0);
+    EXPECT_TRUE(none.shownCodes().isEmpty());
+}
+
+TEST_F(WidgetTest, ButtonsIgnorePressesWhileLoadingOrDisabled) {
+    auto* b = new CustomButton("Pay", QColor(0x1F, 0x78, 0xFF), Qt::white, window.get());
+    b->resize(196, 56);
+    showWindow();
+    QSignalSpy clicks(b, &QAbstractButton::clicked);
+    b->setLoading(true);
+    b->setDisabledLook(true);
+    QTest::mouseClick(b, Qt::LeftButton);
+    b->setLoading(false);
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(clicks.size(), 0);
+    b->setDisabledLook(false);
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(clicks.size(), 1);
+}
+
+TEST(ImageSource, OnlyWebAddressesAndTheOwnCacheFolder) {
+    EXPECT_FALSE(isLocalImagePath(""));
+    EXPECT_FALSE(isLocalImagePath("https://cdn.example/a.png"));
+    EXPECT_FALSE(isLocalImagePath("http://cdn.example/a.png"));
+    EXPECT_FALSE(isLocalImagePath("images/a.png"));
+    EXPECT_TRUE(isLocalImagePath("C:\\Users\\me\\a.png"));
+    EXPECT_TRUE(isLocalImagePath("/var/images/a.png"));
+
+    QTemporaryDir dir;
+    const QString cache = dir.path() + "/images";
+    QDir().mkpath(cache);
+    struct Case {
+        QString path;
+        ImageSource::Kind kind;
+    };
+    const Case cases[] = {
+        {"https://cdn.example/a.png", ImageSource::Kind::web},
+        {"http://cdn.example/a.png", ImageSource::Kind::web},
+        {"httpx://cdn.example/a.png", ImageSource::Kind::none},
+        {"\\\\server\\share\\a.png", ImageSource::Kind::none},
+        {"//server/share/a.png", ImageSource::Kind::none},
+        {"/etc/passwd", ImageSource::Kind::none},
+        {cache + "/../secret.png", ImageSource::Kind::none},
+        {cache + "/p1.png", ImageSource::Kind::cachedFile},
+        {"relative.png", ImageSource::Kind::none},
+        {"", ImageSource::Kind::none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(imageSourceFor(c.path, cache).kind, c.kind) << c.path.toStdString();
+}
+
+}  // namespace
+}  // namespace tovix

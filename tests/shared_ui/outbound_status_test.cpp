@@ -1,0 +1,119 @@
+#include "core/shared_ui/status/outbound_status.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+namespace tovix {
+namespace {
+
+using S = OutboundEntityStatus;
+using K = OutboundEntityKind;
+
+struct FakeReader : OutboundStatusReader {
+    std::optional<OutboundStatusSnapshot> latest;
+    Listeners<OutboundStatusSnapshot> listeners;
+    int subscriptions = 0;
+    std::optional<OutboundStatusSnapshot> current() const override { return latest; }
+    Subscription subscribe(std::function<void(const OutboundStatusSnapshot&)> fn) override {
+        ++subscriptions;
+        if (latest) fn(*latest);
+        return listeners.subscribe(std::move(fn));
+    }
+    void publish(OutboundStatusSnapshot s) {
+        latest = s;
+        listeners.notify(s);
+    }
+};
+
+class OutboundStatusTest : public ::testing::Test {
+protected:
+    void TearDown() override { OutboundStatusSnapshots::setSource({}); }
+    void useReader(std::shared_ptr<FakeReader> r) {
+        OutboundStatusSnapshots::setSource([r] { return r; });
+    }
+    static OutboundStatusBuilder::Builder label() {
+        return [](S s, const OutboundStatusSnapshot&) { return new QLabel(QString::number(int(s))); };
+    }
+};
+
+TEST_F(OutboundStatusTest, SnapshotLookUps) {
+    OutboundStatusSnapshot s;
+    s.set(K::order, "o1", S::sending);
+    s.set(K::product, "o1", S::failed);
+    s.setRefusalCode("p1", "SKU_TAKEN");
+    EXPECT_EQ(s.of(QString("o1")), S::sending);
+    EXPECT_EQ(s.of(QString("o1"), S::synced, K::product), S::failed);
+    EXPECT_EQ(s.of(QString("o1"), S::synced, K::customer), S::synced);
+    EXPECT_EQ(s.of(QString(""), S::synced), S::synced);
+    EXPECT_EQ(s.of(std::nullopt), S::notQueued);
+    EXPECT_EQ(s.refusalCodeOf("p1"), "SKU_TAKEN");
+    EXPECT_EQ(s.refusalCodeOf(""), std::nullopt);
+    EXPECT_EQ(s.refusalCodeOf("p2"), std::nullopt);
+    EXPECT_FALSE(OutboundStatusSnapshot().takenAt().has_value());
+}
+
+TEST_F(OutboundStatusTest, WithoutASessionTheFallbackShowsAndNothingIsSubscribed) {
+    OutboundStatusSnapshots::setSource([] { return std::shared_ptr<OutboundStatusReader>(); });
+    OutboundStatusBuilder b(QString("o1"), K::order, S::synced, label());
+    EXPECT_EQ(b.shownStatus(), S::synced);
+    EXPECT_FALSE(b.isSubscribed());
+}
+
+TEST_F(OutboundStatusTest, FollowsNewSnapshots) {
+    auto reader = std::make_shared<FakeReader>();
+    useReader(reader);
+    OutboundStatusBuilder b(QString("o1"), K::order, S::notQueued, label());
+    EXPECT_EQ(b.shownStatus(), S::notQueued);  // no snapshot yet
+    EXPECT_TRUE(b.isSubscribed());
+
+    OutboundStatusSnapshot s(QDateTime::currentDateTimeUtc());
+    s.set(K::order, "o1", S::blocked);
+    reader->publish(s);
+    EXPECT_EQ(b.shownStatus(), S::blocked);
+    ASSERT_NE(b.content(), nullptr);
+    EXPECT_EQ(static_cast<QLabel*>(b.content())->text(), QString::number(int(S::blocked)));
+
+    s.set(K::order, "o1", S::synced);
+    reader->publish(s);
+    EXPECT_EQ(b.shownStatus(), S::synced);
+
+    OutboundStatusBuilder empty(QString(""), K::order, S::failed, label());
+    EXPECT_EQ(empty.shownStatus(), S::failed);  // an empty id shows the fallback
+}
+
+TEST_F(OutboundStatusTest, RefusalBuilderHandsTheProductCode) {
+    auto reader = std::make_shared<FakeReader>();
+    OutboundStatusSnapshot s;
+    s.set(K::product, "p1", S::failed);
+    s.setRefusalCode("p1", "BARCODE_TAKEN");
+    reader->latest = s;
+    useReader(reader);
+    std::optional<QString> code;
+    S status = S::notQueued;
+    OutboundRefusalBuilder b("p1", K::product, S::notQueued, [&](S st, const std::optional<QString>& c) {
+        status = st;
+        code = c;
+        return new QWidget;
+    });
+    EXPECT_EQ(status, S::failed);
+    EXPECT_EQ(code, "BARCODE_TAKEN");
+}
+
+TEST_F(OutboundStatusTest, IconSizesAndSpinner) {
+    struct Case {
+        S status;
+        int edge;
+        bool spinning;
+    };
+    const Case cases[] = {{S::notQueued, 0, false}, {S::synced, 16, false},        {S::sending, 20, true},
+                          {S::blocked, 20, true},   {S::failed, 20, false}, {S::blockedByConflict, 20, false}};
+    for (const auto& c : cases) {
+        OutboundStatusIcon icon(c.status);
+        EXPECT_EQ(icon.sizeHint(), QSize(c.edge, c.edge)) << int(c.status);
+        EXPECT_EQ(icon.isSpinning(), c.spinning) << int(c.status);
+    }
+}
+
+}  // namespace
+}  // namespace tovix
