@@ -2,6 +2,7 @@
 
 #include "app/di/app_module.h"
 #include "app/di/network_module.h"
+#include "app/di/tovix_client_module.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
 #include "core/database_sqlite/daos/app_settings_dao.h"
@@ -75,6 +76,7 @@ void fillSessionScope(Container& c) {
     c.lazy<SessionEvents>([](Container&) { return std::make_shared<SessionEvents>(); },
                           {.dispose = di::disposeBy(&SessionEvents::dispose)});
     registerSessionNetwork(c);
+    registerServerApiClients(c);
 }
 
 }  // namespace
