@@ -27,6 +27,7 @@
 #include "core/di/container.h"
 #include "core/localization/translator.h"
 #include "core/services/session_scope_controller.h"
+#include "tovix_client/shared/isolate_compute.h"
 
 #include <QDebug>
 #include <QDir>
@@ -201,6 +202,8 @@ QCoro::Task<void> Startup::runner() {
         //    configuration and the updater.
         // 3. The shared background worker.
         async::BackgroundWorker::pool();
+        // The API clients convert their answers through it from now on.
+        api::setComputeHook(api::backgroundWorkerHook());
         // 4. The shared-preferences repair.
         auto repairing = repairSharedPreferences(steps_.applicationSupportFolder);
         co_await std::move(repairing);

@@ -4,6 +4,7 @@
 #include "app/di/company_store_registrations.h"
 #include "app/di/customer_queue_stores.h"
 #include "app/di/network_module.h"
+#include "app/di/tovix_client_module.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
 #include "core/database_sqlite/daos/app_settings_dao.h"
@@ -97,6 +98,7 @@ void fillSessionScope(Container& c) {
     c.lazy<SessionEvents>([](Container&) { return std::make_shared<SessionEvents>(); },
                           {.dispose = di::disposeBy(&SessionEvents::dispose)});
     registerSessionNetwork(c);
+    registerServerApiClients(c);
 }
 
 }  // namespace

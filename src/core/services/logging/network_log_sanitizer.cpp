@@ -22,7 +22,7 @@ const QString kTruncatedMark = QStringLiteral("… [truncated]");
 
 // Longest names first so that "access_token" is not read as "token".
 const QString kNames =
-    QStringLiteral("tovixaccesstoken|tovixrefreshtoken|access_token|refresh_token|authorization|platform-id|password|token");
+    QStringLiteral("tovixaccesstoken|tovixrefreshtoken|paymego_secret|access_token|refresh_token|authorization|platform-id|password|token");
 
 const QRegularExpression& quotedKeyPattern() {
     static const QRegularExpression re(
@@ -241,7 +241,8 @@ bool NetworkLogSanitizer::isCredentialName(const QString& name) {
     static const QStringList names = {QStringLiteral("authorization"), QStringLiteral("password"),
                                       QStringLiteral("token"),         QStringLiteral("access_token"),
                                       QStringLiteral("refresh_token"), QStringLiteral("platform-id"),
-                                      QStringLiteral("tovixAccessToken"), QStringLiteral("tovixRefreshToken")};
+                                      QStringLiteral("tovixAccessToken"), QStringLiteral("tovixRefreshToken"),
+                                      QStringLiteral("paymego_secret")};
     for (const auto& n : names) {
         if (name.compare(n, Qt::CaseInsensitive) == 0) return true;
     }

@@ -1,0 +1,46 @@
+#include "tovix_client/shared/record_support.h"
+
+namespace tovix::api::records {
+
+namespace {
+bool hasKind(const Json& v, Kind kind) {
+    switch (kind) {
+    case Kind::text: return v.is_string();
+    case Kind::number: return v.is_number();
+    case Kind::boolean: return v.is_boolean();
+    case Kind::object: return v.is_object();
+    case Kind::list: return v.is_array();
+    }
+    return false;
+}
+}  // namespace
+
+void checkKinds(const Json& j, std::initializer_list<std::pair<const char*, Kind>> keys) {
+    for (const auto& [key, kind] : keys) {
+        const auto it = j.find(key);
+        if (it == j.end() || it->is_null() || hasKind(*it, kind)) continue;
+        throw JsonReadError(std::string(key) + ": a value of the wrong type (" + it->type_name() + ")");
+    }
+}
+
+void requireKeys(const Json& j, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const auto it = j.find(key);
+        if (it == j.end() || it->is_null()) throw JsonReadError(std::string(key) + ": required");
+    }
+}
+
+Json withoutNulls(Json j, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const auto it = j.find(key);
+        if (it != j.end() && it->is_null()) j.erase(it);
+    }
+    return j;
+}
+
+Json without(Json j, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) j.erase(key);
+    return j;
+}
+
+}  // namespace tovix::api::records
