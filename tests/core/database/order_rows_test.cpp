@@ -24,7 +24,7 @@ struct IdentityCase {
     std::function<OrderSnapshot()> make;
 };
 
-TEST(OrderRowsTest, SnapshotsThatTheTablesCanHoldComeBackEqual) {
+TEST(OrderSnapshotRowsTest, SnapshotsThatTheTablesCanHoldComeBackEqual) {
     const IdentityCase cases[] = {
         {"full order", [] { return fullOrder(QStringLiteral("o1"), 3); }},
         {"no detail", [] {
@@ -74,7 +74,7 @@ struct ReadBackCase {
     std::function<void(OrderSnapshot&)> expected;
 };
 
-TEST(OrderRowsTest, ListsAndPartsWithoutRowsReadBackAsTheStoreKeepsThem) {
+TEST(OrderSnapshotRowsTest, ListsAndPartsWithoutRowsReadBackAsTheStoreKeepsThem) {
     auto line0 = [](OrderSnapshot& o) -> OrderItemRecord& { return (*o.orderDetail->orderItems)[0]; };
     const ReadBackCase cases[] = {
         {"null lines and payments become empty lists",
@@ -105,7 +105,7 @@ TEST(OrderRowsTest, ListsAndPartsWithoutRowsReadBackAsTheStoreKeepsThem) {
     }
 }
 
-TEST(OrderRowsTest, OrdersRowCarriesMarkersAndLowerCaseSearchColumns) {
+TEST(OrderSnapshotRowsTest, OrdersRowCarriesMarkersAndLowerCaseSearchColumns) {
     OrderSnapshot o = fullOrder(QStringLiteral("o1"));
     o.orderNumber = QStringLiteral("AB-Ü12/x");
     const auto row = OrderRows::orderRowOf(QStringLiteral("o1"), o);
@@ -130,7 +130,7 @@ TEST(OrderRowsTest, OrdersRowCarriesMarkersAndLowerCaseSearchColumns) {
     EXPECT_EQ(rows.skipFields.size(), 1);
 }
 
-TEST(OrderRowsTest, LinesAndPaymentsWithoutUsableIdsGetNameBasedKeysAndAWarning) {
+TEST(OrderSnapshotRowsTest, LinesAndPaymentsWithoutUsableIdsGetNameBasedKeysAndAWarning) {
     LogCapture log;
     OrderSnapshot o = simpleOrder(QStringLiteral("o1"), {simpleLine(QStringLiteral("same"), QStringLiteral("p"), 1),
                                                          simpleLine(QStringLiteral("same"), QStringLiteral("p"), 1),
@@ -163,7 +163,7 @@ TEST(OrderRowsTest, LinesAndPaymentsWithoutUsableIdsGetNameBasedKeysAndAWarning)
     EXPECT_TRUE(twice.sameRowsAs(rows));
 }
 
-TEST(OrderRowsTest, RepeatedChildrenKeepTheFirst) {
+TEST(OrderSnapshotRowsTest, RepeatedChildrenKeepTheFirst) {
     OrderSnapshot o = fullOrder(QStringLiteral("o1"), 1);
     auto& line = (*o.orderDetail->orderItems)[0];
     auto seller2 = (*line.sellers)[0];
@@ -199,7 +199,7 @@ TEST(OrderRowsTest, RepeatedChildrenKeepTheFirst) {
     EXPECT_EQ(rows.promoCodes.size(), 1);
 }
 
-TEST(OrderRowsTest, LatestByIdKeepsFirstPlaceAndLastContentAndSkipsIdless) {
+TEST(OrderSnapshotRowsTest, LatestByIdKeepsFirstPlaceAndLastContentAndSkipsIdless) {
     auto a1 = simpleOrder(QStringLiteral("a"));
     auto b = simpleOrder(QStringLiteral("b"));
     auto a2 = simpleOrder(QStringLiteral("a"));
@@ -210,7 +210,7 @@ TEST(OrderRowsTest, LatestByIdKeepsFirstPlaceAndLastContentAndSkipsIdless) {
     EXPECT_EQ(latest.byId.value(QStringLiteral("a")).orderNumber, QStringLiteral("later"));
 }
 
-TEST(OrderRowsTest, GroupsCloseAfterTheOrderThatReachesTheBudget) {
+TEST(OrderSnapshotRowsTest, GroupsCloseAfterTheOrderThatReachesTheBudget) {
     auto orderOfRows = [](const QString& id, int rows) {
         QList<OrderItemRecord> lines;
         for (int i = 1; i < rows; ++i) lines.push_back(simpleLine(QString::number(i), QStringLiteral("p"), 1));
@@ -231,7 +231,7 @@ TEST(OrderRowsTest, GroupsCloseAfterTheOrderThatReachesTheBudget) {
     EXPECT_FALSE(none.next(g));
 }
 
-TEST(OrderRowsTest, InterleavedRowsOfTwoOrdersAssembleApart) {
+TEST(OrderSnapshotRowsTest, InterleavedRowsOfTwoOrdersAssembleApart) {
     OrderRows a, b;
     a.addOrder(QStringLiteral("a"), fullOrder(QStringLiteral("a"), 2));
     b.addOrder(QStringLiteral("b"), fullOrder(QStringLiteral("b"), 1));
@@ -251,7 +251,7 @@ TEST(OrderRowsTest, InterleavedRowsOfTwoOrdersAssembleApart) {
     EXPECT_EQ(out[1].orderDetail->orderPayments->size(), 2);
 }
 
-TEST(OrderRowsTest, RecordsTellAbsentFromEmptyAndHaveTheirForms) {
+TEST(OrderSnapshotRowsTest, RecordsTellAbsentFromEmptyAndHaveTheirForms) {
     OrderItemRecord absent, empty;
     empty.sellers = QList<OrderSellersRecord>{};
     EXPECT_NE(absent, empty);

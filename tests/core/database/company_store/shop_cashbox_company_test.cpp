@@ -130,7 +130,12 @@ TEST_F(ShopCashboxCompanyTest, CashBoxesAreReplacedWholeAndReadPerShop) {
     runTask(db->companyDao().add(company("c2")));
     runTask(cashboxes().replaceAll({a, cashbox("b", "s2"), cashbox("c", "s1", "c2")}));
 
-    EXPECT_EQ(runTask(cashboxes().get("a")), a);
+    // The reads ask for no order, so the configuration rows are compared as a set.
+    const auto got = runTask(cashboxes().get("a"));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->cashbox, a.cashbox);
+    ASSERT_EQ(got->paymentTypes.size(), 3);
+    for (const auto& p : a.paymentTypes) EXPECT_TRUE(got->paymentTypes.contains(p));
     EXPECT_EQ(runTask(cashboxes().get("zz")), std::nullopt);
     EXPECT_EQ(runTask(cashboxes().getCashBoxes(QString("s1"))).size(), 2) << "of any company";
     EXPECT_TRUE(runTask(cashboxes().get("b"))->paymentTypes.isEmpty());

@@ -71,14 +71,16 @@ TEST_F(ReceiptLogoLoaderTest, ConcurrentLoadsOfOneFileDecodeItOnce) {
     gate = std::make_shared<async::Completer<void>>();
     std::optional<QByteArray> a, b;
     bool doneA = false, doneB = false;
-    auto first = [&]() -> QCoro::Task<void> {
+    auto firstBody = [&]() -> QCoro::Task<void> {
         a = co_await loader.load(path);
         doneA = true;
-    }();
-    auto second = [&]() -> QCoro::Task<void> {
+    };  // named: the coroutine refers to the closure
+    auto first = firstBody();
+    auto secondBody = [&]() -> QCoro::Task<void> {
         b = co_await loader.load(path);
         doneB = true;
-    }();
+    };  // named: the coroutine refers to the closure
+    auto second = secondBody();
     pumpEvents(20ms);
     gate->complete();
     ASSERT_TRUE(waitUntil([&] { return doneA && doneB; }));

@@ -39,11 +39,12 @@ TEST(ShowModalSheet, DefaultsSlideFromTheRightIntoTheMiddleOfTheEdgeAndCloseOnTh
 
     bool done = false;
     std::optional<bool> result = true;
-    auto waiting = [&]() -> QCoro::Task<void> {
+    auto waitingBody = [&]() -> QCoro::Task<void> {
         const QVariant v = co_await routeResult(route);
         result = modalValue<bool>(v);
         done = true;
-    }();
+    };  // named: the coroutine refers to the closure
+    auto waiting = waitingBody();
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(100, 300));
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_FALSE(result);
@@ -71,7 +72,8 @@ TEST(ShowDialogCustom, AnswersTheValueItWasClosedWithOnAWhiteSurface) {
     button->setFixedSize(200, 100);
     QObject::connect(button, &QPushButton::clicked, button, [button] { closeModal(button, true); });
     std::optional<std::optional<bool>> answer;
-    auto asking = [&]() -> QCoro::Task<void> { answer = co_await showDialogCustom<bool>(&w.window, button); }();
+    auto askingBody = [&]() -> QCoro::Task<void> { answer = co_await showDialogCustom<bool>(&w.window, button); };  // named: the coroutine refers to the closure
+    auto asking = askingBody();
     auto* route = ModalRoute::of(button);
     ASSERT_TRUE(route);
     EXPECT_EQ(route->surface()->geometry(), QRect(400, 250, 200, 100));
