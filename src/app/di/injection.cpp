@@ -1,6 +1,7 @@
 #include "app/di/injection.h"
 
 #include "app/di/app_module.h"
+#include "app/di/catalogue_module.h"
 #include "app/di/network_module.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
@@ -64,6 +65,7 @@ QCoro::Task<void> fillRootScope(Container& c) {
     auto network = registerRootNetwork(c);
     co_await std::move(network);
     // 13. Eager: the merge policies (over AppDB and the product, customer, order and outbound DAOs).
+    registerRootCatalogue(c);
 
     c.lazy<network_debugger::NetworkLogService>(&networkLog);
     c.lazy<LocalDataWiper>([app](Container& c) { return app->localDataWiper(c.get<LocalStorage>()); });
