@@ -1,6 +1,7 @@
 #include "app/di/injection.h"
 
 #include "app/di/app_module.h"
+#include "app/di/catalogue_module.h"
 #include "app/di/company_store_registrations.h"
 #include "app/di/customer_queue_stores.h"
 #include "app/di/network_module.h"
@@ -82,6 +83,7 @@ QCoro::Task<void> fillRootScope(Container& c) {
     co_await std::move(network);
     registerCompanyStores(c);
     // 13. Eager: the merge policies (over AppDB and the product, customer, order and outbound DAOs).
+    registerRootCatalogue(c);
 
     c.lazy<network_debugger::NetworkLogService>(&networkLog);
     c.lazy<LocalDataWiper>([app](Container& c) { return app->localDataWiper(c.get<LocalStorage>(), c.get<TovixSqliteDatabase>(), &c); });

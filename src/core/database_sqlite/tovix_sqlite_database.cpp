@@ -9,6 +9,7 @@
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/migration.h"
 #include "core/database_sqlite/migration_hooks.h"
+#include "core/database_sqlite/ordered_concat.h"
 #include "core/debugging/log.h"
 
 #include <QDateTime>
@@ -92,6 +93,7 @@ private:
             if (const int c = sqlite3_create_collation_v2(db_, "code_unit_order", SQLITE_UTF8, nullptr, &collate, nullptr); c != SQLITE_OK) {
                 throw SqliteError(c, "registering the collation code_unit_order failed");
             }
+            registerOrderedConcat(db_);
             MigrationHooks h;
             {
                 std::lock_guard lock(staticsMutex());

@@ -1,0 +1,446 @@
+// The product catalogue store over 200 000 products (EAN-13 barcodes, Cyrillic and Latin names,
+// three shops of stock and prices, categories), side by side with raw SQLite doing the same
+// indexed work. Each figure and its ratio is printed as a counter.
+
+#include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace tovix;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kProducts = 200000;
+constexpr int kChunk = 20000;
+const QStringList kShops{QStringLiteral("shop-1"), QStringLiteral("shop-2"), QStringLiteral("shop-3")};
+
+double millisSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "catalogue_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+template <class T>
+T wait(QCoro::Task<T> task) {
+    app();
+    std::optional<T> out;
+    std::exception_ptr error;
+    QEventLoop loop;
+    auto drive = [&]() -> QCoro::Task<void> {
+        try {
+            out.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        loop.quit();
+    };
+    auto running = drive();
+    if (!out && !error) loop.exec();
+    if (error) std::rethrow_exception(error);
+    return std::move(*out);
+}
+
+QString ean13(int i) {
+    QString digits = QStringLiteral("460%1").arg(i, 9, 10, QLatin1Char('0'));
+    int sum = 0;
+    for (int k = 0; k < 12; ++k) sum += (digits[k].unicode() - '0') * (k % 2 ? 3 : 1);
+    return digits + QChar('0' + (10 - sum % 10) % 10);
+}
+
+const char* const kWords[] = {"Молоко", "Кефир", "Сыр", "Хлеб", "Masło", "Milk", "Cheese", "Bread", "Чай", "Coffee", "Сок", "Juice"};
+
+ProductSnapshot productAt(int i) {
+    ProductSnapshot p;
+    auto& r = p.product;
+    r.id = QStringLiteral("p-%1").arg(i);
+    r.companyId = QStringLiteral("company");
+    r.name = QString::fromUtf8(kWords[i % 12]) + QLatin1Char(' ') + QString::fromUtf8(kWords[(i / 12) % 12]) + QStringLiteral(" %1").arg(i);
+    r.sku = QStringLiteral("SKU-%1").arg(i);
+    r.barcode = ean13(i);
+    r.productTypeId = QString::fromLatin1(i % 50 == 0 ? kProductTypeService : kProductTypeProduct);
+    r.categoryId = QStringLiteral("cat-%1").arg(i % 40);
+    r.createdAt = QStringLiteral("2024-01-01T00:00:%1").arg(i % 60, 2, 10, QLatin1Char('0'));
+    r.retailPrice = 1000 + i % 500;
+    r.supplyPrice = 700 + i % 300;
+    r.measurementUnitId = QStringLiteral("pcs");
+    if (i % 5 == 0) p.barcodes = {{r.id, ean13(i + 500000), {}}};
+    for (int s = 0; s < 3; ++s) {
+        ProductShopStockTableData st;
+        st.productId = r.id;
+        st.shopId = kShops[s];
+        st.totalMeasurementValue = (i + s) % 7 - 1;
+        st.totalActiveMeasurementValue = st.totalMeasurementValue;
+        p.shopStocks.push_back(st);
+        ProductShopPriceTableData pr;
+        pr.productId = r.id;
+        pr.shopId = kShops[s];
+        pr.retailPrice = *r.retailPrice + s;
+        pr.supplyPrice = *r.supplyPrice;
+        p.shopPrices.push_back(pr);
+    }
+    ProductCategoryLinkTableData link;
+    link.productId = r.id;
+    link.categoryId = r.categoryId;
+    link.name = QStringLiteral("Категория %1").arg(i % 40);
+    p.categories = {link};
+    p.categoryParentIds = {{r.id, r.categoryId, QStringLiteral("root")}};
+    return p;
+}
+
+// ---- raw SQLite ----
+
+void bindText(sqlite3_stmt* st, int i, const std::optional<QString>& v) {
+    if (v) sqlite3_bind_text16(st, i, v->utf16(), int(v->size() * 2), SQLITE_TRANSIENT);
+    else sqlite3_bind_null(st, i);
+}
+void bindReal(sqlite3_stmt* st, int i, const std::optional<double>& v) {
+    if (v) sqlite3_bind_double(st, i, *v);
+    else sqlite3_bind_null(st, i);
+}
+
+struct Raw {
+    sqlite3* db = nullptr;
+    explicit Raw(const QString& path) {
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_exec(db, "pragma journal_mode = WAL; pragma foreign_keys = ON;", nullptr, nullptr, nullptr);
+    }
+    ~Raw() { sqlite3_close(db); }
+    sqlite3_stmt* prepare(const char* sql) const {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(db));
+        return st;
+    }
+};
+
+void run(sqlite3_stmt* st) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+}
+
+double rawImport(Raw& raw, const QList<ProductSnapshot>& chunk) {
+    const auto start = Clock::now();
+    sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
+    auto* products = raw.prepare(
+        "INSERT INTO products (id, company_id, category_id, name, name_lower, sku, sku_lower, barcode, barcode_lower, retail_price, "
+        "supply_price, measurement_unit_id, product_type_id, created_at, is_visible) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
+    auto* barcodes = raw.prepare("INSERT INTO product_barcodes (product_id, barcode, barcode_lower) VALUES (?, ?, ?)");
+    auto* stocks = raw.prepare(
+        "INSERT INTO product_shop_stocks (product_id, shop_id, total_measurement_value, total_active_measurement_value) VALUES (?, ?, ?, ?)");
+    auto* prices = raw.prepare("INSERT INTO product_shop_prices (product_id, shop_id, retail_price, supply_price) VALUES (?, ?, ?, ?)");
+    auto* links = raw.prepare("INSERT INTO product_category_link (product_id, category_id, name) VALUES (?, ?, ?)");
+    auto* parents = raw.prepare("INSERT INTO product_category_parent_ids (product_id, category_id, parent_id) VALUES (?, ?, ?)");
+    for (const auto& p : chunk) {
+        const auto& r = p.product;
+        bindText(products, 1, r.id);
+        bindText(products, 2, r.companyId);
+        bindText(products, 3, r.categoryId);
+        bindText(products, 4, r.name);
+        bindText(products, 5, r.name->toLower());
+        bindText(products, 6, r.sku);
+        bindText(products, 7, r.sku->toLower());
+        bindText(products, 8, r.barcode);
+        bindText(products, 9, r.barcode->toLower());
+        bindReal(products, 10, r.retailPrice);
+        bindReal(products, 11, r.supplyPrice);
+        bindText(products, 12, r.measurementUnitId);
+        bindText(products, 13, r.productTypeId);
+        bindText(products, 14, r.createdAt);
+        run(products);
+        for (const auto& b : p.barcodes) {
+            bindText(barcodes, 1, r.id);
+            bindText(barcodes, 2, b.barcode);
+            bindText(barcodes, 3, b.barcode.toLower());
+            run(barcodes);
+        }
+        for (const auto& s : p.shopStocks) {
+            bindText(stocks, 1, r.id);
+            bindText(stocks, 2, s.shopId);
+            bindReal(stocks, 3, s.totalMeasurementValue);
+            bindReal(stocks, 4, s.totalActiveMeasurementValue);
+            run(stocks);
+        }
+        for (const auto& s : p.shopPrices) {
+            bindText(prices, 1, r.id);
+            bindText(prices, 2, s.shopId);
+            bindReal(prices, 3, s.retailPrice);
+            bindReal(prices, 4, s.supplyPrice);
+            run(prices);
+        }
+        for (const auto& l : p.categories) {
+            bindText(links, 1, r.id);
+            bindText(links, 2, l.categoryId);
+            bindText(links, 3, l.name);
+            run(links);
+        }
+        for (const auto& c : p.categoryParentIds) {
+            bindText(parents, 1, r.id);
+            bindText(parents, 2, c.categoryId);
+            bindText(parents, 3, c.parentId);
+            run(parents);
+        }
+    }
+    for (auto* st : {products, barcodes, stocks, prices, links, parents}) sqlite3_finalize(st);
+    sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
+    return millisSince(start);
+}
+
+// Every column of every row, as the store's reader takes them.
+int drain(sqlite3_stmt* st) {
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_TEXT) benchmark::DoNotOptimize(sqlite3_column_text16(st, c));
+            else benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+        }
+    }
+    sqlite3_reset(st);
+    return rows;
+}
+
+// A barcode: the visible products by main or additional barcode, then each one's 13 child tables.
+struct RawLookup {
+    sqlite3_stmt* head;
+    std::vector<sqlite3_stmt*> children;
+    explicit RawLookup(const Raw& raw) {
+        head = raw.prepare(
+            "SELECT * FROM products WHERE is_visible = 1 AND (barcode_lower = ?1 OR id IN (SELECT product_id FROM product_barcodes "
+            "WHERE barcode_lower = ?1)) ORDER BY id");
+        for (const char* t : {"product_barcodes", "product_shop_stocks", "product_shop_prices", "product_currency_prices", "product_promos",
+                              "product_promo_shops", "product_category_link", "product_category_parent_ids", "product_suppliers",
+                              "product_custom_fields", "product_attributes", "product_supplier_stocks"}) {
+            children.push_back(raw.prepare((std::string("SELECT * FROM ") + t + " WHERE product_id IN (?) ORDER BY rowid").c_str()));
+        }
+        children.push_back(raw.prepare("SELECT * FROM product_set_products WHERE kit_id IN (?) ORDER BY rowid"));
+    }
+    ~RawLookup() {
+        sqlite3_finalize(head);
+        for (auto* c : children) sqlite3_finalize(c);
+    }
+    int find(const QString& code) {
+        const QString lower = code.toLower();
+        sqlite3_bind_text16(head, 1, lower.utf16(), int(lower.size() * 2), SQLITE_TRANSIENT);
+        std::vector<QString> ids;
+        while (sqlite3_step(head) == SQLITE_ROW) {
+            ids.emplace_back(static_cast<const QChar*>(sqlite3_column_text16(head, 0)), sqlite3_column_bytes16(head, 0) / 2);
+            for (int c = 1; c < sqlite3_column_count(head); ++c) benchmark::DoNotOptimize(sqlite3_column_text16(head, c));
+        }
+        sqlite3_reset(head);
+        for (const auto& id : ids) {
+            for (auto* c : children) {
+                sqlite3_bind_text16(c, 1, id.utf16(), int(id.size() * 2), SQLITE_TRANSIENT);
+                drain(c);
+            }
+        }
+        return int(ids.size());
+    }
+};
+
+struct Store {
+    QTemporaryDir dir;
+    std::shared_ptr<TovixSqliteDatabase> db;
+    std::unique_ptr<Raw> rawImportDb;
+    std::unique_ptr<Raw> raw;
+    double daoImportMs = 0;
+    double rawImportMs = 0;
+
+    Store() {
+        app();
+        db = wait(TovixSqliteDatabase::openFile(dir.filePath("tovix.sqlite"), false));
+        auto rawFile = wait(TovixSqliteDatabase::openFile(dir.filePath("raw.sqlite"), false));  // the same schema, filled raw
+        wait(rawFile->close());
+        rawImportDb = std::make_unique<Raw>(dir.filePath("raw.sqlite"));
+        const auto generating = Clock::now();
+        double generateMs = 0;
+        for (int start = 0; start < kProducts; start += kChunk) {
+            const auto g = Clock::now();
+            QList<ProductSnapshot> chunk;
+            chunk.reserve(kChunk);
+            for (int i = start; i < start + kChunk; ++i) chunk.push_back(productAt(i));
+            generateMs += millisSince(g);
+            const auto t = Clock::now();
+            if (!wait(productDaoOf(*db).importAll(chunk))) std::fprintf(stderr, "import failed\n");
+            daoImportMs += millisSince(t);
+            rawImportMs += rawImport(*rawImportDb, chunk);
+        }
+        std::printf("generated %d products in %.0f ms (of %.0f ms set-up)\n", kProducts, generateMs, millisSince(generating));
+        std::printf("bulk import: ProductDao %.0f ms, raw %.0f ms, raw/dao speed ratio %.2f\n", daoImportMs, rawImportMs, rawImportMs / daoImportMs);
+        raw = std::make_unique<Raw>(dir.filePath("tovix.sqlite"));
+    }
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+void BM_BulkImport(benchmark::State& state) {
+    auto& s = store();
+    for (auto _ : state) benchmark::DoNotOptimize(s.daoImportMs);
+    state.counters["dao_ms"] = s.daoImportMs;
+    state.counters["raw_ms"] = s.rawImportMs;
+    state.counters["raw_over_dao_speed"] = s.rawImportMs / s.daoImportMs;
+}
+BENCHMARK(BM_BulkImport)->Iterations(1);
+
+void BM_BarcodeLookup(benchmark::State& state) {
+    auto& s = store();
+    RawLookup raw(*s.raw);
+    int i = 0;
+    double daoMs = 0, rawMs = 0, sessionMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const QString code = ean13((i++ * 7919) % kProducts);
+        auto t = Clock::now();
+        benchmark::DoNotOptimize(wait(productDaoOf(*s.db).anyBarcodeSearch(code)));
+        daoMs += millisSince(t);
+        t = Clock::now();
+        benchmark::DoNotOptimize(raw.find(code));
+        rawMs += millisSince(t);
+        t = Clock::now();
+        auto body = [code](sql::Session& ses) {
+            return ProductDao::hydrate(ses, ProductTable::select(ses, "WHERE \"is_visible\" = 1 AND (\"barcode_lower\" = ?1 OR \"id\" IN (SELECT "
+                                                                     "\"product_id\" FROM \"product_barcodes\" WHERE \"barcode_lower\" = ?1)) ORDER BY \"id\"",
+                                                                code.toLower()));
+        };
+        benchmark::DoNotOptimize(wait(s.db->run(std::move(body))));
+        sessionMs += millisSince(t);
+        ++n;
+    }
+    state.counters["dao_ms"] = daoMs / n;
+    state.counters["raw_ms"] = rawMs / n;
+    state.counters["dao_over_raw"] = daoMs / rawMs;
+    state.counters["on_db_thread_ms"] = sessionMs / n;
+}
+BENCHMARK(BM_BarcodeLookup)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// Raw: the same count and page statements run by hand, without building snapshots.
+double rawQuery(Raw& raw, const SqlText& q) {
+    const auto t = Clock::now();
+    auto* st = raw.prepare(q.sql().c_str());
+    int i = 1;
+    for (const auto& v : q.variables()) {
+        if (const auto* text = std::get_if<QString>(&v)) sqlite3_bind_text16(st, i, text->utf16(), int(text->size() * 2), SQLITE_TRANSIENT);
+        else if (const auto* n = std::get_if<qint64>(&v)) sqlite3_bind_int64(st, i, *n);
+        else if (const auto* d = std::get_if<double>(&v)) sqlite3_bind_double(st, i, *d);
+        ++i;
+    }
+    drain(st);
+    sqlite3_finalize(st);
+    return millisSince(t);
+}
+
+SqlText saleWhere(const QString& text) {
+    SqlText where;
+    where.add("from products p where p.is_visible = 1 and (exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id = ?");
+    where.bind(kShops[0]);
+    where.add(" and s.total_active_measurement_value > 0) or p.product_type_id = ?").bind(QString::fromLatin1(kProductTypeService));
+    where.add(" or p.product_type_id = ?").bind(QString::fromLatin1(kProductTypeKit)).add(")");
+    for (const auto& term : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) ProductSearchDao::appendSearch(where, term, true);
+    return where;
+}
+
+void saleSearch(benchmark::State& state, const QString& text) {
+    auto& s = store();
+    double daoMs = 0, rawMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).searchForSale(text, 50, 1, kShops[0], false, true, {})));
+        daoMs += millisSince(t);
+        const SqlText where = saleWhere(text);
+        SqlText count;
+        count.add("select count(*) as c ").add(where.sql());
+        SqlText page;
+        page.add("select p.* ").add(where.sql()).add(" order by p.created_at desc, p.id limit 50 offset 0");
+        for (const auto& v : where.variables()) {
+            count.bind(v);
+            page.bind(v);
+        }
+        rawMs += rawQuery(*s.raw, count) + rawQuery(*s.raw, page);
+        ++n;
+    }
+    state.counters["dao_ms"] = daoMs / n;
+    state.counters["raw_ms"] = rawMs / n;
+    state.counters["dao_over_raw"] = daoMs / rawMs;
+}
+void BM_SaleSearchOneWord(benchmark::State& state) { saleSearch(state, QStringLiteral("молоко")); }
+void BM_SaleSearchThreeWords(benchmark::State& state) { saleSearch(state, QStringLiteral("молоко milk 12")); }
+BENCHMARK(BM_SaleSearchOneWord)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaleSearchThreeWords)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+ProductCatalogQuery catalogQuery() {
+    ProductCatalogQuery q;
+    q.search = QStringLiteral("сыр");
+    q.categoryIds = {QStringLiteral("cat-3"), QStringLiteral("cat-5")};
+    q.stockShopIds = kShops;
+    q.order = ProductCatalogOrder::retailPrice;
+    q.descending = true;
+    return q;
+}
+
+void BM_CatalogPage(benchmark::State& state) {
+    auto& s = store();
+    double daoMs = 0, rawMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).readCatalogPage(catalogQuery(), 50, 1)));
+        daoMs += millisSince(t);
+        ProductCatalogQuery window = catalogQuery();
+        window.limit = 50;
+        window.offset = 0;
+        SqlText count;
+        count.add("select count(*) as c ");
+        const SqlText conditions = ProductSearchDao::catalogConditions(catalogQuery());
+        count.add(conditions.sql());
+        for (const auto& v : conditions.variables()) count.bind(v);
+        rawMs += rawQuery(*s.raw, count) + rawQuery(*s.raw, ProductSearchDao::catalogStatement(window));
+        ++n;
+    }
+    state.counters["dao_ms"] = daoMs / n;
+    state.counters["raw_ms"] = rawMs / n;
+    state.counters["dao_over_raw"] = daoMs / rawMs;
+}
+BENCHMARK(BM_CatalogPage)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogStatistics(benchmark::State& state) {
+    auto& s = store();
+    ProductCatalogStatisticsQuery q;
+    q.stockShopIds = kShops;
+    q.tabShopIds = kShops;
+    q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+    double daoMs = 0, rawMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).readCatalogStatistics(q)));
+        daoMs += millisSince(t);
+        rawMs += rawQuery(*s.raw, ProductSearchDao::statisticsStatement(q));
+        ++n;
+    }
+    state.counters["dao_ms"] = daoMs / n;
+    state.counters["raw_ms"] = rawMs / n;
+    state.counters["dao_over_raw"] = daoMs / rawMs;
+}
+BENCHMARK(BM_CatalogStatistics)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

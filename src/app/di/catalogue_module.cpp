@@ -1,0 +1,32 @@
+#include "app/di/catalogue_module.h"
+
+#include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/di/container.h"
+
+namespace tovix::app {
+
+namespace {
+
+// The DAO the database holds; the handle keeps the database object alive.
+template <class Dao>
+di::Factory<Dao> heldBy(Dao& (*of)(TovixSqliteDatabase&)) {
+    return [of](di::Container& c) {
+        auto db = c.get<TovixSqliteDatabase>();
+        Dao& dao = of(*db);
+        return std::shared_ptr<Dao>(std::move(db), &dao);
+    };
+}
+
+}  // namespace
+
+void registerRootCatalogue(di::Container& c) {
+    c.lazy<ProductDao>(heldBy(&productDaoOf));
+    c.lazy<ProductSearchDao>(heldBy(&productSearchDaoOf));
+    c.eager<ProductMergePolicy>([](di::Container& c) {
+        c.get<ProductDao>()->setPendingMutationsAmong(&queuedProductCreatesAmong);
+        return std::make_shared<ProductMergePolicy>();
+    });
+}
+
+}  // namespace tovix::app

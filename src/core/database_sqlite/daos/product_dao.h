@@ -1,0 +1,117 @@
+#pragma once
+
+// The product store: each product as one aggregate (ProductSnapshot) over the products table
+// and its thirteen child tables.
+//
+// Two kinds of operation. Those taking a Session run on the database thread inside the
+// caller's transaction and let errors through (put, putAll, hydrate, hydrateIds, pairOwner,
+// adjustShopStock, ...). The awaitable ones open their own transaction; the stand-alone writes
+// and `get` log a failure and answer false or none, the other reads let it through.
+
+#include "core/database_sqlite/daos/product_pending_work.h"
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "core/database_sqlite/stream.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace tovix {
+
+class TovixSqliteDatabase;
+
+class ProductDao {
+public:
+    explicit ProductDao(TovixSqliteDatabase& db);
+
+    // ---- pending local work ----
+    void setPendingMutationsAmong(ProductPendingCheck check) { pending_ = std::move(check); }
+    QSet<QString> pendingMutationsAmong(sql::Session& s, const QStringList& ids) const { return pending_(s, ids); }
+
+    // ---- writes ----
+    // The lower-case copies of name, base name, SKU and barcode, and the visibility (neither
+    // archived nor deleted), recomputed from the row's own fields.
+    static ProductTableData normalised(ProductTableData row);
+    // Writes whole aggregates: a repeated id keeps its first place with the last content; a
+    // snapshot without a confirmation time keeps the stored one; children are deleted first,
+    // then every products row, then each snapshot's distinct children.
+    static void putAll(sql::Session& s, const QList<ProductSnapshot>& snapshots);
+    static void put(sql::Session& s, const ProductSnapshot& snapshot) { putAll(s, {snapshot}); }
+
+    // One stand-alone edit; false (logged "add update product error") when it fails.
+    QCoro::Task<bool> addUpdate(ProductSnapshot snapshot);
+    // A server page merged with the stored products; false (logged "add product error").
+    QCoro::Task<bool> addBulk(QList<ProductSnapshot> page);
+    // The legacy store's products in one transaction; false (logged "import product error").
+    QCoro::Task<bool> importAll(QList<ProductSnapshot> snapshots);
+
+    // The body of addBulk, inside the caller's transaction.
+    void mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& page) const;
+    // What a server page writes for one product: with pending work the stored product keeps its
+    // content and takes only the server's confirmation, timestamps, price totals, scale code
+    // and (non-empty) supplier stocks; without it the incoming product keeps the local
+    // bookkeeping. `nowMs` stamps a product that neither side has confirmed.
+    static ProductSnapshot mergeFromServer(bool pending, const std::optional<ProductSnapshot>& stored, const ProductSnapshot& incoming,
+                                           qint64 nowMs);
+
+    // The stock rows of one shop of a stored product rewritten through `transform` (the
+    // stock of a sale, a payment write-off or an order's return) and the product written back,
+    // inside the caller's transaction. None when the product is not stored; a shop without a
+    // stock row gets none.
+    using StockTransform = std::function<ProductShopStockTableData(const ProductShopStockTableData&)>;
+    static std::optional<ProductSnapshot> adjustShopStock(sql::Session& s, const QString& productId, const QString& shopId,
+                                                          const StockTransform& transform);
+
+    // ---- reads ----
+    static QList<ProductSnapshot> hydrate(sql::Session& s, const QList<ProductTableData>& rows);
+    static QList<ProductTableData> byIds(sql::Session& s, const QStringList& ids);
+    // Snapshots in the order of the ids; ids without a row are skipped, repeats repeat.
+    static QList<ProductSnapshot> hydrateIds(sql::Session& s, const QStringList& ids);
+    static std::optional<ProductSnapshot> find(sql::Session& s, const QString& id);
+
+    QCoro::Task<std::optional<ProductSnapshot>> find(QString id);
+    // find(), a failure logged as "get product error" and read as none.
+    QCoro::Task<std::optional<ProductSnapshot>> get(QString id);
+    QCoro::Task<QList<ProductSnapshot>> getAll(QStringList ids);
+    // The product now and after each committed change of the products table; repeats dropped.
+    Stream<std::optional<ProductSnapshot>> watch(QString id);
+    // The written tables among products, product_barcodes and product_shop_stocks, per commit.
+    Stream<QSet<QString>> watchChanges();
+    QCoro::Task<qint64> count();
+    QCoro::Task<QSet<QString>> getIds();
+    QCoro::Task<int> clear();
+    QCoro::Task<void> clearExcept(QSet<QString> keep);
+
+    // ---- deletion bookkeeping ----
+    QCoro::Task<int> markDeleted(QStringList ids);
+    QCoro::Task<QStringList> getReconcilableIds();
+    // Logged as "get offline product ids error" and read as empty on failure.
+    QCoro::Task<QStringList> getCreatedOfflineIds(QString companyId);
+    static int deleteById(sql::Session& s, const QString& id);
+    QCoro::Task<int> deleteById(QString id);
+
+    // ---- lookups by code (codes lower-cased, not trimmed; visible products only) ----
+    QCoro::Task<QList<ProductSnapshot>> barcodeSearch(QString code);
+    QCoro::Task<QList<ProductSnapshot>> additionalBarcodesSearch(QString code);
+    QCoro::Task<QList<ProductSnapshot>> anyBarcodeSearch(QString code);
+    // Logged as "product search by scale code error" and read as none on failure.
+    QCoro::Task<std::optional<ProductSnapshot>> getByScaleCode(qint64 scaleCode);
+    QCoro::Task<std::optional<qint64>> getHighestScalePlu();
+    // The product other than `ownId` that holds the SKU-and-barcode pair in the company.
+    static std::optional<QString> pairOwner(sql::Session& s, const QString& barcode, const QString& companyId,
+                                            const std::optional<QString>& ownId, const QString& sku);
+    QCoro::Task<QStringList> getDistinctSkus();
+
+    static const QStringList& childTables();
+
+private:
+    QCoro::Task<QList<ProductSnapshot>> selectVisible(QString condition, QString code);
+
+    TovixSqliteDatabase& db_;
+    ProductPendingCheck pending_ = nothingPending;
+};
+
+}  // namespace tovix

@@ -1,0 +1,244 @@
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/daos/product_search_sql.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+
+namespace tovix {
+
+using namespace product_search_detail;
+
+namespace {
+
+std::string placeholders(qsizetype n) {
+    std::string out;
+    for (qsizetype i = 0; i < n; ++i) out += i ? ", ?" : "?";
+    return out;
+}
+
+void appendPriceRange(SqlText& q, const char* column, const std::optional<ProductPriceRange>& range, bool positive,
+                      const QStringList& priceShopIds) {
+    if (!range || (!range->minPrice && !range->maxPrice)) return;
+    q.add(" and exists (select 1 from product_shop_prices r where r.product_id = p.id");
+    if (!priceShopIds.isEmpty()) q.add(" and r.shop_id in (").add(placeholders(priceShopIds.size())).add(")").bindTexts(priceShopIds);
+    q.add(" and coalesce(r.").add(column).add(", 0) >= ?").bind(range->minPrice.value_or(0.0));
+    if (range->maxPrice) q.add(" and coalesce(r.").add(column).add(", 0) <= ?").bind(*range->maxPrice);
+    if (positive) q.add(" and coalesce(r.").add(column).add(", 0) > 0");
+    q.add(")");
+}
+
+void appendIn(SqlText& q, const char* head, const QStringList& values, const char* tail = ")") {
+    if (values.isEmpty()) return;
+    q.add(head).add(placeholders(values.size())).add(tail).bindTexts(values);
+}
+
+const char* stockPredicate(ProductStockCondition c) {
+    switch (c) {
+        case ProductStockCondition::any: return nullptr;
+        case ProductStockCondition::active: return "coalesce(s.total_active_measurement_value, 0) > 0";
+        case ProductStockCondition::inactive: return "coalesce(s.total_inactive_measurement_value, 0) > 0";
+        case ProductStockCondition::smallLeft:
+            return "coalesce(s.small_left_measurement_value, 0) > 0 and coalesce(s.total_measurement_value, 0) <= "
+                   "coalesce(s.small_left_measurement_value, 0)";
+        case ProductStockCondition::zeroActive: return "coalesce(s.total_active_measurement_value, 0) = 0";
+        case ProductStockCondition::negativeActive: return "coalesce(s.total_active_measurement_value, 0) < 0";
+    }
+    return nullptr;
+}
+
+std::string priceKey(const char* column, bool descending) {
+    std::string key = descending ? "(select coalesce(max(coalesce(r." : "(select coalesce(min(coalesce(r.";
+    key += column;
+    key += ", 0)), 0) from product_shop_prices r where r.product_id = p.id)";
+    return key;
+}
+
+std::optional<std::string> orderKey(ProductCatalogOrder order, bool descending) {
+    switch (order) {
+        case ProductCatalogOrder::createdAt: return "p.created_at";
+        case ProductCatalogOrder::name: return "p.name";
+        case ProductCatalogOrder::sku: return "p.sku";
+        case ProductCatalogOrder::barcode: return "p.barcode";
+        case ProductCatalogOrder::brandName: return "p.brand_name";
+        case ProductCatalogOrder::description: return "p.description";
+        case ProductCatalogOrder::quantity: return "(select total(s.total_measurement_value) from product_shop_stocks s where s.product_id = p.id)";
+        case ProductCatalogOrder::supplyPrice: return priceKey("supply_price", descending);
+        case ProductCatalogOrder::retailPrice: return priceKey("retail_price", descending);
+        case ProductCatalogOrder::wholesalePrice: return priceKey("wholesale_price", descending);
+        case ProductCatalogOrder::promoPrice: return priceKey("promo_price", descending);
+        case ProductCatalogOrder::supplierNames:
+        case ProductCatalogOrder::categoryNames: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void append(SqlText& into, const SqlText& from) {
+    into.add(from.sql());
+    for (const auto& v : from.variables()) into.bind(v);
+}
+
+}  // namespace
+
+const QSet<QString>& ProductSearchDao::catalogTables() {
+    static const QSet<QString> tables{QStringLiteral("products"),           QStringLiteral("product_barcodes"),
+                                      QStringLiteral("product_shop_stocks"), QStringLiteral("product_shop_prices"),
+                                      QStringLiteral("product_category_link"), QStringLiteral("product_suppliers"),
+                                      QStringLiteral("product_import_items")};
+    return tables;
+}
+
+Stream<QSet<QString>> ProductSearchDao::watchCatalogChanges() {
+    TovixSqliteDatabase* db = &db_;
+    QSet<QString> watched{QStringLiteral("shops")};
+    watched.insert(QStringLiteral("products"));
+    for (const auto& t : ProductDao::childTables()) watched.insert(t);
+    return Stream<QSet<QString>>([db, watched](StreamHandlers<QSet<QString>> h) {
+        auto onValue = h.onValue;
+        auto changes = std::make_shared<Subscription>(db->onTablesChanged([onValue, watched](const QSet<QString>& tables) {
+            if (tables.intersects(watched) && onValue) onValue(tables & watched);
+        }));
+        auto onDone = h.onDone;
+        auto closing = std::make_shared<Subscription>(db->onClosed([onDone] {
+            if (onDone) onDone();
+        }));
+        return Subscription([changes, closing] {
+            changes->cancel();
+            closing->cancel();
+        });
+    });
+}
+
+SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q) {
+    SqlText sql;
+    sql.add("from products p where p.is_visible = 1");
+    appendSearch(sql, q.search, true);
+    appendIn(sql, " and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in (", q.stockShopIds, "))");
+    if (q.currentShopId && !q.currentShopId->isEmpty()) {
+        sql.add(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id = ?)").bind(*q.currentShopId);
+    }
+    appendPriceRange(sql, "supply_price", q.supplyPrice, true, q.priceShopIds);
+    appendPriceRange(sql, "retail_price", q.retailPrice, false, q.priceShopIds);
+    appendPriceRange(sql, "wholesale_price", q.wholesalePrice, false, q.priceShopIds);
+    appendIn(sql, " and p.brand_id in (", q.brandIds);
+    appendIn(sql, " and exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in (", q.categoryIds, "))");
+    appendIn(sql, " and exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id in (", q.supplierIds, "))");
+    appendIn(sql, " and p.sku in (", q.skuIds);
+    appendIn(sql, " and coalesce(p.measurement_unit_id, '') in (", q.measurementUnitIds);
+    if (q.showFreePrice) sql.add(*q.showFreePrice ? " and p.free_price = 1" : " and (p.free_price = 0 or p.free_price is null)");
+    if (q.scalableOnly) sql.add(" and p.is_scalable = 1");
+    if (q.lineInImportId && !q.lineInImportId->isEmpty()) {
+        sql.add(" and p.id in (select i.product_id from product_import_items i where i.import_id = ?)").bind(*q.lineInImportId);
+    }
+    appendIn(sql, " and coalesce(p.product_type_id, '') not in (", q.excludedProductTypeIds);
+    if (q.syncFilter) {
+        QStringList alternatives;
+        const bool hasMap = !q.syncFilter->matchesByProductId.isEmpty();
+        if (hasMap) alternatives.push_back(QStringLiteral("p.id in (select o.product_id from temp.catalog_sync_statuses o where o.matches = 1)"));
+        if (q.syncFilter->matchesConfirmedCreatedHere) {
+            QString created = QStringLiteral("(p.created_offline = 1 and p.server_confirmed_at_ms is not null");
+            if (hasMap) created += QStringLiteral(" and p.id not in (select o.product_id from temp.catalog_sync_statuses o)");
+            alternatives.push_back(created + QStringLiteral(")"));
+        }
+        if (alternatives.isEmpty()) sql.add(" and 0");
+        else sql.add(" and (").add(alternatives.join(QStringLiteral(" or ")).toStdString()).add(")");
+    }
+    if (const char* predicate = stockPredicate(q.stockCondition)) {
+        if (q.stockCondition == ProductStockCondition::zeroActive || q.stockCondition == ProductStockCondition::negativeActive) {
+            if (!q.simpleProductTypeId) {
+                throw CatalogArgumentError(QStringLiteral("stockCondition"), QStringLiteral("asks for simple products, and names no simple type"),
+                                           QString::fromUtf8(enumName(q.stockCondition).data()));
+            }
+            sql.add(" and p.product_type_id = ?").bind(*q.simpleProductTypeId);
+        }
+        sql.add(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and ").add(predicate).add(")");
+    }
+    return sql;
+}
+
+SqlText ProductSearchDao::catalogStatement(const ProductCatalogQuery& q) {
+    const SqlText conditions = catalogConditions(q);
+    const char* d = q.descending ? "desc" : "asc";
+    SqlText sql;
+    if (const auto key = orderKey(q.order, q.descending)) {
+        sql.add("select p.id ");
+        append(sql, conditions);
+        sql.add(" order by ").add(*key).add(" ").add(d).add(", p.id");
+    } else {
+        const char* table = q.order == ProductCatalogOrder::supplierNames ? "product_suppliers" : "product_category_link";
+        sql.add("with keyed as materialized (select p.id as id, coalesce((select ordered_concat(coalesce(n.name, 'null'), ',', n.rowid) from ")
+            .add(table)
+            .add(" n where n.product_id = p.id), '') as names ");
+        append(sql, conditions);
+        sql.add("), ranked as (select names, row_number() over (order by names collate code_unit_order) as position from "
+                "(select distinct names from keyed where names <> '')) select k.id as id from keyed k left join ranked r on r.names = k.names "
+                "order by k.names = '' ")
+            .add(d)
+            .add(", r.position ")
+            .add(d)
+            .add(", k.id");
+    }
+    if (q.limit) sql.add(" limit ?").bind(*q.limit).add(" offset ?").bind(q.offset.value_or(0));
+    return sql;
+}
+
+QStringList ProductSearchDao::ids(sql::Session& s, const ProductCatalogQuery& query) {
+    QStringList out;
+    auto stmt = prepared(s, catalogStatement(query));
+    while (stmt->step()) out.push_back(stmt->text(0));
+    return out;
+}
+
+qint64 ProductSearchDao::count(sql::Session& s, const ProductCatalogQuery& query) {
+    SqlText sql;
+    sql.add("select count(*) as c ");
+    append(sql, catalogConditions(query));
+    return countOf(s, sql);
+}
+
+QCoro::Task<qint64> ProductSearchDao::countCatalog(ProductCatalogQuery query) {
+    auto body = [query](sql::Session& s) { return withSyncFilter(s, query.syncFilter, [&](sql::Session& tx) { return count(tx, query); }); };
+    auto reading = db_.run(std::move(body));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QStringList> ProductSearchDao::searchCatalogIds(ProductCatalogQuery query) {
+    auto body = [query](sql::Session& s) { return withSyncFilter(s, query.syncFilter, [&](sql::Session& tx) { return ids(tx, query); }); };
+    auto reading = db_.run(std::move(body));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QList<ProductSnapshot>> ProductSearchDao::searchCatalog(ProductCatalogQuery query) {
+    auto body = [query](sql::Session& s) {
+        return s.transaction([&](sql::Session& t) {
+            return withSyncFilter(t, query.syncFilter, [&](sql::Session& tx) { return ProductDao::hydrateIds(tx, ids(tx, query)); });
+        });
+    };
+    auto reading = db_.run(std::move(body));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QList<ProductSnapshot>> ProductSearchDao::hydrateIds(QStringList ids) {
+    auto body = [ids](sql::Session& s) { return ProductDao::hydrateIds(s, ids); };
+    auto reading = db_.run(std::move(body));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<ProductCatalogPageSnapshot> ProductSearchDao::readCatalogPage(ProductCatalogQuery query, qint64 limit, qint64 page) {
+    if (limit < 1) throw CatalogArgumentError(QStringLiteral("limit"), QStringLiteral("a page holds at least one card"), QString::number(limit));
+    auto body = [query, limit, page](sql::Session& s) {
+        return s.transaction([&](sql::Session& t) {
+            return withSyncFilter(t, query.syncFilter, [&](sql::Session& tx) {
+                const qint64 total = count(tx, query);
+                const qint64 last = total == 0 ? 1 : (total + limit - 1) / limit;
+                const qint64 read = std::clamp<qint64>(page, 1, last);
+                ProductCatalogQuery window = query;
+                window.offset = (read - 1) * limit;
+                window.limit = limit;
+                return ProductCatalogPageSnapshot{ProductDao::hydrateIds(tx, ids(tx, window)), total, read};
+            });
+        });
+    };
+    auto reading = db_.run(std::move(body));
+    co_return co_await std::move(reading);
+}
+
+}  // namespace tovix

@@ -1,0 +1,102 @@
+#pragma once
+
+// The hand-written product queries: the sale screen's search and the catalogue page's
+// filtered, sorted pages, counts and statistics. Every caller value is a bound variable.
+
+#include "core/database_sqlite/models/product_catalog_query.h"
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "core/database_sqlite/sql_values.h"
+#include "core/database_sqlite/stream.h"
+
+#include <QCoroTask>
+#include <QSet>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace tovix {
+
+class TovixSqliteDatabase;
+
+namespace sql {
+class Session;
+}
+
+struct ProductCatalogPageSnapshot {
+    QList<ProductSnapshot> products;
+    qint64 total = 0;
+    qint64 page = 1;
+    bool operator==(const ProductCatalogPageSnapshot&) const = default;
+};
+TOVIX_VALUE(ProductCatalogPageSnapshot, products, total, page)
+
+// A query argument that cannot be used: its name, why, and the value.
+class CatalogArgumentError : public std::invalid_argument {
+public:
+    CatalogArgumentError(QString name, QString message, QString invalidValue);
+    QString name;
+    QString message;
+    QString invalidValue;
+};
+
+// SQL text built piece by piece with its bound variables in placeholder order.
+class SqlText {
+public:
+    SqlText& add(std::string_view piece) {
+        text_ += piece;
+        return *this;
+    }
+    SqlText& bind(sql::SqlValue value) {
+        vars_.push_back(std::move(value));
+        return *this;
+    }
+    SqlText& bindTexts(const QStringList& values);
+    const std::string& sql() const { return text_; }
+    const QList<sql::SqlValue>& variables() const { return vars_; }
+
+private:
+    std::string text_;
+    QList<sql::SqlValue> vars_;
+};
+
+class ProductSearchDao {
+public:
+    explicit ProductSearchDao(TovixSqliteDatabase& db) : db_(db) {}
+
+    using SaleFilter = std::function<bool(const ProductSnapshot&)>;
+
+    // (total, page): visible products containing every word of `text`, newest first. One word
+    // equal to a barcode answers the filtered barcode matches instead, unpaged.
+    QCoro::Task<std::pair<qint64, QList<ProductSnapshot>>> searchForSale(QString text, qint64 pageSize, qint64 page,
+                                                                          std::optional<QString> shopId, bool includeOutOfStock,
+                                                                          bool includeAdditionalBarcodes, SaleFilter filter);
+    // The rule the sale applies to barcode matches: out-of-stock wanted, stock above 0 in the
+    // shop, or a service or kit.
+    static bool saleStockFilter(const ProductSnapshot& product, const std::optional<QString>& shopId, bool includeOutOfStock);
+
+    QCoro::Task<ProductCatalogPageSnapshot> readCatalogPage(ProductCatalogQuery query, qint64 limit, qint64 page);
+    QCoro::Task<QList<ProductSnapshot>> searchCatalog(ProductCatalogQuery query);
+    QCoro::Task<QStringList> searchCatalogIds(ProductCatalogQuery query);
+    QCoro::Task<qint64> countCatalog(ProductCatalogQuery query);
+    QCoro::Task<QList<ProductSnapshot>> hydrateIds(QStringList ids);
+    QCoro::Task<ProductCatalogStatistics> readCatalogStatistics(ProductCatalogStatisticsQuery query);
+
+    static const QSet<QString>& catalogTables();
+    // The written tables among the fifteen behind a catalogue row, per commit.
+    Stream<QSet<QString>> watchCatalogChanges();
+
+    // ---- statement pieces (database thread) ----
+    static void appendSearch(SqlText& q, const QString& term, bool includeAdditionalBarcodes = true);
+    static SqlText catalogConditions(const ProductCatalogQuery& query);
+    static SqlText catalogStatement(const ProductCatalogQuery& query);
+    static SqlText statisticsStatement(const ProductCatalogStatisticsQuery& query);
+    static QStringList ids(sql::Session& s, const ProductCatalogQuery& query);
+    static qint64 count(sql::Session& s, const ProductCatalogQuery& query);
+
+private:
+    TovixSqliteDatabase& db_;
+};
+
+}  // namespace tovix

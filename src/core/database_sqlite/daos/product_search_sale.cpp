@@ -1,0 +1,109 @@
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/daos/product_search_sql.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+
+namespace tovix {
+
+using namespace product_search_detail;
+
+CatalogArgumentError::CatalogArgumentError(QString n, QString m, QString v)
+    : std::invalid_argument((QStringLiteral("Invalid argument (") + n + QStringLiteral("): ") + m + QStringLiteral(": ") + v).toStdString()),
+      name(std::move(n)),
+      message(std::move(m)),
+      invalidValue(std::move(v)) {}
+
+SqlText& SqlText::bindTexts(const QStringList& values) {
+    for (const auto& v : values) vars_.push_back(v);
+    return *this;
+}
+
+void ProductSearchDao::appendSearch(SqlText& q, const QString& term, bool includeAdditionalBarcodes) {
+    const QString v = term.toLower();
+    q.add(" and (instr(p.name_lower, ?) > 0 or instr(p.base_name_lower, ?) > 0 or instr(p.sku_lower, ?) > 0 or instr(p.barcode_lower, ?) > 0");
+    if (includeAdditionalBarcodes) q.add(" or exists (select 1 from product_barcodes b where b.product_id = p.id and instr(b.barcode_lower, ?) > 0)");
+    q.add(")");
+    for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) q.bind(v);
+}
+
+namespace {
+
+void appendShopIdMatch(SqlText& q, const std::optional<QString>& shopId) {
+    if (shopId) q.add("s.shop_id = ?").bind(*shopId);
+    else q.add("s.shop_id is null");
+}
+
+QList<ProductSnapshot> readProducts(sql::Session& s, const SqlText& q) {
+    QList<ProductTableData> rows;
+    {
+        auto stmt = prepared(s, q);
+        while (stmt->step()) rows.push_back(ProductTable::map(*stmt));
+    }
+    return ProductDao::hydrate(s, rows);
+}
+
+}  // namespace
+
+bool ProductSearchDao::saleStockFilter(const ProductSnapshot& product, const std::optional<QString>& shopId, bool includeOutOfStock) {
+    if (includeOutOfStock) return true;
+    const auto& type = product.product.productTypeId;
+    if (type == QLatin1String(kProductTypeService) || type == QLatin1String(kProductTypeKit)) return true;
+    for (const auto& stock : product.shopStocks) {
+        if (stock.shopId == shopId && stock.totalActiveMeasurementValue.value_or(0) > 0) return true;
+    }
+    return false;
+}
+
+QCoro::Task<std::pair<qint64, QList<ProductSnapshot>>> ProductSearchDao::searchForSale(QString text, qint64 pageSize, qint64 page,
+                                                                                        std::optional<QString> shopId, bool includeOutOfStock,
+                                                                                        bool includeAdditionalBarcodes, SaleFilter filter) {
+    const QString t = text.toLower().trimmed();
+    QStringList terms;
+    for (const auto& piece : t.split(QLatin1Char(' '))) {
+        if (!piece.isEmpty()) terms.push_back(piece);
+    }
+    if (terms.size() == 1) {
+        // A whole barcode answers its products, unpaged, when the filter keeps any.
+        SqlText exact;
+        exact.add(includeAdditionalBarcodes ? "select p.* from products p where p.is_visible = 1 and (p.barcode_lower = ?1 or p.id in "
+                                              "(select b.product_id from product_barcodes b where b.barcode_lower = ?1)) order by p.id"
+                                            : "select p.* from products p where p.is_visible = 1 and p.barcode_lower = ?1 order by p.id");
+        exact.bind(t);
+        auto body = [exact](sql::Session& s) { return s.transaction([&](sql::Session& tx) { return readProducts(tx, exact); }); };
+        auto reading = db_.run(std::move(body));
+        const QList<ProductSnapshot> matches = co_await std::move(reading);
+        QList<ProductSnapshot> kept;
+        for (const auto& m : matches) {
+            if (!filter || filter(m)) kept.push_back(m);
+        }
+        if (!kept.isEmpty()) co_return std::pair<qint64, QList<ProductSnapshot>>{kept.size(), kept};
+    }
+
+    SqlText where;
+    where.add("from products p where p.is_visible = 1");
+    if (!includeOutOfStock) {
+        where.add(" and (exists (select 1 from product_shop_stocks s where s.product_id = p.id and ");
+        appendShopIdMatch(where, shopId);
+        where.add(" and s.total_active_measurement_value > 0) or p.product_type_id = ?");
+        where.bind(QString::fromLatin1(kProductTypeService));
+        where.add(" or p.product_type_id = ?").bind(QString::fromLatin1(kProductTypeKit));
+        where.add(")");
+    }
+    for (const auto& term : terms) appendSearch(where, term, includeAdditionalBarcodes);
+
+    SqlText total;
+    total.add("select count(*) as c ").add(where.sql());
+    for (const auto& v : where.variables()) total.bind(v);
+    SqlText rows;
+    rows.add("select p.* ").add(where.sql()).add(" order by p.created_at desc, p.id limit ? offset ?");
+    for (const auto& v : where.variables()) rows.bind(v);
+    rows.bind(pageSize).bind((page - 1) * pageSize);
+
+    auto body = [total, rows](sql::Session& s) {
+        return s.transaction([&](sql::Session& tx) { return std::pair<qint64, QList<ProductSnapshot>>{countOf(tx, total), readProducts(tx, rows)}; });
+    };
+    auto reading = db_.run(std::move(body));
+    co_return co_await std::move(reading);
+}
+
+}  // namespace tovix

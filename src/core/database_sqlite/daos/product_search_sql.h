@@ -1,0 +1,48 @@
+#pragma once
+
+// Running a built statement (not a public header).
+
+#include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/session.h"
+
+namespace tovix::product_search_detail {
+
+inline sql::Session::Use prepared(sql::Session& s, const SqlText& q) {
+    auto stmt = s.prepare(q.sql());
+    int i = 1;
+    for (const auto& v : q.variables()) stmt->bind(i++, v);
+    return stmt;
+}
+
+inline qint64 countOf(sql::Session& s, const SqlText& q) {
+    auto stmt = prepared(s, q);
+    return stmt->step() ? stmt->int64(0) : 0;
+}
+
+// Fills the temporary status table for one read and empties it afterwards, in one transaction.
+template <class F>
+auto withSyncFilter(sql::Session& s, const std::optional<ProductCatalogSyncFilter>& filter, F action) {
+    if (!filter || filter->matchesByProductId.isEmpty()) return action(s);
+    return s.transaction([&](sql::Session& tx) {
+        tx.exec("create temp table if not exists catalog_sync_statuses (product_id text not null primary key, matches integer not null) "
+                "without rowid");
+        tx.exec("delete from temp.catalog_sync_statuses");
+        {
+            // A map: a later entry of the same product replaces the earlier one.
+            auto insert = tx.prepare(
+                "insert into temp.catalog_sync_statuses (product_id, matches) values (?, ?) "
+                "on conflict (product_id) do update set matches = excluded.matches");
+            for (const auto& m : filter->matchesByProductId) {
+                insert->bind(1, m.productId);
+                insert->bind(2, qint64(m.matches ? 1 : 0));
+                insert->run();
+                insert->reset();
+            }
+        }
+        auto result = action(tx);
+        tx.exec("delete from temp.catalog_sync_statuses");
+        return result;
+    });
+}
+
+}  // namespace tovix::product_search_detail

@@ -1,0 +1,13 @@
+#pragma once
+
+// `ordered_concat(value, separator, key)`: group_concat of the values in ascending order of an
+// integer key (the rowid of the rows concatenated). The SQLite of Debian 12 has no ORDER BY
+// inside group_concat; this aggregate stands in for it on every connection.
+
+struct sqlite3;
+
+namespace tovix::sql {
+
+void registerOrderedConcat(sqlite3* db);
+
+}  // namespace tovix::sql

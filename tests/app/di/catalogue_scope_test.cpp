@@ -1,0 +1,47 @@
+#include "app/di/catalogue_module.h"
+#include "app/di/injection.h"
+#include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/di/container.h"
+
+#include "coro_test.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::app {
+namespace {
+
+using test::runTask;
+
+class CatalogueScopeTest : public test::TempDirTest {
+protected:
+    CatalogueScopeTest() : profile("USERPROFILE", tempPath().toUtf8()) {}
+    test::ScopedEnv profile;
+};
+
+TEST_F(CatalogueScopeTest, TheRootScopeHandsOutTheDatabasesStoreWithTheQueueCheckInstalled) {
+    di::Container c;
+    runTask(configureDependencies(c));
+    auto db = c.get<TovixSqliteDatabase>();
+    EXPECT_EQ(c.get<ProductDao>().get(), &productDaoOf(*db));
+    EXPECT_EQ(c.get<ProductSearchDao>().get(), &productSearchDaoOf(*db));
+    EXPECT_TRUE(c.isCreated<ProductMergePolicy>());
+
+    ProductSnapshot local;
+    local.product.id = "p";
+    local.product.name = "local";
+    ASSERT_TRUE(runTask(productDaoOf(*db).importAll({local})));
+    runTask(db->run([](sql::Session& s) {
+        s.execute("INSERT INTO outbound_operations (deduplication_key, kind, entity_id, status) VALUES ('k', 'productCreate', 'p', 'pending')");
+    }));
+    ProductSnapshot page = local;
+    page.product.name = "server";
+    ASSERT_TRUE(runTask(productDaoOf(*db).addBulk({page})));
+    EXPECT_EQ(runTask(productDaoOf(*db).find("p"))->product.name, QString("local"));
+    runTask(c.dropScope(QStringLiteral("root")));
+}
+
+}  // namespace
+}  // namespace tovix::app

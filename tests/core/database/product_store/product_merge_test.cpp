@@ -1,0 +1,202 @@
+#include "product_store_fixture.h"
+
+namespace tovix::test {
+namespace {
+
+using MergeTest = ProductStoreTest;
+
+ProductSnapshot local() {
+    ProductSnapshot p = product("p", "local name", "111");
+    p.product.createdOffline = true;
+    p.product.outboundShopId = "shop-local";
+    p.product.localRevision = 4;
+    p.product.outboundProfitMargin = 12;
+    p.product.scaleCode = 7;
+    p.product.totalMeasurementValue = 5;
+    p.product.totalRetailPrice = 1;
+    p.shopStocks = {stock("s1", 5)};
+    p.productSupplierStock = {{"p", QString("sup"), QString("s1"), 1.0}};
+    return p;
+}
+
+ProductSnapshot server(std::optional<qint64> confirmed) {
+    ProductSnapshot p = product("p", "server name", "222");
+    p.product.serverConfirmedAtMs = confirmed;
+    p.product.createdAt = "2024-01-01";
+    p.product.updatedAt = "2024-01-02";
+    p.product.totalRetailPrice = 99;
+    p.product.totalMeasurementValue = 50;
+    p.product.localRevision = 0;
+    p.shopStocks = {stock("s1", 50)};
+    return p;
+}
+
+TEST_F(MergeTest, ServerPageMergeRules) {
+    struct Case {
+        const char* name;
+        bool storedLocally;
+        bool pending;
+        std::optional<qint64> storedConfirmation;
+        std::optional<qint64> incomingConfirmation;
+        bool incomingSupplierStock;
+    } cases[] = {
+        {"new product keeps the incoming confirmation", false, false, std::nullopt, 500, false},
+        {"pending work keeps local content", true, true, std::nullopt, 500, false},
+        {"pending work takes non-empty supplier stock", true, true, 300, 500, true},
+        {"no pending work takes the server content", true, false, 300, 500, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onDb(*db, [](sql::Session& s) { ProductTable::deleteAll(s); });
+        if (c.storedLocally) {
+            ProductSnapshot l = local();
+            l.product.serverConfirmedAtMs = c.storedConfirmation;
+            store({l});
+        }
+        const bool pending = c.pending;
+        dao->setPendingMutationsAmong([pending](sql::Session&, const QStringList& ids) {
+            return pending ? QSet<QString>(ids.begin(), ids.end()) : QSet<QString>{};
+        });
+        ProductSnapshot incoming = server(c.incomingConfirmation);
+        if (c.incomingSupplierStock) incoming.productSupplierStock = {{"p", QString("sup2"), QString("s1"), 9.0}};
+        ASSERT_TRUE(runTask(dao->addBulk({incoming})));
+        const auto got = stored("p");
+        ASSERT_TRUE(got);
+        const auto& row = got->product;
+        EXPECT_EQ(row.serverConfirmedAtMs, c.storedConfirmation ? c.storedConfirmation : c.incomingConfirmation);
+        if (!c.storedLocally) {
+            EXPECT_EQ(row.name, QString("server name"));
+            continue;
+        }
+        EXPECT_EQ(row.createdOffline, true);  // local bookkeeping always stays
+        EXPECT_EQ(row.outboundShopId, QString("shop-local"));
+        EXPECT_EQ(row.localRevision, 4);
+        EXPECT_EQ(row.createdAt, QString("2024-01-01"));
+        EXPECT_EQ(row.totalRetailPrice, 99);
+        if (c.pending) {
+            EXPECT_EQ(row.name, QString("local name"));
+            EXPECT_EQ(row.barcode, QString("111"));
+            EXPECT_EQ(row.totalMeasurementValue, 5);  // stock totals are not taken from the page
+            EXPECT_EQ(row.scaleCode, 7);              // kept when the page has none
+            EXPECT_EQ(row.outboundProfitMargin, 12);
+            EXPECT_EQ(got->shopStocks[0].totalActiveMeasurementValue, 5);
+            EXPECT_EQ(got->productSupplierStock[0].supplierId, QString(c.incomingSupplierStock ? "sup2" : "sup"));
+        } else {
+            EXPECT_EQ(row.name, QString("server name"));
+            EXPECT_EQ(row.scaleCode, std::nullopt);
+            EXPECT_EQ(row.outboundProfitMargin, std::nullopt);
+            EXPECT_EQ(got->shopStocks[0].totalActiveMeasurementValue, 50);
+            EXPECT_TRUE(got->productSupplierStock.isEmpty());
+        }
+    }
+}
+
+TEST_F(MergeTest, UnconfirmedNewProductIsStampedWithTheCurrentTime) {
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(runTask(dao->addBulk({server(std::nullopt)})));
+    const auto stamped = stored("p")->product.serverConfirmedAtMs;
+    ASSERT_TRUE(stamped);
+    EXPECT_GE(*stamped, before);
+    EXPECT_LE(*stamped, QDateTime::currentMSecsSinceEpoch());
+}
+
+TEST_F(MergeTest, CheckIsAskedOnlyAboutStoredProducts) {
+    store({local()});
+    QList<QStringList> asked;
+    dao->setPendingMutationsAmong([&asked](sql::Session&, const QStringList& ids) {
+        asked.push_back(ids);
+        return QSet<QString>{};
+    });
+    ProductSnapshot fresh = server(1);
+    fresh.product.id = "new";
+    ASSERT_TRUE(runTask(dao->addBulk({fresh})));
+    ASSERT_TRUE(runTask(dao->addBulk({server(1), fresh})));
+    EXPECT_EQ(asked, (QList<QStringList>{{"p", "new"}}));
+}
+
+TEST_F(MergeTest, QueueCheckCountsUnresolvedProductCreatesOnly) {
+    onDb(*db, [](sql::Session& s) {
+        const char* rows[][4] = {
+            {"k1", "productCreate", "a", "pending"},  {"k2", "productCreate", "b", "succeeded"},
+            {"k3", "productCreate", "c", "retryWait"}, {"k4", "orderCreate", "d", "pending"},
+            {"k5", "productCreate", "e", "cancelled"}, {"k6", "productCreate", "f", "failedPermanent"},
+        };
+        for (const auto& r : rows) {
+            s.execute("INSERT INTO outbound_operations (deduplication_key, kind, entity_id, status) VALUES (?, ?, ?, ?)", r[0], r[1], r[2], r[3]);
+        }
+    });
+    const auto pending = onDb(*db, [](sql::Session& s) { return queuedProductCreatesAmong(s, {"a", "b", "c", "d", "e", "f", "zz"}); });
+    EXPECT_EQ(pending, (QSet<QString>{"a", "c", "f"}));
+
+    // Wired into the store, a pending create keeps the local product.
+    dao->setPendingMutationsAmong(queuedProductCreatesAmong);
+    ProductSnapshot l = local();
+    l.product.id = "a";
+    ProductSnapshot s = server(1);
+    s.product.id = "a";
+    store({l});
+    ASSERT_TRUE(runTask(dao->addBulk({s})));
+    EXPECT_EQ(stored("a")->product.name, QString("local name"));
+}
+
+TEST_F(MergeTest, MarkDeletedCountsOnlyNewlyDeletedRows) {
+    QList<ProductSnapshot> many;
+    QStringList ids;
+    for (int i = 0; i < 1200; ++i) {
+        many.push_back(product(QString::number(i), "n"));
+        ids.push_back(QString::number(i));
+    }
+    ProductSnapshot gone = product("gone");
+    gone.product.deleted = true;
+    many.push_back(gone);
+    store(many);
+    ids.push_back("gone");
+    ids.push_back("missing");
+    EXPECT_EQ(runTask(dao->markDeleted(ids)), 1200);
+    EXPECT_EQ(runTask(dao->markDeleted({"0"})), 0);
+    EXPECT_EQ(runTask(dao->markDeleted({})), 0);
+    const auto row = stored("5")->product;
+    EXPECT_EQ(row.deleted, true);
+    EXPECT_FALSE(row.isVisible);
+    EXPECT_EQ(row.name, QString("n"));
+    EXPECT_TRUE(runTask(dao->getReconcilableIds()).isEmpty());
+}
+
+TEST_F(MergeTest, BookkeepingReads) {
+    auto offline = [](const QString& id, const QString& company, bool deleted) {
+        ProductSnapshot p = product(id);
+        p.product.createdOffline = true;
+        p.product.companyId = company;
+        p.product.deleted = deleted;
+        return p;
+    };
+    store({offline("a", "c1", false), offline("b", "c1", true), offline("c", "c2", false), product(""), product("plain")});
+    EXPECT_EQ(runTask(dao->getCreatedOfflineIds("c1")), (QStringList{"a"}));
+    EXPECT_TRUE(runTask(dao->getCreatedOfflineIds("c3")).isEmpty());
+    QStringList reconcilable = runTask(dao->getReconcilableIds());
+    reconcilable.sort();
+    EXPECT_EQ(reconcilable, (QStringList{"a", "c", "plain"}));
+    EXPECT_EQ(runTask(dao->deleteById("a")), 1);
+    EXPECT_EQ(runTask(dao->deleteById("a")), 0);
+}
+
+TEST_F(MergeTest, StockAdjustmentRewritesOneShop) {
+    ProductSnapshot p = product("p");
+    p.shopStocks = {stock("s1", 5, 5), stock("s2", 1, 1)};
+    store({p});
+    const auto changed = onDb(*db, [](sql::Session& s) {
+        return ProductDao::adjustShopStock(s, "p", "s1", [](ProductShopStockTableData row) {
+            row.totalActiveMeasurementValue = *row.totalActiveMeasurementValue - 2;
+            return row;
+        });
+    });
+    ASSERT_TRUE(changed);
+    const auto back = stored("p");
+    EXPECT_EQ(back->shopStocks[0].totalActiveMeasurementValue, 3);
+    EXPECT_EQ(back->shopStocks[1].totalActiveMeasurementValue, 1);
+    EXPECT_EQ(*back, *changed);
+    EXPECT_EQ(onDb(*db, [](sql::Session& s) { return ProductDao::adjustShopStock(s, "missing", "s1", [](auto r) { return r; }); }), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tovix::test

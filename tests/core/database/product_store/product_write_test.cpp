@@ -1,0 +1,140 @@
+#include "product_store_fixture.h"
+
+#include "support/log_capture.h"
+
+namespace tovix::test {
+namespace {
+
+using WriteTest = ProductStoreTest;
+
+TEST_F(WriteTest, ChildrenAreDeduplicatedPerTableAndTakeTheProductId) {
+    ProductSnapshot p = product("p1", "Milk");
+    p.barcodes = {{"other", "ABC", "stale"}, {"x", "abc", ""}, {"x", "ABC", ""}};
+    p.shopStocks = {stock("s1", 1), stock("s1", 2), stock(std::nullopt, 3), stock(std::nullopt, 4)};
+    p.shopPrices = {price("s1", 10), price(std::nullopt, 11), price(std::nullopt, 12), price("s2", 13)};
+    p.currencyPrices = {{"p1", QString("s1"), QString("USD")}, {"p1", QString("s1"), QString("USD")}, {"p1", QString("s9"), QString("USD")}};
+    ProductPromoTableData promoA{"p1", QString("s1"), std::nullopt, {}, QString("first")};
+    ProductPromoTableData promoB{"p1", QString("s1"), std::nullopt, {}, QString("second")};
+    ProductPromoTableData promoC{"p1", QString("s9"), QString("pr"), {}, QString("no price row")};
+    p.promos = {promoA, promoB, promoC};
+    p.promoShops = {{"p1", QString("s1"), std::nullopt, "a"}, {"p1", QString("s1"), std::nullopt, "a"}, {"p1", QString("s9"), QString("pr"), "b"}};
+    p.categories = {{"p1", QString("c1")}, {"p1", QString("c1")}};
+    p.categoryParentIds = {{"p1", QString("c1"), "root"}, {"p1", QString("c1"), "root"}, {"p1", QString("c2"), "orphan"}};
+    p.suppliers = {{"zz", "sup"}, {"p1", "sup"}};
+    p.setProducts = {{"someone", QString("part")}, {"p1", QString("part")}};
+    ProductSupplierStockTableData noShop{"p1", QString("sup"), std::nullopt};
+    p.productSupplierStock = {noShop, noShop};
+    store({p});
+
+    const auto barcodes = rows<ProductBarcodeTable>();
+    ASSERT_EQ(barcodes.size(), 2);  // case-sensitive distinctness, lower copy recomputed
+    EXPECT_EQ(barcodes[0], (ProductBarcodeTableData{"p1", "ABC", "abc"}));
+    EXPECT_EQ(barcodes[1], (ProductBarcodeTableData{"p1", "abc", "abc"}));
+
+    const auto stocks = rows<ProductShopStockTable>();
+    ASSERT_EQ(stocks.size(), 3);  // absent shop ids are all kept
+    EXPECT_EQ(stocks[0].totalActiveMeasurementValue, 1);
+    EXPECT_EQ(stocks[1].totalActiveMeasurementValue, 3);
+    EXPECT_EQ(stocks[2].totalActiveMeasurementValue, 4);
+
+    const auto prices = rows<ProductShopPriceTable>();
+    ASSERT_EQ(prices.size(), 3);  // one row without a shop
+    EXPECT_EQ(prices[1].retailPrice, 11);
+
+    const auto currencies = rows<ProductCurrencyPriceTable>();
+    ASSERT_EQ(currencies.size(), 1);  // only shops that have a price row
+    EXPECT_EQ(currencies[0].shopId, QString("s1"));
+
+    const auto promos = rows<ProductPromoTable>();
+    ASSERT_EQ(promos.size(), 1);
+    EXPECT_EQ(promos[0].name, QString("first"));
+    EXPECT_EQ(rows<ProductPromoShopTable>(), (QList<ProductPromoShopTableData>{{"p1", QString("s1"), std::nullopt, "a"}}));
+
+    EXPECT_EQ(rows<ProductCategoryLinkTable>().size(), 1);
+    EXPECT_EQ(rows<ProductCategoryParentIdTable>(), (QList<ProductCategoryParentIdTableData>{{"p1", QString("c1"), "root"}}));
+    EXPECT_EQ(rows<ProductSupplierTable>(), (QList<ProductSupplierTableData>{{"p1", "sup"}}));
+    EXPECT_EQ(rows<ProductSetProductTable>(), (QList<ProductSetProductTableData>{{"p1", QString("part")}}));
+    EXPECT_EQ(rows<ProductSupplierStockTable>().size(), 2);  // no key without a shop: both kept
+}
+
+TEST_F(WriteTest, RepeatedIdKeepsFirstPlaceWithLastContent) {
+    store({product("b", "first b"), product("a", "a"), product("b", "last b")});
+    const auto products = rows<ProductTable>();
+    ASSERT_EQ(products.size(), 2);
+    EXPECT_EQ(products[0].id, "b");
+    EXPECT_EQ(products[0].name, QString("last b"));
+    EXPECT_EQ(products[1].id, "a");
+}
+
+TEST_F(WriteTest, RowsAreNormalised) {
+    struct Case {
+        std::optional<bool> archived, deleted, carriedVisible;
+        bool visible;
+    } cases[] = {
+        {std::nullopt, std::nullopt, false, true},
+        {true, std::nullopt, true, false},
+        {std::nullopt, true, true, false},
+        {false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        ProductSnapshot p = product("p", "ÄPFEL Груша", "AbC-1");
+        p.product.sku = "SKU-X";
+        p.product.isArchived = c.archived;
+        p.product.deleted = c.deleted;
+        p.product.isVisible = *c.carriedVisible;
+        p.product.nameLower = "stale";
+        store({p});
+        const auto row = rows<ProductTable>().value(0);
+        EXPECT_EQ(row.isVisible, c.visible);
+        EXPECT_EQ(row.nameLower, QString("äpfel груша"));
+        EXPECT_EQ(row.barcodeLower, QString("abc-1"));
+        EXPECT_EQ(row.skuLower, QString("sku-x"));
+        EXPECT_EQ(row.baseNameLower, std::nullopt);
+    }
+}
+
+TEST_F(WriteTest, StoredConfirmationSurvivesAWriteWithoutOne) {
+    ProductSnapshot p = product("p");
+    p.product.serverConfirmedAtMs = 111;
+    store({p, product("q")});
+    p.product.serverConfirmedAtMs.reset();
+    ASSERT_TRUE(runTask(dao->addUpdate(p)));
+    EXPECT_EQ(stored("p")->product.serverConfirmedAtMs, 111);
+    p.product.serverConfirmedAtMs = 222;
+    ASSERT_TRUE(runTask(dao->addUpdate(p)));
+    EXPECT_EQ(stored("p")->product.serverConfirmedAtMs, 222);
+    EXPECT_EQ(stored("q")->product.serverConfirmedAtMs, std::nullopt);
+}
+
+TEST_F(WriteTest, AWriteReplacesTheWholeAggregate) {
+    ProductSnapshot p = product("p");
+    p.barcodes = {{"p", "1", ""}};
+    p.shopStocks = {stock("s1", 5)};
+    p.categories = {{"p", QString("c")}};
+    ProductSnapshot other = product("o");
+    other.barcodes = {{"o", "2", ""}};
+    store({p, other});
+    ASSERT_TRUE(runTask(dao->addUpdate(product("p"))));
+    const auto back = stored("p");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, normalisedSnapshot(product("p")));
+    EXPECT_EQ(stored("o")->barcodes.size(), 1);  // other products untouched
+}
+
+TEST_F(WriteTest, EmptyListsAnswerTrueAndAFailureIsLoggedAsFalse) {
+    EXPECT_TRUE(runTask(dao->importAll({})));
+    EXPECT_TRUE(runTask(dao->addBulk({})));
+    LogCapture log;
+    const ProductSnapshot good = product("p", "x");
+    onDb(*db, [](sql::Session& s) { s.exec("CREATE TRIGGER fail_products BEFORE INSERT ON products WHEN NEW.id = 'boom' BEGIN SELECT RAISE(ABORT, 'no'); END;"); });
+    EXPECT_FALSE(runTask(dao->importAll({good, product("boom")})));
+    EXPECT_FALSE(runTask(dao->addUpdate(product("boom"))));
+    EXPECT_FALSE(runTask(dao->addBulk({good, product("boom")})));
+    EXPECT_TRUE(rows<ProductTable>().isEmpty());  // each rolled back whole
+    EXPECT_EQ(log.count("ERROR", "import product error"), 1);
+    EXPECT_EQ(log.count("ERROR", "add update product error"), 1);
+    EXPECT_EQ(log.count("ERROR", "add product error"), 1);
+}
+
+}  // namespace
+}  // namespace tovix::test
