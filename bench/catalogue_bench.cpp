@@ -56,6 +56,25 @@ T wait(QCoro::Task<T> task) {
     return std::move(*out);
 }
 
+void wait(QCoro::Task<void> task) {
+    app();
+    bool done = false;
+    std::exception_ptr error;
+    QEventLoop loop;
+    auto drive = [&]() -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = drive();
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+}
+
 QString ean13(int i) {
     QString digits = QStringLiteral("460%1").arg(i, 9, 10, QLatin1Char('0'));
     int sum = 0;
