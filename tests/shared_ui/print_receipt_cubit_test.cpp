@@ -28,7 +28,7 @@ struct FakeSettings : printing::PrinterSettingsRepository {
     }
 };
 
-struct FakePrinter : printing::ReceiptPrinterService {
+struct FakePrinter : PrinterService {
     struct Call {
         std::optional<QString> orderId;
         std::optional<QString> orderEntityId;
@@ -40,20 +40,15 @@ struct FakePrinter : printing::ReceiptPrinterService {
     bool answer = true;
     bool fail = false;
     std::chrono::milliseconds duration{0};
-    QCoro::Task<bool> printOrderReceipt(std::shared_ptr<const OrderEntity> order, int paper, QString url,
+    QCoro::Task<bool> printOrderReceipt(std::shared_ptr<const OrderEntity> order, int paper, std::optional<QString> url,
                                         std::optional<QString> orderId) override {
-        calls.push_back({orderId, order ? order->id : std::nullopt, paper, url});
+        calls.push_back({orderId, order ? order->id : std::nullopt, paper, url.value_or(QString())});
         started.push_back(orderId.value_or(QString()));
         if (duration.count() > 0) co_await async::delay(duration);
         finished.push_back(orderId.value_or(QString()));
         if (fail) throw std::runtime_error("printer exploded");
         co_return bool(answer);
     }
-};
-
-struct FakeResolver : printing::PrinterServiceResolver {
-    std::shared_ptr<FakePrinter> printer = std::make_shared<FakePrinter>();
-    std::shared_ptr<printing::ReceiptPrinterService> resolve() override { return printer; }
 };
 
 class PrintReceiptCubitTest : public ::testing::Test {
@@ -64,13 +59,14 @@ protected:
         subscription = cubit->listen([this](const PrintReceiptState& s) { keys << s.failureKey; });
     }
     std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();
-    std::shared_ptr<FakeResolver> resolver = std::make_shared<FakeResolver>();
-    std::shared_ptr<printing::PrintJobGuard> guard = std::make_shared<printing::PrintJobGuard>();
+    std::shared_ptr<FakePrinter> printerService = std::make_shared<FakePrinter>();
+    std::shared_ptr<PrinterServiceResolver> resolver = std::make_shared<PrinterServiceResolver>(printerService);
+    std::shared_ptr<PrintJobGuard> guard = std::make_shared<PrintJobGuard>();
     std::unique_ptr<PrintReceiptCubit> cubit = std::make_unique<PrintReceiptCubit>(guard, resolver, settings);
     QStringList keys;
     Subscription subscription;
 
-    FakePrinter& printer() { return *resolver->printer; }
+    FakePrinter& printer() { return *printerService; }
     static std::function<QCoro::Task<bool>()> answer(bool value, int* asked = nullptr) {
         return [value, asked]() -> QCoro::Task<bool> {
             if (asked) ++*asked;
@@ -147,21 +143,21 @@ TEST_F(PrintReceiptCubitTest, TheGuardDropsADuplicateAndQueuesOthers) {
     auto duplicate = cubit->printReceipt(QString("a"));
     auto other = cubit->printReceipt(QString("b"));
     test::runTask(std::move(duplicate));  // answered at once, nothing reported
-    EXPECT_TRUE(guard->isBusy("receipt:a"));
+    EXPECT_TRUE(guard->isQueued("receipt:a"));
     test::runTask(std::move(first));
     test::runTask(std::move(other));
     EXPECT_EQ(printer().started, (std::vector<QString>{"a", "b"}));
     EXPECT_EQ(printer().finished, (std::vector<QString>{"a", "b"}));
     EXPECT_TRUE(keys.isEmpty());
-    EXPECT_FALSE(guard->isBusy("receipt:a"));
+    EXPECT_FALSE(guard->isQueued("receipt:a"));
 }
 
 TEST_F(PrintReceiptCubitTest, JobKeysAndTheOrderPassedOn) {
     auto order = std::make_shared<OrderEntity>();
     order->id = "from-entity";
-    EXPECT_EQ(PrintReceiptCubit::jobKey(QString("id"), order), "receipt:id");
-    EXPECT_EQ(PrintReceiptCubit::jobKey(std::nullopt, order), "receipt:from-entity");
-    EXPECT_EQ(PrintReceiptCubit::jobKey(std::nullopt, nullptr), "receipt:");
+    EXPECT_EQ(receiptPrintJobKey(QString("id"), order->id), "receipt:id");
+    EXPECT_EQ(receiptPrintJobKey(std::nullopt, order->id), "receipt:from-entity");
+    EXPECT_EQ(receiptPrintJobKey(std::nullopt, std::nullopt), "receipt:");
     test::runTask(cubit->printReceipt(std::nullopt, order));
     ASSERT_EQ(printer().calls.size(), 1u);
     EXPECT_EQ(printer().calls[0].orderEntityId, "from-entity");

@@ -1,7 +1,5 @@
 #include "core/shared_ui/print/receipt_printing.h"
 
-#include "core/async/completer.h"
-
 namespace tovix::printing {
 
 ReceiptPrintMode receiptPrintModeFromName(const std::optional<QString>& name) {
@@ -20,28 +18,6 @@ QString receiptPrintModeName(ReceiptPrintMode mode) {
         break;
     }
     return QStringLiteral("always");
-}
-
-QCoro::Task<std::optional<bool>> PrintJobGuard::run(QString key, Job job) {
-    if (keys_.count(key)) co_return std::nullopt;
-    keys_.insert(key);
-    using Done = async::Completer<void>;
-    auto previous = std::static_pointer_cast<Done>(tail_);
-    auto mine = std::make_shared<Done>();
-    tail_ = mine;
-    if (previous) co_await previous->wait();
-    std::exception_ptr failure;
-    bool result = false;
-    try {
-        auto running = job();  // named: see async.h
-        result = co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    keys_.erase(key);
-    mine->complete();
-    if (failure) std::rethrow_exception(failure);
-    co_return result;
 }
 
 }  // namespace tovix::printing

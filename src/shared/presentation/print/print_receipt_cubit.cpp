@@ -4,23 +4,13 @@
 
 namespace tovix {
 
-PrintReceiptCubit::PrintReceiptCubit(std::shared_ptr<printing::PrintJobGuard> guard,
-                                     std::shared_ptr<printing::PrinterServiceResolver> resolver,
+PrintReceiptCubit::PrintReceiptCubit(std::shared_ptr<PrintJobGuard> guard,
+                                     std::shared_ptr<PrinterServiceResolver> resolver,
                                      std::shared_ptr<printing::PrinterSettingsRepository> settings, QObject* parent)
     : Cubit(QStringLiteral("PrintReceiptCubit"), PrintReceiptState{}, parent),
       guard_(std::move(guard)),
       resolver_(std::move(resolver)),
       settings_(std::move(settings)) {}
-
-QString PrintReceiptCubit::jobKey(const std::optional<QString>& orderId, const std::shared_ptr<const OrderEntity>& order) {
-    QString id;
-    if (orderId) {
-        id = *orderId;
-    } else if (order) {
-        id = order->id.value_or(QString());
-    }
-    return QStringLiteral("receipt:") + id;
-}
 
 void PrintReceiptCubit::reportFailure() {
     if (isClosed()) return;
@@ -67,7 +57,7 @@ QCoro::Task<void> PrintReceiptCubit::printReceipt(std::optional<QString> orderId
     auto guard = guard_;
     auto resolver = resolver_;
     auto settings = settings_;
-    const QString key = jobKey(orderId, order);
+    const QString key = receiptPrintJobKey(orderId, order ? order->id : std::nullopt);
     std::exception_ptr failure;
     std::optional<bool> result;
     try {
@@ -75,7 +65,8 @@ QCoro::Task<void> PrintReceiptCubit::printReceipt(std::optional<QString> orderId
             auto reading = settings->getPreferences();
             const printing::PrintingPreferencesEntity prefs = co_await std::move(reading);
             auto service = resolver->resolve();
-            auto printing = service->printOrderReceipt(order, prefs.paperSizeMm, prefs.receiptPrinterUrl, orderId);
+            auto printing = service->printOrderReceipt(order, prefs.paperSizeMm,
+                                                    std::optional<QString>(prefs.receiptPrinterUrl), orderId);
             co_return co_await std::move(printing);
         };
         auto running = guard->run(key, job);

@@ -7,6 +7,8 @@
 
 #include "core/bloc/controller.h"
 #include "core/shared_ui/print/receipt_printing.h"
+#include "core/utils/printer/print_job_guard.h"
+#include "core/utils/printer/printer_service.h"
 
 namespace tovix {
 
@@ -20,12 +22,9 @@ class PrintReceiptCubit : public bloc::Cubit<PrintReceiptState> {
 public:
     static inline const QString kPrintFailed = QStringLiteral("PRINT_FAILED");
 
-    PrintReceiptCubit(std::shared_ptr<printing::PrintJobGuard> guard,
-                      std::shared_ptr<printing::PrinterServiceResolver> resolver,
+    PrintReceiptCubit(std::shared_ptr<PrintJobGuard> guard,
+                      std::shared_ptr<PrinterServiceResolver> resolver,
                       std::shared_ptr<printing::PrinterSettingsRepository> settings, QObject* parent = nullptr);
-
-    // The job key of an order in the print-job guard.
-    static QString jobKey(const std::optional<QString>& orderId, const std::shared_ptr<const OrderEntity>& order);
 
     QCoro::Task<void> afterSale(std::function<QCoro::Task<bool>()> question, std::optional<QString> orderId);
     QCoro::Task<void> printReceipt(std::optional<QString> orderId, std::shared_ptr<const OrderEntity> order = nullptr);
@@ -34,8 +33,8 @@ public:
 private:
     void reportFailure();
 
-    std::shared_ptr<printing::PrintJobGuard> guard_;
-    std::shared_ptr<printing::PrinterServiceResolver> resolver_;
+    std::shared_ptr<PrintJobGuard> guard_;
+    std::shared_ptr<PrinterServiceResolver> resolver_;
     std::shared_ptr<printing::PrinterSettingsRepository> settings_;
 };
 
