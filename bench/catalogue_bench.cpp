@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -303,6 +304,9 @@ struct Store {
         std::printf("generated %d products in %.0f ms (of %.0f ms set-up)\n", kProducts, generateMs, millisSince(generating));
         std::printf("bulk import: ProductDao %.0f ms, raw %.0f ms, raw/dao speed ratio %.2f\n", daoImportMs, rawImportMs, rawImportMs / daoImportMs);
         raw = std::make_unique<Raw>(dir.filePath("tovix.sqlite"));
+        std::printf("file sizes: ProductDao %lld KiB (+ wal %lld KiB), raw %lld KiB (+ wal %lld KiB)\n",
+                    QFileInfo(dir.filePath("tovix.sqlite")).size() / 1024, QFileInfo(dir.filePath("tovix.sqlite-wal")).size() / 1024,
+                    QFileInfo(dir.filePath("raw.sqlite")).size() / 1024, QFileInfo(dir.filePath("raw.sqlite-wal")).size() / 1024);
     }
 };
 

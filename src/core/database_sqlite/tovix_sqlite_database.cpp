@@ -90,6 +90,7 @@ private:
             session_->exec("pragma busy_timeout = 5000;");
             session_->exec("pragma journal_mode = WAL;");
             session_->exec("pragma journal_size_limit = 67108864;");
+            session_->exec("pragma temp_store = MEMORY;");
             if (const int c = sqlite3_create_collation_v2(db_, "code_unit_order", SQLITE_UTF8, nullptr, &collate, nullptr); c != SQLITE_OK) {
                 throw SqliteError(c, "registering the collation code_unit_order failed");
             }
