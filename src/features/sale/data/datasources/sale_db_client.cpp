@@ -244,9 +244,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::addItem(bool allowNegativeBalance, QStr
         const auto product = ProductDao::find(s, productId);
         if (auto shortage = stockShortage(product, request)) throw NotEnoughProduct(shortage->available);
         const OrderSnapshot order = readOrder(s, orderId);
-        const OrderSnapshot out = putProductLine(order, product, request, newId);
-        OrderDao::putAll(s, {out});
-        return out;
+        return writeAndReread(s, putProductLine(order, product, request, newId));
     };
     try {
         auto writing = db_->transaction(std::move(body));
@@ -260,9 +258,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::addItem(bool allowNegativeBalance, QStr
 
 QCoro::Task<OrderSnapshot> SaleDbClient::clearItems(QString orderId) {
     auto body = [orderId](sql::Session& s) {
-        const OrderSnapshot out = clearCartLines(readOrder(s, orderId));
-        OrderDao::putAll(s, {out});
-        return out;
+        return writeAndReread(s, clearCartLines(readOrder(s, orderId)));
     };
     try {
         auto writing = db_->transaction(std::move(body));
