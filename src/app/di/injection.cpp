@@ -5,6 +5,7 @@
 #include "app/di/company_store_registrations.h"
 #include "app/di/customer_queue_stores.h"
 #include "app/di/network_module.h"
+#include "app/di/sale_store_registrations.h"
 #include "app/di/tovix_client_module.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
@@ -101,6 +102,7 @@ void fillSessionScope(Container& c) {
                           {.dispose = di::disposeBy(&SessionEvents::dispose)});
     registerSessionNetwork(c);
     registerServerApiClients(c);
+    registerSaleStore(c);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#include "app/di/sale_store_registrations.h"
+
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/di/container.h"
+#include "core/local_source/local_storage.h"
+#include "features/sale/data/datasources/sale_db_client.h"
+#include "features/sale/data/repositories/sale_repository_impl.h"
+
+namespace tovix::app {
+
+using di::Container;
+
+void registerSaleStore(Container& c) {
+    c.lazy<sale::SaleClock>([](Container&) { return std::make_shared<sale::SystemSaleClock>(); });
+    c.lazy<sale::OrderSequence>([](Container& c) { return std::make_shared<sale::OrderSequence>(c.get<LocalStorage>()); });
+    c.lazy<sale::SaleDbClient>([](Container& c) {
+        return std::make_shared<sale::SaleDbClient>(c.get<TovixSqliteDatabase>(), c.get<LocalStorage>(), c.get<sale::OrderSequence>(),
+                                                    c.get<sale::SaleClock>());
+    });
+    c.lazy<sale::SaleRepository>([](Container& c) { return std::make_shared<sale::SaleRepositoryImpl>(c.get<sale::SaleDbClient>()); });
+}
+
+}  // namespace tovix::app
