@@ -1,0 +1,271 @@
+#include "core/shared_ui/date/date_select_overlay.h"
+
+#include "core/debugging/log.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
+#include "core/shared_ui/styles/app_icons.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QTableView>
+#include <QTextCharFormat>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tovix {
+
+namespace {
+
+const QColor kAccent(0x1F, 0x78, 0xFF);
+
+void noFocus(QWidget* w) {
+    w->setFocusPolicy(Qt::NoFocus);
+    for (auto* child : w->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
+}
+
+}  // namespace
+
+AppDateSelect::AppDateSelect(DateSelectMode mode, std::optional<QDate> minDate, std::optional<QDate> maxDate,
+                             QWidget* parent)
+    : QCalendarWidget(parent), mode_(mode) {
+    const QDate today = QDate::currentDate();
+    setFirstDayOfWeek(Qt::Monday);
+    setGridVisible(false);
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    setDateRange(minDate.value_or(today.addDays(-1000)), maxDate.value_or(today));
+    QTextCharFormat weekend;
+    weekend.setForeground(QColor(0xEB, 0x57, 0x57));
+    setWeekdayTextFormat(Qt::Saturday, weekend);
+    setWeekdayTextFormat(Qt::Sunday, weekend);
+    setMinimumSize(320, 300);
+    setStyleSheet(QStringLiteral("QCalendarWidget QToolButton { color: #333333; font-size: 16px; font-weight: 600; }"
+                                 "QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
+                                 "QCalendarWidget QAbstractItemView { selection-background-color: transparent;"
+                                 " selection-color: #333333; }"));
+    connect(this, &QCalendarWidget::clicked, this, &AppDateSelect::pick);
+}
+
+void AppDateSelect::setPickedDate(std::optional<QDate> date) {
+    start_ = date;
+    end_.reset();
+    if (date) setSelectedDate(*date);
+    updateCells();
+}
+
+void AppDateSelect::setPickedRange(std::optional<QDate> start, std::optional<QDate> end) {
+    start_ = start;
+    end_ = end;
+    updateCells();
+}
+
+void AppDateSelect::setShownMonth(std::optional<QDate> date) {
+    const QDate d = date.value_or(QDate::currentDate());
+    setCurrentPage(d.year(), d.month());
+}
+
+void AppDateSelect::pick(QDate date) {
+    if (!date.isValid() || date < minimumDate() || date > maximumDate()) return;
+    if (mode_ == DateSelectMode::single) {
+        start_ = date;
+        updateCells();
+        Q_EMIT datePicked(date);
+        return;
+    }
+    if (!start_ || end_) {
+        start_ = date;
+        end_.reset();
+    } else if (date < *start_) {
+        end_ = start_;
+        start_ = date;
+    } else {
+        end_ = date;
+    }
+    updateCells();
+    Q_EMIT rangePicked(start_, end_);
+}
+
+QRect AppDateSelect::cellRect(QDate date) const {
+    auto* view = findChild<QTableView*>();
+    if (!view || !view->model()) return {};
+    const QDate first(yearShown(), monthShown(), 1);
+    int offset = (first.dayOfWeek() - int(Qt::Monday) + 7) % 7;
+    if (offset == 0) offset = 7;  // a whole week of the previous month leads
+    const QDate gridStart = first.addDays(-offset);
+    const qint64 index = gridStart.daysTo(date);
+    if (index < 0 || index >= 42) return {};
+    const int headerRows = horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
+    const QRect cell = view->visualRect(view->model()->index(int(index / 7) + headerRows, int(index % 7)));
+    return QRect(view->viewport()->mapTo(this, cell.topLeft()), cell.size());
+}
+
+void AppDateSelect::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
+    const bool isStart = start_ && date == *start_;
+    const bool isEnd = end_ && date == *end_;
+    const bool inside = start_ && end_ && date > *start_ && date < *end_;
+    const bool closed = date < minimumDate() || date > maximumDate();
+    const bool otherMonth = date.month() != monthShown();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillRect(rect, Qt::white);
+    if (inside) painter->fillRect(rect.adjusted(0, 3, 0, -3), QColor(0x1F, 0x78, 0xFF, 40));
+    QColor text(0x33, 0x33, 0x33);
+    if (date.dayOfWeek() >= 6) text = QColor(0xEB, 0x57, 0x57);
+    if (otherMonth) text = QColor(0xBD, 0xBD, 0xBD);
+    if (closed) text = QColor(0xE0, 0xE0, 0xE0);
+    if (isStart || isEnd) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kAccent);
+        const int d = std::min(rect.width(), rect.height()) - 6;
+        painter->drawEllipse(QRectF(rect.center().x() - d / 2.0 + 0.5, rect.center().y() - d / 2.0 + 0.5, d, d));
+        text = Qt::white;
+    } else if (date == QDate::currentDate()) {
+        painter->setPen(QPen(kAccent, 1.5));
+        painter->setBrush(Qt::NoBrush);
+        const int d = std::min(rect.width(), rect.height()) - 6;
+        painter->drawEllipse(QRectF(rect.center().x() - d / 2.0 + 0.5, rect.center().y() - d / 2.0 + 0.5, d, d));
+    }
+    painter->setPen(text);
+    QFont f = painter->font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::DemiBold);
+    painter->setFont(f);
+    painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+    painter->restore();
+}
+
+QString DateSelectOverlay::formatDate(const std::optional<QDateTime>& date, const QString& format) {
+    return date && date->isValid() ? date->toString(format) : QString();
+}
+
+QString DateSelectOverlay::formatRange(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end,
+                                       const QString& format) {
+    if (!start || !end) return {};
+    return formatDate(start, format) + QStringLiteral(" - ") + formatDate(end, format);
+}
+
+DateSelectOverlay::DateSelectOverlay(Options options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+    format_ = options_.dateFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy") : options_.dateFormat;
+    chosen_ = options_.date;
+    start_ = options_.start;
+    end_ = options_.end;
+
+    field_ = new CustomTextField;
+    field_->setTitle(options_.label);
+    field_->setHint(options_.hint);
+    field_->setReadOnly(!options_.editable);
+    if (options_.prefix) field_->setPrefixWidget(options_.prefix);
+    if (options_.suffix) {
+        field_->setSuffixWidget(options_.suffix);
+    } else if (!options_.prefix) {
+        auto* icon = new QLabel;
+        icon->setObjectName(QStringLiteral("calendarIcon"));
+        const AppIcon calendarIcon = AppIcons::calendar();
+        icon->setPixmap(calendarIcon.pixmap(calendarIcon.sizeIn(QSizeF(24, 24)), icon->devicePixelRatioF()));
+        field_->setSuffixWidget(icon);
+    }
+    if (chosen_) field_->input()->setText(formatDate(chosen_, format_));
+    if (start_ && end_) field_->input()->setText(formatRange(start_, end_, format_));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    overlay_ = new SearchFieldWithOverlay(field_, this);
+    column->addWidget(overlay_);
+    overlay_->setMaxListHeight(360);
+    overlay_->setCloseOnFocusLoss(false);
+    overlay_->setCloseOnTapOutside(true);
+    overlay_->setFetch([](QString) -> QCoro::Task<QVariantList> { co_return QVariantList{}; });
+
+    auto* holder = new QWidget;
+    auto* margins = new QVBoxLayout(holder);
+    margins->setContentsMargins(16, 0, 16, 0);
+    calendar_ = new AppDateSelect(options_.mode, options_.minDate, options_.maxDate, holder);
+    if (options_.mode == DateSelectMode::range) {
+        calendar_->setPickedRange(start_ ? std::optional(start_->date()) : std::nullopt,
+                                  end_ ? std::optional(end_->date()) : std::nullopt);
+        calendar_->setShownMonth(start_ ? std::optional(start_->date()) : std::nullopt);
+    } else {
+        calendar_->setPickedDate(chosen_ ? std::optional(chosen_->date()) : std::nullopt);
+        calendar_->setShownMonth(chosen_ ? std::optional(chosen_->date()) : std::nullopt);
+    }
+    noFocus(calendar_);
+    margins->addWidget(calendar_);
+    overlay_->setEmptyView(holder);
+
+    connect(field_->input(), &QLineEdit::textEdited, this, &DateSelectOverlay::typed);
+    connect(calendar_, &AppDateSelect::datePicked, this, &DateSelectOverlay::picked);
+    connect(calendar_, &AppDateSelect::rangePicked, this, &DateSelectOverlay::rangePicked);
+    field_->input()->installEventFilter(this);
+}
+
+QString DateSelectOverlay::text() const { return field_->input()->text(); }
+
+bool DateSelectOverlay::isOpen() const { return overlay_->isOpen(); }
+
+bool DateSelectOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_->input() && event->type() == QEvent::FocusOut) {
+        QTimer::singleShot(0, this, [this] {
+            QWidget* now = QApplication::focusWidget();
+            if (field_->input()->hasFocus() || !now) return;
+            if (now->isAncestorOf(field_->input())) return;
+            overlay_->close();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DateSelectOverlay::typed(const QString& text) {
+    if (options_.mode == DateSelectMode::range) return;
+    if (text.size() < format_.size()) {
+        Q_EMIT dateChanged(std::nullopt);
+        return;
+    }
+    const QDateTime parsed = QDateTime::fromString(text, format_);
+    if (!parsed.isValid()) {
+        Log::e(QStringLiteral("date select error"), LogError(QStringLiteral("\"%1\" does not match %2").arg(text, format_)));
+        Q_EMIT dateChanged(std::nullopt);
+        return;
+    }
+    chosen_ = parsed;
+    Q_EMIT dateChanged(parsed);
+}
+
+void DateSelectOverlay::picked(QDate day) {
+    overlay_->close();
+    const QTime time = chosen_ ? chosen_->time() : QTime(0, 0);
+    chosen_ = QDateTime(day, time);
+    field_->input()->setText(formatDate(chosen_, format_));
+    Q_EMIT dateChanged(chosen_);
+}
+
+void DateSelectOverlay::rangePicked(std::optional<QDate> start, std::optional<QDate> end) {
+    if (!start || !end) return;
+    overlay_->close();
+    start_ = QDateTime(*start, QTime(0, 0));
+    end_ = QDateTime(*end, QTime(0, 0));
+    field_->input()->setText(formatRange(start_, end_, format_));
+    Q_EMIT rangeSelected(*start_, *end_);
+}
+
+void DateSelectOverlay::setDate(std::optional<QDateTime> date) {
+    if (date == options_.date) return;
+    options_.date = date;
+    chosen_ = date;
+    field_->input()->setText(formatDate(chosen_, format_));
+    calendar_->setPickedDate(date ? std::optional(date->date()) : std::nullopt);
+}
+
+void DateSelectOverlay::setRange(std::optional<QDateTime> start, std::optional<QDateTime> end) {
+    if (start == options_.start && end == options_.end) return;
+    options_.start = start;
+    options_.end = end;
+    start_ = start;
+    end_ = end;
+    field_->input()->setText(formatRange(start_, end_, format_));
+    calendar_->setPickedRange(start ? std::optional(start->date()) : std::nullopt,
+                              end ? std::optional(end->date()) : std::nullopt);
+}
+
+}  // namespace tovix

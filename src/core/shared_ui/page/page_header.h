@@ -1,0 +1,71 @@
+#pragma once
+
+// The search line at the top of list pages (search field and filter button) and the row of
+// tab chips of a page.
+
+#include "core/utils/input_formatter/formatted_line_edit.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace tovix {
+
+class CustomTextField;
+class FilterButton;
+class WidgetButton;
+
+class PageSearchBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageSearchBar(const QString& hintText, FormatterList inputFormatters = {}, QWidget* parent = nullptr);
+
+    CustomTextField* field() const { return field_; }
+    QString text() const;
+    void setText(const QString& text);
+    void setFilterOpen(bool open);
+    FilterButton* filterButton() const { return filter_; }
+
+Q_SIGNALS:
+    void changed(const QString& text);
+    void filterTapped();
+
+private:
+    CustomTextField* field_ = nullptr;
+    FilterButton* filter_ = nullptr;
+};
+
+class PageTabSelection : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageTabSelection(QStringList tabs, int selectedIndex = 0, std::optional<int> warningIndex = std::nullopt,
+                              QWidget* parent = nullptr);
+
+    void setSelectedIndex(int index);
+    int selectedIndex() const { return selected_; }
+    void setWarningIndex(std::optional<int> index);
+    int count() const { return int(chips_.size()); }
+    WidgetButton* chip(int index) const { return chips_.value(index); }
+    bool chipHasWarning(int index) const;
+    bool chipIsHighlighted(int index) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
+
+Q_SIGNALS:
+    void tabSelected(int index);
+
+private:
+    void restyle();
+    QStringList tabs_;
+    int selected_;
+    std::optional<int> warning_;
+    QList<WidgetButton*> chips_;
+    QList<QLabel*> marks_;
+    QList<QLabel*> labels_;
+};
+
+}  // namespace tovix

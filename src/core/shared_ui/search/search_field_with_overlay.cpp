@@ -1,0 +1,301 @@
+#include "core/shared_ui/search/search_field_with_overlay.h"
+
+#include "core/shared_ui/fields/custom_text_field.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace tovix {
+
+namespace {
+
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent) : QWidget(parent) {
+        setMinimumHeight(56);
+        auto* a = new QVariantAnimation(this);
+        a->setStartValue(0.0);
+        a->setEndValue(360.0);
+        a->setDuration(900);
+        a->setLoopCount(-1);
+        connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            angle_ = v.toDouble();
+            update();
+        });
+        a->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor(0x1F, 0x78, 0xFF), 3);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        const QRectF box(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
+        p.drawArc(box, int(-angle_ * 16), 270 * 16);
+    }
+
+private:
+    double angle_ = 0;
+};
+
+}  // namespace
+
+SearchFieldWithOverlay::SearchFieldWithOverlay(CustomTextField* field, QWidget* parent) : QWidget(parent), field_(field) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    field_->setParent(this);
+    column->addWidget(field_);
+    field_->input()->installEventFilter(this);
+
+    card_ = new QFrame(nullptr);
+    card_->setObjectName(QStringLiteral("suggestionsCard"));
+    card_->setStyleSheet(QStringLiteral("#suggestionsCard { background: white; border-radius: 16px; }"
+                                        "QListWidget { background: transparent; border: none; outline: none; }"
+                                        "QListWidget::item { border-radius: 12px; }"
+                                        "QListWidget::item:selected, QListWidget::item:hover { background: #F5F5F5; }"));
+    auto* shadow = new QGraphicsDropShadowEffect(card_);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 30));
+    card_->setGraphicsEffect(shadow);
+    auto* inner = new QVBoxLayout(card_);
+    inner->setContentsMargins(8, 8, 8, 8);
+    stack_ = new QStackedWidget(card_);
+    inner->addWidget(stack_);
+    list_ = new QListWidget(stack_);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->installEventFilter(this);
+    stack_->addWidget(list_);
+    loadingView_ = new Spinner(stack_);
+    stack_->addWidget(loadingView_);
+    nothing_ = new QWidget(stack_);
+    nothing_->setFixedHeight(0);
+    stack_->addWidget(nothing_);
+    card_->hide();
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(list_->row(item)); });
+    connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { choose(list_->row(item)); });
+
+    typing_.setSingleShot(true);
+    typing_.setInterval(kTypingDelayMs);
+    connect(&typing_, &QTimer::timeout, this, [this] {
+        if (isOpen()) {
+            request();
+        } else {
+            holding_ = false;
+        }
+    });
+    connect(field_->input(), &QLineEdit::textChanged, this, [this] { typing_.start(); });
+    connect(field_->input(), &QLineEdit::textEdited, this, [this] {
+        if (field_->input()->hasFocus() && !isOpen()) open();
+    });
+}
+
+SearchFieldWithOverlay::~SearchFieldWithOverlay() {
+    if (closeOnTapOutside_) qApp->removeEventFilter(this);
+    delete card_.data();
+}
+
+void SearchFieldWithOverlay::setEmptyView(QWidget* view) {
+    if (emptyView_) {
+        stack_->removeWidget(emptyView_);
+        emptyView_->deleteLater();
+    }
+    emptyView_ = view;
+    if (view) stack_->addWidget(view);
+}
+
+void SearchFieldWithOverlay::setLoadingView(QWidget* view) {
+    if (!view) return;
+    stack_->removeWidget(loadingView_);
+    loadingView_->deleteLater();
+    loadingView_ = view;
+    stack_->addWidget(view);
+}
+
+bool SearchFieldWithOverlay::isOpen() const { return card_ && card_->isVisible(); }
+
+QScrollBar* SearchFieldWithOverlay::listScrollBar() const { return list_->verticalScrollBar(); }
+
+bool SearchFieldWithOverlay::contains(const QWidget* w) const {
+    for (; w; w = w->parentWidget()) {
+        if (w == this || w == card_) return true;
+    }
+    return false;
+}
+
+void SearchFieldWithOverlay::open() {
+    if (!card_ || !window()) return;
+    if (!isOpen()) {
+        card_->setParent(window());
+        card_->setWindowFlags(Qt::Widget);
+        if (closeOnTapOutside_) qApp->installEventFilter(this);
+        showEntries();
+        card_->show();
+        card_->raise();
+        Q_EMIT opened();
+    }
+    if (!holding_ && !loading_) request();
+}
+
+void SearchFieldWithOverlay::close(bool keepFocus) {
+    if (!isOpen()) return;
+    card_->hide();
+    if (closeOnTapOutside_) qApp->removeEventFilter(this);
+    if (keepFocus) field_->input()->setFocus();
+    Q_EMIT closedList();
+}
+
+void SearchFieldWithOverlay::setEntries(QVariantList entries) {
+    entries_ = std::move(entries);
+    holding_ = true;
+    showEntries();
+}
+
+void SearchFieldWithOverlay::refresh() {
+    holding_ = false;
+    if (isOpen()) request();
+}
+
+void SearchFieldWithOverlay::request() {
+    if (!fetch_) {
+        holding_ = true;
+        showEntries();
+        return;
+    }
+    const int generation = ++generation_;
+    loading_ = true;
+    showEntries();
+    runRequest(field_->input()->text(), generation);
+}
+
+QCoro::Task<void> SearchFieldWithOverlay::runRequest(QString text, int generation) {
+    QPointer<SearchFieldWithOverlay> self(this);
+    QVariantList result;
+    try {
+        auto running = fetch_(std::move(text));
+        result = co_await std::move(running);
+    } catch (...) {
+        result.clear();
+    }
+    if (!self || generation != self->generation_) co_return;
+    self->loading_ = false;
+    self->setEntries(std::move(result));
+}
+
+void SearchFieldWithOverlay::showEntries() {
+    if (loading_) {
+        stack_->setCurrentWidget(loadingView_);
+    } else if (entries_.isEmpty()) {
+        stack_->setCurrentWidget(emptyView_ ? emptyView_ : nothing_);
+    } else {
+        list_->clear();
+        for (const auto& entry : entries_) {
+            auto* item = new QListWidgetItem(list_);
+            QWidget* row = buildRow_ ? buildRow_(entry) : nullptr;
+            if (row) {
+                row->setAttribute(Qt::WA_TransparentForMouseEvents);
+                item->setSizeHint(QSize(0, row->sizeHint().height()));
+                list_->setItemWidget(item, row);
+            } else {
+                item->setSizeHint(QSize(0, 0));
+            }
+        }
+        stack_->setCurrentWidget(list_);
+    }
+    place();
+}
+
+void SearchFieldWithOverlay::place() {
+    if (!card_ || !window() || card_->parentWidget() != window()) return;
+    int content = 0;
+    if (stack_->currentWidget() == list_) {
+        for (int i = 0; i < list_->count(); ++i) content += list_->sizeHintForRow(i);
+        content += 2 * list_->frameWidth();
+    } else {
+        content = stack_->currentWidget()->sizeHint().height();
+        if (stack_->currentWidget() == nothing_) content = 0;
+    }
+    const int height = std::min(maxHeight_, content + 16);
+    const QPoint topLeft = field_->mapTo(window(), QPoint(0, field_->height() + kGap));
+    card_->setGeometry(topLeft.x(), topLeft.y(), field_->width(), content == 0 ? 0 : height);
+}
+
+void SearchFieldWithOverlay::choose(int row) {
+    if (row < 0 || row >= entries_.size()) return;
+    const QVariant entry = entries_.at(row);
+    close(true);
+    Q_EMIT selected(entry);
+}
+
+bool SearchFieldWithOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_->input()) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            // A window coming back to the front hands its focus back; that opens nothing.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) open();
+            break;
+        case QEvent::MouseButtonPress:
+            if (!isOpen()) open();
+            break;
+        case QEvent::FocusOut:
+            if (closeOnFocusLoss_) {
+                QTimer::singleShot(0, this, [this] {
+                    if (!contains(QApplication::focusWidget())) close();
+                });
+            }
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Down || key == Qt::Key_Up) && isOpen() && stack_->currentWidget() == list_ && list_->count() > 0) {
+                list_->setFocus();
+                list_->setCurrentRow(key == Qt::Key_Down ? 0 : list_->count() - 1);
+                return true;
+            }
+            if (key == Qt::Key_Escape && isOpen()) {
+                close(true);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    } else if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            choose(list_->currentRow());
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            close(true);
+            return true;
+        }
+    } else if (watched == list_ && event->type() == QEvent::FocusOut && closeOnFocusLoss_) {
+        QTimer::singleShot(0, this, [this] {
+            if (!contains(QApplication::focusWidget())) close();
+        });
+    } else if (closeOnTapOutside_ && event->type() == QEvent::MouseButtonPress && isOpen()) {
+        // Judged by where the press lands: a press that a child ignores travels up to the window.
+        if (qobject_cast<QWidget*>(watched)) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            const QRect fieldArea(mapToGlobal(QPoint(0, 0)), size());
+            const QRect cardArea(card_->mapToGlobal(QPoint(0, 0)), card_->size());
+            if (!fieldArea.contains(at) && !cardArea.contains(at)) close();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tovix

@@ -1,0 +1,162 @@
+#include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
+
+#include "coro_test.h"
+#include "kit_fixture.h"
+#include "log_capture.h"
+
+#include <QFrame>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tovix {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DateSelectTest : public test::KitTest {
+protected:
+    DateSelectOverlay* make(DateSelectOverlay::Options o) {
+        auto* column = new QVBoxLayout(window.get());
+        auto* overlay = new DateSelectOverlay(std::move(o), window.get());
+        column->addWidget(overlay);
+        other = new CustomTextField(window.get());
+        column->addWidget(other);
+        column->addStretch();
+        showWindow();
+        return overlay;
+    }
+    // A real click on the day's cell.
+    static void clickDay(AppDateSelect* calendar, QDate day) {
+        auto* view = calendar->findChild<QTableView*>();
+        const QRect cell = calendar->cellRect(day);
+        ASSERT_FALSE(cell.isEmpty()) << day.toString().toStdString();
+        const QPoint at = view->viewport()->mapFrom(calendar, cell.center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+    CustomTextField* other = nullptr;
+};
+
+TEST_F(DateSelectTest, TypedTextYieldsADateOnlyWhenItParsesStrictly) {
+    struct Case {
+        const char* typed;
+        std::optional<QDateTime> expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"12.03.202", std::nullopt, false},  // too short to try
+        {"12.03.2024", QDateTime(QDate(2024, 3, 12), QTime(0, 0)), false},
+        {"31.02.2024", std::nullopt, true},
+        {"1a.03.2024", std::nullopt, true},
+    };
+    auto* overlay = make({.editable = true});
+    std::vector<std::optional<QDateTime>> got;
+    QObject::connect(overlay, &DateSelectOverlay::dateChanged, [&](std::optional<QDateTime> d) { got.push_back(d); });
+    for (const auto& c : cases) {
+        test::LogCapture log;
+        overlay->field()->input()->clear();
+        overlay->field()->input()->setFocus();
+        QTest::keyClicks(overlay->field()->input(), c.typed);
+        ASSERT_FALSE(got.empty()) << c.typed;
+        EXPECT_EQ(got.back(), c.expected) << c.typed;
+        EXPECT_EQ(log.count("ERROR", "date select error") > 0, c.logged) << c.typed;
+        EXPECT_EQ(overlay->text(), c.typed);  // the typed text stays as typed
+    }
+}
+
+TEST_F(DateSelectTest, FocusOpensTheCalendarAndPickingADayKeepsTheTimeOfDay) {
+    auto* overlay = make({.date = QDateTime(QDate(2024, 3, 10), QTime(14, 30, 15)),
+                          .minDate = QDate(2024, 1, 1),
+                          .maxDate = QDate(2024, 12, 31)});
+    EXPECT_EQ(overlay->text(), "10.03.2024");
+    EXPECT_FALSE(overlay->isOpen());
+    QTest::mouseClick(overlay->field()->input(), Qt::LeftButton);
+    ASSERT_TRUE(overlay->isOpen());
+    EXPECT_EQ(overlay->calendar()->monthShown(), 3);
+    EXPECT_EQ(overlay->calendar()->firstDayOfWeek(), Qt::Monday);
+    std::optional<QDateTime> got;
+    QObject::connect(overlay, &DateSelectOverlay::dateChanged, [&](std::optional<QDateTime> d) { got = d; });
+    clickDay(overlay->calendar(), QDate(2024, 3, 12));
+    EXPECT_EQ(got, QDateTime(QDate(2024, 3, 12), QTime(14, 30, 15)));
+    EXPECT_EQ(overlay->text(), "12.03.2024");
+    EXPECT_FALSE(overlay->isOpen());
+}
+
+TEST_F(DateSelectTest, RangeNeedsTwoTapsAndShowsStartDashEnd) {
+    auto* overlay = make({.mode = DateSelectMode::range,
+                          .start = QDateTime(QDate(2024, 5, 1), QTime(0, 0)),
+                          .end = QDateTime(QDate(2024, 5, 3), QTime(0, 0)),
+                          .minDate = QDate(2024, 1, 1),
+                          .maxDate = QDate(2024, 12, 31)});
+    EXPECT_EQ(overlay->text(), "01.05.2024 - 03.05.2024");
+    QTest::mouseClick(overlay->field()->input(), Qt::LeftButton);
+    ASSERT_TRUE(overlay->isOpen());
+    std::vector<std::pair<QDateTime, QDateTime>> ranges;
+    QObject::connect(overlay, &DateSelectOverlay::rangeSelected, [&](QDateTime s, QDateTime e) { ranges.emplace_back(s, e); });
+    clickDay(overlay->calendar(), QDate(2024, 5, 10));
+    EXPECT_TRUE(overlay->isOpen());
+    EXPECT_EQ(overlay->text(), "01.05.2024 - 03.05.2024");
+    EXPECT_TRUE(ranges.empty());
+    clickDay(overlay->calendar(), QDate(2024, 5, 20));
+    EXPECT_FALSE(overlay->isOpen());
+    EXPECT_EQ(overlay->text(), "10.05.2024 - 20.05.2024");
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].first, QDateTime(QDate(2024, 5, 10), QTime(0, 0)));
+    EXPECT_EQ(ranges[0].second, QDateTime(QDate(2024, 5, 20), QTime(0, 0)));
+
+    overlay->setRange(std::nullopt, std::nullopt);  // the caller clears its filter
+    EXPECT_EQ(overlay->text(), "");
+    overlay->setRange(QDateTime(QDate(2024, 6, 1), QTime(0, 0)), std::nullopt);
+    EXPECT_EQ(overlay->text(), "");
+}
+
+TEST_F(DateSelectTest, TypingInRangeModeIsIgnoredAndTheFieldIsReadOnlyUnlessEditable) {
+    auto* overlay = make({.mode = DateSelectMode::range});
+    EXPECT_TRUE(overlay->field()->input()->isReadOnly());
+    int changes = 0;
+    QObject::connect(overlay, &DateSelectOverlay::dateChanged, [&](auto) { ++changes; });
+    overlay->field()->input()->setFocus();
+    QTest::keyClicks(overlay->field()->input(), "12.03.2024");
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(overlay->text(), "");
+}
+
+TEST_F(DateSelectTest, ATapOutsideClosesButATapInsideTheCardDoesNot) {
+    auto* overlay = make({});
+    QTest::mouseClick(overlay->field()->input(), Qt::LeftButton);
+    ASSERT_TRUE(overlay->isOpen());
+    QTest::mouseClick(overlay->overlay()->card(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(overlay->isOpen());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(1300, 850));
+    EXPECT_FALSE(overlay->isOpen());
+}
+
+TEST_F(DateSelectTest, FocusMovingToAnotherFieldClosesTheCalendar) {
+    auto* overlay = make({});
+    QTest::mouseClick(overlay->field()->input(), Qt::LeftButton);
+    ASSERT_TRUE(overlay->isOpen());
+    other->input()->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return !overlay->isOpen(); }));
+}
+
+TEST_F(DateSelectTest, DefaultLimitsCloseDaysOlderThanAThousandDaysAndTheFuture) {
+    AppDateSelect calendar(DateSelectMode::single);
+    const QDate today = QDate::currentDate();
+    std::vector<QDate> picked;
+    QObject::connect(&calendar, &AppDateSelect::datePicked, [&](QDate d) { picked.push_back(d); });
+    for (const QDate d : {today.addDays(-1001), today.addDays(1), today.addDays(-1000), today}) calendar.pick(d);
+    EXPECT_EQ(picked, (std::vector<QDate>{today.addDays(-1000), today}));
+}
+
+TEST(DateSelectText, DatesAndRangesWithTheirPattern) {
+    const QDateTime a(QDate(2024, 3, 5), QTime(9, 7));
+    const QDateTime b(QDate(2024, 4, 1), QTime(0, 0));
+    EXPECT_EQ(DateSelectOverlay::formatDate(a, "dd.MM.yyyy HH:mm"), "05.03.2024 09:07");
+    EXPECT_EQ(DateSelectOverlay::formatDate(std::nullopt, "dd.MM.yyyy"), "");
+    EXPECT_EQ(DateSelectOverlay::formatRange(a, b, "dd.MM.yyyy"), "05.03.2024 - 01.04.2024");
+    EXPECT_EQ(DateSelectOverlay::formatRange(a, std::nullopt, "dd.MM.yyyy"), "");
+}
+
+}  // namespace
+}  // namespace tovix
