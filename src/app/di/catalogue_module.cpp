@@ -23,6 +23,14 @@ di::Factory<Dao> heldBy(Dao& (*of)(TovixSqliteDatabase&)) {
 void registerRootCatalogue(di::Container& c) {
     c.lazy<ProductDao>(heldBy(&productDaoOf));
     c.lazy<ProductSearchDao>(heldBy(&productSearchDaoOf));
+    c.lazy<CatalogCategoryDao>(heldBy(&catalogCategoryDaoOf));
+    c.lazy<SupplierDao>(heldBy(&supplierDaoOf));
+    c.lazy<BrandDao>(heldBy(&brandDaoOf));
+    c.lazy<MeasurementUnitDao>(heldBy(&measurementUnitDaoOf));
+    c.lazy<ProductCharacteristicDao>(heldBy(&productCharacteristicDaoOf));
+    c.lazy<ProductSettingsDao>(heldBy(&productSettingsDaoOf));
+    c.lazy<PriceTagTemplateDao>(heldBy(&priceTagTemplateDaoOf));
+    c.lazy<CatalogTableSettingsDao>(heldBy(&catalogTableSettingsDaoOf));
     c.eager<ProductMergePolicy>([](di::Container& c) {
         c.get<ProductDao>()->setPendingMutationsAmong(&queuedProductCreatesAmong);
         return std::make_shared<ProductMergePolicy>();

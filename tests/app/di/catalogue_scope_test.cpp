@@ -27,6 +27,14 @@ TEST_F(CatalogueScopeTest, TheRootScopeHandsOutTheDatabasesStoreWithTheQueueChec
     auto db = c.get<TovixSqliteDatabase>();
     EXPECT_EQ(c.get<ProductDao>().get(), &productDaoOf(*db));
     EXPECT_EQ(c.get<ProductSearchDao>().get(), &productSearchDaoOf(*db));
+    EXPECT_EQ(c.get<CatalogCategoryDao>().get(), &catalogCategoryDaoOf(*db));
+    EXPECT_EQ(c.get<SupplierDao>().get(), &supplierDaoOf(*db));
+    EXPECT_EQ(c.get<BrandDao>().get(), &brandDaoOf(*db));
+    EXPECT_EQ(c.get<MeasurementUnitDao>().get(), &measurementUnitDaoOf(*db));
+    EXPECT_EQ(c.get<ProductCharacteristicDao>().get(), &productCharacteristicDaoOf(*db));
+    EXPECT_EQ(c.get<ProductSettingsDao>().get(), &productSettingsDaoOf(*db));
+    EXPECT_EQ(c.get<PriceTagTemplateDao>().get(), &priceTagTemplateDaoOf(*db));
+    EXPECT_EQ(c.get<CatalogTableSettingsDao>().get(), &catalogTableSettingsDaoOf(*db));
     EXPECT_TRUE(c.isCreated<ProductMergePolicy>());
 
     ProductSnapshot local;

@@ -1,7 +1,11 @@
 #include "core/database_sqlite/daos/company_store_logout.h"
 
+#include "core/database_sqlite/daos/catalog_category_dao.h"
+#include "core/database_sqlite/daos/catalogue_reference_daos.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/database_sqlite/daos/company_store_daos.h"
+#include "core/database_sqlite/daos/price_tag_template_dao.h"
+#include "core/database_sqlite/daos/product_settings_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
@@ -12,8 +16,10 @@ namespace tovix::company_store {
 
 QCoro::Task<void> clearSessionCaches(std::shared_ptr<TovixSqliteDatabase> db) {
     const std::pair<const char*, std::function<void(sql::Session&)>> caches[] = {
+        {"price-tag template", [](sql::Session& s) { PriceTagTemplateDao::clear(s); }},
         {"application", &ApplicationDao::deleteAll},
         {"cashbox", [](sql::Session& s) { CashboxDao::clear(s); }},
+        {"product settings", [](sql::Session& s) { ProductSettingsDao::clear(s); }},
         {"company", [](sql::Session& s) { CompanyDao::clear(s); }},
     };
     for (const auto& [label, clear] : caches) {
@@ -35,6 +41,11 @@ void clearReferenceBooks(sql::Session& s) {
         CompanyPaymentTypeDao::clear(tx);
         CompanyCurrencyDao::deleteAll(tx);
         ChequeDao::deleteAll(tx);
+        CatalogCategoryDao::clear(tx);
+        BrandDao::clear(tx);
+        SupplierDao::clear(tx);
+        ProductCharacteristicDao::clear(tx);
+        MeasurementUnitDao::clear(tx);
         QList<CompanyBookmarkSnapshot> unsent;
         for (const auto& row : CompanyBookmarkTable::select(tx, "ORDER BY rowid")) {
             if (row.syncStatus != BookmarkSync::success) unsent.push_back(CompanyBookmarkDao::snapshot(row));

@@ -15,11 +15,13 @@ class Session;
 
 namespace company_store {
 
-// Applications, cash boxes (with their payment rows) and the company rows (taking shops and
-// product settings along), one at a time; a failure is logged and the next still runs.
+// Price-tag templates, applications, cash boxes (with their payment rows), product settings and
+// the company rows (taking shops along), one at a time; a failure is logged and the next still
+// runs.
 QCoro::Task<void> clearSessionCaches(std::shared_ptr<TovixSqliteDatabase> db);
-// In the caller's transaction: users, permissions, payment types, currency settings and
-// receipt templates are emptied; only bookmarks not yet synced stay.
+// In the caller's transaction: users, permissions, payment types, currency settings, receipt
+// templates and the catalogue's reference books (categories, brands, suppliers,
+// characteristics, units) are emptied; only bookmarks not yet synced stay.
 void clearReferenceBooks(sql::Session& s);
 // Both; the reference books in one transaction, its failure logged once. Never fails.
 QCoro::Task<void> clearForLogout(std::shared_ptr<TovixSqliteDatabase> db);

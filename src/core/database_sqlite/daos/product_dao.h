@@ -13,6 +13,7 @@
 #include "core/database_sqlite/stream.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -104,6 +105,25 @@ public:
     static std::optional<QString> pairOwner(sql::Session& s, const QString& barcode, const QString& companyId,
                                             const std::optional<QString>& ownId, const QString& sku);
     QCoro::Task<QStringList> getDistinctSkus();
+
+    // ---- categories and characteristic values ----
+    // Visible products per category, by own category or a link row (a product counts once);
+    // categories without one have no entry.
+    QCoro::Task<QHash<QString, qint64>> countByCategories(QSet<QString> categoryIds);
+    QCoro::Task<qint64> countInCategory(QString categoryId);
+    // Newest first (created_at as text, NULL last), then by id.
+    QCoro::Task<QList<ProductSnapshot>> getCategoryProducts(QString categoryId);
+    // Up to 100 stored values of the characteristic on live products of the company or of none.
+    QCoro::Task<QStringList> getCustomFieldValues(QString characteristicId, QString companyId);
+    // The values on the company's offline-created products whose creation is still unresolved.
+    QCoro::Task<QStringList> getUnresolvedCustomFieldValues(QString characteristicId, QString companyId);
+
+    static QHash<QString, qint64> countByCategories(sql::Session& s, const QSet<QString>& categoryIds);
+    static qint64 countInCategory(sql::Session& s, const QString& categoryId);
+    static QList<ProductSnapshot> getCategoryProducts(sql::Session& s, const QString& categoryId);
+    static QStringList getCustomFieldValues(sql::Session& s, const QString& characteristicId, const QString& companyId);
+    static QStringList getUnresolvedCustomFieldValues(sql::Session& s, const ProductPendingCheck& pending, const QString& characteristicId,
+                                                      const QString& companyId);
 
     static const QStringList& childTables();
 
