@@ -14,7 +14,8 @@ void addCompanyRoutes(Router& r, DemoContext& c);
 void addCustomersRoutes(Router& r, DemoContext& c);
 void addDebtsRoutes(Router& r, DemoContext& c);
 void addServiceRoutes(Router& r, DemoContext& c);
-void addOrdersProductsRoutes(Router& r, DemoContext& c);
+void addOrdersRoutes(Router& r, DemoContext& c);
+void addProductsRoutes(Router& r, DemoContext& c);
 // "/demo/...": state and faults.
 void addInspectionRoutes(Router& r, DemoContext& c);
 // Chunk files of the cache bootstraps ("/cache/<kind>/<n>").

@@ -61,7 +61,8 @@ DemoServer::DemoServer(ServerOptions options, QObject* parent)
     addCustomersRoutes(apiRouter_, *context_);
     addDebtsRoutes(apiRouter_, *context_);
     addServiceRoutes(apiRouter_, *context_);
-    addOrdersProductsRoutes(apiRouter_, *context_);
+    addOrdersRoutes(apiRouter_, *context_);
+    addProductsRoutes(apiRouter_, *context_);
     addInspectionRoutes(rootRouter_, *context_);
     addChunkRoutes(rootRouter_, *context_);
     addFiscalRoutes(rootRouter_, *context_, QStringLiteral("/epos/uzpos"));
