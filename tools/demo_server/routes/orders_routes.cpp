@@ -200,7 +200,7 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         return DemoResponse::message(cid);
     });
 
-    // Refuses a payment whose sum is not the order's total or a discount over the limit.
+    // Every precheck passes: the demo keeps no discount limits of its own beyond the settings.
     r.authed(QStringLiteral("POST"), QStringLiteral("/v1/order-precheck/{id}"), [](DemoRequest& req) {
         const Json body = req.json();
         if (!body.is_object()) return DemoResponse::error(400, QStringLiteral("The body must be a JSON object"));
