@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the application and starts it. Extra arguments go to the
-# program (for example --screenshot out.png).
+# Installs what is missing, builds the application and the demo server, starts the demo server
+# on 127.0.0.1:8080 (the development address of the build) and then the application. Closing the
+# application stops the server. Extra arguments go to the program (for example
+# --screenshot out.png). TOVIX_NO_DEMO_SERVER=1 starts the application alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,4 +10,24 @@ bash tools/setup_deps.sh
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "${TOVIX_JOBS:-$(nproc)}"
-exec ./build/release/bin/tovix_desktop "$@"
+
+if [[ "${TOVIX_NO_DEMO_SERVER:-0}" != "1" ]]; then
+  log="build/release/demo_server.log"
+  ./build/release/bin/tovix_demo_server --port 8080 --fiscal-port 8092 >"$log" 2>&1 &
+  server=$!
+  trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+  # The server prints its ports once it listens; a port in use ends it at once.
+  for _ in $(seq 1 100); do
+    grep -q '^fiscal_port=' "$log" 2>/dev/null && break
+    if ! kill -0 "$server" 2>/dev/null; then
+      echo "The demo server did not start:" >&2
+      cat "$log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  echo "Demo server on http://127.0.0.1:8080 (log: $log). Sign in with the company dev:demo," \
+       "phone 998901112233 and password demo1234."
+fi
+
+./build/release/bin/tovix_desktop "$@"

@@ -1,0 +1,217 @@
+#include "demo_fixture.h"
+
+#include "core/network/epos/epos_clients.h"
+
+namespace tovix::test {
+namespace {
+
+class DemoUploadsTest : public DemoServerTest {
+protected:
+    QString boxId(int i = 0) { return QString::fromStdString(server->store().cashBoxes[i]["id"].get<std::string>()); }
+    Json product(int i) { return server->store().products[i]; }
+    double stockOf(const Json& p, const std::string& shop) {
+        for (const auto& st : p["shop_measurement_values"]) {
+            if (st["shop_id"] == shop) return st["total_measurement_value"].get<double>();
+        }
+        return -1;
+    }
+    Json offlineOrder(const QString& id, double quantity) {
+        const Json p = product(3);
+        const Json& box = server->store().cashBoxes.first();
+        Json item = {{"id", (id + "-1").toStdString()}, {"product_id", p["id"]}, {"name", p["name"]}, {"barcode", p["barcode"]},
+                     {"price", p["retail_price"]}, {"total_price", p["retail_price"].get<double>() * quantity}, {"measurement_value", quantity}};
+        Json pay = {{"company_payment_type_id", server->store().paymentTypes.first()["id"]}, {"paid_amount", p["retail_price"].get<double>() * quantity}};
+        return {{"order_id", id.toStdString()}, {"order_number", "D1-7"}, {"order_type", "sale"}, {"created_at", "2024-05-02 10:00:00"},
+                {"customer_id", nullptr}, {"cashbox_id", box["id"]}, {"shop_id", box["shop_id"]},
+                {"user_id", server->store().users.first().id.toStdString()}, {"order_items", Json::array({item})},
+                {"order_payments", Json::array({pay})}, {"total_price", p["retail_price"].get<double>() * quantity},
+                {"sold_at", "2024-05-02 10:00:00"}};
+    }
+    Json upload(const Json& order) {
+        const auto answer = runTask(sendApi("POST", "v2/order-offline?Tovix-Response-Channel=HTTP",
+                                            {{"orders", Json::array({order})}, {"mac_address", "1"}}));
+        return Json::parse(answer.body.toStdString())["data"]["orders"][0];
+    }
+};
+
+TEST_F(DemoUploadsTest, AnUploadedOrderShowsUpInTheStateInSearchesAndInTheStock) {
+    signInAsAdmin();
+    const std::string shop = server->store().cashBoxes.first()["shop_id"];
+    const double before = stockOf(product(3), shop);
+
+    const Json verdict = upload(offlineOrder(QStringLiteral("order-a"), 2));
+    EXPECT_EQ(verdict["type"], "success");
+    EXPECT_TRUE(verdict["Errors"].empty());
+    EXPECT_EQ(verdict["order_id"], "order-a");
+
+    const Json s = state();
+    ASSERT_EQ(s["uploaded_orders"].size(), 1);
+    EXPECT_EQ(s["uploaded_orders"][0]["order_id"], "order-a");
+    EXPECT_EQ(s["counts"]["orders"], 11);  // ten seeded and this one
+    EXPECT_EQ(stockOf(product(3), shop), before - 2);
+
+    const auto page = Json::parse(runTask(sendApi("GET", "v3/order-search?company_id=x&page=1&limit=100&start_date=2024-05-02&end_date=2024-05-02&with_deleted=true")).body.toStdString());
+    ASSERT_EQ(page["count"], 1);
+    EXPECT_EQ(page["orders_sorted_by_date_list"][0]["orders"][0]["id"], "order-a");
+    EXPECT_EQ(page["orders_sorted_by_date_list"][0]["orders"][0]["order_detail"]["order_items"][0]["measurement_value"], 2);
+}
+
+TEST_F(DemoUploadsTest, TheSameOrderTwiceIsAcceptedOnceAndAClosedShiftRefusesIt) {
+    signInAsAdmin();
+    upload(offlineOrder(QStringLiteral("order-b"), 1));
+    const Json again = upload(offlineOrder(QStringLiteral("order-b"), 1));
+    ASSERT_EQ(again["Errors"].size(), 1);
+    EXPECT_EQ(again["Errors"][0]["error_code"], 20029);
+    EXPECT_EQ(state()["counts"]["uploaded_orders"], 1);
+
+    // A shift opened and closed: an order of that shift is refused for good.
+    auto& shift = server->store().shifts[boxId()];
+    shift.historyId = QStringLiteral("h-closed");
+    shift.actionType = QStringLiteral("close");
+    Json late = offlineOrder(QStringLiteral("order-c"), 1);
+    late["cashbox_history_id"] = "h-closed";
+    const Json refused = upload(late);
+    EXPECT_EQ(refused["type"], "fail");
+    EXPECT_EQ(refused["Errors"][0]["error_code"], 20048);
+    EXPECT_EQ(state()["counts"]["uploaded_orders"], 1);
+}
+
+TEST_F(DemoUploadsTest, TwoDesksSeeEachOthersCustomersAndPhoneConflictsAreRefused) {
+    signInAsAdmin();
+    api::customers::CreateCustomerRequest c;
+    c.id = QStringLiteral("cust-new");
+    c.firstName = QStringLiteral("Laylo");
+    c.lastName = QStringLiteral("Nurmatova");
+    c.phoneNumbers = QList<QString>{QStringLiteral("998977777777")};
+    api::customers::CreateOfflineCustomersRequest batch;
+    batch.customers = {c};
+    const auto created = runTask(api().customers->createOfflineCustomers("HTTP", batch));
+    ASSERT_EQ(created.data->customers->size(), 1);
+    EXPECT_EQ(created.data->customers->first().status, api::customers::OfflineCustomerStatus::created);
+    EXPECT_TRUE(created.data->customers->first().externalId.has_value());
+
+    // The second desk reads the changes after its cursor and finds the new customer.
+    const auto changes = runTask(api().customers->getCustomerChanges(1000, QStringLiteral("2024-02-01 12:00:00"), QStringLiteral("~"), true));
+    ASSERT_EQ(changes.customers.size(), 1);
+    EXPECT_EQ(changes.customers.first().id, QStringLiteral("cust-new"));
+
+    // The same phone under another id is refused with the holder.
+    c.id = QStringLiteral("cust-other");
+    batch.customers = {c};
+    const auto refused = runTask(api().customers->createOfflineCustomers("HTTP", batch));
+    const auto& verdict = refused.data->customers->first();
+    EXPECT_EQ(verdict.status, api::customers::OfflineCustomerStatus::failed);
+    ASSERT_TRUE(verdict.error.has_value());
+    EXPECT_EQ(verdict.error->errorCode, 2004);
+    ASSERT_TRUE(verdict.error->data.has_value());
+    EXPECT_EQ(verdict.error->data->first().id, QStringLiteral("cust-new"));
+}
+
+TEST_F(DemoUploadsTest, ADebtIsPaidInPartsAndCannotBeOverpaid) {
+    signInAsAdmin();
+    const auto debts = runTask(api().debts->getDebts(100, 1));
+    ASSERT_FALSE(debts.data.isEmpty());
+    const auto& debt = debts.data.first();
+    const double amount = debt.amount->toDouble();
+
+    api::debts::PaymentForDebtRequest pay;
+    pay.amount = Number(amount / 2);
+    pay.payments = {api::debts::DebtPaymentDto{Number(amount / 2), QStringLiteral("cash-type")}};
+    runTask(api().debts->makePaymentForDebt(*debt.id, pay));
+    const auto half = runTask(api().debts->getDebtDetails(*debt.id));
+    EXPECT_EQ(half.paidAmount->toDouble(), amount / 2);
+    EXPECT_EQ(half.transactions.size(), 1);
+
+    pay.amount = Number(amount);  // more than what is left
+    EXPECT_EQ(statusOf(failureOf(api().debts->makePaymentForDebt(*debt.id, pay))), 422);
+
+    pay.amount = Number(amount / 2);
+    runTask(api().debts->makePaymentForDebt(*debt.id, pay));
+    EXPECT_EQ(runTask(api().debts->getDebtDetails(*debt.id)).status, QStringLiteral("fully_paid"));
+    const auto summary = runTask(api().debts->getCustomerDebtStatus(*debt.customer->id));
+    EXPECT_EQ(summary.totalUnpaidDebtsCount, 0);
+}
+
+TEST_F(DemoUploadsTest, TheFiscalServiceSignsASaleAndRefusesWhatItCannotSign) {
+    auto client = std::make_shared<net::EposTransactionsApiClient>(fx->factory->createEpos(), *fx->urls);
+    net::EposTransactionRequest sale;
+    sale.externalID = QStringLiteral("order-f");
+    sale.method = QStringLiteral("sale");
+    sale.companyName = QStringLiteral("demo");
+    net::ItemDto item;
+    item.price = 1500000;
+    item.barcode = QStringLiteral("4780000000015");
+    item.amount = 1000;
+    item.name = QStringLiteral("Сок");
+    sale.params.items = {item};
+    sale.params.receivedCash = 1500000;
+    sale.params.paycheckNumber = QStringLiteral("D1-1");
+    const auto signed_ = runTask(client->sendTransaction(sale));
+    EXPECT_EQ(signed_.error, false);
+    ASSERT_TRUE(signed_.info.has_value());
+    EXPECT_FALSE(signed_.info->fiscalSign.value_or(QString()).isEmpty());
+    EXPECT_EQ(signed_.info->receiptSeq, QStringLiteral("1"));
+    EXPECT_TRUE(signed_.info->qrCodeURL.value_or(QString()).startsWith(QStringLiteral("https://")));
+    EXPECT_EQ(state()["fiscal_transactions"][0]["externalID"], "order-f");
+
+    struct Case {
+        const char* what;
+        std::function<void(net::EposTransactionRequest&)> change;
+    };
+    const Case refusals[] = {
+        {"too little received", [](net::EposTransactionRequest& r) { r.params.receivedCash = 100; }},
+        {"no items", [](net::EposTransactionRequest& r) { r.params.items.clear(); }},
+        {"a refund without the sold receipt", [](net::EposTransactionRequest& r) { r.method = QStringLiteral("refund"); }},
+    };
+    for (const auto& c : refusals) {
+        net::EposTransactionRequest r = sale;
+        c.change(r);
+        const auto answer = runTask(client->sendTransaction(r));
+        EXPECT_EQ(answer.error, true) << c.what;
+        EXPECT_FALSE(answer.message.value_or(QString()).isEmpty()) << c.what;
+    }
+    // Opening the fiscal day.
+    net::EposCashboxApiClient cashbox(fx->factory->createEpos(), *fx->urls);
+    const auto day = runTask(cashbox.openCashbox({{"token", net::eposAccessToken().toStdString()}, {"method", "openZreport"}}));
+    EXPECT_EQ(day.error, false);
+    EXPECT_GT(day.leftZreportCount.value_or(0), 0);
+}
+
+TEST_F(DemoUploadsTest, TheFiscalServiceAnswersOnItsOwnPortToo) {
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/send-epos").arg(server->fiscalPort())));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = nam.post(request, R"({"token":"t","method":"openZreport"})");
+    ASSERT_TRUE(waitUntil([reply] { return reply->isFinished(); }));
+    const Json answer = Json::parse(reply->readAll().toStdString());
+    EXPECT_EQ(answer["error"], false);
+    reply->deleteLater();
+}
+
+TEST_F(DemoUploadsTest, CreatedProductsAndGoodsReceiptsShowUpInLaterReads) {
+    signInAsAdmin();
+    const Json body = {{"name", "Айран 1 л"}, {"barcode", "4780099999994"}, {"retail_price", 9000}, {"supply_price", 7000}};
+    const Json created = Json::parse(runTask(sendApi("POST", "v2/product?Tovix-Response-Channel=HTTP", body)).body.toStdString());
+    ASSERT_TRUE(created["id"].is_string());
+    // The same barcode again is refused.
+    EXPECT_EQ(statusOf(failureOf(sendApi("POST", "v2/product?Tovix-Response-Channel=HTTP", body))), 409);
+
+    api::product_import::ProductImportRequest receipt;
+    receipt.shopId = QString::fromStdString(server->store().shops.first()["id"].get<std::string>());
+    receipt.products = {api::product_import::ProductImportItemDto::attach(QStringLiteral("line-1"), QString::fromStdString(created["id"]),
+                                                                          std::nullopt, std::nullopt, std::nullopt, 12, std::nullopt,
+                                                                          std::nullopt, std::nullopt)};
+    const auto accepted = runTask(api().productImport->createWithProducts(receipt, "HTTP"));
+    ASSERT_TRUE(accepted.data.has_value());
+    EXPECT_EQ(accepted.data->products->size(), 1);
+
+    const auto page = Json::parse(runTask(sendApi("POST", "v2/product-search-with-filters", {{"ids", Json::array({created["id"]})}})).body.toStdString());
+    ASSERT_EQ(page["products"].size(), 1);
+    EXPECT_EQ(page["products"][0]["name"], "Айран 1 л");
+    EXPECT_EQ(stockOf(page["products"][0], server->store().shops.first()["id"]), 12);
+    const Json s = state();
+    EXPECT_EQ(s["uploaded_products"].size(), 1);
+    EXPECT_EQ(s["goods_receipts"].size(), 1);
+}
+
+}  // namespace
+}  // namespace tovix::test

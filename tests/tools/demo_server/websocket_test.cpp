@@ -1,0 +1,139 @@
+#include "demo_fixture.h"
+
+#include "core/network/websocket/web_socket_service.h"
+#include "core/network/websocket/ws_rpc_client.h"
+
+namespace tovix::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DemoWebSocketTest : public DemoServerTest {
+protected:
+    void TearDown() override {
+        rpc.reset();
+        if (service) runTask(service->dispose());
+    }
+    // The session's websocket with the session's shared refresh.
+    void connectSocket() {
+        net::WebSocketTiming timing;
+        timing.connectTimeout = 2s;
+        timing.watchdogInterval = 200ms;
+        timing.closeWait = 1s;
+        timing.pollInterval = 20ms;
+        service = std::make_unique<net::WebSocketService>(fx->credentials, fx->urls, reachability, session().auth,
+                                                           net::WebSocketService::ObserverFactory{}, timing);
+        rpc = std::make_unique<net::WsRpcClient>(service.get());
+        service->connect();
+    }
+    net::WsRpcResponse answerTo(const QString& correlationId) {
+        return runTask(rpc->awaitResponse(correlationId, QStringLiteral("test"), 5s));
+    }
+    QString firstBoxId() { return QString::fromStdString(server->store().cashBoxes.first()["id"].get<std::string>()); }
+    api::cashbox::CashboxActionRequest openShift(const QString& box) {
+        api::cashbox::CashboxActionRequest r;
+        r.actionType = QStringLiteral("open");
+        api::cashbox::AmountDto a;
+        a.type = QStringLiteral("debit");
+        a.amount = Number(150000);
+        a.currencyId = QStringLiteral("UZS");
+        r.amount = QList<api::cashbox::AmountDto>{a};
+        r.cashboxId = box;
+        r.companyId = server->store().companyId;
+        r.userId = QStringLiteral("u");
+        return r;
+    }
+
+    std::shared_ptr<TestReachability> reachability = std::make_shared<TestReachability>();
+    std::unique_ptr<net::WebSocketService> service;
+    std::unique_ptr<net::WsRpcClient> rpc;
+};
+
+TEST_F(DemoWebSocketTest, AShiftIsOpenedJoinedAndRefusedTwiceThroughHttpAndTheWebsocket) {
+    signInAsAdmin();
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    const QString box = firstBoxId();
+
+    const auto opened = answerTo(*runTask(api().cashbox->cashBoxAction(openShift(box))).message);
+    ASSERT_TRUE(opened.isSuccess());
+    ASSERT_TRUE(opened.data.data.has_value());
+    EXPECT_EQ(opened.data.data->value("action_type", ""), "open");
+    const std::string historyId = opened.data.data->value("id", "");
+
+    const auto status = runTask(api().cashbox->getCashBoxStatus(box));
+    ASSERT_TRUE(status.history.has_value());
+    EXPECT_EQ(status.history->actionType, QStringLiteral("open"));
+    EXPECT_EQ(status.history->id->toStdString(), historyId);
+    ASSERT_TRUE(status.balances.has_value());
+    EXPECT_EQ(status.balances->first().cashAmount.value().toDouble(), 150000.0);
+
+    Json join = {{"device_name", "DESK-1"}, {"cashbox_id", box.toStdString()}, {"is_closable", false}};
+    const auto joined = answerTo(*runTask(api().cashbox->joinCashboxShift(join)).message);
+    EXPECT_TRUE(joined.isSuccess());
+    const auto devices = runTask(api().cashbox->getHistoryDevices(QString::fromStdString(historyId), 1));
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices.first().deviceName, QStringLiteral("DESK-1"));
+
+    // The shift is open already: the server refuses on the websocket, with a message.
+    const auto again = answerTo(*runTask(api().cashbox->cashBoxAction(openShift(box))).message);
+    EXPECT_FALSE(again.isSuccess());
+    ASSERT_TRUE(again.data.error.has_value());
+    EXPECT_EQ(again.data.error->value("message", ""), "The cash box shift is already open");
+
+    // A shop the user may not work in is refused the same way; an allowed one is confirmed with its id.
+    const auto self = runTask(api().users->getUserSelf());
+    const QString shopId = *self.shops->last().shopId;
+    const auto moved = answerTo(*runTask(api().users->setCurrentShop(shopId)).message);
+    ASSERT_TRUE(moved.isSuccess());
+    EXPECT_EQ(moved.data.data->value("shop_id", ""), shopId.toStdString());
+    EXPECT_FALSE(answerTo(*runTask(api().users->setCurrentShop(QStringLiteral("elsewhere"))).message).isSuccess());
+}
+
+TEST_F(DemoWebSocketTest, AHandshakeWithAStaleTokenIsRefusedAndTheSharedRefreshReconnects) {
+    signInAsAdmin();
+    demoCall("POST", QStringLiteral("/demo/tokens/expire"));
+    const QString stale = fx->credentials->access;
+    connectSocket();
+    // The 401 of the handshake makes the service refresh; the new token opens the socket.
+    ASSERT_TRUE(waitUntil([&] { return service->isConnected(); }, 8s));
+    EXPECT_NE(fx->credentials->access, stale);
+    EXPECT_EQ(state()["websocket_connections"], 1);
+}
+
+TEST_F(DemoWebSocketTest, ADroppedSocketComesBackAndAnswersStillArrive) {
+    signInAsAdmin();
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    EXPECT_EQ(demoCall("POST", QStringLiteral("/demo/ws/drop"))["dropped"], 1);
+    // The service reconnects at once while online: a second handshake arrives.
+    ASSERT_TRUE(waitUntil([&] { return server->ws().acceptedCount() == 2 && service->isConnected(); }, 5s));
+    const auto opened = answerTo(*runTask(api().cashbox->cashBoxAction(openShift(firstBoxId()))).message);
+    EXPECT_TRUE(opened.isSuccess());
+}
+
+TEST_F(DemoWebSocketTest, AnOtherUsersAnswersAreNotPushedToThisSocket) {
+    signInAsAdmin();
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    QList<Json> seen;
+    QObject::connect(service.get(), &net::WebSocketService::message, service.get(), [&seen](const Json& m) { seen.push_back(m); });
+
+    // A second desk signs in as the cashier and opens the other shop's box.
+    NetFixture other(hostsFor(server->baseUrl()));
+    auto otherHttp = other.factory->createApi();
+    api::auth::AuthApiClientImpl auth(otherHttp, base, api::apiParseErrorLogger());
+    api::auth::LoginRequest login;
+    login.companyId = server->store().companyId;
+    login.phone = QStringLiteral("998902223344");
+    login.password = QStringLiteral("kassa1234");
+    other.credentials->access = *runTask(auth.signIn(login)).data->token->accessToken;
+    auto otherSession = net::createSessionClient(other.factory, other.credentials, 1, [](int) -> QCoro::Task<void> { co_return; });
+    ApiClients otherApi(otherSession.client, base);
+    runTask(otherApi.cashbox->cashBoxAction(openShift(firstBoxId())));
+    pumpEvents(400ms);
+    EXPECT_TRUE(seen.isEmpty());
+}
+
+}  // namespace
+}  // namespace tovix::test

@@ -1,0 +1,75 @@
+// tovix_demo_server [--port N] [--fiscal-port N] [--products N] [--seed N] [--token-ttl S] [--verbose]
+// Listens on 127.0.0.1 only. With --port 0 a free port is taken; the ports are printed as
+// "port=<n>" and "fiscal_port=<n>" lines first, so a caller can read them.
+
+#include "server/demo_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+bool readNumber(const QCommandLineParser& p, const QString& name, qint64 min, qint64 max, qint64* out) {
+    if (!p.isSet(name)) return true;
+    bool ok = false;
+    const qint64 v = p.value(name).toLongLong(&ok);
+    if (!ok || v < min || v > max) {
+        std::fprintf(stderr, "--%s must be a number from %lld to %lld\n", qPrintable(name), static_cast<long long>(min),
+                     static_cast<long long>(max));
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tovix_demo_server"));
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in of the retail service for the demo and the tests"));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("port"), QStringLiteral("HTTP and websocket port (0: a free one)"), QStringLiteral("n"), QStringLiteral("8080")});
+    parser.addOption({QStringLiteral("fiscal-port"), QStringLiteral("Fiscal service port (0: a free one, -1: none)"), QStringLiteral("n"),
+                      QStringLiteral("0")});
+    parser.addOption({QStringLiteral("products"), QStringLiteral("Products in the catalogue"), QStringLiteral("n"), QStringLiteral("2000")});
+    parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the demo data"), QStringLiteral("n"), QStringLiteral("20240601")});
+    parser.addOption({QStringLiteral("token-ttl"), QStringLiteral("Access token lifetime in seconds"), QStringLiteral("s"), QStringLiteral("900")});
+    parser.addOption({QStringLiteral("verbose"), QStringLiteral("One line per request (method, path, status)")});
+    parser.process(app);
+
+    tovix::demo::ServerOptions options;
+    qint64 port = 8080, fiscal = 0, products = 2000, seed = 20240601, ttl = 900;
+    if (!readNumber(parser, QStringLiteral("port"), 0, 65535, &port) ||
+        !readNumber(parser, QStringLiteral("fiscal-port"), -1, 65535, &fiscal) ||
+        !readNumber(parser, QStringLiteral("products"), 0, 5000000, &products) ||
+        !readNumber(parser, QStringLiteral("seed"), 0, 0xffffffffLL, &seed) ||
+        !readNumber(parser, QStringLiteral("token-ttl"), 1, 365LL * 24 * 3600, &ttl)) {
+        return 2;
+    }
+    options.port = quint16(port);
+    options.fiscalPort = int(fiscal);
+    options.seed.products = int(products);
+    options.seed.seed = quint32(seed);
+    options.accessTokenSeconds = ttl;
+    options.quiet = !parser.isSet(QStringLiteral("verbose"));
+
+    tovix::demo::DemoServer server(options);
+    if (!server.start()) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%lld (or the fiscal port %lld)\n", static_cast<long long>(port),
+                     static_cast<long long>(fiscal));
+        return 1;
+    }
+    std::printf("port=%u\nfiscal_port=%u\n", server.port(), server.fiscalPort());
+    std::printf("demo server on %s (company \"demo\", %lld products)\n", qPrintable(server.baseUrl()),
+                static_cast<long long>(products));
+    std::fflush(stdout);
+    return app.exec();
+}

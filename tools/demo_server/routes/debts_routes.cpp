@@ -1,0 +1,171 @@
+// Client debts: pages with their transactions, one debt, a customer's debt summary, paying one
+// debt, repaying a customer's debts in bulk and editing a debt.
+
+#include "routes/routes.h"
+
+namespace tovix::demo {
+
+namespace {
+
+Json* findDebt(DemoStore& store, const QString& id) {
+    for (auto& d : store.debts) {
+        if (qtext(d, "id") == id) return &d;
+    }
+    return nullptr;
+}
+
+double num(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+Json* customerOf(DemoStore& store, const QString& id) {
+    for (auto& cu : store.customers) {
+        if (qtext(cu, "id") == id) return &cu;
+    }
+    return nullptr;
+}
+
+QString statusFor(double amount, double paid) {
+    if (paid <= 0) return QStringLiteral("unpaid");
+    if (paid + 0.005 >= amount) return QStringLiteral("fully_paid");
+    return QStringLiteral("partially_paid");
+}
+
+// Records a payment on the debt; refuses an amount above what is left.
+std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const Json& payments, const DemoRequest& req) {
+    const double left = num(debt, "amount") - num(debt, "paid_amount");
+    if (amount <= 0) return DemoResponse::validation(QStringLiteral("The amount must be positive"), {{"amount", "positive"}});
+    if (amount > left + 0.005) return DemoResponse::error(422, QStringLiteral("The amount is more than the debt left"), 3001);
+    const double paid = num(debt, "paid_amount") + amount;
+    debt["paid_amount"] = paid;
+    debt["status"] = statusFor(num(debt, "amount"), paid).toStdString();
+    debt["updated_at"] = DemoStore::nowText().toStdString();
+    Json tx = Json::object();
+    tx["id"] = c.store.makeId("debt-transaction").toStdString();
+    tx["external_id"] = nullptr;
+    tx["debt_id"] = debt["id"];
+    tx["comment"] = nullptr;
+    tx["shop"] = debt["shop"];
+    tx["created_by"] = {{"id", req.userId.toStdString()}, {"name", nullptr}, {"first_name", nullptr}, {"last_name", nullptr}};
+    tx["created_at"] = debt["updated_at"];
+    Json pays = Json::array();
+    for (const auto& p : payments) {
+        pays.push_back({{"id", c.store.makeId("debt-payment").toStdString()},
+                        {"amount", p.value("amount", Json(0))},
+                        {"payment_type", {{"id", p.value("company_payment_type_id", Json(nullptr))}, {"name", nullptr}, {"payment_type_id", nullptr}}}});
+    }
+    tx["payments"] = pays;
+    tx["amount"] = amount;
+    tx["customer"] = nullptr;
+    tx["source_type"] = "payment";
+    tx["source_id"] = nullptr;
+    tx["cashbox_id"] = nullptr;
+    debt["transactions"].push_back(tx);
+    if (Json* cu = customerOf(c.store, qtext(debt["customer"], "id"))) (*cu)["debt_amount"] = std::max(0.0, num(*cu, "debt_amount") - amount);
+    return std::nullopt;
+}
+
+double sumOf(const Json& payments) {
+    double s = 0;
+    for (const auto& p : payments) s += num(p, "amount");
+    return s;
+}
+
+}  // namespace
+
+void addDebtsRoutes(Router& r, DemoContext& c) {
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v1/debt"), [&c](DemoRequest& req) {
+        const QString after = req.queryValue(QStringLiteral("last_update"));
+        QList<Json> selected;
+        for (const auto& d : c.store.debts) {
+            if (after.isEmpty() || qtext(d, "updated_at") > after) selected.push_back(d);
+        }
+        Json body = Json::object();
+        body["data"] = listPage(selected, req.queryInt(QStringLiteral("page"), 1), req.queryInt(QStringLiteral("limit"), 100));
+        body["count"] = selected.size();
+        return DemoResponse::json(body);
+    });
+
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v1/debt/{id}"), [&c](DemoRequest& req) {
+        const Json* d = findDebt(c.store, req.params.value(QStringLiteral("id")));
+        return d ? DemoResponse::json(*d) : DemoResponse::notFound(QStringLiteral("Debt"));
+    });
+
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v1/customer-debt/{id}"), [&c](DemoRequest& req) {
+        const QString customer = req.params.value(QStringLiteral("id"));
+        qint64 unpaid = 0;
+        double active = 0;
+        Json last = nullptr;
+        for (const auto& d : c.store.debts) {
+            if (qtext(d["customer"], "id") != customer) continue;
+            const double left = num(d, "amount") - num(d, "paid_amount");
+            if (left > 0.005) {
+                ++unpaid;
+                active += left;
+            }
+            last = d;
+        }
+        Json body = Json::object();
+        body["total_unpaid_debts_count"] = unpaid;
+        body["total_active_debt_amount"] = active;
+        body["last_debt_amount"] = last.is_null() ? Json(nullptr) : last["amount"];
+        body["last_repayment_date"] = last.is_null() ? Json(nullptr) : last["repayment_date"];
+        return DemoResponse::json(body);
+    });
+
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/debt/{id}"), [&c](DemoRequest& req) {
+        Json* d = findDebt(c.store, req.params.value(QStringLiteral("id")));
+        if (!d) return DemoResponse::notFound(QStringLiteral("Debt"));
+        const Json body = req.json();
+        const Json payments = body.value("payments", Json::array());
+        if (!payments.is_array()) return DemoResponse::validation(QStringLiteral("Validation failed"), {{"payments", "list"}});
+        if (auto refusal = pay(c, *d, num(body, "amount"), payments, req)) return *refusal;
+        return DemoResponse::message(QStringLiteral("Debt payment accepted"));
+    });
+
+    // Pays the customer's debts oldest first until the amount is used up.
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/bulk-repay-debts"), [&c](DemoRequest& req) {
+        const Json body = req.json();
+        const QString customer = qtext(body, "customer_id");
+        const Json payments = body.value("payments", Json::array());
+        if (customer.isEmpty() || !payments.is_array()) {
+            return DemoResponse::validation(QStringLiteral("Validation failed"), {{"customer_id", "required"}});
+        }
+        double amount = sumOf(payments);
+        double owed = 0;
+        for (const auto& d : c.store.debts) {
+            if (qtext(d["customer"], "id") == customer) owed += num(d, "amount") - num(d, "paid_amount");
+        }
+        if (amount <= 0) return DemoResponse::validation(QStringLiteral("The amount must be positive"), {{"payments", "positive"}});
+        if (amount > owed + 0.005) return DemoResponse::error(422, QStringLiteral("The amount is more than the debts"), 3001);
+        for (auto& d : c.store.debts) {
+            if (amount <= 0.005 || qtext(d["customer"], "id") != customer) continue;
+            const double part = std::min(amount, num(d, "amount") - num(d, "paid_amount"));
+            if (part <= 0.005) continue;
+            pay(c, d, part, Json::array({{{"amount", part}, {"company_payment_type_id", payments[0].value("company_payment_type_id", Json(nullptr))}}}), req);
+            amount -= part;
+        }
+        return DemoResponse::message(QStringLiteral("Debts repaid"));
+    });
+
+    r.authed(QStringLiteral("PUT"), QStringLiteral("/v1/debt/{id}"), [&c](DemoRequest& req) {
+        Json* d = findDebt(c.store, req.params.value(QStringLiteral("id")));
+        if (!d) return DemoResponse::notFound(QStringLiteral("Debt"));
+        const Json body = req.json();
+        if (!body.is_object()) return DemoResponse::error(400, QStringLiteral("The body must be a JSON object"));
+        if (body.contains("amount") && body["amount"].is_number()) {
+            const double amount = body["amount"].get<double>();
+            if (amount < num(*d, "paid_amount")) return DemoResponse::error(422, QStringLiteral("The debt cannot be less than what is paid"), 3002);
+            (*d)["amount"] = amount;
+        }
+        for (const char* key : {"comment", "repayment_date"}) {
+            if (body.contains(key) && body[key].is_string()) (*d)[key] = body[key];
+        }
+        (*d)["status"] = statusFor(num(*d, "amount"), num(*d, "paid_amount")).toStdString();
+        (*d)["updated_at"] = DemoStore::nowText().toStdString();
+        return DemoResponse::message(QStringLiteral("Debt updated"));
+    });
+}
+
+}  // namespace tovix::demo

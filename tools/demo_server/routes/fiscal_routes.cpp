@@ -1,0 +1,79 @@
+// The local fiscal service: opening the fiscal day and fiscalising a sale or a refund, answered
+// with a fiscal sign, a receipt number and the QR address of the receipt.
+
+#include "routes/routes.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+
+namespace tovix::demo {
+
+namespace {
+
+constexpr const char* kTerminalId = "UZ170703100371";
+
+}  // namespace
+
+void addFiscalRoutes(Router& r, DemoContext& c, const QString& path) {
+    r.open(QStringLiteral("POST"), path, [&c](DemoRequest& req) {
+        const Json body = req.json();
+        if (!body.is_object()) return DemoResponse::json({{"error", true}, {"message", "The body must be a JSON object"}});
+        const QString method = qtext(body, "method");
+        if (qtext(body, "token").isEmpty()) return DemoResponse::json({{"error", true}, {"message", "Access token is missing"}});
+        if (method == QLatin1String("openZreport")) {
+            return DemoResponse::json({{"error", false}, {"message", "Z-report opened"}, {"leftZreportCount", 120}});
+        }
+        if (method != QLatin1String("sale") && method != QLatin1String("refund")) {
+            return DemoResponse::json({{"error", true}, {"message", "Unknown method"}});
+        }
+        const Json params = body.value("params", Json::object());
+        if (!params.is_object() || !params.contains("items") || !params["items"].is_array() || params["items"].empty()) {
+            return DemoResponse::json({{"error", true}, {"message", "A receipt needs at least one item"}});
+        }
+        qint64 total = 0;
+        for (const auto& item : params["items"]) {
+            if (item.is_object() && item.contains("price") && item["price"].is_number()) total += item["price"].get<qint64>();
+            if (item.is_object() && item.contains("discount") && item["discount"].is_number()) total -= item["discount"].get<qint64>();
+        }
+        const qint64 received = params.value("receivedCash", qint64(0)) + params.value("receivedCard", qint64(0));
+        if (method == QLatin1String("sale") && received < total) {
+            return DemoResponse::json({{"error", true}, {"message", "Received amount is less than the receipt total"}});
+        }
+        if (method == QLatin1String("refund") && !body.contains("refundInfo")) {
+            return DemoResponse::json({{"error", true}, {"message", "A refund needs the sold receipt"}});
+        }
+        const int seq = ++c.store.fiscalReceiptSeq;
+        const QString dateTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString externalId = qtext(body, "externalID");
+        const QString sign = QString::fromLatin1(
+            QCryptographicHash::hash((externalId + QString::number(seq) + dateTime).toUtf8(), QCryptographicHash::Sha256)
+                .toHex()
+                .left(12));
+        Json info = Json::object();
+        info["terminalId"] = kTerminalId;
+        info["receiptSeq"] = QString::number(seq).toStdString();
+        info["fiscalSign"] = sign.toStdString();
+        info["qrCodeURL"] = QStringLiteral("https://ofd.example.invalid/check?t=%1&r=%2&c=%3&s=%4")
+                                .arg(QLatin1String(kTerminalId))
+                                .arg(seq)
+                                .arg(dateTime, sign)
+                                .toStdString();
+        info["dateTime"] = dateTime.toStdString();
+        Json kept = Json::object();
+        kept["externalID"] = externalId.toStdString();
+        kept["method"] = method.toStdString();
+        kept["paycheckNumber"] = params.value("paycheckNumber", Json(nullptr));
+        kept["total"] = total;
+        kept["info"] = info;
+        c.store.fiscalTransactions.push_back(kept);
+        Json answer = Json::object();
+        answer["error"] = false;
+        answer["message"] = "success";
+        answer["info"] = info;
+        answer["paycheck"] = QString::number(seq).toStdString();
+        answer["qrPath"] = info["qrCodeURL"];
+        return DemoResponse::json(answer);
+    });
+}
+
+}  // namespace tovix::demo

@@ -1,0 +1,112 @@
+// The inspection and fault interface under "/demo": counts and uploads, and the flags that
+// make the next requests fail, slow the answers, drop the websockets or expire the tokens.
+
+#include "routes/routes.h"
+
+namespace tovix::demo {
+
+namespace {
+
+Json list(const QList<Json>& items) {
+    Json out = Json::array();
+    for (const auto& j : items) out.push_back(j);
+    return out;
+}
+
+}  // namespace
+
+void addInspectionRoutes(Router& r, DemoContext& c) {
+    r.open(QStringLiteral("GET"), QStringLiteral("/demo/state"), [&c](DemoRequest&) {
+        Json body = Json::object();
+        body["company"] = c.store.companyName.toStdString();
+        body["counts"] = c.store.counts();
+        body["websocket_connections"] = c.ws.connectionCount();
+        body["websocket_frames_sent"] = c.ws.framesSent();
+        body["websocket_handshakes"] = c.ws.acceptedCount();
+        body["live_access_tokens"] = c.tokens.liveAccessTokens();
+        body["uploaded_orders"] = list(c.store.uploadedOrders);
+        body["uploaded_customers"] = list(c.store.uploadedCustomers);
+        body["uploaded_products"] = list(c.store.uploadedProducts);
+        body["goods_receipts"] = list(c.store.goodsReceipts);
+        body["fiscal_transactions"] = list(c.store.fiscalTransactions);
+        Json shifts = Json::object();
+        for (auto it = c.store.shifts.cbegin(); it != c.store.shifts.cend(); ++it) {
+            shifts[it.key().toStdString()] = {{"history_id", it->historyId.toStdString()},
+                                              {"action_type", it->actionType.toStdString()},
+                                              {"devices", it->devices.size()}};
+        }
+        body["shifts"] = shifts;
+        body["faults"] = c.faults.toJson();
+        return DemoResponse::json(body);
+    });
+
+    // {"path": "/api/v1/user-self", "status": 500, "count": 1, "method": "GET", "message": "..."}
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/fail"), [&c](DemoRequest& req) {
+        const Json b = req.json();
+        FaultBook::Failure f;
+        f.path = qtext(b, "path");
+        f.method = qtext(b, "method");
+        f.message = qtext(b, "message");
+        if (b.is_object() && b.contains("status") && b["status"].is_number_integer()) f.status = b["status"].get<int>();
+        if (b.is_object() && b.contains("count") && b["count"].is_number_integer()) f.remaining = b["count"].get<int>();
+        if (f.path.isEmpty() || f.status < 100 || f.status > 599 || f.remaining < 1) {
+            return DemoResponse::validation(QStringLiteral("path, status (100-599) and count (at least 1) are needed"),
+                                            Json::object());
+        }
+        c.faults.addFailure(f);
+        return DemoResponse::json(c.faults.toJson());
+    });
+
+    // {"path": "*", "delay_ms": 1500, "count": 3}; count absent: until cleared.
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/delay"), [&c](DemoRequest& req) {
+        const Json b = req.json();
+        FaultBook::Delay d;
+        d.path = qtext(b, "path");
+        if (d.path.isEmpty()) d.path = QStringLiteral("*");
+        const int ms = b.is_object() && b.contains("delay_ms") && b["delay_ms"].is_number_integer() ? b["delay_ms"].get<int>() : -1;
+        if (ms < 0 || ms > 600000) return DemoResponse::validation(QStringLiteral("delay_ms must be 0 to 600000"), Json::object());
+        d.delay = std::chrono::milliseconds(ms);
+        if (b.contains("count") && b["count"].is_number_integer()) d.remaining = b["count"].get<int>();
+        c.faults.addDelay(d);
+        return DemoResponse::json(c.faults.toJson());
+    });
+
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/clear"), [&c](DemoRequest&) {
+        c.faults.clear();
+        return DemoResponse::json(c.faults.toJson());
+    });
+
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/ws/drop"), [&c](DemoRequest&) {
+        const int n = c.ws.connectionCount();
+        c.ws.dropAll();
+        return DemoResponse::json({{"dropped", n}});
+    });
+
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/tokens/expire"), [&c](DemoRequest&) {
+        c.tokens.expireAccessTokens();
+        return DemoResponse::json({{"live_access_tokens", c.tokens.liveAccessTokens()}});
+    });
+
+    // A frame pushed to every websocket of a user (or of everybody): lets a test or a person see
+    // how the program takes a push.
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/ws/push"), [&c](DemoRequest& req) {
+        const Json b = req.json();
+        if (!b.is_object()) return DemoResponse::error(400, QStringLiteral("The body must be a JSON object"));
+        c.ws.push(qtext(b, "user_id"), b.contains("frame") ? b["frame"] : b);
+        return DemoResponse::json({{"connections", c.ws.connectionCount()}});
+    });
+
+    // The receipt logo the template names.
+    r.open(QStringLiteral("GET"), QStringLiteral("/files/{name}"), [](DemoRequest& req) {
+        if (req.params.value(QStringLiteral("name")) != QLatin1String("demo-logo.png")) return DemoResponse::notFound(QStringLiteral("File"));
+        // A 1x1 transparent PNG keeps the demo free of binary assets.
+        static const QByteArray png = QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
+        DemoResponse res;
+        res.body = png;
+        res.contentType = "image/png";
+        return res;
+    });
+}
+
+}  // namespace tovix::demo

@@ -1,0 +1,272 @@
+// Orders: the upload of offline orders, edit and deletion confirmed on the websocket, precheck,
+// search, cache bootstrap and number prefix; and the chunk files of the cache bootstraps.
+// Answers are JSON built here and in store/order_shapes.cpp.
+
+#include "routes/routes.h"
+#include "store/order_shapes.h"
+
+namespace tovix::demo {
+
+namespace {
+
+constexpr int kAlreadyUploaded = 20029;
+constexpr int kShiftClosed = 20048;
+constexpr int kChunkSize = 1000;
+
+Json* findOrder(DemoStore& store, const QString& id) {
+    for (auto& o : store.orders) {
+        if (qtext(o, "id") == id) return &o;
+    }
+    return nullptr;
+}
+
+Json* findProduct(DemoStore& store, const QString& id) {
+    auto it = store.productIndex.constFind(id);
+    return it == store.productIndex.constEnd() ? nullptr : &store.products[*it];
+}
+
+// Stock of a shop moves by the sold (negative) or received (positive) quantity.
+void moveStock(Json& product, const QString& shopId, double delta) {
+    for (auto& st : product["shop_measurement_values"]) {
+        if (qtext(st, "shop_id") != shopId) continue;
+        const double now = (st["total_measurement_value"].is_number() ? st["total_measurement_value"].get<double>() : 0) + delta;
+        st["total_measurement_value"] = now;
+        st["total_active_measurement_value"] = now;
+    }
+    product["updated_at"] = DemoStore::nowText().toStdString();
+}
+
+Json validateError(int code, const QString& message, const Json& data = Json::array()) {
+    return {{"data", data}, {"error_code", code}, {"message", message.toStdString()}};
+}
+
+// The verdict on one uploaded order; the order is kept when it is not refused.
+Json acceptOrder(DemoContext& c, const Json& up) {
+    const QString id = qtext(up, "order_id");
+    Json verdict = Json::object();
+    Json errors = Json::array();
+    verdict["order_id"] = id.toStdString();
+    verdict["order_number"] = up.value("order_number", Json(nullptr));
+    verdict["user_have_auth_role"] = true;
+    if (id.isEmpty()) {
+        errors.push_back(validateError(1001, QStringLiteral("order_id is required")));
+        verdict["Errors"] = errors;
+        verdict["type"] = "fail";
+        return verdict;
+    }
+    if (findOrder(c.store, id)) {
+        errors.push_back(validateError(kAlreadyUploaded, QStringLiteral("The order is already on the server")));
+        verdict["Errors"] = errors;
+        verdict["type"] = "success";
+        verdict["message"] = "already uploaded";
+        return verdict;
+    }
+    const QString boxId = qtext(up, "cashbox_id");
+    const QString historyId = qtext(up, "cashbox_history_id");
+    auto shift = c.store.shifts.constFind(boxId);
+    if (!historyId.isEmpty() && shift != c.store.shifts.constEnd() && shift->historyId == historyId &&
+        shift->actionType == QLatin1String("close")) {
+        errors.push_back(validateError(kShiftClosed, QStringLiteral("The cash box shift is closed")));
+        verdict["Errors"] = errors;
+        verdict["type"] = "fail";
+        return verdict;
+    }
+    Json order = serverOrderFromUpload(up, c.store);
+    const bool isReturn = qtext(up, "order_type") == QLatin1String("return");
+    Json items = Json::array();
+    for (const auto& it : up.value("order_items", Json::array())) {
+        const double qty = it.contains("measurement_value") && it["measurement_value"].is_number() ? it["measurement_value"].get<double>() : 0;
+        if (Json* p = findProduct(c.store, qtext(it, "product_id"))) moveStock(*p, qtext(up, "shop_id"), isReturn ? qty : -qty);
+        items.push_back({{"measurement_value", qty},
+                         {"product_barcode", it.value("barcode", Json(nullptr))},
+                         {"product_id", it.value("product_id", Json(nullptr))},
+                         {"product_name", it.value("name", Json(nullptr))},
+                         {"product_sku", it.value("sku", Json(nullptr))},
+                         {"returned_measurement_value", it.value("returned_measurement_value", Json(0))}});
+    }
+    // A debt on account becomes a client debt of the customer.
+    if (up.contains("debt") && up["debt"].is_object() && !qtext(up, "customer_id").isEmpty()) {
+        const Json& d = up["debt"];
+        Json debt = Json::object();
+        debt["id"] = d.value("id", Json(c.store.makeId("debt").toStdString()));
+        debt["order_id"] = id.toStdString();
+        debt["order_number"] = up.value("order_number", Json(nullptr));
+        debt["external_id"] = nullptr;
+        debt["amount"] = d.value("amount", Json(0));
+        debt["comment"] = d.value("comment", Json(nullptr));
+        debt["repayment_date"] = d.value("repayment_date", Json(nullptr));
+        debt["created_by"] = {{"id", up.value("user_id", Json(nullptr))}, {"name", nullptr}, {"first_name", nullptr}, {"last_name", nullptr}};
+        debt["created_at"] = up.value("created_at", Json(nullptr));
+        debt["status"] = "unpaid";
+        debt["customer"] = {{"id", up["customer_id"]}, {"name", nullptr}, {"first_name", nullptr}, {"last_name", nullptr}};
+        debt["paid_amount"] = 0;
+        debt["shop"] = order["order_detail"]["shop"];
+        debt["updated_at"] = DemoStore::nowText().toStdString();
+        debt["transactions"] = Json::array();
+        c.store.debts.push_back(debt);
+        for (auto& cu : c.store.customers) {
+            if (cu["id"] == up["customer_id"] && debt["amount"].is_number()) {
+                cu["debt_amount"] = (cu["debt_amount"].is_number() ? cu["debt_amount"].get<double>() : 0) + debt["amount"].get<double>();
+                cu["last_update_date"] = DemoStore::nowText().toStdString();
+            }
+        }
+    }
+    verdict["Errors"] = errors;
+    verdict["items"] = items;
+    verdict["message"] = "created";
+    verdict["order_payments"] = order["order_detail"]["order_payments"];
+    verdict["type"] = "success";
+    c.store.orders.push_back(std::move(order));
+    c.store.uploadedOrders.push_back(up);
+    return verdict;
+}
+
+// The chunk list of a cache bootstrap, pushed on the websocket.
+Json chunkList(DemoContext& c, const char* kind, qsizetype total, const QString& unionId) {
+    Json chunks = Json::array();
+    for (qsizetype from = 0, n = 1; from < total; from += kChunkSize, ++n) {
+        Json chunk = Json::object();
+        chunk["company_id"] = c.store.companyId.toStdString();
+        chunk["created_at"] = DemoStore::nowText().toStdString();
+        chunk["current_records"] = std::min<qsizetype>(kChunkSize, total - from);
+        chunk["id"] = n;
+        chunk["method"] = kind;
+        chunk["total_records"] = total;
+        chunk["union_id"] = unionId.toStdString();
+        chunk["updated_at"] = chunk["created_at"];
+        chunk["url"] = QStringLiteral("http://127.0.0.1:%1/cache/%2/%3").arg(c.port).arg(QLatin1String(kind)).arg(n).toStdString();
+        chunks.push_back(chunk);
+    }
+    return chunks;
+}
+
+bool newerThan(const Json& item, const char* key, const QString& cursor) {
+    return cursor.isEmpty() || qtext(item, key) > cursor;
+}
+
+}  // namespace
+
+void addOrdersRoutes(Router& r, DemoContext& c) {
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v2/order-offline"), [&c](DemoRequest& req) {
+        const Json body = req.json();
+        if (!body.is_object() || !body.contains("orders") || !body["orders"].is_array()) {
+            return DemoResponse::validation(QStringLiteral("Validation failed"), {{"orders", "required"}});
+        }
+        Json verdicts = Json::array();
+        for (const auto& up : body["orders"]) verdicts.push_back(acceptOrder(c, up.is_object() ? up : Json::object()));
+        Json answer = Json::object();
+        answer["correlation_id"] = nullptr;
+        answer["data"] = {{"orders", verdicts}};
+        answer["error"] = nullptr;
+        answer["message"] = "success";
+        answer["session_id"] = nullptr;
+        answer["status_code"] = 200;
+        return DemoResponse::json(answer);
+    });
+
+    // Edit and deletion: accepted with a correlation id, done and confirmed on the websocket.
+    r.authed(QStringLiteral("PUT"), QStringLiteral("/v2/order/{id}"), [&c](DemoRequest& req) {
+        Json* order = findOrder(c.store, req.params.value(QStringLiteral("id")));
+        if (!order) return DemoResponse::notFound(QStringLiteral("Order"));
+        const Json body = req.json();
+        if (!body.is_object()) return DemoResponse::error(400, QStringLiteral("The body must be a JSON object"));
+        Json& detail = (*order)["order_detail"];
+        for (const char* key : {"customer_id", "comment", "user_id"}) {
+            if (body.contains(key)) detail[key] = body[key];
+        }
+        if (body.contains("sold_at")) (*order)["sold_at"] = body["sold_at"];
+        detail["version_number"] = detail.value("version_number", 1) + 1;
+        (*order)["updated_at"] = DemoStore::nowText().toStdString();
+        const QString cid = newCorrelationId();
+        c.ws.pushLater(req.userId, WsHub::frame(200, *order, nullptr, cid));
+        return DemoResponse::message(cid);
+    });
+    r.authed(QStringLiteral("DELETE"), QStringLiteral("/v2/order/{id}"), [&c](DemoRequest& req) {
+        Json* order = findOrder(c.store, req.params.value(QStringLiteral("id")));
+        if (!order) return DemoResponse::notFound(QStringLiteral("Order"));
+        const QString cid = newCorrelationId();
+        if ((*order)["deleted"] == true) {
+            c.ws.pushLater(req.userId, WsHub::frame(409, nullptr, {{"message", "The order is already deleted"}}, cid));
+            return DemoResponse::message(cid);
+        }
+        (*order)["deleted"] = true;
+        (*order)["updated_at"] = DemoStore::nowText().toStdString();
+        const QString shopId = qtext((*order)["order_detail"], "shop_id");
+        for (const auto& it : (*order)["order_detail"]["order_items"]) {
+            const double qty = it["measurement_value"].is_number() ? it["measurement_value"].get<double>() : 0;
+            if (Json* p = findProduct(c.store, qtext(it, "product_id"))) moveStock(*p, shopId, qty);
+        }
+        c.ws.pushLater(req.userId, WsHub::frame(200, {{"order_id", (*order)["id"]}, {"deleted", true}}, nullptr, cid));
+        return DemoResponse::message(cid);
+    });
+
+    // Every precheck passes: the demo keeps no discount limits of its own beyond the settings.
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/order-precheck/{id}"), [](DemoRequest& req) {
+        const Json body = req.json();
+        if (!body.is_object()) return DemoResponse::error(400, QStringLiteral("The body must be a JSON object"));
+        return DemoResponse::message(QStringLiteral("Precheck passed"));
+    });
+
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v3/order-search"), [&c](DemoRequest& req) {
+        const QString start = req.queryValue(QStringLiteral("start_date"));
+        const QString end = req.queryValue(QStringLiteral("end_date"));
+        const QString after = req.queryValue(QStringLiteral("last_update"));
+        const bool withDeleted = req.queryValue(QStringLiteral("with_deleted")) == QLatin1String("true");
+        QList<Json> selected;
+        for (const auto& o : c.store.orders) {
+            const QString day = dayOf(o);
+            if (!start.isEmpty() && day < start) continue;
+            if (!end.isEmpty() && day > end) continue;
+            if (!newerThan(o, "updated_at", after)) continue;
+            if (!withDeleted && o["deleted"] == true) continue;
+            selected.push_back(o);
+        }
+        const Json page = listPage(selected, req.queryInt(QStringLiteral("page"), 1), req.queryInt(QStringLiteral("limit"), 100));
+        Json groups = Json::array();
+        for (const auto& o : page) {
+            const std::string day = dayOf(o).toStdString();
+            if (groups.empty() || groups.back()["date"] != day) groups.push_back({{"date", day}, {"orders", Json::array()}});
+            groups.back()["orders"].push_back(o);
+        }
+        return DemoResponse::json({{"count", selected.size()}, {"orders_sorted_by_date_list", groups}});
+    });
+
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/order-by-date-with-items/cache"), [&c](DemoRequest& req) {
+        const QString cid = newCorrelationId();
+        const QString unionId = newCorrelationId();
+        const qsizetype total = c.store.orders.size();
+        Json data = {{"current_records", total}, {"order_cache", chunkList(c, "orders", total, unionId)}, {"total_records", total},
+                     {"union_id", unionId.toStdString()}};
+        c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid), std::chrono::milliseconds(150));
+        return DemoResponse::message(cid);
+    });
+
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v1/order-number-prefix/{id}"), [&c](DemoRequest& req) {
+        const QString device = req.params.value(QStringLiteral("id"));
+        // One prefix per device: letters from its number, so two desks never share numbers.
+        const qint64 n = device.toLongLong();
+        const QString prefix = QStringLiteral("D%1-").arg(n > 0 ? n : qHash(device) % 1000);
+        return DemoResponse::json({{"company_id", c.store.companyId.toStdString()}, {"mac_address", device.toStdString()},
+                                   {"prefix", prefix.toStdString()}, {"sequence", 0}});
+    });
+
+}
+
+// Chunk files of the cache bootstraps: each a JSON array of records.
+void addChunkRoutes(Router& r, DemoContext& c) {
+    r.open(QStringLiteral("GET"), QStringLiteral("/cache/{kind}/{n}"), [&c](DemoRequest& req) {
+        const QString kind = req.params.value(QStringLiteral("kind"));
+        const int n = req.params.value(QStringLiteral("n")).toInt();
+        const QList<Json>* source = kind == QLatin1String("orders")      ? &c.store.orders
+                                    : kind == QLatin1String("products")  ? &c.store.products
+                                    : kind == QLatin1String("customers") ? &c.store.customers
+                                                                         : nullptr;
+        const int size = kind == QLatin1String("customers") ? 500 : kChunkSize;
+        if (!source || n < 1 || qsizetype(n - 1) * size >= std::max<qsizetype>(source->size(), 1)) {
+            return DemoResponse::notFound(QStringLiteral("Chunk"));
+        }
+        return DemoResponse::json(listPage(*source, n, size));
+    });
+}
+
+}  // namespace tovix::demo

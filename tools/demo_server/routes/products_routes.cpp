@@ -1,0 +1,294 @@
+// Products: pages, look-up by ids, cache bootstrap, create and update, PLU codes, extra
+// barcodes, brands, suppliers, characteristics, categories, units, settings, the classifier
+// snapshot, and the goods-receipt upload. Answers are JSON built here and in
+// store/order_shapes.cpp.
+
+#include "routes/routes.h"
+#include "store/order_shapes.h"
+
+namespace tovix::demo {
+
+namespace {
+
+constexpr int kBarcodeTaken = 3101;
+constexpr int kChunkSize = 1000;
+
+Json* findProductByBarcode(DemoStore& store, const QString& barcode) {
+    if (barcode.isEmpty()) return nullptr;
+    for (auto& p : store.products) {
+        if (qtext(p, "barcode") == barcode) return &p;
+        for (const auto& extra : p.value("additional_barcodes", Json::array())) {
+            if (qtext(extra, "barcode") == barcode) return &p;
+        }
+    }
+    return nullptr;
+}
+
+Json* findProduct(DemoStore& store, const QString& id) {
+    auto it = store.productIndex.constFind(id);
+    return it == store.productIndex.constEnd() ? nullptr : &store.products[*it];
+}
+
+void addProduct(DemoStore& store, Json product) {
+    store.productIndex.insert(qtext(product, "id"), store.products.size());
+    store.products.push_back(std::move(product));
+}
+
+// Stock of a shop moves by the sold (negative) or received (positive) quantity.
+void moveStock(Json& product, const QString& shopId, double delta) {
+    for (auto& st : product["shop_measurement_values"]) {
+        if (qtext(st, "shop_id") != shopId) continue;
+        const double now = (st["total_measurement_value"].is_number() ? st["total_measurement_value"].get<double>() : 0) + delta;
+        st["total_measurement_value"] = now;
+        st["total_active_measurement_value"] = now;
+    }
+    product["updated_at"] = DemoStore::nowText().toStdString();
+}
+
+// The chunk list of a cache bootstrap, pushed on the websocket.
+Json chunkList(DemoContext& c, const char* kind, qsizetype total, const QString& unionId) {
+    Json chunks = Json::array();
+    for (qsizetype from = 0, n = 1; from < total; from += kChunkSize, ++n) {
+        Json chunk = Json::object();
+        chunk["company_id"] = c.store.companyId.toStdString();
+        chunk["created_at"] = DemoStore::nowText().toStdString();
+        chunk["current_records"] = std::min<qsizetype>(kChunkSize, total - from);
+        chunk["id"] = n;
+        chunk["method"] = kind;
+        chunk["total_records"] = total;
+        chunk["union_id"] = unionId.toStdString();
+        chunk["updated_at"] = chunk["created_at"];
+        chunk["url"] = QStringLiteral("http://127.0.0.1:%1/cache/%2/%3").arg(c.port).arg(QLatin1String(kind)).arg(n).toStdString();
+        chunks.push_back(chunk);
+    }
+    return chunks;
+}
+
+bool newerThan(const Json& item, const char* key, const QString& cursor) {
+    return cursor.isEmpty() || qtext(item, key) > cursor;
+}
+
+}  // namespace
+
+void addProductsRoutes(Router& r, DemoContext& c) {
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/product-search"), [&c](DemoRequest& req) {
+        const QString after = req.queryValue(QStringLiteral("last_update_date"));
+        const bool withDeleted = req.queryValue(QStringLiteral("with_deleted")) == QLatin1String("true");
+        QList<Json> selected;
+        for (const auto& p : c.store.products) {
+            if (!newerThan(p, "updated_at", after)) continue;
+            if (!withDeleted && p["deleted"] == true) continue;
+            selected.push_back(p);
+        }
+        std::stable_sort(selected.begin(), selected.end(),
+                         [](const Json& a, const Json& b) { return qtext(a, "updated_at") < qtext(b, "updated_at"); });
+        const int limit = std::clamp(req.queryInt(QStringLiteral("limit"), 100), 1, 5000);
+        return DemoResponse::json({{"products", listPage(selected, req.queryInt(QStringLiteral("page"), 1), limit)},
+                                   {"count", selected.size()}});
+    });
+
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v2/product-search-with-filters"), [&c](DemoRequest& req) {
+        const Json body = req.json();
+        Json ids = body.is_object() ? body.value("ids", body.value("product_ids", Json::array())) : Json::array();
+        Json found = Json::array();
+        for (const auto& id : ids) {
+            if (!id.is_string()) continue;
+            if (const Json* p = findProduct(c.store, QString::fromStdString(id.get<std::string>()))) found.push_back(*p);
+        }
+        return DemoResponse::json({{"products", found}, {"count", found.size()}});
+    });
+
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/product-search/cache"), [&c](DemoRequest& req) {
+        const QString cid = newCorrelationId();
+        const QString unionId = newCorrelationId();
+        const qsizetype total = c.store.products.size();
+        Json data = {{"current_records", total}, {"product_cache", chunkList(c, "products", total, unionId)}, {"total_records", total},
+                     {"union_id", unionId.toStdString()}};
+        c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid), std::chrono::milliseconds(150));
+        return DemoResponse::message(cid);
+    });
+
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v2/product"), [&c](DemoRequest& req) {
+        const Json body = req.json();
+        if (!body.is_object() || qtext(body, "name").trimmed().isEmpty()) {
+            return DemoResponse::json({{"id", nullptr}, {"error", {{"code", "VALIDATION_ERROR"}, {"message", "name is required"}}},
+                                       {"status_code", 422}, {"message", "Validation failed"}},
+                                      422);
+        }
+        if (findProductByBarcode(c.store, qtext(body, "barcode"))) {
+            return DemoResponse::json({{"id", nullptr}, {"error", {{"code", kBarcodeTaken}, {"message", "The barcode belongs to another product"}}},
+                                       {"status_code", 409}, {"message", "The barcode belongs to another product"}},
+                                      409);
+        }
+        Json product = productFromRequest(body, c.store);
+        const Json id = product["id"];
+        c.store.uploadedProducts.push_back(body);
+        addProduct(c.store, std::move(product));
+        return DemoResponse::json({{"id", id}, {"error", nullptr}, {"status_code", 200}, {"message", "created"}});
+    });
+
+    r.authed(QStringLiteral("PUT"), QStringLiteral("/v2/product/{id}"), [&c](DemoRequest& req) {
+        Json* p = findProduct(c.store, req.params.value(QStringLiteral("id")));
+        if (!p) return DemoResponse::notFound(QStringLiteral("Product"));
+        const Json body = req.json();
+        if (!body.is_object()) return DemoResponse::error(400, QStringLiteral("The body must be a JSON object"));
+        Json updated = productFromRequest(body, c.store);
+        for (const char* key : {"name", "sku", "barcode", "retail_price", "supply_price", "shop_prices", "categories", "category_id",
+                                "brand_id", "is_marked", "free_price", "description"}) {
+            if (body.contains(key)) (*p)[key] = updated[key];
+        }
+        (*p)["updated_at"] = DemoStore::nowText().toStdString();
+        return DemoResponse::message(QStringLiteral("updated"));
+    });
+
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/plu-codes/generate"), [&c](DemoRequest& req) {
+        const int count = std::clamp(req.queryInt(QStringLiteral("count"), 1), 1, 100);
+        Json codes = Json::array();
+        for (int i = 0; i < count; ++i) codes.push_back(QString::number(++c.store.pluCounter).toStdString());
+        return DemoResponse::json({{"plu_code", codes}});
+    });
+
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v2/product/additional-barcode"), [&c](DemoRequest& req) {
+        const Json body = req.json();
+        Json* p = findProduct(c.store, qtext(body, "product_id"));
+        const QString barcode = qtext(body, "barcode");
+        if (!p || barcode.isEmpty()) {
+            return DemoResponse::json({{"error", {{"code", "VALIDATION_ERROR"}, {"message", "product_id and barcode are needed"}}},
+                                       {"message", "Validation failed"}},
+                                      422);
+        }
+        if (findProductByBarcode(c.store, barcode)) {
+            return DemoResponse::json({{"error", {{"code", kBarcodeTaken}, {"message", "The barcode belongs to another product"}}},
+                                       {"message", "The barcode belongs to another product"}},
+                                      409);
+        }
+        (*p)["additional_barcodes"].push_back({{"id", c.store.makeId("barcode").toStdString()}, {"barcode", barcode.toStdString()}});
+        (*p)["updated_at"] = DemoStore::nowText().toStdString();
+        return DemoResponse::json({{"error", nullptr}, {"message", "added"}});
+    });
+
+    struct OptionList {
+        const char* path;
+        QList<Json> DemoStore::*list;
+        const char* key;
+    };
+    for (const OptionList& o : {OptionList{"/v2/brand", &DemoStore::brands, "brands"}, OptionList{"/v1/supplier", &DemoStore::suppliers, "suppliers"}}) {
+        r.authed(QStringLiteral("POST"), QString::fromLatin1(o.path), [&c, o](DemoRequest& req) {
+            const QString name = qtext(req.json(), "name").trimmed();
+            if (name.isEmpty()) {
+                return DemoResponse::json({{"data", nullptr}, {"id", nullptr}, {"error", {{"code", "VALIDATION_ERROR"}, {"message", "name is required"}}},
+                                           {"message", "Validation failed"}},
+                                          422);
+            }
+            Json item = {{"id", c.store.makeId(o.key).toStdString()}, {"name", name.toStdString()}, {"company_id", c.store.companyId.toStdString()}};
+            (c.store.*o.list).push_back(item);
+            return DemoResponse::json({{"data", item}, {"id", item["id"]}, {"error", nullptr}, {"message", "created"}});
+        });
+    }
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/brand"), [&c](DemoRequest&) {
+        Json list = Json::array();
+        for (const auto& b : c.store.brands) list.push_back(b);
+        return DemoResponse::json({{"brands", list}, {"count", list.size()}});
+    });
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/supplier"), [&c](DemoRequest&) {
+        Json list = Json::array();
+        for (const auto& s : c.store.suppliers) list.push_back(s);
+        return DemoResponse::json({{"count", list.size()}, {"total_debt_value", 0}, {"total_purchase_price", 0}, {"total_paid_purchase_price", 0},
+                                   {"total_purchase_measurement_value", 0}, {"suppliers", list}});
+    });
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/product-characteristic"), [&c](DemoRequest&) {
+        Json list = Json::array();
+        for (const auto& ch : c.store.characteristics) list.push_back(ch);
+        return DemoResponse::json({{"product_characteristics", list}, {"active_count", list.size()}, {"deleted_count", 0}});
+    });
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v2/product-characteristic"), [&c](DemoRequest& req) {
+        const QString name = qtext(req.json(), "name").trimmed();
+        if (name.isEmpty()) {
+            return DemoResponse::json({{"id", nullptr}, {"error", {{"code", "VALIDATION_ERROR"}, {"message", "name is required"}}}, {"message", "Validation failed"}},
+                                      422);
+        }
+        Json ch = {{"id", c.store.makeId("characteristic").toStdString()}, {"name", name.toStdString()}, {"company_id", c.store.companyId.toStdString()},
+                   {"values", Json::array()}};
+        c.store.characteristics.push_back(ch);
+        return DemoResponse::json({{"id", ch["id"]}, {"error", nullptr}, {"message", "created"}});
+    });
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/product-custom-field-value"), [&c](DemoRequest& req) {
+        const QString field = req.queryValue(QStringLiteral("custom_field_id"));
+        Json values = Json::array();
+        for (const auto& ch : c.store.characteristics) {
+            if (qtext(ch, "id") != field) continue;
+            for (const auto& v : ch["values"]) values.push_back({{"custom_field_id", ch["id"]}, {"value", v}});
+        }
+        return DemoResponse::json({{"count", values.size()}, {"product_custom_fields", values}});
+    });
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/category"), [&c](DemoRequest& req) {
+        const Json page = listPage(c.store.categories, req.queryInt(QStringLiteral("page"), 1), req.queryInt(QStringLiteral("limit"), 500));
+        return DemoResponse::json({{"count", c.store.categories.size()}, {"categories", page}});
+    });
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/measurement-unit"), [&c](DemoRequest&) {
+        Json list = Json::array();
+        for (const auto& u : c.store.units) list.push_back(u);
+        return DemoResponse::json({{"count", list.size()}, {"measurement_units", list}});
+    });
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/product-setting"), [&c](DemoRequest&) {
+        return DemoResponse::json({{"company_id", c.store.companyId.toStdString()}, {"allow_negative_balance", true},
+                                   {"permit_negative_marginality", false}, {"gs1", false}, {"multiple_barcodes", true},
+                                   {"discount_limit_enabled", true}, {"product_discount_limit", 20.0}, {"free_price_limit", false},
+                                   {"no_discount_below_cost", true}, {"discounts", Json::array()}});
+    });
+    // The classifier snapshot is not served by the demo.
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/gs1-snapshot"), [](DemoRequest&) {
+        return DemoResponse::notFound(QStringLiteral("Classifier snapshot"));
+    });
+
+    // ---- goods receipts ----
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v2/product-import/create-with-products"), [&c](DemoRequest& req) {
+        const Json body = req.json();
+        const QString shopId = qtext(body, "shop_id");
+        if (shopId.isEmpty() || !body.contains("products") || !body["products"].is_array()) {
+            return DemoResponse::json({{"correlation_id", nullptr}, {"status_code", 422},
+                                       {"error", {{"code", "VALIDATION_ERROR"}, {"message", "shop_id and products are needed"}, {"errors", Json::array()}}}},
+                                      422);
+        }
+        Json created = Json::array();
+        Json skipped = Json::array();
+        Json errors = Json::array();
+        qint64 line = 0;
+        for (const auto& item : body["products"]) {
+            ++line;
+            const QString op = qtext(item, "operation");
+            const double qty = item.contains("measurement_value") && item["measurement_value"].is_number() ? item["measurement_value"].get<double>() : 0;
+            if (op == QLatin1String("attach")) {
+                Json* p = findProduct(c.store, qtext(item, "id"));
+                if (!p) {
+                    errors.push_back({{"line", line}, {"message", "Product not found"}, {"error_info", nullptr}, {"error_code", 404}, {"data", Json::object()}});
+                    continue;
+                }
+                moveStock(*p, shopId, qty);
+                created.push_back({{"id", (*p)["id"]}, {"name", (*p)["name"]}, {"sku", (*p)["sku"]}, {"barcode", (*p)["barcode"]}});
+            } else if (op == QLatin1String("create")) {
+                if (Json* existing = findProductByBarcode(c.store, qtext(item, "barcode"))) {
+                    skipped.push_back({{"line", line}, {"import_item_id", item.value("import_item_id", Json(nullptr))},
+                                       {"existing_product", {{"id", (*existing)["id"]}, {"name", (*existing)["name"]}, {"sku", (*existing)["sku"]},
+                                                             {"barcode", (*existing)["barcode"]}}},
+                                       {"id", item.value("id", Json(nullptr))}, {"name", item.value("name", Json(nullptr))},
+                                       {"sku", item.value("sku", Json(nullptr))}, {"barcode", item.value("barcode", Json(nullptr))}});
+                    continue;
+                }
+                Json p = productFromRequest(item, c.store);
+                moveStock(p, shopId, qty);
+                created.push_back({{"id", p["id"]}, {"name", p["name"]}, {"sku", p["sku"]}, {"barcode", p["barcode"]}});
+                addProduct(c.store, std::move(p));
+            } else {
+                errors.push_back({{"line", line}, {"message", "Unknown operation"}, {"error_info", nullptr}, {"error_code", 1001}, {"data", Json::object()}});
+            }
+        }
+        c.store.goodsReceipts.push_back(body);
+        return DemoResponse::json({{"correlation_id", newCorrelationId().toStdString()},
+                                   {"status_code", 200},
+                                   {"data", {{"products", created}, {"service_products", Json::array()}, {"skipped", skipped}, {"errors", errors}}},
+                                   {"error", nullptr}});
+    });
+}
+
+}  // namespace tovix::demo

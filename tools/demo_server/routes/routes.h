@@ -1,0 +1,32 @@
+#pragma once
+
+// One function per resource family adds its routes.
+
+#include "server/demo_server.h"
+
+namespace tovix::demo {
+
+void addAuthRoutes(Router& r, DemoContext& c);
+void addUsersRoutes(Router& r, DemoContext& c);
+void addShopsRoutes(Router& r, DemoContext& c);
+void addCashboxRoutes(Router& r, DemoContext& c);
+void addCompanyRoutes(Router& r, DemoContext& c);
+void addCustomersRoutes(Router& r, DemoContext& c);
+void addDebtsRoutes(Router& r, DemoContext& c);
+void addServiceRoutes(Router& r, DemoContext& c);
+void addOrdersRoutes(Router& r, DemoContext& c);
+void addProductsRoutes(Router& r, DemoContext& c);
+// "/demo/...": state and faults.
+void addInspectionRoutes(Router& r, DemoContext& c);
+// Chunk files of the cache bootstraps ("/cache/<kind>/<n>").
+void addChunkRoutes(Router& r, DemoContext& c);
+// The fiscal service: its own port at "/v1/send-epos", and "/epos/uzpos" on the main port.
+void addFiscalRoutes(Router& r, DemoContext& c, const QString& path);
+
+// Shared helpers of the route files.
+QString qtext(const Json& j, const char* key);
+Json listPage(const QList<Json>& items, int page, int limit);
+// A correlation id for an answer that follows on the websocket.
+QString newCorrelationId();
+
+}  // namespace tovix::demo

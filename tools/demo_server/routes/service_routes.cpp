@@ -1,0 +1,253 @@
+// Smaller areas: file upload, fiscal logs, applications, the QR payment service, bookmarks,
+// price-tag templates and the goods-receipt upload.
+
+#include "routes/routes.h"
+
+#include "tovix_client/applications/applications_records.h"
+#include "tovix_client/price_tag/price_tag_records.h"
+
+#include <QRegularExpression>
+
+namespace tovix::demo {
+
+namespace {
+
+Json applicationsSeed(DemoStore& store) {
+    Json out = Json::array();
+    const char* names[][2] = {{"Tovix Pay", "payments"}, {"Telegram-бот", "marketing"}, {"Весы", "equipment"}};
+    for (const auto& n : names) {
+        api::applications::ApplicationDto a;
+        a.id = store.makeId("application");
+        a.language = QStringLiteral("ru");
+        a.name = QString::fromUtf8(n[0]);
+        a.shortDescription = a.name;
+        a.price = Number(0);
+        a.priceCurrency = QStringLiteral("UZS");
+        a.trialDaysLimit = Number(14);
+        a.category = QString::fromLatin1(n[1]);
+        a.status = Number(1);
+        a.createdAt = QStringLiteral("2024-01-01 00:00:00");
+        a.appCompanyStatus = Number(0);
+        out.push_back(a.toJson());
+    }
+    return out;
+}
+
+void seedOnce(DemoContext& c) {
+    if (!c.store.applications.isEmpty()) return;
+    for (const auto& a : applicationsSeed(c.store)) c.store.applications.push_back(a);
+    api::price_tag::PriceTagDto tag;
+    tag.id = c.store.makeId("price-tag");
+    tag.name = QStringLiteral("Ценник 58x40");
+    tag.width = 58;
+    tag.length = 40;
+    tag.barcodeType = QStringLiteral("EAN13");
+    const char* fields[] = {"name", "retail_price", "barcode"};
+    double y = 2;
+    for (const char* f : fields) {
+        api::price_tag::PriceTagPropertyDto p;
+        p.id = c.store.makeId("price-tag-property");
+        p.name = QString::fromLatin1(f);
+        p.type = QStringLiteral("text");
+        p.xAxis = 2;
+        p.yAxis = y;
+        p.width = 54;
+        p.length = 10;
+        p.fontSize = 10;
+        p.fontFamily = QStringLiteral("Roboto");
+        p.isBold = qstrcmp(f, "retail_price") == 0;
+        p.isItalic = false;
+        p.isUnderlined = false;
+        p.isLineThrough = false;
+        p.isQrCode = false;
+        p.alignmentType = QStringLiteral("left");
+        p.rotation = 0;
+        tag.properties.push_back(p);
+        y += 12;
+    }
+    c.store.priceTags.push_back(tag.toJson());
+}
+
+Json* findInvoice(DemoStore& store, const QString& id) {
+    for (auto& i : store.invoices) {
+        if (qtext(i, "uuid") == id) return &i;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void addServiceRoutes(Router& r, DemoContext& c) {
+    seedOnce(c);
+
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/upload"), [&c](DemoRequest& req) {
+        if (!req.header("Content-Type").startsWith("multipart/form-data")) {
+            return DemoResponse::error(415, QStringLiteral("A multipart form with a \"file\" field is needed"));
+        }
+        // Only the part's file name is kept; it becomes a name of this server, never a path.
+        static const QRegularExpression nameRe(QStringLiteral("name=\"file\"; filename=\"([^\"]*)\""));
+        const auto m = nameRe.match(QString::fromUtf8(req.body.left(4096)));
+        if (!m.hasMatch()) return DemoResponse::validation(QStringLiteral("Validation failed"), {{"file", "required"}});
+        QString safe = m.captured(1).section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+        safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+        const QString stored = c.store.makeId("file") + QLatin1Char('-') + safe;
+        c.store.files.push_back({{"filename", stored.toStdString()}, {"size", req.body.size()}});
+        Json body = Json::object();
+        body["filename"] = stored.toStdString();
+        body["file_url"] = QStringLiteral("http://127.0.0.1:%1/files/%2").arg(c.port).arg(stored).toStdString();
+        return DemoResponse::json(body);
+    });
+
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/order/add-e-pos-log"), [&c](DemoRequest& req) {
+        const Json body = req.json();
+        if (qtext(body, "order_id").isEmpty()) return DemoResponse::validation(QStringLiteral("Validation failed"), {{"order_id", "required"}});
+        c.store.eposLogs.push_back(body);
+        return DemoResponse::message(QStringLiteral("Fiscal log saved"));
+    });
+
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v1/application"), [&c](DemoRequest&) {
+        Json list = Json::array();
+        for (const auto& a : c.store.applications) list.push_back(a);
+        return DemoResponse::json({{"count", list.size()}, {"applications", list}});
+    });
+    for (const char* action : {"activate", "deactivate"}) {
+        const bool on = qstrcmp(action, "activate") == 0;
+        r.authed(QStringLiteral("POST"), QStringLiteral("/v1/application/") + QLatin1String(action), [&c, on](DemoRequest& req) {
+            const QString id = qtext(req.json(), "application_id");
+            for (auto& a : c.store.applications) {
+                if (qtext(a, "id") != id) continue;
+                a["app_company_status"] = on ? 1 : 0;
+                a["app_activate_date"] = on ? Json(DemoStore::nowText().toStdString()) : Json(nullptr);
+                return DemoResponse::message(on ? QStringLiteral("Activated") : QStringLiteral("Deactivated"));
+            }
+            return DemoResponse::notFound(QStringLiteral("Application"));
+        });
+    }
+
+    // The QR payment service: an invoice in "draft" until a scanned code pays it.
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/tovix-pay/invoice"), [&c](DemoRequest& req) {
+        const Json body = req.json();
+        const QString orderId = qtext(body, "order_id");
+        const double amount = body.value("amount", Json(0)).is_number() ? body["amount"].get<double>() : 0.0;
+        if (orderId.isEmpty() || amount <= 0) {
+            return DemoResponse::json({{"error", {{"code", "VALIDATION_ERROR"}, {"message", "order_id and a positive amount are needed"}}},
+                                       {"data", nullptr}},
+                                      422);
+        }
+        const QString id = c.store.makeId("invoice");
+        Json inv = Json::object();
+        inv["uuid"] = id.toStdString();
+        inv["order_id"] = orderId.toStdString();
+        inv["status"] = "draft";
+        inv["checkout_url"] = QStringLiteral("https://pay.example.invalid/checkout/%1").arg(id).toStdString();
+        inv["receipt_url"] = "";
+        inv["ps"] = "";
+        inv["amount_coins"] = qint64(std::llround(amount * 100));
+        inv["with_ofd"] = body.value("with_ofd", Json(false)) == true;
+        c.store.invoices.push_back(inv);
+        return DemoResponse::json({{"error", nullptr},
+                                   {"data", {{"checkout_url", inv["checkout_url"]}, {"uuid", inv["uuid"]}}},
+                                   {"status_code", 200},
+                                   {"correlation_id", nullptr},
+                                   {"topic", nullptr}});
+    });
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v1/tovix-pay/invoice/{id}"), [&c](DemoRequest& req) {
+        const Json* inv = findInvoice(c.store, req.params.value(QStringLiteral("id")));
+        return inv ? DemoResponse::json(*inv) : DemoResponse::notFound(QStringLiteral("Invoice"));
+    });
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/tovix-pay/invoice/{id}/start-sync"), [&c](DemoRequest& req) {
+        return findInvoice(c.store, req.params.value(QStringLiteral("id"))) ? DemoResponse::message(QStringLiteral("Sync started"))
+                                                                            : DemoResponse::notFound(QStringLiteral("Invoice"));
+    });
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/tovix-pay/invoice/scanpay"), [&c](DemoRequest& req) {
+        const Json body = req.json();
+        Json* inv = findInvoice(c.store, qtext(body, "invoice_id"));
+        if (!inv) return DemoResponse::notFound(QStringLiteral("Invoice"));
+        // A code of digits only pays; anything else is refused by the provider.
+        const QString code = qtext(body, "code");
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{6,32}$"));
+        if (!digits.match(code).hasMatch()) return DemoResponse::json({{"status", "failed"}, {"ps", "payme"}, {"receipt_url", nullptr}});
+        (*inv)["status"] = "success";
+        (*inv)["ps"] = "payme";
+        (*inv)["receipt_url"] = QStringLiteral("https://pay.example.invalid/receipt/%1").arg(qtext(*inv, "uuid")).toStdString();
+        return DemoResponse::json({{"status", "success"}, {"ps", "payme"}, {"receipt_url", (*inv)["receipt_url"]}});
+    });
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v1/tovix-pay/onboarding"), [&c](DemoRequest&) {
+        Json shops = Json::array();
+        for (const auto& s : c.store.shops) {
+            shops.push_back({{"shop_id", s["id"]},
+                             {"status", "inactive"},
+                             {"multicard_store_id", nullptr},
+                             {"paymego_cashbox_id", nullptr},
+                             {"paymego_secret", nullptr},
+                             {"default_ikpu", nullptr},
+                             {"default_package_code", nullptr},
+                             {"fiscal_as_single_item_enabled", false}});
+        }
+        return DemoResponse::json({{"shops", shops}});
+    });
+    r.authed(QStringLiteral("PUT"), QStringLiteral("/v1/tovix-pay/onboarding"), [](DemoRequest& req) {
+        const Json body = req.json();
+        if (!body.is_object() || !body.contains("shops") || !body["shops"].is_array()) {
+            return DemoResponse::validation(QStringLiteral("Validation failed"), {{"shops", "required"}});
+        }
+        return DemoResponse::message(QStringLiteral("Saved"));
+    });
+
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/company-bookmark"), [&c](DemoRequest& req) {
+        const Json page = listPage(c.store.bookmarks, req.queryInt(QStringLiteral("page"), 1), req.queryInt(QStringLiteral("limit"), 100));
+        return DemoResponse::json({{"count", c.store.bookmarks.size()}, {"bookmarks", page}});
+    });
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v2/company-bookmark"), [&c](DemoRequest& req) {
+        const Json body = req.json();
+        const QString type = qtext(body, "entity_type");
+        const QString entity = qtext(body, "entity_id");
+        if (type.isEmpty() || entity.isEmpty()) {
+            return DemoResponse::validation(QStringLiteral("Validation failed"), {{"entity_type", "required"}, {"entity_id", "required"}});
+        }
+        Json info = {{"name", nullptr}, {"image", nullptr}};
+        auto it = c.store.productIndex.constFind(entity);
+        if (it != c.store.productIndex.constEnd()) info["name"] = c.store.products[*it]["name"];
+        Json b = Json::object();
+        b["id"] = c.store.makeId("bookmark").toStdString();
+        b["company_id"] = c.store.companyId.toStdString();
+        b["entity_type"] = type.toStdString();
+        b["entity_id"] = entity.toStdString();
+        b["entity_info"] = info;
+        b["position"] = c.store.bookmarks.size() + 1;
+        b["updated_at"] = DemoStore::nowText().toStdString();
+        c.store.bookmarks.push_back(b);
+        return DemoResponse::json(b);
+    });
+    r.authed(QStringLiteral("PATCH"), QStringLiteral("/v2/company-bookmark/positions"), [&c](DemoRequest& req) {
+        for (const auto& item : req.json().value("bookmarks", Json::array())) {
+            for (auto& b : c.store.bookmarks) {
+                if (b["id"] == item.value("id", Json(nullptr)) && item.contains("position")) b["position"] = item["position"];
+            }
+        }
+        std::stable_sort(c.store.bookmarks.begin(), c.store.bookmarks.end(),
+                         [](const Json& a, const Json& b) { return a["position"].get<qint64>() < b["position"].get<qint64>(); });
+        return DemoResponse::message(QStringLiteral("Positions saved"));
+    });
+    r.authed(QStringLiteral("DELETE"), QStringLiteral("/v2/company-bookmark/{id}"), [&c](DemoRequest& req) {
+        const QString id = req.params.value(QStringLiteral("id"));
+        const auto before = c.store.bookmarks.size();
+        c.store.bookmarks.removeIf([&id](const Json& b) { return qtext(b, "id") == id; });
+        return before == c.store.bookmarks.size() ? DemoResponse::notFound(QStringLiteral("Bookmark"))
+                                                  : DemoResponse::message(QStringLiteral("Deleted"));
+    });
+
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v1/price-tag"), [&c](DemoRequest&) {
+        Json list = Json::array();
+        for (const auto& t : c.store.priceTags) list.push_back({{"id", t["id"]}, {"name", t["name"]}});
+        return DemoResponse::json({{"price_tags", list}});
+    });
+    r.authed(QStringLiteral("GET"), QStringLiteral("/v1/price-tag/{id}"), [&c](DemoRequest& req) {
+        for (const auto& t : c.store.priceTags) {
+            if (qtext(t, "id") == req.params.value(QStringLiteral("id"))) return DemoResponse::json(t);
+        }
+        return DemoResponse::notFound(QStringLiteral("Price tag"));
+    });
+}
+
+}  // namespace tovix::demo

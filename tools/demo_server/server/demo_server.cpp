@@ -1,0 +1,163 @@
+#include "server/demo_server.h"
+
+#include "routes/routes.h"
+#include "server/front_door.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <cstdio>
+
+namespace tovix::demo {
+
+namespace {
+
+QString methodName(QHttpServerRequest::Method m) {
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
+    default: return QStringLiteral("OTHER");
+    }
+}
+
+void respond(QHttpServerResponder& responder, const DemoResponse& r) {
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(r.status));
+    responder.writeHeader("Content-Type", r.contentType);
+    responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
+    responder.writeBody(r.body);
+}
+
+QString collapseSlashes(QString path) {
+    while (path.contains(QLatin1String("//"))) path.replace(QLatin1String("//"), QLatin1String("/"));
+    return path;
+}
+
+}  // namespace
+
+DemoServer::DemoServer(ServerOptions options, QObject* parent)
+    : QObject(parent),
+      options_(options),
+      store_(std::make_unique<DemoStore>(options.seed)),
+      tokens_(options.accessTokenSeconds, options.refreshTokenSeconds),
+      ws_(new WsHub(this)),
+      http_(new QHttpServer(this)),
+      door_(new FrontDoor(this)) {
+    context_ = std::make_unique<DemoContext>(DemoContext{*store_, tokens_, faults_, *ws_, options_});
+    addAuthRoutes(apiRouter_, *context_);
+    addUsersRoutes(apiRouter_, *context_);
+    addShopsRoutes(apiRouter_, *context_);
+    addCashboxRoutes(apiRouter_, *context_);
+    addCompanyRoutes(apiRouter_, *context_);
+    addCustomersRoutes(apiRouter_, *context_);
+    addDebtsRoutes(apiRouter_, *context_);
+    addServiceRoutes(apiRouter_, *context_);
+    addOrdersRoutes(apiRouter_, *context_);
+    addProductsRoutes(apiRouter_, *context_);
+    addInspectionRoutes(rootRouter_, *context_);
+    addChunkRoutes(rootRouter_, *context_);
+    addFiscalRoutes(rootRouter_, *context_, QStringLiteral("/epos/uzpos"));
+    addFiscalRoutes(fiscalRouter_, *context_, QStringLiteral("/v1/send-epos"));
+
+    http_->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        const QString path = collapseSlashes(request.url().path());
+        const bool api = path.startsWith(QLatin1String("/api/"));
+        handle(request, std::move(responder), api ? apiRouter_ : rootRouter_, api);
+    });
+    door_->setUpgradeGate([this](QTcpSocket* socket, const QByteArray& target) { openWebSocket(socket, target); });
+}
+
+DemoServer::~DemoServer() = default;
+
+bool DemoServer::start() {
+    if (!door_->listen(QHostAddress::LocalHost, options_.port)) return false;
+    http_->bind(door_);
+    port_ = door_->serverPort();
+    context_->port = port_;
+    if (options_.fiscalPort >= 0) {
+        fiscalHttp_ = new QHttpServer(this);
+        fiscalHttp_->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            handle(request, std::move(responder), fiscalRouter_, false);
+        });
+        fiscalPort_ = fiscalHttp_->listen(QHostAddress::LocalHost, quint16(options_.fiscalPort));
+        if (fiscalPort_ == 0) return false;
+    }
+    return true;
+}
+
+QString DemoServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:") + QString::number(port_);
+}
+
+void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder, const Router& router, bool api) {
+    ++requestCount_;
+    DemoRequest req;
+    req.method = methodName(request.method());
+    const QString fullPath = collapseSlashes(request.url().path());
+    req.path = api ? fullPath.mid(4) : fullPath;
+    req.query = request.query();
+    req.headers = request.headers();
+    req.body = request.body();
+
+    DemoResponse response;
+    // The inspection interface is never faulted: it is how faults are cleared again.
+    const bool inspection = fullPath.startsWith(QLatin1String("/demo/"));
+    std::optional<DemoResponse> failure;
+    if (!inspection) failure = faults_.takeFailure(req.method, fullPath);
+    if (failure) {
+        response = *failure;
+    } else {
+        Router::Match match = router.find(req);
+        if (!match.handler) {
+            response = match.pathKnown ? DemoResponse::error(405, QStringLiteral("Method not allowed"))
+                                       : DemoResponse::notFound(QStringLiteral("Route"));
+        } else if (match.access == Router::Access::signedIn && (req.userId = tokens_.userOfAccess(req.bearer())).isEmpty()) {
+            response = DemoResponse::unauthorized();
+        } else {
+            try {
+                response = (*match.handler)(req);
+            } catch (const std::exception& e) {
+                // A body of the wrong shape: the client's fault, never a crash of the service.
+                response = DemoResponse::error(400, QStringLiteral("Bad request: ") + QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    const auto delay = inspection ? response.delay : std::max(response.delay, faults_.takeDelay(fullPath));
+    if (!options_.quiet) {
+        // Method, path and status only: never a token or a payload.
+        std::fprintf(stdout, "%s %s -> %d\n", qPrintable(req.method), qPrintable(fullPath), response.status);
+        std::fflush(stdout);
+    }
+    if (delay.count() > 0) {
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QTimer::singleShot(delay, this, [held, response] { respond(*held, response); });
+        return;
+    }
+    respond(responder, response);
+}
+
+void DemoServer::openWebSocket(QTcpSocket* socket, const QByteArray& target) {
+    const QUrl url(QStringLiteral("http://127.0.0.1") + QString::fromLatin1(target));
+    if (collapseSlashes(url.path()) != QLatin1String("/ws")) {
+        refuseHandshake(socket, 404, "Not Found");
+        return;
+    }
+    const QString token = QUrlQuery(url).queryItemValue(QStringLiteral("Authorization"), QUrl::FullyDecoded);
+    const QString user = tokens_.userOfAccess(token);
+    if (user.isEmpty()) {
+        refuseHandshake(socket, 401, "Unauthorized");
+        return;
+    }
+    ws_->adopt(socket, token, user);
+}
+
+}  // namespace tovix::demo

@@ -1,0 +1,82 @@
+#pragma once
+
+// The demo server: REST under "/api", the websocket at "/ws", the inspection and fault
+// interface under "/demo", and the local fiscal service on a port of its own.
+
+#include "server/faults.h"
+#include "server/router.h"
+#include "server/tokens.h"
+#include "server/ws_hub.h"
+#include "store/demo_store.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+
+namespace tovix::demo {
+
+class FrontDoor;
+
+struct ServerOptions {
+    quint16 port = 0;        // 0: a free port
+    int fiscalPort = 0;      // 0: a free port; -1: no fiscal service
+    SeedOptions seed;
+    qint64 accessTokenSeconds = 15 * 60;
+    qint64 refreshTokenSeconds = 30 * 24 * 3600;
+    bool quiet = true;       // one line per request on standard output when false
+};
+
+// What the route families share.
+struct DemoContext {
+    DemoStore& store;
+    TokenBook& tokens;
+    FaultBook& faults;
+    WsHub& ws;
+    const ServerOptions& options;
+    quint16 port = 0;
+};
+
+class DemoServer : public QObject {
+    Q_OBJECT
+public:
+    explicit DemoServer(ServerOptions options = {}, QObject* parent = nullptr);
+    ~DemoServer() override;
+
+    // Listens on 127.0.0.1 only.
+    bool start();
+    quint16 port() const { return port_; }
+    quint16 fiscalPort() const { return fiscalPort_; }
+    QString baseUrl() const;  // "http://127.0.0.1:<port>"
+
+    DemoStore& store() { return *store_; }
+    TokenBook& tokens() { return tokens_; }
+    FaultBook& faults() { return faults_; }
+    WsHub& ws() { return *ws_; }
+    int requestCount() const { return requestCount_; }
+
+private:
+    void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder, const Router& router, bool api);
+    void openWebSocket(QTcpSocket* socket, const QByteArray& target);
+
+    ServerOptions options_;
+    std::unique_ptr<DemoStore> store_;
+    TokenBook tokens_;
+    FaultBook faults_;
+    WsHub* ws_;
+    QHttpServer* http_;
+    FrontDoor* door_;
+    QHttpServer* fiscalHttp_ = nullptr;
+    std::unique_ptr<DemoContext> context_;
+    Router apiRouter_;
+    Router rootRouter_;    // "/demo/..." and the development fiscal endpoint
+    Router fiscalRouter_;  // the fiscal service's own port
+    quint16 port_ = 0;
+    quint16 fiscalPort_ = 0;
+    int requestCount_ = 0;
+};
+
+}  // namespace tovix::demo

@@ -1,0 +1,96 @@
+#include "store/demo_store.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+
+namespace tovix::demo {
+
+DemoStore::DemoStore(SeedOptions options) : rng_(options.seed) {
+    seed(options);
+}
+
+QString DemoStore::makeId(const char* kind) {
+    const int n = ++idCounters_[QString::fromLatin1(kind)];
+    // A UUID-shaped text from the kind and its running number: stable across runs.
+    const QByteArray h =
+        QCryptographicHash::hash(QByteArray(kind) + '#' + QByteArray::number(n), QCryptographicHash::Sha1).toHex();
+    return QString::fromLatin1(h.mid(0, 8) + '-' + h.mid(8, 4) + "-4" + h.mid(13, 3) + "-8" + h.mid(17, 3) + '-' +
+                               h.mid(20, 12));
+}
+
+QString DemoStore::nowText() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString DemoStore::utcIsoNow() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+const DemoUser* DemoStore::userByPhone(const QString& phone) const {
+    QString digits;
+    for (QChar c : phone) {
+        if (c.isDigit()) digits.append(c);
+    }
+    for (const auto& u : users) {
+        if (u.phone == digits) return &u;
+    }
+    return nullptr;
+}
+
+const DemoUser* DemoStore::userById(const QString& id) const {
+    for (const auto& u : users) {
+        if (u.id == id) return &u;
+    }
+    return nullptr;
+}
+
+DemoUser* DemoStore::userById(const QString& id) {
+    for (auto& u : users) {
+        if (u.id == id) return &u;
+    }
+    return nullptr;
+}
+
+Json DemoStore::counts() const {
+    Json c = Json::object();
+    c["users"] = users.size();
+    c["shops"] = shops.size();
+    c["cash_boxes"] = cashBoxes.size();
+    c["payment_types"] = paymentTypes.size();
+    c["products"] = products.size();
+    c["categories"] = categories.size();
+    c["brands"] = brands.size();
+    c["suppliers"] = suppliers.size();
+    c["customers"] = customers.size();
+    c["debts"] = debts.size();
+    c["orders"] = orders.size();
+    c["uploaded_orders"] = uploadedOrders.size();
+    c["uploaded_customers"] = uploadedCustomers.size();
+    c["uploaded_products"] = uploadedProducts.size();
+    c["goods_receipts"] = goodsReceipts.size();
+    c["epos_logs"] = eposLogs.size();
+    c["fiscal_transactions"] = fiscalTransactions.size();
+    c["invoices"] = invoices.size();
+    c["bookmarks"] = bookmarks.size();
+    c["files"] = files.size();
+    return c;
+}
+
+void DemoStore::seed(const SeedOptions& options) {
+    seedCompany();
+    seedStaff();
+    seedCatalogue(options.products);
+    seedCustomers();
+    seedOrders();
+}
+
+QString ean13(const QString& twelve) {
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) {
+        const int d = twelve.at(i).digitValue();
+        sum += (i % 2 == 0) ? d : 3 * d;
+    }
+    return twelve + QString::number((10 - sum % 10) % 10);
+}
+
+}  // namespace tovix::demo

@@ -1,0 +1,120 @@
+#pragma once
+
+// The in-memory store of the demo company. Seeded once at start from a seed, so the same seed
+// always gives the same ids, names, barcodes and amounts. Collections hold the JSON form the
+// service answers with; uploads land in the same collections, so a later read shows them.
+
+#include <nlohmann/json.hpp>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <random>
+
+namespace tovix::demo {
+
+using Json = nlohmann::ordered_json;
+
+struct DemoUser {
+    QString id;
+    QString phone;     // digits with the country code, "998901234567"
+    QString password;  // kept for the sign-in check only; never answered
+    QString role;      // "Админ", "Кассир", ...
+    Json record;       // the users area's full user, without the password
+    Json sections;     // the permission tree
+};
+
+// One cash box's open shift and the devices joined to it.
+struct DemoShift {
+    QString historyId;
+    QString actionType;  // "open" or "close"
+    QString userId;
+    QString createdAt;
+    Json balances = Json::array();
+    Json devices = Json::array();
+};
+
+struct SeedOptions {
+    quint32 seed = 20240601;
+    int products = 2000;
+};
+
+class DemoStore {
+public:
+    explicit DemoStore(SeedOptions options = {});
+
+    // Deterministic ids: the same kind and number always give the same UUID-shaped text.
+    QString makeId(const char* kind);
+    // "yyyy-MM-dd HH:mm:ss" of the store's clock (real time; the seed fixes the data only).
+    static QString nowText();
+    static QString utcIsoNow();
+
+    const DemoUser* userByPhone(const QString& phone) const;
+    const DemoUser* userById(const QString& id) const;
+    DemoUser* userById(const QString& id);
+
+    // Company and reference data.
+    QString companyId;
+    QString companyName = QStringLiteral("demo");
+    QString subdomain = QStringLiteral("demo");
+    Json company;
+    Json currencies;
+    QList<DemoUser> users;
+    QList<Json> shops;
+    QList<Json> cashBoxes;
+    QList<Json> paymentTypes;
+    QList<Json> cheques;
+    Json loyaltyProgram;
+    QList<Json> applications;
+    QList<Json> priceTags;
+    QList<Json> bookmarks;
+
+    // Catalogue.
+    QList<Json> categories;
+    QList<Json> brands;
+    QList<Json> units;
+    QList<Json> suppliers;
+    QList<Json> characteristics;
+    QList<Json> products;
+    QHash<QString, qsizetype> productIndex;  // id to position in products
+    int pluCounter = 1000;
+
+    // People and money.
+    QList<Json> customers;
+    QList<Json> debts;
+
+    // Orders: the server's view of each order, and every upload as it arrived.
+    QList<Json> orders;
+    QList<Json> uploadedOrders;
+    QList<Json> uploadedCustomers;
+    QList<Json> uploadedProducts;
+    QList<Json> goodsReceipts;
+    QList<Json> eposLogs;
+    QList<Json> fiscalTransactions;
+    QList<Json> invoices;
+    QList<Json> files;
+
+    QHash<QString, DemoShift> shifts;  // cash box id to its last shift
+    int deviceCounter = 0;
+    QHash<QString, qint64> deviceNumbers;  // device guid to the number the service gave it
+    int fiscalReceiptSeq = 0;
+
+    Json counts() const;
+
+private:
+    void seed(const SeedOptions& options);
+    void seedCompany();
+    void seedStaff();
+    void seedCatalogue(int productCount);
+    void seedCustomers();
+    void seedOrders();
+
+    std::mt19937 rng_;
+    QHash<QString, int> idCounters_;
+};
+
+// EAN-13 with its check digit, from the first twelve digits.
+QString ean13(const QString& twelveDigits);
+
+}  // namespace tovix::demo

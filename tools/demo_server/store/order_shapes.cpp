@@ -1,0 +1,230 @@
+// JSON shapes of the orders and products areas, built in one place so that they can later be
+// written through the orders and products areas' own records.
+
+#include "store/order_shapes.h"
+
+#include "store/demo_store.h"
+
+namespace tovix::demo {
+
+namespace {
+
+QString text(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+Json valueOr(const Json& j, const char* key, Json fallback = nullptr) {
+    auto it = j.find(key);
+    return it == j.end() ? fallback : *it;
+}
+
+const Json* byId(const QList<Json>& list, const QString& id) {
+    for (const auto& j : list) {
+        if (text(j, "id") == id) return &j;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
+    const QString orderId = text(upload, "order_id");
+    const Json* box = byId(store.cashBoxes, text(upload, "cashbox_id"));
+    const Json* shop = byId(store.shops, text(upload, "shop_id"));
+    const Json* customer = byId(store.customers, text(upload, "customer_id"));
+    const DemoUser* user = store.userById(text(upload, "user_id"));
+
+    Json items = Json::array();
+    double discount = 0;
+    double quantity = 0;
+    int seq = 0;
+    for (const auto& it : valueOr(upload, "order_items", Json::array())) {
+        Json item = Json::object();
+        item["id"] = valueOr(it, "id");
+        item["sellers"] = valueOr(it, "sellers", Json::array());
+        item["product"] = nullptr;
+        item["product_id"] = valueOr(it, "product_id");
+        item["product_type_id"] = valueOr(it, "product_type_id");
+        item["product_variant_id"] = nullptr;
+        item["name"] = valueOr(it, "name");
+        item["sku"] = valueOr(it, "sku");
+        item["barcode"] = valueOr(it, "barcode");
+        item["retail_price"] = valueOr(it, "retail_price", 0);
+        item["supply_price"] = 0;
+        item["total_price"] = valueOr(it, "total_price", 0);
+        item["price"] = valueOr(it, "price", 0);
+        item["sale_price"] = valueOr(it, "sale_price", 0);
+        item["rounding_price"] = 0;
+        item["discount_value"] = valueOr(it, "discount_value", 0);
+        item["discount_unit"] = valueOr(it, "discount_unit", "PERCENTAGE");
+        item["discount_amount"] = 0;
+        item["discount_percent"] = valueOr(it, "discount_percent", 0);
+        item["measurement_value"] = valueOr(it, "measurement_value", 0);
+        item["returned_measurement_value"] = valueOr(it, "returned_measurement_value", 0);
+        item["measurement_type"] = nullptr;
+        item["sequence_number"] = ++seq;
+        item["is_returned"] = valueOr(it, "is_returned", false);
+        item["has_manual_discount"] = valueOr(it, "has_manual_discount", false);
+        item["promo_id"] = nullptr;
+        item["promo_ids"] = Json::array();
+        item["used_wholesale_price"] = valueOr(it, "used_wholesale_price", false);
+        item["return_days_with_discount"] = nullptr;
+        item["free_price"] = valueOr(it, "free_price", false);
+        item["marking_codes"] = valueOr(it, "marking_codes", Json::array());
+        item["marking_code_infos"] = Json::array();
+        if (item["measurement_value"].is_number()) quantity += item["measurement_value"].get<double>();
+        if (it.contains("discount_value") && it["discount_value"].is_number()) discount += it["discount_value"].get<double>();
+        items.push_back(item);
+    }
+    Json payments = Json::array();
+    for (const auto& p : valueOr(upload, "order_payments", Json::array())) {
+        Json pay = Json::object();
+        pay["id"] = valueOr(p, "id", QStringLiteral("%1-pay-%2").arg(orderId).arg(payments.size() + 1).toStdString());
+        pay["company_payment_type_id"] = valueOr(p, "company_payment_type_id");
+        const Json* type = byId(store.paymentTypes, text(p, "company_payment_type_id"));
+        pay["company_payment_type"] = type ? Json{{"id", (*type)["id"]}, {"name", (*type)["name"]}} : Json(nullptr);
+        pay["paid_amount"] = valueOr(p, "paid_amount", 0);
+        pay["returned_amount"] = valueOr(p, "returned_amount", 0);
+        pay["gift_card_id"] = nullptr;
+        pay["is_certificate"] = false;
+        pay["is_voucher"] = false;
+        payments.push_back(pay);
+    }
+
+    Json detail = Json::object();
+    detail["id"] = (orderId + QStringLiteral("-detail")).toStdString();
+    detail["order_id"] = orderId.toStdString();
+    detail["customer_id"] = valueOr(upload, "customer_id");
+    detail["customer"] = customer ? Json{{"name", (text(*customer, "first_name") + QLatin1Char(' ') + text(*customer, "last_name")).toStdString()},
+                                         {"first_name", (*customer)["first_name"]},
+                                         {"last_name", (*customer)["last_name"]},
+                                         {"customer_type", "individual"},
+                                         {"phone_numbers", (*customer)["phone_numbers"]},
+                                         {"balance", (*customer)["balance"]}}
+                                  : Json(nullptr);
+    detail["user_id"] = valueOr(upload, "user_id");
+    detail["user"] = user ? Json{{"id", user->id.toStdString()}, {"first_name", user->record["first_name"]}, {"last_name", user->record["last_name"]}}
+                          : Json(nullptr);
+    detail["cashbox_name"] = box ? (*box)["name"] : Json(nullptr);
+    detail["cashbox_id"] = valueOr(upload, "cashbox_id");
+    detail["cashbox_history_id"] = valueOr(upload, "cashbox_history_id");
+    detail["cheque_id"] = box ? (*box)["cheque_id"] : Json(nullptr);
+    detail["shift_id"] = valueOr(upload, "cashbox_history_id");
+    detail["shop_id"] = valueOr(upload, "shop_id");
+    detail["shop"] = shop ? Json{{"id", (*shop)["id"]}, {"name", (*shop)["name"]}} : Json(nullptr);
+    detail["total_price"] = valueOr(upload, "total_price", 0);
+    detail["discount_value"] = discount;
+    detail["discount_unit"] = "PERCENTAGE";
+    detail["has_discount"] = discount > 0;
+    detail["total_products_measurement_value"] = quantity;
+    detail["total_sets_measurement_value"] = 0;
+    detail["total_services_measurement_value"] = 0;
+    detail["total_returned_measurement_value"] = 0;
+    detail["version_number"] = 1;
+    detail["comment"] = valueOr(upload, "comment");
+    detail["created_at"] = valueOr(upload, "created_at");
+    detail["order_items"] = items;
+    detail["order_payments"] = payments;
+    detail["with_cashback"] = valueOr(upload, "with_cashback", 0);
+    detail["returned_cashback"] = 0;
+    detail["loyalty_balance_income"] = 0;
+    detail["loyalty_balance_outcome"] = 0;
+    detail["loyalty_payment"] = 0;
+    detail["not_loyalty_payment"] = 0;
+    detail["gift_card_payment"] = 0;
+    detail["is_authorized"] = true;
+    detail["has_certificate"] = false;
+    detail["has_voucher"] = false;
+    detail["promo_codes"] = Json::array();
+    detail["without_cashback"] = false;
+    detail["user_has_auth_role"] = true;
+
+    Json order = Json::object();
+    order["id"] = orderId.toStdString();
+    order["parent_id"] = valueOr(upload, "parent_id");
+    order["company_id"] = store.companyId.toStdString();
+    order["order_number"] = valueOr(upload, "order_number");
+    order["order_status"] = "finished";
+    order["order_detail"] = detail;
+    order["order_type"] = valueOr(upload, "order_type", "sale");
+    order["created_at"] = valueOr(upload, "created_at");
+    order["created_at_utc"] = valueOr(upload, "created_at");
+    order["future_time"] = valueOr(upload, "future_time");
+    order["debt"] = valueOr(upload, "debt");
+    order["parent_order_debt"] = nullptr;
+    order["deleted"] = valueOr(upload, "deleted", false);
+    order["webkassa_log_qty"] = 0;
+    order["epos_log_qty"] = 0;
+    order["finished_at"] = valueOr(upload, "sold_at");
+    order["display_finished_at"] = valueOr(upload, "sold_at");
+    order["sold_at"] = valueOr(upload, "sold_at");
+    order["sold_at_utc"] = valueOr(upload, "sold_at");
+    order["updated_at"] = DemoStore::nowText().toStdString();
+    order["display_sold_at"] = valueOr(upload, "sold_at");
+    order["park_status"] = valueOr(upload, "park_status");
+    order["exchange_disabled"] = false;
+    order["order_debt_payments"] = Json::array();
+    order["epos_logs"] = Json::array();
+    return order;
+}
+
+}  // namespace tovix::demo
+
+namespace tovix::demo {
+
+QString dayOf(const Json& order) {
+    auto it = order.find("created_at");
+    return it != order.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()).left(10) : QString();
+}
+
+Json productFromRequest(const Json& request, DemoStore& store) {
+    // A seeded product is the template, so every key the catalogue reads is present.
+    Json p = store.products.isEmpty() ? Json::object() : store.products.first();
+    const QString id = text(request, "id").isEmpty() ? store.makeId("product") : text(request, "id");
+    const QString now = DemoStore::nowText();
+    p["id"] = id.toStdString();
+    p["company_id"] = store.companyId.toStdString();
+    for (const char* key : {"name", "sku", "barcode", "description", "brand_id", "category_id", "supplier_id", "product_type_id",
+                            "measurement_type", "is_marked", "free_price", "is_scalable", "scale_code", "scale_plu"}) {
+        if (request.contains(key)) p[key] = request[key];
+    }
+    p["base_name"] = p.value("name", Json(""));
+    if (request.contains("retail_price") && request["retail_price"].is_number()) p["retail_price"] = request["retail_price"];
+    if (request.contains("supply_price") && request["supply_price"].is_number()) p["supply_price"] = request["supply_price"];
+    if (request.contains("category_ids") && request["category_ids"].is_array()) {
+        Json cats = Json::array();
+        for (const auto& cid : request["category_ids"]) {
+            for (const auto& cat : store.categories) {
+                if (cat["id"] == cid) cats.push_back({{"id", cat["id"]}, {"name", cat["name"]}});
+            }
+        }
+        p["categories"] = cats;
+        if (!cats.empty()) p["category_id"] = cats[0]["id"];
+    }
+    if (request.contains("shop_prices") && request["shop_prices"].is_array() && !request["shop_prices"].empty()) {
+        p["shop_prices"] = request["shop_prices"];
+    } else if (p.contains("shop_prices")) {
+        for (auto& sp : p["shop_prices"]) {
+            sp["retail_price"] = p["retail_price"];
+            sp["supply_price"] = p["supply_price"];
+        }
+    }
+    if (p.contains("shop_measurement_values")) {
+        for (auto& st : p["shop_measurement_values"]) {
+            st["total_measurement_value"] = 0;
+            st["total_active_measurement_value"] = 0;
+            st["is_small_left"] = true;
+            st["total_retail_sum"] = 0;
+        }
+    }
+    p["set_products"] = Json::array();
+    p["additional_barcodes"] = Json::array();
+    p["created_at"] = now.toStdString();
+    p["updated_at"] = now.toStdString();
+    p["is_archived"] = false;
+    p["deleted"] = false;
+    return p;
+}
+
+}  // namespace tovix::demo

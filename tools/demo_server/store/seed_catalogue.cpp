@@ -1,0 +1,186 @@
+// The catalogue: categories, brands, units, suppliers and products with EAN-13 barcodes, a few
+// weighed products with scale codes, a kit and marked products.
+
+#include "store/demo_store.h"
+
+namespace tovix::demo {
+
+namespace {
+
+std::string s(const QString& q) { return q.toStdString(); }
+
+const char* const kCategoryNames[] = {"Напитки", "Молочные продукты", "Бакалея", "Овощи и фрукты", "Сладости",
+                                      "Бытовая химия", "Табак", "Хлеб"};
+const char* const kBrandNames[] = {"Nestle", "Coca-Cola", "Lactel", "Makfa", "Orbit", "Fairy", "Toshkent Non", "Uzbegim"};
+const char* const kWords[] = {"Сок", "Молоко", "Кефир", "Рис", "Мука", "Шоколад", "Печенье", "Чай", "Кофе", "Вода",
+                              "Йогурт", "Сыр", "Масло", "Макароны", "Сахар", "Соль", "Конфеты", "Мыло", "Шампунь", "Хлеб"};
+const char* const kSizes[] = {"0.5 л", "1 л", "1.5 л", "200 г", "500 г", "1 кг", "100 г", "330 мл"};
+
+Json unit(const QString& id, const QString& companyId, const char* name, const char* shortName, const char* precision,
+          bool isDefault) {
+    Json u = Json::object();
+    u["id"] = s(id);
+    u["name"] = name;
+    u["company_id"] = s(companyId);
+    u["short_name"] = shortName;
+    u["precision"] = precision;
+    u["is_editable"] = false;
+    u["is_default"] = isDefault;
+    return u;
+}
+
+}  // namespace
+
+void DemoStore::seedCatalogue(int productCount) {
+    for (const char* name : kCategoryNames) {
+        Json c = Json::object();
+        c["id"] = s(makeId("category"));
+        c["name"] = name;
+        c["parent_id"] = nullptr;
+        c["company_id"] = s(companyId);
+        c["children"] = Json::array();
+        categories.push_back(c);
+    }
+    for (const char* name : kBrandNames) {
+        Json b = Json::object();
+        b["id"] = s(makeId("brand"));
+        b["name"] = name;
+        b["company_id"] = s(companyId);
+        brands.push_back(b);
+    }
+    units.push_back(unit(makeId("unit"), companyId, "Штука", "шт", "0", true));
+    units.push_back(unit(makeId("unit"), companyId, "Килограмм", "кг", "3", false));
+    units.push_back(unit(makeId("unit"), companyId, "Литр", "л", "2", false));
+    const char* supplierNames[] = {"OOO Oziq-Ovqat Savdo", "IP Rashidov", "Global Distribution"};
+    for (const char* name : supplierNames) {
+        Json sp = Json::object();
+        sp["id"] = s(makeId("supplier"));
+        sp["name"] = name;
+        sp["company_id"] = s(companyId);
+        sp["phone_number"] = "998712345678";
+        suppliers.push_back(sp);
+    }
+    Json colour = Json::object();
+    colour["id"] = s(makeId("characteristic"));
+    colour["name"] = "Цвет";
+    colour["company_id"] = s(companyId);
+    colour["values"] = Json::array({"Красный", "Синий"});
+    characteristics.push_back(colour);
+
+    std::uniform_int_distribution<int> price(20, 800);  // thousands of sum
+    std::uniform_int_distribution<int> stock(0, 150);
+    std::uniform_int_distribution<int> pick(0, 1 << 20);
+    for (int i = 0; i < productCount; ++i) {
+        const bool weighed = i % 200 == 7;   // about 10 of 2 000
+        const bool marked = i % 100 == 13;   // about 20 of 2 000
+        const bool kit = i == 42;
+        const Json& category = categories[i % categories.size()];
+        const Json& brand = brands[pick(rng_) % brands.size()];
+        const Json& unitRec = weighed ? units[1] : units[0];
+        const double retail = price(rng_) * 1000.0;
+        const double supply = std::round(retail * 0.72 / 100.0) * 100.0;
+
+        Json p = Json::object();
+        const QString id = makeId("product");
+        p["id"] = s(id);
+        p["parent_id"] = nullptr;
+        p["company_id"] = s(companyId);
+        p["category_id"] = category["id"];
+        p["is_variative"] = false;
+        QString name = QString::fromUtf8(kWords[i % 20]) + QLatin1Char(' ') + QString::fromUtf8(brand["name"].get<std::string>().c_str());
+        if (weighed) name += QStringLiteral(" весовой");
+        else name += QLatin1Char(' ') + QString::fromUtf8(kSizes[i % 8]);
+        if (kit) name = QStringLiteral("Набор подарочный");
+        name += QStringLiteral(" №") + QString::number(i + 1);
+        p["name"] = s(name);
+        p["sku"] = s(QString::number(100000 + i));
+        p["main_image_url"] = nullptr;
+        const QString barcode = ean13(QStringLiteral("478") + QStringLiteral("%1").arg(i + 1, 9, 10, QLatin1Char('0')));
+        p["barcode"] = s(barcode);
+        p["additional_barcodes"] = Json::array();
+        Json cat = Json::object();
+        cat["id"] = category["id"];
+        cat["name"] = category["name"];
+        p["categories"] = Json::array({cat});
+        p["custom_fields"] = Json::array();
+        p["retail_price"] = retail;
+        p["supply_price"] = supply;
+        p["description"] = nullptr;
+        p["measurement_type"] = weighed ? "kg" : "pcs";
+        p["measurement_values"] = nullptr;
+        p["measurement_unit"] = unitRec;
+        p["supplier_id"] = suppliers[i % suppliers.size()]["id"];
+        p["supplier_ids"] = Json::array({suppliers[i % suppliers.size()]["id"]});
+        Json stocks = Json::array();
+        Json shopPrices = Json::array();
+        for (const Json& shop : shops) {
+            const int qty = stock(rng_);
+            Json st = Json::object();
+            st["shop_id"] = shop["id"];
+            st["total_measurement_value"] = weighed ? qty + 0.5 : qty;
+            st["total_active_measurement_value"] = weighed ? qty + 0.5 : qty;
+            st["small_left_measurement_value"] = 5;
+            st["has_trigger"] = false;
+            st["is_small_left"] = qty < 5;
+            st["total_retail_sum"] = qty * retail;
+            stocks.push_back(st);
+            Json sp = Json::object();
+            sp["shop_id"] = shop["id"];
+            sp["retail_price"] = retail;
+            sp["retail_currency"] = "UZS";
+            sp["supply_currency"] = i % 10 == 3 ? "USD" : "UZS";
+            sp["min_supply_price"] = supply;
+            sp["max_supply_price"] = supply;
+            sp["supply_price"] = supply;
+            sp["wholesale_price"] = std::round(retail * 0.9);
+            sp["min_price"] = nullptr;
+            sp["max_price"] = nullptr;
+            sp["from_supply_price"] = false;
+            sp["currency_prices"] = Json::array();
+            sp["promo_price"] = nullptr;
+            sp["promos"] = Json::array();
+            shopPrices.push_back(sp);
+        }
+        p["shop_measurement_values"] = stocks;
+        p["shop_prices"] = shopPrices;
+        p["prices"] = nullptr;
+        p["product_type_id"] = kit ? "set" : "simple";
+        p["created_at"] = "2024-01-15 10:00:00";
+        p["updated_at"] = "2024-01-15 10:00:00";
+        p["is_marked"] = marked;
+        p["brand_id"] = brand["id"];
+        p["brand_name"] = brand["name"];
+        p["product_attributes"] = Json::array();
+        p["base_name"] = s(name);
+        p["stocktaking_is_added"] = false;
+        p["variation_id"] = nullptr;
+        p["is_archived"] = false;
+        p["free_price"] = false;
+        p["min_price"] = nullptr;
+        p["max_price"] = nullptr;
+        p["archived_at"] = nullptr;
+        p["archived_by"] = nullptr;
+        p["deleted"] = false;
+        p["suppliers"] = Json::array();
+        p["product_supplier_stock"] = Json::array();
+        Json set = Json::array();
+        if (kit && products.size() >= 2) {
+            for (int k = 0; k < 2; ++k) {
+                Json part = Json::object();
+                part["product_id"] = products[k]["id"];
+                part["name"] = products[k]["name"];
+                part["measurement_value"] = 1;
+                set.push_back(part);
+            }
+        }
+        p["set_products"] = set;
+        p["images"] = Json::array();
+        p["is_scalable"] = weighed;
+        p["scale_code"] = weighed ? Json(10000 + i) : Json(nullptr);
+        p["scale_plu"] = weighed ? Json(++pluCounter) : Json(nullptr);
+        productIndex.insert(id, products.size());
+        products.push_back(std::move(p));
+    }
+}
+
+}  // namespace tovix::demo

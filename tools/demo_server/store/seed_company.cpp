@@ -1,0 +1,347 @@
+// The demo company, its shops, cash boxes, payment types, currencies, receipt template and staff.
+
+#include "store/demo_store.h"
+
+#include "tovix_client/cashbox/cashbox_records.h"
+#include "tovix_client/cheques/cheques_records.h"
+#include "tovix_client/company/company_records.h"
+#include "tovix_client/shops/shops_records.h"
+#include "tovix_client/users/users_records.h"
+
+namespace tovix::demo {
+
+namespace {
+
+std::string s(const QString& q) { return q.toStdString(); }
+
+// Permission slugs of the tree; each user holds the ones of its role.
+struct PermissionSeed {
+    const char* section;
+    const char* slug;
+    const char* name;
+};
+const PermissionSeed kPermissions[] = {
+    {"sales", "manual-discount", "Ручная скидка"},
+    {"sales", "discount-limit", "Без ограничения скидки"},
+    {"sales", "order-debt", "Продажа в долг"},
+    {"sales", "delay-finish", "Отложенные продажи"},
+    {"sales", "return-from-another-store", "Возврат из другого магазина"},
+    {"orders", "orders-other-shops", "Заказы других магазинов"},
+    {"clients", "clients", "Клиенты"},
+    {"catalog", "product-list", "Список товаров"},
+    {"catalog", "product-create", "Создание товара"},
+    {"catalog", "product-edit", "Редактирование товара"},
+    {"catalog", "product-supply-price", "Цена поставки"},
+    {"catalog", "catalog-operations", "Операции с каталогом"},
+};
+
+}  // namespace
+
+void DemoStore::seedCompany() {
+    companyId = makeId("company");
+    company = Json::object();
+    company["id"] = s(companyId);
+    company["country_id"] = "UZ";
+    company["time_zone_id"] = s(makeId("tz"));
+    company["name"] = s(companyName);
+    company["email"] = "demo@example.invalid";
+    company["legal_name"] = "OOO Demo Retail";
+    company["address"] = "Tashkent, Amir Temur 1";
+    company["legal_country_id"] = "UZ";
+    company["postcode"] = "100000";
+    company["inn"] = "301234567";
+    company["mfo"] = "00440";
+    company["subdomen"] = s(subdomain);
+    company["is_active"] = true;
+    company["last_order"] = nullptr;
+    company["created_at"] = "2023-01-10T09:00:00Z";
+    company["shops_count"] = 2;
+    company["last_purchase_date"] = nullptr;
+    company["segment_id"] = nullptr;
+    company["segment_name"] = nullptr;
+    company["is_blocked"] = false;
+    company["time_zone_name"] = "Asia/Tashkent";
+    company["time_zone_gmt"] = "+05:00";
+    company["is_paid"] = true;
+    company["is_test"] = true;
+    company["login_from_web"] = true;
+    company["finances_enabled"] = true;
+    company["sales_manager"] = nullptr;
+    company["service_manager"] = nullptr;
+    company["link_to_amocrm"] = nullptr;
+    company["chargebee_client_id"] = nullptr;
+
+    // Currencies: retail in UZS, supply also in USD.
+    api::company::RetailCurrencyDto retail{QStringLiteral("retail"), QStringLiteral("UZS"), 0};
+    api::company::SupplyCurrenciesDto uzs{QStringLiteral("supply"), QStringLiteral("UZS")};
+    api::company::SupplyCurrenciesDto usd{QStringLiteral("supply"), QStringLiteral("USD")};
+    api::company::CurrencyRatesDto rate{QStringLiteral("USD"), QStringLiteral("UZS"), Number(12650)};
+    currencies = Json::object();
+    currencies["company_id"] = s(companyId);
+    currencies["supply_currencies"] = Json::array({uzs.toJson(), usd.toJson()});
+    currencies["retail_currency"] = retail.toJson();
+    currencies["currency_rates"] = Json::array({rate.toJson()});
+
+    // Receipt template with a logo.
+    api::cheques::ChequesDto cheque;
+    cheque.id = makeId("cheque");
+    cheque.name = QStringLiteral("Основной чек");
+    cheque.companyId = companyId;
+    cheque.hasLogo = true;
+    cheque.logo = QStringLiteral("demo-logo.png");
+    cheque.logoUrl = QStringLiteral("/files/demo-logo.png");
+    api::cheques::ChequeLogoImageDto logo;
+    logo.id = makeId("file");
+    logo.fileUrl = QStringLiteral("/files/demo-logo.png");
+    logo.fileName = QStringLiteral("demo-logo.png");
+    logo.width = Number(200);
+    logo.height = Number(80);
+    logo.xAxis = Number(0);
+    logo.yAxis = Number(0);
+    logo.rotation = Number(0);
+    logo.containerHeight = Number(100);
+    cheque.logoImage = logo;
+    cheque.width = Number(80);
+    cheque.length = Number(0);
+    cheque.alignmentType = QStringLiteral("center");
+    cheque.hasInformationBlock = true;
+    cheque.hasAdditionalInfo = true;
+    cheque.hasLowerBlock = true;
+    cheque.displayText = QStringLiteral("Спасибо за покупку!");
+    QList<api::cheques::ChequeItemsDto> items;
+    const char* blocks[][2] = {{"information", "shop_name"}, {"information", "cashier"}, {"information", "date"},
+                               {"additional", "customer"}, {"lower", "total"}};
+    int seq = 0;
+    for (const auto& b : blocks) {
+        api::cheques::ChequeItemsDto item;
+        item.id = makeId("cheque-item");
+        item.chequeId = cheque.id;
+        api::cheques::ChequeOptionDto option;
+        option.id = makeId("cheque-option");
+        option.blockType = QString::fromLatin1(b[0]);
+        option.name = QString::fromLatin1(b[1]);
+        option.sequenceNumber = Number(++seq);
+        item.chequeOptionId = option.id;
+        item.chequeOption = option;
+        item.sequenceNumber = Number(seq);
+        item.isActive = true;
+        items.push_back(item);
+    }
+    cheque.chequeItems = items;
+    cheque.hasBarCode = true;
+    cheque.isDefault = true;
+    cheques.push_back(cheque.toJson());
+
+    // Payment types: cash, card, debt and a QR payment.
+    struct PaymentSeed {
+        const char* name;
+        const char* typeId;
+        bool cash;
+        bool editable;
+    };
+    const PaymentSeed payments[] = {
+        {"Наличные", "cash", true, false},
+        {"Карта", "card", false, false},
+        {"В долг", "debt", false, false},
+        {"Tovix Pay QR", "tovix-pay", false, false},
+    };
+    QList<api::cashbox::PaymentTypesDto> boxPayments;
+    qint64 sequence = 0;
+    for (const auto& p : payments) {
+        api::company::CompanyPaymentTypesDto t;
+        t.id = makeId("company-payment-type");
+        t.companyId = companyId;
+        t.paymentType = api::company::PaymentTypeDto{QString::fromLatin1(p.typeId), QString::fromUtf8(p.name)};
+        t.token = QString();
+        t.name = QString::fromUtf8(p.name);
+        t.isCashPaymentType = p.cash;
+        t.sequence = ++sequence;
+        t.dontShowInMakePayment = false;
+        t.isEditable = p.editable;
+        paymentTypes.push_back(t.toJson());
+
+        api::cashbox::EditOrderCompanyPaymentTypeDto cp;
+        cp.id = t.id;
+        cp.companyId = companyId;
+        cp.paymentType = api::cashbox::PaymentTypeDto{QString::fromLatin1(p.typeId), QString::fromUtf8(p.name)};
+        cp.token = QString();
+        cp.name = t.name;
+        cp.isEditable = p.editable;
+        cp.dontShowInMakePayment = false;
+        cp.dontShowInSettings = false;
+        cp.isCashPaymentType = p.cash;
+        api::cashbox::PaymentTypesDto bp;
+        bp.id = makeId("cashbox-payment-type");
+        bp.companyPaymentType = cp;
+        bp.isActive = true;
+        boxPayments.push_back(bp);
+    }
+
+    // Two shops with working hours; three cash boxes, one of them fiscal.
+    struct ShopSeed {
+        const char* name;
+        const char* address;
+        int boxes;
+    };
+    const ShopSeed shopSeeds[] = {{"Demo Chilonzor", "Tashkent, Chilonzor 9", 2}, {"Demo Yunusobod", "Tashkent, Yunusobod 4", 1}};
+    int boxNumber = 0;
+    for (const auto& sh : shopSeeds) {
+        api::shops::ShopDto shop;
+        shop.id = makeId("shop");
+        shop.companyId = companyId;
+        shop.name = QString::fromLatin1(sh.name);
+        shop.chequeId = cheque.id;
+        shop.quadrature = Number(120);
+        shop.phoneNumbers = {QStringLiteral("998712000000")};
+        shop.hasUniqueDetails = false;
+        QList<api::shops::WorkingHoursDto> hours;
+        for (int day = 1; day <= 7; ++day) {
+            api::shops::WorkingHoursDto h;
+            h.id = makeId("working-hours");
+            h.shopId = shop.id;
+            h.weekDay = Number(day);
+            h.startTime = QStringLiteral("09:00");
+            h.endTime = day == 7 ? QStringLiteral("18:00") : QStringLiteral("22:00");
+            h.isActive = true;
+            hours.push_back(h);
+        }
+        shop.workingHours = hours;
+        shop.legalName = QStringLiteral("OOO Demo Retail");
+        shop.address = QString::fromLatin1(sh.address);
+        shop.legalCountryId = QStringLiteral("UZ");
+        shop.postcode = QStringLiteral("100000");
+        QList<api::shops::CashBoxesDto> shopBoxes;
+        for (int b = 0; b < sh.boxes; ++b) {
+            ++boxNumber;
+            const bool fiscal = boxNumber == 1;
+            api::cashbox::CashBoxDto box;
+            box.id = makeId("cash-box");
+            box.companyId = companyId;
+            box.shopId = shop.id;
+            box.name = QStringLiteral("Касса ") + QString::number(boxNumber);
+            box.chequeId = cheque.id;
+            box.ePos = Number(fiscal ? 1 : 0);
+            box.paymentTypes = boxPayments;
+            box.localPaymentTypes = false;
+            cashBoxes.push_back(box.toJson());
+            api::shops::CashBoxesDto ref;
+            ref.id = box.id;
+            ref.name = box.name;
+            ref.isActive = true;
+            ref.ePos = fiscal ? 1 : 0;
+            ref.webKassa = 0;
+            shopBoxes.push_back(ref);
+        }
+        shop.cashBoxes = shopBoxes;
+        shop.cashBoxesCount = Number(shopBoxes.size());
+        shop.color = QStringLiteral("#2F80ED");
+        shop.nds = QStringLiteral("12");
+        shop.inn = QStringLiteral("301234567");
+        shop.companyInn = QStringLiteral("301234567");
+        shops.push_back(shop.toJson());
+    }
+}
+
+void DemoStore::seedStaff() {
+    struct UserSeed {
+        const char* first;
+        const char* last;
+        const char* phone;
+        const char* password;
+        const char* role;
+        QList<const char*> slugs;
+        int shop;  // -1: every shop
+    };
+    const QList<UserSeed> seeds = {
+        {"Aziz", "Karimov", "998901112233", "demo1234", "Админ",
+         {"manual-discount", "discount-limit", "order-debt", "delay-finish", "return-from-another-store",
+          "orders-other-shops", "clients", "product-list", "product-create", "product-edit", "product-supply-price",
+          "catalog-operations"},
+         -1},
+        {"Dilnoza", "Rahimova", "998902223344", "kassa1234", "Кассир", {"order-debt", "delay-finish", "clients", "product-list"}, 0},
+        {"Bekzod", "Tursunov", "998903334455", "kassa5678", "Старший кассир",
+         {"manual-discount", "order-debt", "delay-finish", "clients", "product-list", "return-from-another-store"},
+         1},
+        {"Malika", "Yusupova", "998904445566", "sklad1234", "Товаровед",
+         {"product-list", "product-create", "product-edit", "product-supply-price", "catalog-operations"},
+         -1},
+    };
+    int externalId = 100;
+    for (const auto& us : seeds) {
+        DemoUser u;
+        u.id = makeId("user");
+        u.phone = QString::fromLatin1(us.phone);
+        u.password = QString::fromLatin1(us.password);
+        u.role = QString::fromUtf8(us.role);
+
+        api::users::UserDto rec;
+        rec.id = u.id;
+        rec.externalId = Number(++externalId);
+        rec.companyId = companyId;
+        rec.phoneNumber = u.phone;
+        rec.firstName = QString::fromLatin1(us.first);
+        rec.lastName = QString::fromLatin1(us.last);
+        rec.birthDate = QStringLiteral("1990-05-17");
+        rec.gender = QStringLiteral("male");
+        rec.canLoginFromMobileApp = true;
+        rec.canLoginFromMultipleDevices = true;
+        rec.numOfDevices = Number(5);
+        rec.statusId = makeId("user-status");
+        rec.isActive = true;
+        rec.isImageAvatar = false;
+        rec.language = QStringLiteral("ru");
+        rec.theme = QStringLiteral("light");
+        QList<api::users::ShopsDto> userShops;
+        for (qsizetype i = 0; i < shops.size(); ++i) {
+            if (us.shop >= 0 && us.shop != i) continue;
+            api::users::ShopsDto link;
+            link.id = makeId("user-shop");
+            link.shopId = QString::fromStdString(shops[i]["id"].get<std::string>());
+            link.shop = api::users::ShopDto{QString::fromStdString(shops[i]["name"].get<std::string>())};
+            userShops.push_back(link);
+        }
+        rec.currentShopId = userShops.first().shopId;
+        rec.currentCashboxId = std::nullopt;
+        rec.shops = userShops;
+        api::users::RolesDto role;
+        role.id = makeId("user-role");
+        role.roleId = makeId("role");
+        role.role = api::users::RoleDto{u.role};
+        rec.roles = QList<api::users::RolesDto>{role};
+        rec.createdAt = QStringLiteral("2023-01-10T09:00:00Z");
+        rec.updatedAt = QStringLiteral("2023-01-10T09:00:00Z");
+        u.record = rec.toJson();
+
+        // The tree lists every permission; the role decides which are active.
+        QList<api::users::SectionDto> sections;
+        QString lastSection;
+        int seq = 0;
+        for (const auto& p : kPermissions) {
+            if (lastSection != QLatin1String(p.section)) {
+                api::users::SectionDto sec;
+                sec.id = makeId("permission-section");
+                sec.key = QString::fromLatin1(p.section);
+                sec.sequenceNumber = Number(sections.size() + 1);
+                sec.permissions = QList<api::users::PermissionDto>{};
+                sections.push_back(sec);
+                lastSection = sec.key.value();
+            }
+            api::users::PermissionDto perm;
+            perm.id = makeId("permission");
+            perm.sectionId = sections.last().id;
+            perm.name = QString::fromUtf8(p.name);
+            perm.route = QStringLiteral("/") + QString::fromLatin1(p.section);
+            perm.sequenceNumber = Number(++seq);
+            perm.children = QList<api::users::PermissionDto>{};
+            perm.isActive =
+                            std::any_of(us.slugs.begin(), us.slugs.end(), [&](const char* x) { return qstrcmp(x, p.slug) == 0; });
+            perm.slug = QString::fromLatin1(p.slug);
+            sections.last().permissions->push_back(perm);
+        }
+        u.sections = Json::array();
+        for (const auto& sec : sections) u.sections.push_back(sec.toJson());
+        users.push_back(std::move(u));
+    }
+}
+
+}  // namespace tovix::demo
