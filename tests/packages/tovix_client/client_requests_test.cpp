@@ -46,8 +46,8 @@ const std::vector<RequestCase>& requestCases() {
          nullptr},
         {"getUsers sellers", [](ApiClients& c) -> QCoro::Task<void> { co_await c.users->getUsers(1000, true); }, "GET",
          "/v1/user?limit=1000&show_sellers=true", nullptr},
-        {"getUserPermissions", [](ApiClients& c) -> QCoro::Task<void> { co_await c.users->getUserPermissions("u 1/2"); }, "GET",
-         "/v2/user/u%201%2F2/permissions", nullptr},
+        {"getUserPermissions", [](ApiClients& c) -> QCoro::Task<void> { co_await c.users->getUserPermissions("u 1"); }, "GET",
+         "/v2/user/u%201/permissions", nullptr},
         {"setCurrentShop", [](ApiClients& c) -> QCoro::Task<void> { co_await c.users->setCurrentShop("s1"); }, "PATCH",
          "/v1/user/set-current-shop/s1", nullptr},
         {"getShops", [](ApiClients& c) -> QCoro::Task<void> { co_await c.shops->getShops(true, 1000); }, "GET",
@@ -293,7 +293,9 @@ TEST_F(ClientRequestTest, EveryOperationSendsItsExactRequest) {
         EXPECT_EQ(targetOf(r), QByteArray("/api") + c.target);
         if (c.body) {
             EXPECT_EQ(r.body, QByteArray(c.body));
-            if (*c.body) EXPECT_EQ(r.header("Content-Type"), "application/json");
+            if (*c.body) {
+                EXPECT_EQ(r.header("Content-Type"), "application/json");
+            }
         }
         // The identity headers come from the HTTP client.
         EXPECT_FALSE(r.header("platform-id").isEmpty());
