@@ -46,8 +46,8 @@ const std::vector<RequestCase>& requestCases() {
          nullptr},
         {"getUsers sellers", [](ApiClients& c) -> QCoro::Task<void> { co_await c.users->getUsers(1000, true); }, "GET",
          "/v1/user?limit=1000&show_sellers=true", nullptr},
-        {"getUserPermissions", [](ApiClients& c) -> QCoro::Task<void> { co_await c.users->getUserPermissions("u 1"); }, "GET",
-         "/v2/user/u%201/permissions", nullptr},
+        {"getUserPermissions", [](ApiClients& c) -> QCoro::Task<void> { co_await c.users->getUserPermissions("u 1/2"); }, "GET",
+         "/v2/user/u%201%2F2/permissions", nullptr},
         {"setCurrentShop", [](ApiClients& c) -> QCoro::Task<void> { co_await c.users->setCurrentShop("s1"); }, "PATCH",
          "/v1/user/set-current-shop/s1", nullptr},
         {"getShops", [](ApiClients& c) -> QCoro::Task<void> { co_await c.shops->getShops(true, 1000); }, "GET",
@@ -276,13 +276,12 @@ using ClientRequestTest = ApiFixture;
 
 // The request target as sent: the path keeps its encoded slashes, the query its encoding.
 QByteArray targetOf(const RecordedRequest& r) {
-    QByteArray target = QUrl::toPercentEncoding(r.path, "/%");
+    QByteArray target = r.encodedPath;
     if (!r.query.isEmpty()) target += '?' + r.query.query(QUrl::FullyEncoded).toUtf8();
     return target;
 }
 
-// Disabled: a path id holding "/" reaches the server decoded (QUrl), to be mended in the client frame.
-TEST_F(ClientRequestTest, DISABLED_EveryOperationSendsItsExactRequest) {
+TEST_F(ClientRequestTest, EveryOperationSendsItsExactRequest) {
     for (const auto& c : requestCases()) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
