@@ -79,6 +79,7 @@ FakeHttpServer::FakeHttpServer(QObject* parent) : QObject(parent), server_(new Q
         RecordedRequest rec;
         rec.method = methodName(request.method());
         rec.path = request.url().path();
+        rec.encodedPath = request.url().path(QUrl::FullyEncoded).toUtf8();
         rec.query = request.query();
         rec.headers = request.headers();
         rec.body = request.body();

@@ -24,6 +24,7 @@ namespace tovix::test {
 struct RecordedRequest {
     QString method;  // "GET", "POST", ...
     QString path;
+    QByteArray encodedPath;  // the path as sent, percent-encoding kept ("%2F" stays)
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;

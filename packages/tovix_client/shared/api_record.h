@@ -37,3 +37,13 @@
     QString toString() const;                          \
     std::size_t hash() const;                          \
     bool operator==(const T&) const = default;
+
+// Plain records: read and written, but without value equality, hash or text form of their
+// own (records that compare by identity where another record holds them).
+#define TOVIX_API_PLAIN_ANSWER(T)                      \
+    static T fromJson(const ::tovix::Json& json);
+#define TOVIX_API_PLAIN_REQUEST(T)                     \
+    ::tovix::Json toJson() const;
+#define TOVIX_API_PLAIN_RECORD(T)                      \
+    static T fromJson(const ::tovix::Json& json);      \
+    ::tovix::Json toJson() const;

@@ -1,5 +1,8 @@
 #include "tovix_client/shared/record_support.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace tovix::api::records {
 
 namespace {
@@ -36,6 +39,16 @@ Json withoutNulls(Json j, std::initializer_list<const char*> keys) {
         if (it != j.end() && it->is_null()) j.erase(it);
     }
     return j;
+}
+
+Json wholeNumberJson(double v) {
+    // Shortest decimal forms reach an exponent from 1e21 on; below that a whole value prints
+    // with ".0" and becomes an integer.
+    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) < 1e21) {
+        if (std::fabs(v) < 9.2e18) return Json(static_cast<qint64>(v));
+        if (v > 0) return Json(static_cast<std::uint64_t>(v));
+    }
+    return Json(v);
 }
 
 Json without(Json j, std::initializer_list<const char*> keys) {

@@ -68,6 +68,61 @@ struct ViaItems {
     static Json toJson(const QList<T>& v) { return writeItems(v); }
 };
 
+// A list of nested records that skips JSON null elements; null when absent or null. Every other
+// element must be an object, read and written by the record's own reader and writer.
+template <class T>
+struct TolerantList {
+    static std::optional<QList<T>> fromJson(const Json& j) {
+        if (j.is_null()) return std::nullopt;
+        if (!j.is_array()) throw JsonReadError(std::string("expected list, got ") + j.type_name());
+        QList<T> out;
+        out.reserve(qsizetype(j.size()));
+        for (const auto& e : j) {
+            if (e.is_null()) continue;
+            if (!e.is_object()) throw JsonReadError(std::string("expected object, got ") + e.type_name());
+            out.push_back(T::fromJson(e));
+        }
+        return out;
+    }
+    static Json toJson(const std::optional<QList<T>>& v) { return v ? writeItems(*v) : Json(nullptr); }
+};
+
+// A strict list of records held by identity: a record holding it is equal to another only when
+// both hold the very same element objects.
+template <class T>
+struct IdentityList {
+    static std::optional<QList<Identity<T>>> fromJson(const Json& j) {
+        if (j.is_null()) return std::nullopt;
+        if (!j.is_array()) throw JsonReadError(std::string("expected list, got ") + j.type_name());
+        QList<Identity<T>> out;
+        out.reserve(qsizetype(j.size()));
+        for (const auto& e : j) {
+            if (!e.is_object()) throw JsonReadError(std::string("expected object, got ") + e.type_name());
+            out.push_back(std::make_shared<const T>(T::fromJson(e)));
+        }
+        return out;
+    }
+    static Json toJson(const std::optional<QList<Identity<T>>>& v) {
+        if (!v) return Json(nullptr);
+        Json out = Json::array();
+        for (const auto& e : *v) out.push_back(e ? e->toJson() : Json(nullptr));
+        return out;
+    }
+};
+
+// A real number written by the whole-number rule: a whole value as an integer (3.0 as 3), every
+// other value as a real (2.5, and 1e21, whose shortest form has no ".0").
+Json wholeNumberJson(double v);
+
+struct WholeNumber {
+    static std::optional<double> fromJson(const Json& j) {
+        if (j.is_null()) return std::nullopt;
+        if (!j.is_number()) throw JsonReadError(std::string("expected number, got ") + j.type_name());
+        return j.get<double>();
+    }
+    static Json toJson(const std::optional<double>& v) { return v ? wholeNumberJson(*v) : Json(nullptr); }
+};
+
 // The written object without the named keys when they hold null ("omitted when null").
 Json withoutNulls(Json j, std::initializer_list<const char*> keys);
 // The written object without the named keys ("read, never written").
@@ -128,6 +183,12 @@ QString maskedText(const T& v, std::initializer_list<std::string_view> secret) {
 #define API_VIA(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::Via<T>)
 #define API_VIA_LIST(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::ViaList<T>)
 #define API_VIA_ITEMS(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::ViaItems<T>)
+#define API_TOLERANT_LIST(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::TolerantList<T>)
+#define API_IDENTITY_LIST(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::IdentityList<T>)
+#define API_WHOLE_NUMBER(C, FIELD) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::WholeNumber)
+#define API_DEFINE_PLAIN_READER(C) API_DEFINE_READER(C)
+#define API_DEFINE_PLAIN_WRITER(C) API_DEFINE_WRITER(C)
+#define API_DEFINE_PLAIN_RECORD(C) API_DEFINE_READER(C) API_DEFINE_WRITER(C)
 // A writer that leaves out the named keys when null.
 #define API_DEFINE_WRITER_OMITTING_NULLS(C, ...) \
     ::tovix::Json C::toJson() const { return ::tovix::api::records::withoutNulls(::tovix::toJson(*this), {__VA_ARGS__}); }

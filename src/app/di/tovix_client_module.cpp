@@ -14,8 +14,10 @@
 #include "tovix_client/gift_cards/gift_cards_api_client.h"
 #include "tovix_client/logs/logs_api_client.h"
 #include "tovix_client/loyalty/loyalty_api_client.h"
+#include "tovix_client/orders/orders_api_client.h"
 #include "tovix_client/price_tag/price_tag_api_client.h"
 #include "tovix_client/product_import/product_import_api_client.h"
+#include "tovix_client/products/products_api_client.h"
 #include "tovix_client/shops/shops_api_client.h"
 #include "tovix_client/system/system_api_client.h"
 #include "tovix_client/tovix_pay/tovix_pay_api_client.h"
@@ -76,11 +78,17 @@ std::shared_ptr<api::logs::LogsApiClient> TovixClientModule::logsApiClient(Http 
 std::shared_ptr<api::loyalty::LoyaltyApiClient> TovixClientModule::loyaltyApiClient(Http http, Urls urls) const {
     return build<api::loyalty::LoyaltyApiClientImpl>(std::move(http), urls);
 }
+std::shared_ptr<api::orders::OrdersApiClient> TovixClientModule::ordersApiClient(Http http, Urls urls) const {
+    return build<api::orders::OrdersApiClientImpl>(std::move(http), urls);
+}
 std::shared_ptr<api::price_tag::PriceTagApiClient> TovixClientModule::priceTagApiClient(Http http, Urls urls) const {
     return build<api::price_tag::PriceTagApiClientImpl>(std::move(http), urls);
 }
 std::shared_ptr<api::product_import::ProductImportApiClient> TovixClientModule::productImportApiClient(Http http, Urls urls) const {
     return build<api::product_import::ProductImportApiClientImpl>(std::move(http), urls);
+}
+std::shared_ptr<api::products::ProductsApiClient> TovixClientModule::productsApiClient(Http http, Urls urls) const {
+    return build<api::products::ProductsApiClientImpl>(std::move(http), urls);
 }
 std::shared_ptr<api::shops::ShopsApiClient> TovixClientModule::shopsApiClient(Http http, Urls urls) const {
     return build<api::shops::ShopsApiClientImpl>(std::move(http), urls);
@@ -110,10 +118,10 @@ void registerServerApiClients(Container& c) {
     c.lazy<api::gift_cards::GiftCardsApiClient>([m](Container&) { return m->giftCardsApiClient(); });
     add(c, &TovixClientModule::logsApiClient, m);
     add(c, &TovixClientModule::loyaltyApiClient, m);
-    // The orders client joins here, between loyalty and price tags.
+    add(c, &TovixClientModule::ordersApiClient, m);
     add(c, &TovixClientModule::priceTagApiClient, m);
     add(c, &TovixClientModule::productImportApiClient, m);
-    // The products client joins here, between product import and shops.
+    add(c, &TovixClientModule::productsApiClient, m);
     add(c, &TovixClientModule::shopsApiClient, m);
     add(c, &TovixClientModule::systemApiClient, m);
     add(c, &TovixClientModule::usersApiClient, m);

@@ -27,8 +27,10 @@ namespace files { class FilesApiClient; }
 namespace gift_cards { class GiftCardsApiClient; }
 namespace logs { class LogsApiClient; }
 namespace loyalty { class LoyaltyApiClient; }
+namespace orders { class OrdersApiClient; }
 namespace price_tag { class PriceTagApiClient; }
 namespace product_import { class ProductImportApiClient; }
+namespace products { class ProductsApiClient; }
 namespace shops { class ShopsApiClient; }
 namespace system { class SystemApiClient; }
 namespace tovix_pay { class TovixPayApiClient; }
@@ -54,8 +56,10 @@ public:
     std::shared_ptr<api::gift_cards::GiftCardsApiClient> giftCardsApiClient() const;
     std::shared_ptr<api::logs::LogsApiClient> logsApiClient(Http http, Urls urls) const;
     std::shared_ptr<api::loyalty::LoyaltyApiClient> loyaltyApiClient(Http http, Urls urls) const;
+    std::shared_ptr<api::orders::OrdersApiClient> ordersApiClient(Http http, Urls urls) const;
     std::shared_ptr<api::price_tag::PriceTagApiClient> priceTagApiClient(Http http, Urls urls) const;
     std::shared_ptr<api::product_import::ProductImportApiClient> productImportApiClient(Http http, Urls urls) const;
+    std::shared_ptr<api::products::ProductsApiClient> productsApiClient(Http http, Urls urls) const;
     std::shared_ptr<api::shops::ShopsApiClient> shopsApiClient(Http http, Urls urls) const;
     std::shared_ptr<api::system::SystemApiClient> systemApiClient(Http http, Urls urls) const;
     std::shared_ptr<api::tovix_pay::TovixPayApiClient> tovixPayApiClient(Http http, Urls urls) const;

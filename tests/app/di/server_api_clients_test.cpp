@@ -14,8 +14,10 @@
 #include "tovix_client/gift_cards/gift_cards_api_client.h"
 #include "tovix_client/logs/logs_api_client.h"
 #include "tovix_client/loyalty/loyalty_api_client.h"
+#include "tovix_client/orders/orders_api_client.h"
 #include "tovix_client/price_tag/price_tag_api_client.h"
 #include "tovix_client/product_import/product_import_api_client.h"
+#include "tovix_client/products/products_api_client.h"
 #include "tovix_client/shops/shops_api_client.h"
 #include "tovix_client/system/system_api_client.h"
 #include "tovix_client/tovix_pay/tovix_pay_api_client.h"
@@ -103,8 +105,10 @@ TEST_F(ServerApiClientsTest, TheSessionScopeBuildsEachClientOnceOnTheSessionClie
     expectBuilt<gift_cards::GiftCardsApiClient, gift_cards::GiftCardsApiClientImpl>();
     expectBuilt<logs::LogsApiClient, logs::LogsApiClientImpl>();
     expectBuilt<loyalty::LoyaltyApiClient, loyalty::LoyaltyApiClientImpl>();
+    expectBuilt<orders::OrdersApiClient, orders::OrdersApiClientImpl>();
     expectBuilt<price_tag::PriceTagApiClient, price_tag::PriceTagApiClientImpl>();
     expectBuilt<product_import::ProductImportApiClient, product_import::ProductImportApiClientImpl>();
+    expectBuilt<products::ProductsApiClient, products::ProductsApiClientImpl>();
     expectBuilt<shops::ShopsApiClient, shops::ShopsApiClientImpl>();
     expectBuilt<system::SystemApiClient, system::SystemApiClientImpl>();
     expectBuilt<users::UsersApiClient, users::UsersApiClientImpl>();

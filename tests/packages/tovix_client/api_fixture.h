@@ -18,8 +18,10 @@
 #include "tovix_client/files/files_api_client.h"
 #include "tovix_client/logs/logs_api_client.h"
 #include "tovix_client/loyalty/loyalty_api_client.h"
+#include "tovix_client/orders/orders_api_client.h"
 #include "tovix_client/price_tag/price_tag_api_client.h"
 #include "tovix_client/product_import/product_import_api_client.h"
+#include "tovix_client/products/products_api_client.h"
 #include "tovix_client/shops/shops_api_client.h"
 #include "tovix_client/system/system_api_client.h"
 #include "tovix_client/tovix_pay/tovix_pay_api_client.h"
@@ -49,6 +51,8 @@ struct ApiClients {
     std::unique_ptr<api::tovix_pay::TovixPayApiClientImpl> tovixPay;
     std::unique_ptr<api::bookmarks::BookmarksApiClientImpl> bookmarks;
     std::unique_ptr<api::price_tag::PriceTagApiClientImpl> priceTag;
+    std::unique_ptr<api::orders::OrdersApiClientImpl> orders;
+    std::unique_ptr<api::products::ProductsApiClientImpl> products;
 
     ApiClients(const std::shared_ptr<net::HttpClient>& http, const QString& base) {
         auto logger = api::apiParseErrorLogger();
@@ -69,6 +73,8 @@ struct ApiClients {
         tovixPay = std::make_unique<api::tovix_pay::TovixPayApiClientImpl>(http, base, logger);
         bookmarks = std::make_unique<api::bookmarks::BookmarksApiClientImpl>(http, base, logger);
         priceTag = std::make_unique<api::price_tag::PriceTagApiClientImpl>(http, base, logger);
+        orders = std::make_unique<api::orders::OrdersApiClientImpl>(http, base, logger);
+        products = std::make_unique<api::products::ProductsApiClientImpl>(http, base, logger);
     }
 };
 

@@ -276,13 +276,12 @@ using ClientRequestTest = ApiFixture;
 
 // The request target as sent: the path keeps its encoded slashes, the query its encoding.
 QByteArray targetOf(const RecordedRequest& r) {
-    QByteArray target = QUrl::toPercentEncoding(r.path, "/%");
+    QByteArray target = r.encodedPath;
     if (!r.query.isEmpty()) target += '?' + r.query.query(QUrl::FullyEncoded).toUtf8();
     return target;
 }
 
-// Disabled: a path id holding "/" reaches the server decoded (QUrl), to be mended in the client frame.
-TEST_F(ClientRequestTest, DISABLED_EveryOperationSendsItsExactRequest) {
+TEST_F(ClientRequestTest, EveryOperationSendsItsExactRequest) {
     for (const auto& c : requestCases()) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
