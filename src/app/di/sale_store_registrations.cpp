@@ -4,6 +4,7 @@
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "features/sale/data/datasources/sale_db_client.h"
+#include "features/sale/data/repositories/discount_limit_repository.h"
 #include "features/sale/data/repositories/sale_repository_impl.h"
 
 namespace tovix::app {
@@ -16,6 +17,9 @@ void registerSaleStore(Container& c) {
     c.lazy<sale::SaleDbClient>([](Container& c) {
         return std::make_shared<sale::SaleDbClient>(c.get<TovixSqliteDatabase>(), c.get<LocalStorage>(), c.get<sale::OrderSequence>(),
                                                     c.get<sale::SaleClock>());
+    });
+    c.lazy<sale::DiscountLimitRepositoryImpl>([](Container& c) {
+        return std::make_shared<sale::DiscountLimitRepositoryImpl>(c.get<TovixSqliteDatabase>(), c.get<LocalStorage>());
     });
     c.lazy<sale::SaleRepository>([](Container& c) { return std::make_shared<sale::SaleRepositoryImpl>(c.get<sale::SaleDbClient>()); });
 }

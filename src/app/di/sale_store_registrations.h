@@ -8,8 +8,9 @@ class Container;
 
 namespace tovix::app {
 
-// The device clock, the one serialised step of "orderSequence", the sale's database client
-// and the sale repository. Needs the database and the settings store of the root scope.
+// The device clock, the one serialised step of "orderSequence", the sale's database client,
+// the discount-limit price bases and the sale repository. Needs the database and the settings
+// store of the root scope.
 void registerSaleStore(di::Container& c);
 
 }  // namespace tovix::app

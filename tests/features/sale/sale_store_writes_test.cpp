@@ -239,3 +239,32 @@ TEST_F(SaleStoreWritesTest, TheReturnedDebtOfAParentSumsItsPaidReturns) {
 
 }  // namespace
 }  // namespace tovix::sale::test
+
+#include "features/sale/data/repositories/discount_limit_repository.h"
+
+namespace tovix::sale::test {
+namespace {
+
+using PriceBasesTest = SaleStoreTest;
+
+TEST_F(PriceBasesTest, TakeTheCurrentShopsPricesAndSkipUnknownProducts) {
+    auto p = stocked(QStringLiteral("p"), 120, 1);
+    p.shopPrices.front().supplyPrice = 70.0;
+    ProductShopPriceTableData elsewhere;
+    elsewhere.productId = QStringLiteral("q");
+    elsewhere.shopId = QStringLiteral("other");
+    elsewhere.retailPrice = 999.0;
+    ProductSnapshot q;
+    q.product.id = QStringLiteral("q");
+    q.shopPrices = {elsewhere};
+    putProduct(p);
+    putProduct(q);
+    DiscountLimitRepositoryImpl repo(db, storage);
+    const auto bases = runTask(repo.getPriceBases({QStringLiteral("p"), QStringLiteral("p"), QString(), QStringLiteral("q"), QStringLiteral("gone")}));
+    EXPECT_EQ(bases.size(), 2);
+    EXPECT_EQ(bases.value(QStringLiteral("p")), (DiscountPriceBasis{QStringLiteral("p"), QStringLiteral("Product p"), 120, 70}));
+    EXPECT_EQ(bases.value(QStringLiteral("q")), (DiscountPriceBasis{QStringLiteral("q"), QString(), 0, 0}));
+}
+
+}  // namespace
+}  // namespace tovix::sale::test

@@ -1,0 +1,43 @@
+#include "features/sale/data/repositories/discount_limit_repository.h"
+
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/local_source/local_storage.h"
+
+namespace tovix::sale {
+
+QHash<QString, DiscountPriceBasis> priceBasesOf(const QList<ProductSnapshot>& products, const QString& shopId) {
+    QHash<QString, DiscountPriceBasis> out;
+    for (const auto& p : products) {
+        if (p.product.id.isEmpty()) continue;
+        DiscountPriceBasis basis;
+        basis.productId = p.product.id;
+        basis.productName = p.product.name.value_or(QString());
+        for (const auto& price : p.shopPrices) {
+            if (price.shopId != shopId) continue;
+            basis.retailPrice = price.retailPrice.value_or(0.0);
+            basis.supplyPrice = price.supplyPrice.value_or(0.0);
+            break;
+        }
+        out.insert(basis.productId, basis);
+    }
+    return out;
+}
+
+DiscountLimitRepositoryImpl::DiscountLimitRepositoryImpl(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<LocalStorage> storage)
+    : db_(std::move(db)), storage_(std::move(storage)) {}
+
+QCoro::Task<QHash<QString, DiscountPriceBasis>> DiscountLimitRepositoryImpl::getPriceBases(QStringList productIds) {
+    QStringList ids;
+    for (const auto& id : productIds) {
+        if (!id.isEmpty() && !ids.contains(id)) ids.push_back(id);
+    }
+    const QString shopId = storage_->currentShopId().value_or(QString());
+    if (ids.isEmpty()) co_return QHash<QString, DiscountPriceBasis>{};
+    auto body = [ids](sql::Session& s) { return ProductDao::hydrateIds(s, ids); };
+    auto reading = db_->transaction(std::move(body));
+    const QList<ProductSnapshot> products = co_await std::move(reading);
+    co_return priceBasesOf(products, shopId);
+}
+
+}  // namespace tovix::sale

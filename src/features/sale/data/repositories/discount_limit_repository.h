@@ -1,0 +1,36 @@
+#pragma once
+
+// The prices a discount-limit check needs, read from the local catalogue for the current shop.
+
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "features/sale/domain/rules/discount_limit_policy.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+
+namespace tovix {
+class TovixSqliteDatabase;
+class LocalStorage;
+}  // namespace tovix
+
+namespace tovix::sale {
+
+// The basis of each product by id: its name and the retail and supply prices of the shop's
+// first price row (0 without one). Products without an id are left out.
+QHash<QString, DiscountPriceBasis> priceBasesOf(const QList<ProductSnapshot>& products, const QString& shopId);
+
+class DiscountLimitRepositoryImpl {
+public:
+    DiscountLimitRepositoryImpl(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<LocalStorage> storage);
+    // Ids without a stored product are missing from the answer; the callers skip their check.
+    QCoro::Task<QHash<QString, DiscountPriceBasis>> getPriceBases(QStringList productIds);
+
+private:
+    std::shared_ptr<TovixSqliteDatabase> db_;
+    std::shared_ptr<LocalStorage> storage_;
+};
+
+}  // namespace tovix::sale
