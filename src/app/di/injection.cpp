@@ -10,6 +10,7 @@
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
 #include "core/database_sqlite/daos/app_settings_dao.h"
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/debug_proxy_settings_dao.h"
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -23,6 +24,7 @@
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/receipt_logo_loader.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
+#include "shared/data/customer_search/customer_search_repository.h"
 
 namespace tovix::app {
 
@@ -103,6 +105,9 @@ void fillSessionScope(Container& c) {
     registerSessionNetwork(c);
     registerServerApiClients(c);
     registerSaleStore(c);
+    c.lazy<CustomerSearchRepository>([](Container& c) {
+        return std::make_shared<CustomerSearchRepositoryImpl>(std::make_shared<SearchDbClient>(c.get<CustomerDao>()));
+    });
 }
 
 }  // namespace
