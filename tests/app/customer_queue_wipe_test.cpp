@@ -1,6 +1,7 @@
 #include "core/database/database_fixture.h"
 
 #include "app/di/customer_queue_stores.h"
+#include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 
@@ -34,6 +35,11 @@ protected:
             all.push_back(c);
         }
         ASSERT_TRUE(runTask(customers.importAll(all)));
+        ClientDebtSnapshot debt;
+        debt.id = "d1";
+        debt.companyId = "c1";
+        debt.customer = ClientDebtCustomerRecord{"buyer", {}, {}, {}};
+        ASSERT_TRUE(runTask(ClientDebtDao(*db).addBulk({debt})));
     }
     void TearDown() override { closeDb(db); }
     std::shared_ptr<TovixSqliteDatabase> db;
@@ -43,12 +49,15 @@ TEST_F(CustomerQueueWipeTest, KeepingUnresolvedWorkKeepsTheCustomersItNeeds) {
     onDb(*db, [](sql::Session& s) { app::wipeCustomersAndQueue(s, OutboundRetentionPolicy::keepUnresolved); });
     EXPECT_EQ(runTask(OutboundOperationDao(*db).getKeys()), (QSet<QString>{"sale", "signup"}));
     EXPECT_EQ(runTask(CustomerDao(*db).getIds()), (QSet<QString>{"buyer", "new"}));
+    // Debts go whatever the queue keeps: the server holds them.
+    EXPECT_TRUE(runTask(ClientDebtDao(*db).getIds()).isEmpty());
 }
 
 TEST_F(CustomerQueueWipeTest, DiscardingEverythingEmptiesBoth) {
     onDb(*db, [](sql::Session& s) { app::wipeCustomersAndQueue(s, OutboundRetentionPolicy::discardEverything); });
     EXPECT_TRUE(runTask(OutboundOperationDao(*db).getKeys()).isEmpty());
     EXPECT_EQ(runTask(CustomerDao(*db).count()), 0);
+    EXPECT_TRUE(runTask(ClientDebtDao(*db).getIds()).isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "app/di/customer_queue_stores.h"
 
+#include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/customer_list_dao.h"
 #include "core/database_sqlite/daos/loyalty_program_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
@@ -38,6 +40,9 @@ void registerCustomerAndQueueStores(di::Container& c) {
     c.lazy<OutboundOperationDao>(&daoOver<OutboundOperationDao>);
     c.lazy<SyncMetadataDao>(&daoOver<SyncMetadataDao>);
     c.lazy<LoyaltyProgramDao>(&daoOver<LoyaltyProgramDao>);
+    c.lazy<ClientDebtDao>(&daoOver<ClientDebtDao>);
+    c.lazy<CustomerListDao>(&daoOver<CustomerListDao>);
+    c.lazy<CustomerListColumnDao>(&daoOver<CustomerListColumnDao>);
     c.lazy<CustomerDao>([](di::Container& c) {
         auto dao = daoOver<CustomerDao>(c);
         dao->pendingMutationsAmong = CustomerDao::queuedCreates();
@@ -62,6 +67,7 @@ void wipeCustomersAndQueue(sql::Session& s, OutboundRetentionPolicy policy) {
         else OutboundOperationDao::clearExcept(tx, keys);
         CustomerDao::clearExcept(tx, customers);
         LoyaltyProgramDao::clear(tx);
+        ClientDebtDao::clear(tx);
     });
 }
 

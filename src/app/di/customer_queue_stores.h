@@ -16,7 +16,8 @@ class Container;
 namespace tovix::app {
 
 // Lazy singletons over the main database: CustomerDao (its pending-changes question answered by
-// the queue), OutboundOperationDao, SyncMetadataDao, LoyaltyProgramDao.
+// the queue), OutboundOperationDao, SyncMetadataDao, LoyaltyProgramDao, ClientDebtDao,
+// CustomerListDao, CustomerListColumnDao.
 void registerCustomerAndQueueStores(di::Container& c);
 
 // Chains the queue and customer clearing onto the local-database step and the cursor reset
@@ -24,7 +25,7 @@ void registerCustomerAndQueueStores(di::Container& c);
 void addCustomerAndQueueWipeSteps(LocalDataWiper::Steps& steps, di::Container& c);
 
 // In one transaction: the queue keeps its unresolved operations under keepUnresolved (nothing
-// otherwise), the customers keep only those the kept operations name, the loyalty program goes.
+// otherwise), the customers keep only those the kept operations name, the loyalty program and the client debts go.
 void wipeCustomersAndQueue(sql::Session& s, OutboundRetentionPolicy policy);
 
 }  // namespace tovix::app

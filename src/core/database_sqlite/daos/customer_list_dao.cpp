@@ -1,0 +1,254 @@
+#include "core/database_sqlite/daos/customer_list_dao.h"
+
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/query_helpers.h"
+#include "core/database_sqlite/tables/customer_table.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace tovix {
+
+namespace {
+
+// A condition's SQL text with its bound values in placeholder order.
+struct Where {
+    std::string sql;
+    QList<sql::SqlValue> values;
+
+    void add(const std::string& condition) { sql += " AND " + condition; }
+    template <class... V>
+    void add(const std::string& condition, const V&... v) {
+        add(condition);
+        (values.push_back(sql::SqlValue(v)), ...);
+    }
+    void addList(const std::string& prefix, const QList<QString>& list, const std::string& suffix) {
+        add(prefix + sqlPlaceholders(list.size()) + suffix);
+        for (const auto& v : list) values.push_back(v);
+    }
+};
+
+void bindAll(sql::Statement& stmt, const QList<sql::SqlValue>& values) {
+    int i = 1;
+    for (const auto& v : values) stmt.bind(i++, v);
+}
+
+Where ofCompany(const QString& companyId) {
+    Where w;
+    w.sql = "\"company_id\" = ? AND (\"deleted_at\" IS NULL OR \"deleted_at\" = 0)";
+    w.values.push_back(companyId);
+    return w;
+}
+
+QString digitsOf(const QString& word) {
+    QString out;
+    for (QChar ch : word) {
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) out += ch;
+    }
+    return out;
+}
+
+void holdsWord(Where& w, const QString& word) {
+    const QString digits = digitsOf(word);
+    std::string text = "(instr(\"name_lower\", ?) > 0 OR instr(\"external_id\", ?) > 0";
+    w.values.push_back(word.toLower());
+    w.values.push_back(word);
+    if (!digits.isEmpty()) {
+        text += " OR \"id\" IN (SELECT \"customer_id\" FROM \"customer_phone_numbers\" WHERE instr(\"phone_number\", ?) > 0)";
+        w.values.push_back(digits);
+    }
+    text += " OR \"id\" IN (SELECT \"customer_id\" FROM \"customer_cards\" WHERE instr(\"code\", ?) > 0))";
+    w.values.push_back(word);
+    w.add(text);
+}
+
+void dayIn(Where& w, const char* column, const std::optional<QString>& from, const std::optional<QString>& to) {
+    if (!from && !to) return;
+    const std::string x = sql::quoteIdent(column);
+    w.add(x + " IS NOT NULL AND " + x + " IS NOT ''");
+    if (from) w.add("SUBSTR(" + x + ", 1, 10) >= ?", *from);
+    if (to) w.add("SUBSTR(" + x + ", 1, 10) <= ?", *to);
+}
+
+void birthdayIn(Where& w, const std::optional<QString>& from, const std::optional<QString>& to) {
+    if (!from && !to) return;
+    const std::string b = "SUBSTR(\"date_of_birth\", 6, 5)";
+    w.add("LENGTH(\"date_of_birth\") >= 10 AND " + b + " IS NOT ''");
+    if (!from || !to || *to >= *from) {
+        if (from) w.add(b + " >= ?", *from);
+        if (to) w.add(b + " <= ?", *to);
+    } else {
+        w.add("(" + b + " >= ? OR " + b + " <= ?)", *from, *to);
+    }
+}
+
+Where matching(const CustomerListQuery& q) {
+    Where w = ofCompany(q.companyId);
+    for (const auto& word : q.words) holdsWord(w, word);
+    if (!q.groupIds.isEmpty()) {
+        w.addList("\"id\" IN (SELECT \"customer_id\" FROM \"customer_groups\" WHERE \"group_id\" IN (", q.groupIds, "))");
+    }
+    if (!q.registeredShopIds.isEmpty()) w.addList("\"registered_shop_id\" IN (", q.registeredShopIds, ")");
+    if (q.gender) {
+        switch (*q.gender) {
+        case CustomerListGender::male: w.add("\"gender\" = 'MALE'"); break;
+        case CustomerListGender::female: w.add("\"gender\" = 'FEMALE'"); break;
+        case CustomerListGender::unspecified: w.add("(\"gender\" IS NULL OR \"gender\" NOT IN ('MALE', 'FEMALE'))"); break;
+        }
+    }
+    if (q.purchaseAmountFrom) w.add("COALESCE(\"purchase_amount\", 0.0) >= ?", *q.purchaseAmountFrom);
+    if (q.purchaseAmountTo) w.add("COALESCE(\"purchase_amount\", 0.0) <= ?", *q.purchaseAmountTo);
+    birthdayIn(w, q.birthdayFrom, q.birthdayTo);
+    dayIn(w, "last_purchase_date", q.lastPurchaseFrom, q.lastPurchaseTo);
+    dayIn(w, "created_at", q.registeredFrom, q.registeredTo);
+    if (q.noPurchaseSince) {
+        w.add("(\"last_purchase_date\" IS NULL OR \"last_purchase_date\" = '' OR \"last_purchase_date\" < ?)", *q.noPurchaseSince);
+    }
+    return w;
+}
+
+constexpr const char* kNewestFirst = " ORDER BY \"created_at\" DESC, \"id\" DESC";
+
+qint64 countOf(const std::optional<sql::SqlValue>& v) {
+    if (!v) return 0;
+    if (const auto* n = std::get_if<qint64>(&*v)) return *n;
+    return 0;
+}
+
+}  // namespace
+
+CustomerListPage CustomerListDao::searchPage(sql::Session& s, const CustomerListQuery& q, int pageSize, int offset) {
+    return s.transaction([&](sql::Session& tx) {
+        const Where w = matching(q);
+        CustomerListPage page;
+        {
+            auto stmt = tx.prepare("SELECT count(*) FROM \"customers\" WHERE " + w.sql);
+            bindAll(*stmt, w.values);
+            if (stmt->step() && !stmt->isNull(0)) page.total = stmt->int64(0);
+        }
+        QList<CustomerTableData> rows;
+        {
+            auto stmt = tx.prepare(CustomerTable::selectSql() + " WHERE " + w.sql + kNewestFirst + " LIMIT ? OFFSET ?");
+            auto values = w.values;
+            values.push_back(qint64(pageSize));
+            values.push_back(qint64(offset));
+            bindAll(*stmt, values);
+            while (stmt->step()) rows.push_back(CustomerTable::read(*stmt));
+        }
+        page.customers = CustomerDao::hydrate(tx, rows);
+        return page;
+    });
+}
+
+QStringList CustomerListDao::searchIds(sql::Session& s, const CustomerListQuery& q) {
+    const Where w = matching(q);
+    auto stmt = s.prepare("SELECT \"id\" FROM \"customers\" WHERE " + w.sql + kNewestFirst);
+    bindAll(*stmt, w.values);
+    QStringList ids;
+    while (stmt->step()) ids.push_back(stmt->text(0));
+    return ids;
+}
+
+QList<CustomerSnapshot> CustomerListDao::getInOrder(sql::Session& s, const QStringList& ids) {
+    if (ids.isEmpty()) return {};
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < ids.size(); ++i) position[ids[i]] = i;
+    auto customers = CustomerDao::getAll(s, ids);
+    std::stable_sort(customers.begin(), customers.end(), [&](const CustomerSnapshot& a, const CustomerSnapshot& b) {
+        return position.value(a.id.value_or(QString())) < position.value(b.id.value_or(QString()));
+    });
+    return customers;
+}
+
+QList<CustomerGroupRecord> CustomerListDao::readGroups(sql::Session& s, const QString& companyId) {
+    const Where w = ofCompany(companyId);
+    auto stmt = s.prepare("SELECT \"group_id\", MAX(\"name\"), MAX(\"group_type\") FROM \"customer_groups\" WHERE \"customer_id\" IN (SELECT \"id\" "
+                          "FROM \"customers\" WHERE " +
+                          w.sql + ") GROUP BY \"group_id\"");
+    bindAll(*stmt, w.values);
+    QList<CustomerGroupRecord> out;
+    const auto opt = [&](int i) { return stmt->isNull(i) ? std::nullopt : std::optional<QString>(stmt->text(i)); };
+    while (stmt->step()) out.push_back({stmt->text(0), opt(1), opt(2)});
+    return out;
+}
+
+CustomerListCounters CustomerListDao::readCounters(sql::Session& s, const QString& monthDay, const QString& companyId, const QString& lastPurchaseCutoff,
+                                                   const QString& registeredCutoff) {
+    const Where w = ofCompany(companyId);
+    auto stmt = s.prepare(
+        "SELECT count(*) FILTER (WHERE SUBSTR(\"date_of_birth\", 6, 5) = ?), count(*) FILTER (WHERE \"last_purchase_date\" IS NOT '' AND "
+        "\"last_purchase_date\" < ?), count(*) FILTER (WHERE \"created_at\" >= ?) FROM \"customers\" WHERE " +
+        w.sql);
+    QList<sql::SqlValue> values{monthDay, lastPurchaseCutoff, registeredCutoff};
+    values += w.values;
+    bindAll(*stmt, values);
+    CustomerListCounters out;
+    if (stmt->step()) {
+        out.birthdays = countOf(stmt->value(0));
+        out.notReturned = countOf(stmt->value(1));
+        out.registeredRecently = countOf(stmt->value(2));
+    }
+    return out;
+}
+
+QCoro::Task<CustomerListPage> CustomerListDao::searchPage(CustomerListQuery query, int pageSize, int offset) {
+    return db_.run([query = std::move(query), pageSize, offset](sql::Session& s) { return searchPage(s, query, pageSize, offset); });
+}
+
+QCoro::Task<QStringList> CustomerListDao::searchIds(CustomerListQuery query) {
+    return db_.run([query = std::move(query)](sql::Session& s) { return searchIds(s, query); });
+}
+
+QCoro::Task<QList<CustomerSnapshot>> CustomerListDao::getInOrder(QStringList ids) {
+    if (ids.isEmpty()) co_return QList<CustomerSnapshot>{};
+    auto reading = db_.run([ids = std::move(ids)](sql::Session& s) { return getInOrder(s, ids); });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QList<CustomerGroupRecord>> CustomerListDao::readGroups(QString companyId) {
+    return db_.run([companyId = std::move(companyId)](sql::Session& s) { return readGroups(s, companyId); });
+}
+
+QCoro::Task<CustomerListCounters> CustomerListDao::readCounters(QString monthDay, QString companyId, QString lastPurchaseCutoff,
+                                                                QString registeredCutoff) {
+    return db_.run([=](sql::Session& s) { return readCounters(s, monthDay, companyId, lastPurchaseCutoff, registeredCutoff); });
+}
+
+Stream<QSet<QString>> CustomerListDao::watchChanges() {
+    TovixSqliteDatabase* db = &db_;
+    const QSet<QString> watched{QStringLiteral("customers"), QStringLiteral("customer_phone_numbers"), QStringLiteral("customer_cards"),
+                                QStringLiteral("customer_groups")};
+    return Stream<QSet<QString>>([db, watched](StreamHandlers<QSet<QString>> h) {
+        auto onValue = h.onValue;
+        auto changes = std::make_shared<Subscription>(db->onTablesChanged([onValue, watched](const QSet<QString>& tables) {
+            if (tables.intersects(watched) && onValue) onValue(tables & watched);
+        }));
+        auto onDone = h.onDone;
+        auto closing = std::make_shared<Subscription>(db->onClosed([onDone] {
+            if (onDone) onDone();
+        }));
+        return Subscription([changes, closing] {
+            changes->cancel();
+            closing->cancel();
+        });
+    });
+}
+
+QCoro::Task<void> CustomerListColumnDao::replaceAll(QString companyId, QList<CustomerListColumnRecord> columns) {
+    return db_.transaction([companyId = std::move(companyId), columns = std::move(columns)](sql::Session& s) {
+        CustomerListColumnTable::deleteWhere(s, "\"company_id\" = ?", companyId);
+        QList<CustomerListColumnTableData> rows;
+        for (const auto& c : columns) rows.push_back({companyId, c.columnName, c.isVisible});
+        CustomerListColumnTable::insertAll(s, rows, sql::InsertMode::InsertOrReplace);
+    });
+}
+
+QCoro::Task<QList<CustomerListColumnTableData>> CustomerListColumnDao::read(QString companyId) {
+    return db_.run([companyId = std::move(companyId)](sql::Session& s) {
+        return CustomerListColumnTable::select(s, "WHERE \"company_id\" = ? ORDER BY rowid ASC", companyId);
+    });
+}
+
+}  // namespace tovix

@@ -1,0 +1,54 @@
+#pragma once
+
+// The customers page: filtered pages with their total, export ids, groups, counters and the
+// page's per-company column settings.
+
+#include "core/database_sqlite/models/customer_list_query.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/stream.h"
+#include "core/database_sqlite/tables/customer_list_column_table.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QStringList>
+
+namespace tovix {
+
+class TovixSqliteDatabase;
+
+class CustomerListDao {
+public:
+    explicit CustomerListDao(TovixSqliteDatabase& db) : db_(db) {}
+
+    // Newest customer first (created_at, then id, both descending).
+    QCoro::Task<CustomerListPage> searchPage(CustomerListQuery query, int pageSize, int offset);
+    QCoro::Task<QStringList> searchIds(CustomerListQuery query);
+    QCoro::Task<QList<CustomerSnapshot>> getInOrder(QStringList ids);
+    QCoro::Task<QList<CustomerGroupRecord>> readGroups(QString companyId);
+    QCoro::Task<CustomerListCounters> readCounters(QString monthDay, QString companyId, QString lastPurchaseCutoff, QString registeredCutoff);
+    Stream<QSet<QString>> watchChanges();
+
+    // ---- on the database thread ----
+    static CustomerListPage searchPage(sql::Session& s, const CustomerListQuery& query, int pageSize, int offset);
+    static QStringList searchIds(sql::Session& s, const CustomerListQuery& query);
+    static QList<CustomerSnapshot> getInOrder(sql::Session& s, const QStringList& ids);
+    static QList<CustomerGroupRecord> readGroups(sql::Session& s, const QString& companyId);
+    static CustomerListCounters readCounters(sql::Session& s, const QString& monthDay, const QString& companyId, const QString& lastPurchaseCutoff,
+                                             const QString& registeredCutoff);
+
+private:
+    TovixSqliteDatabase& db_;
+};
+
+class CustomerListColumnDao {
+public:
+    explicit CustomerListColumnDao(TovixSqliteDatabase& db) : db_(db) {}
+
+    QCoro::Task<void> replaceAll(QString companyId, QList<CustomerListColumnRecord> columns);
+    QCoro::Task<QList<CustomerListColumnTableData>> read(QString companyId);
+
+private:
+    TovixSqliteDatabase& db_;
+};
+
+}  // namespace tovix

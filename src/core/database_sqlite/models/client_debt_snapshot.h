@@ -1,0 +1,143 @@
+#pragma once
+
+// A client debt with its payment ids, contact phones and transactions, as one aggregate; and the
+// light rows and the per-customer summary the debts pages and the sale screen read.
+
+#include "core/value/value.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tovix {
+
+struct ClientDebtCustomerRecord {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    bool operator==(const ClientDebtCustomerRecord&) const = default;
+};
+TOVIX_VALUE(ClientDebtCustomerRecord, id, name, firstName, lastName)
+
+struct ClientDebtShopRecord {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    bool operator==(const ClientDebtShopRecord&) const = default;
+};
+TOVIX_VALUE(ClientDebtShopRecord, id, name)
+
+struct ClientDebtCreatedByRecord {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    bool operator==(const ClientDebtCreatedByRecord&) const = default;
+};
+TOVIX_VALUE(ClientDebtCreatedByRecord, id, name, firstName, lastName)
+
+struct ClientDebtTransactionCustomerRecord {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<QString> customerType;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    QList<QString> phoneNumbers;
+    bool operator==(const ClientDebtTransactionCustomerRecord&) const = default;
+};
+TOVIX_VALUE(ClientDebtTransactionCustomerRecord, id, name, customerType, firstName, lastName, phoneNumbers)
+
+struct ClientDebtPaymentTypeRecord {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<QString> paymentTypeId;
+    bool operator==(const ClientDebtPaymentTypeRecord&) const = default;
+};
+TOVIX_VALUE(ClientDebtPaymentTypeRecord, id, name, paymentTypeId)
+
+struct ClientDebtPaymentRecord {
+    std::optional<QString> id;
+    std::optional<double> amount;
+    std::optional<ClientDebtPaymentTypeRecord> paymentType;
+    bool operator==(const ClientDebtPaymentRecord&) const = default;
+};
+TOVIX_VALUE(ClientDebtPaymentRecord, id, amount, paymentType)
+
+struct ClientDebtTransactionRecord {
+    std::optional<QString> id;
+    std::optional<QString> externalId;
+    std::optional<QString> debtId;
+    std::optional<QString> comment;
+    std::optional<ClientDebtShopRecord> shop;
+    std::optional<ClientDebtCreatedByRecord> createdBy;
+    std::optional<QString> createdAt;
+    std::optional<double> amount;
+    std::optional<ClientDebtTransactionCustomerRecord> customer;
+    std::optional<QString> sourceType;
+    std::optional<QString> sourceId;
+    std::optional<QString> cashboxId;
+    QList<ClientDebtPaymentRecord> payments;
+    bool operator==(const ClientDebtTransactionRecord&) const = default;
+};
+TOVIX_VALUE(ClientDebtTransactionRecord, id, externalId, debtId, comment, shop, createdBy, createdAt, amount, customer, sourceType, sourceId,
+            cashboxId, payments)
+
+struct ClientDebtSnapshot {
+    std::optional<QString> id;
+    QString companyId;
+    std::optional<QString> orderId;
+    std::optional<QString> orderNumber;
+    std::optional<QString> externalId;
+    std::optional<double> amount;
+    std::optional<double> paidAmount;
+    std::optional<QString> comment;
+    std::optional<QString> repaymentDate;
+    std::optional<QString> createdAt;
+    std::optional<QString> status;
+    std::optional<QString> updatedAt;
+    std::optional<QString> createdAtTz;
+    std::optional<QString> repaymentAtTz;
+    std::optional<ClientDebtCustomerRecord> customer;
+    std::optional<ClientDebtShopRecord> shop;
+    std::optional<ClientDebtCreatedByRecord> createdBy;
+    QList<QString> payments;
+    QList<QString> contactPhones;
+    QList<ClientDebtTransactionRecord> transactions;
+    bool operator==(const ClientDebtSnapshot&) const = default;
+};
+TOVIX_VALUE(ClientDebtSnapshot, id, companyId, orderId, orderNumber, externalId, amount, paidAmount, comment, repaymentDate, createdAt, status,
+            updatedAt, createdAtTz, repaymentAtTz, customer, shop, createdBy, payments, contactPhones, transactions)
+
+struct ClientDebtSearchRowRecord {
+    QString id;
+    std::optional<QString> createdAt;
+    std::optional<QString> repaymentDate;
+    std::optional<double> amount;
+    std::optional<double> paidAmount;
+    bool operator==(const ClientDebtSearchRowRecord&) const = default;
+};
+TOVIX_VALUE(ClientDebtSearchRowRecord, id, createdAt, repaymentDate, amount, paidAmount)
+
+struct ClientDebtCustomerSummaryRecord {
+    double lastDebtAmount = 0;
+    QString lastRepaymentDate;
+    double totalActiveDebtAmount = 0;
+    bool operator==(const ClientDebtCustomerSummaryRecord&) const = default;
+};
+TOVIX_VALUE(ClientDebtCustomerSummaryRecord, lastDebtAmount, lastRepaymentDate, totalActiveDebtAmount)
+
+// The filters of the debts list; the text is expected lower-cased already.
+struct ClientDebtSearchFilter {
+    QString companyId;
+    std::optional<QString> searchText;
+    std::optional<QString> shopId;
+    std::optional<QString> customerId;
+    std::optional<QString> createdById;
+    std::optional<double> minAmount;
+    std::optional<double> maxAmount;
+    QStringList paymentTypeIds;
+};
+
+}  // namespace tovix

@@ -1,0 +1,150 @@
+#include "debt_fixture.h"
+
+namespace tovix::test {
+namespace {
+
+class ClientDebtQueryTest : public ClientDebtDaoTest {
+protected:
+    void SetUp() override {
+        ClientDebtDaoTest::SetUp();
+        auto a = debt("a", 100);
+        a.createdAt = "2025-01-02";
+        a.orderNumber = "N-1";
+        a.shop = ClientDebtShopRecord{"s1", "North Shop"};
+        a.customer = ClientDebtCustomerRecord{"cu1", "Ann", {}, {}};
+        a.createdBy = ClientDebtCreatedByRecord{"u1", {}, {}, {}};
+        auto t = transaction("t1");
+        t.payments = {{"p1", 10, ClientDebtPaymentTypeRecord{"cash", {}, {}}}, {"p2", 5, ClientDebtPaymentTypeRecord{"cash", {}, {}}}};
+        a.transactions = {t};
+        auto b = debt("b", 50);
+        b.createdAt = "2025-01-01";
+        b.shop = ClientDebtShopRecord{"s2", "South"};
+        b.customer = ClientDebtCustomerRecord{"cu2", "Bob", {}, {}};
+        b.createdBy = ClientDebtCreatedByRecord{"u1", {}, {}, {}};
+        auto c = debt("c", 50);  // same time as b, later id
+        c.createdAt = "2025-01-01";
+        c.shop = ClientDebtShopRecord{"s1", {}};
+        c.customer = ClientDebtCustomerRecord{"cu1", {}, {}, {}};
+        c.createdBy = ClientDebtCreatedByRecord{"u2", {}, {}, {}};
+        auto noAmount = debt("z", std::nullopt);
+        noAmount.orderNumber = "n-1";
+        auto otherCompany = debt("y", 100, "c2");
+        ASSERT_TRUE(runTask(dao->addBulk({a, b, c, noAmount, otherCompany})));
+    }
+    QStringList search(const ClientDebtSearchFilter& f) {
+        QStringList out;
+        for (const auto& r : runTask(dao->searchRows(f))) out.push_back(r.id);
+        return out;
+    }
+};
+
+TEST_F(ClientDebtQueryTest, FiltersCombineAndTheOrderIsCreationThenId) {
+    struct Case {
+        const char* name;
+        ClientDebtSearchFilter filter;
+        QStringList expected;
+    };
+    auto f = [](auto&& tweak) {
+        ClientDebtSearchFilter out;
+        out.companyId = "c1";
+        tweak(out);
+        return out;
+    };
+    const Case cases[] = {
+        {"company only", f([](auto&) {}), {"b", "c", "a"}},
+        {"order number text", f([](auto& x) { x.searchText = "n-1"; }), {"a"}},
+        {"shop name text", f([](auto& x) { x.searchText = "south"; }), {"b"}},
+        {"customer name text", f([](auto& x) { x.searchText = "an"; }), {"a"}},
+        {"no wildcard in text", f([](auto& x) { x.searchText = "%"; }), {}},
+        {"text with quote", f([](auto& x) { x.searchText = "'"; }), {}},
+        {"shop", f([](auto& x) { x.shopId = "s1"; }), {"c", "a"}},
+        {"shop and customer", f([](auto& x) { x.shopId = "s1"; x.customerId = "cu1"; }), {"c", "a"}},
+        {"shop and creator", f([](auto& x) { x.shopId = "s1"; x.createdById = "u1"; }), {"a"}},
+        {"creator and customer", f([](auto& x) { x.createdById = "u2"; x.customerId = "cu1"; }), {"c"}},
+        {"amount bounds inclusive", f([](auto& x) { x.minAmount = 50; x.maxAmount = 50; }), {"b", "c"}},
+        {"lowest amount", f([](auto& x) { x.minAmount = 51; }), {"a"}},
+        {"payment type used twice", f([](auto& x) { x.paymentTypeIds = {"cash", "card"}; }), {"a"}},
+        {"payment type unused", f([](auto& x) { x.paymentTypeIds = {"card"}; }), {}},
+        {"other company", f([](auto& x) { x.companyId = "c2"; }), {"y"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(search(c.filter), c.expected) << c.name;
+
+    const auto rows = runTask(dao->searchRows(f([](auto& x) { x.shopId = "s2"; })));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], (ClientDebtSearchRowRecord{"b", "2025-01-01", std::nullopt, 50.0, std::nullopt}));
+}
+
+TEST_F(ClientDebtQueryTest, OnlyTheMostSelectiveColumnIndexStaysUsable) {
+    struct Case {
+        bool shop, customer, creator;
+        const char* index;
+    };
+    const Case cases[] = {
+        {true, false, false, "client_debt_shop_id"},
+        {true, true, false, "client_debt_customer_id"},
+        {true, false, true, "client_debt_created_by_id"},
+        {true, true, true, "client_debt_customer_id"},
+        {false, true, true, "client_debt_customer_id"},
+    };
+    RawDb raw(dbPath());
+    for (const auto& c : cases) {
+        ClientDebtSearchFilter f;
+        f.companyId = "c1";
+        if (c.shop) f.shopId = "s1";
+        if (c.customer) f.customerId = "cu1";
+        if (c.creator) f.createdById = "u1";
+        std::string sql = ClientDebtDao::searchRowsSql(f);
+        std::string plan;
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw.handle(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr), SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)) + std::string("\n");
+        sqlite3_finalize(stmt);
+        EXPECT_NE(plan.find(c.index), std::string::npos) << sql << "\n" << plan;
+    }
+}
+
+TEST_F(ClientDebtQueryTest, CustomerSummary) {
+    struct Debt {
+        const char* id;
+        std::optional<QString> createdAt;
+        std::optional<double> amount, paid;
+        std::optional<QString> firstTransactionAt;
+    };
+    struct Case {
+        const char* name;
+        QList<Debt> debts;
+        ClientDebtCustomerSummaryRecord expected;
+    };
+    const Case cases[] = {
+        {"no debts", {}, {0, "", 0}},
+        {"overpaid lowers the total", {{"k1", "2025-01-01", 100, 40, {}}, {"k2", "2024-01-01", 50, 60, {}}}, {100, "", 50}},
+        {"repayment from an older debt",
+         {{"k1", "2025-03-01T10:00:00Z", 70, std::nullopt, "2025-03-02"}, {"k2", "2025-02-01 08:00:00", 30, 10, "2025-02-05"}},
+         {70, "2025-02-05", 90}},
+        {"paid but no transaction", {{"k1", "2025-01-01", 20, 5, {}}}, {20, "", 15}},
+        {"newest without amount", {{"k1", "2025-05-01", std::nullopt, std::nullopt, {}}, {"k2", "2025-01-01", 10, std::nullopt, {}}}, {0, "", 10}},
+        {"newest by time, not by text",
+         {{"k1", "2025-01-01 23:00:00", 1, std::nullopt, {}}, {"k2", "2025-01-01T22:00:00Z", 2, std::nullopt, {}}},
+         {1, "", 3}},
+    };
+    for (const auto& c : cases) {
+        runTask(dao->clear());
+        QList<ClientDebtSnapshot> list;
+        for (const auto& d : c.debts) {
+            auto s = debt(d.id, d.amount);
+            s.createdAt = d.createdAt;
+            s.paidAmount = d.paid;
+            s.customer = ClientDebtCustomerRecord{"cu", {}, {}, {}};
+            if (d.firstTransactionAt) s.transactions = {transaction("t1", *d.firstTransactionAt), transaction("t0", "1999-01-01")};
+            list.push_back(s);
+        }
+        auto foreign = debt("f", 1000, "c2");
+        foreign.customer = ClientDebtCustomerRecord{"cu", {}, {}, {}};
+        list.push_back(foreign);
+        ASSERT_TRUE(runTask(dao->addBulk(list)));
+        EXPECT_EQ(runTask(dao->getCustomerSummary("cu", "c1")), c.expected) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tovix::test
