@@ -1,6 +1,7 @@
 #include "app/tovix_app.h"
 
 #include "app/route/app_router.h"
+#include "app/route/session_shell_pages.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/shared_ui/styles/tovix_scroll_behavior.h"
 
@@ -57,6 +58,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     : QWidget(parent), options_(std::move(options)), keyListener_(nullptr) {
     setObjectName(QStringLiteral("tovixApp"));
     if (switchesOf(options_.distribution).sendsLegacyVersionCheck && options_.legacyVersionCheck) options_.legacyVersionCheck();
+    installSessionShellPages();
     router_ = new AppRouter(std::move(session), this);
     scalingBox_ = new ScalingBox(router_->rootNavigator(), this);
     auto* layout = new QVBoxLayout(this);

@@ -55,7 +55,9 @@ QString shownRoute(MainWindow& window) {
     auto* root = qobject_cast<TovixApp*>(window.currentPage());
     if (!root) return {};
     auto* page = qobject_cast<PlaceholderPage*>(root->router().currentPage());
-    return page ? page->routeName() : QString();
+    if (page) return page->routeName();
+    // Routes with their real page.
+    return root->router().currentPage() ? root->router().location() : QString();
 }
 
 QByteArray garbage() {

@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace tovix::app {
 
 namespace {
@@ -105,6 +107,11 @@ const std::vector<AppRouter::Route> kRoutes = {
     {routes::applications, true, T::shellFade, [](const Extra&) { return placeholder(routes::applications, QStringLiteral("ApplicationsPage")); }},
 };
 
+std::map<QString, AppRouter::PageBuilder>& pageBuilders() {
+    static std::map<QString, AppRouter::PageBuilder> builders;
+    return builders;
+}
+
 const AppRouter::Route* findRoute(const QString& location) {
     for (const auto& r : kRoutes) {
         if (r.path == location) return &r;
@@ -157,6 +164,10 @@ const std::vector<AppRouter::Route>& AppRouter::routeTable() {
     return kRoutes;
 }
 
+void AppRouter::setPageBuilder(const QString& path, PageBuilder builder) {
+    pageBuilders()[path] = std::move(builder);
+}
+
 QWidget* AppRouter::rootNavigator() const {
     return root_;
 }
@@ -188,6 +199,10 @@ QString AppRouter::resolve(const QString& location) const {
 QWidget* AppRouter::buildPage(const Route* route, const QString& location, const std::any& extra) const {
     if (!route) return new PlaceholderPage(location, QStringLiteral("ErrorPage"));
     try {
+        const auto builder = pageBuilders().find(route->path);
+        if (builder != pageBuilders().end()) {
+            if (QWidget* page = builder->second(*const_cast<AppRouter*>(this), extra)) return page;
+        }
         return route->build(extra);
     } catch (const RouteArgumentError& e) {
         return new RouteErrorPage(QString::fromUtf8(e.what()));

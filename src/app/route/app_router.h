@@ -75,6 +75,12 @@ public:
     static QString initialLocation(const QString& platformStartRoute = QStringLiteral("/"));
     static const std::vector<Route>& routeTable();
 
+    // A real page for a route of the table, built with the router at hand (for navigation);
+    // a builder that answers nullptr leaves the table's page. Process-wide; set before the
+    // first router is made.
+    using PageBuilder = std::function<QWidget*(AppRouter& router, const std::any& extra)>;
+    static void setPageBuilder(const QString& path, PageBuilder builder);
+
     // The root navigator: what the root view shows.
     QWidget* rootNavigator() const;
     QString location() const;
