@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -37,15 +38,22 @@ QCoreApplication& app() {
     return instance;
 }
 
+// Runs the task to its end on this thread's event loop; its value, or its error rethrown.
 template <class T>
 T wait(QCoro::Task<T> task) {
     app();
-    std::optional<T> out;
+    using Slot = std::conditional_t<std::is_void_v<T>, bool, T>;
+    std::optional<Slot> out;
     std::exception_ptr error;
     QEventLoop loop;
     auto drive = [&]() -> QCoro::Task<void> {
         try {
-            out.emplace(co_await std::move(task));
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                out.emplace(true);
+            } else {
+                out.emplace(co_await std::move(task));
+            }
         } catch (...) {
             error = std::current_exception();
         }
@@ -54,26 +62,7 @@ T wait(QCoro::Task<T> task) {
     auto running = drive();
     if (!out && !error) loop.exec();
     if (error) std::rethrow_exception(error);
-    return std::move(*out);
-}
-
-void wait(QCoro::Task<void> task) {
-    app();
-    bool done = false;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = drive();
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*out);
 }
 
 QString ean13(int i) {

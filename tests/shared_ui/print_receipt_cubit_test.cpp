@@ -70,7 +70,7 @@ protected:
     static std::function<QCoro::Task<bool>()> answer(bool value, int* asked = nullptr) {
         return [value, asked]() -> QCoro::Task<bool> {
             if (asked) ++*asked;
-            co_return value;
+            co_return bool(value);
         };
     }
 };
