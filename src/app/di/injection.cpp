@@ -6,6 +6,7 @@
 #include "app/di/customer_queue_stores.h"
 #include "app/di/network_module.h"
 #include "app/di/sale_store_registrations.h"
+#include "app/di/payment_registrations.h"
 #include "app/di/tovix_client_module.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
@@ -105,6 +106,7 @@ void fillSessionScope(Container& c) {
     registerSessionNetwork(c);
     registerServerApiClients(c);
     registerSaleStore(c);
+    registerPayment(c);
     c.lazy<CustomerSearchRepository>([](Container& c) {
         return std::make_shared<CustomerSearchRepositoryImpl>(std::make_shared<SearchDbClient>(c.get<CustomerDao>()));
     });

@@ -1,0 +1,256 @@
+#include "features/payment/data/make_payment_repositories.h"
+
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/company_payment_type_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/epos/epos_clients.h"
+#include "core/network/error/error_model.h"
+#include "core/services/logging/log.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/sale/data/datasources/sale_db_client.h"
+#include "features/sale/domain/rules/discount_limit_policy.h"
+#include "tovix_client/orders/orders_api_client.h"
+
+namespace tovix::payment {
+
+MakePaymentRepositoryImpl::MakePaymentRepositoryImpl(std::shared_ptr<MakePaymentDbClient> db,
+                                                     std::shared_ptr<net::EposTransactionsApiClient> epos,
+                                                     std::shared_ptr<api::orders::OrdersApiClient> orders,
+                                                     std::shared_ptr<LocalStorage> settings, std::shared_ptr<sale::OrderSequence> sequence,
+                                                     PrecheckOrderRegistrar registrar)
+    : db_(std::move(db)),
+      epos_(std::move(epos)),
+      orders_(std::move(orders)),
+      settings_(std::move(settings)),
+      sequence_(std::move(sequence)),
+      registrar_(std::move(registrar)) {}
+
+QCoro::Task<void> MakePaymentRepositoryImpl::addDebt(double amount, QString comment, QDateTime createdAt, CustomerEntity customer,
+                                                     QString debtId, QString orderId, QString repaymentDate) {
+    auto adding = db_->addDebt(amount, comment, createdAt, customer, debtId, orderId, repaymentDate);
+    co_await std::move(adding);
+}
+
+QCoro::Task<void> MakePaymentRepositoryImpl::deleteDebt(QString orderId) {
+    auto deleting = db_->deleteDebt(orderId);
+    co_await std::move(deleting);
+}
+
+QCoro::Task<sale::CustomerDebtEntity> MakePaymentRepositoryImpl::getClientDebt(QString customerId) {
+    auto reading = db_->getCustomerDebtDetails(customerId);
+    const sale::CustomerDebtEntity debt = co_await std::move(reading);
+    co_return debt;
+}
+
+QCoro::Task<CustomerEntity> MakePaymentRepositoryImpl::getCustomer(QString customerId) {
+    auto reading = db_->getCustomer(customerId);
+    const CustomerEntity customer = co_await std::move(reading);
+    co_return customer;
+}
+
+QCoro::Task<void> MakePaymentRepositoryImpl::searchGiftCard(QString) {
+    throw std::runtime_error("searchGiftCard is not implemented");
+    co_return;
+}
+
+QCoro::Task<double> MakePaymentRepositoryImpl::getTotalOrderPrice(QString orderId) {
+    auto reading = db_->getTotalOrderPrice(orderId);
+    const double total = co_await std::move(reading);
+    co_return total;
+}
+
+QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(net::EposTransactionRequest request) {
+    Log::i(QStringLiteral("E-POS transaction started"));
+    net::EposTransactionResponse response;
+    try {
+        auto sending = epos_->sendTransaction(std::move(request));
+        response = co_await std::move(sending);
+    } catch (const net::HttpError& e) {
+        Log::e(QStringLiteral("E-POS request failed"), LogError(std::current_exception()));
+        throw net::ServerException::fromServerError(net::ServerError::fromHttpError(e));
+    }
+    if (!response.error) {
+        Log::e(QStringLiteral("E-POS: no `error` flag in response, treating as connection error"));
+        throw std::runtime_error("epos connection error");
+    }
+    if (*response.error) {
+        Log::e(QStringLiteral("E-POS rejected transaction"));
+        throw net::ServerException(response.message.value_or(QString()));
+    }
+    EposInfoEntity info;
+    if (response.info) {
+        info.qrCodeUrl = response.info->qrCodeURL;
+        info.fiscalSign = response.info->fiscalSign;
+        info.terminalId = response.info->terminalId;
+        info.receiptSeq = response.info->receiptSeq;
+        info.dateTime = response.info->dateTime;
+    }
+    co_return info;
+}
+
+QCoro::Task<std::optional<EposInfoEntity>> MakePaymentRepositoryImpl::keptFiscalData(QString orderId) {
+    auto reading = db_->keptFiscalData(orderId);
+    const std::optional<EposInfoEntity> kept = co_await std::move(reading);
+    co_return kept;
+}
+
+QCoro::Task<void> MakePaymentRepositoryImpl::keepFiscalData(QString orderId, EposInfoEntity info) {
+    auto writing = db_->keepFiscalData(orderId, info);
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest request) {
+    auto writing = db_->makePayment(request);
+    const bool paidNow = co_await std::move(writing);
+    if (!paidNow || request.orderType != QStringLiteral("SALE")) co_return;
+    if (sequence_) {
+        auto advancing = sequence_->advance();
+        co_await std::move(advancing);
+    }
+    // The client-debt row only for a debt the payment still takes on credit.
+    if (request.createdDebt && !request.createdDebt->id.isEmpty() && request.payments.contains(kDebtId)) {
+        auto adding = db_->addClientDebt(*request.createdDebt);
+        co_await std::move(adding);
+    }
+}
+
+QCoro::Task<std::optional<int>> MakePaymentRepositoryImpl::precheckOrder(PrecheckRequest request) {
+    const QString orderId = request.orderId;
+    try {
+        auto reading = db_->getTotalOrderPrice(orderId);
+        co_await std::move(reading);
+        if (registrar_) {
+            auto registering = registrar_(orderId, request.skipOfd);
+            co_await std::move(registering);
+        }
+        api::orders::OrderPrecheckRequest body;
+        const int precision = int(settings_->retailPrecision());
+        double withCashback = 0;
+        for (const auto& [type, amount] : request.payments) {
+            if (isBalance(type)) {
+                withCashback = amount;
+                continue;
+            }
+            if (isDebt(type)) continue;
+            api::orders::OrderPrecheckPaymentRequest payment;
+            payment.companyPaymentTypeId = type.id.value_or(QString());
+            payment.paidAmount = roundUp(request.isReturn ? -amount : amount, precision);
+            payment.returnedAmount = type.returnedAmount ? type.returnedAmount->toDouble() : 0.0;
+            body.params.payments.push_back(payment);
+        }
+        body.params.withCashback = withCashback;
+        body.params.skipOfd = request.skipOfd;
+        body.params.withoutCashback = request.withoutCashback;
+        body.params.comment = request.comment;
+        auto checking = orders_->orderPrecheck(orderId, body);
+        co_await std::move(checking);
+        co_return std::nullopt;
+    } catch (const net::OrderDebtWithoutCustomer&) {
+        Log::e(QStringLiteral("order ") + orderId + QStringLiteral(" carries a debt with no customer"));
+        throw;
+    } catch (const sale::DiscountLimitException&) {
+        throw;
+    } catch (const OrderPrecheckUnavailable&) {
+        throw;
+    } catch (const net::HttpError& e) {
+        const auto error = net::ServerError::fromHttpError(e);
+        Log::e(QStringLiteral("order precheck returned ") + error.errorCode());
+        if (!error.errorData() || !error.errorData()->code) throw OrderPrecheckUnavailable();
+        if (auto limit = sale::DiscountLimitErrorMapper::toDiscountLimitException(*error.errorData())) throw *limit;
+        const std::optional<int> code = error.errorData()->code;
+        co_return code;
+    } catch (...) {
+        Log::e(QStringLiteral("order precheck failed"), LogError(std::current_exception()));
+        throw OrderPrecheckUnavailable();
+    }
+}
+
+namespace {
+
+PaymentTypeEntity entityOf(const CompanyPaymentTypeSnapshot& t) {
+    PaymentTypeEntity e;
+    e.id = t.id;
+    e.companyId = t.companyId;
+    if (t.paymentType) e.paymentTypeId = t.paymentType->id;
+    e.token = t.token;
+    e.name = t.name;
+    e.isCashPaymentType = t.isCashPaymentType;
+    e.dontShowInMakePayment = t.dontShowInMakePayment;
+    e.balance = 0;
+    e.initialAmount = 0;
+    return e;
+}
+
+}  // namespace
+
+
+QCoro::Task<QList<PaymentTypeEntity>> CompanyPaymentTypesRepositoryImpl::getCompanyPaymentTypes(std::optional<QString> cashboxId) {
+    std::optional<CashboxSnapshot> cashbox;
+    if (cashboxId) {
+        try {
+            CashboxDao cashboxes(*db_);
+            auto reading = cashboxes.get(*cashboxId);
+            cashbox = co_await std::move(reading);
+        } catch (...) {
+            throw net::DbException(QStringLiteral("Get cashbox error: ") + net::errorMessage(std::current_exception()));
+        }
+    }
+    CompanyPaymentTypeDao dao(*db_);
+    auto reading = dao.getAll();
+    const QList<CompanyPaymentTypeSnapshot> stored = co_await std::move(reading);
+    const bool own = cashbox && cashbox->cashbox.localPaymentTypes == true;
+    QList<PaymentTypeEntity> out;
+    for (const auto& t : stored) {
+        PaymentTypeEntity e = entityOf(t);
+        if (!own) {
+            e.isActive = true;
+        } else {
+            for (const auto& row : cashbox->paymentTypes) {
+                if (row.companyPaymentTypeId == t.id) {
+                    e.isActive = row.isActive;
+                    break;
+                }
+            }
+        }
+        out.push_back(e);
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<PaymentTypeEntity>> CompanyPaymentTypesRepositoryImpl::getAllCompanyPaymentTypes() {
+    CompanyPaymentTypeDao dao(*db_);
+    auto reading = dao.getAll();
+    const QList<CompanyPaymentTypeSnapshot> stored = co_await std::move(reading);
+    QList<PaymentTypeEntity> out;
+    for (const auto& t : stored) {
+        PaymentTypeEntity e = entityOf(t);
+        if (e.paymentTypeId == kTovixPayTypeId) continue;
+        out.push_back(e);
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<CashboxEntity>> OpenCashboxRepositoryImpl::getCashbox(QString cashboxId) {
+    CashboxDao dao(*db_);
+    auto reading = dao.get(cashboxId);
+    const std::optional<CashboxSnapshot> stored = co_await std::move(reading);
+    if (!stored) co_return std::nullopt;
+    CashboxEntity e;
+    e.id = stored->cashbox.id;
+    e.companyId = stored->cashbox.companyId;
+    e.shopId = stored->cashbox.shopId;
+    e.name = stored->cashbox.name;
+    e.chequeId = stored->cashbox.chequeId;
+    if (stored->cashbox.ePos) e.ePos = *stored->cashbox.ePos;
+    co_return e;
+}
+
+void OrderRowPaymentIntentGateway::completeOrder(sql::Session& s, const QString&, const OrderSnapshot& order) {
+    OrderSnapshot stored = order;
+    stored.createdOffline = true;
+    OrderDao::putAll(s, {stored});
+}
+
+}  // namespace tovix::payment

@@ -1,0 +1,82 @@
+#pragma once
+
+// The payment's repositories over the local stores, the fiscal service and the server.
+
+#include "features/payment/data/make_payment_db_client.h"
+
+#include <functional>
+#include <memory>
+
+namespace tovix {
+class TovixSqliteDatabase;
+class LocalStorage;
+namespace net {
+class EposTransactionsApiClient;
+}
+namespace api::orders {
+class OrdersApiClient;
+}
+namespace sale {
+class OrderSequence;
+}
+}  // namespace tovix
+
+namespace tovix::payment {
+
+// Registers the stored order on the server before a precheck (the offline order upload).
+using PrecheckOrderRegistrar = std::function<QCoro::Task<void>(QString orderId, bool skipOfd)>;
+
+class MakePaymentRepositoryImpl final : public MakePaymentRepository {
+public:
+    MakePaymentRepositoryImpl(std::shared_ptr<MakePaymentDbClient> db, std::shared_ptr<net::EposTransactionsApiClient> epos,
+                              std::shared_ptr<api::orders::OrdersApiClient> orders, std::shared_ptr<LocalStorage> settings,
+                              std::shared_ptr<sale::OrderSequence> sequence, PrecheckOrderRegistrar registrar = {});
+
+    QCoro::Task<void> addDebt(double amount, QString comment, QDateTime createdAt, CustomerEntity customer, QString debtId,
+                              QString orderId, QString repaymentDate) override;
+    QCoro::Task<void> deleteDebt(QString orderId) override;
+    QCoro::Task<sale::CustomerDebtEntity> getClientDebt(QString customerId) override;
+    QCoro::Task<CustomerEntity> getCustomer(QString customerId) override;
+    QCoro::Task<void> searchGiftCard(QString code) override;
+    QCoro::Task<double> getTotalOrderPrice(QString orderId) override;
+    QCoro::Task<EposInfoEntity> sendTransaction(net::EposTransactionRequest request) override;
+    QCoro::Task<std::optional<EposInfoEntity>> keptFiscalData(QString orderId) override;
+    QCoro::Task<void> keepFiscalData(QString orderId, EposInfoEntity info) override;
+    QCoro::Task<void> makePayment(MakePaymentRequest request) override;
+    QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest request) override;
+
+private:
+    std::shared_ptr<MakePaymentDbClient> db_;
+    std::shared_ptr<net::EposTransactionsApiClient> epos_;
+    std::shared_ptr<api::orders::OrdersApiClient> orders_;
+    std::shared_ptr<LocalStorage> settings_;
+    std::shared_ptr<sale::OrderSequence> sequence_;
+    PrecheckOrderRegistrar registrar_;
+};
+
+class CompanyPaymentTypesRepositoryImpl final : public CompanyPaymentTypesRepository {
+public:
+    explicit CompanyPaymentTypesRepositoryImpl(std::shared_ptr<TovixSqliteDatabase> db) : db_(std::move(db)) {}
+    QCoro::Task<QList<PaymentTypeEntity>> getCompanyPaymentTypes(std::optional<QString> cashboxId) override;
+    QCoro::Task<QList<PaymentTypeEntity>> getAllCompanyPaymentTypes() override;
+
+private:
+    std::shared_ptr<TovixSqliteDatabase> db_;
+};
+
+class OpenCashboxRepositoryImpl final : public OpenCashboxRepository {
+public:
+    explicit OpenCashboxRepositoryImpl(std::shared_ptr<TovixSqliteDatabase> db) : db_(std::move(db)) {}
+    QCoro::Task<std::optional<CashboxEntity>> getCashbox(QString cashboxId) override;
+
+private:
+    std::shared_ptr<TovixSqliteDatabase> db_;
+};
+
+// Writes the paid order without queueing it; stands in until the outbound intents are bound.
+class OrderRowPaymentIntentGateway final : public PaymentIntentGateway {
+public:
+    void completeOrder(sql::Session& s, const QString& companyId, const OrderSnapshot& order) override;
+};
+
+}  // namespace tovix::payment

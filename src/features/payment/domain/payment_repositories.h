@@ -1,0 +1,153 @@
+#pragma once
+
+// What the payment controller needs of the stores, the fiscal service, the server and the
+// payment service. Implementations live in data/; tests give fakes.
+
+#include "core/async/subscription.h"
+#include "core/network/epos/epos_records.h"
+#include "features/payment/domain/payment_entities.h"
+#include "features/sale/domain/entities/sale_entities.h"
+#include "shared/domain/entities/cashbox_entity.h"
+#include "shared/domain/entities/customer_entity.h"
+#include "shared/domain/entities/epos_info_entity.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+
+#include <functional>
+#include <optional>
+
+namespace tovix {
+struct OrderSnapshot;
+namespace sql {
+class Session;
+}
+}  // namespace tovix
+
+namespace tovix::payment {
+
+// One paid order as the local write takes it.
+struct MakePaymentRequest {
+    std::optional<QString> chequeId;
+    std::optional<QString> comment;
+    QString customerId;
+    std::optional<EposInfoEntity> eposInfo;
+    bool isReturn = false;
+    std::optional<CreatedDebtEntity> createdDebt;
+    QString orderId;
+    QString orderType;
+    PaymentSelection payments;
+    bool withoutCashback = false;
+};
+
+struct PrecheckRequest {
+    std::optional<QString> comment;
+    bool isReturn = false;
+    QString orderId;
+    PaymentSelection payments;
+    bool skipOfd = false;
+    bool withoutCashback = false;
+};
+
+// The precheck could not be run.
+class OrderPrecheckUnavailable : public std::runtime_error {
+public:
+    OrderPrecheckUnavailable() : std::runtime_error("OrderPrecheckUnavailable") {}
+};
+
+class MakePaymentRepository {
+public:
+    virtual ~MakePaymentRepository() = default;
+    virtual QCoro::Task<void> addDebt(double amount, QString comment, QDateTime createdAt, CustomerEntity customer, QString debtId,
+                                      QString orderId, QString repaymentDate) = 0;
+    virtual QCoro::Task<void> deleteDebt(QString orderId) = 0;
+    virtual QCoro::Task<sale::CustomerDebtEntity> getClientDebt(QString customerId) = 0;
+    virtual QCoro::Task<CustomerEntity> getCustomer(QString customerId) = 0;
+    virtual QCoro::Task<void> searchGiftCard(QString code) = 0;
+    // The stored order's total; 0 when the order, its body or its total is absent.
+    virtual QCoro::Task<double> getTotalOrderPrice(QString orderId) = 0;
+    virtual QCoro::Task<EposInfoEntity> sendTransaction(net::EposTransactionRequest request) = 0;
+    // The fiscal data already issued for the order, when a receipt was fiscalised for it before
+    // its local write finished; reused so that no second fiscal receipt is issued.
+    virtual QCoro::Task<std::optional<EposInfoEntity>> keptFiscalData(QString orderId) = 0;
+    // Writes the fiscal data to the stored order at once.
+    virtual QCoro::Task<void> keepFiscalData(QString orderId, EposInfoEntity info) = 0;
+    virtual QCoro::Task<void> makePayment(MakePaymentRequest request) = 0;
+    // None when the server accepts the order, else its error code.
+    virtual QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest request) = 0;
+};
+
+class CompanyPaymentTypesRepository {
+public:
+    virtual ~CompanyPaymentTypesRepository() = default;
+    virtual QCoro::Task<QList<PaymentTypeEntity>> getCompanyPaymentTypes(std::optional<QString> cashboxId) = 0;
+    virtual QCoro::Task<QList<PaymentTypeEntity>> getAllCompanyPaymentTypes() = 0;
+};
+
+class OpenCashboxRepository {
+public:
+    virtual ~OpenCashboxRepository() = default;
+    virtual QCoro::Task<std::optional<CashboxEntity>> getCashbox(QString cashboxId) = 0;
+};
+
+// The payment service's configuration of one shop.
+struct TovixPayShopConfigEntity {
+    QString shopId;
+    QString multicardStoreId;
+    bool active = false;
+    bool hasPayme = false;
+};
+
+class TovixPayOnboardingRepository {
+public:
+    virtual ~TovixPayOnboardingRepository() = default;
+    virtual QCoro::Task<QList<TovixPayShopConfigEntity>> getTovixPayShops() = 0;
+    // The next getTovixPayShops fetches again.
+    virtual void dropCache() = 0;
+};
+
+enum class TovixPayInvoiceStatus { billing, draft, error, progress, revert, success, unknown };
+
+struct TovixPayInvoiceEntity {
+    std::optional<TovixPayInvoiceStatus> status;
+    std::optional<qint64> amountCoins;
+};
+
+struct TovixPayPendingPayment {
+    QString orderId;
+    QString invoiceId;
+};
+
+// An HTTP failure of the payment service, with the answer's status.
+class TovixPayHttpError : public std::runtime_error {
+public:
+    explicit TovixPayHttpError(int status) : std::runtime_error("Tovix Pay request failed"), statusCode(status) {}
+    int statusCode;
+};
+
+class TovixPayRepository {
+public:
+    virtual ~TovixPayRepository() = default;
+    virtual QCoro::Task<std::optional<TovixPayPendingPayment>> findPending(QString orderId) = 0;
+    virtual QCoro::Task<TovixPayInvoiceEntity> getInvoiceStatus(QString invoiceId) = 0;
+    virtual QCoro::Task<void> unregisterPending(QString orderId) = 0;
+};
+
+// The online flag the payment reads at each check, and its changes.
+class PaymentConnectivity {
+public:
+    virtual ~PaymentConnectivity() = default;
+    virtual bool isOnline() const = 0;
+    [[nodiscard]] virtual Subscription onChange(std::function<void(bool)> fn) = 0;
+};
+
+// Queues a paid order for the server: the order-create operation (and the fiscal log upload of a
+// fiscalised order) saved together with the order row. Runs inside the caller's transaction on
+// the database thread, so that the paid-order write fails or lands as a whole.
+class PaymentIntentGateway {
+public:
+    virtual ~PaymentIntentGateway() = default;
+    virtual void completeOrder(sql::Session& s, const QString& companyId, const OrderSnapshot& order) = 0;
+};
+
+}  // namespace tovix::payment

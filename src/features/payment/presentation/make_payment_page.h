@@ -1,0 +1,184 @@
+#pragma once
+
+// The page on which the cashier settles the open sale, return or exchange: the on-screen
+// receipt (or the keypad while an amount field is active), the buttons row, the totals, the
+// payment types as tiles and the chosen types with their amounts. Closes with success once the
+// payment is stored.
+
+#include "features/payment/presentation/make_payment_bloc.h"
+#include "features/payment/presentation/receipt_view.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace tovix {
+class CustomButton;
+class PricesSection;
+class ScreenKeyboardListenerBloc;
+}  // namespace tovix
+
+namespace tovix::payment {
+
+class PaymentTypeTile : public QFrame {
+    Q_OBJECT
+public:
+    PaymentTypeTile(const PaymentTypeEntity& type, int index, bool showKey, bool disabled, const QString& tooltip, QWidget* parent = nullptr);
+    bool isDisabledTile() const { return disabled_; }
+    QString keyLabel() const { return keyLabel_; }
+
+Q_SIGNALS:
+    void tapped();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    bool disabled_;
+    QString keyLabel_;
+};
+
+class SelectedPaymentTypeTile : public QFrame {
+    Q_OBJECT
+public:
+    SelectedPaymentTypeTile(const PaymentTypeEntity& type, double amount, bool refund, bool last, bool withEditDebt,
+                            ScreenKeyboardListenerBloc* keyboard, QWidget* parent = nullptr);
+    ~SelectedPaymentTypeTile() override;
+    // New inputs from the list: the field follows an amount above 0 that it does not show.
+    void setAmount(double amount);
+    QLineEdit* field() const { return field_; }
+    const QString& fieldId() const { return fieldId_; }
+
+Q_SIGNALS:
+    void changed(double amount);
+    void removed(double amount);
+    void editDebt();
+
+private:
+    double resolveAmount(const QString& text) const;
+    void validateAndUpdate();
+    void commit();
+
+    PaymentTypeEntity type_;
+    bool refund_;
+    double limit_;
+    double committed_;
+    QString fieldId_;
+    QLineEdit* field_ = nullptr;
+    QPointer<ScreenKeyboardListenerBloc> keyboard_;
+    bool replacing_ = false;
+};
+
+// What the page opens beside itself; each answers none when cancelled.
+struct MakePaymentPageHooks {
+    // The new-debt page: (maximum, current amount, editing) -> the amount given.
+    std::function<QCoro::Task<std::optional<double>>(double maximum, double current, bool editing)> openNewDebt;
+    std::function<QCoro::Task<std::optional<TovixPayResult>>(TovixPayPaymentNeedsCollection)> openTovixPayInvoice;
+    std::function<QCoro::Task<void>(FiscalizationWarning)> showFiscalizationWarning;
+    std::function<void(const QString& event)> analytics;
+};
+
+struct MakePaymentPageInputs {
+    std::optional<ChequeEntity> cheque;
+    sale::SaleOrderEntity order;
+    ShopEntity shop;
+    QString cashierName;
+    double itemsTotal = 0;
+    std::optional<sale::LoyaltyProgramEntity> loyaltyProgram;
+    QList<sale::SaleOrderItemEntity> returnItems;
+    CustomerEntity customer;
+    sale::CustomerDebtEntity customerDebt;
+    double parentLoyaltyPayment = 0;
+    double debtAmount = 0;
+    QHash<QString, PermissionEntity> permissions;
+    std::function<void(const CustomerEntity&)> onClientSelected;
+    std::optional<EposInfoEntity> eposInfo;
+    std::optional<CashboxEntity> cashbox;
+    bool financesEnabled = false;
+    PaymentSelection quickPay;
+    double tovixPayRefundableAmount = 0;
+    QList<ParentPaymentEntity> parentPayments;
+};
+
+class MakePaymentPage : public QWidget {
+    Q_OBJECT
+public:
+    MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServices services, MakePaymentPageHooks hooks = {}, QWidget* parent = nullptr);
+    ~MakePaymentPage() override;
+
+    MakePaymentBloc& controller() { return *bloc_; }
+    bool fiscalReceiptWanted() const { return sendEpos_; }
+    bool payEnabled() const;
+    bool isQuickPay() const { return !inputs_.quickPay.isEmpty(); }
+    QList<PaymentTypeTile*> typeTiles() const { return typeTiles_; }
+    QList<SelectedPaymentTypeTile*> selectedTiles() const;
+    QWidget* payButton() const;
+    QWidget* keypad() const { return keypad_; }
+    ReceiptView* receipt() const { return receipt_; }
+    PricesSection* prices() const { return prices_; }
+    void onTapPay();
+
+Q_SIGNALS:
+    // "success" after a stored payment; an empty text otherwise.
+    void finished(const QString& result);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void render(const MakePaymentState& s);
+    void react(const MakePaymentState& previous, const MakePaymentState& s);
+    void rebuildTypeTiles(const MakePaymentState& s);
+    void rebuildSelected(const MakePaymentState& s);
+    ReceiptInputs receiptInputs(const MakePaymentState& s) const;
+    QCoro::Task<void> onSelectPayment(PaymentTypeEntity type);
+    QCoro::Task<void> onEditDebt(PaymentTypeEntity type);
+    QCoro::Task<bool> tapPay();
+    QCoro::Task<void> payGuarded();
+    void quickPayment();
+    bool isEposLocked() const;
+    void close(const QString& result);
+    void flash(const QString& message, bool error, int width = 500);
+
+    MakePaymentPageInputs inputs_;
+    MakePaymentPageHooks hooks_;
+    std::shared_ptr<LocalStorage> settings_;
+    std::unique_ptr<MakePaymentBloc> bloc_;
+    std::unique_ptr<ScreenKeyboardListenerBloc> keyboard_;
+    SaleKind saleKind_ = SaleKind::sale;
+    bool refund_ = false;
+    bool sendEpos_ = true;
+    bool paying_ = false;
+    bool quickStarted_ = false;
+    bool closed_ = false;
+    std::optional<double> vatRate_;
+    std::optional<QString> pendingTovixPayOrder_;
+    std::optional<MakePaymentState> last_;
+    Subscription stateSub_;
+    Subscription keyboardSub_;
+
+    QStackedWidget* left_ = nullptr;
+    ReceiptView* receipt_ = nullptr;
+    QWidget* keypad_ = nullptr;
+    QCheckBox* eposBox_ = nullptr;
+    CustomButton* pay_ = nullptr;
+    PricesSection* prices_ = nullptr;
+    QWidget* pricesHolder_ = nullptr;
+    QGridLayout* typesGrid_ = nullptr;
+    QGridLayout* selectedGrid_ = nullptr;
+    QList<PaymentTypeTile*> typeTiles_;
+    QList<std::pair<QString, SelectedPaymentTypeTile*>> selected_;
+    QLabel* spinner_ = nullptr;
+};
+
+}  // namespace tovix::payment

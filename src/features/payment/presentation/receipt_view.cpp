@@ -1,0 +1,248 @@
+#include "features/payment/presentation/receipt_view.h"
+
+#include "core/localization/translator.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "shared/domain/receipt_vat/receipt_vat.h"
+#include "shared/presentation/receipt/receipt_sections.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tovix::payment {
+
+namespace {
+
+const QString kInformationBlock = QStringLiteral("information_block");
+
+QString money(double v, const ReceiptInputs& in) {
+    return formatRetailMoneyWithCurrency(roundUp(v, in.retailPrecision), in.currency, in.retailPrecision);
+}
+
+QString named(const QString& key, const QString& name, const QString& value) {
+    return Translator::instance().tr(key, {}, {{name, value}});
+}
+
+QPainterPath outline(const QSize& size) {
+    const double w = size.width();
+    const double h = size.height();
+    QPainterPath path;
+    path.moveTo(0, 0);
+    for (int i = 0; i < 32; ++i) path.lineTo(10.0 * i, i % 2 == 0 ? 12 : 0);
+    path.lineTo(320, 16);
+    path.lineTo(320, 0);
+    path.lineTo(w, h);
+    for (int i = 0; i < 32; ++i) path.lineTo(w - 10.0 * i, i % 2 == 0 ? h - 12 : h);
+    path.lineTo(0, h - 12);
+    path.lineTo(0, h);
+    path.closeSubpath();
+    return path;
+}
+
+}  // namespace
+
+double calculateNds(double amount, double rate) {
+    return roundUp(amount * rate / (100 + rate), 2);
+}
+
+double receiptDiscountPercent(const sale::SaleOrderItemEntity& line, double quantity) {
+    const double p = line.price ? line.price->toDouble() : 1;
+    const double q = quantity;
+    const double l = line.totalPrice ? line.totalPrice->toDouble() : 0;
+    if (p * q == 0) return 0;
+    const double percent = (1 - l / (p * q)) * 100;
+    return std::isfinite(percent) ? std::round(percent) : 0;
+}
+
+ReceiptHeader receiptHeader(const ReceiptInputs& in, const QDateTime& createdAt) {
+    ReceiptHeader h;
+    for (const auto& [key, line] : in.order.items) {
+        if (!line.seller || !line.seller->firstName) continue;
+        const QString name = *line.seller->firstName + QLatin1Char(' ') + line.seller->lastName.value_or(QString());
+        if (name != QStringLiteral(" ") && !h.sellerNames.contains(name)) h.sellerNames << name;
+    }
+    if (!in.cheque) return h;
+    const QString phones = in.shop.phoneNumbers ? in.shop.phoneNumbers->join(QStringLiteral(", ")) : QString();
+    for (const auto& item : in.cheque->chequeItems) {
+        if (!item || item->isActive != true) continue;
+        const QString optionId = item->optionId.value_or(QString());
+        const bool information = item->option && item->option->blockType == kInformationBlock;
+        if (!information) {
+            if (optionId == receipt_options::kBarcode) h.barcode = true;
+            continue;
+        }
+        namespace o = receipt_options;
+        std::optional<QString> text;
+        if (optionId == o::kShopName) text = in.shop.name.value_or(QString());
+        if (optionId == o::kSoldAt) text = createdAt.toString(QStringLiteral("dd.MM.yyyy, HH:mm:ss"));
+        if (optionId == o::kWorkingHours) text = getTodayWorkingHours(&in.shop);
+        if (optionId == o::kSellers) text = h.sellerNames.isEmpty() ? in.cashierName : h.sellerNames.join(QStringLiteral(", "));
+        if (optionId == o::kCashier) text = in.cashierName;
+        if (optionId == o::kCustomer) text = in.customer.firstName.value_or(QString()) + QLatin1Char(' ') + in.customer.lastName.value_or(QString());
+        if (optionId == o::kPhones) text = phones;
+        if (optionId == o::kInn) text = in.shop.inn.value_or(QString());
+        if (text) h.information.push_back({item->option->name.value_or(QString()), *text});
+    }
+    return h;
+}
+
+QList<ReceiptRow> receiptRows(const ReceiptInputs& in, const ReceiptHeader& header) {
+    using K = ReceiptRow::Kind;
+    QList<ReceiptRow> rows;
+    const auto rate = receiptVatRateFor(in.shop.nds, shopReceiptEpos(&in.shop));
+    const QString logo = in.cheque ? in.cheque->logoUrl.value_or(QString()) : QString();
+    if (logo.isEmpty()) rows.push_back({K::placeholder, tr(QStringLiteral("MAKE_PAYMENT_LOGO_PLACEHOLDER")), {}});
+    if (in.cheque && in.cheque->hasInformationBlock == true) {
+        rows.push_back({K::info, tr(QStringLiteral("RECEIPT_TRANSACTION")) + QStringLiteral(": #"), in.order.orderNumber.value_or(QString())});
+        for (const auto& [name, text] : header.information) rows.push_back({K::info, name + QStringLiteral(": "), text});
+    }
+    auto tile = [&](int index, const sale::SaleOrderItemEntity& line, bool returned, double quantity) {
+        const double sign = returned ? -1 : 1;
+        const QString name = line.product ? line.product->name.value_or(QString()) : QString();
+        rows.push_back({K::separator, {}, {}});
+        rows.push_back({K::title, QString::number(index + 1) + QStringLiteral(". ") + name, {}});
+        const auto unit = line.product ? line.product->measurementUnit : std::nullopt;
+        const double price = line.price ? line.price->toDouble() : 0;
+        const bool discounted = sale::isPercentUnit(line.discountUnit) || sale::isAmountUnit(line.discountUnit);
+        rows.push_back({K::line,
+                        formatMeasure(sign * quantity, unit ? unit->precision : std::nullopt) + QLatin1Char(' ') +
+                            (unit ? unit->shortName.value_or(QString()) : QString()) + QStringLiteral(" x ") + formatMoney(price, in.currency),
+                        formatMoneyWithCurrency(sign * price * quantity, in.currency), discounted});
+        const double total = line.totalPrice ? line.totalPrice->toDouble() : 0;
+        if (discounted) {
+            rows.push_back({K::line,
+                            named(QStringLiteral("RECEIPT_ITEM_DISCOUNT_PERCENT"), QStringLiteral("percent"),
+                                  QString::number(receiptDiscountPercent(line, quantity), 'f', 1)),
+                            formatMoneyWithCurrency(sign * total, in.currency)});
+        }
+        if (rate) {
+            rows.push_back({K::line, named(QStringLiteral("RECEIPT_INCLUDING_NDS"), QStringLiteral("nds"), QString::number(*rate)),
+                            formatMoneyWithCurrency(sign * calculateNds(total, *rate), in.currency)});
+        }
+    };
+    int index = 0;
+    for (const auto& line : in.returnItems) tile(index++, line, true, line.returnedMeasurementValue ? line.returnedMeasurementValue->toDouble() : 0);
+    index = 0;
+    for (const auto& [key, line] : in.order.items) tile(index++, line, false, line.measurementValue ? line.measurementValue->toDouble() : 0);
+    rows.push_back({K::separator, {}, {}});
+    rows.push_back({K::line, tr(QStringLiteral("RECEIPT_SUBTOTAL")), money(in.itemsTotal, in)});
+    const double orderTotal = in.order.totalPrice ? in.order.totalPrice->toDouble() : 0;
+    const double s = roundUp(in.itemsTotal, in.retailPrecision);
+    const double t = roundUp(orderTotal, in.retailPrecision);
+    if (s != t) {
+        rows.push_back({K::line, tr(QStringLiteral("RECEIPT_DISCOUNT")), money(s - t, in)});
+        if (in.itemsTotal != 0) {
+            rows.push_back({K::line, tr(QStringLiteral("RECEIPT_DISCOUNT_PERCENT")),
+                            formatNumber(std::ceil(100 - orderTotal / in.itemsTotal * 100)) + QStringLiteral(" %")});
+        }
+    }
+    rows.push_back({K::total, tr(QStringLiteral("RECEIPT_TOTAL")), money(orderTotal, in)});
+    if (rate) {
+        rows.push_back({K::line, named(QStringLiteral("RECEIPT_INCLUDING_NDS"), QStringLiteral("nds"), QString::number(*rate)),
+                        money(calculateNds(orderTotal, *rate), in)});
+    }
+    for (const auto& [type, amount] : in.payments) {
+        rows.push_back({K::italic, type.name.value_or(QString()), money(in.refund ? -amount : amount, in)});
+    }
+    if (in.fiscal) {
+        rows.push_back({K::title, tr(QStringLiteral("RECEIPT_FISCAL_INFO")), {}});
+        rows.push_back({K::line, tr(QStringLiteral("RECEIPT_FM_NUMBER")) + QLatin1Char(':'), {}});
+        rows.push_back({K::line, tr(QStringLiteral("RECEIPT_NUMBER")) + QStringLiteral(": №0"), {}});
+        rows.push_back({K::line, tr(QStringLiteral("RECEIPT_FISCAL_NUMBER")) + QLatin1Char(':'), {}});
+    }
+    rows.push_back({K::separator, {}, {}});
+    if (in.cheque) {
+        const std::pair<const char*, const std::optional<QString>*> socials[] = {
+            {"Facebook", &in.shop.facebook}, {"Instagram", &in.shop.instagram}, {"Telegram", &in.shop.telegram}, {"Сайт", &in.shop.website}};
+        bool any = false;
+        for (const auto& item : in.cheque->chequeItems) {
+            if (!item || !item->option) continue;
+            for (const auto& [name, value] : socials) {
+                if (item->option->name == QString::fromUtf8(name) && *value && !(*value)->isEmpty()) {
+                    rows.push_back({K::italic, QString::fromUtf8(name), **value});
+                    any = true;
+                }
+            }
+        }
+        if (any) rows.push_back({K::separator, {}, {}});
+    }
+    if (header.barcode) rows.push_back({K::barcode, in.order.orderNumber.value_or(QString()), {}});
+    const QString closing = in.cheque ? in.cheque->displayText.value_or(QString()) : QString();
+    if (!closing.isEmpty()) rows.push_back({K::html, closing, {}});
+    return rows;
+}
+
+ReceiptView::ReceiptView(const ReceiptInputs& inputs, QWidget* parent)
+    : QWidget(parent), inputs_(inputs), header_(receiptHeader(inputs, QDateTime::currentDateTime())) {
+    setObjectName(QStringLiteral("paymentReceipt"));
+    setFixedWidth(320);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(16, 24, 16, 24);
+    layout_->setSpacing(4);
+    rebuild();
+}
+
+void ReceiptView::setInputs(const ReceiptInputs& inputs) {
+    inputs_ = inputs;
+    rebuild();
+}
+
+void ReceiptView::rebuild() {
+    while (auto* item = layout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    rows_ = receiptRows(inputs_, header_);
+    using K = ReceiptRow::Kind;
+    for (const auto& row : rows_) {
+        if (row.kind == K::separator) {
+            auto* line = new QFrame(this);
+            line->setObjectName(QStringLiteral("receiptSeparator"));
+            line->setFrameShape(QFrame::HLine);
+            layout_->addWidget(line);
+            continue;
+        }
+        auto* holder = new QWidget(this);
+        auto* h = new QHBoxLayout(holder);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* left = new QLabel(row.left, holder);
+        left->setWordWrap(true);
+        QFont font = left->font();
+        font.setPixelSize(row.kind == K::total ? 16 : 12);
+        font.setBold(row.kind == K::title || row.kind == K::total || row.kind == K::info);
+        font.setItalic(row.kind == K::italic);
+        left->setFont(font);
+        if (row.kind == K::html) {
+            left->setTextFormat(Qt::RichText);
+            left->setAlignment(Qt::AlignCenter);
+        }
+        if (row.kind == K::placeholder || row.kind == K::barcode) left->setAlignment(Qt::AlignCenter);
+        h->addWidget(left, 1);
+        if (!row.right.isEmpty()) {
+            auto* right = new QLabel(row.right, holder);
+            QFont rf = font;
+            rf.setBold(row.kind == K::total);
+            rf.setStrikeOut(row.struck);
+            right->setFont(rf);
+            right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            h->addWidget(right);
+        }
+        layout_->addWidget(holder);
+    }
+    layout_->addStretch(1);
+    update();
+}
+
+void ReceiptView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = outline(size());
+    p.fillPath(path.translated(0, 2), QColor(0, 0, 0, 32));
+    p.fillPath(path, Qt::white);
+}
+
+}  // namespace tovix::payment

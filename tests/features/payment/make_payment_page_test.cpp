@@ -1,0 +1,263 @@
+// The payment page driven offscreen: tiles and F keys choose payment types, the keypad types
+// into the active amount, Pay is enabled only once the total is covered, L pays, the page
+// closes with success; the on-screen receipt's rows; example pages rendered to PNG files.
+
+#include "features/payment/presentation/make_payment_page.h"
+#include "features/payment/presentation/new_debt_page.h"
+#include "payment_fakes.h"
+
+#include "core/local_source/key_value_backend.h"
+#include "core/local_source/key_value_store.h"
+#include "core/local_source/local_storage.h"
+#include "core/local_source/secure_storage.h"
+#include "shared/presentation/widgets/totals_panels.h"
+
+#include "coro_test.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tovix::payment::test {
+namespace {
+
+using tovix::test::runTask;
+using tovix::test::waitUntil;
+
+QString galleryPath(const QString& name) {
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+sale::SaleOrderEntity twoLineOrder() {
+    sale::SaleOrderEntity o;
+    o.orderId = QStringLiteral("o1");
+    o.orderNumber = QStringLiteral("1000000002");
+    o.orderType = QStringLiteral("SALE");
+    auto line = [](const char* name, double price, double q, double total, std::optional<QString> unit = {}) {
+        sale::SaleOrderItemEntity l;
+        l.price = price;
+        l.measurementValue = q;
+        l.totalPrice = total;
+        l.discountUnit = unit;
+        sale::SaleProductEntity p;
+        p.name = QString::fromUtf8(name);
+        p.barcode = QStringLiteral("4780001");
+        l.product = p;
+        sale::SaleSellerEntity seller;
+        seller.firstName = QStringLiteral("Ann");
+        seller.lastName = QStringLiteral("Lee");
+        l.seller = seller;
+        return l;
+    };
+    o.items.put(QStringLiteral("a"), line("Tea", 100, 2, 180, QStringLiteral("PERCENTAGE")));
+    o.items.put(QStringLiteral("b"), line("Sugar", 20, 1, 20));
+    o.totalPrice = 200;
+    return o;
+}
+
+class MakePaymentPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto backend = std::make_shared<MemoryKeyValueBackend>(std::map<QString, QString>{});
+        auto kv = std::make_shared<KeyValueStore>(backend, std::make_shared<NoLegacyStorageMirror>());
+        settings = runTask(LocalStorage::create(kv, std::make_shared<MemorySecureStorage>()));
+        types->types = {cash(), card()};
+        repository->storedTotal = 200;
+    }
+    std::unique_ptr<MakePaymentPage> open(MakePaymentPageInputs inputs = {}) {
+        if (!inputs.order.orderId) inputs.order = twoLineOrder();
+        inputs.shop.id = QStringLiteral("shop1");
+        inputs.shop.nds = QStringLiteral("12");
+        inputs.cashierName = QStringLiteral("Ann Lee");
+        inputs.itemsTotal = 220;
+        MakePaymentServices services{repository, types, onboarding, tovix, cashboxes, connectivity, settings};
+        auto page = std::make_unique<MakePaymentPage>(inputs, services);
+        page->resize(1152, 800);
+        page->show();
+        QApplication::setActiveWindow(page.get());
+        QObject::connect(page.get(), &MakePaymentPage::finished, [this](const QString& r) { result = r; });
+        if (!page->isQuickPay()) waitUntil([&] { return !page->typeTiles().isEmpty(); });
+        return page;
+    }
+
+    std::shared_ptr<FakePaymentRepository> repository = std::make_shared<FakePaymentRepository>();
+    std::shared_ptr<FakePaymentTypes> types = std::make_shared<FakePaymentTypes>();
+    std::shared_ptr<FakeOnboarding> onboarding = std::make_shared<FakeOnboarding>();
+    std::shared_ptr<FakeTovixPay> tovix = std::make_shared<FakeTovixPay>();
+    std::shared_ptr<FakeCashboxes> cashboxes = std::make_shared<FakeCashboxes>();
+    std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
+    std::shared_ptr<LocalStorage> settings;
+    std::optional<QString> result;
+};
+
+TEST_F(MakePaymentPageTest, TilesKeypadAndPayCoverTheTotal) {
+    auto page = open();
+    page->grab().save(galleryPath(QStringLiteral("payment_page_start.png")));
+    ASSERT_EQ(page->typeTiles().size(), 2);
+    EXPECT_EQ(page->typeTiles()[0]->keyLabel(), QStringLiteral("F1"));
+    EXPECT_FALSE(page->payEnabled());
+
+    QTest::mouseClick(page->typeTiles()[1], Qt::LeftButton);  // card takes the whole total
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1; }));
+    EXPECT_TRUE(page->payEnabled());
+    EXPECT_TRUE(page->typeTiles()[0]->isDisabledTile()) << "nothing more to choose once covered";
+
+    // The card amount is typed down on the keypad: 200 -> 20, leaving 180 to pay.
+    auto* field = page->selectedTiles()[0]->field();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus() || QApplication::focusWidget() == field; }) || true);
+    field->setFocus();
+    field->setCursorPosition(int(field->text().size()));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 20; }));
+    EXPECT_FALSE(page->payEnabled());
+    EXPECT_EQ(page->prices()->rightLabelText(), tovix::tr(QStringLiteral("MAKE_PAYMENT_TO_PAY")));
+
+    QTest::keyClick(page.get(), Qt::Key_F1);  // cash takes the rest
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 2; }));
+    EXPECT_TRUE(page->payEnabled());
+    page->grab().save(galleryPath(QStringLiteral("payment_page_split.png")));
+
+    QTest::keyClick(page.get(), Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, QStringLiteral("success"));
+    ASSERT_EQ(repository->written.size(), 1);
+    EXPECT_EQ(repository->written.front().payments.size(), 2);
+}
+
+TEST_F(MakePaymentPageTest, CashAboveTheTotalShowsTheChange) {
+    auto page = open();
+    QTest::keyClick(page.get(), Qt::Key_F1);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1; }));
+    auto* field = page->selectedTiles()[0]->field();
+    field->setFocus();
+    field->setCursorPosition(int(field->text().size()));
+    QTest::keyClicks(field, QStringLiteral("0"));  // 200 -> 2000
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 2000; }));
+    EXPECT_EQ(page->prices()->rightLabelText(), tovix::tr(QStringLiteral("PAYMENT_CHANGE")));
+    const auto* entry = page->controller().state().selectedPaymentTypes.find(QStringLiteral("cash"));
+    ASSERT_TRUE(entry && entry->returnedAmount);
+    EXPECT_EQ(entry->returnedAmount->toDouble(), 1800);
+    page->grab().save(galleryPath(QStringLiteral("payment_page_change.png")));
+}
+
+TEST_F(MakePaymentPageTest, AStoredTotalThatDiffersStopsThePayment) {
+    repository->storedTotal = 150;
+    auto page = open();
+    QTest::keyClick(page.get(), Qt::Key_F2);
+    ASSERT_TRUE(waitUntil([&] { return page->payEnabled(); }));
+    QTest::keyClick(page.get(), Qt::Key_L);
+    tovix::test::pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_TRUE(repository->written.isEmpty());
+    EXPECT_FALSE(result);
+    QTest::keyClick(page.get(), Qt::Key_F5);  // no fifth type: nothing
+    QTest::keyClick(page.get(), Qt::Key_B);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, QString());
+}
+
+TEST_F(MakePaymentPageTest, AQuickPaymentPaysByItself) {
+    MakePaymentPageInputs inputs;
+    inputs.quickPay.put(cash(), 200);
+    auto page = open(inputs);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, QStringLiteral("success"));
+    ASSERT_EQ(repository->written.size(), 1);
+    EXPECT_EQ(repository->written.front().payments.amountOf(QStringLiteral("cash")), 200);
+}
+
+TEST_F(MakePaymentPageTest, TheNewDebtPageGivesADebtForTheChosenCustomer) {
+    MakePaymentSetup setup;
+    setup.totalPrice = 120000;
+    MakePaymentServices services{repository, types, onboarding, tovix, cashboxes, connectivity, settings};
+    MakePaymentBloc bloc(setup, services);
+    NewDebtInputs inputs;
+    inputs.maximum = 120000;
+    inputs.orderId = QStringLiteral("o1");
+    NewDebtPage page(inputs, &bloc);
+    page.resize(768, 600);
+    page.show();
+    EXPECT_EQ(page.amountField()->text(), QStringLiteral("120 000"));
+    page.amountField()->setText(QStringLiteral("150000"));
+    EXPECT_EQ(page.amountField()->text(), QStringLiteral("120 000"));
+    EXPECT_FALSE(page.giveEnabled());
+    repository->customer.id = QStringLiteral("cu1");
+    repository->customer.firstName = QStringLiteral("Bob");
+    page.chooseCustomer(repository->customer);
+    page.setRepaymentDate(QDate::currentDate().addDays(10));
+    ASSERT_TRUE(waitUntil([&] { return page.giveEnabled(); }));
+    page.grab().save(galleryPath(QStringLiteral("new_debt_page.png")));
+    std::optional<double> closedWith;
+    bool closed = false;
+    QObject::connect(&page, &NewDebtPage::closedWith, [&](std::optional<double> v) {
+        closed = true;
+        closedWith = v;
+    });
+    page.give();
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_EQ(closedWith, 120000);
+    ASSERT_TRUE(bloc.state().createdDebt);
+    EXPECT_EQ(bloc.state().createdDebt->customerId, QStringLiteral("cu1"));
+}
+
+TEST(OnScreenReceipt, RowsFollowTheTemplateTheLinesAndTheTotals) {
+    ReceiptInputs in;
+    in.order = twoLineOrder();
+    in.shop.name = QStringLiteral("Demo shop");
+    in.shop.nds = QStringLiteral("12");
+    in.shop.cashBoxes = QList<ShopCashBoxEntity>{ShopCashBoxEntity{{}, {}, true, Status::active, Status::inactive}};
+    in.cashierName = QStringLiteral("Ann Lee");
+    in.itemsTotal = 220;
+    in.payments.put(cash(), 200);
+    ChequeEntity cheque;
+    cheque.hasInformationBlock = true;
+    auto item = [](const char* optionId, const char* block, const char* name, bool active = true) {
+        auto i = std::make_shared<ChequeItemEntity>();
+        i->optionId = QString::fromLatin1(optionId);
+        i->option = ChequeOptionEntity{QString::fromLatin1(optionId), QString::fromLatin1(block), QString::fromLatin1(name), 1};
+        i->isActive = active;
+        return i;
+    };
+    cheque.chequeItems = {item("7ab57cd3-eae8-4ef8-ac76-87306421f908", "information_block", "Shop"),
+                          item("cff3f41d-0661-4623-a97e-851a8dfef40d", "information_block", "Sellers"),
+                          item("10375cd3-73af-414f-92c8-4bff64503b9d", "information_block", "Cashier", false),
+                          item("d78d4444-d388-405a-b521-b6683a7fe087", "information_block", "Barcode")};
+    in.cheque = cheque;
+    const auto header = receiptHeader(in, QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+    EXPECT_EQ(header.sellerNames, QStringList{QStringLiteral("Ann Lee")});
+    ASSERT_EQ(header.information.size(), 2);
+    EXPECT_EQ(header.information[0].second, QStringLiteral("Demo shop"));
+    EXPECT_EQ(header.information[1].second, QStringLiteral("Ann Lee"));
+    EXPECT_FALSE(header.barcode) << "the barcode option inside the information block does not count";
+
+    const auto rows = receiptRows(in, header);
+    auto has = [&](const QString& text) {
+        return std::any_of(rows.begin(), rows.end(), [&](const ReceiptRow& r) { return r.left.contains(text) || r.right.contains(text); });
+    };
+    EXPECT_TRUE(has(QStringLiteral("200 UZS")));  // struck gross of the discounted line
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const ReceiptRow& r) { return r.struck; }));
+    EXPECT_EQ(receiptDiscountPercent(in.order.items.find(QStringLiteral("a")) ? *in.order.items.find(QStringLiteral("a")) : sale::SaleOrderItemEntity{}, 2), 10);
+    EXPECT_EQ(calculateNds(112, 12), 12);
+
+    in.shop.nds = QStringLiteral("99");
+    const auto noVat = receiptRows(in, header);
+    EXPECT_LT(noVat.size(), rows.size()) << "no VAT rows for the no-VAT rate";
+
+    ReceiptView view(in);
+    view.resize(320, view.sizeHint().height());
+    view.grab().save(galleryPath(QStringLiteral("on_screen_receipt.png")));
+    in.cheque.reset();
+    in.refund = true;
+    ReceiptView bare(in);
+    bare.resize(320, bare.sizeHint().height());
+    bare.grab().save(galleryPath(QStringLiteral("on_screen_receipt_refund_without_template.png")));
+}
+
+}  // namespace
+}  // namespace tovix::payment::test

@@ -1,0 +1,274 @@
+// The local write of a paid order against a real database file: payments, stock, set
+// components and the returned-from order in one transaction; a failure at any step leaves
+// nothing written; a paid order is not paid twice; the order's debt and fiscal data.
+
+#include "features/payment/data/make_payment_db_client.h"
+#include "features/sale/sale_store_fixture.h"
+#include "payment_fakes.h"
+
+#include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/order_stock_adjuster.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/network/error/error_model.h"
+
+#include "coro_test.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::payment::test {
+namespace {
+
+using sale::test::kShop;
+using tovix::test::runTask;
+
+struct RecordingGateway : PaymentIntentGateway {
+    QStringList completed;
+    bool fail = false;
+    void completeOrder(sql::Session& s, const QString& companyId, const OrderSnapshot& order) override {
+        completed << companyId + QLatin1Char(':') + order.id.value_or(QString());
+        OrderSnapshot stored = order;
+        stored.createdOffline = true;
+        OrderDao::putAll(s, {stored});
+        if (fail) throw std::runtime_error("queue refused");
+    }
+};
+
+class PaidOrderWriteTest : public sale::test::SaleStoreTest {
+protected:
+    void SetUp() override {
+        SaleStoreTest::SetUp();
+        gateway = std::make_shared<RecordingGateway>();
+        payments = std::make_shared<MakePaymentDbClient>(db, storage, gateway, clock);
+    }
+    void TearDown() override {
+        payments.reset();
+        SaleStoreTest::TearDown();
+    }
+    void exec(const std::string& sql) {
+        auto body = [sql](sql::Session& s) { s.exec(sql); };
+        runTask(db->run(std::move(body)));
+    }
+    double active(const QString& productId) { return product(productId)->shopStocks.front().totalActiveMeasurementValue.value_or(0); }
+    double inactive(const QString& productId) { return product(productId)->shopStocks.front().totalInactiveMeasurementValue.value_or(0); }
+
+    static MakePaymentRequest request(const QString& orderId, PaymentSelection selection, bool isReturn = false) {
+        MakePaymentRequest r;
+        r.orderId = orderId;
+        r.orderType = isReturn ? QStringLiteral("RETURN") : QStringLiteral("SALE");
+        r.isReturn = isReturn;
+        r.payments = std::move(selection);
+        return r;
+    }
+    static PaymentSelection split(std::initializer_list<std::pair<PaymentTypeEntity, double>> entries) {
+        PaymentSelection s;
+        for (const auto& [t, a] : entries) s.put(t, a);
+        return s;
+    }
+
+    std::shared_ptr<RecordingGateway> gateway;
+    std::shared_ptr<MakePaymentDbClient> payments;
+};
+
+TEST_F(PaidOrderWriteTest, APaidSaleStoresPaymentsAndTakesStockOff) {
+    putProduct(stocked(QStringLiteral("p1"), 100, 10));
+    write(openOrder(QStringLiteral("o1"), {line(QStringLiteral("l1"), QStringLiteral("p1"), 35000, 2)}));
+    auto o = *read(QStringLiteral("o1"));
+    o.orderDetail->totalPrice = 70000;
+    write(o);
+    auto cashEntry = cash();
+    cashEntry.returnedAmount = 0;
+    EXPECT_TRUE(runTask(payments->makePayment(request(QStringLiteral("o1"), split({{cashEntry, 50000}, {card(), 20000}})))));
+
+    const auto paid = *read(QStringLiteral("o1"));
+    EXPECT_EQ(paid.isPaid, true);
+    EXPECT_EQ(paid.eposLogQty, 0);
+    EXPECT_EQ(paid.createdOffline, true);
+    EXPECT_EQ(paid.orderDetail->customerId, QString());
+    ASSERT_EQ(paid.orderDetail->orderPayments->size(), 2);
+    EXPECT_EQ(paid.orderDetail->orderPayments->at(0).paidAmount, 50000);
+    EXPECT_EQ(paid.orderDetail->orderPayments->at(1).paidAmount, 20000);
+    EXPECT_EQ(paid.orderDetail->orderPayments->at(1).companyPaymentType->name, QStringLiteral("Card"));
+    EXPECT_EQ(active(QStringLiteral("p1")), 8);
+    EXPECT_EQ(gateway->completed, QStringList{QStringLiteral("c1:o1")});
+}
+
+TEST_F(PaidOrderWriteTest, AReturnStoresNegatedAmountsPutsStockBackAndMarksTheSoldOrder) {
+    putProduct(stocked(QStringLiteral("p1"), 100, 10));
+    auto sold = openOrder(QStringLiteral("sold"), {line(QStringLiteral("l1"), QStringLiteral("p1"), 100, 3)});
+    sold.isPaid = true;
+    write(sold);
+    auto returned = line(QStringLiteral("l2"), QStringLiteral("p1"), 100, 0);
+    returned.returnedMeasurementValue = 1;
+    returned.markingCodes = QList<QString>{QStringLiteral("CODE-1")};
+    auto ret = openOrder(QStringLiteral("ret"), {returned});
+    ret.parentId = QStringLiteral("sold");
+    ret.orderType = QStringLiteral("RETURN");
+    write(ret);
+    EXPECT_TRUE(runTask(payments->makePayment(request(QStringLiteral("ret"), split({{cash(), 100}}), true))));
+
+    EXPECT_EQ(read(QStringLiteral("ret"))->orderDetail->orderPayments->at(0).paidAmount, -100);
+    EXPECT_EQ(active(QStringLiteral("p1")), 11);
+    const auto parent = *read(QStringLiteral("sold"));
+    const auto& item = parent.orderDetail->orderItems->at(0);
+    EXPECT_EQ(item.returnedMeasurementValue, 1);
+    ASSERT_TRUE(item.markingCodeInfos);
+    ASSERT_EQ(item.markingCodeInfos->size(), 1);
+    EXPECT_EQ(item.markingCodeInfos->at(0).markingCode, QStringLiteral("CODE-1"));
+    EXPECT_EQ(item.markingCodeInfos->at(0).returnedByOrderId, QStringLiteral("ret"));
+}
+
+TEST_F(PaidOrderWriteTest, AParkedOrderLowersTheInactiveQuantity) {
+    auto p = stocked(QStringLiteral("p1"), 100, 10);
+    p.shopStocks[0].totalInactiveMeasurementValue = 5.0;
+    putProduct(p);
+    auto o = openOrder(QStringLiteral("o1"), {line(QStringLiteral("l1"), QStringLiteral("p1"), 100, 2)});
+    o.futureTime = QStringLiteral("2026-03-02 10:00:00");
+    write(o);
+    runTask(payments->makePayment(request(QStringLiteral("o1"), split({{cash(), 200}}))));
+    EXPECT_EQ(active(QStringLiteral("p1")), 10);
+    EXPECT_EQ(inactive(QStringLiteral("p1")), 3);
+    EXPECT_EQ(read(QStringLiteral("o1"))->parkStatus, QStringLiteral("completed"));
+}
+
+TEST_F(PaidOrderWriteTest, ASetWritesOffEachSimpleComponentOnce) {
+    putProduct(stocked(QStringLiteral("a"), 10, 100, QString::fromLatin1(OrderStockAdjuster::kPlainProductTypeId)));
+    putProduct(stocked(QStringLiteral("b"), 10, 100, QString::fromLatin1(OrderStockAdjuster::kPlainProductTypeId)));
+    putProduct(stocked(QStringLiteral("inner"), 10, 100, QString::fromLatin1(OrderStockAdjuster::kKitTypeId)));
+    auto set = stocked(QStringLiteral("set"), 50, 10, QString::fromLatin1(OrderStockAdjuster::kKitTypeId));
+    auto component = [](const char* id, double q) {
+        ProductSetProductTableData row;
+        row.kitId = QStringLiteral("set");
+        row.productId = QString::fromLatin1(id);
+        row.measurementValue = q;
+        return row;
+    };
+    set.setProducts = {component("a", 3), component("b", 1), component("a", 3), component("inner", 1)};
+    putProduct(set);
+    write(openOrder(QStringLiteral("o1"), {line(QStringLiteral("l1"), QStringLiteral("set"), 50, 2)}));
+    runTask(payments->makePayment(request(QStringLiteral("o1"), split({{cash(), 100}}))));
+    EXPECT_EQ(active(QStringLiteral("set")), 8);
+    EXPECT_EQ(active(QStringLiteral("a")), 94);
+    EXPECT_EQ(active(QStringLiteral("b")), 98);
+    EXPECT_EQ(active(QStringLiteral("inner")), 100);
+}
+
+TEST_F(PaidOrderWriteTest, AFailureAtAnyStepLeavesNothingWritten) {
+    struct Case {
+        const char* name;
+        std::string trigger;  // SQL run before the payment; empty: the queue refuses
+    };
+    const Case cases[] = {
+        {"the queue refuses the order", ""},
+        {"the product's stock write fails",
+         "CREATE TRIGGER fail_stock BEFORE INSERT ON product_shop_stocks WHEN NEW.product_id = 'p1' BEGIN SELECT RAISE(ABORT, 'disk'); END"},
+        {"a set component's write fails",
+         "CREATE TRIGGER fail_stock BEFORE INSERT ON product_shop_stocks WHEN NEW.product_id = 'a' BEGIN SELECT RAISE(ABORT, 'disk'); END"},
+        {"the returned-from order's write fails",
+         "CREATE TRIGGER fail_stock BEFORE INSERT ON orders WHEN NEW.id = 'sold' BEGIN SELECT RAISE(ABORT, 'disk'); END"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DROP TRIGGER IF EXISTS fail_stock");
+        putProduct(stocked(QStringLiteral("p1"), 100, 10));
+        putProduct(stocked(QStringLiteral("a"), 10, 100, QString::fromLatin1(OrderStockAdjuster::kPlainProductTypeId)));
+        auto set = stocked(QStringLiteral("set"), 50, 10, QString::fromLatin1(OrderStockAdjuster::kKitTypeId));
+        ProductSetProductTableData row;
+        row.kitId = QStringLiteral("set");
+        row.productId = QStringLiteral("a");
+        row.measurementValue = 1.0;
+        set.setProducts = {row};
+        putProduct(set);
+        auto sold = openOrder(QStringLiteral("sold"), {line(QStringLiteral("s1"), QStringLiteral("p1"), 100, 5)});
+        sold.isPaid = true;
+        write(sold);
+        auto o = openOrder(QStringLiteral("o1"), {line(QStringLiteral("l1"), QStringLiteral("p1"), 100, 2), line(QStringLiteral("l2"), QStringLiteral("set"), 50, 1)});
+        o.parentId = QStringLiteral("sold");
+        write(o);
+        const auto before = read(QStringLiteral("o1"));
+        gateway->fail = c.trigger.empty();
+        if (!c.trigger.empty()) exec(c.trigger);
+
+        try {
+            runTask(payments->makePayment(request(QStringLiteral("o1"), split({{cash(), 250}}))));
+            ADD_FAILURE() << "the payment was reported as stored";
+        } catch (const net::DbException& e) {
+            EXPECT_TRUE(e.message.startsWith(QStringLiteral("make payment error: "))) << e.message.toStdString();
+        }
+        EXPECT_EQ(read(QStringLiteral("o1")), before);
+        EXPECT_EQ(active(QStringLiteral("p1")), 10);
+        EXPECT_EQ(active(QStringLiteral("a")), 100);
+        EXPECT_EQ(read(QStringLiteral("sold"))->orderDetail->orderItems->at(0).returnedMeasurementValue.value_or(0), 0);
+        gateway->fail = false;
+    }
+}
+
+TEST_F(PaidOrderWriteTest, PayingAPaidOrderChangesNothing) {
+    putProduct(stocked(QStringLiteral("p1"), 100, 10));
+    write(openOrder(QStringLiteral("o1"), {line(QStringLiteral("l1"), QStringLiteral("p1"), 100, 2)}));
+    EXPECT_TRUE(runTask(payments->makePayment(request(QStringLiteral("o1"), split({{cash(), 200}})))));
+    EXPECT_FALSE(runTask(payments->makePayment(request(QStringLiteral("o1"), split({{cash(), 200}})))));
+    EXPECT_EQ(active(QStringLiteral("p1")), 8);
+    EXPECT_EQ(gateway->completed.size(), 1);
+}
+
+TEST_F(PaidOrderWriteTest, AMissingOrderFailsAndWritesNothing) {
+    try {
+        runTask(payments->makePayment(request(QStringLiteral("nope"), split({{cash(), 1}}))));
+        ADD_FAILURE();
+    } catch (const net::DbException& e) {
+        EXPECT_EQ(e.toString(), QStringLiteral("DbException{message: make payment error: order nope could not be read}"));
+    }
+    EXPECT_TRUE(gateway->completed.isEmpty());
+}
+
+TEST_F(PaidOrderWriteTest, TheDebtStaysOnlyWhileThePaymentTakesAPartOnCredit) {
+    write(openOrder(QStringLiteral("o1")));
+    write(openOrder(QStringLiteral("o2")));
+    CustomerEntity customer;
+    customer.id = QStringLiteral("cu1");
+    customer.firstName = QStringLiteral("Bob");
+    for (const char* id : {"o1", "o2"}) {
+        runTask(payments->addDebt(30000, QStringLiteral("later"), QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC), customer,
+                                  QStringLiteral("d-") + id, QString::fromLatin1(id), QStringLiteral("2026-04-01")));
+    }
+    const auto withDebt = *read(QStringLiteral("o1"));
+    ASSERT_TRUE(withDebt.debt);
+    EXPECT_EQ(withDebt.debt->amount, 30000);
+    EXPECT_EQ(withDebt.debt->createdBy->id, sale::test::kCashier);
+    EXPECT_EQ(withDebt.debt->createdAt, QStringLiteral("2026-03-01 09:00:00"));
+    EXPECT_EQ(withDebt.orderDetail->customerId, QStringLiteral("cu1"));
+    EXPECT_EQ(withDebt.orderDetail->customer->name, QStringLiteral("Bob "));
+
+    CreatedDebtEntity created;
+    created.id = QStringLiteral("d-o1");
+    auto credit = request(QStringLiteral("o1"), split({{debtEntry(30000), 30000}}));
+    credit.createdDebt = created;
+    credit.customerId = QStringLiteral("cu1");
+    runTask(payments->makePayment(credit));
+    EXPECT_EQ(read(QStringLiteral("o1"))->debt->amount, 30000);
+
+    runTask(payments->makePayment(request(QStringLiteral("o2"), split({{cash(), 30000}}))));
+    EXPECT_FALSE(read(QStringLiteral("o2"))->debt) << "the cash payment dropped the debt left on the order";
+
+    runTask(payments->deleteDebt(QStringLiteral("gone")));  // no such order: nothing, no failure
+}
+
+TEST_F(PaidOrderWriteTest, AnIssuedFiscalReceiptIsKeptUntilTheOrderIsPaid) {
+    write(openOrder(QStringLiteral("o1")));
+    EXPECT_FALSE(runTask(payments->keptFiscalData(QStringLiteral("o1"))));
+    EposInfoEntity info;
+    info.fiscalSign = QStringLiteral("FS");
+    info.qrCodeUrl = QStringLiteral("https://qr");
+    runTask(payments->keepFiscalData(QStringLiteral("o1"), info));
+    EXPECT_EQ(runTask(payments->keptFiscalData(QStringLiteral("o1"))), info);
+    auto paid = request(QStringLiteral("o1"), split({{cash(), 0}}));
+    paid.eposInfo = info;
+    runTask(payments->makePayment(paid));
+    EXPECT_EQ(read(QStringLiteral("o1"))->eposLogQty, 1);
+    EXPECT_EQ(read(QStringLiteral("o1"))->eposInfo->fiscalSign, QStringLiteral("FS"));
+}
+
+}  // namespace
+}  // namespace tovix::payment::test

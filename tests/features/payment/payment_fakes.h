@@ -1,0 +1,166 @@
+#pragma once
+
+// In-memory stand-ins of the payment's repositories and of the online flag.
+
+#include "features/payment/domain/payment_repositories.h"
+#include "features/payment/presentation/make_payment_bloc.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+namespace tovix::payment::test {
+
+struct FakePaymentRepository : MakePaymentRepository {
+    QStringList calls;
+    std::function<void()> failAddDebt;
+    std::function<void()> failSend;
+    std::function<void()> failWrite;
+    std::optional<EposInfoEntity> kept;
+    EposInfoEntity issued{QStringLiteral("https://qr"), QStringLiteral("FS1"), QStringLiteral("T1"), QStringLiteral("7"), QStringLiteral("2026-03-01 10:00:00")};
+    QList<net::EposTransactionRequest> sent;
+    QList<MakePaymentRequest> written;
+    double storedTotal = 0;
+    CustomerEntity customer;
+    sale::CustomerDebtEntity summary;
+    std::optional<int> precheckCode;
+    std::function<void()> failPrecheck;
+
+    QCoro::Task<void> addDebt(double amount, QString, QDateTime, CustomerEntity, QString id, QString orderId, QString) override {
+        calls << QStringLiteral("addDebt %1 %2 %3").arg(orderId).arg(amount).arg(id.isEmpty() ? "-" : "id");
+        if (failAddDebt) failAddDebt();
+        co_return;
+    }
+    QCoro::Task<void> deleteDebt(QString orderId) override {
+        calls << QStringLiteral("deleteDebt ") + orderId;
+        co_return;
+    }
+    QCoro::Task<sale::CustomerDebtEntity> getClientDebt(QString) override {
+        auto copy = summary;
+        co_return copy;
+    }
+    QCoro::Task<CustomerEntity> getCustomer(QString) override {
+        auto copy = customer;
+        co_return copy;
+    }
+    QCoro::Task<void> searchGiftCard(QString) override {
+        throw std::runtime_error("searchGiftCard is not implemented");
+        co_return;
+    }
+    QCoro::Task<double> getTotalOrderPrice(QString) override {
+        const double copy = storedTotal;
+        co_return copy;
+    }
+    QCoro::Task<EposInfoEntity> sendTransaction(net::EposTransactionRequest request) override {
+        sent << request;
+        if (failSend) failSend();
+        auto copy = issued;
+        co_return copy;
+    }
+    QCoro::Task<std::optional<EposInfoEntity>> keptFiscalData(QString) override {
+        auto copy = kept;
+        co_return copy;
+    }
+    QCoro::Task<void> keepFiscalData(QString, EposInfoEntity info) override {
+        kept = info;
+        co_return;
+    }
+    QCoro::Task<void> makePayment(MakePaymentRequest request) override {
+        written << request;
+        if (failWrite) failWrite();
+        co_return;
+    }
+    QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest) override {
+        calls << QStringLiteral("precheck");
+        if (failPrecheck) failPrecheck();
+        auto copy = precheckCode;
+        co_return copy;
+    }
+};
+
+struct FakePaymentTypes : CompanyPaymentTypesRepository {
+    QList<PaymentTypeEntity> types;
+    int reads = 0;
+    QCoro::Task<QList<PaymentTypeEntity>> getCompanyPaymentTypes(std::optional<QString>) override {
+        ++reads;
+        auto copy = types;
+        co_return copy;
+    }
+    QCoro::Task<QList<PaymentTypeEntity>> getAllCompanyPaymentTypes() override {
+        auto copy = types;
+        co_return copy;
+    }
+};
+
+struct FakeCashboxes : OpenCashboxRepository {
+    std::optional<CashboxEntity> cashbox;
+    QCoro::Task<std::optional<CashboxEntity>> getCashbox(QString) override {
+        auto copy = cashbox;
+        co_return copy;
+    }
+};
+
+struct FakeOnboarding : TovixPayOnboardingRepository {
+    QList<TovixPayShopConfigEntity> shops;
+    bool fail = false;
+    int fetches = 0;
+    QCoro::Task<QList<TovixPayShopConfigEntity>> getTovixPayShops() override {
+        ++fetches;
+        if (fail) throw std::runtime_error("onboarding unreachable");
+        auto copy = shops;
+        co_return copy;
+    }
+    void dropCache() override {}
+};
+
+struct FakeTovixPay : TovixPayRepository {
+    std::optional<TovixPayPendingPayment> pending;
+    TovixPayInvoiceEntity invoice;
+    std::optional<int> httpStatus;
+    QStringList unregistered;
+    QCoro::Task<std::optional<TovixPayPendingPayment>> findPending(QString) override {
+        auto copy = pending;
+        co_return copy;
+    }
+    QCoro::Task<TovixPayInvoiceEntity> getInvoiceStatus(QString) override {
+        if (httpStatus) throw TovixPayHttpError(*httpStatus);
+        auto copy = invoice;
+        co_return copy;
+    }
+    QCoro::Task<void> unregisterPending(QString orderId) override {
+        unregistered << orderId;
+        pending.reset();
+        co_return;
+    }
+};
+
+struct FakeConnectivity : PaymentConnectivity {
+    bool online = true;
+    Listeners<bool> listeners;
+    bool isOnline() const override { return online; }
+    Subscription onChange(std::function<void(bool)> fn) override { return listeners.subscribe(std::move(fn)); }
+    void set(bool value) {
+        online = value;
+        listeners.notify(value);
+    }
+};
+
+inline PaymentTypeEntity type(const char* id, const char* name, std::optional<QString> baseId = std::nullopt) {
+    PaymentTypeEntity t;
+    t.id = QString::fromUtf8(id);
+    t.name = QString::fromUtf8(name);
+    t.paymentTypeId = baseId;
+    t.isActive = true;
+    return t;
+}
+inline PaymentTypeEntity cash() { return type("cash", "Наличные", QStringLiteral("base-cash")); }
+inline PaymentTypeEntity card() { return type("card", "Card", QStringLiteral("base-card")); }
+inline PaymentTypeEntity tovixPay() { return type("tp", "Tovix Pay", kTovixPayTypeId); }
+inline PaymentTypeEntity debtEntry(double amount) {
+    PaymentTypeEntity t = type("debt", "On credit", QStringLiteral("debt"));
+    t.initialAmount = amount;
+    return t;
+}
+
+}  // namespace tovix::payment::test
