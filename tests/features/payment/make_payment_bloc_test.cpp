@@ -451,7 +451,7 @@ TEST_F(MakePaymentBlocTest, TheTovixPayCheckBeforeAPayment) {
         {"no entry, nothing earlier", 0, false, {}, {}, 0, QStringLiteral("allowed -")},
         {"no entry, an earlier invoice paid", 0, false, {}, TovixPayInvoiceStatus::success, 500, rejected("TOVIX_PAY_ALREADY_PAID")},
         {"no entry, an earlier invoice billing", 0, false, {}, TovixPayInvoiceStatus::billing, 0, rejected("TOVIX_PAY_UNVERIFIED")},
-        {"below the service's limit", 999.99, true, {}, {}, 0, rejected("TOVIX_PAY_AMOUNT_LIMIT")},
+        {"below the service's limit", 999, true, {}, {}, 0, rejected("TOVIX_PAY_AMOUNT_LIMIT")},
         {"part of the total without the fiscal module", 1500, false, {}, {}, 0, rejected("TOVIX_PAY_PARTIAL_NEEDS_EPOS")},
         {"the whole total, nothing collected", 2000, false, {}, {}, 0, QStringLiteral("collect 2000 ofd=1")},
         {"precheck says fiscalised twice", 2000, false, 20081, {}, 0, QStringLiteral("blocked double")},

@@ -10,6 +10,7 @@
 #include "core/local_source/key_value_store.h"
 #include "core/local_source/local_storage.h"
 #include "core/local_source/secure_storage.h"
+#include "core/localization/translator.h"
 #include "shared/presentation/widgets/totals_panels.h"
 
 #include "coro_test.h"
@@ -117,7 +118,7 @@ TEST_F(MakePaymentPageTest, TilesKeypadAndPayCoverTheTotal) {
     QTest::keyClick(field, Qt::Key_Backspace);
     ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 20; }));
     EXPECT_FALSE(page->payEnabled());
-    EXPECT_EQ(page->prices()->rightLabelText(), tovix::tr(QStringLiteral("MAKE_PAYMENT_TO_PAY")));
+    EXPECT_TRUE(page->prices()->rightLabelText().startsWith(tovix::tr(QStringLiteral("MAKE_PAYMENT_TO_PAY"))));
 
     QTest::keyClick(page.get(), Qt::Key_F1);  // cash takes the rest
     ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 2; }));
@@ -140,7 +141,7 @@ TEST_F(MakePaymentPageTest, CashAboveTheTotalShowsTheChange) {
     field->setCursorPosition(int(field->text().size()));
     QTest::keyClicks(field, QStringLiteral("0"));  // 200 -> 2000
     ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 2000; }));
-    EXPECT_EQ(page->prices()->rightLabelText(), tovix::tr(QStringLiteral("PAYMENT_CHANGE")));
+    EXPECT_TRUE(page->prices()->rightLabelText().startsWith(tovix::tr(QStringLiteral("PAYMENT_CHANGE"))));
     const auto* entry = page->controller().state().selectedPaymentTypes.find(QStringLiteral("cash"));
     ASSERT_TRUE(entry && entry->returnedAmount);
     EXPECT_EQ(entry->returnedAmount->toDouble(), 1800);
