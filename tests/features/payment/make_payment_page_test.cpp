@@ -30,10 +30,20 @@ namespace {
 using tovix::test::runTask;
 using tovix::test::waitUntil;
 
+// Lets deferred shows and layouts run before a render.
+void settle() {
+    tovix::test::pumpEvents(std::chrono::milliseconds(50));
+}
+
 QString galleryPath(const QString& name) {
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name;
+}
+
+void saveRender(QWidget* widget, const QString& name) {
+    settle();
+    widget->grab().save(galleryPath(name));
 }
 
 sale::SaleOrderEntity twoLineOrder() {
@@ -100,7 +110,7 @@ protected:
 
 TEST_F(MakePaymentPageTest, TilesKeypadAndPayCoverTheTotal) {
     auto page = open();
-    page->grab().save(galleryPath(QStringLiteral("payment_page_start.png")));
+    saveRender(page.get(), QStringLiteral("payment_page_start.png"));
     ASSERT_EQ(page->typeTiles().size(), 2);
     EXPECT_EQ(page->typeTiles()[0]->keyLabel(), QStringLiteral("F1"));
     EXPECT_FALSE(page->payEnabled());
@@ -123,7 +133,7 @@ TEST_F(MakePaymentPageTest, TilesKeypadAndPayCoverTheTotal) {
     QTest::keyClick(page.get(), Qt::Key_F1);  // cash takes the rest
     ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 2; }));
     EXPECT_TRUE(page->payEnabled());
-    page->grab().save(galleryPath(QStringLiteral("payment_page_split.png")));
+    saveRender(page.get(), QStringLiteral("payment_page_split.png"));
 
     QTest::keyClick(page.get(), Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
@@ -145,7 +155,7 @@ TEST_F(MakePaymentPageTest, CashAboveTheTotalShowsTheChange) {
     const auto* entry = page->controller().state().selectedPaymentTypes.find(QStringLiteral("cash"));
     ASSERT_TRUE(entry && entry->returnedAmount);
     EXPECT_EQ(entry->returnedAmount->toDouble(), 1800);
-    page->grab().save(galleryPath(QStringLiteral("payment_page_change.png")));
+    saveRender(page.get(), QStringLiteral("payment_page_change.png"));
 }
 
 TEST_F(MakePaymentPageTest, AStoredTotalThatDiffersStopsThePayment) {
@@ -193,7 +203,7 @@ TEST_F(MakePaymentPageTest, TheNewDebtPageGivesADebtForTheChosenCustomer) {
     page.chooseCustomer(repository->customer);
     page.setRepaymentDate(QDate::currentDate().addDays(10));
     ASSERT_TRUE(waitUntil([&] { return page.giveEnabled(); }));
-    page.grab().save(galleryPath(QStringLiteral("new_debt_page.png")));
+    saveRender(&page, QStringLiteral("new_debt_page.png"));
     std::optional<double> closedWith;
     bool closed = false;
     QObject::connect(&page, &NewDebtPage::closedWith, [&](std::optional<double> v) {
@@ -252,12 +262,12 @@ TEST(OnScreenReceipt, RowsFollowTheTemplateTheLinesAndTheTotals) {
 
     ReceiptView view(in);
     view.resize(320, view.sizeHint().height());
-    view.grab().save(galleryPath(QStringLiteral("on_screen_receipt.png")));
+    saveRender(&view, QStringLiteral("on_screen_receipt.png"));
     in.cheque.reset();
     in.refund = true;
     ReceiptView bare(in);
     bare.resize(320, bare.sizeHint().height());
-    bare.grab().save(galleryPath(QStringLiteral("on_screen_receipt_refund_without_template.png")));
+    saveRender(&bare, QStringLiteral("on_screen_receipt_refund_without_template.png"));
 }
 
 }  // namespace
