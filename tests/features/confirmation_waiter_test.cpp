@@ -92,7 +92,7 @@ TEST(ConfirmationWaiter, DestroyingTheWaiterEndsItsWaits) {
         };
         run(waiter, out);
     }
-    ASSERT_TRUE(out.has_value());
+    ASSERT_TRUE(test::waitUntil([&] { return out.has_value(); }));
     EXPECT_EQ(out->outcome, ConfirmationOutcome::cancelled);
     test::pumpEvents(60ms);  // no timer of the gone waiter fires
 }

@@ -7,6 +7,7 @@
 #include "fake_http_server.h"
 #include "features/open_cashbox/open_cashbox_repository.h"
 #include "tovix_client/cashbox/cashbox_api_client.h"
+#include "tovix_client/shared/isolate_compute.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ using test::runTask;
 
 std::vector<std::string> keysOf(const QByteArray& body) {
     std::vector<std::string> keys;
-    for (const auto& [key, value] : Json::parse(body.toStdString()).items()) keys.push_back(key);
+    const Json parsed = Json::parse(body.toStdString());
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) keys.push_back(it.key());
     return keys;
 }
 
@@ -29,6 +31,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(server.start());
+        api::setComputeHook(api::backgroundWorkerHook());
         fx = std::make_unique<test::NetFixture>(test::hostsFor(server.baseUrl()));
         auto http = fx->factory->createApi();
         auto cashbox = std::make_shared<api::cashbox::CashboxApiClientImpl>(http, server.baseUrl() + QStringLiteral("/api/"),
