@@ -112,6 +112,11 @@ std::map<QString, AppRouter::PageBuilder>& pageBuilders() {
     return builders;
 }
 
+AppRouter::ShellBuilder& shellBuilder() {
+    static AppRouter::ShellBuilder builder;
+    return builder;
+}
+
 const AppRouter::Route* findRoute(const QString& location) {
     for (const auto& r : kRoutes) {
         if (r.path == location) return &r;
@@ -166,6 +171,10 @@ const std::vector<AppRouter::Route>& AppRouter::routeTable() {
 
 void AppRouter::setPageBuilder(const QString& path, PageBuilder builder) {
     pageBuilders()[path] = std::move(builder);
+}
+
+void AppRouter::setShellBuilder(ShellBuilder builder) {
+    shellBuilder() = std::move(builder);
 }
 
 QWidget* AppRouter::rootNavigator() const {
@@ -298,7 +307,18 @@ void AppRouter::ensureShell() {
     layout->addWidget(navigator, 1);
     shell_ = shell;
     shellNavigator_ = navigator;
-    root_->addWidget(shell);
+    if (shellBuilder()) {
+        if (QWidget* built = shellBuilder()(*this, navigator)) {
+            // The built shell took the navigator; the bare frame is not needed.
+            if (navigator->parentWidget() != shell) {
+                delete shell;
+                shell_ = built;
+            } else {
+                layout->addWidget(built);
+            }
+        }
+    }
+    root_->addWidget(shell_);
 }
 
 void AppRouter::removeShell() {

@@ -80,6 +80,12 @@ public:
     // first router is made.
     using PageBuilder = std::function<QWidget*(AppRouter& router, const std::any& extra)>;
     static void setPageBuilder(const QString& path, PageBuilder builder);
+    // The main page around the shell's child navigator: the builder gets the navigator to place
+    // as its routed content and answers the shell widget (nullptr keeps the bare frame).
+    using ShellBuilder = std::function<QWidget*(AppRouter& router, QWidget* navigator)>;
+    static void setShellBuilder(ShellBuilder builder);
+    // The shell widget while it is shown (the main page once it is built).
+    QWidget* shell() const { return shell_; }
 
     // The root navigator: what the root view shows.
     QWidget* rootNavigator() const;

@@ -12,6 +12,26 @@
 #include "core/services/session_scope_controller.h"
 #include "features/auth/auth_pages.h"
 #include "features/auth/auth_repositories.h"
+#include "app/route/arguments/all_sales_page_argument.h"
+#include "app/route/arguments/new_sale_page_argument.h"
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/network/epos/epos_clients.h"
+#include "core/network/websocket/web_socket_service.h"
+#include "core/services/connectivity_service.h"
+#include "core/services/session_events.h"
+#include "features/main_page/main_bloc.h"
+#include "features/main_page/main_page.h"
+#include "features/main_page/main_repository.h"
+#include "features/main_page/profile_sheet.h"
+#include "features/open_cashbox/open_cashbox_repository.h"
+#include "features/shared/confirmation_waiter.h"
+#include "tovix_client/cashbox/cashbox_api_client.h"
+#include "tovix_client/users/users_api_client.h"
 
 #include <QMap>
 #include <QPointer>
@@ -67,11 +87,120 @@ QWidget* authPasswordPage(AppRouter&, const std::any& extra) {
                                                std::move(services));
 }
 
+template <class T>
+std::shared_ptr<T> optional(di::Container& c) {
+    return c.isRegistered<T>() ? c.get<T>() : nullptr;
+}
+
+bool sessionReady() {
+    auto& c = getIt();
+    return ready() && c.isRegistered<api::cashbox::CashboxApiClient>() && c.isRegistered<api::users::UsersApiClient>() &&
+           c.isRegistered<UserDao>() && c.isRegistered<ShopDao>();
+}
+
+std::shared_ptr<open_cashbox::OpenCashboxRepository> openCashboxRepository() {
+    auto& c = getIt();
+    return std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(c.get<api::cashbox::CashboxApiClient>(), optional<net::EposCashboxApiClient>(c),
+                                                                     optional<CashboxDao>(c), net::eposAccessToken());
+}
+
+std::shared_ptr<main_page::MainRepository> mainRepository() {
+    auto& c = getIt();
+    auto storage = c.get<LocalStorage>();
+    main_page::MainDbClient::Daos daos{c.get<ShopDao>(), c.get<CompanyDao>(), c.get<UserDao>(), c.get<UserPermissionsDao>(),
+                                       c.get<CompanyCurrencyDao>()};
+    return std::make_shared<main_page::MainRepositoryImpl>(std::make_shared<main_page::MainDbClient>(daos, storage), storage,
+                                                           c.get<api::users::UsersApiClient>(), c.get<api::cashbox::CashboxApiClient>());
+}
+
+QWidget* mainPage(AppRouter& router, QWidget* navigator) {
+    if (!sessionReady()) return nullptr;
+    auto& c = getIt();
+    auto storage = c.get<LocalStorage>();
+    auto socket = optional<net::WebSocketService>(c);
+    auto connectivity = optional<ConnectivityService>(c);
+    auto session = optional<SessionScopeController>(c);
+    auto analytics = optional<AnalyticsService>(c);
+    auto events = optional<SessionEvents>(c);
+    QPointer<AppRouter> navigatorOf(&router);
+
+    main_page::MainPage::Services services;
+    services.repository = mainRepository();
+    services.storage = storage;
+    auto* confirmations = new WebSocketConfirmationSource(socket);
+    services.confirmations = confirmations;
+    if (connectivity) {
+        services.isOnline = [connectivity] { return connectivity->isOnline(); };
+        services.onConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
+        services.setDebugNetworkEnabled = [connectivity](bool on) { connectivity->setDebugNetworkEnabled(on); };
+    }
+    if (events) services.notifyCashboxHistoryChanged = [events] { events->notifyCashboxHistoryChanged(); };
+    if (session) {
+        services.sessionActive = [session] { return session->state() == SessionState::active; };
+        services.endSession = [session]() -> QCoro::Task<void> {
+            auto ending = session->end(session->generation(), false);
+            co_await std::move(ending);
+        };
+    }
+    if (analytics) {
+        services.sendEvent = [analytics](const QString& event, const QString& sub) {
+            analytics->sendEvent(event, sub.isEmpty() ? std::nullopt : std::optional<QString>(sub));
+        };
+    }
+    services.go = [navigatorOf](const QString& location, std::any argument) {
+        if (navigatorOf) navigatorOf->go(location, std::move(argument));
+    };
+    services.currentPath = [navigatorOf] { return navigatorOf ? navigatorOf->location() : QString(); };
+    services.routeArgument = [](main_page::AppPagesEnum page, const main_page::MainState& state, bool webKassa, bool fromServer) -> std::any {
+        using P = main_page::AppPagesEnum;
+        if (page == P::allSales) {
+            AllSalesPageArgument argument;
+            argument.userShopId = state.user.currentShopId.value_or(QString());
+            return argument;
+        }
+        if (page == P::newSale || page == P::grocerySale) {
+            NewSalePageArgument argument;
+            argument.financeEnabled = state.company.financesEnabled;
+            argument.shopHasWebKassa = webKassa;
+            argument.getUserFromApi = fromServer;
+            argument.isGrocerySale = page == P::grocerySale;
+            return argument;
+        }
+        return {};
+    };
+    services.openCashboxPage = [storage, socket, connectivity](open_cashbox::OpenCashboxPage::Arguments arguments) -> QWidget* {
+        open_cashbox::OpenCashboxPage::Services pageServices;
+        pageServices.repository = openCashboxRepository();
+        pageServices.storage = storage;
+        auto* source = new WebSocketConfirmationSource(socket);
+        pageServices.confirmations = source;
+        pageServices.deviceName = storage->computerName();
+        if (connectivity) {
+            pageServices.onConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
+        }
+        auto* page = new open_cashbox::OpenCashboxPage(std::move(arguments), std::move(pageServices));
+        source->setParent(page);
+        return page;
+    };
+    if (auto device = optional<DeviceInfoService>(c)) {
+        services.appVersion = device->package().version + QLatin1Char('+') + device->package().buildNumber;
+    }
+    auto* page = new main_page::MainPage(navigator, std::move(services));
+    confirmations->setParent(page);
+    QPointer<main_page::MainPage> shell(page);
+    QObject::connect(&router, &AppRouter::locationChanged, page, [shell](const QString&) {
+        if (shell) shell->checkRefusedClosedShiftOnArrival();
+    });
+    return page;
+}
+
 }  // namespace
 
 void installSessionShellPages() {
     AppRouter::setPageBuilder(routes::authDomain, &authDomainPage);
     AppRouter::setPageBuilder(routes::authPassword, &authPasswordPage);
+    AppRouter::setPageBuilder(routes::signingOut, [](AppRouter&, const std::any&) -> QWidget* { return new main_page::SigningOutPage; });
+    AppRouter::setShellBuilder(&mainPage);
 }
 
 }  // namespace tovix::app

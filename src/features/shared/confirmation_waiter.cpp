@@ -78,7 +78,9 @@ void ConfirmationWaiter::onMessage(const Json& map) {
         return;
     }
     const bool ok = answer.statusCode == net::StatusCode::success;
-    settle(id, Confirmation{ok ? ConfirmationOutcome::confirmed : ConfirmationOutcome::refused, std::move(answer), false});
+    Confirmation result{ok ? ConfirmationOutcome::confirmed : ConfirmationOutcome::refused, std::move(answer), false};
+    if (const auto code = map.find("status_code"); code != map.end()) result.statusCode = *code;
+    settle(id, std::move(result));
     // The websocket stores the message in its cache right after delivering it; the settled
     // answer must not linger there.
     QPointer<ConfirmationSource> source = source_;

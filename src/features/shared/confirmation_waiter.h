@@ -54,6 +54,8 @@ struct Confirmation {
     std::optional<net::WebsocketData> answer;  // set when confirmed or refused
     // True when the answer was already in the cache when the wait began.
     bool fromCache = false;
+    // The message's "status_code" as sent, for answers that came over the stream.
+    std::optional<Json> statusCode;
 
     bool ok() const { return outcome == ConfirmationOutcome::confirmed; }
     // The "message" of a refusal's error object, if any.

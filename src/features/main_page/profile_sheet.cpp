@@ -1,0 +1,481 @@
+#include "features/main_page/profile_sheet.h"
+#include "features/shared/gcc_workarounds.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/main_page/main_bloc.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tovix::main_page {
+
+namespace {
+
+const QColor kRed{0xF0, 0x44, 0x38};
+const QColor kLight{0xF5, 0xF5, 0xF5};
+
+QLabel* text(const QString& t, const char* name, QWidget* parent) {
+    auto* l = new QLabel(t, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setWordWrap(true);
+    return l;
+}
+
+// A header row: a circular close (or back) control and a title.
+QHBoxLayout* header(QWidget* owner, const QString& title, const QString& closeText, bool closeFirst) {
+    auto* row = new QHBoxLayout;
+    auto* close = new CustomButton(closeText, kLight, Qt::black, owner);
+    close->setObjectName(QStringLiteral("sheetClose"));
+    close->setFixedSize(40, 40);
+    close->setRadius(20);
+    QObject::connect(close, &QAbstractButton::clicked, owner, [owner] { closeModal(owner); });
+    auto* label = text(title, "sheetTitle", owner);
+    if (closeFirst) {
+        row->addWidget(close);
+        row->addWidget(label, 1);
+    } else {
+        row->addWidget(label, 1);
+        row->addWidget(close);
+    }
+    return row;
+}
+
+QString firstLetter(const std::optional<QString>& s) {
+    return s && !s->isEmpty() ? s->left(1).toUpper() : QString();
+}
+
+}  // namespace
+
+// --- profile button -------------------------------------------------------------------------
+
+ProfileButton::ProfileButton(std::optional<QString> firstName, std::optional<QString> lastName, QString shopName, QString imageUrl,
+                             bool expanded, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("profileButton"));
+    setCursor(Qt::PointingHandCursor);
+    initials_ = firstLetter(firstName) + firstLetter(lastName);
+    const QString lastInitial = lastName && !lastName->isEmpty() ? lastName->left(1) + QLatin1Char('.') : QStringLiteral(" ");
+    name_ = firstName.value_or(QString()) + QLatin1Char(' ') + lastInitial;
+    shimmer_ = !firstName && !lastName;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    // The picture falls back to the initials on a blue circle (no remote image loading here).
+    auto* avatar = text(initials_, "profileAvatar", this);
+    avatar->setFixedSize(32, 32);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("background:#4993DD;color:white;border-radius:16px;"));
+    Q_UNUSED(imageUrl);
+    row->addWidget(avatar);
+    if (expanded) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(text(name_, "profileName", this));
+        auto* shop = text(shopName, "profileShop", this);
+        shop->setWordWrap(false);
+        column->addWidget(shop);
+        row->addLayout(column, 1);
+    }
+    setProperty("shimmer", shimmer_);
+}
+
+QString ProfileButton::initials() const {
+    return initials_;
+}
+
+QString ProfileButton::nameText() const {
+    return name_;
+}
+
+void ProfileButton::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT tapped();
+}
+
+// --- action tile ----------------------------------------------------------------------------
+
+ActionTile::ActionTile(const QString& label, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("actionTile"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(56);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setSpacing(5);
+    label_ = text(label, "actionTileLabel", this);
+    row->addWidget(label_, 1);
+    trailing_ = text(QStringLiteral("›"), "actionTileTrailing", this);
+    row->addWidget(trailing_);
+}
+
+void ActionTile::setBusy(bool busy, const QString& label) {
+    busy_ = busy;
+    label_->setText(label);
+    trailing_->setText(busy ? QStringLiteral("…") : QStringLiteral("›"));
+}
+
+QString ActionTile::label() const {
+    return label_->text();
+}
+
+void ActionTile::mouseReleaseEvent(QMouseEvent* e) {
+    if (!busy_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT tapped();
+}
+
+// --- profile sheet --------------------------------------------------------------------------
+
+ProfileSheet::ProfileSheet(MainBloc* bloc, Services services, QWidget* parent)
+    : QWidget(parent), bloc_(bloc), services_(std::move(services)) {
+    setObjectName(QStringLiteral("profileSheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    column->addLayout(header(this, tovix::tr(QStringLiteral("ACCOUNT")), QStringLiteral("✕"), false));
+    const UserEntity user = bloc ? bloc->state().user : UserEntity{};
+    QStringList parts;
+    if (user.firstName) parts << *user.firstName;
+    if (user.lastName) parts << *user.lastName;
+    name_ = text(parts.join(QLatin1Char(' ')).trimmed(), "profileSheetName", this);
+    column->addWidget(name_);
+    column->addWidget(text(user.shopName.value_or(QString()), "profileSheetShop", this));
+    auto* logout = new CustomButton(tovix::tr(QStringLiteral("LOGOUT")), kLight, kRed, this);
+    logout->setObjectName(QStringLiteral("profileLogout"));
+    logout->setFixedHeight(48);
+    logout_ = logout;
+    column->addWidget(logout);
+    column->addStretch(1);
+    changeShop_ = new ActionTile(tovix::tr(QStringLiteral("CHANGE_SHOP")), this);
+    logs_ = new ActionTile(tovix::tr(QStringLiteral("DOWNLOAD_LOGS")), this);
+    about_ = new ActionTile(tovix::tr(QStringLiteral("ABOUT_APP")), this);
+    column->addWidget(changeShop_);
+    column->addWidget(logs_);
+    column->addWidget(about_);
+    QPointer<ProfileSheet> self(this);
+    connect(logout, &QAbstractButton::clicked, this, [self] {
+        if (self) self->confirmLogout();
+    });
+    connect(changeShop_, &ActionTile::tapped, this, [self] {
+        if (self) self->changeShop();
+    });
+    connect(logs_, &ActionTile::tapped, this, [self] {
+        if (self) self->downloadLogs();
+    });
+    connect(about_, &ActionTile::tapped, this, [self] {
+        if (!self) return;
+        showDialogCustom<bool>(self, new AppInfoDialog(self->services_.appVersion));
+    });
+}
+
+QCoro::Task<void> ProfileSheet::confirmLogout() {
+    QPointer<ProfileSheet> self(this);
+    SheetOptions options;
+    options.side = Side::left;
+    options.width = 384;
+    options.isFirstLayer = false;
+    auto asking = showModalSheet<QString>(this, [] { return new LogoutConfirmSheet; }, options);
+    const std::optional<QString> answer = co_await std::move(asking);
+    if (!self || !answer) co_return;
+    if (*answer == QLatin1String("yes")) closeModal(self, QStringLiteral("logout"));
+    if (*answer == QLatin1String("force")) closeModal(self, QStringLiteral("force logout"));
+}
+
+QCoro::Task<void> ProfileSheet::changeShop() {
+    QPointer<ProfileSheet> self(this);
+    if (!bloc_) co_return;
+    const UserEntity user = bloc_->state().user;
+    QList<Option> options;
+    for (const auto& shop : user.shops) options << Option{shop.id.value_or(QString()), shop.name.value_or(QString()), std::nullopt};
+    const Option current{user.currentShopId.value_or(QString()), user.shopName.value_or(QString()), std::nullopt};
+    SheetOptions sheet;
+    sheet.side = Side::left;
+    sheet.width = 384;
+    sheet.isFirstLayer = false;
+    auto choosing = showModalSheet<QString>(this, [options, current] { return new ChangeShopSheet(options, current); }, sheet);
+    const std::optional<QString> key = co_await std::move(choosing);
+    if (!self || !key || !self->bloc_ || *key == user.currentShopId.value_or(QString())) co_return;
+    QString name;
+    for (const auto& o : options) {
+        if (o.key == *key) name = o.name.value_or(QString());
+    }
+    self->bloc_->add(ChangeShopEvent{*key, name});
+    closeModal(self, QStringLiteral("changeShop"));
+}
+
+QCoro::Task<void> ProfileSheet::downloadLogs() {
+    if (downloading_ || !services_.downloadLogs) co_return;
+    QPointer<ProfileSheet> self(this);
+    downloading_ = true;
+    logs_->setBusy(true, tovix::tr(QStringLiteral("DOWNLOADING")));
+    std::exception_ptr failure;
+    try {
+        auto running = services_.downloadLogs(this);
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        self->downloading_ = false;
+        self->logs_->setBusy(false, tovix::tr(QStringLiteral("DOWNLOAD_LOGS")));
+        if (failure) AppFlashBar::show(self, tovix::tr(QStringLiteral("DIAGNOSTIC_EXPORT_FAILED")), FlashBarType::error);
+    }
+}
+
+// --- change of shop -------------------------------------------------------------------------
+
+ChangeShopSheet::ChangeShopSheet(QList<Option> shops, Option current, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("changeShopSheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    column->addLayout(header(this, tovix::tr(QStringLiteral("CHANGE_SHOP")), QStringLiteral("←"), true));
+    for (const auto& shop : shops) {
+        const bool isCurrent = shop.key == current.key;
+        auto* tile = new CustomButton(shop.name.value_or(QString()) + (isCurrent ? QStringLiteral("  ✓") : QString()),
+                                      isCurrent ? AppIcons::kBrandBlue : kLight, isCurrent ? Qt::white : Qt::black, this);
+        tile->setObjectName(QStringLiteral("shopTile"));
+        tile->setProperty("shopKey", shop.key.value_or(QString()));
+        tile->setProperty("current", isCurrent);
+        tile->setFixedHeight(56);
+        const QString key = shop.key.value_or(QString());
+        QPointer<ChangeShopSheet> self(this);
+        connect(tile, &QAbstractButton::clicked, this, [self, key] {
+            if (self) closeModal(self, key);
+        });
+        column->addWidget(tile);
+    }
+    column->addStretch(1);
+}
+
+QWidget* ChangeShopSheet::tileOf(const QString& key) const {
+    for (auto* w : findChildren<QWidget*>(QStringLiteral("shopTile"))) {
+        if (w->property("shopKey").toString() == key) return w;
+    }
+    return nullptr;
+}
+
+// --- sign-out confirmations -----------------------------------------------------------------
+
+LogoutConfirmSheet::LogoutConfirmSheet(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("logoutConfirmSheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addLayout(header(this, tovix::tr(QStringLiteral("LOGOUT")), QStringLiteral("←"), true));
+    column->addStretch(1);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(AppIcons::warningCircular().pixmap());
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto* confirm = text(tovix::tr(QStringLiteral("LOGOUT_CONFIRM")), "logoutConfirmText", this);
+    confirm->setAlignment(Qt::AlignCenter);
+    column->addWidget(confirm);
+    column->addStretch(1);
+    auto* yes = new CustomButton(tovix::tr(QStringLiteral("LOGOUT_YES")), kLight, kRed, this);
+    yes->setObjectName(QStringLiteral("logoutYes"));
+    yes->setFixedHeight(48);
+    yes->installEventFilter(this);
+    yes_ = yes;
+    column->addWidget(yes);
+    auto* cancel = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), kLight, Qt::black, this);
+    cancel->setObjectName(QStringLiteral("logoutCancel"));
+    cancel->setFixedHeight(48);
+    cancel_ = cancel;
+    connect(cancel, &QAbstractButton::clicked, this, [this] { closeModal(this); });
+    column->addWidget(cancel);
+}
+
+bool LogoutConfirmSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == yes_) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressedAt_ = QDateTime::currentMSecsSinceEpoch();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const bool longPress = QDateTime::currentMSecsSinceEpoch() - pressedAt_ >= kLongPressMs;
+            closeModal(this, longPress ? QStringLiteral("force") : QStringLiteral("yes"));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+SyncRequiredDialog::SyncRequiredDialog(bool failedPermanently, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("syncRequiredDialog"));
+    setFixedWidth(608);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(AppIcons::warningTriangular().pixmap());
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    title_ = text(tovix::tr(failedPermanently ? QStringLiteral("SYNC_ERRORS_TITLE") : QStringLiteral("SYNC_REQUIRED_TITLE")), "dialogTitle", this);
+    title_->setAlignment(Qt::AlignCenter);
+    column->addWidget(title_);
+    auto* description =
+        text(tovix::tr(failedPermanently ? QStringLiteral("SYNC_ERRORS_DESCRIPTION") : QStringLiteral("SYNC_REQUIRED_DESCRIPTION")), "dialogText", this);
+    description->setAlignment(Qt::AlignCenter);
+    column->addWidget(description);
+    auto* button = new CustomButton(tovix::tr(QStringLiteral("LOGOUT_ANYWAY")), kRed, Qt::white, this);
+    button->setObjectName(QStringLiteral("logoutAnyway"));
+    button->setFixedHeight(48);
+    button_ = button;
+    connect(button, &QAbstractButton::clicked, this, [this] { closeModal(this, QStringLiteral("force_logout")); });
+    column->addWidget(button);
+}
+
+ForceLogoutConfirmDialog::ForceLogoutConfirmDialog(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("forceLogoutDialog"));
+    setFixedWidth(768);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->addLayout(header(this, QString(), QStringLiteral("✕"), false));
+    auto* icon = new QLabel(this);
+    icon->setPixmap(AppIcons::warningTriangular().pixmap());
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    column->addWidget(text(tovix::tr(QStringLiteral("FORCE_LOGOUT_TITLE")), "dialogTitle", this));
+    column->addWidget(text(tovix::tr(QStringLiteral("FORCE_LOGOUT_DESCRIPTION")), "dialogText", this));
+    auto* row = new QHBoxLayout;
+    auto* cancel = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), kLight, Qt::black, this);
+    cancel->setObjectName(QStringLiteral("forceLogoutCancel"));
+    cancel->setFixedHeight(48);
+    auto* confirm = new CustomButton(tovix::tr(QStringLiteral("CONFIRM")), kRed, Qt::white, this);
+    confirm->setObjectName(QStringLiteral("forceLogoutConfirm"));
+    confirm->setFixedHeight(48);
+    cancel_ = cancel;
+    confirm_ = confirm;
+    connect(cancel, &QAbstractButton::clicked, this, [this] { closeModal(this); });
+    connect(confirm, &QAbstractButton::clicked, this, [this] { closeModal(this, true); });
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    column->addLayout(row);
+}
+
+AppInfoDialog::AppInfoDialog(const QString& version, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("appInfoDialog"));
+    setFixedWidth(608);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->addLayout(header(this, QString(), QStringLiteral("✕"), false));
+    auto* logo = new QLabel(this);
+    logo->setPixmap(AppIcons::tovixLogoFull().pixmap());
+    logo->setAlignment(Qt::AlignCenter);
+    column->addWidget(logo);
+    column->addWidget(text(QStringLiteral("TOVIX 2.0 Desktop App"), "dialogTitle", this));
+    column->addWidget(
+        text(Translator::instance().tr(QStringLiteral("MAIN_PAGE_APP_VERSION"), {}, {{QStringLiteral("version"), version}}), "appVersion", this));
+    column->addWidget(text(QStringLiteral("© %1 Tovix").arg(QDate::currentDate().year()), "appMaker", this));
+}
+
+SigningOutPage::SigningOutPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("signingOutPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#signingOutPage { background: white; }"));
+    auto* column = new QVBoxLayout(this);
+    auto* loader = text(QStringLiteral("…"), "mainLoader", this);
+    loader->setAlignment(Qt::AlignCenter);
+    column->addWidget(loader);
+}
+
+// --- support --------------------------------------------------------------------------------
+
+SupportContactsDialog::SupportContactsDialog(const QString& phone, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("supportContactsDialog"));
+    setFixedWidth(768);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->addLayout(header(this, QString(), QStringLiteral("✕"), false));
+    column->addWidget(text(tovix::tr(QStringLiteral("MAIN_PAGE_SUPPORT_TITLE")), "dialogTitle", this));
+    column->addWidget(text(tovix::tr(QStringLiteral("MAIN_PAGE_SUPPORT_DESCRIPTION")), "dialogText", this));
+    column->addWidget(text(tovix::tr(QStringLiteral("TOVIX_PAY_SUPPORT_PHONE_LABEL")), "supportPhoneLabel", this));
+    column->addWidget(text(phone, "supportPhone", this));
+}
+
+SupportButton::SupportButton(bool expanded, Services services, QWidget* parent)
+    : QWidget(parent), expanded_(expanded), services_(std::move(services)) {
+    setObjectName(QStringLiteral("supportButton"));
+    setCursor(Qt::PointingHandCursor);
+    if (expanded_) setFixedHeight(56);
+    auto* row = new QHBoxLayout(this);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(AppIcons::support().pixmap());
+    row->addWidget(icon);
+    if (expanded_) {
+        text_ = text(tovix::tr(QStringLiteral("MAIN_PAGE_NEED_HELP")), "supportText", this);
+        row->addWidget(text_, 1);
+    }
+    installEventFilter(this);
+}
+
+bool SupportButton::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressedAt_ = QDateTime::currentMSecsSinceEpoch();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const bool longPress = QDateTime::currentMSecsSinceEpoch() - pressedAt_ >= LogoutConfirmSheet::kLongPressMs;
+            if (longPress && expanded_) {
+                copyDatabases();
+            } else {
+                openMenu();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<void> SupportButton::openMenu() {
+    QPointer<SupportButton> self(this);
+    menuOpen_ = true;
+    if (text_) text_->setText(tovix::tr(QStringLiteral("PRINT_CANCEL")));
+    auto* options = new QWidget;
+    options->setObjectName(QStringLiteral("supportOptions"));
+    auto* column = new QVBoxLayout(options);
+    column->setSpacing(8);
+    auto item = [options, column](const QString& label, const char* name) {
+        auto* b = new CustomButton(label, kLight, Qt::black, options);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedHeight(56);
+        column->addWidget(b);
+        return b;
+    };
+    auto* contacts = item(tovix::tr(QStringLiteral("APPLICATIONS_CONTACTS")), "supportContacts");
+    auto* telegram = item(QStringLiteral("Telegram"), "supportTelegram");
+    auto* whatsapp = item(QStringLiteral("WhatsApp"), "supportWhatsApp");
+    connect(contacts, &QAbstractButton::clicked, options, [options] { closeModal(options, true); });
+    const QString telegramUrl = services_.telegramUrl;
+    const QString whatsappUrl = services_.whatsappUrl;
+    connect(telegram, &QAbstractButton::clicked, options, [telegramUrl] {
+        if (!QDesktopServices::openUrl(QUrl(telegramUrl))) qDebug("support: the Telegram link could not be opened");
+    });
+    connect(whatsapp, &QAbstractButton::clicked, options, [whatsappUrl] { QDesktopServices::openUrl(QUrl(whatsappUrl)); });
+    auto waiting = showDialogCustom<bool>(this, options);
+    const std::optional<bool> chosen = co_await std::move(waiting);
+    if (!self) co_return;
+    self->menuOpen_ = false;
+    if (self->text_) self->text_->setText(tovix::tr(QStringLiteral("MAIN_PAGE_NEED_HELP")));
+    if (chosen == true) showDialogCustom<bool>(self, new SupportContactsDialog(self->services_.phone));
+}
+
+QCoro::Task<void> SupportButton::copyDatabases() {
+    if (copying_ || !services_.copyDatabases) co_return;
+    QPointer<SupportButton> self(this);
+    copying_ = true;
+    std::pair<QString, bool> result;
+    std::exception_ptr failure;
+    try {
+        auto copying = services_.copyDatabases();
+        result = co_await std::move(copying);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    self->copying_ = false;
+    if (failure) std::rethrow_exception(failure);
+    AppFlashBar::show(self, result.first, result.second ? FlashBarType::success : FlashBarType::error);
+}
+
+}  // namespace tovix::main_page

@@ -1,0 +1,214 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "features/confirmation_fakes.h"
+#include "features/main_page/main_bloc.h"
+#include "features/main_page/main_page.h"
+#include "features/main_page/profile_sheet.h"
+#include "features/session_fixtures.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QDateTime>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tovix::main_page {
+namespace {
+
+using namespace std::chrono_literals;
+using test::MemorySettings;
+using test::waitUntil;
+
+class QuietRepository : public MainRepository {
+public:
+    Listeners<UserEntity> user;
+    Listeners<PermissionsBySlug> permissions;
+    Stream<CompanyEntity> getCompany(QString) override { return Stream<CompanyEntity>([](StreamHandlers<CompanyEntity>) { return Subscription(); }); }
+    Stream<CompanyCurrenciesEntity> getCompanyCurrencies() override {
+        return Stream<CompanyCurrenciesEntity>([](StreamHandlers<CompanyCurrenciesEntity>) { return Subscription(); });
+    }
+    Stream<UserEntity> watchUserSelf() override {
+        return Stream<UserEntity>([this](StreamHandlers<UserEntity> h) { return user.subscribe(std::move(h.onValue)); });
+    }
+    Stream<QList<ShopEntity>> watchShops() override {
+        return Stream<QList<ShopEntity>>([](StreamHandlers<QList<ShopEntity>>) { return Subscription(); });
+    }
+    Stream<PermissionsBySlug> getUserPermissions() override {
+        return Stream<PermissionsBySlug>([this](StreamHandlers<PermissionsBySlug> h) { return permissions.subscribe(std::move(h.onValue)); });
+    }
+    QCoro::Task<ChangeShopAnswer> changeShops(QString) override { co_return ChangeShopAnswer{}; }
+    QCoro::Task<bool> changeUserShopInDb(QString) override { co_return true; }
+    QCoro::Task<void> saveCurrentShop(QString, QString) override { co_return; }
+    QCoro::Task<QList<ShopEntity>> getShops() override { co_return QList<ShopEntity>{}; }
+    QCoro::Task<void> bindCurrentCashbox(QString) override { co_return; }
+    void clearPersistedStates() override {}
+};
+
+struct ShellFixture {
+    MemorySettings settings;
+    std::shared_ptr<QuietRepository> repo = std::make_shared<QuietRepository>();
+    test::FakeConfirmationSource socket;
+    QStringList navigations;
+    QStringList events;
+    int ended = 0;
+    OutboundExitSummary summary;
+    std::unique_ptr<MainPage> page;
+
+    explicit ShellFixture(std::map<QString, QString> rows = {}) : settings(std::move(rows)) {
+        MainPage::Services s;
+        s.repository = repo;
+        s.storage = settings.storage;
+        s.confirmations = &socket;
+        s.go = [this](const QString& location, std::any) { navigations << location; };
+        s.exitSummary = [this]() -> QCoro::Task<OutboundExitSummary> { co_return OutboundExitSummary(summary); };
+        s.endSession = [this]() -> QCoro::Task<void> {
+            ++ended;
+            co_return;
+        };
+        s.sendEvent = [this](const QString& e, const QString& sub) { events << (sub.isEmpty() ? e : e + QLatin1Char('_') + sub); };
+        s.reloadPause = 5ms;
+        s.onlineCheckInterval = 1h;
+        page = std::make_unique<MainPage>(new QWidget, std::move(s));
+        page->resize(1390, 800);
+        page->show();
+        UserEntity u;
+        u.firstName = QStringLiteral("Ali");
+        u.lastName = QStringLiteral("Valiev");
+        u.shopName = QStringLiteral("Main shop");
+        repo->user.notify(u);
+        repo->permissions.notify(PermissionsBySlug{});
+    }
+
+    template <class W = QWidget>
+    W* shown(const char* name) {
+        W* found = nullptr;
+        waitUntil([&] {
+            for (auto* w : page->findChildren<W*>(QString::fromLatin1(name))) {
+                if (w->isVisible()) found = w;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    void tap(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+};
+
+TEST(MainPage, TheMenuOpensPagesAndTheCurrentOneIsBuiltAnew) {
+    ShellFixture f;
+    auto* nav = f.page->navigation();
+    f.tap(nav->tile(QStringLiteral("SETTINGS")));
+    ASSERT_TRUE(waitUntil([&] { return nav->tile(QStringLiteral("PROFILE")) != nullptr; }));
+    f.tap(nav->tile(QStringLiteral("PROFILE")));
+    ASSERT_TRUE(waitUntil([&] { return f.navigations == QStringList{QStringLiteral("/profileSettings")}; }));
+    EXPECT_EQ(f.page->currentPage(), AppPagesEnum::profileSettings);
+    ASSERT_TRUE(waitUntil([&] { return nav->tile(QStringLiteral("PROFILE")) && nav->tile(QStringLiteral("PROFILE"))->isHighlighted(); }));
+    f.tap(nav->tile(QStringLiteral("PROFILE")));
+    ASSERT_TRUE(waitUntil([&] { return f.navigations.size() == 3; }));
+    EXPECT_EQ(f.navigations.mid(1), (QStringList{QStringLiteral("/emptyPage"), QStringLiteral("/profileSettings")}));
+    // The group header closes the group again.
+    f.tap(nav->tile(QStringLiteral("SETTINGS")));
+    ASSERT_TRUE(waitUntil([&] { return nav->tile(QStringLiteral("MENU_SALES")) != nullptr; }));
+}
+
+TEST(MainPage, CollapsingClosesTheGroupAndIsStored) {
+    ShellFixture f;
+    auto* nav = f.page->navigation();
+    f.tap(nav->tile(QStringLiteral("MENU_CLIENTS")));
+    ASSERT_TRUE(nav->openGroup().has_value());
+    f.tap(nav->expandControl());
+    EXPECT_FALSE(nav->isExpanded());
+    EXPECT_FALSE(nav->openGroup().has_value());
+    ASSERT_TRUE(waitUntil([&] { return f.settings.row(QStringLiteral("menuExpansion")) == QStringLiteral("false"); }));
+    f.tap(nav->expandControl());
+    EXPECT_TRUE(nav->isExpanded());
+}
+
+TEST(MainPage, SignOutWithNothingUnsentEndsTheSession) {
+    ShellFixture f;
+    f.tap(f.page->profileButton());
+    auto* sheet = f.shown<ProfileSheet>("profileSheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->nameLabel()->text(), QStringLiteral("Ali Valiev"));
+    f.tap(sheet->logoutButton());
+    auto* confirm = f.shown<LogoutConfirmSheet>("logoutConfirmSheet");
+    ASSERT_NE(confirm, nullptr);
+    f.tap(confirm->yesButton());
+    ASSERT_TRUE(waitUntil([&] { return f.ended == 1; }));
+    EXPECT_EQ(f.events, (QStringList{QStringLiteral("auth_logout"), QStringLiteral("clear_shared_preferences_logout")}));
+}
+
+TEST(MainPage, UnsentWorkWarnsAndCancellingTheForceDialogKeepsTheSession) {
+    ShellFixture f;
+    f.summary = OutboundExitSummary{3, true, false};
+    f.tap(f.page->profileButton());
+    f.tap(f.shown<ProfileSheet>("profileSheet")->logoutButton());
+    f.tap(f.shown<LogoutConfirmSheet>("logoutConfirmSheet")->yesButton());
+    auto* warning = f.shown<SyncRequiredDialog>("syncRequiredDialog");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->title()->text(), QStringLiteral("SYNC_ERRORS_TITLE"));
+    f.tap(warning->logoutAnyway());
+    auto* force = f.shown<ForceLogoutConfirmDialog>("forceLogoutDialog");
+    ASSERT_NE(force, nullptr);
+    f.tap(force->cancelButton());
+    test::pumpEvents(300ms);
+    EXPECT_EQ(f.ended, 0);
+}
+
+TEST(MainPage, UnsentWorkThenConfirmingTheForceDialogSignsOut) {
+    ShellFixture f;
+    f.summary = OutboundExitSummary{0, false, true};  // the legacy side could not be counted
+    f.tap(f.page->profileButton());
+    f.tap(f.shown<ProfileSheet>("profileSheet")->logoutButton());
+    f.tap(f.shown<LogoutConfirmSheet>("logoutConfirmSheet")->yesButton());
+    auto* warning = f.shown<SyncRequiredDialog>("syncRequiredDialog");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->title()->text(), QStringLiteral("SYNC_REQUIRED_TITLE"));
+    f.tap(warning->logoutAnyway());
+    f.tap(f.shown<ForceLogoutConfirmDialog>("forceLogoutDialog")->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return f.ended == 1; }));
+}
+
+TEST(MainPage, TheOfflineDialogOpensAfterADayWithoutAConnection) {
+    const struct {
+        const char* name;
+        std::optional<qint64> offlineSeconds;  // none: never online
+        bool online;
+        bool dialog;
+    } cases[] = {
+        {"23 h 59 min offline", 24 * 3600 - 60, false, false},
+        {"24 h offline", 24 * 3600, false, true},
+        {"never recorded", std::nullopt, false, false},
+        {"online", 30 * 3600, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<QString, QString> rows{{QStringLiteral("internetConnection"), c.online ? QStringLiteral("true") : QStringLiteral("false")}};
+        if (c.offlineSeconds) {
+            rows[QStringLiteral("lastDateTimeOnline")] =
+                QDateTime::currentDateTimeUtc().addSecs(-*c.offlineSeconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        ShellFixture f(rows);
+        f.page->checkOnline();
+        EXPECT_EQ(f.page->isOfflineDialogOpen(), c.dialog);
+        if (c.online) {
+            ASSERT_TRUE(waitUntil([&] { return f.settings.row(QStringLiteral("lastDateTimeOnline")) != rows[QStringLiteral("lastDateTimeOnline")]; }));
+        }
+    }
+}
+
+TEST(MainPage, TheInternetSwitchOnlyOnTestServersWhileExpanded) {
+    ShellFixture prod;
+    EXPECT_EQ(prod.page->internetSwitch(), nullptr);
+    ShellFixture dev(std::map<QString, QString>{{QStringLiteral("serverType"), QStringLiteral("DEV")}});
+    EXPECT_NE(dev.page->internetSwitch(), nullptr);
+    dev.tap(dev.page->navigation()->expandControl());
+    EXPECT_EQ(dev.page->internetSwitch(), nullptr);
+    dev.tap(dev.page->navigation()->expandControl());
+}
+
+}  // namespace
+}  // namespace tovix::main_page

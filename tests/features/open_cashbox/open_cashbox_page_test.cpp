@@ -1,0 +1,202 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "core/network/error/error_model.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "features/confirmation_fakes.h"
+#include "features/open_cashbox/open_cashbox_bloc.h"
+#include "features/open_cashbox/open_cashbox_page.h"
+#include "features/session_fixtures.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tovix::open_cashbox {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeConfirmationSource;
+using test::MemorySettings;
+using test::waitUntil;
+
+CashBoxStatusEntity statusOf(ActionType action, const QString& historyId, const QString& comment = {}) {
+    CashBoxStatusEntity s;
+    s.history.id = historyId;
+    s.history.actionType = action;
+    if (!comment.isEmpty()) s.history.comment = comment;
+    s.history.amount << BalanceEntity{QStringLiteral("cur-uzs"), QStringLiteral("UZS"), Number(250), {}, {}, {}, {}};
+    s.balances << BalanceEntity{QStringLiteral("cur-uzs"), QStringLiteral("UZS"), Number(1200), Number(300), {}, {}, {}};
+    return s;
+}
+
+class PageRepository : public OpenCashboxRepository {
+public:
+    QStringList calls;
+    bool holdList = false;
+    QList<CashBoxStatusEntity> statuses;  // read in turn, the last repeats
+    int reads = 0;
+    double amount = -1;
+    QString comment;
+
+    QCoro::Task<QList<CashboxEntity>> getCashBoxes(qint64, QString shopId) override {
+        calls << QStringLiteral("list ") + shopId;
+        while (holdList) co_await async::delay(5ms);
+        co_return QList<CashboxEntity>{CashboxEntity{QStringLiteral("cb-1"), {}, {}, QStringLiteral("Till 1"), {}, Number(0)},
+                                       CashboxEntity{QStringLiteral("cb-2"), {}, {}, QStringLiteral("Till 2"), {}, Number(0)}};
+    }
+    QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString id) override {
+        calls << QStringLiteral("status ") + id;
+        co_return CashBoxStatusEntity(statuses.value(std::min<qsizetype>(reads++, statuses.size() - 1)));
+    }
+    QCoro::Task<QString> cashBoxAction(QString, double a, QString, QString id, QString c, QString, QString, QString) override {
+        calls << QStringLiteral("open ") + id;
+        amount = a;
+        comment = c;
+        co_return QStringLiteral("open-1");
+    }
+    QCoro::Task<QString> joinCashboxShift(QString id, QString device, bool) override {
+        calls << QStringLiteral("join %1 %2").arg(id, device);
+        co_return QStringLiteral("join-1");
+    }
+    QCoro::Task<EposCashboxEntity> openEposCashbox() override { co_return EposCashboxEntity{}; }
+    QCoro::Task<std::optional<CashboxEntity>> getCashbox(QString) override { co_return std::nullopt; }
+};
+
+struct Joined {
+    int count = 0;
+    std::optional<QString> historyId;
+    QString cashboxId;
+};
+
+struct PageFixture {
+    MemorySettings settings;
+    std::shared_ptr<PageRepository> repo = std::make_shared<PageRepository>();
+    FakeConfirmationSource socket;
+    Joined joined;
+    std::unique_ptr<OpenCashboxPage> page;
+
+    explicit PageFixture(std::map<QString, QString> rows = {}) : settings(std::move(rows)) {}
+
+    void build(std::optional<QString> bound, std::optional<QString> preselected) {
+        OpenCashboxPage::Arguments arguments{QStringLiteral("shop-1"), bound, preselected,
+                                             [this](QWidget*, std::optional<QString> historyId, QString cashboxId) {
+                                                 ++joined.count;
+                                                 joined.historyId = historyId;
+                                                 joined.cashboxId = cashboxId;
+                                             }};
+        OpenCashboxPage::Services services{repo, settings.storage, &socket, QStringLiteral("TILL-PC"), {}};
+        page = std::make_unique<OpenCashboxPage>(std::move(arguments), std::move(services));
+        page->resize(1200, 700);
+        page->show();
+    }
+    void waitIdle() {
+        ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().isBusy() && !page->actionLabel()->isHidden(); }));
+    }
+    void click() { QTest::mouseClick(page->actionButton(), Qt::LeftButton); }
+    QStringList flashes() const {
+        QStringList out;
+        for (auto* bar : page->window()->findChildren<AppFlashBar*>()) out << bar->message();
+        return out;
+    }
+};
+
+TEST(OpenCashboxPage, OfflineRefusesTheActionBeforeAnything) {
+    PageFixture f(std::map<QString, QString>{{QStringLiteral("internetConnection"), QStringLiteral("false")}});
+    f.repo->holdList = true;
+    f.build(std::nullopt, std::nullopt);
+    f.click();
+    EXPECT_TRUE(f.flashes().contains(QStringLiteral("NO_INTERNET_CONNECTION")));
+    EXPECT_FALSE(f.page->leftPane()->offlinePanel()->isHidden());
+    f.repo->holdList = false;
+}
+
+TEST(OpenCashboxPage, NothingHappensWhileBusyOrWithoutASelection) {
+    PageFixture f;
+    f.repo->holdList = true;
+    f.build(std::nullopt, std::nullopt);
+    f.click();  // the list is still loading
+    f.repo->holdList = false;
+    f.waitIdle();
+    EXPECT_EQ(f.page->leftPane()->title()->text(), QStringLiteral("OPEN_CASHBOX_SELECT_CASHBOX"));
+    f.click();  // loaded, nothing chosen
+    test::pumpEvents(20ms);
+    EXPECT_EQ(f.repo->calls, QStringList{QStringLiteral("list shop-1")});
+}
+
+TEST(OpenCashboxPage, TheBoundCashboxWithAnOpenShiftIsJoinedDirectly) {
+    PageFixture f;
+    f.repo->statuses = {statusOf(ActionType::open, QStringLiteral("h-open"), QStringLiteral("evening"))};
+    f.socket.preload(QStringLiteral("join-1"), 200);
+    f.build(QStringLiteral("cb-1"), QStringLiteral("cb-1"));
+    f.waitIdle();
+    EXPECT_EQ(f.page->actionLabel()->text().left(20), QStringLiteral("OPEN_CASHBOX_CONNECT"));
+    EXPECT_EQ(f.page->leftPane()->title()->text(), QStringLiteral("OPEN_CASHBOX_STATUS_OPEN"));
+    // An open shift's amount and comment are shown and not editable.
+    EXPECT_EQ(f.page->amountField()->input()->text(), QStringLiteral("250"));
+    EXPECT_EQ(f.page->commentField()->input()->text(), QStringLiteral("evening"));
+    EXPECT_TRUE(f.page->commentField()->input()->isReadOnly());
+    f.click();
+    ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
+    EXPECT_EQ(f.joined.historyId, QStringLiteral("h-open"));
+    EXPECT_EQ(f.joined.cashboxId, QStringLiteral("cb-1"));
+    EXPECT_TRUE(f.repo->calls.filter(QStringLiteral("open ")).isEmpty());
+    EXPECT_TRUE(f.flashes().contains(QStringLiteral("OPEN_CASHBOX_DEVICE_JOINED_SUCCESS")));
+}
+
+TEST(OpenCashboxPage, OpeningSendsWhatWasTypedThenJoinsTheFreshlyReadShift) {
+    PageFixture f;
+    // The closed shift first, then the new one once opened.
+    f.repo->statuses = {statusOf(ActionType::close, QStringLiteral("h-old"), QStringLiteral("last night")),
+                        statusOf(ActionType::open, QStringLiteral("h-new"))};
+    f.socket.preload(QStringLiteral("open-1"), 200);
+    f.socket.preload(QStringLiteral("join-1"), 200);
+    f.build(QStringLiteral("cb-1"), QStringLiteral("cb-1"));
+    f.waitIdle();
+    EXPECT_EQ(f.page->leftPane()->title()->text(), QStringLiteral("OPEN_CASHBOX_STATUS_CLOSED"));
+    EXPECT_EQ(f.page->commentField()->input()->text(), QStringLiteral("last night"));
+    QTest::keyClicks(f.page->amountField()->input(), QStringLiteral("1500"));
+    f.page->commentField()->input()->clear();
+    QTest::keyClicks(f.page->commentField()->input(), QStringLiteral("float"));
+    f.click();
+    ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
+    EXPECT_DOUBLE_EQ(f.repo->amount, 1500);
+    EXPECT_EQ(f.repo->comment, QStringLiteral("float"));
+    EXPECT_EQ(f.joined.historyId, QStringLiteral("h-new"));
+    EXPECT_EQ(f.repo->calls.filter(QStringLiteral("join")).value(0), QStringLiteral("join cb-1 TILL-PC"));
+}
+
+TEST(OpenCashboxPage, WithoutAFreshOpenShiftTheDeviceIsNotJoinedToTheOldOne) {
+    PageFixture f;
+    f.repo->statuses = {statusOf(ActionType::close, QStringLiteral("h-old"))};
+    f.socket.preload(QStringLiteral("open-1"), 200);
+    f.build(QStringLiteral("cb-1"), QStringLiteral("cb-1"));
+    f.waitIdle();
+    f.click();
+    ASSERT_TRUE(waitUntil([&] { return f.flashes().contains(QStringLiteral("CASHBOX_JOIN_FAILED")); }, 5s));
+    f.waitIdle();
+    EXPECT_EQ(f.joined.count, 0);
+    EXPECT_TRUE(f.repo->calls.filter(QStringLiteral("join")).isEmpty());
+    // Unedited fields send an empty comment and 0.
+    EXPECT_DOUBLE_EQ(f.repo->amount, 0);
+    EXPECT_EQ(f.repo->comment, QString());
+}
+
+TEST(OpenCashboxPage, AnOpenShiftOfAnotherCashboxIsOpenedBeforeTheJoin) {
+    PageFixture f;
+    f.repo->statuses = {statusOf(ActionType::open, QStringLiteral("h-2"))};
+    f.socket.preload(QStringLiteral("open-1"), 200);
+    f.socket.preload(QStringLiteral("join-1"), 200);
+    f.build(QStringLiteral("cb-1"), QStringLiteral("cb-2"));
+    f.waitIdle();
+    f.click();
+    ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
+    EXPECT_EQ(f.repo->calls.filter(QStringLiteral("open ")).value(0), QStringLiteral("open cb-2"));
+    EXPECT_EQ(f.joined.cashboxId, QStringLiteral("cb-2"));
+}
+
+}  // namespace
+}  // namespace tovix::open_cashbox
