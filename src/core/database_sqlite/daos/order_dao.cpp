@@ -833,24 +833,28 @@ QCoro::Task<QStringList> OrderDao::getParkedIds() {
 }
 
 QCoro::Task<QStringList> OrderDao::getParkedBasketIds() {
-    auto body = [](sql::Session& s) { return selectIds(s, std::string("SELECT id FROM orders WHERE ") + kParkedBasket); };
+    auto body = [](sql::Session& s) { return getParkedBasketIds(s); };
     co_return co_await db_.run(std::move(body));
 }
 
+QStringList OrderDao::getParkedBasketIds(sql::Session& s) { return selectIds(s, std::string("SELECT id FROM orders WHERE ") + kParkedBasket); }
+
 QCoro::Task<QList<OrderSnapshot>> OrderDao::getUnsentOfShift(std::optional<QString> cashboxHistoryId, QSet<QString> orderIds) {
-    auto body = [cashboxHistoryId, orderIds](sql::Session& s) {
-        auto stmt = s.prepare(std::string("SELECT id, ") + kParkedBasket + " FROM orders WHERE cashbox_history_id IS ?1");
-        stmt->bind(1, cashboxHistoryId);
-        QStringList ids;
-        while (stmt->step()) {
-            const QString id = stmt->text(0);
-            const bool basket = !stmt->isNull(1) && stmt->int64(1) != 0;
-            if (basket || orderIds.contains(id)) ids.push_back(id);
-        }
-        return ids;
-    };
+    auto body = [cashboxHistoryId, orderIds](sql::Session& s) { return unsentOfShiftIds(s, cashboxHistoryId, orderIds); };
     const QStringList ids = co_await db_.run(std::move(body));
     co_return co_await hydrateIds(ids);
+}
+
+QStringList OrderDao::unsentOfShiftIds(sql::Session& s, const std::optional<QString>& cashboxHistoryId, const QSet<QString>& orderIds) {
+    auto stmt = s.prepare(std::string("SELECT id, ") + kParkedBasket + " FROM orders WHERE cashbox_history_id IS ?1");
+    stmt->bind(1, cashboxHistoryId);
+    QStringList ids;
+    while (stmt->step()) {
+        const QString id = stmt->text(0);
+        const bool basket = !stmt->isNull(1) && stmt->int64(1) != 0;
+        if (basket || orderIds.contains(id)) ids.push_back(id);
+    }
+    return ids;
 }
 
 QCoro::Task<QList<OrderSnapshot>> OrderDao::getParkStatusCandidates() {

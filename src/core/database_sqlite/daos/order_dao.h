@@ -92,6 +92,9 @@ public:
     // Order ids among `ids` with an order operation still owed to the server.
     static QSet<QString> unresolvedMutationsAmong(sql::Session& s, const QStringList& ids);
     static bool hasPermanentlyFailedOperation(sql::Session& s, const QString& orderId);
+    static QStringList getParkedBasketIds(sql::Session& s);
+    // The ids of getUnsentOfShift, in table order.
+    static QStringList unsentOfShiftIds(sql::Session& s, const std::optional<QString>& cashboxHistoryId, const QSet<QString>& orderIds);
 
     static OrderSnapshot mergeFromServer(const std::optional<OrderSnapshot>& existing, const OrderSnapshot& incoming, qint64 nowMs);
     static OrderSkipFieldsRecord mergeSkipFields(const std::optional<OrderSkipFieldsRecord>& stored, const std::optional<SkipFieldsEntity>& update);
@@ -157,6 +160,7 @@ public:
     // Milliseconds since the epoch, for the confirmation stamp of merged orders.
     std::function<qint64()> nowMs;
     void setStockAdjuster(std::shared_ptr<OrderStockAdjuster> stock);
+    const std::shared_ptr<OrderStockAdjuster>& stockAdjuster() const { return stock_; }
 
 private:
     QCoro::Task<QList<OrderSnapshot>> whereRows(std::string where, std::vector<sql::SqlValue> values);

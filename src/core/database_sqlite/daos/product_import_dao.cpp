@@ -1,5 +1,7 @@
 #include "core/database_sqlite/daos/product_import_dao.h"
 
+#include "core/database_sqlite/tovix_sqlite_database.h"
+
 #include <QHash>
 
 namespace tovix {
@@ -49,6 +51,68 @@ void ProductImportDao::backfillLineSearch(sql::Session& s) {
             for (const auto& row : rows) {
                 tx.execute("UPDATE \"product_import_items\" SET \"search_text_lower\" = ? WHERE \"id\" = ?",
                            lineSearch(row.productName, row.sku, row.barcode), row.id);
+            }
+            wrote = true;
+        }
+        if (wrote) tx.noteWrite(ProductImportItemTable::kName);
+    });
+}
+
+std::optional<ProductImportTableData> ProductImportDao::readDocument(sql::Session& s, const QString& documentId) {
+    return ProductImportTable::selectOne(s, "WHERE \"id\" = ?", documentId);
+}
+
+QList<ProductImportItemTableData> ProductImportDao::readLines(sql::Session& s, const QString& documentId) {
+    return ProductImportItemTable::select(s, "WHERE \"import_id\" = ? ORDER BY rowid", documentId);
+}
+
+QCoro::Task<std::optional<ProductImportTableData>> ProductImportDao::readDocument(QString documentId) {
+    auto body = [documentId](sql::Session& s) { return readDocument(s, documentId); };
+    co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<QList<ProductImportItemTableData>> ProductImportDao::readLines(QString documentId) {
+    auto body = [documentId](sql::Session& s) { return readLines(s, documentId); };
+    co_return co_await db_.run(std::move(body));
+}
+
+void ProductImportDao::refreshDraftLines(sql::Session& s, const QString& barcode, const QString& productId, const QString& sku) {
+    QList<ProductImportItemTableData> lines = ProductImportItemTable::select(
+        s, "WHERE \"product_id\" = ? AND \"import_id\" IN (SELECT \"id\" FROM \"product_imports\" WHERE \"status\" = 'draft')", productId);
+    if (lines.isEmpty()) return;
+    for (const auto& line : lines) {
+        s.execute("UPDATE \"product_import_items\" SET \"sku\" = ?, \"barcode\" = ?, \"search_text_lower\" = ? WHERE \"id\" = ?", sku, barcode,
+                  lineSearch(line.productName, sku, barcode), line.id);
+    }
+    s.noteWrite(ProductImportItemTable::kName);
+}
+
+void ProductImportDao::repointProduct(sql::Session& s, const std::optional<QString>& barcode, const QString& targetId, const QString& sourceId,
+                                      const std::optional<QString>& sku) {
+    s.transaction([&](sql::Session& tx) {
+        // Documents still open to change: drafts, and accepted ones whose receipt is not sent yet.
+        const QList<ProductImportItemTableData> lines = ProductImportItemTable::select(
+            tx,
+            "WHERE \"product_id\" = ? AND \"import_id\" IN (SELECT \"id\" FROM \"product_imports\" WHERE \"status\" = 'draft' OR "
+            "('product-import:accept:' || \"id\") IN (SELECT \"deduplication_key\" FROM \"outbound_operations\" WHERE \"status\" IS NULL OR "
+            "\"status\" NOT IN ('succeeded', 'cancelled')))",
+            sourceId);
+        bool wrote = false;
+        for (const auto& line : lines) {
+            const QString newSku = sku.value_or(line.sku);
+            const QString newBarcode = barcode.value_or(line.barcode);
+            const auto target = ProductImportItemTable::selectOne(tx, "WHERE \"import_id\" = ? AND \"product_id\" = ?", line.importId, targetId);
+            if (!target) {
+                tx.execute("UPDATE \"product_import_items\" SET \"product_id\" = ?, \"sku\" = ?, \"barcode\" = ?, \"search_text_lower\" = ? WHERE \"id\" = ?",
+                           targetId, newSku, newBarcode, lineSearch(line.productName, newSku, newBarcode), line.id);
+            } else if (target->supplyPrice == line.supplyPrice && target->retailPrice == line.retailPrice && target->supplierId == line.supplierId) {
+                tx.execute("DELETE FROM \"product_import_items\" WHERE \"id\" = ?", line.id);
+                tx.execute("UPDATE \"product_import_items\" SET \"measurement_value\" = ?, \"sku\" = ?, \"barcode\" = ?, \"search_text_lower\" = ? WHERE \"id\" = ?",
+                           target->measurementValue + line.measurementValue, newSku, newBarcode,
+                           lineSearch(target->productName, newSku, newBarcode), target->id);
+            } else {
+                throw std::runtime_error(("Cannot adopt product " + targetId + ": import " + line.importId +
+                                          " holds lines with different prices or suppliers").toStdString());
             }
             wrote = true;
         }

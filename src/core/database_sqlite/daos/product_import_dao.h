@@ -6,6 +6,8 @@
 #include "core/database_sqlite/tables/product_import_item_table.h"
 #include "core/database_sqlite/tables/product_import_table.h"
 
+#include <QCoroTask>
+
 namespace tovix {
 
 class TovixSqliteDatabase;
@@ -25,8 +27,23 @@ public:
     // Lower-cased "name\nsku\nbarcode": what line searches look in.
     static QString lineSearch(const QString& productName, const QString& sku, const QString& barcode);
 
+    // The document row, or nothing.
+    static std::optional<ProductImportTableData> readDocument(sql::Session& s, const QString& documentId);
+    // The document's lines in the order they were written.
+    static QList<ProductImportItemTableData> readLines(sql::Session& s, const QString& documentId);
+    // Every line of the product in a draft document takes the pair (and a rebuilt search text).
+    static void refreshDraftLines(sql::Session& s, const QString& barcode, const QString& productId, const QString& sku);
+    // Moves the source product's lines of draft documents and of documents whose acceptance is
+    // still queued onto the target product, merging into a line of the target with the same
+    // prices and supplier; throws when a document holds both with different ones. An absent
+    // SKU or barcode keeps the line's own.
+    static void repointProduct(sql::Session& s, const std::optional<QString>& barcode, const QString& targetId, const QString& sourceId,
+                               const std::optional<QString>& sku);
+    QCoro::Task<std::optional<ProductImportTableData>> readDocument(QString documentId);
+    QCoro::Task<QList<ProductImportItemTableData>> readLines(QString documentId);
+
 private:
-    [[maybe_unused]] TovixSqliteDatabase& db_;
+    TovixSqliteDatabase& db_;
 };
 
 }  // namespace tovix
