@@ -164,7 +164,8 @@ QCoro::Task<std::optional<OutboundOperationRecord>> OutboundLocalDataSource::cla
         OutboundOperationDao::saveAll(s, {*stored});
         return stored;
     };
-    auto result = co_await db_.transaction(std::move(body));
+    auto claiming = db_.transaction(std::move(body));
+    auto result = co_await std::move(claiming);
     co_return result;
 }
 
@@ -186,7 +187,8 @@ QCoro::Task<int> OutboundLocalDataSource::releaseExpiredLeases(QString companyId
         if (!taken.isEmpty()) OutboundOperationDao::saveAll(s, taken);
         return int(taken.size());
     };
-    const int count = co_await db_.transaction(std::move(body));
+    auto releasing = db_.transaction(std::move(body));
+    const int count = co_await std::move(releasing);
     co_return count;
 }
 

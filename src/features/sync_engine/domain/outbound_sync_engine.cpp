@@ -157,7 +157,8 @@ QCoro::Task<std::optional<OutboundPassReport>> OutboundSyncEngine::runPass(QStri
     auto result = std::make_shared<std::optional<OutboundPassReport>>();
     auto body = [this, reason, result]() -> QCoro::Task<void> {
         auto running = pass(reason);
-        *result = co_await std::move(running);
+        auto report = co_await std::move(running);
+        *result = report;
     };
     auto locked = passLock_.withPermit(body);
     co_await std::move(locked);
@@ -201,16 +202,20 @@ QCoro::Task<std::optional<OutboundPassReport>> OutboundSyncEngine::pass(QString 
                 auto productLane = runProductLane(passId, productOps, token);
                 auto entityLane = runEntityLane(passId, scheduler_.orderEntities(due), token);
                 auto transactionLane = runTransactionLane(passId, scheduler_.orderTransactions(due, births), token);
-                total += co_await std::move(productLane);
-                total += co_await std::move(entityLane);
-                total += co_await std::move(transactionLane);
+                const auto productOutcome = co_await std::move(productLane);
+                const auto entityOutcome = co_await std::move(entityLane);
+                const auto transactionOutcome = co_await std::move(transactionLane);
+                total += productOutcome;
+                total += entityOutcome;
+                total += transactionOutcome;
 
                 for (int runs = 0; !token.isCancelled() && runs < settings_.followUpRuns; ++runs) {
                     auto reloading = queue_->loadSchedulable(company);
                     auto again = co_await std::move(reloading);
                     const QDateTime now = clock_->nowUtc();
                     auto reevaluating = evaluateAndPersist(again, now);
-                    evaluation = co_await std::move(reevaluating);
+                    auto reevaluated = co_await std::move(reevaluating);
+                    evaluation = reevaluated;
                     consideredCount = int(again.size());
                     QList<OutboundOperation> txs;
                     for (const auto& op : evaluation.ready)
@@ -371,10 +376,12 @@ QCoro::Task<OutboundSyncEngine::Evaluation> OutboundSyncEngine::evaluateAndPersi
     Evaluation out;
     if (!entities.isEmpty()) {
         auto asking = queue_->entityConfirmations(entities);
-        out.confirmations = co_await std::move(asking);
+        auto confirmations = co_await std::move(asking);
+        out.confirmations = confirmations;
     }
     auto resolving = resolveHistoryParents(operations);
-    OutboundDependencySnapshot snapshot{out.confirmations, co_await std::move(resolving)};
+    auto awaited = co_await std::move(resolving);
+    OutboundDependencySnapshot snapshot{out.confirmations, awaited};
     out.readiness = evaluator_.evaluateAll(operations, snapshot);
     QList<OutboundOperation> changed;
     for (const auto& op : operations) {
