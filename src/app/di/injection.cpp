@@ -5,6 +5,7 @@
 #include "app/di/company_store_registrations.h"
 #include "app/di/customer_queue_stores.h"
 #include "app/di/network_module.h"
+#include "app/di/outbound_sync_registrations.h"
 #include "app/di/sale_store_registrations.h"
 #include "app/di/tovix_client_module.h"
 #include "app/session/local_data_wiper.h"
@@ -76,6 +77,7 @@ QCoro::Task<void> fillRootScope(Container& c) {
     c.lazy<OrderDao>(daoOver<OrderDao>);
     c.lazy<TovixPayPendingPaymentDao>(daoOver<TovixPayPendingPaymentDao>);
     registerCustomerAndQueueStores(c);
+    registerOutboundRoot(c);
     // 2. to 12. Awaited as their subsystems arrive, in this order: the classifier snapshot files,
     // the legacy object store, remote configuration, feature flags, configuration values, secure
     // storage (over the credential storage handle, registered before it), the classifier snapshot
@@ -105,6 +107,7 @@ void fillSessionScope(Container& c) {
     registerSessionNetwork(c);
     registerServerApiClients(c);
     registerSaleStore(c);
+    registerOutboundSession(c);
     c.lazy<CustomerSearchRepository>([](Container& c) {
         return std::make_shared<CustomerSearchRepositoryImpl>(std::make_shared<SearchDbClient>(c.get<CustomerDao>()));
     });
