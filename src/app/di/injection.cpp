@@ -5,6 +5,7 @@
 #include "app/di/company_store_registrations.h"
 #include "app/di/customer_queue_stores.h"
 #include "app/di/network_module.h"
+#include "app/di/outbound_sync_registrations.h"
 #include "app/di/sale_store_registrations.h"
 #include "app/di/payment_registrations.h"
 #include "app/di/tovix_client_module.h"
@@ -77,6 +78,7 @@ QCoro::Task<void> fillRootScope(Container& c) {
     c.lazy<OrderDao>(daoOver<OrderDao>);
     c.lazy<TovixPayPendingPaymentDao>(daoOver<TovixPayPendingPaymentDao>);
     registerCustomerAndQueueStores(c);
+    registerOutboundRoot(c);
     // 2. to 12. Awaited as their subsystems arrive, in this order: the classifier snapshot files,
     // the legacy object store, remote configuration, feature flags, configuration values, secure
     // storage (over the credential storage handle, registered before it), the classifier snapshot
@@ -107,6 +109,7 @@ void fillSessionScope(Container& c) {
     registerServerApiClients(c);
     registerSaleStore(c);
     registerPayment(c);
+    registerOutboundSession(c);
     c.lazy<CustomerSearchRepository>([](Container& c) {
         return std::make_shared<CustomerSearchRepositoryImpl>(std::make_shared<SearchDbClient>(c.get<CustomerDao>()));
     });

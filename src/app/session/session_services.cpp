@@ -1,6 +1,7 @@
 #include "app/session/session_services.h"
 
 #include "app/di/network_module.h"
+#include "app/di/outbound_sync_registrations.h"
 #include "core/di/container.h"
 
 namespace tovix::app {
@@ -13,6 +14,7 @@ SessionServiceHooks defaultSessionServiceHooks() {
             [](di::Container& c) {
                 SessionServices services;
                 lookUpNetworkSessionServices(c, services);
+                lookUpOutboundSessionServices(c, services);
                 return services;
             },
         .abandonPendingAnswers = &abandonPendingNetworkAnswers,

@@ -8,6 +8,7 @@
 #include "core/database_sqlite/models/outbound_failure_class.h"
 #include "core/database_sqlite/models/outbound_operation_kind.h"
 #include "core/database_sqlite/models/outbound_operation_status.h"
+#include "core/services/outbound_retention_policy.h"
 
 #include <QDateTime>
 #include <QList>
@@ -55,8 +56,6 @@ QString outboundStatusName(OutboundOperationStatus status);
 QString outboundFailureClassName(OutboundFailureClass failureClass);
 QString outboundEntityTypeName(OutboundEntityType type);
 
-// How much of the queue survives the wipe of local data at the end of a session.
-enum class OutboundRetentionPolicy { keepUnresolved, discardEverything };
 
 // "OutboundEntityType.product", "OutboundRetentionPolicy.keepUnresolved".
 QString outboundEntityTypeText(OutboundEntityType type);

@@ -1,0 +1,102 @@
+#include "app/di/outbound_sync_registrations.h"
+
+#include "app/outbound_sync_gateway.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/log.h"
+#include "core/di/container.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/connectivity_service.h"
+#include "features/sync_engine/data/outbound_queue_repository_impl.h"
+#include "features/sync_engine/domain/legacy_store_facades.h"
+
+namespace tovix::app {
+
+using di::Container;
+
+namespace {
+
+class ConnectivitySyncConnectivity : public SyncConnectivity {
+public:
+    explicit ConnectivitySyncConnectivity(std::shared_ptr<ConnectivityService> service) : service_(std::move(service)) {}
+    bool isOnline() const override { return service_->isOnline(); }
+    Subscription onChange(std::function<void(bool)> fn) override { return service_->onChange(std::move(fn)); }
+
+private:
+    std::shared_ptr<ConnectivityService> service_;
+};
+
+// One failing disposal never stops the others or the sign-out.
+template <class T>
+di::Disposal<T> disposeQuietly(QString label, std::function<QCoro::Task<void>(std::shared_ptr<T>)> action) {
+    return di::Disposal<T>([label, action](std::shared_ptr<T> object) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            auto running = action(object);
+            co_await std::move(running);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) Log::e(QStringLiteral("Session scope: disposing ") + label + QStringLiteral(" failed"), LogError(failure));
+    });
+}
+
+std::function<QString()> companyIdOf(Container& c) {
+    auto storage = c.get<LocalStorage>();
+    return [storage] { return storage->companyId(); };
+}
+
+bool sendersRegistered(Container& c) {
+    return c.isRegistered<OrderOutboundRepository>() && c.isRegistered<CustomerOutboundRepository>() &&
+           c.isRegistered<ProductOutboundRepository>() && c.isRegistered<ProductImportOutboundRepository>() && c.isRegistered<OutboundOrderDeletion>();
+}
+
+}  // namespace
+
+void registerOutboundRoot(Container& c) {
+    if (!c.isRegistered<LegacyIsarStore>()) c.lazy<LegacyIsarStore>([](Container&) { return std::make_shared<EmptyLegacyIsarStore>(); });
+    c.lazy<SyncConnectivity>([](Container& c) { return std::make_shared<ConnectivitySyncConnectivity>(c.get<ConnectivityService>()); });
+}
+
+void registerOutboundSession(Container& c) {
+    c.lazy<SyncClock>([](Container&) { return std::make_shared<SystemSyncClock>(); });
+    c.lazy<OutboundLocalDataSource>([](Container& c) {
+        return std::make_shared<OutboundLocalDataSource>(*c.get<TovixSqliteDatabase>(), c.get<OutboundOperationDao>(), c.get<ProductDao>(),
+                                                         c.get<CustomerDao>());
+    });
+    c.lazy<OutboundQueueRepository>([](Container& c) { return std::make_shared<OutboundQueueRepositoryImpl>(c.get<OutboundLocalDataSource>()); });
+    c.lazy<OutboundStatusReader>(
+        [](Container& c) { return std::make_shared<OutboundStatusReader>(c.get<OutboundQueueRepository>(), c.get<SyncClock>(), companyIdOf(c)); },
+        {.dispose = disposeQuietly<OutboundStatusReader>(QStringLiteral("the outbound status reader"), [](std::shared_ptr<OutboundStatusReader> r) -> QCoro::Task<void> {
+             r->dispose();
+             co_return;
+         })});
+    c.lazy<OutboundStatusSnapshots>([](Container& c) { return c.get<OutboundStatusReader>(); });
+    c.lazy<OutboundSyncEngine>(
+        [](Container& c) {
+            return std::make_shared<OutboundSyncEngine>(c.get<SyncClock>(), companyIdOf(c), c.get<SyncConnectivity>(), c.get<CustomerOutboundRepository>(),
+                                                        c.get<OrderOutboundRepository>(), c.get<OutboundOrderDeletion>()->run,
+                                                        c.get<ProductImportOutboundRepository>(), c.get<ProductOutboundRepository>(),
+                                                        c.get<OutboundQueueRepository>());
+        },
+        {.dispose = disposeQuietly<OutboundSyncEngine>(QStringLiteral("the outbound sync engine"), [](std::shared_ptr<OutboundSyncEngine> e) -> QCoro::Task<void> {
+             auto disposing = e->dispose();
+             co_await std::move(disposing);
+         })});
+    c.lazy<OutboundSyncGateway>([](Container& c) {
+        return std::make_shared<OutboundSyncGateway>(c.get<OutboundStatusReader>(), OutboundSyncGateway::LegacyMigration{}, c.get<OutboundSyncEngine>(),
+                                                     c.get<OutboundQueueRepository>(), c.get<OrderOutboundRepository>(),
+                                                     c.get<CustomerOutboundRepository>(), c.get<ProductOutboundRepository>(), c.get<LegacyIsarStore>(),
+                                                     OutboundGatewaySettings::over(c.get<LocalStorage>()));
+    });
+}
+
+void lookUpOutboundSessionServices(Container& c, SessionServices& services) {
+    if (!sendersRegistered(c)) return;
+    auto gateway = c.get<OutboundSyncGateway>();
+    services.startOutboundSync = [gateway]() { return gateway->start(); };
+}
+
+}  // namespace tovix::app
