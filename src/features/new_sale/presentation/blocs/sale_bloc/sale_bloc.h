@@ -70,6 +70,8 @@ public:
 private:
     void onClosing() override;
     void registerHandlers();
+    void registerStateHandlers();
+    void registerOrderHandlers();
 
     // Cart-changing handlers: each one runs inside the cart chain.
     QCoro::Task<void> onAddByBarcode(AddByBarcode event, Emitter emit);
