@@ -144,6 +144,7 @@ struct Fixture {
             {QStringLiteral("companyId"), QStringLiteral("company")},
             {QStringLiteral("userId"), QStringLiteral("u1")},
             {QStringLiteral("currentShopId"), kShop},
+            {QStringLiteral("allowNegativeBalance"), QStringLiteral("true")},  // the stock check is not what is measured
         });
         auto kv = std::make_shared<KeyValueStore>(backend, std::make_shared<NoLegacyStorageMirror>());
         storage = wait(LocalStorage::create(kv, std::make_shared<MemorySecureStorage>()));
@@ -157,6 +158,8 @@ struct Fixture {
         bloc->add(GetUserSelfEvent{false});
         bloc->add(CreateOrderEvent{QStringLiteral("cb1"), kShop, QStringLiteral("h1")});
         spinUntil([&] { return bloc->state().createOrderStatus != SubmissionStatus::inProgress && bloc->state().user.id.has_value(); });
+        std::printf("order %s, status %d %s\n", qPrintable(bloc->state().order.orderId.value_or(QStringLiteral("none"))),
+                    int(bloc->state().createOrderStatus), qPrintable(bloc->state().errorMessage));
     }
 };
 
@@ -182,6 +185,12 @@ void BM_ScanToCart(benchmark::State& state) {
             const QString id = QStringLiteral("p-%1").arg(product, 6, 10, QLatin1Char('0'));
             const auto* line = f.bloc->state().order.items.find(id);
             const double target = (line ? line->measurementValue.value_or(0).toDouble() : 0.0) + 1;
+            if (f.bloc->state().orderActionStatus == SubmissionStatus::failure) {
+                std::fprintf(stderr, "scan failed: %s\n", qPrintable(f.bloc->state().errorMessage));
+                ChangeStatusEvent reset;
+                reset.orderActionStatus = SubmissionStatus::initial;
+                f.bloc->add(reset);
+            }
             const auto t = Clock::now();
             f.bloc->add(AddByBarcode{ean13(product)});
             spinUntil([&] {
