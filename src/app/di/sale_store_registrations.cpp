@@ -5,6 +5,7 @@
 #include "core/local_source/local_storage.h"
 #include "features/sale/data/datasources/sale_db_client.h"
 #include "features/sale/data/repositories/discount_limit_repository.h"
+#include "features/sale/data/repositories/sale_lookup_repository_impl.h"
 #include "features/sale/data/repositories/sale_repository_impl.h"
 
 namespace tovix::app {
@@ -22,6 +23,12 @@ void registerSaleStore(Container& c) {
         return std::make_shared<sale::DiscountLimitRepositoryImpl>(c.get<TovixSqliteDatabase>(), c.get<LocalStorage>());
     });
     c.lazy<sale::SaleRepository>([](Container& c) { return std::make_shared<sale::SaleRepositoryImpl>(c.get<sale::SaleDbClient>()); });
+    c.lazy<sale::SaleLookupRepository>([](Container& c) {
+        return std::make_shared<sale::SaleLookupRepositoryImpl>(c.get<TovixSqliteDatabase>(), c.get<LocalStorage>(), c.get<sale::SaleDbClient>());
+    });
+    c.lazy<sale::SaleSearchRepository>([](Container& c) {
+        return std::make_shared<sale::SaleSearchRepositoryImpl>(c.get<TovixSqliteDatabase>(), c.get<LocalStorage>());
+    });
 }
 
 }  // namespace tovix::app

@@ -127,6 +127,8 @@ TEST(RewriteLine, ConvertsTheDiscountUnitAndSubtractsTheReturnedPart) {
         {"percent", QStringLiteral("percent"), 10, 2, std::nullopt, "PERCENTAGE", 180, 10, 10},
         {"amount is the unit price", QStringLiteral("amount"), 80, 2, std::nullopt, "CURRENCY", 160, 20, 80},
         {"amount at the price keeps no percent", QStringLiteral("amount"), 100, 2, std::nullopt, "CURRENCY", 200, std::nullopt, 100},
+        {"CURRENCY as the store writes it is the unit price", QStringLiteral("CURRENCY"), 80, 2, std::nullopt, "CURRENCY", 160, 20, 80},
+        {"PERCENTAGE as the store writes it", QStringLiteral("PERCENTAGE"), 10, 2, std::nullopt, "PERCENTAGE", 180, 10, 10},
         {"no discount", std::nullopt, std::nullopt, 2, std::nullopt, "", 200, std::nullopt, std::nullopt},
         {"returned below the price", QStringLiteral("PERCENTAGE"), 40, 0, 1, "CURRENCY", -60, 40, 60},
         {"returned at the price", std::nullopt, std::nullopt, 0, 1, "", -100, std::nullopt, std::nullopt},

@@ -1,6 +1,7 @@
 #include "features/sale/data/repositories/discount_limit_repository.h"
 
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_settings_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/local_source/local_storage.h"
 
@@ -38,6 +39,19 @@ QCoro::Task<QHash<QString, DiscountPriceBasis>> DiscountLimitRepositoryImpl::get
     auto reading = db_->transaction(std::move(body));
     const QList<ProductSnapshot> products = co_await std::move(reading);
     co_return priceBasesOf(products, shopId);
+}
+
+Subscription DiscountLimitRepositoryImpl::watchSettings(std::function<void(std::optional<DiscountLimitSettings>)> onValue,
+                                                        StreamError onError) {
+    ProductSettingsDao dao(*db_);
+    auto deliver = [onValue = std::move(onValue)](const std::optional<ProductSettingsSnapshot>& snapshot) {
+        if (!snapshot) {
+            onValue(std::nullopt);
+            return;
+        }
+        onValue(ProductSettingsEntityMapper::toEntity(*snapshot));
+    };
+    return dao.watch(storage_->companyId()).listen(std::move(deliver), std::move(onError));
 }
 
 }  // namespace tovix::sale

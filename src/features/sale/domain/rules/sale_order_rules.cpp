@@ -138,9 +138,11 @@ ReusableLineIds reusableLineIds(const OrderSnapshot& stored) {
 OrderItemRecord toOrderItemRecord(const SaleOrderItemEntity& line, const QString& entityOrderType, ReusableLineIds& reusable,
                                   const std::optional<OrderUserRecord>& user, const QString& userId, const NewId& newId) {
     QString unit;
-    if (line.discountUnit == QLatin1String("percent") || line.discountUnit == kUnitPercentage) {
+    // Lines read back from the store carry "CURRENCY" themselves; only "amount" was mapped, so a
+    // rewrite dropped every unit-price discount of such a line.
+    if (isPercentUnit(line.discountUnit)) {
         unit = kUnitPercentage;
-    } else if (line.discountUnit == QLatin1String("amount")) {
+    } else if (isAmountUnit(line.discountUnit)) {
         unit = kUnitCurrency;
     }
     const double p = n0(line.discountPercent);

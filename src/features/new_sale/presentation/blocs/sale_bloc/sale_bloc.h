@@ -1,0 +1,126 @@
+#pragma once
+
+// The controller of the cashier's sale screen: the open order and its lines, discounts under the
+// company's limits, customer, sellers, returns, parking, and the reference data the screen
+// needs, followed live from the local store. State and events: sale_state.h, sale_event.h.
+//
+// Events run as they arrive, except the ones that change cart lines (scans, adds, clearing,
+// line and receipt discounts, seller moves, returned quantities): those run one at a time in
+// arrival order, so that the quantity a scan computes is always read after the previous
+// scan's line was stored.
+
+#include "core/async/async.h"
+#include "core/bloc/controller.h"
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_event.h"
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_state.h"
+#include "features/sale/domain/repositories/sale_repository.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tovix {
+class LocalStorage;
+}
+
+namespace tovix::sale {
+
+// What the controller is given. The function members stand for services the controller calls
+// only once or twice; an empty one does nothing.
+struct SaleBlocDeps {
+    std::shared_ptr<SaleRepository> sales;
+    std::shared_ptr<SaleLookupRepository> lookup;
+    std::shared_ptr<SaleReferenceRepository> reference;
+    std::shared_ptr<DiscountLimitSource> discountLimits;
+    std::shared_ptr<LocalStorage> storage;
+    std::function<void(const QString&)> sendAnalytics;
+    std::function<bool()> quickCreateProductEnabled;       // the flag "sales-quick-create-product"
+    std::function<QCoro::Task<void>()> prefetchTovixPayShops;
+    std::function<QCoro::Task<bool>()> runProductSettingsSync;  // true when the run succeeded
+    std::function<QCoro::Task<QList<PaymentTypeEntity>>(std::optional<QString> cashboxId)> getCompanyPaymentTypes;
+    bool financesEnabled = false;
+    bool isGrocerySale = false;
+};
+
+class SaleBloc : public bloc::Bloc<SaleState> {
+public:
+    explicit SaleBloc(SaleBlocDeps deps, QObject* parent = nullptr);
+    ~SaleBloc() override;
+
+    // Read by the page.
+    double calculatePriceItems() const;      // price x quantity over all lines, no discounts
+    double cartProductsCount() const;        // quantities over all lines
+    double calculatePriceReturnItems() const;  // minus price x returned quantity of the return
+    double discountBaseSum() const;          // the upper bound of a "CURRENCY" receipt discount
+    double returnDebtAmount() const { return returnDebtAmount_; }
+
+    QCoro::Task<void> refreshProductSettings();
+    void watchLocalData();
+    void cancelSubscriptions();
+
+    // Pure helpers, public for tests.
+    static double baseUnitPrice(const SaleOrderItemEntity& line);
+    static bool canExchangeReturnItems(const SaleItems& lines, const OrderEntity& parent, bool cashboxHasEpos);
+    static bool isFullyPaidByTovixPay(const OrderEntity& order);
+    // The payment type of the one-key cash payment: the cash type of the company, else any cash
+    // type, among the active ones shown on the payment page; none without one.
+    static std::optional<PaymentTypeEntity> resolveCashPaymentType(const QList<PaymentTypeEntity>& types);
+    static QList<SellerChip> sellersOfLines(const SaleItems& lines, const QString& userId, const QList<UserEntity>& users);
+
+private:
+    void onClosing() override;
+    void registerHandlers();
+    void registerStateHandlers();
+    void registerOrderHandlers();
+
+    // Cart-changing handlers: each one runs inside the cart chain.
+    QCoro::Task<void> onAddByBarcode(AddByBarcode event, Emitter emit);
+    QCoro::Task<void> onAddItem(AddItemEvent event, Emitter emit);
+    QCoro::Task<void> onClearItems(ClearItemsEvent event, Emitter emit);
+    QCoro::Task<void> onSetDiscount(SetDiscountEvent event, Emitter emit);
+    QCoro::Task<void> setTotalDiscount(SetTotalDiscountEvent event, Emitter emit);
+    QCoro::Task<void> onChangeSeller(ChangeSellerEvent event, Emitter emit);
+    QCoro::Task<void> onPutReturnItem(PutReturnItemEvent event, Emitter emit);
+
+    QCoro::Task<void> onSetCustomer(SetCustomerEvent event, Emitter emit);
+    QCoro::Task<void> onRemoveCustomer(RemoveCustomerEvent event, Emitter emit);
+    QCoro::Task<void> onGetCustomer(GetCustomerEvent event, Emitter emit);
+    QCoro::Task<void> onGetCustomerDebt(GetCustomerDebtEvent event, Emitter emit);
+    QCoro::Task<void> onReturnOrder(ReturnOrderEvent event, Emitter emit);
+    QCoro::Task<void> onCreateOrder(CreateOrderEvent event, Emitter emit);
+    QCoro::Task<void> onCreatePostpone(CreatePostponeEvent event, Emitter emit);
+    QCoro::Task<void> onSetShop(SetShopEvent event, Emitter emit);
+    QCoro::Task<void> onGetUserSelf(GetUserSelfEvent event, Emitter emit);
+    QCoro::Task<void> onGetCashBoxes(GetCashBoxesEvent event, Emitter emit);
+    QCoro::Task<void> onGetSalePaymentTypes(GetSalePaymentTypesEvent event, Emitter emit);
+    QCoro::Task<void> onPrefetchTovixPayShops(PrefetchTovixPayShopsEvent event, Emitter emit);
+
+    // Runs `step` after every cart change queued before it.
+    template <class E>
+    QCoro::Task<void> inCartOrder(QCoro::Task<void> (SaleBloc::*step)(E, Emitter), E event, Emitter emit);
+
+    // The discount-limit checks.
+    bool isDiscountLimitBypassed(const SaleState& s) const;
+    bool isDiscountLimitEnforced(const SaleState& s) const;
+    QCoro::Task<DiscountLimitDecision> checkItemDiscount(QString productId, QString unit, double value, Emitter emit);
+    QCoro::Task<DiscountLimitDecision> checkChequeDiscount(QString unit, double value, Emitter emit);
+    QCoro::Task<DiscountLimitDecision> checkFreePrice(QString productId, double price, Emitter emit);
+    DiscountLimitNotice newDiscountLimitNotice(DiscountLimitViolation violation, QStringList names);
+    int retailPrecision() const;
+
+    // The state's order with the parts a store answer carries.
+    static SaleOrderEntity mergedOrder(const SaleOrderEntity& current, const SaleOrderEntity& answer, const QString& productId = {},
+                                       bool sortByLastAdd = false);
+    void failAction(const Emitter& emit, std::exception_ptr error, bool report = true);
+
+    SaleBlocDeps deps_;
+    int discountLimitNoticeSequence_ = 0;
+    AvailableQuantities availableAmounts_;
+    double returnDebtAmount_ = 0;
+    qint64 paymentTypesRequestSeq_ = 0;
+    std::optional<QString> lastPaymentTypesCashboxId_;
+    std::vector<Subscription> localDataSubscriptions_;
+    std::shared_ptr<async::SequentialChain> cartChain_ = std::make_shared<async::SequentialChain>();
+};
+
+}  // namespace tovix::sale

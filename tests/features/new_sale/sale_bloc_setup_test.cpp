@@ -1,0 +1,115 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "sale_bloc_fakes.h"
+
+#include "features/new_sale/presentation/blocs/sale_receipt_preview/sale_receipt_preview_cubit.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::sale::test {
+namespace {
+
+using tovix::test::runTask;
+using tovix::test::waitUntil;
+
+PaymentTypeEntity paymentType(const QString& id, const QString& typeId, bool cash, std::optional<bool> active = true, bool hidden = false) {
+    PaymentTypeEntity t;
+    t.id = id;
+    t.paymentTypeId = typeId;
+    t.isCashPaymentType = cash;
+    t.isActive = active;
+    t.dontShowInMakePayment = hidden;
+    return t;
+}
+
+TEST(SaleBlocSetup, QuickCashPaymentType) {
+    const QString companyCash = QStringLiteral("00ed9cff-9576-432f-849b-7bbcc2fed640");
+    struct Case {
+        const char* what;
+        QList<PaymentTypeEntity> types;
+        std::optional<QString> expected;
+    };
+    const QList<Case> cases = {
+        {"the company's cash type wins over an earlier cash type",
+         {paymentType(QStringLiteral("a"), QStringLiteral("t1"), true), paymentType(QStringLiteral("b"), companyCash, false)}, QStringLiteral("b")},
+        {"else the first cash type", {paymentType(QStringLiteral("a"), QStringLiteral("t1"), false), paymentType(QStringLiteral("b"), QStringLiteral("t2"), true)},
+         QStringLiteral("b")},
+        {"inactive, unknown activity and hidden types do not count",
+         {paymentType(QStringLiteral("a"), companyCash, true, false), paymentType(QStringLiteral("b"), companyCash, true, std::nullopt),
+          paymentType(QStringLiteral("c"), companyCash, true, true, true)},
+         std::nullopt},
+        {"the excluded types do not count", {paymentType(QStringLiteral("a"), QStringLiteral("5070b973-97a7-4400-8263-edf5f8b224e2"), true)}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = SaleBloc::resolveCashPaymentType(c.types);
+        EXPECT_EQ(got ? got->id : std::nullopt, c.expected) << c.what;
+    }
+}
+
+TEST(SaleBlocSetup, ShopsAndUsersFollowTheLoadedUser) {
+    SaleBlocHarness h;
+    ShopEntity s1;
+    s1.id = QStringLiteral("s1");
+    s1.name = QStringLiteral("Main street");
+    UserEntity worker;
+    worker.id = QStringLiteral("w1");
+    worker.shops = {s1};
+    // Before the user is loaded no shop is chosen and no user works in the shop.
+    h.reference->shops({s1});
+    h.reference->users({worker});
+    h.settle();
+    EXPECT_FALSE(h.state().shop.id);
+    EXPECT_TRUE(h.state().users.isEmpty());
+
+    h.reference->self.id = QStringLiteral("u1");
+    h.reference->self.currentShopId = QStringLiteral("s1");
+    h.bloc->add(GetUserSelfEvent{false});
+    ASSERT_TRUE(waitUntil([&] { return h.state().getUserSelfStatus == SubmissionStatus::success; }));
+    h.reference->shops({s1});
+    h.reference->users({worker});
+    ASSERT_TRUE(waitUntil([&] { return h.state().shop.id == QStringLiteral("s1") && h.state().users.size() == 1; }));
+    EXPECT_EQ(h.settings.row(QStringLiteral("currentShopName")), QStringLiteral("Main street"));
+    EXPECT_EQ(h.settings.row(QStringLiteral("currentShopId")), QStringLiteral("s1"));
+}
+
+TEST(SaleBlocSetup, CashBoxesAndTheFiscalFlag) {
+    SaleBlocHarness h;
+    CashboxEntity fiscal;
+    fiscal.id = QStringLiteral("cb1");
+    fiscal.ePos = 1;
+    CashboxEntity plain;
+    plain.id = QStringLiteral("cb2");
+    plain.ePos = 0;
+    h.reference->boxes = {plain, fiscal};
+    h.reference->self.id = QStringLiteral("u1");
+    h.reference->self.currentCashboxId = QStringLiteral("cb1");
+    h.bloc->add(GetUserSelfEvent{false});
+    ASSERT_TRUE(waitUntil([&] { return h.state().cashBoxes.size() == 2; }));
+    EXPECT_TRUE(h.state().cashboxHasEpos);
+    h.bloc->add(GetCashboxIntegration{QStringLiteral("cb2")});
+    ASSERT_TRUE(waitUntil([&] { return !h.state().cashboxHasEpos; }));
+}
+
+QCoro::Task<int> width80() { co_return 80; }
+
+TEST(SaleReceiptPreview, RendersForThePaperWidthAndRetriesAfterAFailure) {
+    QList<int> widths;
+    int calls = 0;
+    auto render = [&](int width) -> QCoro::Task<std::optional<QByteArray>> {
+        widths << width;
+        ++calls;
+        if (calls == 1) co_return std::nullopt;
+        co_return QByteArray("%PDF-1.4");
+    };
+    SaleReceiptPreviewCubit cubit(render, [] { return width80(); });
+    ASSERT_TRUE(waitUntil([&] { return !cubit.state().isLoading; }));
+    EXPECT_TRUE(cubit.state().failed);
+    EXPECT_FALSE(cubit.state().pdf);
+    runTask(cubit.load());
+    EXPECT_FALSE(cubit.state().failed);
+    EXPECT_EQ(cubit.state().pdf, QByteArray("%PDF-1.4"));
+    EXPECT_EQ(widths, (QList<int>{80, 80}));
+}
+
+}  // namespace
+}  // namespace tovix::sale::test
