@@ -1,5 +1,6 @@
 #include "database_fixture.h"
 
+#include "core/database_sqlite/migration_hooks.h"
 #include "core/database_sqlite/sql_errors.h"
 #include "log_capture.h"
 
@@ -84,7 +85,7 @@ TEST_F(OpenTest, AFailingReplacementEndsTheOpenWithItsOwnErrorAndKeepsTheMovedFi
     };
     TovixSqliteDatabase::setMigrationHooks(failing);
     struct Restore {
-        ~Restore() { TovixSqliteDatabase::setMigrationHooks({}); }
+        ~Restore() { TovixSqliteDatabase::setMigrationHooks(sql::defaultMigrationHooks()); }  // the program's own, for later tests
     } restore;
     LogCapture log;
     try {

@@ -160,6 +160,10 @@ TEST_F(ApplicationLogTest, FlushGivesUpAtItsLimitWhileTheDiskStalls) {
 TEST_F(ApplicationLogTest, EntriesFromWorkerThreadsStayWholeAndInCallOrder) {
     setDocumentsFolderOverride(tempPath());
     Log::initLogger();
+    // An earlier test of this process may have set the logger up already: read only what this
+    // test adds to its file.
+    runTask(Log::flushApplicationLogs());
+    const qsizetype before = readAll(Log::logFilePath()).size();
     constexpr int threads = 4;
     constexpr int perThread = 100;
     std::vector<std::thread> workers;
@@ -177,7 +181,7 @@ TEST_F(ApplicationLogTest, EntriesFromWorkerThreadsStayWholeAndInCallOrder) {
     const QString text = readAll(Log::logFilePath());
     const QRegularExpression entry(QStringLiteral(R"(\[[0-9: .-]{23}\] \[WARNING\] worker (\d) entry (\d+)\nError: line one\nline two\n\n)"));
     std::map<int, int> next;
-    qsizetype at = 0;
+    qsizetype at = before;
     int count = 0;
     while (at < text.size()) {
         const auto match = entry.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
