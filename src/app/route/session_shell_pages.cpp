@@ -2,6 +2,7 @@
 
 #include "app/di/injection.h"
 #include "app/route/app_router.h"
+#include "app/route/shell_controllers.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/api_urls.h"
@@ -72,6 +73,7 @@ QWidget* authPasswordPage(AppRouter&, const std::any& extra) {
 void installSessionShellPages() {
     AppRouter::setPageBuilder(routes::authDomain, &authDomainPage);
     AppRouter::setPageBuilder(routes::authPassword, &authPasswordPage);
+    installShellContentPages();
 }
 
 }  // namespace tovix::app
