@@ -9,6 +9,7 @@
 #include "app/di/sale_store_registrations.h"
 #include "app/di/payment_registrations.h"
 #include "app/di/tovix_client_module.h"
+#include "app/route/shell_controllers.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
 #include "core/database_sqlite/daos/app_settings_dao.h"
@@ -113,6 +114,7 @@ void fillSessionScope(Container& c) {
     c.lazy<CustomerSearchRepository>([](Container& c) {
         return std::make_shared<CustomerSearchRepositoryImpl>(std::make_shared<SearchDbClient>(c.get<CustomerDao>()));
     });
+    registerShellControllers(c);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/di/injection.h"
 #include "app/route/app_router.h"
+#include "app/route/shell_controllers.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/api_urls.h"
@@ -201,6 +202,7 @@ void installSessionShellPages() {
     AppRouter::setPageBuilder(routes::authPassword, &authPasswordPage);
     AppRouter::setPageBuilder(routes::signingOut, [](AppRouter&, const std::any&) -> QWidget* { return new main_page::SigningOutPage; });
     AppRouter::setShellBuilder(&mainPage);
+    installShellContentPages();
 }
 
 }  // namespace tovix::app

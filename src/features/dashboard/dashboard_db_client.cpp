@@ -1,0 +1,226 @@
+#include "features/dashboard/dashboard_repository.h"
+
+#include "core/database_sqlite/daos/company_store_daos.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/sync_metadata_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/log.h"
+#include "core/local_source/local_storage.h"
+#include "core/shared_ui/status/outbound_status.h"
+
+namespace tovix::dashboard {
+
+SyncSplit countSplit(const OutboundStatusSnapshot& snapshot, const QList<SplitRecord>& records, OutboundEntityKind kind) {
+    SyncSplit split;
+    const bool built = snapshot.takenAt().has_value();
+    for (const auto& record : records) {
+        OutboundEntityStatus status = record.recorded;
+        if (!record.entityId.isEmpty()) status = snapshot.of(record.entityId, record.recorded, kind);
+        switch (status) {
+        case OutboundEntityStatus::synced:
+            ++split.synced;
+            break;
+        case OutboundEntityStatus::failed:
+        case OutboundEntityStatus::blockedByConflict:
+            ++split.needsAttention;
+            break;
+        case OutboundEntityStatus::sending:
+        case OutboundEntityStatus::blocked: {
+            ++split.onItsWay;
+            const OutboundEntityStatus live = snapshot.of(record.entityId, OutboundEntityStatus::notQueued, kind);
+            const bool liveBusy = live == OutboundEntityStatus::sending || live == OutboundEntityStatus::blocked;
+            if (!built || liveBusy) ++split.beingSent;
+            break;
+        }
+        case OutboundEntityStatus::notQueued:
+            break;
+        }
+    }
+    return split;
+}
+
+UserEntity dashboardUserOf(const UserSnapshot& user) {
+    UserEntity entity = emptyUser();
+    entity.id = user.id;
+    entity.firstName = user.firstName;
+    entity.lastName = user.lastName;
+    entity.currentCashboxId = user.currentCashboxId.value_or(QString());
+    entity.currentShopId = user.currentShopId;
+    entity.companyId = user.companyId;
+    entity.imageUrl = user.imageUrl;
+    entity.shopName = QString();
+    for (const auto& link : user.shops) {
+        ShopEntity shop;
+        shop.id = link.shopId;
+        if (link.shop) shop.name = link.shop->name;
+        if (user.currentShopId && link.shopId == user.currentShopId && link.shop && link.shop->name) entity.shopName = link.shop->name;
+        entity.shops.push_back(std::move(shop));
+    }
+    return entity;
+}
+
+ShopEntity dashboardShopOf(const ShopSnapshot& snapshot) {
+    const ShopTableData& row = snapshot.shop;
+    ShopEntity shop;
+    shop.id = row.id;
+    shop.companyId = row.companyId;
+    shop.name = row.name;
+    shop.chequeId = row.chequeId;
+    if (row.quadrature) shop.quadrature = Number(*row.quadrature);
+    QList<QString> phones;
+    for (const auto& phone : snapshot.phoneNumbers) phones.push_back(phone.phoneNumber);
+    shop.phoneNumbers = phones;
+    shop.facebook = row.facebook;
+    shop.instagram = row.instagram;
+    shop.telegram = row.telegram;
+    shop.website = row.website;
+    shop.hasUniqueDetails = row.hasUniqueDetails;
+    QList<WorkingHourEntity> hours;
+    for (const auto& h : snapshot.workingHours) {
+        hours.push_back(WorkingHourEntity{h.id, h.shopId, h.weekDay ? std::optional<int>(int(*h.weekDay)) : std::nullopt, h.startTime,
+                                          h.endTime, h.isActive});
+    }
+    shop.workingHours = hours;
+    shop.legalName = row.legalName;
+    shop.address = row.address;
+    shop.legalCountryId = row.legalCountryId;
+    shop.postcode = row.postcode;
+    QList<ShopCashBoxEntity> boxes;
+    for (const auto& box : snapshot.cashBoxes) {
+        boxes.push_back(ShopCashBoxEntity{box.id, box.name, box.isActive, box.ePos == 1 ? Status::active : Status::inactive,
+                                          box.webKassa == 1 ? Status::active : Status::inactive});
+    }
+    shop.cashBoxes = boxes;
+    if (row.cashBoxesCount) shop.cashBoxesCount = Number(*row.cashBoxesCount);
+    shop.color = row.color;
+    shop.nds = row.nds;
+    shop.inn = row.inn;
+    shop.companyInn = row.companyInn;
+    return shop;
+}
+
+DashboardDbClient::DashboardDbClient(Stores stores) : s_(std::move(stores)) {}
+
+Stream<UserEntity> DashboardDbClient::listenUserSelf() {
+    const QString userId = s_.storage ? s_.storage->userId() : QString();
+    return s_.db->userDao().watch(userId).map([](const UserSnapshot& user) { return dashboardUserOf(user); });
+}
+
+Stream<QList<ShopEntity>> DashboardDbClient::watchShops() {
+    return s_.db->shopDao().watchAll().map([](const QList<ShopSnapshot>& shops) {
+        QList<ShopEntity> out;
+        out.reserve(shops.size());
+        for (const auto& shop : shops) out.push_back(dashboardShopOf(shop));
+        return out;
+    });
+}
+
+QCoro::Task<SyncSplit> DashboardDbClient::getProductSyncCounts() {
+    const OutboundStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : OutboundStatusSnapshot{};
+    const QString companyId = s_.storage ? s_.storage->companyId() : QString();
+    std::shared_ptr<ProductDao> products = s_.products;
+    const QStringList ids = co_await products->getCreatedOfflineIds(companyId);
+    const QList<ProductSnapshot> rows = co_await products->getAll(ids);
+    QList<SplitRecord> records;
+    for (const auto& p : rows) {
+        records.push_back({p.product.id, p.product.serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued});
+    }
+    co_return countSplit(snapshot, records, OutboundEntityKind::product);
+}
+
+QCoro::Task<SyncSplit> DashboardDbClient::getCustomerSyncCounts() {
+    const OutboundStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : OutboundStatusSnapshot{};
+    const QString companyId = s_.storage ? s_.storage->companyId() : QString();
+    std::shared_ptr<CustomerDao> customers = s_.customers;
+    const QStringList ids = co_await customers->getCreatedOfflineIds(companyId);
+    const QList<CustomerSnapshot> rows = co_await customers->getAll(ids);
+    QList<SplitRecord> records;
+    for (const auto& c : rows) {
+        records.push_back({c.id.value_or(QString()), c.serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued});
+    }
+    co_return countSplit(snapshot, records, OutboundEntityKind::customer);
+}
+
+QCoro::Task<SyncSplit> DashboardDbClient::getOrderSyncCounts(std::optional<QString> shopId) {
+    const OutboundStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : OutboundStatusSnapshot{};
+    const QString companyId = s_.storage ? s_.storage->companyId() : QString();
+    std::shared_ptr<OrderDao> orders = s_.orders;
+    const QList<OrderOrigin> origins = co_await orders->getOrigins(companyId, shopId);
+    QList<SplitRecord> records;
+    for (const auto& o : origins) {
+        const bool confirmed = o.createdOffline && o.serverConfirmedAtMs.has_value();
+        records.push_back({o.orderId, confirmed ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued});
+    }
+    co_return countSplit(snapshot, records, OutboundEntityKind::order);
+}
+
+QCoro::Task<int> DashboardDbClient::getSettings() {
+    std::shared_ptr<TovixSqliteDatabase> db = s_.db;
+    std::shared_ptr<LocalStorage> storage = s_.storage;
+    int count = 0;
+    try {
+        if (!(co_await db->shopDao().getAll()).isEmpty()) ++count;
+        if (co_await db->companyPaymentTypeDao().count() > 0) ++count;
+        if (co_await db->userDao().count() > 0) ++count;
+        if (co_await db->userPermissionsDao().count() > 0) ++count;
+        if (!(co_await db->companyDao().getAll()).isEmpty()) ++count;
+        if (co_await db->companyCurrencyDao().count() > 0) ++count;
+        if (co_await db->chequeDao().count() > 0) ++count;
+        if (!(co_await db->cashboxDao().getAll()).isEmpty()) ++count;
+        if (!(co_await db->applicationDao().getAll()).isEmpty()) ++count;
+        if (storage && !storage->orderPrefix().isEmpty()) ++count;
+    } catch (...) {
+        Log::e(QStringLiteral("get settings error"), std::current_exception());
+    }
+    co_return count;
+}
+
+QCoro::Task<int> DashboardDbClient::getProductCount() {
+    std::shared_ptr<ProductDao> products = s_.products;
+    try {
+        co_return int(co_await products->count());
+    } catch (...) {
+        Log::e(QStringLiteral("get products error"), std::current_exception());
+    }
+    co_return 0;
+}
+
+QCoro::Task<int> DashboardDbClient::getCustomerCount() {
+    std::shared_ptr<CustomerDao> customers = s_.customers;
+    try {
+        co_return int(co_await customers->count());
+    } catch (...) {
+        Log::e(QStringLiteral("get customers error"), std::current_exception());
+    }
+    co_return 0;
+}
+
+SyncMetadataDashboardSource::SyncMetadataDashboardSource(std::shared_ptr<SyncMetadataDao> dao) : dao_(std::move(dao)) {}
+
+QCoro::Task<bool> SyncMetadataDashboardSource::readInitialSyncCompleted() {
+    std::shared_ptr<SyncMetadataDao> dao = dao_;
+    try {
+        const auto global = co_await dao->readGlobalState();
+        co_return global && global->initialSyncCompleted;
+    } catch (...) {
+        Log::e(QStringLiteral("InboundSyncEngine: reading the first-load flag failed"), std::current_exception());
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QMap<QString, SyncCursorInfo>>> SyncMetadataDashboardSource::readCursors() {
+    std::shared_ptr<SyncMetadataDao> dao = dao_;
+    const QList<SyncMetadataTableData> rows = co_await dao->readAll();
+    QMap<QString, SyncCursorInfo> cursors;
+    for (const auto& row : rows) {
+        const auto resource = SyncMetadataDao::resourceOfKey(row.resource);
+        if (!resource) continue;
+        cursors.insert(*resource, SyncCursorInfo{row.lastFinishedAt});
+    }
+    co_return cursors;
+}
+
+}  // namespace tovix::dashboard

@@ -1,0 +1,118 @@
+#pragma once
+
+// The first data download on a fresh device: the question, the running download with its
+// progress, failure, retry and log export, and the end. Only the last step closes it.
+
+#include "core/async/subscription.h"
+#include "features/shared/first_load_progress.h"
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+
+namespace tovix {
+class CustomButton;
+class LongPressIcon;
+}  // namespace tovix
+
+namespace tovix::dashboard {
+
+class PercentBar;
+
+// The diagnostic log export the failure step offers.
+struct LogExport {
+    // The sources the cashier chose to export; none when the choice was dismissed.
+    std::function<QCoro::Task<std::optional<QStringList>>(QWidget* context)> chooseSources;
+    std::function<QCoro::Task<void>(QStringList sources)> shareLogs;
+    // Calls back each time the export moves into failure.
+    std::function<Subscription(std::function<void()>)> watchFailures;
+};
+
+class ProgressWidget : public QFrame {
+    Q_OBJECT
+public:
+    ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std::function<void()> onCompleted, std::function<void()> resetLocalData,
+                   LogExport logExport, int startDelayMs, QWidget* parent = nullptr);
+
+    LongPressIcon* downloadIcon() const { return icon_; }
+    PercentBar* bar() const { return bar_; }
+    QString percentText() const;
+    QString counterText() const;
+    QString stageText() const;
+    QString awaitingText() const;
+    QString errorText() const;
+    QString reasonText() const;
+    QString attemptsText() const;
+    bool showsFailure() const;
+    QToolButton* retryButton() const { return retry_; }
+    QToolButton* logButton() const { return logs_; }
+    bool isExportingLogs() const { return exporting_; }
+
+private:
+    void display(const FirstLoadStatus& status);
+    static QCoro::Task<void> downloadLogs(QPointer<ProgressWidget> self);
+
+    std::shared_ptr<FirstLoadProgress> progress_;
+    std::function<void()> onCompleted_;
+    LogExport logExport_;
+    Subscription subscription_;
+    Subscription failures_;
+    bool exporting_ = false;
+    bool completed_ = false;
+    LongPressIcon* icon_ = nullptr;
+    PercentBar* bar_ = nullptr;
+    QLabel* percent_ = nullptr;
+    QLabel* stage_ = nullptr;
+    QLabel* awaiting_ = nullptr;
+    QWidget* failureBox_ = nullptr;
+    QWidget* stageBox_ = nullptr;
+    QLabel* error_ = nullptr;
+    QLabel* reason_ = nullptr;
+    QLabel* attempts_ = nullptr;
+    QToolButton* retry_ = nullptr;
+    QToolButton* logs_ = nullptr;
+    QLabel* counter_ = nullptr;
+};
+
+class DownloadDataDialog : public QFrame {
+    Q_OBJECT
+public:
+    struct Services {
+        std::shared_ptr<FirstLoadProgress> progress;
+        // Adds the hidden reset to the dashboard controller.
+        std::function<void()> resetLocalData;
+        LogExport logExport;
+        int startDelayMs = 500;
+    };
+    explicit DownloadDataDialog(Services services, QWidget* parent = nullptr);
+
+    enum class Step { ask, progress, done };
+    Step step() const { return step_; }
+    CustomButton* startButton() const { return start_; }
+    CustomButton* startWorkButton() const { return startWork_; }
+    ProgressWidget* progressWidget() const { return progressWidget_; }
+
+private:
+    void setStep(Step step);
+
+    Services services_;
+    Step step_ = Step::ask;
+    QStackedWidget* stack_ = nullptr;
+    CustomButton* start_ = nullptr;
+    CustomButton* startWork_ = nullptr;
+    ProgressWidget* progressWidget_ = nullptr;
+};
+
+// Opens the dialog over `context` (a tap beside it does not close it); completes when closed.
+QCoro::Task<void> showDownloadDataDialog(QWidget* context, DownloadDataDialog::Services services);
+
+}  // namespace tovix::dashboard

@@ -1,0 +1,119 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "core/database/database_fixture.h"
+#include "core/database_sqlite/daos/company_store_daos.h"
+#include "features/dashboard/dashboard_repository.h"
+#include "features/session_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::dashboard {
+namespace {
+
+using tovix::test::runTask;
+using tovix::test::waitUntil;
+
+UserSnapshot userWithShops() {
+    UserSnapshot user;
+    user.id = QStringLiteral("u-1");
+    user.firstName = QStringLiteral("Aziza");
+    user.currentShopId = QStringLiteral("s-2");
+    user.shops = {UserShopSnapshot{QStringLiteral("s-1"), UserShopDetailSnapshot{QStringLiteral("North")}},
+                  UserShopSnapshot{QStringLiteral("s-2"), UserShopDetailSnapshot{QStringLiteral("South")}},
+                  UserShopSnapshot{QStringLiteral("s-3"), std::nullopt}};
+    return user;
+}
+
+TEST(DashboardUser, TheCurrentShopsNameComesFromTheUsersOwnLinks) {
+    UserSnapshot user = userWithShops();
+    UserEntity entity = dashboardUserOf(user);
+    EXPECT_EQ(entity.shopName, QStringLiteral("South"));
+    EXPECT_EQ(entity.currentCashboxId, QString());
+    ASSERT_EQ(entity.shops.size(), 3);
+    EXPECT_EQ(entity.shops[2].id, QStringLiteral("s-3"));
+    EXPECT_EQ(entity.shops[2].name, std::nullopt);
+    EXPECT_EQ(entity.name, std::nullopt);
+
+    user.currentShopId = QStringLiteral("s-3");  // linked, but without a name
+    EXPECT_EQ(dashboardUserOf(user).shopName, QString());
+    user.currentShopId = QStringLiteral("s-9");  // not linked
+    EXPECT_EQ(dashboardUserOf(user).shopName, QString());
+}
+
+class DashboardDbClientTest : public tovix::test::DatabaseTest {
+protected:
+    void SetUp() override {
+        tovix::test::DatabaseTest::SetUp();
+        db = openDb();
+    }
+    void TearDown() override {
+        client.reset();
+        closeDb(db);
+        tovix::test::DatabaseTest::TearDown();
+    }
+    void make(std::map<QString, QString> settingsRows) {
+        settings = std::make_unique<tovix::test::MemorySettings>(std::move(settingsRows));
+        DashboardDbClient::Stores stores;
+        stores.db = db;
+        stores.storage = settings->storage;
+        client = std::make_unique<DashboardDbClient>(stores);
+    }
+    void addCompany() {
+        CompanyTableData company;
+        company.id = QStringLiteral("c-1");
+        runTask(db->companyDao().add(company));
+    }
+    void addShop(const QString& id, const QString& name) {
+        ShopSnapshot shop;
+        shop.shop.id = id;
+        shop.shop.companyId = QStringLiteral("c-1");
+        shop.shop.name = name;
+        shops << shop;
+        runTask(db->shopDao().replaceAll(shops));
+    }
+
+    std::shared_ptr<TovixSqliteDatabase> db;
+    std::unique_ptr<tovix::test::MemorySettings> settings;
+    std::unique_ptr<DashboardDbClient> client;
+    QList<ShopSnapshot> shops;
+};
+
+TEST_F(DashboardDbClientTest, SettingsCountTheGroupsPresentAndStopAtAFailedRead) {
+    make({});
+    EXPECT_EQ(runTask(client->getSettings()), 0);
+    make({{QStringLiteral("orderPrefix"), QStringLiteral("A")}});
+    EXPECT_EQ(runTask(client->getSettings()), 1);
+    addCompany();
+    addShop(QStringLiteral("s-1"), QStringLiteral("North"));
+    EXPECT_EQ(runTask(client->getSettings()), 3);
+    make({{QStringLiteral("orderPrefix"), QString()}});
+    EXPECT_EQ(runTask(client->getSettings()), 2);
+
+    // The currency read fails: the groups before it count, the later ones do not.
+    make({{QStringLiteral("orderPrefix"), QStringLiteral("A")}});
+    onDb(*db, [](sql::Session& s) {
+        s.exec("PRAGMA foreign_keys = OFF");
+        s.exec("DROP TABLE \"company_currencies\"");
+    });
+    EXPECT_EQ(runTask(client->getSettings()), 2);
+}
+
+TEST_F(DashboardDbClientTest, ShopsAndTheSignedInUserFollowTheStore) {
+    make({{QStringLiteral("userId"), QStringLiteral("u-1")}});
+    QList<QList<ShopEntity>> shopLists;
+    QList<UserEntity> users;
+    auto shopsSub = client->watchShops().listen([&](const QList<ShopEntity>& s) { shopLists << s; });
+    auto userSub = client->listenUserSelf().listen([&](const UserEntity& u) { users << u; });
+    addCompany();
+    addShop(QStringLiteral("s-1"), QStringLiteral("North"));
+    addShop(QStringLiteral("s-2"), QStringLiteral("South"));
+    ASSERT_TRUE(waitUntil([&] { return !shopLists.isEmpty() && shopLists.last().size() == 2; }));
+    EXPECT_EQ(shopLists.last()[1].name, QStringLiteral("South"));
+    ASSERT_TRUE(runTask(db->userDao().put(userWithShops())));
+    ASSERT_TRUE(waitUntil([&] { return !users.isEmpty(); }));
+    EXPECT_EQ(users.last().id, QStringLiteral("u-1"));
+    EXPECT_EQ(users.last().shopName, QStringLiteral("South"));
+}
+
+}  // namespace
+}  // namespace tovix::dashboard
