@@ -1,5 +1,6 @@
 #include "app/session/session_services.h"
 
+#include "app/di/inbound_sync_registrations.h"
 #include "app/di/network_module.h"
 #include "core/di/container.h"
 
@@ -13,6 +14,7 @@ SessionServiceHooks defaultSessionServiceHooks() {
             [](di::Container& c) {
                 SessionServices services;
                 lookUpNetworkSessionServices(c, services);
+                lookUpInboundSyncService(c, services);
                 return services;
             },
         .abandonPendingAnswers = &abandonPendingNetworkAnswers,
