@@ -28,6 +28,7 @@
 #include "core/utils/printer/receipt_logo_loader.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 #include "shared/data/customer_search/customer_search_repository.h"
+#include "app/di/inbound_sync_registrations.h"
 
 namespace tovix::app {
 
@@ -115,6 +116,7 @@ void fillSessionScope(Container& c) {
         return std::make_shared<CustomerSearchRepositoryImpl>(std::make_shared<SearchDbClient>(c.get<CustomerDao>()));
     });
     registerShellControllers(c);
+    registerInboundSync(c);
 }
 
 }  // namespace

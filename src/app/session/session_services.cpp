@@ -1,5 +1,6 @@
 #include "app/session/session_services.h"
 
+#include "app/di/inbound_sync_registrations.h"
 #include "app/di/network_module.h"
 #include "app/di/outbound_sync_registrations.h"
 #include "core/di/container.h"
@@ -15,6 +16,7 @@ SessionServiceHooks defaultSessionServiceHooks() {
                 SessionServices services;
                 lookUpNetworkSessionServices(c, services);
                 lookUpOutboundSessionServices(c, services);
+                lookUpInboundSyncService(c, services);
                 return services;
             },
         .abandonPendingAnswers = &abandonPendingNetworkAnswers,

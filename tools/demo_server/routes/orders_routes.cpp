@@ -252,7 +252,8 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
 
 }
 
-// Chunk files of the cache bootstraps: each a JSON array of records.
+// Chunk files of the cache bootstraps: orders as a JSON array of records, products and
+// customers as an object holding the array under "products" / "customers".
 void addChunkRoutes(Router& r, DemoContext& c) {
     r.open(QStringLiteral("GET"), QStringLiteral("/cache/{kind}/{n}"), [&c](DemoRequest& req) {
         const QString kind = req.params.value(QStringLiteral("kind"));
@@ -265,7 +266,11 @@ void addChunkRoutes(Router& r, DemoContext& c) {
         if (!source || n < 1 || qsizetype(n - 1) * size >= std::max<qsizetype>(source->size(), 1)) {
             return DemoResponse::notFound(QStringLiteral("Chunk"));
         }
-        return DemoResponse::json(listPage(*source, n, size));
+        Json rows = listPage(*source, n, size);
+        if (kind == QLatin1String("orders")) return DemoResponse::json(rows);
+        Json body = Json::object();
+        body[kind.toStdString()] = rows;
+        return DemoResponse::json(body);
     });
 }
 

@@ -222,7 +222,19 @@ void addProductsRoutes(Router& r, DemoContext& c) {
         return DemoResponse::json({{"count", values.size()}, {"product_custom_fields", values}});
     });
     r.authed(QStringLiteral("GET"), QStringLiteral("/v2/category"), [&c](DemoRequest& req) {
-        const Json page = listPage(c.store.categories, req.queryInt(QStringLiteral("page"), 1), req.queryInt(QStringLiteral("limit"), 500));
+        Json page = listPage(c.store.categories, req.queryInt(QStringLiteral("page"), 1), req.queryInt(QStringLiteral("limit"), 500));
+        // The tree form: every key of a tree record, top-level categories without children.
+        for (auto& cat : page) {
+            if (!cat.contains("parent_id") || cat["parent_id"].is_null()) cat["parent_id"] = "";
+            for (const char* key : {"product_count", "level_number", "deleted_at"}) {
+                if (!cat.contains(key) || cat[key].is_null()) cat[key] = 0;
+            }
+            for (const char* key : {"is_open", "from_parent"}) {
+                if (!cat.contains(key) || cat[key].is_null()) cat[key] = false;
+            }
+            if (!cat.contains("super_parent_id") || cat["super_parent_id"].is_null()) cat["super_parent_id"] = "";
+            if (!cat.contains("sub_rows")) cat["sub_rows"] = Json::array();
+        }
         return DemoResponse::json({{"count", c.store.categories.size()}, {"categories", page}});
     });
     r.authed(QStringLiteral("GET"), QStringLiteral("/v2/measurement-unit"), [&c](DemoRequest&) {

@@ -36,7 +36,7 @@ void DemoStore::seedCatalogue(int productCount) {
         Json c = Json::object();
         c["id"] = s(makeId("category"));
         c["name"] = name;
-        c["parent_id"] = nullptr;
+        c["parent_id"] = "";
         c["company_id"] = s(companyId);
         c["children"] = Json::array();
         categories.push_back(c);
@@ -46,6 +46,7 @@ void DemoStore::seedCatalogue(int productCount) {
         b["id"] = s(makeId("brand"));
         b["name"] = name;
         b["company_id"] = s(companyId);
+        b["logo"] = "";
         brands.push_back(b);
     }
     units.push_back(unit(makeId("unit"), companyId, "Штука", "шт", "0", true));
@@ -135,7 +136,7 @@ void DemoStore::seedCatalogue(int productCount) {
             sp["wholesale_price"] = std::round(retail * 0.9);
             sp["min_price"] = nullptr;
             sp["max_price"] = nullptr;
-            sp["from_supply_price"] = false;
+            sp["from_supply_price"] = 0;
             sp["currency_prices"] = Json::array();
             sp["promo_price"] = nullptr;
             sp["promos"] = Json::array();

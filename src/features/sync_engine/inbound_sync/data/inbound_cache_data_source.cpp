@@ -1,0 +1,320 @@
+#include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
+
+#include "core/async/async.h"
+#include "core/debugging/log.h"
+#include "core/network/http/http_types.h"
+#include "core/network/http_service.h"
+#include "core/network/websocket/ws_rpc_client.h"
+#include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
+#include "features/sync_engine/inbound_sync/data/sync_metadata_repository.h"
+#include "tovix_client/customers/customers_api_client.h"
+#include "tovix_client/customers/customers_records.h"
+#include "tovix_client/orders/order_dto_records.h"
+#include "tovix_client/orders/orders_api_client.h"
+#include "tovix_client/products/product_dto.h"
+#include "tovix_client/products/products_api_client.h"
+#include "tovix_client/shared/responses/base_response.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace tovix::sync {
+
+namespace {
+
+struct Protocol {
+    const char* slug;
+    const char* listKey;
+    const char* rowsKey;  // "" for a plain array
+    const char* folder;
+    const char* noun;     // product, order, customer
+};
+
+Protocol protocolOf(SyncResource r) {
+    switch (r) {
+        case SyncResource::productsBootstrap: return {"getProductsCache", "product_cache", "products", "product-cache", "product"};
+        case SyncResource::ordersBootstrap: return {"getOrdersCache", "order_cache", "", "order-cache", "order"};
+        case SyncResource::customersBootstrap: return {"getCustomersCache", "customer_cache", "customers", "customer-cache", "customer"};
+        default: break;
+    }
+    throw std::invalid_argument("resource: is not a bootstrap resource");
+}
+
+QString textOf(const Json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return {};
+    if (!it->is_string()) throw SyncFormatException(QStringLiteral("%1: a value of the wrong type").arg(QLatin1String(key)));
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<QDateTime> latest(std::optional<QDateTime> a, const std::optional<QDateTime>& b) {
+    if (!b) return a;
+    if (!a || *b > *a) return b;
+    return a;
+}
+
+// The row's snapshot time in an on-disk batch.
+std::optional<QDateTime> rowTime(SyncResource r, const Json& row) {
+    if (!row.is_object()) return std::nullopt;
+    auto text = [&](const char* key) -> std::optional<QString> {
+        auto it = row.find(key);
+        if (it == row.end() || !it->is_string()) return std::nullopt;
+        return QString::fromStdString(it->get<std::string>());
+    };
+    if (r == SyncResource::customersBootstrap) return SyncTimestampParser::parseUtc(text("last_update_date"));
+    auto updated = text("updated_at");
+    if (updated && !updated->isEmpty()) return SyncTimestampParser::parseUtc(updated);
+    return SyncTimestampParser::parseUtc(text("created_at"));
+}
+
+}  // namespace
+
+bool InboundCacheDataSource::isAllowedChunkUrl(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http")) return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost")) return true;
+    const QHostAddress ip(host);
+    return !ip.isNull() && ip.isLoopback();
+}
+
+QString InboundCacheDataSource::withoutQuery(const QString& address) {
+    QUrl url(address);
+    if (!url.isValid()) return address.section(QLatin1Char('?'), 0, 0);
+    return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+}
+
+QCoro::Task<CacheDownloadResult> InboundCacheDataSource::download(SyncResource resource, SyncCancellationToken token,
+                                                                  std::function<void(SyncBootstrapEvent)> onEvent) {
+    const Protocol proto = protocolOf(resource);
+    token.throwIfCancelled();
+    std::exception_ptr serverError;
+    try {
+        auto remote = downloadRemote(resource, token, onEvent);
+        CacheDownloadResult out = co_await std::move(remote);
+        co_return out;
+    } catch (const SyncCancelledException&) {
+        throw;
+    } catch (const InboundSyncWriteException&) {
+        throw;
+    } catch (...) {
+        serverError = std::current_exception();
+    }
+    token.throwIfCancelled();
+    Log::e(QStringLiteral("Server %1 cache failed; trying local %1 cache").arg(QLatin1String(proto.noun)), LogError(serverError));
+    std::exception_ptr localError;
+    try {
+        auto local = readLocal(resource, token, onEvent);
+        CacheDownloadResult out = co_await std::move(local);
+        co_return out;
+    } catch (const SyncCancelledException&) {
+        throw;
+    } catch (const InboundSyncWriteException&) {
+        throw;
+    } catch (...) {
+        localError = std::current_exception();
+    }
+    token.throwIfCancelled();
+    Log::e(QStringLiteral("The local %1 cache could not be used").arg(QLatin1String(proto.noun)), LogError(localError));
+    std::rethrow_exception(serverError);
+}
+
+QCoro::Task<qint64> InboundCacheDataSource::writeRows(SyncResource resource, std::vector<Json> rows, qint64* fetched) {
+    const QString company = deps_.context ? deps_.context->companyId() : QString();
+    qint64 written = 0;
+    if (resource == SyncResource::productsBootstrap) {
+        QList<api::products::ProductDto> list;
+        list.reserve(qsizetype(rows.size()));
+        QSet<QString> ids;
+        for (const auto& row : rows) {
+            if (!row.is_object()) throw SyncFormatException(QStringLiteral("a product cache row is not a JSON object"));
+            list.push_back(api::products::ProductDto::fromJson(row));
+            if (list.back().id && !list.back().id->isEmpty()) ids.insert(*list.back().id);
+        }
+        const qint64 duplicates = qint64(list.size()) - ids.size();
+        Log::i(QStringLiteral("Products cache: total=%1, unique_ids=%2, duplicates=%3").arg(list.size()).arg(ids.size()).arg(duplicates));
+        if (duplicates > 0) Log::e(QStringLiteral("WARNING: Product cache contains %1 duplicate products from server!").arg(duplicates));
+        written = co_await deps_.local->upsertProducts(list);
+    } else if (resource == SyncResource::ordersBootstrap) {
+        QList<api::orders::OrderDto> list;
+        list.reserve(qsizetype(rows.size()));
+        for (const auto& row : rows) {
+            if (!row.is_object()) throw SyncFormatException(QStringLiteral("an order cache row is not a JSON object"));
+            list.push_back(api::orders::OrderDto::fromJson(row));
+        }
+        written = co_await deps_.local->upsertOrders(list);
+    } else {
+        QList<api::customers::CustomerDto> list;
+        list.reserve(qsizetype(rows.size()));
+        for (const auto& row : rows) {
+            if (!row.is_object()) throw SyncFormatException(QStringLiteral("a customer cache row is not a JSON object"));
+            list.push_back(api::customers::CustomerDto::fromJson(row));
+        }
+        written = co_await deps_.local->upsertCustomers(list);
+    }
+    Q_UNUSED(company);
+    *fetched += qint64(rows.size());
+    co_return written;
+}
+
+QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncResource resource, SyncCancellationToken token,
+                                                                        std::function<void(SyncBootstrapEvent)> onEvent) {
+    const Protocol proto = protocolOf(resource);
+    if (!deps_.rpc || !deps_.http) throw InboundSyncCacheTimeoutException(resource);
+    QString correlationId;
+    try {
+        std::optional<api::BaseResponse> answer;
+        if (resource == SyncResource::productsBootstrap) answer = co_await deps_.products->getProductsCache();
+        else if (resource == SyncResource::ordersBootstrap) answer = co_await deps_.orders->getOrdersCache();
+        else answer = co_await deps_.customers->getCustomersCache();
+        correlationId = answer->message.value_or(QString());
+    } catch (const net::HttpError& e) {
+        if (e.type == net::HttpErrorType::ConnectionTimeout || e.type == net::HttpErrorType::SendTimeout ||
+            e.type == net::HttpErrorType::ReceiveTimeout) {
+            throw InboundSyncCacheTimeoutException(resource);
+        }
+        throw toInboundSyncTransportException(e);
+    }
+    if (correlationId.isEmpty()) throw InboundSyncBadAnswerException(resource, QStringLiteral("the cache endpoint answered without a correlation id"));
+
+    onEvent(SyncBootstrapEvent::awaitingServerStarted);
+    std::optional<net::WsRpcResponse> response;
+    std::exception_ptr waitError;
+    try {
+        response = co_await deps_.rpc->awaitResponse(correlationId, QString::fromLatin1(proto.slug), deps_.answerLimit);
+    } catch (...) {
+        waitError = std::current_exception();
+    }
+    onEvent(SyncBootstrapEvent::awaitingServerEnded);
+    if (waitError) {
+        try {
+            std::rethrow_exception(waitError);
+        } catch (const net::WsRpcTimeoutException&) {
+            throw InboundSyncCacheTimeoutException(resource);
+        } catch (const net::WsRpcDisposedException&) {
+            throw InboundSyncCacheTimeoutException(resource);
+        }
+    }
+    if (!response->isSuccess()) {
+        Log::e(QStringLiteral("Cache response failed for %1: StatusCode.fail").arg(QLatin1String(proto.slug)));
+        throw InboundSyncCacheTimeoutException(resource);
+    }
+    onEvent(SyncBootstrapEvent::progress);
+    const Json data = response->data.data.value_or(Json());
+    if (!data.is_object()) throw SyncFormatException(QStringLiteral("the cache answer's data is not a JSON object"));
+    Json chunks = Json::array();
+    if (auto it = data.find(proto.listKey); it != data.end() && !it->is_null()) {
+        if (!it->is_array()) throw SyncFormatException(QStringLiteral("the chunk list is not a JSON array"));
+        chunks = *it;
+    }
+    if (chunks.empty()) throw InboundSyncCacheEmptyException(resource);
+
+    CacheDownloadResult out;
+    for (const auto& chunk : chunks) {
+        token.throwIfCancelled();
+        if (!chunk.is_object()) throw SyncFormatException(QStringLiteral("a chunk record is not a JSON object"));
+        const QString url = textOf(chunk, "url");
+        const QString shown = withoutQuery(url);
+        if (url.isEmpty() || !isAllowedChunkUrl(url)) throw InboundSyncCacheChunkFormatException(resource, shown);
+        Json document;
+        try {
+            document = co_await deps_.http->downloadJson(url);
+        } catch (const net::HttpJsonDownloadException& e) {
+            Log::e(QStringLiteral("Cache chunk of %1 answered HTTP %2: %3").arg(resourceName(resource)).arg(e.statusCode).arg(shown));
+            if (e.statusCode >= 400 && e.statusCode < 500 && e.statusCode != 408 && e.statusCode != 429) throw InboundSyncCacheChunkGoneException(resource, shown, e.statusCode);
+            throw InboundSyncCacheChunkException(resource, shown, e.statusCode);
+        } catch (const net::HttpJsonConnectionException&) {
+            throw InboundSyncCacheChunkException(resource, shown, std::nullopt);
+        } catch (const net::JsonFormatException&) {
+            throw InboundSyncCacheChunkFormatException(resource, shown);
+        }
+        token.throwIfCancelled();
+        onEvent(SyncBootstrapEvent::progress);
+        const Json* rows = &document;
+        if (proto.rowsKey[0] != '\0') {
+            if (!document.is_object() || !document.contains(proto.rowsKey)) throw InboundSyncCacheChunkFormatException(resource, shown);
+            rows = &document[proto.rowsKey];
+        }
+        if (!rows->is_array()) throw InboundSyncCacheChunkFormatException(resource, shown);
+        std::vector<Json> list(rows->begin(), rows->end());
+        out.persisted += co_await writeRows(resource, std::move(list), &out.fetched);
+        onEvent(SyncBootstrapEvent::progress);
+        QString when = textOf(chunk, "updated_at");
+        if (when.isEmpty()) when = textOf(chunk, "created_at");
+        out.snapshotAt = latest(out.snapshotAt, SyncTimestampParser::parseUtc(when));
+    }
+    co_return out;
+}
+
+QCoro::Task<CacheDownloadResult> InboundCacheDataSource::readLocal(SyncResource resource, SyncCancellationToken token,
+                                                                   std::function<void(SyncBootstrapEvent)> onEvent) {
+    const Protocol proto = protocolOf(resource);
+    const QString noun = QLatin1String(proto.noun);
+    const QString company = deps_.context ? deps_.context->companyId() : QString();
+    if (company.isEmpty()) throw std::runtime_error(QStringLiteral("Cannot read %1 cache without a company").arg(noun).toStdString());
+    if (deps_.documentsFolder.isEmpty()) throw std::runtime_error("no local cache folder");
+    // Only the application's own folder is read; links are not followed.
+    const QString folder = QDir(deps_.documentsFolder).filePath(QStringLiteral("tovix/") + QLatin1String(proto.folder));
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir() || folderInfo.isSymLink()) throw std::runtime_error(QStringLiteral("No local %1 cache JSON files in %2").arg(noun, folder).toStdString());
+    QStringList files;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
+        if (f.isSymLink() || !f.isFile()) continue;
+        if (f.suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) != 0) continue;
+        files.push_back(f.absoluteFilePath());
+    }
+    std::sort(files.begin(), files.end());
+    if (files.isEmpty()) throw std::runtime_error(QStringLiteral("No local %1 cache JSON files in %2").arg(noun, folder).toStdString());
+    const char* plural = resource == SyncResource::productsBootstrap ? "products" : resource == SyncResource::ordersBootstrap ? "orders" : "customers";
+    CacheDownloadResult out;
+    qint64 yielded = 0;
+    for (const QString& path : files) {
+        auto parse = [path, plural, noun, company, resource]() {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(QStringLiteral("cannot read %1").arg(path).toStdString());
+            Json doc = Json::parse(file.readAll().toStdString(), nullptr, false);
+            if (doc.is_object() && doc.contains(plural)) doc = doc[plural];
+            if (!doc.is_array()) throw SyncFormatException(QStringLiteral("Invalid local %1 cache (%2)").arg(noun, path));
+            std::vector<Json> rows;
+            for (auto& row : doc) {
+                if (!row.is_object()) throw SyncFormatException(QStringLiteral("Invalid %1 cache record (%2)").arg(noun, path));
+                auto id = row.find("id");
+                if (id == row.end() || !id->is_string() || id->get<std::string>().empty()) {
+                    const QString capital = noun.left(1).toUpper() + noun.mid(1);
+                    throw SyncFormatException(QStringLiteral("%1 cache record has no id (%2)").arg(capital, path));
+                }
+                auto c = row.find("company_id");
+                if (c != row.end() && c->is_string() && QString::fromStdString(c->get<std::string>()) != company) continue;
+                rows.push_back(row);
+            }
+            Q_UNUSED(resource);
+            return rows;
+        };
+        std::vector<Json> rows = co_await async::runInPool(parse);
+        yielded += qint64(rows.size());
+        for (const auto& row : rows) out.snapshotAt = latest(out.snapshotAt, rowTime(resource, row));
+        token.throwIfCancelled();
+        if (!rows.empty()) {
+            qint64 fetched = 0;
+            out.persisted += co_await writeRows(resource, std::move(rows), &fetched);
+            out.fetched += fetched;
+        }
+        onEvent(SyncBootstrapEvent::progress);
+    }
+    token.throwIfCancelled();
+    if (yielded == 0) throw SyncFormatException(QStringLiteral("Local %1 cache has no %2 for the current company").arg(noun, QLatin1String(plural)));
+    if (out.persisted == 0) throw SyncFormatException(QStringLiteral("Local %1 cache wrote nothing").arg(noun));
+    co_return out;
+}
+
+}  // namespace tovix::sync

@@ -1,0 +1,75 @@
+#pragma once
+
+// The server's cache protocol for the first load of products, orders and customers: one
+// request answered with a correlation id, the chunk list announced on the websocket under
+// that id, each chunk a JSON file; and the on-disk copies read when the server's cache fails.
+
+#include "features/sync_engine/inbound_sync/domain/resource_runner.h"
+
+#include <QCoroTask>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
+
+namespace tovix {
+namespace net {
+class HttpService;
+class WsRpcClient;
+}  // namespace net
+namespace api::products {
+class ProductsApiClient;
+}
+namespace api::orders {
+class OrdersApiClient;
+}
+namespace api::customers {
+class CustomersApiClient;
+}
+}  // namespace tovix
+
+namespace tovix::sync {
+
+class InboundSyncLocalDataSource;
+class SyncSessionContext;
+
+struct CacheDownloadResult {
+    qint64 fetched = 0;
+    qint64 persisted = 0;
+    std::optional<QDateTime> snapshotAt;
+};
+
+struct CacheDataSourceDeps {
+    std::shared_ptr<net::WsRpcClient> rpc;
+    std::shared_ptr<net::HttpService> http;
+    std::shared_ptr<InboundSyncLocalDataSource> local;
+    std::shared_ptr<api::products::ProductsApiClient> products;
+    std::shared_ptr<api::orders::OrdersApiClient> orders;
+    std::shared_ptr<api::customers::CustomersApiClient> customers;
+    std::shared_ptr<SyncSessionContext> context;
+    // The folder whose "tovix/product-cache", "tovix/order-cache" and "tovix/customer-cache"
+    // hold the on-disk copies; it must be a folder the application owns.
+    QString documentsFolder;
+    std::chrono::milliseconds answerLimit{240000};
+};
+
+class InboundCacheDataSource {
+public:
+    explicit InboundCacheDataSource(CacheDataSourceDeps deps) : deps_(std::move(deps)) {}
+
+    QCoro::Task<CacheDownloadResult> download(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent);
+
+    // An address a chunk may be fetched from: https, or http on a loopback host.
+    static bool isAllowedChunkUrl(const QString& url);
+    // The address as logged and stored: without its query string.
+    static QString withoutQuery(const QString& url);
+
+private:
+    QCoro::Task<CacheDownloadResult> downloadRemote(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent);
+    QCoro::Task<CacheDownloadResult> readLocal(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent);
+    QCoro::Task<qint64> writeRows(SyncResource resource, std::vector<nlohmann::ordered_json> rows, qint64* fetched);
+
+    CacheDataSourceDeps deps_;
+};
+
+}  // namespace tovix::sync

@@ -1,0 +1,459 @@
+#include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
+
+#include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/models/client_debt_snapshot.h"
+#include "core/debugging/log.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/http/http_types.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_row_mappers.h"
+#include "features/sync_engine/inbound_sync/data/sync_metadata_repository.h"
+#include "features/sync_engine/inbound_sync/domain/resource_runner.h"
+#include "shared/data/mappers/order_table_mapper.h"
+#include "tovix_client/customers/customers_api_client.h"
+#include "tovix_client/customers/customers_records.h"
+#include "tovix_client/debts/debts_api_client.h"
+#include "tovix_client/debts/debts_records.h"
+#include "tovix_client/orders/orders_api_client.h"
+#include "tovix_client/orders/orders_records.h"
+#include "tovix_client/products/products_api_client.h"
+#include "tovix_client/products/products_responses.h"
+#include "tovix_client/system/system_api_client.h"
+#include "tovix_client/system/system_records.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <nlohmann/json.hpp>
+
+namespace tovix::sync {
+
+namespace {
+
+// The guarded server call: HTTP client errors become transport failures; an answer that
+// arrives after cancellation is dropped before anything is written.
+template <class T>
+QCoro::Task<T> guardedCall(std::function<QCoro::Task<T>()> request, SyncCancellationToken token) {
+    std::optional<T> answer;
+    try {
+        auto requesting = request();
+        answer = co_await std::move(requesting);
+    } catch (const net::HttpError& e) {
+        throw toInboundSyncTransportException(e);
+    }
+    token.throwIfCancelled();
+    T out = std::move(*answer);
+    co_return out;
+}
+
+std::optional<QDateTime> latestOf(std::optional<QDateTime> a, const std::optional<QDateTime>& b) {
+    if (!b) return a;
+    if (!a || *b > *a) return b->toUTC();
+    return a;
+}
+
+}  // namespace
+
+namespace SyncTimestampParser {
+
+std::optional<QDateTime> parseUtc(const std::optional<QString>& text) {
+    if (!text || text->trimmed().isEmpty()) return std::nullopt;
+    static const QRegularExpression zone(QStringLiteral("(?:[Zz]|[+-]\\d{2}:?\\d{2})$"));
+    QString t = text->trimmed();
+    const bool hasZone = zone.match(t).hasMatch();
+    if (t.size() > 10 && t[10] == QLatin1Char(' ')) t[10] = QLatin1Char('T');
+    QString normalised = t;
+    // "+0500" as "+05:00", which the ISO reader takes.
+    static const QRegularExpression compact(QStringLiteral("([+-]\\d{2})(\\d{2})$"));
+    if (hasZone) normalised.replace(compact, QStringLiteral("\\1:\\2"));
+    if (normalised.endsWith(QLatin1Char('z'))) normalised[normalised.size() - 1] = QLatin1Char('Z');
+    QDateTime parsed = QDateTime::fromString(normalised, Qt::ISODateWithMs);
+    if (!parsed.isValid()) parsed = QDateTime::fromString(normalised, Qt::ISODate);
+    if (!parsed.isValid()) return std::nullopt;
+    if (!hasZone) return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+    return parsed.toUTC();
+}
+
+}  // namespace SyncTimestampParser
+
+std::optional<QString> formatCursor(const std::optional<QDateTime>& t) {
+    if (!t) return std::nullopt;
+    return t->toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+std::optional<QString> formatWindowDate(const std::optional<QDateTime>& t) {
+    if (!t) return std::nullopt;
+    const QDate d = t->date();
+    return QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+namespace {
+QDateTime wholeSecondOf(const QDateTime& t) {
+    const QDateTime u = t.toUTC();
+    return QDateTime::fromSecsSinceEpoch(u.toSecsSinceEpoch(), Qt::UTC);
+}
+}  // namespace
+
+bool RowPosition::isAfter(const RowPosition& other) const {
+    const auto a = wholeSecondOf(instant), b = wholeSecondOf(other.instant);
+    if (a > b) return true;
+    if (a < b) return false;
+    if (!other.id) return true;
+    return id && *id > *other.id;
+}
+
+QString RowPosition::toString() const {
+    return QStringLiteral("(id: %1, at: %2)").arg(id.value_or(QStringLiteral("none")), SyncMetadataRepository::watermarkText(instant));
+}
+
+// ---- local writers ----
+
+QCoro::Task<qint64> InboundSyncLocalDataSource::upsertProducts(QList<api::products::ProductDto> records) {
+    if (records.isEmpty()) co_return 0;
+    QList<ProductSnapshot> rows;
+    rows.reserve(records.size());
+    for (const auto& r : records) rows.push_back(SyncProductTableMapper::toSqliteSnapshot(r));
+    const bool ok = co_await products_->addBulk(std::move(rows));
+    if (!ok) throw InboundSyncWriteException(SyncResource::productsDelta);
+    co_return qint64(records.size());
+}
+
+QCoro::Task<qint64> InboundSyncLocalDataSource::upsertOrders(QList<api::orders::OrderDto> records) {
+    if (records.isEmpty()) co_return 0;
+    QList<OrderSnapshot> rows;
+    rows.reserve(records.size());
+    for (const auto& r : records) {
+        OrderSnapshot row = OrderTableMapper::toSqliteSnapshot(r);
+        // A downloaded order without debt payments or promo codes has empty lists, not none.
+        if (!row.debtPayments) row.debtPayments = QList<OrderDebtPaymentRecord>{};
+        if (row.orderDetail && !row.orderDetail->promoCodes) row.orderDetail->promoCodes = QList<QString>{};
+        rows.push_back(row);
+    }
+    const bool ok = co_await orders_->addBulk(std::move(rows));
+    if (!ok) throw InboundSyncWriteException(SyncResource::ordersDelta);
+    co_return qint64(records.size());
+}
+
+QCoro::Task<qint64> InboundSyncLocalDataSource::upsertCustomers(QList<api::customers::CustomerDto> records) {
+    if (records.isEmpty()) co_return 0;
+    QList<CustomerSnapshot> rows;
+    rows.reserve(records.size());
+    for (const auto& r : records) rows.push_back(SyncCustomerTableMapper::toSqliteSnapshot(r));
+    const bool ok = co_await customers_->addBulk(std::move(rows));
+    if (!ok) throw InboundSyncWriteException(SyncResource::customersDelta);
+    co_return qint64(records.size());
+}
+
+QCoro::Task<QSet<QString>> InboundSyncLocalDataSource::applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones) {
+    QList<CustomerSnapshot> rows;
+    rows.reserve(live.size());
+    for (const auto& r : live) rows.push_back(SyncCustomerTableMapper::toSqliteSnapshot(r));
+    auto removed = co_await customers_->applyDeltaPage(std::move(rows), std::move(tombstones));
+    if (!removed) throw InboundSyncWriteException(SyncResource::customersDelta);
+    QSet<QString> out = *removed;
+    co_return out;
+}
+
+QCoro::Task<QStringList> InboundSyncLocalDataSource::readReconcilableProductIds() { return products_->getReconcilableIds(); }
+
+// ---- pages ----
+
+QString InboundSyncPersistenceCoordinator::requireCompanyId() const {
+    const QString id = deps_.context->companyId();
+    if (id.isEmpty()) throw InboundSyncPreconditionException(SyncResource::company, QStringLiteral("companyId is empty"));
+    return id;
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistDeltaPage(SyncResource resource, SyncCancellationToken token, int pageSize,
+                                                                                  std::shared_ptr<InboundSyncLocalDataSource> local, int page,
+                                                                                  std::optional<QDateTime> since,
+                                                                                  std::optional<QDateTime> windowStart,
+                                                                                  std::optional<QDateTime> windowEnd) {
+    switch (resource) {
+        case SyncResource::productsDelta: return persistProductsPage(token, local, page, pageSize, since);
+        case SyncResource::ordersDelta: return persistOrdersPage(token, local, page, pageSize, since, windowStart, windowEnd);
+        case SyncResource::clientDebts: return persistDebtsPage(token, page, pageSize, since);
+        default: break;
+    }
+    throw std::invalid_argument("resource: is not a delta paged by number");
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistKeysetPage(SyncResource resource, RowPosition position,
+                                                                                   SyncCancellationToken token, int pageSize,
+                                                                                   std::shared_ptr<InboundSyncLocalDataSource> local) {
+    if (resource != SyncResource::customersDelta) throw std::invalid_argument("resource: is not a delta paged by position");
+    return persistCustomerChanges(token, local, position, pageSize);
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistProductsPage(SyncCancellationToken token,
+                                                                                     std::shared_ptr<InboundSyncLocalDataSource> local, int page,
+                                                                                     int size, std::optional<QDateTime> since) {
+    auto api = deps_.products;
+    const auto cursor = formatCursor(since);
+    std::function<QCoro::Task<api::products::ProductsResponse>()> request = [api, page, size, cursor] {
+        return api->getProducts(page, size, cursor, true);
+    };
+    const auto answer = co_await guardedCall(request, token);
+    QList<api::products::ProductDto> records = answer.products.value_or(QList<api::products::ProductDto>{});
+    PagePersistResult out;
+    out.fetched = records.size();
+    for (const auto& r : records) out.latestUpdatedAt = latestOf(out.latestUpdatedAt, SyncTimestampParser::parseUtc(r.updatedAt));
+    out.persisted = co_await local->upsertProducts(records);
+    out.serverTotal = answer.count;
+    co_return out;
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistOrdersPage(SyncCancellationToken token,
+                                                                                   std::shared_ptr<InboundSyncLocalDataSource> local, int page,
+                                                                                   int size, std::optional<QDateTime> since,
+                                                                                   std::optional<QDateTime> windowStart,
+                                                                                   std::optional<QDateTime> windowEnd) {
+    const QString companyId = requireCompanyId();
+    auto api = deps_.orders;
+    const auto start = formatWindowDate(windowStart), end = formatWindowDate(windowEnd), last = formatCursor(since);
+    std::function<QCoro::Task<api::orders::OrderSearchResponse>()> request = [api, companyId, page, size, start, end, last] {
+        return api->searchOrders(companyId, page, size, start, end, last, QStringLiteral("true"));
+    };
+    const auto answer = co_await guardedCall(request, token);
+    QList<api::orders::OrderDto> records;
+    PagePersistResult out;
+    for (const auto& group : answer.ordersSortedByDateList.value_or(QList<api::orders::OrdersSortedByDateListDto>{})) {
+        for (const auto& order : group.orders.value_or(QList<api::orders::OrderDto>{})) {
+            records.push_back(order);
+            out.latestUpdatedAt = latestOf(out.latestUpdatedAt, SyncTimestampParser::parseUtc(order.updatedAt));
+        }
+    }
+    out.fetched = records.size();
+    out.persisted = co_await local->upsertOrders(records);
+    out.serverTotal = answer.count;
+    co_return out;
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistDebtsPage(SyncCancellationToken token, int page, int size,
+                                                                                  std::optional<QDateTime> since) {
+    auto api = deps_.debts;
+    const auto last = formatCursor(since);
+    std::function<QCoro::Task<api::debts::ClientDebtsResponse>()> request = [api, page, size, last] { return api->getDebts(size, page, last, true); };
+    const auto answer = co_await guardedCall(request, token);
+    const QString companyId = deps_.context->companyId();
+    QList<ClientDebtSnapshot> live;
+    QStringList removed;
+    PagePersistResult out;
+    for (const auto& d : answer.data) {
+        out.latestUpdatedAt = latestOf(out.latestUpdatedAt, SyncTimestampParser::parseUtc(d.updatedAt));
+        if (d.deletedAt && !d.deletedAt->isEmpty()) {
+            removed.push_back(d.id.value_or(QString()));
+        } else {
+            live.push_back(ClientDebtItemDtoTableMapper::toSqliteSnapshot(d, companyId));
+        }
+    }
+    if (!answer.data.isEmpty()) {
+        const bool ok = co_await deps_.debtDao->applyDeltaPage(live, removed);
+        if (!ok) throw InboundSyncWriteException(SyncResource::clientDebts);
+    }
+    out.fetched = answer.data.size();
+    out.persisted = live.size();
+    out.removed = removed.size();
+    out.serverTotal = answer.count;
+    co_return out;
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistCustomerChanges(SyncCancellationToken token,
+                                                                                        std::shared_ptr<InboundSyncLocalDataSource> local,
+                                                                                        RowPosition position, int size) {
+    auto api = deps_.customers;
+    const auto last = formatCursor(position.instant);
+    const auto lastId = position.id;
+    std::function<QCoro::Task<api::customers::CustomersResponse>()> request = [api, size, last, lastId] {
+        return api->getCustomerChanges(size, last, lastId, true);
+    };
+    const auto answer = co_await guardedCall(request, token);
+    const auto& records = answer.customers;
+    if (records.isEmpty()) co_return PagePersistResult{};
+    const auto& tail = records.back();
+    const auto at = SyncTimestampParser::parseUtc(tail.lastUpdateDate);
+    if (!tail.id || tail.id->isEmpty() || !at) {
+        throw InboundSyncBadAnswerException(SyncResource::customersDelta,
+                                            QStringLiteral("the last customer of the page carries no position (id: %1, last_update_date: %2)")
+                                                .arg(tail.id.value_or(QStringLiteral("null")), tail.lastUpdateDate.value_or(QStringLiteral("null"))));
+    }
+    const RowPosition end{tail.id, *at};
+    if (!end.isAfter(position)) {
+        throw InboundSyncBadAnswerException(SyncResource::customersDelta,
+                                            QStringLiteral("the page asked for after ") + position.toString() + QStringLiteral(" ends at ") + end.toString());
+    }
+    QList<api::customers::CustomerDto> live;
+    QStringList tombstones;
+    for (const auto& c : records) {
+        if (c.deletedAt && c.deletedAt->toDouble() > 0) {
+            tombstones.push_back(c.id.value_or(QString()));
+        } else {
+            live.push_back(c);
+        }
+    }
+    const QSet<QString> removed = co_await local->applyCustomerChanges(live, tombstones);
+    PagePersistResult out;
+    out.fetched = records.size();
+    out.persisted = live.size();
+    out.removed = removed.size();
+    out.nextPosition = end;
+    co_return out;
+}
+
+QCoro::Task<ReconcilePersistResult> InboundSyncPersistenceCoordinator::reconcileDeletedProducts(SyncCancellationToken token, int chunkSize,
+                                                                                               std::shared_ptr<InboundSyncLocalDataSource> local) {
+    const QStringList ids = co_await local->readReconcilableProductIds();
+    if (ids.isEmpty()) co_return ReconcilePersistResult{};
+    ReconcilePersistResult out;
+    out.checked = ids.size();
+    auto api = deps_.products;
+    for (qsizetype offset = 0; offset < ids.size(); offset += chunkSize) {
+        token.throwIfCancelled();
+        const QStringList chunk = ids.mid(offset, chunkSize);
+        try {
+            api::products::ProductsByIdsRequest body;
+            body.productIds = chunk;
+            body.page = 1;
+            body.limit = chunkSize;
+            std::function<QCoro::Task<api::products::ProductsResponse>()> request = [api, body] { return api->getProductsByIds(body); };
+            const auto answer = co_await guardedCall(request, token);
+            QStringList deleted;
+            for (const auto& p : answer.products.value_or(QList<api::products::ProductDto>{})) {
+                if (p.deleted.value_or(false) && p.id && !p.id->isEmpty()) deleted.push_back(*p.id);
+            }
+            if (!deleted.isEmpty()) out.flagged += co_await local->productDao().markDeleted(deleted);
+        } catch (const SyncCancelledException&) {
+            throw;
+        } catch (...) {
+            Log::e(QStringLiteral("reconcileDeletedProducts: chunk at %1 failed").arg(offset), LogError(std::current_exception()));
+            ++out.failedChunks;
+        }
+    }
+    Log::i(QStringLiteral("reconcileDeletedProducts: checked %1, flagged %2, failed chunks %3").arg(out.checked).arg(out.flagged).arg(out.failedChunks));
+    co_return out;
+}
+
+// ---- snapshots ----
+
+SyncLimits InboundSyncPersistenceCoordinator::limitsFrom(std::optional<qint64> limitOrder, std::optional<qint64> limitProduct,
+                                                         std::optional<qint64> limitCustomer) {
+    SyncLimits l;
+    l.products = clampPageSize(limitProduct.value_or(500));
+    l.orders = clampPageSize(limitOrder.value_or(100));
+    l.customers = std::min(clampPageSize(limitCustomer.value_or(500)), 1000);
+    l.categories = 500;
+    l.debts = clampPageSize(limitProduct.value_or(500));
+    return l;
+}
+
+QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::replaceSnapshot(SyncResource resource, SyncCancellationToken token,
+                                                                                     SyncLimits) {
+    switch (resource) {
+        case SyncResource::serverUtcTime: return syncServerUtcTime(token);
+        case SyncResource::configurations: return syncConfigurations();
+        case SyncResource::deviceId: return syncDeviceId();
+        case SyncResource::orderPrefix: return syncOrderPrefix(token);
+        case SyncResource::productSettings: return syncProductSettings(token);
+        case SyncResource::userSelf: return syncUserSelf(token);
+        case SyncResource::userPermissions: return syncUserPermissions(token);
+        case SyncResource::users: return syncUsers(token);
+        case SyncResource::company: return syncCompany(token);
+        case SyncResource::companyCurrencies: return syncCompanyCurrencies(token);
+        case SyncResource::shops: return syncShops(token);
+        case SyncResource::companyPaymentTypes: return syncCompanyPaymentTypes(token);
+        case SyncResource::cheques: return syncCheques(token);
+        case SyncResource::cashBoxes: return syncCashBoxes(token);
+        case SyncResource::applications: return syncApplications(token);
+        case SyncResource::categories: return syncCategories(token);
+        case SyncResource::brands: return syncBrands(token);
+        case SyncResource::suppliers: return syncSuppliers(token);
+        case SyncResource::productCharacteristics: return syncProductCharacteristics(token);
+        case SyncResource::measurementUnits: return syncMeasurementUnits(token);
+        case SyncResource::priceTags: return syncPriceTags(token);
+        default: break;
+    }
+    throw std::invalid_argument("resource: is not a snapshot resource");
+}
+
+QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncServerUtcTime(SyncCancellationToken token) {
+    auto api = deps_.system;
+    std::function<QCoro::Task<api::system::ServerUtcTimeResponse>()> request = [api] { return api->getServerUtcTime(); };
+    const auto answer = co_await guardedCall(request, token);
+    QString text = answer.currentUtcTime.value_or(QString());
+    text.replace(QLatin1Char(' '), QLatin1Char('T'));
+    const auto server = SyncTimestampParser::parseUtc(text);
+    if (!server) throw InboundSyncBadAnswerException(SyncResource::serverUtcTime, QStringLiteral("the server answered without a usable current-utc-time"));
+    const qint64 offset = deps_.clock->nowUtc().msecsTo(*server) / 1000;
+    co_await deps_.cursors->writeServerUtcOffsetSeconds(offset);
+    co_await deps_.context->storage().setServerUtcTimeDifference(offset);
+    co_return SnapshotPersistResult{1, 0};
+}
+
+QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncConfigurations() {
+    const QDateTime now = QDateTime::currentDateTime();
+    if (configured_ && configuredAt_ && configuredAt_->secsTo(now) < 600) {
+        limits_ = *configured_;
+        co_return SnapshotPersistResult{0, 0};
+    }
+    try {
+        if (deps_.configurationUrl.isEmpty() || !deps_.fetchText) throw std::runtime_error("no configuration address is set");
+        const QByteArray body = co_await deps_.fetchText(deps_.configurationUrl);
+        const auto json = nlohmann::ordered_json::parse(body.toStdString());
+        if (!json.is_object()) throw SyncFormatException(QStringLiteral("conf.json is not a JSON object"));
+        auto number = [&](const char* key) -> std::optional<qint64> {
+            auto it = json.find(key);
+            if (it == json.end() || !it->is_number()) return std::nullopt;
+            return qint64(it->get<double>());
+        };
+        configured_ = limitsFrom(number("limit_order"), number("limit_product"), number("limit_customer"));
+        configuredAt_ = now;
+        limits_ = *configured_;
+        co_return SnapshotPersistResult{1, 0};
+    } catch (...) {
+        Log::e(QStringLiteral("inbound sync: reading conf.json failed — keeping the page sizes already in force"), LogError(std::current_exception()));
+    }
+    limits_ = configured_ ? *configured_ : SyncLimits{};
+    co_return SnapshotPersistResult{0, 0};
+}
+
+QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncDeviceId() {
+    if (!deps_.context->deviceId().isEmpty()) co_return SnapshotPersistResult{0, 0};
+    QString id;
+    if (deps_.readDeviceId) id = co_await deps_.readDeviceId();
+    if (id.isEmpty()) throw std::runtime_error("the device id could not be read");
+    co_await deps_.context->storage().setDeviceID(id);
+    co_return SnapshotPersistResult{1, 0};
+}
+
+QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncOrderPrefix(SyncCancellationToken token) {
+    if (!deps_.context->orderPrefix().isEmpty()) co_return SnapshotPersistResult{0, 0};
+    const QString device = deps_.context->deviceId();
+    if (device.isEmpty()) throw InboundSyncPreconditionException(SyncResource::orderPrefix, QStringLiteral("deviceId is not known yet"));
+    auto api = deps_.orders;
+    std::function<QCoro::Task<api::orders::PrefixResponse>()> request = [api, device] { return api->getOrderPrefix(device); };
+    const auto answer = co_await guardedCall(request, token);
+    co_await deps_.context->storage().setOrderPrefix(answer.prefix.value_or(QString()));
+    const qint64 sequence = answer.sequence.value_or(0);
+    if (deps_.context->orderSequence() < sequence) co_await deps_.context->storage().setOrderSequence(sequence);
+    co_return SnapshotPersistResult{1, 0};
+}
+
+QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncProductSettings(SyncCancellationToken token) {
+    auto api = deps_.products;
+    std::function<QCoro::Task<api::products::ProductSettingResponse>()> request = [api] { return api->getProductSetting(); };
+    const auto answer = co_await guardedCall(request, token);
+    auto& storage = deps_.context->storage();
+    co_await storage.setAllowNegativeBalance(answer.allowNegativeBalance);
+    co_await storage.setPermitNegativeMarginality(answer.permitNegativeMarginality);
+    co_await storage.setGs1Enabled(answer.gs1);
+    co_await storage.setMultipleBarcodesEnabled(answer.multipleBarcodes);
+    Log::i(QStringLiteral("product settings synced: multipleBarcodes=%1, gs1=%2")
+               .arg(answer.multipleBarcodes ? QStringLiteral("true") : QStringLiteral("false"),
+                    answer.gs1 ? QStringLiteral("true") : QStringLiteral("false")));
+    requireCompanyId();
+    co_return SnapshotPersistResult{1, 0};
+}
+
+}  // namespace tovix::sync

@@ -1,0 +1,372 @@
+#include "features/sync_engine/inbound_sync/data/mappers/sync_row_mappers.h"
+
+#include "core/database_sqlite/models/client_debt_snapshot.h"
+#include "core/database_sqlite/models/customer_snapshot.h"
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "tovix_client/customers/customers_records.h"
+#include "tovix_client/debts/debts_records.h"
+#include "tovix_client/products/product_dto.h"
+
+#include <cmath>
+
+namespace tovix {
+
+namespace {
+
+std::optional<double> real(const std::optional<Number>& n) {
+    if (!n) return std::nullopt;
+    return n->toDouble();
+}
+
+std::optional<qint64> whole(const std::optional<Number>& n) {
+    if (!n) return std::nullopt;
+    if (n->isInteger()) return n->intValue();
+    const double d = std::trunc(n->toDouble());
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+}  // namespace
+
+namespace sync::SyncProductTableMapper {
+
+ProductSnapshot toSqliteSnapshot(const api::products::ProductDto& p) {
+    const QString id = p.id.value_or(QString());
+    ProductSnapshot s;
+    auto& row = s.product;
+    row.id = id;
+    row.parentId = p.parentId;
+    row.companyId = p.companyId;
+    row.categoryId = p.categoryId;
+    row.isVariative = p.isVariative;
+    row.name = p.name;
+    row.baseName = p.baseName;
+    row.sku = p.sku;
+    row.mainImageUrl = p.mainImageUrl;
+    row.barcode = p.barcode;
+    row.retailPrice = real(p.retailPrice);
+    row.supplyPrice = real(p.supplyPrice);
+    row.description = p.description;
+    row.measurementType = p.measurementType;
+    if (const auto& u = p.measurementUnit) {
+        row.measurementUnitId = u->id;
+        row.measurementUnitName = u->name;
+        row.measurementUnitCompanyId = u->companyId;
+        row.measurementUnitShortName = u->shortName;
+        row.measurementUnitPrecision = u->precision;
+        row.measurementUnitIsDefault = u->isDefault;
+    }
+    row.supplierId = p.supplierId;
+    row.productTypeId = p.productTypeId;
+    row.createdAt = p.createdAt;
+    row.updatedAt = p.updatedAt;
+    row.isMarked = p.isMarked;
+    row.brandId = p.brandId;
+    row.brandName = p.brandName;
+    row.stocktakingIsAdded = p.stocktakingIsAdded;
+    row.variationId = p.variationId;
+    row.isArchived = p.isArchived;
+    row.freePrice = p.freePrice;
+    row.minPrice = real(p.minPrice);
+    row.maxPrice = real(p.maxPrice);
+    row.archivedAt = p.archivedAt;
+    if (const auto& a = p.archivedBy) {
+        row.archivedById = a->id;
+        row.archivedByName = a->name;
+    }
+    row.deleted = p.deleted;
+    row.isVisible = false;  // recomputed by the store from the archived and deleted flags
+    row.isScalable = p.isScalable;
+    row.scaleCode = p.scaleCode;
+    row.scalePlu = p.scalePlu;
+    if (const auto& t = p.prices) {
+        row.totalSupplyPrice = real(t->totalSupplyPrice);
+        row.totalRetailPrice = real(t->totalRetailPrice);
+        row.totalActiveSupplyPrice = real(t->totalActiveSupplyPrice);
+        row.totalActiveRetailPrice = real(t->totalActiveRetailPrice);
+        row.totalInactiveSupplyPrice = real(t->totalInactiveSupplyPrice);
+        row.totalInactiveRetailPrice = real(t->totalInactiveRetailPrice);
+    }
+    if (const auto& m = p.measurementValues) {
+        row.totalMeasurementValue = real(m->totalMeasurementValue);
+        row.totalActiveMeasurementValue = real(m->totalActiveMeasurementValue);
+        row.totalInactiveMeasurementValue = real(m->totalInactiveMeasurementValue);
+    }
+    row.localRevision = 0;
+
+    for (const auto& b : p.additionalBarcodes) {
+        if (b.deletedAt && b.deletedAt->toDouble() != 0) continue;
+        s.barcodes.push_back({id, b.barcode, QString()});
+    }
+    if (p.shopMeasurementValues) {
+        for (const auto& v : *p.shopMeasurementValues) {
+            ProductShopStockTableData r;
+            r.productId = id;
+            r.shopId = v.shopId;
+            r.smallLeftMeasurementValue = real(v.smallLeftMeasurementValue);
+            r.hasTrigger = v.hasTrigger;
+            r.totalMeasurementValue = real(v.totalMeasurementValue);
+            r.totalMinSupplyPrice = real(v.totalMinSupplyPrice);
+            r.totalMaxSupplyPrice = real(v.totalMaxSupplyPrice);
+            r.totalSupplySum = real(v.totalSupplySum);
+            r.totalActiveMeasurementValue = real(v.totalActiveMeasurementValue);
+            r.totalActiveMinSupplyPrice = real(v.totalActiveMinSupplyPrice);
+            r.totalActiveMaxSupplyPrice = real(v.totalActiveMaxSupplyPrice);
+            r.totalActiveSupplySum = real(v.totalActiveSupplySum);
+            r.totalInactiveMeasurementValue = real(v.totalInactiveMeasurementValue);
+            r.totalInactiveSupplySum = real(v.totalInactiveSupplySum);
+            r.totalSoldMeasurementValue = real(v.totalSoldMeasurementValue);
+            r.totalImportedMeasurementValue = real(v.totalImportedMeasurementValue);
+            r.totalTransferArrivedMeasurementValue = real(v.totalTransferArrivedMeasurementValue);
+            r.totalTransferedMeasurementValue = real(v.totalTransferedMeasurementValue);
+            r.totalInTransferMeasurementValue = real(v.totalInTransferMeasurementValue);
+            r.totalInTransferSupplySum = real(v.totalInTransferSupplySum);
+            r.totalWrittenOffMeasurementValue = real(v.totalWrittenOffMeasurementValue);
+            r.importStartedMeasurementValue = real(v.importStartedMeasurementValue);
+            r.isSmallLeft = v.isSmallLeft;
+            r.totalRetailSum = real(v.totalRetailSum);
+            r.totalActiveRetailSum = real(v.totalActiveRetailSum);
+            r.totalInactiveRetailSum = real(v.totalInactiveRetailSum);
+            s.shopStocks.push_back(r);
+        }
+    }
+    if (p.shopPrices) {
+        for (const auto& held : *p.shopPrices) {
+            if (!held) continue;
+            const auto& sp = *held;
+            ProductShopPriceTableData r;
+            r.productId = id;
+            r.shopId = sp.shopId;
+            r.retailPrice = real(sp.retailPrice);
+            r.retailCurrency = sp.retailCurrency;
+            r.supplyCurrency = sp.supplyCurrency;
+            r.minSupplyPrice = real(sp.minSupplyPrice);
+            r.maxSupplyPrice = real(sp.maxSupplyPrice);
+            r.supplyPrice = real(sp.supplyPrice);
+            r.wholesalePrice = real(sp.wholesalePrice);
+            r.minPrice = real(sp.minPrice);
+            r.maxPrice = real(sp.maxPrice);
+            r.fromSupplyPrice = real(sp.fromSupplyPrice);
+            r.promoPrice = real(sp.promoPrice);
+            s.shopPrices.push_back(r);
+            if (sp.currencyPrices) {
+                for (const auto& c : *sp.currencyPrices) {
+                    ProductCurrencyPriceTableData cr;
+                    cr.productId = id;
+                    cr.shopId = sp.shopId;
+                    cr.currency = c.currency;
+                    cr.retailPrice = real(c.retailPrice);
+                    cr.minSupplyPrice = real(c.minSupplyPrice);
+                    cr.maxSupplyPrice = real(c.maxSupplyPrice);
+                    cr.supplyPrice = real(c.supplyPrice);
+                    cr.wholesalePrice = real(c.wholesalePrice);
+                    cr.minPrice = real(c.minPrice);
+                    cr.maxPrice = real(c.maxPrice);
+                    s.currencyPrices.push_back(cr);
+                }
+            }
+            if (sp.promos) {
+                for (const auto& promo : *sp.promos) {
+                    ProductPromoTableData pr;
+                    pr.productId = id;
+                    pr.shopId = sp.shopId;
+                    pr.promoId = promo.id;
+                    pr.externalId = promo.externalId;
+                    pr.name = promo.name;
+                    pr.discountValue = real(promo.discountValue);
+                    pr.discountType = promo.discountType;
+                    s.promos.push_back(pr);
+                    if (promo.shopIds) {
+                        for (const auto& shop : *promo.shopIds) s.promoShops.push_back({id, sp.shopId, promo.id, shop});
+                    }
+                }
+            }
+        }
+    }
+    if (p.categories) {
+        for (const auto& c : *p.categories) {
+            ProductCategoryLinkTableData r;
+            r.productId = id;
+            r.categoryId = c.id;
+            r.name = c.name;
+            r.parentId = c.parentId;
+            r.productCount = whole(c.productCount);
+            r.companyId = c.companyId;
+            r.isOpen = c.isOpen;
+            r.levelNumber = whole(c.levelNumber);
+            r.fromParent = c.fromParent;
+            r.superParentId = c.superParentId;
+            r.deletedAt = whole(c.deletedAt);
+            s.categories.push_back(r);
+            for (const auto& parent : c.allParentIds) s.categoryParentIds.push_back({id, c.id, parent});
+        }
+    }
+    if (p.suppliers) {
+        for (const auto& sup : *p.suppliers) {
+            if (!sup.id) continue;
+            s.suppliers.push_back({id, *sup.id, sup.companyId, sup.name});
+        }
+    }
+    if (p.customFields) {
+        for (const auto& f : *p.customFields) {
+            s.customFields.push_back({id, f.customFieldId, f.customFieldName, f.customFieldSystemName, f.customFieldValue, f.fromParent});
+        }
+    }
+    if (p.setProducts) {
+        for (const auto& held : *p.setProducts) {
+            if (!held) continue;
+            s.setProducts.push_back({id, held->productId, real(held->measurementValue), std::nullopt});
+        }
+    }
+    if (p.productAttributes) {
+        for (const auto& a : *p.productAttributes) {
+            s.productAttributes.push_back({id, a.id, a.attributeId, a.attributeName, a.attributeValueId, whole(a.sequenceNumber), a.name});
+        }
+    }
+    if (p.productSupplierStock) {
+        for (const auto& st : *p.productSupplierStock) {
+            ProductSupplierStockTableData r;
+            r.productId = id;
+            r.supplierId = st.supplierId;
+            r.shopId = st.shopId;
+            r.measurementValue = real(st.measurementValue);
+            r.minSupplyPrice = real(st.minSupplyPrice);
+            r.maxSupplyPrice = real(st.maxSupplyPrice);
+            r.retailPrice = real(st.retailPrice);
+            r.wholesalePrice = real(st.wholesalePrice);
+            s.productSupplierStock.push_back(r);
+        }
+    }
+    return s;
+}
+
+}  // namespace sync::SyncProductTableMapper
+
+namespace sync::SyncCustomerTableMapper {
+
+CustomerSnapshot toSqliteSnapshot(const api::customers::CustomerDto& c) {
+    CustomerSnapshot s;
+    s.id = c.id;
+    s.createdOffline = false;
+    s.localRevision = 0;
+    s.externalId = c.externalId;
+    s.companyId = c.companyId;
+    s.firstName = c.firstName;
+    s.lastName = c.lastName;
+    s.middleName = c.middleName;
+    s.language = c.language;
+    s.dateOfBirth = c.dateOfBirth;
+    s.gender = c.gender;
+    s.phoneNumbers = c.phoneNumbers;
+    s.maritalStatus = c.maritalStatus;
+    if (c.registeredShop) s.registeredShop = CustomerRegisteredShopRecord{c.registeredShop->id, c.registeredShop->name};
+    s.lastPurchaseDate = c.lastPurchaseDate;
+    if (c.channel) s.channel = CustomerChannelRecord{c.channel->id, c.channel->companyId, c.channel->name};
+    s.smsNotification = c.smsNotification;
+    s.phoneNotification = c.phoneNotification;
+    s.socialNetworkNotification = c.socialNetworkNotification;
+    s.purchaseAmount = real(c.purchaseAmount);
+    s.debtAmount = real(c.debtAmount);
+    s.emailNotification = c.emailNotification;
+    s.createdAt = c.createdAt;
+    s.loyaltyProgramId = c.loyaltyProgramId;
+    s.loyaltyProgramLevelId = c.loyaltyProgramLevelId;
+    s.lastUpdateDate = c.lastUpdateDate;
+    s.balance = real(c.balance);
+    s.companyName = c.companyName;
+    s.chatId = c.chatId;
+    s.firstPurchaseDate = c.firstPurchaseDate;
+    s.sourceId = c.sourceId;
+    s.deletedAt = whole(c.deletedAt);
+    if (c.cards) {
+        QList<CustomerCardRecord> cards;
+        for (const auto& card : *c.cards) cards.push_back({card.id, card.name, card.code, card.isActive});
+        s.cards = cards;
+    }
+    if (c.groups) {
+        QList<CustomerGroupRecord> groups;
+        for (const auto& g : *c.groups) {
+            if (!g.id || g.id->isEmpty()) continue;
+            groups.push_back({*g.id, g.name, g.groupType});
+        }
+        s.groups = groups;
+    }
+    return s;
+}
+
+}  // namespace sync::SyncCustomerTableMapper
+
+namespace {
+
+std::optional<ClientDebtShopRecord> shopOf(const std::optional<api::debts::ClientDebtShopDto>& d) {
+    if (!d) return std::nullopt;
+    return ClientDebtShopRecord{d->id, d->name};
+}
+std::optional<ClientDebtCreatedByRecord> creatorOf(const std::optional<api::debts::CreatedByDto>& d) {
+    if (!d) return std::nullopt;
+    return ClientDebtCreatedByRecord{d->id, d->name, d->firstName, d->lastName};
+}
+
+}  // namespace
+
+namespace ClientDebtTransactionDtoTableMapper {
+
+ClientDebtTransactionRecord toSqliteRecord(const api::debts::ClientDebtTransactionDto& t) {
+    ClientDebtTransactionRecord r;
+    r.id = t.id;
+    r.externalId = t.externalId;
+    r.debtId = t.debtId;
+    r.comment = t.comment;
+    r.shop = shopOf(t.shop);
+    r.createdBy = creatorOf(t.createdBy);
+    r.createdAt = t.createdAt;
+    r.amount = real(t.amount);
+    if (t.customer) {
+        r.customer = ClientDebtTransactionCustomerRecord{t.customer->id, t.customer->name, t.customer->customerType, t.customer->firstName,
+                                                         t.customer->lastName, t.customer->phoneNumbers.value_or(QList<QString>{})};
+    }
+    r.sourceType = t.sourceType;
+    r.sourceId = t.sourceId;
+    r.cashboxId = t.cashboxId;
+    for (const auto& p : t.payments) {
+        ClientDebtPaymentRecord pr;
+        pr.id = p.id;
+        pr.amount = real(p.amount);
+        if (p.paymentType) pr.paymentType = ClientDebtPaymentTypeRecord{p.paymentType->id, p.paymentType->name, p.paymentType->paymentTypeId};
+        r.payments.push_back(pr);
+    }
+    return r;
+}
+
+}  // namespace ClientDebtTransactionDtoTableMapper
+
+namespace ClientDebtItemDtoTableMapper {
+
+ClientDebtSnapshot toSqliteSnapshot(const api::debts::ClientDebtItemDto& d, const QString& companyId) {
+    ClientDebtSnapshot s;
+    s.id = d.id;
+    s.companyId = companyId;
+    s.orderId = d.orderId;
+    s.orderNumber = d.orderNumber;
+    s.externalId = d.externalId;
+    s.amount = real(d.amount);
+    s.paidAmount = real(d.paidAmount);
+    s.comment = d.comment;
+    s.repaymentDate = d.repaymentDate;
+    s.createdAt = d.createdAt;
+    s.status = d.status;
+    s.updatedAt = d.updatedAt;
+    s.createdAtTz = d.createdAtTz;
+    s.repaymentAtTz = d.repaymentAtTz;
+    if (d.customer) s.customer = ClientDebtCustomerRecord{d.customer->id, d.customer->name, d.customer->firstName, d.customer->lastName};
+    s.shop = shopOf(d.shop);
+    s.createdBy = creatorOf(d.createdBy);
+    s.payments = d.payments;
+    s.contactPhones = d.contactPhones;
+    for (const auto& t : d.transactions) s.transactions.push_back(ClientDebtTransactionDtoTableMapper::toSqliteRecord(t));
+    return s;
+}
+
+}  // namespace ClientDebtItemDtoTableMapper
+
+}  // namespace tovix

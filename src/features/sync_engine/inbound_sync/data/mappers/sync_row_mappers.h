@@ -1,0 +1,49 @@
+#pragma once
+
+// Downloaded server records to the local stores' rows: products (the products row and its
+// thirteen child lists), customers and client debts. Orders use the shared order mapper.
+// Numbers go to reals for real columns and, with the fraction dropped, to integers for
+// integer columns; absent stays absent.
+
+#include <QString>
+
+namespace tovix {
+struct ProductSnapshot;
+struct CustomerSnapshot;
+struct ClientDebtSnapshot;
+struct ClientDebtTransactionRecord;
+namespace api::products {
+struct ProductDto;
+}
+namespace api::customers {
+struct CustomerDto;
+}
+namespace api::debts {
+struct ClientDebtItemDto;
+struct ClientDebtTransactionDto;
+}  // namespace api::debts
+}  // namespace tovix
+
+namespace tovix::sync {
+
+namespace SyncProductTableMapper {
+ProductSnapshot toSqliteSnapshot(const api::products::ProductDto& dto);
+}
+
+namespace SyncCustomerTableMapper {
+// A server customer is neither offline-made nor revised; groups without an id are dropped.
+CustomerSnapshot toSqliteSnapshot(const api::customers::CustomerDto& dto);
+}
+
+}  // namespace tovix::sync
+
+namespace tovix {
+
+namespace ClientDebtItemDtoTableMapper {
+ClientDebtSnapshot toSqliteSnapshot(const api::debts::ClientDebtItemDto& dto, const QString& companyId);
+}
+namespace ClientDebtTransactionDtoTableMapper {
+ClientDebtTransactionRecord toSqliteRecord(const api::debts::ClientDebtTransactionDto& dto);
+}
+
+}  // namespace tovix

@@ -1,0 +1,211 @@
+#include "features/sync_engine/inbound_sync/data/resource_runners.h"
+
+#include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
+#include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
+
+#include <QTimeZone>
+
+namespace tovix::sync {
+
+namespace {
+
+const QDateTime& beginningOfTime() {
+    static const QDateTime t = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+    return t;
+}
+
+std::optional<QDateTime> laterOf(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
+    if (!a) return b;
+    if (!b) return a;
+    return *b > *a ? b->toUTC() : a->toUTC();
+}
+
+SyncResource companionOf(SyncResource bootstrap) {
+    switch (bootstrap) {
+        case SyncResource::productsBootstrap: return SyncResource::productsDelta;
+        case SyncResource::ordersBootstrap: return SyncResource::ordersDelta;
+        default: return SyncResource::customersDelta;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<ResourceRunOutcome> SnapshotResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor, QDateTime passStart) {
+    c.cancellationToken.throwIfCancelled();
+    const SnapshotPersistResult result = co_await coordinator_->replaceSnapshot(d.resource, c.cancellationToken, c.limits);
+    c.cancellationToken.throwIfCancelled();
+    ResourceRunOutcome out;
+    out.watermark = passStart;
+    out.fetched = result.persisted;
+    out.persisted = result.persisted;
+    co_return out;
+}
+
+int DeltaResourceRunner::limitFor(SyncResource r, const SyncLimits& limits) {
+    switch (r) {
+        case SyncResource::productsDelta: return limits.products;
+        case SyncResource::ordersDelta: return limits.orders;
+        case SyncResource::customersDelta: return limits.customers;
+        case SyncResource::clientDebts: return limits.debts;
+        default: return limits.products;
+    }
+}
+
+std::optional<QDateTime> DeltaResourceRunner::nextWatermarkFor(const SyncResourceDescriptor& d, const InboundSyncCursor& cursor,
+                                                               const QDateTime& passStart, const std::optional<QDateTime>& latestSeen) {
+    if (!d.cursorFromData) return passStart;
+    if (!cursor.lastSuccessfulWatermarkUtc) return latestSeen ? latestSeen : std::optional<QDateTime>(passStart);
+    return laterOf(cursor.lastSuccessfulWatermarkUtc->toUTC(), latestSeen);
+}
+
+QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart) {
+    if (d.keysetPagination) {
+        auto keyset = executeByPosition(d, c, cursor);
+        ResourceRunOutcome out = co_await std::move(keyset);
+        co_return out;
+    }
+    const int size = limitFor(d.resource, c.limits);
+    std::optional<QDateTime> since;
+    if (cursor.lastSuccessfulWatermarkUtc) since = cursor.lastSuccessfulWatermarkUtc->toUTC().addSecs(-900);
+    std::optional<QDateTime> latestSeen;
+    ResourceRunOutcome out;
+    bool complete = false;
+    // A debt run stops at its row cap; its watermark then covers only the rows it read.
+    bool capped = false;
+    for (int page = 1; page <= 200; ++page) {
+        c.cancellationToken.throwIfCancelled();
+        const PagePersistResult r = co_await coordinator_->persistDeltaPage(d.resource, c.cancellationToken, size, local_, page, since, std::nullopt, std::nullopt);
+        if (r.latestUpdatedAt) latestSeen = laterOf(latestSeen, r.latestUpdatedAt);
+        out.fetched += r.fetched;
+        out.persisted += r.persisted;
+        out.removed += r.removed;
+        if (r.fetched < size) complete = true;
+        else if (r.serverTotal && out.fetched >= *r.serverTotal) complete = true;
+        else if (d.resource == SyncResource::clientDebts && out.fetched >= 10000) {
+            complete = true;
+            capped = true;
+        }
+        if (complete) break;
+    }
+    if (!complete) throw InboundSyncPaginationCeilingException(d.resource, 200, out.fetched);
+    if (capped && !cursor.lastSuccessfulWatermarkUtc && !latestSeen) {
+        // Nothing tells how far the read got: keep the cursor where it was.
+        out.watermark = std::nullopt;
+    } else {
+        out.watermark = nextWatermarkFor(d, cursor, passStart, latestSeen);
+    }
+    co_return out;
+}
+
+QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executeByPosition(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor) {
+    const int size = limitFor(d.resource, c.limits);
+    const auto watermark = cursor.lastSuccessfulWatermarkUtc ? std::optional<QDateTime>(cursor.lastSuccessfulWatermarkUtc->toUTC()) : std::nullopt;
+    const auto rowId = cursor.lastSuccessfulRowId;
+    RowPosition position;
+    if (!watermark) position = {std::nullopt, beginningOfTime()};
+    else if (!rowId) position = {std::nullopt, watermark->addSecs(-900)};
+    else position = {rowId, *watermark};
+    ResourceRunOutcome out;
+    std::optional<RowPosition> last;
+    for (int page = 1; page <= 200; ++page) {
+        c.cancellationToken.throwIfCancelled();
+        const PagePersistResult r = co_await coordinator_->persistKeysetPage(d.resource, position, c.cancellationToken, size, local_);
+        if (c.onProgress) c.onProgress();
+        out.fetched += r.fetched;
+        out.persisted += r.persisted;
+        out.removed += r.removed;
+        if (!r.nextPosition) break;
+        last = r.nextPosition;
+        position = *r.nextPosition;
+        if (r.fetched < size) break;
+    }
+    out.watermark = last ? std::optional<QDateTime>(last->instant) : (watermark ? watermark : std::optional<QDateTime>(beginningOfTime()));
+    out.lastSuccessfulRowId = last ? last->id : rowId;
+    co_return out;
+}
+
+QCoro::Task<ResourceRunOutcome> ReconcileResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor, QDateTime passStart) {
+    c.cancellationToken.throwIfCancelled();
+    const ReconcilePersistResult r = co_await coordinator_->reconcileDeletedProducts(c.cancellationToken, std::max(1, c.limits.products), local_);
+    c.cancellationToken.throwIfCancelled();
+    if (r.failedChunks > 0) throw InboundSyncReconcileIncompleteException(d.resource, r.failedChunks, r.checked);
+    ResourceRunOutcome out;
+    out.watermark = passStart;
+    out.fetched = r.checked;
+    out.persisted = r.flagged;
+    out.removed = r.flagged;
+    co_return out;
+}
+
+QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor, QDateTime passStart) {
+    c.cancellationToken.throwIfCancelled();
+    auto onProgress = c.onProgress;
+    auto onAwaiting = c.onAwaitingServer;
+    auto report = [onProgress, onAwaiting](SyncBootstrapEvent e) {
+        switch (e) {
+            case SyncBootstrapEvent::progress:
+                if (onProgress) onProgress();
+                break;
+            case SyncBootstrapEvent::awaitingServerStarted:
+                if (onAwaiting) onAwaiting(true);
+                break;
+            case SyncBootstrapEvent::awaitingServerEnded:
+                if (onAwaiting) onAwaiting(false);
+                break;
+        }
+    };
+    std::optional<CacheDownloadResult> result;
+    bool recover = false;
+    try {
+        result = co_await cache_->download(d.resource, c.cancellationToken, report);
+    } catch (const InboundSyncCacheUnavailableException&) {
+        recover = true;
+    } catch (const InboundSyncCacheChunkGoneException&) {
+        recover = true;
+    }
+    if (recover) {
+        auto recovering = recoverFromMissingCache(d.resource, c, passStart);
+        ResourceRunOutcome out = co_await std::move(recovering);
+        co_return out;
+    }
+    ResourceRunOutcome out;
+    out.watermark = result->snapshotAt ? *result->snapshotAt : passStart;
+    out.fetched = result->fetched;
+    out.persisted = result->persisted;
+    out.seeds[companionOf(d.resource)] = *out.watermark;
+    co_return out;
+}
+
+QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::recoverFromMissingCache(SyncResource bootstrap, SyncRunContext c, QDateTime passStart) {
+    const SyncResource delta = companionOf(bootstrap);
+    ResourceRunOutcome out;
+    if (byPosition_.contains(delta)) {
+        out.watermark = passStart;
+        co_return out;
+    }
+    const int size = delta == SyncResource::ordersDelta ? c.limits.orders : c.limits.products;
+    std::optional<QDateTime> windowStart, windowEnd;
+    if (delta == SyncResource::ordersDelta) {
+        windowStart = passStart.toUTC().addSecs(-604800);
+        windowEnd = passStart.toUTC().addSecs(86400);
+    }
+    bool complete = false;
+    for (int page = 1; page <= 20; ++page) {
+        c.cancellationToken.throwIfCancelled();
+        const PagePersistResult r = co_await coordinator_->persistDeltaPage(delta, c.cancellationToken, size, local_, page, std::nullopt, windowStart, windowEnd);
+        if (c.onProgress) c.onProgress();
+        out.fetched += r.fetched;
+        out.persisted += r.persisted;
+        if (r.fetched < size || (r.serverTotal && out.fetched >= *r.serverTotal)) {
+            complete = true;
+            break;
+        }
+    }
+    if (complete) {
+        out.watermark = passStart;
+        out.seeds[delta] = passStart;
+    }
+    co_return out;
+}
+
+}  // namespace tovix::sync

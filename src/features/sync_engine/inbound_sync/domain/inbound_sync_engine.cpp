@@ -1,0 +1,799 @@
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
+
+#include "core/async/async.h"
+#include "core/debugging/log.h"
+#include "features/sync_engine/inbound_sync/data/sync_metadata_repository.h"
+#include "features/sync_engine/inbound_sync/domain/sync_semaphore.h"
+
+#include <QTimer>
+
+#include <set>
+
+namespace tovix::sync {
+
+namespace {
+
+const QString kLog = QStringLiteral("InboundSyncEngine: ");
+
+std::optional<SyncResource> deltaOf(SyncResource bootstrap) {
+    switch (bootstrap) {
+        case SyncResource::productsBootstrap: return SyncResource::productsDelta;
+        case SyncResource::ordersBootstrap: return SyncResource::ordersDelta;
+        case SyncResource::customersBootstrap: return SyncResource::customersDelta;
+        default: return std::nullopt;
+    }
+}
+
+const InboundSyncResult* resultOf(const ResultMap& results, SyncResource r) {
+    auto it = results.find(r);
+    return it == results.end() ? nullptr : &it->second;
+}
+
+const InboundSyncCursor* cursorOf(const CursorMap& cursors, SyncResource r) {
+    auto it = cursors.find(r);
+    return it == cursors.end() ? nullptr : &it->second;
+}
+
+// Runs a task without waiting for it.
+template <class F>
+void launch(F fn) {
+    [](F f) -> QCoro::Task<void> {
+        try {
+            auto running = f();
+            co_await std::move(running);
+        } catch (...) {
+        }
+    }(std::move(fn));
+}
+
+}  // namespace
+
+InboundSyncEngine::InboundSyncEngine(InboundSyncEngineDeps deps)
+    : deps_(std::move(deps)),
+      evaluator_(deps_.clock),
+      scheduler_(deps_.graph, deps_.clock),
+      concurrency_(std::make_shared<SyncSemaphore>(4)),
+      exclusive_(std::make_shared<SyncSemaphore>(1)) {}
+
+InboundSyncEngine::~InboundSyncEngine() = default;
+
+QCoro::Task<void> InboundSyncEngine::start() {
+    if (disposed_) co_return;
+    if (!started_) {
+        auto started = std::make_shared<async::Completer<void>>();
+        started_ = started;
+        auto self = shared_from_this();
+        launch([self, started]() -> QCoro::Task<void> {
+            auto starting = self->doStart();
+            co_await std::move(starting);
+            started->complete();
+        });
+    }
+    auto started = started_;
+    co_await started->wait();
+}
+
+QCoro::Task<void> InboundSyncEngine::doStart() {
+    try {
+        if (deps_.migration) {
+            auto migrating = deps_.migration->migrate();
+            co_await std::move(migrating);
+        }
+    } catch (...) {
+        Log::e(kLog + QStringLiteral("legacy metadata migration failed"), LogError(std::current_exception()));
+    }
+    try {
+        auto resetting = deps_.cursors->resetStaleLocks(Seconds(1800));
+        co_await std::move(resetting);
+        auto refreshing = refreshRuntimeState();
+        co_await std::move(refreshing);
+    } catch (...) {
+        Log::e(kLog + QStringLiteral("start-up hydration failed"), LogError(std::current_exception()));
+    }
+    if (disposed_) co_return;
+    std::weak_ptr<InboundSyncEngine> weak = weak_from_this();
+    if (deps_.connectivity) {
+        connectivityWatch_ = deps_.connectivity->onChange([weak](bool online) {
+            auto self = weak.lock();
+            if (!online || !self || self->disposed_) return;
+            self->guard([self] { return self->runPeriodicPass(); });
+        });
+    }
+    timer_ = std::make_unique<QTimer>();
+    QObject::connect(timer_.get(), &QTimer::timeout, [weak] {
+        auto self = weak.lock();
+        if (!self || self->disposed_) return;
+        self->guard([self] { return self->runPeriodicPass(); });
+    });
+    timer_->start(deps_.period);
+}
+
+QCoro::Task<bool> InboundSyncEngine::readInitialSyncCompleted() {
+    try {
+        auto starting = start();
+        co_await std::move(starting);
+        auto reading = deps_.cursors->readInitialSyncCompleted();
+        const bool value = co_await std::move(reading);
+        co_return value;
+    } catch (...) {
+        Log::e(kLog + QStringLiteral("reading the first-load flag failed"), LogError(std::current_exception()));
+    }
+    co_return false;
+}
+
+QCoro::Task<void> InboundSyncEngine::refreshRuntimeState() {
+    try {
+        if (deps_.readLimits) limits_ = deps_.readLimits();
+    } catch (...) {
+        Log::e(kLog + QStringLiteral("reading limits failed — keeping the previous ones"), LogError(std::current_exception()));
+    }
+    try {
+        auto reading = deps_.cursors->readServerUtcOffsetSeconds();
+        const auto offset = co_await std::move(reading);
+        if (offset) serverOffset_ = Seconds(*offset);
+    } catch (...) {
+        Log::e(kLog + QStringLiteral("reading the server clock offset failed"), LogError(std::current_exception()));
+    }
+}
+
+QCoro::Task<SyncPermissionSnapshot> InboundSyncEngine::readPermissions() {
+    try {
+        auto reading = deps_.permissions->readSnapshot();
+        SyncPermissionSnapshot s = co_await std::move(reading);
+        co_return s;
+    } catch (...) {
+        Log::e(kLog + QStringLiteral("reading permissions failed — failing closed"), LogError(std::current_exception()));
+    }
+    co_return failedClosedPermissions();
+}
+
+QCoro::Task<bool> InboundSyncEngine::readFlagInsidePass() {
+    try {
+        auto reading = deps_.cursors->readInitialSyncCompleted();
+        const bool value = co_await std::move(reading);
+        co_return value;
+    } catch (...) {
+        Log::e(kLog + QStringLiteral("reading the first-load flag inside a pass failed"), LogError(std::current_exception()));
+    }
+    co_return false;
+}
+
+void InboundSyncEngine::guard(std::function<QCoro::Task<SyncPassReport>()> action) {
+    auto self = shared_from_this();
+    launch([self, action]() -> QCoro::Task<void> {
+        try {
+            auto running = action();
+            co_await std::move(running);
+        } catch (...) {
+            Log::e(kLog + QStringLiteral("background pass failed"), LogError(std::current_exception()));
+        }
+    });
+}
+
+SyncPassReport InboundSyncEngine::emptyReport(SyncPhase phase) const {
+    SyncPassReport r;
+    r.passId = QStringLiteral("pass-0");
+    r.phase = phase;
+    return r;
+}
+
+QCoro::Task<SyncPassReport> InboundSyncEngine::runPeriodicPass() { return runPass(SyncPhase::periodic, false, std::nullopt); }
+
+QCoro::Task<SyncPassReport> InboundSyncEngine::runInitialSync(bool force) {
+    std::optional<QSet<SyncResource>> filter;
+    if (force) filter = resourcesToRetry();
+    return runPass(SyncPhase::initial, force, filter);
+}
+
+QCoro::Task<SyncPassReport> InboundSyncEngine::runPass(SyncPhase phase, bool force, std::optional<QSet<SyncResource>> filter) {
+    if (disposed_) co_return lastReport_ ? SyncPassReport(*lastReport_) : emptyReport(phase);
+    if (!running_) {
+        auto pending = startPass(phase, force, filter);
+        SyncPassReport report = co_await pending->wait();
+        co_return report;
+    }
+    auto running = running_;
+    if (phase != SyncPhase::initial || runningPhase_ == SyncPhase::initial) {
+        SyncPassReport report = co_await running->wait();
+        co_return report;
+    }
+    auto chaining = chainPass(running, force, filter);
+    SyncPassReport report = co_await std::move(chaining);
+    co_return report;
+}
+
+InboundSyncEngine::Pending InboundSyncEngine::startPass(SyncPhase phase, bool force, std::optional<QSet<SyncResource>> filter) {
+    auto pending = std::make_shared<async::Completer<SyncPassReport>>();
+    running_ = pending;
+    runningPhase_ = phase;
+    auto self = shared_from_this();
+    launch([self, pending, phase, force, filter]() -> QCoro::Task<void> {
+        auto passing = self->guardedPass(phase, force, filter);
+        SyncPassReport report = co_await std::move(passing);
+        if (self->running_ == pending) {
+            self->running_.reset();
+            self->runningPhase_.reset();
+        }
+        pending->complete(report);
+    });
+    return pending;
+}
+
+QCoro::Task<SyncPassReport> InboundSyncEngine::chainPass(Pending running, bool force, std::optional<QSet<SyncResource>> filter) {
+    try {
+        co_await running->wait();
+    } catch (...) {
+        Log::e(kLog + QStringLiteral("the pass this one waited for failed"), LogError(std::current_exception()));
+    }
+    if (disposed_) co_return lastReport_ ? SyncPassReport(*lastReport_) : emptyReport(SyncPhase::initial);
+    auto again = runPass(SyncPhase::initial, force, filter);
+    SyncPassReport report = co_await std::move(again);
+    co_return report;
+}
+
+QCoro::Task<SyncPassReport> InboundSyncEngine::guardedPass(SyncPhase phase, bool force, std::optional<QSet<SyncResource>> filter) {
+    std::exception_ptr failure;
+    try {
+        auto executing = executePass(force, filter, phase);
+        SyncPassReport report = co_await std::move(executing);
+        co_return report;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Log::e(kLog + QStringLiteral("the pass itself failed"), LogError(failure));
+    SyncPassReport report = emptyReport(phase);
+    lastReport_ = report;
+    auto p = current_.clearedFailure();
+    p.isCompleted = false;
+    p.errorDetails = errorText(failure);
+    p.failureReason = InboundSyncFailureReason::ofKind(InboundSyncFailureKind::internal);
+    p.currentRequest.clear();
+    p.isAwaitingServer = false;
+    publishProgress(p);
+    if (!closed_) passes_.notify(report);
+    co_return report;
+}
+
+QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::optional<QSet<SyncResource>> filter, SyncPhase phase) {
+    ++runCounter_;
+    const QString passId = QStringLiteral("pass-%1").arg(runCounter_);
+    publishing_ = phase == SyncPhase::initial;
+
+    if (!force && deps_.connectivity && !deps_.connectivity->isOnline()) {
+        SyncPassReport report;
+        report.passId = passId;
+        report.phase = phase;
+        report.offline = true;
+        lastReport_ = report;
+        auto p = current_.clearedFailure();
+        p.isCompleted = false;
+        p.errorMessage = QStringLiteral("NO_INTERNET_CONNECTION");
+        p.failureReason = InboundSyncFailureReason::ofKind(InboundSyncFailureKind::offline);
+        p.retryAttempts = 0;
+        p.currentRequest.clear();
+        p.isAwaitingServer = false;
+        publishProgress(p);
+        if (!closed_) passes_.notify(report);
+        co_return report;
+    }
+
+    CursorMap cursors = co_await deps_.cursors->readAll();
+    SyncPermissionSnapshot permissions = co_await readPermissions();
+    co_await refreshRuntimeState();
+    const bool flag = co_await readFlagInsidePass();
+
+    const SyncPlan plan = scheduler_.plan(force, flag, cursors, filter, permissions, phase);
+    QSet<SyncResource> planned;
+    for (auto r : plan.resources()) planned.insert(r);
+    ResultMap results;
+    for (const auto& [r, reason] : plan.skipped) results.emplace(r, InboundSyncResult::skipped(r, reason));
+
+    {
+        auto p = current_.clearedFailure();
+        p.totalRequests = int(planned.size());
+        p.completedRequests = 0;
+        p.isCompleted = false;
+        p.retryAttempts = 0;
+        p.currentRequest.clear();
+        p.isAwaitingServer = false;
+        publishProgress(p);
+    }
+
+    SyncCancellationToken token;
+    tokens_.push_back(token);
+    bool stopped = false;
+    std::exception_ptr failure;
+    try {
+        for (const auto& level : plan.levels) {
+            token.throwIfCancelled();
+            auto running = runLevel(level, &cursors, passId, permissions, planned, &results, token);
+            co_await std::move(running);
+            if (phase == SyncPhase::initial && hasRequiredFailure(*deps_.graph, results)) {
+                stopped = true;
+                break;
+            }
+            const CursorMap fresh = co_await deps_.cursors->readAll();
+            for (const auto& [r, c] : fresh) cursors[r] = c;
+            permissions = co_await readPermissions();
+            co_await refreshRuntimeState();
+        }
+    } catch (const SyncCancelledException&) {
+        Log::i(kLog + QStringLiteral("pass ") + passId + QStringLiteral(" cancelled"));
+        stopped = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    tokens_.removeAll(token);
+    if (failure) std::rethrow_exception(failure);
+
+    bool completed = false;
+    if (phase == SyncPhase::initial && !stopped) completed = co_await finishInitialSync(results, cursors, permissions);
+
+    SyncPassReport report;
+    report.passId = passId;
+    report.phase = phase;
+    report.results = results;
+    report.initialSyncCompleted = completed;
+    lastReport_ = report;
+    publishProgress(progressFor(report, planned, cursors, permissions));
+    if (!closed_) passes_.notify(report);
+    co_return report;
+}
+
+bool InboundSyncEngine::hasRequiredFailure(const SyncResourceGraph& graph, const ResultMap& results) {
+    for (const auto& [r, result] : results) {
+        if (result.isFailure() && graph.contains(r) && graph.descriptorOf(r).requiredForInitialFlow) return true;
+    }
+    return false;
+}
+
+QCoro::Task<void> InboundSyncEngine::runLevel(QList<SyncResource> level, CursorMap* cursors, QString passId, SyncPermissionSnapshot permissions,
+                                              QSet<SyncResource> planned, ResultMap* results, SyncCancellationToken token) {
+    QList<SyncResource> runnable;
+    for (auto r : level) {
+        const auto& d = deps_.graph->descriptorOf(r);
+        std::optional<InboundSyncResult> settled;
+        if (isGatedOut(d, permissions)) {
+            settled = InboundSyncResult::skipped(r, SyncSkipReason::noPermission);
+        } else if (auto blocker = evaluator_.findBlocker(d, *cursors, *results, planned)) {
+            settled = InboundSyncResult::blocked(r, *blocker);
+        }
+        if (settled) {
+            (*results)[r] = *settled;
+            auto p = current_;
+            p.completedRequests += 1;
+            publishProgress(p);
+        } else {
+            runnable.push_back(r);
+        }
+    }
+    auto self = shared_from_this();
+    std::vector<QCoro::Task<void>> running;
+    for (auto r : runnable) {
+        running.push_back([](std::shared_ptr<InboundSyncEngine> self, SyncResource r, QString passId, ResultMap* results,
+                             SyncCancellationToken token) -> QCoro::Task<void> {
+            auto guarded = self->runResourceGuarded(r, passId, token);
+            InboundSyncResult result = co_await std::move(guarded);
+            (*results)[r] = result;
+            auto chaining = self->chainBootstrapDelta(r, results, passId, token);
+            co_await std::move(chaining);
+        }(self, r, passId, results, token));
+    }
+    std::exception_ptr first;
+    for (auto& task : running) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+QCoro::Task<InboundSyncResult> InboundSyncEngine::runResourceGuarded(SyncResource resource, QString passId, SyncCancellationToken token) {
+    const auto& d = deps_.graph->descriptorOf(resource);
+    auto stage = std::make_shared<StageRun>();
+    std::optional<InboundSyncResult> result;
+    std::exception_ptr escaped;
+    try {
+        auto self = shared_from_this();
+        const SyncResourceDescriptor descriptor = d;
+        auto locked = withLocks(d, [self, descriptor, passId, token, stage]() -> QCoro::Task<InboundSyncResult> {
+            self->enterStage(descriptor.resource, stage);
+            std::exception_ptr failure;
+            std::optional<InboundSyncResult> out;
+            try {
+                auto runner = self->runnerFor(descriptor);
+                auto running = runner->run(descriptor, self->contextFor(passId, token, descriptor.resource, stage));
+                out = co_await std::move(running);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            self->leaveStage(descriptor.resource, stage);
+            if (failure) std::rethrow_exception(failure);
+            InboundSyncResult copy = *out;
+            co_return copy;
+        });
+        result = co_await std::move(locked);
+    } catch (const SyncCancelledException&) {
+        throw;
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    if (escaped) {
+        Log::e(kLog + resourceName(resource) + QStringLiteral(" threw outside its runner"), LogError(escaped));
+        result = InboundSyncResult::failure(resource, errorText(escaped), 1, escaped);
+    }
+    if (result->isFailure()) {
+        Log::e(kLog + resourceName(resource) + QStringLiteral(" failed after %1 attempt(s) — ").arg(result->attempts) + result->message);
+    }
+    auto p = current_;
+    p.completedRequests += 1;
+    publishProgress(withStage(p));
+    InboundSyncResult copy = *result;
+    co_return copy;
+}
+
+QCoro::Task<void> InboundSyncEngine::chainBootstrapDelta(SyncResource resource, ResultMap* results, QString passId, SyncCancellationToken token) {
+    const auto it = results->find(resource);
+    if (it == results->end() || !it->second.isSuccess() || !it->second.watermark) co_return;
+    const auto delta = deltaOf(resource);
+    if (!delta || !deps_.graph->contains(*delta) || results->count(*delta)) co_return;
+    auto p = current_;
+    p.totalRequests += 1;
+    publishProgress(p);
+    auto running = runResourceGuarded(*delta, passId, token);
+    InboundSyncResult result = co_await std::move(running);
+    (*results)[*delta] = result;
+}
+
+std::shared_ptr<SyncSemaphore> InboundSyncEngine::lockFor(SyncResource r) {
+    auto& lock = resourceLocks_[r];
+    if (!lock) lock = std::make_shared<SyncSemaphore>(1);
+    return lock;
+}
+
+QCoro::Task<InboundSyncResult> InboundSyncEngine::withLocks(const SyncResourceDescriptor& d, std::function<QCoro::Task<InboundSyncResult>()> action) {
+    auto own = lockFor(d.resource);
+    auto exclusive = d.exclusive ? exclusive_ : nullptr;
+    auto concurrency = concurrency_;
+    std::function<QCoro::Task<InboundSyncResult>()> inner = [concurrency, action] { return concurrency->withPermit<InboundSyncResult>(action); };
+    std::function<QCoro::Task<InboundSyncResult>()> middle = inner;
+    if (exclusive) middle = [exclusive, inner] { return exclusive->withPermit<InboundSyncResult>(inner); };
+    auto locked = own->withPermit<InboundSyncResult>(middle);
+    InboundSyncResult out = co_await std::move(locked);
+    co_return out;
+}
+
+std::shared_ptr<ResourceRunner> InboundSyncEngine::runnerFor(const SyncResourceDescriptor& d) const {
+    auto it = deps_.runners.find(d.writePolicy);
+    if (it == deps_.runners.end() || !it->second) {
+        static const char* const names[] = {"snapshot", "bootstrap", "delta", "reconcile"};
+        throw std::logic_error((QStringLiteral("no runner registered for SyncWritePolicy.") + QLatin1String(names[int(d.writePolicy)]) +
+                                QStringLiteral(" (") + resourceName(d.resource) + QStringLiteral(")"))
+                                   .toStdString());
+    }
+    return it->second;
+}
+
+SyncRunContext InboundSyncEngine::contextFor(const QString& passId, const SyncCancellationToken& token, std::optional<SyncResource> stageResource,
+                                             std::shared_ptr<StageRun> stage) {
+    SyncRunContext c;
+    c.passId = passId;
+    c.limits = limits_;
+    c.cancellationToken = token;
+    c.serverUtcOffset = serverOffset_;
+    if (stageResource && stage) {
+        std::weak_ptr<InboundSyncEngine> weak = weak_from_this();
+        const auto r = *stageResource;
+        c.onAwaitingServer = [weak, r, stage](bool value) {
+            if (auto self = weak.lock()) self->reportAwaitingServer(r, stage, value);
+        };
+    }
+    return c;
+}
+
+void InboundSyncEngine::enterStage(SyncResource r, const std::shared_ptr<StageRun>& run) {
+    for (auto it = stages_.begin(); it != stages_.end(); ++it) {
+        if (it->first == r) {
+            it->second = run;
+            publishProgress(withStage(current_));
+            return;
+        }
+    }
+    stages_.push_back({r, run});
+    publishProgress(withStage(current_));
+}
+
+void InboundSyncEngine::leaveStage(SyncResource r, const std::shared_ptr<StageRun>& run) {
+    for (auto it = stages_.begin(); it != stages_.end(); ++it) {
+        if (it->first == r && it->second == run) {
+            stages_.erase(it);
+            return;
+        }
+    }
+}
+
+void InboundSyncEngine::reportAwaitingServer(SyncResource r, const std::shared_ptr<StageRun>& run, bool value) {
+    for (auto& [res, active] : stages_) {
+        if (res == r && active == run) {
+            run->awaitingServer = value;
+            publishProgress(withStage(current_));
+            return;
+        }
+    }
+}
+
+InboundSyncProgress InboundSyncEngine::withStage(InboundSyncProgress p) const {
+    if (stages_.isEmpty()) {
+        p.currentRequest.clear();
+        p.isAwaitingServer = false;
+        return p;
+    }
+    auto pick = stages_.front();
+    for (const auto& s : stages_) {
+        if (s.second->awaitingServer) {
+            pick = s;
+            break;
+        }
+    }
+    p.currentRequest = displayNameKeyOf(pick.first);
+    p.isAwaitingServer = pick.second->awaitingServer;
+    return p;
+}
+
+void InboundSyncEngine::publishProgress(const InboundSyncProgress& p) {
+    if (!publishing_) return;
+    current_ = p;
+    if (!closed_) progress_.notify(p);
+}
+
+QCoro::Task<InboundSyncResult> InboundSyncEngine::runResource(SyncResource resource, bool force) {
+    if (disposed_) co_return InboundSyncResult::skipped(resource, SyncSkipReason::prerequisiteMissing);
+    if (auto it = onDemand_.find(resource); it != onDemand_.end()) {
+        auto pending = it->second;
+        InboundSyncResult out = co_await pending->wait();
+        co_return out;
+    }
+    auto pending = std::make_shared<async::Completer<InboundSyncResult>>();
+    onDemand_[resource] = pending;
+    auto self = shared_from_this();
+    launch([self, pending, resource, force]() -> QCoro::Task<void> {
+        auto running = self->runSingleResource(resource, force);
+        InboundSyncResult out = co_await std::move(running);
+        if (auto it = self->onDemand_.find(resource); it != self->onDemand_.end() && it->second == pending) self->onDemand_.erase(it);
+        pending->complete(out);
+    });
+    InboundSyncResult out = co_await pending->wait();
+    co_return out;
+}
+
+QCoro::Task<InboundSyncResult> InboundSyncEngine::runSingleResource(SyncResource resource, bool force) {
+    if (!deps_.graph->contains(resource)) co_return InboundSyncResult::skipped(resource, SyncSkipReason::prerequisiteMissing);
+    const SyncResourceDescriptor d = deps_.graph->descriptorOf(resource);
+    const SyncPermissionSnapshot permissions = co_await readPermissions();
+    if (isGatedOut(d, permissions)) co_return InboundSyncResult::skipped(resource, SyncSkipReason::noPermission);
+    if (!force && deps_.connectivity && !deps_.connectivity->isOnline()) co_return InboundSyncResult::blocked(resource, resource);
+    co_await refreshRuntimeState();
+    SyncCancellationToken token;
+    tokens_.push_back(token);
+    if (disposed_) token.cancel();
+    ++runCounter_;
+    const QString id = QStringLiteral("on-demand-%1").arg(runCounter_);
+    std::optional<InboundSyncResult> result;
+    try {
+        auto self = shared_from_this();
+        auto locked = withLocks(d, [self, d, id, token]() -> QCoro::Task<InboundSyncResult> {
+            auto runner = self->runnerFor(d);
+            auto running = runner->run(d, self->contextFor(id, token, std::nullopt, nullptr));
+            InboundSyncResult out = co_await std::move(running);
+            co_return out;
+        });
+        result = co_await std::move(locked);
+    } catch (const SyncCancelledException&) {
+        result = InboundSyncResult::blocked(resource, resource);
+    } catch (...) {
+        Log::e(kLog + QStringLiteral("on-demand ") + resourceName(resource) + QStringLiteral(" failed"), LogError(std::current_exception()));
+        result = InboundSyncResult::failure(resource, errorText(std::current_exception()), 1, std::current_exception());
+    }
+    tokens_.removeAll(token);
+    InboundSyncResult copy = *result;
+    co_return copy;
+}
+
+QCoro::Task<void> InboundSyncEngine::dispose(bool sessionEnded) {
+    if (disposed_) co_return;
+    disposed_ = true;
+    if (timer_) timer_->stop();
+    connectivityWatch_.reset();
+    for (const auto& t : tokens_) t.cancel();
+
+    auto allDone = std::make_shared<async::Completer<void>>();
+    auto self = shared_from_this();
+    auto started = started_;
+    auto running = running_;
+    auto onDemand = onDemand_;
+    launch([self, allDone, started, running, onDemand]() -> QCoro::Task<void> {
+        try {
+            if (started) co_await started->wait();
+        } catch (...) {
+        }
+        try {
+            if (running) co_await running->wait();
+        } catch (...) {
+        }
+        for (const auto& [r, pending] : onDemand) {
+            try {
+                co_await pending->wait();
+            } catch (...) {
+            }
+        }
+        std::set<ResourceRunner*> seen;
+        for (const auto& [policy, runner] : self->deps_.runners) {
+            if (!runner || !seen.insert(runner.get()).second) continue;
+            try {
+                auto cancelling = runner->cancelAbandonedAttempts();
+                co_await std::move(cancelling);
+            } catch (...) {
+            }
+        }
+        allDone->complete();
+    });
+    launch([allDone]() -> QCoro::Task<void> {
+        co_await async::delay(std::chrono::seconds(5));
+        allDone->complete();
+    });
+    co_await allDone->wait();
+
+    if (sessionEnded) {
+        try {
+            auto clearing = deps_.cursors->clear();
+            co_await std::move(clearing);
+        } catch (...) {
+            Log::e(kLog + QStringLiteral("clearing metadata on dispose failed"), LogError(std::current_exception()));
+        }
+    }
+    closed_ = true;
+}
+
+// ---- outcome of a pass ----
+
+bool InboundSyncEngine::isRequiredSatisfied(const SyncResourceDescriptor& d, const InboundSyncResult* result, const CursorMap& cursors,
+                                            const SyncPermissionSnapshot& permissions) const {
+    if (result) return result->isSuccess() || (result->isSkipped() && result->reason == SyncSkipReason::noPermission);
+    if (isGatedOut(d, permissions)) return true;
+    const auto* c = cursorOf(cursors, d.resource);
+    return c && c->lastSuccessfulWatermarkUtc;
+}
+
+QCoro::Task<bool> InboundSyncEngine::finishInitialSync(ResultMap results, CursorMap cursors, SyncPermissionSnapshot permissions) {
+    for (const auto& d : deps_.graph->descriptors()) {
+        if (!d.requiredForInitialFlow) continue;
+        if (!isRequiredSatisfied(d, resultOf(results, d.resource), cursors, permissions)) co_return false;
+    }
+    auto writing = deps_.cursors->writeInitialSyncCompleted();
+    co_await std::move(writing);
+    co_return true;
+}
+
+std::optional<std::pair<SyncResource, QString>> InboundSyncEngine::firstUnfinishedRequired(const ResultMap& results, const CursorMap& cursors,
+                                                                                          const SyncPermissionSnapshot& permissions) const {
+    for (const auto& d : deps_.graph->descriptors()) {
+        if (!d.requiredForInitialFlow) continue;
+        const auto* result = resultOf(results, d.resource);
+        if (isRequiredSatisfied(d, result, cursors, permissions)) continue;
+        QString text;
+        if (!result) {
+            text = QStringLiteral("was not run in this pass");
+        } else if (result->isFailure()) {
+            text = result->message;
+        } else if (result->isBlocked()) {
+            text = QStringLiteral("blocked by ") + resourceName(result->blockedBy);
+        } else {
+            text = QStringLiteral("skipped: ") + skipReasonName(result->reason);
+        }
+        return std::make_pair(d.resource, text);
+    }
+    return std::nullopt;
+}
+
+SyncResource InboundSyncEngine::rootCauseOf(SyncResource r, const ResultMap& results) const {
+    QSet<SyncResource> visited;
+    SyncResource current = r;
+    while (true) {
+        if (visited.contains(current)) return current;
+        visited.insert(current);
+        const auto* result = resultOf(results, current);
+        if (!result || !result->isBlocked() || result->blockedBy == current) return current;
+        const auto* blocker = resultOf(results, result->blockedBy);
+        if (!blocker || !(blocker->isFailure() || blocker->isBlocked())) return current;
+        current = result->blockedBy;
+    }
+}
+
+InboundSyncFailureReason InboundSyncEngine::reasonFor(const InboundSyncResult* result, const ResultMap& results, const CursorMap& cursors) const {
+    if (result && result->isBlocked() && result->blockedBy != result->resource) {
+        const auto* blocker = resultOf(results, result->blockedBy);
+        const auto* cursor = cursorOf(cursors, result->blockedBy);
+        if ((blocker && blocker->isSuccess()) || (cursor && cursor->lastSuccessfulWatermarkUtc)) {
+            return InboundSyncFailureReason::stale(displayNameKeyOf(result->blockedBy));
+        }
+    }
+    auto reason = classifyResult(result, [](SyncResource r) { return displayNameKeyOf(r); });
+    const bool offline = deps_.connectivity && !deps_.connectivity->isOnline();
+    if (offline && (reason.isKind(InboundSyncFailureKind::noResponse) || reason.isKind(InboundSyncFailureKind::timeout))) {
+        return InboundSyncFailureReason::ofKind(InboundSyncFailureKind::offline);
+    }
+    return reason;
+}
+
+InboundSyncProgress InboundSyncEngine::errorProgress(int count, SyncResource r, int attempts, const QString& message,
+                                                     InboundSyncFailureReason reason) const {
+    const auto& d = deps_.graph->descriptorOf(r);
+    auto p = current_;
+    p.totalRequests = count;
+    p.failureReason = reason;
+    p.isAwaitingServer = false;
+    p.currentRequest = d.displayNameKey;
+    p.currentRequestUrl = d.endpoint;
+    p.errorMessage = d.displayNameKey;
+    p.errorDetails = message;
+    p.retryAttempts = attempts;
+    return p;
+}
+
+InboundSyncProgress InboundSyncEngine::progressFor(const SyncPassReport& report, const QSet<SyncResource>& planned, const CursorMap& cursors,
+                                                   const SyncPermissionSnapshot& permissions) const {
+    const int count = int(planned.size());
+    for (auto r : deps_.graph->topologicalOrder()) {
+        if (!planned.contains(r)) continue;
+        const auto* result = resultOf(report.results, r);
+        if (result && result->isFailure()) return errorProgress(count, r, result->attempts, result->message, reasonFor(result, {}, {}));
+    }
+    if (report.phase == SyncPhase::initial && !report.initialSyncCompleted) {
+        if (const auto unfinished = firstUnfinishedRequired(report.results, cursors, permissions)) {
+            const SyncResource root = rootCauseOf(unfinished->first, report.results);
+            const auto* rootResult = resultOf(report.results, root);
+            const bool rootFailed = rootResult && rootResult->isFailure();
+            const QString message = rootFailed ? rootResult->message : unfinished->second;
+            const int attempts = rootFailed ? rootResult->attempts : 0;
+            return errorProgress(count, root, attempts, message, reasonFor(rootResult, report.results, cursors));
+        }
+    }
+    auto p = current_.clearedFailure();
+    p.totalRequests = count;
+    p.completedRequests = count;
+    p.isCompleted = report.initialSyncCompleted;
+    p.currentRequest.clear();
+    p.isAwaitingServer = false;
+    return p;
+}
+
+std::optional<QSet<SyncResource>> InboundSyncEngine::resourcesToRetry() const {
+    if (!lastReport_) return std::nullopt;
+    QSet<SyncResource> set;
+    for (const auto& [r, result] : lastReport_->results) {
+        if (result.isFailure() || result.isBlocked()) set.insert(r);
+    }
+    for (const auto& d : deps_.graph->descriptors()) {
+        if (d.requiredForInitialFlow && !lastReport_->results.count(d.resource)) set.insert(d.resource);
+    }
+    if (set.isEmpty()) return std::nullopt;
+    bool grew = true;
+    while (grew) {
+        grew = false;
+        for (const auto& d : deps_.graph->descriptors()) {
+            if (set.contains(d.resource)) continue;
+            for (const auto& dep : d.dependsOn) {
+                if (set.contains(dep.resource)) {
+                    set.insert(d.resource);
+                    grew = true;
+                    break;
+                }
+            }
+        }
+    }
+    return set;
+}
+
+}  // namespace tovix::sync

@@ -1,0 +1,151 @@
+#include "shared/data/mappers/company_store_mappers.h"
+
+#include "core/database_sqlite/models/cashbox_snapshot.h"
+#include "core/database_sqlite/models/shop_snapshot.h"
+#include "core/database_sqlite/models/user_snapshot.h"
+#include "core/database_sqlite/sql_errors.h"
+#include "tovix_client/cashbox/cashbox_records.h"
+#include "tovix_client/shops/shops_records.h"
+#include "tovix_client/users/users_records.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace tovix {
+
+namespace {
+
+std::optional<double> real(const std::optional<Number>& n) {
+    if (!n) return std::nullopt;
+    return n->toDouble();
+}
+
+std::optional<qint64> whole(const std::optional<Number>& n) {
+    if (!n) return std::nullopt;
+    if (n->isInteger()) return n->intValue();
+    const double d = std::trunc(n->toDouble());
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+QString chosenCompany(const std::optional<QString>& own, const QString& signedIn) { return own && !own->isEmpty() ? *own : signedIn; }
+
+}  // namespace
+
+ShopSnapshot ShopDtoTableMapper::toSqliteSnapshot(const api::shops::ShopDto& d, const QString& companyId) {
+    const QString company = chosenCompany(d.companyId, companyId);
+    if (!d.id || d.id->isEmpty() || company.isEmpty()) throw StateError("shop snapshot has no shop or company id");
+    ShopSnapshot s;
+    auto& row = s.shop;
+    row.id = *d.id;
+    row.companyId = company;
+    row.name = d.name;
+    row.chequeId = d.chequeId;
+    row.quadrature = real(d.quadrature);
+    row.facebook = d.facebook;
+    row.instagram = d.instagram;
+    row.telegram = d.telegram;
+    row.website = d.website;
+    row.hasUniqueDetails = d.hasUniqueDetails;
+    row.legalName = d.legalName;
+    row.address = d.address;
+    row.legalCountryId = d.legalCountryId;
+    row.postcode = d.postcode;
+    row.cashBoxesCount = whole(d.cashBoxesCount);
+    row.color = d.color;
+    row.nds = d.nds;
+    row.inn = d.inn;
+    row.companyInn = d.companyInn;
+    QSet<QString> seen;
+    for (const auto& phone : d.phoneNumbers) {
+        if (seen.contains(phone)) continue;
+        seen.insert(phone);
+        s.phoneNumbers.push_back({row.id, phone});
+    }
+    for (const auto& h : d.workingHours.value_or(QList<api::shops::WorkingHoursDto>{})) {
+        s.workingHours.push_back({row.id, h.id, whole(h.weekDay), h.startTime, h.endTime, h.isActive});
+    }
+    for (const auto& b : d.cashBoxes.value_or(QList<api::shops::CashBoxesDto>{})) {
+        s.cashBoxes.push_back({row.id, b.id, b.name, b.isActive, b.ePos, b.webKassa});
+    }
+    return s;
+}
+
+CashboxSnapshot CashboxDtoTableMapper::toSqliteSnapshot(const api::cashbox::CashBoxDto& d, const QString& companyId) {
+    const QString company = chosenCompany(d.companyId, companyId);
+    if (!d.id || d.id->isEmpty() || company.isEmpty() || !d.shopId || d.shopId->isEmpty()) {
+        throw StateError("cashbox snapshot has no cashbox, company or shop id");
+    }
+    CashboxSnapshot s;
+    s.cashbox.id = *d.id;
+    s.cashbox.companyId = company;
+    s.cashbox.shopId = *d.shopId;
+    s.cashbox.name = d.name;
+    s.cashbox.chequeId = d.chequeId;
+    s.cashbox.ePos = whole(d.ePos);
+    s.cashbox.localPaymentTypes = d.localPaymentTypes;
+    for (const auto& p : d.paymentTypes.value_or(QList<api::cashbox::PaymentTypesDto>{})) {
+        CashboxPaymentTypeTableData row;
+        row.cashboxId = s.cashbox.id;
+        row.id = p.id;
+        row.isActive = p.isActive;
+        if (const auto& t = p.companyPaymentType) {
+            row.companyPaymentTypeId = t->id;
+            row.companyId = t->companyId;
+            if (t->paymentType) {
+                row.paymentTypeId = t->paymentType->id;
+                row.paymentTypeName = t->paymentType->name;
+            }
+            row.token = t->token;
+            row.name = t->name;
+            row.isCashPaymentType = t->isCashPaymentType;
+            row.dontShowInMakePayment = t->dontShowInMakePayment;
+        }
+        s.paymentTypes.push_back(row);
+    }
+    return s;
+}
+
+UserSnapshot UserDtoSnapshotMapper::toSnapshot(const api::users::UserDto& d) {
+    UserSnapshot s;
+    s.id = d.id;
+    s.externalId = whole(d.externalId);
+    s.companyId = d.companyId;
+    s.phoneNumber = d.phoneNumber;
+    s.firstName = d.firstName;
+    s.lastName = d.lastName;
+    s.birthDate = d.birthDate;
+    s.gender = d.gender;
+    s.canLoginFromMobileApp = d.canLoginFromMobileApp;
+    s.canLoginFromMultipleDevices = d.canLoginFromMultipleDevices;
+    s.numOfDevices = whole(d.numOfDevices);
+    s.statusId = d.statusId;
+    s.isActive = d.isActive;
+    s.image = d.image;
+    s.imageUrl = d.imageUrl;
+    s.isImageAvatar = d.isImageAvatar;
+    s.language = d.language;
+    s.theme = d.theme;
+    s.currentCashboxId = d.currentCashboxId;
+    s.currentShopId = d.currentShopId;
+    for (const auto& shop : d.shops.value_or(QList<api::users::ShopsDto>{})) {
+        UserShopSnapshot link;
+        link.shopId = shop.shopId;
+        if (shop.shop) link.shop = UserShopDetailSnapshot{shop.shop->name};
+        s.shops.push_back(link);
+    }
+    for (const auto& role : d.roles.value_or(QList<api::users::RolesDto>{})) {
+        UserRoleSnapshot link;
+        link.roleId = role.roleId;
+        if (role.role) link.role = UserRoleDetailSnapshot{role.role->name};
+        s.roles.push_back(link);
+    }
+    s.createdAt = d.createdAt;
+    s.updatedAt = d.updatedAt;
+    s.deletedAt = whole(d.deletedAt);
+    s.telegramId = whole(d.telegramId);
+    return s;
+}
+
+}  // namespace tovix

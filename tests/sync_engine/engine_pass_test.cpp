@@ -1,0 +1,200 @@
+#include "sync_fakes.h"
+
+namespace tovix::sync::test {
+namespace {
+
+using R = SyncResource;
+
+TEST_F(EngineTest, AFirstLoadRunsTheRequiredResourcesInDependencyOrderChainsTheDeltasAndWritesTheFlag) {
+    makeEngine();
+    const auto report = runTask(engine->runInitialSync(false));
+
+    EXPECT_TRUE(report.initialSyncCompleted);
+    EXPECT_TRUE(runTask(engine->readInitialSyncCompleted()));
+    EXPECT_TRUE(report.failures().isEmpty());
+    // Dependencies first: the company waits for the server time, the shops for the company.
+    const auto& calls = runner->calls;
+    EXPECT_LT(calls.indexOf(R::serverUtcTime), calls.indexOf(R::company));
+    EXPECT_LT(calls.indexOf(R::company), calls.indexOf(R::shops));
+    EXPECT_LT(calls.indexOf(R::users), calls.indexOf(R::cashBoxes));
+    // Every bootstrap that succeeded ran its delta in the same pass; nothing periodic-only ran.
+    for (auto delta : {R::productsDelta, R::ordersDelta, R::customersDelta}) {
+        ASSERT_NE(resultOf(report, delta), nullptr) << resourceName(delta).toStdString();
+        EXPECT_TRUE(resultOf(report, delta)->isSuccess());
+    }
+    EXPECT_EQ(resultOf(report, R::clientDebts), nullptr);
+    EXPECT_EQ(resultOf(report, R::loyaltyProgram), nullptr);
+
+    const auto last = engine->currentProgress();
+    EXPECT_TRUE(last.isCompleted);
+    EXPECT_FALSE(last.failureReason.has_value());
+    int required = 0;
+    for (const auto& d : graph->descriptors()) required += d.requiredForInitialFlow ? 1 : 0;
+    EXPECT_EQ(last.totalRequests, required);
+    // While it ran, the chained deltas were added to the total.
+    int highest = 0;
+    for (const auto& p : published) highest = std::max(highest, p.totalRequests);
+    EXPECT_EQ(highest, required + 3);
+}
+
+TEST_F(EngineTest, ARequiredFailureStopsTheLaterLevelsAndIsNamedInTheProgress) {
+    runner->failAlways(R::company, QString(5000, QLatin1Char('x')));
+    makeEngine();
+    const auto report = runTask(engine->runInitialSync(false));
+
+    EXPECT_FALSE(report.initialSyncCompleted);
+    EXPECT_FALSE(runTask(engine->readInitialSyncCompleted()));
+    ASSERT_NE(resultOf(report, R::company), nullptr);
+    EXPECT_TRUE(resultOf(report, R::company)->isFailure());
+    EXPECT_EQ(resultOf(report, R::company)->attempts, 3);
+    EXPECT_EQ(runner->count(R::company), 3);
+    EXPECT_EQ(resultOf(report, R::shops), nullptr) << "the next level is not run";
+
+    const auto c = cursor(R::company);
+    EXPECT_EQ(c.consecutiveFailures, 1) << "one failed run, whatever the attempts";
+    EXPECT_EQ(c.lastError->size(), 1000);
+    EXPECT_FALSE(c.inProgressWatermarkUtc.has_value());
+
+    const auto p = engine->currentProgress();
+    EXPECT_EQ(p.currentRequest, QStringLiteral("SYNC_OP_COMPANY"));
+    EXPECT_EQ(p.errorMessage, QStringLiteral("SYNC_OP_COMPANY"));
+    EXPECT_EQ(p.currentRequestUrl, QStringLiteral("/v1/company"));
+    EXPECT_EQ(p.retryAttempts, 3);
+    EXPECT_EQ(p.errorDetails->size(), 1000);
+    EXPECT_EQ(p.failureReason, InboundSyncFailureReason::ofKind(InboundSyncFailureKind::internal));
+    EXPECT_FALSE(p.isCompleted);
+
+    // A second failed run counts one more.
+    runTask(engine->runInitialSync(true));
+    EXPECT_EQ(cursor(R::company).consecutiveFailures, 2);
+}
+
+TEST_F(EngineTest, AForcedRetryRunsWhatFailedWithItsDependantsAndThenCompletes) {
+    runner->failAlways(R::productsBootstrap);
+    makeEngine();
+    auto first = runTask(engine->runInitialSync(false));
+    EXPECT_TRUE(resultOf(first, R::productsBootstrap)->isFailure());
+    EXPECT_FALSE(first.initialSyncCompleted);
+
+    runner->scripts.erase(R::productsBootstrap);
+    runner->calls.clear();
+    auto retry = runTask(engine->runInitialSync(true));
+    EXPECT_TRUE(retry.initialSyncCompleted);
+    EXPECT_EQ(runner->count(R::productsBootstrap), 1);
+    EXPECT_EQ(runner->count(R::productsDelta), 1) << "the delta follows its bootstrap";
+    EXPECT_EQ(runner->count(R::company), 0) << "what succeeded is not run again";
+}
+
+TEST_F(EngineTest, OfflineThePassReportsOfflineWithoutTouchingCursorsButAForcedPassRuns) {
+    connectivity->online = false;
+    makeEngine();
+    const auto report = runTask(engine->runInitialSync(false));
+    EXPECT_TRUE(report.offline);
+    EXPECT_TRUE(runner->calls.isEmpty());
+    EXPECT_TRUE(runTask(cursors->readAll()).empty());
+    const auto p = engine->currentProgress();
+    EXPECT_EQ(p.errorMessage, QStringLiteral("NO_INTERNET_CONNECTION"));
+    EXPECT_EQ(p.failureReason, InboundSyncFailureReason::ofKind(InboundSyncFailureKind::offline));
+    EXPECT_TRUE(p.currentRequest.isEmpty());
+
+    const auto forced = runTask(engine->runInitialSync(true));
+    EXPECT_FALSE(forced.offline);
+    EXPECT_FALSE(runner->calls.isEmpty());
+}
+
+TEST_F(EngineTest, RequestsDuringAPassShareItAndAnInitialRequestWaitsForAPeriodicPass) {
+    makeEngine();
+    runTask(engine->runInitialSync(false));  // everything has succeeded once
+    clock->now = clock->now.addSecs(4000);   // the company and others are due again
+    runner->hold(R::serverUtcTime);
+
+    auto periodic = engine->runPeriodicPass();
+    auto again = engine->runPeriodicPass();
+    auto initial = engine->runInitialSync(false);
+    tovix::test::waitUntil([&] { return runner->count(R::serverUtcTime) == 2; });
+    runner->release();
+    const auto a = runTask(std::move(periodic));
+    const auto b = runTask(std::move(again));
+    const auto c = runTask(std::move(initial));
+    EXPECT_EQ(a.passId, b.passId);
+    EXPECT_EQ(a.phase, SyncPhase::periodic);
+    EXPECT_EQ(c.phase, SyncPhase::initial);
+    EXPECT_NE(c.passId, a.passId);
+}
+
+TEST_F(EngineTest, AFailedPermissionReadGatesEveryGatedResourceOutUntilAGoodRead) {
+    permissions->fail = true;
+    makeEngine();
+    const auto report = runTask(engine->runInitialSync(false));
+    for (auto gated : {R::productsBootstrap, R::ordersBootstrap, R::cashBoxes}) {
+        ASSERT_NE(resultOf(report, gated), nullptr);
+        EXPECT_TRUE(resultOf(report, gated)->isSkipped());
+        EXPECT_EQ(resultOf(report, gated)->reason, SyncSkipReason::noPermission);
+        EXPECT_EQ(runner->count(gated), 0);
+    }
+    EXPECT_EQ(runner->count(R::customersBootstrap), 1) << "ungated resources still run";
+    EXPECT_EQ(runner->count(R::userPermissions), 1);
+}
+
+TEST_F(EngineTest, WithoutStoredPermissionsGatedResourcesRunAndAResourceWithoutPermissionDoesNotHoldTheFirstLoad) {
+    makeEngine();  // first sign-in: nothing stored, the gates let everything pass
+    auto first = runTask(engine->runInitialSync(false));
+    EXPECT_EQ(runner->count(R::productsBootstrap), 1);
+    EXPECT_TRUE(first.initialSyncCompleted);
+
+    runTask(cursors->clear());
+    permissions->snapshot = SyncPermissionSnapshot{{QStringLiteral("orders")}, false, true};
+    runner->calls.clear();
+    auto second = runTask(engine->runInitialSync(false));
+    EXPECT_TRUE(resultOf(second, R::productsBootstrap)->isSkipped());
+    EXPECT_EQ(runner->count(R::ordersBootstrap), 1);
+    EXPECT_TRUE(second.initialSyncCompleted);
+}
+
+TEST_F(EngineTest, OnDemandRunsOfOneResourceShareOneResult) {
+    makeEngine();
+    runner->hold(R::company);
+    auto a = engine->runResource(R::company);
+    auto b = engine->runResource(R::company);
+    tovix::test::waitUntil([&] { return runner->count(R::company) == 1; });
+    runner->release();
+    const auto ra = runTask(std::move(a));
+    const auto rb = runTask(std::move(b));
+    EXPECT_TRUE(ra.isSuccess());
+    EXPECT_TRUE(rb.isSuccess());
+    EXPECT_EQ(runner->count(R::company), 1);
+
+    connectivity->online = false;
+    const auto offline = runTask(engine->runResource(R::company));
+    EXPECT_TRUE(offline.isBlocked());
+    EXPECT_EQ(offline.blockedBy, R::company);
+}
+
+TEST_F(EngineTest, DisposingKeepsTheCursorsUnlessTheSessionReallyEnded) {
+    makeEngine();
+    runTask(engine->runInitialSync(false));
+    runTask(engine->dispose(false));
+    EXPECT_FALSE(runTask(cursors->readAll()).empty());
+    EXPECT_TRUE(runTask(cursors->readInitialSyncCompleted()));
+    // After dispose nothing runs.
+    EXPECT_TRUE(runTask(engine->runResource(R::company)).isSkipped());
+
+    makeEngine();
+    runTask(engine->dispose(true));
+    EXPECT_TRUE(runTask(cursors->readAll()).empty());
+    EXPECT_FALSE(runTask(cursors->readInitialSyncCompleted()));
+}
+
+TEST_F(EngineTest, DisposeCancelsAHangingPassAndReturns) {
+    makeEngine();
+    runner->hold(R::serverUtcTime);
+    auto pass = engine->runInitialSync(false);
+    tovix::test::waitUntil([&] { return runner->count(R::serverUtcTime) == 1; });
+    runner->release();  // the attempt sees its token cancelled
+    runTask(engine->dispose(false));
+    const auto report = runTask(std::move(pass));
+    EXPECT_FALSE(report.initialSyncCompleted);
+}
+
+}  // namespace
+}  // namespace tovix::sync::test

@@ -1,0 +1,83 @@
+#include "sync_fakes.h"
+
+#include "features/sync_engine/inbound_sync/presentation/inbound_sync_bloc.h"
+#include "features/sync_engine/inbound_sync/presentation/inbound_sync_texts.h"
+
+namespace tovix::sync::test {
+namespace {
+
+using R = SyncResource;
+using Reason = InboundSyncFailureReason;
+
+TEST(FirstLoadTexts, EveryFailureReasonHasItsMessageKey) {
+    struct Case {
+        std::optional<Reason> reason;
+        std::optional<QString> errorMessage;
+        std::optional<QString> key;
+    };
+    const QString offline = QStringLiteral("NO_INTERNET_CONNECTION");
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, QStringLiteral("SYNC_FAILURE_INTERNAL")},
+        {Reason::ofKind(InboundSyncFailureKind::offline), offline, std::nullopt},
+        {Reason::ofKind(InboundSyncFailureKind::offline), QStringLiteral("SYNC_OP_COMPANY"), offline},
+        {Reason::ofKind(InboundSyncFailureKind::timeout), std::nullopt, QStringLiteral("SYNC_FAILURE_TIMEOUT")},
+        {Reason::ofKind(InboundSyncFailureKind::stillRunning), std::nullopt, QStringLiteral("SYNC_FAILURE_STILL_RUNNING")},
+        {Reason::rejected(404), std::nullopt, QStringLiteral("SYNC_FAILURE_REJECTED")},
+        {Reason::serverError(503), std::nullopt, QStringLiteral("SYNC_FAILURE_SERVER")},
+        {Reason::blockedBy(QStringLiteral("SYNC_OP_CONFIGURATIONS")), std::nullopt, QStringLiteral("SYNC_FAILURE_BLOCKED_BY")},
+        {Reason::stale(QStringLiteral("SYNC_OP_CONFIGURATIONS")), std::nullopt, QStringLiteral("SYNC_FAILURE_STALE")},
+    };
+    for (const auto& c : cases) {
+        InboundSyncProgress p;
+        p.failureReason = c.reason;
+        p.errorMessage = c.errorMessage;
+        EXPECT_EQ(inboundSyncFailureKey(p), c.key) << (c.reason ? c.reason->toString().toStdString() : "none");
+    }
+    InboundSyncProgress loading;
+    EXPECT_TRUE(getInboundSyncStageText(loading).isEmpty());
+    loading.currentRequest = QStringLiteral("SYNC_OP_PRODUCTS_BOOTSTRAP");
+    EXPECT_FALSE(getInboundSyncStageText(loading).isEmpty());
+    EXPECT_TRUE(getInboundSyncAwaitingText(loading).isEmpty());
+    loading.isAwaitingServer = true;
+    EXPECT_FALSE(getInboundSyncAwaitingText(loading).isEmpty());
+}
+
+TEST(FirstLoadProgress, TheShareDoneIsBoundedAndTheRecordComparesByValue) {
+    InboundSyncProgress p;
+    EXPECT_EQ(p.progress(), 0.0);
+    p.totalRequests = 12;
+    p.completedRequests = 3;
+    EXPECT_EQ(p.progress(), 0.25);
+    p.completedRequests = 20;
+    EXPECT_EQ(p.progress(), 1.0);
+    auto q = p;
+    EXPECT_EQ(p, q);
+    q.isAwaitingServer = true;
+    EXPECT_NE(p, q);
+}
+
+class FirstLoadControllerTest : public EngineTest {};
+
+TEST_F(FirstLoadControllerTest, TheControllerRelaysTheFirstLoadAndARetryClearsTheFailureAtOnce) {
+    runner->failAlways(R::company);
+    makeEngine();
+    InboundSyncBloc bloc(engine);
+    QList<InboundSyncProgress> states;
+    auto listening = bloc.listen([&](const InboundSyncState& s) { states.push_back(s.progress); });
+    bloc.add(InboundSyncStarted{});
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return bloc.state().progress.failureReason.has_value(); }));
+    EXPECT_EQ(bloc.state().progress.errorMessage, QStringLiteral("SYNC_OP_COMPANY"));
+    EXPECT_FALSE(bloc.isFirstLoadFinished());
+
+    runner->scripts.erase(R::company);
+    runner->hold(R::company);
+    bloc.add(InboundSyncRetryRequested{});
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return !bloc.state().progress.failureReason.has_value(); }));
+    runner->release();
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return bloc.isFirstLoadFinished(); }, std::chrono::seconds(10)));
+    for (int i = 1; i < states.size(); ++i) EXPECT_NE(states[i], states[i - 1]) << "equal records are not repeated";
+    bloc.close();
+}
+
+}  // namespace
+}  // namespace tovix::sync::test

@@ -1,0 +1,187 @@
+#include "runners_fixture.h"
+
+#include "core/database_sqlite/models/client_debt_snapshot.h"
+#include "core/database_sqlite/models/customer_snapshot.h"
+#include "core/database_sqlite/models/product_snapshot.h"
+
+#include <QTimeZone>
+
+namespace tovix::sync::test {
+namespace {
+
+using R = SyncResource;
+
+QString later(int seconds) {
+    return QDateTime::currentDateTimeUtc().addSecs(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+TEST_F(RunnerTest, TheProductsDeltaPagesTheCatalogueInAndFollowsTheServersChangeTimes) {
+    SyncLimits limits;
+    limits.products = 70;
+    const auto first = run(*delta, R::productsDelta, limits);
+    ASSERT_TRUE(first.isSuccess()) << first.message.toStdString();
+    const qint64 total = server->store().products.size();
+    EXPECT_EQ(first.fetched, total);
+    EXPECT_EQ(runTask(products->count()), total);
+    const auto watermark = cursor(R::productsDelta).lastSuccessfulWatermarkUtc;
+    ASSERT_TRUE(watermark.has_value());
+    EXPECT_LE(*watermark, QDateTime::currentDateTimeUtc().addSecs(1)) << "never ahead of the data";
+
+    // A price change on the server arrives with the next run and moves the watermark.
+    auto& changed = server->store().products[3];
+    const QString id = QString::fromStdString(changed["id"].get<std::string>());
+    changed["name"] = "Renamed on the server";
+    changed["updated_at"] = later(3600).toStdString();
+    const auto second = run(*delta, R::productsDelta, limits);
+    ASSERT_TRUE(second.isSuccess());
+    EXPECT_EQ(runTask(products->get(id))->product.name, QStringLiteral("Renamed on the server"));
+    EXPECT_GT(*cursor(R::productsDelta).lastSuccessfulWatermarkUtc, *watermark);
+}
+
+TEST_F(RunnerTest, TheDebtsDeltaWritesLiveDebtsAndRemovesThoseTheServerDeleted) {
+    ASSERT_GE(server->store().debts.size(), 2);
+    const auto first = run(*delta, R::clientDebts);
+    ASSERT_TRUE(first.isSuccess()) << first.message.toStdString();
+    const QString gone = QString::fromStdString(server->store().debts[0]["id"].get<std::string>());
+    ASSERT_TRUE(runTask(debts->find(gone)).has_value());
+    EXPECT_EQ(runTask(debts->find(gone))->companyId, server->store().companyId);
+
+    server->store().debts[0]["deleted_at"] = later(0).toStdString();
+    server->store().debts[0]["updated_at"] = later(3600).toStdString();
+    const auto second = run(*delta, R::clientDebts);
+    ASSERT_TRUE(second.isSuccess()) << second.message.toStdString();
+    EXPECT_FALSE(runTask(debts->find(gone)).has_value());
+    EXPECT_TRUE(runTask(debts->find(QString::fromStdString(server->store().debts[1]["id"].get<std::string>()))).has_value());
+}
+
+TEST_F(RunnerTest, TheCustomersKeysetRemovesTombstonesButKeepsACustomerWithUnsentLocalWork) {
+    ASSERT_GE(server->store().customers.size(), 3);
+    SyncLimits limits;
+    limits.customers = 7;
+    const auto first = run(*delta, R::customersDelta, limits);
+    ASSERT_TRUE(first.isSuccess()) << first.message.toStdString();
+    EXPECT_EQ(runTask(customers->count()), server->store().customers.size());
+    const auto c1 = cursor(R::customersDelta);
+    ASSERT_TRUE(c1.lastSuccessfulRowId.has_value());
+
+    auto idOf = [&](int i) { return QString::fromStdString(server->store().customers[i]["id"].get<std::string>()); };
+    const QString removed = idOf(0), pending = idOf(1);
+    for (int i : {0, 1}) {
+        server->store().customers[i]["deleted_at"] = 1714550400;
+        server->store().customers[i]["last_update_date"] = later(3600 + i).toStdString();
+    }
+    customers->pendingMutationsAmong = [pending](sql::Session&, const QSet<QString>& ids) {
+        return ids.contains(pending) ? QSet<QString>{pending} : QSet<QString>{};
+    };
+    const auto second = run(*delta, R::customersDelta, limits);
+    ASSERT_TRUE(second.isSuccess()) << second.message.toStdString();
+    EXPECT_FALSE(runTask(customers->find(removed)).has_value());
+    EXPECT_TRUE(runTask(customers->find(pending)).has_value());
+    EXPECT_EQ(cursor(R::customersDelta).lastSuccessfulRowId, pending);
+}
+
+TEST_F(RunnerTest, TheReconciliationMarksProductsTheServerDeletedAndLeavesTheRest) {
+    ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
+    auto& store = server->store().products;
+    qint64 live = 0;
+    for (const auto& p : store) live += p.value("deleted", false) == true ? 0 : 1;
+    ASSERT_FALSE(store[0].value("deleted", false) == true || store[5].value("deleted", false) == true);
+    const QString a = QString::fromStdString(store[0]["id"].get<std::string>());
+    const QString b = QString::fromStdString(store[5]["id"].get<std::string>());
+    store[0]["deleted"] = true;
+    store[5]["deleted"] = true;
+    SyncLimits limits;
+    limits.products = 40;  // several chunks
+    const auto result = run(*reconcile, R::deletedProductsReconcile, limits);
+    ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    EXPECT_EQ(result.fetched, live);
+    EXPECT_EQ(result.persisted, 2);
+    EXPECT_TRUE(runTask(products->get(a))->product.deleted.value_or(false));
+    EXPECT_FALSE(runTask(products->get(a))->product.isVisible);
+    EXPECT_FALSE(runTask(products->get(QString::fromStdString(store[1]["id"].get<std::string>())))->product.deleted.value_or(false));
+
+    // A failing chunk leaves the resource unreconciled.
+    server->faults().addFailure({QStringLiteral("/api/v2/product-search-with-filters"), QStringLiteral("POST"), 500, 1, {}});
+    const auto incomplete = run(*reconcile, R::deletedProductsReconcile, limits);
+    EXPECT_TRUE(incomplete.isFailure());
+    EXPECT_NE(incomplete.message.indexOf(QStringLiteral("InboundSyncReconcileIncompleteException: 1 chunk(s)")), -1);
+}
+
+TEST_F(RunnerTest, TheProductsBootstrapLoadsTheCacheChunksAnnouncedOnTheWebsocketAndSeedsItsDelta) {
+    connectSocket();
+    makeBootstrap();
+    const auto result = run(*bootstrap, R::productsBootstrap);
+    ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    EXPECT_EQ(result.fetched, qint64(server->store().products.size()));
+    EXPECT_EQ(runTask(products->count()), qint64(server->store().products.size()));
+    const auto seeded = cursor(R::productsDelta).lastSuccessfulWatermarkUtc;
+    ASSERT_TRUE(seeded.has_value());
+    EXPECT_EQ(seeded, cursor(R::productsBootstrap).lastSuccessfulWatermarkUtc);
+}
+
+TEST_F(RunnerTest, AChunkThatIsGoneIsRescuedThroughTheDeltaPages) {
+    connectSocket();
+    makeBootstrap();
+    server->faults().addFailure({QStringLiteral("/cache/products/1"), QStringLiteral("GET"), 404, 1, {}});
+    SyncLimits limits;
+    limits.products = 1000;
+    const auto result = run(*bootstrap, R::productsBootstrap, limits);
+    ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    EXPECT_EQ(runTask(products->count()), qint64(server->store().products.size()));
+    EXPECT_TRUE(cursor(R::productsDelta).lastSuccessfulWatermarkUtc.has_value());
+}
+
+TEST_F(RunnerTest, ACustomersCacheThatNeverAnswersHandsTheLoadToTheKeysetDelta) {
+    makeBootstrap();  // no websocket: the answer never comes
+    const auto result = run(*bootstrap, R::customersBootstrap);
+    ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    EXPECT_EQ(result.fetched, 0);
+    EXPECT_FALSE(cursor(R::customersDelta).lastSuccessfulWatermarkUtc.has_value()) << "the keyset starts from the beginning";
+}
+
+TEST_F(RunnerTest, TheOnDiskCacheIsReadFromTheApplicationsFolderWhenTheServersCacheFails) {
+    makeBootstrap();  // no websocket
+    QDir(dir.filePath(QStringLiteral("documents"))).mkpath(QStringLiteral("tovix/order-cache"));
+    Json orders = Json::array();
+    orders.push_back({{"id", "o-1"}, {"company_id", server->store().companyId.toStdString()}, {"order_number", "A-1"}, {"updated_at", "2024-05-01 10:00:00"}});
+    orders.push_back({{"id", "o-2"}, {"company_id", "another company"}, {"order_number", "B-1"}});
+    QFile file(dir.filePath(QStringLiteral("documents/tovix/order-cache/batch.JSON")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(orders.dump()));
+    file.close();
+    const auto result = run(*bootstrap, R::ordersBootstrap);
+    ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    EXPECT_EQ(result.persisted, 1);
+    EXPECT_TRUE(runTask(this->orders->get(QStringLiteral("o-1"))).has_value());
+    EXPECT_FALSE(runTask(this->orders->get(QStringLiteral("o-2"))).has_value());
+    EXPECT_EQ(cursor(R::ordersBootstrap).lastSuccessfulWatermarkUtc, QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+}
+
+TEST(CacheAddresses, OnlyHttpsOrLoopbackHttpChunksAreFetchedAndQueriesAreNotShown) {
+    EXPECT_TRUE(InboundCacheDataSource::isAllowedChunkUrl(QStringLiteral("https://cdn.example.com/c/1.json?sig=abc")));
+    EXPECT_TRUE(InboundCacheDataSource::isAllowedChunkUrl(QStringLiteral("http://127.0.0.1:8080/cache/products/1")));
+    EXPECT_TRUE(InboundCacheDataSource::isAllowedChunkUrl(QStringLiteral("http://localhost/cache/1")));
+    EXPECT_FALSE(InboundCacheDataSource::isAllowedChunkUrl(QStringLiteral("http://cdn.example.com/c/1.json")));
+    EXPECT_FALSE(InboundCacheDataSource::isAllowedChunkUrl(QStringLiteral("file:///etc/passwd")));
+    EXPECT_FALSE(InboundCacheDataSource::isAllowedChunkUrl(QStringLiteral("")));
+    EXPECT_EQ(InboundCacheDataSource::withoutQuery(QStringLiteral("https://cdn.example.com/c/1.json?sig=abc&token=x")),
+              QStringLiteral("https://cdn.example.com/c/1.json"));
+}
+
+TEST(SyncTimestamps, ServerTimesAreReadAsUtcWhateverTheirForm) {
+    const QDateTime ten(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    EXPECT_EQ(SyncTimestampParser::parseUtc(QStringLiteral("2024-05-01 10:00:00")), ten);
+    EXPECT_EQ(SyncTimestampParser::parseUtc(QStringLiteral("2024-05-01T15:00:00+05:00")), ten);
+    EXPECT_EQ(SyncTimestampParser::parseUtc(QStringLiteral("2024-05-01T15:00:00+0500")), ten);
+    EXPECT_EQ(SyncTimestampParser::parseUtc(QStringLiteral("2024-05-01T10:00:00Z")), ten);
+    EXPECT_EQ(SyncTimestampParser::parseUtc(QStringLiteral("")), std::nullopt);
+    EXPECT_EQ(SyncTimestampParser::parseUtc(QStringLiteral("tomorrow")), std::nullopt);
+    EXPECT_EQ(formatCursor(QDateTime(QDate(2024, 5, 1), QTime(15, 0), QTimeZone(5 * 3600))), QStringLiteral("2024-05-01 10:00:00"));
+    RowPosition a{QStringLiteral("b"), ten}, b{QStringLiteral("a"), ten.addMSecs(900)};
+    EXPECT_TRUE(a.isAfter(b)) << "same whole second: the id decides";
+    EXPECT_FALSE(b.isAfter(a));
+    EXPECT_TRUE(a.isAfter(RowPosition{std::nullopt, ten}));
+}
+
+}  // namespace
+}  // namespace tovix::sync::test

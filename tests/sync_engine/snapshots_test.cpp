@@ -1,0 +1,126 @@
+#include "runners_fixture.h"
+
+#include "core/database/database_fixture.h"
+
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/cheque_dao.h"
+#include "core/database_sqlite/daos/company_payment_type_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/models/cheque_snapshot.h"
+#include "core/database_sqlite/models/company_payment_type_snapshot.h"
+#include "core/database_sqlite/models/shop_snapshot.h"
+#include "core/database_sqlite/models/user_snapshot.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
+#include "tovix_client/products/catalogue_reference_records.h"
+
+namespace tovix::sync::test {
+namespace {
+
+using R = SyncResource;
+
+TEST_F(RunnerTest, TheCompanySnapshotsFillTheCompanyStoreAndTheSettings) {
+    for (auto r : {R::serverUtcTime, R::configurations, R::deviceId, R::userSelf, R::userPermissions, R::users, R::company, R::companyCurrencies,
+                   R::shops, R::companyPaymentTypes, R::cheques, R::cashBoxes, R::orderPrefix, R::applications, R::productSettings}) {
+        const auto result = run(*snapshot, r);
+        EXPECT_TRUE(result.isSuccess()) << resourceName(r).toStdString() << ": " << result.message.toStdString();
+        EXPECT_TRUE(cursor(r).lastSuccessfulWatermarkUtc.has_value());
+    }
+    EXPECT_EQ(storage->deviceID(), QStringLiteral("DEVICE-1"));
+    EXPECT_FALSE(storage->orderPrefix().isEmpty());
+    EXPECT_TRUE(runTask(cursors->readServerUtcOffsetSeconds()).has_value());
+    EXPECT_EQ(runTask(db->shopDao().getAll()).size(), server->store().shops.size());
+    EXPECT_EQ(runTask(db->cashboxDao().getAll()).size(), server->store().cashBoxes.size());
+    EXPECT_EQ(runTask(db->userDao().getAll()).size(), server->store().users.size());
+    EXPECT_TRUE(runTask(db->userPermissionsDao().get()).has_value());
+    const auto types = runTask(db->companyPaymentTypeDao().getAll());
+    ASSERT_EQ(types.size(), server->store().paymentTypes.size());
+    for (int i = 0; i < types.size(); ++i) EXPECT_EQ(types[i].sequence, i) << "the server's order";
+    // The administrator's role name is kept for the downloads only, not as the program's
+    // administrator setting.
+    EXPECT_FALSE(storage->isAdmin());
+    EXPECT_TRUE(context->isAdminForDownloads());
+}
+
+TEST_F(RunnerTest, TheCatalogueSnapshotsFillTheReferenceTables) {
+    for (auto r : {R::categories, R::brands, R::suppliers, R::productCharacteristics, R::measurementUnits, R::priceTags}) {
+        const auto result = run(*snapshot, r);
+        EXPECT_TRUE(result.isSuccess()) << resourceName(r).toStdString() << ": " << result.message.toStdString();
+    }
+    tovix::test::RawDb raw(dir.filePath(QStringLiteral("tovix.sqlite")));
+    EXPECT_NE(raw.one("SELECT count(*) FROM brands"), "0");
+    EXPECT_NE(raw.one("SELECT count(*) FROM price_tag_templates"), "0");
+}
+
+TEST(CategoryTree, ADeletedCategoryIsLeftOutAndItsLiveChildMovesUpALevel) {
+    api::products::ProductCategoryDto a, b, c;
+    a.id = QStringLiteral("A");
+    b.id = QStringLiteral("B");
+    b.deletedAt = 1700000000;
+    c.id = QStringLiteral("C");
+    b.subRows = QList<api::products::ProductCategoryDto>{c};
+    a.subRows = QList<api::products::ProductCategoryDto>{b};
+    const auto rows = InboundSyncPersistenceCoordinator::flattenCategoryTree({a});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].id, QStringLiteral("A"));
+    EXPECT_EQ(rows[0].parentId, QString());
+    EXPECT_EQ(rows[0].levelNumber, 0);
+    EXPECT_EQ(rows[1].id, QStringLiteral("C"));
+    EXPECT_EQ(rows[1].parentId, QStringLiteral("A"));
+    EXPECT_EQ(rows[1].levelNumber, 1);
+    EXPECT_EQ(rows[1].allParentIds, QList<QString>{QStringLiteral("A")});
+}
+
+TEST_F(RunnerTest, ReceiptLogosGetSafeNamesInsideTheLogoFolder) {
+    const QByteArray bytes("logo bytes");
+    const QString name = InboundSyncPersistenceCoordinator::logoFileName(QStringLiteral("../../etc/passwd"), bytes);
+    EXPECT_TRUE(name.startsWith(QStringLiteral("cheque_logo_")));
+    EXPECT_FALSE(name.contains(QLatin1Char('/')));
+    EXPECT_FALSE(name.contains(QStringLiteral("..")) && name.contains(QLatin1Char('/')));
+    EXPECT_EQ(name, InboundSyncPersistenceCoordinator::logoFileName(QStringLiteral("../../etc/passwd"), bytes)) << "stable for the same image";
+    // The digest: FNV-1a 64 with the top bit cleared, in lower-case hex.
+    EXPECT_TRUE(InboundSyncPersistenceCoordinator::logoFileName(QStringLiteral("t1"), QByteArray()).endsWith(QStringLiteral("_4bf29ce484222325")));
+
+    const auto result = run(*snapshot, R::cheques);
+    ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    for (const auto& c : runTask(db->chequeDao().getAll())) {
+        if (!c.localLogoUrl || c.localLogoUrl->isEmpty()) continue;
+        EXPECT_TRUE(QFileInfo(*c.localLogoUrl).absoluteFilePath().startsWith(QDir(dir.filePath(QStringLiteral("logos"))).absolutePath()));
+        EXPECT_TRUE(QFileInfo::exists(*c.localLogoUrl));
+    }
+}
+
+TEST_F(RunnerTest, AFirstLoadAgainstTheDemoServerFillsTheStoreAndCompletes) {
+    connectSocket();
+    makeBootstrap();
+    InboundSyncEngineDeps d;
+    d.clock = clock;
+    d.graph = std::make_shared<const SyncResourceGraph>(InboundSyncResourceRegistry::build());
+    d.cursors = cursors;
+    d.permissions = std::make_shared<SyncPermissionRepositoryImpl>(std::shared_ptr<UserPermissionsDao>(db, &db->userPermissionsDao()), context);
+    auto coord = coordinator;
+    d.readLimits = [coord] { return coord->limits(); };
+    d.runners[SyncWritePolicy::snapshot] = snapshot;
+    d.runners[SyncWritePolicy::delta] = delta;
+    d.runners[SyncWritePolicy::reconcile] = reconcile;
+    d.runners[SyncWritePolicy::bootstrap] = bootstrap;
+    d.period = std::chrono::hours(1);
+    auto engine = std::make_shared<InboundSyncEngine>(d);
+    runTask(engine->start());
+    const auto report = runTask(engine->runInitialSync(false), std::chrono::seconds(60));
+    for (const auto& f : report.failures()) ADD_FAILURE() << f.toString().toStdString();
+    EXPECT_TRUE(report.initialSyncCompleted);
+    EXPECT_EQ(runTask(products->count()), qint64(server->store().products.size()));
+    EXPECT_EQ(runTask(customers->count()), qint64(server->store().customers.size()));
+    EXPECT_GT(runTask(orders->count()), 0);
+    EXPECT_TRUE(engine->currentProgress().isCompleted);
+
+    // The next periodic pass finds little due and keeps the products.
+    const auto periodic = runTask(engine->runPeriodicPass(), std::chrono::seconds(60));
+    EXPECT_TRUE(periodic.failures().isEmpty());
+    runTask(engine->dispose(false));
+}
+
+}  // namespace
+}  // namespace tovix::sync::test
