@@ -1,10 +1,55 @@
 #include "core/database_sqlite/daos/product_import_dao.h"
 
+#include "core/database_sqlite/query_helpers.h"
+#include "core/database_sqlite/tables/product_import_hidden_column_table.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 #include <QHash>
 
+#include <stdexcept>
+
 namespace tovix {
+
+namespace {
+
+using Item = ProductImportItemTable;
+using ItemRow = ProductImportItemTableData;
+using Doc = ProductImportTable;
+
+std::optional<QString> textOf(const ProductImportItemTableCompanion& c, std::string_view column) {
+    const auto v = c.value(column);
+    if (!v || !std::holds_alternative<QString>(*v)) return std::nullopt;
+    return std::get<QString>(*v);
+}
+
+QString requiredText(const ProductImportItemTableCompanion& c, std::string_view column) {
+    auto v = textOf(c, column);
+    if (!v) throw std::invalid_argument("a goods-receipt line needs its " + std::string(column));
+    return *v;
+}
+
+// A draft read inside the caller's transaction, or nothing when it is missing or accepted.
+std::optional<ProductImportTableData> draftOf(sql::Session& s, const QString& id) {
+    auto doc = ProductImportDao::readDocument(s, id);
+    if (!doc || doc->status != QLatin1String(ProductImportDao::kDraft)) return std::nullopt;
+    return doc;
+}
+
+// Uses the revision read at the start of the operation: the whole operation is one transaction.
+void bumpRevision(sql::Session& s, const ProductImportTableData& doc, const QDateTime& now) {
+    ProductImportTableCompanion c;
+    c.set(&ProductImportTableData::updatedAt, now).set(&ProductImportTableData::localRevision, doc.localRevision + 1);
+    Doc::update(s, c, "\"id\" = ?", doc.id);
+}
+
+double quantityOf(const ProductImportItemTableCompanion& line) {
+    const auto v = line.value("measurement_value");
+    if (v && std::holds_alternative<double>(*v)) return std::get<double>(*v);
+    if (v && std::holds_alternative<qint64>(*v)) return double(std::get<qint64>(*v));
+    return 0.0;
+}
+
+}  // namespace
 
 qint64 ProductImportDao::nextNumber(sql::Session& s, const QString& companyId) {
     const auto max = s.scalar("SELECT MAX(\"number\") FROM \"product_imports\" WHERE \"company_id\" = ?", companyId);
@@ -16,107 +61,277 @@ QString ProductImportDao::lineSearch(const QString& productName, const QString& 
     return (productName + QLatin1Char('\n') + sku + QLatin1Char('\n') + barcode).toLower();
 }
 
-void ProductImportDao::backfillNumbers(sql::Session& s) {
-    // Only the two columns it needs: a document with an unreadable date still gets its number.
-    QList<std::pair<QString, QString>> rows;
-    {
-        auto stmt = s.prepare("SELECT \"id\", \"company_id\" FROM \"product_imports\" WHERE \"number\" = 0 ORDER BY \"created_at\" ASC, \"id\" ASC");
-        while (stmt->step()) rows.push_back({stmt->text(0), stmt->text(1)});
-    }
-    if (rows.isEmpty()) return;
-    QHash<QString, qint64> next;
-    for (const auto& [id, companyId] : rows) {
-        const qint64 n = next.contains(companyId) ? next.value(companyId) : nextNumber(s, companyId);
-        s.execute("UPDATE \"product_imports\" SET \"number\" = ? WHERE \"id\" = ?", n, id);
-        next.insert(companyId, n + 1);
-    }
-    s.noteWrite(ProductImportTable::kName);
+ProductImportItemTableCompanion ProductImportDao::withSearchText(ProductImportItemTableCompanion line) {
+    const QString name = requiredText(line, "product_name");
+    const QString sku = requiredText(line, "sku");
+    const QString barcode = requiredText(line, "barcode");
+    line.set(&ItemRow::searchTextLower, lineSearch(name, sku, barcode));
+    return line;
 }
 
-void ProductImportDao::backfillLineSearch(sql::Session& s) {
-    s.transaction([](sql::Session& tx) {
-        bool wrote = false;
-        // Each round fills what it read, and a filled text is never empty, so the rounds end.
-        for (;;) {
-            struct Line {
-                QString id, productName, sku, barcode;
-            };
-            QList<Line> rows;
-            {
-                auto stmt = tx.prepare("SELECT \"id\", \"product_name\", \"sku\", \"barcode\" FROM \"product_import_items\" "
-                                       "WHERE \"search_text_lower\" = '' LIMIT 500");
-                while (stmt->step()) rows.push_back({stmt->text(0), stmt->text(1), stmt->text(2), stmt->text(3)});
-            }
-            if (rows.isEmpty()) break;
-            for (const auto& row : rows) {
-                tx.execute("UPDATE \"product_import_items\" SET \"search_text_lower\" = ? WHERE \"id\" = ?",
-                           lineSearch(row.productName, row.sku, row.barcode), row.id);
-            }
-            wrote = true;
-        }
-        if (wrote) tx.noteWrite(ProductImportItemTable::kName);
+// ---- documents and lines (database thread) ----
+
+qint64 ProductImportDao::createDraft(sql::Session& s, const ProductImportTableCompanion& document) {
+    return s.transaction([&](sql::Session& tx) {
+        const auto company = document.value("company_id");
+        const QString companyId = company && std::holds_alternative<QString>(*company) ? std::get<QString>(*company) : QString();
+        const qint64 n = nextNumber(tx, companyId);
+        auto row = document;
+        row.set(&ProductImportTableData::number, n);
+        Doc::insert(tx, row);
+        return n;
     });
 }
 
-std::optional<ProductImportTableData> ProductImportDao::readDocument(sql::Session& s, const QString& documentId) {
-    return ProductImportTable::selectOne(s, "WHERE \"id\" = ?", documentId);
+bool ProductImportDao::updateHeader(sql::Session& s, const QString& id, const QString& name, const QString& shopId, const QDateTime& now) {
+    return s.transaction([&](sql::Session& tx) {
+        const auto doc = draftOf(tx, id);
+        if (!doc) return false;
+        ProductImportTableCompanion c;
+        c.set(&ProductImportTableData::name, name)
+            .set(&ProductImportTableData::nameLower, name.toLower())
+            .set(&ProductImportTableData::shopId, shopId)
+            .set(&ProductImportTableData::updatedAt, now)
+            .set(&ProductImportTableData::localRevision, doc->localRevision + 1);
+        Doc::update(tx, c, "\"id\" = ?", id);
+        return true;
+    });
 }
 
-QList<ProductImportItemTableData> ProductImportDao::readLines(sql::Session& s, const QString& documentId) {
-    return ProductImportItemTable::select(s, "WHERE \"import_id\" = ? ORDER BY rowid", documentId);
+bool ProductImportDao::addToLine(sql::Session& s, const ProductImportItemTableCompanion& given, const QDateTime& now) {
+    const auto line = withSearchText(given);
+    const QString importId = requiredText(line, "import_id");
+    const QString productId = requiredText(line, "product_id");
+    return s.transaction([&](sql::Session& tx) {
+        const auto doc = draftOf(tx, importId);
+        if (!doc) return false;
+        const int grown = tx.execute("UPDATE \"product_import_items\" SET \"measurement_value\" = \"measurement_value\" + ? "
+                                     "WHERE \"import_id\" = ? AND \"product_id\" = ?",
+                                     quantityOf(line), importId, productId);
+        if (grown > 0) tx.noteWrite(Item::kName, true);
+        else Item::insert(tx, line);
+        bumpRevision(tx, *doc, now);
+        return true;
+    });
 }
 
-QCoro::Task<std::optional<ProductImportTableData>> ProductImportDao::readDocument(QString documentId) {
-    auto body = [documentId](sql::Session& s) { return readDocument(s, documentId); };
-    co_return co_await db_.run(std::move(body));
-}
-
-QCoro::Task<QList<ProductImportItemTableData>> ProductImportDao::readLines(QString documentId) {
-    auto body = [documentId](sql::Session& s) { return readLines(s, documentId); };
-    co_return co_await db_.run(std::move(body));
-}
-
-void ProductImportDao::refreshDraftLines(sql::Session& s, const QString& barcode, const QString& productId, const QString& sku) {
-    QList<ProductImportItemTableData> lines = ProductImportItemTable::select(
-        s, "WHERE \"product_id\" = ? AND \"import_id\" IN (SELECT \"id\" FROM \"product_imports\" WHERE \"status\" = 'draft')", productId);
-    if (lines.isEmpty()) return;
-    for (const auto& line : lines) {
-        s.execute("UPDATE \"product_import_items\" SET \"sku\" = ?, \"barcode\" = ?, \"search_text_lower\" = ? WHERE \"id\" = ?", sku, barcode,
-                  lineSearch(line.productName, sku, barcode), line.id);
-    }
-    s.noteWrite(ProductImportItemTable::kName);
-}
-
-void ProductImportDao::repointProduct(sql::Session& s, const std::optional<QString>& barcode, const QString& targetId, const QString& sourceId,
-                                      const std::optional<QString>& sku) {
-    s.transaction([&](sql::Session& tx) {
-        // Documents still open to change: drafts, and accepted ones whose receipt is not sent yet.
-        const QList<ProductImportItemTableData> lines = ProductImportItemTable::select(
-            tx,
-            "WHERE \"product_id\" = ? AND \"import_id\" IN (SELECT \"id\" FROM \"product_imports\" WHERE \"status\" = 'draft' OR "
-            "('product-import:accept:' || \"id\") IN (SELECT \"deduplication_key\" FROM \"outbound_operations\" WHERE \"status\" IS NULL OR "
-            "\"status\" NOT IN ('succeeded', 'cancelled')))",
-            sourceId);
-        bool wrote = false;
-        for (const auto& line : lines) {
-            const QString newSku = sku.value_or(line.sku);
-            const QString newBarcode = barcode.value_or(line.barcode);
-            const auto target = ProductImportItemTable::selectOne(tx, "WHERE \"import_id\" = ? AND \"product_id\" = ?", line.importId, targetId);
-            if (!target) {
-                tx.execute("UPDATE \"product_import_items\" SET \"product_id\" = ?, \"sku\" = ?, \"barcode\" = ?, \"search_text_lower\" = ? WHERE \"id\" = ?",
-                           targetId, newSku, newBarcode, lineSearch(line.productName, newSku, newBarcode), line.id);
-            } else if (target->supplyPrice == line.supplyPrice && target->retailPrice == line.retailPrice && target->supplierId == line.supplierId) {
-                tx.execute("DELETE FROM \"product_import_items\" WHERE \"id\" = ?", line.id);
-                tx.execute("UPDATE \"product_import_items\" SET \"measurement_value\" = ?, \"sku\" = ?, \"barcode\" = ?, \"search_text_lower\" = ? WHERE \"id\" = ?",
-                           target->measurementValue + line.measurementValue, newSku, newBarcode,
-                           lineSearch(target->productName, newSku, newBarcode), target->id);
-            } else {
-                throw std::runtime_error(("Cannot adopt product " + targetId + ": import " + line.importId +
-                                          " holds lines with different prices or suppliers").toStdString());
-            }
-            wrote = true;
+bool ProductImportDao::putLine(sql::Session& s, const std::optional<ProductImportItemTableCompanion>& changes,
+                               const ProductImportItemTableCompanion& given, const QDateTime& now) {
+    const auto line = withSearchText(given);
+    const QString importId = requiredText(line, "import_id");
+    const QString productId = requiredText(line, "product_id");
+    return s.transaction([&](sql::Session& tx) {
+        const auto doc = draftOf(tx, importId);
+        if (!doc) return false;
+        const auto existing = Item::selectOne(tx, "WHERE \"import_id\" = ? AND \"product_id\" = ?", importId, productId);
+        if (!existing) {
+            Item::insert(tx, line);
+        } else if (changes && changes->presentColumns().empty()) {
+            return true;
+        } else if (changes) {
+            Item::update(tx, *changes, "\"id\" = ?", existing->id);
+        } else {
+            auto whole = line;
+            whole.set(&ItemRow::id, existing->id);
+            Item::update(tx, whole, "\"id\" = ?", existing->id);
         }
-        if (wrote) tx.noteWrite(ProductImportItemTable::kName);
+        bumpRevision(tx, *doc, now);
+        return true;
+    });
+}
+
+bool ProductImportDao::updateLine(sql::Session& s, const ProductImportItemTableCompanion& changes, const QString& importId,
+                                  const QString& productId, const QDateTime& now) {
+    return s.transaction([&](sql::Session& tx) {
+        const auto doc = draftOf(tx, importId);
+        if (!doc) return false;
+        if (Item::update(tx, changes, "\"import_id\" = ? AND \"product_id\" = ?", importId, productId) == 0) return false;
+        bumpRevision(tx, *doc, now);
+        return true;
+    });
+}
+
+bool ProductImportDao::updateLines(sql::Session& s, const ProductImportItemTableCompanion& changes, const QString& importId,
+                                   const QDateTime& now) {
+    return s.transaction([&](sql::Session& tx) {
+        const auto doc = draftOf(tx, importId);
+        if (!doc) return false;
+        if (Item::update(tx, changes, "\"import_id\" = ?", importId) == 0) return false;
+        bumpRevision(tx, *doc, now);
+        return true;
+    });
+}
+
+bool ProductImportDao::deleteLine(sql::Session& s, const QString& importId, const QString& productId, const QDateTime& now) {
+    return s.transaction([&](sql::Session& tx) {
+        const auto doc = draftOf(tx, importId);
+        if (!doc) return false;
+        if (Item::deleteWhere(tx, "\"import_id\" = ? AND \"product_id\" = ?", importId, productId) > 0) bumpRevision(tx, *doc, now);
+        return true;
+    });
+}
+
+bool ProductImportDao::markUpLines(sql::Session& s, const QString& importId, double percent, int digits, const QDateTime& now) {
+    const double factor = percent / 100.0 + 1.0;
+    return s.transaction([&](sql::Session& tx) {
+        const auto doc = draftOf(tx, importId);
+        if (!doc) return false;
+        const int changed = tx.execute("UPDATE \"product_import_items\" SET \"retail_price\" = round(\"supply_price\" * ?, ?) "
+                                       "WHERE \"import_id\" = ? AND \"supply_price\" IS NOT NULL",
+                                       factor, qint64(digits), importId);
+        if (changed == 0) return false;
+        tx.noteWrite(Item::kName, true);
+        bumpRevision(tx, *doc, now);
+        return true;
+    });
+}
+
+bool ProductImportDao::acceptDraft(sql::Session& s, const QString& id, const QDateTime& now) {
+    return s.transaction([&](sql::Session& tx) {
+        const auto doc = draftOf(tx, id);
+        if (!doc) return false;
+        const auto lines = readLines(tx, id);
+        if (std::none_of(lines.begin(), lines.end(), [](const ItemRow& l) { return l.measurementValue > 0.0; })) return false;
+        Item::deleteWhere(tx, "\"import_id\" = ? AND \"measurement_value\" <= 0.0", id);
+        ProductImportTableCompanion c;
+        c.set(&ProductImportTableData::status, QString::fromLatin1(kAccepted))
+            .set(&ProductImportTableData::updatedAt, now)
+            .set(&ProductImportTableData::localRevision, doc->localRevision + 1);
+        Doc::update(tx, c, "\"id\" = ?", id);
+        return true;
+    });
+}
+
+bool ProductImportDao::deleteDraft(sql::Session& s, const QString& id) {
+    const int deleted = Doc::deleteWhere(s, "\"id\" = ? AND \"status\" = 'draft'", id);
+    // The lines go by the cascade; watchers of the lines must hear of it too.
+    if (deleted > 0) s.noteWrite(Item::kName, true);
+    return deleted > 0;
+}
+
+std::optional<ProductImportTableData> ProductImportDao::readDocument(sql::Session& s, const QString& id) {
+    return Doc::selectOne(s, "WHERE \"id\" = ?", id);
+}
+
+QList<ProductImportItemTableData> ProductImportDao::readLines(sql::Session& s, const QString& id) {
+    return Item::select(s, "WHERE \"import_id\" = ? ORDER BY rowid ASC", id);
+}
+
+QList<ProductImportItemTableData> ProductImportDao::readLinesOf(sql::Session& s, const QString& importId, const QStringList& productIds) {
+    QList<ItemRow> out;
+    if (productIds.isEmpty()) return out;
+    for (const auto& chunk : splitIntoSqlChunks(productIds)) {
+        auto stmt = s.prepare(Item::selectSql() + " WHERE \"import_id\" = ? AND \"product_id\" IN (" + sqlPlaceholders(chunk.size()) + ")");
+        int i = 1;
+        stmt->bind(i++, importId);
+        for (const auto& id : chunk) stmt->bind(i++, id);
+        while (stmt->step()) out.push_back(Item::read(*stmt));
+    }
+    return out;
+}
+
+// ---- asynchronous forms ----
+
+QCoro::Task<qint64> ProductImportDao::createDraft(ProductImportTableCompanion document) {
+    return db_.transaction([document = std::move(document)](sql::Session& s) { return createDraft(s, document); });
+}
+
+QCoro::Task<bool> ProductImportDao::updateHeader(QString id, QString name, QString shopId, QDateTime now) {
+    return db_.transaction([id = std::move(id), name = std::move(name), shopId = std::move(shopId), now](sql::Session& s) {
+        return updateHeader(s, id, name, shopId, now);
+    });
+}
+
+QCoro::Task<bool> ProductImportDao::addToLine(ProductImportItemTableCompanion line, QDateTime now) {
+    // Checked here, before the call reaches the database thread.
+    auto ready = withSearchText(std::move(line));
+    return db_.transaction([ready = std::move(ready), now](sql::Session& s) { return addToLine(s, ready, now); });
+}
+
+QCoro::Task<bool> ProductImportDao::putLine(std::optional<ProductImportItemTableCompanion> changes, ProductImportItemTableCompanion line,
+                                            QDateTime now) {
+    auto ready = withSearchText(std::move(line));
+    return db_.transaction(
+        [changes = std::move(changes), ready = std::move(ready), now](sql::Session& s) { return putLine(s, changes, ready, now); });
+}
+
+QCoro::Task<bool> ProductImportDao::updateLine(ProductImportItemTableCompanion changes, QString importId, QString productId, QDateTime now) {
+    return db_.transaction([changes = std::move(changes), importId = std::move(importId), productId = std::move(productId), now](sql::Session& s) {
+        return updateLine(s, changes, importId, productId, now);
+    });
+}
+
+QCoro::Task<bool> ProductImportDao::updateLines(ProductImportItemTableCompanion changes, QString importId, QDateTime now) {
+    return db_.transaction([changes = std::move(changes), importId = std::move(importId), now](sql::Session& s) {
+        return updateLines(s, changes, importId, now);
+    });
+}
+
+QCoro::Task<bool> ProductImportDao::deleteLine(QString importId, QString productId, QDateTime now) {
+    return db_.transaction([importId = std::move(importId), productId = std::move(productId), now](sql::Session& s) {
+        return deleteLine(s, importId, productId, now);
+    });
+}
+
+QCoro::Task<bool> ProductImportDao::markUpLines(QString importId, double percent, int digits, QDateTime now) {
+    return db_.transaction(
+        [importId = std::move(importId), percent, digits, now](sql::Session& s) { return markUpLines(s, importId, percent, digits, now); });
+}
+
+QCoro::Task<bool> ProductImportDao::acceptDraft(QString id, QDateTime now) {
+    return db_.transaction([id = std::move(id), now](sql::Session& s) { return acceptDraft(s, id, now); });
+}
+
+QCoro::Task<bool> ProductImportDao::deleteDraft(QString id) {
+    return db_.run([id = std::move(id)](sql::Session& s) { return deleteDraft(s, id); });
+}
+
+QCoro::Task<std::optional<ProductImportTableData>> ProductImportDao::readDocument(QString id) {
+    return db_.run([id = std::move(id)](sql::Session& s) { return readDocument(s, id); });
+}
+
+QCoro::Task<QList<ProductImportItemTableData>> ProductImportDao::readLines(QString id) {
+    return db_.run([id = std::move(id)](sql::Session& s) { return readLines(s, id); });
+}
+
+QCoro::Task<QList<ProductImportItemTableData>> ProductImportDao::readLinesOf(QString importId, QStringList productIds) {
+    return db_.run([importId = std::move(importId), productIds = std::move(productIds)](sql::Session& s) {
+        return readLinesOf(s, importId, productIds);
+    });
+}
+
+Stream<std::optional<ProductImportTableData>> ProductImportDao::watchDocument(QString id) {
+    TovixSqliteDatabase* db = &db_;
+    std::function<QCoro::Task<std::optional<ProductImportTableData>>()> read = [db, id] {
+        return db->run([id](sql::Session& s) { return readDocument(s, id); });
+    };
+    return watchReads<std::optional<ProductImportTableData>>(db_, {Doc::kName}, read);
+}
+
+Stream<QList<ProductImportItemTableData>> ProductImportDao::watchLines(QString id) {
+    TovixSqliteDatabase* db = &db_;
+    std::function<QCoro::Task<QList<ItemRow>>()> read = [db, id] { return db->run([id](sql::Session& s) { return readLines(s, id); }); };
+    return watchReads<QList<ItemRow>>(db_, {Item::kName}, read);
+}
+
+// ---- hidden columns ----
+
+QCoro::Task<void> ProductImportHiddenColumnDao::replace(QStringList keys, QString companyId, QString shopId) {
+    return db_.transaction([keys = std::move(keys), companyId = std::move(companyId), shopId = std::move(shopId)](sql::Session& s) {
+        ProductImportHiddenColumnTable::deleteWhere(s, "\"company_id\" = ? AND \"shop_id\" = ?", companyId, shopId);
+        QList<ProductImportHiddenColumnTableData> rows;
+        for (const auto& key : keys) rows.push_back({companyId, shopId, key});
+        ProductImportHiddenColumnTable::insertAll(s, rows);
+    });
+}
+
+QCoro::Task<QStringList> ProductImportHiddenColumnDao::read(QString companyId, QString shopId) {
+    return db_.run([companyId = std::move(companyId), shopId = std::move(shopId)](sql::Session& s) {
+        QStringList keys;
+        auto stmt = s.prepare("SELECT \"column_name\" FROM \"product_import_hidden_columns\" WHERE \"company_id\" = ? AND \"shop_id\" = ?");
+        stmt->bindAll(companyId, shopId);
+        while (stmt->step()) keys.push_back(stmt->text(0));
+        return keys;
     });
 }
 

@@ -1,20 +1,103 @@
 #pragma once
 
-// Goods-receipt documents, their lines and hidden columns. For now the two back-fills that the
-// opening of the database runs.
+// Goods-receipt documents and their lines: the only writer of both. Every edit of a draft puts
+// the draft test, the change and the revision stamp in one transaction, so an acceptance or a
+// deletion never falls between them. Quantities grow in SQL, never read-modify-write.
 
+#include "core/database_sqlite/models/product_import_records.h"
+#include "core/database_sqlite/stream.h"
 #include "core/database_sqlite/tables/product_import_item_table.h"
 #include "core/database_sqlite/tables/product_import_table.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
 
 namespace tovix {
 
 class TovixSqliteDatabase;
+struct ProductCatalogQuery;
+
+// The filter of the document list. createdTo is exclusive; shopId empty means every shop.
+struct ProductImportListFilter {
+    QString companyId;
+    QString shopId;
+    std::optional<QString> status;
+    std::optional<QDateTime> createdFrom;
+    std::optional<QDateTime> createdTo;
+    std::optional<double> supplySumFrom;
+    std::optional<double> supplySumTo;
+    QString search;
+    QSet<QString> matchingShopIds;
+};
 
 class ProductImportDao {
 public:
     explicit ProductImportDao(TovixSqliteDatabase& db) : db_(db) {}
+
+    static constexpr const char* kDraft = "draft";
+    static constexpr const char* kAccepted = "accepted";
+
+    // ---- documents and lines ----
+    // The number given to the new draft: the company's highest plus 1.
+    QCoro::Task<qint64> createDraft(ProductImportTableCompanion document);
+    QCoro::Task<bool> updateHeader(QString id, QString name, QString shopId, QDateTime now);
+    // A scan: the product's line grows by the given quantity, or a new line is written.
+    QCoro::Task<bool> addToLine(ProductImportItemTableCompanion line, QDateTime now);
+    QCoro::Task<bool> putLine(std::optional<ProductImportItemTableCompanion> changes, ProductImportItemTableCompanion line, QDateTime now);
+    QCoro::Task<bool> updateLine(ProductImportItemTableCompanion changes, QString importId, QString productId, QDateTime now);
+    QCoro::Task<bool> updateLines(ProductImportItemTableCompanion changes, QString importId, QDateTime now);
+    QCoro::Task<bool> deleteLine(QString importId, QString productId, QDateTime now);
+    QCoro::Task<bool> markUpLines(QString importId, double percent, int digits, QDateTime now);
+    QCoro::Task<bool> acceptDraft(QString id, QDateTime now);
+    QCoro::Task<bool> deleteDraft(QString id);
+
+    QCoro::Task<std::optional<ProductImportTableData>> readDocument(QString id);
+    QCoro::Task<QList<ProductImportItemTableData>> readLines(QString id);
+    QCoro::Task<QList<ProductImportItemTableData>> readLinesOf(QString importId, QStringList productIds);
+    Stream<std::optional<ProductImportTableData>> watchDocument(QString id);
+    Stream<QList<ProductImportItemTableData>> watchLines(QString id);
+
+    // ---- pages ----
+    QCoro::Task<ProductImportDraftPageRecord> readDraftPage(QString importId, ProductCatalogQuery query);
+    Stream<ProductImportDraftPageRecord> watchDraftPage(QString importId, ProductCatalogQuery query);
+    QCoro::Task<ProductImportPageRecord> readPage(ProductImportListFilter filter, qint64 limit, qint64 page);
+    Stream<ProductImportPageRecord> watchPage(ProductImportListFilter filter, qint64 limit, qint64 page);
+
+    // ---- upkeep ----
+    // Lines of a product created offline follow it to the id the server gave it. Throws
+    // std::logic_error when a document holds both with different prices or suppliers.
+    QCoro::Task<void> repointProduct(QString oldId, QString newId, std::optional<QString> barcode, std::optional<QString> sku);
+    QCoro::Task<void> refreshDraftLines(QString productId, QString barcode, QString sku);
+    QCoro::Task<void> clear();
+    QCoro::Task<void> clearExcept(QSet<QString> keep);
+
+    // ---- the same on the database thread, inside the caller's transaction ----
+    static qint64 createDraft(sql::Session& s, const ProductImportTableCompanion& document);
+    static bool updateHeader(sql::Session& s, const QString& id, const QString& name, const QString& shopId, const QDateTime& now);
+    static bool addToLine(sql::Session& s, const ProductImportItemTableCompanion& line, const QDateTime& now);
+    static bool putLine(sql::Session& s, const std::optional<ProductImportItemTableCompanion>& changes, const ProductImportItemTableCompanion& line,
+                        const QDateTime& now);
+    static bool updateLine(sql::Session& s, const ProductImportItemTableCompanion& changes, const QString& importId, const QString& productId,
+                           const QDateTime& now);
+    static bool updateLines(sql::Session& s, const ProductImportItemTableCompanion& changes, const QString& importId, const QDateTime& now);
+    static bool deleteLine(sql::Session& s, const QString& importId, const QString& productId, const QDateTime& now);
+    static bool markUpLines(sql::Session& s, const QString& importId, double percent, int digits, const QDateTime& now);
+    static bool acceptDraft(sql::Session& s, const QString& id, const QDateTime& now);
+    static bool deleteDraft(sql::Session& s, const QString& id);
+    static std::optional<ProductImportTableData> readDocument(sql::Session& s, const QString& id);
+    static QList<ProductImportItemTableData> readLines(sql::Session& s, const QString& id);
+    static QList<ProductImportItemTableData> readLinesOf(sql::Session& s, const QString& importId, const QStringList& productIds);
+    static ProductImportDraftPageRecord readDraftPage(sql::Session& s, const QString& importId, const ProductCatalogQuery& query);
+    static ProductImportPageRecord readPage(sql::Session& s, const ProductImportListFilter& filter, qint64 limit, qint64 page);
+    static void repointProduct(sql::Session& s, const QString& oldId, const QString& newId, const std::optional<QString>& barcode,
+                               const std::optional<QString>& sku);
+    static void refreshDraftLines(sql::Session& s, const QString& productId, const QString& barcode, const QString& sku);
+    static void clear(sql::Session& s);
+    static void clearExcept(sql::Session& s, const QSet<QString>& keep);
 
     // Numbers every document whose number is 0 after its company's highest number, in order
     // of creation (then id).
@@ -26,21 +109,20 @@ public:
     static qint64 nextNumber(sql::Session& s, const QString& companyId);
     // Lower-cased "name\nsku\nbarcode": what line searches look in.
     static QString lineSearch(const QString& productName, const QString& sku, const QString& barcode);
+    // The line with its search text; std::invalid_argument when name, SKU or barcode is missing.
+    static ProductImportItemTableCompanion withSearchText(ProductImportItemTableCompanion line);
 
-    // The document row, or nothing.
-    static std::optional<ProductImportTableData> readDocument(sql::Session& s, const QString& documentId);
-    // The document's lines in the order they were written.
-    static QList<ProductImportItemTableData> readLines(sql::Session& s, const QString& documentId);
-    // Every line of the product in a draft document takes the pair (and a rebuilt search text).
-    static void refreshDraftLines(sql::Session& s, const QString& barcode, const QString& productId, const QString& sku);
-    // Moves the source product's lines of draft documents and of documents whose acceptance is
-    // still queued onto the target product, merging into a line of the target with the same
-    // prices and supplier; throws when a document holds both with different ones. An absent
-    // SKU or barcode keeps the line's own.
-    static void repointProduct(sql::Session& s, const std::optional<QString>& barcode, const QString& targetId, const QString& sourceId,
-                               const std::optional<QString>& sku);
-    QCoro::Task<std::optional<ProductImportTableData>> readDocument(QString documentId);
-    QCoro::Task<QList<ProductImportItemTableData>> readLines(QString documentId);
+private:
+    TovixSqliteDatabase& db_;
+};
+
+// Which optional columns of the lines table the user has hidden, per company and shop.
+class ProductImportHiddenColumnDao {
+public:
+    explicit ProductImportHiddenColumnDao(TovixSqliteDatabase& db) : db_(db) {}
+
+    QCoro::Task<void> replace(QStringList keys, QString companyId, QString shopId);
+    QCoro::Task<QStringList> read(QString companyId, QString shopId);
 
 private:
     TovixSqliteDatabase& db_;

@@ -257,7 +257,7 @@ QCoro::Task<OfflineProductResubmission> OutboundIntentService::resubmitOfflinePr
         edited.product.barcode = pair.barcode;
         edited.product.localRevision += 1;
         ProductDao::put(s, edited);
-        ProductImportDao::refreshDraftLines(s, pair.barcode, productId, pair.sku);
+        ProductImportDao::refreshDraftLines(s, productId, pair.barcode, pair.sku);
         resetToPending(*create, now);
         create->sourceRevision = edited.product.localRevision;
         OutboundOperationDao::saveAll(s, {*create});

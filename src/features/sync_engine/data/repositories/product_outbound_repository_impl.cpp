@@ -117,7 +117,7 @@ QCoro::Task<ProductOutboundLocalDataSource::EditOutcome> ProductOutboundLocalDat
         product->product.sku = pair.sku;
         product->product.barcode = pair.barcode;
         ProductDao::put(s, *product);
-        ProductImportDao::refreshDraftLines(s, pair.barcode, product->product.id, pair.sku);
+        ProductImportDao::refreshDraftLines(s, product->product.id, pair.barcode, pair.sku);
         operation.sourceRevision = product->product.localRevision;
         OutboundOperationDao::saveAll(s, {operation});
         out.revision = product->product.localRevision;
@@ -155,7 +155,7 @@ QCoro::Task<void> ProductOutboundLocalDataSource::acceptServerProduct(OutboundOp
             return;
         }
         ProductDao::deleteById(s, localId);
-        ProductImportDao::repointProduct(s, kept.product.barcode, serverId, localId, kept.product.sku);
+        ProductImportDao::repointProduct(s, localId, serverId, kept.product.barcode, kept.product.sku);
 
         // Unsent orders and parked baskets that sold the local product.
         QSet<QString> ids = OutboundOperationDao::getEntityIds(s, {K::orderCreate});
