@@ -92,7 +92,8 @@ void registerInboundSync(Container& c) {
         auto db = c.get<TovixSqliteDatabase>();
         deps.paymentTypeDao = std::shared_ptr<CompanyPaymentTypeDao>(db, &db->companyPaymentTypeDao());
         deps.chequeDao = std::shared_ptr<ChequeDao>(db, &db->chequeDao());
-        if (c.isRegistered<net::HttpService>()) deps.logos = c.get<net::HttpService>();
+        // The HTTP service and the websocket answers are looked up when first needed.
+        if (c.isRegistered<net::HttpService>()) deps.logosOf = [&c] { return c.get<net::HttpService>(); };
         deps.priceTags = c.get<api::price_tag::PriceTagApiClient>();
         deps.categoryDao = c.get<CatalogCategoryDao>();
         deps.brandDao = c.get<BrandDao>();
@@ -108,8 +109,8 @@ void registerInboundSync(Container& c) {
         auto graph = std::make_shared<const SyncResourceGraph>(InboundSyncResourceRegistry::build());
 
         CacheDataSourceDeps cacheDeps;
-        if (c.isRegistered<net::WsRpcClient>()) cacheDeps.rpc = c.get<net::WsRpcClient>();
-        if (c.isRegistered<net::HttpService>()) cacheDeps.http = c.get<net::HttpService>();
+        if (c.isRegistered<net::WsRpcClient>()) cacheDeps.rpcOf = [&c] { return c.get<net::WsRpcClient>(); };
+        if (c.isRegistered<net::HttpService>()) cacheDeps.httpOf = [&c] { return c.get<net::HttpService>(); };
         cacheDeps.local = local;
         cacheDeps.products = deps.products;
         cacheDeps.orders = deps.orders;

@@ -257,6 +257,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCheque
     std::function<QCoro::Task<api::cheques::ChequeResponse>()> request = [api, companyId] { return api->getCheques(companyId, 1000); };
     const auto answer = co_await call(request, token);
     const auto templates = answer.cheques.value_or(QList<api::cheques::ChequesDto>{});
+    if (!deps_.logos && deps_.logosOf) deps_.logos = deps_.logosOf();
     QList<ChequeSnapshot> rows;
     QStringList inUse;
     for (const auto& t : templates) {

@@ -170,6 +170,8 @@ QCoro::Task<qint64> InboundCacheDataSource::writeRows(SyncResource resource, std
 QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncResource resource, SyncCancellationToken token,
                                                                         std::function<void(SyncBootstrapEvent)> onEvent) {
     const Protocol proto = protocolOf(resource);
+    if (!deps_.rpc && deps_.rpcOf) deps_.rpc = deps_.rpcOf();
+    if (!deps_.http && deps_.httpOf) deps_.http = deps_.httpOf();
     if (!deps_.rpc || !deps_.http) throw InboundSyncCacheTimeoutException(resource);
     QString correlationId;
     try {

@@ -42,6 +42,9 @@ struct CacheDownloadResult {
 struct CacheDataSourceDeps {
     std::shared_ptr<net::WsRpcClient> rpc;
     std::shared_ptr<net::HttpService> http;
+    // Looked up at the first download when the two above are not given.
+    std::function<std::shared_ptr<net::WsRpcClient>()> rpcOf;
+    std::function<std::shared_ptr<net::HttpService>()> httpOf;
     std::shared_ptr<InboundSyncLocalDataSource> local;
     std::shared_ptr<api::products::ProductsApiClient> products;
     std::shared_ptr<api::orders::OrdersApiClient> orders;

@@ -178,6 +178,7 @@ struct CoordinatorDeps {
     std::shared_ptr<PriceTagTemplateDao> priceTagDao;
     // Downloads the receipt-template logos into the logo folder.
     std::shared_ptr<net::HttpService> logos;
+    std::function<std::shared_ptr<net::HttpService>()> logosOf;  // when logos is not given
     // The configuration file's address (a setting); empty: page sizes stay at their defaults.
     QString configurationUrl;
     // Reads an absolute URL's body (the configuration file); empty: none.
