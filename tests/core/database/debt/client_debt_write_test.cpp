@@ -276,11 +276,13 @@ TEST_F(ClientDebtDaoTest, ChangesFireForDebtTablesAndOrders) {
     auto d = debt("a");
     d.contactPhones = {"1"};
     runTask(dao->put(d));
-    ASSERT_FALSE(seen.isEmpty());
+    // Notices reach listeners through the event loop, after the write's task has finished.
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
     EXPECT_TRUE(seen.last().contains("client_debts"));
     EXPECT_TRUE(seen.last().contains("client_debt_contact_phones"));
     seen.clear();
     onDb(*db, [](sql::Session& s) { s.noteWrite("orders"); });
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
     runTask(db->run([](sql::Session&) {}));
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen.first(), QSet<QString>{"orders"});
