@@ -5,6 +5,8 @@
 #include "core/database_sqlite/daos/product_import_dao.h"
 #include "core/database_sqlite/models/product_catalog_query.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 namespace tovix::test {
@@ -14,7 +16,7 @@ using Line = ProductImportItemTableCompanion;
 using Doc = ProductImportTableCompanion;
 using ItemRow = ProductImportItemTableData;
 
-QDateTime at(int hour, int minute = 0) { return QDateTime(QDate(2026, 3, 5), QTime(hour, minute), QTimeZone::fromSecondsAheadOfUtc(5 * 3600)); }
+QDateTime at(int hour, int minute = 0) { return QDateTime(QDate(2026, 3, 5), QTime(hour, minute), QTimeZone(5 * 3600)); }
 
 class ProductImportDaoTest : public DatabaseTest {
 protected:
@@ -107,7 +109,7 @@ TEST_F(ProductImportDaoTest, EditsOfAnAcceptedOrUnknownDocumentAreRefusedAndChan
     Line supplier;
     supplier.set(&ItemRow::supplierId, std::optional<QString>(QStringLiteral("sup")));
 
-    for (const QString id : {QStringLiteral("acc"), QStringLiteral("missing")}) {
+    for (const auto& id : {QStringLiteral("acc"), QStringLiteral("missing")}) {
         SCOPED_TRACE(id.toStdString());
         EXPECT_FALSE(runTask(dao->updateHeader(id, "New", "s2", at(12))));
         EXPECT_FALSE(runTask(dao->addToLine(line(id, "p-acc", 1), at(12))));
