@@ -5,6 +5,7 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/services/logging/network_log_sanitizer.h"
+#include "features/sync_engine/data/mappers/outbound_record_mapping.h"
 
 namespace tovix {
 
@@ -20,37 +21,7 @@ QString outboundEntityConfirmationText(OutboundEntityConfirmation c) {
 
 namespace {
 
-std::optional<qint64> msOf(const std::optional<QDateTime>& t) {
-    if (!t) return std::nullopt;
-    return OutboundQueueRepositoryImpl::toMs(*t);
-}
-std::optional<QDateTime> instantOf(const std::optional<qint64>& ms) {
-    if (!ms) return std::nullopt;
-    return outboundInstantFromMs(*ms);
-}
-
-OutboundDependencyRecord toDependencyRecord(const OutboundDependency& d) {
-    if (const auto* e = d.asEntity()) return OutboundDependencyRecord::entity(e->entityType, e->entityId);
-    return OutboundDependencyRecord::operation(d.asOperation()->operationId);
-}
-
-OutboundDependency toDependency(const OutboundDependencyRecord& r) {
-    if (const auto* e = r.asEntity()) {
-        if (e->entityId.isEmpty()) throw FormatException(QStringLiteral("Invalid entity dependency"));
-        return OutboundDependency::entity(e->entityType, e->entityId);
-    }
-    const auto* o = r.asOperation();
-    if (o->operationId.isEmpty()) throw FormatException(QStringLiteral("Missing operation dependency id"));
-    return OutboundDependency::operation(o->operationId);
-}
-
-QList<OutboundOperation> decode(const QList<OutboundOperationRecord>& records) {
-    QList<OutboundOperation> out;
-    out.reserve(records.size());
-    for (const auto& r : records)
-        if (auto op = OutboundQueueRepositoryImpl::toOperation(r)) out.push_back(std::move(*op));
-    return out;
-}
+QList<OutboundOperation> decode(const QList<OutboundOperationRecord>& records) { return outbound_mapping::toOperations(records); }
 
 std::optional<OutboundOperation> decodeOne(const std::optional<OutboundOperationRecord>& r) {
     if (!r) return std::nullopt;
@@ -70,77 +41,11 @@ const OutboundStatuses& terminalStatuses() {
 
 // ---- mapping ----
 
-qint64 OutboundQueueRepositoryImpl::toMs(const QDateTime& instant) {
-    // QDateTime holds milliseconds already; toMSecsSinceEpoch is exact for UTC instants.
-    return instant.toUTC().toMSecsSinceEpoch();
-}
+qint64 OutboundQueueRepositoryImpl::toMs(const QDateTime& instant) { return outbound_mapping::toMs(instant); }
 
-OutboundOperationRecord OutboundQueueRepositoryImpl::toRecord(const OutboundOperation& op) {
-    OutboundOperationRecord r;
-    r.operationId = op.operationId;
-    r.deduplicationKey = op.deduplicationKey;
-    r.companyId = op.companyId;
-    r.shopId = op.shopId;
-    r.userId = op.userId;
-    r.deviceId = op.deviceId;
-    r.kind = op.kind;
-    r.entityId = op.entityId;
-    r.historyRootId = op.historyRootId;
-    r.sequence = op.sequence;
-    r.sourceRevision = op.sourceRevision;
-    for (const auto& d : op.dependencies) r.dependencies.push_back(toDependencyRecord(d));
-    r.status = op.status;
-    r.attemptCount = op.attemptCount;
-    r.backoffAttempt = op.backoffAttempt;
-    r.nextAttemptAtMs = msOf(op.nextAttemptAtUtc);
-    r.leaseOwner = op.leaseOwner;
-    r.leaseUntilMs = msOf(op.leaseUntilUtc);
-    r.correlationId = op.correlationId;
-    r.lastErrorCode = op.lastErrorCode;
-    r.lastErrorMessage = op.lastErrorMessage;
-    r.lastErrorData = op.lastErrorData;
-    r.lastFailureClass = op.lastFailureClass;
-    r.createdAtMs = toMs(op.createdAtUtc);
-    r.updatedAtMs = toMs(op.updatedAtUtc);
-    r.completedAtMs = msOf(op.completedAtUtc);
-    r.onlineFailureSinceMs = msOf(op.onlineFailureSinceUtc);
-    r.flags.skipOfd = op.flags.skipOfd;
-    return r;
-}
+OutboundOperationRecord OutboundQueueRepositoryImpl::toRecord(const OutboundOperation& op) { return outbound_mapping::toRecord(op); }
 
-std::optional<OutboundOperation> OutboundQueueRepositoryImpl::toOperation(const OutboundOperationRecord& r) {
-    if (!r.status) return std::nullopt;
-    OutboundOperation op;
-    op.operationId = r.operationId;
-    op.deduplicationKey = r.deduplicationKey;
-    op.companyId = r.companyId;
-    op.shopId = r.shopId;
-    op.userId = r.userId;
-    op.deviceId = r.deviceId;
-    op.kind = r.kind;
-    op.entityId = r.entityId;
-    op.historyRootId = r.historyRootId;
-    op.sequence = r.sequence;
-    op.sourceRevision = r.sourceRevision;
-    for (const auto& d : r.dependencies) op.dependencies.push_back(toDependency(d));
-    op.status = *r.status;
-    op.attemptCount = r.attemptCount;
-    op.backoffAttempt = r.backoffAttempt;
-    op.nextAttemptAtUtc = instantOf(r.nextAttemptAtMs);
-    op.leaseOwner = r.leaseOwner;
-    op.leaseUntilUtc = instantOf(r.leaseUntilMs);
-    op.correlationId = r.correlationId;
-    op.lastErrorCode = r.lastErrorCode;
-    op.lastErrorMessage = r.lastErrorMessage;
-    op.lastErrorData = r.lastErrorData;
-    op.lastFailureClass = r.lastFailureClass;
-    op.createdAtUtc = outboundInstantFromMs(r.createdAtMs);
-    op.updatedAtUtc = outboundInstantFromMs(r.updatedAtMs);
-    op.completedAtUtc = instantOf(r.completedAtMs);
-    op.onlineFailureSinceUtc = instantOf(r.onlineFailureSinceMs);
-    op.flags.skipOfd = r.flags.skipOfd;
-    return op;
-}
+std::optional<OutboundOperation> OutboundQueueRepositoryImpl::toOperation(const OutboundOperationRecord& r) { return outbound_mapping::toOperation(r); }
 
 // ---- data source ----
 

@@ -5,6 +5,8 @@
 
 #include "core/async/completer.h"
 #include "core/async/subscription.h"
+#include "features/sync_engine/domain/sync_clock.h"
+#include "features/sync_engine/inbound_sync/domain/sync_semaphore.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -17,17 +19,9 @@
 
 namespace tovix {
 
-// The queue's clock: the machine clock in UTC, never corrected by the server time difference.
-class SyncClock {
-public:
-    virtual ~SyncClock() = default;
-    virtual QDateTime nowUtc() const = 0;
-};
-
-class SystemSyncClock : public SyncClock {
-public:
-    QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc(); }
-};
+// The queue's clock is the engines' common one.
+using sync::SyncClock;
+using sync::SystemSyncClock;
 
 // The online state as the sync engines see it.
 class SyncConnectivity {
@@ -48,49 +42,6 @@ private:
     std::shared_ptr<bool> flag_;
 };
 
-// A first-in-first-out counting semaphore for coroutines on one event loop.
-class SyncSemaphore {
-public:
-    explicit SyncSemaphore(int permits) : state_(std::make_shared<State>()) { state_->free = permits; }
-
-    // Waits for a permit, runs the action and gives the permit back whether it completed or failed.
-    QCoro::Task<void> withPermit(std::function<QCoro::Task<void>()> action) {
-        auto state = state_;
-        if (state->free > 0) {
-            --state->free;
-        } else {
-            auto waiter = std::make_shared<async::Completer<void>>();
-            state->waiters.push_back(waiter);
-            co_await waiter->wait();  // the releaser handed its permit over
-        }
-        std::exception_ptr failure;
-        try {
-            auto running = action();
-            co_await std::move(running);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        release(state);
-        if (failure) std::rethrow_exception(failure);
-    }
-
-    int available() const { return state_->free; }
-
-private:
-    struct State {
-        int free = 0;
-        std::deque<std::shared_ptr<async::Completer<void>>> waiters;
-    };
-    static void release(const std::shared_ptr<State>& state) {
-        if (!state->waiters.empty()) {
-            auto next = state->waiters.front();
-            state->waiters.pop_front();
-            next->complete();
-        } else {
-            ++state->free;
-        }
-    }
-    std::shared_ptr<State> state_;
-};
+using sync::SyncSemaphore;
 
 }  // namespace tovix

@@ -1,5 +1,7 @@
 #include "features/sync_engine/data/mappers/outbound_record_mapping.h"
 
+#include "core/services/logging/network_log_sanitizer.h"
+
 namespace tovix::outbound_mapping {
 
 namespace {
@@ -21,9 +23,15 @@ OutboundDependencyRecord toRecord(const OutboundDependency& dependency) {
     return OutboundDependencyRecord::operation(dependency.asOperation()->operationId);
 }
 
+// A damaged dependency fails the whole read: an operation must never run without what it waits for.
 OutboundDependency toDependency(const OutboundDependencyRecord& record) {
-    if (const auto* e = record.asEntity()) return OutboundDependency::entity(e->entityType, e->entityId);
-    return OutboundDependency::operation(record.asOperation()->operationId);
+    if (const auto* e = record.asEntity()) {
+        if (e->entityId.isEmpty()) throw FormatException(QStringLiteral("Invalid entity dependency"));
+        return OutboundDependency::entity(e->entityType, e->entityId);
+    }
+    const auto* o = record.asOperation();
+    if (o->operationId.isEmpty()) throw FormatException(QStringLiteral("Missing operation dependency id"));
+    return OutboundDependency::operation(o->operationId);
 }
 
 OutboundOperationRecord toRecord(const OutboundOperation& op) {

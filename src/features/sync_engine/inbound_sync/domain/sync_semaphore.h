@@ -9,6 +9,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace tovix::sync {
 
@@ -16,8 +18,9 @@ class SyncSemaphore {
 public:
     explicit SyncSemaphore(int permits) : state_(std::make_shared<State>()) { state_->free = permits; }
 
-    template <class T>
-    QCoro::Task<T> withPermit(std::function<QCoro::Task<T>()> action) {
+    // Waits for a permit, runs the action and gives the permit back whether it completed or failed.
+    template <class T = void>
+    QCoro::Task<T> withPermit(std::type_identity_t<std::function<QCoro::Task<T>()>> action) {
         auto state = state_;
         if (state->free > 0) {
             --state->free;

@@ -4,6 +4,7 @@
 // and gates, cursors, page sizes, run results with their failure reasons, the inbound
 // exceptions, and the progress and pass records the engine publishes.
 
+#include "features/sync_engine/domain/sync_clock.h"
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -350,17 +351,6 @@ struct SyncPassReport {
     bool initialSyncCompleted = false;
     QList<InboundSyncResult> failures() const;
     QString toString() const;
-};
-
-// The clock of the engine and the runners (UTC).
-class SyncClock {
-public:
-    virtual ~SyncClock() = default;
-    virtual QDateTime nowUtc() const = 0;
-};
-class SystemSyncClock : public SyncClock {
-public:
-    QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
 // A cancellation flag shared by the running work; never reset.
