@@ -135,5 +135,18 @@ TEST_F(DemoWebSocketTest, AnOtherUsersAnswersAreNotPushedToThisSocket) {
     EXPECT_TRUE(seen.isEmpty());
 }
 
+TEST_F(DemoWebSocketTest, AChangeOfCashBoxAnswersWithACorrelationIdConfirmedOnTheWebsocket) {
+    signInAsAdmin();
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    const QString box = QString::fromStdString(server->store().cashBoxes.last()["id"].get<std::string>());
+    const auto answer = runTask(api().cashbox->changeCashBox(box));
+    ASSERT_TRUE(answer.message.has_value());
+    const auto confirmed = answerTo(*answer.message);
+    ASSERT_TRUE(confirmed.isSuccess());
+    EXPECT_EQ(confirmed.data.data->value("cashbox_id", ""), box.toStdString());
+    EXPECT_EQ(runTask(api().users->getUserSelf()).currentCashboxId, box);
+}
+
 }  // namespace
 }  // namespace tovix::test

@@ -172,7 +172,13 @@ void addCashboxRoutes(Router& r, DemoContext& c) {
         const QString boxId = req.params.value(QStringLiteral("id"));
         if (!findBox(c.store, boxId)) return DemoResponse::notFound(QStringLiteral("Cash box"));
         if (DemoUser* u = c.store.userById(req.userId)) u->record["current_cashbox_id"] = boxId.toStdString();
-        return DemoResponse::message(QStringLiteral("Cash box changed"));
+        // The desk takes the message as the correlation id of the confirmation that follows.
+        const QString cid = newCorrelationId();
+        Json data = Json::object();
+        data["cashbox_id"] = boxId.toStdString();
+        data["user_id"] = req.userId.toStdString();
+        c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid));
+        return DemoResponse::message(cid);
     });
 }
 

@@ -200,12 +200,7 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         return DemoResponse::message(cid);
     });
 
-    // Every precheck passes: the demo keeps no discount limits of its own beyond the settings.
-    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/order-precheck/{id}"), [](DemoRequest& req) {
-        const Json body = req.json();
-        if (!body.is_object()) return DemoResponse::error(400, QStringLiteral("The body must be a JSON object"));
-        return DemoResponse::message(QStringLiteral("Precheck passed"));
-    });
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/order-precheck/{id}"), [&c](DemoRequest& req) { return precheckOrder(c, req); });
 
     r.authed(QStringLiteral("GET"), QStringLiteral("/v3/order-search"), [&c](DemoRequest& req) {
         const QString start = req.queryValue(QStringLiteral("start_date"));

@@ -79,6 +79,9 @@ public:
     QList<Json> products;
     QHash<QString, qsizetype> productIndex;  // id to position in products
     int pluCounter = 1000;
+    // The product settings' discount limit, which the payment precheck enforces too.
+    bool discountLimitEnabled = true;
+    double productDiscountLimit = 20.0;
 
     // People and money.
     QList<Json> customers;
