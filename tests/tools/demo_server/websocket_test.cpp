@@ -148,5 +148,39 @@ TEST_F(DemoWebSocketTest, AChangeOfCashBoxAnswersWithACorrelationIdConfirmedOnTh
     EXPECT_EQ(runTask(api().users->getUserSelf()).currentCashboxId, box);
 }
 
+TEST_F(DemoWebSocketTest, AJoinedDeviceIsListedUnderTheNumberItsSignInGaveItOnceAndLeavesAgain) {
+    const auto login = signIn(QStringLiteral("998901112233"), QStringLiteral("demo1234"));
+    ASSERT_TRUE(login.data && login.data->deviceId);
+    const qint64 device = *login.data->deviceId;
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    const QString box = firstBoxId();
+    const auto opened = answerTo(*runTask(api().cashbox->cashBoxAction(openShift(box))).message);
+    ASSERT_TRUE(opened.isSuccess());
+    const QString historyId = QString::fromStdString(opened.data.data->value("id", ""));
+
+    auto joinOrLeave = [&](bool leave) {
+        Json body = {{"device_name", nullptr}, {"cashbox_id", box.toStdString()}, {"is_closable", leave}};
+        return answerTo(*runTask(api().cashbox->joinCashboxShift(body)).message);
+    };
+    auto devicesOf = [&] { return runTask(api().cashbox->getHistoryDevices(historyId, device)); };
+    ASSERT_TRUE(joinOrLeave(false).isSuccess());
+    ASSERT_TRUE(joinOrLeave(false).isSuccess());  // a second join replaces the first
+    auto devices = devicesOf();
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices.first().deviceId, device);
+    EXPECT_EQ(devices.first().isClosable, false);
+
+    // After a refresh of the token the device is still the same one.
+    demoCall("POST", QStringLiteral("/demo/tokens/expire"));
+    ASSERT_TRUE(joinOrLeave(false).isSuccess());
+    devices = devicesOf();
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices.first().deviceId, device);
+
+    ASSERT_TRUE(joinOrLeave(true).isSuccess());
+    EXPECT_TRUE(devicesOf().isEmpty());
+}
+
 }  // namespace
 }  // namespace tovix::test

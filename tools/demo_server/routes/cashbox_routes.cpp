@@ -128,18 +128,23 @@ void addCashboxRoutes(Router& r, DemoContext& c) {
             return DemoResponse::message(cid);
         }
         const QString deviceName = qtext(body, "device_name");
-        if (leave) {
-            Json kept = Json::array();
-            for (const auto& d : it->devices) {
-                if (qtext(d, "user_id") != req.userId) kept.push_back(d);
-            }
-            it->devices = kept;
-        } else {
+        // The device is the one the caller's token was issued for, under the number the sign-in
+        // gave it, so the desk finds itself among the shift's devices.
+        const qint64 device = req.deviceNumber;
+        auto sameDevice = [&](const Json& d) {
+            return device > 0 ? d.value("device_id", Json(0)) == Json(device) : qtext(d, "user_id") == req.userId;
+        };
+        Json kept = Json::array();
+        for (const auto& d : it->devices) {
+            if (!sameDevice(d)) kept.push_back(d);
+        }
+        it->devices = kept;
+        if (!leave) {
             Json d = Json::object();
             d["id"] = c.store.makeId("history-device").toStdString();
             d["is_closable"] = false;
             d["skip_closable_validation"] = false;
-            d["device_id"] = ++c.store.deviceCounter;
+            d["device_id"] = device > 0 ? device : ++c.store.deviceCounter;
             d["device_name"] = deviceName.isEmpty() ? Json(nullptr) : Json(deviceName.toStdString());
             d["created_at"] = DemoStore::nowText().toStdString();
             d["updated_at"] = d["created_at"];

@@ -123,6 +123,7 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
         } else if (match.access == Router::Access::signedIn && (req.userId = tokens_.userOfAccess(req.bearer())).isEmpty()) {
             response = DemoResponse::unauthorized();
         } else {
+            if (match.access == Router::Access::signedIn) req.deviceNumber = tokens_.deviceOfAccess(req.bearer());
             try {
                 response = (*match.handler)(req);
             } catch (const std::exception& e) {

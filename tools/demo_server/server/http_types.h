@@ -26,6 +26,7 @@ struct DemoRequest {
     QByteArray body;
     QHash<QString, QString> params;  // from "{name}" segments of the route
     QString userId;                  // the signed-in user of an authorised route
+    qint64 deviceNumber = 0;         // the device its token was issued for; 0 when none
 
     QByteArray header(const QByteArray& name) const;
     QString queryValue(const QString& key) const;  // decoded; empty when absent
