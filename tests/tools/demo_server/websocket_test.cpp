@@ -182,5 +182,65 @@ TEST_F(DemoWebSocketTest, AJoinedDeviceIsListedUnderTheNumberItsSignInGaveItOnce
     EXPECT_TRUE(devicesOf().isEmpty());
 }
 
+TEST_F(DemoWebSocketTest, ADebtEditIsConfirmedOnTheWebsocketAndARefusedOneChangesNothing) {
+    signInAsAdmin();
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    const auto debt = runTask(api().debts->getDebts(100, 1)).data.first();
+    const double amount = debt.amount->toDouble();
+    api::debts::PaymentForDebtRequest pay;
+    pay.amount = Number(amount / 2);
+    pay.payments = {api::debts::DebtPaymentDto{Number(amount / 2), QStringLiteral("cash-type")}};
+    runTask(api().debts->makePaymentForDebt(*debt.id, pay));
+    const auto paid = runTask(api().debts->getDebtDetails(*debt.id));
+    ASSERT_EQ(paid.transactions.size(), 1);
+    const auto& tx = paid.transactions.first();
+    ASSERT_EQ(tx.payments.size(), 1);
+
+    auto edit = [&](std::optional<double> newAmount, QString txId, double paymentAmount) {
+        api::debts::UpdateClientDebtRequest r;
+        if (newAmount) r.amount = Number(*newAmount);
+        r.comment = QStringLiteral("pays on Friday");
+        r.repaymentDate = QStringLiteral("2030-01-31");
+        api::debts::UpdatedPaymentDto p;
+        p.id = tx.payments.first().id;
+        p.amount = Number(paymentAmount);
+        p.companyPaymentTypeId = QStringLiteral("card-type");
+        api::debts::UpdatedTransactionDto t;
+        t.transactionId = txId;
+        t.payments = {p};
+        r.transactions = QList<api::debts::UpdatedTransactionDto>{t};
+        return answerTo(*runTask(api().debts->updateDebt(*debt.id, r)).message);
+    };
+
+    // The repayment is lowered to a quarter: the debt's paid amount follows.
+    const auto done = edit(amount, *tx.id, amount / 4);
+    ASSERT_TRUE(done.isSuccess());
+    EXPECT_EQ(done.data.data->value("comment", ""), "pays on Friday");
+    auto now = runTask(api().debts->getDebtDetails(*debt.id));
+    EXPECT_EQ(now.paidAmount->toDouble(), amount / 4);
+    EXPECT_EQ(now.repaymentDate, QStringLiteral("2030-01-31"));
+    EXPECT_EQ(now.transactions.first().amount->toDouble(), amount / 4);
+
+    // Below what is paid, or naming a transaction the debt does not have: refused on the
+    // websocket with a message, and nothing of the edit is kept.
+    struct Refusal {
+        std::optional<double> amount;
+        QString transaction;
+        const char* message;
+    } refusals[] = {{amount / 8, *tx.id, "The debt cannot be less than what is paid"},
+                    {amount, QStringLiteral("no-such-transaction"), "Debt transaction not found"}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.message);
+        const auto refused = edit(r.amount, r.transaction, amount / 2);
+        EXPECT_FALSE(refused.isSuccess());
+        ASSERT_TRUE(refused.data.error.has_value());
+        EXPECT_EQ(refused.data.error->value("message", ""), r.message);
+        const auto kept = runTask(api().debts->getDebtDetails(*debt.id));
+        EXPECT_EQ(kept.amount->toDouble(), amount);
+        EXPECT_EQ(kept.paidAmount->toDouble(), amount / 4);
+    }
+}
+
 }  // namespace
 }  // namespace tovix::test
