@@ -133,5 +133,17 @@ TEST_F(DemoPrecheckTest, APrecheckOfAnUnknownOrDeletedOrderOrWithoutPaymentsIsRe
     EXPECT_EQ(statusOf(failureOf(sendApi(QStringLiteral("POST"), QStringLiteral("v1/order-precheck/kept"), noPayments))), 422);
 }
 
+TEST_F(DemoPrecheckTest, AnOrderIdHoldingASlashReachesItsOwnOrder) {
+    signInAsAdmin();
+    const QString id = QStringLiteral("desk/7 a");
+    runTask(api().orders->orderOffline(QStringLiteral("HTTP"), oneOrder(id, 0)));
+    EXPECT_EQ(failureOf(api().orders->orderPrecheck(id, cashPrecheck())), nullptr);
+    ASSERT_FALSE(runTask(api().orders->deleteOrder(id)).message.value_or(QString()).isEmpty());
+    EXPECT_EQ(server->store().orders.last()["deleted"], true);
+    EXPECT_EQ(server->store().orders.last()["id"], id.toStdString());
+    // The part before the slash is not an order of its own.
+    EXPECT_EQ(statusOf(failureOf(api().orders->orderPrecheck(QStringLiteral("desk"), cashPrecheck()))), 404);
+}
+
 }  // namespace
 }  // namespace tovix::test

@@ -104,6 +104,8 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
     req.method = methodName(request.method());
     const QString fullPath = collapseSlashes(request.url().path());
     req.path = api ? fullPath.mid(4) : fullPath;
+    const QString encoded = collapseSlashes(request.url().path(QUrl::FullyEncoded));
+    req.encodedPath = api ? encoded.mid(4) : encoded;
     req.query = request.query();
     req.headers = request.headers();
     req.body = request.body();

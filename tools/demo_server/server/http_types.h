@@ -20,7 +20,8 @@ using Json = nlohmann::ordered_json;
 
 struct DemoRequest {
     QString method;  // upper case
-    QString path;    // below "/api" for the REST routes
+    QString path;         // below "/api" for the REST routes
+    QString encodedPath;  // the same, as sent: a "%2F" inside an id stays within its segment
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
