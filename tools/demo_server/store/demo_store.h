@@ -96,6 +96,7 @@ public:
     QList<Json> eposLogs;
     QList<Json> fiscalTransactions;
     QList<Json> invoices;
+    QHash<QString, Json> payServiceShops;  // shop id to its saved payment-service settings
     QList<Json> files;
 
     QHash<QString, DemoShift> shifts;  // cash box id to its last shift
