@@ -9,41 +9,6 @@ using namespace tovix::api;
 
 class DemoPrecheckTest : public DemoServerTest {
 protected:
-    // One order of one line of the fourth product, with the given line discount.
-    orders::OfflineOrderRequest oneOrder(const QString& id, double discountPercent) {
-        const Json& p = server->store().products[3];
-        const Json& box = server->store().cashBoxes.first();
-        const double price = p["retail_price"].get<double>();
-        orders::OfflineOrderItemDto item;
-        item.id = id + QStringLiteral("-1");
-        item.productId = QString::fromStdString(p["id"].get<std::string>());
-        item.name = QString::fromStdString(p["name"].get<std::string>());
-        item.price = price;
-        item.measurementValue = 1.0;
-        item.discountUnit = QStringLiteral("PERCENTAGE");
-        item.discountValue = discountPercent;
-        item.discountPercent = discountPercent;
-        item.totalPrice = price * (100 - discountPercent) / 100;
-        orders::OfflineOrderPaymentDto pay;
-        pay.companyPaymentTypeId = QString::fromStdString(server->store().paymentTypes.first()["id"].get<std::string>());
-        pay.paidAmount = *item.totalPrice;
-        orders::OfflineOrderDto order;
-        order.orderId = id;
-        order.orderNumber = QStringLiteral("D1-1");
-        order.orderType = QStringLiteral("sale");
-        order.createdAt = QStringLiteral("2024-05-02 10:00:00");
-        order.soldAt = order.createdAt;
-        order.cashboxId = QString::fromStdString(box["id"].get<std::string>());
-        order.shopId = QString::fromStdString(box["shop_id"].get<std::string>());
-        order.userId = server->store().users.first().id;
-        order.orderItems = QList<orders::OfflineOrderItemDto>{item};
-        order.orderPayments = QList<orders::OfflineOrderPaymentDto>{pay};
-        order.totalPrice = item.totalPrice;
-        orders::OfflineOrderRequest request;
-        request.orders.push_back(order);
-        request.macAddress = QStringLiteral("1");
-        return request;
-    }
     orders::OrderPrecheckRequest cashPrecheck() {
         orders::OrderPrecheckPaymentRequest p;
         p.companyPaymentTypeId = QString::fromStdString(server->store().paymentTypes.first()["id"].get<std::string>());
@@ -71,7 +36,7 @@ protected:
 
 TEST_F(DemoPrecheckTest, AnOrderUploadedThroughTheClientShowsUpInTheStateAndPassesItsPrecheck) {
     signInAsAdmin();
-    const auto answer = runTask(api().orders->orderOffline(QStringLiteral("HTTP"), oneOrder(QStringLiteral("pre-1"), 0)));
+    const auto answer = runTask(api().orders->orderOffline(QStringLiteral("HTTP"), uploadableOrder(QStringLiteral("pre-1"), 0)));
     ASSERT_TRUE(answer.data && answer.data->orders && answer.data->orders->size() == 1);
     const auto& verdict = answer.data->orders->first();
     EXPECT_EQ(verdict.type, orders::CreateOfflineOrderType::success);
@@ -103,7 +68,7 @@ TEST_F(DemoPrecheckTest, ADiscountAboveTheLimitIsRefusedWithTheLimitCodeToAUserW
         SCOPED_TRACE(c.name);
         if (c.cashier) signInAsCashier(); else signInAsAdmin();
         const QString id = QStringLiteral("limit-%1").arg(++n);
-        runTask(api().orders->orderOffline(QStringLiteral("HTTP"), oneOrder(id, c.discount)));
+        runTask(api().orders->orderOffline(QStringLiteral("HTTP"), uploadableOrder(id, c.discount)));
         const auto failure = failureOf(api().orders->orderPrecheck(id, cashPrecheck()));
         if (!c.refused) {
             EXPECT_EQ(failure, nullptr);
@@ -124,11 +89,11 @@ TEST_F(DemoPrecheckTest, APrecheckOfAnUnknownOrDeletedOrderOrWithoutPaymentsIsRe
     signInAsAdmin();
     EXPECT_EQ(statusOf(failureOf(api().orders->orderPrecheck(QStringLiteral("never-uploaded"), cashPrecheck()))), 404);
 
-    runTask(api().orders->orderOffline(QStringLiteral("HTTP"), oneOrder(QStringLiteral("gone"), 0)));
+    runTask(api().orders->orderOffline(QStringLiteral("HTTP"), uploadableOrder(QStringLiteral("gone"), 0)));
     runTask(api().orders->deleteOrder(QStringLiteral("gone")));
     EXPECT_EQ(statusOf(failureOf(api().orders->orderPrecheck(QStringLiteral("gone"), cashPrecheck()))), 409);
 
-    runTask(api().orders->orderOffline(QStringLiteral("HTTP"), oneOrder(QStringLiteral("kept"), 0)));
+    runTask(api().orders->orderOffline(QStringLiteral("HTTP"), uploadableOrder(QStringLiteral("kept"), 0)));
     const Json noPayments = {{"params", Json::object()}};
     EXPECT_EQ(statusOf(failureOf(sendApi(QStringLiteral("POST"), QStringLiteral("v1/order-precheck/kept"), noPayments))), 422);
 }
@@ -136,7 +101,7 @@ TEST_F(DemoPrecheckTest, APrecheckOfAnUnknownOrDeletedOrderOrWithoutPaymentsIsRe
 TEST_F(DemoPrecheckTest, AnOrderIdHoldingASlashReachesItsOwnOrder) {
     signInAsAdmin();
     const QString id = QStringLiteral("desk/7 a");
-    runTask(api().orders->orderOffline(QStringLiteral("HTTP"), oneOrder(id, 0)));
+    runTask(api().orders->orderOffline(QStringLiteral("HTTP"), uploadableOrder(id, 0)));
     EXPECT_EQ(failureOf(api().orders->orderPrecheck(id, cashPrecheck())), nullptr);
     ASSERT_FALSE(runTask(api().orders->deleteOrder(id)).message.value_or(QString()).isEmpty());
     EXPECT_EQ(server->store().orders.last()["deleted"], true);

@@ -242,5 +242,44 @@ TEST_F(DemoWebSocketTest, ADebtEditIsConfirmedOnTheWebsocketAndARefusedOneChange
     }
 }
 
+TEST_F(DemoWebSocketTest, AnOrderEditIsConfirmedOnTheWebsocketAndShowsUpInTheNextSearch) {
+    signInAsAdmin();
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    runTask(api().orders->orderOffline(QStringLiteral("HTTP"), uploadableOrder(QStringLiteral("edit-1"), 0)));
+    const QString customer = QString::fromStdString(server->store().customers.first()["id"].get<std::string>());
+    const QString card = QString::fromStdString(server->store().paymentTypes[1]["id"].get<std::string>());
+    const QString seller = server->store().users[1].id;
+
+    api::orders::EditOrderPaymentsDto pay;
+    pay.companyPaymentTypeId = card;
+    pay.id = QStringLiteral("p-new");
+    pay.isGiftCard = false;
+    pay.paidAmount = 900.0;
+    pay.returnedAmount = 0.0;
+    api::orders::EditOrderRequest edit;
+    edit.comment = QStringLiteral("paid by card after all");
+    edit.customerId = customer;
+    edit.sellers = QList<QString>{seller};
+    edit.orderPayments = {pay};
+    edit.lastUpdate = QString();
+    const auto accepted = runTask(api().orders->editOrder(QStringLiteral("edit-1"), edit.toJson()));
+    ASSERT_TRUE(answerTo(*accepted.message).isSuccess());
+
+    const auto page = runTask(api().orders->searchOrders(server->store().companyId, 1, 100, QStringLiteral("2024-05-02"),
+                                                         QStringLiteral("2024-05-02"), std::nullopt, QStringLiteral("true")));
+    ASSERT_TRUE(page.ordersSortedByDateList && !page.ordersSortedByDateList->isEmpty());
+    const auto& order = page.ordersSortedByDateList->first().orders->first();
+    ASSERT_TRUE(order.orderDetail.has_value());
+    const auto& detail = *order.orderDetail;
+    EXPECT_EQ(detail.comment, QStringLiteral("paid by card after all"));
+    EXPECT_EQ(detail.customerId, customer);
+    ASSERT_TRUE(detail.orderPayments && detail.orderPayments->size() == 1);
+    EXPECT_EQ(detail.orderPayments->first().companyPaymentTypeId, card);
+    EXPECT_EQ(detail.orderPayments->first().paidAmount->toDouble(), 900.0);
+    ASSERT_TRUE(detail.orderItems && detail.orderItems->first().sellers && detail.orderItems->first().sellers->size() == 1);
+    EXPECT_EQ(detail.orderItems->first().sellers->first().sellerId, seller);
+}
+
 }  // namespace
 }  // namespace tovix::test
