@@ -178,8 +178,20 @@ TEST_F(DemoWebSocketTest, AJoinedDeviceIsListedUnderTheNumberItsSignInGaveItOnce
     ASSERT_EQ(devices.size(), 1);
     EXPECT_EQ(devices.first().deviceId, device);
 
+    // Joining the shift of another box moves the device there.
+    const QString other = QString::fromStdString(server->store().cashBoxes[1]["id"].get<std::string>());
+    const auto otherOpened = answerTo(*runTask(api().cashbox->cashBoxAction(openShift(other))).message);
+    ASSERT_TRUE(otherOpened.isSuccess());
+    Json there = {{"device_name", nullptr}, {"cashbox_id", other.toStdString()}, {"is_closable", false}};
+    ASSERT_TRUE(answerTo(*runTask(api().cashbox->joinCashboxShift(there)).message).isSuccess());
+    EXPECT_TRUE(devicesOf().isEmpty());
+    const QString otherHistory = QString::fromStdString(otherOpened.data.data->value("id", ""));
+    EXPECT_EQ(runTask(api().cashbox->getHistoryDevices(otherHistory, device)).size(), 1);
+
+    ASSERT_TRUE(joinOrLeave(false).isSuccess());
     ASSERT_TRUE(joinOrLeave(true).isSuccess());
     EXPECT_TRUE(devicesOf().isEmpty());
+    EXPECT_TRUE(runTask(api().cashbox->getHistoryDevices(otherHistory, device)).isEmpty());
 }
 
 TEST_F(DemoWebSocketTest, ADebtEditIsConfirmedOnTheWebsocketAndARefusedOneChangesNothing) {

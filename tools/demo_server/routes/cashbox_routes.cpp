@@ -134,11 +134,15 @@ void addCashboxRoutes(Router& r, DemoContext& c) {
         auto sameDevice = [&](const Json& d) {
             return device > 0 ? d.value("device_id", Json(0)) == Json(device) : qtext(d, "user_id") == req.userId;
         };
-        Json kept = Json::array();
-        for (const auto& d : it->devices) {
-            if (!sameDevice(d)) kept.push_back(d);
+        // A device sells in one shift at a time: joining one leaves any other.
+        for (auto& shift : c.store.shifts) {
+            if (leave && &shift != &*it) continue;
+            Json kept = Json::array();
+            for (const auto& d : shift.devices) {
+                if (!sameDevice(d)) kept.push_back(d);
+            }
+            shift.devices = kept;
         }
-        it->devices = kept;
         if (!leave) {
             Json d = Json::object();
             d["id"] = c.store.makeId("history-device").toStdString();
