@@ -15,6 +15,10 @@ std::shared_ptr<const ApiErrorLogger> apiParseErrorLogger() {
 
 QString pathSegment(const QString& value, const char* what) {
     if (value.isEmpty()) throw ApiArgumentError(std::string("an empty ") + what + " is refused");
+    // "." and ".." stay as they are when encoded and would move the request to another path.
+    if (value == QLatin1String(".") || value == QLatin1String("..")) {
+        throw ApiArgumentError(std::string("a ") + what + " of dots only is refused");
+    }
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 

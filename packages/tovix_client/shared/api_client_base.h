@@ -49,7 +49,8 @@ public:
     explicit ApiArgumentError(const std::string& what) : std::invalid_argument(what) {}
 };
 
-// A path parameter as exactly one percent-encoded path segment. An empty value is refused.
+// A path parameter as exactly one percent-encoded path segment. An empty value, and "." or "..",
+// are refused.
 QString pathSegment(const QString& value, const char* what);
 
 // The response-channel marker, "Tovix-Response-Channel" = "HTTP".

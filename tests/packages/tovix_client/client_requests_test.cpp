@@ -343,6 +343,12 @@ TEST_F(ClientRequestTest, AFileIsUploadedAsOneMultipartField) {
     EXPECT_TRUE(r.body.contains("Content-Disposition: form-data; name=\"file\"; filename=\"Shelf.PNG\"\r\n"));
     EXPECT_TRUE(r.body.contains("Content-Type: image/png\r\n\r\nPNGDATA\r\n"));
     EXPECT_TRUE(r.body.endsWith("--" + boundary + "--\r\n"));
+
+    // A quote or a line break in the file name cannot end the part's header early.
+    runTask(clients->files->uploadFile(files::UploadFilePart::image(QByteArray("X"), QStringLiteral("/tmp/a\"b\r\nX-Evil: 1.png"))));
+    const QByteArray odd = server.requests().last().body;
+    EXPECT_TRUE(odd.contains("filename=\"a%22b%0D%0AX-Evil: 1.png\"\r\n"));
+    EXPECT_FALSE(odd.contains("\r\nX-Evil"));
 }
 
 TEST(UploadFilePartTest, TheMediaTypeFollowsTheExtension) {

@@ -65,6 +65,9 @@ TEST(ApiFrameTest, APathParameterIsOneEncodedSegment) {
     EXPECT_EQ(pathSegment(QStringLiteral("d-1_x.y~z"), "id"), QStringLiteral("d-1_x.y~z"));
     EXPECT_EQ(pathSegment(QStringLiteral("../a/b c?d#e"), "id"), QStringLiteral("..%2Fa%2Fb%20c%3Fd%23e"));
     EXPECT_THROW(pathSegment(QString(), "debt id"), ApiArgumentError);
+    EXPECT_THROW(pathSegment(QStringLiteral(".."), "order id"), ApiArgumentError);
+    EXPECT_THROW(pathSegment(QStringLiteral("."), "order id"), ApiArgumentError);
+    EXPECT_EQ(pathSegment(QStringLiteral("..."), "id"), QStringLiteral("..."));
 }
 
 TEST(ApiFrameTest, ComputeWithoutItsHookFails) {

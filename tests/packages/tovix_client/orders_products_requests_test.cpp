@@ -108,6 +108,24 @@ const std::vector<RequestCase>& requestCases() {
          R"({"product_ids":["p1","p2"],"page":1,"limit":500,"with_deleted":true,"with_archived":true})"},
         {"getProductsCache", [](ApiClients& c) -> QCoro::Task<void> { co_await c.products->getProductsCache(); }, "GET",
          "/v2/product-search/cache", nullptr},
+        {"createProduct",
+         [](ApiClients& c) -> QCoro::Task<void> {
+             products::CreateProductRequest r;
+             r.name = "Tea";
+             r.supplyPrice = Number(12000);
+             r.isScalable = true;
+             r.scalePlu = 7;
+             co_await c.products->createProduct(r);
+         },
+         "POST", "/v2/product?Tovix-Response-Channel=HTTP",
+         R"({"name":"Tea","sku":null,"barcode":null,"company_id":null,"measurement_unit_id":null,"measurement_type":"",)"
+         R"("product_type_id":"69e939aa-9b8f-46a9-b605-8b2675475b7b","supply_price":12000,"retail_price":null,"profit_margin":null,)"
+         R"("free_price":null,"is_marked":false,"is_auto_delivery":true,"is_auto_tax":true,"is_divisible":false,"is_variative":false,)"
+         R"("is_scalable":true,"has_expiration_date":false,"max_modificators_count":0,"required_modificators_count":0,"brand_id":null,)"
+         R"("supplier_ids":null,"category_ids":null,"description":null,"tax_tariff_id":"","stocktaking_id":"","delivery_tariff_id":null,)"
+         R"("scale_plu":7,"additional_barcodes":[],"images":[],"packages":[],"product_modificators":[],"related_product_ids":[],)"
+         R"("selected_attributes":[],"variants":[],"product_custom_fields":[],"shop_prices":[],"shop_free_prices":[],"shipments":[],)"
+         R"("shop_measurement_values":[]})"},
         {"updateProduct",
          [](ApiClients& c) -> QCoro::Task<void> {
              products::UpdateProductRequest r;

@@ -87,6 +87,43 @@ protected:
     }
     Json state() { return demoCall("GET", QStringLiteral("/demo/state")); }
 
+    // One order of one line of the fourth product, with the given line discount.
+    api::orders::OfflineOrderRequest uploadableOrder(const QString& id, double discountPercent) {
+        const Json& p = server->store().products[3];
+        const Json& box = server->store().cashBoxes.first();
+        const double price = p["retail_price"].get<double>();
+        api::orders::OfflineOrderItemDto item;
+        item.id = id + QStringLiteral("-1");
+        item.productId = QString::fromStdString(p["id"].get<std::string>());
+        item.name = QString::fromStdString(p["name"].get<std::string>());
+        item.price = price;
+        item.measurementValue = 1.0;
+        item.discountUnit = QStringLiteral("PERCENTAGE");
+        item.discountValue = discountPercent;
+        item.discountPercent = discountPercent;
+        item.totalPrice = price * (100 - discountPercent) / 100;
+        api::orders::OfflineOrderPaymentDto pay;
+        pay.companyPaymentTypeId = QString::fromStdString(server->store().paymentTypes.first()["id"].get<std::string>());
+        pay.paidAmount = *item.totalPrice;
+        api::orders::OfflineOrderDto order;
+        order.orderId = id;
+        order.orderNumber = QStringLiteral("D1-1");
+        order.orderType = QStringLiteral("sale");
+        order.createdAt = QStringLiteral("2024-05-02 10:00:00");
+        order.soldAt = order.createdAt;
+        order.cashboxId = QString::fromStdString(box["id"].get<std::string>());
+        order.shopId = QString::fromStdString(box["shop_id"].get<std::string>());
+        order.userId = server->store().users.first().id;
+        order.orderItems = QList<api::orders::OfflineOrderItemDto>{item};
+        order.orderPayments = QList<api::orders::OfflineOrderPaymentDto>{pay};
+        order.totalPrice = item.totalPrice;
+        api::orders::OfflineOrderRequest request;
+        request.orders.push_back(order);
+        request.macAddress = QStringLiteral("1");
+        return request;
+    }
+
+
     template <class T>
     std::exception_ptr failureOf(QCoro::Task<T> task) {
         try {

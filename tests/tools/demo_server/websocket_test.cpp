@@ -135,5 +135,163 @@ TEST_F(DemoWebSocketTest, AnOtherUsersAnswersAreNotPushedToThisSocket) {
     EXPECT_TRUE(seen.isEmpty());
 }
 
+TEST_F(DemoWebSocketTest, AChangeOfCashBoxAnswersWithACorrelationIdConfirmedOnTheWebsocket) {
+    signInAsAdmin();
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    const QString box = QString::fromStdString(server->store().cashBoxes.last()["id"].get<std::string>());
+    const auto answer = runTask(api().cashbox->changeCashBox(box));
+    ASSERT_TRUE(answer.message.has_value());
+    const auto confirmed = answerTo(*answer.message);
+    ASSERT_TRUE(confirmed.isSuccess());
+    EXPECT_EQ(confirmed.data.data->value("cashbox_id", ""), box.toStdString());
+    EXPECT_EQ(runTask(api().users->getUserSelf()).currentCashboxId, box);
+}
+
+TEST_F(DemoWebSocketTest, AJoinedDeviceIsListedUnderTheNumberItsSignInGaveItOnceAndLeavesAgain) {
+    const auto login = signIn(QStringLiteral("998901112233"), QStringLiteral("demo1234"));
+    ASSERT_TRUE(login.data && login.data->deviceId);
+    const qint64 device = *login.data->deviceId;
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    const QString box = firstBoxId();
+    const auto opened = answerTo(*runTask(api().cashbox->cashBoxAction(openShift(box))).message);
+    ASSERT_TRUE(opened.isSuccess());
+    const QString historyId = QString::fromStdString(opened.data.data->value("id", ""));
+
+    auto joinOrLeave = [&](bool leave) {
+        Json body = {{"device_name", nullptr}, {"cashbox_id", box.toStdString()}, {"is_closable", leave}};
+        return answerTo(*runTask(api().cashbox->joinCashboxShift(body)).message);
+    };
+    auto devicesOf = [&] { return runTask(api().cashbox->getHistoryDevices(historyId, device)); };
+    ASSERT_TRUE(joinOrLeave(false).isSuccess());
+    ASSERT_TRUE(joinOrLeave(false).isSuccess());  // a second join replaces the first
+    auto devices = devicesOf();
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices.first().deviceId, device);
+    EXPECT_EQ(devices.first().isClosable, false);
+
+    // After a refresh of the token the device is still the same one.
+    demoCall("POST", QStringLiteral("/demo/tokens/expire"));
+    ASSERT_TRUE(joinOrLeave(false).isSuccess());
+    devices = devicesOf();
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices.first().deviceId, device);
+
+    // Joining the shift of another box moves the device there.
+    const QString other = QString::fromStdString(server->store().cashBoxes[1]["id"].get<std::string>());
+    const auto otherOpened = answerTo(*runTask(api().cashbox->cashBoxAction(openShift(other))).message);
+    ASSERT_TRUE(otherOpened.isSuccess());
+    Json there = {{"device_name", nullptr}, {"cashbox_id", other.toStdString()}, {"is_closable", false}};
+    ASSERT_TRUE(answerTo(*runTask(api().cashbox->joinCashboxShift(there)).message).isSuccess());
+    EXPECT_TRUE(devicesOf().isEmpty());
+    const QString otherHistory = QString::fromStdString(otherOpened.data.data->value("id", ""));
+    EXPECT_EQ(runTask(api().cashbox->getHistoryDevices(otherHistory, device)).size(), 1);
+
+    ASSERT_TRUE(joinOrLeave(false).isSuccess());
+    ASSERT_TRUE(joinOrLeave(true).isSuccess());
+    EXPECT_TRUE(devicesOf().isEmpty());
+    EXPECT_TRUE(runTask(api().cashbox->getHistoryDevices(otherHistory, device)).isEmpty());
+}
+
+TEST_F(DemoWebSocketTest, ADebtEditIsConfirmedOnTheWebsocketAndARefusedOneChangesNothing) {
+    signInAsAdmin();
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    const auto debt = runTask(api().debts->getDebts(100, 1)).data.first();
+    const double amount = debt.amount->toDouble();
+    api::debts::PaymentForDebtRequest pay;
+    pay.amount = Number(amount / 2);
+    pay.payments = {api::debts::DebtPaymentDto{Number(amount / 2), QStringLiteral("cash-type")}};
+    runTask(api().debts->makePaymentForDebt(*debt.id, pay));
+    const auto paid = runTask(api().debts->getDebtDetails(*debt.id));
+    ASSERT_EQ(paid.transactions.size(), 1);
+    const auto& tx = paid.transactions.first();
+    ASSERT_EQ(tx.payments.size(), 1);
+
+    auto edit = [&](std::optional<double> newAmount, QString txId, double paymentAmount) {
+        api::debts::UpdateClientDebtRequest r;
+        if (newAmount) r.amount = Number(*newAmount);
+        r.comment = QStringLiteral("pays on Friday");
+        r.repaymentDate = QStringLiteral("2030-01-31");
+        api::debts::UpdatedPaymentDto p;
+        p.id = tx.payments.first().id;
+        p.amount = Number(paymentAmount);
+        p.companyPaymentTypeId = QStringLiteral("card-type");
+        api::debts::UpdatedTransactionDto t;
+        t.transactionId = txId;
+        t.payments = {p};
+        r.transactions = QList<api::debts::UpdatedTransactionDto>{t};
+        return answerTo(*runTask(api().debts->updateDebt(*debt.id, r)).message);
+    };
+
+    // The repayment is lowered to a quarter: the debt's paid amount follows.
+    const auto done = edit(amount, *tx.id, amount / 4);
+    ASSERT_TRUE(done.isSuccess());
+    EXPECT_EQ(done.data.data->value("comment", ""), "pays on Friday");
+    auto now = runTask(api().debts->getDebtDetails(*debt.id));
+    EXPECT_EQ(now.paidAmount->toDouble(), amount / 4);
+    EXPECT_EQ(now.repaymentDate, QStringLiteral("2030-01-31"));
+    EXPECT_EQ(now.transactions.first().amount->toDouble(), amount / 4);
+
+    // Below what is paid, or naming a transaction the debt does not have: refused on the
+    // websocket with a message, and nothing of the edit is kept.
+    struct Refusal {
+        std::optional<double> amount;
+        QString transaction;
+        const char* message;
+    } refusals[] = {{amount / 8, *tx.id, "The debt cannot be less than what is paid"},
+                    {amount, QStringLiteral("no-such-transaction"), "Debt transaction not found"}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.message);
+        const auto refused = edit(r.amount, r.transaction, amount / 2);
+        EXPECT_FALSE(refused.isSuccess());
+        ASSERT_TRUE(refused.data.error.has_value());
+        EXPECT_EQ(refused.data.error->value("message", ""), r.message);
+        const auto kept = runTask(api().debts->getDebtDetails(*debt.id));
+        EXPECT_EQ(kept.amount->toDouble(), amount);
+        EXPECT_EQ(kept.paidAmount->toDouble(), amount / 4);
+    }
+}
+
+TEST_F(DemoWebSocketTest, AnOrderEditIsConfirmedOnTheWebsocketAndShowsUpInTheNextSearch) {
+    signInAsAdmin();
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    runTask(api().orders->orderOffline(QStringLiteral("HTTP"), uploadableOrder(QStringLiteral("edit-1"), 0)));
+    const QString customer = QString::fromStdString(server->store().customers.first()["id"].get<std::string>());
+    const QString card = QString::fromStdString(server->store().paymentTypes[1]["id"].get<std::string>());
+    const QString seller = server->store().users[1].id;
+
+    api::orders::EditOrderPaymentsDto pay;
+    pay.companyPaymentTypeId = card;
+    pay.id = QStringLiteral("p-new");
+    pay.isGiftCard = false;
+    pay.paidAmount = 900.0;
+    pay.returnedAmount = 0.0;
+    api::orders::EditOrderRequest edit;
+    edit.comment = QStringLiteral("paid by card after all");
+    edit.customerId = customer;
+    edit.sellers = QList<QString>{seller};
+    edit.orderPayments = {pay};
+    edit.lastUpdate = QString();
+    const auto accepted = runTask(api().orders->editOrder(QStringLiteral("edit-1"), edit.toJson()));
+    ASSERT_TRUE(answerTo(*accepted.message).isSuccess());
+
+    const auto page = runTask(api().orders->searchOrders(server->store().companyId, 1, 100, QStringLiteral("2024-05-02"),
+                                                         QStringLiteral("2024-05-02"), std::nullopt, QStringLiteral("true")));
+    ASSERT_TRUE(page.ordersSortedByDateList && !page.ordersSortedByDateList->isEmpty());
+    const auto& order = page.ordersSortedByDateList->first().orders->first();
+    ASSERT_TRUE(order.orderDetail.has_value());
+    const auto& detail = *order.orderDetail;
+    EXPECT_EQ(detail.comment, QStringLiteral("paid by card after all"));
+    EXPECT_EQ(detail.customerId, customer);
+    ASSERT_TRUE(detail.orderPayments && detail.orderPayments->size() == 1);
+    EXPECT_EQ(detail.orderPayments->first().companyPaymentTypeId, card);
+    EXPECT_EQ(detail.orderPayments->first().paidAmount->toDouble(), 900.0);
+    ASSERT_TRUE(detail.orderItems && detail.orderItems->first().sellers && detail.orderItems->first().sellers->size() == 1);
+    EXPECT_EQ(detail.orderItems->first().sellers->first().sellerId, seller);
+}
+
 }  // namespace
 }  // namespace tovix::test

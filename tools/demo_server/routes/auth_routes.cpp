@@ -66,7 +66,7 @@ void addAuthRoutes(Router& r, DemoContext& c) {
         qint64& device = c.store.deviceNumbers[guid.isEmpty() ? QStringLiteral("(none)") : guid];
         if (device == 0) device = ++c.store.deviceCounter;
 
-        const TokenPair pair = c.tokens.issue(user->id);
+        const TokenPair pair = c.tokens.issue(user->id, device);
         api::auth::AuthDataDto data;
         data.clientType = api::auth::ClientTypeDto{QStringLiteral("phone"), false, c.store.makeId("client-type"), true,
                                                    QStringLiteral("CASHIER"), true, false, false, QStringLiteral("standard")};

@@ -128,18 +128,27 @@ void addCashboxRoutes(Router& r, DemoContext& c) {
             return DemoResponse::message(cid);
         }
         const QString deviceName = qtext(body, "device_name");
-        if (leave) {
+        // The device is the one the caller's token was issued for, under the number the sign-in
+        // gave it, so the desk finds itself among the shift's devices.
+        const qint64 device = req.deviceNumber;
+        auto sameDevice = [&](const Json& d) {
+            return device > 0 ? d.value("device_id", Json(0)) == Json(device) : qtext(d, "user_id") == req.userId;
+        };
+        // A device sells in one shift at a time: joining one leaves any other.
+        for (auto& shift : c.store.shifts) {
+            if (leave && &shift != &*it) continue;
             Json kept = Json::array();
-            for (const auto& d : it->devices) {
-                if (qtext(d, "user_id") != req.userId) kept.push_back(d);
+            for (const auto& d : shift.devices) {
+                if (!sameDevice(d)) kept.push_back(d);
             }
-            it->devices = kept;
-        } else {
+            shift.devices = kept;
+        }
+        if (!leave) {
             Json d = Json::object();
             d["id"] = c.store.makeId("history-device").toStdString();
             d["is_closable"] = false;
             d["skip_closable_validation"] = false;
-            d["device_id"] = ++c.store.deviceCounter;
+            d["device_id"] = device > 0 ? device : ++c.store.deviceCounter;
             d["device_name"] = deviceName.isEmpty() ? Json(nullptr) : Json(deviceName.toStdString());
             d["created_at"] = DemoStore::nowText().toStdString();
             d["updated_at"] = d["created_at"];
@@ -172,7 +181,13 @@ void addCashboxRoutes(Router& r, DemoContext& c) {
         const QString boxId = req.params.value(QStringLiteral("id"));
         if (!findBox(c.store, boxId)) return DemoResponse::notFound(QStringLiteral("Cash box"));
         if (DemoUser* u = c.store.userById(req.userId)) u->record["current_cashbox_id"] = boxId.toStdString();
-        return DemoResponse::message(QStringLiteral("Cash box changed"));
+        // The desk takes the message as the correlation id of the confirmation that follows.
+        const QString cid = newCorrelationId();
+        Json data = Json::object();
+        data["cashbox_id"] = boxId.toStdString();
+        data["user_id"] = req.userId.toStdString();
+        c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid));
+        return DemoResponse::message(cid);
     });
 }
 

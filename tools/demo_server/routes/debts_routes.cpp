@@ -149,22 +149,56 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
         return DemoResponse::message(QStringLiteral("Debts repaid"));
     });
 
+    // An edit is accepted with a correlation id; its outcome, the edited debt or a refusal,
+    // follows on the websocket. The edit is checked whole on a copy before it is kept.
     r.authed(QStringLiteral("PUT"), QStringLiteral("/v1/debt/{id}"), [&c](DemoRequest& req) {
         Json* d = findDebt(c.store, req.params.value(QStringLiteral("id")));
         if (!d) return DemoResponse::notFound(QStringLiteral("Debt"));
         const Json body = req.json();
         if (!body.is_object()) return DemoResponse::error(400, QStringLiteral("The body must be a JSON object"));
-        if (body.contains("amount") && body["amount"].is_number()) {
-            const double amount = body["amount"].get<double>();
-            if (amount < num(*d, "paid_amount")) return DemoResponse::error(422, QStringLiteral("The debt cannot be less than what is paid"), 3002);
-            (*d)["amount"] = amount;
+        const QString cid = newCorrelationId();
+        auto refuse = [&](int status, const char* message) {
+            c.ws.pushLater(req.userId, WsHub::frame(status, nullptr, Json{{"message", message}}, cid));
+            return DemoResponse::message(cid);
+        };
+        Json edited = *d;
+        if (body.contains("transactions") && body["transactions"].is_array()) {
+            for (const auto& change : body["transactions"]) {
+                const QString txId = qtext(change, "transaction_id");
+                Json* tx = nullptr;
+                for (auto& t : edited["transactions"]) {
+                    if (qtext(t, "id") == txId) tx = &t;
+                }
+                if (!tx) return refuse(404, "Debt transaction not found");
+                if (!change.contains("payments") || !change["payments"].is_array()) continue;
+                Json pays = Json::array();
+                for (const auto& p : change["payments"]) {
+                    const QString payId = qtext(p, "id");
+                    Json kept = {{"id", payId.isEmpty() ? c.store.makeId("debt-payment").toStdString() : payId.toStdString()},
+                                 {"amount", num(p, "amount")},
+                                 {"payment_type", {{"id", p.contains("company_payment_type_id") ? p["company_payment_type_id"] : Json(nullptr)},
+                                                   {"name", nullptr}, {"payment_type_id", nullptr}}}};
+                    pays.push_back(kept);
+                }
+                (*tx)["payments"] = pays;
+                (*tx)["amount"] = sumOf(pays);
+            }
         }
+        double paid = 0;
+        for (const auto& t : edited["transactions"]) paid += num(t, "amount");
+        if (body.contains("amount") && body["amount"].is_number()) edited["amount"] = body["amount"].get<double>();
+        if (num(edited, "amount") + 0.005 < paid) return refuse(409, "The debt cannot be less than what is paid");
         for (const char* key : {"comment", "repayment_date"}) {
-            if (body.contains(key) && body[key].is_string()) (*d)[key] = body[key];
+            if (body.contains(key) && (body[key].is_string() || body[key].is_null())) edited[key] = body[key];
         }
-        (*d)["status"] = statusFor(num(*d, "amount"), num(*d, "paid_amount")).toStdString();
-        (*d)["updated_at"] = DemoStore::nowText().toStdString();
-        return DemoResponse::message(QStringLiteral("Debt updated"));
+        const double change = num(edited, "amount") - paid - (num(*d, "amount") - num(*d, "paid_amount"));
+        edited["paid_amount"] = paid;
+        edited["status"] = statusFor(num(edited, "amount"), paid).toStdString();
+        edited["updated_at"] = DemoStore::nowText().toStdString();
+        *d = edited;
+        if (Json* cu = customerOf(c.store, qtext((*d)["customer"], "id"))) (*cu)["debt_amount"] = std::max(0.0, num(*cu, "debt_amount") + change);
+        c.ws.pushLater(req.userId, WsHub::frame(200, *d, nullptr, cid));
+        return DemoResponse::message(cid);
     });
 }
 

@@ -171,8 +171,25 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         const Json body = req.json();
         if (!body.is_object()) return DemoResponse::error(400, QStringLiteral("The body must be a JSON object"));
         Json& detail = (*order)["order_detail"];
-        for (const char* key : {"customer_id", "comment", "user_id"}) {
+        for (const char* key : {"customer_id", "comment", "user_id", "cashbox_id", "with_cashback"}) {
             if (body.contains(key)) detail[key] = body[key];
+        }
+        if (body.contains("customer_id")) detail["customer"] = serverCustomer(qtext(body, "customer_id"), c.store);
+        if (body.contains("order_payments") && body["order_payments"].is_array()) {
+            detail["order_payments"] = serverPayments(body["order_payments"], qtext(*order, "id"), c.store);
+        }
+        // One seller for every line, as the desk sends it; an empty id leaves the lines unsold by anyone.
+        if (body.contains("sellers") && body["sellers"].is_array() && detail.contains("order_items")) {
+            const Json& first = body["sellers"].empty() ? Json() : body["sellers"][0];
+            const QString seller = first.is_string() ? QString::fromStdString(first.get<std::string>()) : QString();
+            for (auto& item : detail["order_items"]) {
+                item["sellers"] = seller.isEmpty() ? Json::array()
+                                                   : Json::array({{{"id", nullptr}, {"seller_id", seller.toStdString()}, {"seller", nullptr}}});
+            }
+        }
+        if (body.contains("created_at") && body["created_at"].is_string()) {
+            (*order)["created_at"] = body["created_at"];
+            detail["created_at"] = body["created_at"];
         }
         if (body.contains("sold_at")) (*order)["sold_at"] = body["sold_at"];
         detail["version_number"] = detail.value("version_number", 1) + 1;
@@ -200,12 +217,7 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         return DemoResponse::message(cid);
     });
 
-    // Every precheck passes: the demo keeps no discount limits of its own beyond the settings.
-    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/order-precheck/{id}"), [](DemoRequest& req) {
-        const Json body = req.json();
-        if (!body.is_object()) return DemoResponse::error(400, QStringLiteral("The body must be a JSON object"));
-        return DemoResponse::message(QStringLiteral("Precheck passed"));
-    });
+    r.authed(QStringLiteral("POST"), QStringLiteral("/v1/order-precheck/{id}"), [&c](DemoRequest& req) { return precheckOrder(c, req); });
 
     r.authed(QStringLiteral("GET"), QStringLiteral("/v3/order-search"), [&c](DemoRequest& req) {
         const QString start = req.queryValue(QStringLiteral("start_date"));

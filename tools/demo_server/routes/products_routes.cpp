@@ -245,7 +245,7 @@ void addProductsRoutes(Router& r, DemoContext& c) {
     r.authed(QStringLiteral("GET"), QStringLiteral("/v2/product-setting"), [&c](DemoRequest&) {
         return DemoResponse::json({{"company_id", c.store.companyId.toStdString()}, {"allow_negative_balance", true},
                                    {"permit_negative_marginality", false}, {"gs1", false}, {"multiple_barcodes", true},
-                                   {"discount_limit_enabled", true}, {"product_discount_limit", 20.0}, {"free_price_limit", false},
+                                   {"discount_limit_enabled", c.store.discountLimitEnabled}, {"product_discount_limit", c.store.productDiscountLimit}, {"free_price_limit", false},
                                    {"no_discount_below_cost", true}, {"discounts", Json::array()}});
     });
     // The classifier snapshot is not served by the demo.

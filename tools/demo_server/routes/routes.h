@@ -23,7 +23,12 @@ void addChunkRoutes(Router& r, DemoContext& c);
 // The fiscal service: its own port at "/v1/send-epos", and "/epos/uzpos" on the main port.
 void addFiscalRoutes(Router& r, DemoContext& c, const QString& path);
 
+// The payment precheck of an order the service holds.
+DemoResponse precheckOrder(DemoContext& c, const DemoRequest& req);
+
 // Shared helpers of the route files.
+// Whether the user's permission tree holds the slug as active.
+bool userHasPermission(const DemoStore& store, const QString& userId, const char* slug);
 QString qtext(const Json& j, const char* key);
 Json listPage(const QList<Json>& items, int page, int limit);
 // A correlation id for an answer that follows on the websocket.

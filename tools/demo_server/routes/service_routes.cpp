@@ -175,21 +175,41 @@ void addServiceRoutes(Router& r, DemoContext& c) {
     r.authed(QStringLiteral("GET"), QStringLiteral("/v1/tovix-pay/onboarding"), [&c](DemoRequest&) {
         Json shops = Json::array();
         for (const auto& s : c.store.shops) {
-            shops.push_back({{"shop_id", s["id"]},
-                             {"status", "inactive"},
-                             {"multicard_store_id", nullptr},
-                             {"paymego_cashbox_id", nullptr},
-                             {"paymego_secret", nullptr},
-                             {"default_ikpu", nullptr},
-                             {"default_package_code", nullptr},
-                             {"fiscal_as_single_item_enabled", false}});
+            Json shop = {{"shop_id", s["id"]},
+                         {"status", "inactive"},
+                         {"multicard_store_id", nullptr},
+                         {"paymego_cashbox_id", nullptr},
+                         {"paymego_secret", nullptr},
+                         {"default_ikpu", nullptr},
+                         {"default_package_code", nullptr},
+                         {"fiscal_as_single_item_enabled", false}};
+            const auto saved = c.store.payServiceShops.constFind(qtext(s, "id"));
+            if (saved != c.store.payServiceShops.constEnd()) {
+                for (auto it = saved->begin(); it != saved->end(); ++it) shop[it.key()] = it.value();
+            }
+            shops.push_back(shop);
         }
         return DemoResponse::json({{"shops", shops}});
     });
-    r.authed(QStringLiteral("PUT"), QStringLiteral("/v1/tovix-pay/onboarding"), [](DemoRequest& req) {
+    // Saved settings show up in the next read; keys the request leaves out stay as they were.
+    r.authed(QStringLiteral("PUT"), QStringLiteral("/v1/tovix-pay/onboarding"), [&c](DemoRequest& req) {
         const Json body = req.json();
         if (!body.is_object() || !body.contains("shops") || !body["shops"].is_array()) {
             return DemoResponse::validation(QStringLiteral("Validation failed"), {{"shops", "required"}});
+        }
+        for (const auto& shop : body["shops"]) {
+            const QString id = qtext(shop, "shop_id");
+            bool known = false;
+            for (const auto& s : c.store.shops) known = known || qtext(s, "id") == id;
+            if (!known) return DemoResponse::notFound(QStringLiteral("Shop"));
+            if (qtext(shop, "status").isEmpty()) return DemoResponse::validation(QStringLiteral("Validation failed"), {{"status", "required"}});
+        }
+        for (const auto& shop : body["shops"]) {
+            Json& saved = c.store.payServiceShops[qtext(shop, "shop_id")];
+            if (!saved.is_object()) saved = Json::object();
+            for (const char* key : {"status", "multicard_store_id", "paymego_cashbox_id", "paymego_secret", "default_ikpu", "default_package_code"}) {
+                if (shop.contains(key) && (shop[key].is_string() || shop[key].is_null())) saved[key] = shop[key];
+            }
         }
         return DemoResponse::message(QStringLiteral("Saved"));
     });

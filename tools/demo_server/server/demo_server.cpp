@@ -104,6 +104,8 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
     req.method = methodName(request.method());
     const QString fullPath = collapseSlashes(request.url().path());
     req.path = api ? fullPath.mid(4) : fullPath;
+    const QString encoded = collapseSlashes(request.url().path(QUrl::FullyEncoded));
+    req.encodedPath = api ? encoded.mid(4) : encoded;
     req.query = request.query();
     req.headers = request.headers();
     req.body = request.body();
@@ -123,6 +125,7 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
         } else if (match.access == Router::Access::signedIn && (req.userId = tokens_.userOfAccess(req.bearer())).isEmpty()) {
             response = DemoResponse::unauthorized();
         } else {
+            if (match.access == Router::Access::signedIn) req.deviceNumber = tokens_.deviceOfAccess(req.bearer());
             try {
                 response = (*match.handler)(req);
             } catch (const std::exception& e) {

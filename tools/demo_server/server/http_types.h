@@ -20,12 +20,14 @@ using Json = nlohmann::ordered_json;
 
 struct DemoRequest {
     QString method;  // upper case
-    QString path;    // below "/api" for the REST routes
+    QString path;         // below "/api" for the REST routes
+    QString encodedPath;  // the same, as sent: a "%2F" inside an id stays within its segment
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QHash<QString, QString> params;  // from "{name}" segments of the route
     QString userId;                  // the signed-in user of an authorised route
+    qint64 deviceNumber = 0;         // the device its token was issued for; 0 when none
 
     QByteArray header(const QByteArray& name) const;
     QString queryValue(const QString& key) const;  // decoded; empty when absent

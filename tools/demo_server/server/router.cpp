@@ -1,5 +1,7 @@
 #include "server/router.h"
 
+#include <QUrl>
+
 namespace tovix::demo {
 
 namespace {
@@ -31,9 +33,14 @@ void Router::add(const QString& method, const QString& pattern, Access access, H
 
 Router::Match Router::find(DemoRequest& request) const {
     Match m;
-    // Path segments arrive percent-decoded by QUrl::path(); an empty id segment is kept so that
-    // "/v2/user//permissions" does not match "/v2/user/{id}/permissions" by accident.
-    const QStringList path = request.path.split(QLatin1Char('/')).mid(1);
+    // Split where the client put the slashes, then decode each segment, so an id holding an
+    // encoded "/" stays one segment. An empty id segment is kept so that "/v2/user//permissions"
+    // does not match "/v2/user/{id}/permissions" by accident.
+    const QString& source = request.encodedPath.isEmpty() ? request.path : request.encodedPath;
+    QStringList path = source.split(QLatin1Char('/')).mid(1);
+    if (!request.encodedPath.isEmpty()) {
+        for (auto& segment : path) segment = QUrl::fromPercentEncoding(segment.toUtf8());
+    }
     QStringList trimmed = path;
     if (!trimmed.isEmpty() && trimmed.last().isEmpty()) trimmed.removeLast();
     for (const Route& r : routes_) {

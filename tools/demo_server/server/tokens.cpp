@@ -15,15 +15,15 @@ QString TokenBook::newToken(const char* kind) {
            QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-TokenPair TokenBook::issue(const QString& userId) {
+TokenPair TokenBook::issue(const QString& userId, qint64 deviceNumber) {
     TokenPair p;
     p.accessToken = newToken("at");
     p.refreshToken = newToken("rt");
     p.expiresIn = accessSeconds_;
     p.refreshExpiresIn = refreshSeconds_;
     p.accessExpiresAt = now().addSecs(accessSeconds_);
-    access_.insert(p.accessToken, Entry{userId, p.accessExpiresAt});
-    refresh_.insert(p.refreshToken, Entry{userId, now().addSecs(refreshSeconds_)});
+    access_.insert(p.accessToken, Entry{userId, p.accessExpiresAt, deviceNumber});
+    refresh_.insert(p.refreshToken, Entry{userId, now().addSecs(refreshSeconds_), deviceNumber});
     return p;
 }
 
@@ -33,12 +33,17 @@ QString TokenBook::userOfAccess(const QString& token) const {
     return it->userId;
 }
 
+qint64 TokenBook::deviceOfAccess(const QString& token) const {
+    return userOfAccess(token).isEmpty() ? 0 : access_.value(token).device;
+}
+
 TokenPair TokenBook::refresh(const QString& refreshToken) {
     auto it = refresh_.find(refreshToken);
     if (refreshToken.isEmpty() || it == refresh_.end() || it->expiresAt <= now()) return {};
     const QString user = it->userId;
+    const qint64 device = it->device;
     refresh_.erase(it);
-    return issue(user);
+    return issue(user, device);
 }
 
 void TokenBook::expireAccessTokens() {

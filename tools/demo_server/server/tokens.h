@@ -25,9 +25,12 @@ public:
 
     TokenBook(qint64 accessSeconds, qint64 refreshSeconds);
 
-    TokenPair issue(const QString& userId);
+    // A pair for the user on the device the service numbered at the sign-in (0: none).
+    TokenPair issue(const QString& userId, qint64 deviceNumber = 0);
     // The user of a valid, unexpired access token; empty otherwise.
     QString userOfAccess(const QString& token) const;
+    // The device number the token was issued for; 0 when none or the token is not valid.
+    qint64 deviceOfAccess(const QString& token) const;
     // A new pair for a valid refresh token (the old one is spent); empty tokens otherwise.
     TokenPair refresh(const QString& refreshToken);
     // Every access token issued so far is expired from now on; refresh tokens stay valid.
@@ -40,6 +43,7 @@ private:
     struct Entry {
         QString userId;
         QDateTime expiresAt;
+        qint64 device = 0;
     };
     QDateTime now() const { return clock_ ? clock_() : QDateTime::currentDateTimeUtc(); }
     static QString newToken(const char* kind);

@@ -79,6 +79,9 @@ public:
     QList<Json> products;
     QHash<QString, qsizetype> productIndex;  // id to position in products
     int pluCounter = 1000;
+    // The product settings' discount limit, which the payment precheck enforces too.
+    bool discountLimitEnabled = true;
+    double productDiscountLimit = 20.0;
 
     // People and money.
     QList<Json> customers;
@@ -93,6 +96,7 @@ public:
     QList<Json> eposLogs;
     QList<Json> fiscalTransactions;
     QList<Json> invoices;
+    QHash<QString, Json> payServiceShops;  // shop id to its saved payment-service settings
     QList<Json> files;
 
     QHash<QString, DemoShift> shifts;  // cash box id to its last shift

@@ -28,11 +28,40 @@ const Json* byId(const QList<Json>& list, const QString& id) {
 
 }  // namespace
 
+Json serverPayments(const Json& list, const QString& orderId, const DemoStore& store) {
+    Json payments = Json::array();
+    if (!list.is_array()) return payments;
+    for (const auto& p : list) {
+        Json pay = Json::object();
+        pay["id"] = valueOr(p, "id", QStringLiteral("%1-pay-%2").arg(orderId).arg(payments.size() + 1).toStdString());
+        pay["company_payment_type_id"] = valueOr(p, "company_payment_type_id");
+        const Json* type = byId(store.paymentTypes, text(p, "company_payment_type_id"));
+        pay["company_payment_type"] = type ? Json{{"id", (*type)["id"]}, {"name", (*type)["name"]}} : Json(nullptr);
+        pay["paid_amount"] = valueOr(p, "paid_amount", 0);
+        pay["returned_amount"] = valueOr(p, "returned_amount", 0);
+        pay["gift_card_id"] = nullptr;
+        pay["is_certificate"] = false;
+        pay["is_voucher"] = false;
+        payments.push_back(pay);
+    }
+    return payments;
+}
+
+Json serverCustomer(const QString& customerId, const DemoStore& store) {
+    const Json* customer = byId(store.customers, customerId);
+    if (!customer) return nullptr;
+    return Json{{"name", (text(*customer, "first_name") + QLatin1Char(' ') + text(*customer, "last_name")).toStdString()},
+                {"first_name", (*customer)["first_name"]},
+                {"last_name", (*customer)["last_name"]},
+                {"customer_type", "individual"},
+                {"phone_numbers", (*customer)["phone_numbers"]},
+                {"balance", (*customer)["balance"]}};
+}
+
 Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     const QString orderId = text(upload, "order_id");
     const Json* box = byId(store.cashBoxes, text(upload, "cashbox_id"));
     const Json* shop = byId(store.shops, text(upload, "shop_id"));
-    const Json* customer = byId(store.customers, text(upload, "customer_id"));
     const DemoUser* user = store.userById(text(upload, "user_id"));
 
     Json items = Json::array();
@@ -77,32 +106,13 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
         if (it.contains("discount_value") && it["discount_value"].is_number()) discount += it["discount_value"].get<double>();
         items.push_back(item);
     }
-    Json payments = Json::array();
-    for (const auto& p : valueOr(upload, "order_payments", Json::array())) {
-        Json pay = Json::object();
-        pay["id"] = valueOr(p, "id", QStringLiteral("%1-pay-%2").arg(orderId).arg(payments.size() + 1).toStdString());
-        pay["company_payment_type_id"] = valueOr(p, "company_payment_type_id");
-        const Json* type = byId(store.paymentTypes, text(p, "company_payment_type_id"));
-        pay["company_payment_type"] = type ? Json{{"id", (*type)["id"]}, {"name", (*type)["name"]}} : Json(nullptr);
-        pay["paid_amount"] = valueOr(p, "paid_amount", 0);
-        pay["returned_amount"] = valueOr(p, "returned_amount", 0);
-        pay["gift_card_id"] = nullptr;
-        pay["is_certificate"] = false;
-        pay["is_voucher"] = false;
-        payments.push_back(pay);
-    }
+    const Json payments = serverPayments(valueOr(upload, "order_payments", Json::array()), orderId, store);
 
     Json detail = Json::object();
     detail["id"] = (orderId + QStringLiteral("-detail")).toStdString();
     detail["order_id"] = orderId.toStdString();
     detail["customer_id"] = valueOr(upload, "customer_id");
-    detail["customer"] = customer ? Json{{"name", (text(*customer, "first_name") + QLatin1Char(' ') + text(*customer, "last_name")).toStdString()},
-                                         {"first_name", (*customer)["first_name"]},
-                                         {"last_name", (*customer)["last_name"]},
-                                         {"customer_type", "individual"},
-                                         {"phone_numbers", (*customer)["phone_numbers"]},
-                                         {"balance", (*customer)["balance"]}}
-                                  : Json(nullptr);
+    detail["customer"] = serverCustomer(text(upload, "customer_id"), store);
     detail["user_id"] = valueOr(upload, "user_id");
     detail["user"] = user ? Json{{"id", user->id.toStdString()}, {"first_name", user->record["first_name"]}, {"last_name", user->record["last_name"]}}
                           : Json(nullptr);

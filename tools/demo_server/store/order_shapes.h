@@ -14,6 +14,10 @@ class DemoStore;
 
 // One entry of an offline upload ("orders"[i]) as the server's order record.
 Json serverOrderFromUpload(const Json& upload, const DemoStore& store);
+// Payments of an upload or an edit ("order_payments") as the server's order payments.
+Json serverPayments(const Json& payments, const QString& orderId, const DemoStore& store);
+// The order detail's "customer" for a customer id; null when the store has no such customer.
+Json serverCustomer(const QString& customerId, const DemoStore& store);
 
 }  // namespace tovix::demo
 

@@ -4,6 +4,7 @@
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "core/database_sqlite/models/user_snapshot.h"
 #include "core/database_sqlite/sql_errors.h"
+#include "shared/domain/entities/shop_entity.h"
 #include "tovix_client/cashbox/cashbox_records.h"
 #include "tovix_client/shops/shops_records.h"
 #include "tovix_client/users/users_records.h"
@@ -28,6 +29,18 @@ std::optional<qint64> whole(const std::optional<Number>& n) {
     if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
     return static_cast<qint64>(d);
 }
+
+std::optional<Number> number(const std::optional<double>& v) {
+    if (!v) return std::nullopt;
+    return Number(*v);
+}
+
+std::optional<Number> number(const std::optional<qint64>& v) {
+    if (!v) return std::nullopt;
+    return Number(*v);
+}
+
+Status channel(const std::optional<qint64>& v) { return v == 1 ? Status::active : Status::inactive; }
 
 QString chosenCompany(const std::optional<QString>& own, const QString& signedIn) { return own && !own->isEmpty() ? *own : signedIn; }
 
@@ -70,6 +83,44 @@ ShopSnapshot ShopDtoTableMapper::toSqliteSnapshot(const api::shops::ShopDto& d, 
         s.cashBoxes.push_back({row.id, b.id, b.name, b.isActive, b.ePos, b.webKassa});
     }
     return s;
+}
+
+ShopEntity ShopTableMapper::toEntity(const ShopSnapshot& s) {
+    const auto& row = s.shop;
+    ShopEntity e;
+    e.id = row.id;
+    e.companyId = row.companyId;
+    e.name = row.name;
+    e.chequeId = row.chequeId;
+    e.quadrature = number(row.quadrature);
+    QList<QString> phones;
+    for (const auto& p : s.phoneNumbers) phones.push_back(p.phoneNumber);
+    e.phoneNumbers = phones;
+    e.facebook = row.facebook;
+    e.instagram = row.instagram;
+    e.telegram = row.telegram;
+    e.website = row.website;
+    e.hasUniqueDetails = row.hasUniqueDetails;
+    QList<WorkingHourEntity> hours;
+    for (const auto& h : s.workingHours) {
+        std::optional<int> day;
+        if (h.weekDay) day = int(*h.weekDay);
+        hours.push_back({h.id, h.shopId, day, h.startTime, h.endTime, h.isActive});
+    }
+    e.workingHours = hours;
+    e.legalName = row.legalName;
+    e.address = row.address;
+    e.legalCountryId = row.legalCountryId;
+    e.postcode = row.postcode;
+    QList<ShopCashBoxEntity> boxes;
+    for (const auto& b : s.cashBoxes) boxes.push_back({b.id, b.name, b.isActive, channel(b.ePos), channel(b.webKassa)});
+    e.cashBoxes = boxes;
+    e.cashBoxesCount = number(row.cashBoxesCount);
+    e.color = row.color;
+    e.nds = row.nds;
+    e.inn = row.inn;
+    e.companyInn = row.companyInn;
+    return e;
 }
 
 CashboxSnapshot CashboxDtoTableMapper::toSqliteSnapshot(const api::cashbox::CashBoxDto& d, const QString& companyId) {
@@ -129,23 +180,76 @@ UserSnapshot UserDtoSnapshotMapper::toSnapshot(const api::users::UserDto& d) {
     s.theme = d.theme;
     s.currentCashboxId = d.currentCashboxId;
     s.currentShopId = d.currentShopId;
-    for (const auto& shop : d.shops.value_or(QList<api::users::ShopsDto>{})) {
-        UserShopSnapshot link;
-        link.shopId = shop.shopId;
-        if (shop.shop) link.shop = UserShopDetailSnapshot{shop.shop->name};
-        s.shops.push_back(link);
-    }
-    for (const auto& role : d.roles.value_or(QList<api::users::RolesDto>{})) {
-        UserRoleSnapshot link;
-        link.roleId = role.roleId;
-        if (role.role) link.role = UserRoleDetailSnapshot{role.role->name};
-        s.roles.push_back(link);
-    }
+    for (const auto& shop : d.shops.value_or(QList<api::users::ShopsDto>{})) s.shops.push_back(UserShopsDtoSnapshotMapper::toSnapshot(shop));
+    for (const auto& role : d.roles.value_or(QList<api::users::RolesDto>{})) s.roles.push_back(UserRolesDtoSnapshotMapper::toSnapshot(role));
     s.createdAt = d.createdAt;
     s.updatedAt = d.updatedAt;
     s.deletedAt = whole(d.deletedAt);
     s.telegramId = whole(d.telegramId);
     return s;
+}
+
+UserShopSnapshot UserShopsDtoSnapshotMapper::toSnapshot(const api::users::ShopsDto& d) {
+    UserShopSnapshot link;
+    link.shopId = d.shopId;
+    if (d.shop) link.shop = UserShopDetailSnapshot{d.shop->name};
+    return link;
+}
+
+UserRoleSnapshot UserRolesDtoSnapshotMapper::toSnapshot(const api::users::RolesDto& d) {
+    UserRoleSnapshot link;
+    link.roleId = d.roleId;
+    if (d.role) link.role = UserRoleDetailSnapshot{d.role->name};
+    return link;
+}
+
+api::users::UserDto UserSnapshotDtoMapper::toDto(const UserSnapshot& s) {
+    api::users::UserDto d;
+    d.id = s.id;
+    d.externalId = number(s.externalId);
+    d.companyId = s.companyId;
+    d.phoneNumber = s.phoneNumber;
+    d.firstName = s.firstName;
+    d.lastName = s.lastName;
+    d.birthDate = s.birthDate;
+    d.gender = s.gender;
+    d.canLoginFromMobileApp = s.canLoginFromMobileApp;
+    d.canLoginFromMultipleDevices = s.canLoginFromMultipleDevices;
+    d.numOfDevices = number(s.numOfDevices);
+    d.statusId = s.statusId;
+    d.isActive = s.isActive;
+    d.image = s.image;
+    d.imageUrl = s.imageUrl;
+    d.isImageAvatar = s.isImageAvatar;
+    d.language = s.language;
+    d.theme = s.theme;
+    d.currentCashboxId = s.currentCashboxId;
+    d.currentShopId = s.currentShopId;
+    QList<api::users::ShopsDto> shops;
+    for (const auto& link : s.shops) shops.push_back(UserShopSnapshotDtoMapper::toDto(link));
+    d.shops = shops;
+    QList<api::users::RolesDto> roles;
+    for (const auto& link : s.roles) roles.push_back(UserRoleSnapshotDtoMapper::toDto(link));
+    d.roles = roles;
+    d.createdAt = s.createdAt;
+    d.updatedAt = s.updatedAt;
+    d.deletedAt = number(s.deletedAt);
+    d.telegramId = number(s.telegramId);
+    return d;
+}
+
+api::users::ShopsDto UserShopSnapshotDtoMapper::toDto(const UserShopSnapshot& s) {
+    api::users::ShopsDto d;
+    d.shopId = s.shopId;
+    if (s.shop) d.shop = api::users::ShopDto{s.shop->name};
+    return d;
+}
+
+api::users::RolesDto UserRoleSnapshotDtoMapper::toDto(const UserRoleSnapshot& s) {
+    api::users::RolesDto d;
+    d.roleId = s.roleId;
+    if (s.role) d.role = api::users::RoleDto{s.role->name};
+    return d;
 }
 
 }  // namespace tovix

@@ -1,0 +1,86 @@
+#include "demo_fixture.h"
+
+namespace tovix::test {
+namespace {
+
+using namespace tovix::api::tovix_pay;
+
+class DemoPaymentServiceTest : public DemoServerTest {
+protected:
+    QString shopId(int i) { return QString::fromStdString(server->store().shops[i]["id"].get<std::string>()); }
+    std::optional<TovixPayShopResponse> shopOf(const TovixPayShopsResponse& all, const QString& id) {
+        for (const auto& s : all.shops.value_or(QList<TovixPayShopResponse>{})) {
+            if (s.shopId == id) return s;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(DemoPaymentServiceTest, SavedShopSettingsShowUpInTheNextReadAndAnUnknownShopSavesNothing) {
+    signInAsAdmin();
+    TovixPayOnboardingShopRequest shop;
+    shop.shopId = shopId(0);
+    shop.status = QStringLiteral("active");
+    shop.multicardStoreId = QStringLiteral("store-7");
+    TovixPayOnboardingRequest request;
+    request.shops.push_back(shop);
+    runTask(api().tovixPay->putTovixPayOnboarding(request));
+
+    auto all = runTask(api().tovixPay->getTovixPayShops());
+    auto first = shopOf(all, shopId(0));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->status, TovixPayShopStatusDto::active);
+    EXPECT_EQ(first->multicardStoreId, QStringLiteral("store-7"));
+    EXPECT_EQ(shopOf(all, shopId(1))->status, TovixPayShopStatusDto::inactive);
+
+    // Deactivation sends the status alone: the other settings stay.
+    TovixPayOnboardingShopRequest off;
+    off.shopId = shopId(0);
+    off.status = QStringLiteral("inactive");
+    TovixPayOnboardingShopRequest stranger;
+    stranger.shopId = QStringLiteral("no-such-shop");
+    stranger.status = QStringLiteral("active");
+    TovixPayOnboardingRequest mixed;
+    mixed.shops = {off, stranger};
+    EXPECT_EQ(statusOf(failureOf(api().tovixPay->putTovixPayOnboarding(mixed))), 404);
+    EXPECT_EQ(shopOf(runTask(api().tovixPay->getTovixPayShops()), shopId(0))->status, TovixPayShopStatusDto::active);
+
+    TovixPayOnboardingRequest deactivate;
+    deactivate.shops = {off};
+    runTask(api().tovixPay->putTovixPayOnboarding(deactivate));
+    first = shopOf(runTask(api().tovixPay->getTovixPayShops()), shopId(0));
+    EXPECT_EQ(first->status, TovixPayShopStatusDto::inactive);
+    EXPECT_EQ(first->multicardStoreId, QStringLiteral("store-7"));
+}
+
+TEST_F(DemoPaymentServiceTest, AnInvoiceIsPaidByAScannedCodeAndRefusesAnyOther) {
+    signInAsAdmin();
+    TovixPayInvoiceRequest invoice;
+    invoice.orderId = QStringLiteral("o-qr");
+    invoice.shopId = shopId(0);
+    invoice.amount = Number(12500.5);
+    invoice.withOfd = false;
+    invoice.skipOrderExistance = true;
+    const auto created = runTask(api().tovixPay->createInvoice(invoice));
+    ASSERT_TRUE(created.data.has_value());
+    const QString uuid = created.data->uuid;
+
+    auto status = runTask(api().tovixPay->getInvoiceStatus(uuid));
+    EXPECT_EQ(status.status, QStringLiteral("draft"));
+    EXPECT_EQ(status.amountCoins, 1250050);
+
+    TovixPayScanPayRequest scan;
+    scan.invoiceId = uuid;
+    scan.code = QStringLiteral("not a code");
+    EXPECT_EQ(runTask(api().tovixPay->scanPay(scan)).status, TovixPayScanStatus::failed);
+    EXPECT_EQ(runTask(api().tovixPay->getInvoiceStatus(uuid)).status, QStringLiteral("draft"));
+    scan.code = QStringLiteral("8800553535");
+    EXPECT_EQ(runTask(api().tovixPay->scanPay(scan)).status, TovixPayScanStatus::success);
+    status = runTask(api().tovixPay->getInvoiceStatus(uuid));
+    EXPECT_EQ(status.status, QStringLiteral("success"));
+    EXPECT_FALSE(status.receiptUrl.isEmpty());
+    EXPECT_NO_THROW(runTask(api().tovixPay->startSync(uuid)));
+}
+
+}  // namespace
+}  // namespace tovix::test
