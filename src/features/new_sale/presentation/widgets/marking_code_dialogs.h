@@ -27,6 +27,8 @@ class CustomButton;
 
 namespace tovix::new_sale {
 
+using sale::SaleProductEntity;
+
 // The verdict on one scanned code: valid, or the message key (already translated) to flash.
 struct MarkingCodeVerdict {
     bool valid = false;

@@ -23,7 +23,7 @@ namespace tovix::new_sale {
 class SaleReceiptPreviewDialog : public QDialog {
     Q_OBJECT
 public:
-    // `paperWidth` defaults to the stored receipt printer preferences when empty.
+    // `paperWidth` reads the receipt paper width; empty means 80 mm.
     SaleReceiptPreviewDialog(sale::SaleReceiptPreviewCubit::Render render, sale::SaleReceiptPreviewCubit::PaperWidth paperWidth,
                              QWidget* parent = nullptr);
     ~SaleReceiptPreviewDialog() override;
@@ -41,7 +41,7 @@ public:
 
 private:
     void render(const sale::SaleReceiptPreviewState& state);
-    void showPages(const QByteArray& pdf);
+    QCoro::Task<void> showPages(QByteArray pdf);
     std::unique_ptr<sale::SaleReceiptPreviewCubit> cubit_;
     std::optional<bool> answer_;
     QStackedWidget* preview_ = nullptr;

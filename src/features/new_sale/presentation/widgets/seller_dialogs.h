@@ -73,13 +73,14 @@ public:
     static QCoro::Task<std::optional<QString>> open(QWidget* parent, QList<UserEntity> users);
 
     std::optional<QString> chosenId() const { return chosen_; }
+    // What picking an option in the field does.
+    void choose(const Option& option) { chosen_ = option.key.value_or(QString()); }
     SearchOption* sellerField() const { return field_; }
     CustomButton* moveButton() const { return move_; }
     QWidget* closeButton() const { return close_; }
 
 private:
     std::optional<QString> chosen_;
-    bool moved_ = false;
     SearchOption* field_ = nullptr;
     CustomButton* move_ = nullptr;
     QWidget* close_ = nullptr;
