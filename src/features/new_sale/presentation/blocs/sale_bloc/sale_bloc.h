@@ -71,6 +71,9 @@ public:
     QCoro::Task<OrderSyncCounts> getOrderSyncCounts();
     // Correlation ids the controller waits for, with the kind of request ("joinHistory").
     const QHash<QString, QString>& pendingSocketRequests() const { return pendingSocketRequests_; }
+    // Each finished ExitCashboxShift, once; the status in the state may be reset by the page
+    // before another listener reads it.
+    [[nodiscard]] Subscription onExitOutcome(std::function<void(const ExitOutcome&)> fn) { return exitOutcomes_.subscribe(std::move(fn)); }
 
     // How a websocket answer to a join reads as a confirmation.
     static QString websocketErrorMessage(const std::optional<Json>& error);
@@ -152,6 +155,7 @@ private:
     std::shared_ptr<async::SequentialChain> cartChain_ = std::make_shared<async::SequentialChain>();
     QHash<QString, QString> pendingSocketRequests_;
     ConfirmationWaiter* waiter_ = nullptr;
+    Listeners<ExitOutcome> exitOutcomes_;
 };
 
 }  // namespace tovix::sale

@@ -288,23 +288,29 @@ QCoro::Task<void> SaleBloc::onExitCashboxShift(ExitCashboxShift event, Emitter e
             auto writing = storage->setClosingRequestedHistoryId(*event.historyId);
             co_await std::move(writing);
         }
-        if (!self || emit.isDone()) co_return;
-        const bool closing = storage && storage->closingRequestedHistoryId().has_value();
-        auto s = emit.state();
-        s.exitCashboxShift = SubmissionStatus::success;
-        s.hasClosingRequest = closing;
-        emit(std::move(s));
+        if (!self) co_return;
+        if (!emit.isDone()) {
+            const bool closing = storage && storage->closingRequestedHistoryId().has_value();
+            auto s = emit.state();
+            s.exitCashboxShift = SubmissionStatus::success;
+            s.hasClosingRequest = closing;
+            emit(std::move(s));
+        }
+        exitOutcomes_.notify(ExitOutcome{true, QString()});
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
     reportError(failure);
-    if (emit.isDone()) co_return;
-    auto s = emit.state();
-    s.exitCashboxShift = SubmissionStatus::failure;
-    s.errorMessage = net::errorMessage(failure);
-    emit(std::move(s));
+    const QString message = net::errorMessage(failure);
+    if (!emit.isDone()) {
+        auto s = emit.state();
+        s.exitCashboxShift = SubmissionStatus::failure;
+        s.errorMessage = message;
+        emit(std::move(s));
+    }
+    exitOutcomes_.notify(ExitOutcome{false, message});
 }
 
 }  // namespace tovix::sale

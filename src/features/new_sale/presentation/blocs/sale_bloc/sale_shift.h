@@ -43,4 +43,11 @@ struct JoinConfirmation {
     bool operator==(const JoinConfirmation&) const = default;
 };
 
+// The answer of the server to leaving the shift, for the dialog that asked.
+struct ExitOutcome {
+    bool ok = false;
+    QString errorMessage;  // set on failure
+    bool operator==(const ExitOutcome&) const = default;
+};
+
 }  // namespace tovix::sale
