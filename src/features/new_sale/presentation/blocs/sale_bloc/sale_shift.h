@@ -30,8 +30,9 @@ public:
     // Joins (false) or leaves (true) the cash box's open shift; the correlation id of the
     // confirmation to come, empty when the server gave none.
     virtual QCoro::Task<QString> joinOrExitCashboxShift(QString cashboxId, bool isClosable) = 0;
-    // Rebinds the user's current cash box on the server.
-    virtual QCoro::Task<void> changeCashBox(QString cashboxId) = 0;
+    // Rebinds the user's current cash box on the server; the correlation id of its websocket
+    // answer, which the join does not wait for.
+    virtual QCoro::Task<QString> changeCashBox(QString cashboxId) = 0;
     // Stores the cash box as the current one of the local user record.
     virtual QCoro::Task<void> saveCurrentCashboxId(QString cashboxId) = 0;
 };
