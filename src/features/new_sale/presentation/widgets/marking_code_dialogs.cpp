@@ -1,0 +1,336 @@
+#include "features/new_sale/presentation/widgets/marking_code_dialogs.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/new_sale/presentation/widgets/sale_dialog_parts.h"
+#include "features/sale/domain/rules/return_marking_code_validator.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tovix::new_sale {
+
+namespace {
+
+constexpr int kFocusDelayMs = 250;
+constexpr int kStatusResetMs = 500;
+
+bool allowedCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) return true;
+    static const QString extra = QStringLiteral("!\u201D\"()%&\u2019*+-./_,:;=<>?");
+    return extra.contains(c);
+}
+
+QString hintParagraph(const QString& prefix) {
+    QString html = QStringLiteral("<p align=\"center\">");
+    for (int i = 1; i <= 9; ++i) {
+        const QString part = tovix::tr(prefix + QString::number(i)).toHtmlEscaped();
+        if (i == 2 || i == 4) {
+            html += QStringLiteral("<span style=\"color:%1;\">%2</span>").arg(parts::kAccent.name(), part);
+        } else if (i == 6 || i == 8) {
+            html += QStringLiteral("<span style=\"color:%1;\">%2</span>").arg(parts::kError.name(), part);
+        } else {
+            html += part;
+        }
+    }
+    return html + QStringLiteral("</p>");
+}
+
+}  // namespace
+
+MarkingCodeVerdict checkMarkingCode(const QString& code) {
+    const QString refused = tovix::tr(QStringLiteral("NEW_SALE_MARKING_QR_NOT_FOUND"));
+    if (code.isEmpty()) return {false, refused};
+    for (const QChar c : code) {
+        if (!allowedCharacter(c)) return {false, refused};
+    }
+    const auto n = code.size();
+    if (n == 31 || n == 35 || n == 37 || n == 83) {
+        const bool structured = code.at(0) == u'0' && code.at(1) == u'1' && code.at(16) == u'2' && code.at(17) == u'1';
+        if (!structured) return {false, refused};
+    }
+    return {true, {}};
+}
+
+// ---- product row ----
+
+ProductItem::ProductItem(int count, SaleProductEntity product, QWidget* parent) : QWidget(parent), product_(std::move(product)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(12);
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("productPicture"));
+    picture->setFixedSize(48, 48);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(QStringLiteral("#productPicture { background: #F5F5F5; border-radius: 8px; }"));
+    picture->setPixmap(AppIcons::image().pixmap(QSizeF(24, 24), devicePixelRatioF()));
+    row->addWidget(picture);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(parts::text(product_.name.value_or(QString()), 16, true, parts::kDark, this, Qt::AlignLeft));
+    names->addWidget(parts::text(product_.sku.value_or(QString()) + QStringLiteral(" / ") + product_.barcode.value_or(QString()), 14, false,
+                                 parts::kGreyText, this, Qt::AlignLeft));
+    row->addLayout(names, 1);
+    count_ = parts::text({}, 16, true, parts::kDark, this, Qt::AlignRight | Qt::AlignVCenter);
+    count_->setObjectName(QStringLiteral("productCount"));
+    count_->setWordWrap(false);
+    row->addWidget(count_);
+    setCount(count);
+}
+
+void ProductItem::setCount(int count) {
+    const QString unit = product_.measurementUnit ? product_.measurementUnit->shortName.value_or(QString()) : QString();
+    count_->setText(formatNumber(double(count)) + QStringLiteral(" ") + unit);
+}
+
+QString ProductItem::countText() const { return count_->text(); }
+
+// ---- shared dialog body ----
+
+MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QString& hintPrefix, const QString& buttonKey,
+                                             SaleProductEntity product, QStringList codes, QWidget* parent)
+    : QDialog(parent), codes_(std::move(codes)), buttonKey_(buttonKey) {
+    setObjectName(QStringLiteral("markingCodeDialog"));
+    parts::whiteFrame(this, 784);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    CircularButton* close = nullptr;
+    column->addLayout(parts::header(tovix::tr(titleKey), this, &close));
+    close_ = close;
+    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
+    column->addWidget(parts::divider(this));
+    auto* hint = parts::text(hintParagraph(hintPrefix), 16, false, parts::kDark, this);
+    hint->setObjectName(QStringLiteral("markingHint"));
+    hint->setTextFormat(Qt::RichText);
+    column->addWidget(hint);
+    item_ = new ProductItem(int(codes_.size()), std::move(product), this);
+    column->addWidget(item_);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(16);
+    bottom_ = new QStackedWidget(this);
+    bottom_->setFixedHeight(56);
+    auto* inputBox = new QFrame(bottom_);
+    inputBox->setObjectName(QStringLiteral("markingInputBox"));
+    inputBox->setStyleSheet(QStringLiteral("#markingInputBox { border: 1px solid #EAEAEA; border-radius: 16px; }"));
+    auto* inputRow = new QHBoxLayout(inputBox);
+    inputRow->setContentsMargins(16, 0, 16, 0);
+    input_ = new QLineEdit(inputBox);
+    input_->setObjectName(QStringLiteral("markingInput"));
+    input_->setPlaceholderText(tovix::tr(QStringLiteral("NEW_SALE_MANUAL_CODE_INPUT_HINT")));
+    input_->setFrame(false);
+    input_->setStyleSheet(QStringLiteral("QLineEdit { border: none; font-size: 16px; background: transparent; }"));
+    inputRow->addWidget(input_, 1);
+    auto* enter = parts::text(QStringLiteral("Enter"), 14, false, QColor(0xBD, 0xBD, 0xBD), inputBox);
+    enter->setWordWrap(false);
+    inputRow->addWidget(enter);
+    bottom_->addWidget(inputBox);
+    badge_ = parts::text({}, 20, true, Qt::white, bottom_);
+    badge_->setObjectName(QStringLiteral("markingBadge"));
+    bottom_->addWidget(badge_);
+    bottom->addWidget(bottom_, 1);
+    confirm_ = parts::button({}, parts::kAccent, Qt::white, 240, this);
+    confirm_->setObjectName(QStringLiteral("markingConfirm"));
+    bottom->addWidget(confirm_);
+    column->addLayout(bottom);
+    connect(confirm_, &QAbstractButton::clicked, this, [this] {
+        if (!codes_.isEmpty()) accept();
+    });
+    connect(input_, &QLineEdit::returnPressed, this, [this] { submit(input_->text()); });
+
+    statusReset_ = new QTimer(this);
+    statusReset_->setSingleShot(true);
+    statusReset_->setInterval(kStatusResetMs);
+    connect(statusReset_, &QTimer::timeout, this, [this] {
+        showStatus({});
+        input_->setFocus();
+    });
+    QTimer::singleShot(kFocusDelayMs, input_, [this] {
+        if (isVisible()) input_->setFocus();
+    });
+    refresh();
+}
+
+QString MarkingCodeDialogBase::badgeText() const { return bottom_->currentWidget() == badge_ ? badge_->text() : QString(); }
+
+void MarkingCodeDialogBase::submit(const QString& code) {
+    const auto verdict = checkMarkingCode(code);
+    QString status;
+    if (!verdict.valid) {
+        AppFlashBar::show(this, verdict.message, FlashBarType::error);
+        status = QStringLiteral("error");
+    } else if (codes_.contains(code)) {
+        codes_.removeAll(code);
+        status = QStringLiteral("removing");
+    } else {
+        status = acceptValid(code);
+    }
+    input_->clear();
+    input_->setFocus();
+    showStatus(status);
+    refresh();
+    statusReset_->start();
+}
+
+void MarkingCodeDialogBase::showStatus(const QString& status) {
+    status_ = status;
+    if (status.isEmpty()) {
+        bottom_->setCurrentIndex(0);
+        return;
+    }
+    QString label;
+    QColor color = parts::kAccent;
+    if (status == QLatin1String("adding")) {
+        label = QStringLiteral("+1");
+        color = QColor(0x27, 0xAE, 0x60);
+    } else if (status == QLatin1String("removing")) {
+        label = QStringLiteral("-1");
+        color = QColor(0xF2, 0x99, 0x4A);
+    } else if (status == QLatin1String("error")) {
+        label = tovix::tr(QStringLiteral("NEW_SALE_SCAN_ERROR"));
+        color = parts::kError;
+    } else {
+        label = tovix::tr(QStringLiteral("CATALOG_PRODUCT_NOT_FOUND"));
+        color = parts::kError;
+    }
+    badge_->setText(label);
+    badge_->setStyleSheet(QStringLiteral("#markingBadge { background: %1; color: white; border-radius: 16px; font-size: 20px; font-weight: 700; }")
+                              .arg(color.name()));
+    bottom_->setCurrentIndex(1);
+}
+
+void MarkingCodeDialogBase::refresh() {
+    item_->setCount(int(codes_.size()));
+    confirm_->setText(tovix::tr(buttonKey_) + QStringLiteral(" (") + QString::number(codes_.size()) + QStringLiteral(")"));
+    confirm_->setDisabledLook(codes_.isEmpty());
+    confirm_->update();
+}
+
+// ---- selling ----
+
+ScanMarkedProductDialog::ScanMarkedProductDialog(bool editMode, QStringList markingCodes, SaleProductEntity product, QWidget* parent)
+    : MarkingCodeDialogBase(editMode ? QStringLiteral("NEW_SALE_MARKED_EDIT_TITLE") : QStringLiteral("NEW_SALE_MARKED_SCAN_TITLE"),
+                            QStringLiteral("NEW_SALE_MARKED_SCAN_HINT_PART_"),
+                            editMode ? QStringLiteral("APPLY") : QStringLiteral("NEW_SALE_ADD"), std::move(product), std::move(markingCodes),
+                            parent) {}
+
+QString ScanMarkedProductDialog::acceptValid(const QString& code) {
+    codes_.append(code);
+    return QStringLiteral("adding");
+}
+
+namespace {
+std::optional<QStringList> readCodes(MarkingCodeDialogBase* d, int code) {
+    if (!d || code != QDialog::Accepted) return std::nullopt;
+    return d->codes();
+}
+}  // namespace
+
+QCoro::Task<std::optional<QStringList>> ScanMarkedProductDialog::open(QWidget* parent, bool editMode, QStringList markingCodes,
+                                                                      SaleProductEntity product) {
+    auto* dialog = new ScanMarkedProductDialog(editMode, std::move(markingCodes), std::move(product), parent);
+    auto waiting = parts::awaitAnswer<MarkingCodeDialogBase, std::optional<QStringList>>(dialog, &readCodes);
+    auto out = co_await std::move(waiting);
+    co_return out;
+}
+
+// ---- returning ----
+
+SaleProductEntity saleProductOf(const OrderItemEntity& line) {
+    SaleProductEntity p;
+    if (line.product) {
+        p.id = line.product->id;
+        p.image = line.product->mainImageUrl;
+        p.name = line.product->name;
+        p.sku = line.product->sku;
+        p.barcode = line.product->barcode;
+        p.isMarked = line.product->isMarked;
+        if (line.product->measurementUnit) {
+            sale::SaleMeasurementUnitEntity unit;
+            unit.shortName = line.product->measurementUnit->shortName;
+            p.measurementUnit = unit;
+        }
+    }
+    if (!p.name) p.name = line.name;
+    if (!p.sku) p.sku = line.sku;
+    if (!p.barcode) p.barcode = line.barcode;
+    return p;
+}
+
+QStringList ReturnMarkedProductDialog::returnableCodes(const OrderItemEntity& line) {
+    QStringList out;
+    if (!line.markingCodes) return out;
+    for (const auto& code : *line.markingCodes) {
+        bool taken = false;
+        if (line.markingCodeInfos) {
+            for (const auto& info : *line.markingCodeInfos) {
+                if (info.markingCode == code && !info.returnedByOrderId.value_or(QString()).isEmpty()) {
+                    taken = true;
+                    break;
+                }
+            }
+        }
+        if (!taken) out.append(code);
+    }
+    return out;
+}
+
+ReturnMarkedProductDialog::ReturnMarkedProductDialog(OrderItemEntity line, QWidget* parent)
+    : MarkingCodeDialogBase(QStringLiteral("NEW_SALE_MARKED_RETURN_TITLE"), QStringLiteral("NEW_SALE_MARKED_RETURN_HINT_PART_"),
+                            QStringLiteral("APPLY"), saleProductOf(line), {}, parent),
+      line_(std::move(line)) {
+    returnable_ = returnableCodes(line_);
+    const double quantity = line_.measurementValue.value_or(0);
+    maxCodes_ = std::max(1, std::isfinite(quantity) ? int(std::trunc(quantity)) : 1);
+}
+
+QString ReturnMarkedProductDialog::acceptValid(const QString& code) {
+    if (!returnable_.isEmpty()) {
+        if (!returnable_.contains(code)) return QStringLiteral("not_found");
+        codes_.append(code);
+        return QStringLiteral("adding");
+    }
+    const std::optional<QString> barcode = line_.product && line_.product->barcode ? line_.product->barcode : line_.barcode;
+    if (codes_.size() < maxCodes_ && sale::ReturnMarkingCodeValidator::belongsToProduct(code, barcode)) {
+        codes_.append(code);
+        return QStringLiteral("adding");
+    }
+    return QStringLiteral("not_found");
+}
+
+QCoro::Task<std::optional<QStringList>> ReturnMarkedProductDialog::open(QWidget* parent, OrderItemEntity line) {
+    auto* dialog = new ReturnMarkedProductDialog(std::move(line), parent);
+    auto waiting = parts::awaitAnswer<MarkingCodeDialogBase, std::optional<QStringList>>(dialog, &readCodes);
+    auto out = co_await std::move(waiting);
+    co_return out;
+}
+
+QCoro::Task<std::optional<QHash<QString, QStringList>>> collectReturnMarkingCodes(QPointer<QWidget> context, bool eposEnabled,
+                                                                                 QList<OrderItemEntity> lines) {
+    QHash<QString, QStringList> collected;
+    for (const auto& line : lines) {
+        const bool hasCodes = line.markingCodes && !line.markingCodes->isEmpty();
+        const bool marked = line.product && line.product->isMarked.value_or(false);
+        if (!hasCodes && !(eposEnabled && marked)) continue;
+        if (!context) co_return std::nullopt;
+        auto asking = ReturnMarkedProductDialog::open(context.data(), line);
+        const std::optional<QStringList> codes = co_await std::move(asking);
+        if (!context || !codes || codes->isEmpty()) co_return std::nullopt;
+        const QString productId = line.product ? line.product->id.value_or(QString()) : QString();
+        collected.insert(productId, *codes);
+    }
+    co_return collected;
+}
+
+}  // namespace tovix::new_sale
