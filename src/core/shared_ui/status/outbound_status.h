@@ -4,6 +4,7 @@
 // reader reports it, and the small screen parts that show it.
 
 #include "core/async/subscription.h"
+#include "core/shared_ui/status/outbound_entity_status.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,9 +18,6 @@
 class QVariantAnimation;
 
 namespace tovix {
-
-enum class OutboundEntityStatus { blocked, blockedByConflict, failed, notQueued, sending, synced };
-enum class OutboundEntityKind { order, product, customer, productImport };
 
 class OutboundStatusSnapshot {
 public:
