@@ -119,7 +119,7 @@ void CustomToolTip::showBubble() {
     if (!top || message_.isEmpty()) return;
     if (!bubble_) bubble_ = new TooltipBubble(message_, preferBelow_, top);
     bubble_->adjustSize();
-    const QPoint centre = mapTo(top, rect().center());
+    const QPoint centre = mapTo(top, QPoint(width() / 2, height() / 2));
     int x = centre.x() - bubble_->width() / 2;
     x = std::clamp(x, 0, std::max(0, top->width() - bubble_->width()));
     const int offset = int(verticalOffset());
