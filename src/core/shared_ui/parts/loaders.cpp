@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -150,9 +151,17 @@ MainLoader::MainLoader(QWidget* parent) : QWidget(parent) {
 class ShimmerCover : public QWidget {
 public:
     ShimmerCover(MakeShimmer* owner) : QWidget(owner), owner_(owner) {}
-    void capture() {
-        snapshot_ = owner_->child_ ? owner_->child_->grab() : QPixmap();
-        update();
+    // Grabbing inside a resize or paint would start another layout pass, so the picture of
+    // the child is taken from the event loop, once per burst of changes.
+    void captureLater() {
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            if (!owner_->loading_) return;
+            snapshot_ = owner_->child_ ? owner_->child_->grab() : QPixmap();
+            update();
+        });
     }
 
 protected:
@@ -182,6 +191,7 @@ protected:
 private:
     MakeShimmer* owner_;
     QPixmap snapshot_;
+    bool pending_ = false;
 };
 
 MakeShimmer::MakeShimmer(QWidget* child, bool loading, QWidget* parent) : QWidget(parent), child_(child) {
@@ -204,7 +214,7 @@ void MakeShimmer::setLoading(bool loading) {
     cover_->setVisible(loading);
     if (loading) {
         cover_->raise();
-        static_cast<ShimmerCover*>(cover_)->capture();
+        static_cast<ShimmerCover*>(cover_)->captureLater();
         sweep_->start();
     } else {
         sweep_->stop();
@@ -214,7 +224,7 @@ void MakeShimmer::setLoading(bool loading) {
 void MakeShimmer::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     cover_->setGeometry(rect());
-    if (loading_) static_cast<ShimmerCover*>(cover_)->capture();
+    if (loading_) static_cast<ShimmerCover*>(cover_)->captureLater();
 }
 
 EmptyCart::EmptyCart(const QString& title, const QString& subtitle, bool dotted, QWidget* parent)
