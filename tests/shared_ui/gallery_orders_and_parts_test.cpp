@@ -333,6 +333,7 @@ TEST_F(KitGalleryTest, PopupMenuAndGiftCard) {
     button->setStyleSheet("background: #F5F5F5; border-radius: 16px;");
     auto* menu = new QLabel("  3 orders are waiting to be sent  ");
     menu->setStyleSheet("font-size: 16px;");
+    menu->setWordWrap(true);
     auto* popup = new CustomPopupMenu(button, menu, {16, -202, 1390 - 240, 181});
     column->addWidget(popup, 0, Qt::AlignLeft);
     showWindow();
@@ -341,7 +342,7 @@ TEST_F(KitGalleryTest, PopupMenuAndGiftCard) {
     save(window.get(), "popup_menu_open");
 
     QDialog host(window.get());
-    host.setStyleSheet("QDialog { background: #F9F9F9; }");
+    host.setStyleSheet("QDialog { background: white; }");
     auto* body = new AddGiftCard(false, &host);
     auto* hostLayout = new QVBoxLayout(&host);
     hostLayout->setContentsMargins(0, 0, 0, 0);

@@ -165,10 +165,10 @@ PaymentDetails::PaymentDetails(const QString& title, const QString& value, QColo
     setFixedWidth(208);
     setStyleSheet(QStringLiteral("#paymentDetails { background: #F5F5F5; border-radius: 16px; }"
                                  "#paymentDetailsTitle { color: #6F6F6F; font-size: 14px; background: transparent; }"
-                                 "#paymentDetailsValue { font-size: 18px; font-weight: 600; background: transparent; color: %1; }")
+                                 "#paymentDetailsValue { font-size: 16px; font-weight: 600; background: transparent; color: %1; }")
                       .arg(valueColor.name()));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
+    row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);

@@ -159,7 +159,15 @@ public:
         QTimer::singleShot(0, this, [this] {
             pending_ = false;
             if (!owner_->loading_) return;
-            snapshot_ = owner_->child_ ? owner_->child_->grab() : QPixmap();
+            snapshot_ = QImage();
+            if (QWidget* child = owner_->child_; child && !child->size().isEmpty()) {
+                const qreal dpr = devicePixelRatioF();
+                snapshot_ = QImage(child->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+                snapshot_.setDevicePixelRatio(dpr);
+                snapshot_.fill(Qt::transparent);
+                // Only what the child paints itself: its silhouette, without a window background.
+                child->render(&snapshot_, QPoint(), QRegion(), QWidget::DrawChildren);
+            }
             update();
         });
     }
@@ -172,7 +180,7 @@ protected:
         image.fill(Qt::transparent);
         {
             QPainter ip(&image);
-            ip.drawPixmap(0, 0, snapshot_);
+            ip.drawImage(0, 0, snapshot_);
             ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
             const double w = width();
             const double at = -w + owner_->phase() * 3 * w;  // the band crosses from off-left to off-right
@@ -184,13 +192,12 @@ protected:
             ip.fillRect(QRectF(0, 0, w, height()), g);
         }
         QPainter p(this);
-        p.fillRect(rect(), palette().window());
         p.drawImage(0, 0, image);
     }
 
 private:
     MakeShimmer* owner_;
-    QPixmap snapshot_;
+    QImage snapshot_;
     bool pending_ = false;
 };
 

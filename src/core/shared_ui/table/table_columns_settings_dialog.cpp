@@ -179,7 +179,8 @@ TableColumnsSettingsDialog::TableColumnsSettingsDialog(const QString& title, QLi
     setStyleSheet(QStringLiteral("#tableColumnsDialog { background: white; border-radius: 24px; }"
                                  "#tableColumnsTitle { font-size: 18px; font-weight: 600; color: #333333; }"
                                  "#columnTitle, #selectAllText { font-size: 16px; color: #333333; background: transparent; }"
-                                 "#tableColumnsDivider { background: #EAEAEA; }"));
+                                 "#tableColumnsDivider { background: #EAEAEA; }"
+                                 "#tableColumnsBody, #tableColumnsScroll { background: white; }"));
     setMaximumWidth(784);
     resize(784, 640);
     auto* column = new QVBoxLayout(this);
@@ -210,6 +211,7 @@ TableColumnsSettingsDialog::TableColumnsSettingsDialog(const QString& title, QLi
     column->addWidget(divider);
 
     auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("tableColumnsBody"));
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(24, 24, 24, 24);
     bodyColumn->setSpacing(0);
@@ -247,6 +249,8 @@ TableColumnsSettingsDialog::TableColumnsSettingsDialog(const QString& title, QLi
     bodyColumn->addStretch();
 
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("tableColumnsScroll"));
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(body);

@@ -117,16 +117,24 @@ double CustomToolTip::verticalOffset() const {
 void CustomToolTip::showBubble() {
     QWidget* top = window();
     if (!top || message_.isEmpty()) return;
-    if (!bubble_) bubble_ = new TooltipBubble(message_, preferBelow_, top);
-    bubble_->adjustSize();
     const QPoint centre = mapTo(top, QPoint(width() / 2, height() / 2));
-    int x = centre.x() - bubble_->width() / 2;
-    x = std::clamp(x, 0, std::max(0, top->width() - bubble_->width()));
-    const int offset = int(verticalOffset());
     // The body's edge sits `offset` from the centre line; the arrow reaches back towards it.
-    const int y = preferBelow_ ? centre.y() + offset - bubble_->bodyRect().top()
-                               : centre.y() - offset - bubble_->bodyRect().bottom() - 1;
-    bubble_->move(x, y);
+    // Without room on the preferred side the bubble goes to the other one.
+    auto place = [&](bool below) {
+        if (bubble_) delete bubble_.data();
+        bubble_ = new TooltipBubble(message_, below, top);
+        bubble_->adjustSize();
+        const int offset = int(verticalOffset_ ? *verticalOffset_ : (below ? 38 : 24));
+        int x = centre.x() - bubble_->width() / 2;
+        x = std::clamp(x, 0, std::max(0, top->width() - bubble_->width()));
+        const int y = below ? centre.y() + offset - bubble_->bodyRect().top()
+                            : centre.y() - offset - bubble_->bodyRect().bottom() - 1;
+        bubble_->move(x, y);
+        return below ? y + bubble_->height() <= top->height() : y >= 0;
+    };
+    if (!place(preferBelow_)) {
+        if (!place(!preferBelow_)) place(preferBelow_);
+    }
     bubble_->show();
     bubble_->raise();
 }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QVBoxLayout>
 
 namespace tovix {
@@ -182,6 +183,7 @@ QWidget* OrderItemWidget::buildCard(OutboundEntityStatus status) {
         chipHolder->addStretch();
         middle->addLayout(chipHolder);
     }
+    middle->addStretch();
     row->addLayout(middle, 1);
 
     auto* right = new QVBoxLayout;
@@ -306,7 +308,9 @@ ProductItem::ProductItem(OrderItemEntity item, Options options, QWidget* parent)
         check_->setObjectName(QStringLiteral("productItemCheck"));
         check_->setChecked(options_.selected);
         check_->setEnabled(options_.selectable);
-        check_->setStyleSheet(QStringLiteral("QCheckBox::indicator:checked { background: #1F78FF; border-radius: 4px; }"));
+        QPalette ticked = check_->palette();
+        ticked.setColor(QPalette::Text, QColor(0x1F, 0x78, 0xFF));
+        check_->setPalette(ticked);
         connect(check_, &QCheckBox::clicked, this, [this](bool checked) {
             if (options_.selectable) Q_EMIT selectChanged(checked);
         });
@@ -325,6 +329,7 @@ ProductItem::ProductItem(OrderItemEntity item, Options options, QWidget* parent)
     first->addWidget(quantity_);
     auto* nameLabel = label(QString(), QStringLiteral("productItemName"), QStringLiteral("font-size: 16px; color: #333333;"), this);
     nameLabel->setMaximumWidth(300);
+    nameLabel->ensurePolished();  // the style sheet's font decides where the name is cut
     nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 300));
     nameLabel->setToolTip(name);
     first->addWidget(nameLabel);
