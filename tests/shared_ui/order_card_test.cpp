@@ -270,6 +270,7 @@ TEST_F(OrderCardTest, LineRowDiscountCheckboxAndMarkingCodes) {
     ASSERT_TRUE(test::waitUntil([&] { return (dialog = window->findChild<MarkingCodesDialog*>()) != nullptr; }));
     EXPECT_EQ(dialog->shownCodes(), (QStringList{"0104600439931256", "0104600439931257"}));
     dialog->reject();
+    QTest::mouseMove(window.get(), QPoint(1300, 800));
 }
 
 TEST_F(OrderCardTest, ReturnedRowShowsTheMarkAndTheSalePrice) {
