@@ -74,6 +74,40 @@ TEST_F(PartsTest, TooltipRestsAboveOrBelowTheChildCentre) {
     EXPECT_DOUBLE_EQ(offset->verticalOffset(), 60);
 }
 
+TEST_F(PartsTest, TooltipWithoutRoomAboveGoesBelow) {
+    auto* child = new QLabel("?");
+    child->setFixedSize(40, 40);
+    auto* tip = new CustomToolTip(child, "Marking codes", false, std::nullopt, window.get());
+    tip->move(300, 0);  // no room above the first row of a page
+    showWindow();
+    tip->showBubble();
+    ASSERT_NE(tip->bubble(), nullptr);
+    EXPECT_TRUE(tip->bubble()->preferBelow());
+    EXPECT_GE(tip->bubble()->y(), 0);
+    EXPECT_EQ(tip->bubble()->geometry().top() + tip->bubble()->bodyRect().top(), 20 + 38);
+}
+
+TEST_F(PartsTest, ShimmerCoversItsChildWhileLoadingThroughResizes) {
+    auto* rows = new QLabel("Placeholder row");
+    rows->setStyleSheet("background: #333333;");
+    auto* shimmer = new MakeShimmer(rows, true, window.get());
+    shimmer->setGeometry(10, 10, 300, 60);
+    showWindow();
+    QWidget* cover = shimmer->findChild<QWidget*>("shimmerCover");
+    ASSERT_NE(cover, nullptr);
+    for (int w : {320, 480, 200}) {
+        shimmer->resize(w, 60);  // each resize takes a new picture of the child, later
+        test::pumpEvents(5ms);
+        EXPECT_EQ(cover->geometry(), QRect(0, 0, w, 60));
+    }
+    EXPECT_TRUE(cover->isVisible());
+    const QImage picture = shimmer->grab().toImage();
+    EXPECT_NE(picture.pixelColor(100, 30), QColor(0x33, 0x33, 0x33));  // the child shows only as a silhouette
+    shimmer->setLoading(false);
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(shimmer->grab().toImage().pixelColor(100, 30), QColor(0x33, 0x33, 0x33));
+}
+
 TEST_F(PartsTest, FlashCardGoesWhenSwipedAndStaysOnAShortDrag) {
     showWindow();
     EXPECT_EQ(toString(FlashBarType::warning), "FlashBarType.warning");
