@@ -242,7 +242,8 @@ TEST_F(KitGalleryTest, LoadersAndPlaceholders) {
 
     ErrorPage error;
     error.resize(800, 500);
-    error.setStyleSheet("background: white;");
+    error.setStyleSheet("#errorPage { background: white; }");
+    error.setAttribute(Qt::WA_StyledBackground);
     error.show();
     save(&error, "error_page");
 }

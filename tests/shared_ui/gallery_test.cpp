@@ -42,7 +42,8 @@ protected:
     }
     QWidget* panel(QSize size) {
         window->resize(size);
-        window->setStyleSheet("background: white;");
+        window->setObjectName("galleryPage");
+        window->setStyleSheet("#galleryPage { background: white; }");
         return window.get();
     }
 };
