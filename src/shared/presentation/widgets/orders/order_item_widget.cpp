@@ -80,7 +80,6 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(active_ ? QColor(0x1F, 0x78, 0xFF) : QColor(0xBD, 0xBD, 0xBD));
         p.drawEllipse(rect());
-        const AppIcon arrow = AppIcons::circleRightArrow(Qt::white);
         QPen pen(Qt::white, 2);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
@@ -89,7 +88,6 @@ protected:
         p.drawLine(QPointF(c.x() - 5, c.y()), QPointF(c.x() + 5, c.y()));
         p.drawLine(QPointF(c.x() + 1, c.y() - 4), QPointF(c.x() + 5, c.y()));
         p.drawLine(QPointF(c.x() + 1, c.y() + 4), QPointF(c.x() + 5, c.y()));
-        Q_UNUSED(arrow);
     }
 
 private:
