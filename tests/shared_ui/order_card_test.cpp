@@ -211,6 +211,30 @@ TEST_F(OrderCardTest, CardShowsFiguresAndTheStatusStripOnlyForQueuedWork) {
     ASSERT_TRUE(test::waitUntil([&] { return !card->isHovered(); }));
 }
 
+TEST_F(OrderCardTest, CardFollowsEachPublishedSnapshot) {
+    auto feed = std::make_shared<OutboundStatusFeed>();
+    OutboundStatusSnapshots::setSource([feed] { return feed; });
+    OrderEntity offline = order("o-7");
+    offline.createdOffline = true;
+    offline.serverConfirmedAtMs = 1700000000000;  // its own record says the server has it
+    auto* card = new OrderItemWidget(offline, {.title = "Sale"}, window.get());
+    card->setGeometry(0, 0, 900, 160);
+    showWindow();
+    EXPECT_EQ(card->shownStatus(), S::synced);  // nothing built yet: the record's status
+    ASSERT_NE(card->statusStrip(), nullptr);
+
+    OutboundStatusSnapshot sending(QDateTime::currentDateTimeUtc());
+    sending.set(OutboundEntityKind::order, "o-7", S::sending);
+    feed->publish(sending);
+    EXPECT_EQ(card->shownStatus(), S::sending);
+    EXPECT_EQ(card->statusStrip()->findChild<QLabel*>("orderCardStatusCaption")->text(), "Not synchronized");
+
+    OutboundStatusSnapshot other(QDateTime::currentDateTimeUtc());
+    other.set(OutboundEntityKind::product, "o-7", S::failed);  // another kind with the same id
+    feed->publish(other);
+    EXPECT_EQ(card->shownStatus(), S::synced);
+}
+
 TEST_F(OrderCardTest, CardOfAnOrderWithoutDetails) {
     OrderEntity bare;
     bare.id = "o-9";

@@ -52,6 +52,19 @@ public:
     [[nodiscard]] virtual Subscription subscribe(std::function<void(const OutboundStatusSnapshot&)> fn) = 0;
 };
 
+// A reader fed from outside: the application hands it each snapshot the outbound engine builds.
+// Listeners are called on the thread that publishes.
+class OutboundStatusFeed : public OutboundStatusReader {
+public:
+    std::optional<OutboundStatusSnapshot> current() const override { return latest_; }
+    [[nodiscard]] Subscription subscribe(std::function<void(const OutboundStatusSnapshot&)> fn) override;
+    void publish(OutboundStatusSnapshot snapshot);
+
+private:
+    std::optional<OutboundStatusSnapshot> latest_;
+    Listeners<OutboundStatusSnapshot> listeners_;
+};
+
 // How the status parts find the reader: the container's session registration unless a test
 // sets its own source. Nothing while no session is active.
 namespace OutboundStatusSnapshots {

@@ -113,10 +113,17 @@ OrderItemWidget::OrderItemWidget(OrderEntity order, Options options, QWidget* pa
 
 OutboundEntityStatus OrderItemWidget::shownStatus() const { return builder_->shownStatus(); }
 
-QLabel* OrderItemWidget::quantityLabel() const { return findChild<QLabel*>(QStringLiteral("orderCardQuantity")); }
-QLabel* OrderItemWidget::amountLabel() const { return findChild<QLabel*>(QStringLiteral("orderCardAmount")); }
-QWidget* OrderItemWidget::statusStrip() const { return findChild<QWidget*>(QStringLiteral("orderCardStatus")); }
-QWidget* OrderItemWidget::arrowBadge() const { return findChild<QWidget*>(QStringLiteral("orderCardArrow")); }
+// Looked up in the content built last: a replaced one may linger until its deferred deletion.
+template <class W>
+static W* shownPart(const OutboundStatusBuilder* builder, const char* name) {
+    QWidget* content = builder ? builder->content() : nullptr;
+    return content ? content->findChild<W*>(QLatin1String(name)) : nullptr;
+}
+
+QLabel* OrderItemWidget::quantityLabel() const { return shownPart<QLabel>(builder_, "orderCardQuantity"); }
+QLabel* OrderItemWidget::amountLabel() const { return shownPart<QLabel>(builder_, "orderCardAmount"); }
+QWidget* OrderItemWidget::statusStrip() const { return shownPart<QWidget>(builder_, "orderCardStatus"); }
+QWidget* OrderItemWidget::arrowBadge() const { return shownPart<QWidget>(builder_, "orderCardArrow"); }
 
 QWidget* OrderItemWidget::buildCard(OutboundEntityStatus status) {
     const QString currency = orderRetailCurrency();
