@@ -33,7 +33,8 @@ protected:
 };
 
 TEST_F(PartsGalleryTest, SwitchesAndPageHeader) {
-    window->setStyleSheet("background: white;");
+    window->setObjectName("galleryPage");
+    window->setStyleSheet("#galleryPage { background: white; }");
     auto* column = new QVBoxLayout(window.get());
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(24);
@@ -44,7 +45,12 @@ TEST_F(PartsGalleryTest, SwitchesAndPageHeader) {
     auto* custom = new CustomSwitch("Retail", "Wholesale", window.get());
     custom->setSecondSelected(true);
     column->addWidget(custom);
-    column->addWidget(new AppSwitch({new QLabel("Card"), new QLabel("Cash")}, 0, window.get()));
+    auto centred = [](const char* text) {
+        auto* l = new QLabel(text);
+        l->setAlignment(Qt::AlignCenter);
+        return static_cast<QWidget*>(l);
+    };
+    column->addWidget(new AppSwitch({centred("Card"), centred("Cash")}, 0, window.get()));
     column->addWidget(new MultiOptionSwitch({"Day", "Week", "Month"}, 1, window.get()));
     column->addWidget(new SettingToggleCard("Print receipts", "Print a receipt after every sale", true, window.get()));
     column->addStretch();
@@ -53,7 +59,8 @@ TEST_F(PartsGalleryTest, SwitchesAndPageHeader) {
 }
 
 TEST_F(PartsGalleryTest, DateRangeAndSelectFieldsOpen) {
-    window->setStyleSheet("background: white;");
+    window->setObjectName("galleryPage");
+    window->setStyleSheet("#galleryPage { background: white; }");
     auto* column = new QVBoxLayout(window.get());
     column->setContentsMargins(32, 32, 32, 32);
     auto* row = new QHBoxLayout;

@@ -42,15 +42,17 @@ protected:
     }
     QWidget* panel(QSize size) {
         window->resize(size);
-        window->setStyleSheet("background: white;");
+        window->setObjectName("galleryPage");
+        window->setStyleSheet("#galleryPage { background: white; }");
         return window.get();
     }
 };
 
 TEST_F(GalleryTest, Keyboards) {
-    auto* host = panel({900, 320});
+    // Room above the keys for the long-press variants, as the page gives it.
+    auto* host = panel({900, 420});
     auto* kb = new CustomKeyboard("cyrillic", host);
-    kb->setGeometry(0, 0, 900, 320);
+    kb->setGeometry(0, 100, 900, 320);
     showWindow();
     save(host, "keyboard_cyrillic");
     QTest::mouseClick(kb->key("shift"), Qt::LeftButton);

@@ -23,6 +23,9 @@ protected:
         window->resize(1390, 900);
     }
     void TearDown() override {
+        // The pointer stays where a test left it; park it in a corner so it rests over nothing
+        // the next test opens.
+        if (window->isVisible()) QTest::mouseMove(window.get(), QPoint(window->width() - 1, window->height() - 1));
         window.reset();
         AppIcon::setFolder(QString());
     }

@@ -78,6 +78,22 @@ TEST_F(SwitchTest, MultiOptionSwitchReportsEveryCellAndMovesItsHighlight) {
     ASSERT_TRUE(test::waitUntil([&] { return sw->highlightX() == 200; }));
 }
 
+TEST_F(SwitchTest, MultiOptionSwitchWithViewsLaysThemInCellsAndLetsClicksThrough) {
+    auto* cash = new QLabel("Cash");
+    auto* card = new QLabel("Card");
+    auto* sw = new MultiOptionSwitch(QList<QWidget*>{cash, card}, 1, window.get());
+    sw->setGeometry(0, 0, 400, 48);
+    showWindow();
+    EXPECT_EQ(sw->count(), 2);
+    EXPECT_EQ(cash->geometry(), QRect(0, 0, 200, 48));
+    EXPECT_EQ(card->geometry(), QRect(200, 0, 200, 48));
+    QSignalSpy spy(sw, &MultiOptionSwitch::changed);
+    QTest::mouseClick(cash, Qt::LeftButton, {}, QPoint(100, 24));
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(sw->highlightX(), 200);  // the caller sets the new index
+}
+
 TEST_F(SwitchTest, SettingCardReportsTheNewValueAndTheCallerSetsIt) {
     auto* card = new SettingToggleCard("Print receipts", "After every sale", false, window.get());
     card->resize(600, 100);

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace tovix {
@@ -17,10 +18,55 @@ CustomButton::CustomButton(QString label, QColor background, QColor textColor, Q
     spin_->setDuration(900);
     spin_->setLoopCount(-1);
     connect(spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    hold_ = new QTimer(this);
+    hold_->setSingleShot(true);
+    hold_->setInterval(kLongPressMs);
+    connect(hold_, &QTimer::timeout, this, [this] {
+        if (!isDown() || ignoresPresses()) return;
+        longPressFired_ = true;
+        Q_EMIT longPressed();
+    });
+}
+
+void CustomButton::setTrailing(QWidget* trailing) {
+    delete trailing_;
+    trailing_ = trailing;
+    if (trailing_) {
+        trailing_->setParent(this);
+        trailing_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        trailing_->show();
+    }
+    placeTrailing();
+    update();
+}
+
+QRectF CustomButton::labelRect() const {
+    QFont f = font();
+    f.setPixelSize(fontSize_);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    const double textWidth = QFontMetricsF(f).horizontalAdvance(text());
+    const double extra = trailing_ ? 8 + trailing_->sizeHint().width() : 0;
+    const double left = (width() - textWidth - extra) / 2;
+    return QRectF(left, 0, textWidth, height());
+}
+
+void CustomButton::placeTrailing() {
+    if (!trailing_) return;
+    const QSize s = trailing_->sizeHint();
+    const QRectF label = labelRect();
+    trailing_->setGeometry(int(label.right() + 8), (height() - s.height()) / 2, s.width(), s.height());
+    trailing_->setVisible(!loading_);
+}
+
+void CustomButton::resizeEvent(QResizeEvent* e) {
+    QAbstractButton::resizeEvent(e);
+    placeTrailing();
 }
 
 void CustomButton::setLoading(bool loading) {
     loading_ = loading;
+    if (trailing_) trailing_->setVisible(!loading);
     if (loading) {
         spin_->start();
     } else {
@@ -41,11 +87,20 @@ void CustomButton::mousePressEvent(QMouseEvent* e) {
         e->accept();
         return;
     }
+    longPressFired_ = false;
     QAbstractButton::mousePressEvent(e);
+    if (isDown()) hold_->start();
 }
 
 void CustomButton::mouseReleaseEvent(QMouseEvent* e) {
     if (ignoresPresses()) {
+        e->accept();
+        return;
+    }
+    hold_->stop();
+    if (longPressFired_) {
+        longPressFired_ = false;
+        setDown(false);
         e->accept();
         return;
     }
@@ -80,7 +135,11 @@ void CustomButton::paintEvent(QPaintEvent*) {
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     p.setFont(f);
     p.setPen(disabled_ ? QColor(0xBD, 0xBD, 0xBD) : textColor_);
-    p.drawText(r, Qt::AlignCenter, text());
+    if (trailing_) {
+        p.drawText(labelRect(), Qt::AlignCenter, text());
+    } else {
+        p.drawText(r, Qt::AlignCenter, text());
+    }
     if (isDown()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 51));
@@ -97,9 +156,9 @@ void CircularButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(isDown() ? QColor(0xEA, 0xEA, 0xEA) : QColor(0xF5, 0xF5, 0xF5));
+    p.setBrush(isDown() ? fill_.darker(106) : fill_);
     p.drawEllipse(rect());
-    const QRectF inner = QRectF(rect()).adjusted(16, 16, -16, -16);
+    const QRectF inner = QRectF(rect()).adjusted(padding_, padding_, -padding_, -padding_);
     p.drawPixmap(inner.toRect(), icon_.pixmap(inner.size(), devicePixelRatioF()));
 }
 

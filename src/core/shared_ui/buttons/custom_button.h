@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QColor>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace tovix {
@@ -25,16 +26,31 @@ public:
     void setSpinnerColor(QColor c) { spinnerColor_ = std::move(c); }
     void setFontSize(int px) { fontSize_ = px; update(); }
     void setRadius(int r) { radius_ = r; update(); }
+    void setSpinnerScale(double scale) { spinnerScale_ = scale; update(); }
+    // A part after the label, 8 pixels on (such as a shortcut badge); the button owns it.
+    void setTrailing(QWidget* trailing);
+    QWidget* trailing() const { return trailing_; }
     QSize sizeHint() const override;
+    static constexpr int kLongPressMs = 500;
+
+Q_SIGNALS:
+    // Held down for kLongPressMs; the release then does not click.
+    void longPressed();
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     bool ignoresPresses() const { return loading_ || disabled_; }
+    void placeTrailing();
+    QRectF labelRect() const;
+    QWidget* trailing_ = nullptr;
+    QTimer* hold_ = nullptr;
+    bool longPressFired_ = false;
     QColor background_;
     QColor textColor_;
     QColor spinnerColor_ = Qt::white;
@@ -50,12 +66,16 @@ class CircularButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit CircularButton(AppIcon icon = AppIcons::arrowBack(), QWidget* parent = nullptr);
+    void setPadding(int padding) { padding_ = padding; update(); }
+    void setFill(QColor fill) { fill_ = std::move(fill); update(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     AppIcon icon_;
+    int padding_ = 16;
+    QColor fill_{0xF5, 0xF5, 0xF5};
 };
 
 }  // namespace tovix

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tovix {
@@ -45,6 +46,14 @@ AppDateSelect::AppDateSelect(DateSelectMode mode, std::optional<QDate> minDate, 
                                  "QCalendarWidget QAbstractItemView { selection-background-color: transparent;"
                                  " selection-color: #333333; }"));
     connect(this, &QCalendarWidget::clicked, this, &AppDateSelect::pick);
+    // The month arrows from the kit's icons rather than the platform style's.
+    if (auto* prev = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+        prev->setIcon(AppIcons::chevronLeft(16).icon());
+    }
+    if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+        const QPixmap left = AppIcons::chevronLeft(16).pixmap(QSizeF(16, 16), devicePixelRatioF());
+        next->setIcon(QIcon(left.transformed(QTransform().scale(-1, 1))));
+    }
 }
 
 void AppDateSelect::setPickedDate(std::optional<QDate> date) {

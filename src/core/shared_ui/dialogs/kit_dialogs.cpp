@@ -119,8 +119,13 @@ MarkingCodesDialog::MarkingCodesDialog(const QString& productName, QStringList c
     connect(back, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(back);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(text(tovix::tr(QStringLiteral("SHARED_MARKING_CODES_TITLE")), 18, true, QStringLiteral("#333333"), this));
-    titles->addWidget(text(productName, 14, false, QStringLiteral("#BDBDBD"), this));
+    titles->setSpacing(4);
+    // The heading keeps its own height; a short list leaves the room below it.
+    for (auto* line : {text(tovix::tr(QStringLiteral("SHARED_MARKING_CODES_TITLE")), 18, true, QStringLiteral("#333333"), this),
+                       text(productName, 14, false, QStringLiteral("#BDBDBD"), this)}) {
+        line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        titles->addWidget(line);
+    }
     header->addLayout(titles, 1);
     header->addSpacing(48);
     column->addLayout(header);
@@ -134,6 +139,7 @@ MarkingCodesDialog::MarkingCodesDialog(const QString& productName, QStringList c
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     if (QScreen* screen = this->screen()) list_->setMaximumHeight(std::max(112, screen->availableGeometry().height() - 334));
     column->addWidget(list_, 1);
+    column->addStretch(1);
     auto* footer = new QHBoxLayout;
     pagination_ = new PaginationWidget(this);
     sizes_ = new PaginationSortWidget(this);

@@ -5,11 +5,26 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QToolButton>
 
 namespace tovix {
+
+QString toString(FlashBarType type) {
+    switch (type) {
+    case FlashBarType::success:
+        return QStringLiteral("FlashBarType.success");
+    case FlashBarType::error:
+        return QStringLiteral("FlashBarType.error");
+    case FlashBarType::warning:
+        return QStringLiteral("FlashBarType.warning");
+    case FlashBarType::info:
+        return QStringLiteral("FlashBarType.info");
+    }
+    return {};
+}
 
 AppFlashBar* AppFlashBar::show(QWidget* context, const QString& message, FlashBarType type, int width) {
     QWidget* top = context ? context->window() : nullptr;
@@ -79,8 +94,47 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
 }
 
 void AppFlashBar::dismiss() {
-    hide();
-    deleteLater();
+    if (dismissing_) return;
+    dismissing_ = true;
+    auto* out = new QPropertyAnimation(this, "pos", this);
+    out->setDuration(200);
+    out->setEasingCurve(QEasingCurve::InCubic);
+    out->setStartValue(pos());
+    out->setEndValue(QPoint(x(), -height()));
+    connect(out, &QPropertyAnimation::finished, this, [this] {
+        hide();
+        deleteLater();
+    });
+    out->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AppFlashBar::mousePressEvent(QMouseEvent* e) {
+    pressed_ = true;
+    pressAt_ = e->globalPosition().toPoint();
+    restPos_ = pos();
+    e->accept();
+}
+
+void AppFlashBar::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressed_ || dismissing_) return;
+    const QPoint d = e->globalPosition().toPoint() - pressAt_;
+    // The card follows the finger along the stronger direction.
+    if (std::abs(d.x()) >= std::abs(d.y())) {
+        move(restPos_.x() + d.x(), restPos_.y());
+    } else {
+        move(restPos_.x(), restPos_.y() + d.y());
+    }
+}
+
+void AppFlashBar::mouseReleaseEvent(QMouseEvent* e) {
+    if (!pressed_) return;
+    pressed_ = false;
+    const QPoint d = e->globalPosition().toPoint() - pressAt_;
+    if (std::max(std::abs(d.x()), std::abs(d.y())) >= kSwipeDistance) {
+        dismiss();
+    } else if (!dismissing_) {
+        move(restPos_);
+    }
 }
 
 }  // namespace tovix

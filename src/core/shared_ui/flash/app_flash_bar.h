@@ -10,6 +10,8 @@
 namespace tovix {
 
 enum class FlashBarType { success, error, warning, info };
+// "FlashBarType." and the value's name.
+QString toString(FlashBarType type);
 
 class AppFlashBar : public QFrame {
     Q_OBJECT
@@ -22,12 +24,25 @@ public:
 
     QString message() const { return message_; }
     FlashBarType type() const { return type_; }
+    // Slides out (200 ms) and goes.
     void dismiss();
+    bool isDismissing() const { return dismissing_; }
+    // A drag this far in any direction dismisses the card.
+    static constexpr int kSwipeDistance = 40;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
     QString message_;
     FlashBarType type_;
+    QPoint pressAt_;
+    QPoint restPos_;
+    bool pressed_ = false;
+    bool dismissing_ = false;
 };
 
 }  // namespace tovix

@@ -36,6 +36,16 @@ std::optional<QString> OutboundStatusSnapshot::refusalCodeOf(const QString& enti
     return *it;
 }
 
+Subscription OutboundStatusFeed::subscribe(std::function<void(const OutboundStatusSnapshot&)> fn) {
+    if (latest_ && fn) fn(*latest_);
+    return listeners_.subscribe(std::move(fn));
+}
+
+void OutboundStatusFeed::publish(OutboundStatusSnapshot snapshot) {
+    latest_ = snapshot;
+    listeners_.notify(snapshot);
+}
+
 namespace OutboundStatusSnapshots {
 namespace {
 Source& source() {

@@ -4,6 +4,7 @@
 // reader reports it, and the small screen parts that show it.
 
 #include "core/async/subscription.h"
+#include "core/shared_ui/status/outbound_entity_status.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,9 +18,6 @@
 class QVariantAnimation;
 
 namespace tovix {
-
-enum class OutboundEntityStatus { blocked, blockedByConflict, failed, notQueued, sending, synced };
-enum class OutboundEntityKind { order, product, customer, productImport };
 
 class OutboundStatusSnapshot {
 public:
@@ -52,6 +50,19 @@ public:
     virtual ~OutboundStatusReader() = default;
     virtual std::optional<OutboundStatusSnapshot> current() const = 0;
     [[nodiscard]] virtual Subscription subscribe(std::function<void(const OutboundStatusSnapshot&)> fn) = 0;
+};
+
+// A reader fed from outside: the application hands it each snapshot the outbound engine builds.
+// Listeners are called on the thread that publishes.
+class OutboundStatusFeed : public OutboundStatusReader {
+public:
+    std::optional<OutboundStatusSnapshot> current() const override { return latest_; }
+    [[nodiscard]] Subscription subscribe(std::function<void(const OutboundStatusSnapshot&)> fn) override;
+    void publish(OutboundStatusSnapshot snapshot);
+
+private:
+    std::optional<OutboundStatusSnapshot> latest_;
+    Listeners<OutboundStatusSnapshot> listeners_;
 };
 
 // How the status parts find the reader: the container's session registration unless a test

@@ -174,7 +174,17 @@ MultiOptionSwitch::MultiOptionSwitch(QStringList texts, int selectedIndex, QWidg
     slide_ = slider(this, 0);
 }
 
-double MultiOptionSwitch::cellWidth() const { return texts_.isEmpty() ? 0 : double(width()) / texts_.size(); }
+MultiOptionSwitch::MultiOptionSwitch(QList<QWidget*> views, int selectedIndex, QWidget* parent)
+    : MultiOptionSwitch(QStringList(), selectedIndex, parent) {
+    views_ = std::move(views);
+    for (QWidget* v : views_) {
+        v->setParent(this);
+        v->setAttribute(Qt::WA_TransparentForMouseEvents);
+        v->show();
+    }
+}
+
+double MultiOptionSwitch::cellWidth() const { return count() == 0 ? 0 : double(width()) / count(); }
 
 double MultiOptionSwitch::highlightX() const { return shownValue(slide_); }
 
@@ -190,12 +200,16 @@ void MultiOptionSwitch::setRadius(int radius, int highlightRadius) {
     update();
 }
 
-void MultiOptionSwitch::resizeEvent(QResizeEvent*) { slideTo(slide_, selected_ * cellWidth(), false); }
+void MultiOptionSwitch::resizeEvent(QResizeEvent*) {
+    slideTo(slide_, selected_ * cellWidth(), false);
+    const double w = cellWidth();
+    for (int i = 0; i < views_.size(); ++i) views_[i]->setGeometry(QRectF(i * w, 0, w, height()).toRect());
+}
 
 void MultiOptionSwitch::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || cellWidth() <= 0) return;
     const int i = int(e->position().x() / cellWidth());
-    if (i >= 0 && i < texts_.size() && rect().contains(e->position().toPoint())) Q_EMIT changed(i);
+    if (i >= 0 && i < count() && rect().contains(e->position().toPoint())) Q_EMIT changed(i);
 }
 
 void MultiOptionSwitch::paintEvent(QPaintEvent*) {
@@ -208,9 +222,10 @@ void MultiOptionSwitch::paintEvent(QPaintEvent*) {
     p.setFont(labelFont(this));
     p.setPen(QColor(0xBD, 0xBD, 0xBD));
     for (int i = 0; i < texts_.size(); ++i) p.drawText(QRectF(i * w, 0, w, height()), Qt::AlignCenter, texts_[i]);
-    if (selected_ < 0 || selected_ >= texts_.size()) return;
+    if (selected_ < 0 || selected_ >= count()) return;
     const QRectF box(highlightX() + 4, 4, w - 8, height() - 8);
     drawRaisedBox(p, box, highlightRadius_, shadow_);
+    if (texts_.isEmpty()) return;  // the views draw themselves above the highlight
     p.setPen(QColor(0x33, 0x33, 0x33));
     p.drawText(box, Qt::AlignCenter, texts_[selected_]);
 }

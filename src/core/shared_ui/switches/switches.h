@@ -77,6 +77,9 @@ class MultiOptionSwitch : public QWidget {
     Q_OBJECT
 public:
     explicit MultiOptionSwitch(QStringList texts, int selectedIndex = 0, QWidget* parent = nullptr);
+    // Parts instead of texts, one a cell; they show above the highlight.
+    MultiOptionSwitch(QList<QWidget*> views, int selectedIndex, QWidget* parent = nullptr);
+    int count() const { return int(texts_.isEmpty() ? views_.size() : texts_.size()); }
     void setSelectedIndex(int index);
     int selectedIndex() const { return selected_; }
     void setHeight(int h) { setFixedHeight(h); }
@@ -85,7 +88,7 @@ public:
     void setShadow(bool shadow) { shadow_ = shadow; update(); }
     // The highlight's left edge as drawn now.
     double highlightX() const;
-    QSize sizeHint() const override { return QSize(120 * std::max<qsizetype>(1, texts_.size()), 48); }
+    QSize sizeHint() const override { return QSize(120 * std::max(1, count()), 48); }
 
 Q_SIGNALS:
     void changed(int index);
@@ -98,6 +101,7 @@ protected:
 private:
     double cellWidth() const;
     QStringList texts_;
+    QList<QWidget*> views_;
     int selected_;
     int radius_ = 16;
     int highlightRadius_ = 16;

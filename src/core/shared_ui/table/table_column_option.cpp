@@ -1,10 +1,16 @@
 #include "core/shared_ui/table/table_column_option.h"
 
+#include <QHashFunctions>
+
 namespace tovix {
 
 QString TableColumnOption::toString() const {
     return QStringLiteral("TableColumnOption(key: %1, title: %2, isSelected: %3)")
         .arg(key.toString(), title, isSelected ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+size_t qHash(const TableColumnOption& option, size_t seed) {
+    return qHashMulti(seed, option.key.toString(), option.title, option.isSelected);
 }
 
 TableColumnsEditor::TableColumnsEditor(QList<TableColumnOption> columns, bool hasOtherChanges)

@@ -20,6 +20,8 @@ struct TableColumnOption {
     bool operator==(const TableColumnOption&) const = default;
     QString toString() const;
 };
+// Over the same three fields as the equality (the key by its text form).
+size_t qHash(const TableColumnOption& option, size_t seed = 0);
 
 // Moves the option `isMoved` recognises (it must be shown) to the drop position counted among
 // shown options; hidden options keep their places. Returns a new list.

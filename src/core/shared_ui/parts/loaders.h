@@ -1,0 +1,128 @@
+#pragma once
+
+// Loaders and placeholders: spinners, the loading overlay, the shimmer over placeholder rows,
+// the empty-list message and the router's error page.
+
+#include <QColor>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QVariantAnimation;
+
+namespace tovix {
+
+// A ring turning once every 900 ms while shown; the animation runs only while it is visible.
+class AppLoadingIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppLoadingIndicator(int size = 24, QColor color = QColor(0x1F, 0x78, 0xFF), QWidget* parent = nullptr);
+    bool isAnimating() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    QColor color_;
+    QVariantAnimation* spin_ = nullptr;
+};
+
+// The looping loading animation: three dots rising one after another.
+class LoadingAnimation : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadingAnimation(QWidget* parent = nullptr);
+    bool isAnimating() const;
+    QSize sizeHint() const override { return QSize(96, 48); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    QVariantAnimation* phase_ = nullptr;
+};
+
+// While loading, the child is covered by white at 80 % with LoadingAnimation in the centre.
+class LoadingOverlayWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadingOverlayWidget(QWidget* child, bool loading = false, int radius = 0, QWidget* parent = nullptr);
+    void setLoading(bool loading);
+    bool isLoading() const { return loading_; }
+    QWidget* cover() const { return cover_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    bool loading_ = false;
+    QWidget* cover_ = nullptr;
+};
+
+// The full-page loader: a blue ring, centred.
+class MainLoader : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainLoader(QWidget* parent = nullptr);
+};
+
+// While loading, the child is drawn as a grey silhouette with a lighter band sweeping left to
+// right every 1500 ms; otherwise the child as is.
+class MakeShimmer : public QWidget {
+    Q_OBJECT
+public:
+    explicit MakeShimmer(QWidget* child, bool loading = true, QWidget* parent = nullptr);
+    void setLoading(bool loading);
+    bool isLoading() const { return loading_; }
+    // The band's position: 0 at the left edge .. 1 at the right.
+    double phase() const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    friend class ShimmerCover;
+    bool loading_ = false;
+    QWidget* child_ = nullptr;
+    QWidget* cover_ = nullptr;
+    QVariantAnimation* sweep_ = nullptr;
+};
+
+// The message of an empty list: a centred title, the subtitle 12 below, optionally in a dotted
+// border; half the window high.
+class EmptyCart : public QWidget {
+    Q_OBJECT
+public:
+    EmptyCart(const QString& title, const QString& subtitle = {}, bool dotted = false, QWidget* parent = nullptr);
+    QLabel* titleLabel() const { return title_; }
+    QLabel* subtitleLabel() const { return subtitle_; }
+    bool isDotted() const { return dotted_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool dotted_;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+};
+
+// The router's error page: "ERROR_PAGE_NOT_FOUND" and a button back to the dashboard.
+class ErrorPage : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kHomeRoute = QStringLiteral("/dashboardPage");
+    explicit ErrorPage(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    // The route to go to: always kHomeRoute.
+    void navigate(const QString& route);
+};
+
+}  // namespace tovix

@@ -1,0 +1,216 @@
+// Tooltips, the flash card's swipe, the small parts and their painters, driven offscreen.
+
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/parts/decorations.h"
+#include "core/shared_ui/parts/loaders.h"
+#include "core/shared_ui/parts/popup_menu.h"
+#include "core/shared_ui/tooltip/custom_tool_tip.h"
+
+#include "coro_test.h"
+#include "kit_fixture.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+
+namespace tovix {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TooltipShape, BodyLeavesRoomForTheArrowInsideTheRect) {
+    TooltipShapeBorder above;
+    EXPECT_EQ(above.insets(), QMargins(0, 0, 0, 10));
+    const QPainterPath down = above.outerPath(QRectF(0, 0, 100, 61));
+    EXPECT_LE(down.boundingRect().bottom(), 61.0);
+    EXPECT_TRUE(down.contains(QPointF(50, 25)));       // body
+    EXPECT_TRUE(down.contains(QPointF(50, 53)));       // the arrow below the body's edge at 51
+    EXPECT_FALSE(down.contains(QPointF(20, 55)));      // beside the arrow
+    EXPECT_FALSE(down.contains(QPointF(50, 59.5)));    // the flattened tip stops short of the bottom
+
+    TooltipShapeBorder below;
+    below.preferBelow = true;
+    const QPainterPath up = below.outerPath(QRectF(0, 0, 100, 61));
+    EXPECT_DOUBLE_EQ(up.boundingRect().top(), -5.0);  // the peak rises above the body
+    EXPECT_TRUE(up.contains(QPointF(55, -2)));
+    EXPECT_FALSE(up.contains(QPointF(50, 55)));  // nothing hangs below the body
+
+    TooltipShapeBorder sharp;
+    sharp.arrowArc = 0;
+    EXPECT_DOUBLE_EQ(sharp.outerPath(QRectF(0, 0, 100, 61)).boundingRect().bottom(), 61.0);
+}
+
+class PartsTest : public test::KitTest {};
+
+TEST_F(PartsTest, TooltipRestsAboveOrBelowTheChildCentre) {
+    auto* aboveChild = new QLabel("?");
+    aboveChild->setFixedSize(40, 40);
+    auto* above = new CustomToolTip(aboveChild, "Paid through the card", false, std::nullopt, window.get());
+    above->move(400, 400);
+    auto* belowChild = new QLabel("?");
+    belowChild->setFixedSize(40, 40);
+    auto* below = new CustomToolTip(belowChild, "Below", true, std::nullopt, window.get());
+    below->move(800, 400);
+    auto* offsetChild = new QLabel("?");
+    offsetChild->setFixedSize(40, 40);
+    auto* offset = new CustomToolTip(offsetChild, "Offset", true, 60.0, window.get());
+    offset->move(1000, 400);
+    showWindow();
+
+    QTest::mouseMove(aboveChild, QPoint(20, 20));
+    ASSERT_TRUE(test::waitUntil([&] { return above->bubble() != nullptr; }));
+    const int centre = 420;
+    EXPECT_EQ(above->bubble()->geometry().top() + above->bubble()->bodyRect().bottom() + 1, centre - 24);
+    EXPECT_EQ(above->bubble()->geometry().center().x(), 420);
+    EXPECT_GE(above->bubble()->bodyRect().height(), 51);
+    // Leaving hides it.
+    QTest::mouseMove(window.get(), QPoint(5, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return above->bubble() == nullptr; }));
+
+    QTest::mouseMove(belowChild, QPoint(20, 20));
+    ASSERT_TRUE(test::waitUntil([&] { return below->bubble() != nullptr; }));
+    EXPECT_EQ(below->bubble()->geometry().top() + below->bubble()->bodyRect().top(), centre + 38);
+    EXPECT_TRUE(below->bubble()->preferBelow());
+    EXPECT_DOUBLE_EQ(offset->verticalOffset(), 60);
+}
+
+TEST_F(PartsTest, TooltipWithoutRoomAboveGoesBelow) {
+    auto* child = new QLabel("?");
+    child->setFixedSize(40, 40);
+    auto* tip = new CustomToolTip(child, "Marking codes", false, std::nullopt, window.get());
+    tip->move(300, 0);  // no room above the first row of a page
+    showWindow();
+    tip->showBubble();
+    ASSERT_NE(tip->bubble(), nullptr);
+    EXPECT_TRUE(tip->bubble()->preferBelow());
+    EXPECT_GE(tip->bubble()->y(), 0);
+    EXPECT_EQ(tip->bubble()->geometry().top() + tip->bubble()->bodyRect().top(), 20 + 38);
+}
+
+TEST_F(PartsTest, ShimmerCoversItsChildWhileLoadingThroughResizes) {
+    auto* rows = new QLabel("Placeholder row");
+    rows->setStyleSheet("background: #333333;");
+    auto* shimmer = new MakeShimmer(rows, true, window.get());
+    shimmer->setGeometry(10, 10, 300, 60);
+    showWindow();
+    QWidget* cover = shimmer->findChild<QWidget*>("shimmerCover");
+    ASSERT_NE(cover, nullptr);
+    for (int w : {320, 480, 200}) {
+        shimmer->resize(w, 60);  // each resize takes a new picture of the child, later
+        test::pumpEvents(5ms);
+        EXPECT_EQ(cover->geometry(), QRect(0, 0, w, 60));
+    }
+    EXPECT_TRUE(cover->isVisible());
+    const QImage picture = shimmer->grab().toImage();
+    EXPECT_NE(picture.pixelColor(100, 30), QColor(0x33, 0x33, 0x33));  // the child shows only as a silhouette
+    shimmer->setLoading(false);
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(shimmer->grab().toImage().pixelColor(100, 30), QColor(0x33, 0x33, 0x33));
+}
+
+TEST_F(PartsTest, FlashCardGoesWhenSwipedAndStaysOnAShortDrag) {
+    showWindow();
+    EXPECT_EQ(toString(FlashBarType::warning), "FlashBarType.warning");
+    auto* bar = AppFlashBar::show(window.get(), "Saved", FlashBarType::info);
+    ASSERT_TRUE(test::waitUntil([&] { return bar->y() == AppFlashBar::kTopMargin; }));
+    const QPoint start(100, 20);
+    QTest::mousePress(bar, Qt::LeftButton, {}, start);
+    QTest::mouseMove(bar, start + QPoint(10, 0));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(10, 0));
+    EXPECT_FALSE(bar->isDismissing());
+    EXPECT_EQ(bar->pos(), QPoint((1390 - 420) / 2, AppFlashBar::kTopMargin));  // back in place
+
+    QPointer<AppFlashBar> gone(bar);
+    QTest::mousePress(bar, Qt::LeftButton, {}, start);
+    QTest::mouseMove(bar, start + QPoint(-120, 0));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(-120, 0));
+    EXPECT_TRUE(bar->isDismissing());
+    ASSERT_TRUE(test::waitUntil([&] { return gone.isNull(); }));
+}
+
+TEST(Painters, DashStartsAndTheTagHole) {
+    const DashedLinePainter dashes{8, 6, Qt::black};
+    EXPECT_EQ(dashes.dashStarts(20), (QList<double>{0, 14}));  // the second runs to 22
+    EXPECT_EQ(dashes.dashStarts(14), (QList<double>{0}));
+    EXPECT_TRUE(dashes.dashStarts(0).isEmpty());
+    EXPECT_TRUE((DashedLinePainter{0, 0, Qt::black}).dashStarts(100).isEmpty());  // no endless loop
+
+    const QPainterPath tag = IconTagPainter{}.path(QSizeF(100, 100));
+    EXPECT_TRUE(tag.contains(QPointF(50, 50)));
+    EXPECT_FALSE(tag.contains(QPointF(20.19, 20.19)));  // the hole stays empty
+    EXPECT_FALSE(tag.contains(QPointF(95, 95)));
+    EXPECT_LE(tag.boundingRect().right(), 100.0);
+}
+
+TEST_F(PartsTest, PopupMenuOpensOnEnterAndClosesOnLeave) {
+    auto* button = new QLabel("Sync");
+    button->setFixedSize(120, 48);
+    auto* menu = new QLabel("3 orders waiting");
+    auto* popup = new CustomPopupMenu(button, menu, {16, -202, 1390 - 240, 181}, window.get());
+    popup->move(40, 700);
+    showWindow();
+    EXPECT_EQ(CustomPopupMenu::menuRect({40, 700}, {1390, 900}, {16, -202, 1150, 181}), QRect(56, 498, 184, 221));
+    QSignalSpy taps(popup, &CustomPopupMenu::tapped);
+    QTest::mouseMove(popup, QPoint(60, 24));
+    ASSERT_TRUE(test::waitUntil([&] { return popup->isOpen(); }));
+    EXPECT_EQ(popup->surface()->geometry(), QRect(56, 498, 184, 221));
+    EXPECT_TRUE(menu->isVisible());
+    QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(60, 24));
+    EXPECT_EQ(taps.size(), 1);
+    QTest::mouseMove(window.get(), QPoint(600, 100));
+    ASSERT_TRUE(test::waitUntil([&] { return !popup->isOpen(); }));
+    EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(PartsTest, LoadersRunOnlyWhileShownAndCoverWhileLoading) {
+    auto* spinner = new AppLoadingIndicator(24, Qt::blue, window.get());
+    auto* content = new QLabel("Rows");
+    auto* overlay = new LoadingOverlayWidget(content, true, 16, window.get());
+    overlay->setGeometry(100, 100, 300, 200);
+    auto* empty = new EmptyCart("Nothing here", "Add a product", true, window.get());
+    empty->move(0, 300);
+    EXPECT_FALSE(spinner->isAnimating());
+    showWindow();
+    EXPECT_TRUE(spinner->isAnimating());
+    spinner->hide();
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_TRUE(overlay->cover()->isVisible());
+    EXPECT_EQ(overlay->cover()->geometry(), QRect(0, 0, 300, 200));
+    overlay->setLoading(false);
+    EXPECT_FALSE(overlay->cover()->isVisible());
+    EXPECT_EQ(empty->height(), 450);  // half the window
+    EXPECT_EQ(empty->subtitleLabel()->text(), "Add a product");
+
+    ErrorPage page;
+    QSignalSpy go(&page, &ErrorPage::navigate);
+    page.resize(800, 600);
+    page.show();
+    QTest::mouseClick(page.findChild<CustomButton*>("errorPageHome"), Qt::LeftButton);
+    ASSERT_EQ(go.size(), 1);
+    EXPECT_EQ(go.first().first().toString(), "/dashboardPage");
+}
+
+TEST_F(PartsTest, ButtonLongPressDoesNotClickAndTrailingSitsAfterTheLabel) {
+    auto* b = new CustomButton("Pay", QColor(0x1F, 0x78, 0xFF), Qt::white, window.get());
+    b->setGeometry(10, 10, 240, 56);
+    auto* badge = new QLabel("F9");
+    badge->setFixedSize(32, 24);
+    b->setTrailing(badge);
+    showWindow();
+    EXPECT_GT(badge->geometry().left(), 120);
+    EXPECT_LT(badge->geometry().right(), 240);
+    QSignalSpy clicks(b, &QAbstractButton::clicked);
+    QSignalSpy held(b, &CustomButton::longPressed);
+    QTest::mousePress(b, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return held.size() == 1; }));
+    QTest::mouseRelease(b, Qt::LeftButton);
+    EXPECT_EQ(clicks.size(), 0);
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(clicks.size(), 1);
+    EXPECT_EQ(held.size(), 1);
+    b->setLoading(true);
+    EXPECT_FALSE(badge->isVisible());  // the spinner alone
+}
+
+}  // namespace
+}  // namespace tovix
