@@ -36,7 +36,7 @@ using S = OutboundEntityStatus;
 class KitGalleryTest : public test::KitTest {
 protected:
     void TearDown() override {
-        OutboundStatusSnapshots::setSource({});
+        EntityStatusSources::setSource({});
         KitTest::TearDown();
     }
     static void save(QWidget* w, const QString& name, std::chrono::milliseconds settle = 300ms) {
@@ -58,10 +58,10 @@ protected:
     }
 };
 
-struct StaticReader : OutboundStatusReader {
-    OutboundStatusSnapshot snapshot;
-    std::optional<OutboundStatusSnapshot> current() const override { return snapshot; }
-    Subscription subscribe(std::function<void(const OutboundStatusSnapshot&)>) override { return {}; }
+struct StaticReader : EntityStatusSource {
+    EntityStatusSnapshot snapshot;
+    std::optional<EntityStatusSnapshot> current() const override { return snapshot; }
+    Subscription subscribe(std::function<void(const EntityStatusSnapshot&)>) override { return {}; }
 };
 
 OrderEntity order(const QString& id, const QString& number, double total, bool discount, double loyalty,
@@ -93,7 +93,7 @@ TEST_F(KitGalleryTest, OrderCards) {
     reader->snapshot.set(OutboundEntityKind::order, "o-1", S::synced);
     reader->snapshot.set(OutboundEntityKind::order, "o-2", S::failed);
     reader->snapshot.set(OutboundEntityKind::order, "o-3", S::sending);
-    OutboundStatusSnapshots::setSource([reader] { return reader; });
+    EntityStatusSources::setSource([reader] { return reader; });
     auto* column = page({1000, 900});
     column->addWidget(new OrderItemWidget(order("o-1", "1041", 125000, false, 2500),
                                           {.title = "Sale", .customerName = "Aziz Karimov", .date = "2026-03-01 10:15:00"}));

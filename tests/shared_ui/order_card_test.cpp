@@ -163,21 +163,21 @@ TEST(OrderLine, MarkingCodesListedByRowKind) {
 class OrderCardTest : public test::KitTest {
 protected:
     void TearDown() override {
-        OutboundStatusSnapshots::setSource({});
+        EntityStatusSources::setSource({});
         KitTest::TearDown();
     }
 };
 
-struct OneSnapshotReader : OutboundStatusReader {
-    OutboundStatusSnapshot snapshot;
-    std::optional<OutboundStatusSnapshot> current() const override { return snapshot; }
-    Subscription subscribe(std::function<void(const OutboundStatusSnapshot&)>) override { return {}; }
+struct OneSnapshotReader : EntityStatusSource {
+    EntityStatusSnapshot snapshot;
+    std::optional<EntityStatusSnapshot> current() const override { return snapshot; }
+    Subscription subscribe(std::function<void(const EntityStatusSnapshot&)>) override { return {}; }
 };
 
 TEST_F(OrderCardTest, CardShowsFiguresAndTheStatusStripOnlyForQueuedWork) {
     auto reader = std::make_shared<OneSnapshotReader>();
     reader->snapshot.set(OutboundEntityKind::order, "o-1", S::failed);
-    OutboundStatusSnapshots::setSource([reader] { return reader; });
+    EntityStatusSources::setSource([reader] { return reader; });
     auto* card = new OrderItemWidget(order(), {.showParkedStatus = true, .title = "Sale", .customerName = "Aziz",
                                                .date = "2026-03-01 10:15:00"},
                                      window.get());
@@ -212,8 +212,8 @@ TEST_F(OrderCardTest, CardShowsFiguresAndTheStatusStripOnlyForQueuedWork) {
 }
 
 TEST_F(OrderCardTest, CardFollowsEachPublishedSnapshot) {
-    auto feed = std::make_shared<OutboundStatusFeed>();
-    OutboundStatusSnapshots::setSource([feed] { return feed; });
+    auto feed = std::make_shared<EntityStatusFeed>();
+    EntityStatusSources::setSource([feed] { return feed; });
     OrderEntity offline = order("o-7");
     offline.createdOffline = true;
     offline.serverConfirmedAtMs = 1700000000000;  // its own record says the server has it
@@ -223,13 +223,13 @@ TEST_F(OrderCardTest, CardFollowsEachPublishedSnapshot) {
     EXPECT_EQ(card->shownStatus(), S::synced);  // nothing built yet: the record's status
     ASSERT_NE(card->statusStrip(), nullptr);
 
-    OutboundStatusSnapshot sending(QDateTime::currentDateTimeUtc());
+    EntityStatusSnapshot sending(QDateTime::currentDateTimeUtc());
     sending.set(OutboundEntityKind::order, "o-7", S::sending);
     feed->publish(sending);
     EXPECT_EQ(card->shownStatus(), S::sending);
     EXPECT_EQ(card->statusStrip()->findChild<QLabel*>("orderCardStatusCaption")->text(), "Not synchronized");
 
-    OutboundStatusSnapshot other(QDateTime::currentDateTimeUtc());
+    EntityStatusSnapshot other(QDateTime::currentDateTimeUtc());
     other.set(OutboundEntityKind::product, "o-7", S::failed);  // another kind with the same id
     feed->publish(other);
     EXPECT_EQ(card->shownStatus(), S::synced);

@@ -10,17 +10,17 @@ namespace {
 using S = OutboundEntityStatus;
 using K = OutboundEntityKind;
 
-struct FakeReader : OutboundStatusReader {
-    std::optional<OutboundStatusSnapshot> latest;
-    Listeners<OutboundStatusSnapshot> listeners;
+struct FakeReader : EntityStatusSource {
+    std::optional<EntityStatusSnapshot> latest;
+    Listeners<EntityStatusSnapshot> listeners;
     int subscriptions = 0;
-    std::optional<OutboundStatusSnapshot> current() const override { return latest; }
-    Subscription subscribe(std::function<void(const OutboundStatusSnapshot&)> fn) override {
+    std::optional<EntityStatusSnapshot> current() const override { return latest; }
+    Subscription subscribe(std::function<void(const EntityStatusSnapshot&)> fn) override {
         ++subscriptions;
         if (latest) fn(*latest);
         return listeners.subscribe(std::move(fn));
     }
-    void publish(OutboundStatusSnapshot s) {
+    void publish(EntityStatusSnapshot s) {
         latest = s;
         listeners.notify(s);
     }
@@ -28,17 +28,17 @@ struct FakeReader : OutboundStatusReader {
 
 class OutboundStatusTest : public ::testing::Test {
 protected:
-    void TearDown() override { OutboundStatusSnapshots::setSource({}); }
+    void TearDown() override { EntityStatusSources::setSource({}); }
     void useReader(std::shared_ptr<FakeReader> r) {
-        OutboundStatusSnapshots::setSource([r] { return r; });
+        EntityStatusSources::setSource([r] { return r; });
     }
     static OutboundStatusBuilder::Builder label() {
-        return [](S s, const OutboundStatusSnapshot&) { return new QLabel(QString::number(int(s))); };
+        return [](S s, const EntityStatusSnapshot&) { return new QLabel(QString::number(int(s))); };
     }
 };
 
 TEST_F(OutboundStatusTest, SnapshotLookUps) {
-    OutboundStatusSnapshot s;
+    EntityStatusSnapshot s;
     s.set(K::order, "o1", S::sending);
     s.set(K::product, "o1", S::failed);
     s.setRefusalCode("p1", "SKU_TAKEN");
@@ -50,11 +50,11 @@ TEST_F(OutboundStatusTest, SnapshotLookUps) {
     EXPECT_EQ(s.refusalCodeOf("p1"), "SKU_TAKEN");
     EXPECT_EQ(s.refusalCodeOf(""), std::nullopt);
     EXPECT_EQ(s.refusalCodeOf("p2"), std::nullopt);
-    EXPECT_FALSE(OutboundStatusSnapshot().takenAt().has_value());
+    EXPECT_FALSE(EntityStatusSnapshot().takenAt().has_value());
 }
 
 TEST_F(OutboundStatusTest, WithoutASessionTheFallbackShowsAndNothingIsSubscribed) {
-    OutboundStatusSnapshots::setSource([] { return std::shared_ptr<OutboundStatusReader>(); });
+    EntityStatusSources::setSource([] { return std::shared_ptr<EntityStatusSource>(); });
     OutboundStatusBuilder b(QString("o1"), K::order, S::synced, label());
     EXPECT_EQ(b.shownStatus(), S::synced);
     EXPECT_FALSE(b.isSubscribed());
@@ -67,7 +67,7 @@ TEST_F(OutboundStatusTest, FollowsNewSnapshots) {
     EXPECT_EQ(b.shownStatus(), S::notQueued);  // no snapshot yet
     EXPECT_TRUE(b.isSubscribed());
 
-    OutboundStatusSnapshot s(QDateTime::currentDateTimeUtc());
+    EntityStatusSnapshot s(QDateTime::currentDateTimeUtc());
     s.set(K::order, "o1", S::blocked);
     reader->publish(s);
     EXPECT_EQ(b.shownStatus(), S::blocked);
@@ -84,7 +84,7 @@ TEST_F(OutboundStatusTest, FollowsNewSnapshots) {
 
 TEST_F(OutboundStatusTest, RefusalBuilderHandsTheProductCode) {
     auto reader = std::make_shared<FakeReader>();
-    OutboundStatusSnapshot s;
+    EntityStatusSnapshot s;
     s.set(K::product, "p1", S::failed);
     s.setRefusalCode("p1", "BARCODE_TAKEN");
     reader->latest = s;

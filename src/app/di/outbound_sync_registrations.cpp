@@ -1,5 +1,6 @@
 #include "app/di/outbound_sync_registrations.h"
 
+#include "app/di/entity_status_bridge.h"
 #include "app/outbound_sync_gateway.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -74,6 +75,7 @@ void registerOutboundSession(Container& c) {
              co_return;
          })});
     c.lazy<OutboundStatusSnapshots>([](Container& c) { return c.get<OutboundStatusReader>(); });
+    registerEntityStatusSource(c);
     c.lazy<OutboundSyncEngine>(
         [](Container& c) {
             return std::make_shared<OutboundSyncEngine>(c.get<SyncClock>(), companyIdOf(c), c.get<SyncConnectivity>(), c.get<CustomerOutboundRepository>(),

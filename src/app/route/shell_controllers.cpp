@@ -52,9 +52,9 @@ std::shared_ptr<dashboard::DashboardDbClient> dashboardDbClient(Container& c) {
     stores.orders = c.get<OrderDao>();
     stores.storage = c.get<LocalStorage>();
     stores.outboundSnapshot = [] {
-        auto reader = OutboundStatusSnapshots::reader();
+        auto reader = EntityStatusSources::reader();
         auto current = reader ? reader->current() : std::nullopt;
-        return current.value_or(OutboundStatusSnapshot{});
+        return current.value_or(EntityStatusSnapshot{});
     };
     return std::make_shared<dashboard::DashboardDbClient>(std::move(stores));
 }

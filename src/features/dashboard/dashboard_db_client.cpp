@@ -13,7 +13,7 @@
 
 namespace tovix::dashboard {
 
-SyncSplit countSplit(const OutboundStatusSnapshot& snapshot, const QList<SplitRecord>& records, OutboundEntityKind kind) {
+SyncSplit countSplit(const EntityStatusSnapshot& snapshot, const QList<SplitRecord>& records, OutboundEntityKind kind) {
     SyncSplit split;
     const bool built = snapshot.takenAt().has_value();
     for (const auto& record : records) {
@@ -119,7 +119,7 @@ Stream<QList<ShopEntity>> DashboardDbClient::watchShops() {
 }
 
 QCoro::Task<SyncSplit> DashboardDbClient::getProductSyncCounts() {
-    const OutboundStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : OutboundStatusSnapshot{};
+    const EntityStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : EntityStatusSnapshot{};
     const QString companyId = s_.storage ? s_.storage->companyId() : QString();
     std::shared_ptr<ProductDao> products = s_.products;
     const QStringList ids = co_await products->getCreatedOfflineIds(companyId);
@@ -132,7 +132,7 @@ QCoro::Task<SyncSplit> DashboardDbClient::getProductSyncCounts() {
 }
 
 QCoro::Task<SyncSplit> DashboardDbClient::getCustomerSyncCounts() {
-    const OutboundStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : OutboundStatusSnapshot{};
+    const EntityStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : EntityStatusSnapshot{};
     const QString companyId = s_.storage ? s_.storage->companyId() : QString();
     std::shared_ptr<CustomerDao> customers = s_.customers;
     const QStringList ids = co_await customers->getCreatedOfflineIds(companyId);
@@ -145,7 +145,7 @@ QCoro::Task<SyncSplit> DashboardDbClient::getCustomerSyncCounts() {
 }
 
 QCoro::Task<SyncSplit> DashboardDbClient::getOrderSyncCounts(std::optional<QString> shopId) {
-    const OutboundStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : OutboundStatusSnapshot{};
+    const EntityStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : EntityStatusSnapshot{};
     const QString companyId = s_.storage ? s_.storage->companyId() : QString();
     std::shared_ptr<OrderDao> orders = s_.orders;
     const QList<OrderOrigin> origins = co_await orders->getOrigins(companyId, shopId);

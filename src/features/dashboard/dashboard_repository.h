@@ -11,7 +11,7 @@ namespace tovix {
 class CustomerDao;
 class LocalStorage;
 class OrderDao;
-class OutboundStatusSnapshot;
+class EntityStatusSnapshot;
 class ProductDao;
 class SyncMetadataDao;
 class TovixSqliteDatabase;
@@ -35,7 +35,7 @@ struct SplitRecord {
     OutboundEntityStatus recorded;
 };
 // Each record takes the snapshot's live status when the snapshot has one for its id.
-SyncSplit countSplit(const OutboundStatusSnapshot& snapshot, const QList<SplitRecord>& records, OutboundEntityKind kind);
+SyncSplit countSplit(const EntityStatusSnapshot& snapshot, const QList<SplitRecord>& records, OutboundEntityKind kind);
 
 class DashboardDbClient {
 public:
@@ -46,7 +46,7 @@ public:
         std::shared_ptr<OrderDao> orders;
         std::shared_ptr<LocalStorage> storage;
         // The outbound status reader's current snapshot; the empty one when none.
-        std::function<OutboundStatusSnapshot()> outboundSnapshot;
+        std::function<EntityStatusSnapshot()> outboundSnapshot;
     };
     explicit DashboardDbClient(Stores stores);
 

@@ -35,7 +35,7 @@ TEST(DashboardFigures, TheSplitMapsToOfflineSuccessProcessAndFailed) {
 }
 
 TEST(DashboardFigures, TheLiveStatusOfTheSnapshotWinsOverTheRecordedOne) {
-    OutboundStatusSnapshot snapshot(QDateTime::currentDateTimeUtc());
+    EntityStatusSnapshot snapshot(QDateTime::currentDateTimeUtc());
     snapshot.set(OutboundEntityKind::product, QStringLiteral("p-failed"), OutboundEntityStatus::failed);
     snapshot.set(OutboundEntityKind::order, QStringLiteral("o-edit"), OutboundEntityStatus::sending);
     snapshot.set(OutboundEntityKind::product, QStringLiteral("p-blocked"), OutboundEntityStatus::blockedByConflict);

@@ -11,56 +11,56 @@
 
 namespace tovix {
 
-QString OutboundStatusSnapshot::keyOf(OutboundEntityKind kind, const QString& id) {
+QString EntityStatusSnapshot::keyOf(OutboundEntityKind kind, const QString& id) {
     return QString::number(int(kind)) + QLatin1Char(':') + id;
 }
 
-void OutboundStatusSnapshot::set(OutboundEntityKind kind, const QString& entityId, OutboundEntityStatus status) {
+void EntityStatusSnapshot::set(OutboundEntityKind kind, const QString& entityId, OutboundEntityStatus status) {
     statuses_.insert(keyOf(kind, entityId), status);
 }
 
-void OutboundStatusSnapshot::setRefusalCode(const QString& productId, const QString& code) {
+void EntityStatusSnapshot::setRefusalCode(const QString& productId, const QString& code) {
     refusalCodes_.insert(productId, code);
 }
 
-OutboundEntityStatus OutboundStatusSnapshot::of(const std::optional<QString>& entityId, OutboundEntityStatus fallback,
+OutboundEntityStatus EntityStatusSnapshot::of(const std::optional<QString>& entityId, OutboundEntityStatus fallback,
                                                 OutboundEntityKind entityKind) const {
     if (!entityId || entityId->isEmpty()) return fallback;
     return statuses_.value(keyOf(entityKind, *entityId), fallback);
 }
 
-std::optional<QString> OutboundStatusSnapshot::refusalCodeOf(const QString& entityId) const {
+std::optional<QString> EntityStatusSnapshot::refusalCodeOf(const QString& entityId) const {
     if (entityId.isEmpty()) return std::nullopt;
     auto it = refusalCodes_.find(entityId);
     if (it == refusalCodes_.end()) return std::nullopt;
     return *it;
 }
 
-Subscription OutboundStatusFeed::subscribe(std::function<void(const OutboundStatusSnapshot&)> fn) {
+Subscription EntityStatusFeed::subscribe(std::function<void(const EntityStatusSnapshot&)> fn) {
     if (latest_ && fn) fn(*latest_);
     return listeners_.subscribe(std::move(fn));
 }
 
-void OutboundStatusFeed::publish(OutboundStatusSnapshot snapshot) {
+void EntityStatusFeed::publish(EntityStatusSnapshot snapshot) {
     latest_ = snapshot;
     listeners_.notify(snapshot);
 }
 
-namespace OutboundStatusSnapshots {
+namespace EntityStatusSources {
 namespace {
 Source& source() {
     static Source s;
     return s;
 }
 }  // namespace
-std::shared_ptr<OutboundStatusReader> reader() {
+std::shared_ptr<EntityStatusSource> reader() {
     if (source()) return source()();
     auto& container = di::Container::instance();
-    if (!container.isRegistered<OutboundStatusReader>()) return nullptr;
-    return container.get<OutboundStatusReader>();
+    if (!container.isRegistered<EntityStatusSource>()) return nullptr;
+    return container.get<EntityStatusSource>();
 }
 void setSource(Source s) { source() = std::move(s); }
-}  // namespace OutboundStatusSnapshots
+}  // namespace EntityStatusSources
 
 // --- icon ---
 
@@ -171,19 +171,19 @@ OutboundStatusBuilder::OutboundStatusBuilder(std::optional<QString> entityId, Ou
 
 void OutboundStatusBuilder::refresh() {
     subscription_.cancel();
-    auto reader = OutboundStatusSnapshots::reader();
+    auto reader = EntityStatusSources::reader();
     if (!reader) {
-        build(OutboundStatusSnapshot());
+        build(EntityStatusSnapshot());
         return;
     }
-    build(reader->current().value_or(OutboundStatusSnapshot()));
+    build(reader->current().value_or(EntityStatusSnapshot()));
     QPointer<OutboundStatusBuilder> self(this);
-    subscription_ = reader->subscribe([self](const OutboundStatusSnapshot& s) {
+    subscription_ = reader->subscribe([self](const EntityStatusSnapshot& s) {
         if (self) self->build(s);
     });
 }
 
-void OutboundStatusBuilder::build(const OutboundStatusSnapshot& snapshot) {
+void OutboundStatusBuilder::build(const EntityStatusSnapshot& snapshot) {
     shown_ = snapshot.of(entityId_, fallback_, kind_);
     replaceContent(this, content_, builder_ ? builder_(shown_, snapshot) : nullptr);
 }
@@ -197,19 +197,19 @@ OutboundRefusalBuilder::OutboundRefusalBuilder(QString entityId, OutboundEntityK
 
 void OutboundRefusalBuilder::refresh() {
     subscription_.cancel();
-    auto reader = OutboundStatusSnapshots::reader();
+    auto reader = EntityStatusSources::reader();
     if (!reader) {
         replaceContent(this, content_, builder_ ? builder_(fallback_, std::nullopt) : nullptr);
         return;
     }
-    build(reader->current().value_or(OutboundStatusSnapshot()));
+    build(reader->current().value_or(EntityStatusSnapshot()));
     QPointer<OutboundRefusalBuilder> self(this);
-    subscription_ = reader->subscribe([self](const OutboundStatusSnapshot& s) {
+    subscription_ = reader->subscribe([self](const EntityStatusSnapshot& s) {
         if (self) self->build(s);
     });
 }
 
-void OutboundRefusalBuilder::build(const OutboundStatusSnapshot& snapshot) {
+void OutboundRefusalBuilder::build(const EntityStatusSnapshot& snapshot) {
     const auto status = snapshot.of(entityId_, fallback_, kind_);
     replaceContent(this, content_, builder_ ? builder_(status, snapshot.refusalCodeOf(entityId_)) : nullptr);
 }

@@ -19,10 +19,10 @@ class QVariantAnimation;
 
 namespace tovix {
 
-class OutboundStatusSnapshot {
+class EntityStatusSnapshot {
 public:
-    OutboundStatusSnapshot() = default;  // the empty snapshot
-    explicit OutboundStatusSnapshot(QDateTime takenAt) : takenAt_(std::move(takenAt)) {}
+    EntityStatusSnapshot() = default;  // the empty snapshot
+    explicit EntityStatusSnapshot(QDateTime takenAt) : takenAt_(std::move(takenAt)) {}
 
     void set(OutboundEntityKind kind, const QString& entityId, OutboundEntityStatus status);
     // The server's refusal code of a product's permanently failed operation.
@@ -45,33 +45,33 @@ private:
 
 // The outbound engine's status reader (registered in the session scope while a session is
 // active). `subscribe` first hands the current snapshot, when there is one, then every new one.
-class OutboundStatusReader {
+class EntityStatusSource {
 public:
-    virtual ~OutboundStatusReader() = default;
-    virtual std::optional<OutboundStatusSnapshot> current() const = 0;
-    [[nodiscard]] virtual Subscription subscribe(std::function<void(const OutboundStatusSnapshot&)> fn) = 0;
+    virtual ~EntityStatusSource() = default;
+    virtual std::optional<EntityStatusSnapshot> current() const = 0;
+    [[nodiscard]] virtual Subscription subscribe(std::function<void(const EntityStatusSnapshot&)> fn) = 0;
 };
 
 // A reader fed from outside: the application hands it each snapshot the outbound engine builds.
 // Listeners are called on the thread that publishes.
-class OutboundStatusFeed : public OutboundStatusReader {
+class EntityStatusFeed : public EntityStatusSource {
 public:
-    std::optional<OutboundStatusSnapshot> current() const override { return latest_; }
-    [[nodiscard]] Subscription subscribe(std::function<void(const OutboundStatusSnapshot&)> fn) override;
-    void publish(OutboundStatusSnapshot snapshot);
+    std::optional<EntityStatusSnapshot> current() const override { return latest_; }
+    [[nodiscard]] Subscription subscribe(std::function<void(const EntityStatusSnapshot&)> fn) override;
+    void publish(EntityStatusSnapshot snapshot);
 
 private:
-    std::optional<OutboundStatusSnapshot> latest_;
-    Listeners<OutboundStatusSnapshot> listeners_;
+    std::optional<EntityStatusSnapshot> latest_;
+    Listeners<EntityStatusSnapshot> listeners_;
 };
 
 // How the status parts find the reader: the container's session registration unless a test
 // sets its own source. Nothing while no session is active.
-namespace OutboundStatusSnapshots {
-using Source = std::function<std::shared_ptr<OutboundStatusReader>()>;
-std::shared_ptr<OutboundStatusReader> reader();
+namespace EntityStatusSources {
+using Source = std::function<std::shared_ptr<EntityStatusSource>()>;
+std::shared_ptr<EntityStatusSource> reader();
 void setSource(Source source);  // an empty source restores the container look-up
-}  // namespace OutboundStatusSnapshots
+}  // namespace EntityStatusSources
 
 // The small icon of one status: nothing for notQueued, a green check for synced, a blue dot
 // spinner for sending and blocked, the warning triangle for failed and blockedByConflict.
@@ -97,7 +97,7 @@ private:
 class OutboundStatusBuilder : public QWidget {
     Q_OBJECT
 public:
-    using Builder = std::function<QWidget*(OutboundEntityStatus status, const OutboundStatusSnapshot& snapshot)>;
+    using Builder = std::function<QWidget*(OutboundEntityStatus status, const EntityStatusSnapshot& snapshot)>;
 
     OutboundStatusBuilder(std::optional<QString> entityId, OutboundEntityKind kind, OutboundEntityStatus fallback,
                           Builder builder, QWidget* parent = nullptr);
@@ -109,7 +109,7 @@ public:
     void refresh();
 
 private:
-    void build(const OutboundStatusSnapshot& snapshot);
+    void build(const EntityStatusSnapshot& snapshot);
 
     std::optional<QString> entityId_;
     OutboundEntityKind kind_;
@@ -131,7 +131,7 @@ public:
     void refresh();
 
 private:
-    void build(const OutboundStatusSnapshot& snapshot);
+    void build(const EntityStatusSnapshot& snapshot);
 
     QString entityId_;
     OutboundEntityKind kind_;

@@ -3,6 +3,7 @@
 // Per-entity sync statuses built from the unresolved queue: one immutable snapshot, rebuilt on
 // every queue change and published to listeners.
 
+#include "core/shared_ui/status/outbound_entity_status.h"
 #include "core/async/subscription.h"
 #include "features/sync_engine/domain/models/outbound_operation.h"
 #include "features/sync_engine/domain/repositories/outbound_queue_repository.h"
@@ -17,8 +18,6 @@
 
 namespace tovix {
 
-// In severity order: a later value wins for an entity with several operations.
-enum class OutboundEntityStatus { notQueued, synced, sending, blocked, blockedByConflict, failed };
 QString outboundEntityStatusName(OutboundEntityStatus status);
 inline bool needsAttention(OutboundEntityStatus s) { return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict; }
 
@@ -65,6 +64,8 @@ public:
     QHash<QString, OutboundEntityStatus> statusesOf() const;
     std::optional<QString> refusalCodeOf(const std::optional<QString>& productId) const;
     OutboundStatusCounts count(const QList<OutboundStatusRecord>& records, OutboundEntityKind kind = OutboundEntityKind::order) const;
+    const OutboundEntityStatuses& statuses() const { return statuses_; }
+    const std::map<OutboundEntityKey, QString>& refusals() const { return refusals_; }
     bool operator==(const OutboundStatusSnapshot&) const = default;
 
 private:

@@ -104,7 +104,7 @@ OrderItemWidget::OrderItemWidget(OrderEntity order, Options options, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     builder_ = new OutboundStatusBuilder(order_.id, OutboundEntityKind::order, recordedOutboundStatus(order_),
-                                         [this](OutboundEntityStatus status, const OutboundStatusSnapshot&) {
+                                         [this](OutboundEntityStatus status, const EntityStatusSnapshot&) {
                                              return buildCard(status);
                                          },
                                          this);
