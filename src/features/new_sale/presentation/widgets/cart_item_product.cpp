@@ -115,6 +115,8 @@ NumberCounterInputField::NumberCounterInputField(Params params, QWidget* parent)
 }
 
 NumberCounterInputField::~NumberCounterInputField() {
+    detachChildren(this);
+    input_->removeEventFilter(this);
     pause_.stop();
     disconnect(keys_);
 }
@@ -351,7 +353,10 @@ CartItemProduct::CartItemProduct(View view, std::function<void(QWidget*)> refuse
     redraw(nullptr);
 }
 
-CartItemProduct::~CartItemProduct() { disconnect(keys_); }
+CartItemProduct::~CartItemProduct() {
+    detachChildren(this);
+    disconnect(keys_);
+}
 
 bool CartItemProduct::isMarkingDriven() const {
     const auto& item = view_.item;

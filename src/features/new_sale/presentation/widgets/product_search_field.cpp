@@ -188,6 +188,8 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
 }
 
 ProductSearchDialog::~ProductSearchDialog() {
+    detachChildren(this);
+    field_->removeEventFilter(this);
     stateSub_ = {};
     bloc_->close();
 }
@@ -404,6 +406,8 @@ ProductSearchField::ProductSearchField(Params params, SalePanelServices services
 }
 
 ProductSearchField::~ProductSearchField() {
+    detachChildren(this);
+    input_->removeEventFilter(this);
     pause_.stop();
     blockNotice_.stop();
     disconnect(keys_);

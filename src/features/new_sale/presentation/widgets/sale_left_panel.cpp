@@ -281,6 +281,7 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
 }
 
 SaleLeftPanel::~SaleLeftPanel() {
+    detachChildren(this);
     stateSub_ = {};
     disconnect(keys_);
 }
