@@ -96,7 +96,7 @@ TEST_F(SaleSearchFieldStore, TypingAWordOpensTheListAndAChosenProductIsAdded) {
     ASSERT_TRUE(waitUntil([&] {
         const auto rows = dialog->rows();
         return rows.size() == 2 && rows.first()->nameHtml().contains(QStringLiteral(">tea</span>"));
-    }));
+    })) << dialog->rows().size() << " " << dialog->field()->text().toStdString() << " " << dialog->bloc()->state().products.size() << " " << (dialog->rows().isEmpty() ? std::string() : dialog->rows().first()->nameHtml().toStdString());
     window->grab();
     {
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../gallery/sale_panels"));

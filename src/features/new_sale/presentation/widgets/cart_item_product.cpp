@@ -394,7 +394,8 @@ void CartItemProduct::setView(View view) {
 
 void CartItemProduct::redraw(const View* previous) {
     const auto& item = view_.item;
-    setVisible(view_.visible);
+    // A line without its cart yet must not show up as a window of its own.
+    if (parentWidget()) setVisible(view_.visible);
     field_->setParams(fieldParams());
     if (previous && previous->selected != view_.selected) update();
     if (previous && previous->item == item && previous->currency == view_.currency && previous->priceEditable == view_.priceEditable &&
