@@ -2,6 +2,7 @@
 
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "features/new_sale/presentation/widgets/discount_sheet.h"
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 
@@ -222,6 +223,51 @@ TEST_F(SaleLeftPanelStore, TheSellerFilterHidesTheLinesOfOtherSellers) {
     ASSERT_TRUE(waitUntil([&] { return !panel->saleLine(QStringLiteral("p1"))->isHidden(); }));
     EXPECT_FALSE(panel->saleLine(QStringLiteral("p2"))->isHidden());
     EXPECT_TRUE(analytics.contains(QStringLiteral("new_sale_assign_cashier")));
+}
+
+TEST_F(SaleLeftPanelStore, AParkedOrderRefusesChangesButMayBeCleared) {
+    OrderEntity parked;
+    parked.id = QStringLiteral("parked-1");
+    parked.orderNumber = QStringLiteral("1000000009");
+    parked.orderType = QStringLiteral("SALE");
+    OrderDetailEntity detail;
+    OrderItemEntity item;
+    item.id = QStringLiteral("i1");
+    item.productId = QStringLiteral("p1");
+    item.name = QStringLiteral("Green tea");
+    item.price = 12000;
+    item.totalPrice = 24000;
+    item.measurementValue = 2;
+    ProductEntity product;
+    product.id = QStringLiteral("p1");
+    product.name = QStringLiteral("Green tea");
+    item.product = product;
+    detail.orderItems = QList<OrderItemEntity>{item};
+    parked.orderDetail = detail;
+    bloc->add(sale::SetPostponeOrder{parked, std::nullopt, true});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().isOrderPostpone && bloc->state().order.items.size() == 1; }));
+    build();
+    auto* line = panel->saleLine(QStringLiteral("p1"));
+    ASSERT_TRUE(line);
+
+    panel->addProduct(catalogueProduct(QStringLiteral("p7"), 5));
+    EXPECT_TRUE(waitUntil([&] { return parkedRefusals == 1; })) << "adding";
+    QTest::mouseClick(line->quantityField()->input(), Qt::LeftButton);
+    EXPECT_EQ(parkedRefusals, 2) << "a tap on the quantity";
+    QTest::mouseClick(line->priceButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return parkedRefusals == 3; })) << "the price";
+    EXPECT_FALSE(topLevel<ProductDiscountPage>());
+    QTest::mouseClick(line->deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(parkedRefusals, 4) << "deleting a line";
+    pumpEvents(50ms);
+    EXPECT_EQ(bloc->state().order.items.size(), 1);
+
+    QTest::mouseClick(panel->clearButton(), Qt::LeftButton);
+    CommonAlertDialog* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirm = topLevel<CommonAlertDialog>()) != nullptr; }));
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !bloc->state().isOrderPostpone && bloc->state().order.items.isEmpty(); }))
+        << "clearing a parked order starts a fresh sale";
 }
 
 }  // namespace
