@@ -518,9 +518,7 @@ bool ProductSearchField::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress) {
             QMetaObject::invokeMethod(this, &ProductSearchField::openDialog, Qt::QueuedConnection);
         } else if (event->type() == QEvent::Resize) {
-            if (auto* press = input_->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-                Q_UNUSED(press);
-            }
+            // The "press /" hint stays at the field's right end.
             for (auto* child : input_->children()) {
                 if (auto* w = qobject_cast<QWidget*>(child); w && w->testAttribute(Qt::WA_TransparentForMouseEvents)) {
                     w->move(input_->width() - w->width(), (input_->height() - w->height()) / 2);
