@@ -115,6 +115,7 @@ TEST_F(SaleLeftPanelStore, MarkedGoodsAreCountedByTheirScannedCodes) {
     // A tap on the marking-driven field edits the codes; the quantity follows their number.
     ASSERT_TRUE(waitUntil([&] { return panel->saleLine(QStringLiteral("mk")) != nullptr; }));
     auto* field = panel->saleLine(QStringLiteral("mk"))->quantityField();
+    ASSERT_TRUE(waitUntil([&] { return field->input()->isVisible() && field->input()->width() > 0; }));
     EXPECT_TRUE(field->input()->isReadOnly());
     scanAnswer.removeLast();
     QTest::mouseClick(field->input(), Qt::LeftButton);

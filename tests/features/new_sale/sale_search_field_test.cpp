@@ -110,6 +110,7 @@ TEST_F(SaleSearchFieldStore, TypingAWordOpensTheListAndAChosenProductIsAdded) {
         if (row->objectName() == QStringLiteral("product_suggestion_GT-1")) green = row;
     }
     ASSERT_TRUE(green);
+    ASSERT_TRUE(waitUntil([&] { return green->isVisible() && green->width() > 0; })) << "laid out before the click";
     QTest::mouseClick(green, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1")) == 1; }));
     EXPECT_TRUE(input->text().isEmpty());
@@ -199,6 +200,7 @@ TEST_F(SaleSearchFieldStore, SelectProductDialogAnswersTheClickedProduct) {
     run();
     SelectProductDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = topLevel<SelectProductDialog>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().at(1)->isVisible() && dialog->rows().at(1)->width() > 0; }));
     QTest::mouseClick(dialog->rows().at(1), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     ASSERT_TRUE(answer->has_value());
