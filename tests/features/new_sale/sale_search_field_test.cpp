@@ -155,6 +155,7 @@ TEST_F(SaleSearchFieldStore, TheListReadsFurtherPagesOnlyAtItsVeryEnd) {
     EXPECT_EQ(dialog->bloc()->state().maxProductsCount, 25);
     auto* bar = dialog->list()->verticalScrollBar();
     ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    pumpEvents(100ms);  // the list settles its layout first
     bar->setValue(bar->maximum() - 1);
     pumpEvents(100ms);
     EXPECT_EQ(dialog->rows().size(), 10) << "not yet at the very end";
