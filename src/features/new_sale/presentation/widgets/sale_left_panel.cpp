@@ -83,7 +83,12 @@ void CartLineList::show(const QList<std::pair<QString, CartItemProduct::View>>& 
     // Lines that left the cart.
     for (const auto& key : std::as_const(order_)) {
         if (!order.contains(key)) {
-            if (auto* line = lines_.take(key)) line->deleteLater();
+            if (auto* line = lines_.take(key)) {
+                // Out of the layout now, so that the positions of the others are right at once.
+                layout_->removeWidget(line);
+                line->hide();
+                line->deleteLater();
+            }
         }
     }
     const bool sameOrder = [&] {
