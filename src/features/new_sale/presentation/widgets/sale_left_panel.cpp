@@ -171,8 +171,9 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
     countPill_ = new QWidget(column);
     countPill_->setObjectName(QStringLiteral("sale_cart_count_pill"));
     countPill_->setAttribute(Qt::WA_StyledBackground);
+    countPill_->setFixedHeight(28);
     auto* pill = new QHBoxLayout(countPill_);
-    pill->setContentsMargins(12, 4, 8, 4);
+    pill->setContentsMargins(12, 0, 6, 0);
     pill->setSpacing(4);
     count_ = new QLabel(countPill_);
     count_->setObjectName(QStringLiteral("sale_cart_count"));
