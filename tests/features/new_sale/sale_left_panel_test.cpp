@@ -150,9 +150,11 @@ TEST_F(SaleLeftPanelStore, ArrowKeysMoveTheSelectionAndDDeletesTheSelectedLine) 
     const QString second = bloc->state().order.items.keys().at(1);
     EXPECT_TRUE(panel->saleLine(second)->view().selected);
 
+    const double before = quantityInState(second);
     QTest::keyClick(window.get(), Qt::Key_Right);
-    ASSERT_TRUE(waitUntil([&] { return storedQuantity(second) == quantityInState(second) && panel->saleLine(second) &&
-                                       panel->saleLine(second)->quantityField()->text() != QStringLiteral("0"); }));
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(second) == before + 1; })) << "Right steps the selected line up";
+    const QString first = bloc->state().order.items.keys().at(0);
+    EXPECT_DOUBLE_EQ(storedQuantity(first), quantityInState(first)) << "the other line is untouched";
     pressOnPage(Qt::Key_D);
     ASSERT_TRUE(waitUntil([&] { return storedQuantity(second) == 0; }));
     EXPECT_TRUE(analytics.contains(QStringLiteral("new_sale_remove_from_cart")));
