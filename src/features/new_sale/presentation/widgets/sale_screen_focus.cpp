@@ -1,0 +1,103 @@
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace tovix::new_sale {
+
+namespace {
+
+class FocusFollower : public QObject {
+public:
+    FocusFollower(QWidget* field, bool handBack) : QObject(field), handBack_(handBack) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        auto& focus = SaleScreenFocus::instance();
+        if (event->type() == QEvent::FocusIn) {
+            focus.setHotkeysEnabled(false);
+        } else if (event->type() == QEvent::FocusOut) {
+            focus.setHotkeysEnabled(true);
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // A popup or a dialog taking the focus for a moment is not the field giving it up.
+            if (handBack_ && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                QMetaObject::invokeMethod(&focus, [&focus] {
+                    if (!QApplication::focusWidget() || QApplication::focusWidget() == focus.mainFocus()) focus.requestMainFocus();
+                }, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    bool handBack_;
+};
+
+}  // namespace
+
+SaleScreenFocus& SaleScreenFocus::instance() {
+    static auto* focus = new SaleScreenFocus();
+    return *focus;
+}
+
+void SaleScreenFocus::requestMainFocus() {
+    if (mainFocus_) {
+        mainFocus_->setFocus(Qt::OtherFocusReason);
+    } else if (auto* w = QApplication::focusWidget()) {
+        w->clearFocus();
+    }
+    hotkeysEnabled_ = true;
+}
+
+void SaleScreenFocus::installKeyFeed(QWidget* window) {
+    removeKeyFeed();
+    window_ = window;
+    if (qApp) qApp->installEventFilter(this);
+}
+
+void SaleScreenFocus::removeKeyFeed() {
+    if (qApp) qApp->removeEventFilter(this);
+    window_ = nullptr;
+}
+
+
+bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
+    if (!window_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target->window() != window_->window()) return false;
+    if (event->type() == QEvent::KeyRelease) {
+        lastEvent_ = nullptr;
+        return false;
+    }
+    // A key the focused widget ignores travels on to its parents; it counts once.
+    if (event == lastEvent_ && lastTarget_ && target->isAncestorOf(lastTarget_)) return false;
+    lastEvent_ = event;
+    lastTarget_ = target;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Every listener judges the key by the flag as it was when the key was pressed, even when
+    // an earlier listener moved the focus.
+    dispatching_ = true;
+    atPress_ = hotkeysEnabled_;
+    Q_EMIT keyPressed(key->key(), key->text());
+    dispatching_ = false;
+    return false;
+}
+
+void SaleScreenFocus::post(int key, const QString& text) {
+    dispatching_ = true;
+    atPress_ = hotkeysEnabled_;
+    Q_EMIT keyPressed(key, text);
+    dispatching_ = false;
+}
+
+void followFocusForHotkeys(QWidget* field, bool handBack) { new FocusFollower(field, handBack); }
+
+}  // namespace tovix::new_sale
+
+namespace tovix::new_sale {
+
+void detachChildren(QObject* owner) {
+    for (auto* child : owner->findChildren<QObject*>()) QObject::disconnect(child, nullptr, owner, nullptr);
+}
+
+}  // namespace tovix::new_sale
