@@ -4,6 +4,7 @@
 // main page what a sign-out would leave unsent and which shift refused sales, and carries the
 // order, customer and product commands of the screens.
 
+#include "shared/domain/entities/closed_history_data.h"
 #include "core/async/subscription.h"
 #include "features/sync_engine/domain/legacy_store_facades.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
@@ -23,13 +24,6 @@ struct OutboundExitSummary {
     bool hasFailedOperations = false;
     bool legacyUncounted = false;
     bool operator==(const OutboundExitSummary&) const = default;
-};
-
-struct ClosedHistoryData {
-    std::optional<QString> shopId;
-    std::optional<QString> cashboxId;
-    std::optional<QString> historyId;
-    bool operator==(const ClosedHistoryData&) const = default;
 };
 
 struct OutboundEntityRef {

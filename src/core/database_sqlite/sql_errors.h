@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/utils/state_error.h"
+
 namespace tovix::sql {
 
 class SqliteError : public std::runtime_error {
@@ -53,13 +55,3 @@ public:
 bool describesUnusableDatabaseFile(std::exception_ptr error);
 
 }  // namespace tovix::sql
-
-namespace tovix {
-
-// A call made in a state that does not allow it.
-class StateError : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
-
-}  // namespace tovix

@@ -4,6 +4,7 @@
 
 #include "core/utils/files/save_file_dialog.h"
 #include "core/utils/files/xlsx_workbook.h"
+#include "core/utils/state_error.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -14,12 +15,6 @@
 #include <stdexcept>
 
 namespace tovix {
-
-// A step that cannot go on in the state it found (here: the workbook did not encode).
-class StateError : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
 
 // Writing the file failed (a read-only or missing folder, a file held by another program).
 class FileSystemException : public std::runtime_error {

@@ -2,13 +2,11 @@
 
 // The customer search field's controller: the suggestions list, paged ten at a time.
 
+#include "shared/presentation/submission_status.h"
 #include "core/bloc/controller.h"
 #include "shared/data/customer_search/customer_search_repository.h"
 
 namespace tovix {
-
-enum class SubmissionStatus { initial, inProgress, success, failure };
-TOVIX_ENUM(SubmissionStatus, initial, inProgress, success, failure)
 
 struct CustomerState {
     SubmissionStatus getCustomerStatus = SubmissionStatus::initial;
