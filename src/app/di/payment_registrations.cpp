@@ -1,5 +1,7 @@
 #include "app/di/payment_registrations.h"
 
+#include "app/di/outbound_payment_gateway.h"
+
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
@@ -13,8 +15,9 @@ namespace tovix::app {
 using di::Container;
 
 void registerPayment(Container& c) {
-    // Until the outbound intents are bound here, a paid order is written without being queued.
-    c.lazy<payment::PaymentIntentGateway>([](Container&) { return std::make_shared<payment::OrderRowPaymentIntentGateway>(); });
+    c.lazy<payment::PaymentIntentGateway>([](Container& c) {
+        return std::make_shared<OutboundPaymentIntentGateway>(c.get<OutboundIntentFactory>(), *c.get<OutboundSessionValues>());
+    });
     c.factory<payment::MakePaymentDbClient>([](Container& c) {
         return std::make_shared<payment::MakePaymentDbClient>(c.get<TovixSqliteDatabase>(), c.get<LocalStorage>(),
                                                               c.get<payment::PaymentIntentGateway>(), c.get<sale::SaleClock>());
