@@ -1,5 +1,6 @@
 #include "app/di/outbound_sync_registrations.h"
 
+#include "app/di/outbound_sender_registrations.h"
 #include "app/outbound_sync_gateway.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -85,6 +86,7 @@ void registerOutboundSession(Container& c) {
             new OutboundIntentService(*db, *orders, c.get<OutboundIntentFactory>(), *c.get<OutboundSessionValues>()),
             [db, orders](OutboundIntentService* service) { delete service; });
     });
+    registerOutboundSenders(c);
     c.lazy<OutboundLocalDataSource>([](Container& c) {
         return std::make_shared<OutboundLocalDataSource>(*c.get<TovixSqliteDatabase>(), c.get<OutboundOperationDao>(), c.get<ProductDao>(),
                                                          c.get<CustomerDao>());
