@@ -104,7 +104,7 @@ QCoro::Task<std::optional<ClosedHistoryData>> OutboundSyncGateway::findClosedShi
             if (strandedOnly && (shift->cashboxHistoryId == current || !isOwnShift(shift->cashboxHistoryId))) continue;
             Log::i(kOwner + QStringLiteral("sales are parked on the closed shift ") + *shift->cashboxHistoryId + QStringLiteral(" [order=") + op.entityId +
                    QStringLiteral(", currentShift=") + current.value_or(QString()) + QLatin1Char(']'));
-            found = ClosedHistoryData{shift->shopId, shift->cashboxId, shift->cashboxHistoryId};
+            found = ClosedHistoryData{shift->shopId, shift->cashboxId, shift->cashboxHistoryId.value_or(QString())};
             break;
         }
     } catch (...) {
@@ -124,7 +124,7 @@ Subscription OutboundSyncGateway::closedShifts(std::function<void(const ClosedHi
     return engine_->notices([this, fn](const OutboundEngineNotice& notice) {
         const auto* closed = std::get_if<OutboundHistoryClosedNotice>(&notice);
         if (!closed || !isOwnShift(closed->shift.cashboxHistoryId) || !isActiveShop(closed->shift.shopId)) return;
-        fn(ClosedHistoryData{closed->shift.shopId, closed->shift.cashboxId, closed->shift.cashboxHistoryId});
+        fn(ClosedHistoryData{closed->shift.shopId, closed->shift.cashboxId, closed->shift.cashboxHistoryId.value_or(QString())});
     });
 }
 

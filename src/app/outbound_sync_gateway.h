@@ -5,6 +5,7 @@
 // order, customer and product commands of the screens.
 
 #include "core/async/subscription.h"
+#include "shared/domain/entities/closed_history_data.h"
 #include "features/sync_engine/domain/legacy_store_facades.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
@@ -23,13 +24,6 @@ struct OutboundExitSummary {
     bool hasFailedOperations = false;
     bool legacyUncounted = false;
     bool operator==(const OutboundExitSummary&) const = default;
-};
-
-struct ClosedHistoryData {
-    std::optional<QString> shopId;
-    std::optional<QString> cashboxId;
-    std::optional<QString> historyId;
-    bool operator==(const ClosedHistoryData&) const = default;
 };
 
 struct OutboundEntityRef {
