@@ -94,6 +94,17 @@ bool DemoServer::start() {
     return true;
 }
 
+void DemoServer::suspend() {
+    door_->close();
+    ws_->dropAll();
+    for (QTcpSocket* socket : door_->findChildren<QTcpSocket*>()) socket->abort();
+}
+
+bool DemoServer::resume() {
+    if (door_->isListening()) return true;
+    return door_->listen(QHostAddress::LocalHost, port_);
+}
+
 QString DemoServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:") + QString::number(port_);
 }

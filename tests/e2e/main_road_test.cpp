@@ -1,0 +1,148 @@
+// A shop's main road end to end: sign-in, first download, shift, a sale of three scans (one weighed),
+// a split payment and the upload; then the same sale while the server is away.
+
+#include "main_road_fixture.h"
+
+#include "app/di/sale_bloc_factory.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/models/order_snapshot.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/sync_engine/domain/outbound_deduplication_keys.h"
+#include "features/sync_engine/domain/outbound_sync_engine.h"
+
+namespace tovix::e2e {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+namespace Keys = OutboundDeduplicationKeys;
+
+QString text(const Json& j, const char* key) {
+    if (!j.is_object() || !j.contains(key) || !j[key].is_string()) return {};
+    return QString::fromStdString(j[key].get<std::string>());
+}
+
+double number(const Json& j, const char* key) {
+    if (!j.is_object() || !j.contains(key) || !j[key].is_number()) return -1;
+    return j[key].get<double>();
+}
+
+class MainRoad : public MainRoadTest {
+protected:
+    std::optional<OrderSnapshot> localOrder(const QString& id) {
+        auto body = [id](sql::Session& s) { return OrderDao::get(s, id); };
+        return runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
+    }
+    std::optional<OutboundOperationRecord> queued(const QString& key) {
+        auto body = [key](sql::Session& s) { return OutboundOperationDao::getByDeduplicationKey(s, key); };
+        return runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
+    }
+
+    // The server's copy of the order matches the local paid order: lines, quantities, payments.
+    void expectServerHolds(const Json& uploaded, const OrderSnapshot& local, const QList<Scan>& scans, double cash) {
+        const auto& lines = uploaded.value("order_items", Json::array());
+        ASSERT_EQ(lines.size(), std::size_t(scans.size())) << uploaded.dump();
+        for (const auto& scan : scans) {
+            bool found = false;
+            for (const auto& l : lines) {
+                if (text(l, "product_id") != scan.productId) continue;
+                found = true;
+                EXPECT_NEAR(number(l, "measurement_value"), scan.quantity, 1e-9) << scan.code.toStdString();
+            }
+            EXPECT_TRUE(found) << "line of " << scan.productId.toStdString();
+        }
+        const auto& payments = uploaded.value("order_payments", Json::array());
+        ASSERT_EQ(payments.size(), 2u) << uploaded.dump();
+        double paid = 0;
+        bool cashSeen = false;
+        for (const auto& p : payments) {
+            paid += number(p, "paid_amount");
+            if (std::abs(number(p, "paid_amount") - cash) < 1e-6) cashSeen = true;
+        }
+        EXPECT_TRUE(cashSeen) << payments.dump();
+        EXPECT_NEAR(paid, local.orderDetail->totalPrice.value_or(0), 1e-6);
+    }
+};
+
+TEST_F(MainRoad, APaidSaleReachesTheServerOnceWithItsLinesPaymentsAndFiscalSign) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+
+    const QList<Scan> scans = chooseScans(0);
+    ASSERT_EQ(scans.size(), 3);
+    QHash<QString, double> stockBefore;
+    for (const auto& s : scans) stockBefore.insert(s.productId, serverStock(s.productId));
+
+    auto bloc = app::makeSaleBloc(c);
+    const QString orderId = sell(*bloc, scans);
+    ASSERT_FALSE(orderId.isEmpty());
+    const double total = bloc->state().order.totalPrice.value_or(0).toDouble();
+    ASSERT_GT(total, 0);
+    const double cash = std::floor(total / 2);
+    ASSERT_NO_FATAL_FAILURE(pay(*bloc, cash, true));
+    bloc->close();
+
+    // Stored paid, fiscalised, and queued with its fiscal log.
+    const auto local = localOrder(orderId);
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->isPaid, true);
+    ASSERT_TRUE(local->eposInfo && local->eposInfo->fiscalSign);
+    EXPECT_FALSE(local->eposInfo->fiscalSign->isEmpty());
+    EXPECT_TRUE(queued(Keys::orderCreate(orderId)));
+    EXPECT_TRUE(queued(Keys::eposLogUpload(orderId)));
+
+    ASSERT_TRUE(awaitUpload(orderId)) << "the outbound engine uploads the paid order";
+    const QList<Json> held = uploadedOrders(orderId);
+    ASSERT_EQ(held.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(expectServerHolds(held.first(), *local, scans, cash));
+    const Json state = demoState();
+    EXPECT_EQ(state.value("fiscal_transactions", Json::array()).size(), 1u);
+    for (const auto& s : scans) EXPECT_NEAR(serverStock(s.productId), stockBefore.value(s.productId) - s.quantity, 1e-9) << s.code.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 15s));
+}
+
+TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBack) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    const QList<Scan> scans = chooseScans(0);
+    ASSERT_EQ(scans.size(), 3);
+
+    auto bloc = app::makeSaleBloc(c);
+    bloc->add(sale::GetUserSelfEvent{true});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 15s));
+    server->suspend();
+
+    const QString orderId = sell(*bloc, scans);
+    ASSERT_FALSE(orderId.isEmpty());
+    const double total = bloc->state().order.totalPrice.value_or(0).toDouble();
+    const double cash = std::floor(total / 3);
+    ASSERT_NO_FATAL_FAILURE(pay(*bloc, cash, false));
+    bloc->close();
+
+    const auto local = localOrder(orderId);
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->isPaid, true);
+    ASSERT_TRUE(queued(Keys::orderCreate(orderId)));
+    // The engine tries while the server is away; nothing reaches it.
+    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+    test::pumpEvents(1500ms);
+    EXPECT_NE(queued(Keys::orderCreate(orderId))->status, OutboundOperationStatus::succeeded);
+
+    ASSERT_TRUE(server->resume());
+    ASSERT_TRUE(awaitUpload(orderId, 60s));
+    EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 20s));
+    // Later passes send nothing again.
+    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+    test::pumpEvents(1000ms);
+    const QList<Json> held = uploadedOrders(orderId);
+    ASSERT_EQ(held.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(expectServerHolds(held.first(), *local, scans, cash));
+}
+
+}  // namespace
+}  // namespace tovix::e2e
