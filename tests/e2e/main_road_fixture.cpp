@@ -33,7 +33,9 @@
 #include "tovix_client/shared/isolate_compute.h"
 #include "tovix_client/users/users_api_client.h"
 
+#include <QDir>
 #include <QNetworkReply>
+#include <QPixmap>
 
 namespace tovix::e2e {
 
@@ -73,7 +75,8 @@ MainRoadTest::MainRoadTest()
     : home_("HOME", tempPath().toUtf8()),
       profile_("USERPROFILE", tempPath().toUtf8()),
       data_("XDG_DATA_HOME", tempPath(QStringLiteral("data")).toUtf8()),
-      config_("XDG_CONFIG_HOME", tempPath(QStringLiteral("config")).toUtf8()) {
+      config_("XDG_CONFIG_HOME", tempPath(QStringLiteral("config")).toUtf8()),
+      c(app::getIt()) {
     // The HTTP clients and the websocket record into the process-wide traffic log.
     if (!Log::network()) Log::setNetwork(std::make_shared<network_debugger::NetworkDebugger>(nullptr));
 }
@@ -325,6 +328,13 @@ bool MainRoadTest::awaitUpload(const QString& orderId, std::chrono::milliseconds
         return false;
     };
     return waitUntil(held, limit);
+}
+
+void MainRoadTest::saveScreenshot(QWidget* widget, const QString& name) {
+    const QString folder = QStringLiteral(TOVIX_E2E_SCREENSHOTS);
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+    EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
 }
 
 double MainRoadTest::serverStock(const QString& productId) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QNetworkAccessManager>
+#include <QWidget>
 
 #include <memory>
 
@@ -64,11 +65,14 @@ protected:
     // Wakes the outbound engine and waits until the server holds the order (or the limit passes).
     bool awaitUpload(const QString& orderId, std::chrono::milliseconds limit = 30s);
     double serverStock(const QString& productId);
+    // Saves what `widget` shows as "<name>.png" in the build folder's e2e_screenshots.
+    void saveScreenshot(QWidget* widget, const QString& name);
 
     test::ScopedEnv home_, profile_, data_, config_;
     test::LogCapture log;
     std::unique_ptr<demo::DemoServer> server;
-    di::Container c;
+    // The process's container, which the router's page builders look things up in.
+    di::Container& c;
     QNetworkAccessManager nam;
     QString shopId;
     QString cashboxId;

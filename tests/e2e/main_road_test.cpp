@@ -4,6 +4,15 @@
 #include "main_road_fixture.h"
 
 #include "app/di/sale_bloc_factory.h"
+#include "app/route/app_router.h"
+#include "app/tovix_app.h"
+#include "core/localization/translator.h"
+#include "features/shared/first_load_progress.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include "core/services/session_scope_controller.h"
+#include "features/main_page/main_page.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/models/order_snapshot.h"
@@ -142,6 +151,52 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
     const QList<Json> held = uploadedOrders(orderId);
     ASSERT_EQ(held.size(), 1);
     ASSERT_NO_FATAL_FAILURE(expectServerHolds(held.first(), *local, scans, cash));
+}
+
+// What a cashier sees, as pictures in the build folder: the sign-in page, the first data download
+// offered on the dashboard, the dashboard once the data is in, and the dashboard with the shift open.
+TEST_F(MainRoad, TheShellIsRenderedFromSignInToTheDashboard) {
+    Translator::instance().load(QStringLiteral(TOVIX_SOURCE_DIR "/assets/translations"));
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    app::TovixApp window(c.get<SessionScopeController>());
+    window.resize(1390, 860);
+    window.show();
+    test::pumpEvents(500ms);
+    EXPECT_EQ(window.router().location(), app::routes::authDomain);
+    saveScreenshot(&window, QStringLiteral("01_sign_in"));
+
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    // The session's begin leads the router into the shell, where the dashboard offers the first download.
+    ASSERT_TRUE(waitUntil([&] { return window.router().isShellShown(); }, 10s));
+    EXPECT_NE(qobject_cast<main_page::MainPage*>(window.router().shell()), nullptr);
+    test::pumpEvents(1500ms);
+    saveScreenshot(&window, QStringLiteral("02_first_download_offered"));
+
+    // The cashier starts the download in the dialog and waits for it to close.
+    QAbstractButton* start = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->objectName() == QStringLiteral("downloadStart")) start = qobject_cast<QAbstractButton*>(w);
+    }
+    ASSERT_NE(start, nullptr) << "the dashboard offers the first download";
+    start->click();
+    auto progress = c.get<FirstLoadProgress>();
+    ASSERT_TRUE(waitUntil([&] { return progress->status().isCompleted; }, 120s));
+    auto named = [](const QString& name) -> QAbstractButton* {
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (w->objectName() == name && w->isVisible()) return qobject_cast<QAbstractButton*>(w);
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("downloadStartWork")) != nullptr; }, 10s)) << "the dialog reports the data in";
+    test::pumpEvents(300ms);
+    saveScreenshot(&window, QStringLiteral("03_first_download_done"));
+    named(QStringLiteral("downloadStartWork"))->click();
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("downloadStartWork")) == nullptr; }, 10s)) << "the dialog closes";
+
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    runTask(window.router().reload(app::routes::dashboardPage), 10s);
+    test::pumpEvents(1500ms);
+    saveScreenshot(&window, QStringLiteral("04_dashboard"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/di/outbound_sync_registrations.h"
 
 #include "app/di/outbound_sender_registrations.h"
+#include "app/di/outbound_status_feed.h"
 #include "app/outbound_sync_gateway.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -99,6 +100,7 @@ void registerOutboundSession(Container& c) {
              co_return;
          })});
     c.lazy<OutboundStatusSnapshots>([](Container& c) { return c.get<OutboundStatusReader>(); });
+    registerOutboundStatusFeed(c);
     c.lazy<OutboundSyncEngine>(
         [](Container& c) {
             return std::make_shared<OutboundSyncEngine>(c.get<SyncClock>(), companyIdOf(c), c.get<SyncConnectivity>(), c.get<CustomerOutboundRepository>(),

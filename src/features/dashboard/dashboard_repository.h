@@ -11,14 +11,16 @@ namespace tovix {
 class CustomerDao;
 class LocalStorage;
 class OrderDao;
-class OutboundStatusSnapshot;
 class ProductDao;
 class SyncMetadataDao;
 class TovixSqliteDatabase;
 struct ShopSnapshot;
 struct UserSnapshot;
+inline namespace ui_status {
+class OutboundStatusSnapshot;
 enum class OutboundEntityKind;
 enum class OutboundEntityStatus;
+}  // namespace ui_status
 namespace api::customers {
 class CustomersApiClient;
 }

@@ -17,6 +17,10 @@
 class QVariantAnimation;
 
 namespace tovix {
+// The status parts keep their own names apart from the outbound engine's types of the same names:
+// both are reached unqualified from their own users, and neither is mistaken for the other in the
+// container or by the linker.
+inline namespace ui_status {
 
 enum class OutboundEntityStatus { blocked, blockedByConflict, failed, notQueued, sending, synced };
 enum class OutboundEntityKind { order, product, customer, productImport };
@@ -130,4 +134,5 @@ private:
     Subscription subscription_;
 };
 
+}  // namespace ui_status
 }  // namespace tovix
