@@ -7,9 +7,12 @@
 #include "app/route/app_router.h"
 #include "app/tovix_app.h"
 #include "core/localization/translator.h"
+#include "shared/presentation/receipt/app_files.h"
 #include "features/shared/first_load_progress.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QApplication>
 #include "core/services/session_scope_controller.h"
 #include "features/main_page/main_page.h"
@@ -104,6 +107,17 @@ TEST_F(MainRoad, APaidSaleReachesTheServerOnceWithItsLinesPaymentsAndFiscalSign)
     EXPECT_TRUE(queued(Keys::orderCreate(orderId)));
     EXPECT_TRUE(queued(Keys::eposLogUpload(orderId)));
 
+    // The receipt of the stored order lays out as a PDF, kept beside the screenshots.
+    const std::optional<GeneratedPdfFile> receipt = runTask(c.get<AppFiles>()->orderReceiptFile(nullptr, orderId, 80), 20s);
+    ASSERT_TRUE(receipt.has_value()) << "the stored order is read for its receipt: " << log.all().filter(QStringLiteral("ERROR")).join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(receipt->bytes.startsWith("%PDF"));
+    {
+        QDir().mkpath(QStringLiteral(TOVIX_E2E_SCREENSHOTS));
+        QFile file(QDir(QStringLiteral(TOVIX_E2E_SCREENSHOTS)).filePath(QStringLiteral("receipt.pdf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(receipt->bytes);
+    }
+
     ASSERT_TRUE(awaitUpload(orderId)) << "the outbound engine uploads the paid order";
     const QList<Json> held = uploadedOrders(orderId);
     ASSERT_EQ(held.size(), 1);
@@ -156,7 +170,7 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
 // What a cashier sees, as pictures in the build folder: the sign-in page, the first data download
 // offered on the dashboard, the dashboard once the data is in, and the dashboard with the shift open.
 TEST_F(MainRoad, TheShellIsRenderedFromSignInToTheDashboard) {
-    Translator::instance().load(QStringLiteral(TOVIX_SOURCE_DIR "/assets/translations"));
+    Translator::instance().load(Translator::defaultFolder());
     Translator::instance().setLanguage(QStringLiteral("ru"));
     app::TovixApp window(c.get<SessionScopeController>());
     window.resize(1390, 860);
