@@ -2,6 +2,7 @@
 // a split payment and the upload; then the same sale while the server is away.
 
 #include "main_road_fixture.h"
+#include "ui_status_probe.h"
 
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/app_router.h"
@@ -155,6 +156,8 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
     c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
     test::pumpEvents(1500ms);
     EXPECT_NE(queued(Keys::orderCreate(orderId))->status, OutboundOperationStatus::succeeded);
+    // The screens show the sale as on its way.
+    EXPECT_TRUE(waitUntil([&] { return shownOrderStatus(orderId) == QStringLiteral("sending"); }, 5s)) << shownOrderStatus(orderId).toStdString();
 
     ASSERT_TRUE(server->resume());
     ASSERT_TRUE(awaitUpload(orderId, 60s));
@@ -165,6 +168,9 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
     const QList<Json> held = uploadedOrders(orderId);
     ASSERT_EQ(held.size(), 1);
     ASSERT_NO_FATAL_FAILURE(expectServerHolds(held.first(), *local, scans, cash));
+    // Settled work leaves the live statuses; the order itself now says the server confirmed it.
+    EXPECT_TRUE(waitUntil([&] { return shownOrderStatus(orderId) == QStringLiteral("notQueued"); }, 5s)) << shownOrderStatus(orderId).toStdString();
+    EXPECT_TRUE(localOrder(orderId)->serverConfirmedAtMs.has_value());
 }
 
 // What a cashier sees, as pictures in the build folder: the sign-in page, the first data download
