@@ -33,7 +33,10 @@
 #include "tovix_client/shared/isolate_compute.h"
 #include "tovix_client/users/users_api_client.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QNetworkReply>
 #include <QPixmap>
 
@@ -139,6 +142,36 @@ void MainRoadTest::signIn() {
     auto session = c.get<SessionScopeController>();
     runTask(session->begin(), 30s);
     ASSERT_EQ(session->state(), SessionState::active);
+}
+
+namespace {
+
+QWidget* shown(const QString& objectName) {
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->objectName() == objectName && w->isVisible()) return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void MainRoadTest::signInThroughPages() {
+    ASSERT_TRUE(waitUntil([] { return shown(QStringLiteral("authDomainField")) != nullptr; }, 10s));
+    auto* company = shown(QStringLiteral("authDomainField"))->findChild<QLineEdit*>();
+    ASSERT_NE(company, nullptr);
+    QTest::keyClicks(company, QStringLiteral("dev:demo"));
+    QTest::keyClick(company, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return shown(QStringLiteral("authPhoneField")) != nullptr; }, 15s)) << "the company step leads to the password step";
+
+    auto* phone = shown(QStringLiteral("authPhoneField"))->findChild<QLineEdit*>();
+    auto* password = shown(QStringLiteral("authPasswordField"))->findChild<QLineEdit*>();
+    ASSERT_TRUE(phone && password);
+    QTest::keyClicks(phone, QStringLiteral("901112233"));
+    QTest::keyClicks(password, QStringLiteral("demo1234"));
+    QTest::keyClick(password, Qt::Key_Return);
+    auto session = c.get<SessionScopeController>();
+    ASSERT_TRUE(waitUntil([&] { return session->state() == SessionState::active; }, 30s)) << "the password step signs in and begins the session";
+    EXPECT_EQ(c.get<LocalStorage>()->companyId(), server->store().companyId);
 }
 
 void MainRoadTest::firstDownload() {

@@ -173,9 +173,9 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
     EXPECT_TRUE(localOrder(orderId)->serverConfirmedAtMs.has_value());
 }
 
-// What a cashier sees, as pictures in the build folder: the sign-in page, the first data download
-// offered on the dashboard, the dashboard once the data is in, and the dashboard with the shift open.
-TEST_F(MainRoad, TheShellIsRenderedFromSignInToTheDashboard) {
+// The cashier types the sign-in into the pages, starts the first download in its dialog and reaches
+// the dashboard; each step is saved as a picture in the build folder.
+TEST_F(MainRoad, TheCashierSignsInOnThePagesAndReachesTheDashboard) {
     Translator::instance().load(Translator::defaultFolder());
     Translator::instance().setLanguage(QStringLiteral("ru"));
     app::TovixApp window(c.get<SessionScopeController>());
@@ -185,7 +185,7 @@ TEST_F(MainRoad, TheShellIsRenderedFromSignInToTheDashboard) {
     EXPECT_EQ(window.router().location(), app::routes::authDomain);
     saveScreenshot(&window, QStringLiteral("01_sign_in"));
 
-    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(signInThroughPages());
     // The session's begin leads the router into the shell, where the dashboard offers the first download.
     ASSERT_TRUE(waitUntil([&] { return window.router().isShellShown(); }, 10s));
     EXPECT_NE(qobject_cast<main_page::MainPage*>(window.router().shell()), nullptr);
