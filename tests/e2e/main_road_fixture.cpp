@@ -10,6 +10,7 @@
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/local_source/local_storage.h"
+#include "core/localization/translator.h"
 #include "core/network/api_urls.h"
 #include "core/network/clients/api_dio_factory.h"
 #include "core/network/epos/epos_clients.h"
@@ -87,6 +88,9 @@ MainRoadTest::MainRoadTest()
 MainRoadTest::~MainRoadTest() = default;
 
 void MainRoadTest::SetUp() {
+    // The shipped texts, as the program loads them beside itself.
+    Translator::instance().load(Translator::defaultFolder());
+    Translator::instance().setLanguage(QStringLiteral("ru"));
     api::setComputeHook(api::backgroundWorkerHook());
     demo::ServerOptions options;
     options.seed.products = 300;
@@ -323,6 +327,8 @@ void MainRoadTest::pay(sale::SaleBloc& bloc, double cash, bool fiscalise) {
     paying.sendEpos = fiscalise;
     paying.staffName = QStringLiteral("Demo Admin");
     paying.companyInn = QStringLiteral("301234567");
+    // The receipt template of the cash box, as the sale page passes it.
+    if (const auto box = runTask(c.get<CashboxDao>()->get(cashboxId))) paying.chequeId = box->cashbox.chequeId;
     payments.add(paying);
     ASSERT_TRUE(waitUntil(
         [&] {

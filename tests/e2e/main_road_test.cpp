@@ -8,12 +8,15 @@
 #include "app/route/app_router.h"
 #include "app/tovix_app.h"
 #include "core/localization/translator.h"
+#include "shared/domain/entities/order_entity.h"
 #include "shared/presentation/receipt/app_files.h"
 #include "features/shared/first_load_progress.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPdfDocument>
 #include <QApplication>
 #include "core/services/session_scope_controller.h"
 #include "features/main_page/main_page.h"
@@ -108,6 +111,13 @@ TEST_F(MainRoad, APaidSaleReachesTheServerOnceWithItsLinesPaymentsAndFiscalSign)
     EXPECT_TRUE(queued(Keys::orderCreate(orderId)));
     EXPECT_TRUE(queued(Keys::eposLogUpload(orderId)));
 
+    // The receipt reads the stored order with its lines, payments and fiscal sign.
+    const std::optional<OrderEntity> forReceipt = runTask(c.get<ReceiptDataSource>()->order(orderId));
+    ASSERT_TRUE(forReceipt && forReceipt->orderDetail);
+    EXPECT_EQ(forReceipt->orderDetail->orderItems.value_or(QList<OrderItemEntity>()).size(), scans.size());
+    EXPECT_EQ(forReceipt->orderDetail->orderPayments.value_or(QList<OrderPaymentEntity>()).size(), 2);
+    ASSERT_TRUE(forReceipt->eposInfo);
+    EXPECT_EQ(forReceipt->eposInfo->fiscalSign, local->eposInfo->fiscalSign);
     // The receipt of the stored order lays out as a PDF, kept beside the screenshots.
     const std::optional<GeneratedPdfFile> receipt = runTask(c.get<AppFiles>()->orderReceiptFile(nullptr, orderId, 80), 20s);
     ASSERT_TRUE(receipt.has_value()) << "the stored order is read for its receipt: " << log.all().filter(QStringLiteral("ERROR")).join(QStringLiteral("\n")).toStdString();
@@ -117,6 +127,14 @@ TEST_F(MainRoad, APaidSaleReachesTheServerOnceWithItsLinesPaymentsAndFiscalSign)
         QFile file(QDir(QStringLiteral(TOVIX_E2E_SCREENSHOTS)).filePath(QStringLiteral("receipt.pdf")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(receipt->bytes);
+        file.close();
+        // And as a picture of its page, as the on-screen preview shows it.
+        QPdfDocument document;
+        ASSERT_EQ(document.load(file.fileName()), QPdfDocument::Error::None);
+        ASSERT_EQ(document.pageCount(), 1);
+        const QSizeF points = document.pagePointSize(0);
+        const QImage page = document.render(0, (points * 2).toSize());
+        EXPECT_TRUE(page.save(QDir(QStringLiteral(TOVIX_E2E_SCREENSHOTS)).filePath(QStringLiteral("receipt.png"))));
     }
 
     ASSERT_TRUE(awaitUpload(orderId)) << "the outbound engine uploads the paid order";
@@ -176,8 +194,6 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
 // The cashier types the sign-in into the pages, starts the first download in its dialog and reaches
 // the dashboard; each step is saved as a picture in the build folder.
 TEST_F(MainRoad, TheCashierSignsInOnThePagesAndReachesTheDashboard) {
-    Translator::instance().load(Translator::defaultFolder());
-    Translator::instance().setLanguage(QStringLiteral("ru"));
     app::TovixApp window(c.get<SessionScopeController>());
     window.resize(1390, 860);
     window.show();
