@@ -191,6 +191,43 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
     EXPECT_TRUE(localOrder(orderId)->serverConfirmedAtMs.has_value());
 }
 
+TEST_F(MainRoad, AnUploadCutOffAfterTheServerTookItIsSentAgainAndKeptOnce) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    const QList<Scan> scans = chooseScans(0);
+    ASSERT_EQ(scans.size(), 3);
+
+    // The server stores the order but its answer is held back, and then the connection goes.
+    server->faults().addDelay({QStringLiteral("/api/v2/order-offline"), 4000ms, 1});
+    auto bloc = app::makeSaleBloc(c);
+    const QString orderId = sell(*bloc, scans);
+    ASSERT_FALSE(orderId.isEmpty());
+    const double total = bloc->state().order.totalPrice.value_or(0).toDouble();
+    ASSERT_NO_FATAL_FAILURE(pay(*bloc, std::floor(total / 4), false));
+    bloc->close();
+    const auto local = localOrder(orderId);
+    ASSERT_TRUE(local);
+
+    ASSERT_TRUE(awaitUpload(orderId)) << "the server took the order";
+    server->suspend();
+    test::pumpEvents(1000ms);
+    EXPECT_NE(queued(Keys::orderCreate(orderId))->status, OutboundOperationStatus::succeeded) << "no answer reached the till";
+
+    ASSERT_TRUE(server->resume());
+    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+            return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded;
+        },
+        60s))
+        << "the resend is accepted as already uploaded";
+    const QList<Json> held = uploadedOrders(orderId);
+    ASSERT_EQ(held.size(), 1) << "the server keeps the order once";
+    ASSERT_NO_FATAL_FAILURE(expectServerHolds(held.first(), *local, scans, std::floor(total / 4)));
+}
+
 // The cashier types the sign-in into the pages, starts the first download in its dialog and reaches
 // the dashboard; each step is saved as a picture in the build folder.
 TEST_F(MainRoad, TheCashierSignsInOnThePagesAndReachesTheDashboard) {

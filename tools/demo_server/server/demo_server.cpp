@@ -6,6 +6,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QTimer>
@@ -150,7 +151,13 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
     }
     if (delay.count() > 0) {
         auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-        QTimer::singleShot(delay, this, [held, response] { respond(*held, response); });
+        // A client that went away during the delay gets no answer (writing to its gone socket
+        // would bring the whole service down).
+        QPointer<QTcpSocket> socket(held->socket());
+        QTimer::singleShot(delay, this, [held, socket, response] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+            respond(*held, response);
+        });
         return;
     }
     respond(responder, response);
