@@ -7,7 +7,9 @@
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/app_router.h"
 #include "app/tovix_app.h"
+#include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
+#include "tovix_client/users/users_api_client.h"
 #include "shared/domain/entities/order_entity.h"
 #include "shared/presentation/receipt/app_files.h"
 #include "features/shared/first_load_progress.h"
@@ -226,6 +228,36 @@ TEST_F(MainRoad, AnUploadCutOffAfterTheServerTookItIsSentAgainAndKeptOnce) {
     const QList<Json> held = uploadedOrders(orderId);
     ASSERT_EQ(held.size(), 1) << "the server keeps the order once";
     ASSERT_NO_FATAL_FAILURE(expectServerHolds(held.first(), *local, scans, std::floor(total / 4)));
+}
+
+TEST_F(MainRoad, ExpiredTokensMidSessionAreRefreshedOnceForConcurrentCallsAndTheSaleStillUploads) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    const QList<Scan> scans = chooseScans(0);
+    ASSERT_EQ(scans.size(), 3);
+    auto storage = c.get<LocalStorage>();
+    const QString accessBefore = storage->tovixAccessToken();
+
+    server->tokens().expireAccessTokens();
+    // Four calls at once all meet the 401; one refresh serves them, since a second one with the
+    // spent refresh token would be refused and end the session.
+    auto users = c.get<api::users::UsersApiClient>();
+    std::vector<QCoro::Task<api::users::UserDto>> calls;
+    for (int i = 0; i < 4; ++i) calls.push_back(users->getUserSelf());
+    for (auto& call : calls) EXPECT_EQ(runTask(std::move(call), 20s).id, storage->userId());
+    EXPECT_EQ(c.get<SessionScopeController>()->state(), SessionState::active);
+    EXPECT_NE(storage->tovixAccessToken(), accessBefore) << "the new token is kept";
+
+    auto bloc = app::makeSaleBloc(c);
+    const QString orderId = sell(*bloc, scans);
+    ASSERT_FALSE(orderId.isEmpty());
+    server->tokens().expireAccessTokens();
+    ASSERT_NO_FATAL_FAILURE(pay(*bloc, 1000, false));
+    bloc->close();
+    ASSERT_TRUE(awaitUpload(orderId)) << "the upload refreshes the token and goes through";
+    EXPECT_EQ(uploadedOrders(orderId).size(), 1);
+    EXPECT_EQ(c.get<SessionScopeController>()->state(), SessionState::active);
 }
 
 // The cashier types the sign-in into the pages, starts the first download in its dialog and reaches
