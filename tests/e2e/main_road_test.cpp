@@ -144,7 +144,14 @@ TEST_F(MainRoad, APaidSaleReachesTheServerOnceWithItsLinesPaymentsAndFiscalSign)
     ASSERT_EQ(held.size(), 1);
     ASSERT_NO_FATAL_FAILURE(expectServerHolds(held.first(), *local, scans, cash));
     const Json state = demoState();
+    EXPECT_EQ(state.value("uploaded_orders", Json::array()).size(), 1u) << "exactly that order";
     EXPECT_EQ(state.value("fiscal_transactions", Json::array()).size(), 1u);
+    // The fiscal log follows the order, carrying the sign the fiscal service gave.
+    EXPECT_TRUE(waitUntil([&] { return !server->store().eposLogs.isEmpty(); }, 15s));
+    const Json logs = demoState().value("epos_logs", Json::array());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(text(logs[0], "order_id"), orderId);
+    EXPECT_EQ(text(logs[0], "fiscal_sign"), local->eposInfo->fiscalSign.value_or(QString()));
     for (const auto& s : scans) EXPECT_NEAR(serverStock(s.productId), stockBefore.value(s.productId) - s.quantity, 1e-9) << s.code.toStdString();
     EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 15s));
 }
