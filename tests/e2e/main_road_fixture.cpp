@@ -304,6 +304,7 @@ void MainRoadTest::pay(sale::SaleBloc& bloc, double cash, bool fiscalise) {
     setup.shopId = shopId;
     setup.totalPrice = sale.order.totalPrice.value_or(0).toDouble();
     setup.permissions = sale.permissions;
+    if (sale.customer.id) setup.customer = sale.customer;
     payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
     payments.add(payment::GetPaymentTypes{cashboxId});
     ASSERT_TRUE(waitUntil([&] { return payments.state().paymentTypes.size() >= 2; }, 15s));

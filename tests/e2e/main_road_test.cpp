@@ -98,6 +98,17 @@ TEST_F(MainRoad, APaidSaleReachesTheServerOnceWithItsLinesPaymentsAndFiscalSign)
     auto bloc = app::makeSaleBloc(c);
     const QString orderId = sell(*bloc, scans);
     ASSERT_FALSE(orderId.isEmpty());
+    const double undiscounted = bloc->state().order.totalPrice.value_or(0).toDouble();
+    // A 5 % discount on the first line and a customer of the shop on the sale.
+    bloc->add(sale::SetDiscountEvent{QStringLiteral("PERCENTAGE"), 5, scans.first().productId});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().order.totalPrice.value_or(0).toDouble() < undiscounted; }, 10s))
+        << bloc->state().errorMessage.toStdString();
+    const Json& someone = server->store().customers.first();
+    CustomerEntity customer;
+    customer.id = text(someone, "id");
+    customer.firstName = text(someone, "first_name");
+    bloc->add(sale::SetCustomerEvent{customer});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().customer.id == customer.id; }, 10s)) << bloc->state().errorMessage.toStdString();
     const double total = bloc->state().order.totalPrice.value_or(0).toDouble();
     ASSERT_GT(total, 0);
     const double cash = std::floor(total / 2);
@@ -143,6 +154,7 @@ TEST_F(MainRoad, APaidSaleReachesTheServerOnceWithItsLinesPaymentsAndFiscalSign)
     const QList<Json> held = uploadedOrders(orderId);
     ASSERT_EQ(held.size(), 1);
     ASSERT_NO_FATAL_FAILURE(expectServerHolds(held.first(), *local, scans, cash));
+    EXPECT_EQ(text(held.first(), "customer_id"), *customer.id) << held.first().dump();
     const Json state = demoState();
     EXPECT_EQ(state.value("uploaded_orders", Json::array()).size(), 1u) << "exactly that order";
     EXPECT_EQ(state.value("fiscal_transactions", Json::array()).size(), 1u);
