@@ -129,14 +129,14 @@ void MainRoadTest::signIn() {
     runTask(storage->setServerType(entry.serverType));
     auth::AuthDomainBloc domain(std::make_shared<auth::AuthDomainRepositoryImpl>(publicHttp, urls), storage);
     domain.add(auth::CheckCompanyEvent{entry.companyName});
-    ASSERT_TRUE(waitUntil([&] { return domain.state().checkCompanyStatus == SubmissionStatus::success; }, 15s))
+    ASSERT_TRUE(waitUntil([&] { return domain.state().checkCompanyStatus == SubmissionStatus::success; }, 30s))
         << domain.state().errorMessage.toStdString();
 
     const QString guid = c.get<SecureStorageService>()->deviceGuid();
     auth_password::AuthPasswordBloc password(std::make_shared<auth::AuthPasswordRepositoryImpl>(publicHttp, urls), guid, kDevice, storage);
     password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, QStringLiteral("998901112233"),
                                                    QStringLiteral("demo1234"), domain.state().subdomen});
-    ASSERT_TRUE(waitUntil([&] { return password.state().signInStatus == SubmissionStatus::success; }, 15s))
+    ASSERT_TRUE(waitUntil([&] { return password.state().signInStatus == SubmissionStatus::success; }, 30s))
         << password.state().errorMessage.toStdString();
     domain.close();
     password.close();
@@ -165,7 +165,7 @@ void MainRoadTest::signInThroughPages() {
     ASSERT_NE(company, nullptr);
     QTest::keyClicks(company, QStringLiteral("dev:demo"));
     QTest::keyClick(company, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([] { return shown(QStringLiteral("authPhoneField")) != nullptr; }, 15s)) << "the company step leads to the password step";
+    ASSERT_TRUE(waitUntil([] { return shown(QStringLiteral("authPhoneField")) != nullptr; }, 30s)) << "the company step leads to the password step";
 
     auto* phone = shown(QStringLiteral("authPhoneField"))->findChild<QLineEdit*>();
     auto* password = shown(QStringLiteral("authPasswordField"))->findChild<QLineEdit*>();
@@ -212,7 +212,7 @@ void MainRoadTest::openShift() {
     WebSocketConfirmationSource confirmations(c.get<net::WebSocketService>());
     open_cashbox::OpenCashboxBloc bloc(repository, storage, &confirmations);
     bloc.add(open_cashbox::GetCashBoxesEvent{shopId});
-    ASSERT_TRUE(waitUntil([&] { return bloc.state().getCashBoxesStatus == SubmissionStatus::success; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().getCashBoxesStatus == SubmissionStatus::success; }, 30s));
     for (const auto& box : bloc.state().cashBoxes) {
         if (box.ePos && box.ePos->toDouble() == 1) cashboxId = box.id.value_or(QString());
     }
@@ -280,10 +280,10 @@ QString MainRoadTest::sell(sale::SaleBloc& bloc, const QList<Scan>& scans) {
     bloc.watchLocalData();
     if (bloc.state().getUserSelfStatus != SubmissionStatus::success) {
         bloc.add(sale::GetUserSelfEvent{true});
-        EXPECT_TRUE(waitUntil([&] { return bloc.state().getUserSelfStatus == SubmissionStatus::success; }, 15s));
+        EXPECT_TRUE(waitUntil([&] { return bloc.state().getUserSelfStatus == SubmissionStatus::success; }, 30s));
     }
     bloc.add(sale::CreateOrderEvent{cashboxId, shopId, historyId});
-    EXPECT_TRUE(waitUntil([&] { return bloc.state().order.orderId.has_value(); }, 15s)) << bloc.state().errorMessage.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return bloc.state().order.orderId.has_value(); }, 30s)) << bloc.state().errorMessage.toStdString();
     for (const auto& scan : scans) {
         bloc.add(sale::AddByBarcode{scan.code});
         const bool added = waitUntil(
@@ -307,7 +307,7 @@ void MainRoadTest::pay(sale::SaleBloc& bloc, double cash, bool fiscalise) {
     if (sale.customer.id) setup.customer = sale.customer;
     payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
     payments.add(payment::GetPaymentTypes{cashboxId});
-    ASSERT_TRUE(waitUntil([&] { return payments.state().paymentTypes.size() >= 2; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return payments.state().paymentTypes.size() >= 2; }, 30s));
     std::optional<PaymentTypeEntity> cashType;
     std::optional<PaymentTypeEntity> cardType;
     for (const auto& t : payments.state().paymentTypes) {

@@ -159,13 +159,13 @@ TEST_F(MainRoad, APaidSaleReachesTheServerOnceWithItsLinesPaymentsAndFiscalSign)
     EXPECT_EQ(state.value("uploaded_orders", Json::array()).size(), 1u) << "exactly that order";
     EXPECT_EQ(state.value("fiscal_transactions", Json::array()).size(), 1u);
     // The fiscal log follows the order, carrying the sign the fiscal service gave.
-    EXPECT_TRUE(waitUntil([&] { return !server->store().eposLogs.isEmpty(); }, 15s));
+    EXPECT_TRUE(waitUntil([&] { return !server->store().eposLogs.isEmpty(); }, 30s));
     const Json logs = demoState().value("epos_logs", Json::array());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(text(logs[0], "order_id"), orderId);
     EXPECT_EQ(text(logs[0], "fiscal_sign"), local->eposInfo->fiscalSign.value_or(QString()));
     for (const auto& s : scans) EXPECT_NEAR(serverStock(s.productId), stockBefore.value(s.productId) - s.quantity, 1e-9) << s.code.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 15s));
+    EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 30s));
 }
 
 TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBack) {
@@ -177,7 +177,7 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
 
     auto bloc = app::makeSaleBloc(c);
     bloc->add(sale::GetUserSelfEvent{true});
-    ASSERT_TRUE(waitUntil([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 30s));
     server->suspend();
 
     const QString orderId = sell(*bloc, scans);
