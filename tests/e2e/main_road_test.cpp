@@ -59,6 +59,24 @@ protected:
         return runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
     }
 
+    // Every queued order operation has its order, and every paid order has its lines.
+    void expectLocalStoreConsistent() {
+        auto body = [](sql::Session& s) {
+            QStringList faults;
+            const auto ids = OutboundOperationDao::getEntityIds(
+                s, {OutboundOperationKind::orderCreate, OutboundOperationKind::eposLogUpload, OutboundOperationKind::orderEdit});
+            for (const auto& id : ids) {
+                const auto order = OrderDao::get(s, id);
+                if (!order) faults << QStringLiteral("queued without its order: ") + id;
+                else if (!order->orderDetail || order->orderDetail->orderItems.value_or(QList<OrderItemRecord>()).isEmpty())
+                    faults << QStringLiteral("order without lines: ") + id;
+            }
+            return faults;
+        };
+        const QStringList faults = runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+    }
+
     // The server's copy of the order matches the local paid order: lines, quantities, payments.
     void expectServerHolds(const Json& uploaded, const OrderSnapshot& local, const QList<Scan>& scans, double cash) {
         const auto& lines = uploaded.value("order_items", Json::array());
@@ -166,6 +184,7 @@ TEST_F(MainRoad, APaidSaleReachesTheServerOnceWithItsLinesPaymentsAndFiscalSign)
     EXPECT_EQ(text(logs[0], "fiscal_sign"), local->eposInfo->fiscalSign.value_or(QString()));
     for (const auto& s : scans) EXPECT_NEAR(serverStock(s.productId), stockBefore.value(s.productId) - s.quantity, 1e-9) << s.code.toStdString();
     EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 30s));
+    expectLocalStoreConsistent();
 }
 
 TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBack) {
@@ -210,6 +229,7 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
     // Settled work leaves the live statuses; the order itself now says the server confirmed it.
     EXPECT_TRUE(waitUntil([&] { return shownOrderStatus(orderId) == QStringLiteral("notQueued"); }, 5s)) << shownOrderStatus(orderId).toStdString();
     EXPECT_TRUE(localOrder(orderId)->serverConfirmedAtMs.has_value());
+    expectLocalStoreConsistent();
 }
 
 TEST_F(MainRoad, AnUploadCutOffAfterTheServerTookItIsSentAgainAndKeptOnce) {
@@ -247,6 +267,7 @@ TEST_F(MainRoad, AnUploadCutOffAfterTheServerTookItIsSentAgainAndKeptOnce) {
     const QList<Json> held = uploadedOrders(orderId);
     ASSERT_EQ(held.size(), 1) << "the server keeps the order once";
     ASSERT_NO_FATAL_FAILURE(expectServerHolds(held.first(), *local, scans, std::floor(total / 4)));
+    expectLocalStoreConsistent();
 }
 
 TEST_F(MainRoad, ExpiredTokensMidSessionAreRefreshedOnceForConcurrentCallsAndTheSaleStillUploads) {
