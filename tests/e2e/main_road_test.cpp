@@ -210,6 +210,7 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
     ASSERT_TRUE(local);
     EXPECT_EQ(local->isPaid, true);
     ASSERT_TRUE(queued(Keys::orderCreate(orderId)));
+    EXPECT_TRUE(runTask(c.get<AppFiles>()->orderReceiptFile(nullptr, orderId, 80), 20s).has_value()) << "the receipt prints without the server";
     // The engine tries while the server is away; nothing reaches it.
     c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
     test::pumpEvents(1500ms);
