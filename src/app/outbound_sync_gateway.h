@@ -6,6 +6,7 @@
 
 #include "shared/domain/entities/closed_history_data.h"
 #include "core/async/subscription.h"
+#include "shared/domain/entities/closed_history_data.h"
 #include "features/sync_engine/domain/legacy_store_facades.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"

@@ -19,7 +19,10 @@ EntityStatusSnapshot toKitSnapshot(const OutboundStatusSnapshot& engine) {
 class EngineStatusFeed final : public EntityStatusFeed {
 public:
     explicit EngineStatusFeed(std::shared_ptr<OutboundStatusSnapshots> engine) : engine_(std::move(engine)) {
-        watch_ = engine_->snapshots([this](const OutboundStatusSnapshot& snapshot) { publish(toKitSnapshot(snapshot)); });
+        // The reader hands its snapshot at once; until it has built one there is nothing to show.
+        watch_ = engine_->snapshots([this](const OutboundStatusSnapshot& snapshot) {
+            if (snapshot.takenAtUtc()) publish(toKitSnapshot(snapshot));
+        });
     }
 
 private:

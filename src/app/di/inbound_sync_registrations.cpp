@@ -1,5 +1,6 @@
 #include "app/di/inbound_sync_registrations.h"
 
+#include "app/di/first_load_progress_binding.h"
 #include "app/session/session_services.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
@@ -59,7 +60,22 @@ struct SyncEngineParts {
 };
 }  // namespace
 
+namespace {
+
+// The first data download dialog follows the engine through the first-load controller.
+void registerFirstLoadProgress(Container& c) {
+    c.lazy<FirstLoadProgress>(
+        [](Container& c) -> std::shared_ptr<FirstLoadProgress> { return std::make_shared<InboundFirstLoadProgress>(c.get<InboundSyncEngine>()); },
+        {.dispose = di::Disposal<FirstLoadProgress>([](std::shared_ptr<FirstLoadProgress> p) -> QCoro::Task<void> {
+             if (auto bound = std::dynamic_pointer_cast<InboundFirstLoadProgress>(p)) bound->close();
+             co_return;
+         })});
+}
+
+}  // namespace
+
 void registerInboundSync(Container& c) {
+    registerFirstLoadProgress(c);
     c.lazy<SyncEngineParts>([](Container& c) {
         auto parts = std::make_shared<SyncEngineParts>();
         auto storage = c.get<LocalStorage>();

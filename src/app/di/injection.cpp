@@ -8,6 +8,7 @@
 #include "app/di/outbound_sync_registrations.h"
 #include "app/di/sale_store_registrations.h"
 #include "app/di/payment_registrations.h"
+#include "app/di/receipt_registrations.h"
 #include "app/di/tovix_client_module.h"
 #include "app/route/shell_controllers.h"
 #include "app/session/local_data_wiper.h"
@@ -111,6 +112,7 @@ void fillSessionScope(Container& c) {
     registerServerApiClients(c);
     registerSaleStore(c);
     registerPayment(c);
+    registerReceipts(c);
     registerOutboundSession(c);
     c.lazy<CustomerSearchRepository>([](Container& c) {
         return std::make_shared<CustomerSearchRepositoryImpl>(std::make_shared<SearchDbClient>(c.get<CustomerDao>()));

@@ -1,6 +1,7 @@
 #include "app/di/outbound_sync_registrations.h"
 
 #include "app/di/entity_status_bridge.h"
+#include "app/di/outbound_sender_registrations.h"
 #include "app/outbound_sync_gateway.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -10,6 +11,8 @@
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/connectivity_service.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "features/sync_engine/data/outbound_intent_service.h"
 #include "features/sync_engine/data/outbound_queue_repository_impl.h"
 #include "features/sync_engine/domain/legacy_store_facades.h"
 
@@ -63,6 +66,28 @@ void registerOutboundRoot(Container& c) {
 
 void registerOutboundSession(Container& c) {
     c.lazy<SyncClock>([](Container&) { return std::make_shared<SystemSyncClock>(); });
+    c.lazy<OutboundSessionValues>([](Container& c) {
+        auto storage = c.get<LocalStorage>();
+        auto values = std::make_shared<OutboundSessionValues>();
+        values->companyId = [storage] { return storage->companyId(); };
+        values->deviceId = [storage] { return storage->deviceID(); };
+        values->userId = [storage] { return storage->userId(); };
+        values->lastDateTimeOnline = [storage] { return storage->lastDateTimeOnline(); };
+        return values;
+    });
+    c.lazy<OutboundIntentFactory>([](Container& c) {
+        auto clock = c.get<SyncClock>();
+        return std::make_shared<OutboundIntentFactory>([clock] { return clock->nowUtc(); });
+    });
+    c.lazy<OutboundIntentService>([](Container& c) {
+        auto db = c.get<TovixSqliteDatabase>();
+        auto orders = c.get<OrderDao>();
+        // The service holds references: the deleter keeps the database and the DAO alive.
+        return std::shared_ptr<OutboundIntentService>(
+            new OutboundIntentService(*db, *orders, c.get<OutboundIntentFactory>(), *c.get<OutboundSessionValues>()),
+            [db, orders](OutboundIntentService* service) { delete service; });
+    });
+    registerOutboundSenders(c);
     c.lazy<OutboundLocalDataSource>([](Container& c) {
         return std::make_shared<OutboundLocalDataSource>(*c.get<TovixSqliteDatabase>(), c.get<OutboundOperationDao>(), c.get<ProductDao>(),
                                                          c.get<CustomerDao>());

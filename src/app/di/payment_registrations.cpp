@@ -1,8 +1,11 @@
 #include "app/di/payment_registrations.h"
 
+#include "app/di/outbound_payment_gateway.h"
+
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
+#include "core/services/connectivity_service.h"
 #include "core/network/epos/epos_clients.h"
 #include "features/payment/data/make_payment_repositories.h"
 #include "features/sale/data/datasources/sale_db_client.h"
@@ -12,9 +15,31 @@ namespace tovix::app {
 
 using di::Container;
 
+namespace {
+
+class ConnectivityPaymentConnectivity final : public payment::PaymentConnectivity {
+public:
+    explicit ConnectivityPaymentConnectivity(std::shared_ptr<ConnectivityService> service) : service_(std::move(service)) {}
+    bool isOnline() const override { return service_->isOnline(); }
+    Subscription onChange(std::function<void(bool)> fn) override { return service_->onChange(std::move(fn)); }
+
+private:
+    std::shared_ptr<ConnectivityService> service_;
+};
+
+// Until the payment service's onboarding client is wired, no shop takes QR payments.
+class NoTovixPayShops final : public payment::TovixPayOnboardingRepository {
+public:
+    QCoro::Task<QList<payment::TovixPayShopConfigEntity>> getTovixPayShops() override { co_return QList<payment::TovixPayShopConfigEntity>{}; }
+    void dropCache() override {}
+};
+
+}  // namespace
+
 void registerPayment(Container& c) {
-    // Until the outbound intents are bound here, a paid order is written without being queued.
-    c.lazy<payment::PaymentIntentGateway>([](Container&) { return std::make_shared<payment::OrderRowPaymentIntentGateway>(); });
+    c.lazy<payment::PaymentIntentGateway>([](Container& c) {
+        return std::make_shared<OutboundPaymentIntentGateway>(c.get<OutboundIntentFactory>(), *c.get<OutboundSessionValues>());
+    });
     c.factory<payment::MakePaymentDbClient>([](Container& c) {
         return std::make_shared<payment::MakePaymentDbClient>(c.get<TovixSqliteDatabase>(), c.get<LocalStorage>(),
                                                               c.get<payment::PaymentIntentGateway>(), c.get<sale::SaleClock>());
@@ -27,6 +52,11 @@ void registerPayment(Container& c) {
     });
     c.factory<payment::CompanyPaymentTypesRepository>(
         [](Container& c) { return std::make_shared<payment::CompanyPaymentTypesRepositoryImpl>(c.get<TovixSqliteDatabase>()); });
+    c.lazy<payment::PaymentConnectivity>(
+        [](Container& c) { return std::make_shared<ConnectivityPaymentConnectivity>(c.get<ConnectivityService>()); });
+    if (!c.isRegistered<payment::TovixPayOnboardingRepository>()) {
+        c.lazy<payment::TovixPayOnboardingRepository>([](Container&) { return std::make_shared<NoTovixPayShops>(); });
+    }
     c.factory<payment::OpenCashboxRepository>(
         [](Container& c) { return std::make_shared<payment::OpenCashboxRepositoryImpl>(c.get<TovixSqliteDatabase>()); });
 }

@@ -25,6 +25,8 @@
 #include "core/network/websocket/web_socket_service.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/session_events.h"
+#include "app/outbound_sync_gateway.h"
+#include "features/dashboard/dashboard_bloc.h"
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/main_page.h"
 #include "features/main_page/main_repository.h"
@@ -183,6 +185,35 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         source->setParent(page);
         return page;
     };
+    // The sync progress follows the dashboard's figures of the shared controllers.
+    if (c.isRegistered<ShellControllers>()) {
+        std::shared_ptr<ShellControllers> controllers = c.get<ShellControllers>();
+        services.onSyncCounts = [controllers](std::function<void(const main_page::SyncCounts&)> fn) -> Subscription {
+            dashboard::DashboardBloc* bloc = controllers->dashboardBloc();
+            if (!bloc) return {};
+            auto countsOf = [](const dashboard::DashboardState& s) {
+                return main_page::SyncCounts{s.successOrders, s.offlineOrders, s.dbProductsCount, s.apiProductsCount,
+                                             s.dbCustomersCount, s.apiCustomersCount, s.settingsCount};
+            };
+            fn(countsOf(bloc->state()));
+            return bloc->listen([fn, countsOf](const dashboard::DashboardState& s) { fn(countsOf(s)); });
+        };
+    }
+    // Closed shifts, the refused sales of a closed shift and the unsent-work summary of sign-out
+    // come from the outbound gateway, when the session built one.
+    if (auto gateway = optional<OutboundSyncGateway>(c)) {
+        services.onClosedShift = [gateway](std::function<void(const ClosedHistoryData&)> fn) { return gateway->closedShifts(std::move(fn)); };
+        services.refusedClosedShift = [gateway] { return gateway->refusedClosedShift(); };
+        services.changeHistoryIds = [gateway](QString cashboxId, QString newHistoryId, QString oldHistoryId) {
+            return gateway->changeHistoryIds(std::move(cashboxId), std::move(newHistoryId),
+                                             oldHistoryId.isEmpty() ? std::nullopt : std::optional<QString>(oldHistoryId));
+        };
+        services.exitSummary = [gateway]() -> QCoro::Task<main_page::OutboundExitSummary> {
+            auto reading = gateway->exitSummary();
+            const OutboundExitSummary summary = co_await std::move(reading);
+            co_return main_page::OutboundExitSummary{summary.pendingCount, summary.hasFailedOperations, summary.legacyUncounted};
+        };
+    }
     if (auto device = optional<DeviceInfoService>(c)) {
         services.appVersion = device->package().version + QLatin1Char('+') + device->package().buildNumber;
     }

@@ -36,8 +36,8 @@ TEST(EntityStatusBridgeTest, TheKitSourceFollowsTheEnginesSnapshotsKindForKind) 
     }));
 
     auto source = c.get<EntityStatusSource>();
-    ASSERT_TRUE(source->current().has_value());
-    EXPECT_EQ(source->current()->of(QStringLiteral("o1")), OutboundEntityStatus::notQueued);
+    // Before the engine's reader has built its first snapshot the parts show their fallback.
+    EXPECT_FALSE(source->current().has_value());
 
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
     OutboundEntityStatuses statuses{{{QStringLiteral("o1"), OutboundEntityKind::order}, OutboundEntityStatus::sending},

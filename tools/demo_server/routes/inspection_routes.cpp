@@ -29,6 +29,7 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         body["uploaded_products"] = list(c.store.uploadedProducts);
         body["goods_receipts"] = list(c.store.goodsReceipts);
         body["fiscal_transactions"] = list(c.store.fiscalTransactions);
+        body["epos_logs"] = list(c.store.eposLogs);
         Json shifts = Json::object();
         for (auto it = c.store.shifts.cbegin(); it != c.store.shifts.cend(); ++it) {
             shifts[it.key().toStdString()] = {{"history_id", it->historyId.toStdString()},

@@ -14,10 +14,14 @@ namespace {
 
 Json applicationsSeed(DemoStore& store) {
     Json out = Json::array();
-    const char* names[][2] = {{"Tovix Pay", "payments"}, {"Telegram-бот", "marketing"}, {"Весы", "equipment"}};
+    // The client knows the fiscal module and the label scales by their catalogue ids.
+    const char* names[][3] = {{"Tovix Pay", "payments", ""},
+                              {"Telegram-бот", "marketing", ""},
+                              {"Весы", "equipment", "b1ab72a1-1327-449f-b669-3ac34cfcadd2"},
+                              {"E-POS", "equipment", "dd2462f2-099d-49be-be54-830bd06212ba"}};
     for (const auto& n : names) {
         api::applications::ApplicationDto a;
-        a.id = store.makeId("application");
+        a.id = *n[2] ? QString::fromLatin1(n[2]) : store.makeId("application");
         a.language = QStringLiteral("ru");
         a.name = QString::fromUtf8(n[0]);
         a.shortDescription = a.name;

@@ -6,6 +6,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QTimer>
@@ -94,6 +95,17 @@ bool DemoServer::start() {
     return true;
 }
 
+void DemoServer::suspend() {
+    door_->close();
+    ws_->dropAll();
+    for (QTcpSocket* socket : door_->findChildren<QTcpSocket*>()) socket->abort();
+}
+
+bool DemoServer::resume() {
+    if (door_->isListening()) return true;
+    return door_->listen(QHostAddress::LocalHost, port_);
+}
+
 QString DemoServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:") + QString::number(port_);
 }
@@ -142,7 +154,13 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
     }
     if (delay.count() > 0) {
         auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-        QTimer::singleShot(delay, this, [held, response] { respond(*held, response); });
+        // A client that went away during the delay gets no answer (writing to its gone socket
+        // would bring the whole service down).
+        QPointer<QTcpSocket> socket(held->socket());
+        QTimer::singleShot(delay, this, [held, socket, response] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+            respond(*held, response);
+        });
         return;
     }
     respond(responder, response);

@@ -48,6 +48,11 @@ public:
 
     // Listens on 127.0.0.1 only.
     bool start();
+    // Goes away as a crashed or unplugged server would, keeping its data: the port stops
+    // listening and every open connection (HTTP and websocket) is cut. resume() listens again on
+    // the same port.
+    void suspend();
+    bool resume();
     quint16 port() const { return port_; }
     quint16 fiscalPort() const { return fiscalPort_; }
     QString baseUrl() const;  // "http://127.0.0.1:<port>"

@@ -68,6 +68,8 @@ void DemoStore::seedCatalogue(int productCount) {
     colour["values"] = Json::array({"Красный", "Синий"});
     characteristics.push_back(colour);
 
+    const QString classCodeFieldId = makeId("custom-field");
+    const QString packageCodeFieldId = makeId("custom-field");
     std::uniform_int_distribution<int> price(20, 800);  // thousands of sum
     std::uniform_int_distribution<int> stock(0, 150);
     std::uniform_int_distribution<int> pick(0, 1 << 20);
@@ -103,7 +105,20 @@ void DemoStore::seedCatalogue(int productCount) {
         cat["id"] = category["id"];
         cat["name"] = category["name"];
         p["categories"] = Json::array({cat});
-        p["custom_fields"] = Json::array();
+        // The fiscal receipt needs each product's classifier and package codes.
+        Json classCode = Json::object();
+        classCode["custom_field_id"] = s(classCodeFieldId);
+        classCode["custom_field_name"] = "ИКПУ";
+        classCode["custom_field_system_name"] = "CLASS_CODE";
+        classCode["custom_field_value"] = s(QStringLiteral("%1").arg(10000000000000000LL + i * 1000LL, 17, 10, QLatin1Char('0')));
+        classCode["from_parent"] = false;
+        Json packageCode = Json::object();
+        packageCode["custom_field_id"] = s(packageCodeFieldId);
+        packageCode["custom_field_name"] = "Код упаковки";
+        packageCode["custom_field_system_name"] = "PACKAGE_CODE_OFD";
+        packageCode["custom_field_value"] = weighed ? "1495086" : "1546851";
+        packageCode["from_parent"] = false;
+        p["custom_fields"] = Json::array({classCode, packageCode});
         p["retail_price"] = retail;
         p["supply_price"] = supply;
         p["description"] = nullptr;

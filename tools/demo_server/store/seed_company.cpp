@@ -109,17 +109,21 @@ void DemoStore::seedCompany() {
     cheque.hasLowerBlock = true;
     cheque.displayText = QStringLiteral("Спасибо за покупку!");
     QList<api::cheques::ChequeItemsDto> items;
-    const char* blocks[][2] = {{"information", "shop_name"}, {"information", "cashier"}, {"information", "date"},
-                               {"additional", "customer"}, {"lower", "total"}};
+    // The server's receipt options have fixed ids, which the client lays out by.
+    const char* blocks[][3] = {{"information", "Магазин", "7ab57cd3-eae8-4ef8-ac76-87306421f908"},
+                               {"information", "Кассир", "10375cd3-73af-414f-92c8-4bff64503b9d"},
+                               {"information", "Дата", "4dbc9d80-45b7-4abe-8726-61f736bd55d2"},
+                               {"additional", "Клиент", "c4183629-4073-4f73-8f10-bddd45bbce82"},
+                               {"lower", "Штрихкод", "d78d4444-d388-405a-b521-b6683a7fe087"}};
     int seq = 0;
     for (const auto& b : blocks) {
         api::cheques::ChequeItemsDto item;
         item.id = makeId("cheque-item");
         item.chequeId = cheque.id;
         api::cheques::ChequeOptionDto option;
-        option.id = makeId("cheque-option");
+        option.id = QString::fromLatin1(b[2]);
         option.blockType = QString::fromLatin1(b[0]);
-        option.name = QString::fromLatin1(b[1]);
+        option.name = QString::fromUtf8(b[1]);
         option.sequenceNumber = Number(++seq);
         item.chequeOptionId = option.id;
         item.chequeOption = option;

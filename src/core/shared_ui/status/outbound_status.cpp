@@ -10,7 +10,6 @@
 #include <cmath>
 
 namespace tovix {
-
 QString EntityStatusSnapshot::keyOf(OutboundEntityKind kind, const QString& id) {
     return QString::number(int(kind)) + QLatin1Char(':') + id;
 }

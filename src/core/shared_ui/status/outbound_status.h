@@ -18,7 +18,6 @@
 class QVariantAnimation;
 
 namespace tovix {
-
 class EntityStatusSnapshot {
 public:
     EntityStatusSnapshot() = default;  // the empty snapshot

@@ -58,6 +58,42 @@ qint64 OutboundIntentService::nowMs() const { return factory_->nowUtc().toMSecsS
 
 // ---------------------------------------------------------------- orders
 
+namespace {
+
+OrderCreateInput orderCreateInputOf(const QString& companyId, const QString& deviceId, const OrderSnapshot& order,
+                                    const Store::History& history, const QStringList& products, const std::optional<QString>& customer) {
+    OrderCreateInput in;
+    in.companyId = companyId;
+    in.deviceId = deviceId;
+    in.fiscalised = order.eposInfo && order.eposInfo->qrCodeUrl && !order.eposInfo->qrCodeUrl->isEmpty();
+    in.historyRootId = history.rootId;
+    in.unconfirmedCustomerId = customer;
+    in.unconfirmedProductIds = products;
+    in.orderId = order.id.value_or(QString());
+    in.sequence = history.sequence;
+    if (order.orderDetail) {
+        in.shopId = order.orderDetail->shopId;
+        in.userId = order.orderDetail->userId;
+    }
+    in.skipOfd = !in.fiscalised;
+    in.sourceRevision = order.localRevision;
+    in.parentOperationId = history.parentOperationId;
+    return in;
+}
+
+QList<OutboundOperationRecord> recordsOf(const OutboundOrderIntents& intents) {
+    QList<OutboundOperationRecord> records;
+    for (const auto& op : intents.all()) records.push_back(outbound_mapping::toRecord(op));
+    return records;
+}
+
+OrderSnapshot asCreatedOffline(OrderSnapshot order) {
+    order.createdOffline = true;
+    return order;
+}
+
+}  // namespace
+
 QCoro::Task<OutboundOperation> OutboundIntentService::completeOrder(QString companyId, OrderSnapshot order) {
     struct Derived {
         Store::History history;
@@ -69,32 +105,23 @@ QCoro::Task<OutboundOperation> OutboundIntentService::completeOrder(QString comp
     };
     const Derived d = co_await db_.run(std::move(reading));
 
-    OrderCreateInput in;
-    in.companyId = companyId;
-    in.deviceId = session_.device();
-    in.fiscalised = order.eposInfo && order.eposInfo->qrCodeUrl && !order.eposInfo->qrCodeUrl->isEmpty();
-    in.historyRootId = d.history.rootId;
-    in.unconfirmedCustomerId = d.customer;
-    in.unconfirmedProductIds = d.products;
-    in.orderId = order.id.value_or(QString());
-    in.sequence = d.history.sequence;
-    if (order.orderDetail) {
-        in.shopId = order.orderDetail->shopId;
-        in.userId = order.orderDetail->userId;
-    }
-    in.skipOfd = !in.fiscalised;
-    in.sourceRevision = order.localRevision;
-    in.parentOperationId = d.history.parentOperationId;
-    const OutboundOrderIntents intents = factory_->orderCreate(in);
-
-    OrderSnapshot stored = order;
-    stored.createdOffline = true;
-    QList<OutboundOperationRecord> records;
-    for (const auto& op : intents.all()) records.push_back(outbound_mapping::toRecord(op));
-    auto writing = [records, stored](sql::Session& s) { Store::saveOrderWithIntents(s, records, stored); };
+    const OutboundOrderIntents intents =
+        factory_->orderCreate(orderCreateInputOf(companyId, session_.device(), order, d.history, d.products, d.customer));
+    auto writing = [records = recordsOf(intents), stored = asCreatedOffline(order)](sql::Session& s) {
+        Store::saveOrderWithIntents(s, records, stored);
+    };
     co_await db_.transaction(std::move(writing));
     OutboundOperation create = intents.create;
     co_return create;
+}
+
+OutboundOperation OutboundIntentService::completeOrder(sql::Session& s, const OutboundIntentFactory& factory, const OutboundSessionValues& session,
+                                                       const QString& companyId, const OrderSnapshot& order) {
+    const auto in = orderCreateInputOf(companyId, session.device(), order, Store::historyOf(s, order), Store::unconfirmedProductIdsOf(s, order),
+                                       Store::unconfirmedCustomerIdOf(s, order));
+    const OutboundOrderIntents intents = factory.orderCreate(in);
+    Store::saveOrderWithIntents(s, recordsOf(intents), asCreatedOffline(order));
+    return intents.create;
 }
 
 QCoro::Task<void> OutboundIntentService::orderChanged(QString orderId) {

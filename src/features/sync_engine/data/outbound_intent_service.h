@@ -56,6 +56,10 @@ public:
 
     // ---- orders ----
     QCoro::Task<OutboundOperation> completeOrder(QString companyId, OrderSnapshot order);
+    // The same inside the caller's transaction, for writes that must land with the order's
+    // other changes (the paid-order write).
+    static OutboundOperation completeOrder(sql::Session& s, const OutboundIntentFactory& factory, const OutboundSessionValues& session,
+                                           const QString& companyId, const OrderSnapshot& order);
     QCoro::Task<void> orderChanged(QString orderId);
     QCoro::Task<void> orderEdited(QString orderId);
     QCoro::Task<void> enqueueOrderEdit(QString companyId, QString orderId);

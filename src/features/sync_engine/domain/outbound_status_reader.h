@@ -64,6 +64,7 @@ public:
     QHash<QString, OutboundEntityStatus> statusesOf() const;
     std::optional<QString> refusalCodeOf(const std::optional<QString>& productId) const;
     OutboundStatusCounts count(const QList<OutboundStatusRecord>& records, OutboundEntityKind kind = OutboundEntityKind::order) const;
+    // Every entity's status and every product refusal, for views that keep their own copy.
     const OutboundEntityStatuses& statuses() const { return statuses_; }
     const std::map<OutboundEntityKey, QString>& refusals() const { return refusals_; }
     bool operator==(const OutboundStatusSnapshot&) const = default;

@@ -1,0 +1,43 @@
+#include "app/di/first_load_progress_binding.h"
+
+#include "core/localization/translator.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
+#include "features/sync_engine/inbound_sync/presentation/inbound_sync_bloc.h"
+#include "features/sync_engine/inbound_sync/presentation/inbound_sync_texts.h"
+
+namespace tovix::app {
+
+FirstLoadStatus firstLoadStatusOf(const sync::InboundSyncProgress& p) {
+    FirstLoadStatus s;
+    s.totalRequests = p.totalRequests;
+    s.completedRequests = p.completedRequests;
+    s.stageText = sync::getInboundSyncStageText(p);
+    s.awaitingText = sync::getInboundSyncAwaitingText(p);
+    s.failed = p.failureReason.has_value();
+    s.errorMessage = p.errorMessage;
+    if (s.failed) s.failureText = sync::getInboundSyncFailureText(p);
+    s.retryAttempts = p.retryAttempts;
+    s.isCompleted = p.isCompleted;
+    return s;
+}
+
+InboundFirstLoadProgress::InboundFirstLoadProgress(std::shared_ptr<sync::InboundSyncEngine> engine)
+    : bloc_(std::make_unique<sync::InboundSyncBloc>(std::move(engine))) {}
+
+InboundFirstLoadProgress::~InboundFirstLoadProgress() { close(); }
+
+FirstLoadStatus InboundFirstLoadProgress::status() const { return firstLoadStatusOf(bloc_->state().progress); }
+
+Subscription InboundFirstLoadProgress::subscribe(std::function<void(const FirstLoadStatus&)> fn) {
+    return bloc_->listen([fn](const sync::InboundSyncState& state) { fn(firstLoadStatusOf(state.progress)); });
+}
+
+void InboundFirstLoadProgress::start() { bloc_->add(sync::InboundSyncStarted{}); }
+
+void InboundFirstLoadProgress::retry() { bloc_->add(sync::InboundSyncRetryRequested{}); }
+
+void InboundFirstLoadProgress::close() {
+    if (bloc_ && !bloc_->isClosed()) bloc_->close();
+}
+
+}  // namespace tovix::app
