@@ -198,6 +198,8 @@ QCoro::Task<void> OutboundSyncBloc::reload(Emitter emit) {
     const OutboundDependencyGraphSnapshot graph = engine->lastDependencyGraph();
     const QString companyId = companyId_ ? companyId_() : QString();
     const bool withTerminal = emit.state().showTerminal;
+    // Reloads overlap; one that a later reload overtook must not bring back older rows.
+    const quint64 generation = ++reloads_;
     QList<OutboundOperation> operations;
     std::exception_ptr failure;
     try {
@@ -210,7 +212,7 @@ QCoro::Task<void> OutboundSyncBloc::reload(Emitter emit) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (emit.isDone()) co_return;
+    if (emit.isDone() || generation != reloads_) co_return;
     if (failure) {
         reportError(failure);
         emit(emit.state());

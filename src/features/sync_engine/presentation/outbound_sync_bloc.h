@@ -98,6 +98,7 @@ private:
     CompanyIdProvider companyId_;
     std::optional<Subscription> summarySubscription_;
     std::optional<Subscription> graphSubscription_;
+    quint64 reloads_ = 0;
 };
 
 }  // namespace tovix
