@@ -320,3 +320,30 @@ TEST_F(OutboundReliabilityTest, TwoEnginesOnOneFileSendTheOrderOnce) {
 
 }  // namespace
 }  // namespace tovix::test
+
+namespace tovix::test {
+namespace {
+
+TEST_F(OutboundReliabilityTest, AVerdictThatComesBackAfterItsLeaseWasTakenOverDoesNotUndoTheDelivery) {
+    queueOrder("o1");
+    const QString key = QStringLiteral("order:create:o1");
+    // The first engine's answer is held past its own time-out; by then its lease has run out and
+    // the second engine delivered the order.
+    demo("POST", "/demo/faults/delay", {{"path", "/api/v2/order-offline"}, {"delay_ms", 1500}, {"count", 1}});
+    auto second = openParts();
+    auto slow = engineOn(main, sender(main, 600ms));
+    auto quick = engineOn(second, sender(second));
+
+    auto slowPass = slow->runPass();
+    ASSERT_TRUE(waitUntil([&] { return uploadsOf("o1") == 1; }));
+    clock->advance(241s);
+    runTask(quick->runPass());
+    ASSERT_EQ(stored(key).status, S::succeeded);
+
+    runTask(std::move(slowPass));
+    EXPECT_EQ(stored(key).status, S::succeeded);
+    EXPECT_EQ(ordersKept("o1"), 1);
+}
+
+}  // namespace
+}  // namespace tovix::test
