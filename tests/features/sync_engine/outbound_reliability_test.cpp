@@ -272,12 +272,13 @@ TEST_F(OutboundReliabilityTest, ANewEngineResetsTheLeaseOfAProcessThatEndedMidSe
     auto deadParts = openParts();
     auto hanging = std::make_shared<HangingOrderSender>(sender(deadParts));
     auto dead = engineOn(deadParts, hanging);
-    // The dead process neither disposes its engine nor resumes it.
+    // The dead process neither disposes its engine nor resumes it: the engine and its suspended
+    // pass are left alone for good (never destroyed, so nothing of them runs again).
     engines.pop_back();
-    static std::vector<std::shared_ptr<void>> limbo;
-    limbo.push_back(dead);
-    limbo.push_back(hanging);
-    limbo.push_back(std::make_shared<QCoro::Task<std::optional<OutboundPassReport>>>(dead->runPass()));
+    static auto* limbo = new std::vector<std::shared_ptr<void>>();
+    limbo->push_back(dead);
+    limbo->push_back(hanging);
+    limbo->push_back(std::make_shared<QCoro::Task<std::optional<OutboundPassReport>>>(dead->runPass()));
     ASSERT_TRUE(waitUntil([&] { return hanging->sent == 1; }));
     const auto held = stored(key);
     EXPECT_EQ(held.status, S::running);

@@ -4,6 +4,10 @@
 #include "outbound_fixture.h"
 
 #include "coro_test.h"
+#include "core/database/database_fixture.h"
+#include "core/database_sqlite/tables/product_import_item_table.h"
+#include "core/database_sqlite/tables/product_import_table.h"
+#include "features/sync_engine/data/repositories/product_import_outbound_repository_impl.h"
 #include "core/network/http/http_client.h"
 #include "features/sync_engine/data/datasources/product_import_remote_data_source.h"
 #include "features/sync_engine/data/repositories/product_outbound_repository_impl.h"
@@ -100,6 +104,42 @@ TEST_F(ProductSenderDemoTest, ABatchIsCreatedOnceAndATakenBarcodeIsAConflict) {
     // Sent again (its verdict was lost): the server's copy matches, so it counts as delivered.
     EXPECT_EQ(verdictsOf({p1}).value("p1", V::requeue), V::synced);
     EXPECT_EQ(kept("p1"), 1);
+}
+
+TEST_F(ProductSenderDemoTest, AnAcceptedGoodsReceiptAddsItsStockAndAnUnknownProductIsRefused) {
+    const Json& known = server->store().products.front();
+    const QString productId = QString::fromStdString(known["id"].get<std::string>());
+    auto stockOf = [&] {
+        for (const auto& p : server->store().products) {
+            if (p.value("id", std::string()) != productId.toStdString()) continue;
+            for (const auto& st : p["shop_measurement_values"])
+                if (st.value("shop_id", std::string()) == shopId.toStdString()) return st["total_measurement_value"].get<double>();
+        }
+        return -1.0;
+    };
+    runTask(products->addUpdate(product(productId, true, QString::fromStdString(known["sku"].get<std::string>()),
+                                        QString::fromStdString(known["barcode"].get<std::string>()))));
+    auto document = [&](const QString& id, const QString& lineProduct) {
+        ProductImportTableData d{id, "co-1", shopId, 1, "Receipt", "receipt", "accepted", "user-1", "User", fixedNow(), fixedNow(), std::nullopt, 1};
+        ProductImportItemTableData l{id + "-l1", id, lineProduct, 3.0, 5.0, 9.0, QString("sup"), "Line", "", "sku-x", "bc-x", {}, {}};
+        onDb(*db, [d, l](sql::Session& s) {
+            ProductImportTable::upsert(s, d);
+            ProductImportItemTable::upsert(s, l);
+        });
+        return factory->productImportAccept("co-1", "dev-1", id, {}, shopId, 1, "user-1");
+    };
+    ProductImportOutboundRepositoryImpl receipts(*imports, *products, remote);
+    const double before = stockOf();
+
+    const auto accepted = runTask(receipts.sendAccept(document("doc-1", productId)));
+    EXPECT_TRUE(accepted.isSuccess()) << (accepted.error() ? accepted.error()->text().toStdString() : "");
+    EXPECT_EQ(stockOf(), before + 3);
+
+    const auto refused = runTask(receipts.sendAccept(document("doc-2", "not-on-the-server")));
+    ASSERT_FALSE(refused.isSuccess());
+    EXPECT_EQ(refused.error()->failureClass, OutboundFailureClass::terminal);
+    EXPECT_EQ(refused.error()->code, "404");
+    EXPECT_EQ(stockOf(), before + 3);
 }
 
 }  // namespace
