@@ -3,7 +3,10 @@
 
 #include "outbound_fixture.h"
 
+#include "app/di/outbound_legacy_registrations.h"
 #include "coro_test.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/di/container.h"
 #include "core/local_source/key_value_backend.h"
 #include "core/local_source/local_storage.h"
 #include "core/local_source/secure_storage.h"
@@ -306,6 +309,31 @@ TEST_F(LegacyOutboundMigrationTest, OrdersParkedByTheOldRetryLimitAreFreedAndNoC
     EXPECT_FALSE(runTask(orders->get(QStringLiteral("o1")))->errorType);
     EXPECT_EQ(runTask(orders->get(QStringLiteral("o2")))->errorType, "validation");
     EXPECT_TRUE(marked());
+}
+
+TEST_F(LegacyOutboundMigrationTest, TheSessionWiringRunsTheMigrationOverTheRegisteredStores) {
+    runTask(orders->put(order("o1")));
+    legacyOrder("o1", "FAIL");
+    di::Container c;
+    runTask(c.pushScope(QStringLiteral("root"), [&](di::Container& c) {
+        c.lazy<LocalStorage>([&](di::Container&) { return storage; });
+        c.lazy<LegacyIsarStore>([&](di::Container&) { return legacy; });
+        app::registerOutboundLegacyRoot(c);
+    }));
+    runTask(c.pushScope(QStringLiteral("session"), [&](di::Container& c) {
+        c.lazy<TovixSqliteDatabase>([&](di::Container&) { return db; });
+        c.lazy<OrderDao>([&](di::Container&) { return orderDao; });
+        c.lazy<SyncClock>([&](di::Container&) { return clock; });
+        app::registerLegacyOutboundMigration(c);
+    }));
+
+    auto migrate = app::legacyOutboundMigrationOf(c);
+    EXPECT_EQ(runTask(migrate(QStringLiteral("co-1"))), 1);
+    const auto create = byKey("order:create:o1");
+    ASSERT_TRUE(create);
+    EXPECT_EQ(create->deviceId, "dev-9");
+    EXPECT_TRUE(storage->store().getBool(QStringLiteral("outbound_migration_v2")).value_or(false));
+    runTask(c.dropScope(QStringLiteral("session")));
 }
 
 TEST(LocalStorageLegacySyncStateTest, AttemptCountsAreReadFromTheirEntryOnly) {
