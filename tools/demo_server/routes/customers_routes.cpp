@@ -95,7 +95,7 @@ void addCustomersRoutes(Router& r, DemoContext& c) {
             }
             if (!holders.empty()) {
                 v["status"] = "failed";
-                v["error"] = {{"error_code", kPhoneTaken}, {"message", "The phone number belongs to another customer"}, {"data", holders}};
+                v["error"] = {{"error_code", kPhoneTaken}, {"message", "A customer with this phone number already exists"}, {"data", holders}};
                 verdicts.push_back(v);
                 continue;
             }

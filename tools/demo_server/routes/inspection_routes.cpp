@@ -25,6 +25,9 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         body["websocket_handshakes"] = c.ws.acceptedCount();
         body["live_access_tokens"] = c.tokens.liveAccessTokens();
         body["uploaded_orders"] = list(c.store.uploadedOrders);
+        Json orderUploads = Json::object();
+        for (auto it = c.store.orderUploadCounts.cbegin(); it != c.store.orderUploadCounts.cend(); ++it) orderUploads[it.key().toStdString()] = it.value();
+        body["upload_counts"] = {{"orders", orderUploads}};
         body["uploaded_customers"] = list(c.store.uploadedCustomers);
         body["uploaded_products"] = list(c.store.uploadedProducts);
         body["goods_receipts"] = list(c.store.goodsReceipts);

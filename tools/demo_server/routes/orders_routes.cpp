@@ -46,6 +46,7 @@ Json acceptOrder(DemoContext& c, const Json& up) {
     Json verdict = Json::object();
     Json errors = Json::array();
     verdict["order_id"] = id.toStdString();
+    if (!id.isEmpty()) c.store.orderUploadCounts[id] += 1;
     verdict["order_number"] = up.value("order_number", Json(nullptr));
     verdict["user_have_auth_role"] = true;
     if (id.isEmpty()) {

@@ -265,7 +265,8 @@ void addProductsRoutes(Router& r, DemoContext& c) {
         Json created = Json::array();
         Json skipped = Json::array();
         Json errors = Json::array();
-        qint64 line = 0;
+        // Line numbers are the zero-based rows of the request.
+        qint64 line = -1;
         for (const auto& item : body["products"]) {
             ++line;
             const QString op = qtext(item, "operation");
@@ -279,12 +280,21 @@ void addProductsRoutes(Router& r, DemoContext& c) {
                 moveStock(*p, shopId, qty);
                 created.push_back({{"id", (*p)["id"]}, {"name", (*p)["name"]}, {"sku", (*p)["sku"]}, {"barcode", (*p)["barcode"]}});
             } else if (op == QLatin1String("create")) {
-                if (Json* existing = findProductByBarcode(c.store, qtext(item, "barcode"))) {
+                // The same id again: already created, skipped with the server's copy.
+                if (Json* existing = findProduct(c.store, qtext(item, "id"))) {
                     skipped.push_back({{"line", line}, {"import_item_id", item.value("import_item_id", Json(nullptr))},
                                        {"existing_product", {{"id", (*existing)["id"]}, {"name", (*existing)["name"]}, {"sku", (*existing)["sku"]},
                                                              {"barcode", (*existing)["barcode"]}}},
                                        {"id", item.value("id", Json(nullptr))}, {"name", item.value("name", Json(nullptr))},
                                        {"sku", item.value("sku", Json(nullptr))}, {"barcode", item.value("barcode", Json(nullptr))}});
+                    continue;
+                }
+                // Another product holds the barcode: the row is refused as a duplicate, naming it.
+                if (Json* holder = findProductByBarcode(c.store, qtext(item, "barcode"))) {
+                    errors.push_back({{"line", line}, {"message", "A product with this SKU and barcode already exists"}, {"error_info", nullptr},
+                                      {"error_code", 135},
+                                      {"data", {{"existing_product", {{"id", (*holder)["id"]}, {"name", (*holder)["name"]}, {"sku", (*holder)["sku"]},
+                                                                      {"barcode", (*holder)["barcode"]}}}}}});
                     continue;
                 }
                 Json p = productFromRequest(item, c.store);

@@ -90,6 +90,9 @@ public:
     // Orders: the server's view of each order, and every upload as it arrived.
     QList<Json> orders;
     QList<Json> uploadedOrders;
+    // Every order upload that reached the service, by order id, kept or refused: shows a test
+    // how often a client sent the same order.
+    QHash<QString, int> orderUploadCounts;
     QList<Json> uploadedCustomers;
     QList<Json> uploadedProducts;
     QList<Json> goodsReceipts;

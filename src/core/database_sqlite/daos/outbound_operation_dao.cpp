@@ -408,6 +408,10 @@ void OutboundOperationDao::commitResult(sql::Session& s, const OutboundOperation
     s.transaction([&](sql::Session& tx) {
         auto stored = getByOperationId(tx, result.operationId);
         if (!stored) return;
+        // A verdict that comes back after its lease ran out and another engine finished the
+        // operation must neither undo the delivery nor revive a cancelled operation.
+        const bool storedFinished = stored->status == OutboundOperationStatus::succeeded || stored->status == OutboundOperationStatus::cancelled;
+        if (storedFinished && result.status != OutboundOperationStatus::succeeded) return;
         if (stored->kind == OutboundOperationKind::orderEdit && stored->sourceRevision != result.sourceRevision) {
             // The answer is for an older revision of the order: the newer edit is sent afresh.
             OutboundOperationRecord fresh = *stored;

@@ -33,6 +33,28 @@ public:
     virtual QCoro::Task<void> forgetLegacyCustomers(QStringList ids) = 0;
 };
 
+// The settings an earlier release kept for its sync: cursors, attempt counts and markers.
+struct LegacyCursorSnapshot {
+    std::optional<QString> lastUpdateDateProduct;
+    std::optional<QString> lastUpdateDateOrder;
+    std::optional<QString> lastUpdateDateCustomer;
+    std::optional<QString> lastUpdateClientDebts;
+    bool initialDownload = false;
+    std::optional<qint64> serverUtcTimeDifference;
+    bool operator==(const LegacyCursorSnapshot&) const = default;
+};
+
+class LegacySyncState {
+public:
+    virtual ~LegacySyncState() = default;
+    virtual LegacyCursorSnapshot readCursors() const = 0;
+    // A boolean settings key; false when unset.
+    virtual bool isMarked(const QString& key) const = 0;
+    virtual QCoro::Task<void> mark(QString key) = 0;
+    // The count the old engine kept for the order; 0 when none or unreadable.
+    virtual qint64 orderSyncAttemptsOf(const QString& orderId) const = 0;
+};
+
 // An installation without a legacy store: nothing unsent, no backlog.
 class EmptyLegacyIsarStore : public LegacyIsarStore {
 public:
