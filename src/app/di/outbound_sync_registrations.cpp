@@ -1,6 +1,7 @@
 #include "app/di/outbound_sync_registrations.h"
 
 #include "app/di/entity_status_bridge.h"
+#include "app/di/outbound_legacy_registrations.h"
 #include "app/di/outbound_sender_registrations.h"
 #include "app/outbound_sync_gateway.h"
 #include "core/database_sqlite/daos/customer_dao.h"
@@ -62,10 +63,12 @@ bool sendersRegistered(Container& c) {
 void registerOutboundRoot(Container& c) {
     if (!c.isRegistered<LegacyIsarStore>()) c.lazy<LegacyIsarStore>([](Container&) { return std::make_shared<EmptyLegacyIsarStore>(); });
     c.lazy<SyncConnectivity>([](Container& c) { return std::make_shared<ConnectivitySyncConnectivity>(c.get<ConnectivityService>()); });
+    registerOutboundLegacyRoot(c);
 }
 
 void registerOutboundSession(Container& c) {
     c.lazy<SyncClock>([](Container&) { return std::make_shared<SystemSyncClock>(); });
+    registerLegacyOutboundMigration(c);
     c.lazy<OutboundSessionValues>([](Container& c) {
         auto storage = c.get<LocalStorage>();
         auto values = std::make_shared<OutboundSessionValues>();
@@ -113,7 +116,7 @@ void registerOutboundSession(Container& c) {
              co_await std::move(disposing);
          })});
     c.lazy<OutboundSyncGateway>([](Container& c) {
-        return std::make_shared<OutboundSyncGateway>(c.get<OutboundStatusReader>(), OutboundSyncGateway::LegacyMigration{}, c.get<OutboundSyncEngine>(),
+        return std::make_shared<OutboundSyncGateway>(c.get<OutboundStatusReader>(), legacyOutboundMigrationOf(c), c.get<OutboundSyncEngine>(),
                                                      c.get<OutboundQueueRepository>(), c.get<OrderOutboundRepository>(),
                                                      c.get<CustomerOutboundRepository>(), c.get<ProductOutboundRepository>(), c.get<LegacyIsarStore>(),
                                                      OutboundGatewaySettings::over(c.get<LocalStorage>()));

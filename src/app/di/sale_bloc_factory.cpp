@@ -1,10 +1,24 @@
 #include "app/di/sale_bloc_factory.h"
 
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/di/container.h"
+#include "core/network/epos/epos_clients.h"
+#include "core/network/websocket/web_socket_service.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/analytics_service.h"
 #include "core/services/feature_flags.h"
+#include "features/main_page/main_repository.h"
+#include "features/new_sale/data/cashbox_shift_repository.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/open_cashbox/open_cashbox_repository.h"
+#include "features/sale/data/repositories/sale_reference_repository_impl.h"
+#include "features/shared/confirmation_waiter.h"
+#include "tovix_client/cashbox/cashbox_api_client.h"
 #include "features/new_sale/presentation/blocs/search_bloc/product_search_bloc.h"
 #include "features/sale/data/repositories/discount_limit_repository.h"
 
@@ -29,7 +43,32 @@ std::shared_ptr<sale::SaleBloc> makeSaleBloc(Container& c) {
     }
     auto paymentTypes = c.get<payment::CompanyPaymentTypesRepository>();
     deps.getCompanyPaymentTypes = [paymentTypes](std::optional<QString> cashboxId) { return paymentTypes->getCompanyPaymentTypes(cashboxId); };
-    return std::make_shared<sale::SaleBloc>(std::move(deps));
+
+    // The cash-box shift: the same server calls as the shell's shift gate, the websocket for the
+    // join confirmation, and the company's unsent sales that leaving the shift waits for.
+    auto cashboxApi = c.get<api::cashbox::CashboxApiClient>();
+    std::shared_ptr<net::EposCashboxApiClient> epos = c.isRegistered<net::EposCashboxApiClient>() ? c.get<net::EposCashboxApiClient>() : nullptr;
+    auto cashboxDao = c.get<CashboxDao>();
+    main_page::MainDbClient::Daos daos{c.get<ShopDao>(), c.get<CompanyDao>(), c.get<UserDao>(), c.get<UserPermissionsDao>(), c.get<CompanyCurrencyDao>()};
+    new_sale::CashboxShiftRepositoryImpl::Deps shift;
+    shift.openCashbox = std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(cashboxApi, epos, cashboxDao, net::eposAccessToken());
+    shift.cashbox = cashboxApi;
+    shift.mainDb = std::make_shared<main_page::MainDbClient>(daos, deps.storage);
+    shift.cashboxes = cashboxDao;
+    deps.shift = std::make_shared<new_sale::CashboxShiftRepositoryImpl>(std::move(shift));
+    std::shared_ptr<net::WebSocketService> socket = c.isRegistered<net::WebSocketService>() ? c.get<net::WebSocketService>() : nullptr;
+    auto* confirmations = new WebSocketConfirmationSource(socket);
+    deps.socket = confirmations;
+    if (auto reference = std::dynamic_pointer_cast<sale::SaleReferenceRepositoryImpl>(deps.reference)) {
+        deps.orderSyncCounts = [reference]() -> QCoro::Task<sale::OrderSyncCounts> {
+            auto counting = reference->getOrderSyncCounts();
+            const OutboundStatusCounts counts = co_await std::move(counting);
+            co_return sale::OrderSyncCounts{counts.beingSent, counts.needsAttention, counts.onItsWay, counts.synced};
+        };
+    }
+    auto bloc = std::make_shared<sale::SaleBloc>(std::move(deps));
+    confirmations->setParent(bloc.get());  // lives exactly as long as the controller that waits on it
+    return bloc;
 }
 
 std::shared_ptr<sale::ProductSearchBloc> makeProductSearchBloc(Container& c) {

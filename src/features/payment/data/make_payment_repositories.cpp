@@ -247,10 +247,4 @@ QCoro::Task<std::optional<CashboxEntity>> OpenCashboxRepositoryImpl::getCashbox(
     co_return e;
 }
 
-void OrderRowPaymentIntentGateway::completeOrder(sql::Session& s, const QString&, const OrderSnapshot& order) {
-    OrderSnapshot stored = order;
-    stored.createdOffline = true;
-    OrderDao::putAll(s, {stored});
-}
-
 }  // namespace tovix::payment

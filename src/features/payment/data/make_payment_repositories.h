@@ -73,10 +73,4 @@ private:
     std::shared_ptr<TovixSqliteDatabase> db_;
 };
 
-// Writes the paid order without queueing it; stands in until the outbound intents are bound.
-class OrderRowPaymentIntentGateway final : public PaymentIntentGateway {
-public:
-    void completeOrder(sql::Session& s, const QString& companyId, const OrderSnapshot& order) override;
-};
-
 }  // namespace tovix::payment
