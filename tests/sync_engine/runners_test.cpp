@@ -32,6 +32,7 @@ TEST_F(RunnerTest, TheProductsDeltaPagesTheCatalogueInAndFollowsTheServersChange
     const QString id = QString::fromStdString(changed["id"].get<std::string>());
     changed["name"] = "Renamed on the server";
     changed["updated_at"] = later(3600).toStdString();
+    ++server->store().revision;
     const auto second = run(*delta, R::productsDelta, limits);
     ASSERT_TRUE(second.isSuccess());
     EXPECT_EQ(runTask(products->get(id))->product.name, QStringLiteral("Renamed on the server"));
@@ -90,6 +91,7 @@ TEST_F(RunnerTest, TheReconciliationMarksProductsTheServerDeletedAndLeavesTheRes
     const QString b = QString::fromStdString(store[5]["id"].get<std::string>());
     store[0]["deleted"] = true;
     store[5]["deleted"] = true;
+    ++server->store().revision;
     SyncLimits limits;
     limits.products = 40;  // several chunks
     const auto result = run(*reconcile, R::deletedProductsReconcile, limits);

@@ -8,10 +8,12 @@
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/http/http_types.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_entity_mappers.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_order_table_mapper.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_row_mappers.h"
 #include "features/sync_engine/inbound_sync/data/sync_metadata_repository.h"
 #include "features/sync_engine/inbound_sync/domain/resource_runner.h"
-#include "shared/data/mappers/order_table_mapper.h"
+#include "core/database_sqlite/models/order_snapshot.h"
 #include "tovix_client/customers/customers_api_client.h"
 #include "tovix_client/customers/customers_records.h"
 #include "tovix_client/debts/debts_api_client.h"
@@ -110,7 +112,7 @@ QString RowPosition::toString() const {
 
 // ---- local writers ----
 
-QCoro::Task<qint64> InboundSyncLocalDataSource::upsertProducts(QList<api::products::ProductDto> records) {
+QCoro::Task<qint64> InboundSyncLocalDataSource::upsertProducts(QList<SyncProductEntity> records) {
     if (records.isEmpty()) co_return 0;
     QList<ProductSnapshot> rows;
     rows.reserve(records.size());
@@ -120,17 +122,11 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::upsertProducts(QList<api::produc
     co_return qint64(records.size());
 }
 
-QCoro::Task<qint64> InboundSyncLocalDataSource::upsertOrders(QList<api::orders::OrderDto> records) {
+QCoro::Task<qint64> InboundSyncLocalDataSource::upsertOrders(QList<SyncOrderEntity> records) {
     if (records.isEmpty()) co_return 0;
     QList<OrderSnapshot> rows;
     rows.reserve(records.size());
-    for (const auto& r : records) {
-        OrderSnapshot row = OrderTableMapper::toSqliteSnapshot(r);
-        // A downloaded order without debt payments or promo codes has empty lists, not none.
-        if (!row.debtPayments) row.debtPayments = QList<OrderDebtPaymentRecord>{};
-        if (row.orderDetail && !row.orderDetail->promoCodes) row.orderDetail->promoCodes = QList<QString>{};
-        rows.push_back(row);
-    }
+    for (const auto& r : records) rows.push_back(SyncOrderTableMapper::toSqliteSnapshot(r));
     const bool ok = co_await orders_->addBulk(std::move(rows));
     if (!ok) throw InboundSyncWriteException(SyncResource::ordersDelta);
     co_return qint64(records.size());
@@ -196,7 +192,11 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistProduct
         return api->getProducts(page, size, cursor, true);
     };
     const auto answer = co_await guardedCall(request, token);
-    QList<api::products::ProductDto> records = answer.products.value_or(QList<api::products::ProductDto>{});
+    QList<SyncProductEntity> records;
+    if (answer.products) {
+        records.reserve(answer.products->size());
+        for (const auto& p : *answer.products) records.push_back(SyncProductEntityMapper::toEntity(p));
+    }
     PagePersistResult out;
     out.fetched = records.size();
     for (const auto& r : records) out.latestUpdatedAt = latestOf(out.latestUpdatedAt, SyncTimestampParser::parseUtc(r.updatedAt));
@@ -217,12 +217,13 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistOrdersP
         return api->searchOrders(companyId, page, size, start, end, last, QStringLiteral("true"));
     };
     const auto answer = co_await guardedCall(request, token);
-    QList<api::orders::OrderDto> records;
+    QList<SyncOrderEntity> records;
     PagePersistResult out;
     for (const auto& group : answer.ordersSortedByDateList.value_or(QList<api::orders::OrdersSortedByDateListDto>{})) {
-        for (const auto& order : group.orders.value_or(QList<api::orders::OrderDto>{})) {
-            records.push_back(order);
-            out.latestUpdatedAt = latestOf(out.latestUpdatedAt, SyncTimestampParser::parseUtc(order.updatedAt));
+        if (!group.orders) continue;
+        for (const auto& order : *group.orders) {
+            records.push_back(SyncOrderEntityMapper::toEntity(order));
+            out.latestUpdatedAt = latestOf(out.latestUpdatedAt, records.back().updatedAt);
         }
     }
     out.fetched = records.size();

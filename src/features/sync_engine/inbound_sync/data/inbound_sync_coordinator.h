@@ -85,6 +85,8 @@ namespace tovix::sync {
 
 class SyncSessionContext;
 class SyncMetadataRepository;
+struct SyncProductEntity;
+struct SyncOrderEntity;
 
 namespace SyncTimestampParser {
 // A text with a zone ("Z" or an offset) converted to UTC; one without a zone read as UTC.
@@ -130,8 +132,8 @@ public:
     InboundSyncLocalDataSource(std::shared_ptr<ProductDao> products, std::shared_ptr<OrderDao> orders, std::shared_ptr<CustomerDao> customers)
         : products_(std::move(products)), orders_(std::move(orders)), customers_(std::move(customers)) {}
 
-    QCoro::Task<qint64> upsertProducts(QList<api::products::ProductDto> records);
-    QCoro::Task<qint64> upsertOrders(QList<api::orders::OrderDto> records);
+    QCoro::Task<qint64> upsertProducts(QList<SyncProductEntity> records);
+    QCoro::Task<qint64> upsertOrders(QList<SyncOrderEntity> records);
     QCoro::Task<qint64> upsertCustomers(QList<api::customers::CustomerDto> records);
     QCoro::Task<QSet<QString>> applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones);
     QCoro::Task<QStringList> readReconcilableProductIds();
