@@ -4,16 +4,20 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_settings_dao.h"
 #include "core/database_sqlite/models/client_debt_snapshot.h"
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/http/http_client.h"
 #include "core/network/http/http_types.h"
+#include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_entity_mappers.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_order_table_mapper.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_row_mappers.h"
 #include "features/sync_engine/inbound_sync/data/sync_metadata_repository.h"
 #include "features/sync_engine/inbound_sync/domain/resource_runner.h"
 #include "core/database_sqlite/models/order_snapshot.h"
+#include "core/database_sqlite/tables/product_settings_table_mapper.h"
 #include "tovix_client/customers/customers_api_client.h"
 #include "tovix_client/customers/customers_records.h"
 #include "tovix_client/debts/debts_api_client.h"
@@ -367,6 +371,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::replaceSna
         case SyncResource::cheques: return syncCheques(token);
         case SyncResource::cashBoxes: return syncCashBoxes(token);
         case SyncResource::applications: return syncApplications(token);
+        case SyncResource::loyaltyProgram: return syncLoyaltyProgram(token);
         case SyncResource::categories: return syncCategories(token);
         case SyncResource::brands: return syncBrands(token);
         case SyncResource::suppliers: return syncSuppliers(token);
@@ -390,6 +395,18 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncServer
     co_await deps_.cursors->writeServerUtcOffsetSeconds(offset);
     co_await deps_.context->storage().setServerUtcTimeDifference(offset);
     co_return SnapshotPersistResult{1, 0};
+}
+
+QCoro::Task<QByteArray> fetchConfigurationFile(std::shared_ptr<net::HttpClient> client, QString url) {
+    if (!client) throw std::runtime_error("no HTTP client for the configuration file");
+    if (!InboundCacheDataSource::isAllowedChunkUrl(url)) throw std::runtime_error("the configuration file address is not https");
+    auto getting = client->get(QUrl(url));
+    const net::HttpResponse answer = co_await std::move(getting);
+    if (answer.statusCode < 200 || answer.statusCode >= 300) {
+        throw std::runtime_error("the configuration file answered with status " + std::to_string(answer.statusCode));
+    }
+    QByteArray body = answer.body;
+    co_return body;
 }
 
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncConfigurations() {
@@ -453,7 +470,21 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncProduc
     Log::i(QStringLiteral("product settings synced: multipleBarcodes=%1, gs1=%2")
                .arg(answer.multipleBarcodes ? QStringLiteral("true") : QStringLiteral("false"),
                     answer.gs1 ? QStringLiteral("true") : QStringLiteral("false")));
-    requireCompanyId();
+    const QString companyId = requireCompanyId();
+    ProductSettingResponse settings;
+    settings.discountLimitEnabled = answer.discountLimitEnabled;
+    settings.productDiscountLimit = answer.productDiscountLimit;
+    settings.freePriceLimit = answer.freePriceLimit;
+    settings.noDiscountBelowCost = answer.noDiscountBelowCost;
+    for (const auto& d : answer.discounts) settings.discounts.push_back({d.id, d.value, d.sequence});
+    try {
+        auto writing = deps_.productSettingsDao->replace(ProductSettingsTableMapper::toSnapshot(settings, companyId));
+        co_await std::move(writing);
+    } catch (...) {
+        // The store's own cause goes to the log; the run fails as a write that did not commit.
+        Log::e(QStringLiteral("inbound sync: writing the product settings failed"), LogError(std::current_exception()));
+        throw InboundSyncWriteException(SyncResource::productSettings);
+    }
     co_return SnapshotPersistResult{1, 0};
 }
 
