@@ -55,6 +55,34 @@ TEST_F(RunnerTest, TheDebtsDeltaWritesLiveDebtsAndRemovesThoseTheServerDeleted) 
     EXPECT_TRUE(runTask(debts->find(QString::fromStdString(server->store().debts[1]["id"].get<std::string>()))).has_value());
 }
 
+TEST_F(RunnerTest, ADebtsRunStoppedAtItsRowCapMovesTheWatermarkOnlyAsFarAsItRead) {
+    // More changed debts than one run reads, each a second newer than the one before.
+    auto& store = server->store().debts;
+    const Json model = store.first();
+    store.clear();
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+    auto stamp = [&](int i) { return base.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    for (int i = 0; i < 10050; ++i) {
+        Json d = model;
+        d["id"] = QStringLiteral("debt-%1").arg(i).toStdString();
+        d["updated_at"] = stamp(i).toStdString();
+        store.push_back(std::move(d));
+    }
+    SyncLimits limits;
+    limits.debts = 5000;
+    const auto first = run(*delta, R::clientDebts, limits);
+    ASSERT_TRUE(first.isSuccess()) << first.message.toStdString();
+    EXPECT_EQ(first.fetched, 10000);
+    const auto watermark = cursor(R::clientDebts).lastSuccessfulWatermarkUtc;
+    ASSERT_TRUE(watermark.has_value());
+    EXPECT_EQ(watermark->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), stamp(9999)) << "the last row read, not the newest on the server";
+    EXPECT_FALSE(runTask(debts->find(QStringLiteral("debt-10049"))).has_value());
+
+    const auto second = run(*delta, R::clientDebts, limits);
+    ASSERT_TRUE(second.isSuccess()) << second.message.toStdString();
+    EXPECT_TRUE(runTask(debts->find(QStringLiteral("debt-10049"))).has_value()) << "the rows past the cap come with the next run";
+}
+
 TEST_F(RunnerTest, TheCustomersKeysetRemovesTombstonesButKeepsACustomerWithUnsentLocalWork) {
     ASSERT_GE(server->store().customers.size(), 3);
     SyncLimits limits;
