@@ -4,6 +4,9 @@
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 
+#include "tovix_client/products/product_requests.h"
+#include "tovix_client/products/products_api_client.h"
+
 #include <QTimeZone>
 
 namespace tovix::sync::test {
@@ -37,6 +40,19 @@ TEST_F(RunnerTest, TheProductsDeltaPagesTheCatalogueInAndFollowsTheServersChange
     ASSERT_TRUE(second.isSuccess());
     EXPECT_EQ(runTask(products->get(id))->product.name, QStringLiteral("Renamed on the server"));
     EXPECT_GT(*cursor(R::productsDelta).lastSuccessfulWatermarkUtc, *watermark);
+}
+
+TEST_F(RunnerTest, AProductEditedThroughTheServersApiArrivesWithTheNextDelta) {
+    ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
+    // The server's paging keeps an index of change times; an edit must reach it.
+    const QString id = QString::fromStdString(server->store().products[7]["id"].get<std::string>());
+    api::products::UpdateProductRequest edit;
+    edit.id = id;
+    edit.name = QStringLiteral("Edited through the API");
+    runTask(api().products->updateProduct(id, edit));
+    const auto second = run(*delta, R::productsDelta);
+    ASSERT_TRUE(second.isSuccess()) << second.message.toStdString();
+    EXPECT_EQ(runTask(products->get(id))->product.name, QStringLiteral("Edited through the API"));
 }
 
 TEST_F(RunnerTest, TheDebtsDeltaWritesLiveDebtsAndRemovesThoseTheServerDeleted) {
