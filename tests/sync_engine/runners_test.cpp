@@ -45,14 +45,18 @@ TEST_F(RunnerTest, TheProductsDeltaPagesTheCatalogueInAndFollowsTheServersChange
 TEST_F(RunnerTest, AProductEditedThroughTheServersApiArrivesWithTheNextDelta) {
     ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
     // The server's paging keeps an index of change times; an edit must reach it.
-    const QString id = QString::fromStdString(server->store().products[7]["id"].get<std::string>());
-    api::products::UpdateProductRequest edit;
-    edit.id = id;
-    edit.name = QStringLiteral("Edited through the API");
-    runTask(api().products->updateProduct(id, edit));
-    const auto second = run(*delta, R::productsDelta);
-    ASSERT_TRUE(second.isSuccess()) << second.message.toStdString();
-    EXPECT_EQ(runTask(products->get(id))->product.name, QStringLiteral("Edited through the API"));
+    // Two edits with a delta after each: the second delta asks only for changes after the first
+    // edit, which a stale index would not have.
+    for (int position : {7, 9}) {
+        const QString id = QString::fromStdString(server->store().products[position]["id"].get<std::string>());
+        api::products::UpdateProductRequest edit;
+        edit.id = id;
+        edit.name = QStringLiteral("Edited through the API %1").arg(position);
+        runTask(api().products->updateProduct(id, edit));
+        const auto next = run(*delta, R::productsDelta);
+        ASSERT_TRUE(next.isSuccess()) << next.message.toStdString();
+        EXPECT_EQ(runTask(products->get(id))->product.name, edit.name) << position;
+    }
 }
 
 TEST_F(RunnerTest, TheDebtsDeltaWritesLiveDebtsAndRemovesThoseTheServerDeleted) {
