@@ -107,8 +107,9 @@ void registerInboundSync(Container& c) {
         deps.priceTagDao = c.get<PriceTagTemplateDao>();
         deps.debtDao = c.get<ClientDebtDao>();
         deps.productSettingsDao = c.get<ProductSettingsDao>();
-        deps.loyalty = c.get<api::loyalty::LoyaltyApiClient>();
-        deps.loyaltyDao = c.get<LoyaltyProgramDao>();
+        // The loyalty program runs only on demand; a scope without its store runs without it.
+        if (c.isRegistered<api::loyalty::LoyaltyApiClient>()) deps.loyalty = c.get<api::loyalty::LoyaltyApiClient>();
+        if (c.isRegistered<LoyaltyProgramDao>()) deps.loyaltyDao = c.get<LoyaltyProgramDao>();
         // The page-size file's address is a setting of the installation; without one the page
         // sizes stay at their defaults. It is read by a plain client, outside the API.
         deps.configurationUrl = EnvFile::value(QStringLiteral("SYNC_CONFIGURATION_URL")).value_or(QString()).trimmed();
