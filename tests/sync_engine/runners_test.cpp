@@ -59,6 +59,29 @@ TEST_F(RunnerTest, AProductEditedThroughTheServersApiArrivesWithTheNextDelta) {
     }
 }
 
+TEST_F(RunnerTest, TheOrdersDeltaStoresServerOrdersAndFollowsTheirLatestChangeTime) {
+    auto& store = server->store().orders;
+    ASSERT_GE(store.size(), 3);
+    // The newest change sits in the middle of the list, and one order is deleted on the server.
+    const QString newest = later(3600);
+    store[1]["updated_at"] = newest.toStdString();
+    store[2]["deleted"] = true;
+    const QString deleted = QString::fromStdString(store[2]["id"].get<std::string>());
+    SyncLimits limits;
+    limits.orders = 2;  // several pages, and days split across them
+    const auto result = run(*delta, R::ordersDelta, limits);
+    ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    EXPECT_EQ(result.fetched, qint64(store.size()));
+    EXPECT_EQ(runTask(orders->getAllOrders()).size(), store.size());
+    const auto watermark = cursor(R::ordersDelta).lastSuccessfulWatermarkUtc;
+    ASSERT_TRUE(watermark.has_value());
+    EXPECT_EQ(watermark->toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), newest);
+    const auto gone = runTask(orders->get(deleted));
+    ASSERT_TRUE(gone.has_value()) << "a deletion arrives as the order's flag";
+    EXPECT_EQ(gone->deleted, true);
+    EXPECT_FALSE(gone->createdOffline);
+}
+
 TEST_F(RunnerTest, TheDebtsDeltaWritesLiveDebtsAndRemovesThoseTheServerDeleted) {
     ASSERT_GE(server->store().debts.size(), 2);
     const auto first = run(*delta, R::clientDebts);
