@@ -14,6 +14,7 @@
 #include "core/local_source/secure_storage.h"
 #include "core/network/http/http_client.h"
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_entity_mappers.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_row_mappers.h"
 #include "features/sync_engine/inbound_sync/data/registry/inbound_sync_resource_registry.h"
 #include "features/sync_engine/inbound_sync/data/resource_runners.h"
@@ -236,7 +237,7 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
             const auto answer = wait(products->getProducts(page, 2000, std::nullopt, true));
             const auto list = answer.products.value_or(QList<api::products::ProductDto>{});
             QList<ProductSnapshot> rows;
-            for (const auto& p : list) rows.push_back(SyncProductTableMapper::toSqliteSnapshot(p));
+            for (const auto& p : list) rows.push_back(SyncProductTableMapper::toSqliteSnapshot(SyncProductEntityMapper::toEntity(p)));
             pages.push_back(rows);
             if (list.size() < 2000) break;
         }

@@ -3,6 +3,7 @@
 #include "core/database_sqlite/models/client_debt_snapshot.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/models/product_snapshot.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_entity_mappers.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_row_mappers.h"
 #include "tovix_client/customers/customers_records.h"
 #include "tovix_client/debts/debts_records.h"
@@ -11,7 +12,9 @@
 namespace tovix::sync::test {
 namespace {
 
-api::products::ProductDto productFrom(const char* json) { return api::products::ProductDto::fromJson(Json::parse(json)); }
+SyncProductEntity productFrom(const char* json) {
+    return SyncProductEntityMapper::toEntity(api::products::ProductDto::fromJson(Json::parse(json)));
+}
 
 TEST(ProductRowMapping, ServerValuesBecomeRowsWithTheirNumbersConvertedAndDeletedEntriesLeftOut) {
     const auto p = SyncProductTableMapper::toSqliteSnapshot(productFrom(R"({

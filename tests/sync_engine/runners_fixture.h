@@ -9,8 +9,10 @@
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/price_tag_template_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/loyalty_program_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_settings_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/local_source/key_value_backend.h"
@@ -84,6 +86,9 @@ protected:
         deps.cashboxDao = held(db->cashboxDao());
         deps.applicationDao = held(db->applicationDao());
         deps.priceTags = borrowed(api().priceTag);
+        deps.loyalty = borrowed(api().loyalty);
+        deps.loyaltyDao = std::make_shared<LoyaltyProgramDao>(*db);
+        deps.productSettingsDao = std::make_shared<ProductSettingsDao>(*db);
         deps.categoryDao = std::make_shared<CatalogCategoryDao>(*db);
         deps.brandDao = std::make_shared<BrandDao>(*db);
         deps.supplierDao = std::make_shared<SupplierDao>(*db);

@@ -4,6 +4,9 @@
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 
+#include "tovix_client/products/product_requests.h"
+#include "tovix_client/products/products_api_client.h"
+
 #include <QTimeZone>
 
 namespace tovix::sync::test {
@@ -32,10 +35,51 @@ TEST_F(RunnerTest, TheProductsDeltaPagesTheCatalogueInAndFollowsTheServersChange
     const QString id = QString::fromStdString(changed["id"].get<std::string>());
     changed["name"] = "Renamed on the server";
     changed["updated_at"] = later(3600).toStdString();
+    ++server->store().revision;
     const auto second = run(*delta, R::productsDelta, limits);
     ASSERT_TRUE(second.isSuccess());
     EXPECT_EQ(runTask(products->get(id))->product.name, QStringLiteral("Renamed on the server"));
     EXPECT_GT(*cursor(R::productsDelta).lastSuccessfulWatermarkUtc, *watermark);
+}
+
+TEST_F(RunnerTest, AProductEditedThroughTheServersApiArrivesWithTheNextDelta) {
+    ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
+    // The server's paging keeps an index of change times; an edit must reach it.
+    // Two edits with a delta after each: the second delta asks only for changes after the first
+    // edit, which a stale index would not have.
+    for (int position : {7, 9}) {
+        const QString id = QString::fromStdString(server->store().products[position]["id"].get<std::string>());
+        api::products::UpdateProductRequest edit;
+        edit.id = id;
+        edit.name = QStringLiteral("Edited through the API %1").arg(position);
+        runTask(api().products->updateProduct(id, edit));
+        const auto next = run(*delta, R::productsDelta);
+        ASSERT_TRUE(next.isSuccess()) << next.message.toStdString();
+        EXPECT_EQ(runTask(products->get(id))->product.name, edit.name) << position;
+    }
+}
+
+TEST_F(RunnerTest, TheOrdersDeltaStoresServerOrdersAndFollowsTheirLatestChangeTime) {
+    auto& store = server->store().orders;
+    ASSERT_GE(store.size(), 3);
+    // The newest change sits in the middle of the list, and one order is deleted on the server.
+    const QString newest = later(3600);
+    store[1]["updated_at"] = newest.toStdString();
+    store[2]["deleted"] = true;
+    const QString deleted = QString::fromStdString(store[2]["id"].get<std::string>());
+    SyncLimits limits;
+    limits.orders = 2;  // several pages, and days split across them
+    const auto result = run(*delta, R::ordersDelta, limits);
+    ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    EXPECT_EQ(result.fetched, qint64(store.size()));
+    EXPECT_EQ(runTask(orders->getAllOrders()).size(), store.size());
+    const auto watermark = cursor(R::ordersDelta).lastSuccessfulWatermarkUtc;
+    ASSERT_TRUE(watermark.has_value());
+    EXPECT_EQ(watermark->toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), newest);
+    const auto gone = runTask(orders->get(deleted));
+    ASSERT_TRUE(gone.has_value()) << "a deletion arrives as the order's flag";
+    EXPECT_EQ(gone->deleted, true);
+    EXPECT_FALSE(gone->createdOffline);
 }
 
 TEST_F(RunnerTest, TheDebtsDeltaWritesLiveDebtsAndRemovesThoseTheServerDeleted) {
@@ -52,6 +96,34 @@ TEST_F(RunnerTest, TheDebtsDeltaWritesLiveDebtsAndRemovesThoseTheServerDeleted) 
     ASSERT_TRUE(second.isSuccess()) << second.message.toStdString();
     EXPECT_FALSE(runTask(debts->find(gone)).has_value());
     EXPECT_TRUE(runTask(debts->find(QString::fromStdString(server->store().debts[1]["id"].get<std::string>()))).has_value());
+}
+
+TEST_F(RunnerTest, ADebtsRunStoppedAtItsRowCapMovesTheWatermarkOnlyAsFarAsItRead) {
+    // More changed debts than one run reads, each a second newer than the one before.
+    auto& store = server->store().debts;
+    const Json model = store.first();
+    store.clear();
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+    auto stamp = [&](int i) { return base.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    for (int i = 0; i < 10050; ++i) {
+        Json d = model;
+        d["id"] = QStringLiteral("debt-%1").arg(i).toStdString();
+        d["updated_at"] = stamp(i).toStdString();
+        store.push_back(std::move(d));
+    }
+    SyncLimits limits;
+    limits.debts = 5000;
+    const auto first = run(*delta, R::clientDebts, limits);
+    ASSERT_TRUE(first.isSuccess()) << first.message.toStdString();
+    EXPECT_EQ(first.fetched, 10000);
+    const auto watermark = cursor(R::clientDebts).lastSuccessfulWatermarkUtc;
+    ASSERT_TRUE(watermark.has_value());
+    EXPECT_EQ(watermark->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), stamp(9999)) << "the last row read, not the newest on the server";
+    EXPECT_FALSE(runTask(debts->find(QStringLiteral("debt-10049"))).has_value());
+
+    const auto second = run(*delta, R::clientDebts, limits);
+    ASSERT_TRUE(second.isSuccess()) << second.message.toStdString();
+    EXPECT_TRUE(runTask(debts->find(QStringLiteral("debt-10049"))).has_value()) << "the rows past the cap come with the next run";
 }
 
 TEST_F(RunnerTest, TheCustomersKeysetRemovesTombstonesButKeepsACustomerWithUnsentLocalWork) {
@@ -90,6 +162,7 @@ TEST_F(RunnerTest, TheReconciliationMarksProductsTheServerDeletedAndLeavesTheRes
     const QString b = QString::fromStdString(store[5]["id"].get<std::string>());
     store[0]["deleted"] = true;
     store[5]["deleted"] = true;
+    ++server->store().revision;
     SyncLimits limits;
     limits.products = 40;  // several chunks
     const auto result = run(*reconcile, R::deletedProductsReconcile, limits);

@@ -9,6 +9,8 @@
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/models/cheque_snapshot.h"
+#include "core/database_sqlite/models/loyalty_program_snapshot.h"
+#include "core/database_sqlite/models/product_settings_snapshot.h"
 #include "core/database_sqlite/models/company_payment_type_snapshot.h"
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "core/database_sqlite/models/user_snapshot.h"
@@ -41,6 +43,34 @@ TEST_F(RunnerTest, TheCompanySnapshotsFillTheCompanyStoreAndTheSettings) {
     // administrator setting.
     EXPECT_FALSE(storage->isAdmin());
     EXPECT_TRUE(context->isAdminForDownloads());
+    // The product settings reach their table as well as the settings.
+    const auto settings = runTask(ProductSettingsDao(*db).get(server->store().companyId));
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_TRUE(storage->multipleBarcodesEnabled());
+}
+
+TEST_F(RunnerTest, TheLoyaltyProgramIsStoredWithItsLevelsOnDemand) {
+    const auto result = run(*snapshot, R::loyaltyProgram);
+    ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    EXPECT_EQ(result.persisted, 1);
+    const auto stored = runTask(db->run([](sql::Session& s) { return LoyaltyProgramDao::first(s); }));
+    ASSERT_TRUE(stored.has_value());
+    const auto& program = *stored;
+    EXPECT_EQ(program.loyaltyProgramType, QStringLiteral("cashback"));
+    ASSERT_EQ(program.loyaltyProgramLevels.size(), 2);
+    EXPECT_TRUE(program.loyaltyProgramLevels[0].sequenceNumber.has_value());
+}
+
+TEST_F(RunnerTest, TheConfigurationFileComesOnlyFromHttpsOrALoopbackServer) {
+    auto client = net::HttpClient::create();
+    // Refused before any request.
+    for (const char* address : {"file:///etc/passwd", "http://conf.example/conf.json", "ftp://127.0.0.1/conf.json", "not a url"}) {
+        EXPECT_THROW(runTask(fetchConfigurationFile(client, QString::fromLatin1(address))), std::runtime_error) << address;
+    }
+    // A loopback development server is read; an error status fails.
+    const QByteArray body = runTask(fetchConfigurationFile(client, server->baseUrl() + QStringLiteral("/api/v1/api/string")));
+    EXPECT_FALSE(body.isEmpty());
+    EXPECT_ANY_THROW(runTask(fetchConfigurationFile(client, server->baseUrl() + QStringLiteral("/no/such/conf.json"))));
 }
 
 TEST_F(RunnerTest, TheCatalogueSnapshotsFillTheReferenceTables) {

@@ -5,6 +5,8 @@
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/config/env_file.h"
+#include "core/database_sqlite/daos/loyalty_program_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_settings_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
@@ -12,6 +14,7 @@
 #include "core/debugging/log.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/http/http_client.h"
 #include "core/network/http_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/connectivity_service.h"
@@ -44,6 +47,7 @@
 #include "tovix_client/shops/shops_api_client.h"
 #include "tovix_client/users/users_api_client.h"
 #include "tovix_client/debts/debts_api_client.h"
+#include "tovix_client/loyalty/loyalty_api_client.h"
 #include "tovix_client/orders/orders_api_client.h"
 #include "tovix_client/products/products_api_client.h"
 #include "tovix_client/system/system_api_client.h"
@@ -119,6 +123,14 @@ void registerInboundSync(Container& c) {
         deps.priceTagDao = c.get<PriceTagTemplateDao>();
         deps.debtDao = c.get<ClientDebtDao>();
         deps.productSettingsDao = c.get<ProductSettingsDao>();
+        // The loyalty program runs only on demand; a scope without its store runs without it.
+        if (c.isRegistered<api::loyalty::LoyaltyApiClient>()) deps.loyalty = c.get<api::loyalty::LoyaltyApiClient>();
+        if (c.isRegistered<LoyaltyProgramDao>()) deps.loyaltyDao = c.get<LoyaltyProgramDao>();
+        // The page-size file's address is a setting of the installation; without one the page
+        // sizes stay at their defaults. It is read by a plain client, outside the API.
+        deps.configurationUrl = EnvFile::value(QStringLiteral("SYNC_CONFIGURATION_URL")).value_or(QString()).trimmed();
+        auto plain = net::HttpClient::create({.receiveTimeout = std::chrono::seconds(5)});
+        deps.fetchText = [plain](QString url) { return fetchConfigurationFile(plain, std::move(url)); };
         auto device = c.isRegistered<DeviceInfoService>() ? c.get<DeviceInfoService>() : nullptr;
         deps.readDeviceId = [device]() -> QCoro::Task<QString> { co_return device ? device->readDeviceID() : QString(); };
         auto coordinator = std::make_shared<InboundSyncPersistenceCoordinator>(deps);

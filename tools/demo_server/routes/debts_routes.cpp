@@ -77,10 +77,13 @@ double sumOf(const Json& payments) {
 void addDebtsRoutes(Router& r, DemoContext& c) {
     r.authed(QStringLiteral("GET"), QStringLiteral("/v1/debt"), [&c](DemoRequest& req) {
         const QString after = req.queryValue(QStringLiteral("last_update"));
-        QList<Json> selected;
+        // Oldest change first, as a delta pages: a run that stops early has read a prefix.
+        QList<const Json*> selected;
         for (const auto& d : c.store.debts) {
-            if (after.isEmpty() || qtext(d, "updated_at") > after) selected.push_back(d);
+            if (after.isEmpty() || qtext(d, "updated_at") > after) selected.push_back(&d);
         }
+        std::stable_sort(selected.begin(), selected.end(),
+                         [](const Json* a, const Json* b) { return qtext(*a, "updated_at") < qtext(*b, "updated_at"); });
         Json body = Json::object();
         body["data"] = listPage(selected, req.queryInt(QStringLiteral("page"), 1), req.queryInt(QStringLiteral("limit"), 100));
         body["count"] = selected.size();

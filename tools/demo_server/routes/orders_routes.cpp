@@ -225,14 +225,14 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         const QString end = req.queryValue(QStringLiteral("end_date"));
         const QString after = req.queryValue(QStringLiteral("last_update"));
         const bool withDeleted = req.queryValue(QStringLiteral("with_deleted")) == QLatin1String("true");
-        QList<Json> selected;
+        QList<const Json*> selected;
         for (const auto& o : c.store.orders) {
             const QString day = dayOf(o);
             if (!start.isEmpty() && day < start) continue;
             if (!end.isEmpty() && day > end) continue;
             if (!newerThan(o, "updated_at", after)) continue;
             if (!withDeleted && o["deleted"] == true) continue;
-            selected.push_back(o);
+            selected.push_back(&o);
         }
         const Json page = listPage(selected, req.queryInt(QStringLiteral("page"), 1), req.queryInt(QStringLiteral("limit"), 100));
         Json groups = Json::array();

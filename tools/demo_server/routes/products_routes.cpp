@@ -64,24 +64,50 @@ Json chunkList(DemoContext& c, const char* kind, qsizetype total, const QString&
     return chunks;
 }
 
-bool newerThan(const Json& item, const char* key, const QString& cursor) {
-    return cursor.isEmpty() || qtext(item, key) > cursor;
+std::string changeTimeOf(const Json& product) {
+    const auto it = product.find("updated_at");
+    return it != product.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The products in change-time order, rebuilt only when a request may have changed them.
+const DemoStore::ProductOrder& productOrder(DemoStore& store) {
+    auto& order = store.productOrder;
+    if (order.revision == store.revision && order.size == store.products.size()) return order;
+    QList<std::pair<std::string, qsizetype>> keyed;
+    keyed.reserve(store.products.size());
+    for (qsizetype i = 0; i < store.products.size(); ++i) keyed.push_back({changeTimeOf(store.products[i]), i});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    order.positions.clear();
+    order.changedAt.clear();
+    order.positions.reserve(keyed.size());
+    order.changedAt.reserve(std::size_t(keyed.size()));
+    for (auto& [time, position] : keyed) {
+        order.positions.push_back(position);
+        order.changedAt.push_back(std::move(time));
+    }
+    order.revision = store.revision;
+    order.size = store.products.size();
+    return order;
 }
 
 }  // namespace
 
 void addProductsRoutes(Router& r, DemoContext& c) {
     r.authed(QStringLiteral("GET"), QStringLiteral("/v2/product-search"), [&c](DemoRequest& req) {
-        const QString after = req.queryValue(QStringLiteral("last_update_date"));
+        const std::string after = req.queryValue(QStringLiteral("last_update_date")).toStdString();
         const bool withDeleted = req.queryValue(QStringLiteral("with_deleted")) == QLatin1String("true");
-        QList<Json> selected;
-        for (const auto& p : c.store.products) {
-            if (!newerThan(p, "updated_at", after)) continue;
+        const auto& order = productOrder(c.store);
+        // Rows strictly newer than the cursor: the first after every row with that time or older.
+        const qsizetype from = after.empty() ? 0
+                                             : qsizetype(std::upper_bound(order.changedAt.begin(), order.changedAt.end(), after) -
+                                                         order.changedAt.begin());
+        QList<const Json*> selected;
+        selected.reserve(order.positions.size() - from);
+        for (qsizetype i = from; i < order.positions.size(); ++i) {
+            const Json& p = c.store.products[order.positions[i]];
             if (!withDeleted && p["deleted"] == true) continue;
-            selected.push_back(p);
+            selected.push_back(&p);
         }
-        std::stable_sort(selected.begin(), selected.end(),
-                         [](const Json& a, const Json& b) { return qtext(a, "updated_at") < qtext(b, "updated_at"); });
         const int limit = std::clamp(req.queryInt(QStringLiteral("limit"), 100), 1, 5000);
         return DemoResponse::json({{"products", listPage(selected, req.queryInt(QStringLiteral("page"), 1), limit)},
                                    {"count", selected.size()}});

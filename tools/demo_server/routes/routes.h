@@ -31,6 +31,8 @@ DemoResponse precheckOrder(DemoContext& c, const DemoRequest& req);
 bool userHasPermission(const DemoStore& store, const QString& userId, const char* slug);
 QString qtext(const Json& j, const char* key);
 Json listPage(const QList<Json>& items, int page, int limit);
+// The same over rows held elsewhere: only the page's rows are copied.
+Json listPage(const QList<const Json*>& items, int page, int limit);
 // A correlation id for an answer that follows on the websocket.
 QString newCorrelationId();
 

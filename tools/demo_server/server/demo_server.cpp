@@ -138,6 +138,7 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
             response = DemoResponse::unauthorized();
         } else {
             if (match.access == Router::Access::signedIn) req.deviceNumber = tokens_.deviceOfAccess(req.bearer());
+            if (req.method != QLatin1String("GET")) ++store_->revision;
             try {
                 response = (*match.handler)(req);
             } catch (const std::exception& e) {

@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <random>
+#include <string>
+#include <vector>
 
 namespace tovix::demo {
 
@@ -78,6 +80,16 @@ public:
     QList<Json> characteristics;
     QList<Json> products;
     QHash<QString, qsizetype> productIndex;  // id to position in products
+    // Positions of products in change-time order (ties in store order), for the paged product
+    // search: built once and reused while nothing changed, so a page costs a binary search
+    // and a copy of its own rows instead of a sort of the whole catalogue.
+    struct ProductOrder {
+        quint64 revision = ~quint64(0);
+        qsizetype size = -1;
+        QList<qsizetype> positions;
+        std::vector<std::string> changedAt;  // updated_at of positions[i]
+    };
+    ProductOrder productOrder;
     int pluCounter = 1000;
     // The product settings' discount limit, which the payment precheck enforces too.
     bool discountLimitEnabled = true;
@@ -108,6 +120,10 @@ public:
     int fiscalReceiptSeq = 0;
 
     Json counts() const;
+
+    // Bumped before every request that may change data; code that edits the store directly
+    // (tests) bumps it too, so derived indexes such as productOrder know to rebuild.
+    quint64 revision = 0;
 
 private:
     void seed(const SeedOptions& options);

@@ -1,5 +1,6 @@
 // The company-side snapshots: own user, permissions, users, company, currencies, shops,
-// payment types, receipt templates with their logos, cash boxes and applications.
+// payment types, receipt templates with their logos, cash boxes, applications and the loyalty
+// program.
 
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
 
@@ -9,6 +10,7 @@
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
+#include "core/database_sqlite/daos/loyalty_program_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
@@ -33,6 +35,7 @@
 #include "tovix_client/cashbox/cashbox_api_client.h"
 #include "tovix_client/cheques/cheques_api_client.h"
 #include "tovix_client/company/company_api_client.h"
+#include "tovix_client/loyalty/loyalty_api_client.h"
 #include "tovix_client/shops/shops_api_client.h"
 #include "tovix_client/users/users_api_client.h"
 
@@ -342,6 +345,31 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncApplic
     const bool ok = co_await deps_.applicationDao->replaceAll(rows);
     requireWritten(ok, SyncResource::applications);
     co_return SnapshotPersistResult{qint64(rows.size()), 0};
+}
+
+QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncLoyaltyProgram(SyncCancellationToken token) {
+    auto api = deps_.loyalty;
+    if (!api || !deps_.loyaltyDao) throw std::runtime_error("the loyalty program store is not available");
+    std::function<QCoro::Task<api::loyalty::LoyaltyProgramResponse>()> request = [api] { return api->getLoyaltyProgram(); };
+    const auto answer = co_await call(request, token);
+    LoyaltyProgramSnapshot program;
+    program.id = answer.id;
+    program.companyId = answer.companyId;
+    program.loyaltyProgramType = answer.loyaltyProgramType;
+    program.isAddedByOneTimePurchase = answer.isAddedByOneTimePurchase;
+    program.oneTimePurchaseAmount = real(answer.oneTimePurchaseAmount);
+    program.notifyOnEntrance = answer.notifyOnEntrance;
+    program.notifyOnNewLevel = answer.notifyOnNewLevel;
+    program.cashbackPaymentPercent = real(answer.cashbackPaymentPercent);
+    program.bonusExpirePeriod = real(answer.bonusExpirePeriod);
+    program.joiningPoint = real(answer.joiningPoint);
+    for (const auto& level : answer.loyaltyProgramLevels.value_or(QList<api::loyalty::LoyaltyProgramLevelsDto>{})) {
+        program.loyaltyProgramLevels.push_back({level.id, level.name, real(level.purchasePrice), real(level.discount), whole(level.sequenceNumber)});
+    }
+    auto writing = deps_.loyaltyDao->replace(std::move(program));
+    const bool ok = co_await std::move(writing);
+    requireWritten(ok, SyncResource::loyaltyProgram);
+    co_return SnapshotPersistResult{1, 0};
 }
 
 }  // namespace tovix::sync

@@ -6,6 +6,7 @@
 #include "core/network/http_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_entity_mappers.h"
 #include "features/sync_engine/inbound_sync/data/sync_metadata_repository.h"
 #include "tovix_client/customers/customers_api_client.h"
 #include "tovix_client/customers/customers_records.h"
@@ -133,12 +134,12 @@ QCoro::Task<qint64> InboundCacheDataSource::writeRows(SyncResource resource, std
     const QString company = deps_.context ? deps_.context->companyId() : QString();
     qint64 written = 0;
     if (resource == SyncResource::productsBootstrap) {
-        QList<api::products::ProductDto> list;
+        QList<SyncProductEntity> list;
         list.reserve(qsizetype(rows.size()));
         QSet<QString> ids;
         for (const auto& row : rows) {
             if (!row.is_object()) throw SyncFormatException(QStringLiteral("a product cache row is not a JSON object"));
-            list.push_back(api::products::ProductDto::fromJson(row));
+            list.push_back(SyncProductEntityMapper::toEntity(api::products::ProductDto::fromJson(row)));
             if (list.back().id && !list.back().id->isEmpty()) ids.insert(*list.back().id);
         }
         const qint64 duplicates = qint64(list.size()) - ids.size();
@@ -146,11 +147,11 @@ QCoro::Task<qint64> InboundCacheDataSource::writeRows(SyncResource resource, std
         if (duplicates > 0) Log::e(QStringLiteral("WARNING: Product cache contains %1 duplicate products from server!").arg(duplicates));
         written = co_await deps_.local->upsertProducts(list);
     } else if (resource == SyncResource::ordersBootstrap) {
-        QList<api::orders::OrderDto> list;
+        QList<SyncOrderEntity> list;
         list.reserve(qsizetype(rows.size()));
         for (const auto& row : rows) {
             if (!row.is_object()) throw SyncFormatException(QStringLiteral("an order cache row is not a JSON object"));
-            list.push_back(api::orders::OrderDto::fromJson(row));
+            list.push_back(SyncOrderEntityMapper::toEntity(api::orders::OrderDto::fromJson(row)));
         }
         written = co_await deps_.local->upsertOrders(list);
     } else {

@@ -4,14 +4,20 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_settings_dao.h"
 #include "core/database_sqlite/models/client_debt_snapshot.h"
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/http/http_client.h"
 #include "core/network/http/http_types.h"
+#include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_entity_mappers.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_order_table_mapper.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_row_mappers.h"
 #include "features/sync_engine/inbound_sync/data/sync_metadata_repository.h"
 #include "features/sync_engine/inbound_sync/domain/resource_runner.h"
-#include "shared/data/mappers/order_table_mapper.h"
+#include "core/database_sqlite/models/order_snapshot.h"
+#include "core/database_sqlite/tables/product_settings_table_mapper.h"
 #include "tovix_client/customers/customers_api_client.h"
 #include "tovix_client/customers/customers_records.h"
 #include "tovix_client/debts/debts_api_client.h"
@@ -110,7 +116,7 @@ QString RowPosition::toString() const {
 
 // ---- local writers ----
 
-QCoro::Task<qint64> InboundSyncLocalDataSource::upsertProducts(QList<api::products::ProductDto> records) {
+QCoro::Task<qint64> InboundSyncLocalDataSource::upsertProducts(QList<SyncProductEntity> records) {
     if (records.isEmpty()) co_return 0;
     QList<ProductSnapshot> rows;
     rows.reserve(records.size());
@@ -120,17 +126,11 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::upsertProducts(QList<api::produc
     co_return qint64(records.size());
 }
 
-QCoro::Task<qint64> InboundSyncLocalDataSource::upsertOrders(QList<api::orders::OrderDto> records) {
+QCoro::Task<qint64> InboundSyncLocalDataSource::upsertOrders(QList<SyncOrderEntity> records) {
     if (records.isEmpty()) co_return 0;
     QList<OrderSnapshot> rows;
     rows.reserve(records.size());
-    for (const auto& r : records) {
-        OrderSnapshot row = OrderTableMapper::toSqliteSnapshot(r);
-        // A downloaded order without debt payments or promo codes has empty lists, not none.
-        if (!row.debtPayments) row.debtPayments = QList<OrderDebtPaymentRecord>{};
-        if (row.orderDetail && !row.orderDetail->promoCodes) row.orderDetail->promoCodes = QList<QString>{};
-        rows.push_back(row);
-    }
+    for (const auto& r : records) rows.push_back(SyncOrderTableMapper::toSqliteSnapshot(r));
     const bool ok = co_await orders_->addBulk(std::move(rows));
     if (!ok) throw InboundSyncWriteException(SyncResource::ordersDelta);
     co_return qint64(records.size());
@@ -196,7 +196,11 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistProduct
         return api->getProducts(page, size, cursor, true);
     };
     const auto answer = co_await guardedCall(request, token);
-    QList<api::products::ProductDto> records = answer.products.value_or(QList<api::products::ProductDto>{});
+    QList<SyncProductEntity> records;
+    if (answer.products) {
+        records.reserve(answer.products->size());
+        for (const auto& p : *answer.products) records.push_back(SyncProductEntityMapper::toEntity(p));
+    }
     PagePersistResult out;
     out.fetched = records.size();
     for (const auto& r : records) out.latestUpdatedAt = latestOf(out.latestUpdatedAt, SyncTimestampParser::parseUtc(r.updatedAt));
@@ -217,12 +221,13 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistOrdersP
         return api->searchOrders(companyId, page, size, start, end, last, QStringLiteral("true"));
     };
     const auto answer = co_await guardedCall(request, token);
-    QList<api::orders::OrderDto> records;
+    QList<SyncOrderEntity> records;
     PagePersistResult out;
     for (const auto& group : answer.ordersSortedByDateList.value_or(QList<api::orders::OrdersSortedByDateListDto>{})) {
-        for (const auto& order : group.orders.value_or(QList<api::orders::OrderDto>{})) {
-            records.push_back(order);
-            out.latestUpdatedAt = latestOf(out.latestUpdatedAt, SyncTimestampParser::parseUtc(order.updatedAt));
+        if (!group.orders) continue;
+        for (const auto& order : *group.orders) {
+            records.push_back(SyncOrderEntityMapper::toEntity(order));
+            out.latestUpdatedAt = latestOf(out.latestUpdatedAt, records.back().updatedAt);
         }
     }
     out.fetched = records.size();
@@ -366,6 +371,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::replaceSna
         case SyncResource::cheques: return syncCheques(token);
         case SyncResource::cashBoxes: return syncCashBoxes(token);
         case SyncResource::applications: return syncApplications(token);
+        case SyncResource::loyaltyProgram: return syncLoyaltyProgram(token);
         case SyncResource::categories: return syncCategories(token);
         case SyncResource::brands: return syncBrands(token);
         case SyncResource::suppliers: return syncSuppliers(token);
@@ -389,6 +395,18 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncServer
     co_await deps_.cursors->writeServerUtcOffsetSeconds(offset);
     co_await deps_.context->storage().setServerUtcTimeDifference(offset);
     co_return SnapshotPersistResult{1, 0};
+}
+
+QCoro::Task<QByteArray> fetchConfigurationFile(std::shared_ptr<net::HttpClient> client, QString url) {
+    if (!client) throw std::runtime_error("no HTTP client for the configuration file");
+    if (!InboundCacheDataSource::isAllowedChunkUrl(url)) throw std::runtime_error("the configuration file address is not https");
+    auto getting = client->get(QUrl(url));
+    const net::HttpResponse answer = co_await std::move(getting);
+    if (answer.statusCode < 200 || answer.statusCode >= 300) {
+        throw std::runtime_error("the configuration file answered with status " + std::to_string(answer.statusCode));
+    }
+    QByteArray body = answer.body;
+    co_return body;
 }
 
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncConfigurations() {
@@ -452,7 +470,21 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncProduc
     Log::i(QStringLiteral("product settings synced: multipleBarcodes=%1, gs1=%2")
                .arg(answer.multipleBarcodes ? QStringLiteral("true") : QStringLiteral("false"),
                     answer.gs1 ? QStringLiteral("true") : QStringLiteral("false")));
-    requireCompanyId();
+    const QString companyId = requireCompanyId();
+    ProductSettingResponse settings;
+    settings.discountLimitEnabled = answer.discountLimitEnabled;
+    settings.productDiscountLimit = answer.productDiscountLimit;
+    settings.freePriceLimit = answer.freePriceLimit;
+    settings.noDiscountBelowCost = answer.noDiscountBelowCost;
+    for (const auto& d : answer.discounts) settings.discounts.push_back({d.id, d.value, d.sequence});
+    try {
+        auto writing = deps_.productSettingsDao->replace(ProductSettingsTableMapper::toSnapshot(settings, companyId));
+        co_await std::move(writing);
+    } catch (...) {
+        // The store's own cause goes to the log; the run fails as a write that did not commit.
+        Log::e(QStringLiteral("inbound sync: writing the product settings failed"), LogError(std::current_exception()));
+        throw InboundSyncWriteException(SyncResource::productSettings);
+    }
     co_return SnapshotPersistResult{1, 0};
 }
 

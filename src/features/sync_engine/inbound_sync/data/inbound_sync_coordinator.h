@@ -22,6 +22,7 @@ class ShopDao;
 class CashboxDao;
 class ApplicationDao;
 class ProductSettingsDao;
+class LoyaltyProgramDao;
 class LocalStorage;
 class KeyValueStore;
 namespace api::products {
@@ -62,6 +63,7 @@ class ApplicationsApiClient;
 }
 namespace net {
 class HttpService;
+class HttpClient;
 }
 class CompanyCurrencyDao;
 class CompanyPaymentTypeDao;
@@ -76,6 +78,9 @@ struct CatalogCategorySnapshot;
 namespace api::price_tag {
 class PriceTagApiClient;
 }
+namespace api::loyalty {
+class LoyaltyApiClient;
+}
 namespace api::products {
 struct ProductCategoryDto;
 }
@@ -85,6 +90,8 @@ namespace tovix::sync {
 
 class SyncSessionContext;
 class SyncMetadataRepository;
+struct SyncProductEntity;
+struct SyncOrderEntity;
 
 namespace SyncTimestampParser {
 // A text with a zone ("Z" or an offset) converted to UTC; one without a zone read as UTC.
@@ -130,8 +137,8 @@ public:
     InboundSyncLocalDataSource(std::shared_ptr<ProductDao> products, std::shared_ptr<OrderDao> orders, std::shared_ptr<CustomerDao> customers)
         : products_(std::move(products)), orders_(std::move(orders)), customers_(std::move(customers)) {}
 
-    QCoro::Task<qint64> upsertProducts(QList<api::products::ProductDto> records);
-    QCoro::Task<qint64> upsertOrders(QList<api::orders::OrderDto> records);
+    QCoro::Task<qint64> upsertProducts(QList<SyncProductEntity> records);
+    QCoro::Task<qint64> upsertOrders(QList<SyncOrderEntity> records);
     QCoro::Task<qint64> upsertCustomers(QList<api::customers::CustomerDto> records);
     QCoro::Task<QSet<QString>> applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones);
     QCoro::Task<QStringList> readReconcilableProductIds();
@@ -160,6 +167,8 @@ struct CoordinatorDeps {
     std::shared_ptr<api::applications::ApplicationsApiClient> applications;
     std::shared_ptr<ClientDebtDao> debtDao;
     std::shared_ptr<ProductSettingsDao> productSettingsDao;
+    std::shared_ptr<api::loyalty::LoyaltyApiClient> loyalty;
+    std::shared_ptr<LoyaltyProgramDao> loyaltyDao;
     std::shared_ptr<UserDao> userDao;
     std::shared_ptr<UserPermissionsDao> permissionsDao;
     std::shared_ptr<CompanyDao> companyDao;
@@ -186,6 +195,10 @@ struct CoordinatorDeps {
     // The platform device id; empty text when it cannot be read.
     std::function<QCoro::Task<QString>()> readDeviceId;
 };
+
+// GETs the page-size configuration file: https only (http only from a loopback development
+// server); a status other than 2xx fails.
+QCoro::Task<QByteArray> fetchConfigurationFile(std::shared_ptr<net::HttpClient> client, QString url);
 
 class InboundSyncPersistenceCoordinator {
 public:
@@ -240,6 +253,7 @@ private:
     QCoro::Task<SnapshotPersistResult> syncCheques(SyncCancellationToken token);
     QCoro::Task<SnapshotPersistResult> syncCashBoxes(SyncCancellationToken token);
     QCoro::Task<SnapshotPersistResult> syncApplications(SyncCancellationToken token);
+    QCoro::Task<SnapshotPersistResult> syncLoyaltyProgram(SyncCancellationToken token);
     QCoro::Task<SnapshotPersistResult> syncCategories(SyncCancellationToken token);
     QCoro::Task<SnapshotPersistResult> syncBrands(SyncCancellationToken token);
     QCoro::Task<SnapshotPersistResult> syncSuppliers(SyncCancellationToken token);

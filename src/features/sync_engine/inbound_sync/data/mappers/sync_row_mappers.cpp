@@ -5,7 +5,7 @@
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "tovix_client/customers/customers_records.h"
 #include "tovix_client/debts/debts_records.h"
-#include "tovix_client/products/product_dto.h"
+#include "features/sync_engine/inbound_sync/data/records/sync_product_records.h"
 
 #include <cmath>
 
@@ -30,7 +30,7 @@ std::optional<qint64> whole(const std::optional<Number>& n) {
 
 namespace sync::SyncProductTableMapper {
 
-ProductSnapshot toSqliteSnapshot(const api::products::ProductDto& p) {
+ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
     const QString id = p.id.value_or(QString());
     ProductSnapshot s;
     auto& row = s.product;
@@ -96,7 +96,7 @@ ProductSnapshot toSqliteSnapshot(const api::products::ProductDto& p) {
 
     for (const auto& b : p.additionalBarcodes) {
         if (b.deletedAt && b.deletedAt->toDouble() != 0) continue;
-        s.barcodes.push_back({id, b.barcode, QString()});
+        s.barcodes.push_back({id, b.barcode.value_or(QString()), QString()});
     }
     if (p.shopMeasurementValues) {
         for (const auto& v : *p.shopMeasurementValues) {
@@ -131,9 +131,7 @@ ProductSnapshot toSqliteSnapshot(const api::products::ProductDto& p) {
         }
     }
     if (p.shopPrices) {
-        for (const auto& held : *p.shopPrices) {
-            if (!held) continue;
-            const auto& sp = *held;
+        for (const auto& sp : *p.shopPrices) {
             ProductShopPriceTableData r;
             r.productId = id;
             r.shopId = sp.shopId;
@@ -213,9 +211,8 @@ ProductSnapshot toSqliteSnapshot(const api::products::ProductDto& p) {
         }
     }
     if (p.setProducts) {
-        for (const auto& held : *p.setProducts) {
-            if (!held) continue;
-            s.setProducts.push_back({id, held->productId, real(held->measurementValue), std::nullopt});
+        for (const auto& part : *p.setProducts) {
+            s.setProducts.push_back({id, part.productId, real(part.measurementValue), std::nullopt});
         }
     }
     if (p.productAttributes) {

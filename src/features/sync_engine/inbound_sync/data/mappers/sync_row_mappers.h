@@ -1,7 +1,7 @@
 #pragma once
 
 // Downloaded server records to the local stores' rows: products (the products row and its
-// thirteen child lists), customers and client debts. Orders use the shared order mapper.
+// thirteen child lists, from the product sync record), customers and client debts. Orders use the shared order mapper.
 // Numbers go to reals for real columns and, with the fraction dropped, to integers for
 // integer columns; absent stays absent.
 
@@ -26,8 +26,12 @@ struct ClientDebtTransactionDto;
 
 namespace tovix::sync {
 
+struct SyncProductEntity;
+
 namespace SyncProductTableMapper {
-ProductSnapshot toSqliteSnapshot(const api::products::ProductDto& dto);
+// A product without id is stored under the empty id; deleted extra barcodes and suppliers
+// without id give no rows.
+ProductSnapshot toSqliteSnapshot(const SyncProductEntity& product);
 }
 
 namespace SyncCustomerTableMapper {
