@@ -10,6 +10,7 @@
 #include <cmath>
 
 namespace tovix {
+inline namespace outbound_view {
 
 QString OutboundStatusSnapshot::keyOf(OutboundEntityKind kind, const QString& id) {
     return QString::number(int(kind)) + QLatin1Char(':') + id;
@@ -204,4 +205,5 @@ void OutboundRefusalBuilder::build(const OutboundStatusSnapshot& snapshot) {
     replaceContent(this, content_, builder_ ? builder_(status, snapshot.refusalCodeOf(entityId_)) : nullptr);
 }
 
+}  // namespace outbound_view
 }  // namespace tovix

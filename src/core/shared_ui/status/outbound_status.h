@@ -18,6 +18,10 @@ class QVariantAnimation;
 
 namespace tovix {
 
+// The sync engine has classes of these names for its own records; the parts' types live in an
+// inline namespace of their own so that the two never share a symbol or a container key.
+inline namespace outbound_view {
+
 enum class OutboundEntityStatus { blocked, blockedByConflict, failed, notQueued, sending, synced };
 enum class OutboundEntityKind { order, product, customer, productImport };
 
@@ -129,5 +133,7 @@ private:
     QPointer<QWidget> content_;
     Subscription subscription_;
 };
+
+}  // namespace outbound_view
 
 }  // namespace tovix
