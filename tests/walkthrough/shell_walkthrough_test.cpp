@@ -179,8 +179,10 @@ protected:
 
     // The first data download the dashboard offers after a first sign-in, followed to its end.
     void firstDownload(const QString& tag) {
-        ASSERT_TRUE(waitUntil([&] { return shown<dashboard::DownloadDataDialog>() != nullptr; }, 10s)) << "the first download is offered";
-        auto* dialog = shown<dashboard::DownloadDataDialog>();
+        const bool offered = waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) != nullptr; }, 10s);
+        shot(tag + QStringLiteral("_signed_in"));
+        ASSERT_TRUE(offered) << "the first download is offered";
+        auto* dialog = shown<QWidget>(QStringLiteral("downloadDataDialog"));
         shot(tag + QStringLiteral("_download_offer"));
         auto* start = dialog->findChild<CustomButton*>(QStringLiteral("downloadStart"));
         ASSERT_NE(start, nullptr);
@@ -191,7 +193,7 @@ protected:
             << "the download finishes";
         shot(tag + QStringLiteral("_download_done"));
         QTest::mouseClick(shown<CustomButton>(QStringLiteral("downloadStartWork")), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return shown<dashboard::DownloadDataDialog>() == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) == nullptr; }));
     }
 
     main_page::MainPage* mainPage() { return qobject_cast<main_page::MainPage*>(router().shell()); }

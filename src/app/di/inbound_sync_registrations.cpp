@@ -1,5 +1,7 @@
 #include "app/di/inbound_sync_registrations.h"
 
+#include "app/first_load_progress_source.h"
+
 #include "app/session/session_services.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
@@ -142,6 +144,8 @@ void registerInboundSync(Container& c) {
                                   auto disposing = e->dispose(false);
                                   co_await std::move(disposing);
                               })});
+    // What the first data download dialog follows.
+    c.lazy<FirstLoadProgress>([](Container& c) { return std::make_shared<EngineFirstLoadProgress>(c.get<InboundSyncEngine>()); });
 }
 
 void lookUpInboundSyncService(Container& c, SessionServices& services) {
