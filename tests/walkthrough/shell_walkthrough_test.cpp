@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -137,8 +138,10 @@ protected:
 
     template <class W>
     W* shown(const QString& name = {}) {
-        for (W* w : window_.findChildren<W*>(name)) {
-            if (w->isVisible()) return w;
+        // Overlays may sit on a window of their own above the main window.
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (!w->isVisible() || (!name.isEmpty() && w->objectName() != name)) continue;
+            if (auto* typed = qobject_cast<W*>(w)) return typed;
         }
         return nullptr;
     }
