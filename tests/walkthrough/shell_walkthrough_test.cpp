@@ -325,6 +325,15 @@ TEST_F(ShellWalkthrough, TheCashierSeesOnlyWhatItsRightsAllow) {
     EXPECT_FALSE(titles.contains(tovix::tr(QStringLiteral("MENU_PRODUCTS")))) << titles.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(titles.contains(tovix::tr(QStringLiteral("MENU_SALES"))));
     EXPECT_TRUE(titles.contains(tovix::tr(QStringLiteral("MENU_CLIENTS"))));
+    // A cashier sells: the sales group holds the new sale and the sales list.
+    auto* sales = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_SALES")));
+    ASSERT_NE(sales, nullptr);
+    QTest::mouseClick(sales, Qt::LeftButton);
+    pumpEvents(400ms);
+    const QStringList inSales = navigationTitles();
+    EXPECT_TRUE(inSales.contains(tovix::tr(QStringLiteral("MENU_NEW_SALE")))) << inSales.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(inSales.contains(tovix::tr(QStringLiteral("MENU_ALL_SALES"))));
+    shot(QStringLiteral("cashier_navigation_sales"));
     signOut(QStringLiteral("cashier"));
 }
 
