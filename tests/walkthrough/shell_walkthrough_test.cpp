@@ -146,11 +146,14 @@ protected:
         return nullptr;
     }
 
+    static QString nextShotPath(const QString& step) {
+        static int number = 0;
+        return QDir(screenshotFolder()).filePath(QStringLiteral("%1_%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(step));
+    }
     // Lets the fades end, then keeps the window as it looks now.
     void shot(const QString& step) {
         pumpEvents(450ms);
-        static int number = 0;
-        const QString path = QDir(screenshotFolder()).filePath(QStringLiteral("%1_%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(step));
+        const QString path = nextShotPath(step);
         EXPECT_TRUE(window_.grab().save(path, "PNG")) << path.toStdString();
     }
 
@@ -217,8 +220,18 @@ protected:
         shot(tag + QStringLiteral("_logout_confirm"));
         auto settings = storage();
         auto session = getIt().get<SessionScopeController>();
+        // The page shown while the session ends, kept as it is first drawn.
+        bool signingOutShown = false;
+        const QString signingOutShot = nextShotPath(tag + QStringLiteral("_signing_out"));
+        auto watch = QObject::connect(&router(), &AppRouter::locationChanged, &window_, [&](const QString& location) {
+            if (location != routes::signingOut || signingOutShown) return;
+            signingOutShown = true;
+            window_.grab().save(signingOutShot, "PNG");
+        });
         QTest::mouseClick(shown<QWidget>(QStringLiteral("logoutConfirmSheet"))->findChild<QWidget*>(QStringLiteral("logoutYes")), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return router().location() == routes::authDomain; }, 20s)) << router().location().toStdString();
+        QObject::disconnect(watch);
+        EXPECT_TRUE(signingOutShown) << "the signing-out page comes between";
         EXPECT_EQ(session->state(), SessionState::inactive);
         EXPECT_TRUE(settings->tovixAccessToken().isEmpty());
         EXPECT_TRUE(settings->refreshToken().isEmpty());
