@@ -6,6 +6,7 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/dashboard/dashboard_widgets.h"
 #include "features/main_page/main_bloc.h"
 
 #include <QDate>
@@ -375,9 +376,8 @@ SigningOutPage::SigningOutPage(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#signingOutPage { background: white; }"));
     auto* column = new QVBoxLayout(this);
-    auto* loader = text(QStringLiteral("…"), "mainLoader", this);
-    loader->setAlignment(Qt::AlignCenter);
-    column->addWidget(loader);
+    // The application's spinning loader, as the dashboard shows while it loads.
+    column->addWidget(new dashboard::MainLoader(this), 0, Qt::AlignCenter);
 }
 
 // --- support --------------------------------------------------------------------------------
