@@ -305,6 +305,7 @@ TEST_F(ShellWalkthrough, TheAdministratorSignsInOpensAShiftFindsThePagesAndSigns
     ASSERT_TRUE(joined->historyId.has_value());
     ASSERT_TRUE(server_->store().shifts.contains(cashboxId));
     EXPECT_EQ(server_->store().shifts.value(cashboxId).historyId, *joined->historyId) << "joined the shift the server opened";
+    EXPECT_EQ(server_->store().shifts.value(cashboxId).devices.size(), 1u) << "this device joined it";
     ASSERT_TRUE(waitUntil([&] { return route.isNull(); }));
     shot(QStringLiteral("admin_shift_joined"));
 
