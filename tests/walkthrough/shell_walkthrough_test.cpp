@@ -126,6 +126,11 @@ protected:
     void TearDown() override {
         if (startup_) {
             auto& c = getIt();
+            // A walkthrough stopped half-way leaves its session: end it so the next one starts clean.
+            if (c.isRegistered<SessionScopeController>()) {
+                auto session = c.get<SessionScopeController>();
+                if (session->state() != SessionState::inactive) runTask(session->end(session->generation(), false), 30s);
+            }
             if (c.hasScope(QStringLiteral("walkthrough"))) runTask(c.dropScope(QStringLiteral("walkthrough")));
             runTask(startup_->shutDown(), 30s);
         }
