@@ -116,6 +116,30 @@ std::shared_ptr<main_page::MainRepository> mainRepository() {
                                                            c.get<api::users::UsersApiClient>(), c.get<api::cashbox::CashboxApiClient>());
 }
 
+}  // namespace
+
+QWidget* openCashboxPage(open_cashbox::OpenCashboxPage::Arguments arguments) {
+    auto& c = getIt();
+    if (!sessionReady()) return nullptr;
+    auto storage = c.get<LocalStorage>();
+    auto socket = optional<net::WebSocketService>(c);
+    auto connectivity = optional<ConnectivityService>(c);
+    open_cashbox::OpenCashboxPage::Services pageServices;
+    pageServices.repository = openCashboxRepository();
+    pageServices.storage = storage;
+    auto* source = new WebSocketConfirmationSource(socket);
+    pageServices.confirmations = source;
+    pageServices.deviceName = storage->computerName();
+    if (connectivity) {
+        pageServices.onConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
+    }
+    auto* page = new open_cashbox::OpenCashboxPage(std::move(arguments), std::move(pageServices));
+    source->setParent(page);
+    return page;
+}
+
+namespace {
+
 QWidget* mainPage(AppRouter& router, QWidget* navigator) {
     if (!sessionReady()) return nullptr;
     auto& c = getIt();
@@ -171,20 +195,7 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         }
         return {};
     };
-    services.openCashboxPage = [storage, socket, connectivity](open_cashbox::OpenCashboxPage::Arguments arguments) -> QWidget* {
-        open_cashbox::OpenCashboxPage::Services pageServices;
-        pageServices.repository = openCashboxRepository();
-        pageServices.storage = storage;
-        auto* source = new WebSocketConfirmationSource(socket);
-        pageServices.confirmations = source;
-        pageServices.deviceName = storage->computerName();
-        if (connectivity) {
-            pageServices.onConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
-        }
-        auto* page = new open_cashbox::OpenCashboxPage(std::move(arguments), std::move(pageServices));
-        source->setParent(page);
-        return page;
-    };
+    services.openCashboxPage = &openCashboxPage;
     // The sync progress follows the dashboard's figures of the shared controllers.
     if (c.isRegistered<ShellControllers>()) {
         std::shared_ptr<ShellControllers> controllers = c.get<ShellControllers>();

@@ -179,7 +179,11 @@ AuthPasswordPage::AuthPasswordPage(Arguments arguments, Services services, QWidg
     auto* eye = new QToolButton(passwordField_);
     eye->setObjectName(QStringLiteral("authPasswordEye"));
     eye->setCheckable(true);
-    eye->setText(QStringLiteral("👁"));
+    // Drawn from an icon: the fonts of a till need not carry an eye glyph.
+    const auto eyeIcon = [](bool visible) { return AppIcon(QStringLiteral("eye.svg"), 20, 20, visible ? kBlue : QColor(0x98, 0xA2, 0xB3)).icon(); };
+    eye->setIcon(eyeIcon(false));
+    eye->setIconSize(QSize(20, 20));
+    eye->setAutoRaise(true);
     eye->setCursor(Qt::PointingHandCursor);
     eyeButton_ = eye;
     passwordField_->setSuffixWidget(eye);
@@ -201,7 +205,8 @@ AuthPasswordPage::AuthPasswordPage(Arguments arguments, Services services, QWidg
     connect(phoneField_->input(), &QLineEdit::returnPressed, this, [this] { passwordField_->input()->setFocus(); });
     connect(passwordField_, &CustomTextField::changed, this, [this](const QString&) { bloc_->add(SetError{false}); });
     connect(passwordField_, &CustomTextField::submitted, this, [this](const QString&) { submit(); });
-    connect(eye, &QToolButton::toggled, this, [this](bool visible) {
+    connect(eye, &QToolButton::toggled, this, [this, eye, eyeIcon](bool visible) {
+        eye->setIcon(eyeIcon(visible));
         passwordVisible_ = visible;
         passwordField_->setObscureText(!visible);
     });

@@ -201,6 +201,8 @@ QCoro::Task<void> DashboardPage::showDownloadDataDialog(QPointer<DashboardPage> 
         co_await std::move(showing);
     }
     if (!self) co_return;
+    // The dates read on opening predate the download that has just ended.
+    self->refreshSyncDates();
     self->loadDashboard();
 }
 

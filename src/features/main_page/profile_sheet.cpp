@@ -6,6 +6,7 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/dashboard/dashboard_widgets.h"
 #include "features/main_page/main_bloc.h"
 
 #include <QDate>
@@ -101,13 +102,21 @@ void ProfileButton::mouseReleaseEvent(QMouseEvent* e) {
 
 // --- action tile ----------------------------------------------------------------------------
 
-ActionTile::ActionTile(const QString& label, QWidget* parent) : QWidget(parent) {
+ActionTile::ActionTile(const QString& label, QWidget* parent, const QString& iconFile) : QWidget(parent), iconFile_(iconFile) {
     setObjectName(QStringLiteral("actionTile"));
     setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#actionTile { background: #F5F5F5; border-radius: 16px; }"));
     setFixedHeight(56);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(5);
+    if (!iconFile_.isEmpty()) {
+        icon_ = new QLabel(this);
+        icon_->setObjectName(QStringLiteral("actionTileIcon"));
+        icon_->setPixmap(AppIcon(iconFile_, 20, 20).pixmap());
+        row->addWidget(icon_);
+    }
     label_ = text(label, "actionTileLabel", this);
     row->addWidget(label_, 1);
     trailing_ = text(QStringLiteral("›"), "actionTileTrailing", this);
@@ -118,6 +127,7 @@ void ActionTile::setBusy(bool busy, const QString& label) {
     busy_ = busy;
     label_->setText(label);
     trailing_->setText(busy ? QStringLiteral("…") : QStringLiteral("›"));
+    if (icon_) icon_->setPixmap(AppIcon(iconFile_, 20, 20, busy ? std::optional<QColor>(QColor(0x98, 0xA2, 0xB3)) : std::nullopt).pixmap());
 }
 
 QString ActionTile::label() const {
@@ -141,18 +151,36 @@ ProfileSheet::ProfileSheet(MainBloc* bloc, Services services, QWidget* parent)
     QStringList parts;
     if (user.firstName) parts << *user.firstName;
     if (user.lastName) parts << *user.lastName;
+    // The user block: the picture's place (the picture itself is not fetched here, so its
+    // error outline stands in), the name and the shop in grey.
+    auto* userRow = new QHBoxLayout;
+    userRow->setSpacing(12);
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("profileSheetPicture"));
+    picture->setFixedSize(48, 48);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(QStringLiteral("#profileSheetPicture { background: #F5F5F5; border-radius: 16px; }"));
+    picture->setPixmap(AppIcon(QStringLiteral("warning_circular.svg"), 24, 24, QColor(0x98, 0xA2, 0xB3)).pixmap());
+    userRow->addWidget(picture);
+    auto* userText = new QVBoxLayout;
+    userText->setSpacing(2);
     name_ = text(parts.join(QLatin1Char(' ')).trimmed(), "profileSheetName", this);
-    column->addWidget(name_);
-    column->addWidget(text(user.shopName.value_or(QString()), "profileSheetShop", this));
+    name_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+    userText->addWidget(name_);
+    auto* shop = text(user.shopName.value_or(QString()), "profileSheetShop", this);
+    shop->setStyleSheet(QStringLiteral("color: #667085;"));
+    userText->addWidget(shop);
+    userRow->addLayout(userText, 1);
+    column->addLayout(userRow);
     auto* logout = new CustomButton(tovix::tr(QStringLiteral("LOGOUT")), kLight, kRed, this);
     logout->setObjectName(QStringLiteral("profileLogout"));
     logout->setFixedHeight(48);
     logout_ = logout;
     column->addWidget(logout);
     column->addStretch(1);
-    changeShop_ = new ActionTile(tovix::tr(QStringLiteral("CHANGE_SHOP")), this);
-    logs_ = new ActionTile(tovix::tr(QStringLiteral("DOWNLOAD_LOGS")), this);
-    about_ = new ActionTile(tovix::tr(QStringLiteral("ABOUT_APP")), this);
+    changeShop_ = new ActionTile(tovix::tr(QStringLiteral("CHANGE_SHOP")), this, QStringLiteral("shop.svg"));
+    logs_ = new ActionTile(tovix::tr(QStringLiteral("DOWNLOAD_LOGS")), this, QStringLiteral("download.svg"));
+    about_ = new ActionTile(tovix::tr(QStringLiteral("ABOUT_APP")), this, QStringLiteral("info.svg"));
     column->addWidget(changeShop_);
     column->addWidget(logs_);
     column->addWidget(about_);
@@ -375,9 +403,8 @@ SigningOutPage::SigningOutPage(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#signingOutPage { background: white; }"));
     auto* column = new QVBoxLayout(this);
-    auto* loader = text(QStringLiteral("…"), "mainLoader", this);
-    loader->setAlignment(Qt::AlignCenter);
-    column->addWidget(loader);
+    // The application's spinning loader, as the dashboard shows while it loads.
+    column->addWidget(new dashboard::MainLoader(this), 0, Qt::AlignCenter);
 }
 
 // --- support --------------------------------------------------------------------------------

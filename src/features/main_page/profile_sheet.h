@@ -43,7 +43,8 @@ private:
 class ActionTile : public QWidget {
     Q_OBJECT
 public:
-    ActionTile(const QString& label, QWidget* parent = nullptr);
+    // `iconFile`: an icon of the icon folder shown before the label; none when empty.
+    ActionTile(const QString& label, QWidget* parent = nullptr, const QString& iconFile = {});
     void setBusy(bool busy, const QString& label);
     QString label() const;
 
@@ -54,8 +55,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    QLabel* icon_ = nullptr;
     QLabel* label_ = nullptr;
     QLabel* trailing_ = nullptr;
+    QString iconFile_;
     bool busy_ = false;
 };
 

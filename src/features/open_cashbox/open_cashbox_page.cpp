@@ -174,6 +174,8 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(0, 0, 0, 0);
     left_ = new LeftWidget(services_.storage, card);
+    // Room for the balances and for the hints of the form's fields, whichever host sizes the page.
+    left_->setMinimumWidth(360);
     row->addWidget(left_, 1);
     auto* divider = new QFrame(card);
     divider->setObjectName(QStringLiteral("openCashboxDivider"));
@@ -182,6 +184,7 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
 
     auto* right = new QWidget(card);
     right->setObjectName(QStringLiteral("openCashboxRight"));
+    right->setMinimumWidth(400);
     auto* form = new QVBoxLayout(right);
     form->setContentsMargins(24, 24, 24, 24);
     form->setSpacing(12);
@@ -224,6 +227,8 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
     actionLabel_ = label({}, "openCashboxActionLabel", actionContent);
     actionRow->addWidget(actionLabel_);
     spinner_ = label(QStringLiteral("…"), "openCashboxSpinner", actionContent);
+    // White on the blue button, the label as the spinner.
+    actionContent->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 16px; font-weight: 600; }"));
     actionRow->addWidget(spinner_);
     actionRow->addStretch(1);
     action_ = new WidgetButton(actionContent, right);

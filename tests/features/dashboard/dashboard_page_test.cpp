@@ -92,6 +92,8 @@ TEST_F(DashboardPageTest, AnUnfinishedFirstLoadOpensTheDialogAndLoadsAfterIt) {
     ASSERT_TRUE(waitUntil([&] { return dialogs == 1; }));
     ASSERT_TRUE(waitUntil([&] { return repository->calls.size() >= kLoadOrder.size(); }));
     EXPECT_EQ(repository->calls, kLoadOrder);
+    // The dates read on opening predate the download: the last-sync lines are read again.
+    EXPECT_TRUE(waitUntil([&] { return sync->cursorReads == 2; })) << sync->cursorReads;
 }
 
 TEST_F(DashboardPageTest, AnUnreadableFirstLoadFlagNeitherOpensTheDialogNorLoads) {

@@ -118,13 +118,14 @@ TEST_F(DemoSignInTest, EachUserHasTheirOwnPermissionTreeAndShops) {
         const char* password;
         bool manualDiscount;
         bool orderDebt;
+        bool sells;  // may ring up a sale and see the sales list
         int shops;
     };
     const Case cases[] = {
-        {"998901112233", "demo1234", true, true, 2},
-        {"998902223344", "kassa1234", false, true, 1},
-        {"998903334455", "kassa5678", true, true, 1},
-        {"998904445566", "sklad1234", false, false, 2},
+        {"998901112233", "demo1234", true, true, true, 2},
+        {"998902223344", "kassa1234", false, true, true, 1},
+        {"998903334455", "kassa5678", true, true, true, 1},
+        {"998904445566", "sklad1234", false, false, false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phone);
@@ -139,6 +140,8 @@ TEST_F(DemoSignInTest, EachUserHasTheirOwnPermissionTreeAndShops) {
         }
         EXPECT_EQ(active.value(QStringLiteral("manual-discount")), c.manualDiscount);
         EXPECT_EQ(active.value(QStringLiteral("order-debt")), c.orderDebt);
+        EXPECT_EQ(active.value(QStringLiteral("order-new")), c.sells);
+        EXPECT_EQ(active.value(QStringLiteral("all-sales")), c.sells);
         EXPECT_EQ(runTask(api().shops->getShops(true, 1000)).shops->size(), c.shops);
     }
     const auto all = runTask(api().users->getUsers(1000));

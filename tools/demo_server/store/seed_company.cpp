@@ -21,11 +21,13 @@ struct PermissionSeed {
     const char* name;
 };
 const PermissionSeed kPermissions[] = {
+    {"sales", "order-new", "Новая продажа"},
     {"sales", "manual-discount", "Ручная скидка"},
     {"sales", "discount-limit", "Без ограничения скидки"},
     {"sales", "order-debt", "Продажа в долг"},
     {"sales", "delay-finish", "Отложенные продажи"},
     {"sales", "return-from-another-store", "Возврат из другого магазина"},
+    {"orders", "all-sales", "Все продажи"},
     {"orders", "orders-other-shops", "Заказы других магазинов"},
     {"clients", "clients", "Клиенты"},
     {"catalog", "product-list", "Список товаров"},
@@ -258,13 +260,13 @@ void DemoStore::seedStaff() {
     };
     const QList<UserSeed> seeds = {
         {"Aziz", "Karimov", "998901112233", "demo1234", "Админ",
-         {"manual-discount", "discount-limit", "order-debt", "delay-finish", "return-from-another-store",
+         {"order-new", "all-sales", "manual-discount", "discount-limit", "order-debt", "delay-finish", "return-from-another-store",
           "orders-other-shops", "clients", "product-list", "product-create", "product-edit", "product-supply-price",
           "catalog-operations"},
          -1},
-        {"Dilnoza", "Rahimova", "998902223344", "kassa1234", "Кассир", {"order-debt", "delay-finish", "clients", "product-list"}, 0},
+        {"Dilnoza", "Rahimova", "998902223344", "kassa1234", "Кассир", {"order-new", "all-sales", "order-debt", "delay-finish", "clients", "product-list"}, 0},
         {"Bekzod", "Tursunov", "998903334455", "kassa5678", "Старший кассир",
-         {"manual-discount", "order-debt", "delay-finish", "clients", "product-list", "return-from-another-store"},
+         {"order-new", "all-sales", "manual-discount", "order-debt", "delay-finish", "clients", "product-list", "return-from-another-store"},
          1},
         {"Malika", "Yusupova", "998904445566", "sklad1234", "Товаровед",
          {"product-list", "product-create", "product-edit", "product-supply-price", "catalog-operations"},

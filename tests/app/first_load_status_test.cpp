@@ -1,0 +1,61 @@
+#include "app/di/first_load_progress_binding.h"
+#include "features/sync_engine/inbound_sync/domain/sync_types.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::app {
+namespace {
+
+using sync::InboundSyncFailureKind;
+using sync::InboundSyncFailureReason;
+using sync::InboundSyncProgress;
+
+InboundSyncProgress progressOf(int done, int total, QString request, bool awaiting) {
+    InboundSyncProgress p;
+    p.completedRequests = done;
+    p.totalRequests = total;
+    p.currentRequest = std::move(request);
+    p.isAwaitingServer = awaiting;
+    return p;
+}
+
+TEST(FirstLoadStatus, TheDialogSeesTheEnginesProgressFailuresAndEnd) {
+    auto loading = progressOf(3, 6, QStringLiteral("SYNC_OP_PRODUCTS_BOOTSTRAP"), true);
+    auto serverDown = progressOf(3, 6, QStringLiteral("SYNC_OP_PRODUCTS_BOOTSTRAP"), false);
+    serverDown.failureReason = InboundSyncFailureReason::serverError(502);
+    serverDown.errorMessage = QStringLiteral("SYNC_OP_PRODUCTS_BOOTSTRAP");
+    serverDown.retryAttempts = 2;
+    auto offline = progressOf(1, 6, QString(), false);
+    offline.failureReason = InboundSyncFailureReason::ofKind(InboundSyncFailureKind::offline);
+    offline.errorMessage = QStringLiteral("NO_INTERNET_CONNECTION");
+    auto done = progressOf(6, 6, QString(), false);
+    done.isCompleted = true;
+
+    struct Case {
+        const char* name;
+        InboundSyncProgress progress;
+        bool failed, completed, stage, awaiting, reason;
+        double share;
+    };
+    const Case cases[] = {
+        {"loading", loading, false, false, true, true, false, 0.5},
+        {"server error", serverDown, true, false, true, false, true, 0.5},
+        {"offline: the dialog shows its own message", offline, true, false, false, false, false, 1.0 / 6},
+        {"completed", done, false, true, false, false, false, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FirstLoadStatus s = firstLoadStatusOf(c.progress);
+        EXPECT_EQ(s.failed, c.failed);
+        EXPECT_EQ(s.isCompleted, c.completed);
+        EXPECT_EQ(!s.stageText.isEmpty(), c.stage);
+        EXPECT_EQ(!s.awaitingText.isEmpty(), c.awaiting);
+        EXPECT_EQ(s.failureText.has_value(), c.reason);
+        EXPECT_DOUBLE_EQ(s.progress(), c.share);
+        EXPECT_EQ(s.errorMessage, c.progress.errorMessage);
+        EXPECT_EQ(s.retryAttempts, c.progress.retryAttempts);
+    }
+}
+
+}  // namespace
+}  // namespace tovix::app
