@@ -53,7 +53,18 @@ TEST(ShippedTranslations, EveryLanguageHasTheSameKeys) {
         QFile f(folder + QLatin1Char('/') + lang + QStringLiteral(".json"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << lang.toStdString();
         const QByteArray bytes = f.readAll();
-        auto j = nlohmann::json::parse(bytes.begin(), bytes.end());
+        // Several people add keys at once; a key written twice silently keeps only one of its texts.
+        QStringList seen;
+        QStringList repeated;
+        auto j = nlohmann::json::parse(bytes.begin(), bytes.end(), [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+            if (depth == 1 && event == nlohmann::json::parse_event_t::key) {
+                const QString key = QString::fromStdString(parsed.get<std::string>());
+                if (seen.contains(key)) repeated << key;
+                seen << key;
+            }
+            return true;
+        });
+        EXPECT_TRUE(repeated.isEmpty()) << lang.toStdString() << ": " << repeated.join(QStringLiteral(", ")).toStdString();
         QStringList list;
         for (auto it = j.begin(); it != j.end(); ++it) list << QString::fromStdString(it.key());
         list.sort();
