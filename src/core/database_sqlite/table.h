@@ -19,7 +19,11 @@
 //               .references("shops", "id", sql::FkAction::Cascade),
 //           sql::col<&Row::note>("note"));
 //   };
+//   TOVIX_TABLE_EXTERN(ShopPhoneNumberTable);    // compiled once, in the family's source file:
 //   using ShopPhoneNumberTableCompanion = sql::Companion<ShopPhoneNumberTable>;
+//
+//   // tables/<family>_tables.cpp
+//   TOVIX_TABLE_INSTANTIATE(ShopPhoneNumberTable);
 //
 // The SQL type follows the field: QString TEXT, qint64 INTEGER, double REAL, bool INTEGER with
 // CHECK ("x" IN (0, 1)), QDateTime TEXT (sql_values.h), a described enum TEXT by name,
