@@ -3,7 +3,7 @@
 
 #include "core/di/container.h"
 
-namespace tovix::app::test {
+namespace tovix::app::lookup_probe {
 
 // The engine's reader as the session scope registers it; its factory must never run for a
 // status part.
@@ -14,4 +14,4 @@ void registerEngineStatusReader(di::Container& c, bool& built) {
     });
 }
 
-}  // namespace tovix::app::test
+}  // namespace tovix::app::lookup_probe

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tovix::app::test {
+namespace tovix::app::lookup_probe {
 void registerEngineStatusReader(di::Container& c, bool& built);
 }
 
@@ -17,7 +17,7 @@ namespace {
 TEST(OutboundStatusLookup, TheStatusPartsDoNotTakeTheEnginesReaderForTheirs) {
     auto& container = di::Container::instance();
     bool built = false;
-    tovix::test::runTask(container.pushScope(QStringLiteral("statusProbe"), [&built](di::Container& c) { test::registerEngineStatusReader(c, built); }));
+    tovix::test::runTask(container.pushScope(QStringLiteral("statusProbe"), [&built](di::Container& c) { lookup_probe::registerEngineStatusReader(c, built); }));
     std::shared_ptr<EntityStatusSource> reader;
     EXPECT_NO_THROW(reader = EntityStatusSources::reader());
     EXPECT_EQ(reader, nullptr);

@@ -19,7 +19,11 @@
 //               .references("shops", "id", sql::FkAction::Cascade),
 //           sql::col<&Row::note>("note"));
 //   };
+//   TOVIX_TABLE_EXTERN(ShopPhoneNumberTable);    // compiled once, in the family's source file:
 //   using ShopPhoneNumberTableCompanion = sql::Companion<ShopPhoneNumberTable>;
+//
+//   // tables/<family>_tables.cpp
+//   TOVIX_TABLE_INSTANTIATE(ShopPhoneNumberTable);
 //
 // The SQL type follows the field: QString TEXT, qint64 INTEGER, double REAL, bool INTEGER with
 // CHECK ("x" IN (0, 1)), QDateTime TEXT (sql_values.h), a described enum TEXT by name,
@@ -334,70 +338,23 @@ public:
         forEachIndexed([&](auto, const auto& c) { f(c); });
     }
 
-    static const TableInfo& info() {
-        static const TableInfo table = [] {
-            TableInfo t;
-            t.name = Derived::kName;
-            forEachColumn([&](const auto& c) {
-                using C = std::remove_cvref_t<decltype(c)>;
-                ColumnInfo ci;
-                ci.name = c.name;
-                ci.fieldName = std::string(fieldNameOf<Row, C::member>());
-                ci.type = C::Traits::type;
-                ci.notNull = !C::nullable;
-                ci.defaultSql = c.defaultSql ? c.defaultSql : "";
-                if (c.checkSql) ci.checkSql = c.checkSql;
-                else if constexpr (FieldIsBool<typename C::Stored>::value) ci.checkSql = "CHECK (" + quoteIdent(c.name) + " IN (0, 1))";
-                ci.primaryKey = c.key;
-                ci.keyPosition = c.keyPosition;
-                ci.foreignKey = c.fk;
-                t.columns.push_back(std::move(ci));
-            });
-            if constexpr (requires { Derived::kConstraints; }) {
-                for (const TableConstraint& c : Derived::kConstraints) {
-                    t.constraints.push_back(TableConstraintInfo{c.sql, c.parent ? c.parent : "", c.onDelete});
-                }
-            }
-            return t;
-        }();
-        return table;
-    }
+    static const TableInfo& info();
 
     static const char* name() { return Derived::kName; }
 
     // ---- rows ----
 
-    static Row read(const Statement& s, int firstColumn = 0) {
-        Row row{};
-        forEachIndexed([&](auto index, const auto& c) { c.read(s, firstColumn + int(index), row); });
-        return row;
-    }
+    static Row read(const Statement& s, int firstColumn = 0);
 
     // Reads a row by result column names ("name", or "prefix.name" for joins that alias their
     // columns so); a missing column reads as NULL. Slower than read(); for hand-written selects.
-    static Row map(const Statement& s, std::string_view tablePrefix = {}) {
-        Row row{};
-        const int count = s.columnCount();
-        forEachIndexed([&](auto, const auto& c) {
-            const std::string key = tablePrefix.empty() ? std::string(c.name) : std::string(tablePrefix) + "." + c.name;
-            for (int i = 0; i < count; ++i) {
-                if (s.columnNameUtf8(i) == key) return c.read(s, i, row);
-            }
-            c.readMissing(row);
-        });
-        return row;
-    }
+    static Row map(const Statement& s, std::string_view tablePrefix = {});
 
-    static void bindRow(Statement& s, const Row& row, int firstParameter = 1) {
-        forEachIndexed([&](auto index, const auto& c) { c.bind(s, firstParameter + int(index), row); });
-    }
+    static void bindRow(Statement& s, const Row& row, int firstParameter = 1);
 
     // `"t"."a", "t"."b", ...` for joins and explicit selects.
     static std::string columnList(std::string_view alias = {}) { return table_detail::columnList(info(), alias); }
-    static const std::string& selectSql() {
-        static const std::string sql = table_detail::selectSql(info(), {});
-        return sql;
-    }
+    static const std::string& selectSql();
 
     // ---- statements on a session (database thread) ----
 
@@ -406,9 +363,7 @@ public:
     static QList<Row> select(Session& s, std::string_view tail = {}, const Args&... args) {
         auto stmt = s.prepare(tail.empty() ? selectSql() : selectSql() + " " + std::string(tail));
         stmt->bindAll(args...);
-        QList<Row> rows;
-        while (stmt->step()) rows.push_back(read(*stmt));
-        return rows;
+        return readAll(*stmt);
     }
 
     template <class... Args>
@@ -419,23 +374,12 @@ public:
         return read(*stmt);
     }
 
-    static void insert(Session& s, const Row& row, InsertMode mode = InsertMode::Insert) {
-        auto stmt = s.prepare(rowInsertSql(mode));
-        bindRow(*stmt, row);
-        stmt->run();
-        s.noteWrite(Derived::kName, mode == InsertMode::InsertOrReplace);
-    }
+    // Every remaining row of a stepped statement that selects the table's columns in order.
+    static QList<Row> readAll(Statement& stmt);
 
-    static void insertAll(Session& s, const QList<Row>& rows, InsertMode mode = InsertMode::Insert) {
-        if (rows.isEmpty()) return;
-        auto stmt = s.prepare(rowInsertSql(mode));
-        for (const auto& row : rows) {
-            bindRow(*stmt, row);
-            stmt->run();
-            stmt->reset();
-        }
-        s.noteWrite(Derived::kName, mode == InsertMode::InsertOrReplace);
-    }
+    static void insert(Session& s, const Row& row, InsertMode mode = InsertMode::Insert);
+
+    static void insertAll(Session& s, const QList<Row>& rows, InsertMode mode = InsertMode::Insert);
 
     // INSERT ... ON CONFLICT (key) DO UPDATE of every column: the stored row becomes `row`, a
     // null field clearing its column, and the rows that reference it stay (a replace would
@@ -444,15 +388,7 @@ public:
 
     // Writes the companion's present columns. An insert that lacks a required column is
     // refused before any SQL runs.
-    static void insert(Session& s, const Companion<Derived>& c, InsertMode mode = InsertMode::Insert) {
-        c.checkInsert();
-        const auto present = c.presentColumns();
-        auto stmt = s.prepare(table_detail::insertSql(info(), mode, present));
-        int i = 1;
-        for (auto index : present) stmt->bind(i++, *c.valueAt(index));
-        stmt->run();
-        s.noteWrite(Derived::kName, mode == InsertMode::InsertOrReplace);
-    }
+    static void insert(Session& s, const Companion<Derived>& c, InsertMode mode = InsertMode::Insert);
 
     // Only the present columns: on update the absent ones keep their stored values, on insert
     // they take their defaults; a present null clears.
@@ -481,12 +417,7 @@ public:
         return changed;
     }
 
-    static int deleteAll(Session& s) {
-        auto stmt = s.prepare("DELETE FROM " + quoteIdent(Derived::kName));
-        const int changed = stmt->run();
-        s.noteWrite(Derived::kName, true);
-        return changed;
-    }
+    static int deleteAll(Session& s);
 
     static Companion<Derived> toCompanion(const Row& row) { return Companion<Derived>::fromRow(row); }
 
@@ -498,18 +429,7 @@ private:
         }(std::make_index_sequence<columnCount()>{});
     }
 
-    static const std::string& rowInsertSql(InsertMode mode) {
-        static const std::array<std::string, 4> sql = [] {
-            std::vector<std::size_t> all(columnCount());
-            for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-            return std::array<std::string, 4>{
-                table_detail::insertSql(info(), InsertMode::Insert, all),
-                table_detail::insertSql(info(), InsertMode::InsertOrReplace, all),
-                table_detail::insertSql(info(), InsertMode::InsertOrIgnore, all),
-                table_detail::insertSql(info(), InsertMode::Upsert, all)};
-        }();
-        return sql[std::size_t(mode)];
-    }
+    static const std::string& rowInsertSql(InsertMode mode);
 
     template <class T>
     friend class Companion;
@@ -525,14 +445,7 @@ public:
 
     Companion() = default;
 
-    static Companion fromRow(const Row& row) {
-        Companion c;
-        TableT::forEachIndexed([&](auto index, const auto& col) {
-            using C = std::remove_cvref_t<decltype(col)>;
-            c.values_[index] = C::toValue(row.*C::member);
-        });
-        return c;
-    }
+    static Companion fromRow(const Row& row);
 
     // Sets a column by its row field: `c.set(&AppSettingsTableData::localeCode, "en")`.
     template <class C, class M, class V>
@@ -551,51 +464,17 @@ public:
         return *this;
     }
 
-    bool isPresent(std::string_view column) const {
-        const auto& cols = TableT::info().columns;
-        for (std::size_t i = 0; i < N; ++i) {
-            if (cols[i].name == column) return values_[i].has_value();
-        }
-        return false;
-    }
-    std::optional<SqlValue> value(std::string_view column) const {
-        const auto& cols = TableT::info().columns;
-        for (std::size_t i = 0; i < N; ++i) {
-            if (cols[i].name == column) return values_[i];
-        }
-        return std::nullopt;
-    }
+    bool isPresent(std::string_view column) const;
+    std::optional<SqlValue> value(std::string_view column) const;
     const std::optional<SqlValue>& valueAt(std::size_t index) const { return values_[index]; }
 
-    std::vector<std::size_t> presentColumns() const {
-        std::vector<std::size_t> out;
-        for (std::size_t i = 0; i < N; ++i) {
-            if (values_[i]) out.push_back(i);
-        }
-        return out;
-    }
+    std::vector<std::size_t> presentColumns() const;
 
     // Field names of the required columns that are absent or null.
-    std::vector<std::string> missingForInsert() const {
-        std::vector<std::string> missing;
-        const auto& cols = TableT::info().columns;
-        for (std::size_t i = 0; i < N; ++i) {
-            const bool given = values_[i] && !std::holds_alternative<std::nullptr_t>(*values_[i]);
-            if (cols[i].requiredOnInsert() && !given) missing.push_back(cols[i].fieldName.empty() ? cols[i].name : cols[i].fieldName);
-        }
-        return missing;
-    }
-    void checkInsert() const {
-        if (auto missing = missingForInsert(); !missing.empty()) table_detail::throwMissing(TableT::info(), missing, text());
-    }
+    std::vector<std::string> missingForInsert() const;
+    void checkInsert() const;
 
-    QString text() const {
-        std::array<const SqlValue*, N> ptrs{};
-        for (std::size_t i = 0; i < N; ++i) ptrs[i] = values_[i] ? &*values_[i] : nullptr;
-        std::string name(typeNameOf<Row>());
-        if (name.size() > 4 && name.ends_with("Data")) name.resize(name.size() - 4);
-        return table_detail::companionText(name + "Companion", TableT::info(), ptrs.data());
-    }
+    QString text() const;
 
     bool operator==(const Companion&) const = default;
 
@@ -603,4 +482,205 @@ private:
     std::array<std::optional<SqlValue>, N> values_{};
 };
 
+// ---- out of line, so that a table's header can leave them to one source file ----
+// (TOVIX_TABLE_EXTERN below); a table without it gets them wherever they are used.
+
+template <class Derived, class RowT>
+const TableInfo& Table<Derived, RowT>::info() {
+    static const TableInfo table = [] {
+        TableInfo t;
+        t.name = Derived::kName;
+        t.columns.reserve(columnCount());
+        forEachColumn([&](const auto& c) {
+            using C = std::remove_cvref_t<decltype(c)>;
+            ColumnInfo& ci = t.columns.emplace_back();
+            ci.name = c.name;
+            ci.fieldName = std::string(fieldNameOf<Row, C::member>());
+            ci.type = C::Traits::type;
+            ci.notNull = !C::nullable;
+            ci.defaultSql = c.defaultSql ? c.defaultSql : "";
+            if (c.checkSql) ci.checkSql = c.checkSql;
+            else if constexpr (FieldIsBool<typename C::Stored>::value) ci.checkSql = "CHECK (" + quoteIdent(c.name) + " IN (0, 1))";
+            ci.primaryKey = c.key;
+            ci.keyPosition = c.keyPosition;
+            ci.foreignKey = c.fk;
+        });
+        if constexpr (requires { Derived::kConstraints; }) {
+            for (const TableConstraint& c : Derived::kConstraints) {
+                t.constraints.push_back(TableConstraintInfo{c.sql, c.parent ? c.parent : "", c.onDelete});
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+template <class Derived, class RowT>
+RowT Table<Derived, RowT>::read(const Statement& s, int firstColumn) {
+    Row row{};
+    forEachIndexed([&](auto index, const auto& c) { c.read(s, firstColumn + int(index), row); });
+    return row;
+}
+
+template <class Derived, class RowT>
+RowT Table<Derived, RowT>::map(const Statement& s, std::string_view tablePrefix) {
+    Row row{};
+    const int count = s.columnCount();
+    forEachIndexed([&](auto, const auto& c) {
+        const std::string key = tablePrefix.empty() ? std::string(c.name) : std::string(tablePrefix) + "." + c.name;
+        for (int i = 0; i < count; ++i) {
+            if (s.columnNameUtf8(i) == key) return c.read(s, i, row);
+        }
+        c.readMissing(row);
+    });
+    return row;
+}
+
+template <class Derived, class RowT>
+void Table<Derived, RowT>::bindRow(Statement& s, const Row& row, int firstParameter) {
+    forEachIndexed([&](auto index, const auto& c) { c.bind(s, firstParameter + int(index), row); });
+}
+
+template <class Derived, class RowT>
+const std::string& Table<Derived, RowT>::selectSql() {
+    static const std::string sql = table_detail::selectSql(info(), {});
+    return sql;
+}
+
+template <class Derived, class RowT>
+QList<RowT> Table<Derived, RowT>::readAll(Statement& stmt) {
+    QList<Row> rows;
+    while (stmt.step()) rows.push_back(read(stmt));
+    return rows;
+}
+
+template <class Derived, class RowT>
+void Table<Derived, RowT>::insert(Session& s, const Row& row, InsertMode mode) {
+    auto stmt = s.prepare(rowInsertSql(mode));
+    bindRow(*stmt, row);
+    stmt->run();
+    s.noteWrite(Derived::kName, mode == InsertMode::InsertOrReplace);
+}
+
+template <class Derived, class RowT>
+void Table<Derived, RowT>::insertAll(Session& s, const QList<Row>& rows, InsertMode mode) {
+    if (rows.isEmpty()) return;
+    auto stmt = s.prepare(rowInsertSql(mode));
+    for (const auto& row : rows) {
+        bindRow(*stmt, row);
+        stmt->run();
+        stmt->reset();
+    }
+    s.noteWrite(Derived::kName, mode == InsertMode::InsertOrReplace);
+}
+
+template <class Derived, class RowT>
+void Table<Derived, RowT>::insert(Session& s, const Companion<Derived>& c, InsertMode mode) {
+    c.checkInsert();
+    const auto present = c.presentColumns();
+    auto stmt = s.prepare(table_detail::insertSql(info(), mode, present));
+    int i = 1;
+    for (auto index : present) stmt->bind(i++, *c.valueAt(index));
+    stmt->run();
+    s.noteWrite(Derived::kName, mode == InsertMode::InsertOrReplace);
+}
+
+template <class Derived, class RowT>
+int Table<Derived, RowT>::deleteAll(Session& s) {
+    auto stmt = s.prepare("DELETE FROM " + quoteIdent(Derived::kName));
+    const int changed = stmt->run();
+    s.noteWrite(Derived::kName, true);
+    return changed;
+}
+
+template <class Derived, class RowT>
+const std::string& Table<Derived, RowT>::rowInsertSql(InsertMode mode) {
+    static const std::array<std::string, 4> sql = [] {
+        std::vector<std::size_t> all(columnCount());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        return std::array<std::string, 4>{
+            table_detail::insertSql(info(), InsertMode::Insert, all),
+            table_detail::insertSql(info(), InsertMode::InsertOrReplace, all),
+            table_detail::insertSql(info(), InsertMode::InsertOrIgnore, all),
+            table_detail::insertSql(info(), InsertMode::Upsert, all)};
+    }();
+    return sql[std::size_t(mode)];
+}
+
+template <class TableT>
+Companion<TableT> Companion<TableT>::fromRow(const Row& row) {
+    Companion c;
+    TableT::forEachIndexed([&](auto index, const auto& col) {
+        using C = std::remove_cvref_t<decltype(col)>;
+        c.values_[index] = C::toValue(row.*C::member);
+    });
+    return c;
+}
+
+template <class TableT>
+bool Companion<TableT>::isPresent(std::string_view column) const {
+    const auto& cols = TableT::info().columns;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (cols[i].name == column) return values_[i].has_value();
+    }
+    return false;
+}
+
+template <class TableT>
+std::optional<SqlValue> Companion<TableT>::value(std::string_view column) const {
+    const auto& cols = TableT::info().columns;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (cols[i].name == column) return values_[i];
+    }
+    return std::nullopt;
+}
+
+template <class TableT>
+std::vector<std::size_t> Companion<TableT>::presentColumns() const {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (values_[i]) out.push_back(i);
+    }
+    return out;
+}
+
+template <class TableT>
+std::vector<std::string> Companion<TableT>::missingForInsert() const {
+    std::vector<std::string> missing;
+    const auto& cols = TableT::info().columns;
+    for (std::size_t i = 0; i < N; ++i) {
+        const bool given = values_[i] && !std::holds_alternative<std::nullptr_t>(*values_[i]);
+        if (cols[i].requiredOnInsert() && !given) missing.push_back(cols[i].fieldName.empty() ? cols[i].name : cols[i].fieldName);
+    }
+    return missing;
+}
+
+template <class TableT>
+void Companion<TableT>::checkInsert() const {
+    if (auto missing = missingForInsert(); !missing.empty()) table_detail::throwMissing(TableT::info(), missing, text());
+}
+
+template <class TableT>
+QString Companion<TableT>::text() const {
+    std::array<const SqlValue*, N> ptrs{};
+    for (std::size_t i = 0; i < N; ++i) ptrs[i] = values_[i] ? &*values_[i] : nullptr;
+    std::string name(typeNameOf<Row>());
+    if (name.size() > 4 && name.ends_with("Data")) name.resize(name.size() - 4);
+    return table_detail::companionText(name + "Companion", TableT::info(), ptrs.data());
+}
+
 }  // namespace tovix::sql
+
+// A table's statements, its companion and its row's text form, hash and JSON are compiled once:
+// its header says TOVIX_TABLE_EXTERN(T) after the table (in namespace tovix or at file scope),
+// and its family's source file says TOVIX_TABLE_INSTANTIATE(T). Every other file that uses the
+// table only calls them.
+#define TOVIX_TABLE_EXTERN(T)                                                             \
+    extern template class tovix::sql::Table<T, T::Row>;                                 \
+    extern template class tovix::sql::Companion<T>;                                     \
+    TOVIX_VALUE_EXTERN(T::Row)
+
+#define TOVIX_TABLE_INSTANTIATE(T)                                                        \
+    template class tovix::sql::Table<T, T::Row>;                                        \
+    template class tovix::sql::Companion<T>;                                            \
+    TOVIX_VALUE_INSTANTIATE(T::Row)

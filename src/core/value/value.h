@@ -774,3 +774,18 @@ struct ValueHash {
 
 #define TOVIX_JSON_OMIT(C, ...)                                                          \
     BOOST_PP_SEQ_FOR_EACH(TOVIX_DETAIL_JSON_OMIT_ONE, C, BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__))
+
+// A value class's text form, hash and JSON compiled once: TOVIX_VALUE_EXTERN(C) in its header
+// (in namespace tovix or at file scope) and TOVIX_VALUE_INSTANTIATE(C) in one source file. Every
+// other file only calls them; without the pair they are compiled wherever they are used.
+#define TOVIX_VALUE_EXTERN(C)                                                            \
+    extern template QString tovix::toText<C>(const C&);                               \
+    extern template std::size_t tovix::hashOf<C>(const C&);                           \
+    extern template tovix::Json tovix::toJson<C>(const C&, const tovix::JsonWriteOptions&); \
+    extern template C tovix::fromJson<C>(const tovix::Json&, const tovix::JsonReadOptions&)
+
+#define TOVIX_VALUE_INSTANTIATE(C)                                                       \
+    template QString tovix::toText<C>(const C&);                                      \
+    template std::size_t tovix::hashOf<C>(const C&);                                  \
+    template tovix::Json tovix::toJson<C>(const C&, const tovix::JsonWriteOptions&); \
+    template C tovix::fromJson<C>(const tovix::Json&, const tovix::JsonReadOptions&)

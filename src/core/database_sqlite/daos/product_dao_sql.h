@@ -50,7 +50,10 @@ private:
 
 template <class T>
 int deleteIn(sql::Session& s, const char* column, const QStringList& ids) {
-    auto stmt = s.prepare(std::string("DELETE FROM \"") + T::kName + "\" WHERE \"" + column + "\" IN (" + sqlPlaceholders(ids.size()) + ")");
+    // Appended piece by piece: GCC 12 warns falsely on a long chain of string additions.
+    std::string sql = "DELETE FROM \"";
+    sql.append(T::kName).append("\" WHERE \"").append(column).append("\" IN (").append(sqlPlaceholders(ids.size())).append(")");
+    auto stmt = s.prepare(sql);
     int i = 1;
     for (const auto& id : ids) stmt->bind(i++, id);
     return stmt->run();

@@ -27,6 +27,7 @@ struct AppSettingsTable : sql::Table<AppSettingsTable, AppSettingsTableData> {
         sql::col<&Row::priceTagId>("price_tag_id"),
         sql::col<&Row::priceTagQuantityMode>("price_tag_quantity_mode").withDefault("'leftover'"));
 };
+TOVIX_TABLE_EXTERN(AppSettingsTable);
 using AppSettingsTableCompanion = sql::Companion<AppSettingsTable>;
 
 }  // namespace tovix

@@ -74,6 +74,7 @@ struct ApplicationTable : sql::Table<ApplicationTable, ApplicationTableData> {
         sql::col<&Row::appCompanyStatus>("app_company_status"),
         sql::col<&Row::appActivateDate>("app_activate_date"));
 };
+TOVIX_TABLE_EXTERN(ApplicationTable);
 using ApplicationTableCompanion = sql::Companion<ApplicationTable>;
 
 }  // namespace tovix

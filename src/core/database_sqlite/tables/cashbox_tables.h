@@ -30,6 +30,7 @@ struct CashboxTable : sql::Table<CashboxTable, CashboxTableData> {
         sql::col<&Row::ePos>("e_pos"),
         sql::col<&Row::localPaymentTypes>("local_payment_types"));
 };
+TOVIX_TABLE_EXTERN(CashboxTable);
 
 struct CashboxPaymentTypeTableData {
     QString cashboxId;
@@ -64,5 +65,6 @@ struct CashboxPaymentTypeTable : sql::Table<CashboxPaymentTypeTable, CashboxPaym
         sql::col<&Row::sequence>("sequence"),
         sql::col<&Row::dontShowInMakePayment>("dont_show_in_make_payment"));
 };
+TOVIX_TABLE_EXTERN(CashboxPaymentTypeTable);
 
 }  // namespace tovix

@@ -35,6 +35,7 @@ struct CatalogCategoryTable : sql::Table<CatalogCategoryTable, CatalogCategoryTa
         sql::col<&Row::superParentId>("super_parent_id"),
         sql::col<&Row::deletedAt>("deleted_at"));
 };
+TOVIX_TABLE_EXTERN(CatalogCategoryTable);
 using CatalogCategoryTableCompanion = sql::Companion<CatalogCategoryTable>;
 
 struct CatalogCategoryParentIdTableData {
@@ -50,5 +51,6 @@ struct CatalogCategoryParentIdTable : sql::Table<CatalogCategoryParentIdTable, C
         sql::col<&Row::categoryId>("category_id").primaryKey().references("catalog_categories", "id", sql::FkAction::Cascade),
         sql::col<&Row::parentId>("parent_id").primaryKey());
 };
+TOVIX_TABLE_EXTERN(CatalogCategoryParentIdTable);
 
 }  // namespace tovix

@@ -24,6 +24,7 @@ struct BrandTable : sql::Table<BrandTable, BrandTableData> {
         sql::col<&Row::companyId>("company_id"),
         sql::col<&Row::logo>("logo"));
 };
+TOVIX_TABLE_EXTERN(BrandTable);
 using BrandTableCompanion = sql::Companion<BrandTable>;
 
 struct MeasurementUnitTableData {
@@ -49,6 +50,7 @@ struct MeasurementUnitTable : sql::Table<MeasurementUnitTable, MeasurementUnitTa
         sql::col<&Row::isEditable>("is_editable"),
         sql::col<&Row::isDefault>("is_default"));
 };
+TOVIX_TABLE_EXTERN(MeasurementUnitTable);
 using MeasurementUnitTableCompanion = sql::Companion<MeasurementUnitTable>;
 
 struct SupplierTableData {
@@ -78,6 +80,7 @@ struct SupplierTable : sql::Table<SupplierTable, SupplierTableData> {
         sql::col<&Row::totalPurchaseMeasurementValue>("total_purchase_measurement_value"),
         sql::col<&Row::balance>("balance"));
 };
+TOVIX_TABLE_EXTERN(SupplierTable);
 using SupplierTableCompanion = sql::Companion<SupplierTable>;
 
 struct SupplierPhoneNumberTableData {
@@ -93,6 +96,7 @@ struct SupplierPhoneNumberTable : sql::Table<SupplierPhoneNumberTable, SupplierP
         sql::col<&Row::supplierId>("supplier_id").primaryKey().references("suppliers", "id", sql::FkAction::Cascade),
         sql::col<&Row::phoneNumber>("phone_number").primaryKey());
 };
+TOVIX_TABLE_EXTERN(SupplierPhoneNumberTable);
 
 struct ProductCharacteristicTableData {
     QString id;
@@ -123,6 +127,7 @@ struct ProductCharacteristicTable : sql::Table<ProductCharacteristicTable, Produ
         sql::col<&Row::type>("type"),
         sql::col<&Row::deletedAt>("deleted_at"));
 };
+TOVIX_TABLE_EXTERN(ProductCharacteristicTable);
 using ProductCharacteristicTableCompanion = sql::Companion<ProductCharacteristicTable>;
 
 }  // namespace tovix

@@ -25,6 +25,7 @@ struct CatalogTableSettingsTable : sql::Table<CatalogTableSettingsTable, Catalog
         sql::col<&Row::showByShops>("show_by_shops").withDefault("0"),
         sql::col<&Row::updatedAt>("updated_at"));
 };
+TOVIX_TABLE_EXTERN(CatalogTableSettingsTable);
 
 struct CatalogTableSettingsTableCompanion : sql::Companion<CatalogTableSettingsTable> {
     // The insert form: the four required slots present; `showByShops` absent (the column default,

@@ -69,6 +69,7 @@ struct ChequeTable : sql::Table<ChequeTable, ChequeTableData> {
         sql::col<&Row::logoImageRotation>("logo_image_rotation"),
         sql::col<&Row::logoImageContainerHeight>("logo_image_container_height"));
 };
+TOVIX_TABLE_EXTERN(ChequeTable);
 using ChequeTableCompanion = sql::Companion<ChequeTable>;
 
 struct ChequeItemTableData {
@@ -100,5 +101,6 @@ struct ChequeItemTable : sql::Table<ChequeItemTable, ChequeItemTableData> {
         sql::col<&Row::optionName>("option_name"),
         sql::col<&Row::optionSequenceNumber>("option_sequence_number"));
 };
+TOVIX_TABLE_EXTERN(ChequeItemTable);
 
 }  // namespace tovix

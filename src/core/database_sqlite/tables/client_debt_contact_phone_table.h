@@ -19,5 +19,6 @@ struct ClientDebtContactPhoneTable : sql::Table<ClientDebtContactPhoneTable, Cli
         sql::col<&Row::debtId>("debt_id").primaryKey(0).references("client_debts", "id", sql::FkAction::Cascade),
         sql::col<&Row::phoneNumber>("phone_number").primaryKey(1));
 };
+TOVIX_TABLE_EXTERN(ClientDebtContactPhoneTable);
 
 }  // namespace tovix

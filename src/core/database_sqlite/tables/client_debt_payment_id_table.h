@@ -19,5 +19,6 @@ struct ClientDebtPaymentIdTable : sql::Table<ClientDebtPaymentIdTable, ClientDeb
         sql::col<&Row::debtId>("debt_id").primaryKey(0).references("client_debts", "id", sql::FkAction::Cascade),
         sql::col<&Row::paymentId>("payment_id").primaryKey(1));
 };
+TOVIX_TABLE_EXTERN(ClientDebtPaymentIdTable);
 
 }  // namespace tovix

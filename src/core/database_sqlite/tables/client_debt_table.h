@@ -70,6 +70,7 @@ struct ClientDebtTable : sql::Table<ClientDebtTable, ClientDebtTableData> {
         sql::col<&Row::createdByFirstName>("created_by_first_name"),
         sql::col<&Row::createdByLastName>("created_by_last_name"));
 };
+TOVIX_TABLE_EXTERN(ClientDebtTable);
 using ClientDebtTableCompanion = sql::Companion<ClientDebtTable>;
 
 }  // namespace tovix

@@ -21,5 +21,6 @@ struct ClientDebtTransactionCustomerPhoneTable : sql::Table<ClientDebtTransactio
         sql::col<&Row::transactionId>("transaction_id").primaryKey(1),
         sql::col<&Row::phoneNumber>("phone_number").primaryKey(2));
 };
+TOVIX_TABLE_EXTERN(ClientDebtTransactionCustomerPhoneTable);
 
 }  // namespace tovix

@@ -29,5 +29,6 @@ struct ClientDebtTransactionPaymentTable : sql::Table<ClientDebtTransactionPayme
         sql::col<&Row::companyPaymentTypeName>("company_payment_type_name"),
         sql::col<&Row::paymentTypeId>("payment_type_id"));
 };
+TOVIX_TABLE_EXTERN(ClientDebtTransactionPaymentTable);
 
 }  // namespace tovix

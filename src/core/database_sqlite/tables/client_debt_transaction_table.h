@@ -57,5 +57,6 @@ struct ClientDebtTransactionTable : sql::Table<ClientDebtTransactionTable, Clien
         sql::col<&Row::customerFirstName>("customer_first_name"),
         sql::col<&Row::customerLastName>("customer_last_name"));
 };
+TOVIX_TABLE_EXTERN(ClientDebtTransactionTable);
 
 }  // namespace tovix

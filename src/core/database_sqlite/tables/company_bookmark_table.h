@@ -48,6 +48,7 @@ struct CompanyBookmarkTable : sql::Table<CompanyBookmarkTable, CompanyBookmarkTa
         sql::col<&Row::updatedAt>("updated_at"),
         sql::col<&Row::serverUpdatedAt>("server_updated_at"));
 };
+TOVIX_TABLE_EXTERN(CompanyBookmarkTable);
 using CompanyBookmarkTableCompanion = sql::Companion<CompanyBookmarkTable>;
 
 }  // namespace tovix

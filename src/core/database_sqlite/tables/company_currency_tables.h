@@ -23,6 +23,7 @@ struct CompanyCurrencyTable : sql::Table<CompanyCurrencyTable, CompanyCurrencyTa
         sql::col<&Row::retailCurrencyCode>("retail_currency_code"),
         sql::col<&Row::retailCurrencyPrecision>("retail_currency_precision"));
 };
+TOVIX_TABLE_EXTERN(CompanyCurrencyTable);
 using CompanyCurrencyTableCompanion = sql::Companion<CompanyCurrencyTable>;
 
 struct CompanyCurrencyRateTableData {
@@ -42,6 +43,7 @@ struct CompanyCurrencyRateTable : sql::Table<CompanyCurrencyRateTable, CompanyCu
         sql::col<&Row::targetCurrency>("target_currency").primaryKey(),
         sql::col<&Row::rate>("rate"));
 };
+TOVIX_TABLE_EXTERN(CompanyCurrencyRateTable);
 
 struct CompanySupplyCurrencyTableData {
     QString companyId;
@@ -58,5 +60,6 @@ struct CompanySupplyCurrencyTable : sql::Table<CompanySupplyCurrencyTable, Compa
         sql::col<&Row::code>("code").primaryKey(),
         sql::col<&Row::type>("type"));
 };
+TOVIX_TABLE_EXTERN(CompanySupplyCurrencyTable);
 
 }  // namespace tovix

@@ -35,6 +35,7 @@ struct CompanyPaymentTypeTable : sql::Table<CompanyPaymentTypeTable, CompanyPaym
         sql::col<&Row::dontShowInMakePayment>("dont_show_in_make_payment"),
         sql::col<&Row::isEditable>("is_editable"));
 };
+TOVIX_TABLE_EXTERN(CompanyPaymentTypeTable);
 using CompanyPaymentTypeTableCompanion = sql::Companion<CompanyPaymentTypeTable>;
 
 }  // namespace tovix

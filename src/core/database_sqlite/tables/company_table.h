@@ -73,5 +73,6 @@ struct CompanyTable : sql::Table<CompanyTable, CompanyTableData> {
         sql::col<&Row::linkToAmocrm>("link_to_amocrm"),
         sql::col<&Row::chargebeeClientId>("chargebee_client_id"));
 };
+TOVIX_TABLE_EXTERN(CompanyTable);
 
 }  // namespace tovix

@@ -25,5 +25,6 @@ struct CustomerCardTable : sql::Table<CustomerCardTable, CustomerCardTableData> 
         sql::col<&Row::code>("code"),
         sql::col<&Row::isActive>("is_active"));
 };
+TOVIX_TABLE_EXTERN(CustomerCardTable);
 
 }  // namespace tovix

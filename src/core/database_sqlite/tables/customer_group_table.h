@@ -23,5 +23,6 @@ struct CustomerGroupTable : sql::Table<CustomerGroupTable, CustomerGroupTableDat
         sql::col<&Row::name>("name"),
         sql::col<&Row::groupType>("group_type"));
 };
+TOVIX_TABLE_EXTERN(CustomerGroupTable);
 
 }  // namespace tovix

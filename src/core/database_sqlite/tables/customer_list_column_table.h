@@ -21,5 +21,6 @@ struct CustomerListColumnTable : sql::Table<CustomerListColumnTable, CustomerLis
         sql::col<&Row::columnName>("column_name").primaryKey(1),
         sql::col<&Row::isVisible>("is_visible"));
 };
+TOVIX_TABLE_EXTERN(CustomerListColumnTable);
 
 }  // namespace tovix

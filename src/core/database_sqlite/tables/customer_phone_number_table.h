@@ -19,5 +19,6 @@ struct CustomerPhoneNumberTable : sql::Table<CustomerPhoneNumberTable, CustomerP
         sql::col<&Row::customerId>("customer_id").primaryKey(0).references("customers", "id", sql::FkAction::Cascade),
         sql::col<&Row::phoneNumber>("phone_number").primaryKey(1));
 };
+TOVIX_TABLE_EXTERN(CustomerPhoneNumberTable);
 
 }  // namespace tovix

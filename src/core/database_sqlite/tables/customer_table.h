@@ -98,6 +98,7 @@ struct CustomerTable : sql::Table<CustomerTable, CustomerTableData> {
         sql::col<&Row::nameLower>("name_lower").withDefault("''"),
         sql::col<&Row::createdOffline>("created_offline").withDefault("0"));
 };
+TOVIX_TABLE_EXTERN(CustomerTable);
 using CustomerTableCompanion = sql::Companion<CustomerTable>;
 
 }  // namespace tovix

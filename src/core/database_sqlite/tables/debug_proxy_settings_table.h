@@ -23,6 +23,7 @@ struct DebugProxySettingsTable : sql::Table<DebugProxySettingsTable, DebugProxyS
         sql::col<&Row::host>("host").withDefault("''"),
         sql::col<&Row::port>("port").withDefault("''"));
 };
+TOVIX_TABLE_EXTERN(DebugProxySettingsTable);
 using DebugProxySettingsTableCompanion = sql::Companion<DebugProxySettingsTable>;
 
 }  // namespace tovix

@@ -19,6 +19,7 @@ struct HydratedStateTable : sql::Table<HydratedStateTable, HydratedStateTableDat
         sql::col<&Row::key>("key").primaryKey(),
         sql::col<&Row::value>("value"));
 };
+TOVIX_TABLE_EXTERN(HydratedStateTable);
 using HydratedStateTableCompanion = sql::Companion<HydratedStateTable>;
 
 }  // namespace tovix

@@ -19,5 +19,6 @@ struct LocalStorageTable : sql::Table<LocalStorageTable, LocalStorageTableData> 
         sql::col<&Row::key>("key").primaryKey(),
         sql::col<&Row::value>("value"));
 };
+TOVIX_TABLE_EXTERN(LocalStorageTable);
 
 }  // namespace tovix

@@ -27,5 +27,6 @@ struct LoyaltyProgramLevelTable : sql::Table<LoyaltyProgramLevelTable, LoyaltyPr
         sql::col<&Row::discount>("discount"),
         sql::col<&Row::sequenceNumber>("sequence_number"));
 };
+TOVIX_TABLE_EXTERN(LoyaltyProgramLevelTable);
 
 }  // namespace tovix

@@ -35,6 +35,7 @@ struct LoyaltyProgramTable : sql::Table<LoyaltyProgramTable, LoyaltyProgramTable
         sql::col<&Row::bonusExpirePeriod>("bonus_expire_period"),
         sql::col<&Row::joiningPoint>("joining_point"));
 };
+TOVIX_TABLE_EXTERN(LoyaltyProgramTable);
 using LoyaltyProgramTableCompanion = sql::Companion<LoyaltyProgramTable>;
 
 }  // namespace tovix

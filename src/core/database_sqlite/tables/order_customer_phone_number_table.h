@@ -19,5 +19,6 @@ struct OrderCustomerPhoneNumberTable : sql::Table<OrderCustomerPhoneNumberTable,
         sql::col<&Row::orderId>("order_id").primaryKey(0).references("order_customers", "order_id", sql::FkAction::Cascade),
         sql::col<&Row::phoneNumber>("phone_number").primaryKey(1));
 };
+TOVIX_TABLE_EXTERN(OrderCustomerPhoneNumberTable);
 
 }  // namespace tovix

@@ -27,5 +27,6 @@ struct OrderCustomerTable : sql::Table<OrderCustomerTable, OrderCustomerTableDat
         sql::col<&Row::customerType>("customer_type"),
         sql::col<&Row::balance>("balance"));
 };
+TOVIX_TABLE_EXTERN(OrderCustomerTable);
 
 }  // namespace tovix

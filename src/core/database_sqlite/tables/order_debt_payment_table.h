@@ -22,5 +22,6 @@ struct OrderDebtPaymentTable : sql::Table<OrderDebtPaymentTable, OrderDebtPaymen
         sql::col<&Row::paymentId>("payment_id").primaryKey(1),
         sql::col<&Row::amount>("amount"));
 };
+TOVIX_TABLE_EXTERN(OrderDebtPaymentTable);
 
 }  // namespace tovix

@@ -57,5 +57,6 @@ struct OrderDebtTable : sql::Table<OrderDebtTable, OrderDebtTableData> {
         sql::col<&Row::createdByFirstName>("created_by_first_name"),
         sql::col<&Row::createdByLastName>("created_by_last_name"));
 };
+TOVIX_TABLE_EXTERN(OrderDebtTable);
 
 }  // namespace tovix

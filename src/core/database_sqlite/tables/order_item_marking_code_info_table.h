@@ -23,5 +23,6 @@ struct OrderItemMarkingCodeInfoTable : sql::Table<OrderItemMarkingCodeInfoTable,
         sql::col<&Row::markingCode>("marking_code").primaryKey(2),
         sql::col<&Row::returnedByOrderId>("returned_by_order_id"));
 };
+TOVIX_TABLE_EXTERN(OrderItemMarkingCodeInfoTable);
 
 }  // namespace tovix

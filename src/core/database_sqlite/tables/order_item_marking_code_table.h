@@ -21,5 +21,6 @@ struct OrderItemMarkingCodeTable : sql::Table<OrderItemMarkingCodeTable, OrderIt
         sql::col<&Row::itemId>("item_id").primaryKey(1),
         sql::col<&Row::markingCode>("marking_code").primaryKey(2));
 };
+TOVIX_TABLE_EXTERN(OrderItemMarkingCodeTable);
 
 }  // namespace tovix

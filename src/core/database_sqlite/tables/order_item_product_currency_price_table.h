@@ -33,5 +33,6 @@ struct OrderItemProductCurrencyPriceTable : sql::Table<OrderItemProductCurrencyP
             sql::col<&Row::currency>("currency").primaryKey(3)),
         sql::currencyPriceFigures<Row>());
 };
+TOVIX_TABLE_EXTERN(OrderItemProductCurrencyPriceTable);
 
 }  // namespace tovix

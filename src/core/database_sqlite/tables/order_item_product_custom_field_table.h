@@ -33,5 +33,6 @@ struct OrderItemProductCustomFieldTable : sql::Table<OrderItemProductCustomField
     static constexpr std::array kConstraints{
         sql::TableConstraint{"foreign key (order_id, item_id) references order_item_products (order_id, item_id) on delete cascade", "order_item_products", sql::FkAction::Cascade}};
 };
+TOVIX_TABLE_EXTERN(OrderItemProductCustomFieldTable);
 
 }  // namespace tovix

@@ -25,5 +25,6 @@ struct OrderItemProductPromoShopTable : sql::Table<OrderItemProductPromoShopTabl
         sql::col<&Row::promoId>("promo_id").primaryKey(3),
         sql::col<&Row::promoShopId>("promo_shop_id").primaryKey(4));
 };
+TOVIX_TABLE_EXTERN(OrderItemProductPromoShopTable);
 
 }  // namespace tovix

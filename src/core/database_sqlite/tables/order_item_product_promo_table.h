@@ -31,5 +31,6 @@ struct OrderItemProductPromoTable : sql::Table<OrderItemProductPromoTable, Order
         sql::col<&Row::discountValue>("discount_value"),
         sql::col<&Row::discountType>("discount_type"));
 };
+TOVIX_TABLE_EXTERN(OrderItemProductPromoTable);
 
 }  // namespace tovix

@@ -25,5 +25,6 @@ struct OrderItemProductSetProductTable : sql::Table<OrderItemProductSetProductTa
         sql::col<&Row::measurementValue>("measurement_value"),
         sql::col<&Row::imageUrl>("image_url"));
 };
+TOVIX_TABLE_EXTERN(OrderItemProductSetProductTable);
 
 }  // namespace tovix

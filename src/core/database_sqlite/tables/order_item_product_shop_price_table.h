@@ -35,5 +35,6 @@ struct OrderItemProductShopPriceTable : sql::Table<OrderItemProductShopPriceTabl
             sql::col<&Row::shopId>("shop_id").primaryKey(2)),
         sql::shopPriceFigures<Row>());
 };
+TOVIX_TABLE_EXTERN(OrderItemProductShopPriceTable);
 
 }  // namespace tovix

@@ -49,5 +49,6 @@ struct OrderItemProductShopStockTable : sql::Table<OrderItemProductShopStockTabl
             sql::col<&Row::shopId>("shop_id").primaryKey(2)),
         sql::shopStockFigures<Row>());
 };
+TOVIX_TABLE_EXTERN(OrderItemProductShopStockTable);
 
 }  // namespace tovix

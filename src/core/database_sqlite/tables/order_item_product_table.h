@@ -76,5 +76,6 @@ struct OrderItemProductTable : sql::Table<OrderItemProductTable, OrderItemProduc
     static constexpr std::array kConstraints{
         sql::TableConstraint{"foreign key (order_id, item_id) references order_items (order_id, item_id) on delete cascade", "order_items", sql::FkAction::Cascade}};
 };
+TOVIX_TABLE_EXTERN(OrderItemProductTable);
 
 }  // namespace tovix

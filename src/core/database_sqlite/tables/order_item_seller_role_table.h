@@ -23,5 +23,6 @@ struct OrderItemSellerRoleTable : sql::Table<OrderItemSellerRoleTable, OrderItem
         sql::col<&Row::sellerId>("seller_id").primaryKey(2),
         sql::col<&Row::role>("role").primaryKey(3));
 };
+TOVIX_TABLE_EXTERN(OrderItemSellerRoleTable);
 
 }  // namespace tovix

@@ -32,5 +32,6 @@ struct OrderItemSellerTable : sql::Table<OrderItemSellerTable, OrderItemSellerTa
         sql::col<&Row::sellerLastName>("seller_last_name"),
         sql::col<&Row::sellerPhoneNumber>("seller_phone_number"));
 };
+TOVIX_TABLE_EXTERN(OrderItemSellerTable);
 
 }  // namespace tovix

@@ -74,5 +74,6 @@ struct OrderItemTable : sql::Table<OrderItemTable, OrderItemTableData> {
         sql::col<&Row::freePrice>("free_price"),
         sql::col<&Row::hasMarkingCodes>("has_marking_codes").withDefault("0"));
 };
+TOVIX_TABLE_EXTERN(OrderItemTable);
 
 }  // namespace tovix

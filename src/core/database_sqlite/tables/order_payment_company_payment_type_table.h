@@ -44,5 +44,6 @@ struct OrderPaymentCompanyPaymentTypeTable : sql::Table<OrderPaymentCompanyPayme
     static constexpr std::array kConstraints{
         sql::TableConstraint{"foreign key (order_id, payment_id) references order_payments (order_id, payment_id) on delete cascade", "order_payments", sql::FkAction::Cascade}};
 };
+TOVIX_TABLE_EXTERN(OrderPaymentCompanyPaymentTypeTable);
 
 }  // namespace tovix

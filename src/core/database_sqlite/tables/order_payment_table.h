@@ -31,5 +31,6 @@ struct OrderPaymentTable : sql::Table<OrderPaymentTable, OrderPaymentTableData> 
         sql::col<&Row::isCertificate>("is_certificate"),
         sql::col<&Row::isVoucher>("is_voucher"));
 };
+TOVIX_TABLE_EXTERN(OrderPaymentTable);
 
 }  // namespace tovix

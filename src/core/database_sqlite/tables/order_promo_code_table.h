@@ -19,5 +19,6 @@ struct OrderPromoCodeTable : sql::Table<OrderPromoCodeTable, OrderPromoCodeTable
         sql::col<&Row::orderId>("order_id").primaryKey(0).references("orders", "id", sql::FkAction::Cascade),
         sql::col<&Row::promoCode>("promo_code").primaryKey(1));
 };
+TOVIX_TABLE_EXTERN(OrderPromoCodeTable);
 
 }  // namespace tovix

@@ -22,5 +22,6 @@ struct OrderSkipFieldValueTable : sql::Table<OrderSkipFieldValueTable, OrderSkip
         sql::col<&Row::field>("field").primaryKey(1),
         sql::col<&Row::value>("value").primaryKey(2));
 };
+TOVIX_TABLE_EXTERN(OrderSkipFieldValueTable);
 
 }  // namespace tovix

@@ -34,5 +34,6 @@ struct OrderSkipFieldsTable : sql::Table<OrderSkipFieldsTable, OrderSkipFieldsTa
         sql::col<&Row::hasDeletedUser>("has_deleted_user").withDefault("0"),
         sql::col<&Row::hasDeletedCompanyPaymentType>("has_deleted_company_payment_type").withDefault("0"));
 };
+TOVIX_TABLE_EXTERN(OrderSkipFieldsTable);
 
 }  // namespace tovix

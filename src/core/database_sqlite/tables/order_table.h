@@ -163,6 +163,7 @@ struct OrderTable : sql::Table<OrderTable, OrderTableData> {
         sql::col<&Row::userHasAuthRole>("user_has_auth_role"),
         sql::col<&Row::chequeId>("cheque_id"));
 };
+TOVIX_TABLE_EXTERN(OrderTable);
 using OrderTableCompanion = sql::Companion<OrderTable>;
 
 }  // namespace tovix

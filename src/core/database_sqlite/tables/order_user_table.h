@@ -27,5 +27,6 @@ struct OrderUserTable : sql::Table<OrderUserTable, OrderUserTableData> {
         sql::col<&Row::lastName>("last_name"),
         sql::col<&Row::phoneNumber>("phone_number"));
 };
+TOVIX_TABLE_EXTERN(OrderUserTable);
 
 }  // namespace tovix

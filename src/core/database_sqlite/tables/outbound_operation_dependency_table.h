@@ -36,5 +36,6 @@ struct OutboundOperationDependencyTable : sql::Table<OutboundOperationDependency
     static constexpr const char* kName = "outbound_operation_dependencies";
     static constexpr auto kColumns = outbound_detail::dependencyColumns<Row>("outbound_operations");
 };
+TOVIX_TABLE_EXTERN(OutboundOperationDependencyTable);
 
 }  // namespace tovix

@@ -85,5 +85,6 @@ struct OutboundOperationTable : sql::Table<OutboundOperationTable, OutboundOpera
     static constexpr const char* kName = "outbound_operations";
     static constexpr auto kColumns = outbound_detail::operationColumns<Row>();
 };
+TOVIX_TABLE_EXTERN(OutboundOperationTable);
 
 }  // namespace tovix

@@ -17,6 +17,7 @@ struct UserPermissionsTable : sql::Table<UserPermissionsTable, UserPermissionsTa
     static constexpr auto kColumns = std::make_tuple(
         sql::col<&Row::userId>("user_id").primaryKey());
 };
+TOVIX_TABLE_EXTERN(UserPermissionsTable);
 
 struct PermissionSectionTableData {
     QString userId;
@@ -35,6 +36,7 @@ struct PermissionSectionTable : sql::Table<PermissionSectionTable, PermissionSec
         sql::col<&Row::key>("key"),
         sql::col<&Row::sequenceNumber>("sequence_number"));
 };
+TOVIX_TABLE_EXTERN(PermissionSectionTable);
 
 struct PermissionTableData {
     QString userId;
@@ -65,5 +67,6 @@ struct PermissionTable : sql::Table<PermissionTable, PermissionTableData> {
         sql::col<&Row::isActive>("is_active"),
         sql::col<&Row::slug>("slug"));
 };
+TOVIX_TABLE_EXTERN(PermissionTable);
 
 }  // namespace tovix

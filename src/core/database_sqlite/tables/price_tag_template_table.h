@@ -31,6 +31,7 @@ struct PriceTagTemplateTable : sql::Table<PriceTagTemplateTable, PriceTagTemplat
         sql::col<&Row::sortOrder>("sort_order").withDefault("0"),
         sql::col<&Row::updatedAt>("updated_at"));
 };
+TOVIX_TABLE_EXTERN(PriceTagTemplateTable);
 
 struct PriceTagTemplateTableCompanion : sql::Companion<PriceTagTemplateTable> {
     // The insert form: `id` present, every other slot absent unless given. A nullable slot given

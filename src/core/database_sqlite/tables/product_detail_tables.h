@@ -28,6 +28,7 @@ struct ProductCustomFieldTable : sql::Table<ProductCustomFieldTable, ProductCust
         sql::col<&Row::customFieldValue>("custom_field_value"),
         sql::col<&Row::fromParent>("from_parent"));
 };
+TOVIX_TABLE_EXTERN(ProductCustomFieldTable);
 
 struct ProductAttributeTableData {
     QString productId;
@@ -52,6 +53,7 @@ struct ProductAttributeTable : sql::Table<ProductAttributeTable, ProductAttribut
         sql::col<&Row::sequenceNumber>("sequence_number"),
         sql::col<&Row::name>("name"));
 };
+TOVIX_TABLE_EXTERN(ProductAttributeTable);
 
 struct ProductPromoTableData {
     QString productId;
@@ -76,6 +78,7 @@ struct ProductPromoTable : sql::Table<ProductPromoTable, ProductPromoTableData> 
         sql::col<&Row::discountValue>("discount_value"),
         sql::col<&Row::discountType>("discount_type"));
 };
+TOVIX_TABLE_EXTERN(ProductPromoTable);
 
 struct ProductPromoShopTableData {
     QString productId;
@@ -94,6 +97,7 @@ struct ProductPromoShopTable : sql::Table<ProductPromoShopTable, ProductPromoSho
         sql::col<&Row::promoId>("promo_id").primaryKey(),
         sql::col<&Row::promoShopId>("promo_shop_id").primaryKey());
 };
+TOVIX_TABLE_EXTERN(ProductPromoShopTable);
 
 struct ProductSetProductTableData {
     QString kitId;
@@ -112,5 +116,6 @@ struct ProductSetProductTable : sql::Table<ProductSetProductTable, ProductSetPro
         sql::col<&Row::measurementValue>("measurement_value"),
         sql::col<&Row::imageUrl>("image_url"));
 };
+TOVIX_TABLE_EXTERN(ProductSetProductTable);
 
 }  // namespace tovix

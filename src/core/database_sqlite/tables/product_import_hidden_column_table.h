@@ -21,6 +21,7 @@ struct ProductImportHiddenColumnTable : sql::Table<ProductImportHiddenColumnTabl
         sql::col<&Row::shopId>("shop_id").primaryKey(1),
         sql::col<&Row::columnName>("column_name").primaryKey(2));
 };
+TOVIX_TABLE_EXTERN(ProductImportHiddenColumnTable);
 using ProductImportHiddenColumnTableCompanion = sql::Companion<ProductImportHiddenColumnTable>;
 
 }  // namespace tovix

@@ -42,6 +42,7 @@ struct ProductImportItemTable : sql::Table<ProductImportItemTable, ProductImport
         sql::col<&Row::measurementUnitId>("measurement_unit_id"),
         sql::col<&Row::measurementUnitName>("measurement_unit_name"));
 };
+TOVIX_TABLE_EXTERN(ProductImportItemTable);
 using ProductImportItemTableCompanion = sql::Companion<ProductImportItemTable>;
 
 }  // namespace tovix

@@ -16,5 +16,6 @@ struct ProductImportOutboundDependencyTable : sql::Table<ProductImportOutboundDe
     static constexpr const char* kName = "product_import_outbound_dependencies";
     static constexpr auto kColumns = outbound_detail::dependencyColumns<Row>("product_import_outbound_operations");
 };
+TOVIX_TABLE_EXTERN(ProductImportOutboundDependencyTable);
 
 }  // namespace tovix

@@ -16,5 +16,6 @@ struct ProductImportOutboundOperationTable : sql::Table<ProductImportOutboundOpe
     static constexpr const char* kName = "product_import_outbound_operations";
     static constexpr auto kColumns = outbound_detail::operationColumns<Row>();
 };
+TOVIX_TABLE_EXTERN(ProductImportOutboundOperationTable);
 
 }  // namespace tovix

@@ -42,6 +42,7 @@ struct ProductImportTable : sql::Table<ProductImportTable, ProductImportTableDat
         sql::col<&Row::serverConfirmedAtMs>("server_confirmed_at_ms"),
         sql::col<&Row::localRevision>("local_revision").withDefault("0"));
 };
+TOVIX_TABLE_EXTERN(ProductImportTable);
 using ProductImportTableCompanion = sql::Companion<ProductImportTable>;
 
 }  // namespace tovix

@@ -38,6 +38,7 @@ struct ProductCategoryLinkTable : sql::Table<ProductCategoryLinkTable, ProductCa
         sql::col<&Row::superParentId>("super_parent_id"),
         sql::col<&Row::deletedAt>("deleted_at"));
 };
+TOVIX_TABLE_EXTERN(ProductCategoryLinkTable);
 
 struct ProductCategoryParentIdTableData {
     QString productId;
@@ -54,6 +55,7 @@ struct ProductCategoryParentIdTable : sql::Table<ProductCategoryParentIdTable, P
         sql::col<&Row::categoryId>("category_id").primaryKey(),
         sql::col<&Row::parentId>("parent_id").primaryKey());
 };
+TOVIX_TABLE_EXTERN(ProductCategoryParentIdTable);
 
 struct ProductSupplierTableData {
     QString productId;
@@ -72,5 +74,6 @@ struct ProductSupplierTable : sql::Table<ProductSupplierTable, ProductSupplierTa
         sql::col<&Row::companyId>("company_id"),
         sql::col<&Row::name>("name"));
 };
+TOVIX_TABLE_EXTERN(ProductSupplierTable);
 
 }  // namespace tovix

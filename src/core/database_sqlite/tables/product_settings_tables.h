@@ -26,6 +26,7 @@ struct ProductSettingsTable : sql::Table<ProductSettingsTable, ProductSettingsTa
         sql::col<&Row::freePriceLimit>("free_price_limit"),
         sql::col<&Row::noDiscountBelowCost>("no_discount_below_cost"));
 };
+TOVIX_TABLE_EXTERN(ProductSettingsTable);
 
 struct ProductSettingDiscountTableData {
     QString id;
@@ -45,5 +46,6 @@ struct ProductSettingDiscountTable : sql::Table<ProductSettingDiscountTable, Pro
         sql::col<&Row::value>("value"),
         sql::col<&Row::sequence>("sequence"));
 };
+TOVIX_TABLE_EXTERN(ProductSettingDiscountTable);
 
 }  // namespace tovix

@@ -47,6 +47,7 @@ struct ProductShopStockTable : sql::Table<ProductShopStockTable, ProductShopStoc
             sql::col<&Row::shopId>("shop_id").primaryKey()),
         sql::shopStockFigures<Row>());
 };
+TOVIX_TABLE_EXTERN(ProductShopStockTable);
 
 struct ProductShopPriceTableData {
     QString productId;
@@ -74,6 +75,7 @@ struct ProductShopPriceTable : sql::Table<ProductShopPriceTable, ProductShopPric
             sql::col<&Row::shopId>("shop_id").primaryKey()),
         sql::shopPriceFigures<Row>());
 };
+TOVIX_TABLE_EXTERN(ProductShopPriceTable);
 
 struct ProductCurrencyPriceTableData {
     QString productId;
@@ -99,6 +101,7 @@ struct ProductCurrencyPriceTable : sql::Table<ProductCurrencyPriceTable, Product
             sql::col<&Row::currency>("currency").primaryKey()),
         sql::currencyPriceFigures<Row>());
 };
+TOVIX_TABLE_EXTERN(ProductCurrencyPriceTable);
 
 struct ProductSupplierStockTableData {
     QString productId;
@@ -125,5 +128,6 @@ struct ProductSupplierStockTable : sql::Table<ProductSupplierStockTable, Product
         sql::col<&Row::retailPrice>("retail_price"),
         sql::col<&Row::wholesalePrice>("wholesale_price"));
 };
+TOVIX_TABLE_EXTERN(ProductSupplierStockTable);
 
 }  // namespace tovix

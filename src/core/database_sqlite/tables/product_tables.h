@@ -142,6 +142,7 @@ struct ProductTable : sql::Table<ProductTable, ProductTableData> {
         sql::col<&Row::outboundProfitMargin>("outbound_profit_margin"),
         sql::col<&Row::outboundPluGenerated>("outbound_plu_generated"));
 };
+TOVIX_TABLE_EXTERN(ProductTable);
 using ProductTableCompanion = sql::Companion<ProductTable>;
 
 struct ProductBarcodeTableData {
@@ -159,5 +160,6 @@ struct ProductBarcodeTable : sql::Table<ProductBarcodeTable, ProductBarcodeTable
         sql::col<&Row::barcode>("barcode").primaryKey(),
         sql::col<&Row::barcodeLower>("barcode_lower"));
 };
+TOVIX_TABLE_EXTERN(ProductBarcodeTable);
 
 }  // namespace tovix

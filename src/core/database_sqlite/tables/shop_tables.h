@@ -54,6 +54,7 @@ struct ShopTable : sql::Table<ShopTable, ShopTableData> {
         sql::col<&Row::inn>("inn"),
         sql::col<&Row::companyInn>("company_inn"));
 };
+TOVIX_TABLE_EXTERN(ShopTable);
 
 struct ShopPhoneNumberTableData {
     QString shopId;
@@ -68,6 +69,7 @@ struct ShopPhoneNumberTable : sql::Table<ShopPhoneNumberTable, ShopPhoneNumberTa
         sql::col<&Row::shopId>("shop_id").primaryKey().references("shops", "id", sql::FkAction::Cascade),
         sql::col<&Row::phoneNumber>("phone_number").primaryKey());
 };
+TOVIX_TABLE_EXTERN(ShopPhoneNumberTable);
 
 struct ShopWorkingHourTableData {
     QString shopId;
@@ -90,6 +92,7 @@ struct ShopWorkingHourTable : sql::Table<ShopWorkingHourTable, ShopWorkingHourTa
         sql::col<&Row::endTime>("end_time"),
         sql::col<&Row::isActive>("is_active"));
 };
+TOVIX_TABLE_EXTERN(ShopWorkingHourTable);
 
 struct ShopCashBoxTableData {
     QString shopId;
@@ -112,5 +115,6 @@ struct ShopCashBoxTable : sql::Table<ShopCashBoxTable, ShopCashBoxTableData> {
         sql::col<&Row::ePos>("e_pos"),
         sql::col<&Row::webKassa>("web_kassa"));
 };
+TOVIX_TABLE_EXTERN(ShopCashBoxTable);
 
 }  // namespace tovix

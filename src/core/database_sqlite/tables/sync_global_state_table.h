@@ -29,6 +29,7 @@ struct SyncGlobalStateTable : sql::Table<SyncGlobalStateTable, SyncGlobalStateTa
         sql::col<&Row::legacyReferencesCopied>("legacy_references_copied").withDefault("0"),
         sql::col<&Row::customersRepullPending>("customers_repull_pending").withDefault("0"));
 };
+TOVIX_TABLE_EXTERN(SyncGlobalStateTable);
 using SyncGlobalStateTableCompanion = sql::Companion<SyncGlobalStateTable>;
 
 }  // namespace tovix

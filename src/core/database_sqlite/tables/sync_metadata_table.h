@@ -40,6 +40,7 @@ struct SyncMetadataTable : sql::Table<SyncMetadataTable, SyncMetadataTableData> 
         sql::col<&Row::lastDurationMs>("last_duration_ms"),
         sql::col<&Row::lastSuccessfulRowId>("last_successful_row_id"));
 };
+TOVIX_TABLE_EXTERN(SyncMetadataTable);
 using SyncMetadataTableCompanion = sql::Companion<SyncMetadataTable>;
 
 }  // namespace tovix

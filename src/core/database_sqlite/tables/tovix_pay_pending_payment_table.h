@@ -20,6 +20,7 @@ struct TovixPayPendingPaymentTable : sql::Table<TovixPayPendingPaymentTable, Tov
         sql::col<&Row::orderId>("order_id").primaryKey(),
         sql::col<&Row::invoiceId>("invoice_id"));
 };
+TOVIX_TABLE_EXTERN(TovixPayPendingPaymentTable);
 using TovixPayPendingPaymentTableCompanion = sql::Companion<TovixPayPendingPaymentTable>;
 
 }  // namespace tovix

@@ -63,6 +63,7 @@ struct UserTable : sql::Table<UserTable, UserTableData> {
         sql::col<&Row::deletedAt>("deleted_at"),
         sql::col<&Row::telegramId>("telegram_id"));
 };
+TOVIX_TABLE_EXTERN(UserTable);
 using UserTableCompanion = sql::Companion<UserTable>;
 
 struct UserShopTableData {
@@ -80,6 +81,7 @@ struct UserShopTable : sql::Table<UserShopTable, UserShopTableData> {
         sql::col<&Row::shopId>("shop_id").primaryKey(),
         sql::col<&Row::shopName>("shop_name"));
 };
+TOVIX_TABLE_EXTERN(UserShopTable);
 
 struct UserRoleTableData {
     QString userId;
@@ -96,5 +98,6 @@ struct UserRoleTable : sql::Table<UserRoleTable, UserRoleTableData> {
         sql::col<&Row::roleId>("role_id").primaryKey(),
         sql::col<&Row::roleName>("role_name"));
 };
+TOVIX_TABLE_EXTERN(UserRoleTable);
 
 }  // namespace tovix
