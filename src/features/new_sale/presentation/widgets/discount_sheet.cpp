@@ -1,0 +1,512 @@
+#include "features/new_sale/presentation/widgets/discount_sheet.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/layout/flow_layout.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/switches/switches.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/new_sale/presentation/widgets/cart_item_product.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tovix::new_sale {
+
+using sale::SaleOrderItemEntity;
+
+namespace {
+
+// Digits grouped by spaces with one decimal point; a minus only where allowed.
+QString groupedMoneyText(const QString& text, bool allowMinus) {
+    QString kept;
+    bool point = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit()) kept += c;
+        else if (c == QLatin1Char('.') && !point) {
+            kept += c;
+            point = true;
+        } else if (c == QLatin1Char('-') && allowMinus && kept.isEmpty()) {
+            kept += c;
+        }
+    }
+    const bool negative = kept.startsWith(QLatin1Char('-'));
+    if (negative) kept.remove(0, 1);
+    const qsizetype dot = kept.indexOf(QLatin1Char('.'));
+    QString whole = dot >= 0 ? kept.left(dot) : kept;
+    const QString rest = dot >= 0 ? kept.mid(dot) : QString();
+    QString grouped;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += QLatin1Char(' ');
+        grouped += whole.at(i);
+    }
+    return (negative ? QStringLiteral("-") : QString()) + grouped + rest;
+}
+
+// Regroups the field's digits after each edit, keeping the cursor after the same digit.
+void makeMoneyField(QLineEdit* field, bool allowMinus) {
+    QObject::connect(field, &QLineEdit::textEdited, field, [field, allowMinus](const QString& text) {
+        const QString grouped = groupedMoneyText(text, allowMinus);
+        if (grouped == text) return;
+        int digitsBefore = 0;
+        for (int i = 0; i < field->cursorPosition() && i < text.size(); ++i) {
+            if (text.at(i) != QLatin1Char(' ')) ++digitsBefore;
+        }
+        field->setText(grouped);
+        int pos = 0;
+        for (int seen = 0; pos < grouped.size() && seen < digitsBefore; ++pos) {
+            if (grouped.at(pos) != QLatin1Char(' ')) ++seen;
+        }
+        field->setCursorPosition(pos);
+    });
+}
+
+QString formatted(double v) { return formatNumber(v); }
+
+QLineEdit* newMoneyField(QWidget* parent, const QString& objectName) {
+    auto* f = new QLineEdit(parent);
+    f->setObjectName(objectName);
+    f->setMinimumHeight(56);
+    f->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:1px solid #F5F5F5;border-radius:16px;padding:0 16px;"
+                                    "font-size:16px;} QLineEdit:focus{border-color:#1F78FF;}"));
+    return f;
+}
+
+}  // namespace
+
+// --- DiscountControls ---
+
+DiscountControls::DiscountControls(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
+    unit_ = params_.initialUnit.value_or(kPercentage);
+    if (unit_ != kCurrency) unit_ = kPercentage;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    field_ = newMoneyField(this, QStringLiteral("discount_field"));
+    field_->setPlaceholderText(tovix::tr(QStringLiteral("NEW_SALE_ENTER_DISCOUNT_HINT")));
+    makeMoneyField(field_, false);
+    field_->installEventFilter(this);
+    row->addWidget(field_, 1);
+    switch_ = new CustomSwitch(QStringLiteral("%"), params_.currencyLabel, this);
+    switch_->setObjectName(QStringLiteral("discount_unit_switch"));
+    switch_->setFixedSize(128, 56);
+    switch_->setSecondSelected(unit_ == kCurrency);
+    row->addWidget(switch_);
+    column->addLayout(row);
+    chipBox_ = new QWidget(this);
+    chipLayout_ = new FlowLayout(8, 8, chipBox_);
+    chipLayout_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(chipBox_);
+
+    if (params_.hasAppliedValue) field_->setText(formatted(params_.appliedValue));
+    connect(field_, &QLineEdit::textEdited, this, &DiscountControls::onEdited);
+    connect(field_, &QLineEdit::returnPressed, this, [this] {
+        if (params_.submit) params_.submit(field_->text());
+    });
+    connect(switch_, &CustomSwitch::tapped, this, &DiscountControls::switchUnit);
+    rebuildChips();
+    if (params_.autofocus) QMetaObject::invokeMethod(field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+}
+
+DiscountControls::~DiscountControls() = default;
+
+QStringList DiscountControls::chipLabels() const {
+    QStringList out;
+    for (auto* chip : chips_) {
+        if (auto* label = chip->findChild<QLabel*>()) out << label->text();
+    }
+    return out;
+}
+
+double DiscountControls::fieldNumber() const { return textToNumber(field_->text()); }
+
+void DiscountControls::setFieldText(const QString& text) {
+    field_->setText(text);
+    field_->setCursorPosition(int(text.size()));
+}
+
+void DiscountControls::flashError(const QString& key) { AppFlashBar::show(window(), tovix::tr(key), FlashBarType::error, 500); }
+
+void DiscountControls::rebuildChips() {
+    for (auto* chip : chips_) chip->deleteLater();
+    chips_.clear();
+    QList<double> order = params_.presets;
+    if (unit_ == kCurrency) std::sort(order.begin(), order.end(), std::greater<>());
+    const double base = std::trunc(params_.upperBound) == 0 ? 1000000.0 : params_.upperBound;
+    for (double p : order) {
+        const double amount = std::round(base * (1 - p / 100));
+        auto* label = new QLabel(unit_ == kCurrency ? formatShortPrice(amount) : formatted(p) + QStringLiteral("%"));
+        label->setStyleSheet(QStringLiteral("font-size:14px;color:#161616;"));
+        auto* chip = new WidgetButton(label, chipBox_);
+        chip->setObjectName(QStringLiteral("discount_chip"));
+        chip->setPadding(16, 8, 16, 8);
+        chip->setRadius(12);
+        chip->setFill(QColor(0xF5, 0xF5, 0xF5));
+        chip->setHoverColor(QColor(0xEA, 0xEA, 0xEA));
+        connect(chip, &QAbstractButton::clicked, this, [this, p, amount] { onChip(p, amount); });
+        chipLayout_->addWidget(chip);
+        chips_ << chip;
+    }
+}
+
+void DiscountControls::onChip(double percent, double amount) {
+    if (unit_ == kPercentage) {
+        setFieldText(formatted(percent));
+        Q_EMIT changed(kPercentage, percent, true);
+    } else {
+        setFieldText(QString::number(qint64(amount)));
+        Q_EMIT changed(kCurrency, amount, true);
+    }
+}
+
+void DiscountControls::onEdited(const QString& text) {
+    if (text.isEmpty()) {
+        warned_ = false;
+        return;
+    }
+    const double n = textToNumber(text);
+    const bool percent = unit_ == kPercentage;
+    const double limit = percent ? 100 : params_.upperBound;
+    if (n <= limit) {
+        warned_ = false;
+        return;
+    }
+    setFieldText(percent ? QStringLiteral("100") : formatted(params_.upperBound));
+    if (!warned_) {
+        warned_ = true;
+        flashError(percent ? QStringLiteral("GROCERY_DISCOUNT_MAX_PERCENT") : QStringLiteral("DISCOUNTED_PRICE_EXCEEDS_TRANSACTION_AMOUNT"));
+    }
+}
+
+void DiscountControls::commit() {
+    const QString text = field_->text().trimmed();
+    if (text.isEmpty()) {
+        if (params_.appliedValue > 0 || params_.hasAppliedValue) Q_EMIT changed(kPercentage, 0, false);
+        return;
+    }
+    double p = fieldNumber();
+    if (unit_ == kPercentage) {
+        if (p > 100) {
+            setFieldText(QStringLiteral("100"));
+            p = 100;
+        } else if (p == params_.appliedValue && p != 0) {
+            return;
+        }
+        Q_EMIT changed(kPercentage, p, true);
+        return;
+    }
+    if (p >= params_.upperBound) {
+        setFieldText(formatted(params_.upperBound));
+        Q_EMIT changed(kCurrency, params_.upperBound, true);
+    } else {
+        Q_EMIT changed(kCurrency, p, true);
+    }
+}
+
+void DiscountControls::switchUnit() {
+    if (params_.sendAnalytics) params_.sendAnalytics(QStringLiteral("new_sale_remove_discount"));
+    unit_ = unit_ == kPercentage ? kCurrency : kPercentage;
+    warned_ = false;
+    switch_->setSecondSelected(unit_ == kCurrency);
+    rebuildChips();
+    if (params_.receiptMode) {
+        field_->clear();
+        if (unit_ == kPercentage) Q_EMIT changed(kPercentage, 0, false);
+        else Q_EMIT changed(kCurrency, params_.upperBound, false);
+        return;
+    }
+    const double n = fieldNumber();
+    if (unit_ == kCurrency && n > params_.toggleBound) {
+        field_->clear();
+        Q_EMIT changed(kCurrency, params_.toggleBound, false);
+        return;
+    }
+    setFieldText(n == 0 ? QString() : formatted(n));
+    Q_EMIT changed(unit_, n, false);
+}
+
+void DiscountControls::setParams(Params params) {
+    const Params old = std::exchange(params_, std::move(params));
+    if (old.presets != params_.presets || old.upperBound != params_.upperBound) rebuildChips();
+    if (!params_.receiptMode) return;
+    const bool tokenChanged = params_.syncToken != old.syncToken;
+    if (params_.hasAppliedValue) {
+        if ((params_.appliedValue != old.appliedValue || tokenChanged) && fieldNumber() != params_.appliedValue) {
+            setFieldText(formatted(params_.appliedValue));
+        }
+    } else if (old.hasAppliedValue || tokenChanged) {
+        field_->clear();
+    }
+}
+
+bool DiscountControls::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_) {
+        if (event->type() == QEvent::FocusOut) {
+            commit();
+        } else if (event->type() == QEvent::KeyPress && params_.arrowKeysSwitchUnit) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Left || key == Qt::Key_Right) {
+                switchUnit();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- ProductDiscountPage ---
+
+double ProductDiscountPage::baseUnitPrice(const SaleOrderItemEntity& line) { return sale::SaleBloc::baseUnitPrice(line); }
+
+ProductDiscountPage::ProductDiscountPage(SaleOrderItemEntity line, QList<double> presets, QString currency, QWidget* parent,
+                                         std::function<void(const QString&)> sendAnalytics)
+    : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog),
+      line_(std::move(line)),
+      presets_(std::move(presets)),
+      currency_(std::move(currency)),
+      sendAnalytics_(std::move(sendAnalytics)) {
+    setObjectName(QStringLiteral("product_discount_sheet"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    const double quantity = line_.measurementValue.value_or(0).toDouble();
+    currentUnitPrice_ = quantity != 0 ? line_.totalPrice.value_or(0).toDouble() / quantity : 0;
+    unit_ = line_.discountUnit.value_or(kPercentage);
+    if (unit_.isEmpty()) unit_ = kPercentage;
+    value_ = unit_ == kPercentage ? line_.discountPercent.value_or(0).toDouble() : currentUnitPrice_;
+    mode_ = line_.product && line_.product->freePrice.value_or(false) ? QStringLiteral("free") : QString();
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(1);
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("product_discount_panel"));
+    panel_->setAttribute(Qt::WA_StyledBackground);
+    panel_->setStyleSheet(QStringLiteral("#product_discount_panel{background:white;}"));
+    panel_->setFixedWidth(kWidth);
+    outer->addWidget(panel_);
+    buildBody();
+}
+
+void ProductDiscountPage::showEvent(QShowEvent* e) {
+    if (auto* w = parentWidget()) setGeometry(w->window()->geometry());
+    QDialog::showEvent(e);
+}
+
+void ProductDiscountPage::mousePressEvent(QMouseEvent* e) {
+    if (!panel_->geometry().contains(e->position().toPoint())) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(e);
+}
+
+void ProductDiscountPage::flashError(const QString& key) { AppFlashBar::show(window(), tovix::tr(key), FlashBarType::error, 500); }
+
+void ProductDiscountPage::buildBody() {
+    auto* column = new QVBoxLayout(panel_);
+    column->setContentsMargins(24, 32, 24, 24);
+    column->setSpacing(16);
+    const auto product = line_.product.value_or(sale::SaleProductEntity{});
+    const bool freeProduct = product.freePrice.value_or(false);
+
+    auto* head = new QHBoxLayout();
+    auto* picture = new QLabel(panel_);
+    picture->setFixedSize(48, 48);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(QStringLiteral("background:#EAEAEA;border-radius:12px;"));
+    picture->setPixmap(AppIcons::image(QColor(0xBD, 0xBD, 0xBD), 24).pixmap());
+    head->addWidget(picture);
+    auto* names = new QVBoxLayout();
+    auto* name = new QLabel(product.name.value_or(QString()), panel_);
+    name->setWordWrap(true);
+    name->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;"));
+    auto* price = new QLabel(formatWithCurrency(line_.price.value_or(0).toDouble(), currency_), panel_);
+    price->setObjectName(QStringLiteral("product_discount_price"));
+    price->setStyleSheet(QStringLiteral("font-size:16px;color:%1;").arg(freeProduct ? QStringLiteral("#FB923C") : QStringLiteral("#1F78FF")));
+    names->addWidget(name);
+    names->addWidget(price);
+    head->addLayout(names, 1);
+    column->addLayout(head);
+
+    if (freeProduct) {
+        modeSwitch_ = new CustomSwitch(tovix::tr(QStringLiteral("FREE_PRICE")), tovix::tr(QStringLiteral("MANUAL_DISCOUNT")), panel_);
+        modeSwitch_->setObjectName(QStringLiteral("free_price_switch"));
+        modeSwitch_->setSecondSelected(!isFreeMode());
+        modeSwitch_->setFixedHeight(48);
+        connect(modeSwitch_, &CustomSwitch::tapped, this, &ProductDiscountPage::toggleMode);
+        column->addWidget(modeSwitch_);
+    }
+    title_ = new QLabel(panel_);
+    title_->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;"));
+    column->addWidget(title_);
+    body_ = new QWidget(panel_);
+    auto* bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(body_);
+    column->addStretch(1);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(12);
+    auto* cancel = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), QColor(0xF5, 0xF5, 0xF5), QColor(0x16, 0x16, 0x16), panel_);
+    cancel->setObjectName(QStringLiteral("product_discount_cancel"));
+    auto* applyButton = new CustomButton(tovix::tr(QStringLiteral("APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, panel_);
+    applyButton->setObjectName(QStringLiteral("product_discount_apply"));
+    cancel->setMinimumHeight(56);
+    applyButton->setMinimumHeight(56);
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(applyButton, 1);
+    column->addLayout(buttons);
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(applyButton, &QAbstractButton::clicked, this, [this] {
+        if (!isFreeMode() && unit_ == kPercentage && controls_ && controls_->field()->hasFocus()) controls_->commit();
+        else if (!isFreeMode() && controls_ && controls_->field()->hasFocus()) controls_->commit();
+        if (!isFreeMode() && unit_ == kPercentage && value_ > 100) {
+            flashError(QStringLiteral("NEW_SALE_DISCOUNT_MAX_100_PERCENT"));
+            return;
+        }
+        apply();
+    });
+    toggleMode();
+    toggleMode();
+}
+
+void ProductDiscountPage::toggleMode() {
+    // Called twice at start to build the body of the current mode.
+    static const QString free = QStringLiteral("free");
+    if (body_->property("built").toBool()) mode_ = isFreeMode() ? QString() : free;
+    body_->setProperty("built", true);
+    if (modeSwitch_) modeSwitch_->setSecondSelected(!isFreeMode());
+    title_->setText(tovix::tr(isFreeMode() ? QStringLiteral("RETAIL_PRICE") : QStringLiteral("MANUAL_DISCOUNT")));
+    auto* layout = body_->layout();
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    if (isFreeMode()) {
+        auto* field = newMoneyField(body_, QStringLiteral("free_price_field"));
+        makeMoneyField(field, true);
+        field->setPlaceholderText(formatNumber(line_.price.value_or(0).toDouble()) + QStringLiteral(" ") + currency_);
+        connect(field, &QLineEdit::returnPressed, this, [this, field] { apply(field->text()); });
+        layout->addWidget(field);
+        freePrice_ = field;
+        QMetaObject::invokeMethod(field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        return;
+    }
+    DiscountControls::Params p;
+    p.presets = presets_;
+    const bool percentLine = line_.discountUnit == kPercentage;
+    p.appliedValue = percentLine ? line_.discountPercent.value_or(0).toDouble() : currentUnitPrice_;
+    p.upperBound = baseUnitPrice(line_);
+    p.toggleBound = p.upperBound;
+    p.autofocus = true;
+    p.currencyLabel = currency_;
+    p.initialUnit = line_.discountUnit;
+    p.hasAppliedValue = line_.discountUnit && !line_.discountUnit->isEmpty();
+    p.submit = [this](const QString& text) { apply(text); };
+    p.sendAnalytics = sendAnalytics_;
+    auto* controls = new DiscountControls(std::move(p), body_);
+    connect(controls, &DiscountControls::changed, this, [this](const QString& unit, double value, bool) {
+        unit_ = unit;
+        value_ = value;
+    });
+    layout->addWidget(controls);
+    controls_ = controls;
+}
+
+void ProductDiscountPage::apply(std::optional<QString> text) {
+    const auto product = line_.product.value_or(sale::SaleProductEntity{});
+    const bool freeProduct = product.freePrice.value_or(false);
+    auto typed = [&]() -> std::optional<double> {
+        if (!text) return std::nullopt;
+        QString t = *text;
+        t.remove(QRegularExpression(QStringLiteral("\\s")));
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        return ok ? std::optional<double>(v) : std::nullopt;
+    };
+    if (!freeProduct || !isFreeMode()) {
+        // Enter settles the text first, as leaving the field would.
+        if (text && controls_) {
+            unit_ = controls_->unit();
+        }
+        const double value = typed().value_or(value_);
+        // A unit price of 0 is never meant: an empty or 0 "CURRENCY" value changes nothing.
+        if (unit_ == kCurrency && (value <= 0 || (controls_ && controls_->field()->text().trimmed().isEmpty()))) {
+            reject();
+            return;
+        }
+        if (unit_ == kPercentage && value > 100) {
+            flashError(QStringLiteral("NEW_SALE_DISCOUNT_MAX_100_PERCENT"));
+            return;
+        }
+        answer(ProductDiscountResult{unit_, value, std::nullopt});
+        return;
+    }
+    const double fieldValue = freePrice_ ? textToNumber(freePrice_->text()) : 0;
+    if (!(fieldValue > 0)) {
+        flashError(QStringLiteral("NEW_SALE_FREE_PRICE_MUST_BE_POSITIVE"));
+        return;
+    }
+    answer(ProductDiscountResult{unit_, value_, typed().value_or(fieldValue)});
+}
+
+void ProductDiscountPage::answer(ProductDiscountResult r) {
+    result_ = std::move(r);
+    accept();
+}
+
+// --- the flow from a line's price ---
+
+QList<double> discountPresets(const sale::SaleState& state) {
+    if (state.discountLimitSettings) return state.discountLimitSettings->quickDiscounts;
+    return {15, 30, 50, 75};
+}
+
+QCoro::Task<void> openLineDiscount(QWidget* parent, QPointer<sale::SaleBloc> bloc, SaleOrderItemEntity line, SalePanelServices services) {
+    if (!bloc) co_return;
+    QPointer<QWidget> guard(parent);
+    if (bloc->state().isOrderPostpone) {
+        if (services.showEditDisabledPostpone) co_await services.showEditDisabledPostpone(parent);
+        co_return;
+    }
+    QPointer<ProductDiscountPage> sheet =
+        new ProductDiscountPage(line, discountPresets(bloc->state()), services.currency, parent, services.sendAnalytics);
+    sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+    const int code = co_await awaitDialog(QPointer<QDialog>(sheet.data()));
+    if (!sheet) co_return;
+    const auto result = sheet->result();
+    sheet->deleteLater();
+    if (code != QDialog::Accepted || !result || !bloc) co_return;
+    const QString productId = line.productId.value_or(QString());
+    if (!result->freePrice || *result->freePrice <= 0) {
+        bloc->add(sale::SetDiscountEvent{result->unit, result->value, productId});
+        co_return;
+    }
+    services.analytics(QStringLiteral("new_sale_apply_free_price"));
+    sale::AddItemEvent add;
+    add.productId = productId;
+    add.measurementValue = line.measurementValue.value_or(0).toDouble();
+    add.availableAmount = line.availableMeasurementValue.value_or(0).toDouble();
+    add.isMarked = line.product ? line.product->isMarked : std::nullopt;
+    add.freePrice = true;
+    add.price = result->freePrice;
+    add.sortByLastAdd = false;
+    bloc->add(add);
+}
+
+}  // namespace tovix::new_sale

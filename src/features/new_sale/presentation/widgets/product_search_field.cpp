@@ -1,0 +1,585 @@
+#include "features/new_sale/presentation/widgets/product_search_field.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+#include "features/new_sale/presentation/widgets/sale_widget_kit.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tovix::new_sale {
+
+using sale::SaleProductEntity;
+
+QString highlightSearch(const QString& text, const QString& query, const QString& color) {
+    const QString style = color.isEmpty() ? QString() : QStringLiteral(" style='color:%1'").arg(color);
+    auto plain = [&](const QString& piece) {
+        return piece.isEmpty() ? QString() : QStringLiteral("<span%1>%2</span>").arg(style, piece.toHtmlEscaped());
+    };
+    const QString lowerText = text.toLower();
+    const QString lowerQuery = query.toLower();
+    if (query.isEmpty() || !lowerText.contains(lowerQuery)) return plain(text);
+    QString out;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = lowerText.indexOf(lowerQuery, from);
+        if (at < 0) break;
+        out += plain(text.mid(from, at - from));
+        out += QStringLiteral("<span style='color:white;background-color:#1F78FF'>%1</span>").arg(text.mid(at, lowerQuery.size()).toHtmlEscaped());
+        from = at + lowerQuery.size();
+    }
+    out += plain(text.mid(from));
+    return out;
+}
+
+// --- SearchItemProduct ---
+
+double SearchItemProduct::shownPrice(const SaleProductEntity& p, bool wholesaleSwitch) {
+    if (wholesaleSwitch && p.wholesalePrice.value_or(0) != 0) return *p.wholesalePrice;
+    return p.retailPrice.value_or(0);
+}
+
+SearchItemProduct::SearchItemProduct(SaleProductEntity product, QString searchText, bool wholesaleSwitch, QString currency,
+                                     std::optional<QColor> background, std::optional<QColor> border, QWidget* parent)
+    : QWidget(parent), product_(std::move(product)), background_(std::move(background)), border_(std::move(border)) {
+    setObjectName(QStringLiteral("product_suggestion_") + product_.sku.value_or(QString()));
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    auto* picture = new QLabel(this);
+    picture->setFixedSize(32, 32);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(QStringLiteral("background:#F5F5F5;border:1px solid #EAEAEA;border-radius:8px;"));
+    picture->setPixmap(AppIcons::image(QColor(0xBD, 0xBD, 0xBD), 16).pixmap());
+    row->addWidget(picture, 0, Qt::AlignTop);
+    text_ = new QLabel(this);
+    text_->setTextFormat(Qt::RichText);
+    text_->setWordWrap(true);
+    const QString name = product_.name && !product_.name->isEmpty() ? *product_.name : tovix::tr(QStringLiteral("NEW_SALE_NO_NAME"));
+    text_->setText(highlightSearch(name, searchText, QStringLiteral("#1F78FF")) + QStringLiteral("<br>") +
+                   highlightSearch(product_.sku.value_or(QString()) + QStringLiteral(" / ") + product_.barcode.value_or(QString()), searchText,
+                                   QStringLiteral("#6F6F6F")));
+    row->addWidget(text_, 1);
+    auto* right = new QVBoxLayout();
+    right->setSpacing(2);
+    const bool wholesaleZero = product_.wholesalePrice.value_or(0) == 0;
+    priceColor_ = product_.freePrice.value_or(false) ? QStringLiteral("#FB923C")
+                  : wholesaleSwitch                  ? (wholesaleZero ? QStringLiteral("#9E9E9E") : QStringLiteral("#8B5CF6"))
+                                                     : QStringLiteral("#9E9E9E");
+    price_ = new QLabel(formatWithCurrency(shownPrice(product_, wholesaleSwitch), currency), this);
+    price_->setAlignment(Qt::AlignRight);
+    price_->setStyleSheet(QStringLiteral("font-size:15px;font-weight:600;color:%1;").arg(priceColor_));
+    right->addWidget(price_);
+    const double quantity = product_.measurementValue.value_or(product_.totalActiveMeasurementValue.value_or(0));
+    const QString unit = product_.measurementUnit ? product_.measurementUnit->shortName.value_or(QString()) : QString();
+    const QString amount = formatNumber(quantity) + QStringLiteral(" ") + unit;
+    stock_ = new QLabel(this);
+    stock_->setTextFormat(Qt::RichText);
+    stock_->setAlignment(Qt::AlignRight);
+    stock_->setText(QStringLiteral("<span style='color:#6F6F6F'>%1: </span><span style='color:%2'>%3</span>")
+                        .arg(tovix::tr(QStringLiteral("QUANTITY_SHORT")).toHtmlEscaped(),
+                             quantity < 0 ? QStringLiteral("#EB5757") : QStringLiteral("#6F6F6F"), amount.toHtmlEscaped()));
+    stock_->setVisible(product_.productTypeId != kUncountedProductType);
+    right->addWidget(stock_);
+    row->addLayout(right);
+}
+
+QString SearchItemProduct::nameHtml() const { return text_->text(); }
+QString SearchItemProduct::priceText() const { return price_->text(); }
+bool SearchItemProduct::hasStockLine() const { return !stock_->isHidden(); }
+
+void SearchItemProduct::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(background_.value_or(QColor(Qt::white)));
+    p.setPen(border_ ? QPen(*border_, 1) : Qt::NoPen);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+void SearchItemProduct::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT clicked();
+}
+
+// --- ProductSearchDialog ---
+
+ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::SaleSearchRepository> search, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog), params_(std::move(params)) {
+    setObjectName(QStringLiteral("product_search_dialog"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    bloc_ = new sale::ProductSearchBloc(std::move(search), this);
+
+    box_ = new QWidget(this);
+    auto* column = new QVBoxLayout(box_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    field_ = new QLineEdit(box_);
+    field_->setObjectName(QStringLiteral("product_search_dialog_input"));
+    field_->setMinimumHeight(56);
+    field_->setPlaceholderText(tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")));
+    field_->setStyleSheet(QStringLiteral("QLineEdit{background:white;border:1px solid #1F78FF;border-radius:16px;padding:0 16px;font-size:16px;}"));
+    field_->installEventFilter(this);
+    column->addWidget(field_);
+    card_ = new QWidget(box_);
+    card_->setObjectName(QStringLiteral("product_search_results"));
+    card_->setAttribute(Qt::WA_StyledBackground);
+    card_->setStyleSheet(QStringLiteral("#product_search_results{background:white;border-radius:16px;}"));
+    auto* cardLayout = new QVBoxLayout(card_);
+    cardLayout->setContentsMargins(8, 8, 8, 8);
+    loading_ = new QLabel(card_);
+    loading_->setText(QStringLiteral("\u25CC"));
+    loading_->setAlignment(Qt::AlignCenter);
+    loading_->hide();
+    cardLayout->addWidget(loading_);
+    list_ = new QScrollArea(card_);
+    list_->setWidgetResizable(true);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setMaximumHeight(640);
+    auto* inner = new QWidget(list_);
+    rowsLayout_ = new QVBoxLayout(inner);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(0);
+    rowsLayout_->addStretch(1);
+    list_->setWidget(inner);
+    cardLayout->addWidget(list_);
+    column->addWidget(card_);
+    column->addStretch(1);
+    card_->hide();
+
+    typing_.setSingleShot(true);
+    typing_.setInterval(300);
+    connect(&typing_, &QTimer::timeout, this, &ProductSearchDialog::onTyped);
+    connect(field_, &QLineEdit::textEdited, this, [this] { typing_.start(); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] {
+        if (field_->text().trimmed().isEmpty()) {
+            field_->setFocus();
+            return;
+        }
+        submitted_ = true;
+        finish(ProductSearchAnswer{ProductSearchAnswer::Kind::submit, {}, field_->text()});
+    });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeNextPage(); });
+    stateSub_ = bloc_->listen([this](const sale::ProductSearchState& s) {
+        showProducts(s.products);
+        loading_->setVisible(s.getProductsStatus == SubmissionStatus::inProgress);
+    });
+
+    field_->setText(params_.initialText);
+    query(params_.initialText);
+}
+
+ProductSearchDialog::~ProductSearchDialog() {
+    stateSub_ = {};
+    bloc_->close();
+}
+
+QCoro::Task<void> ProductSearchDialog::query(QString text) {
+    QPointer<ProductSearchDialog> self(this);
+    loading_->show();
+    auto task = bloc_->getProducts(text, params_.shopId);
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        // A failing query shows no results; the controller reports it.
+    }
+    if (self) self->loading_->hide();
+}
+
+void ProductSearchDialog::onTyped() {
+    if (submitted_) return;
+    if (field_->text() == params_.initialText && firstQuery_) return;
+    firstQuery_ = false;
+    query(field_->text());
+}
+
+void ProductSearchDialog::showProducts(const QList<SaleProductEntity>& products) {
+    for (auto* row : rows_) row->deleteLater();
+    rows_.clear();
+    int at = 0;
+    for (const auto& p : products) {
+        auto* row = new SearchItemProduct(p, field_->text(), params_.wholesaleSwitch, params_.currency);
+        auto* holder = new QWidget();
+        auto* l = new QVBoxLayout(holder);
+        l->setContentsMargins(0, 4, 0, 4);
+        l->addWidget(row);
+        row->setParent(holder);
+        connect(row, &SearchItemProduct::clicked, this, [this, p] {
+            chosen_ = true;
+            finish(ProductSearchAnswer{ProductSearchAnswer::Kind::product, p, {}});
+        });
+        rowsLayout_->insertWidget(at++, holder);
+        rows_ << row;
+        connect(row, &QObject::destroyed, holder, &QObject::deleteLater);
+    }
+    card_->setVisible(!products.isEmpty());
+}
+
+void ProductSearchDialog::maybeNextPage() {
+    auto* bar = list_->verticalScrollBar();
+    if (bar->maximum() <= 0 || bar->value() != bar->maximum()) return;
+    const auto& s = bloc_->state();
+    if (s.getProductsStatus == SubmissionStatus::inProgress || s.products.size() >= s.maxProductsCount) return;
+    bloc_->add(sale::SearchProductsEvent{field_->text().trimmed(), s.page + 1, params_.shopId});
+}
+
+void ProductSearchDialog::finish(ProductSearchAnswer a) {
+    if (finished_) return;
+    finished_ = true;
+    answer_ = std::move(a);
+    typing_.stop();
+    if (answer_.kind == ProductSearchAnswer::Kind::none) reject();
+    else accept();
+}
+
+void ProductSearchDialog::place() {
+    auto* w = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!w) return;
+    setGeometry(w->geometry());
+    int right = isActive(params_.permissions, QStringLiteral("order-return")) ? 546 : 482;
+    if (isActive(params_.permissions, QStringLiteral("cashbox-shifts")) && !params_.cashboxId.isEmpty()) right += 64;
+    const int left = SaleScreenFocus::instance().menuInset();
+    box_->setGeometry(left, 48, std::max(200, width() - left - right), std::max(120, height() - 96));
+}
+
+void ProductSearchDialog::showEvent(QShowEvent* e) {
+    place();
+    QDialog::showEvent(e);
+    field_->setFocus(Qt::OtherFocusReason);
+    field_->setCursorPosition(int(field_->text().size()));
+}
+
+void ProductSearchDialog::mousePressEvent(QMouseEvent* e) {
+    const QPoint at = e->position().toPoint();
+    if (!field_->geometry().translated(box_->pos()).contains(at) && !(card_->isVisible() && card_->geometry().translated(box_->pos()).contains(at))) {
+        finish(ProductSearchAnswer{});
+        return;
+    }
+    QDialog::mousePressEvent(e);
+}
+
+bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::FocusOut && !chosen_ && !finished_) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            const QString text = field_->text();
+            QMetaObject::invokeMethod(this, [this, text] {
+                if (submitted_) finish(ProductSearchAnswer{ProductSearchAnswer::Kind::submit, {}, text});
+                else finish(ProductSearchAnswer{ProductSearchAnswer::Kind::text, {}, text});
+            }, Qt::QueuedConnection);
+        }
+    }
+    if (watched == field_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        finish(ProductSearchAnswer{});
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QCoro::Task<ProductSearchAnswer> ProductSearchDialog::open(QWidget* parent, Params params, std::shared_ptr<sale::SaleSearchRepository> search) {
+    QPointer<ProductSearchDialog> dialog = new ProductSearchDialog(std::move(params), std::move(search), parent);
+    co_await awaitDialog(QPointer<QDialog>(dialog.data()));
+    ProductSearchAnswer a;
+    if (dialog) {
+        a = dialog->answer();
+        dialog->deleteLater();
+    }
+    co_return a;
+}
+
+// --- SelectProductDialog ---
+
+SelectProductDialog::SelectProductDialog(QList<SaleProductEntity> products, bool wholesaleSwitch, QString currency, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr) {
+    setObjectName(QStringLiteral("select_product_dialog"));
+    setModal(true);
+    setFixedSize(768, 397);
+    setStyleSheet(QStringLiteral("#select_product_dialog{background:white;}"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(48, 64, 48, 24);
+    column->setSpacing(16);
+    auto* title = new QLabel(tovix::tr(QStringLiteral("SELECT_PRODUCT")), this);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size:24px;font-weight:600;"));
+    column->addWidget(title);
+    column->addSpacing(48);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(inner);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(16);
+    for (const auto& p : products) {
+        auto* row = new SearchItemProduct(p, QString(), wholesaleSwitch, currency, QColor(0xF9, 0xF9, 0xF9), QColor(0xEA, 0xEA, 0xEA), inner);
+        connect(row, &SearchItemProduct::clicked, this, [this, p] {
+            chosen_ = p;
+            accept();
+        });
+        rows->addWidget(row);
+        rows_ << row;
+    }
+    rows->addStretch(1);
+    scroll->setWidget(inner);
+    column->addWidget(scroll, 1);
+    auto* close = new CircularButton(AppIcons::close(), this);
+    close->setObjectName(QStringLiteral("select_product_close"));
+    close->setFixedSize(40, 40);
+    close->move(768 - 32 - 40, 32);
+    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
+}
+
+QCoro::Task<std::optional<SaleProductEntity>> SelectProductDialog::open(QWidget* parent, QList<SaleProductEntity> products, bool wholesaleSwitch,
+                                                                       QString currency) {
+    QPointer<SelectProductDialog> dialog = new SelectProductDialog(std::move(products), wholesaleSwitch, std::move(currency), parent);
+    co_await awaitDialog(QPointer<QDialog>(dialog.data()));
+    std::optional<SaleProductEntity> chosen;
+    if (dialog) {
+        chosen = dialog->chosen();
+        dialog->deleteLater();
+    }
+    co_return chosen;
+}
+
+// --- ProductSearchField ---
+
+ProductSearchField::ProductSearchField(Params params, SalePanelServices services, QWidget* parent)
+    : QWidget(parent), params_(std::move(params)), services_(std::move(services)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    input_ = new QLineEdit(this);
+    input_->setObjectName(QStringLiteral("sale_search_input"));
+    input_->setMinimumHeight(56);
+    input_->setPlaceholderText(tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")));
+    input_->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:1px solid #F5F5F5;border-radius:16px;padding:0 16px 0 8px;"
+                                         "font-size:16px;} QLineEdit:focus{border-color:#1F78FF;background:white;}"));
+    input_->addAction(AppIcons::search(QColor(0x9E, 0x9E, 0x9E)).icon(), QLineEdit::LeadingPosition);
+    row->addWidget(input_, 1);
+    auto* press = new QWidget(this);
+    auto* pressRow = new QHBoxLayout(press);
+    pressRow->setContentsMargins(0, 0, 16, 0);
+    pressRow->setSpacing(6);
+    auto* pressText = new QLabel(tovix::tr(QStringLiteral("NEW_SALE_PRESS")), press);
+    pressText->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:14px;"));
+    pressRow->addWidget(pressText);
+    pressRow->addWidget(new ShortCutBadge(QStringLiteral("/"), press));
+    press->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The hint sits inside the field's right end.
+    input_->setTextMargins(0, 0, 110, 0);
+    press->setParent(input_);
+    press->adjustSize();
+    input_->installEventFilter(this);
+
+    pause_.setSingleShot(true);
+    pause_.setInterval(kPauseMs);
+    connect(&pause_, &QTimer::timeout, this, &ProductSearchField::openDialog);
+    blockNotice_.setSingleShot(true);
+    blockNotice_.setInterval(kBlockNoticeMs);
+    connect(input_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (input_->hasFocus() && !text.trimmed().isEmpty()) pause_.start();
+    });
+    connect(input_, &QLineEdit::returnPressed, this, &ProductSearchField::submit);
+    followFocusForHotkeys(input_);
+    keys_ = connect(&SaleScreenFocus::instance(), &SaleScreenFocus::keyPressed, this, [this](int key, const QString&) { onKey(key); });
+    applyEnabled();
+    if (params_.enabled) QMetaObject::invokeMethod(input_, [i = input_] { i->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+}
+
+ProductSearchField::~ProductSearchField() {
+    pause_.stop();
+    blockNotice_.stop();
+    disconnect(keys_);
+}
+
+void ProductSearchField::setParams(Params params) {
+    if (params == params_) return;
+    params_ = std::move(params);
+    applyEnabled();
+}
+
+void ProductSearchField::applyEnabled() { input_->setReadOnly(!params_.enabled); }
+
+void ProductSearchField::submit() {
+    pause_.stop();
+    const QString text = input_->text();
+    if (!text.trimmed().isEmpty()) {
+        input_->clear();
+        Q_EMIT codeSubmitted(text);
+    }
+    input_->setFocus(Qt::OtherFocusReason);
+}
+
+void ProductSearchField::openDialog() {
+    if (!params_.enabled) {
+        if (params_.blockMessage && !blockNotice_.isActive()) {
+            AppFlashBar::show(window(), tovix::tr(*params_.blockMessage), FlashBarType::error, 500);
+            blockNotice_.start();
+        }
+        return;
+    }
+    if (dialogOpen_) return;
+    runDialog();
+}
+
+QCoro::Task<void> ProductSearchField::runDialog() {
+    QPointer<ProductSearchField> self(this);
+    pause_.stop();
+    dialogOpen_ = true;
+    ProductSearchDialog::Params p;
+    p.initialText = input_->text();
+    p.shopId = params_.shopId;
+    p.wholesaleSwitch = params_.wholesaleSwitch;
+    p.cashboxId = params_.cashboxId;
+    p.permissions = params_.permissions;
+    p.currency = services_.currency;
+    // Give the focus up without handing it to the page: the dialog takes it.
+    input_->clearFocus();
+    auto opener = opener_ ? opener_ : DialogOpener([search = services_.productSearch](QWidget* field, ProductSearchDialog::Params params) {
+        return ProductSearchDialog::open(field, std::move(params), search);
+    });
+    const ProductSearchAnswer answer = co_await opener(this, std::move(p));
+    if (!self) co_return;
+    dialogOpen_ = false;
+    switch (answer.kind) {
+    case ProductSearchAnswer::Kind::product:
+        input_->clear();
+        Q_EMIT productChosen(answer.product);
+        input_->setFocus(Qt::OtherFocusReason);
+        break;
+    case ProductSearchAnswer::Kind::submit:
+        input_->clear();
+        if (!answer.text.trimmed().isEmpty()) Q_EMIT codeSubmitted(answer.text);
+        input_->setFocus(Qt::OtherFocusReason);
+        break;
+    case ProductSearchAnswer::Kind::text: {
+        const QSignalBlocker block(input_);
+        input_->setText(answer.text);
+        break;
+    }
+    case ProductSearchAnswer::Kind::none:
+        SaleScreenFocus::instance().requestMainFocus();
+        break;
+    }
+}
+
+void ProductSearchField::onKey(int key) {
+    auto& focus = SaleScreenFocus::instance();
+    if (key == Qt::Key_Slash && focus.hotkeysEnabled() && isVisible()) {
+        input_->setFocus(Qt::ShortcutFocusReason);
+    } else if (key == Qt::Key_Down && input_->hasFocus()) {
+        focus.requestMainFocus();
+    }
+}
+
+bool ProductSearchField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == input_) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            QMetaObject::invokeMethod(this, &ProductSearchField::openDialog, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Resize) {
+            if (auto* press = input_->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                Q_UNUSED(press);
+            }
+            for (auto* child : input_->children()) {
+                if (auto* w = qobject_cast<QWidget*>(child); w && w->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+                    w->move(input_->width() - w->width(), (input_->height() - w->height()) / 2);
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- SaleSearchBar ---
+
+namespace {
+
+QAbstractButton* squareButton(const AppIcon& icon, const QString& objectName, const QString& tooltip, QWidget* parent) {
+    auto* label = new QLabel();
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(icon.pixmap());
+    auto* b = new WidgetButton(label, parent);
+    b->setObjectName(objectName);
+    b->setFixedSize(56, 56);
+    b->setRadius(16);
+    b->setFill(QColor(0xF5, 0xF5, 0xF5));
+    b->setHoverColor(QColor(0xEA, 0xEA, 0xEA));
+    b->setToolTip(tooltip);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+void setIconTint(QAbstractButton* b, const AppIcon& icon) {
+    if (auto* w = qobject_cast<WidgetButton*>(b)) {
+        if (auto* label = qobject_cast<QLabel*>(w->child())) label->setPixmap(icon.pixmap());
+    }
+}
+
+}  // namespace
+
+SaleSearchBar::SaleSearchBar(SalePanelServices services, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    search_ = new ProductSearchField({}, services, this);
+    row->addWidget(search_, 1);
+    return_ = squareButton(AppIcons::exchange(), QStringLiteral("sale_return_button"), tovix::tr(QStringLiteral("NEW_SALE_RETURNS_EXCHANGES_TOOLTIP")), this);
+    parked_ = squareButton(AppIcons::time(), QStringLiteral("sale_parked_button"), tovix::tr(QStringLiteral("NEW_SALE_DRAFTS_POSTPONED_TOOLTIP")), this);
+    cashbox_ = squareButton(AppIcons::cashBox(QColor(0x1F, 0x78, 0xFF)), QStringLiteral("sale_cashbox_button"), QString(), this);
+    row->addWidget(return_);
+    row->addWidget(parked_);
+    row->addWidget(cashbox_);
+    connect(return_, &QAbstractButton::clicked, this, [this] {
+        if (!hasReturnItems_) Q_EMIT returnPressed();
+    });
+    connect(parked_, &QAbstractButton::clicked, this, [this] {
+        if (!hasReturnItems_) Q_EMIT parkedPressed();
+    });
+    connect(cashbox_, &QAbstractButton::clicked, this, &SaleSearchBar::cashboxPressed);
+    connect(search_, &ProductSearchField::productChosen, this, &SaleSearchBar::productChosen);
+    connect(search_, &ProductSearchField::codeSubmitted, this, &SaleSearchBar::codeSubmitted);
+}
+
+void SaleSearchBar::setState(const sale::SaleState& state) {
+    ProductSearchField::Params p;
+    p.cashboxId = state.user.currentCashboxId;
+    p.shopId = state.user.currentShopId.value_or(QString());
+    p.wholesaleSwitch = state.wholesaleSwitch;
+    p.permissions = state.permissions;
+    p.enabled = state.canExchange;
+    if (sale::SaleBloc::isFullyPaidByTovixPay(state.returnOrder)) p.blockMessage = QStringLiteral("TOVIX_PAY_EXCHANGE_NOT_ALLOWED");
+    search_->setParams(p);
+
+    hasReturnItems_ = !state.returnItems.isEmpty();
+    const QColor active(0x1F, 0x78, 0xFF);
+    const QColor inert(0xBD, 0xBD, 0xBD);
+    return_->setVisible(isActive(state.permissions, QStringLiteral("order-return")));
+    setIconTint(return_, AppIcon(AppIcons::exchange().file(), 24, 24, hasReturnItems_ ? inert : active));
+    setIconTint(parked_, AppIcon(AppIcons::time().file(), 24, 24, hasReturnItems_ ? inert : active));
+    const QString cashboxId = state.user.currentCashboxId;
+    cashbox_->setVisible(state.financesEnabled && !cashboxId.isEmpty() && isActive(state.permissions, QStringLiteral("cashbox-shifts")));
+    QString boxName;
+    for (const auto& box : state.cashBoxes) {
+        if (box.id == cashboxId) boxName = box.name.value_or(QString());
+    }
+    cashbox_->setToolTip(trArg(QStringLiteral("NEW_SALE_CASHBOX_SHIFTS_TOOLTIP"), QStringLiteral("cashbox"), boxName));
+}
+
+}  // namespace tovix::new_sale

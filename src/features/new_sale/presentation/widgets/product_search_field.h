@@ -1,0 +1,223 @@
+#pragma once
+
+// The search bar at the top of the sale page's left panel and the product search with its
+// dialogs.
+//
+// ProductSearchField is where both the scanner and the cashier type; timing tells them apart:
+// text ended by Enter before a 50 ms pause is a code for the barcode lookup, a 50 ms pause
+// with text opens ProductSearchDialog, a type-ahead list laid over the field. Enter always
+// means a code lookup, in the field or in the dialog. SelectProductDialog lets the cashier
+// pick one of several products that share a scanned barcode.
+
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_state.h"
+#include "features/new_sale/presentation/blocs/search_bloc/product_search_bloc.h"
+#include "features/new_sale/presentation/widgets/sale_panel_services.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+class QAbstractButton;
+
+namespace tovix::new_sale {
+
+inline const QString kUncountedProductType = QStringLiteral("5a0e556a-15f8-47ac-ae07-46972f3c6ab4");
+
+// Rich text of `text` with every occurrence of `query` (letter case ignored) white on blue.
+QString highlightSearch(const QString& text, const QString& query, const QString& color = {});
+
+// One product row of the search list and of the select dialog.
+class SearchItemProduct : public QWidget {
+    Q_OBJECT
+public:
+    SearchItemProduct(sale::SaleProductEntity product, QString searchText, bool wholesaleSwitch, QString currency,
+                      std::optional<QColor> background = std::nullopt, std::optional<QColor> border = std::nullopt,
+                      QWidget* parent = nullptr);
+    const sale::SaleProductEntity& product() const { return product_; }
+    QString nameHtml() const;
+    QString priceText() const;
+    QString priceColor() const { return priceColor_; }
+    bool hasStockLine() const;
+
+    // The price shown: wholesale when switched on and set, else retail.
+    static double shownPrice(const sale::SaleProductEntity& p, bool wholesaleSwitch);
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    sale::SaleProductEntity product_;
+    std::optional<QColor> background_;
+    std::optional<QColor> border_;
+    QLabel* text_ = nullptr;
+    QLabel* price_ = nullptr;
+    QLabel* stock_ = nullptr;
+    QString priceColor_;
+};
+
+// How the search dialog closed.
+struct ProductSearchAnswer {
+    enum class Kind { none, product, submit, text };
+    Kind kind = Kind::none;
+    sale::SaleProductEntity product;
+    QString text;
+};
+
+class ProductSearchDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Params {
+        QString initialText;
+        QString shopId;
+        bool wholesaleSwitch = false;
+        QString cashboxId;
+        sale::PermissionMap permissions;
+        QString currency = QStringLiteral("UZS");
+    };
+    ProductSearchDialog(Params params, std::shared_ptr<sale::SaleSearchRepository> search, QWidget* parent = nullptr);
+    ~ProductSearchDialog() override;
+
+    const ProductSearchAnswer& answer() const { return answer_; }
+    QLineEdit* field() const { return field_; }
+    QScrollArea* list() const { return list_; }
+    QList<SearchItemProduct*> rows() const { return rows_; }
+    sale::ProductSearchBloc* bloc() const { return bloc_; }
+
+    static QCoro::Task<ProductSearchAnswer> open(QWidget* parent, Params params, std::shared_ptr<sale::SaleSearchRepository> search);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void finish(ProductSearchAnswer a);
+    void showProducts(const QList<sale::SaleProductEntity>& products);
+    void onTyped();
+    QCoro::Task<void> query(QString text);
+    void maybeNextPage();
+    void place();
+
+    Params params_;
+    sale::ProductSearchBloc* bloc_ = nullptr;
+    QWidget* box_ = nullptr;
+    QLineEdit* field_ = nullptr;
+    QWidget* card_ = nullptr;
+    QScrollArea* list_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
+    QLabel* loading_ = nullptr;
+    QList<SearchItemProduct*> rows_;
+    QTimer typing_;
+    ProductSearchAnswer answer_;
+    bool chosen_ = false;
+    bool submitted_ = false;
+    bool firstQuery_ = true;
+    bool finished_ = false;
+    Subscription stateSub_;
+};
+
+class SelectProductDialog : public QDialog {
+    Q_OBJECT
+public:
+    SelectProductDialog(QList<sale::SaleProductEntity> products, bool wholesaleSwitch, QString currency, QWidget* parent = nullptr);
+    std::optional<sale::SaleProductEntity> chosen() const { return chosen_; }
+    QList<SearchItemProduct*> rows() const { return rows_; }
+
+    static QCoro::Task<std::optional<sale::SaleProductEntity>> open(QWidget* parent, QList<sale::SaleProductEntity> products,
+                                                                   bool wholesaleSwitch, QString currency);
+
+private:
+    std::optional<sale::SaleProductEntity> chosen_;
+    QList<SearchItemProduct*> rows_;
+};
+
+// The page's product search field.
+class ProductSearchField : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPauseMs = 50;
+    static constexpr int kBlockNoticeMs = 4000;
+
+    struct Params {
+        QString cashboxId;
+        QString shopId;
+        bool wholesaleSwitch = false;
+        sale::PermissionMap permissions;
+        bool enabled = true;
+        std::optional<QString> blockMessage;
+        bool operator==(const Params&) const = default;
+    };
+    using DialogOpener = std::function<QCoro::Task<ProductSearchAnswer>(QWidget* field, ProductSearchDialog::Params params)>;
+
+    ProductSearchField(Params params, SalePanelServices services, QWidget* parent = nullptr);
+    ~ProductSearchField() override;
+
+    void setParams(Params params);
+    QLineEdit* input() const { return input_; }
+    bool isDialogOpen() const { return dialogOpen_; }
+    // Replaces the search dialog (tests).
+    void setDialogOpener(DialogOpener opener) { opener_ = std::move(opener); }
+    void openDialog();
+
+Q_SIGNALS:
+    void productChosen(const tovix::sale::SaleProductEntity& product);
+    void codeSubmitted(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void submit();
+    QCoro::Task<void> runDialog();
+    void onKey(int key);
+    void applyEnabled();
+
+    Params params_;
+    SalePanelServices services_;
+    QLineEdit* input_ = nullptr;
+    QTimer pause_;
+    QTimer blockNotice_;
+    bool dialogOpen_ = false;
+    DialogOpener opener_;
+    QMetaObject::Connection keys_;
+};
+
+// The row over the carts: the search field and the return, parked-orders and cash-box buttons.
+class SaleSearchBar : public QWidget {
+    Q_OBJECT
+public:
+    SaleSearchBar(SalePanelServices services, QWidget* parent = nullptr);
+    void setState(const sale::SaleState& state);
+    ProductSearchField* searchField() const { return search_; }
+    QAbstractButton* returnButton() const { return return_; }
+    QAbstractButton* parkedButton() const { return parked_; }
+    QAbstractButton* cashboxButton() const { return cashbox_; }
+
+Q_SIGNALS:
+    void returnPressed();
+    void parkedPressed();
+    void cashboxPressed();
+    void productChosen(const tovix::sale::SaleProductEntity& product);
+    void codeSubmitted(const QString& text);
+
+private:
+    ProductSearchField* search_ = nullptr;
+    QAbstractButton* return_ = nullptr;
+    QAbstractButton* parked_ = nullptr;
+    QAbstractButton* cashbox_ = nullptr;
+    bool hasReturnItems_ = false;
+};
+
+}  // namespace tovix::new_sale

@@ -1,0 +1,401 @@
+#include "features/new_sale/presentation/widgets/sale_right_panel.h"
+
+#include "core/local_source/local_storage.h"
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/layout/flow_layout.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_palettes.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "features/new_sale/presentation/widgets/discount_sheet.h"
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+#include "features/new_sale/presentation/widgets/sale_widget_kit.h"
+#include "shared/presentation/widgets/customer_search/customer_search.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tovix::new_sale {
+
+using namespace sale;
+
+// --- CustomerTile ---
+
+CustomerTile::CustomerTile(const CustomerEntity& customer, bool showBalance, bool removable, const QString& currency, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("customer_tile"));
+    setFixedHeight(56);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(AppIcons::profile({}, 32).pixmap());
+    row->addWidget(icon);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(2);
+    name_ = new QLabel((customer.firstName.value_or(QString()) + QStringLiteral(" ") + customer.lastName.value_or(QString())).trimmed(), this);
+    name_->setObjectName(QStringLiteral("customer_tile_name"));
+    name_->setWordWrap(true);
+    name_->setMaximumHeight(QFontMetrics(name_->font()).lineSpacing() * 2 + 2);
+    name_->setStyleSheet(QStringLiteral("font-size:16px;font-weight:500;"));
+    column->addWidget(name_);
+    if (showBalance) {
+        auto* balance = new QLabel(tovix::tr(QStringLiteral("PAYMENT_BALANCE")) + QStringLiteral(": ") +
+                                       formatWithCurrency(customer.balance ? std::optional<double>(customer.balance->toDouble()) : std::optional<double>(0.0), currency),
+                                   this);
+        balance->setStyleSheet(QStringLiteral("font-size:13px;color:#6F6F6F;"));
+        column->addWidget(balance);
+    }
+    row->addLayout(column, 1);
+    if (removable) {
+        auto* del = new QLabel();
+        del->setPixmap(AppIcons::deleteIcon(QColor(0xEB, 0x57, 0x57), 20).pixmap());
+        auto* b = new WidgetButton(del, this);
+        b->setObjectName(QStringLiteral("customer_tile_remove"));
+        b->setFill(Qt::transparent);
+        b->setPadding(8);
+        b->setFocusPolicy(Qt::NoFocus);
+        remove_ = b;
+        connect(b, &QAbstractButton::clicked, this, &CustomerTile::removeRequested);
+        row->addWidget(b);
+    }
+}
+
+// --- PromoCodes ---
+
+PromoCodes::PromoCodes(QWidget* parent) : QWidget(parent) {
+    layout_ = new FlowLayout(8, 8, this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+}
+
+void PromoCodes::setCodes(const QStringList& codes) {
+    if (codes == codes_ && layout_->count() == codes.size()) return;
+    codes_ = codes;
+    while (auto* item = layout_->takeAt(0)) {
+        if (auto* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    const auto& gradients = AppGradients::promoCodeGradients();
+    for (int i = 0; i < codes.size(); ++i) {
+        const QString code = codes.at(i);
+        auto* chip = new QWidget(this);
+        chip->setObjectName(QStringLiteral("promo_code_chip"));
+        chip->setAttribute(Qt::WA_StyledBackground);
+        if (!gradients.isEmpty()) {
+            const auto& g = gradients.at(i % gradients.size());
+            chip->setStyleSheet(QStringLiteral("#promo_code_chip{border-radius:12px;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %1,stop:1 %2);}")
+                                    .arg(g.top.name(), g.bottom.name()));
+        }
+        auto* row = new QHBoxLayout(chip);
+        row->setContentsMargins(12, 6, 6, 6);
+        row->setSpacing(6);
+        auto* label = new QLabel(code, chip);
+        label->setStyleSheet(QStringLiteral("color:white;font-size:14px;font-weight:600;background:transparent;"));
+        row->addWidget(label);
+        auto* icon = new QLabel();
+        icon->setPixmap(AppIcons::close(QColor(Qt::white), 14).pixmap());
+        auto* del = new WidgetButton(icon, chip);
+        del->setObjectName(QStringLiteral("promo_code_delete"));
+        del->setFill(Qt::transparent);
+        del->setPadding(2);
+        del->setFocusPolicy(Qt::NoFocus);
+        connect(del, &QAbstractButton::clicked, this, [this, code] { Q_EMIT deleteRequested(code); });
+        row->addWidget(del);
+        layout_->addWidget(chip);
+    }
+}
+
+// --- AddNoteWidget ---
+
+AddNoteWidget::AddNoteWidget(std::function<void(const QString&)> analytics, QWidget* parent)
+    : QWidget(parent), analytics_(std::move(analytics)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* addContent = new QWidget();
+    auto* addRow = new QHBoxLayout(addContent);
+    addRow->setContentsMargins(0, 0, 0, 0);
+    addRow->setSpacing(8);
+    addRow->addStretch(1);
+    auto* plus = new QLabel(addContent);
+    plus->setPixmap(AppIcons::plus(QColor(0x1F, 0x78, 0xFF), 20).pixmap());
+    addRow->addWidget(plus);
+    auto* addText = new QLabel(tovix::tr(QStringLiteral("NEW_SALE_ADD_NOTE")), addContent);
+    addText->setStyleSheet(QStringLiteral("color:#1F78FF;font-size:16px;"));
+    addRow->addWidget(addText);
+    addRow->addStretch(1);
+    auto* add = new WidgetButton(addContent, this);
+    add->setObjectName(QStringLiteral("note_add"));
+    add->setFixedHeight(56);
+    add->setFocusPolicy(Qt::NoFocus);
+    add_ = add;
+    column->addWidget(add_);
+
+    body_ = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(8);
+    auto* title = new QHBoxLayout();
+    title->addWidget(sectionTitle(tovix::tr(QStringLiteral("NEW_SALE_NOTE")), body_));
+    title->addStretch(1);
+    delete_ = new AppTextButton(tovix::tr(QStringLiteral("DELETE")), QColor(0xEB, 0x57, 0x57), body_);
+    delete_->setObjectName(QStringLiteral("note_delete"));
+    delete_->setFocusPolicy(Qt::NoFocus);
+    title->addWidget(delete_);
+    bodyLayout->addLayout(title);
+    field_ = new QPlainTextEdit(body_);
+    field_->setObjectName(QStringLiteral("note_field"));
+    field_->setPlaceholderText(tovix::tr(QStringLiteral("NEW_SALE_ENTER_NOTE_HINT")));
+    field_->setTabChangesFocus(true);
+    field_->setFixedHeight(QFontMetrics(field_->font()).lineSpacing() * 3 + 24);
+    field_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:#F5F5F5;border:1px solid #F5F5F5;border-radius:16px;padding:8px 12px;}"
+                                         "QPlainTextEdit:focus{border-color:#1F78FF;}"));
+    bodyLayout->addWidget(field_);
+    column->addWidget(body_);
+    body_->hide();
+    followFocusForHotkeys(field_, false);
+
+    connect(add, &QAbstractButton::clicked, this, [this] { setOpen(true); });
+    connect(delete_, &QAbstractButton::clicked, this, [this] {
+        if (analytics_) analytics_(QStringLiteral("new_sale_remove_note"));
+        setOpen(false);
+    });
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] {
+        if (open_) Q_EMIT changed(field_->toPlainText());
+    });
+}
+
+void AddNoteWidget::setOpen(bool open) {
+    if (open_ == open) return;
+    if (!open) {
+        // Closing sends nothing: the order keeps the last text sent.
+        open_ = false;
+        field_->clear();
+    }
+    open_ = open;
+    add_->setVisible(!open_);
+    body_->setVisible(open_);
+    if (open_) field_->setFocus(Qt::OtherFocusReason);
+}
+
+// --- SaleRightPanel ---
+
+SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidget* parent)
+    : QWidget(parent), bloc_(&bloc), services_(std::move(services)) {
+    setObjectName(QStringLiteral("sale_right_panel"));
+    setFixedWidth(kWidth);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 48, 32, 0);
+    column->setSpacing(0);
+
+    // Customer.
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(8);
+    titleRow->addWidget(sectionTitle(tovix::tr(QStringLiteral("ORDER_CLIENT")), content));
+    titleRow->addWidget(new ShortCutBadge(QStringLiteral("J"), content));
+    titleRow->addStretch(1);
+    create_ = new AppTextButton(tovix::tr(QStringLiteral("CREATE")), QColor(0x1F, 0x78, 0xFF), content);
+    create_->setObjectName(QStringLiteral("customer_create"));
+    create_->setFocusPolicy(Qt::NoFocus);
+    titleRow->addWidget(create_);
+    column->addLayout(titleRow);
+    column->addSpacing(16);
+    customerBox_ = new QVBoxLayout();
+    customerBox_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(customerBox_);
+
+    // Receipt discount.
+    discountGap_ = new QWidget(content);
+    discountGap_->setFixedHeight(32);
+    column->addWidget(discountGap_);
+    discountSection_ = new QWidget(content);
+    discountSection_->setObjectName(QStringLiteral("receipt_discount_section"));
+    auto* discountLayout = new QVBoxLayout(discountSection_);
+    discountLayout->setContentsMargins(0, 0, 0, 0);
+    discountLayout->setSpacing(16);
+    auto* discountTitle = new QHBoxLayout();
+    discountTitle->setSpacing(8);
+    discountTitle->addWidget(sectionTitle(tovix::tr(QStringLiteral("RECEIPT_DISCOUNT")), discountSection_));
+    discountTitle->addWidget(new ShortCutBadge(QStringLiteral("K"), discountSection_));
+    discountTitle->addStretch(1);
+    discountLayout->addLayout(discountTitle);
+    promo_ = new PromoCodes(discountSection_);
+    discountLayout->addWidget(promo_);
+    connect(promo_, &PromoCodes::deleteRequested, this, [this](const QString& code) {
+        if (refuseIfParked()) return;
+        if (bloc_) bloc_->add(DeletePromoCodeEvent{code});
+    });
+    column->addWidget(discountSection_);
+
+    // Note.
+    column->addSpacing(32);
+    note_ = new AddNoteWidget([this](const QString& name) { services_.analytics(name); }, content);
+    connect(note_, &AddNoteWidget::changed, this, [this](const QString& text) {
+        services_.analytics(QStringLiteral("new_sale_add_note"));
+        if (bloc_) bloc_->add(SetCommentEvent{text});
+    });
+    column->addWidget(note_);
+    column->addSpacing(274);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    connect(create_, &QAbstractButton::clicked, this, [this] { registerCustomer(QString()); });
+    stateSub_ = bloc.listen([this](const SaleState& s) { render(s); });
+    keys_ = connect(&SaleScreenFocus::instance(), &SaleScreenFocus::keyPressed, this, [this](int key, const QString&) { onKey(key); });
+    render(bloc.state());
+}
+
+SaleRightPanel::~SaleRightPanel() {
+    stateSub_ = {};
+    disconnect(keys_);
+}
+
+bool SaleRightPanel::refuseIfParked() {
+    if (!bloc_ || !bloc_->state().isOrderPostpone) return false;
+    if (services_.showEditDisabledPostpone) services_.showEditDisabledPostpone(this);
+    return true;
+}
+
+void SaleRightPanel::onCustomerSelect(const CustomerEntity& customer) {
+    if (!bloc_) return;
+    bloc_->add(SetCustomerEvent{customer, false, {}, {}, {}});
+    const QString id = customer.id.value_or(QString());
+    bloc_->add(GetCustomerEvent{id});
+    bloc_->add(GetCustomerDebtEvent{id});
+}
+
+void SaleRightPanel::render(const SaleState& state) {
+    renderCustomer(state);
+    renderDiscount(state);
+    if (state.deletePromoCodeStatus == SubmissionStatus::failure && bloc_) {
+        AppFlashBar::show(window(), state.errorMessage, FlashBarType::error);
+        ChangeStatusEvent reset;
+        reset.deletePromoCodeStatus = SubmissionStatus::initial;
+        bloc_->add(reset);
+    }
+}
+
+void SaleRightPanel::renderCustomer(const SaleState& state) {
+    const bool edit = state.returnItems.isEmpty();
+    const auto key = std::make_pair(state.customer, edit);
+    if (shownCustomer_ == key) return;
+    shownCustomer_ = key;
+    if (tile_) tile_->deleteLater();
+    if (search_) search_->deleteLater();
+    tile_ = nullptr;
+    search_ = nullptr;
+    const bool chosen = state.customer.id && !state.customer.id->isEmpty();
+    if (chosen) {
+        tile_ = new CustomerTile(state.customer, false, edit, services_.currency, this);
+        connect(tile_, &CustomerTile::removeRequested, this, [this] {
+            services_.analytics(QStringLiteral("new_sale_remove_client"));
+            if (refuseIfParked()) return;
+            if (bloc_) bloc_->add(RemoveCustomerEvent{});
+        });
+        customerBox_->addWidget(tile_);
+        return;
+    }
+    CustomerSearch::Options options;
+    options.prefixIcon = AppIcons::profile();
+    options.hint = tovix::tr(QStringLiteral("NEW_SALE_CUSTOMER_SEARCH_HINT"));
+    options.editable = edit;
+    options.showAddCustomer = true;
+    search_ = new CustomerSearch(options, services_.customerSearch, this);
+    search_->setObjectName(QStringLiteral("sale_customer_search"));
+    connect(search_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) {
+        if (c.id && !c.id->isEmpty()) {
+            services_.analytics(QStringLiteral("new_sale_assign_client"));
+            if (refuseIfParked()) return;
+            onCustomerSelect(c);
+        } else {
+            registerCustomer(c.firstName.value_or(QString()));
+        }
+    });
+    connect(search_, &CustomerSearch::focusChanged, this, [](bool focused) {
+        auto& focus = SaleScreenFocus::instance();
+        focus.setHotkeysEnabled(!focused);
+        if (!focused) QMetaObject::invokeMethod(&focus, [&focus] { if (!QApplication::focusWidget()) focus.requestMainFocus(); }, Qt::QueuedConnection);
+    });
+    customerBox_->addWidget(search_);
+}
+
+void SaleRightPanel::renderDiscount(const SaleState& state) {
+    const bool shown = isActive(state.permissions, QStringLiteral("manual-discount"));
+    discountSection_->setVisible(shown);
+    discountGap_->setVisible(shown);
+    if (!shown) return;
+    const QStringList codes = state.order.promoCodes.value_or(QList<QString>());
+    promo_->setCodes(codes);
+    promo_->setVisible(!codes.isEmpty());
+    DiscountControls::Params p;
+    p.presets = discountPresets(state);
+    p.appliedValue = state.hasTotalDiscount ? state.totalDiscount.toDouble() : state.order.discountValue.value_or(0).toDouble();
+    p.upperBound = bloc_ ? bloc_->discountBaseSum() : 0;
+    p.toggleBound = p.upperBound;
+    p.currencyLabel = services_.currency;
+    p.initialUnit = state.discountUnit;
+    p.arrowKeysSwitchUnit = true;
+    p.receiptMode = true;
+    p.hasAppliedValue = !state.totalDiscountType.isEmpty();
+    p.syncToken = state.totalDiscountSyncToken;
+    p.sendAnalytics = services_.sendAnalytics;
+    if (!discount_) {
+        discount_ = new DiscountControls(std::move(p), discountSection_);
+        discount_->setObjectName(QStringLiteral("receipt_discount_controls"));
+        connect(discount_, &DiscountControls::changed, this,
+                [this](const QString& unit, double value, bool userEntered) { applyReceiptDiscount(unit, value, userEntered); });
+        followFocusForHotkeys(discount_->field());
+        discountSection_->layout()->addWidget(discount_);
+    } else {
+        discount_->setParams(std::move(p));
+    }
+}
+
+QCoro::Task<void> SaleRightPanel::applyReceiptDiscount(QString unit, double value, bool userEntered) {
+    services_.analytics(QStringLiteral("new_sale_apply_discount"));
+    if (refuseIfParked() || !bloc_) co_return;
+    bloc_->add(SetTotalDiscountEvent{unit, value, userEntered, ChequeDiscountTrigger::manual});
+    if (auto storage = services_.storage) {
+        auto writing = storage->setDiscountUnit(unit);
+        co_await std::move(writing);
+    }
+}
+
+QCoro::Task<void> SaleRightPanel::registerCustomer(QString firstName) {
+    if (!services_.createCustomer || !bloc_) co_return;
+    QPointer<SaleRightPanel> self(this);
+    auto opening = services_.createCustomer(this, bloc_->state().user.currentShopId.value_or(QString()), firstName);
+    const auto customer = co_await std::move(opening);
+    if (!self || !customer) co_return;
+    self->services_.analytics(QStringLiteral("new_sale_create_assign_client"));
+    self->services_.analytics(QStringLiteral("new_sale_assign_client"));
+    if (self->refuseIfParked()) co_return;
+    self->onCustomerSelect(*customer);
+}
+
+void SaleRightPanel::onKey(int key) {
+    if (!SaleScreenFocus::instance().hotkeysEnabled() || !isVisible()) return;
+    if (key == Qt::Key_J && search_) {
+        search_->requestFocus();
+    } else if (key == Qt::Key_K && discount_ && discountSection_->isVisible()) {
+        discount_->field()->setFocus(Qt::ShortcutFocusReason);
+    }
+}
+
+}  // namespace tovix::new_sale

@@ -1,0 +1,127 @@
+#pragma once
+
+// The right column of the sale page: the customer of the sale, the receipt discount with the
+// order's promo codes, and the note. Every control becomes an event of the sale controller;
+// the panel keeps nothing of its own beyond the note's open flag and the focus of its fields.
+// The totals and pay block (BillingWidget, billing_widget.h) is placed by the page.
+
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/new_sale/presentation/widgets/sale_panel_services.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace tovix {
+class CustomerSearch;
+class FlowLayout;
+}  // namespace tovix
+
+namespace tovix::new_sale {
+
+class DiscountControls;
+
+// A chosen customer: the name, optionally the balance, and a delete icon when removable.
+class CustomerTile : public QWidget {
+    Q_OBJECT
+public:
+    CustomerTile(const CustomerEntity& customer, bool showBalance, bool removable, const QString& currency, QWidget* parent = nullptr);
+    QLabel* nameLabel() const { return name_; }
+    QAbstractButton* removeButton() const { return remove_; }
+
+Q_SIGNALS:
+    void removeRequested();
+
+private:
+    QLabel* name_ = nullptr;
+    QAbstractButton* remove_ = nullptr;
+};
+
+class PromoCodes : public QWidget {
+    Q_OBJECT
+public:
+    explicit PromoCodes(QWidget* parent = nullptr);
+    void setCodes(const QStringList& codes);
+    QStringList codes() const { return codes_; }
+
+Q_SIGNALS:
+    void deleteRequested(const QString& code);
+
+private:
+    FlowLayout* layout_ = nullptr;
+    QStringList codes_;
+};
+
+class AddNoteWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit AddNoteWidget(std::function<void(const QString&)> analytics, QWidget* parent = nullptr);
+    bool isOpen() const { return open_; }
+    void setOpen(bool open);
+    QAbstractButton* addButton() const { return add_; }
+    QAbstractButton* deleteButton() const { return delete_; }
+    QPlainTextEdit* field() const { return field_; }
+
+Q_SIGNALS:
+    void changed(const QString& text);
+
+private:
+    std::function<void(const QString&)> analytics_;
+    bool open_ = false;
+    QAbstractButton* add_ = nullptr;
+    QWidget* body_ = nullptr;
+    QAbstractButton* delete_ = nullptr;
+    QPlainTextEdit* field_ = nullptr;
+};
+
+class SaleRightPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 384;
+
+    SaleRightPanel(sale::SaleBloc& bloc, SalePanelServices services, QWidget* parent = nullptr);
+    explicit SaleRightPanel(sale::SaleBloc& bloc, QWidget* parent = nullptr) : SaleRightPanel(bloc, SalePanelServices{}, parent) {}
+    ~SaleRightPanel() override;
+
+    // Sends the customer, then asks for its record and its debt.
+    void onCustomerSelect(const CustomerEntity& customer);
+
+    CustomerTile* customerTile() const { return tile_; }
+    CustomerSearch* customerSearch() const { return search_; }
+    QAbstractButton* createCustomerButton() const { return create_; }
+    QWidget* discountSection() const { return discountSection_; }
+    DiscountControls* discountControls() const { return discount_; }
+    PromoCodes* promoCodes() const { return promo_; }
+    AddNoteWidget* note() const { return note_; }
+
+private:
+    void render(const sale::SaleState& state);
+    void renderCustomer(const sale::SaleState& state);
+    void renderDiscount(const sale::SaleState& state);
+    void onKey(int key);
+    bool refuseIfParked();
+    QCoro::Task<void> registerCustomer(QString firstName);
+    QCoro::Task<void> applyReceiptDiscount(QString unit, double value, bool userEntered);
+
+    QPointer<sale::SaleBloc> bloc_;
+    SalePanelServices services_;
+    QVBoxLayout* customerBox_ = nullptr;
+    CustomerTile* tile_ = nullptr;
+    CustomerSearch* search_ = nullptr;
+    QAbstractButton* create_ = nullptr;
+    QWidget* discountSection_ = nullptr;
+    QWidget* discountGap_ = nullptr;
+    DiscountControls* discount_ = nullptr;
+    PromoCodes* promo_ = nullptr;
+    AddNoteWidget* note_ = nullptr;
+    std::optional<std::pair<CustomerEntity, bool>> shownCustomer_;
+    Subscription stateSub_;
+    QMetaObject::Connection keys_;
+};
+
+}  // namespace tovix::new_sale

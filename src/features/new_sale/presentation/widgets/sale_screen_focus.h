@@ -1,0 +1,61 @@
+#pragma once
+
+// The screen-wide key and focus objects of the sale screen: the stream of keys pressed on the
+// page, the hotkey flag (true while none of the page's text fields has the focus) and the
+// page's own focus, which takes the focus whenever a field gives it up.
+//
+// The page installs the key feed over its window; every panel, line and field listens to the
+// stream and ignores keys while hotkeysEnabled() is false.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace tovix::new_sale {
+
+class SaleScreenFocus : public QObject {
+    Q_OBJECT
+public:
+    static SaleScreenFocus& instance();
+
+    bool hotkeysEnabled() const { return hotkeysEnabled_; }
+    void setHotkeysEnabled(bool enabled) { hotkeysEnabled_ = enabled; }
+
+    // The widget that takes the focus when a field gives it up; without one the focus is
+    // simply cleared.
+    void setMainFocus(QWidget* widget) { mainFocus_ = widget; }
+    QWidget* mainFocus() const { return mainFocus_; }
+    void requestMainFocus();
+
+    // Feeds the key stream with every key pressed inside `window` (its children included).
+    // One window at a time; a later call replaces the earlier one.
+    void installKeyFeed(QWidget* window);
+    void removeKeyFeed();
+
+    // Puts a key on the stream as if it was pressed (the "/" that hands the focus back to the
+    // search field).
+    void post(int key, const QString& text = {});
+
+    // The side menu's width left of the sale page's sheets: 288 expanded, 128 collapsed.
+    int menuInset() const { return menuExpanded_ ? 288 : 128; }
+    void setMenuExpanded(bool expanded) { menuExpanded_ = expanded; }
+
+Q_SIGNALS:
+    void keyPressed(int key, const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    SaleScreenFocus() = default;
+    bool hotkeysEnabled_ = true;
+    bool menuExpanded_ = true;
+    QPointer<QWidget> mainFocus_;
+    QPointer<QWidget> window_;
+};
+
+// Keeps the hotkey flag in step with the focus of `field`: false while it has the focus,
+// true once it lost it, then the page's own focus takes over when `handBack` is set.
+void followFocusForHotkeys(QWidget* field, bool handBack = true);
+
+}  // namespace tovix::new_sale
