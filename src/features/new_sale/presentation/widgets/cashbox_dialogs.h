@@ -156,7 +156,8 @@ class ExitCashboxAlertDialog : public QDialog {
 public:
     ExitCashboxAlertDialog(sale::SaleBloc& bloc, GoToErrors goToErrors, ConnectivityView connectivity, QWidget* parent = nullptr);
     ~ExitCashboxAlertDialog() override;
-    // True after the exit was sent; none when cancelled.
+    // True once the server accepted the exit; none when cancelled or refused (the refusal is
+    // flashed).
     static QCoro::Task<std::optional<bool>> open(QWidget* parent, sale::SaleBloc& bloc, GoToErrors goToErrors, ConnectivityView connectivity);
 
     enum class View { confirmation, processing, noInternet };
@@ -175,6 +176,8 @@ private:
     GoToErrors goToErrors_;
     ConnectivityView connectivity_;
     Subscription connectivitySub_;
+    Subscription exitSub_;
+    bool exitSent_ = false;
     bool offline_ = false;
     bool processing_ = false;
     bool exited_ = false;

@@ -36,6 +36,7 @@ void SaleBloc::onClosing() { cancelSubscriptions(); }
 void SaleBloc::registerHandlers() {
     registerStateHandlers();
     registerOrderHandlers();
+    registerShiftHandlers();
 }
 
 // ---- local data ----

@@ -12,14 +12,20 @@
 #include "core/async/async.h"
 #include "core/bloc/controller.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_event.h"
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_shift.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_state.h"
 #include "features/sale/domain/repositories/sale_repository.h"
 
+#include <QHash>
+
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace tovix {
+class ConfirmationSource;
+class ConfirmationWaiter;
 class LocalStorage;
 }
 
@@ -40,6 +46,12 @@ struct SaleBlocDeps {
     std::function<QCoro::Task<QList<PaymentTypeEntity>>(std::optional<QString> cashboxId)> getCompanyPaymentTypes;
     bool financesEnabled = false;
     bool isGrocerySale = false;
+    // The cash-box shift: server calls, the websocket that confirms a join, the longest wait
+    // for that confirmation, and the unsent-sales counts that leaving the shift waits for.
+    std::shared_ptr<SaleShiftRepository> shift;
+    ConfirmationSource* socket = nullptr;
+    std::chrono::milliseconds joinConfirmationTimeout{20000};
+    std::function<QCoro::Task<OrderSyncCounts>()> orderSyncCounts;
 };
 
 class SaleBloc : public bloc::Bloc<SaleState> {
@@ -55,6 +67,17 @@ public:
     double returnDebtAmount() const { return returnDebtAmount_; }
 
     QCoro::Task<void> refreshProductSettings();
+    // The unsent sales of the company; a failure reaches the caller. All zero without a source.
+    QCoro::Task<OrderSyncCounts> getOrderSyncCounts();
+    // Correlation ids the controller waits for, with the kind of request ("joinHistory").
+    const QHash<QString, QString>& pendingSocketRequests() const { return pendingSocketRequests_; }
+    // Each finished ExitCashboxShift, once; the status in the state may be reset by the page
+    // before another listener reads it.
+    [[nodiscard]] Subscription onExitOutcome(std::function<void(const ExitOutcome&)> fn) { return exitOutcomes_.subscribe(std::move(fn)); }
+
+    // How a websocket answer to a join reads as a confirmation.
+    static QString websocketErrorMessage(const std::optional<Json>& error);
+    static JoinConfirmation joinConfirmationFromSocketPayload(const Json& message);
     void watchLocalData();
     void cancelSubscriptions();
 
@@ -72,6 +95,15 @@ private:
     void registerHandlers();
     void registerStateHandlers();
     void registerOrderHandlers();
+    void registerShiftHandlers();
+
+    // The cash-box shift.
+    QCoro::Task<void> onGetCashboxStatus(GetCashboxStatus event, Emitter emit);
+    QCoro::Task<void> onGetHistoryDevice(GetHistoryDevice event, Emitter emit);
+    QCoro::Task<void> onJoinCashboxShift(JoinCashboxShift event, Emitter emit);
+    QCoro::Task<void> onExitCashboxShift(ExitCashboxShift event, Emitter emit);
+    QCoro::Task<JoinConfirmation> waitForJoinHistoryConfirmation(QString correlationId);
+    QCoro::Task<void> bindCurrentCashbox(QString cashboxId, QString boundCashboxId);
 
     // Cart-changing handlers: each one runs inside the cart chain.
     QCoro::Task<void> onAddByBarcode(AddByBarcode event, Emitter emit);
@@ -121,6 +153,9 @@ private:
     std::optional<QString> lastPaymentTypesCashboxId_;
     std::vector<Subscription> localDataSubscriptions_;
     std::shared_ptr<async::SequentialChain> cartChain_ = std::make_shared<async::SequentialChain>();
+    QHash<QString, QString> pendingSocketRequests_;
+    ConfirmationWaiter* waiter_ = nullptr;
+    Listeners<ExitOutcome> exitOutcomes_;
 };
 
 }  // namespace tovix::sale

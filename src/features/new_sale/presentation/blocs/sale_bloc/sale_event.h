@@ -23,6 +23,10 @@
 //   GetUserSelfEvent, GetCashBoxesEvent, GetCashboxIntegration, GetSalePaymentTypesEvent
 //                           the user, the shop's cash boxes, the quick-cash payment type
 //   QuickCashPayStartedEvent / QuickCashPayFinishedEvent, PrefetchTovixPayShopsEvent
+//   GetCashboxStatus        the cash box's shift -> getCashboxStatus, cashBoxStatus, isOnline
+//   GetHistoryDevice        this device in the shift -> getHistoryDevice, historyDevice
+//   JoinCashboxShift        join the open shift, confirmed on the websocket -> joinCashboxShift
+//   ExitCashboxShift        leave the shift, its close requested -> exitCashboxShift
 
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_state.h"
 #include "shared/domain/entities/order_item_entity.h"
@@ -233,6 +237,25 @@ struct QuickCashPayStartedEvent {
 };
 struct QuickCashPayFinishedEvent {
     bool operator==(const QuickCashPayFinishedEvent&) const = default;
+};
+
+struct GetCashboxStatus {
+    QString cashboxId;
+    bool operator==(const GetCashboxStatus&) const = default;
+};
+struct GetHistoryDevice {
+    QString historyId;
+    qint64 deviceId = 0;
+    bool operator==(const GetHistoryDevice&) const = default;
+};
+struct JoinCashboxShift {
+    QString cashboxId;
+    bool operator==(const JoinCashboxShift&) const = default;
+};
+struct ExitCashboxShift {
+    QString cashboxId;
+    std::optional<QString> historyId;
+    bool operator==(const ExitCashboxShift&) const = default;
 };
 
 }  // namespace tovix::sale
