@@ -5,6 +5,13 @@
 #include "app/route/arguments/all_sales_page_argument.h"
 #include "app/route/arguments/new_sale_page_argument.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "features/main_page/main_repository.h"
+#include "features/new_sale/data/cashbox_shift_repository.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/epos/epos_clients.h"
@@ -79,6 +86,26 @@ QCoro::Task<std::optional<QByteArray>> receiptOf(std::shared_ptr<AppFiles> files
     co_return pdf;
 }
 
+std::shared_ptr<open_cashbox::OpenCashboxRepository> openCashboxRepository(Container& c) {
+    if (!c.isRegistered<api::cashbox::CashboxApiClient>()) return nullptr;
+    return std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(c.get<api::cashbox::CashboxApiClient>(), optionalOf<net::EposCashboxApiClient>(c),
+                                                                     optionalOf<CashboxDao>(c), net::eposAccessToken());
+}
+
+// The shift calls of the sale controller and the cash-box picker; none without the cash-box API.
+std::shared_ptr<new_sale::CashboxShiftRepositoryImpl> shiftRepository(Container& c) {
+    auto openCashbox = openCashboxRepository(c);
+    if (!openCashbox || !c.isRegistered<LocalStorage>() || !c.isRegistered<ShopDao>() || !c.isRegistered<UserDao>()) return nullptr;
+    main_page::MainDbClient::Daos daos{c.get<ShopDao>(), optionalOf<CompanyDao>(c), c.get<UserDao>(), optionalOf<UserPermissionsDao>(c),
+                                       optionalOf<CompanyCurrencyDao>(c)};
+    new_sale::CashboxShiftRepositoryImpl::Deps deps;
+    deps.openCashbox = openCashbox;
+    deps.cashbox = c.get<api::cashbox::CashboxApiClient>();
+    deps.mainDb = std::make_shared<main_page::MainDbClient>(daos, c.get<LocalStorage>());
+    deps.cashboxes = optionalOf<CashboxDao>(c);
+    return std::make_shared<new_sale::CashboxShiftRepositoryImpl>(std::move(deps));
+}
+
 // What the sale controller needs; `missing` names what the container lacks.
 std::function<std::unique_ptr<sale::SaleBloc>(bool, bool)> blocFactory(Container& c, QStringList& missing) {
     sale::SaleBlocDeps deps;
@@ -102,12 +129,20 @@ std::function<std::unique_ptr<sale::SaleBloc>(bool, bool)> blocFactory(Container
     if (auto types = optionalOf<payment::CompanyPaymentTypesRepository>(c)) {
         deps.getCompanyPaymentTypes = [types](std::optional<QString> cashboxId) { return companyPaymentTypes(types, std::move(cashboxId)); };
     }
+    deps.shift = shiftRepository(c);
+    if (!deps.shift) missing << QStringLiteral("CashboxApiClient");
     if (!missing.isEmpty()) return {};
-    return [deps](bool financeEnabled, bool isGrocerySale) {
+    auto socket = optionalOf<net::WebSocketService>(c);
+    return [deps, socket](bool financeEnabled, bool isGrocerySale) {
         auto copy = deps;
         copy.financesEnabled = financeEnabled;
         copy.isGrocerySale = isGrocerySale;
-        return std::make_unique<sale::SaleBloc>(std::move(copy));
+        // The join's confirmation arrives on the websocket; the source lives with the controller.
+        auto* confirmations = new WebSocketConfirmationSource(socket);
+        copy.socket = confirmations;
+        auto bloc = std::make_unique<sale::SaleBloc>(std::move(copy));
+        confirmations->setParent(bloc.get());
+        return bloc;
     };
 }
 
@@ -133,8 +168,7 @@ QWidget* openCashboxPage(open_cashbox::OpenCashboxPage::Arguments arguments) {
     if (!c.isRegistered<api::cashbox::CashboxApiClient>() || !c.isRegistered<LocalStorage>()) return nullptr;
     auto storage = c.get<LocalStorage>();
     open_cashbox::OpenCashboxPage::Services services;
-    services.repository = std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(
-        c.get<api::cashbox::CashboxApiClient>(), optionalOf<net::EposCashboxApiClient>(c), optionalOf<CashboxDao>(c), net::eposAccessToken());
+    services.repository = openCashboxRepository(c);
     services.storage = storage;
     auto* source = new WebSocketConfirmationSource(optionalOf<net::WebSocketService>(c));
     services.confirmations = source;
@@ -154,6 +188,7 @@ QWidget* salePage(AppRouter& router, const std::any& extra) {
     auto& c = getIt();
 
     QStringList missing;
+    QObject* sourceToAdopt = nullptr;
     new_sale::NewSalePageServices services;
     services.createBloc = blocFactory(c, missing);
     if (!missing.isEmpty()) {
@@ -194,13 +229,32 @@ QWidget* salePage(AppRouter& router, const std::any& extra) {
         panels.currency = services.storage->retailCurrency();
         panels.retailPrecision = static_cast<int>(services.storage->retailPrecision());
     }
+    services.cashBoxPicker = shiftRepository(c);
+    if (services.cashBoxPicker) {
+        auto* source = new WebSocketConfirmationSource(optionalOf<net::WebSocketService>(c));
+        services.cashBoxSocket = source;
+        sourceToAdopt = source;
+    }
+    if (auto connectivity = optionalOf<ConnectivityService>(c)) {
+        services.isOnline = [connectivity] { return connectivity->isOnline(); };
+        services.onConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
+    }
+    services.goToSyncErrors = [navigator, shopId = services.storage ? services.storage->currentShopId().value_or(QString()) : QString()] {
+        if (!navigator) return;
+        AllSalesPageArgument errors;
+        errors.userShopId = shopId;
+        errors.tab = 5;
+        navigator->go(routes::allSales, errors);
+    };
     new_sale::fillSaleScreenDialogs(services);
 
     new_sale::NewSalePageOptions options;
     options.financeEnabled = argument->financeEnabled;
     options.getUserFromApi = argument->getUserFromApi;
     options.isGrocerySale = argument->isGrocerySale;
-    return new new_sale::NewSalePage(options, std::move(services));
+    auto* page = new new_sale::NewSalePage(options, std::move(services));
+    if (sourceToAdopt) sourceToAdopt->setParent(page);
+    return page;
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 
 namespace tovix::new_sale {
 
-// The controller's shift handlers are not in place yet: the gate's requests are dropped, so the
-// gate stays on the loader or the open-cash-box page until they are.
-void sendGetCashboxStatus(sale::SaleBloc&, const QString&) {}
-void sendGetHistoryDevice(sale::SaleBloc&, const QString&, qint64) {}
-void sendJoinCashboxShift(sale::SaleBloc&, const QString&) {}
+void sendGetCashboxStatus(sale::SaleBloc& bloc, const QString& cashboxId) { bloc.add(sale::GetCashboxStatus{cashboxId}); }
+
+void sendGetHistoryDevice(sale::SaleBloc& bloc, const QString& historyId, qint64 deviceId) {
+    bloc.add(sale::GetHistoryDevice{historyId, deviceId});
+}
+
+void sendJoinCashboxShift(sale::SaleBloc& bloc, const QString& cashboxId) { bloc.add(sale::JoinCashboxShift{cashboxId}); }
+
+// The controller does not re-read the company's finance flag on demand yet; it follows the
+// stored company record, which the inbound sync keeps current.
 void refreshFinancesEnabled(sale::SaleBloc&) {}
 
 }  // namespace tovix::new_sale

@@ -357,18 +357,10 @@ void NewSalePage::reactToGate(const SaleState& s) {
     }
     if (finished(s.exitCashboxShift)) {
         if (!takeOutcome(kExitShift, s.exitCashboxShift)) return;
+        // The exit dialog tells the cashier how the exit went; the page only resets the status.
         sale::ChangeStatusEvent reset;
         reset.exitCashboxShift = SubmissionStatus::initial;
-        // The cashier learns that the shift was left only once it was; a failed exit says why.
-        if (s.exitCashboxShift == kSuccess) {
-            bloc.add(reset);
-            flash(tovix::tr(QStringLiteral("EXIT_CASHBOX_SUCCESS")), false);
-        } else {
-            const QString message = s.errorMessage;
-            reset.errorMessage = QString();
-            bloc.add(reset);
-            if (!message.isEmpty()) flash(message, true);
-        }
+        bloc.add(reset);
     }
 }
 
@@ -426,7 +418,13 @@ void NewSalePage::ensureBody() {
     actions.pay = [this] { pay(); };
     actions.quickCash = [this] { quickCashPay(); };
     actions.park = [this] { park(); };
-    body_ = new NewSaleBody(*bloc_, services_.panels, std::move(actions), this);
+    auto panels = services_.panels;
+    if (!panels.openCashBoxOperations) {
+        panels.openCashBoxOperations = [this](QWidget* anchor, std::function<void()> onNewSale) {
+            openCashBoxOperations(anchor, std::move(onNewSale));
+        };
+    }
+    body_ = new NewSaleBody(*bloc_, std::move(panels), std::move(actions), this);
     stack_->addWidget(body_);
 }
 

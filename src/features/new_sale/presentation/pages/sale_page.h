@@ -12,6 +12,7 @@
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
 #include "features/new_sale/presentation/pages/sale_gate.h"
 #include "features/new_sale/presentation/widgets/sale_panel_services.h"
+#include "features/shared/confirmation_waiter.h"
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "features/payment/domain/payment_entities.h"
 #include "features/payment/presentation/make_payment_page.h"
@@ -30,8 +31,12 @@ class QLabel;
 class QStackedWidget;
 
 namespace tovix {
+class ConfirmationSource;
 class LocalStorage;
 class SessionEvents;
+namespace sale {
+class CashBoxPickerRepository;
+}
 }  // namespace tovix
 
 namespace tovix::new_sale {
@@ -108,6 +113,13 @@ struct NewSalePageServices {
     std::function<QCoro::Task<std::optional<Postpone>>(QWidget* parent, std::function<QCoro::Task<bool>()> printDefault)> openPostponeSheet;
     // The receipt preview of a paid sale: true prints.
     std::function<QCoro::Task<bool>(QWidget* parent, std::function<QCoro::Task<std::optional<QByteArray>>(int)> render)> previewReceipt;
+    // The search bar's cash-box popup: changing the cash box and leaving the shift.
+    std::shared_ptr<sale::CashBoxPickerRepository> cashBoxPicker;
+    QPointer<ConfirmationSource> cashBoxSocket;
+    std::function<bool()> isOnline;
+    std::function<Subscription(std::function<void(bool)>)> onConnectivity;
+    // The sales history on its sync-error tab.
+    std::function<void()> goToSyncErrors;
     // What the panels get.
     SalePanelServices panels;
     // Shown instead of the sale when the controller cannot be built.
@@ -185,6 +197,8 @@ private:
     QCoro::Task<void> printAfterSale(QString orderId);
     bool blockedByPostpone();
 
+    void openCashBoxOperations(QWidget* anchor, std::function<void()> onNewSale);
+    QCoro::Task<void> changeCashBox(std::function<void()> onNewSale);
     void showGate(const sale::SaleState& s);
     void ensureBody();
     void flash(const QString& message, bool error, int width = 420);

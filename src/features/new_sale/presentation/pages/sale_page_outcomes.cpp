@@ -4,6 +4,8 @@
 #include "features/new_sale/presentation/pages/sale_page.h"
 
 #include "features/new_sale/presentation/pages/sale_page_rules.h"
+#include "features/new_sale/presentation/widgets/cashbox_dialogs.h"
+#include "features/shared/confirmation_waiter.h"
 #include "features/shared/gcc_workarounds.h"
 
 #include "core/local_source/local_storage.h"
@@ -11,6 +13,10 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "features/sale/domain/rules/discount_limit_policy.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QVBoxLayout>
 
 namespace tovix::new_sale {
 
@@ -149,6 +155,60 @@ void NewSalePage::onScannedCode(const QString& code) {
         return;
     }
     bloc_->add(sale::AddByBarcode{code});
+}
+
+// ---- the cash box ----
+
+void NewSalePage::openCashBoxOperations(QWidget*, std::function<void()> onNewSale) {
+    if (!bloc_ || bloc_->isClosed()) return;
+    QPointer<NewSalePage> self(this);
+    auto* popup = new QFrame(window(), Qt::Popup | Qt::FramelessWindowHint);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setAttribute(Qt::WA_TranslucentBackground);
+    QPointer<QFrame> popupGuard(popup);
+    auto close = [popupGuard] {
+        if (popupGuard) popupGuard->close();
+    };
+    auto* card = new CashBoxOperations(
+        [self, close] {
+            close();
+            if (!self || !self->bloc_) return;
+            ConnectivityView connectivity;
+            connectivity.isOnline = self->services_.isOnline;
+            connectivity.onChange = self->services_.onConnectivity;
+            auto goToErrors = self->services_.goToSyncErrors;
+            ExitCashboxAlertDialog::open(self.data(), *self->bloc_, goToErrors, connectivity);
+        },
+        [self, close, onNewSale] {
+            close();
+            if (self) self->changeCashBox(onNewSale);
+        },
+        popup);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card);
+    popup->adjustSize();
+    // Under the bar's cash-box button: 112 from the top, 418 from the right of the window.
+    const QWidget* w = window();
+    popup->move(w->mapToGlobal(QPoint(w->width() - 418 - popup->width(), 112)));
+    popup->show();
+}
+
+QCoro::Task<void> NewSalePage::changeCashBox(std::function<void()> onNewSale) {
+    if (services_.storage && !services_.storage->internetConnection()) {
+        flash(tovix::tr(QStringLiteral("NO_INTERNET_CONNECTION")), true);
+        co_return;
+    }
+    if (!bloc_ || !services_.cashBoxPicker) co_return;
+    QPointer<NewSalePage> self(this);
+    const auto& user = bloc_->state().user;
+    ChangeCashBoxDeps deps;
+    deps.repository = services_.cashBoxPicker;
+    deps.socket = services_.cashBoxSocket.data();
+    deps.storage = services_.storage;
+    auto opening = ChangeCashBoxDialog::open(this, user.currentCashboxId, user.currentShopId.value_or(QString()), deps);
+    const auto moved = co_await std::move(opening);
+    if (self && moved && onNewSale) onNewSale();
 }
 
 // ---- parking ----
