@@ -105,7 +105,10 @@ BillingWidget::BillingWidget(Params params, QWidget* parent) : QWidget(parent), 
     redraw();
 }
 
-BillingWidget::~BillingWidget() { disconnect(keys_); }
+BillingWidget::~BillingWidget() {
+    detachChildren(this);
+    disconnect(keys_);
+}
 
 void BillingWidget::setParams(Params params) {
     params_ = std::move(params);

@@ -115,6 +115,8 @@ NumberCounterInputField::NumberCounterInputField(Params params, QWidget* parent)
 }
 
 NumberCounterInputField::~NumberCounterInputField() {
+    detachChildren(this);
+    input_->removeEventFilter(this);
     pause_.stop();
     disconnect(keys_);
 }
@@ -351,7 +353,10 @@ CartItemProduct::CartItemProduct(View view, std::function<void(QWidget*)> refuse
     redraw(nullptr);
 }
 
-CartItemProduct::~CartItemProduct() { disconnect(keys_); }
+CartItemProduct::~CartItemProduct() {
+    detachChildren(this);
+    disconnect(keys_);
+}
 
 bool CartItemProduct::isMarkingDriven() const {
     const auto& item = view_.item;
@@ -389,7 +394,8 @@ void CartItemProduct::setView(View view) {
 
 void CartItemProduct::redraw(const View* previous) {
     const auto& item = view_.item;
-    setVisible(view_.visible);
+    // A line without its cart yet must not show up as a window of its own.
+    if (parentWidget()) setVisible(view_.visible);
     field_->setParams(fieldParams());
     if (previous && previous->selected != view_.selected) update();
     if (previous && previous->item == item && previous->currency == view_.currency && previous->priceEditable == view_.priceEditable &&

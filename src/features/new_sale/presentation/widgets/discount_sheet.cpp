@@ -10,6 +10,7 @@
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -123,7 +124,10 @@ DiscountControls::DiscountControls(Params params, QWidget* parent) : QWidget(par
     if (params_.autofocus) QMetaObject::invokeMethod(field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
-DiscountControls::~DiscountControls() = default;
+DiscountControls::~DiscountControls() {
+    detachChildren(this);
+    field_->removeEventFilter(this);
+}
 
 QStringList DiscountControls::chipLabels() const {
     QStringList out;
@@ -302,6 +306,8 @@ ProductDiscountPage::ProductDiscountPage(SaleOrderItemEntity line, QList<double>
     buildBody();
 }
 
+ProductDiscountPage::~ProductDiscountPage() { detachChildren(this); }
+
 void ProductDiscountPage::showEvent(QShowEvent* e) {
     if (auto* w = parentWidget()) setGeometry(w->window()->geometry());
     QDialog::showEvent(e);
@@ -382,11 +388,10 @@ void ProductDiscountPage::buildBody() {
         apply();
     });
     toggleMode();
-    toggleMode();
 }
 
 void ProductDiscountPage::toggleMode() {
-    // Called twice at start to build the body of the current mode.
+    // The first call builds the body of the starting mode.
     static const QString free = QStringLiteral("free");
     if (body_->property("built").toBool()) mode_ = isFreeMode() ? QString() : free;
     body_->setProperty("built", true);

@@ -117,6 +117,7 @@ public:
 
     // The line's unit price that a "CURRENCY" discount may not exceed.
     static double baseUnitPrice(const sale::SaleOrderItemEntity& line);
+    ~ProductDiscountPage() override;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

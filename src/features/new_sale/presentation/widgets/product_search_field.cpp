@@ -188,6 +188,8 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
 }
 
 ProductSearchDialog::~ProductSearchDialog() {
+    detachChildren(this);
+    field_->removeEventFilter(this);
     stateSub_ = {};
     bloc_->close();
 }
@@ -201,7 +203,10 @@ QCoro::Task<void> ProductSearchDialog::query(QString text) {
     } catch (...) {
         // A failing query shows no results; the controller reports it.
     }
-    if (self) self->loading_->hide();
+    if (!self) co_return;
+    self->loading_->hide();
+    // An answer equal to the shown one publishes no state; the rows still take the new text.
+    self->showProducts(self->bloc_->state().products);
 }
 
 void ProductSearchDialog::onTyped() {
@@ -277,6 +282,13 @@ void ProductSearchDialog::mousePressEvent(QMouseEvent* e) {
 }
 
 bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::FocusIn) {
+        // Typing goes on after the text the page's field handed over, never over it.
+        QMetaObject::invokeMethod(this, [this] {
+            field_->deselect();
+            field_->setCursorPosition(int(field_->text().size()));
+        }, Qt::QueuedConnection);
+    }
     if (watched == field_ && event->type() == QEvent::FocusOut && !chosen_ && !finished_) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
@@ -404,6 +416,8 @@ ProductSearchField::ProductSearchField(Params params, SalePanelServices services
 }
 
 ProductSearchField::~ProductSearchField() {
+    detachChildren(this);
+    input_->removeEventFilter(this);
     pause_.stop();
     blockNotice_.stop();
     disconnect(keys_);
@@ -458,6 +472,7 @@ QCoro::Task<void> ProductSearchField::runDialog() {
     const ProductSearchAnswer answer = co_await opener(this, std::move(p));
     if (!self) co_return;
     dialogOpen_ = false;
+    if (answer.kind != ProductSearchAnswer::Kind::text) window()->activateWindow();
     switch (answer.kind) {
     case ProductSearchAnswer::Kind::product:
         input_->clear();

@@ -105,6 +105,7 @@ void CartLineList::show(const QList<std::pair<QString, CartItemProduct::View>>& 
             wire_(line, key);
             lines_.insert(key, line);
             layout_->insertWidget(firstIndex_ + i, line);
+            line->setVisible(view.visible);
         } else {
             line->setView(view);
             if (!sameOrder) {
@@ -281,6 +282,7 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
 }
 
 SaleLeftPanel::~SaleLeftPanel() {
+    detachChildren(this);
     stateSub_ = {};
     disconnect(keys_);
 }

@@ -262,6 +262,7 @@ SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidg
 }
 
 SaleRightPanel::~SaleRightPanel() {
+    detachChildren(this);
     stateSub_ = {};
     disconnect(keys_);
 }

@@ -77,3 +77,11 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
 void followFocusForHotkeys(QWidget* field, bool handBack) { new FocusFollower(field, handBack); }
 
 }  // namespace tovix::new_sale
+
+namespace tovix::new_sale {
+
+void detachChildren(QObject* owner) {
+    for (auto* child : owner->findChildren<QObject*>()) QObject::disconnect(child, nullptr, owner, nullptr);
+}
+
+}  // namespace tovix::new_sale

@@ -59,3 +59,12 @@ private:
 void followFocusForHotkeys(QWidget* field, bool handBack = true);
 
 }  // namespace tovix::new_sale
+
+namespace tovix::new_sale {
+
+// Cuts every connection from the descendants of `owner` to `owner`. A widget's children are
+// destroyed after its own members, and a focused field emits while it goes; owners call this
+// first in their destructor so that nothing reaches them half-destroyed.
+void detachChildren(QObject* owner);
+
+}  // namespace tovix::new_sale

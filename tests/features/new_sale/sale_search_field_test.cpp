@@ -1,0 +1,176 @@
+#include "sale_panels_fixture.h"
+
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "features/new_sale/presentation/widgets/product_search_field.h"
+#include "features/new_sale/presentation/widgets/sale_left_panel.h"
+
+#include <QLineEdit>
+
+namespace tovix::new_sale::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SaleSearchHighlight, MarksEveryOccurrenceIgnoringCase) {
+    const QString mark = QStringLiteral("<span style='color:white;background-color:#1F78FF'>%1</span>");
+    const QString plain = QStringLiteral("<span>%1</span>");
+    struct Case {
+        const char* what;
+        QString text, query, html;
+    };
+    const QList<Case> cases = {
+        {"inside a word", QStringLiteral("Apple"), QStringLiteral("PL"), plain.arg("Ap") + mark.arg("pl") + plain.arg("e")},
+        {"absent", QStringLiteral("Apple"), QStringLiteral("xy"), plain.arg("Apple")},
+        {"empty query", QStringLiteral("Apple"), QString(), plain.arg("Apple")},
+        {"twice, no overlap", QStringLiteral("aaa"), QStringLiteral("aa"), mark.arg("aa") + plain.arg("a")},
+        {"markup in names stays text", QStringLiteral("<b>Tea"), QStringLiteral("tea"), plain.arg("&lt;b&gt;") + mark.arg("Tea")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(highlightSearch(c.text, c.query), c.html) << c.what;
+}
+
+TEST(SaleSearchRow, PriceAndStockFollowTheProduct) {
+    sale::SaleProductEntity p;
+    p.name = QStringLiteral("Tea");
+    p.sku = QStringLiteral("T1");
+    p.retailPrice = 1200;
+    p.wholesalePrice = 0;
+    p.totalActiveMeasurementValue = -2;
+    SearchItemProduct wholesaleZero(p, QString(), true, QStringLiteral("UZS"));
+    EXPECT_TRUE(wholesaleZero.priceText().startsWith(QStringLiteral("1 200"))) << "retail when the wholesale price is 0";
+    EXPECT_EQ(wholesaleZero.priceColor(), QStringLiteral("#9E9E9E"));
+    EXPECT_TRUE(wholesaleZero.hasStockLine());
+    p.wholesalePrice = 1000;
+    SearchItemProduct wholesale(p, QString(), true, QStringLiteral("UZS"));
+    EXPECT_TRUE(wholesale.priceText().startsWith(QStringLiteral("1 000")));
+    EXPECT_EQ(wholesale.priceColor(), QStringLiteral("#8B5CF6"));
+    p.productTypeId = kUncountedProductType;
+    SearchItemProduct uncounted(p, QString(), false, QStringLiteral("UZS"));
+    EXPECT_FALSE(uncounted.hasStockLine());
+}
+
+class SaleSearchFieldStore : public SalePanelsTest {
+protected:
+    SaleLeftPanel* panel = nullptr;
+    QLineEdit* input = nullptr;
+    void build() {
+        panel = new SaleLeftPanel(*bloc, services);
+        windowLayout->addWidget(panel);
+        show();
+        input = panel->searchBar()->searchField()->input();
+        ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); })) << "the field takes the focus when shown";
+    }
+    ProductSearchDialog* waitDialog() {
+        ProductSearchDialog* d = nullptr;
+        waitUntil([&] { return (d = topLevel<ProductSearchDialog>()) != nullptr; });
+        return d;
+    }
+};
+
+TEST_F(SaleSearchFieldStore, AScannerBurstIsACodeAndOpensNoDialog) {
+    build();
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClicks(input, QStringLiteral("4600001"));
+        QTest::keyClick(input, Qt::Key_Return);
+        EXPECT_TRUE(input->text().isEmpty());
+        EXPECT_TRUE(input->hasFocus());
+        pumpEvents(120ms);
+        EXPECT_FALSE(topLevel<ProductSearchDialog>());
+    }
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1")) == 2; }));
+    EXPECT_EQ(analytics.count(QStringLiteral("new_sale_scan_product")), 2);
+
+    QTest::keyClicks(input, QStringLiteral("   "));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(input->hasFocus()) << "blank Enter keeps the focus and sends nothing";
+    EXPECT_EQ(analytics.count(QStringLiteral("new_sale_scan_product")), 2);
+}
+
+TEST_F(SaleSearchFieldStore, TypingAWordOpensTheListAndAChosenProductIsAdded) {
+    build();
+    QTest::keyClicks(input, QStringLiteral("t"));
+    auto* dialog = waitDialog();
+    ASSERT_TRUE(dialog) << "a pause after typing opens the list";
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("t"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->field()->hasFocus(); }));
+    QTest::keyClicks(dialog->field(), QStringLiteral("ea"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rows = dialog->rows();
+        return rows.size() == 2 && rows.first()->nameHtml().contains(QStringLiteral(">tea</span>"));
+    })) << dialog->rows().size() << " " << dialog->field()->text().toStdString() << " " << dialog->bloc()->state().products.size() << " " << (dialog->rows().isEmpty() ? std::string() : dialog->rows().first()->nameHtml().toStdString());
+    window->grab();
+    {
+        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../gallery/sale_panels"));
+        QDir().mkpath(folder);
+        dialog->grab().save(QDir(folder).filePath(QStringLiteral("search_dialog.png")));
+    }
+    SearchItemProduct* green = nullptr;
+    for (auto* row : dialog->rows()) {
+        if (row->objectName() == QStringLiteral("product_suggestion_GT-1")) green = row;
+    }
+    ASSERT_TRUE(green);
+    QTest::mouseClick(green, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1")) == 1; }));
+    EXPECT_TRUE(input->text().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return input->hasFocus(); }));
+    EXPECT_TRUE(analytics.contains(QStringLiteral("new_sale_add_to_cart")));
+}
+
+TEST_F(SaleSearchFieldStore, EnterInTheListIsACodeLookupAndAClickOutsideKeepsTheText) {
+    build();
+    QTest::keyClicks(input, QStringLiteral("460000"));
+    auto* dialog = waitDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->field()->hasFocus(); }));
+    QTest::keyClicks(dialog->field(), QStringLiteral("2"));
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p2")) == 1; })) << "the word went to the code lookup";
+    EXPECT_TRUE(waitUntil([&] { return topLevel<ProductSearchDialog>() == nullptr; }));
+    EXPECT_TRUE(input->text().isEmpty());
+
+    QTest::keyClicks(input, QStringLiteral("black"));
+    dialog = waitDialog();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, dialog->height() - 5));
+    ASSERT_TRUE(waitUntil([&] { return topLevel<ProductSearchDialog>() == nullptr; }));
+    EXPECT_EQ(input->text(), QStringLiteral("black"));
+    EXPECT_FALSE(input->hasFocus());
+    EXPECT_FALSE(bloc->state().order.items.contains(QStringLiteral("p1")));
+}
+
+TEST_F(SaleSearchFieldStore, ABlockedSearchShowsItsMessageAtMostEveryFourSeconds) {
+    ProductSearchField::Params p;
+    p.enabled = false;
+    p.blockMessage = QStringLiteral("TOVIX_PAY_EXCHANGE_NOT_ALLOWED");
+    auto* field = new ProductSearchField(p, services);
+    windowLayout->addWidget(field);
+    show();
+    EXPECT_TRUE(field->input()->isReadOnly());
+    QTest::mouseClick(field->input(), Qt::LeftButton);
+    QTest::mouseClick(field->input(), Qt::LeftButton);
+    pumpEvents(50ms);
+    EXPECT_EQ(window->findChildren<AppFlashBar*>().size(), 1);
+    EXPECT_FALSE(topLevel<ProductSearchDialog>());
+}
+
+TEST_F(SaleSearchFieldStore, SelectProductDialogAnswersTheClickedProduct) {
+    show();
+    QList<sale::SaleProductEntity> products(2);
+    products[0].id = QStringLiteral("a");
+    products[0].sku = QStringLiteral("A1");
+    products[1].id = QStringLiteral("b");
+    products[1].sku = QStringLiteral("B1");
+    std::optional<std::optional<sale::SaleProductEntity>> answer;
+    auto run = [&]() -> QCoro::Task<void> {
+        answer = co_await SelectProductDialog::open(window.get(), products, false, QStringLiteral("UZS"));
+    };
+    run();
+    SelectProductDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = topLevel<SelectProductDialog>()) != nullptr; }));
+    QTest::mouseClick(dialog->rows().at(1), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_EQ((*answer)->id, QStringLiteral("b"));
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
