@@ -27,6 +27,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -273,12 +275,22 @@ protected:
         return out;
     }
 
+    // The window with every sheet and dialog open over it, as the cashier sees it; PNGs for
+    // review go to the build folder.
     static void save(QWidget* w, const QString& name) {
         pumpEvents(std::chrono::milliseconds(50));
+        QPixmap shot = w->grab();
+        QPainter painter(&shot);
+        for (auto* top : QApplication::topLevelWidgets()) {
+            if (top == w || !top->isVisible() || top->isWindowType() == false) continue;
+            if (!qobject_cast<QDialog*>(top) && !top->inherits("QFrame")) continue;
+            painter.drawPixmap(top->geometry().topLeft() - w->geometry().topLeft(), top->grab());
+        }
+        painter.end();
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../gallery/sale_page"));
         QDir().mkpath(folder);
         const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
-        ASSERT_TRUE(w->grab().save(file)) << file.toStdString();
+        ASSERT_TRUE(shot.save(file)) << file.toStdString();
     }
 
     std::shared_ptr<sale::SaleRepositoryImpl> sales;

@@ -7,6 +7,7 @@
 #include "features/new_sale/presentation/widgets/billing_widget.h"
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
+#include "features/new_sale/presentation/widgets/hotkey_header_widget.h"
 #include "features/new_sale/presentation/widgets/sale_body.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/payment/payment_fakes.h"
@@ -14,6 +15,7 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QLineEdit>
 
 namespace tovix::new_sale::test {
@@ -184,6 +186,7 @@ TEST_F(SalePageFlow, LineDiscountWithinTheLimitAndBeyondIt) {
     openPaying();
     scan(QStringLiteral("4600001"));
     ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    discounts->bases.insert(QStringLiteral("p1"), sale::DiscountPriceBasis{QStringLiteral("p1"), QStringLiteral("Green tea"), 12000, 0});
     discounts->push(sale::test::limits(20));
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().discountLimitSettings.has_value(); }));
 
@@ -222,7 +225,8 @@ TEST_F(SalePageFlow, LineDiscountWithinTheLimitAndBeyondIt) {
     ASSERT_TRUE(sheet);
     QTest::keyClick(sheet->controls()->field(), Qt::Key_Return);
     const QString message = sale::DiscountLimitMessage::message(sale::DiscountLimitViolation::maxDiscountExceeded, {QStringLiteral("Green tea")});
-    ASSERT_TRUE(waitUntil([&] { return flashes(FlashBarType::error).contains(message); })) << message.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return flashes(FlashBarType::error).contains(message); }))
+        << message.toStdString() << " | " << flashes(FlashBarType::error).join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(waitUntil([&] {
         const auto* l = page->bloc()->state().order.items.find(QStringLiteral("p1"));
         return l && l->discountPercent && l->discountPercent->toDouble() == 20;
@@ -263,6 +267,10 @@ TEST_F(SalePageFlow, ParkedReceiptPrintsOnlyOnceParkedAndTheRestoredOrderIsLocke
     for (const auto& [id, l] : parkedLines) {
         OrderItemEntity item;
         item.productId = id;
+        ProductEntity product;
+        product.id = id;
+        product.name = l.product ? l.product->name : std::nullopt;
+        item.product = product;
         item.measurementValue = l.measurementValue.value_or(0).toDouble();
         item.price = l.price.value_or(0).toDouble();
         item.totalPrice = l.totalPrice.value_or(0).toDouble();
@@ -271,7 +279,8 @@ TEST_F(SalePageFlow, ParkedReceiptPrintsOnlyOnceParkedAndTheRestoredOrderIsLocke
     detail.orderItems = lines;
     parked.orderDetail = detail;
     page->bloc()->add(sale::SetPostponeOrder{parked, std::nullopt, true});
-    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().isOrderPostpone && lineCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().isOrderPostpone && lineCount() == 2; }))
+        << page->bloc()->state().isOrderPostpone << " " << lineCount();
     scan(QStringLiteral("4600003"));
     EXPECT_TRUE(waitUntil([&] { return parkedRefusals == 1; }));
     pumpEvents(std::chrono::milliseconds(50));
@@ -305,6 +314,36 @@ TEST_F(SalePageFlow, AFailedParkPrintsNothing) {
     EXPECT_TRUE(printer->printed.isEmpty());
     EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
     EXPECT_EQ(lineCount(), 1);
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// The page in its main states, for review: empty, with lines and a customer, the hotkey sheet.
+TEST_F(SalePageFlow, RendersTheMainStates) {
+    openPaying();
+    save(window.get(), QStringLiteral("sale_page_empty"));
+    for (const char* code : {"4600001", "4600002", "4600003", "4600001"}) scan(QString::fromLatin1(code));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 3; }));
+    press(Qt::Key_Down);
+    save(window.get(), QStringLiteral("sale_page_with_lines"));
+    auto* header = page->body()->hotkeyHeader();
+    ASSERT_TRUE(header);
+    QTest::mouseClick(header->openButton(), Qt::LeftButton);
+    HotkeySheetWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<HotkeySheetWidget*>(w); d && d->isVisible()) sheet = d;
+        }
+        return sheet != nullptr;
+    }));
+    EXPECT_TRUE(sheet->rows().contains(QStringLiteral("NEW_SALE_HOTKEY_DELETE_PRODUCT: D")));
+    save(window.get(), QStringLiteral("sale_page_hotkey_sheet"));
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
 }
 
 }  // namespace
