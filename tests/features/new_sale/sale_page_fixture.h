@@ -282,8 +282,8 @@ protected:
         QPixmap shot = w->grab();
         QPainter painter(&shot);
         for (auto* top : QApplication::topLevelWidgets()) {
-            if (top == w || !top->isVisible() || top->isWindowType() == false) continue;
-            if (!qobject_cast<QDialog*>(top) && !top->inherits("QFrame")) continue;
+            if (top == w || !top->isVisible()) continue;
+            if (!qobject_cast<QDialog*>(top) && !(top->windowFlags() & Qt::Popup)) continue;
             painter.drawPixmap(top->geometry().topLeft() - w->geometry().topLeft(), top->grab());
         }
         painter.end();

@@ -56,7 +56,8 @@ QString key(const char* k) { return tr(QString::fromLatin1(k)); }
 KeyCap::KeyCap(const QString& label, QWidget* parent) : QLabel(label, parent) {
     setObjectName(QStringLiteral("keyCap"));
     setAlignment(Qt::AlignCenter);
-    setMinimumSize(28, 28);
+    setMinimumWidth(28);
+    setFixedHeight(28);
     setStyleSheet(QStringLiteral("#keyCap{border:1px solid #D0D5DD;border-radius:6px;background:white;color:#344054;"
                                  "font-size:13px;font-weight:600;padding:0 6px;}"));
 }
@@ -76,7 +77,7 @@ HotkeyHeaderWidget::HotkeyHeaderWidget(QWidget* parent) : QFrame(parent) {
         text->setWordWrap(true);
         texts_.append(text);
         row->addWidget(text);
-        for (const auto& c : caps) row->addWidget(new KeyCap(c, this));
+        for (const auto& c : caps) row->addWidget(new KeyCap(c, this), 0, Qt::AlignVCenter);
         row->addSpacing(24);
     };
     group("NEW_SALE_HOTKEY_CART_NAVIGATION", {kUp, kDown});
