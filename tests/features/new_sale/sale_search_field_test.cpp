@@ -5,6 +5,8 @@
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace tovix::new_sale::test {
 namespace {
@@ -135,6 +137,37 @@ TEST_F(SaleSearchFieldStore, EnterInTheListIsACodeLookupAndAClickOutsideKeepsThe
     EXPECT_EQ(input->text(), QStringLiteral("black"));
     EXPECT_FALSE(input->hasFocus());
     EXPECT_FALSE(bloc->state().order.items.contains(QStringLiteral("p1")));
+}
+
+TEST_F(SaleSearchFieldStore, TheListReadsFurtherPagesOnlyAtItsVeryEnd) {
+    for (int i = 0; i < 24; ++i) {
+        auto p = stocked(QStringLiteral("g%1").arg(i, 2, 10, QLatin1Char('0')), 1000 + i, 5);
+        p.product.name = QStringLiteral("Green tea %1").arg(i, 2, 10, QLatin1Char('0'));
+        p.product.sku = QStringLiteral("G%1").arg(i);
+        putProduct(p);
+    }
+    build();
+    QTest::keyClicks(input, QStringLiteral("green"));
+    auto* dialog = waitDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 10; }));
+    EXPECT_EQ(dialog->bloc()->state().maxProductsCount, 25);
+    auto* bar = dialog->list()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum() - 1);
+    pumpEvents(100ms);
+    EXPECT_EQ(dialog->rows().size(), 10) << "not yet at the very end";
+    SearchItemProduct* first = dialog->rows().first();
+    for (int page = 2; page <= 3; ++page) {
+        bar->setValue(bar->maximum());
+        ASSERT_TRUE(waitUntil([&] { return dialog->bloc()->state().page == page; })) << page;
+        ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == std::min(25, page * 10); })) << page;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(dialog->rows().first(), first) << "further pages add rows below the shown ones";
+    bar->setValue(bar->maximum());
+    pumpEvents(100ms);
+    EXPECT_EQ(dialog->bloc()->state().page, 3) << "all 25 are shown: nothing more is asked";
 }
 
 TEST_F(SaleSearchFieldStore, ABlockedSearchShowsItsMessageAtMostEveryFourSeconds) {

@@ -62,12 +62,12 @@ BillingWidget::BillingWidget(Params params, QWidget* parent) : QWidget(parent), 
     payRow->setSpacing(8);
     payText_ = new QLabel(payContent);
     payText_->setStyleSheet(QStringLiteral("color:white;font-size:16px;font-weight:600;"));
-    payRow->addWidget(payText_);
+    payText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    payText_->setMinimumWidth(40);
+    payRow->addWidget(payText_, 1);
     payRow->addWidget(new ShortCutBadge(QStringLiteral("L"), payContent));
-    payRow->addStretch(1);
     total_ = new QLabel(payContent);
     total_->setObjectName(QStringLiteral("billing_total"));
-    total_->setWordWrap(true);
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     total_->setStyleSheet(QStringLiteral("color:white;font-size:16px;font-weight:600;"));
     payRow->addWidget(total_);

@@ -379,8 +379,8 @@ void ProductDiscountPage::buildBody() {
     column->addLayout(buttons);
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(applyButton, &QAbstractButton::clicked, this, [this] {
-        if (!isFreeMode() && unit_ == kPercentage && controls_ && controls_->field()->hasFocus()) controls_->commit();
-        else if (!isFreeMode() && controls_ && controls_->field()->hasFocus()) controls_->commit();
+        // While the field still has the focus, settle what is typed as leaving it would.
+        if (!isFreeMode() && controls_ && controls_->field()->hasFocus()) controls_->commit();
         if (!isFreeMode() && unit_ == kPercentage && value_ > 100) {
             flashError(QStringLiteral("NEW_SALE_DISCOUNT_MAX_100_PERCENT"));
             return;
@@ -445,10 +445,8 @@ void ProductDiscountPage::apply(std::optional<QString> text) {
         return ok ? std::optional<double>(v) : std::nullopt;
     };
     if (!freeProduct || !isFreeMode()) {
-        // Enter settles the text first, as leaving the field would.
-        if (text && controls_) {
-            unit_ = controls_->unit();
-        }
+        // Enter answers in the unit on show, whether or not the field was left before.
+        if (text && controls_) unit_ = controls_->unit();
         const double value = typed().value_or(value_);
         // A unit price of 0 is never meant: an empty or 0 "CURRENCY" value changes nothing.
         if (unit_ == kCurrency && (value <= 0 || (controls_ && controls_->field()->text().trimmed().isEmpty()))) {

@@ -217,10 +217,17 @@ void ProductSearchDialog::onTyped() {
 }
 
 void ProductSearchDialog::showProducts(const QList<SaleProductEntity>& products) {
-    for (auto* row : rows_) row->deleteLater();
-    rows_.clear();
-    int at = 0;
-    for (const auto& p : products) {
+    // A next page only adds rows below the shown ones, so the list keeps its place.
+    const bool appending = field_->text() == shownText_ && products.size() >= shownProducts_.size() &&
+                           products.mid(0, shownProducts_.size()) == shownProducts_;
+    if (appending && products.size() == shownProducts_.size()) return;
+    if (!appending) {
+        for (auto* row : rows_) row->deleteLater();
+        rows_.clear();
+        shownProducts_.clear();
+    }
+    int at = int(rows_.size());
+    for (const auto& p : products.mid(shownProducts_.size())) {
         auto* row = new SearchItemProduct(p, field_->text(), params_.wholesaleSwitch, params_.currency);
         auto* holder = new QWidget();
         auto* l = new QVBoxLayout(holder);
@@ -235,6 +242,8 @@ void ProductSearchDialog::showProducts(const QList<SaleProductEntity>& products)
         rows_ << row;
         connect(row, &QObject::destroyed, holder, &QObject::deleteLater);
     }
+    shownProducts_ = products;
+    shownText_ = field_->text();
     card_->setVisible(!products.isEmpty());
 }
 
@@ -509,9 +518,7 @@ bool ProductSearchField::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress) {
             QMetaObject::invokeMethod(this, &ProductSearchField::openDialog, Qt::QueuedConnection);
         } else if (event->type() == QEvent::Resize) {
-            if (auto* press = input_->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-                Q_UNUSED(press);
-            }
+            // The "press /" hint stays at the field's right end.
             for (auto* child : input_->children()) {
                 if (auto* w = qobject_cast<QWidget*>(child); w && w->testAttribute(Qt::WA_TransparentForMouseEvents)) {
                     w->move(input_->width() - w->width(), (input_->height() - w->height()) / 2);

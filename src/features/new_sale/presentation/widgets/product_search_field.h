@@ -119,6 +119,8 @@ private:
     QVBoxLayout* rowsLayout_ = nullptr;
     QLabel* loading_ = nullptr;
     QList<SearchItemProduct*> rows_;
+    QList<sale::SaleProductEntity> shownProducts_;
+    QString shownText_;
     QTimer typing_;
     ProductSearchAnswer answer_;
     bool chosen_ = false;

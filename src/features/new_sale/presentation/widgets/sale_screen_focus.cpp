@@ -60,18 +60,34 @@ void SaleScreenFocus::removeKeyFeed() {
     window_ = nullptr;
 }
 
-void SaleScreenFocus::post(int key, const QString& text) { Q_EMIT keyPressed(key, text); }
 
 bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !window_) return false;
+    if (!window_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || target->window() != window_->window()) return false;
-    // A key travels from the focused widget up its parents; only its first receiver counts.
-    auto* focused = QApplication::focusWidget();
-    if (focused ? target != focused : target != target->window()) return false;
+    if (event->type() == QEvent::KeyRelease) {
+        lastEvent_ = nullptr;
+        return false;
+    }
+    // A key the focused widget ignores travels on to its parents; it counts once.
+    if (event == lastEvent_ && lastTarget_ && target->isAncestorOf(lastTarget_)) return false;
+    lastEvent_ = event;
+    lastTarget_ = target;
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Every listener judges the key by the flag as it was when the key was pressed, even when
+    // an earlier listener moved the focus.
+    dispatching_ = true;
+    atPress_ = hotkeysEnabled_;
     Q_EMIT keyPressed(key->key(), key->text());
+    dispatching_ = false;
     return false;
+}
+
+void SaleScreenFocus::post(int key, const QString& text) {
+    dispatching_ = true;
+    atPress_ = hotkeysEnabled_;
+    Q_EMIT keyPressed(key, text);
+    dispatching_ = false;
 }
 
 void followFocusForHotkeys(QWidget* field, bool handBack) { new FocusFollower(field, handBack); }

@@ -18,7 +18,7 @@ class SaleScreenFocus : public QObject {
 public:
     static SaleScreenFocus& instance();
 
-    bool hotkeysEnabled() const { return hotkeysEnabled_; }
+    bool hotkeysEnabled() const { return dispatching_ ? atPress_ : hotkeysEnabled_; }
     void setHotkeysEnabled(bool enabled) { hotkeysEnabled_ = enabled; }
 
     // The widget that takes the focus when a field gives it up; without one the focus is
@@ -52,6 +52,10 @@ private:
     bool menuExpanded_ = true;
     QPointer<QWidget> mainFocus_;
     QPointer<QWidget> window_;
+    const QEvent* lastEvent_ = nullptr;
+    QPointer<QWidget> lastTarget_;
+    bool dispatching_ = false;
+    bool atPress_ = true;
 };
 
 // Keeps the hotkey flag in step with the focus of `field`: false while it has the focus,

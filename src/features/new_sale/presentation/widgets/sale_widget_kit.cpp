@@ -9,7 +9,8 @@ namespace tovix::new_sale {
 ShortCutBadge::ShortCutBadge(const QString& key, QWidget* parent) : QLabel(key, parent) {
     setObjectName(QStringLiteral("shortcut_badge"));
     setAlignment(Qt::AlignCenter);
-    setMinimumSize(24, 24);
+    setMinimumWidth(24);
+    setFixedHeight(24);
     setStyleSheet(QStringLiteral("#shortcut_badge{background:white;border:1px solid #CFCFCF;border-bottom-width:2px;border-radius:6px;"
                                  "color:#6F6F6F;font-size:12px;padding:0 6px;}"));
 }
