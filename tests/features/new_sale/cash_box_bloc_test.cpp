@@ -3,6 +3,7 @@
 #include "sale_shift_fixture.h"
 
 #include "core/database_sqlite/daos/company_dao.h"
+#include "features/dashboard/dashboard_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,15 @@ TEST_F(CashBoxBlocTest, ARefusedRequestFailsWithTheServersMessage) {
     picker->add(ChangeCashBoxEvent{QStringLiteral("cb2")});
     ASSERT_TRUE(waitUntil([&] { return picked().changeCashBoxStatus == SubmissionStatus::failure; }));
     EXPECT_FALSE(picked().errorMessage.isEmpty());
+}
+
+TEST(OrderSyncCountsFrom, CountsTheWholeCompanyFieldByField) {
+    auto dashboard = std::make_shared<dashboard::test::FakeDashboardRepository>();
+    dashboard->orders = {1, 2, 3, 4};
+    const auto counts = runTask(new_sale::orderSyncCountsFrom(dashboard)());
+    EXPECT_EQ(counts, (OrderSyncCounts{1, 2, 3, 4}));
+    ASSERT_EQ(dashboard->orderShops.size(), 1);
+    EXPECT_EQ(dashboard->orderShops.first(), std::nullopt);
 }
 
 }  // namespace

@@ -126,6 +126,22 @@ TEST_F(SaleShiftTest, AConfirmedJoinBindsTheCashBoxAndSettlesTheShiftSettings) {
     EXPECT_EQ(socket.cache.count(QStringLiteral("corr-1")), 0u) << "the used answer is taken out of the cache";
 }
 
+TEST_F(SaleShiftTest, AJoinConfirmedAfterTheScreenClosedStillSettlesTheSettings) {
+    tovix::test::runTask(storage->setCashboxReconnectRequired(true));
+    makeBloc();
+    answerJoin("corr-late");
+    answerStatus("open", "h6");
+    bloc->add(JoinCashboxShift{QStringLiteral("cb1")});
+    ASSERT_TRUE(joinWaiting(QStringLiteral("corr-late")));
+    const auto before = state();
+    bloc->close();
+    socket.deliver(tovix::test::FakeConfirmationSource::answer(QStringLiteral("corr-late"), 200));
+    ASSERT_TRUE(waitUntil([&] { return setting("historyId") == QStringLiteral("h6"); }));
+    ASSERT_TRUE(waitUntil([&] { return storedCashbox() == QStringLiteral("cb1"); }));
+    EXPECT_FALSE(storage->cashboxReconnectRequired());
+    EXPECT_EQ(state(), before) << "a closed controller publishes nothing";
+}
+
 TEST_F(SaleShiftTest, JoiningTheBoundCashBoxSkipsTheRebindButStillWritesTheUserRecord) {
     makeBloc();
     answerJoin("corr-2");

@@ -3,6 +3,7 @@
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/network/error/error_model.h"
 #include "core/network/http/http_types.h"
+#include "features/dashboard/dashboard_bloc.h"
 #include "features/main_page/main_repository.h"
 #include "features/open_cashbox/open_cashbox_repository.h"
 #include "tovix_client/cashbox/cashbox_api_client.h"
@@ -108,6 +109,14 @@ QCoro::Task<QList<CashboxEntity>> CashboxShiftRepositoryImpl::getCashBoxes(QStri
         out.append(cashboxOf(s));
     }
     co_return out;
+}
+
+std::function<QCoro::Task<sale::OrderSyncCounts>()> orderSyncCountsFrom(std::shared_ptr<dashboard::DashboardRepository> repository) {
+    return [repository]() -> QCoro::Task<sale::OrderSyncCounts> {
+        auto counting = repository->getOrderSyncCounts(std::nullopt);
+        const dashboard::SyncSplit split = co_await std::move(counting);
+        co_return sale::OrderSyncCounts{split.beingSent, split.needsAttention, split.onItsWay, split.synced};
+    };
 }
 
 }  // namespace tovix::new_sale

@@ -7,12 +7,16 @@
 #include "features/new_sale/presentation/blocs/cashbox_picker/cash_box_bloc.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_shift.h"
 
+#include <functional>
 #include <memory>
 
 namespace tovix {
 class CashboxDao;
 namespace api::cashbox {
 class CashboxApiClient;
+}
+namespace dashboard {
+class DashboardRepository;
 }
 namespace main_page {
 class MainDbClient;
@@ -46,5 +50,9 @@ public:
 private:
     Deps deps_;
 };
+
+// The company's orders by outbound state as the dashboard counts them, for
+// SaleBlocDeps::orderSyncCounts.
+std::function<QCoro::Task<sale::OrderSyncCounts>()> orderSyncCountsFrom(std::shared_ptr<dashboard::DashboardRepository> repository);
 
 }  // namespace tovix::new_sale

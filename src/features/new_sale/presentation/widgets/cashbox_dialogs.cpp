@@ -222,6 +222,7 @@ void ChangeCashBoxDialog::render(const sale::CashBoxState& state) {
         cashBoxField_->setOptions(boxes, box);
     }
     cashBoxField_->setEnabled(enabled);
+    static_cast<QWidget*>(cashBoxField_)->setEnabled(enabled);
     apply_->setLoading(state.changeCashBoxStatus == SubmissionStatus::inProgress);
 
     if (state.changeCashBoxStatus == SubmissionStatus::failure) {

@@ -123,6 +123,7 @@ SelectSellerDialog::SelectSellerDialog(QList<UserEntity> users, QList<UserEntity
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     rowsBox_ = new QWidget(scroll_);
     rows_ = new QVBoxLayout(rowsBox_);
     rows_->setContentsMargins(0, 0, 0, 0);

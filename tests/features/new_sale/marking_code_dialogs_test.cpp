@@ -1,0 +1,232 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "coro_test.h"
+#include "features/new_sale/presentation/widgets/marking_code_dialogs.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tovix::new_sale {
+namespace {
+
+using tovix::test::runTask;
+using tovix::test::waitUntil;
+
+// "01", a 14-digit GTIN, "21" and a 13-character serial: 31 characters.
+QString code31(const QString& gtin = QStringLiteral("04601234567893"), const QString& serial = QStringLiteral("ABCDEFGHIJKLM")) {
+    return QStringLiteral("01") + gtin + QStringLiteral("21") + serial;
+}
+
+SaleProductEntity marked() {
+    SaleProductEntity p;
+    p.id = QStringLiteral("p1");
+    p.name = QStringLiteral("Water");
+    p.sku = QStringLiteral("W-1");
+    p.barcode = QStringLiteral("4601234567893");
+    p.isMarked = true;
+    sale::SaleMeasurementUnitEntity unit;
+    unit.shortName = QStringLiteral("pc");
+    p.measurementUnit = unit;
+    return p;
+}
+
+OrderItemEntity soldLine(QList<QString> codes, double quantity, QList<MarkingCodeInfoEntity> infos = {}) {
+    OrderItemEntity line;
+    ProductEntity product;
+    product.id = QStringLiteral("p1");
+    product.name = QStringLiteral("Water");
+    product.barcode = QStringLiteral("4601234567893");
+    product.isMarked = true;
+    line.product = product;
+    line.measurementValue = quantity;
+    if (!codes.isEmpty()) line.markingCodes = codes;
+    if (!infos.isEmpty()) line.markingCodeInfos = infos;
+    return line;
+}
+
+template <class D>
+D* shownDialog(QWidget& window) {
+    D* found = nullptr;
+    for (auto* d : window.findChildren<D*>()) {
+        if (d->isVisible()) found = d;
+    }
+    return found;
+}
+
+void scan(MarkingCodeDialogBase& dialog, const QString& code) {
+    dialog.input()->setFocus();
+    QTest::keyClicks(dialog.input(), code);
+    QTest::keyClick(dialog.input(), Qt::Key_Return);
+}
+
+TEST(MarkingCodeCheck, TakesCodesExactlyAsScanned) {
+    const struct {
+        const char* name;
+        QString code;
+        bool valid;
+    } cases[] = {
+        {"structured 31", code31(), true},
+        {"structured with a trailing space", code31() + QStringLiteral(" "), false},
+        {"31 without the (21) identifier", QStringLiteral("01") + QStringLiteral("04601234567893") + QStringLiteral("99") + QStringLiteral("ABCDEFGHIJKLM"), false},
+        {"31 not starting with 01", QStringLiteral("02") + QStringLiteral("04601234567893") + QStringLiteral("21") + QStringLiteral("ABCDEFGHIJKLM"), false},
+        {"20 letters and digits, no structure", QStringLiteral("ABCDEFGHIJ0123456789"), true},
+        {"allowed punctuation", QStringLiteral("Ab1!\u201D\"()%&\u2019*+-./_,:;=<>?"), true},
+        {"group separator", QStringLiteral("0104601234567893") + QChar(0x1D) + QStringLiteral("21ABC"), false},
+        {"letter outside Latin", QStringLiteral("ABC\u0416"), false},
+        {"empty", QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto verdict = checkMarkingCode(c.code);
+        EXPECT_EQ(verdict.valid, c.valid);
+        if (!c.valid) {
+            EXPECT_EQ(verdict.message, tovix::tr(QStringLiteral("NEW_SALE_MARKING_QR_NOT_FOUND")));
+        }
+    }
+}
+
+TEST(ScanMarkedProductDialog, TheSameCodeTwiceAddsThenRemovesIt) {
+    ScanMarkedProductDialog dialog(false, {}, marked());
+    dialog.show();
+    EXPECT_TRUE(dialog.confirmButton()->isDisabledLook());
+    EXPECT_TRUE(dialog.confirmButton()->text().endsWith(QStringLiteral(" (0)")));
+
+    scan(dialog, code31());
+    EXPECT_EQ(dialog.codes(), QStringList{code31()});
+    EXPECT_EQ(dialog.status(), QStringLiteral("adding"));
+    EXPECT_EQ(dialog.badgeText(), QStringLiteral("+1"));
+    EXPECT_TRUE(dialog.input()->text().isEmpty());
+    EXPECT_FALSE(dialog.confirmButton()->isDisabledLook());
+    EXPECT_TRUE(dialog.confirmButton()->text().endsWith(QStringLiteral(" (1)")));
+    // The badge gives way to the field again.
+    ASSERT_TRUE(waitUntil([&] { return dialog.status().isEmpty(); }));
+    EXPECT_TRUE(dialog.badgeText().isEmpty());
+
+    scan(dialog, code31());
+    EXPECT_TRUE(dialog.codes().isEmpty());
+    EXPECT_EQ(dialog.badgeText(), QStringLiteral("-1"));
+    EXPECT_TRUE(dialog.confirmButton()->isDisabledLook());
+}
+
+TEST(ScanMarkedProductDialog, ARefusedCodeNeverReachesTheList) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    ScanMarkedProductDialog dialog(true, {QStringLiteral("KEPT1")}, marked(), &window);
+    dialog.show();
+    scan(dialog, code31() + QStringLiteral(" "));
+    EXPECT_EQ(dialog.codes(), QStringList{QStringLiteral("KEPT1")});
+    EXPECT_EQ(dialog.status(), QStringLiteral("error"));
+    EXPECT_EQ(dialog.badgeText(), tovix::tr(QStringLiteral("NEW_SALE_SCAN_ERROR")));
+    const auto flashes = dialog.findChildren<AppFlashBar*>();
+    ASSERT_FALSE(flashes.isEmpty());
+    EXPECT_EQ(flashes.last()->message(), tovix::tr(QStringLiteral("NEW_SALE_MARKING_QR_NOT_FOUND")));
+}
+
+TEST(ScanMarkedProductDialog, ConfirmingAnswersTheCodesAndClosingAnswersNothing) {
+    QWidget window;
+    window.show();
+    {
+        auto asking = ScanMarkedProductDialog::open(&window, false, {}, marked());
+        auto* dialog = shownDialog<ScanMarkedProductDialog>(window);
+        ASSERT_NE(dialog, nullptr);
+        scan(*dialog, QStringLiteral("CODE-A"));
+        scan(*dialog, QStringLiteral("CODE-B"));
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        const auto answer = runTask(std::move(asking));
+        EXPECT_EQ(answer, (QStringList{QStringLiteral("CODE-A"), QStringLiteral("CODE-B")}));
+    }
+    {
+        auto asking = ScanMarkedProductDialog::open(&window, true, {QStringLiteral("CODE-A")}, marked());
+        auto* dialog = shownDialog<ScanMarkedProductDialog>(window);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(static_cast<QAbstractButton*>(dialog->closeButton()), Qt::LeftButton);
+        EXPECT_FALSE(runTask(std::move(asking)).has_value());
+    }
+}
+
+TEST(ReturnMarkedProductDialog, AcceptsOnlyCodesNotYetTakenBack) {
+    const QString a = QStringLiteral("CODE-A"), b = QStringLiteral("CODE-B"), c = QStringLiteral("CODE-C");
+    MarkingCodeInfoEntity taken;
+    taken.markingCode = b;
+    taken.returnedByOrderId = QStringLiteral("ret-1");
+    MarkingCodeInfoEntity stillSold;
+    stillSold.markingCode = c;
+    ReturnMarkedProductDialog dialog(soldLine({a, b, c}, 3, {taken, stillSold}));
+    dialog.show();
+    EXPECT_EQ(dialog.returnable(), (QStringList{a, c}));
+    scan(dialog, b);
+    EXPECT_EQ(dialog.status(), QStringLiteral("not_found"));
+    EXPECT_EQ(dialog.badgeText(), tovix::tr(QStringLiteral("CATALOG_PRODUCT_NOT_FOUND")));
+    scan(dialog, QStringLiteral("SOMETHING-ELSE"));
+    EXPECT_EQ(dialog.status(), QStringLiteral("not_found"));
+    scan(dialog, c);
+    scan(dialog, a);
+    EXPECT_EQ(dialog.codes(), (QStringList{c, a}));
+}
+
+TEST(ReturnMarkedProductDialog, WithoutStoredCodesTakesCodesOfTheProductUpToTheQuantity) {
+    ReturnMarkedProductDialog dialog(soldLine({}, 2.7, {}));
+    dialog.show();
+    EXPECT_EQ(dialog.maxCodes(), 2);
+    scan(dialog, code31(QStringLiteral("04601234567893"), QStringLiteral("SERIAL0000001")));
+    scan(dialog, code31(QStringLiteral("09999999999999"), QStringLiteral("SERIAL0000002")));
+    EXPECT_EQ(dialog.status(), QStringLiteral("not_found")) << "another product's GTIN";
+    scan(dialog, code31(QStringLiteral("04601234567893"), QStringLiteral("SERIAL0000003")));
+    scan(dialog, code31(QStringLiteral("04601234567893"), QStringLiteral("SERIAL0000004")));
+    EXPECT_EQ(dialog.status(), QStringLiteral("not_found")) << "a third code for a quantity of two";
+    EXPECT_EQ(dialog.codes().size(), 2);
+}
+
+TEST(CollectReturnMarkingCodes, GivingUpOnOneLineAbandonsTheWholeReturn) {
+    QWidget window;
+    window.show();
+    auto plain = soldLine({}, 1);
+    plain.product->id = QStringLiteral("p0");
+    plain.product->isMarked = false;
+    auto first = soldLine({QStringLiteral("CODE-1")}, 1);
+    auto second = soldLine({QStringLiteral("CODE-2")}, 1);
+    second.product->id = QStringLiteral("p2");
+    auto third = soldLine({QStringLiteral("CODE-3")}, 1);
+    third.product->id = QStringLiteral("p3");
+
+    QPointer<QWidget> context(&window);
+    auto collecting = collectReturnMarkingCodes(context, false, {plain, first, second, third});
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<ReturnMarkedProductDialog*>() != nullptr; }));
+    auto* dialog = window.findChild<ReturnMarkedProductDialog*>();
+    scan(*dialog, QStringLiteral("CODE-1"));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto open = window.findChildren<ReturnMarkedProductDialog*>();
+        return !open.isEmpty() && open.last() != dialog && open.last()->isVisible();
+    }));
+    auto* next = window.findChildren<ReturnMarkedProductDialog*>().last();
+    QTest::mouseClick(static_cast<QAbstractButton*>(next->closeButton()), Qt::LeftButton);
+    EXPECT_FALSE(runTask(std::move(collecting)).has_value());
+}
+
+TEST(CollectReturnMarkingCodes, MarkedLinesWithoutCodesNeedADialogOnlyInFiscalMode) {
+    QWidget window;
+    window.show();
+    QPointer<QWidget> context(&window);
+    const auto answer = runTask(collectReturnMarkingCodes(context, false, {soldLine({}, 1)}));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->isEmpty());
+
+    auto collecting = collectReturnMarkingCodes(context, true, {soldLine({}, 1)});
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<ReturnMarkedProductDialog*>() != nullptr; }));
+    auto* dialog = window.findChild<ReturnMarkedProductDialog*>();
+    scan(*dialog, code31());
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    const auto codes = runTask(std::move(collecting));
+    ASSERT_TRUE(codes.has_value());
+    EXPECT_EQ(codes->value(QStringLiteral("p1")), QStringList{code31()});
+}
+
+}  // namespace
+}  // namespace tovix::new_sale
