@@ -12,6 +12,7 @@
 #include "core/services/session_events.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "features/dashboard/dashboard_widgets.h"
+#include "features/main_page/main_page.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -139,10 +140,12 @@ void NewSalePage::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!bloc_) return;
     auto& focus = SaleScreenFocus::instance();
+    focus.setMenuExpanded(main_page::MainPage::menuExpanded());
     focus.installKeyFeed(window());
     focus.setMainFocus(this);
-    // After the key feed, so that a scanner's burst is taken before it can act as hotkeys.
-    scanner_->setEnabled(true);
+    // After the key feed, so that a scanner's burst is taken before it can act as hotkeys. The
+    // grocery screen reads the scanner by itself.
+    scanner_->setEnabled(!options_.isGrocerySale);
 }
 
 void NewSalePage::hideEvent(QHideEvent* e) {

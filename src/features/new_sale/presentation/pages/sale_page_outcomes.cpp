@@ -45,7 +45,12 @@ void NewSalePage::reactToOrder(const SaleState& s) {
     if (s.orderActionStatus == SubmissionStatus::failure) {
         if (!takeOutcome(kOrderAction, s.orderActionStatus)) return;
         if (s.createProductBarcode && !s.createProductBarcode->isEmpty()) {
-            startUnknownBarcodeFlow(s);
+            if (services_.showUnknownBarcodeFlow) {
+                startUnknownBarcodeFlow(s);
+            } else {
+                // Without the product-creation flow the code is simply not in the catalogue.
+                flash(tovix::tr(QStringLiteral("PRODUCT_DOES_NOT_EXIST_IN_CATALOG")), true);
+            }
         } else if (s.hasProductsWithSameBarcode) {
             showProductsWithSameBarcodeDialog(s);
             sale::ChangeStatusEvent reset;
