@@ -9,6 +9,8 @@
 
 #include "sale_bloc_fakes.h"
 
+#include "features/confirmation_fakes.h"
+
 #include "core/localization/translator.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -73,6 +75,7 @@ public:
     CashBoxStatusEntity status;
     std::optional<sale::HistoryDeviceEntity> device;
     QStringList joins;
+    QString joinCorrelation = QStringLiteral("corr-1");
     QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString) override {
         auto copy = status;
         co_return copy;
@@ -83,7 +86,8 @@ public:
     }
     QCoro::Task<QString> joinOrExitCashboxShift(QString cashboxId, bool) override {
         joins << cashboxId;
-        co_return QString();
+        auto id = joinCorrelation;
+        co_return id;
     }
     QCoro::Task<QString> changeCashBox(QString) override { co_return QString(); }
     QCoro::Task<void> saveCurrentCashboxId(QString) override { co_return; }
@@ -147,6 +151,7 @@ protected:
             deps.discountLimits = discounts;
             deps.storage = storage;
             deps.shift = shift;
+            deps.socket = &socket;
             deps.sendAnalytics = [this](const QString& name) { analytics << name; };
             deps.financesEnabled = finances;
             deps.isGrocerySale = grocery;
@@ -297,6 +302,7 @@ protected:
     std::shared_ptr<sale::test::FakeReference> reference;
     std::shared_ptr<sale::test::FakeDiscountLimits> discounts;
     std::shared_ptr<FakeShift> shift;
+    tovix::test::FakeConfirmationSource socket;
     std::shared_ptr<RecordingPrinter> printer;
     std::shared_ptr<FixedPrinterSettings> printerSettings;
     std::shared_ptr<PrintJobGuard> guard = std::make_shared<PrintJobGuard>();

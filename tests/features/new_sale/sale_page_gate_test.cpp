@@ -97,6 +97,58 @@ TEST_F(SalePageGate, ClosableDeviceIsJoinedWithoutTheOpenCashboxPage) {
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("openCashboxStandIn")));
 }
 
+// The device is not in the open shift: the page joins it; once the websocket confirms, the
+// order opens and sales left on a shift closed meanwhile move to the joined one.
+TEST_F(SalePageGate, ConfirmedJoinOpensTheOrderAndMovesStrandedSales) {
+    reference->self.currentCashboxId = QStringLiteral("cb1");
+    shift->status.history.id = QStringLiteral("h2");
+    shift->status.history.actionType = ActionType::open;
+    socket.preload(QStringLiteral("corr-1"), 200);
+    auto services = makeServices();
+    QStringList moves;
+    // The outbound queue answers later, as the real one does.
+    services.strandedClosedShift = []() -> QCoro::Task<std::optional<QString>> {
+        co_await async::delay(std::chrono::milliseconds(20));
+        co_return QStringLiteral("h-old");
+    };
+    services.changeHistoryIds = [&moves](QString cashboxId, QString to, std::optional<QString> from) -> QCoro::Task<void> {
+        moves << cashboxId + QLatin1Char(':') + from.value_or(QString()) + QStringLiteral("->") + to;
+        co_return;
+    };
+    NewSalePageOptions options;
+    options.financeEnabled = true;
+    open(options, std::move(services));
+    grant({QStringLiteral("cashbox-shifts")});
+    ASSERT_TRUE(waitUntil([&] { return shift->joins == QStringList{QStringLiteral("cb1")}; }));
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::body && page->bloc()->state().order.orderId; }));
+    ASSERT_TRUE(waitUntil([&] { return moves == QStringList{QStringLiteral("cb1:h-old->h2")}; }));
+    EXPECT_TRUE(waitUntil([&] { return flashes(FlashBarType::success).contains(tovix::tr(QStringLiteral("CLOSED_SHIFT_ORDERS_MOVED"))); }))
+        << flashes(FlashBarType::success).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(page->bloc()->state().joinCashboxShift, SubmissionStatus::initial);
+}
+
+TEST_F(SalePageGate, RefusedJoinShowsItsErrorOnceAndLeavesTheOpenCashboxPage) {
+    reference->self.currentCashboxId = QStringLiteral("cb1");
+    shift->status.history.id = QStringLiteral("h2");
+    shift->status.history.actionType = ActionType::open;
+    Json error = Json::object();
+    error["message"] = "The shift is closed";
+    socket.preload(QStringLiteral("corr-1"), 400, error);
+    NewSalePageOptions options;
+    options.financeEnabled = true;
+    open(options);
+    grant({QStringLiteral("cashbox-shifts")});
+    ASSERT_TRUE(waitUntil([&] { return gateShown(); }));
+    EXPECT_EQ(page->lastGateReason(), QStringLiteral("deviceNotJoined"));
+    ASSERT_TRUE(waitUntil([&] { return !flashes(FlashBarType::error).isEmpty(); }));
+    pumpEvents(std::chrono::milliseconds(50));
+    const auto shown = flashes(FlashBarType::error);
+    EXPECT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(page->bloc()->state().errorMessage.isEmpty());
+    EXPECT_EQ(page->bloc()->state().joinCashboxShift, SubmissionStatus::initial);
+    EXPECT_FALSE(page->bloc()->state().order.orderId);
+}
+
 TEST_F(SalePageGate, WebKassaShopGetsTheBlockPage) {
     BlockUiPage block;
     auto* text = block.findChild<QLabel*>(QStringLiteral("blockUiText"));
