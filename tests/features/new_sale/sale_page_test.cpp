@@ -8,6 +8,7 @@
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
 #include "features/new_sale/presentation/widgets/hotkey_header_widget.h"
+#include "features/new_sale/presentation/widgets/product_search_field.h"
 #include "features/new_sale/presentation/widgets/sale_body.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/payment/payment_fakes.h"
@@ -344,6 +345,48 @@ TEST_F(SalePageFlow, RendersTheMainStates) {
     save(window.get(), QStringLiteral("sale_page_hotkey_sheet"));
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// Two products share one barcode: the page offers both, the one clicked is added, and a second
+// pick of the same product counts its line up.
+TEST_F(SalePageFlow, SeveralProductsForOneCodeArePickedInTheDialog) {
+    for (const char* id : {"w1", "w2"}) {
+        auto p = stocked(QString::fromLatin1(id), 5000, 10);
+        p.product.name = QStringLiteral("Water ") + QString::fromLatin1(id);
+        p.product.barcode = QStringLiteral("4700000");
+        putProduct(p);
+    }
+    openPaying();
+    auto pick = [&](int row) {
+        scan(QStringLiteral("4700000"));
+        SelectProductDialog* dialog = nullptr;
+        waitUntil([&] {
+            for (auto* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<SelectProductDialog*>(w); d && d->isVisible()) dialog = d;
+            }
+            return dialog != nullptr;
+        });
+        if (!dialog) return false;
+        EXPECT_EQ(dialog->rows().size(), 2);
+        QTest::mouseClick(dialog->rows().at(row), Qt::LeftButton);
+        QApplication::setActiveWindow(window.get());
+        waitUntil([&] { return QApplication::focusWidget() != nullptr; });
+        return true;
+    };
+    ASSERT_TRUE(pick(1));
+    const QString chosen = QStringLiteral("w2");
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(chosen, orderId) == 1; }));
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_FALSE(page->bloc()->state().hasProductsWithSameBarcode);
+    ASSERT_TRUE(pick(1));
+    EXPECT_TRUE(waitUntil([&] { return storedQuantity(chosen, orderId) == 2; }));
+    EXPECT_EQ(lineCount(), 1);
 }
 
 }  // namespace
