@@ -154,6 +154,12 @@ protected:
             deps.socket = &socket;
             deps.sendAnalytics = [this](const QString& name) { analytics << name; };
             deps.financesEnabled = finances;
+            if (!companyPaymentTypes.isEmpty()) {
+                deps.getCompanyPaymentTypes = [this](std::optional<QString>) -> QCoro::Task<QList<PaymentTypeEntity>> {
+                    auto copy = companyPaymentTypes;
+                    co_return copy;
+                };
+            }
             deps.isGrocerySale = grocery;
             return std::make_unique<sale::SaleBloc>(std::move(deps));
         };
@@ -309,6 +315,7 @@ protected:
     std::optional<open_cashbox::OpenCashboxPage::Arguments> gateArguments;
     QList<payment::MakePaymentPageInputs> paymentInputs;
     std::optional<NewSalePageServices::Postpone> parkAnswer;
+    QList<PaymentTypeEntity> companyPaymentTypes;  // none: the controller has no quick-cash type
     QStringList analytics;
     int parkedRefusals = 0;
     std::unique_ptr<QWidget> window;

@@ -168,3 +168,27 @@ TEST_F(SalePageGate, MissingServicesShowAClearErrorInsteadOfTheSale) {
 
 }  // namespace
 }  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// With finances on, the payment needs the user's cash box among the shop's: without it the
+// cashier is told so and no payment page opens.
+TEST_F(SalePageGate, PayingWithoutTheUsersCashBoxIsRefused) {
+    setSetting("internetConnection", QStringLiteral("false"));
+    reference->self.currentCashboxId = QStringLiteral("cb-gone");
+    NewSalePageOptions options;
+    options.financeEnabled = true;
+    open(options);
+    grant({QStringLiteral("cashbox-shifts")});
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::body && page->bloc()->state().order.orderId; }));
+    focusPage();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == 1; }));
+    page->pay();
+    EXPECT_TRUE(waitUntil([&] { return flashes(FlashBarType::error).contains(tovix::tr(QStringLiteral("CASHBOX_JOIN_FAILED"))); }));
+    EXPECT_TRUE(paymentInputs.isEmpty());
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test

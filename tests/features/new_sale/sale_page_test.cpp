@@ -141,7 +141,7 @@ TEST_F(SalePageFlow, PayKeyOpensThePaymentAndAPaidSalePrintsAndStartsAfresh) {
     customer.firstName = QStringLiteral("Olim");
     inputs.onClientSelected(customer);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().customer.id == QStringLiteral("c1"); }));
-    EXPECT_EQ(page->bloc()->state().customer.lastName, QStringLiteral("Karimov"));
+    EXPECT_TRUE(waitUntil([&] { return page->bloc()->state().customer.lastName == QStringLiteral("Karimov"); }));
 
     // Dismissed: nothing printed, the cart stays.
     finishPayment(QString());
@@ -386,6 +386,63 @@ TEST_F(SalePageFlow, SeveralProductsForOneCodeArePickedInTheDialog) {
     EXPECT_FALSE(page->bloc()->state().hasProductsWithSameBarcode);
     ASSERT_TRUE(pick(1));
     EXPECT_TRUE(waitUntil([&] { return storedQuantity(chosen, orderId) == 2; }));
+    EXPECT_EQ(lineCount(), 1);
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// F1 pays the order's total in cash at once: the payment page gets the preselected cash, the
+// quick action is hidden while the payment runs and offered again once the sheet has closed.
+TEST_F(SalePageFlow, QuickCashPreselectsTheTotalAndPaysAtOnce) {
+    PaymentTypeEntity cashType;
+    cashType.id = QStringLiteral("cpt-cash");
+    cashType.paymentTypeId = QStringLiteral("00ed9cff-9576-432f-849b-7bbcc2fed640");
+    cashType.name = QStringLiteral("Cash");
+    cashType.isActive = true;
+    cashType.dontShowInMakePayment = false;
+    companyPaymentTypes = {cashType};
+    openPaying();
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().cashPaymentType.has_value(); }));
+    scan(QStringLiteral("4600001"));
+    scan(QStringLiteral("4600002"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 2 && page->bloc()->state().orderActionStatus != SubmissionStatus::inProgress; }));
+    const double total = page->bloc()->state().order.totalPrice.value_or(0).toDouble();
+    press(Qt::Key_F1);
+    ASSERT_TRUE(waitUntil([&] { return !paymentInputs.isEmpty(); }));
+    const auto& quick = paymentInputs.last().quickPay;
+    ASSERT_EQ(quick.size(), 1);
+    EXPECT_EQ(quick.entries().first().first.id, QStringLiteral("cpt-cash"));
+    EXPECT_DOUBLE_EQ(quick.entries().first().second, total);
+    EXPECT_DOUBLE_EQ(total, 20500);
+
+    EXPECT_TRUE(page->bloc()->state().quickCashPayInFlight);
+    EXPECT_FALSE(page->body()->billing()->params().quickCash) << "not offered twice";
+    // The payment page settles the preselected cash and closes by itself (here without a
+    // readable fiscal state of the cash box); either way the quick payment is over.
+    ASSERT_TRUE(waitUntil([&] { return !paymentPage; }));
+    ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().quickCashPayInFlight; }));
+    EXPECT_TRUE(waitUntil([&] { return bool(page->body()->billing()->params().quickCash); }));
+}
+
+// An ordinary payment's sheet is closed by a tap outside: no print, the cart stays.
+TEST_F(SalePageFlow, TapOutsideDismissesAnOrdinaryPayment) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    page->pay();
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    auto* sheet = qobject_cast<QDialog*>(paymentPage->parentWidget());
+    ASSERT_TRUE(sheet);
+    QPointer<QDialog> guard(sheet);
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isVisible(); }));
+    pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_TRUE(printer->printed.isEmpty());
+    EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
     EXPECT_EQ(lineCount(), 1);
 }
 

@@ -9,7 +9,7 @@
 #include "features/shared/gcc_workarounds.h"
 
 #include "core/localization/translator.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
+#include <QCoroSignal>
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -41,12 +41,14 @@ public:
         row->addWidget(page);
         row->addStretch(1);
         page_ = page;
+        connect(this, &QDialog::finished, this, [this] { finished_ = true; });
         connect(page, &payment::MakePaymentPage::finished, this, [this](const QString& result) {
             result_ = result;
             done(result == QLatin1String("success") ? QDialog::Accepted : QDialog::Rejected);
         });
     }
     QString result() const { return result_; }
+    bool isFinished() const { return finished_; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
@@ -65,7 +67,18 @@ private:
     bool quick_;
     QPointer<QWidget> page_;
     QString result_;
+    bool finished_ = false;
 };
+
+// Opens the sheet and resumes when it has closed. A quick payment may settle and close the
+// sheet while it is being opened, before anything could wait for its signal.
+QCoro::Task<void> runSheet(QPointer<PaymentSheet> sheet) {
+    if (!sheet) co_return;
+    sheet->open();
+    if (!sheet || sheet->isFinished()) co_return;
+    auto closing = qCoro(sheet.data(), &QDialog::finished);
+    co_await std::move(closing);
+}
 
 QCoro::Task<bool> askToPrint(QPointer<NewSalePage> page, QString orderId) {
     if (!page) co_return false;
@@ -190,10 +203,12 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
         co_return;
     }
     QPointer<PaymentSheet> sheet = new PaymentSheet(window(), page, quick);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto waiting = awaitDialog(sheet.data());
+    // Deleted here once it has answered: a sheet deleting itself on close could go before the
+    // wait for its answer resumes.
+    auto waiting = runSheet(sheet);
     co_await std::move(waiting);
     const QString result = sheet ? sheet->result() : QString();
+    if (sheet) sheet->deleteLater();
     if (!self) co_return;
 
     if (self->bloc_ && !self->bloc_->isClosed()) self->bloc_->add(sale::QuickCashPayFinishedEvent{});
