@@ -448,3 +448,52 @@ TEST_F(SalePageFlow, TapOutsideDismissesAnOrdinaryPayment) {
 
 }  // namespace
 }  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// In grocery mode the page shows the grocery module and lends it the pay and print callbacks:
+// after a paid sale the module's own finish runs and the page keeps its state.
+TEST_F(SalePageFlow, GroceryModuleGetsThePayAndPrintCallbacks) {
+    auto services = payingServices();
+    std::optional<GroceryCallbacks> lent;
+    services.createGroceryModule = [&lent](GroceryCallbacks callbacks) -> QWidget* {
+        lent = std::move(callbacks);
+        auto* module = new QLabel(QStringLiteral("GrocerySaleModule"));
+        module->setObjectName(QStringLiteral("groceryStandIn"));
+        return module;
+    };
+    NewSalePageOptions options;
+    options.isGrocerySale = true;
+    open(options, std::move(services));
+    grant({QStringLiteral("manual-discount")});
+    // The grocery module keeps its own order; the page opens none.
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::body; }));
+    ASSERT_TRUE(lent && lent->pay && lent->print);
+    EXPECT_FALSE(page->body()) << "no sale panels in grocery mode";
+    EXPECT_FALSE(page->scanner()->isEnabled()) << "the grocery screen reads the scanner itself";
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("groceryStandIn")));
+    orderId = QStringLiteral("g1");
+    int finishedCalls = 0;
+    SalePayRequest request;
+    request.order.orderId = orderId;
+    request.order.items.put(QStringLiteral("p1"), sale::SaleOrderItemEntity{});
+    request.totalPriceItems = 24000;
+    request.onFinished = [&finishedCalls] { ++finishedCalls; };
+    lent->pay(request);
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    EXPECT_DOUBLE_EQ(paymentInputs.last().itemsTotal, 24000);
+    finishPayment(QStringLiteral("success"));
+    ASSERT_TRUE(waitUntil([&] { return finishedCalls == 1; }));
+    EXPECT_EQ(printer->printed, QStringList{orderId});
+    EXPECT_FALSE(page->bloc()->state().order.orderId) << "the module decides what follows";
+
+    lent->print(orderId, false);
+    pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(printer->printed.size(), 1);
+    lent->print(orderId, true);
+    EXPECT_TRUE(waitUntil([&] { return printer->printed.size() == 2; }));
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
