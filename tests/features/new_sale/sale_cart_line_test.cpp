@@ -228,5 +228,34 @@ TEST_F(SaleCartLineStore, OnlyTheChangedRowIsRedrawnInALongCart) {
     EXPECT_EQ(panel->saleLine(QStringLiteral("m005"))->quantityField()->text(), QStringLiteral("3"));
 }
 
+TEST_F(SaleCartLineStore, RowsFollowTheOrderOfTheCartAsLinesComeAndGo) {
+    auto p3 = stocked(QStringLiteral("p3"), 700, 10);
+    putProduct(p3);
+    auto p4 = stocked(QStringLiteral("p4"), 900, 10);
+    putProduct(p4);
+    addLine(QStringLiteral("p1"), 1);
+    addLine(QStringLiteral("p2"), 1);
+    addLine(QStringLiteral("p3"), 1);
+    auto* panel = new SaleLeftPanel(*bloc, services);
+    windowLayout->addWidget(panel);
+    show();
+    auto shownOrder = [&] {
+        QList<std::pair<int, QString>> rows;
+        for (const auto& key : bloc->state().order.items.keys()) {
+            if (auto* line = panel->saleLine(key)) rows.append({line->y(), key});
+        }
+        std::sort(rows.begin(), rows.end());
+        QStringList keys;
+        for (const auto& r : rows) keys << r.second;
+        return keys;
+    };
+    bloc->add(sale::AddItemEvent{QStringLiteral("p2"), 0, 0, false, {}, {}, false, {}});
+    ASSERT_TRUE(waitUntil([&] { return !bloc->state().order.items.contains(QStringLiteral("p2")); }));
+    addLine(QStringLiteral("p4"), 2);
+    pumpEvents(50ms);
+    EXPECT_EQ(shownOrder(), bloc->state().order.items.keys());
+    EXPECT_EQ(bloc->state().order.items.size(), 3);
+}
+
 }  // namespace
 }  // namespace tovix::new_sale::test

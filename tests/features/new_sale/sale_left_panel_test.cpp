@@ -115,6 +115,7 @@ TEST_F(SaleLeftPanelStore, MarkedGoodsAreCountedByTheirScannedCodes) {
     // A tap on the marking-driven field edits the codes; the quantity follows their number.
     ASSERT_TRUE(waitUntil([&] { return panel->saleLine(QStringLiteral("mk")) != nullptr; }));
     auto* field = panel->saleLine(QStringLiteral("mk"))->quantityField();
+    ASSERT_TRUE(waitUntil([&] { return field->input()->isVisible() && field->input()->width() > 0; }));
     EXPECT_TRUE(field->input()->isReadOnly());
     scanAnswer.removeLast();
     QTest::mouseClick(field->input(), Qt::LeftButton);
@@ -149,9 +150,11 @@ TEST_F(SaleLeftPanelStore, ArrowKeysMoveTheSelectionAndDDeletesTheSelectedLine) 
     const QString second = bloc->state().order.items.keys().at(1);
     EXPECT_TRUE(panel->saleLine(second)->view().selected);
 
+    const double before = quantityInState(second);
     QTest::keyClick(window.get(), Qt::Key_Right);
-    ASSERT_TRUE(waitUntil([&] { return storedQuantity(second) == quantityInState(second) && panel->saleLine(second) &&
-                                       panel->saleLine(second)->quantityField()->text() != QStringLiteral("0"); }));
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(second) == before + 1; })) << "Right steps the selected line up";
+    const QString first = bloc->state().order.items.keys().at(0);
+    EXPECT_DOUBLE_EQ(storedQuantity(first), quantityInState(first)) << "the other line is untouched";
     pressOnPage(Qt::Key_D);
     ASSERT_TRUE(waitUntil([&] { return storedQuantity(second) == 0; }));
     EXPECT_TRUE(analytics.contains(QStringLiteral("new_sale_remove_from_cart")));
@@ -268,6 +271,67 @@ TEST_F(SaleLeftPanelStore, AParkedOrderRefusesChangesButMayBeCleared) {
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !bloc->state().isOrderPostpone && bloc->state().order.items.isEmpty(); }))
         << "clearing a parked order starts a fresh sale";
+}
+
+TEST_F(SaleLeftPanelStore, AReturnFromAPastOrderFillsTheReturnCartWithinTheReturnableAmounts) {
+    auto parent = openOrder(QStringLiteral("parent"));
+    parent.orderNumber = QStringLiteral("1000000042");
+    parent.isPaid = true;
+    write(parent);
+    putShop(kShop, QStringLiteral("Main"));
+    auto line = [](const QString& productId, double quantity, double price) {
+        OrderItemEntity item;
+        item.productId = productId;
+        item.measurementValue = quantity;
+        item.price = price;
+        item.totalPrice = price * quantity;
+        ProductEntity p;
+        p.id = productId;
+        p.name = QStringLiteral("Returned ") + productId;
+        item.product = p;
+        return item;
+    };
+    ReturnChoice choice;
+    choice.order.id = QStringLiteral("parent");
+    choice.order.orderNumber = QStringLiteral("1000000042");
+    choice.order.orderDetail = OrderDetailEntity{};
+    choice.items = {line(QStringLiteral("p1"), 3, 12000), line(QStringLiteral("p2"), 1, 8500)};
+    std::optional<QString> askedShop = QStringLiteral("unset");
+    services.openReturnExchange = [&](QWidget*, std::optional<QString> shop) -> QCoro::Task<std::optional<ReturnChoice>> {
+        askedShop = shop;
+        std::optional<ReturnChoice> answer = choice;
+        co_return answer;
+    };
+    services.collectReturnMarkingCodes = [](QWidget*, QList<OrderItemEntity>, bool) -> QCoro::Task<std::optional<QHash<QString, QStringList>>> {
+        co_return QHash<QString, QStringList>{};
+    };
+    grant({QStringLiteral("manual-discount"), QStringLiteral("order-return")});
+    build();
+    ASSERT_FALSE(panel->searchBar()->returnButton()->isHidden());
+    QTest::mouseClick(panel->searchBar()->returnButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().returnItems.size() == 2; }));
+    EXPECT_EQ(askedShop, std::optional<QString>(kShop)) << "the own shop without the right to return from others";
+    ASSERT_TRUE(waitUntil([&] { return panel->returnLine(QStringLiteral("p1")) != nullptr; }));
+    const auto* stored = bloc->state().returnItems.find(QStringLiteral("p1"));
+    ASSERT_TRUE(stored);
+    const double returnable = stored->availableMeasurementValue.value_or(0).toDouble();
+    ASSERT_GT(returnable, 0);
+
+    auto* field = panel->returnLine(QStringLiteral("p1"))->quantityField()->input();
+    ASSERT_TRUE(waitUntil([&] { return field->isVisible() && field->width() > 0; }));
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("9"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* l = bloc->state().returnItems.find(QStringLiteral("p1"));
+        return l && l->returnedMeasurementValue.value_or(0).toDouble() == returnable;
+    })) << "9 is cut to the returnable " << returnable;
+
+    QTest::mouseClick(panel->returnLine(QStringLiteral("p2"))->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().returnItems.size() == 1; }));
+    EXPECT_TRUE(panel->searchBar()->returnButton()->isVisible());
+    QTest::mouseClick(panel->returnLine(QStringLiteral("p1"))->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().returnItems.isEmpty(); })) << "the last return line resets the sale";
 }
 
 }  // namespace

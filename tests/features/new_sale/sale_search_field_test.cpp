@@ -110,6 +110,7 @@ TEST_F(SaleSearchFieldStore, TypingAWordOpensTheListAndAChosenProductIsAdded) {
         if (row->objectName() == QStringLiteral("product_suggestion_GT-1")) green = row;
     }
     ASSERT_TRUE(green);
+    ASSERT_TRUE(waitUntil([&] { return green->isVisible() && green->width() > 0; })) << "laid out before the click";
     QTest::mouseClick(green, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1")) == 1; }));
     EXPECT_TRUE(input->text().isEmpty());
@@ -154,6 +155,7 @@ TEST_F(SaleSearchFieldStore, TheListReadsFurtherPagesOnlyAtItsVeryEnd) {
     EXPECT_EQ(dialog->bloc()->state().maxProductsCount, 25);
     auto* bar = dialog->list()->verticalScrollBar();
     ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    pumpEvents(100ms);  // the list settles its layout first
     bar->setValue(bar->maximum() - 1);
     pumpEvents(100ms);
     EXPECT_EQ(dialog->rows().size(), 10) << "not yet at the very end";
@@ -199,6 +201,7 @@ TEST_F(SaleSearchFieldStore, SelectProductDialogAnswersTheClickedProduct) {
     run();
     SelectProductDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = topLevel<SelectProductDialog>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().at(1)->isVisible() && dialog->rows().at(1)->width() > 0; }));
     QTest::mouseClick(dialog->rows().at(1), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     ASSERT_TRUE(answer->has_value());

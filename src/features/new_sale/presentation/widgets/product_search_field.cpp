@@ -154,6 +154,8 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
     list_->setFrameShape(QFrame::NoFrame);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setMaximumHeight(640);
+    // Scrolling the list must not take the focus from the field: that would close the dialog.
+    list_->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
     auto* inner = new QWidget(list_);
     rowsLayout_ = new QVBoxLayout(inner);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);

@@ -83,7 +83,12 @@ void CartLineList::show(const QList<std::pair<QString, CartItemProduct::View>>& 
     // Lines that left the cart.
     for (const auto& key : std::as_const(order_)) {
         if (!order.contains(key)) {
-            if (auto* line = lines_.take(key)) line->deleteLater();
+            if (auto* line = lines_.take(key)) {
+                // Out of the layout now, so that the positions of the others are right at once.
+                layout_->removeWidget(line);
+                line->hide();
+                line->deleteLater();
+            }
         }
     }
     const bool sameOrder = [&] {
@@ -166,8 +171,9 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
     countPill_ = new QWidget(column);
     countPill_->setObjectName(QStringLiteral("sale_cart_count_pill"));
     countPill_->setAttribute(Qt::WA_StyledBackground);
+    countPill_->setFixedHeight(28);
     auto* pill = new QHBoxLayout(countPill_);
-    pill->setContentsMargins(12, 4, 8, 4);
+    pill->setContentsMargins(12, 0, 6, 0);
     pill->setSpacing(4);
     count_ = new QLabel(countPill_);
     count_->setObjectName(QStringLiteral("sale_cart_count"));
