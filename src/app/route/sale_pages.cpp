@@ -24,6 +24,7 @@
 #include "core/shared_ui/print/receipt_printing.h"
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service.h"
+#include "features/dashboard/dashboard_bloc.h"
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/main_page.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
@@ -130,6 +131,8 @@ std::function<std::unique_ptr<sale::SaleBloc>(bool, bool)> blocFactory(Container
         deps.getCompanyPaymentTypes = [types](std::optional<QString> cashboxId) { return companyPaymentTypes(types, std::move(cashboxId)); };
     }
     deps.shift = shiftRepository(c);
+    // Leaving the shift waits for unsent sales; without the counts it does not wait.
+    if (auto dashboard = optionalOf<dashboard::DashboardRepository>(c)) deps.orderSyncCounts = new_sale::orderSyncCountsFrom(dashboard);
     if (!deps.shift) missing << QStringLiteral("CashboxApiClient");
     if (!missing.isEmpty()) return {};
     auto socket = optionalOf<net::WebSocketService>(c);
