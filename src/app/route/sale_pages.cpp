@@ -186,9 +186,10 @@ QWidget* openCashboxPage(open_cashbox::OpenCashboxPage::Arguments arguments) {
 
 QWidget* salePage(AppRouter& router, const std::any& extra) {
     const auto* argument = std::any_cast<NewSalePageArgument>(&extra);
-    if (!argument) return nullptr;
-    if (argument->shopHasWebKassa) return new new_sale::BlockUiPage;
     auto& c = getIt();
+    // Without a signed-in session's settings the route keeps its stand-in page.
+    if (!argument || !c.isRegistered<LocalStorage>()) return nullptr;
+    if (argument->shopHasWebKassa) return new new_sale::BlockUiPage;
 
     QStringList missing;
     QObject* sourceToAdopt = nullptr;
