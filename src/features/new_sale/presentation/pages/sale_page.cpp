@@ -78,6 +78,10 @@ NewSalePage::NewSalePage(NewSalePageOptions options, NewSalePageServices service
 
 NewSalePage::~NewSalePage() {
     if (scanner_) scanner_->setEnabled(false);
+    // The panels go before the controller they draw.
+    delete body_;
+    body_ = nullptr;
+    delete grocery_.data();
     auto& focus = SaleScreenFocus::instance();
     if (focus.mainFocus() == this) focus.setMainFocus(nullptr);
     if (historySub_) disconnect(historySub_);

@@ -36,7 +36,7 @@ QCoro::Task<bool> printsPostponedSale(QPointer<PrintReceiptCubit> print) {
 void NewSalePage::reactToOrder(const SaleState& s) {
     auto& bloc = *bloc_;
     if (takeOutcome(kCreateOrder, s.createOrderStatus) && s.createOrderStatus == SubmissionStatus::failure) {
-        flash(s.errorMessage, true);
+        if (!s.errorMessage.isEmpty()) flash(s.errorMessage, true, errorFlashWidth(s.errorMessage));
         sale::ChangeStatusEvent reset;
         reset.createOrderStatus = SubmissionStatus::initial;
         bloc.add(reset);
