@@ -6,6 +6,8 @@
 
 #include "log_capture.h"
 
+#include "features/open_cashbox/open_cashbox_repository.h"
+
 namespace tovix::new_sale::test {
 namespace {
 
@@ -188,6 +190,55 @@ TEST_F(SalePageGate, PayingWithoutTheUsersCashBoxIsRefused) {
     page->pay();
     EXPECT_TRUE(waitUntil([&] { return flashes(FlashBarType::error).contains(tovix::tr(QStringLiteral("CASHBOX_JOIN_FAILED"))); }));
     EXPECT_TRUE(paymentInputs.isEmpty());
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// The shop's two tills; the bound one's shift is closed.
+class GateCashboxes : public open_cashbox::OpenCashboxRepository {
+public:
+    QCoro::Task<QList<CashboxEntity>> getCashBoxes(qint64, QString) override {
+        co_return QList<CashboxEntity>{CashboxEntity{QStringLiteral("cb1"), {}, {}, QStringLiteral("Till 1"), {}, Number(0)},
+                                       CashboxEntity{QStringLiteral("cb2"), {}, {}, QStringLiteral("Till 2"), {}, Number(0)}};
+    }
+    QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString) override {
+        CashBoxStatusEntity s;
+        s.history.id = QStringLiteral("h1");
+        s.history.actionType = ActionType::close;
+        s.balances << BalanceEntity{QStringLiteral("cur-uzs"), QStringLiteral("UZS"), Number(1200000), Number(300000), {}, {}, {}};
+        co_return s;
+    }
+    QCoro::Task<QString> cashBoxAction(QString, double, QString, QString, QString, QString, QString, QString) override { co_return QString(); }
+    QCoro::Task<QString> joinCashboxShift(QString, QString, bool) override { co_return QString(); }
+    QCoro::Task<open_cashbox::EposCashboxEntity> openEposCashbox() override { co_return open_cashbox::EposCashboxEntity{}; }
+    QCoro::Task<std::optional<CashboxEntity>> getCashbox(QString) override { co_return std::nullopt; }
+};
+
+// The gate in place of the sale, with the real open-cash-box page, rendered for review.
+TEST_F(SalePageGate, ShiftNotOpenShowsTheOpenCashboxPage) {
+    reference->self.currentCashboxId = QStringLiteral("cb1");
+    shift->status.history.id = QStringLiteral("h1");
+    shift->status.history.actionType = ActionType::close;
+    auto services = makeServices();
+    tovix::test::FakeConfirmationSource confirmations;
+    services.createOpenCashboxPage = [this, &confirmations](open_cashbox::OpenCashboxPage::Arguments arguments) -> QWidget* {
+        open_cashbox::OpenCashboxPage::Services s{std::make_shared<GateCashboxes>(), storage, &confirmations, QStringLiteral("TILL-PC"), {}};
+        return new open_cashbox::OpenCashboxPage(std::move(arguments), std::move(s));
+    };
+    NewSalePageOptions options;
+    options.financeEnabled = true;
+    open(options, std::move(services));
+    grant({QStringLiteral("cashbox-shifts")});
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::gate && page->gatePage(); }));
+    EXPECT_EQ(page->lastGateReason(), QStringLiteral("shiftNotOpen"));
+    EXPECT_TRUE(qobject_cast<open_cashbox::OpenCashboxPage*>(page->gatePage()));
+    EXPECT_FALSE(page->bloc()->state().order.orderId);
+    pumpEvents(std::chrono::milliseconds(100));
+    save(window.get(), QStringLiteral("sale_page_gate_open_cashbox"));
 }
 
 }  // namespace
