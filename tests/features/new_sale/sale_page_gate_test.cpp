@@ -151,7 +151,7 @@ TEST_F(SalePageGate, RefusedJoinShowsItsErrorOnceAndLeavesTheOpenCashboxPage) {
     EXPECT_FALSE(page->bloc()->state().order.orderId);
 }
 
-TEST_F(SalePageGate, WebKassaShopGetsTheBlockPage) {
+TEST_F(SalePageGate, OnlineRegisterShopGetsTheBlockPage) {
     BlockUiPage block;
     auto* text = block.findChild<QLabel*>(QStringLiteral("blockUiText"));
     ASSERT_TRUE(text);

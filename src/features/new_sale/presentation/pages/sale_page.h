@@ -233,7 +233,7 @@ private:
     ScannerBurstListener* scanner_ = nullptr;
 };
 
-// Shown instead of the sale page when the shop sells through the WebKassa online register.
+// Shown instead of the sale page when the shop sells through an outside online register.
 class BlockUiPage : public QWidget {
     Q_OBJECT
 public:
