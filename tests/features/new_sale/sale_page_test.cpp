@@ -497,3 +497,24 @@ TEST_F(SalePageFlow, GroceryModuleGetsThePayAndPrintCallbacks) {
 
 }  // namespace
 }  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// A code scanned while the loader shows (here: before the permissions arrived) is kept and
+// reaches the cart once the sale shows.
+TEST_F(SalePageFlow, AScanDuringTheLoaderIsKeptForTheCart) {
+    open({}, payingServices());
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::loader && page->bloc()->state().order.orderId; }));
+    orderId = *page->bloc()->state().order.orderId;
+    page->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page; }));
+    scan(QStringLiteral("4600002"));
+    pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(lineCount(), 0);
+    grant({QStringLiteral("manual-discount")});
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p2"), orderId) == 1; }));
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test

@@ -218,6 +218,7 @@ bool NewSalePage::isOpenCashboxDialog(const SaleState& s) {
 void NewSalePage::render(const SaleState& s) {
     if (!bloc_) return;
     if (isOpenCashboxDialog(s)) {
+        heldScans_.clear();
         showGate(s);
         return;
     }
@@ -239,6 +240,10 @@ void NewSalePage::render(const SaleState& s) {
     }
     stack_->setCurrentWidget(body_);
     body_->render(s);
+    if (!heldScans_.isEmpty() && s.order.orderId) {
+        const auto held = std::exchange(heldScans_, {});
+        for (const auto& code : held) onScannedCode(code);
+    }
 }
 
 void NewSalePage::showGate(const SaleState& s) {

@@ -219,6 +219,8 @@ private:
     std::deque<sale::SaleState> pending_;
     bool reacting_ = false;
     bool opened_ = false;
+    // Codes scanned while the loader showed; they go to the cart once the sale shows.
+    QStringList heldScans_;
     // The parked order's id whose receipt waits for the park to succeed.
     std::optional<QString> parkPrintOrderId_;
 

@@ -152,8 +152,13 @@ bool NewSalePage::blockedByPostpone() {
 }
 
 void NewSalePage::onScannedCode(const QString& code) {
-    if (!bloc_ || bloc_->isClosed() || view_ != View::body || options_.isGrocerySale) return;
-    if (code.trimmed().isEmpty() || blockedByPostpone()) return;
+    if (!bloc_ || bloc_->isClosed() || options_.isGrocerySale || code.trimmed().isEmpty()) return;
+    // A scan while a fresh order is being opened waits for it instead of being lost.
+    if (view_ == View::loader) {
+        heldScans_.append(code);
+        return;
+    }
+    if (view_ != View::body || blockedByPostpone()) return;
     const auto& s = bloc_->state();
     if (!s.canExchange) {
         if (sale::SaleBloc::isFullyPaidByTovixPay(s.returnOrder)) flash(tovix::tr(QStringLiteral("TOVIX_PAY_EXCHANGE_NOT_ALLOWED")), true, 500);
