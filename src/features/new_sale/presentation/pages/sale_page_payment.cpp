@@ -198,8 +198,9 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
 
     auto* page = services_.createPaymentPage ? services_.createPaymentPage(std::move(inputs)) : nullptr;
     if (!page) {
+        // The session cannot take payments (its payment services are missing).
         endQuickCashPay(quick);
-        flash(tovix::tr(QStringLiteral("CASHBOX_JOIN_FAILED")), true);
+        flash(tovix::tr(QStringLiteral("PAGE_NOT_READY")), true);
         co_return;
     }
     QPointer<PaymentSheet> sheet = new PaymentSheet(window(), page, quick);
