@@ -11,6 +11,7 @@
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 #include "features/new_sale/presentation/widgets/sale_body.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
+#include "features/new_sale/presentation/widgets/sale_right_panel.h"
 #include "features/payment/payment_fakes.h"
 #include "features/sale/domain/rules/discount_limit_policy.h"
 #include "core/database_sqlite/daos/customer_dao.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace tovix::new_sale::test {
 namespace {
@@ -514,6 +516,33 @@ TEST_F(SalePageFlow, AScanDuringTheLoaderIsKeptForTheCart) {
     EXPECT_EQ(lineCount(), 0);
     grant({QStringLiteral("manual-discount")});
     ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p2"), orderId) == 1; }));
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// While the cashier types in the note, the screen's letter keys are text: nothing is paid or
+// deleted, and the letters reach the note.
+TEST_F(SalePageFlow, KeysTypedInTheNoteStayInTheNote) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    press(Qt::Key_Down);
+    auto* note = page->body()->rightPanel()->note();
+    QTest::mouseClick(note->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return note->isOpen() && note->field()->isVisible(); }));
+    note->field()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == note->field(); }));
+    EXPECT_FALSE(SaleScreenFocus::instance().hotkeysEnabled());
+    for (const char* key : {"d", "l", "s"}) press(0, key);
+    press(Qt::Key_F1);
+    pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_TRUE(paymentInputs.isEmpty());
+    EXPECT_EQ(note->field()->toPlainText(), QStringLiteral("dls"));
 }
 
 }  // namespace
