@@ -24,6 +24,7 @@ TEST_F(SalePageGate, ClosingRequestShowsTheOpenCashboxPageEvenWithFinancesOff) {
     grant({QStringLiteral("cashbox-shifts")});
     ASSERT_TRUE(waitUntil([&] { return gateShown(); }));
     EXPECT_EQ(page->lastGateReason(), QStringLiteral("hasClosingRequest"));
+    EXPECT_FALSE(page->scanner()->isEnabled()) << "the open-cash-box page's fields take their keys as typed";
     ASSERT_TRUE(gateArguments);
     EXPECT_EQ(gateArguments->shopId, kShop);
     EXPECT_EQ(gateArguments->boundCashboxId, QStringLiteral("cb1"));

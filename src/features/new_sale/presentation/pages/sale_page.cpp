@@ -147,9 +147,14 @@ void NewSalePage::showEvent(QShowEvent* e) {
     focus.setMenuExpanded(main_page::MainPage::menuExpanded());
     focus.installKeyFeed(window());
     focus.setMainFocus(this);
-    // After the key feed, so that a scanner's burst is taken before it can act as hotkeys. The
-    // grocery screen reads the scanner by itself.
-    scanner_->setEnabled(!options_.isGrocerySale);
+    updateScanner();
+}
+
+void NewSalePage::updateScanner() {
+    // Installed after the key feed, so that a scanner's burst is taken before it can act as
+    // hotkeys. The grocery screen reads the scanner by itself; the open-cash-box page's fields
+    // are left alone.
+    scanner_->setEnabled(isVisible() && !options_.isGrocerySale && (view_ == View::body || view_ == View::loader));
 }
 
 void NewSalePage::hideEvent(QHideEvent* e) {
@@ -217,6 +222,11 @@ bool NewSalePage::isOpenCashboxDialog(const SaleState& s) {
 
 void NewSalePage::render(const SaleState& s) {
     if (!bloc_) return;
+    renderView(s);
+    updateScanner();
+}
+
+void NewSalePage::renderView(const SaleState& s) {
     if (isOpenCashboxDialog(s)) {
         heldScans_.clear();
         showGate(s);

@@ -175,6 +175,8 @@ private:
     void onState(const sale::SaleState& s);
     void react(const sale::SaleState& s);
     void render(const sale::SaleState& s);
+    void renderView(const sale::SaleState& s);
+    void updateScanner();
     bool isOpenCashboxDialog(const sale::SaleState& s);
     // True once per finished request: the reaction to a success or failure runs one time even
     // when further states arrive before the reset is seen.
