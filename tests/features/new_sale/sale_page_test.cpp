@@ -547,3 +547,30 @@ TEST_F(SalePageFlow, KeysTypedInTheNoteStayInTheNote) {
 
 }  // namespace
 }  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+class FailingOrderStore : public sale::SaleRepositoryImpl {
+public:
+    using SaleRepositoryImpl::SaleRepositoryImpl;
+    QCoro::Task<sale::SaleOrderEntity> createOrder(QString, QString, QString) override {
+        throw net::DbException(QStringLiteral("create order error: disk full"));
+        co_return sale::SaleOrderEntity{};
+    }
+};
+
+// A fresh order that cannot be opened is reported once and the status is set back.
+TEST_F(SalePageFlow, AnOrderThatCannotOpenIsReportedOnce) {
+    sales = std::make_shared<FailingOrderStore>(client);
+    open({}, payingServices());
+    grant({QStringLiteral("manual-discount")});
+    ASSERT_TRUE(waitUntil([&] { return !flashes(FlashBarType::error).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().createOrderStatus == SubmissionStatus::initial; }));
+    pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(flashes(FlashBarType::error).size(), 1) << flashes(FlashBarType::error).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(page->bloc()->state().order.orderId);
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
