@@ -1,0 +1,271 @@
+#include "app/route/sale_pages.h"
+
+#include "app/di/injection.h"
+#include "app/route/app_router.h"
+#include "app/route/arguments/all_sales_page_argument.h"
+#include "app/route/arguments/new_sale_page_argument.h"
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "features/main_page/main_repository.h"
+#include "features/new_sale/data/cashbox_shift_repository.h"
+#include "core/di/container.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/epos/epos_clients.h"
+#include "core/network/websocket/web_socket_service.h"
+#include "core/services/analytics_service.h"
+#include "core/services/connectivity_service.h"
+#include "core/services/logging/log.h"
+#include "core/services/feature_flags.h"
+#include "core/services/session_events.h"
+#include "core/shared_ui/print/receipt_printing.h"
+#include "core/utils/printer/print_job_guard.h"
+#include "core/utils/printer/printer_service.h"
+#include "features/dashboard/dashboard_bloc.h"
+#include "features/main_page/main_bloc.h"
+#include "features/main_page/main_page.h"
+#include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/new_sale/presentation/pages/sale_page_dialogs.h"
+#include "features/open_cashbox/open_cashbox_page.h"
+#include "features/open_cashbox/open_cashbox_repository.h"
+#include "features/payment/data/make_payment_repositories.h"
+#include "features/sale/data/repositories/discount_limit_repository.h"
+#include "features/sale/domain/repositories/sale_data_sources.h"
+#include "features/sale/domain/repositories/sale_repository.h"
+#include "features/shared/confirmation_waiter.h"
+#include "features/shared/gcc_workarounds.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
+#include "app/route/sale_pages_sync.h"
+#include "shared/presentation/receipt/app_files.h"
+#include "shared/data/customer_search/customer_search_repository.h"
+#include "tovix_client/cashbox/cashbox_api_client.h"
+
+#include <QPointer>
+
+namespace tovix::app {
+
+namespace {
+
+using di::Container;
+
+template <class T>
+std::shared_ptr<T> optionalOf(Container& c) {
+    return c.isRegistered<T>() ? c.get<T>() : nullptr;
+}
+
+template <class T>
+std::shared_ptr<T> requiredOf(Container& c, QStringList& missing, const char* name) {
+    if (c.isRegistered<T>()) return c.get<T>();
+    missing << QString::fromLatin1(name);
+    return nullptr;
+}
+
+QCoro::Task<void> prefetchShops(std::shared_ptr<payment::TovixPayOnboardingRepository> onboarding) {
+    auto fetching = onboarding->getTovixPayShops();
+    co_await std::move(fetching);
+}
+
+QCoro::Task<bool> syncProductSettings(std::shared_ptr<sync::InboundSyncEngine> engine) {
+    auto running = engine->runResource(sync::SyncResource::productSettings);
+    const auto result = co_await std::move(running);
+    co_return result.isSuccess();
+}
+
+QCoro::Task<QList<PaymentTypeEntity>> companyPaymentTypes(std::shared_ptr<payment::CompanyPaymentTypesRepository> types,
+                                                         std::optional<QString> cashboxId) {
+    auto reading = types->getCompanyPaymentTypes(cashboxId);
+    auto list = co_await std::move(reading);
+    co_return list;
+}
+
+QCoro::Task<std::optional<QByteArray>> receiptOf(std::shared_ptr<AppFiles> files, int paperWidthMm, QString orderId) {
+    auto making = files->orderReceipt(paperWidthMm, nullptr, orderId);
+    auto pdf = co_await std::move(making);
+    co_return pdf;
+}
+
+std::shared_ptr<open_cashbox::OpenCashboxRepository> openCashboxRepository(Container& c) {
+    if (!c.isRegistered<api::cashbox::CashboxApiClient>()) return nullptr;
+    return std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(c.get<api::cashbox::CashboxApiClient>(), optionalOf<net::EposCashboxApiClient>(c),
+                                                                     optionalOf<CashboxDao>(c), net::eposAccessToken());
+}
+
+// The shift calls of the sale controller and the cash-box picker; none without the cash-box API.
+std::shared_ptr<new_sale::CashboxShiftRepositoryImpl> shiftRepository(Container& c) {
+    auto openCashbox = openCashboxRepository(c);
+    if (!openCashbox || !c.isRegistered<LocalStorage>() || !c.isRegistered<ShopDao>() || !c.isRegistered<UserDao>()) return nullptr;
+    main_page::MainDbClient::Daos daos{c.get<ShopDao>(), optionalOf<CompanyDao>(c), c.get<UserDao>(), optionalOf<UserPermissionsDao>(c),
+                                       optionalOf<CompanyCurrencyDao>(c)};
+    new_sale::CashboxShiftRepositoryImpl::Deps deps;
+    deps.openCashbox = openCashbox;
+    deps.cashbox = c.get<api::cashbox::CashboxApiClient>();
+    deps.mainDb = std::make_shared<main_page::MainDbClient>(daos, c.get<LocalStorage>());
+    deps.cashboxes = optionalOf<CashboxDao>(c);
+    return std::make_shared<new_sale::CashboxShiftRepositoryImpl>(std::move(deps));
+}
+
+// What the sale controller needs; `missing` names what the container lacks.
+std::function<std::unique_ptr<sale::SaleBloc>(bool, bool)> blocFactory(Container& c, QStringList& missing) {
+    sale::SaleBlocDeps deps;
+    deps.sales = requiredOf<sale::SaleRepository>(c, missing, "SaleRepository");
+    deps.lookup = requiredOf<sale::SaleLookupRepository>(c, missing, "SaleLookupRepository");
+    deps.reference = requiredOf<sale::SaleReferenceRepository>(c, missing, "SaleReferenceRepository");
+    deps.discountLimits = requiredOf<sale::DiscountLimitRepositoryImpl>(c, missing, "DiscountLimitRepositoryImpl");
+    deps.storage = requiredOf<LocalStorage>(c, missing, "LocalStorage");
+    if (auto analytics = optionalOf<AnalyticsService>(c)) {
+        deps.sendAnalytics = [analytics](const QString& name) { analytics->sendEvent(name); };
+    }
+    if (auto flags = optionalOf<CompanyFeatureFlags>(c)) {
+        deps.quickCreateProductEnabled = [flags] { return flags->isSalesQuickCreateProductEnabled(); };
+    }
+    if (auto onboarding = optionalOf<payment::TovixPayOnboardingRepository>(c)) {
+        deps.prefetchTovixPayShops = [onboarding] { return prefetchShops(onboarding); };
+    }
+    if (auto engine = optionalOf<sync::InboundSyncEngine>(c)) {
+        deps.runProductSettingsSync = [engine] { return syncProductSettings(engine); };
+    }
+    if (auto types = optionalOf<payment::CompanyPaymentTypesRepository>(c)) {
+        deps.getCompanyPaymentTypes = [types](std::optional<QString> cashboxId) { return companyPaymentTypes(types, std::move(cashboxId)); };
+    }
+    deps.shift = shiftRepository(c);
+    // Leaving the shift waits for unsent sales; without the counts it does not wait.
+    if (auto dashboard = optionalOf<dashboard::DashboardRepository>(c)) deps.orderSyncCounts = new_sale::orderSyncCountsFrom(dashboard);
+    if (!deps.shift) missing << QStringLiteral("CashboxApiClient");
+    if (!missing.isEmpty()) return {};
+    auto socket = optionalOf<net::WebSocketService>(c);
+    return [deps, socket](bool financeEnabled, bool isGrocerySale) {
+        auto copy = deps;
+        copy.financesEnabled = financeEnabled;
+        copy.isGrocerySale = isGrocerySale;
+        // The join's confirmation arrives on the websocket; the source lives with the controller.
+        auto* confirmations = new WebSocketConfirmationSource(socket);
+        copy.socket = confirmations;
+        auto bloc = std::make_unique<sale::SaleBloc>(std::move(copy));
+        confirmations->setParent(bloc.get());
+        return bloc;
+    };
+}
+
+std::function<payment::MakePaymentPage*(payment::MakePaymentPageInputs)> paymentPageFactory(Container& c) {
+    QStringList missing;
+    payment::MakePaymentServices services;
+    services.repository = requiredOf<payment::MakePaymentRepository>(c, missing, "MakePaymentRepository");
+    services.paymentTypes = requiredOf<payment::CompanyPaymentTypesRepository>(c, missing, "CompanyPaymentTypesRepository");
+    services.onboarding = requiredOf<payment::TovixPayOnboardingRepository>(c, missing, "TovixPayOnboardingRepository");
+    services.tovixPay = requiredOf<payment::TovixPayRepository>(c, missing, "TovixPayRepository");
+    services.cashboxes = requiredOf<payment::OpenCashboxRepository>(c, missing, "payment::OpenCashboxRepository");
+    services.connectivity = requiredOf<payment::PaymentConnectivity>(c, missing, "PaymentConnectivity");
+    services.settings = requiredOf<LocalStorage>(c, missing, "LocalStorage");
+    if (!missing.isEmpty()) {
+        Log::w(QStringLiteral("sale page: payments unavailable, missing ") + missing.join(QStringLiteral(", ")));
+        return {};
+    }
+    return [services](payment::MakePaymentPageInputs inputs) { return new payment::MakePaymentPage(std::move(inputs), services); };
+}
+
+QWidget* openCashboxPage(open_cashbox::OpenCashboxPage::Arguments arguments) {
+    auto& c = getIt();
+    if (!c.isRegistered<api::cashbox::CashboxApiClient>() || !c.isRegistered<LocalStorage>()) return nullptr;
+    auto storage = c.get<LocalStorage>();
+    open_cashbox::OpenCashboxPage::Services services;
+    services.repository = openCashboxRepository(c);
+    services.storage = storage;
+    auto* source = new WebSocketConfirmationSource(optionalOf<net::WebSocketService>(c));
+    services.confirmations = source;
+    services.deviceName = storage->computerName();
+    if (auto connectivity = optionalOf<ConnectivityService>(c)) {
+        services.onConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
+    }
+    auto* page = new open_cashbox::OpenCashboxPage(std::move(arguments), std::move(services));
+    source->setParent(page);
+    return page;
+}
+
+QWidget* salePage(AppRouter& router, const std::any& extra) {
+    const auto* argument = std::any_cast<NewSalePageArgument>(&extra);
+    auto& c = getIt();
+    // Without a signed-in session's settings the route keeps its stand-in page.
+    if (!argument || !c.isRegistered<LocalStorage>()) return nullptr;
+    if (argument->shopHasWebKassa) return new new_sale::BlockUiPage;
+
+    QStringList missing;
+    QObject* sourceToAdopt = nullptr;
+    new_sale::NewSalePageServices services;
+    services.createBloc = blocFactory(c, missing);
+    if (!missing.isEmpty()) {
+        services.setupError = QStringLiteral("The sale cannot start: the session lacks ") + missing.join(QStringLiteral(", ")) +
+                              QLatin1Char('.');
+    }
+    services.storage = optionalOf<LocalStorage>(c);
+    auto guard = optionalOf<PrintJobGuard>(c);
+    auto resolver = optionalOf<PrinterServiceResolver>(c);
+    auto printerSettings = optionalOf<printing::PrinterSettingsRepository>(c);
+    if (guard && resolver && printerSettings) {
+        services.createPrintCubit = [guard, resolver, printerSettings] {
+            return std::make_unique<PrintReceiptCubit>(guard, resolver, printerSettings);
+        };
+    }
+    if (auto analytics = optionalOf<AnalyticsService>(c)) {
+        services.sendAnalytics = [analytics](const QString& name) { analytics->sendEvent(name); };
+    }
+    if (auto events = optionalOf<SessionEvents>(c)) services.sessionEvents = events.get();
+    QPointer<AppRouter> navigator(&router);
+    services.companyFinancesEnabled = [navigator, fallback = argument->financeEnabled] {
+        auto* main = navigator ? qobject_cast<main_page::MainPage*>(navigator->shell()) : nullptr;
+        return main && main->bloc() ? main->bloc()->state().company.financesEnabled : fallback;
+    };
+    services.createOpenCashboxPage = &openCashboxPage;
+    addStrandedSalesMove(c, services);
+    services.createPaymentPage = paymentPageFactory(c);
+    if (auto files = optionalOf<AppFiles>(c)) {
+        services.receiptPdf = [files](int paperWidthMm, QString orderId) { return receiptOf(files, paperWidthMm, std::move(orderId)); };
+    }
+
+    auto& panels = services.panels;
+    panels.productSearch = optionalOf<sale::SaleSearchRepository>(c);
+    panels.customerSearch = optionalOf<CustomerSearchRepository>(c);
+    panels.storage = services.storage;
+    panels.sendAnalytics = services.sendAnalytics;
+    if (services.storage) {
+        panels.currency = services.storage->retailCurrency();
+        panels.retailPrecision = static_cast<int>(services.storage->retailPrecision());
+    }
+    services.cashBoxPicker = shiftRepository(c);
+    if (services.cashBoxPicker) {
+        auto* source = new WebSocketConfirmationSource(optionalOf<net::WebSocketService>(c));
+        services.cashBoxSocket = source;
+        sourceToAdopt = source;
+    }
+    if (auto connectivity = optionalOf<ConnectivityService>(c)) {
+        services.isOnline = [connectivity] { return connectivity->isOnline(); };
+        services.onConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
+    }
+    services.goToSyncErrors = [navigator, shopId = services.storage ? services.storage->currentShopId().value_or(QString()) : QString()] {
+        if (!navigator) return;
+        AllSalesPageArgument errors;
+        errors.userShopId = shopId;
+        errors.tab = 5;
+        navigator->go(routes::allSales, errors);
+    };
+    new_sale::fillSaleScreenDialogs(services);
+
+    new_sale::NewSalePageOptions options;
+    options.financeEnabled = argument->financeEnabled;
+    options.getUserFromApi = argument->getUserFromApi;
+    options.isGrocerySale = argument->isGrocerySale;
+    auto* page = new new_sale::NewSalePage(options, std::move(services));
+    if (sourceToAdopt) sourceToAdopt->setParent(page);
+    return page;
+}
+
+}  // namespace
+
+void installSalePages() {
+    AppRouter::setPageBuilder(routes::newSale, &salePage);
+    AppRouter::setPageBuilder(routes::grocerySale, &salePage);
+}
+
+}  // namespace tovix::app

@@ -1,0 +1,247 @@
+#pragma once
+
+// The cashier's sale screen. It owns the sale controller and the receipt-print controller while
+// it is shown, runs the cash-box gate (sell only on a joined, open shift; otherwise the
+// open-cash-box page), opens a fresh order once the gate lets the sale through, reacts once to
+// each outcome the controller reports, and shows the sale body (or the grocery module). Paying
+// opens the payment page over it; a paid sale is printed by the receipt print mode and followed
+// by a fresh sale. Keys reach the screen's panels through the screen's key stream; a barcode
+// scanner's burst is recognised wherever the focus is.
+
+#include "core/async/subscription.h"
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/new_sale/presentation/pages/sale_gate.h"
+#include "features/new_sale/presentation/widgets/sale_panel_services.h"
+#include "features/shared/confirmation_waiter.h"
+#include "features/open_cashbox/open_cashbox_page.h"
+#include "features/payment/domain/payment_entities.h"
+#include "features/payment/presentation/make_payment_page.h"
+#include "shared/presentation/print/print_receipt_cubit.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+
+namespace tovix {
+class ConfirmationSource;
+class LocalStorage;
+class SessionEvents;
+namespace sale {
+class CashBoxPickerRepository;
+}
+}  // namespace tovix
+
+namespace tovix::new_sale {
+
+class NewSaleBody;
+class ScannerBurstListener;
+
+struct NewSalePageOptions {
+    bool financeEnabled = false;  // the company keeps cash-box finances (the controller's first value)
+    bool getUserFromApi = false;  // load the signed-in user from the server when the page opens
+    bool isGrocerySale = false;
+};
+
+// Everything a payment needs beside the page's own state; the grocery module fills it in too.
+struct SalePayRequest {
+    std::optional<CustomerEntity> customer;
+    double debtAmount = 0;
+    std::function<void(std::optional<CustomerEntity>)> onClientSelected;
+    sale::SaleOrderEntity order;
+    double totalPriceItems = 0;
+    std::optional<double> tovixPayRefundableAmount;
+    std::function<void()> onFinished;  // the grocery module's; none on the sale page
+    QList<payment::ParentPaymentEntity> parentPayments;
+    std::optional<QList<sale::SaleOrderItemEntity>> returnItems;
+    payment::PaymentSelection selectedPaymentTypes;  // not empty: a quick payment
+};
+
+// The grocery module's two callbacks.
+struct GroceryCallbacks {
+    std::function<QCoro::Task<void>(SalePayRequest)> pay;
+    std::function<QCoro::Task<void>(QString orderId, bool showCheque)> print;
+};
+
+// The flow for a scanned code that matches no product.
+struct UnknownBarcodeRequest {
+    QString barcode;
+    bool mayCreate = false;
+    bool mayAttach = false;
+    QString shopId;
+    bool fiscalMode = false;
+    std::function<void(sale::SaleProductEntity product, std::optional<QStringList> codes)> onProduct;
+};
+
+struct NewSalePageServices {
+    // Builds the sale controller; none (or a throw) shows `setupError` instead of the sale.
+    std::function<std::unique_ptr<sale::SaleBloc>(bool financeEnabled, bool isGrocerySale)> createBloc;
+    std::function<std::unique_ptr<PrintReceiptCubit>()> createPrintCubit;  // none: receipts cannot print
+    std::shared_ptr<LocalStorage> storage;
+    std::function<void(const QString&)> sendAnalytics;
+    QPointer<SessionEvents> sessionEvents;
+    // The main page's company flag at the time of paying; empty: the page's own option.
+    std::function<bool()> companyFinancesEnabled;
+    // The open-cash-box page shown in place of the sale.
+    std::function<QWidget*(open_cashbox::OpenCashboxPage::Arguments)> createOpenCashboxPage;
+    // Unsent sales of a shift closed on the server: its id, none when there are none; then the move.
+    std::function<QCoro::Task<std::optional<QString>>()> strandedClosedShift;
+    std::function<QCoro::Task<void>(QString cashboxId, QString newHistoryId, std::optional<QString> oldHistoryId)> changeHistoryIds;
+    // The payment page for the inputs; none when payments cannot be made here.
+    std::function<payment::MakePaymentPage*(payment::MakePaymentPageInputs)> createPaymentPage;
+    // The receipt PDF of a stored order for a paper width (the preview).
+    std::function<QCoro::Task<std::optional<QByteArray>>(int paperWidthMm, QString orderId)> receiptPdf;
+    std::function<void(QWidget* context, UnknownBarcodeRequest)> showUnknownBarcodeFlow;
+    std::function<QWidget*(GroceryCallbacks)> createGroceryModule;
+    // The screen's dialogs; empty ones are filled with the sale screen's own.
+    std::function<QCoro::Task<std::optional<sale::SaleProductEntity>>(QWidget* parent, QList<sale::SaleProductEntity> products,
+                                                                      bool wholesale)>
+        selectProduct;
+    // The park sheet: (comment, time, print) when applied.
+    struct Postpone {
+        QString comment;
+        QString time;
+        bool print = false;
+    };
+    std::function<QCoro::Task<std::optional<Postpone>>(QWidget* parent, std::function<QCoro::Task<bool>()> printDefault)> openPostponeSheet;
+    // The receipt preview of a paid sale: true prints.
+    std::function<QCoro::Task<bool>(QWidget* parent, std::function<QCoro::Task<std::optional<QByteArray>>(int)> render)> previewReceipt;
+    // The search bar's cash-box popup: changing the cash box and leaving the shift.
+    std::shared_ptr<sale::CashBoxPickerRepository> cashBoxPicker;
+    QPointer<ConfirmationSource> cashBoxSocket;
+    std::function<bool()> isOnline;
+    std::function<Subscription(std::function<void(bool)>)> onConnectivity;
+    // The sales history on its sync-error tab.
+    std::function<void()> goToSyncErrors;
+    // What the panels get.
+    SalePanelServices panels;
+    // Shown instead of the sale when the controller cannot be built.
+    QString setupError;
+};
+
+class NewSalePage : public QWidget {
+    Q_OBJECT
+public:
+    enum class View { setupError, gate, loader, body };
+
+    NewSalePage(NewSalePageOptions options, NewSalePageServices services, QWidget* parent = nullptr);
+    ~NewSalePage() override;
+
+    sale::SaleBloc* bloc() const { return bloc_.get(); }
+    PrintReceiptCubit* printCubit() const { return print_.get(); }
+    View view() const { return view_; }
+    QWidget* gatePage() const { return gatePage_; }
+    NewSaleBody* body() const { return body_; }
+    ScannerBurstListener* scanner() const { return scanner_; }
+    QString lastGateReason() const { return lastGateReason_.value_or(QString()); }
+    QLabel* errorLabel() const { return error_; }
+
+    // The pay action of the billing block and the key L.
+    void pay();
+    // The quick cash action and the key F1.
+    void quickCashPay();
+    // The park action of the billing block.
+    void park();
+    // A code from the scanner.
+    void onScannedCode(const QString& code);
+    // The open-cash-box page's callback.
+    void onShiftReady(std::optional<QString> historyId, QString cashboxId);
+
+    // Shared by the sale page's payment and the grocery module's.
+    QCoro::Task<void> onTapPay(SalePayRequest request);
+    QCoro::Task<void> onPrint(QString orderId);
+    // The question of the print mode "ask": the receipt preview; true prints.
+    QCoro::Task<bool> previewReceipt(std::optional<QString> orderId);
+
+Q_SIGNALS:
+    // After a paid sale was handed to printing and a fresh sale was asked for.
+    void saleFinished(const QString& orderId);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    enum Outcome { kUserSelf, kCashboxStatus, kHistoryDevice, kJoin, kExitShift, kCreateOrder, kOrderAction, kPostpone, outcomeCount };
+
+    void openPage();
+    void onState(const sale::SaleState& s);
+    void react(const sale::SaleState& s);
+    void render(const sale::SaleState& s);
+    void renderView(const sale::SaleState& s);
+    void updateScanner();
+    bool isOpenCashboxDialog(const sale::SaleState& s);
+    // True once per finished request: the reaction to a success or failure runs one time even
+    // when further states arrive before the reset is seen.
+    bool takeOutcome(Outcome kind, SubmissionStatus status);
+
+    void reactToGate(const sale::SaleState& s);
+    void reactToOrder(const sale::SaleState& s);
+    void reactToNotices(const sale::SaleState& s);
+    void createOrder(const sale::SaleState& s, bool forceCreate = true);
+    QCoro::Task<void> moveStrandedSalesToJoinedShift(QString cashboxId);
+
+    void showProductsWithSameBarcodeDialog(const sale::SaleState& s);
+    QCoro::Task<void> pickFromSameBarcode(sale::SaleState s);
+    void addProduct(const sale::SaleProductEntity& product, const sale::SaleState& s, std::optional<QStringList> codes);
+    void startUnknownBarcodeFlow(const sale::SaleState& s);
+    QCoro::Task<void> parkFlow(std::optional<QString> orderId);
+    void clientSelected(std::optional<CustomerEntity> customer);
+    SalePayRequest payRequestOf(const sale::SaleState& s) const;
+    void endQuickCashPay(bool started);
+    QCoro::Task<void> printAfterSale(QString orderId);
+    bool blockedByPostpone();
+
+    void openCashBoxOperations(QWidget* anchor, std::function<void()> onNewSale);
+    QCoro::Task<void> changeCashBox(std::function<void()> onNewSale);
+    void showGate(const sale::SaleState& s);
+    void ensureBody();
+    void flash(const QString& message, bool error, int width = 420);
+    void analytics(const QString& name) const;
+    QString storedShopId() const;
+    bool storedOffline() const;
+
+    NewSalePageOptions options_;
+    NewSalePageServices services_;
+    std::unique_ptr<sale::SaleBloc> bloc_;
+    std::unique_ptr<PrintReceiptCubit> print_;
+    Subscription stateSub_;
+    Subscription printSub_;
+    QMetaObject::Connection historySub_;
+    std::optional<QString> lastGateReason_;
+    std::array<bool, outcomeCount> acted_{};
+    std::optional<sale::SaleState> previous_;
+    std::deque<sale::SaleState> pending_;
+    bool reacting_ = false;
+    bool opened_ = false;
+    // Codes scanned while the loader showed; they go to the cart once the sale shows.
+    QStringList heldScans_;
+    // The parked order's id whose receipt waits for the park to succeed.
+    std::optional<QString> parkPrintOrderId_;
+
+    View view_ = View::loader;
+    QStackedWidget* stack_ = nullptr;
+    QLabel* error_ = nullptr;
+    QWidget* loader_ = nullptr;
+    QPointer<QWidget> gatePage_;
+    QWidget* gateHolder_ = nullptr;
+    NewSaleBody* body_ = nullptr;
+    QPointer<QWidget> grocery_;
+    ScannerBurstListener* scanner_ = nullptr;
+};
+
+// Shown instead of the sale page when the shop sells through an outside online register.
+class BlockUiPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit BlockUiPage(QWidget* parent = nullptr);
+};
+
+}  // namespace tovix::new_sale

@@ -1,0 +1,252 @@
+// Paying from the sale page: the payment page as a sheet over the sale, the quick cash payment,
+// and the receipt after a paid sale by the receipt print mode.
+
+#include "features/new_sale/presentation/pages/sale_page.h"
+
+#include "features/new_sale/presentation/pages/sale_gate_events.h"
+#include "features/new_sale/presentation/pages/sale_page_rules.h"
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+#include "features/shared/gcc_workarounds.h"
+
+#include "core/localization/translator.h"
+#include <QCoroSignal>
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tovix::new_sale {
+
+using sale::SaleState;
+
+namespace {
+
+// The payment page over the sale: a sheet 1152 wide and as high as the window, over a dimmed
+// barrier. A tap on the barrier closes an ordinary payment, never a quick one.
+class PaymentSheet : public QDialog {
+public:
+    PaymentSheet(QWidget* window, payment::MakePaymentPage* page, bool quick) : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog), quick_(quick) {
+        setObjectName(QStringLiteral("paymentSheet"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        setModal(true);
+        if (window) setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        page->setParent(this);
+        page->setFixedWidth(1152);
+        page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("makePaymentPage") : page->objectName());
+        page->setAutoFillBackground(!quick);
+        row->addWidget(page);
+        row->addStretch(1);
+        page_ = page;
+        connect(this, &QDialog::finished, this, [this] { finished_ = true; });
+        connect(page, &payment::MakePaymentPage::finished, this, [this](const QString& result) {
+            result_ = result;
+            done(result == QLatin1String("success") ? QDialog::Accepted : QDialog::Rejected);
+        });
+    }
+    QString result() const { return result_; }
+    bool isFinished() const { return finished_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (!quick_ && page_ && !page_->geometry().contains(e->position().toPoint())) {
+            reject();
+            return;
+        }
+        QDialog::mousePressEvent(e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 77));
+    }
+
+private:
+    bool quick_;
+    QPointer<QWidget> page_;
+    QString result_;
+    bool finished_ = false;
+};
+
+// Opens the sheet and resumes when it has closed. A quick payment may settle and close the
+// sheet while it is being opened, before anything could wait for its signal.
+QCoro::Task<void> runSheet(QPointer<PaymentSheet> sheet) {
+    if (!sheet) co_return;
+    sheet->open();
+    if (!sheet || sheet->isFinished()) co_return;
+    auto closing = qCoro(sheet.data(), &QDialog::finished);
+    co_await std::move(closing);
+}
+
+QCoro::Task<bool> askToPrint(QPointer<NewSalePage> page, QString orderId) {
+    if (!page) co_return false;
+    auto asking = page->previewReceipt(orderId);
+    const bool answer = co_await std::move(asking);
+    co_return answer;
+}
+
+}  // namespace
+
+SalePayRequest NewSalePage::payRequestOf(const SaleState& s) const {
+    SalePayRequest r;
+    r.customer = s.customer;
+    r.debtAmount = bloc_->returnDebtAmount();
+    QPointer<NewSalePage> self(const_cast<NewSalePage*>(this));
+    r.onClientSelected = [self](std::optional<CustomerEntity> customer) {
+        if (self) self->clientSelected(std::move(customer));
+    };
+    r.order = s.order;
+    r.totalPriceItems = bloc_->calculatePriceItems() + bloc_->calculatePriceReturnItems();
+    return r;
+}
+
+void NewSalePage::clientSelected(std::optional<CustomerEntity> customer) {
+    if (!bloc_ || bloc_->isClosed()) return;
+    if (!customer || !customer->id) {
+        bloc_->add(sale::RemoveCustomerEvent{});
+        return;
+    }
+    bloc_->add(sale::SetCustomerEvent{*customer, false, {}, {}, {}});
+    const QString id = customer->id.value_or(QString());
+    bloc_->add(sale::GetCustomerEvent{id});
+    bloc_->add(sale::GetCustomerDebtEvent{id});
+}
+
+void NewSalePage::pay() {
+    if (!bloc_ || bloc_->isClosed() || view_ != View::body) return;
+    const auto& s = bloc_->state();
+    if (s.order.items.isEmpty() && s.returnItems.isEmpty()) return;
+    onTapPay(payRequestOf(s));
+}
+
+void NewSalePage::quickCashPay() {
+    if (!bloc_ || bloc_->isClosed() || view_ != View::body) return;
+    const auto& s = bloc_->state();
+    if ((s.order.items.isEmpty() && s.returnItems.isEmpty()) || !s.quickCashPayEnabled()) return;
+    if (!s.cashPaymentType) {
+        flash(tovix::tr(QStringLiteral("QUICK_CASH_PAY_NO_CASH_TYPE")), true);
+        return;
+    }
+    auto request = payRequestOf(s);
+    request.selectedPaymentTypes.put(*s.cashPaymentType, s.order.totalPrice ? s.order.totalPrice->toDouble() : 0.0);
+    onTapPay(std::move(request));
+}
+
+void NewSalePage::endQuickCashPay(bool started) {
+    if (started && bloc_ && !bloc_->isClosed()) bloc_->add(sale::QuickCashPayFinishedEvent{});
+}
+
+QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
+    if (!bloc_ || bloc_->isClosed()) co_return;
+    QPointer<NewSalePage> self(this);
+    const SaleState s = bloc_->state();
+    const bool quick = !request.selectedPaymentTypes.isEmpty();
+    if (quick) bloc_->add(sale::QuickCashPayStartedEvent{});
+
+    const bool finances = services_.companyFinancesEnabled ? services_.companyFinancesEnabled() : options_.financeEnabled;
+    std::optional<CashboxEntity> cashbox;
+    if (!finances) {
+        refreshFinancesEnabled(*bloc_);
+    } else {
+        for (const auto& box : s.cashBoxes) {
+            if (box.id && *box.id == s.user.currentCashboxId) {
+                cashbox = box;
+                break;
+            }
+        }
+        if (!cashbox) {
+            endQuickCashPay(quick);
+            flash(tovix::tr(QStringLiteral("CASHBOX_JOIN_FAILED")), true);
+            co_return;
+        }
+    }
+
+    payment::MakePaymentPageInputs inputs;
+    for (const auto& cheque : s.cheques) {
+        if (cheque.id && s.shop.chequeId && *cheque.id == *s.shop.chequeId) {
+            inputs.cheque = cheque;
+            break;
+        }
+    }
+    inputs.order = request.order;
+    inputs.shop = s.shop;
+    inputs.cashierName = s.user.firstName.value_or(QString()) + QLatin1Char(' ') + s.user.lastName.value_or(QString());
+    inputs.itemsTotal = request.totalPriceItems;
+    inputs.loyaltyProgram = s.loyaltyProgram;
+    if (request.returnItems) {
+        inputs.returnItems = *request.returnItems;
+    } else {
+        for (const auto& [key, line] : s.returnItems) inputs.returnItems.append(line);
+    }
+    inputs.customer = request.customer.value_or(CustomerEntity{});
+    inputs.customerDebt = s.customerDebt;
+    inputs.parentLoyaltyPayment = s.returnOrder.orderDetail ? s.returnOrder.orderDetail->loyaltyPayment.value_or(0) : 0.0;
+    inputs.debtAmount = request.debtAmount;
+    inputs.permissions = s.permissions;
+    auto onClient = request.onClientSelected;
+    inputs.onClientSelected = [onClient](const CustomerEntity& c) {
+        if (onClient) onClient(c.id ? std::optional<CustomerEntity>(c) : std::nullopt);
+    };
+    inputs.eposInfo = s.eposInfo;
+    inputs.cashbox = cashbox;
+    inputs.financesEnabled = finances;
+    inputs.quickPay = request.selectedPaymentTypes;
+    inputs.tovixPayRefundableAmount = request.tovixPayRefundableAmount.value_or(tovixPayRefundableAmount(s));
+    inputs.parentPayments = resolveParentPayments(s, request.parentPayments);
+
+    auto* page = services_.createPaymentPage ? services_.createPaymentPage(std::move(inputs)) : nullptr;
+    if (!page) {
+        // The session cannot take payments (its payment services are missing).
+        endQuickCashPay(quick);
+        flash(tovix::tr(QStringLiteral("PAGE_NOT_READY")), true);
+        co_return;
+    }
+    QPointer<PaymentSheet> sheet = new PaymentSheet(window(), page, quick);
+    // Deleted here once it has answered: a sheet deleting itself on close could go before the
+    // wait for its answer resumes.
+    auto waiting = runSheet(sheet);
+    co_await std::move(waiting);
+    const QString result = sheet ? sheet->result() : QString();
+    if (sheet) sheet->deleteLater();
+    if (!self) co_return;
+
+    if (self->bloc_ && !self->bloc_->isClosed()) self->bloc_->add(sale::QuickCashPayFinishedEvent{});
+    SaleScreenFocus::instance().requestMainFocus();
+    if (result != QLatin1String("success")) co_return;
+
+    const QString orderId = request.order.orderId.value_or(QString());
+    if (self->isVisible()) {
+        auto printing = self->printAfterSale(orderId);
+        co_await std::move(printing);
+        if (!self || !self->isVisible() || !self->bloc_ || self->bloc_->isClosed()) co_return;
+        if (request.onFinished) request.onFinished();
+    }
+    if (!request.onFinished && self->bloc_ && !self->bloc_->isClosed()) {
+        self->bloc_->add(sale::ClearStateEvent{});
+        self->bloc_->add(sale::GetUserSelfEvent{false});
+        Q_EMIT self->saleFinished(orderId);
+    }
+}
+
+QCoro::Task<void> NewSalePage::printAfterSale(QString orderId) {
+    if (!print_) co_return;
+    QPointer<NewSalePage> self(this);
+    std::function<QCoro::Task<bool>()> question = [self, orderId] { return askToPrint(self, orderId); };
+    auto printing = print_->afterSale(question, orderId);
+    co_await std::move(printing);
+}
+
+QCoro::Task<bool> NewSalePage::previewReceipt(std::optional<QString> orderId) {
+    if (!isVisible() || !orderId || !services_.previewReceipt || !services_.receiptPdf) co_return false;
+    auto pdf = services_.receiptPdf;
+    const QString id = *orderId;
+    std::function<QCoro::Task<std::optional<QByteArray>>(int)> render = [pdf, id](int width) { return pdf(width, id); };
+    auto preview = services_.previewReceipt;
+    auto asking = preview(this, render);
+    const bool answer = co_await std::move(asking);
+    co_return answer;
+}
+
+}  // namespace tovix::new_sale

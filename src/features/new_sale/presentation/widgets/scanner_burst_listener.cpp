@@ -1,0 +1,103 @@
+#include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace tovix::new_sale {
+
+namespace {
+
+bool isPrintable(const QKeyEvent* e) {
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = e->text();
+    return text.size() == 1 && text.at(0).isPrint();
+}
+
+bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+
+}  // namespace
+
+bool isInProductSearchField(const QWidget* widget) {
+    for (auto* w = widget; w; w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String("sale_search_input")) return true;
+    }
+    return false;
+}
+
+ScannerBurstListener::ScannerBurstListener(QWidget* page, std::function<void(const QString&)> onCode, QObject* parent)
+    : QObject(parent), page_(page), onCode_(std::move(onCode)), excluded_(&isInProductSearchField) {
+    elapsed_.start();
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(kGap);
+    connect(&flushTimer_, &QTimer::timeout, this, &ScannerBurstListener::flush);
+}
+
+ScannerBurstListener::~ScannerBurstListener() {
+    if (enabled_ && qApp) qApp->removeEventFilter(this);
+}
+
+void ScannerBurstListener::setEnabled(bool enabled) {
+    if (enabled == enabled_ || !qApp) return;
+    enabled_ = enabled;
+    if (enabled) {
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+        flush();
+    }
+}
+
+qint64 ScannerBurstListener::now() const { return clock_ ? clock_() : elapsed_.elapsed(); }
+
+bool ScannerBurstListener::watches(QWidget* target) const {
+    if (!page_ || !page_->isVisible() || target->window() != page_->window()) return false;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    // A key travels from the focused widget up its parents; only its first receiver counts.
+    auto* focused = target->window()->focusWidget();
+    if (focused ? target != focused : !target->isWindow()) return false;
+    return !(excluded_ && excluded_(target));
+}
+
+void ScannerBurstListener::flush() {
+    flushTimer_.stop();
+    if (held_.empty()) return;
+    auto keys = std::move(held_);
+    held_.clear();
+    replaying_ = true;
+    for (const auto& h : keys) {
+        if (!h.target) continue;
+        QKeyEvent press(QEvent::KeyPress, h.key, h.modifiers, h.text);
+        QApplication::sendEvent(h.target, &press);
+    }
+    replaying_ = false;
+}
+
+bool ScannerBurstListener::eventFilter(QObject* watched, QEvent* event) {
+    if (replaying_ || event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* target = static_cast<QWidget*>(watched);
+    if (!watches(target)) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const qint64 at = now();
+    const bool withinGap = !held_.empty() && at - lastAt_ <= kGap.count();
+
+    if (isPrintable(key) && !key->isAutoRepeat()) {
+        if (!held_.empty() && !withinGap) flush();
+        held_.push_back(Held{target, key->key(), key->modifiers(), key->text()});
+        lastAt_ = at;
+        flushTimer_.start();
+        return true;
+    }
+    if (isEnter(key) && withinGap && static_cast<int>(held_.size()) >= kMinLength) {
+        QString code;
+        for (const auto& h : held_) code += h.text;
+        held_.clear();
+        flushTimer_.stop();
+        if (onCode_) onCode_(code);
+        return true;
+    }
+    // Anything else ends a burst: the held keys go first, then this one.
+    flush();
+    return false;
+}
+
+}  // namespace tovix::new_sale

@@ -1,0 +1,76 @@
+#pragma once
+
+// The barcode scanner is a keyboard: it types a code as a fast burst of characters and ends it
+// with Enter. While it is enabled this listener watches every key pressed in its page's window,
+// wherever the focus is, and tells a scan from a person at the keyboard by timing alone.
+//
+// Printable keys are held back for one gap (50 ms). A key arriving within the gap joins the
+// burst; when the gap passes, the held keys go on to where they were pressed, in order, as if
+// nothing had happened. Enter within the gap after at least `minLength` held characters makes
+// them a code: the keys are dropped and the code is handed on, so letters of a code never reach
+// a text field or act as hotkeys. Keys inside excluded widgets (fields that read codes
+// themselves), modal dialogs and popups pass untouched.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+class QKeyEvent;
+
+namespace tovix::new_sale {
+
+class ScannerBurstListener : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kGap{50};
+    static constexpr int kMinLength = 3;
+
+    ScannerBurstListener(QWidget* page, std::function<void(const QString& code)> onCode, QObject* parent = nullptr);
+    ~ScannerBurstListener() override;
+
+    // Installs or removes the application-wide filter; disabling hands held keys on first.
+    void setEnabled(bool enabled);
+    bool isEnabled() const { return enabled_; }
+    // Widgets (and their children) whose keys pass untouched.
+    void setExcluded(std::function<bool(const QWidget*)> excluded) { excluded_ = std::move(excluded); }
+    // Milliseconds of a monotonic clock; tests drive it by hand.
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+    // Hands the held keys on now.
+    void flush();
+    int heldCount() const { return static_cast<int>(held_.size()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Held {
+        QPointer<QWidget> target;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    bool watches(QWidget* target) const;
+    qint64 now() const;
+
+    QPointer<QWidget> page_;
+    std::function<void(const QString&)> onCode_;
+    std::function<bool(const QWidget*)> excluded_;
+    std::function<qint64()> clock_;
+    QElapsedTimer elapsed_;
+    QTimer flushTimer_;
+    std::vector<Held> held_;
+    qint64 lastAt_ = 0;
+    bool enabled_ = false;
+    bool replaying_ = false;
+};
+
+// True for a widget named "sale_search_input" or inside one: the product search field tells
+// scans from typing by itself.
+bool isInProductSearchField(const QWidget* widget);
+
+}  // namespace tovix::new_sale

@@ -1,0 +1,576 @@
+// The sale page driven offscreen with real key and mouse events over the sale store's database
+// file: scanner bursts sell, hotkeys work the cart and the payment, a paid sale prints and
+// starts afresh, parking prints only once parked, and a restored parked order stays locked.
+
+#include "sale_page_fixture.h"
+
+#include "features/new_sale/presentation/widgets/billing_widget.h"
+#include "features/new_sale/presentation/widgets/cart_item_product.h"
+#include "features/new_sale/presentation/widgets/discount_sheet.h"
+#include "features/new_sale/presentation/widgets/hotkey_header_widget.h"
+#include "features/new_sale/presentation/widgets/product_search_field.h"
+#include "features/new_sale/presentation/widgets/sale_body.h"
+#include "features/new_sale/presentation/widgets/sale_left_panel.h"
+#include "features/new_sale/presentation/widgets/sale_right_panel.h"
+#include "features/payment/payment_fakes.h"
+#include "features/sale/domain/rules/discount_limit_policy.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace tovix::new_sale::test {
+namespace {
+
+// The real payment page over the payment fakes, so the sheet opens as in the program.
+struct PaymentFakes {
+    std::shared_ptr<payment::test::FakePaymentRepository> repository = std::make_shared<payment::test::FakePaymentRepository>();
+    std::shared_ptr<payment::test::FakePaymentTypes> types = std::make_shared<payment::test::FakePaymentTypes>();
+    std::shared_ptr<payment::test::FakeOnboarding> onboarding = std::make_shared<payment::test::FakeOnboarding>();
+    std::shared_ptr<payment::test::FakeTovixPay> tovix = std::make_shared<payment::test::FakeTovixPay>();
+    std::shared_ptr<payment::test::FakeCashboxes> cashboxes = std::make_shared<payment::test::FakeCashboxes>();
+    std::shared_ptr<payment::test::FakeConnectivity> connectivity = std::make_shared<payment::test::FakeConnectivity>();
+};
+
+class SalePageFlow : public SalePageTest {
+protected:
+    NewSalePageServices payingServices() {
+        auto s = makeServices();
+        fakes.types->types = {payment::test::cash(), payment::test::card()};
+        s.createPaymentPage = [this](payment::MakePaymentPageInputs inputs) -> payment::MakePaymentPage* {
+            paymentInputs.append(inputs);
+            payment::MakePaymentServices services{fakes.repository, fakes.types,        fakes.onboarding, fakes.tovix,
+                                                  fakes.cashboxes,  fakes.connectivity, storage};
+            auto* p = new payment::MakePaymentPage(std::move(inputs), services);
+            paymentPage = p;
+            return p;
+        };
+        return s;
+    }
+    void openPaying() {
+        open({}, payingServices());
+        grant({QStringLiteral("manual-discount"), QStringLiteral("order-return")});
+        ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::body && page->bloc()->state().order.orderId; }));
+        orderId = *page->bloc()->state().order.orderId;
+        focusPage();
+    }
+    // Closes the open payment sheet as the payment page does.
+    void finishPayment(const QString& result) {
+        ASSERT_TRUE(paymentPage);
+        Q_EMIT paymentPage->finished(result);
+        pumpEvents(std::chrono::milliseconds(20));
+        // The window is active again once the sheet is gone, as the window manager does it.
+        QApplication::setActiveWindow(window.get());
+        waitUntil([&] { return QApplication::focusWidget() != nullptr; });
+    }
+    int lineCount() const { return int(page->bloc()->state().order.items.size()); }
+
+    PaymentFakes fakes;
+    QPointer<payment::MakePaymentPage> paymentPage;
+};
+
+TEST_F(SalePageFlow, ScannerBurstsSellAndHotkeysWorkTheCart) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    scan(QStringLiteral("4600002"));
+    scan(QStringLiteral("4600003"));
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1"), orderId) == 2 && storedQuantity(QStringLiteral("p3"), orderId) == 1; }));
+    EXPECT_DOUBLE_EQ(storedQuantity(QStringLiteral("p2"), orderId), 1);
+    EXPECT_TRUE(waitUntil([&] { return lineCount() == 3; }));
+
+    // A code that matches nothing: its letters never acted as hotkeys and the cart stays.
+    scan(QStringLiteral("SDL999"));
+    pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(lineCount(), 3);
+    EXPECT_TRUE(paymentInputs.isEmpty());
+
+    // Arrow down selects the first line, D deletes it.
+    auto* left = page->body()->leftPanel();
+    press(Qt::Key_Down);
+    ASSERT_TRUE(waitUntil([&] { return left->selectedIndex() == 0; }));
+    const QString first = page->bloc()->state().order.items.keys().first();
+    press(Qt::Key_D, "d");
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 2; }));
+    EXPECT_FALSE(page->bloc()->state().order.items.contains(first));
+    EXPECT_DOUBLE_EQ(storedQuantity(first, orderId), 0);
+
+    // A quantity typed into the line's field reaches the store.
+    const QString key = page->bloc()->state().order.items.keys().first();
+    auto* line = left->saleLine(key);
+    ASSERT_TRUE(line);
+    auto* input = line->quantityField()->input();
+    QTest::mouseClick(input, Qt::LeftButton);
+    input->selectAll();
+    now += 500;
+    QTest::keyClicks(input, QStringLiteral("4"));
+    page->scanner()->flush();
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(key, orderId) == 4; }));
+}
+
+TEST_F(SalePageFlow, PayKeyOpensThePaymentAndAPaidSalePrintsAndStartsAfresh) {
+    openPaying();
+    press(Qt::Key_L, "l");
+    pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_TRUE(paymentInputs.isEmpty()) << "nothing to pay in an empty cart";
+
+    scan(QStringLiteral("4600001"));
+    scan(QStringLiteral("4600002"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 2; }));
+    press(Qt::Key_L, "l");
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    ASSERT_EQ(paymentInputs.size(), 1);
+    const auto& inputs = paymentInputs.first();
+    EXPECT_EQ(inputs.order.orderId, orderId);
+    EXPECT_DOUBLE_EQ(inputs.itemsTotal, 20500);
+    EXPECT_EQ(inputs.cashierName, QStringLiteral("Ann Lee"));
+    EXPECT_FALSE(inputs.financesEnabled);
+    EXPECT_FALSE(inputs.cashbox);
+    EXPECT_TRUE(inputs.quickPay.isEmpty());
+    save(window.get(), QStringLiteral("sale_page_payment_sheet"));
+
+    // The cashier picks a customer on the payment page: the sale gets it.
+    CustomerSnapshot stored;
+    stored.id = QStringLiteral("c1");
+    stored.firstName = QStringLiteral("Olim");
+    stored.lastName = QStringLiteral("Karimov");
+    CustomerDao customers(*db);
+    tovix::test::runTask(customers.put(stored));
+    CustomerEntity customer;
+    customer.id = QStringLiteral("c1");
+    customer.firstName = QStringLiteral("Olim");
+    inputs.onClientSelected(customer);
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().customer.id == QStringLiteral("c1"); }));
+    EXPECT_TRUE(waitUntil([&] { return page->bloc()->state().customer.lastName == QStringLiteral("Karimov"); }));
+
+    // Dismissed: nothing printed, the cart stays.
+    finishPayment(QString());
+    EXPECT_TRUE(printer->printed.isEmpty());
+    EXPECT_EQ(lineCount(), 2);
+    EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
+
+    press(Qt::Key_L, "l");
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    finishPayment(QStringLiteral("success"));
+    ASSERT_TRUE(waitUntil([&] { return printer->printed == QStringList{orderId}; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& s = page->bloc()->state();
+        return s.order.orderId && *s.order.orderId != orderId && s.order.items.isEmpty() && page->view() == NewSalePage::View::body;
+    }));
+    EXPECT_FALSE(page->bloc()->state().quickCashPayInFlight);
+}
+
+TEST_F(SalePageFlow, PrintModeNeverSkipsTheReceiptButStillStartsAfresh) {
+    printerSettings->mode = printing::ReceiptPrintMode::never;
+    openPaying();
+    scan(QStringLiteral("4600003"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    page->pay();
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    finishPayment(QStringLiteral("success"));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId != orderId && page->bloc()->state().order.orderId; }));
+    EXPECT_TRUE(printer->printed.isEmpty());
+}
+
+TEST_F(SalePageFlow, QuickCashNeedsACashTypeAndEndsWhenTheSheetCloses) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return bool(page->body()->billing()->params().quickCash); }));
+    EXPECT_TRUE(page->body()->billing()->params().enabled);
+    press(Qt::Key_F1);
+    EXPECT_TRUE(waitUntil([&] { return flashes(FlashBarType::error).contains(tovix::tr(QStringLiteral("QUICK_CASH_PAY_NO_CASH_TYPE"))); }));
+    EXPECT_TRUE(paymentInputs.isEmpty());
+}
+
+TEST_F(SalePageFlow, LineDiscountWithinTheLimitAndBeyondIt) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    discounts->bases.insert(QStringLiteral("p1"), sale::DiscountPriceBasis{QStringLiteral("p1"), QStringLiteral("Green tea"), 12000, 0});
+    discounts->push(sale::test::limits(20));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().discountLimitSettings.has_value(); }));
+
+    auto discountWith = [&](const QString& value) -> ProductDiscountPage* {
+        // The window is active again once a sheet is gone, as the window manager does it.
+        QApplication::setActiveWindow(window.get());
+        waitUntil([&] { return QApplication::focusWidget() != nullptr; });
+        if (page->body()->leftPanel()->selectedIndex() < 0) press(Qt::Key_Down);
+        press(Qt::Key_S, "s");
+        ProductDiscountPage* sheet = nullptr;
+        waitUntil([&] {
+            for (auto* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<ProductDiscountPage*>(w); d && d->isVisible()) sheet = d;
+            }
+            return sheet != nullptr;
+        });
+        if (!sheet) return nullptr;
+        auto* field = sheet->controls()->field();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, value);
+        return sheet;
+    };
+
+    auto* sheet = discountWith(QStringLiteral("10"));
+    ASSERT_TRUE(sheet);
+    save(window.get(), QStringLiteral("sale_page_discount_sheet"));
+    QTest::keyClick(sheet->controls()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* l = page->bloc()->state().order.items.find(QStringLiteral("p1"));
+        return l && l->discountPercent && l->discountPercent->toDouble() == 10;
+    }));
+    EXPECT_TRUE(flashes(FlashBarType::error).isEmpty());
+
+    sheet = discountWith(QStringLiteral("30"));
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(sheet->controls()->field(), Qt::Key_Return);
+    const QString message = sale::DiscountLimitMessage::message(sale::DiscountLimitViolation::maxDiscountExceeded, {QStringLiteral("Green tea")});
+    ASSERT_TRUE(waitUntil([&] { return flashes(FlashBarType::error).contains(message); }))
+        << message.toStdString() << " | " << flashes(FlashBarType::error).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto* l = page->bloc()->state().order.items.find(QStringLiteral("p1"));
+        return l && l->discountPercent && l->discountPercent->toDouble() == 20;
+    })) << "cut to the company's limit";
+    EXPECT_FALSE(page->bloc()->state().discountLimitNotice) << "the notice is marked shown";
+}
+
+TEST_F(SalePageFlow, ParkedReceiptPrintsOnlyOnceParkedAndTheRestoredOrderIsLocked) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    scan(QStringLiteral("4600002"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 2; }));
+    const auto parkedLines = page->bloc()->state().order.items;
+    const auto parkedNumber = page->bloc()->state().order.orderNumber;
+    parkAnswer = NewSalePageServices::Postpone{QStringLiteral("back at five"), QStringLiteral("2026-03-01 17:00:00"), true};
+    auto* park = page->body()->billing()->parkButton();
+    ASSERT_TRUE(park && park->isEnabled());
+    QTest::mouseClick(park, Qt::LeftButton);
+
+    const QString created = Translator::instance().tr(QStringLiteral("NEW_SALE_POSTPONE_CREATED"), {},
+                                                       {{QStringLiteral("number"), parkedNumber.value_or(QString())}});
+    ASSERT_TRUE(waitUntil([&] { return flashes(FlashBarType::success).contains(created); }));
+    EXPECT_TRUE(waitUntil([&] { return printer->printed == QStringList{orderId}; }));
+    EXPECT_TRUE(analytics.contains(QStringLiteral("new_sale_postponed")));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& s = page->bloc()->state();
+        return s.order.orderId && *s.order.orderId != orderId && s.order.items.isEmpty();
+    }));
+    const auto stored = read(orderId);
+    ASSERT_TRUE(stored);
+
+    // Reopened from the parked orders: locked against changes, but it can be paid.
+    OrderEntity parked;
+    parked.id = orderId;
+    parked.orderNumber = parkedNumber;
+    OrderDetailEntity detail;
+    QList<OrderItemEntity> lines;
+    for (const auto& [id, l] : parkedLines) {
+        OrderItemEntity item;
+        item.productId = id;
+        ProductEntity product;
+        product.id = id;
+        product.name = l.product ? l.product->name : std::nullopt;
+        item.product = product;
+        item.measurementValue = l.measurementValue.value_or(0).toDouble();
+        item.price = l.price.value_or(0).toDouble();
+        item.totalPrice = l.totalPrice.value_or(0).toDouble();
+        lines.append(item);
+    }
+    detail.orderItems = lines;
+    parked.orderDetail = detail;
+    page->bloc()->add(sale::SetPostponeOrder{parked, std::nullopt, true});
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().isOrderPostpone && lineCount() == 2; }))
+        << page->bloc()->state().isOrderPostpone << " " << lineCount();
+    scan(QStringLiteral("4600003"));
+    EXPECT_TRUE(waitUntil([&] { return parkedRefusals == 1; }));
+    pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_FALSE(page->bloc()->state().order.items.contains(QStringLiteral("p3")));
+    press(Qt::Key_L, "l");
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    EXPECT_EQ(paymentInputs.last().order.orderId, orderId);
+    finishPayment(QString());
+}
+
+// Parking that fails on the store: no "parked" receipt, no fresh sale, the error is shown.
+class FailingParkStore : public sale::SaleRepositoryImpl {
+public:
+    using SaleRepositoryImpl::SaleRepositoryImpl;
+    QCoro::Task<void> createPostpone(std::optional<QString>, QString, QString) override {
+        throw std::runtime_error("disk full");
+        co_return;
+    }
+};
+
+TEST_F(SalePageFlow, AFailedParkPrintsNothing) {
+    sales = std::make_shared<FailingParkStore>(client);
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    parkAnswer = NewSalePageServices::Postpone{QString(), QStringLiteral("2026-03-01 17:00:00"), true};
+    page->park();
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().createPostponeStatus == SubmissionStatus::failure; }));
+    EXPECT_TRUE(waitUntil([&] { return !flashes(FlashBarType::error).isEmpty(); }));
+    pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_TRUE(printer->printed.isEmpty());
+    EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
+    EXPECT_EQ(lineCount(), 1);
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// The page in its main states, for review: empty, with lines and a customer, the hotkey sheet.
+TEST_F(SalePageFlow, RendersTheMainStates) {
+    openPaying();
+    save(window.get(), QStringLiteral("sale_page_empty"));
+    for (const char* code : {"4600001", "4600002", "4600003", "4600001"}) scan(QString::fromLatin1(code));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 3; }));
+    press(Qt::Key_Down);
+    save(window.get(), QStringLiteral("sale_page_with_lines"));
+    auto* header = page->body()->hotkeyHeader();
+    ASSERT_TRUE(header);
+    QTest::mouseClick(header->openButton(), Qt::LeftButton);
+    HotkeySheetWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<HotkeySheetWidget*>(w); d && d->isVisible()) sheet = d;
+        }
+        return sheet != nullptr;
+    }));
+    EXPECT_TRUE(sheet->rows().contains(QStringLiteral("NEW_SALE_HOTKEY_DELETE_PRODUCT: D")));
+    save(window.get(), QStringLiteral("sale_page_hotkey_sheet"));
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// Two products share one barcode: the page offers both, the one clicked is added, and a second
+// pick of the same product counts its line up.
+TEST_F(SalePageFlow, SeveralProductsForOneCodeArePickedInTheDialog) {
+    for (const char* id : {"w1", "w2"}) {
+        auto p = stocked(QString::fromLatin1(id), 5000, 10);
+        p.product.name = QStringLiteral("Water ") + QString::fromLatin1(id);
+        p.product.barcode = QStringLiteral("4700000");
+        putProduct(p);
+    }
+    openPaying();
+    auto pick = [&](int row) {
+        scan(QStringLiteral("4700000"));
+        SelectProductDialog* dialog = nullptr;
+        waitUntil([&] {
+            for (auto* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<SelectProductDialog*>(w); d && d->isVisible()) dialog = d;
+            }
+            return dialog != nullptr;
+        });
+        if (!dialog) return false;
+        EXPECT_EQ(dialog->rows().size(), 2);
+        QTest::mouseClick(dialog->rows().at(row), Qt::LeftButton);
+        QApplication::setActiveWindow(window.get());
+        waitUntil([&] { return QApplication::focusWidget() != nullptr; });
+        return true;
+    };
+    ASSERT_TRUE(pick(1));
+    const QString chosen = QStringLiteral("w2");
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(chosen, orderId) == 1; }));
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_FALSE(page->bloc()->state().hasProductsWithSameBarcode);
+    ASSERT_TRUE(pick(1));
+    EXPECT_TRUE(waitUntil([&] { return storedQuantity(chosen, orderId) == 2; }));
+    EXPECT_EQ(lineCount(), 1);
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// F1 pays the order's total in cash at once: the payment page gets the preselected cash, the
+// quick action is hidden while the payment runs and offered again once the sheet has closed.
+TEST_F(SalePageFlow, QuickCashPreselectsTheTotalAndPaysAtOnce) {
+    PaymentTypeEntity cashType;
+    cashType.id = QStringLiteral("cpt-cash");
+    cashType.paymentTypeId = QStringLiteral("00ed9cff-9576-432f-849b-7bbcc2fed640");
+    cashType.name = QStringLiteral("Cash");
+    cashType.isActive = true;
+    cashType.dontShowInMakePayment = false;
+    companyPaymentTypes = {cashType};
+    openPaying();
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().cashPaymentType.has_value(); }));
+    scan(QStringLiteral("4600001"));
+    scan(QStringLiteral("4600002"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 2 && page->bloc()->state().orderActionStatus != SubmissionStatus::inProgress; }));
+    const double total = page->bloc()->state().order.totalPrice.value_or(0).toDouble();
+    press(Qt::Key_F1);
+    ASSERT_TRUE(waitUntil([&] { return !paymentInputs.isEmpty(); }));
+    const auto& quick = paymentInputs.last().quickPay;
+    ASSERT_EQ(quick.size(), 1);
+    EXPECT_EQ(quick.entries().first().first.id, QStringLiteral("cpt-cash"));
+    EXPECT_DOUBLE_EQ(quick.entries().first().second, total);
+    EXPECT_DOUBLE_EQ(total, 20500);
+
+    EXPECT_TRUE(page->bloc()->state().quickCashPayInFlight);
+    EXPECT_FALSE(page->body()->billing()->params().quickCash) << "not offered twice";
+    // The payment page settles the preselected cash and closes by itself (here without a
+    // readable fiscal state of the cash box); either way the quick payment is over.
+    ASSERT_TRUE(waitUntil([&] { return !paymentPage; }));
+    ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().quickCashPayInFlight; }));
+    EXPECT_TRUE(waitUntil([&] { return bool(page->body()->billing()->params().quickCash); }));
+}
+
+// An ordinary payment's sheet is closed by a tap outside: no print, the cart stays.
+TEST_F(SalePageFlow, TapOutsideDismissesAnOrdinaryPayment) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    page->pay();
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    auto* sheet = qobject_cast<QDialog*>(paymentPage->parentWidget());
+    ASSERT_TRUE(sheet);
+    QPointer<QDialog> guard(sheet);
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isVisible(); }));
+    pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_TRUE(printer->printed.isEmpty());
+    EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
+    EXPECT_EQ(lineCount(), 1);
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// In grocery mode the page shows the grocery module and lends it the pay and print callbacks:
+// after a paid sale the module's own finish runs and the page keeps its state.
+TEST_F(SalePageFlow, GroceryModuleGetsThePayAndPrintCallbacks) {
+    auto services = payingServices();
+    std::optional<GroceryCallbacks> lent;
+    services.createGroceryModule = [&lent](GroceryCallbacks callbacks) -> QWidget* {
+        lent = std::move(callbacks);
+        auto* module = new QLabel(QStringLiteral("GrocerySaleModule"));
+        module->setObjectName(QStringLiteral("groceryStandIn"));
+        return module;
+    };
+    NewSalePageOptions options;
+    options.isGrocerySale = true;
+    open(options, std::move(services));
+    grant({QStringLiteral("manual-discount")});
+    // The grocery module keeps its own order; the page opens none.
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::body; }));
+    ASSERT_TRUE(lent && lent->pay && lent->print);
+    EXPECT_FALSE(page->body()) << "no sale panels in grocery mode";
+    EXPECT_FALSE(page->scanner()->isEnabled()) << "the grocery screen reads the scanner itself";
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("groceryStandIn")));
+    orderId = QStringLiteral("g1");
+    int finishedCalls = 0;
+    SalePayRequest request;
+    request.order.orderId = orderId;
+    request.order.items.put(QStringLiteral("p1"), sale::SaleOrderItemEntity{});
+    request.totalPriceItems = 24000;
+    request.onFinished = [&finishedCalls] { ++finishedCalls; };
+    lent->pay(request);
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    EXPECT_DOUBLE_EQ(paymentInputs.last().itemsTotal, 24000);
+    finishPayment(QStringLiteral("success"));
+    ASSERT_TRUE(waitUntil([&] { return finishedCalls == 1; }));
+    EXPECT_EQ(printer->printed, QStringList{orderId});
+    EXPECT_FALSE(page->bloc()->state().order.orderId) << "the module decides what follows";
+
+    lent->print(orderId, false);
+    pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(printer->printed.size(), 1);
+    lent->print(orderId, true);
+    EXPECT_TRUE(waitUntil([&] { return printer->printed.size() == 2; }));
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// A code scanned while the loader shows (here: before the permissions arrived) is kept and
+// reaches the cart once the sale shows.
+TEST_F(SalePageFlow, AScanDuringTheLoaderIsKeptForTheCart) {
+    open({}, payingServices());
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::loader && page->bloc()->state().order.orderId; }));
+    orderId = *page->bloc()->state().order.orderId;
+    page->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page; }));
+    scan(QStringLiteral("4600002"));
+    pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(lineCount(), 0);
+    grant({QStringLiteral("manual-discount")});
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p2"), orderId) == 1; }));
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// While the cashier types in the note, the screen's letter keys are text: nothing is paid or
+// deleted, and the letters reach the note.
+TEST_F(SalePageFlow, KeysTypedInTheNoteStayInTheNote) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    press(Qt::Key_Down);
+    auto* note = page->body()->rightPanel()->note();
+    QTest::mouseClick(note->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return note->isOpen() && note->field()->isVisible(); }));
+    note->field()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == note->field(); }));
+    EXPECT_FALSE(SaleScreenFocus::instance().hotkeysEnabled());
+    for (const char* key : {"d", "l", "s"}) press(0, key);
+    press(Qt::Key_F1);
+    pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_TRUE(paymentInputs.isEmpty());
+    EXPECT_EQ(note->field()->toPlainText(), QStringLiteral("dls"));
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+class FailingOrderStore : public sale::SaleRepositoryImpl {
+public:
+    using SaleRepositoryImpl::SaleRepositoryImpl;
+    QCoro::Task<sale::SaleOrderEntity> createOrder(QString, QString, QString) override {
+        throw net::DbException(QStringLiteral("create order error: disk full"));
+        co_return sale::SaleOrderEntity{};
+    }
+};
+
+// A fresh order that cannot be opened is reported once and the status is set back.
+TEST_F(SalePageFlow, AnOrderThatCannotOpenIsReportedOnce) {
+    sales = std::make_shared<FailingOrderStore>(client);
+    open({}, payingServices());
+    grant({QStringLiteral("manual-discount")});
+    ASSERT_TRUE(waitUntil([&] { return !flashes(FlashBarType::error).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().createOrderStatus == SubmissionStatus::initial; }));
+    pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(flashes(FlashBarType::error).size(), 1) << flashes(FlashBarType::error).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(page->bloc()->state().order.orderId);
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test

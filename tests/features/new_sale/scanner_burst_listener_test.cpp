@@ -1,0 +1,141 @@
+// The scanner listener on a real window, driven by QTest key events and a hand-driven clock: a
+// fast burst ended by Enter becomes one code and leaves no trace in the focused field or on the
+// key stream; typing at a person's pace reaches the field unchanged and in order.
+
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+#include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
+
+#include "coro_test.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tovix::new_sale {
+namespace {
+
+class ScannerBurstTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        note = new QLineEdit(window.get());
+        search = new QLineEdit(window.get());
+        search->setObjectName(QStringLiteral("sale_search_input"));
+        button = new QPushButton(QStringLiteral("cart"), window.get());
+        button->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(note);
+        layout->addWidget(search);
+        layout->addWidget(button);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        auto& focus = SaleScreenFocus::instance();
+        focus.installKeyFeed(window.get());
+        keysSeen = QObject::connect(&focus, &SaleScreenFocus::keyPressed, [this](int key, const QString&) { streamed << key; });
+        listener = std::make_unique<ScannerBurstListener>(window.get(), [this](const QString& code) { codes << code; });
+        listener->setClock([this] { return now; });
+        listener->setEnabled(true);
+    }
+    void TearDown() override {
+        listener.reset();
+        QObject::disconnect(keysSeen);
+        SaleScreenFocus::instance().removeKeyFeed();
+        window.reset();
+    }
+
+    // Types `text` into the focused widget, `gap` ms apart, then Enter after the same gap.
+    void type(const QString& text, int gap, bool enter = true) {
+        for (const QChar c : text) {
+            now += gap;
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        }
+        if (enter) {
+            now += gap;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+    }
+
+    std::unique_ptr<QWidget> window;
+    QLineEdit* note = nullptr;
+    QLineEdit* search = nullptr;
+    QPushButton* button = nullptr;
+    std::unique_ptr<ScannerBurstListener> listener;
+    QMetaObject::Connection keysSeen;
+    QStringList codes;
+    QList<int> streamed;
+    qint64 now = 1000;
+};
+
+TEST_F(ScannerBurstTest, BurstAnywhereBecomesOneCodeAndNeverReachesTheFieldOrTheKeyStream) {
+    for (QWidget* target : {static_cast<QWidget*>(note), static_cast<QWidget*>(button)}) {
+        codes.clear();
+        streamed.clear();
+        target->setFocus();
+        // Letters that are hotkeys (S, D, L) inside a code must not act.
+        type(QStringLiteral("SDL4600001"), 10);
+        EXPECT_EQ(codes, QStringList{QStringLiteral("SDL4600001")});
+        EXPECT_TRUE(streamed.isEmpty());
+    }
+    EXPECT_TRUE(note->text().isEmpty());
+}
+
+TEST_F(ScannerBurstTest, TypingAtAPersonsPaceReachesTheFieldInOrder) {
+    note->setFocus();
+    type(QStringLiteral("milk"), 200, false);
+    listener->flush();
+    EXPECT_EQ(note->text(), QStringLiteral("milk"));
+    // A quick pair of keys is held for one gap, then handed on.
+    type(QStringLiteral("ab"), 10, false);
+    EXPECT_EQ(note->text(), QStringLiteral("milk"));
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return note->text() == QStringLiteral("milkab"); }));
+    EXPECT_TRUE(codes.isEmpty());
+}
+
+TEST_F(ScannerBurstTest, HotkeysReachTheStreamWhenTypedSlowly) {
+    button->setFocus();
+    type(QStringLiteral("d"), 200, false);
+    listener->flush();
+    EXPECT_EQ(streamed, QList<int>{Qt::Key_D});
+    // An arrow is not held back.
+    streamed.clear();
+    QTest::keyClick(button, Qt::Key_Down);
+    EXPECT_EQ(streamed, QList<int>{Qt::Key_Down});
+}
+
+TEST_F(ScannerBurstTest, ShortOrSlowEndingsAndTheSearchFieldPassUntouched) {
+    note->setFocus();
+    type(QStringLiteral("12"), 10);  // shorter than a code
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_EQ(note->text(), QStringLiteral("12"));
+
+    note->clear();
+    type(QStringLiteral("4600001"), 10, false);
+    now += 300;  // Enter after a pause: a person finishing the text
+    QTest::keyClick(note, Qt::Key_Return);
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_EQ(note->text(), QStringLiteral("4600001"));
+
+    // The product search field tells scans from typing by itself.
+    search->setFocus();
+    type(QStringLiteral("4600001"), 10);
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_EQ(search->text(), QStringLiteral("4600001"));
+}
+
+TEST_F(ScannerBurstTest, DisabledListenerHandsHeldKeysOnAndThenWatchesNothing) {
+    note->setFocus();
+    type(QStringLiteral("ab"), 10, false);
+    listener->setEnabled(false);
+    EXPECT_EQ(note->text(), QStringLiteral("ab"));
+    type(QStringLiteral("4600001"), 10);
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_EQ(note->text(), QStringLiteral("ab4600001"));
+}
+
+}  // namespace
+}  // namespace tovix::new_sale
