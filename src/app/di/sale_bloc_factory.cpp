@@ -18,6 +18,7 @@
 #include "features/open_cashbox/open_cashbox_repository.h"
 #include "features/sale/data/repositories/sale_reference_repository_impl.h"
 #include "features/shared/confirmation_waiter.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 #include "tovix_client/cashbox/cashbox_api_client.h"
 #include "features/new_sale/presentation/blocs/search_bloc/product_search_bloc.h"
 #include "features/sale/data/repositories/discount_limit_repository.h"
@@ -26,8 +27,27 @@ namespace tovix::app {
 
 using di::Container;
 
-std::shared_ptr<sale::SaleBloc> makeSaleBloc(Container& c) {
+namespace {
+
+QCoro::Task<void> prefetchShops(std::shared_ptr<payment::TovixPayOnboardingRepository> onboarding) {
+    auto fetching = onboarding->getTovixPayShops();
+    co_await std::move(fetching);
+}
+
+QCoro::Task<bool> syncProductSettings(std::shared_ptr<sync::InboundSyncEngine> engine) {
+    auto running = engine->runResource(sync::SyncResource::productSettings);
+    const auto result = co_await std::move(running);
+    co_return result.isSuccess();
+}
+
+}  // namespace
+
+std::shared_ptr<sale::SaleBloc> makeSaleBloc(Container& c) { return createSaleBloc(c, false, false); }
+
+std::unique_ptr<sale::SaleBloc> createSaleBloc(Container& c, bool financesEnabled, bool isGrocerySale) {
     sale::SaleBlocDeps deps;
+    deps.financesEnabled = financesEnabled;
+    deps.isGrocerySale = isGrocerySale;
     deps.sales = c.get<sale::SaleRepository>();
     deps.lookup = c.get<sale::SaleLookupRepository>();
     deps.reference = c.get<sale::SaleReferenceRepository>();
@@ -40,6 +60,14 @@ std::shared_ptr<sale::SaleBloc> makeSaleBloc(Container& c) {
     if (c.isRegistered<CompanyFeatureFlags>()) {
         auto flags = c.get<CompanyFeatureFlags>();
         deps.quickCreateProductEnabled = [flags] { return flags->isSalesQuickCreateProductEnabled(); };
+    }
+    if (c.isRegistered<payment::TovixPayOnboardingRepository>()) {
+        auto onboarding = c.get<payment::TovixPayOnboardingRepository>();
+        deps.prefetchTovixPayShops = [onboarding] { return prefetchShops(onboarding); };
+    }
+    if (c.isRegistered<sync::InboundSyncEngine>()) {
+        auto engine = c.get<sync::InboundSyncEngine>();
+        deps.runProductSettingsSync = [engine] { return syncProductSettings(engine); };
     }
     auto paymentTypes = c.get<payment::CompanyPaymentTypesRepository>();
     deps.getCompanyPaymentTypes = [paymentTypes](std::optional<QString> cashboxId) { return paymentTypes->getCompanyPaymentTypes(cashboxId); };
@@ -66,7 +94,7 @@ std::shared_ptr<sale::SaleBloc> makeSaleBloc(Container& c) {
             co_return sale::OrderSyncCounts{counts.beingSent, counts.needsAttention, counts.onItsWay, counts.synced};
         };
     }
-    auto bloc = std::make_shared<sale::SaleBloc>(std::move(deps));
+    auto bloc = std::make_unique<sale::SaleBloc>(std::move(deps));
     confirmations->setParent(bloc.get());  // lives exactly as long as the controller that waits on it
     return bloc;
 }

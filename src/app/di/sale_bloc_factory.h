@@ -19,6 +19,9 @@ class ProductSearchBloc;
 namespace tovix::app {
 
 std::shared_ptr<sale::SaleBloc> makeSaleBloc(di::Container& c);
+// The same controller for the sale page, which knows whether the company runs finances and
+// whether the sale is a grocery sale.
+std::unique_ptr<sale::SaleBloc> createSaleBloc(di::Container& c, bool financesEnabled, bool isGrocerySale);
 std::shared_ptr<sale::ProductSearchBloc> makeProductSearchBloc(di::Container& c);
 payment::MakePaymentServices makePaymentServices(di::Container& c);
 

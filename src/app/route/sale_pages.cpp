@@ -1,6 +1,7 @@
 #include "app/route/sale_pages.h"
 
 #include "app/di/injection.h"
+#include "app/di/sale_bloc_factory.h"
 #include "app/route/app_router.h"
 #include "app/route/arguments/all_sales_page_argument.h"
 #include "app/route/arguments/new_sale_page_argument.h"
@@ -63,24 +64,6 @@ std::shared_ptr<T> requiredOf(Container& c, QStringList& missing, const char* na
     return nullptr;
 }
 
-QCoro::Task<void> prefetchShops(std::shared_ptr<payment::TovixPayOnboardingRepository> onboarding) {
-    auto fetching = onboarding->getTovixPayShops();
-    co_await std::move(fetching);
-}
-
-QCoro::Task<bool> syncProductSettings(std::shared_ptr<sync::InboundSyncEngine> engine) {
-    auto running = engine->runResource(sync::SyncResource::productSettings);
-    const auto result = co_await std::move(running);
-    co_return result.isSuccess();
-}
-
-QCoro::Task<QList<PaymentTypeEntity>> companyPaymentTypes(std::shared_ptr<payment::CompanyPaymentTypesRepository> types,
-                                                         std::optional<QString> cashboxId) {
-    auto reading = types->getCompanyPaymentTypes(cashboxId);
-    auto list = co_await std::move(reading);
-    co_return list;
-}
-
 QCoro::Task<std::optional<QByteArray>> receiptOf(std::shared_ptr<AppFiles> files, int paperWidthMm, QString orderId) {
     auto making = files->orderReceipt(paperWidthMm, nullptr, orderId);
     auto pdf = co_await std::move(making);
@@ -107,46 +90,17 @@ std::shared_ptr<new_sale::CashboxShiftRepositoryImpl> shiftRepository(Container&
     return std::make_shared<new_sale::CashboxShiftRepositoryImpl>(std::move(deps));
 }
 
-// What the sale controller needs; `missing` names what the container lacks.
+// The sale controller as the container builds it; `missing` names what the container lacks.
 std::function<std::unique_ptr<sale::SaleBloc>(bool, bool)> blocFactory(Container& c, QStringList& missing) {
-    sale::SaleBlocDeps deps;
-    deps.sales = requiredOf<sale::SaleRepository>(c, missing, "SaleRepository");
-    deps.lookup = requiredOf<sale::SaleLookupRepository>(c, missing, "SaleLookupRepository");
-    deps.reference = requiredOf<sale::SaleReferenceRepository>(c, missing, "SaleReferenceRepository");
-    deps.discountLimits = requiredOf<sale::DiscountLimitRepositoryImpl>(c, missing, "DiscountLimitRepositoryImpl");
-    deps.storage = requiredOf<LocalStorage>(c, missing, "LocalStorage");
-    if (auto analytics = optionalOf<AnalyticsService>(c)) {
-        deps.sendAnalytics = [analytics](const QString& name) { analytics->sendEvent(name); };
-    }
-    if (auto flags = optionalOf<CompanyFeatureFlags>(c)) {
-        deps.quickCreateProductEnabled = [flags] { return flags->isSalesQuickCreateProductEnabled(); };
-    }
-    if (auto onboarding = optionalOf<payment::TovixPayOnboardingRepository>(c)) {
-        deps.prefetchTovixPayShops = [onboarding] { return prefetchShops(onboarding); };
-    }
-    if (auto engine = optionalOf<sync::InboundSyncEngine>(c)) {
-        deps.runProductSettingsSync = [engine] { return syncProductSettings(engine); };
-    }
-    if (auto types = optionalOf<payment::CompanyPaymentTypesRepository>(c)) {
-        deps.getCompanyPaymentTypes = [types](std::optional<QString> cashboxId) { return companyPaymentTypes(types, std::move(cashboxId)); };
-    }
-    deps.shift = shiftRepository(c);
-    // Leaving the shift waits for unsent sales; without the counts it does not wait.
-    if (auto dashboard = optionalOf<dashboard::DashboardRepository>(c)) deps.orderSyncCounts = new_sale::orderSyncCountsFrom(dashboard);
-    if (!deps.shift) missing << QStringLiteral("CashboxApiClient");
+    requiredOf<sale::SaleRepository>(c, missing, "SaleRepository");
+    requiredOf<sale::SaleLookupRepository>(c, missing, "SaleLookupRepository");
+    requiredOf<sale::SaleReferenceRepository>(c, missing, "SaleReferenceRepository");
+    requiredOf<sale::DiscountLimitRepositoryImpl>(c, missing, "DiscountLimitRepositoryImpl");
+    requiredOf<payment::CompanyPaymentTypesRepository>(c, missing, "CompanyPaymentTypesRepository");
+    requiredOf<api::cashbox::CashboxApiClient>(c, missing, "CashboxApiClient");
+    requiredOf<LocalStorage>(c, missing, "LocalStorage");
     if (!missing.isEmpty()) return {};
-    auto socket = optionalOf<net::WebSocketService>(c);
-    return [deps, socket](bool financeEnabled, bool isGrocerySale) {
-        auto copy = deps;
-        copy.financesEnabled = financeEnabled;
-        copy.isGrocerySale = isGrocerySale;
-        // The join's confirmation arrives on the websocket; the source lives with the controller.
-        auto* confirmations = new WebSocketConfirmationSource(socket);
-        copy.socket = confirmations;
-        auto bloc = std::make_unique<sale::SaleBloc>(std::move(copy));
-        confirmations->setParent(bloc.get());
-        return bloc;
-    };
+    return [](bool financeEnabled, bool isGrocerySale) { return createSaleBloc(getIt(), financeEnabled, isGrocerySale); };
 }
 
 std::function<payment::MakePaymentPage*(payment::MakePaymentPageInputs)> paymentPageFactory(Container& c) {

@@ -12,8 +12,8 @@ namespace {
 QCoro::Task<std::optional<QString>> strandedShift(std::shared_ptr<OutboundSyncGateway> gateway) {
     auto finding = gateway->strandedClosedShift();
     const auto closed = co_await std::move(finding);
-    if (!closed || !closed->historyId) co_return std::nullopt;
-    co_return QString(*closed->historyId);
+    if (!closed || closed->historyId.isEmpty()) co_return std::nullopt;
+    co_return QString(closed->historyId);
 }
 
 QCoro::Task<void> moveHistory(std::shared_ptr<OutboundSyncGateway> gateway, QString cashboxId, QString newHistoryId,
