@@ -353,6 +353,8 @@ void BM_MainRoadSale(benchmark::State& state) {
         ms.clear();
         for (int n = 0; n < kSales; ++n) ms.push_back(r.sale(n));
     }
+    std::printf("%d sales paid and queued; orders the server received meanwhile: %d; first sale %.1f ms\n", kSales,
+                int(r.server->store().uploadedOrders.size()), ms.front());
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
