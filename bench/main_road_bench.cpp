@@ -1,0 +1,366 @@
+// The whole sale as a cashier makes it, with 200 000 products in the catalogue: three scans, the
+// payment form opened, all paid in cash, the paid order written and its upload queued. The
+// application's own composition (root and session scopes, a real database file in a temporary
+// home) signs in against the demo server in this process, downloads the demo company, opens a
+// shift; the local catalogue is then filled up to 200 000 products. The outbound engine is
+// disposed before the sales, so nothing is uploaded: each sale's time runs from the first scan
+// to the payment's success, and the queued "order:create:" operation is checked after the clock
+// stops. Median and worst of 100 sales are printed as counters.
+//
+// Run: build/ci/bin/main_road_bench
+
+#include "app/di/injection.h"
+#include "app/di/sale_bloc_factory.h"
+#include "core/config/server_environment.h"
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/models/user_snapshot.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/di/container.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/api_urls.h"
+#include "core/network/clients/api_dio_factory.h"
+#include "core/network/epos/epos_clients.h"
+#include "core/network/http/http_client.h"
+#include "core/network/websocket/web_socket_service.h"
+#include "core/services/device_info_service.h"
+#include "core/services/logging/log.h"
+#include "core/services/session_scope_controller.h"
+#include "features/auth/auth_domain_bloc.h"
+#include "features/auth/auth_password_bloc.h"
+#include "features/auth/auth_repositories.h"
+#include "features/main_page/main_repository.h"
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/open_cashbox/open_cashbox_bloc.h"
+#include "features/open_cashbox/open_cashbox_repository.h"
+#include "features/shared/confirmation_waiter.h"
+#include "features/shared/first_load_progress.h"
+#include "features/sync_engine/domain/outbound_deduplication_keys.h"
+#include "features/sync_engine/domain/outbound_sync_engine.h"
+#include "features/sync_engine/domain/repositories/outbound_queue_repository.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
+#include "server/demo_server.h"
+#include "tovix_client/cashbox/cashbox_api_client.h"
+#include "tovix_client/shared/isolate_compute.h"
+#include "tovix_client/users/users_api_client.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+namespace {
+
+using namespace tovix;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kProducts = 200000;
+constexpr int kChunk = 20000;
+constexpr int kSales = 100;
+const QString kDevice = QStringLiteral("BENCH-DESK");
+
+[[noreturn]] void fail(const char* what, const QString& detail = {}) {
+    std::fprintf(stderr, "main_road_bench: %s %s\n", what, qPrintable(detail));
+    std::exit(1);
+}
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "main_road_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+template <class T>
+T run(QCoro::Task<T> task, std::chrono::milliseconds limit = 60s) {
+    app();
+    bool finished = false;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> out{};
+    std::exception_ptr error;
+    auto drive = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+            } else {
+                out.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
+    };
+    auto running = drive();
+    if (!waitUntil([&] { return finished; }, limit)) fail("a step did not finish in time");
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*out);
+}
+
+QString ean13(int i) {
+    QString digits = QStringLiteral("471%1").arg(i, 9, 10, QLatin1Char('0'));
+    int sum = 0;
+    for (int k = 0; k < 12; ++k) sum += (digits[k].unicode() - '0') * (k % 2 ? 3 : 1);
+    return digits + QChar('0' + (10 - sum % 10) % 10);
+}
+
+QString benchProductId(int i) { return QStringLiteral("bench-p-%1").arg(i, 6, 10, QLatin1Char('0')); }
+
+ProductSnapshot productAt(int i, const QString& companyId, const QString& shopId) {
+    ProductSnapshot p;
+    auto& r = p.product;
+    r.id = benchProductId(i);
+    r.companyId = companyId;
+    r.name = QStringLiteral("Bench product %1").arg(i);
+    r.barcode = ean13(i);
+    r.productTypeId = QString::fromLatin1(kProductTypeProduct);
+    ProductShopStockTableData st;
+    st.productId = r.id;
+    st.shopId = shopId;
+    st.totalActiveMeasurementValue = 1e6;
+    st.totalInactiveMeasurementValue = 0.0;
+    p.shopStocks.push_back(st);
+    ProductShopPriceTableData pr;
+    pr.productId = r.id;
+    pr.shopId = shopId;
+    pr.retailPrice = 1000 + i % 500;
+    p.shopPrices.push_back(pr);
+    return p;
+}
+
+const sale::SaleOrderItemEntity* lineOf(const sale::SaleState& s, const QString& productId) {
+    for (const auto& [key, line] : s.order.items) {
+        if (line.productId == productId) return &line;
+    }
+    return nullptr;
+}
+
+// Signed in, first download made, shift open and joined, catalogue filled, engine disposed.
+struct Road {
+    QTemporaryDir home;
+    std::unique_ptr<demo::DemoServer> server;
+    di::Container& c = app::getIt();
+    QString shopId, cashboxId, historyId;
+
+    Road() {
+        app();
+        for (const char* name : {"HOME", "USERPROFILE"}) qputenv(name, home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        if (!Log::network()) Log::setNetwork(std::make_shared<network_debugger::NetworkDebugger>(nullptr));
+        api::setComputeHook(api::backgroundWorkerHook());
+
+        demo::ServerOptions options;
+        options.seed.products = 300;
+        options.fiscalPort = -1;
+        server = std::make_unique<demo::DemoServer>(options);
+        if (!server->start()) fail("the demo server did not start");
+
+        run(app::configureDependencies(c));
+        ServerHosts hosts = ServerHosts::build();
+        hosts.developmentApiUrl = server->baseUrl() + QStringLiteral("/api");
+        hosts.developmentWebSocketUrl = QStringLiteral("ws://127.0.0.1:%1/ws").arg(server->port());
+        hosts.developmentEposUrl = server->baseUrl() + QStringLiteral("/epos/uzpos");
+        run(c.pushScope(QStringLiteral("servers"), [hosts](di::Container& s) {
+            s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
+        }));
+
+        signIn();
+        firstDownload();
+        openShift();
+        // Nothing leaves the device while the sales are timed.
+        run(c.get<OutboundSyncEngine>()->dispose());
+        fillCatalogue();
+    }
+
+    void signIn() {
+        auto storage = c.get<LocalStorage>();
+        std::shared_ptr<const net::ApiUrls> urls = c.get<net::ApiUrls>();
+        auto publicHttp = c.get<net::HttpClient>(QString::fromLatin1(net::client_names::publicDio));
+        const auth::CompanyEntry entry = auth::parseCompanyEntry(QStringLiteral("dev:demo"));
+        run(storage->setServerType(entry.serverType));
+        auth::AuthDomainBloc domain(std::make_shared<auth::AuthDomainRepositoryImpl>(publicHttp, urls), storage);
+        domain.add(auth::CheckCompanyEvent{entry.companyName});
+        if (!waitUntil([&] { return domain.state().checkCompanyStatus == SubmissionStatus::success; }, 30s))
+            fail("company check", domain.state().errorMessage);
+        const QString guid = c.get<SecureStorageService>()->deviceGuid();
+        auth_password::AuthPasswordBloc password(std::make_shared<auth::AuthPasswordRepositoryImpl>(publicHttp, urls), guid, kDevice, storage);
+        password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, QStringLiteral("998901112233"),
+                                                       QStringLiteral("demo1234"), domain.state().subdomen});
+        if (!waitUntil([&] { return password.state().signInStatus == SubmissionStatus::success; }, 30s))
+            fail("sign-in", password.state().errorMessage);
+        domain.close();
+        password.close();
+        auto session = c.get<SessionScopeController>();
+        run(session->begin());
+        if (session->state() != SessionState::active) fail("the session did not begin");
+    }
+
+    void firstDownload() {
+        auto progress = c.get<FirstLoadProgress>();
+        progress->start();
+        waitUntil([&] { return progress->status().isCompleted || progress->status().failed; }, 180s);
+        if (!progress->status().isCompleted) fail("first download", progress->status().errorMessage.value_or(QString()));
+    }
+
+    void openShift() {
+        auto storage = c.get<LocalStorage>();
+        main_page::MainDbClient::Daos daos{c.get<ShopDao>(), c.get<CompanyDao>(), c.get<UserDao>(), c.get<UserPermissionsDao>(),
+                                           c.get<CompanyCurrencyDao>()};
+        main_page::MainRepositoryImpl main(std::make_shared<main_page::MainDbClient>(daos, storage), storage,
+                                           c.get<api::users::UsersApiClient>(), c.get<api::cashbox::CashboxApiClient>());
+        const std::optional<UserSnapshot> user = run(c.get<UserDao>()->find(storage->userId()));
+        if (!user || !user->currentShopId) fail("the signed-in user has no shop");
+        shopId = *user->currentShopId;
+        run(main.saveCurrentShop(shopId, QString()));
+
+        auto repository = std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(
+            c.get<api::cashbox::CashboxApiClient>(), c.get<net::EposCashboxApiClient>(), c.get<CashboxDao>(), net::eposAccessToken());
+        WebSocketConfirmationSource confirmations(c.get<net::WebSocketService>());
+        open_cashbox::OpenCashboxBloc bloc(repository, storage, &confirmations);
+        bloc.add(open_cashbox::GetCashBoxesEvent{shopId});
+        if (!waitUntil([&] { return bloc.state().getCashBoxesStatus == SubmissionStatus::success; }, 30s)) fail("cash boxes");
+        for (const auto& box : bloc.state().cashBoxes) {
+            if (box.id && cashboxId.isEmpty()) cashboxId = *box.id;
+        }
+        if (cashboxId.isEmpty()) fail("the shop has no cash box");
+        open_cashbox::DoOpenCashBoxEvent open;
+        open.cashBoxId = cashboxId;
+        open.deviceName = kDevice;
+        open.shopId = shopId;
+        bloc.add(open);
+        waitUntil([&] { return bloc.state().openCashBoxStatus == SubmissionStatus::success || bloc.state().openCashBoxStatus == SubmissionStatus::failure; }, 30s);
+        if (bloc.state().openCashBoxStatus != SubmissionStatus::success) fail("open shift", bloc.state().errorMessage.value_or(QString()));
+        const std::optional<QString> opened = run(bloc.openedShiftHistoryId(cashboxId));
+        if (!opened) fail("no shift history");
+        bloc.add(open_cashbox::ChangeStatusEvent{SubmissionStatus::initial, std::nullopt});
+        bloc.add(open_cashbox::JoinCashboxShift{kDevice, cashboxId});
+        waitUntil([&] { return bloc.state().joinCashboxShiftStatus == SubmissionStatus::success || bloc.state().joinCashboxShiftStatus == SubmissionStatus::failure; }, 30s);
+        if (bloc.state().joinCashboxShiftStatus != SubmissionStatus::success) fail("join shift");
+        bloc.close();
+        historyId = *opened;
+        run(storage->setHistoryId(historyId));
+        run(main.bindCurrentCashbox(cashboxId));
+    }
+
+    void fillCatalogue() {
+        auto products = c.get<ProductDao>();
+        const QString companyId = c.get<LocalStorage>()->companyId();
+        const int have = int(run(products->count()));
+        auto& dao = productDaoOf(*c.get<TovixSqliteDatabase>());
+        for (int start = 0; start < kProducts - have; start += kChunk) {
+            QList<ProductSnapshot> chunk;
+            const int end = std::min(start + kChunk, kProducts - have);
+            chunk.reserve(end - start);
+            for (int i = start; i < end; ++i) chunk.push_back(productAt(i, companyId, shopId));
+            if (!run(dao.importAll(chunk), 120s)) fail("catalogue import");
+        }
+        std::printf("catalogue: %lld products\n", static_cast<long long>(run(products->count())));
+    }
+
+    // One sale; answers the milliseconds from the first scan to the paid, queued order.
+    double sale(int n) {
+        auto bloc = app::makeSaleBloc(c);
+        bloc->watchLocalData();
+        bloc->add(sale::GetUserSelfEvent{true});
+        if (!waitUntil([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 30s)) fail("user");
+        bloc->add(sale::CreateOrderEvent{cashboxId, shopId, historyId});
+        if (!waitUntil([&] { return bloc->state().order.orderId.has_value(); }, 30s)) fail("new order", bloc->state().errorMessage);
+
+        const auto start = Clock::now();
+        for (int k = 0; k < 3; ++k) {
+            // Spread over the whole catalogue, a different product each scan.
+            const int product = (n * 3 + k) * 7919 % (kProducts - 1000);
+            bloc->add(sale::AddByBarcode{ean13(product)});
+            const QString id = benchProductId(product);
+            if (!waitUntil([&] { return lineOf(bloc->state(), id) != nullptr; }, 15s)) fail("scan", bloc->state().errorMessage);
+        }
+        const sale::SaleState state = bloc->state();
+        payment::MakePaymentSetup setup;
+        setup.financesEnabled = state.financesEnabled;
+        setup.shopId = shopId;
+        setup.totalPrice = state.order.totalPrice.value_or(0).toDouble();
+        setup.permissions = state.permissions;
+        payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
+        payments.add(payment::GetPaymentTypes{cashboxId});
+        if (!waitUntil([&] { return !payments.state().paymentTypes.isEmpty(); }, 30s)) fail("payment types");
+        std::optional<PaymentTypeEntity> cash;
+        for (const auto& t : payments.state().paymentTypes) {
+            if (t.paymentTypeId == QStringLiteral("cash")) cash = t;
+        }
+        if (!cash) fail("no cash payment type");
+        payments.add(payment::SelectPaymentEvent{*cash});
+        payments.add(payment::UpdatePaymentEvent{*cash, setup.totalPrice});
+        if (!waitUntil([&] { return std::abs(payments.state().payAmount - setup.totalPrice) < 1e-6; }, 10s)) fail("cash amount");
+        payment::DoMakePaymentEvent paying;
+        paying.order = state.order;
+        paying.orderType = QStringLiteral("SALE");
+        paying.staffName = QStringLiteral("Demo Admin");
+        payments.add(paying);
+        waitUntil([&] {
+            const auto s = payments.state().makePaymentStatus;
+            return s == SubmissionStatus::success || s == SubmissionStatus::failure;
+        }, 30s);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (payments.state().makePaymentStatus != SubmissionStatus::success) fail("payment", payments.state().errorMessage);
+        payments.close();
+        bloc->close();
+
+        const QString orderId = state.order.orderId.value_or(QString());
+        if (!run(c.get<OutboundQueueRepository>()->byDeduplicationKey(OutboundDeduplicationKeys::orderCreate(orderId))))
+            fail("the paid order's upload is not queued", orderId);
+        return ms;
+    }
+};
+
+Road& road() {
+    static Road* r = new Road;  // left alive: the scopes' teardown is not what is measured
+    return *r;
+}
+
+void BM_MainRoadSale(benchmark::State& state) {
+    auto& r = road();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ms.clear();
+        for (int n = 0; n < kSales; ++n) ms.push_back(r.sale(n));
+    }
+    std::printf("%d sales paid and queued; orders the server received meanwhile: %d; first sale %.1f ms\n", kSales,
+                int(r.server->store().uploadedOrders.size()), ms.front());
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
+    state.counters["worst_ms"] = ms.back();
+    state.counters["best_ms"] = ms.front();
+}
+BENCHMARK(BM_MainRoadSale)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
