@@ -40,6 +40,7 @@
 #include "features/shared/gcc_workarounds.h"
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 #include "app/route/sale_pages_sync.h"
+#include "app/route/session_shell_pages.h"
 #include "shared/presentation/receipt/app_files.h"
 #include "shared/data/customer_search/customer_search_repository.h"
 #include "tovix_client/cashbox/cashbox_api_client.h"
@@ -118,24 +119,6 @@ std::function<payment::MakePaymentPage*(payment::MakePaymentPageInputs)> payment
         return {};
     }
     return [services](payment::MakePaymentPageInputs inputs) { return new payment::MakePaymentPage(std::move(inputs), services); };
-}
-
-QWidget* openCashboxPage(open_cashbox::OpenCashboxPage::Arguments arguments) {
-    auto& c = getIt();
-    if (!c.isRegistered<api::cashbox::CashboxApiClient>() || !c.isRegistered<LocalStorage>()) return nullptr;
-    auto storage = c.get<LocalStorage>();
-    open_cashbox::OpenCashboxPage::Services services;
-    services.repository = openCashboxRepository(c);
-    services.storage = storage;
-    auto* source = new WebSocketConfirmationSource(optionalOf<net::WebSocketService>(c));
-    services.confirmations = source;
-    services.deviceName = storage->computerName();
-    if (auto connectivity = optionalOf<ConnectivityService>(c)) {
-        services.onConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
-    }
-    auto* page = new open_cashbox::OpenCashboxPage(std::move(arguments), std::move(services));
-    source->setParent(page);
-    return page;
 }
 
 QWidget* salePage(AppRouter& router, const std::any& extra) {
