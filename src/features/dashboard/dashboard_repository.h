@@ -18,11 +18,9 @@ class TovixSqliteDatabase;
 struct ShopSnapshot;
 struct UserSnapshot;
 // The status parts' own types (see core/shared_ui/status/outbound_status.h).
-inline namespace outbound_view {
 class OutboundStatusSnapshot;
 enum class OutboundEntityKind;
 enum class OutboundEntityStatus;
-}  // namespace outbound_view
 namespace api::customers {
 class CustomersApiClient;
 }
