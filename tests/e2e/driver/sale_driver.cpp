@@ -1,0 +1,191 @@
+// One till's run, for the kill tests: starts the application's composition on the home it is
+// given, makes one paid sale of the given codes (unless told to only resume), and syncs until no
+// order waits for the server. Exits 0 then; any failure exits non-zero with the reason.
+//
+//   e2e_sale_driver --port N --cashbox ID --shop ID [--resume] CODE...
+
+#include "app/di/injection.h"
+#include "app/di/sale_bloc_factory.h"
+#include "core/config/server_environment.h"
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/di/container.h"
+#include "core/local_source/local_storage.h"
+#include "core/localization/translator.h"
+#include "core/network/api_urls.h"
+#include "core/services/logging/documents_folder.h"
+#include "core/services/logging/log.h"
+#include "core/services/session_scope_controller.h"
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/sync_engine/domain/outbound_deduplication_keys.h"
+#include "features/sync_engine/domain/outbound_sync_engine.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
+#include "tovix_client/shared/isolate_compute.h"
+
+#include "coro_test.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace tovix::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runTask;
+
+struct Options {
+    int port = 0;
+    QString cashboxId;
+    QString shopId;
+    bool resume = false;
+    QStringList codes;
+};
+
+void require(bool condition, const char* what) {
+    if (!condition) throw std::runtime_error(what);
+}
+
+// Processes events until `condition` holds or `limit` passes.
+bool await(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limit.count()) return false;
+        test::pumpEvents(5ms);
+    }
+    return true;
+}
+
+void sellAndPay(di::Container& c, const Options& o) {
+    auto bloc = app::makeSaleBloc(c);
+    bloc->watchLocalData();
+    bloc->add(sale::GetUserSelfEvent{true});
+    require(await([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 30s), "the user's own data");
+    const QString historyId = c.get<LocalStorage>()->historyId().value_or(QString());
+    bloc->add(sale::CreateOrderEvent{o.cashboxId, o.shopId, historyId});
+    require(await([&] { return bloc->state().order.orderId.has_value(); }, 30s), "a new order");
+    for (int i = 0; i < o.codes.size(); ++i) {
+        bloc->add(sale::AddByBarcode{o.codes[i]});
+        require(await([&] { return int(bloc->state().order.items.size()) == i + 1; }, 15s), "a scanned line");
+    }
+    const sale::SaleState sale = bloc->state();
+
+    payment::MakePaymentSetup setup;
+    setup.financesEnabled = sale.financesEnabled;
+    setup.shopId = o.shopId;
+    setup.totalPrice = sale.order.totalPrice.value_or(0).toDouble();
+    setup.permissions = sale.permissions;
+    payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
+    payments.add(payment::GetPaymentTypes{o.cashboxId});
+    require(await([&] { return !payments.state().paymentTypes.isEmpty(); }, 30s), "payment types");
+    std::optional<PaymentTypeEntity> cash;
+    for (const auto& t : payments.state().paymentTypes) {
+        if (t.paymentTypeId == QStringLiteral("cash")) cash = t;
+    }
+    require(cash.has_value(), "the cash payment type");
+    payments.add(payment::SelectPaymentEvent{*cash});
+    payments.add(payment::UpdatePaymentEvent{*cash, setup.totalPrice});
+    require(await([&] { return std::abs(payments.state().payAmount - setup.totalPrice) < 1e-6; }, 10s), "the amount paid");
+
+    payment::DoMakePaymentEvent paying;
+    paying.order = sale.order;
+    paying.orderType = QStringLiteral("SALE");
+    paying.sendEpos = false;
+    paying.staffName = QStringLiteral("Demo Admin");
+    paying.companyInn = QStringLiteral("301234567");
+    if (const auto box = runTask(c.get<CashboxDao>()->get(o.cashboxId))) paying.chequeId = box->cashbox.chequeId;
+    payments.add(paying);
+    require(await(
+                [&] {
+                    const auto s = payments.state().makePaymentStatus;
+                    return s == SubmissionStatus::success || s == SubmissionStatus::failure;
+                },
+                30s),
+            "the payment");
+    require(payments.state().makePaymentStatus == SubmissionStatus::success, "the payment succeeded");
+    payments.close();
+    bloc->close();
+    std::printf("paid %s\n", qPrintable(sale.order.orderId.value_or(QString())));
+    std::fflush(stdout);
+}
+
+// Order operations not yet accepted by the server.
+int unsettledOrders(di::Container& c) {
+    auto body = [](sql::Session& s) {
+        int open = 0;
+        const auto ids = OutboundOperationDao::getEntityIds(s, {OutboundOperationKind::orderCreate});
+        for (const auto& id : ids) {
+            const auto op = OutboundOperationDao::getByDeduplicationKey(s, OutboundDeduplicationKeys::orderCreate(id));
+            if (!op || op->status != OutboundOperationStatus::succeeded) ++open;
+        }
+        return open;
+    };
+    return runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
+}
+
+int run(const Options& o) {
+    Translator::instance().load(Translator::defaultFolder());
+    api::setComputeHook(api::backgroundWorkerHook());
+    if (!Log::network()) Log::setNetwork(std::make_shared<network_debugger::NetworkDebugger>(nullptr));
+    di::Container& c = app::getIt();
+    runTask(app::configureDependencies(c), 30s);
+    ServerHosts hosts = ServerHosts::build();
+    hosts.developmentApiUrl = QStringLiteral("http://127.0.0.1:%1/api").arg(o.port);
+    hosts.developmentWebSocketUrl = QStringLiteral("ws://127.0.0.1:%1/ws").arg(o.port);
+    hosts.developmentEposUrl = QStringLiteral("http://127.0.0.1:%1/epos/uzpos").arg(o.port);
+    auto pushing = c.pushScope(QStringLiteral("servers"), [hosts](di::Container& s) {
+        s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
+    });
+    runTask(std::move(pushing));
+    auto session = c.get<SessionScopeController>();
+    runTask(session->begin(), 30s);
+    require(session->state() == SessionState::active, "the session began");
+
+    if (!o.resume) sellAndPay(c, o);
+    auto engine = c.get<OutboundSyncEngine>();
+    const bool settled = await(
+        [&] {
+            engine->wake(QStringLiteral("driver"));
+            test::pumpEvents(100ms);
+            return unsettledOrders(c) == 0;
+        },
+        90s);
+    while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
+    require(settled, "every order reached the server");
+    return 0;
+}
+
+}  // namespace
+}  // namespace tovix::e2e
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir documents;
+    tovix::setDocumentsFolderOverride(documents.path());
+
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("port"), QString(), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("cashbox"), QString(), QStringLiteral("id")});
+    parser.addOption({QStringLiteral("shop"), QString(), QStringLiteral("id")});
+    parser.addOption({QStringLiteral("resume"), QString()});
+    parser.process(app);
+    tovix::e2e::Options o;
+    o.port = parser.value(QStringLiteral("port")).toInt();
+    o.cashboxId = parser.value(QStringLiteral("cashbox"));
+    o.shopId = parser.value(QStringLiteral("shop"));
+    o.resume = parser.isSet(QStringLiteral("resume"));
+    o.codes = parser.positionalArguments();
+    try {
+        return tovix::e2e::run(o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sale driver: %s\n", e.what());
+        return 2;
+    }
+}
