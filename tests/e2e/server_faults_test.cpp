@@ -90,7 +90,11 @@ protected:
     // steps run out; answers whether the server holds it.
     bool uploadThroughBackoff(const QString& orderId, int steps) {
         for (int i = 0; i < steps; ++i) {
-            if (awaitUpload(orderId, 3s)) return true;
+            c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+            for (int tick = 0; tick < 30; ++tick) {
+                test::pumpEvents(100ms);
+                if (!uploadedOrders(orderId).isEmpty()) return true;
+            }
             clock_->advance(std::chrono::hours(1));
         }
         return awaitUpload(orderId, 10s);
