@@ -42,14 +42,24 @@ protected:
             s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
         });
         runTask(std::move(pushing));
-        auto session = other->get<SessionScopeController>();
-        runTask(session->begin(), 30s);
-        ASSERT_EQ(session->state(), SessionState::active);
+        // No credential store on the test machine outlives an instance, so it signs in itself.
+        ASSERT_NO_FATAL_FAILURE(signInOn(*other));
     }
 
     std::optional<OutboundOperationRecord> queued(di::Container& in, const QString& key) {
         auto body = [key](sql::Session& s) { return OutboundOperationDao::getByDeduplicationKey(s, key); };
         return runTask(in.get<TovixSqliteDatabase>()->run(std::move(body)));
+    }
+
+    static std::string describe(const std::optional<OutboundOperationRecord>& op) {
+        if (!op) return "no operation";
+        return QStringLiteral("status %1, attempts %2, lease %3 until %4, error %5 %6")
+            .arg(op->status ? int(*op->status) : -1)
+            .arg(op->attemptCount)
+            .arg(op->leaseOwner.value_or(QString()))
+            .arg(op->leaseUntilMs.value_or(0))
+            .arg(op->lastErrorCode.value_or(QString()), op->lastErrorMessage.value_or(QString()))
+            .toStdString();
     }
 
     std::unique_ptr<di::Container> other;
@@ -62,6 +72,8 @@ TEST_F(SecondInstance, BothInstancesSyncAfterReconnectingAndTheServerHoldsTheSal
     const QList<Scan> scans = chooseScans(0);
     ASSERT_EQ(scans.size(), 3);
 
+    // The second instance opens the same files and signs in; then both lose the server.
+    ASSERT_NO_FATAL_FAILURE(startOther());
     auto bloc = app::makeSaleBloc(c);
     bloc->add(sale::GetUserSelfEvent{true});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 30s));
@@ -73,9 +85,7 @@ TEST_F(SecondInstance, BothInstancesSyncAfterReconnectingAndTheServerHoldsTheSal
     bloc->close();
     ASSERT_TRUE(queued(c, Keys::orderCreate(orderId)));
 
-    // The second instance opens the same files while the server is still away.
-    ASSERT_NO_FATAL_FAILURE(startOther());
-    ASSERT_TRUE(queued(*other, Keys::orderCreate(orderId))) << "the second instance sees the queued sale";
+    ASSERT_TRUE(queued(*other, Keys::orderCreate(orderId))) << "the second instance sees the sale the first queued";
 
     ASSERT_TRUE(server->resume());
     auto first = c.get<OutboundSyncEngine>();
@@ -88,7 +98,9 @@ TEST_F(SecondInstance, BothInstancesSyncAfterReconnectingAndTheServerHoldsTheSal
             return op && op->status == OutboundOperationStatus::succeeded;
         },
         90s))
-        << "one of the instances uploads the sale";
+        << "one of the instances uploads the sale; " << describe(queued(c, Keys::orderCreate(orderId))) << "; held "
+        << uploadedOrders(orderId).size() << "\n"
+        << log.all().filter(QStringLiteral("utbound")).mid(0, 60).join(QStringLiteral("\n")).toStdString();
     for (int i = 0; i < 3; ++i) {
         first->wake(QStringLiteral("e2e"));
         second->wake(QStringLiteral("e2e"));

@@ -18,6 +18,12 @@
 #include "core/services/logging/documents_folder.h"
 #include "core/services/logging/log.h"
 #include "core/services/session_scope_controller.h"
+#include "core/network/clients/api_dio_factory.h"
+#include "core/network/http/http_client.h"
+#include "core/services/device_info_service.h"
+#include "features/auth/auth_domain_bloc.h"
+#include "features/auth/auth_password_bloc.h"
+#include "features/auth/auth_repositories.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
 #include "features/sync_engine/domain/outbound_deduplication_keys.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
@@ -60,6 +66,27 @@ bool await(const std::function<bool()>& condition, std::chrono::milliseconds lim
         test::pumpEvents(5ms);
     }
     return true;
+}
+
+// The demo company's administrator signs in: no credential store on the test machine keeps the
+// tokens of an earlier run.
+void signIn(di::Container& c) {
+    auto storage = c.get<LocalStorage>();
+    std::shared_ptr<const net::ApiUrls> urls = c.get<net::ApiUrls>();
+    auto publicHttp = c.get<net::HttpClient>(QString::fromLatin1(net::client_names::publicDio));
+    const auth::CompanyEntry entry = auth::parseCompanyEntry(QStringLiteral("dev:demo"));
+    runTask(storage->setServerType(entry.serverType));
+    auth::AuthDomainBloc domain(std::make_shared<auth::AuthDomainRepositoryImpl>(publicHttp, urls), storage);
+    domain.add(auth::CheckCompanyEvent{entry.companyName});
+    require(await([&] { return domain.state().checkCompanyStatus == SubmissionStatus::success; }, 30s), "the company check");
+    const QString guid = c.get<SecureStorageService>()->deviceGuid();
+    auth_password::AuthPasswordBloc password(std::make_shared<auth::AuthPasswordRepositoryImpl>(publicHttp, urls), guid, QStringLiteral("E2E-DESK"),
+                                             storage);
+    password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, QStringLiteral("998901112233"),
+                                                   QStringLiteral("demo1234"), domain.state().subdomen});
+    require(await([&] { return password.state().signInStatus == SubmissionStatus::success; }, 30s), "the sign-in");
+    domain.close();
+    password.close();
 }
 
 void sellAndPay(di::Container& c, const Options& o) {
@@ -143,6 +170,7 @@ int run(const Options& o) {
         s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
     });
     runTask(std::move(pushing));
+    if (c.get<LocalStorage>()->tovixAccessToken().isEmpty()) signIn(c);
     auto session = c.get<SessionScopeController>();
     runTask(session->begin(), 30s);
     require(session->state() == SessionState::active, "the session began");
