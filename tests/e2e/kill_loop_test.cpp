@@ -41,6 +41,7 @@ protected:
     struct Run {
         bool killed = false;
         int exitCode = -1;
+        qint64 elapsedMs = 0;
         QByteArray output;
     };
     Run runDriver(const QStringList& args, std::optional<std::chrono::milliseconds> killAfter, std::chrono::milliseconds limit = 150s) {
@@ -61,7 +62,9 @@ protected:
             run.killed = true;
             while (p.state() != QProcess::NotRunning) test::pumpEvents(10ms);
         }
+        run.elapsedMs = clock.elapsed();
         run.output = p.readAll();
+        if (!run.killed && p.exitStatus() == QProcess::CrashExit) run.exitCode = -2;
         run.exitCode = run.killed ? -1 : p.exitCode();
         return run;
     }
@@ -119,15 +122,22 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEach) {
     const unsigned seed = fixed.isEmpty() ? std::random_device{}() : fixed.toUInt();
     std::printf("kill loop seed: %u (TOVIX_E2E_KILL_SEED repeats it)\n", seed);
     std::mt19937 random(seed);
-    // Start-up takes about a second; the sale and its upload follow within the next few.
-    std::uniform_int_distribution<int> delayMs(300, 4500);
+    // One run left to its end tells how long a run takes; the kills fall anywhere within that,
+    // from start-up through the payment to the upload's answer.
+    const Run measured = runDriver(driverArguments(scans, false), std::nullopt);
+    ASSERT_FALSE(measured.killed);
+    ASSERT_EQ(measured.exitCode, 0) << measured.output.toStdString();
+    std::uniform_int_distribution<int> delayMs(10, int(std::max<qint64>(50, measured.elapsedMs)));
     std::bernoulli_distribution resumeOnly(0.25);
 
     int killed = 0;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 12; ++i) {
         const bool resume = resumeOnly(random);
         const auto after = std::chrono::milliseconds(delayMs(random));
         const Run run = runDriver(driverArguments(scans, resume), after);
+        const bool paid = run.output.contains("paid ");
+        std::printf("run %d (%s): %s after %lld ms%s\n", i, resume ? "resume" : "sale", run.killed ? "killed" : "ended", qint64(run.elapsedMs),
+                    paid ? ", after the payment" : "");
         if (run.killed) ++killed;
         else EXPECT_EQ(run.exitCode, 0) << "run " << i << ":\n" << run.output.toStdString();
     }
@@ -140,7 +150,8 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEach) {
     ASSERT_NO_FATAL_FAILURE(reopen());
     const LocalView local = readLocal();
     EXPECT_TRUE(local.faults.isEmpty()) << local.faults.join(QStringLiteral("; ")).toStdString();
-    ASSERT_FALSE(local.paid.isEmpty());
+    ASSERT_GE(local.paid.size(), 2) << "the measured run and the last one each paid a sale";
+    std::printf("paid sales kept: %lld\n", qint64(local.paid.size()));
     QHash<QString, int> held;
     for (const auto& o : server->store().uploadedOrders) {
         const QString id = text(o, "order_id").isEmpty() ? text(o, "id") : text(o, "order_id");
