@@ -28,9 +28,14 @@ QString text(const Json& j, const char* key) {
 
 class KillLoop : public MainRoadTest {
 protected:
-    QStringList driverArguments(const QList<Scan>& scans, bool resume) const {
+    // Longer than the outbound engine's upload lease.
+    static constexpr qint64 kLeaseMs = 250'000;
+
+    // Run `restart` starts after the upload lease of every run before it ran out (a killed run
+    // cannot hand its lease back; the next instance waits the lease out).
+    QStringList driverArguments(const QList<Scan>& scans, bool resume, int restart) const {
         QStringList args{QStringLiteral("--port"), QString::number(server->port()), QStringLiteral("--cashbox"), cashboxId,
-                         QStringLiteral("--shop"), shopId};
+                         QStringLiteral("--shop"), shopId, QStringLiteral("--clock-ahead-ms"), QString::number(qint64(restart) * kLeaseMs)};
         if (resume) args << QStringLiteral("--resume");
         for (const auto& s : scans) args << s.code;
         return args;
@@ -124,17 +129,18 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEach) {
     std::mt19937 random(seed);
     // One run left to its end tells how long a run takes; the kills fall anywhere within that,
     // from start-up through the payment to the upload's answer.
-    const Run measured = runDriver(driverArguments(scans, false), std::nullopt);
+    const Run measured = runDriver(driverArguments(scans, false, 0), std::nullopt);
     ASSERT_FALSE(measured.killed);
     ASSERT_EQ(measured.exitCode, 0) << measured.output.toStdString();
     std::uniform_int_distribution<int> delayMs(10, int(std::max<qint64>(50, measured.elapsedMs)));
     std::bernoulli_distribution resumeOnly(0.25);
 
     int killed = 0;
-    for (int i = 0; i < 12; ++i) {
+    constexpr int kKills = 12;
+    for (int i = 0; i < kKills; ++i) {
         const bool resume = resumeOnly(random);
         const auto after = std::chrono::milliseconds(delayMs(random));
-        const Run run = runDriver(driverArguments(scans, resume), after);
+        const Run run = runDriver(driverArguments(scans, resume, i + 1), after);
         const bool paid = run.output.contains("paid ");
         std::printf("run %d (%s): %s after %lld ms%s\n", i, resume ? "resume" : "sale", run.killed ? "killed" : "ended", qint64(run.elapsedMs),
                     paid ? ", after the payment" : "");
@@ -143,7 +149,7 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEach) {
     }
     EXPECT_GT(killed, 0) << "the loop stopped the driver at least once";
     // A last sale run to its end, which also sends whatever the killed runs left queued.
-    const Run last = runDriver(driverArguments(scans, false), std::nullopt);
+    const Run last = runDriver(driverArguments(scans, false, kKills + 1), std::nullopt);
     ASSERT_FALSE(last.killed);
     ASSERT_EQ(last.exitCode, 0) << last.output.toStdString();
 
