@@ -120,10 +120,12 @@ void MainRoadTest::TearDown() {
     server.reset();
 }
 
-void MainRoadTest::signIn() {
-    auto storage = c.get<LocalStorage>();
-    std::shared_ptr<const net::ApiUrls> urls = c.get<net::ApiUrls>();
-    auto publicHttp = c.get<net::HttpClient>(QString::fromLatin1(net::client_names::publicDio));
+void MainRoadTest::signIn() { signInOn(c); }
+
+void MainRoadTest::signInOn(di::Container& in) {
+    auto storage = in.get<LocalStorage>();
+    std::shared_ptr<const net::ApiUrls> urls = in.get<net::ApiUrls>();
+    auto publicHttp = in.get<net::HttpClient>(QString::fromLatin1(net::client_names::publicDio));
 
     const auth::CompanyEntry entry = auth::parseCompanyEntry(QStringLiteral("dev:demo"));
     runTask(storage->setServerType(entry.serverType));
@@ -132,7 +134,7 @@ void MainRoadTest::signIn() {
     ASSERT_TRUE(waitUntil([&] { return domain.state().checkCompanyStatus == SubmissionStatus::success; }, 30s))
         << domain.state().errorMessage.toStdString();
 
-    const QString guid = c.get<SecureStorageService>()->deviceGuid();
+    const QString guid = in.get<SecureStorageService>()->deviceGuid();
     auth_password::AuthPasswordBloc password(std::make_shared<auth::AuthPasswordRepositoryImpl>(publicHttp, urls), guid, kDevice, storage);
     password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, QStringLiteral("998901112233"),
                                                    QStringLiteral("demo1234"), domain.state().subdomen});
@@ -143,7 +145,7 @@ void MainRoadTest::signIn() {
     EXPECT_FALSE(storage->tovixAccessToken().isEmpty());
     EXPECT_EQ(storage->companyId(), server->store().companyId);
 
-    auto session = c.get<SessionScopeController>();
+    auto session = in.get<SessionScopeController>();
     runTask(session->begin(), 30s);
     ASSERT_EQ(session->state(), SessionState::active);
 }

@@ -47,6 +47,8 @@ protected:
 
     // Sign-in with the company "dev:demo" and the demo administrator, then the session begins.
     void signIn();
+    // The same on another instance's container over this home.
+    void signInOn(di::Container& in);
     // The same sign-in typed into the sign-in pages the router shows.
     void signInThroughPages();
     // The first data download through the dialog's progress, until it reports completion.

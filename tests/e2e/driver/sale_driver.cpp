@@ -1,0 +1,281 @@
+// One till's run, for the kill tests: starts the application's composition on the home it is
+// given, makes one paid sale of the given codes (unless told to only resume), and syncs until no
+// order waits for the server. Exits 0 then; any failure exits non-zero with the reason.
+//
+//   e2e_sale_driver --port N --cashbox ID --shop ID [--resume] [--clock-ahead-ms MS] CODE...
+//
+// --clock-ahead-ms runs the sync engines' clock that far ahead of the machine's: a run started
+// "later", after the upload lease a killed run left had run out.
+
+#include "app/di/injection.h"
+#include "app/di/sale_bloc_factory.h"
+#include "core/config/server_environment.h"
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/di/container.h"
+#include "core/local_source/local_storage.h"
+#include "core/localization/translator.h"
+#include "core/network/api_urls.h"
+#include "core/services/logging/documents_folder.h"
+#include "core/services/logging/log.h"
+#include "core/services/session_scope_controller.h"
+#include "core/network/clients/api_dio_factory.h"
+#include "core/network/http/http_client.h"
+#include "core/services/device_info_service.h"
+#include "features/auth/auth_domain_bloc.h"
+#include "features/auth/auth_password_bloc.h"
+#include "features/auth/auth_repositories.h"
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/sync_engine/domain/outbound_deduplication_keys.h"
+#include "features/sync_engine/domain/outbound_sync_engine.h"
+#include "features/sync_engine/domain/sync_clock.h"
+#include "app/session/local_data_wiper.h"
+#include "app/session/session_scope_controller_impl.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
+#include "tovix_client/shared/isolate_compute.h"
+
+#include "coro_test.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace tovix::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runTask;
+
+struct Options {
+    int port = 0;
+    QString cashboxId;
+    QString shopId;
+    bool resume = false;
+    qint64 clockAheadMs = 0;
+    QStringList codes;
+};
+
+void require(bool condition, const char* what) {
+    if (!condition) throw std::runtime_error(what);
+}
+
+// Processes events until `condition` holds or `limit` passes.
+bool await(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limit.count()) return false;
+        test::pumpEvents(5ms);
+    }
+    return true;
+}
+
+// The demo company's administrator signs in: no credential store on the test machine keeps the
+// tokens of an earlier run.
+void signIn(di::Container& c) {
+    auto storage = c.get<LocalStorage>();
+    std::shared_ptr<const net::ApiUrls> urls = c.get<net::ApiUrls>();
+    auto publicHttp = c.get<net::HttpClient>(QString::fromLatin1(net::client_names::publicDio));
+    const auth::CompanyEntry entry = auth::parseCompanyEntry(QStringLiteral("dev:demo"));
+    runTask(storage->setServerType(entry.serverType));
+    auth::AuthDomainBloc domain(std::make_shared<auth::AuthDomainRepositoryImpl>(publicHttp, urls), storage);
+    domain.add(auth::CheckCompanyEvent{entry.companyName});
+    require(await([&] { return domain.state().checkCompanyStatus == SubmissionStatus::success; }, 30s), "the company check");
+    const QString guid = c.get<SecureStorageService>()->deviceGuid();
+    auth_password::AuthPasswordBloc password(std::make_shared<auth::AuthPasswordRepositoryImpl>(publicHttp, urls), guid, QStringLiteral("E2E-DESK"),
+                                             storage);
+    password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, QStringLiteral("998901112233"),
+                                                   QStringLiteral("demo1234"), domain.state().subdomen});
+    require(await([&] { return password.state().signInStatus == SubmissionStatus::success; }, 30s), "the sign-in");
+    domain.close();
+    password.close();
+}
+
+void sellAndPay(di::Container& c, const Options& o) {
+    auto bloc = app::makeSaleBloc(c);
+    bloc->watchLocalData();
+    bloc->add(sale::GetUserSelfEvent{true});
+    require(await([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 30s), "the user's own data");
+    const QString historyId = c.get<LocalStorage>()->historyId().value_or(QString());
+    bloc->add(sale::CreateOrderEvent{o.cashboxId, o.shopId, historyId});
+    require(await([&] { return bloc->state().order.orderId.has_value(); }, 30s), "a new order");
+    for (int i = 0; i < o.codes.size(); ++i) {
+        bloc->add(sale::AddByBarcode{o.codes[i]});
+        require(await([&] { return int(bloc->state().order.items.size()) == i + 1; }, 15s), "a scanned line");
+    }
+    const sale::SaleState sale = bloc->state();
+
+    payment::MakePaymentSetup setup;
+    setup.financesEnabled = sale.financesEnabled;
+    setup.shopId = o.shopId;
+    setup.totalPrice = sale.order.totalPrice.value_or(0).toDouble();
+    setup.permissions = sale.permissions;
+    payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
+    payments.add(payment::GetPaymentTypes{o.cashboxId});
+    require(await([&] { return !payments.state().paymentTypes.isEmpty(); }, 30s), "payment types");
+    std::optional<PaymentTypeEntity> cash;
+    for (const auto& t : payments.state().paymentTypes) {
+        if (t.paymentTypeId == QStringLiteral("cash")) cash = t;
+    }
+    require(cash.has_value(), "the cash payment type");
+    payments.add(payment::SelectPaymentEvent{*cash});
+    payments.add(payment::UpdatePaymentEvent{*cash, setup.totalPrice});
+    require(await([&] { return std::abs(payments.state().payAmount - setup.totalPrice) < 1e-6; }, 10s), "the amount paid");
+
+    payment::DoMakePaymentEvent paying;
+    paying.order = sale.order;
+    paying.orderType = QStringLiteral("SALE");
+    paying.sendEpos = false;
+    paying.staffName = QStringLiteral("Demo Admin");
+    paying.companyInn = QStringLiteral("301234567");
+    if (const auto box = runTask(c.get<CashboxDao>()->get(o.cashboxId))) paying.chequeId = box->cashbox.chequeId;
+    payments.add(paying);
+    require(await(
+                [&] {
+                    const auto s = payments.state().makePaymentStatus;
+                    return s == SubmissionStatus::success || s == SubmissionStatus::failure;
+                },
+                30s),
+            "the payment");
+    require(payments.state().makePaymentStatus == SubmissionStatus::success, "the payment succeeded");
+    payments.close();
+    bloc->close();
+    std::printf("paid %s\n", qPrintable(sale.order.orderId.value_or(QString())));
+    std::fflush(stdout);
+}
+
+// Order operations not yet accepted by the server.
+int unsettledOrders(di::Container& c) {
+    auto body = [](sql::Session& s) {
+        int open = 0;
+        const auto ids = OutboundOperationDao::getEntityIds(s, {OutboundOperationKind::orderCreate});
+        for (const auto& id : ids) {
+            const auto op = OutboundOperationDao::getByDeduplicationKey(s, OutboundDeduplicationKeys::orderCreate(id));
+            if (!op || op->status != OutboundOperationStatus::succeeded) ++open;
+        }
+        return open;
+    };
+    return runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
+}
+
+// What keeps each unsettled order operation from the server, for the test's failure message.
+void describeUnsettled(di::Container& c) {
+    auto body = [](sql::Session& s) {
+        QStringList lines;
+        const auto ids = OutboundOperationDao::getEntityIds(s, {OutboundOperationKind::orderCreate});
+        for (const auto& id : ids) {
+            const auto op = OutboundOperationDao::getByDeduplicationKey(s, OutboundDeduplicationKeys::orderCreate(id));
+            if (!op || op->status == OutboundOperationStatus::succeeded) continue;
+            lines << QStringLiteral("%1: status %2 attempts %3 next %4 lease %5 until %6 error %7 %8")
+                         .arg(id)
+                         .arg(op->status ? int(*op->status) : -1)
+                         .arg(op->attemptCount)
+                         .arg(op->nextAttemptAtMs.value_or(0))
+                         .arg(op->leaseOwner.value_or(QString()))
+                         .arg(op->leaseUntilMs.value_or(0))
+                         .arg(op->lastErrorCode.value_or(QString()), op->lastErrorMessage.value_or(QString()));
+        }
+        return lines;
+    };
+    const QStringList lines = runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
+    std::fprintf(stderr, "now %lld\n%s\n", QDateTime::currentMSecsSinceEpoch(), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+class AheadClock : public sync::SyncClock {
+public:
+    explicit AheadClock(qint64 aheadMs) : aheadMs_(aheadMs) {}
+    QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc().addMSecs(aheadMs_); }
+
+private:
+    qint64 aheadMs_;
+};
+
+// The session begins with the engines' clock in a scope over its own.
+QCoro::Task<void> useClock(di::Container& c, std::shared_ptr<sync::SyncClock> clock) {
+    auto pushing = c.pushScope(QStringLiteral("driver-session"), [clock](di::Container& s) {
+        s.lazy<SessionScopeController>([clock](di::Container& c) {
+            auto steps = app::SessionScopeControllerImpl::defaultSteps();
+            steps.initScope = [clock](di::Container& c) -> QCoro::Task<void> {
+                auto session = app::initSessionScope(c);
+                co_await std::move(session);
+                auto clocking = c.pushScope(QStringLiteral("driver-clock"), [clock](di::Container& s) {
+                    s.lazy<sync::SyncClock>([clock](di::Container&) { return clock; });
+                });
+                co_await std::move(clocking);
+            };
+            return std::make_shared<app::SessionScopeControllerImpl>(c, c.get<app::LocalDataWiper>(), std::move(steps));
+        });
+    });
+    co_await std::move(pushing);
+}
+
+int run(const Options& o) {
+    Translator::instance().load(Translator::defaultFolder());
+    api::setComputeHook(api::backgroundWorkerHook());
+    if (!Log::network()) Log::setNetwork(std::make_shared<network_debugger::NetworkDebugger>(nullptr));
+    di::Container& c = app::getIt();
+    runTask(app::configureDependencies(c), 30s);
+    ServerHosts hosts = ServerHosts::build();
+    hosts.developmentApiUrl = QStringLiteral("http://127.0.0.1:%1/api").arg(o.port);
+    hosts.developmentWebSocketUrl = QStringLiteral("ws://127.0.0.1:%1/ws").arg(o.port);
+    hosts.developmentEposUrl = QStringLiteral("http://127.0.0.1:%1/epos/uzpos").arg(o.port);
+    auto pushing = c.pushScope(QStringLiteral("servers"), [hosts](di::Container& s) {
+        s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
+    });
+    runTask(std::move(pushing));
+    if (o.clockAheadMs != 0) runTask(useClock(c, std::make_shared<AheadClock>(o.clockAheadMs)));
+    if (c.get<LocalStorage>()->tovixAccessToken().isEmpty()) signIn(c);
+    auto session = c.get<SessionScopeController>();
+    runTask(session->begin(), 30s);
+    require(session->state() == SessionState::active, "the session began");
+
+    if (!o.resume) sellAndPay(c, o);
+    auto engine = c.get<OutboundSyncEngine>();
+    const bool settled = await(
+        [&] {
+            engine->wake(QStringLiteral("driver"));
+            test::pumpEvents(100ms);
+            return unsettledOrders(c) == 0;
+        },
+        90s);
+    if (!settled) describeUnsettled(c);
+    while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
+    require(settled, "every order reached the server");
+    return 0;
+}
+
+}  // namespace
+}  // namespace tovix::e2e
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir documents;
+    tovix::setDocumentsFolderOverride(documents.path());
+
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("port"), QString(), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("cashbox"), QString(), QStringLiteral("id")});
+    parser.addOption({QStringLiteral("shop"), QString(), QStringLiteral("id")});
+    parser.addOption({QStringLiteral("resume"), QString()});
+    parser.addOption({QStringLiteral("clock-ahead-ms"), QString(), QStringLiteral("ms")});
+    parser.process(app);
+    tovix::e2e::Options o;
+    o.port = parser.value(QStringLiteral("port")).toInt();
+    o.cashboxId = parser.value(QStringLiteral("cashbox"));
+    o.shopId = parser.value(QStringLiteral("shop"));
+    o.resume = parser.isSet(QStringLiteral("resume"));
+    o.clockAheadMs = parser.value(QStringLiteral("clock-ahead-ms")).toLongLong();
+    o.codes = parser.positionalArguments();
+    try {
+        return tovix::e2e::run(o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sale driver: %s\n", e.what());
+        return 2;
+    }
+}

@@ -1,0 +1,177 @@
+// The main road when the server fails the first uploads: the engine backs off on its own clock,
+// which the test moves forward instead of waiting, and the sale reaches the server once.
+
+#include "main_road_fixture.h"
+
+#include "app/di/injection.h"
+#include "app/di/sale_bloc_factory.h"
+#include "app/session/local_data_wiper.h"
+#include "app/session/session_scope_controller_impl.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/models/order_snapshot.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/services/session_scope_controller.h"
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/sync_engine/domain/outbound_deduplication_keys.h"
+#include "features/sync_engine/domain/outbound_sync_engine.h"
+#include "features/sync_engine/domain/sync_clock.h"
+
+#include <atomic>
+
+namespace tovix::e2e {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+namespace Keys = OutboundDeduplicationKeys;
+
+const QString kUploadPath = QStringLiteral("/api/v2/order-offline");
+
+// The machine clock moved ahead by what the test advanced it.
+class AdvancedClock : public sync::SyncClock {
+public:
+    QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc().addMSecs(aheadMs_.load()); }
+    void advance(std::chrono::milliseconds by) { aheadMs_ += by.count(); }
+
+private:
+    std::atomic<qint64> aheadMs_{0};
+};
+
+class ServerFaults : public MainRoadTest {
+protected:
+    void SetUp() override {
+        MainRoadTest::SetUp();
+        if (HasFatalFailure()) return;
+        // Sessions begun from here carry the test's clock in a scope over their own.
+        auto clock = clock_;
+        auto pushing = c.pushScope(QStringLiteral("test-session"), [clock](di::Container& s) {
+            s.lazy<SessionScopeController>([clock](di::Container& c) {
+                auto steps = app::SessionScopeControllerImpl::defaultSteps();
+                steps.initScope = [clock](di::Container& c) -> QCoro::Task<void> {
+                    auto session = app::initSessionScope(c);
+                    co_await std::move(session);
+                    auto clocking = c.pushScope(QStringLiteral("test-clock"), [clock](di::Container& s) {
+                        s.lazy<sync::SyncClock>([clock](di::Container&) { return clock; });
+                    });
+                    co_await std::move(clocking);
+                };
+                return std::make_shared<app::SessionScopeControllerImpl>(c, c.get<app::LocalDataWiper>(), std::move(steps));
+            });
+        });
+        runTask(std::move(pushing));
+    }
+
+    std::optional<OutboundOperationRecord> queued(const QString& key) {
+        auto body = [key](sql::Session& s) { return OutboundOperationDao::getByDeduplicationKey(s, key); };
+        return runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
+    }
+
+    // Every queued order operation has its order, and every such order has its lines.
+    void expectLocalStoreConsistent() {
+        auto body = [](sql::Session& s) {
+            QStringList faults;
+            const auto ids = OutboundOperationDao::getEntityIds(
+                s, {OutboundOperationKind::orderCreate, OutboundOperationKind::eposLogUpload, OutboundOperationKind::orderEdit});
+            for (const auto& id : ids) {
+                const auto order = OrderDao::get(s, id);
+                if (!order) faults << QStringLiteral("queued without its order: ") + id;
+                else if (!order->orderDetail || order->orderDetail->orderItems.value_or(QList<OrderItemRecord>()).isEmpty())
+                    faults << QStringLiteral("order without lines: ") + id;
+            }
+            return faults;
+        };
+        const QStringList faults = runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+    }
+
+    // Moves the engine's clock past any backoff and wakes it, until the order is held or the
+    // steps run out; answers whether the server holds it.
+    bool uploadThroughBackoff(const QString& orderId, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+            for (int tick = 0; tick < 30; ++tick) {
+                test::pumpEvents(100ms);
+                if (!uploadedOrders(orderId).isEmpty()) return true;
+            }
+            clock_->advance(std::chrono::hours(1));
+        }
+        return awaitUpload(orderId, 10s);
+    }
+
+    int uploadFailuresLeft() {
+        int left = 0;
+        for (const auto& f : server->faults().toJson().value("failures", Json::array())) left += f.value("remaining", 0);
+        return left;
+    }
+
+    QString paidSale(double cashShare) {
+        const QList<Scan> scans = chooseScans(0);
+        EXPECT_EQ(scans.size(), 3);
+        auto bloc = app::makeSaleBloc(c);
+        const QString orderId = sell(*bloc, scans);
+        EXPECT_FALSE(orderId.isEmpty());
+        const double total = bloc->state().order.totalPrice.value_or(0).toDouble();
+        pay(*bloc, std::floor(total * cashShare), false);
+        bloc->close();
+        return orderId;
+    }
+
+    std::shared_ptr<AdvancedClock> clock_ = std::make_shared<AdvancedClock>();
+};
+
+TEST_F(ServerFaults, UploadsRefusedWithServerErrorsAreRetriedAfterTheBackoffAndKeptOnce) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+
+    for (const int status : {500, 503}) {
+        SCOPED_TRACE(status);
+        server->faults().addFailure({kUploadPath, QStringLiteral("POST"), status, 3, QStringLiteral("the server is overloaded")});
+        QString orderId;
+        ASSERT_NO_FATAL_FAILURE(orderId = paidSale(0.5));
+        // The first sends meet the error; the operation waits for its next attempt, not done.
+        c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+        ASSERT_TRUE(waitUntil([&] { return uploadFailuresLeft() < 3; }, 20s)) << "the engine sent the order";
+        EXPECT_NE(queued(Keys::orderCreate(orderId))->status, OutboundOperationStatus::succeeded);
+        EXPECT_TRUE(uploadedOrders(orderId).isEmpty());
+
+        ASSERT_TRUE(uploadThroughBackoff(orderId, 8)) << "the order is uploaded once the server answers again";
+        EXPECT_EQ(uploadFailuresLeft(), 0);
+        EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 20s));
+        // Later passes send nothing again.
+        clock_->advance(std::chrono::hours(1));
+        c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+        test::pumpEvents(1000ms);
+        EXPECT_EQ(uploadedOrders(orderId).size(), 1);
+        server->faults().clear();
+    }
+    expectLocalStoreConsistent();
+}
+
+TEST_F(ServerFaults, AnUploadWhoseAnswerIsLateIsNotDuplicatedByTheRetries) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+
+    // The server takes its time over the first sends while the engine is woken again and again.
+    server->faults().addDelay({kUploadPath, 2500ms, 2});
+    QString orderId;
+    ASSERT_NO_FATAL_FAILURE(orderId = paidSale(0.25));
+    for (int i = 0; i < 6; ++i) {
+        clock_->advance(std::chrono::minutes(2));
+        c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+        test::pumpEvents(500ms);
+    }
+    ASSERT_TRUE(uploadThroughBackoff(orderId, 8));
+    EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 30s));
+    clock_->advance(std::chrono::hours(1));
+    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+    test::pumpEvents(1000ms);
+    EXPECT_EQ(uploadedOrders(orderId).size(), 1) << "the server keeps the order once";
+    expectLocalStoreConsistent();
+}
+
+}  // namespace
+}  // namespace tovix::e2e
