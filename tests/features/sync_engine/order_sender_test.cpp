@@ -108,7 +108,7 @@ TEST_F(OrderSenderTest, FailedCreatesAreReadFromTheErrorBodyOrMappedByTheirStatu
         {429, {{"retry-after", "30"}}, FC::retryable, "429", std::chrono::milliseconds(30000)},
         {429, {{"retry-after", "soon"}}, FC::retryable, "429", std::nullopt},
         {408, {}, FC::unknownOutcome, "408", std::nullopt},
-        {401, {}, FC::terminal, "401", std::nullopt},
+        {401, {}, FC::retryable, "401", std::nullopt},
         {422, {}, FC::terminal, "422", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -78,6 +78,9 @@ OutboundError outboundErrorFromHttp(const net::HttpError& error) {
         if (ok && seconds >= 0) e.retryAfter = std::chrono::seconds(seconds);
         return e;
     }
+    // A refused sign-in says nothing about the work itself: it is sent again once the session has
+    // valid tokens, never parked for good (a paid sale would otherwise wait for a manual retry).
+    if (status == 401) return {C::retryable, QStringLiteral("401"), QStringLiteral("unauthorized")};
     if (status >= 500) return {C::retryable, QString::number(status), QStringLiteral("server error")};
     const QString code = status > 0 ? QString::number(status) : QStringLiteral("transport");
     const QString body = QString::fromUtf8(error.response->body);
