@@ -14,6 +14,7 @@
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/printer/receipt_logo_loader.h"
 #include "features/main_page/main_repository.h"
+#include "features/printer_settings/printer_settings_repository.h"
 #include "features/sale/data/repositories/sale_reference_repository_impl.h"
 #include "shared/domain/entities/cheque_entity.h"
 #include "shared/domain/entities/order_entity.h"
@@ -86,6 +87,7 @@ void registerReceipts(Container& c) {
     c.lazy<AppFiles>([](Container& c) { return std::make_shared<AppFiles>(c.get<ReceiptDataSource>(), c.get<ReceiptLogoLoader>()); });
     c.lazy<PdfPrinterService>([](Container& c) { return std::make_shared<PdfPrinterService>(c.get<AppFiles>()); });
     c.lazy<PrinterServiceResolver>([](Container& c) { return std::make_shared<PrinterServiceResolver>(c.get<PdfPrinterService>()); });
+    c.lazy<printing::PrinterSettingsRepository>([](Container& c) { return std::make_shared<printing::PrinterSettingsRepositoryImpl>(c.get<LocalStorage>()); });
 }
 
 }  // namespace tovix::app
