@@ -221,6 +221,28 @@ TEST_F(WidgetTest, AlertDialogDefaultsAndAwaitedResults) {
     EXPECT_EQ(test::runTask(std::move(closing)), int(QDialog::Rejected));
 }
 
+// A dialog that finishes while it opens, or is destroyed before it finishes, must still resume
+// the code that awaits it; otherwise that screen waits for ever.
+TEST_F(WidgetTest, AnAwaitedDialogResumesWhenItClosesWhileOpeningOrIsDestroyed) {
+    class ClosesAtOnce : public QDialog {
+    public:
+        using QDialog::QDialog;
+
+    protected:
+        void showEvent(QShowEvent* e) override {
+            QDialog::showEvent(e);
+            done(5);
+        }
+    };
+    auto* instant = new ClosesAtOnce(window.get());
+    EXPECT_EQ(test::runTask(awaitDialog(instant)), 5);
+
+    auto* doomed = new QDialog(window.get());
+    auto waiting = awaitDialog(doomed);
+    QTimer::singleShot(10, [doomed] { delete doomed; });
+    EXPECT_EQ(test::runTask(std::move(waiting)), int(QDialog::Rejected));
+}
+
 TEST_F(WidgetTest, MarkingCodesArePaged) {
     QStringList codes;
     for (int i = 1; i <= 23; ++i) codes << QString("code-%1").arg(i);
