@@ -105,19 +105,19 @@ std::function<std::unique_ptr<sale::SaleBloc>(bool, bool)> blocFactory(Container
 }
 
 std::function<payment::MakePaymentPage*(payment::MakePaymentPageInputs)> paymentPageFactory(Container& c) {
+    // The QR payment's own service is optional: without it the page offers every other payment.
     QStringList missing;
-    payment::MakePaymentServices services;
-    services.repository = requiredOf<payment::MakePaymentRepository>(c, missing, "MakePaymentRepository");
-    services.paymentTypes = requiredOf<payment::CompanyPaymentTypesRepository>(c, missing, "CompanyPaymentTypesRepository");
-    services.onboarding = requiredOf<payment::TovixPayOnboardingRepository>(c, missing, "TovixPayOnboardingRepository");
-    services.tovixPay = requiredOf<payment::TovixPayRepository>(c, missing, "TovixPayRepository");
-    services.cashboxes = requiredOf<payment::OpenCashboxRepository>(c, missing, "payment::OpenCashboxRepository");
-    services.connectivity = requiredOf<payment::PaymentConnectivity>(c, missing, "PaymentConnectivity");
-    services.settings = requiredOf<LocalStorage>(c, missing, "LocalStorage");
+    requiredOf<payment::MakePaymentRepository>(c, missing, "MakePaymentRepository");
+    requiredOf<payment::CompanyPaymentTypesRepository>(c, missing, "CompanyPaymentTypesRepository");
+    requiredOf<payment::TovixPayOnboardingRepository>(c, missing, "TovixPayOnboardingRepository");
+    requiredOf<payment::OpenCashboxRepository>(c, missing, "payment::OpenCashboxRepository");
+    requiredOf<payment::PaymentConnectivity>(c, missing, "PaymentConnectivity");
+    requiredOf<LocalStorage>(c, missing, "LocalStorage");
     if (!missing.isEmpty()) {
         Log::w(QStringLiteral("sale page: payments unavailable, missing ") + missing.join(QStringLiteral(", ")));
         return {};
     }
+    payment::MakePaymentServices services = makePaymentServices(c);
     return [services](payment::MakePaymentPageInputs inputs) { return new payment::MakePaymentPage(std::move(inputs), services); };
 }
 
