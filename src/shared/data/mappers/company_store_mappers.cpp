@@ -1,5 +1,6 @@
 #include "shared/data/mappers/company_store_mappers.h"
 
+#include "core/value/number_conversions.h"
 #include "core/database_sqlite/models/cashbox_snapshot.h"
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "core/database_sqlite/models/user_snapshot.h"
@@ -17,18 +18,8 @@ namespace tovix {
 
 namespace {
 
-std::optional<double> real(const std::optional<Number>& n) {
-    if (!n) return std::nullopt;
-    return n->toDouble();
-}
-
-std::optional<qint64> whole(const std::optional<Number>& n) {
-    if (!n) return std::nullopt;
-    if (n->isInteger()) return n->intValue();
-    const double d = std::trunc(n->toDouble());
-    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
-    return static_cast<qint64>(d);
-}
+using num::real;
+using num::whole;
 
 std::optional<Number> number(const std::optional<double>& v) {
     if (!v) return std::nullopt;

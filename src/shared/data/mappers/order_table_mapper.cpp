@@ -1,5 +1,6 @@
 #include "shared/data/mappers/order_table_mapper.h"
 
+#include "core/value/number_conversions.h"
 #include <cmath>
 
 namespace tovix {
@@ -8,18 +9,8 @@ namespace {
 
 using namespace api::orders;
 
-std::optional<double> real(const std::optional<Number>& n) {
-    if (!n) return std::nullopt;
-    return n->toDouble();
-}
-
-std::optional<qint64> whole(const std::optional<Number>& n) {
-    if (!n) return std::nullopt;
-    if (n->isInteger()) return n->intValue();
-    const double d = std::trunc(n->toDouble());
-    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;  // no integer holds it
-    return static_cast<qint64>(d);
-}
+using num::real;
+using num::whole;
 
 template <class R, class S, class F>
 std::optional<QList<R>> mapList(const std::optional<QList<S>>& list, F&& fn) {

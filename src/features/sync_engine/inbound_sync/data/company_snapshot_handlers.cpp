@@ -2,6 +2,7 @@
 // payment types, receipt templates with their logos, cash boxes, applications and the loyalty
 // program.
 
+#include "core/value/number_conversions.h"
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
 
 #include "core/database_sqlite/daos/application/application_dao.h"
@@ -65,16 +66,8 @@ void requireWritten(bool written, SyncResource r) {
     if (!written) throw InboundSyncWriteException(r);
 }
 
-std::optional<double> real(const std::optional<Number>& n) {
-    if (!n) return std::nullopt;
-    return n->toDouble();
-}
-
-std::optional<qint64> whole(const std::optional<Number>& n) {
-    if (!n) return std::nullopt;
-    if (n->isInteger()) return n->intValue();
-    return qint64(std::trunc(n->toDouble()));
-}
+using num::real;
+using num::whole;
 
 PermissionNodeSnapshot nodeOf(const api::users::PermissionDto& p) {
     PermissionNodeSnapshot n;

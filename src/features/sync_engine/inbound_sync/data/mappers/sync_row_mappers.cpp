@@ -1,5 +1,6 @@
 #include "features/sync_engine/inbound_sync/data/mappers/sync_row_mappers.h"
 
+#include "core/value/number_conversions.h"
 #include "core/database_sqlite/models/client_debt_snapshot.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/models/product_snapshot.h"
@@ -13,18 +14,8 @@ namespace tovix {
 
 namespace {
 
-std::optional<double> real(const std::optional<Number>& n) {
-    if (!n) return std::nullopt;
-    return n->toDouble();
-}
-
-std::optional<qint64> whole(const std::optional<Number>& n) {
-    if (!n) return std::nullopt;
-    if (n->isInteger()) return n->intValue();
-    const double d = std::trunc(n->toDouble());
-    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
-    return static_cast<qint64>(d);
-}
+using num::real;
+using num::whole;
 
 }  // namespace
 
