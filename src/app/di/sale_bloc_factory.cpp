@@ -40,7 +40,29 @@ QCoro::Task<bool> syncProductSettings(std::shared_ptr<sync::InboundSyncEngine> e
     co_return result.isSuccess();
 }
 
+template <class T>
+std::shared_ptr<T> optionalOf(Container& c) {
+    return c.isRegistered<T>() ? c.get<T>() : nullptr;
+}
+
 }  // namespace
+
+std::shared_ptr<new_sale::CashboxShiftRepositoryImpl> makeCashboxShiftRepository(Container& c) {
+    if (!c.isRegistered<api::cashbox::CashboxApiClient>() || !c.isRegistered<LocalStorage>() || !c.isRegistered<ShopDao>() ||
+        !c.isRegistered<UserDao>())
+        return nullptr;
+    auto cashboxApi = c.get<api::cashbox::CashboxApiClient>();
+    auto cashboxes = optionalOf<CashboxDao>(c);
+    main_page::MainDbClient::Daos daos{c.get<ShopDao>(), optionalOf<CompanyDao>(c), c.get<UserDao>(), optionalOf<UserPermissionsDao>(c),
+                                       optionalOf<CompanyCurrencyDao>(c)};
+    new_sale::CashboxShiftRepositoryImpl::Deps deps;
+    deps.openCashbox = std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(cashboxApi, optionalOf<net::EposCashboxApiClient>(c), cashboxes,
+                                                                              net::eposAccessToken());
+    deps.cashbox = cashboxApi;
+    deps.mainDb = std::make_shared<main_page::MainDbClient>(daos, c.get<LocalStorage>());
+    deps.cashboxes = cashboxes;
+    return std::make_shared<new_sale::CashboxShiftRepositoryImpl>(std::move(deps));
+}
 
 std::shared_ptr<sale::SaleBloc> makeSaleBloc(Container& c) { return createSaleBloc(c, false, false); }
 
@@ -74,16 +96,7 @@ std::unique_ptr<sale::SaleBloc> createSaleBloc(Container& c, bool financesEnable
 
     // The cash-box shift: the same server calls as the shell's shift gate, the websocket for the
     // join confirmation, and the company's unsent sales that leaving the shift waits for.
-    auto cashboxApi = c.get<api::cashbox::CashboxApiClient>();
-    std::shared_ptr<net::EposCashboxApiClient> epos = c.isRegistered<net::EposCashboxApiClient>() ? c.get<net::EposCashboxApiClient>() : nullptr;
-    auto cashboxDao = c.get<CashboxDao>();
-    main_page::MainDbClient::Daos daos{c.get<ShopDao>(), c.get<CompanyDao>(), c.get<UserDao>(), c.get<UserPermissionsDao>(), c.get<CompanyCurrencyDao>()};
-    new_sale::CashboxShiftRepositoryImpl::Deps shift;
-    shift.openCashbox = std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(cashboxApi, epos, cashboxDao, net::eposAccessToken());
-    shift.cashbox = cashboxApi;
-    shift.mainDb = std::make_shared<main_page::MainDbClient>(daos, deps.storage);
-    shift.cashboxes = cashboxDao;
-    deps.shift = std::make_shared<new_sale::CashboxShiftRepositoryImpl>(std::move(shift));
+    deps.shift = makeCashboxShiftRepository(c);
     std::shared_ptr<net::WebSocketService> socket = c.isRegistered<net::WebSocketService>() ? c.get<net::WebSocketService>() : nullptr;
     auto* confirmations = new WebSocketConfirmationSource(socket);
     deps.socket = confirmations;

@@ -16,7 +16,15 @@ class SaleBloc;
 class ProductSearchBloc;
 }  // namespace tovix::sale
 
+namespace tovix::new_sale {
+class CashboxShiftRepositoryImpl;
+}
+
 namespace tovix::app {
+
+// The shift calls of the sale controller and the cash-box picker, over the same server calls as
+// the shell's shift gate; none without the cash-box API or the settings.
+std::shared_ptr<new_sale::CashboxShiftRepositoryImpl> makeCashboxShiftRepository(di::Container& c);
 
 std::shared_ptr<sale::SaleBloc> makeSaleBloc(di::Container& c);
 // The same controller for the sale page, which knows whether the company runs finances and

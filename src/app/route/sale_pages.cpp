@@ -71,26 +71,6 @@ QCoro::Task<std::optional<QByteArray>> receiptOf(std::shared_ptr<AppFiles> files
     co_return pdf;
 }
 
-std::shared_ptr<open_cashbox::OpenCashboxRepository> openCashboxRepository(Container& c) {
-    if (!c.isRegistered<api::cashbox::CashboxApiClient>()) return nullptr;
-    return std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(c.get<api::cashbox::CashboxApiClient>(), optionalOf<net::EposCashboxApiClient>(c),
-                                                                     optionalOf<CashboxDao>(c), net::eposAccessToken());
-}
-
-// The shift calls of the sale controller and the cash-box picker; none without the cash-box API.
-std::shared_ptr<new_sale::CashboxShiftRepositoryImpl> shiftRepository(Container& c) {
-    auto openCashbox = openCashboxRepository(c);
-    if (!openCashbox || !c.isRegistered<LocalStorage>() || !c.isRegistered<ShopDao>() || !c.isRegistered<UserDao>()) return nullptr;
-    main_page::MainDbClient::Daos daos{c.get<ShopDao>(), optionalOf<CompanyDao>(c), c.get<UserDao>(), optionalOf<UserPermissionsDao>(c),
-                                       optionalOf<CompanyCurrencyDao>(c)};
-    new_sale::CashboxShiftRepositoryImpl::Deps deps;
-    deps.openCashbox = openCashbox;
-    deps.cashbox = c.get<api::cashbox::CashboxApiClient>();
-    deps.mainDb = std::make_shared<main_page::MainDbClient>(daos, c.get<LocalStorage>());
-    deps.cashboxes = optionalOf<CashboxDao>(c);
-    return std::make_shared<new_sale::CashboxShiftRepositoryImpl>(std::move(deps));
-}
-
 // The sale controller as the container builds it; `missing` names what the container lacks.
 std::function<std::unique_ptr<sale::SaleBloc>(bool, bool)> blocFactory(Container& c, QStringList& missing) {
     requiredOf<sale::SaleRepository>(c, missing, "SaleRepository");
@@ -170,7 +150,7 @@ QWidget* salePage(AppRouter& router, const std::any& extra) {
         panels.currency = services.storage->retailCurrency();
         panels.retailPrecision = static_cast<int>(services.storage->retailPrecision());
     }
-    services.cashBoxPicker = shiftRepository(c);
+    services.cashBoxPicker = makeCashboxShiftRepository(c);
     if (services.cashBoxPicker) {
         auto* source = new WebSocketConfirmationSource(optionalOf<net::WebSocketService>(c));
         services.cashBoxSocket = source;
