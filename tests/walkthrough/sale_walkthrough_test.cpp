@@ -23,6 +23,14 @@ QString text(const Json& j, const char* key) {
     return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
+// What keeps the sale screen on its loader.
+std::string loading(const sale::SaleState& s) {
+    const auto n = [](SubmissionStatus v) { return std::to_string(int(v)); };
+    return "permissions=" + std::to_string(s.permissions.size()) + " user=" + n(s.getUserSelfStatus) + " cashbox=" + n(s.getCashboxStatus) +
+           " device=" + n(s.getHistoryDevice) + " join=" + n(s.joinCashboxShift) + " order=" + n(s.createOrderStatus) +
+           " postpone=" + n(s.createPostponeStatus);
+}
+
 class SaleWalkthrough : public ShellWalkthrough {
 protected:
     // Barcodes of plain piece goods with stock in every shop: no scale, no marking, no kit.
@@ -98,8 +106,23 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
         QTest::keyClicks(gate->amountField()->input(), QStringLiteral("100000"));
         shot(QStringLiteral("sale_shift_gate"));
         QTest::mouseClick(gate->actionButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return page->lastGateReason() == QStringLiteral("ready"); }, 30s)) << page->lastGateReason().toStdString();
+    }
+    // The sale controller reads only the nested permissions of the local tree; the service sends
+    // a flat one, so it keeps none and the screen stays on its loader. Recorded as a failure, then
+    // the shell's permissions are handed over so the rest of the sale is still walked.
+    EXPECT_TRUE(waitUntil([&] { return !page->bloc()->state().permissions.isEmpty(); }, 5s))
+        << "the sale controller has the user's permissions";
+    if (page->bloc()->state().permissions.isEmpty()) {
+        const auto& shell = mainPage()->bloc()->state().permissions;
+        sale::PermissionMap map;
+        for (const auto& slug : shell.keys()) map.insert(slug, *shell.value(slug));
+        ASSERT_FALSE(map.isEmpty());
+        page->bloc()->add(sale::SetPermissions{map});
+    }
+    {
         ASSERT_TRUE(waitUntil([&] { return page->view() == View::body; }, 30s))
-            << "view " << int(page->view()) << " " << page->lastGateReason().toStdString();
+            << "view " << int(page->view()) << " " << page->lastGateReason().toStdString() << " " << loading(page->bloc()->state());
     }
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s)) << "a fresh order opens";
     const QString orderId = *page->bloc()->state().order.orderId;
