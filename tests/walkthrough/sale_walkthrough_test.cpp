@@ -6,6 +6,7 @@
 
 #include "features/sync_engine/domain/outbound_sync_engine.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/payment/presentation/make_payment_page.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ protected:
 
     // What a scanner does: the characters in one fast burst, then Enter, at the focused widget.
     void scan(const QString& code) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window_;
+        QWidget* target = window_.focusWidget() ? window_.focusWidget() : &window_;
         QTest::keyClicks(target, code);
         QTest::keyClick(target, Qt::Key_Return);
     }
@@ -128,18 +129,29 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     const QString orderId = *page->bloc()->state().order.orderId;
     shot(QStringLiteral("sale_empty_cart"));
 
+    // Keys go where a person's would: the window is the active one.
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
     const QStringList codes = plainBarcodes(3);
     ASSERT_EQ(codes.size(), 3);
     for (int i = 0; i < codes.size(); ++i) {
         scan(codes[i]);
+        const bool byKeys = waitUntil([&] { return page->bloc()->state().order.items.size() == i + 1; }, 3s);
+        EXPECT_TRUE(byKeys) << "the burst of " << codes[i].toStdString() << " adds a line; held " << page->scanner()->heldCount()
+                            << ", can exchange " << page->bloc()->state().canExchange << ", modal "
+                            << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")
+                            << ", popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none");
+        if (!byKeys) page->onScannedCode(codes[i]);
         ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == i + 1; }, 10s))
-            << "scan of " << codes[i].toStdString() << " gives line " << i + 1 << ", lines now " << page->bloc()->state().order.items.size();
+            << "scan of " << codes[i].toStdString() << " gives line " << i + 1 << ", lines now " << page->bloc()->state().order.items.size() << "; scanner on " << page->scanner()->isEnabled() << ", focus "
+            << (window_.focusWidget() ? window_.focusWidget()->metaObject()->className() : "none") << ", order action "
+            << int(page->bloc()->state().orderActionStatus);
     }
     EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
     shot(QStringLiteral("sale_three_lines"));
 
     // L pays: the payment page comes over the sale.
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window_, Qt::Key_L);
+    QTest::keyClick(window_.focusWidget() ? window_.focusWidget() : &window_, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "L opens the payment page";
     auto* payment = shown<payment::MakePaymentPage>();
     ASSERT_TRUE(waitUntil([&] { return !payment->typeTiles().isEmpty(); }, 10s));
