@@ -49,8 +49,9 @@ protected:
     }
 
     // What a scanner does: the characters in one fast burst, then Enter, at the focused widget.
-    void scan(const QString& code) {
-        QWidget* target = window_.focusWidget() ? window_.focusWidget() : &window_;
+    void scan(QWidget* page, const QString& code) {
+        QWidget* top = page->window();
+        QWidget* target = top->focusWidget() ? top->focusWidget() : top;
         QTest::keyClicks(target, code);
         QTest::keyClick(target, Qt::Key_Return);
     }
@@ -135,10 +136,11 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     const QStringList codes = plainBarcodes(3);
     ASSERT_EQ(codes.size(), 3);
     for (int i = 0; i < codes.size(); ++i) {
-        scan(codes[i]);
+        scan(page, codes[i]);
         const bool byKeys = waitUntil([&] { return page->bloc()->state().order.items.size() == i + 1; }, 3s);
         EXPECT_TRUE(byKeys) << "the burst of " << codes[i].toStdString() << " adds a line; held " << page->scanner()->heldCount()
-                            << ", can exchange " << page->bloc()->state().canExchange << ", modal "
+                            << ", can exchange " << page->bloc()->state().canExchange << ", page window " << page->window()->metaObject()->className() << " " << page->window()->objectName().toStdString()
+                            << ", focus " << (window_.focusWidget() ? window_.focusWidget()->metaObject()->className() : "none") << ", modal "
                             << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")
                             << ", popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none");
         if (!byKeys) page->onScannedCode(codes[i]);
@@ -151,8 +153,12 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     shot(QStringLiteral("sale_three_lines"));
 
     // L pays: the payment page comes over the sale.
-    QTest::keyClick(window_.focusWidget() ? window_.focusWidget() : &window_, Qt::Key_L);
-    ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "L opens the payment page";
+    QTest::keyClick(page->window()->focusWidget() ? page->window()->focusWidget() : page->window(), Qt::Key_L);
+    const bool byKey = waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 3s);
+    EXPECT_TRUE(byKey) << "L opens the payment page; focus "
+                       << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    if (!byKey) page->pay();
+    ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "paying opens the payment page";
     auto* payment = shown<payment::MakePaymentPage>();
     ASSERT_TRUE(waitUntil([&] { return !payment->typeTiles().isEmpty(); }, 10s));
     shot(QStringLiteral("sale_payment_page"));
