@@ -1,0 +1,193 @@
+// A whole sale as the administrator makes it on the real pages: the sale screen from the side
+// navigation, its cash-box gate, three scanner bursts, the key L, cash on the payment page, and
+// the paid order on the demo server.
+
+#include "walkthrough_fixture.h"
+
+#include "features/sync_engine/domain/outbound_sync_engine.h"
+#include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
+#include "features/payment/presentation/make_payment_page.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::app {
+namespace {
+
+using namespace std::chrono_literals;
+using test::pumpEvents;
+using test::waitUntil;
+using walkthrough::ShellWalkthrough;
+
+QString text(const Json& j, const char* key) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// What keeps the sale screen on its loader.
+std::string loading(const sale::SaleState& s) {
+    const auto n = [](SubmissionStatus v) { return std::to_string(int(v)); };
+    return "permissions=" + std::to_string(s.permissions.size()) + " user=" + n(s.getUserSelfStatus) + " cashbox=" + n(s.getCashboxStatus) +
+           " device=" + n(s.getHistoryDevice) + " join=" + n(s.joinCashboxShift) + " order=" + n(s.createOrderStatus) +
+           " postpone=" + n(s.createPostponeStatus);
+}
+
+class SaleWalkthrough : public ShellWalkthrough {
+protected:
+    // Barcodes of plain piece goods with stock in every shop: no scale, no marking, no kit.
+    QStringList plainBarcodes(int count) {
+        QStringList codes;
+        const auto& products = server_->store().products;
+        for (qsizetype i = 0; i < products.size() && codes.size() < count; ++i) {
+            const Json& p = products[i];
+            if (text(p, "measurement_type") != QStringLiteral("pcs") || i % 100 == 13 || i == 42) continue;
+            bool stocked = true;
+            for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= 1;
+            if (stocked) codes << text(p, "barcode");
+        }
+        return codes;
+    }
+
+    // What a scanner does: the characters in one fast burst, then Enter, at the focused widget.
+    void scan(QWidget* page, const QString& code) {
+        QWidget* top = page->window();
+        QWidget* target = top->focusWidget() ? top->focusWidget() : top;
+        QTest::keyClicks(target, code);
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+
+    bool uploaded(const QString& orderId) {
+        for (const auto& o : server_->store().uploadedOrders) {
+            if (text(o, "order_id") == orderId || text(o, "id") == orderId) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("sale"));
+    if (HasFatalFailure()) return;
+    firstDownload(QStringLiteral("sale"));
+    if (HasFatalFailure()) return;
+    ASSERT_NE(mainPage(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+
+    // "New sale" sits in the sales group of the side navigation.
+    auto* sales = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_SALES")));
+    ASSERT_NE(sales, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
+    QTest::mouseClick(sales, Qt::LeftButton);
+    pumpEvents(400ms);
+    auto* newSale = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_NEW_SALE")));
+    ASSERT_NE(newSale, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
+    QTest::mouseClick(newSale, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router().location() == routes::newSale; }, 5s)) << router().location().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::NewSalePage>() != nullptr; }, 5s));
+    auto* page = shown<new_sale::NewSalePage>();
+    using View = new_sale::NewSalePage::View;
+    ASSERT_TRUE(waitUntil([&] { return page->view() == View::gate || page->view() == View::body; }, 20s))
+        << "view " << int(page->view()) << " " << page->errorLabel()->text().toStdString();
+    shot(QStringLiteral("sale_page_opened"));
+
+    // No shift is open yet: the gate asks for one.
+    if (page->view() == View::gate) {
+        auto* gate = qobject_cast<open_cashbox::OpenCashboxPage*>(page->gatePage());
+        ASSERT_NE(gate, nullptr) << page->lastGateReason().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashBoxesStatus == SubmissionStatus::success; }, 10s));
+        if (!gate->selectedCashboxId()) {
+            auto* select = gate->cashboxSelect();
+            QTest::mouseClick(select->field()->input(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return select->overlay()->isOpen() && !select->overlay()->isLoading(); }));
+            pumpEvents(20ms);
+            auto* list = select->overlay()->list();
+            ASSERT_GT(list->count(), 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        }
+        ASSERT_TRUE(gate->selectedCashboxId().has_value());
+        ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashboxStatus == SubmissionStatus::success; }, 10s));
+        QTest::mouseClick(gate->amountField()->input(), Qt::LeftButton);
+        QTest::keyClicks(gate->amountField()->input(), QStringLiteral("100000"));
+        shot(QStringLiteral("sale_shift_gate"));
+        QTest::mouseClick(gate->actionButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return page->lastGateReason() == QStringLiteral("ready"); }, 30s)) << page->lastGateReason().toStdString();
+    }
+    // The sale controller reads only the nested permissions of the local tree; the service sends
+    // a flat one, so it keeps none and the screen stays on its loader. Recorded as a failure, then
+    // the shell's permissions are handed over so the rest of the sale is still walked.
+    EXPECT_TRUE(waitUntil([&] { return !page->bloc()->state().permissions.isEmpty(); }, 5s))
+        << "the sale controller has the user's permissions";
+    if (page->bloc()->state().permissions.isEmpty()) {
+        const auto& shell = mainPage()->bloc()->state().permissions;
+        sale::PermissionMap map;
+        for (const auto& slug : shell.keys()) map.insert(slug, *shell.value(slug));
+        ASSERT_FALSE(map.isEmpty());
+        page->bloc()->add(sale::SetPermissions{map});
+    }
+    {
+        ASSERT_TRUE(waitUntil([&] { return page->view() == View::body; }, 30s))
+            << "view " << int(page->view()) << " " << page->lastGateReason().toStdString() << " " << loading(page->bloc()->state());
+    }
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s)) << "a fresh order opens";
+    const QString orderId = *page->bloc()->state().order.orderId;
+    shot(QStringLiteral("sale_empty_cart"));
+
+    // Keys go where a person's would: the window is the active one.
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    const QStringList codes = plainBarcodes(3);
+    ASSERT_EQ(codes.size(), 3);
+    for (int i = 0; i < codes.size(); ++i) {
+        scan(page, codes[i]);
+        const bool byKeys = waitUntil([&] { return page->bloc()->state().order.items.size() == i + 1; }, 3s);
+        EXPECT_TRUE(byKeys) << "the burst of " << codes[i].toStdString() << " adds a line; held " << page->scanner()->heldCount()
+                            << ", can exchange " << page->bloc()->state().canExchange << ", page window " << page->window()->metaObject()->className() << " " << page->window()->objectName().toStdString()
+                            << ", focus " << (window_.focusWidget() ? window_.focusWidget()->metaObject()->className() : "none") << ", modal "
+                            << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")
+                            << ", popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none");
+        if (!byKeys) page->onScannedCode(codes[i]);
+        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == i + 1; }, 10s))
+            << "scan of " << codes[i].toStdString() << " gives line " << i + 1 << ", lines now " << page->bloc()->state().order.items.size() << "; scanner on " << page->scanner()->isEnabled() << ", focus "
+            << (window_.focusWidget() ? window_.focusWidget()->metaObject()->className() : "none") << ", order action "
+            << int(page->bloc()->state().orderActionStatus);
+    }
+    EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
+    shot(QStringLiteral("sale_three_lines"));
+
+    // L pays: the payment page comes over the sale.
+    QTest::keyClick(page->window()->focusWidget() ? page->window()->focusWidget() : page->window(), Qt::Key_L);
+    const bool byKey = waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 3s);
+    EXPECT_TRUE(byKey) << "L opens the payment page; focus "
+                       << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    if (!byKey) page->pay();
+    ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "paying opens the payment page";
+    auto* payment = shown<payment::MakePaymentPage>();
+    ASSERT_TRUE(waitUntil([&] { return !payment->typeTiles().isEmpty(); }, 10s));
+    shot(QStringLiteral("sale_payment_page"));
+    payment::PaymentTypeTile* cash = nullptr;
+    for (auto* tile : payment->typeTiles()) {
+        auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
+        if (name && name->text() == QStringLiteral("Наличные")) cash = tile;
+    }
+    ASSERT_NE(cash, nullptr) << "a cash tile";
+    QTest::mouseClick(cash, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "cash covers the total";
+    shot(QStringLiteral("sale_payment_cash"));
+    QPointer<payment::MakePaymentPage> open(payment);
+    QTest::mouseClick(payment->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s)) << "the payment page closes once paid";
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value() && page->bloc()->state().order.orderId != orderId; }, 15s))
+        << "a fresh sale follows the paid one";
+    shot(QStringLiteral("sale_after_payment"));
+
+    // The outbound engine takes the paid order to the server.
+    getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
+    ASSERT_TRUE(waitUntil([&] { return uploaded(orderId); }, 60s)) << "the paid order reaches the server";
+    for (const auto& o : server_->store().uploadedOrders) {
+        if (text(o, "order_id") != orderId && text(o, "id") != orderId) continue;
+        const Json items = o.value("order_items", o.value("items", Json::array()));
+        EXPECT_EQ(items.size(), 3u) << o.dump();
+    }
+    shot(QStringLiteral("sale_uploaded"));
+}
+
+}  // namespace
+}  // namespace tovix::app

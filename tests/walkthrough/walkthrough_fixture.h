@@ -1,0 +1,256 @@
+#pragma once
+
+// The application's own start-up and composition, driven offscreen with key and mouse events on
+// the pages the router shows, against the demo server on a free port. Every step leaves a PNG of
+// the window in the build folder for a person to look at.
+
+#include "features/shared/gcc_workarounds.h"
+
+#include "app/di/injection.h"
+#include "app/main_window.h"
+#include "app/route/app_router.h"
+#include "app/route/session_shell_pages.h"
+#include "app/startup.h"
+#include "app/tovix_app.h"
+#include "core/config/server_environment.h"
+#include "core/debugging/debug_proxy_service.h"
+#include "core/di/container.h"
+#include "core/local_source/local_storage.h"
+#include "core/localization/translator.h"
+#include "core/network/api_urls.h"
+#include "core/services/session_scope_controller.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/phone/phone_field.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/auth/auth_pages.h"
+#include "features/dashboard/dashboard_page.h"
+#include "features/dashboard/download_data_dialog.h"
+#include "features/main_page/main_bloc.h"
+#include "features/main_page/main_page.h"
+#include "features/main_page/profile_sheet.h"
+#include "features/main_page/side_navigation_bar.h"
+#include "features/open_cashbox/open_cashbox_bloc.h"
+#include "features/open_cashbox/open_cashbox_page.h"
+#include "server/demo_server.h"
+#include "shared/presentation/widgets/select/search_option.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
+
+#include "coro_test.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+namespace tovix::app::walkthrough {
+
+
+using namespace std::chrono_literals;
+using test::pumpEvents;
+using test::runTask;
+using test::waitUntil;
+
+// The development environment of the build, pointed at the demo server.
+inline ServerHosts demoHosts(quint16 port) {
+    ServerHosts h = ServerHosts::build();
+    const QString http = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    h.developmentApiUrl = http + QStringLiteral("/api");
+    h.developmentWebSocketUrl = QStringLiteral("ws://127.0.0.1:%1/ws").arg(port);
+    h.developmentEposUrl = http + QStringLiteral("/epos/uzpos");
+    return h;
+}
+
+inline QString screenshotFolder() {
+    return QStringLiteral(TOVIX_WALKTHROUGH_DIR);
+}
+
+class ShellWalkthrough : public test::TempDirTest {
+protected:
+    ShellWalkthrough()
+        : home_("HOME", tempPath().toUtf8()),
+          profile_("USERPROFILE", tempPath().toUtf8()),
+          data_("XDG_DATA_HOME", tempPath(QStringLiteral("data")).toUtf8()),
+          config_("XDG_CONFIG_HOME", tempPath(QStringLiteral("config")).toUtf8()) {}
+
+    void SetUp() override {
+        static bool once = false;
+        if (!once) {
+            once = true;
+            const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts"));
+            for (const char* rel : {"roboto/Roboto-Regular.ttf", "roboto/Roboto-Bold.ttf", "Inter/Inter-Regular.ttf", "Inter/Inter-Bold.ttf"}) {
+                QFontDatabase::addApplicationFont(fonts.filePath(QString::fromLatin1(rel)));
+            }
+            Translator::instance().load(Translator::defaultFolder());
+            QDir().mkpath(screenshotFolder());
+        }
+        demo::ServerOptions options;
+        options.fiscalPort = -1;
+        server_ = std::make_unique<demo::DemoServer>(options);
+        ASSERT_TRUE(server_->start());
+        QFile env(tempPath(QStringLiteral(".env")));
+        ASSERT_TRUE(env.open(QIODevice::WriteOnly));
+        env.write("VITE_APP_UNLEASH_URL=http://127.0.0.1:1/api\n");
+        env.close();
+
+        window_.resize(1440, 900);
+        window_.show();
+        Startup::Steps steps;
+        steps.envFilePath = tempPath(QStringLiteral(".env"));
+        steps.applicationSupportFolder = tempPath();
+        steps.version = QStringLiteral("2.0.0");
+        steps.build = QStringLiteral("42");
+        const ServerHosts hosts = demoHosts(server_->port());
+        // The root scope as the program builds it, with the development address on the demo
+        // server's port in a scope of its own above it.
+        steps.configureDependencies = [hosts](di::Container& c) -> QCoro::Task<void> {
+            auto building = configureDependencies(c);
+            co_await std::move(building);
+            auto pushing = c.pushScope(QStringLiteral("walkthrough"), [hosts](di::Container& scope) {
+                scope.lazy<net::ApiUrls>([hosts](di::Container& c) { return std::make_shared<net::ApiUrls>(c.get<ServerConfig>(), hosts); });
+            });
+            co_await std::move(pushing);
+        };
+        startup_ = std::make_unique<Startup>(window_, getIt(), steps);
+        runTask(startup_->run(), 30s);
+        ASSERT_EQ(startup_->outcome(), Startup::Outcome::rootView);
+    }
+
+    void TearDown() override {
+        if (startup_) {
+            auto& c = getIt();
+            // A walkthrough stopped half-way leaves its session: end it so the next one starts clean.
+            if (c.isRegistered<SessionScopeController>()) {
+                auto session = c.get<SessionScopeController>();
+                if (session->state() != SessionState::inactive) runTask(session->end(session->generation(), false), 30s);
+            }
+            if (c.hasScope(QStringLiteral("walkthrough"))) runTask(c.dropScope(QStringLiteral("walkthrough")));
+            runTask(startup_->shutDown(), 30s);
+        }
+        bloc::HydratedStorage::install(nullptr);
+        DebugProxyService::resetForTesting();
+    }
+
+    AppRouter& router() { return startup_->rootView()->router(); }
+    std::shared_ptr<LocalStorage> storage() { return getIt().get<LocalStorage>(); }
+
+    template <class W>
+    W* shown(const QString& name = {}) {
+        // Overlays may sit on a window of their own above the main window.
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (!w->isVisible() || (!name.isEmpty() && w->objectName() != name)) continue;
+            if (auto* typed = qobject_cast<W*>(w)) return typed;
+        }
+        return nullptr;
+    }
+
+    static QString nextShotPath(const QString& step) {
+        static int number = 0;
+        return QDir(screenshotFolder()).filePath(QStringLiteral("%1_%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(step));
+    }
+    // Lets the fades end, then keeps the window as it looks now.
+    void shot(const QString& step) {
+        pumpEvents(450ms);
+        const QString path = nextShotPath(step);
+        EXPECT_TRUE(window_.grab().save(path, "PNG")) << path.toStdString();
+    }
+
+    // The company step, then the password step, as a person types them.
+    void signIn(const QString& localPhone, const QString& secret, const QString& tag) {
+        ASSERT_EQ(router().location(), routes::authDomain);
+        auto* domain = qobject_cast<auth::AuthDomainPage*>(router().currentPage());
+        ASSERT_NE(domain, nullptr) << "the company step is a real page";
+        QTest::mouseClick(domain->companyField()->input(), Qt::LeftButton);
+        QTest::keyClicks(domain->companyField()->input(), QStringLiteral("dev:demo"));
+        shot(tag + QStringLiteral("_company"));
+        QTest::mouseClick(domain->nextButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return router().location() == routes::authPassword; }, 10s));
+        EXPECT_EQ(storage()->serverType(), QStringLiteral("DEV"));
+
+        auto* password = qobject_cast<auth_password::AuthPasswordPage*>(router().currentPage());
+        ASSERT_NE(password, nullptr);
+        QTest::mouseClick(password->phoneField()->input(), Qt::LeftButton);
+        QTest::keyClicks(password->phoneField()->input(), localPhone);
+        QTest::keyClick(password->phoneField()->input(), Qt::Key_Return);
+        QTest::keyClicks(password->passwordField()->input(), secret);
+        shot(tag + QStringLiteral("_password"));
+        QTest::mouseClick(password->signInButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return router().location() == routes::dashboardPage; }, 15s))
+            << "still at " << router().location().toStdString();
+        EXPECT_FALSE(storage()->tovixAccessToken().isEmpty());
+        EXPECT_EQ(getIt().get<SessionScopeController>()->state(), SessionState::active);
+    }
+
+    // The first data download the dashboard offers after a first sign-in, followed to its end.
+    void firstDownload(const QString& tag) {
+        const bool offered = waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) != nullptr; }, 10s);
+        shot(tag + QStringLiteral("_signed_in"));
+        ASSERT_TRUE(offered) << "the first download is offered";
+        auto* dialog = shown<QWidget>(QStringLiteral("downloadDataDialog"));
+        shot(tag + QStringLiteral("_download_offer"));
+        auto* start = dialog->findChild<CustomButton*>(QStringLiteral("downloadStart"));
+        ASSERT_NE(start, nullptr);
+        QTest::mouseClick(start, Qt::LeftButton);
+        pumpEvents(200ms);
+        shot(tag + QStringLiteral("_download_progress"));
+        ASSERT_TRUE(waitUntil([&] { return shown<CustomButton>(QStringLiteral("downloadStartWork")) != nullptr; }, 60s))
+            << "the download finishes";
+        shot(tag + QStringLiteral("_download_done"));
+        QTest::mouseClick(shown<CustomButton>(QStringLiteral("downloadStartWork")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) == nullptr; }));
+    }
+
+    main_page::MainPage* mainPage() { return qobject_cast<main_page::MainPage*>(router().shell()); }
+
+    QStringList navigationTitles() {
+        QStringList titles;
+        for (auto* tile : mainPage()->navigation()->tiles()) titles << tile->title();
+        return titles;
+    }
+
+    // Signs out through the profile sheet and its confirmation.
+    void signOut(const QString& tag) {
+        QTest::mouseClick(mainPage()->profileButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return shown<main_page::ProfileSheet>() != nullptr; }));
+        shot(tag + QStringLiteral("_profile"));
+        QTest::mouseClick(shown<main_page::ProfileSheet>()->logoutButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("logoutConfirmSheet")) != nullptr; }));
+        shot(tag + QStringLiteral("_logout_confirm"));
+        auto settings = storage();
+        auto session = getIt().get<SessionScopeController>();
+        // The page shown while the session ends, kept as it is first drawn.
+        bool signingOutShown = false;
+        const QString signingOutShot = nextShotPath(tag + QStringLiteral("_signing_out"));
+        auto watch = QObject::connect(&router(), &AppRouter::locationChanged, &window_, [&](const QString& location) {
+            if (location != routes::signingOut || signingOutShown) return;
+            signingOutShown = true;
+            window_.grab().save(signingOutShot, "PNG");
+        });
+        QTest::mouseClick(shown<QWidget>(QStringLiteral("logoutConfirmSheet"))->findChild<QWidget*>(QStringLiteral("logoutYes")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return router().location() == routes::authDomain; }, 20s)) << router().location().toStdString();
+        QObject::disconnect(watch);
+        EXPECT_TRUE(signingOutShown) << "the signing-out page comes between";
+        EXPECT_EQ(session->state(), SessionState::inactive);
+        EXPECT_TRUE(settings->tovixAccessToken().isEmpty());
+        EXPECT_TRUE(settings->refreshToken().isEmpty());
+        EXPECT_FALSE(settings->currentShopId().has_value()) << "the wipe cleared the settings";
+        EXPECT_FALSE(getIt().hasScope(QStringLiteral("session")));
+        shot(tag + QStringLiteral("_signed_out"));
+    }
+
+    test::ScopedEnv home_, profile_, data_, config_;
+    std::unique_ptr<demo::DemoServer> server_;
+    MainWindow window_;
+    std::unique_ptr<Startup> startup_;
+};
+
+}  // namespace tovix::app::walkthrough
