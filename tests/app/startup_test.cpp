@@ -432,5 +432,33 @@ TEST(ScalingBox, NarrowWindowsAreScaledDown) {
     }
 }
 
+// Keys and focus of a wide window reach the pages as in any widget tree; crossing the width
+// threshold both ways keeps the pages, their text and the focused field.
+TEST(ScalingBox, WideWindowsHoldThePagesDirectlyAndResizingKeepsThem) {
+    auto* page = new QWidget;
+    auto* field = new QLineEdit(page);
+    ScalingBox box(page);
+    box.resize(1440, 900);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    EXPECT_FALSE(box.isScaled());
+    EXPECT_EQ(page->window(), &box);
+    field->setFocus();
+    QTest::keyClicks(box.focusWidget(), QStringLiteral("12"));
+    EXPECT_EQ(field->text(), QStringLiteral("12"));
+
+    box.resize(1000, 600);
+    EXPECT_TRUE(box.isScaled());
+    EXPECT_EQ(box.layoutSize(), QSize(1390, 834));
+    box.resize(1500, 800);
+    EXPECT_FALSE(box.isScaled());
+    ASSERT_EQ(box.child(), page);
+    EXPECT_EQ(page->window(), &box);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->size(), QSize(1500, 800));
+    EXPECT_EQ(field->text(), QStringLiteral("12"));
+    EXPECT_EQ(box.focusWidget(), field);
+}
+
 }  // namespace
 }  // namespace tovix::app

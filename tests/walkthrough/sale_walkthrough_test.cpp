@@ -6,6 +6,7 @@
 
 #include "features/sync_engine/domain/outbound_sync_engine.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/payment/presentation/make_payment_page.h"
 
@@ -110,18 +111,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
         QTest::mouseClick(gate->actionButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return page->lastGateReason() == QStringLiteral("ready"); }, 30s)) << page->lastGateReason().toStdString();
     }
-    // The sale controller reads only the nested permissions of the local tree; the service sends
-    // a flat one, so it keeps none and the screen stays on its loader. Recorded as a failure, then
-    // the shell's permissions are handed over so the rest of the sale is still walked.
-    EXPECT_TRUE(waitUntil([&] { return !page->bloc()->state().permissions.isEmpty(); }, 5s))
-        << "the sale controller has the user's permissions";
-    if (page->bloc()->state().permissions.isEmpty()) {
-        const auto& shell = mainPage()->bloc()->state().permissions;
-        sale::PermissionMap map;
-        for (const auto& slug : shell.keys()) map.insert(slug, *shell.value(slug));
-        ASSERT_FALSE(map.isEmpty());
-        page->bloc()->add(sale::SetPermissions{map});
-    }
+    ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().permissions.isEmpty(); }, 10s)) << "the sale controller has the user's permissions";
     {
         ASSERT_TRUE(waitUntil([&] { return page->view() == View::body; }, 30s))
             << "view " << int(page->view()) << " " << page->lastGateReason().toStdString() << " " << loading(page->bloc()->state());
@@ -137,27 +127,21 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     ASSERT_EQ(codes.size(), 3);
     for (int i = 0; i < codes.size(); ++i) {
         scan(page, codes[i]);
-        const bool byKeys = waitUntil([&] { return page->bloc()->state().order.items.size() == i + 1; }, 3s);
-        EXPECT_TRUE(byKeys) << "the burst of " << codes[i].toStdString() << " adds a line; held " << page->scanner()->heldCount()
-                            << ", can exchange " << page->bloc()->state().canExchange << ", page window " << page->window()->metaObject()->className() << " " << page->window()->objectName().toStdString()
-                            << ", focus " << (window_.focusWidget() ? window_.focusWidget()->metaObject()->className() : "none") << ", modal "
-                            << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")
-                            << ", popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none");
-        if (!byKeys) page->onScannedCode(codes[i]);
         ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == i + 1; }, 10s))
-            << "scan of " << codes[i].toStdString() << " gives line " << i + 1 << ", lines now " << page->bloc()->state().order.items.size() << "; scanner on " << page->scanner()->isEnabled() << ", focus "
-            << (window_.focusWidget() ? window_.focusWidget()->metaObject()->className() : "none") << ", order action "
-            << int(page->bloc()->state().orderActionStatus);
+            << "the burst of " << codes[i].toStdString() << " gives line " << i + 1 << "; lines now " << page->bloc()->state().order.items.size()
+            << ", focus " << (window_.focusWidget() ? window_.focusWidget()->objectName().toStdString() : "none") << ", held "
+            << page->scanner()->heldCount() << ", order action " << int(page->bloc()->state().orderActionStatus);
     }
     EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
     shot(QStringLiteral("sale_three_lines"));
 
-    // L pays: the payment page comes over the sale.
-    QTest::keyClick(page->window()->focusWidget() ? page->window()->focusWidget() : page->window(), Qt::Key_L);
-    const bool byKey = waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 3s);
-    EXPECT_TRUE(byKey) << "L opens the payment page; focus "
-                       << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
-    if (!byKey) page->pay();
+    // The search field keeps the focus after each scan, so L would be typed into it: arrow down
+    // hands the focus to the page, and then L pays.
+    QWidget* focused = window_.focusWidget() ? window_.focusWidget() : &window_;
+    QTest::keyClick(focused, Qt::Key_Down);
+    pumpEvents(50ms);
+    EXPECT_TRUE(new_sale::SaleScreenFocus::instance().hotkeysEnabled()) << "the search field gave the focus up";
+    QTest::keyClick(window_.focusWidget() ? window_.focusWidget() : &window_, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "paying opens the payment page";
     auto* payment = shown<payment::MakePaymentPage>();
     ASSERT_TRUE(waitUntil([&] { return !payment->typeTiles().isEmpty(); }, 10s));

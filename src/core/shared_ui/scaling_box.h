@@ -1,26 +1,37 @@
 #pragma once
 
-#include <QGraphicsView>
+#include <QBrush>
 #include <QPointer>
+#include <QWidget>
 
 class QGraphicsProxyWidget;
+class QGraphicsView;
 
 namespace tovix {
 
 // Wraps the whole application: lays its child out at least kMinimumLayoutWidth logical pixels
 // wide (a narrower window gets the height in proportion) and scales it down to fit the window.
-class ScalingBox : public QGraphicsView {
+//
+// A window that is wide enough holds the child directly, so the pages are ordinary widgets of
+// the window (focus, keys and painting as everywhere else); only a narrower window draws them
+// through a scaled graphics view.
+class ScalingBox : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMinimumLayoutWidth = 1390;
 
     explicit ScalingBox(QWidget* child, QWidget* parent = nullptr);
+    ~ScalingBox() override;
 
     QWidget* child() const { return child_; }
     // The factor the child is drawn at (1 when the window is wide enough).
     qreal scale() const { return scale_; }
+    // True while the child is drawn through the scaled view.
+    bool isScaled() const { return proxy_ != nullptr; }
     // The child's layout size in logical pixels.
     QSize layoutSize() const;
+    // The colour behind the scaled child.
+    void setBackgroundBrush(const QBrush& brush);
 
     // The layout width and scale for a window width.
     static int layoutWidthFor(int windowWidth);
@@ -30,9 +41,13 @@ protected:
 
 private:
     void relayout();
+    void embed();
+    void release();
 
     QPointer<QWidget> child_;
+    QGraphicsView* view_ = nullptr;
     QGraphicsProxyWidget* proxy_ = nullptr;
+    QBrush background_;
     qreal scale_ = 1.0;
 };
 

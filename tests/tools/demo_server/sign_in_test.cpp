@@ -135,8 +135,16 @@ TEST_F(DemoSignInTest, EachUserHasTheirOwnPermissionTreeAndShops) {
         EXPECT_EQ(self.shops->size(), c.shops);
         const auto tree = runTask(api().users->getUserPermissions(*self.id));
         QHash<QString, bool> active;
+        // The checked permissions sit below one group node per section, as the screens read them.
         for (const auto& section : *tree.sections) {
-            for (const auto& p : *section.permissions) active.insert(*p.slug, *p.isActive);
+            for (const auto& group : *section.permissions) {
+                bool anyChild = false;
+                for (const auto& p : *group.children) {
+                    active.insert(*p.slug, *p.isActive);
+                    anyChild = anyChild || *p.isActive;
+                }
+                EXPECT_EQ(*group.isActive, anyChild) << group.slug->toStdString();
+            }
         }
         EXPECT_EQ(active.value(QStringLiteral("manual-discount")), c.manualDiscount);
         EXPECT_EQ(active.value(QStringLiteral("order-debt")), c.orderDebt);

@@ -26,7 +26,9 @@ const PermissionSeed kPermissions[] = {
     {"sales", "discount-limit", "Без ограничения скидки"},
     {"sales", "order-debt", "Продажа в долг"},
     {"sales", "delay-finish", "Отложенные продажи"},
+    {"sales", "order-return", "Возврат"},
     {"sales", "return-from-another-store", "Возврат из другого магазина"},
+    {"sales", "cashbox-shifts", "Кассовые смены"},
     {"orders", "all-sales", "Все продажи"},
     {"orders", "orders-other-shops", "Заказы других магазинов"},
     {"clients", "clients", "Клиенты"},
@@ -36,6 +38,13 @@ const PermissionSeed kPermissions[] = {
     {"catalog", "product-supply-price", "Цена поставки"},
     {"catalog", "catalog-operations", "Операции с каталогом"},
 };
+
+const char* sectionTitle(const char* key) {
+    if (qstrcmp(key, "sales") == 0) return "Продажи";
+    if (qstrcmp(key, "orders") == 0) return "Заказы";
+    if (qstrcmp(key, "clients") == 0) return "Клиенты";
+    return "Каталог";
+}
 
 }  // namespace
 
@@ -260,13 +269,14 @@ void DemoStore::seedStaff() {
     };
     const QList<UserSeed> seeds = {
         {"Aziz", "Karimov", "998901112233", "demo1234", "Админ",
-         {"order-new", "all-sales", "manual-discount", "discount-limit", "order-debt", "delay-finish", "return-from-another-store",
-          "orders-other-shops", "clients", "product-list", "product-create", "product-edit", "product-supply-price",
+         {"order-new", "all-sales", "manual-discount", "discount-limit", "order-debt", "delay-finish", "order-return",
+          "return-from-another-store", "cashbox-shifts", "orders-other-shops", "clients", "product-list", "product-create", "product-edit", "product-supply-price",
           "catalog-operations"},
          -1},
-        {"Dilnoza", "Rahimova", "998902223344", "kassa1234", "Кассир", {"order-new", "all-sales", "order-debt", "delay-finish", "clients", "product-list"}, 0},
+        {"Dilnoza", "Rahimova", "998902223344", "kassa1234", "Кассир", {"order-new", "all-sales", "order-debt", "delay-finish", "order-return", "cashbox-shifts", "clients", "product-list"}, 0},
         {"Bekzod", "Tursunov", "998903334455", "kassa5678", "Старший кассир",
-         {"order-new", "all-sales", "manual-discount", "order-debt", "delay-finish", "clients", "product-list", "return-from-another-store"},
+         {"order-new", "all-sales", "manual-discount", "order-debt", "delay-finish", "order-return", "cashbox-shifts", "clients",
+          "product-list", "return-from-another-store"},
          1},
         {"Malika", "Yusupova", "998904445566", "sklad1234", "Товаровед",
          {"product-list", "product-create", "product-edit", "product-supply-price", "catalog-operations"},
@@ -318,31 +328,43 @@ void DemoStore::seedStaff() {
         rec.updatedAt = QStringLiteral("2023-01-10T09:00:00Z");
         u.record = rec.toJson();
 
-        // The tree lists every permission; the role decides which are active.
+        // As on the service: each section holds one group node, and the permissions the
+        // screens check are the group's children. The role decides which are active.
         QList<api::users::SectionDto> sections;
-        QString lastSection;
         int seq = 0;
         for (const auto& p : kPermissions) {
-            if (lastSection != QLatin1String(p.section)) {
+            const QString key = QString::fromLatin1(p.section);
+            if (sections.isEmpty() || sections.last().key != key) {
                 api::users::SectionDto sec;
                 sec.id = makeId("permission-section");
-                sec.key = QString::fromLatin1(p.section);
+                sec.key = key;
                 sec.sequenceNumber = Number(sections.size() + 1);
-                sec.permissions = QList<api::users::PermissionDto>{};
+                api::users::PermissionDto group;
+                group.id = makeId("permission");
+                group.sectionId = sec.id;
+                group.name = QString::fromUtf8(sectionTitle(p.section));
+                group.route = QStringLiteral("/") + key;
+                group.sequenceNumber = Number(++seq);
+                group.children = QList<api::users::PermissionDto>{};
+                group.isActive = false;
+                group.slug = key;
+                sec.permissions = QList<api::users::PermissionDto>{group};
                 sections.push_back(sec);
-                lastSection = sec.key.value();
             }
+            auto& group = sections.last().permissions->last();
             api::users::PermissionDto perm;
             perm.id = makeId("permission");
             perm.sectionId = sections.last().id;
+            perm.parentId = group.id;
             perm.name = QString::fromUtf8(p.name);
-            perm.route = QStringLiteral("/") + QString::fromLatin1(p.section);
+            perm.route = group.route;
             perm.sequenceNumber = Number(++seq);
             perm.children = QList<api::users::PermissionDto>{};
             perm.isActive =
                             std::any_of(us.slugs.begin(), us.slugs.end(), [&](const char* x) { return qstrcmp(x, p.slug) == 0; });
             perm.slug = QString::fromLatin1(p.slug);
-            sections.last().permissions->push_back(perm);
+            if (*perm.isActive) group.isActive = true;
+            group.children->push_back(perm);
         }
         u.sections = Json::array();
         for (const auto& sec : sections) u.sections.push_back(sec.toJson());
