@@ -34,6 +34,7 @@
 #include "features/open_cashbox/open_cashbox_bloc.h"
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "server/demo_server.h"
+
 #include "shared/presentation/widgets/select/search_option.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 
@@ -50,6 +51,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QTest>
 
 namespace tovix::app::walkthrough {
@@ -161,7 +163,19 @@ protected:
     void shot(const QString& step) {
         pumpEvents(450ms);
         const QString path = nextShotPath(step);
-        EXPECT_TRUE(window_.grab().save(path, "PNG")) << path.toStdString();
+        EXPECT_TRUE(composed().save(path, "PNG")) << path.toStdString();
+    }
+
+    // The main window with the sheets, dialogs and popups shown over it in windows of their own.
+    QPixmap composed() {
+        QPixmap out = window_.grab();
+        QPainter painter(&out);
+        const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == &window_ || !top->isVisible() || top->windowType() == Qt::Desktop) continue;
+            painter.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
+        }
+        return out;
     }
 
     // The company step, then the password step, as a person types them.
