@@ -4,6 +4,8 @@
 
 #include "walkthrough_fixture.h"
 
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
@@ -171,6 +173,22 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
         EXPECT_EQ(items.size(), 3u) << o.dump();
     }
     shot(QStringLiteral("sale_uploaded"));
+
+    // Locally, of this till's own orders: the paid one with its three lines and the fresh sale's
+    // open order, nothing else (no empty draft left behind by the sale).
+    auto body = [](sql::Session& s) {
+        QStringList out;
+        for (const auto& o : OrderDao::hydrateIds(s, OrderDao::getIds(s).values())) {
+            if (!o.createdOffline) continue;
+            const auto lines = o.orderDetail ? o.orderDetail->orderItems.value_or(QList<OrderItemRecord>()).size() : 0;
+            out << QStringLiteral("%1 paid=%2 lines=%3").arg(o.id.value_or(QString())).arg(o.isPaid.value_or(false)).arg(lines);
+        }
+        out.sort();
+        return out;
+    };
+    QStringList expected{orderId + QStringLiteral(" paid=1 lines=3"), *page->bloc()->state().order.orderId + QStringLiteral(" paid=0 lines=0")};
+    expected.sort();
+    EXPECT_EQ(test::runTask(getIt().get<TovixSqliteDatabase>()->run(std::move(body))), expected);
 }
 
 }  // namespace

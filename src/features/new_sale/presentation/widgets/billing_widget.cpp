@@ -62,15 +62,17 @@ BillingWidget::BillingWidget(Params params, QWidget* parent) : QWidget(parent), 
     payRow->setSpacing(8);
     payText_ = new QLabel(payContent);
     payText_->setStyleSheet(QStringLiteral("color:white;font-size:16px;font-weight:600;"));
-    payText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    payText_->setMinimumWidth(40);
-    payRow->addWidget(payText_, 1);
+    // The label keeps its width; a long total wraps onto a second line instead.
+    payText_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    payRow->addWidget(payText_);
     payRow->addWidget(new ShortCutBadge(QStringLiteral("L"), payContent));
     total_ = new QLabel(payContent);
     total_->setObjectName(QStringLiteral("billing_total"));
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    total_->setWordWrap(true);
+    total_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     total_->setStyleSheet(QStringLiteral("color:white;font-size:16px;font-weight:600;"));
-    payRow->addWidget(total_);
+    payRow->addWidget(total_, 1);
     auto* pay = new WidgetButton(payContent, this);
     pay->setObjectName(QStringLiteral("billing_pay"));
     pay->setFixedHeight(64);

@@ -37,6 +37,7 @@ NewSaleBody::NewSaleBody(sale::SaleBloc& bloc, SalePanelServices services, Actio
     auto* billingRow = new QHBoxLayout;
     billingRow->setContentsMargins(0, 0, 32, 0);
     billing_ = new BillingWidget(BillingWidget::Params{}, rightBox);
+    billingRow->addStretch(1);
     billingRow->addWidget(billing_);
     rightColumn->addLayout(billingRow);
     row->addWidget(rightBox);

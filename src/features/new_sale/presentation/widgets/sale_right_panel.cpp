@@ -250,7 +250,8 @@ SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidg
         if (bloc_) bloc_->add(SetCommentEvent{text});
     });
     column->addWidget(note_);
-    column->addSpacing(274);
+    // The billing block sits below this panel in the page's column, not over it, so the panel
+    // keeps no room of its own for it.
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll);
