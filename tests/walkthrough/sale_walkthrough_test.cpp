@@ -8,6 +8,8 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "core/shared_ui/print/receipt_printing.h"
+#include "features/new_sale/presentation/widgets/receipt_preview_dialog.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/payment/presentation/make_payment_page.h"
@@ -157,9 +159,16 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     QTest::mouseClick(cash, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "cash covers the total";
     shot(QStringLiteral("sale_payment_cash"));
+    // The shop asks before each receipt is printed, so the receipt shows on the screen first.
+    test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
     QPointer<payment::MakePaymentPage> open(payment);
     QTest::mouseClick(payment->payButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s)) << "the payment page closes once paid";
+    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 15s)) << "the receipt is offered for printing";
+    auto* preview = shown<new_sale::SaleReceiptPreviewDialog>();
+    ASSERT_TRUE(waitUntil([&] { return preview->printButton()->isVisible(); }, 15s)) << "the receipt is drawn";
+    shot(QStringLiteral("sale_receipt_preview"));
+    QTest::mouseClick(preview->skipButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value() && page->bloc()->state().order.orderId != orderId; }, 15s))
         << "a fresh sale follows the paid one";
     shot(QStringLiteral("sale_after_payment"));
