@@ -376,10 +376,14 @@ TEST_F(SalePageFlow, SeveralProductsForOneCodeArePickedInTheDialog) {
         });
         if (!dialog) return false;
         EXPECT_EQ(dialog->rows().size(), 2);
+        QPointer<SelectProductDialog> closing(dialog);
         QTest::mouseClick(dialog->rows().at(row), Qt::LeftButton);
+        // The window is active again only once the dialog has gone; activating it earlier loses
+        // the focus to the closing dialog's window on a busy machine.
+        if (!waitUntil([&] { return closing.isNull(); })) return false;
+        pumpEvents(std::chrono::milliseconds(50));
         QApplication::setActiveWindow(window.get());
-        waitUntil([&] { return QApplication::focusWidget() != nullptr; });
-        return true;
+        return waitUntil([&] { return QApplication::focusWidget() != nullptr; });
     };
     ASSERT_TRUE(pick(1));
     const QString chosen = QStringLiteral("w2");
