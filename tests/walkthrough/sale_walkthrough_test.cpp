@@ -6,10 +6,17 @@
 
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "features/sale/domain/repositories/sale_data_sources.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
 #include "core/shared_ui/print/receipt_printing.h"
+#include "features/new_sale/presentation/widgets/cart_item_product.h"
+#include "features/new_sale/presentation/widgets/discount_sheet.h"
 #include "features/new_sale/presentation/widgets/receipt_preview_dialog.h"
+#include "features/new_sale/presentation/widgets/sale_body.h"
+#include "features/new_sale/presentation/widgets/sale_left_panel.h"
+#include "features/new_sale/presentation/widgets/sale_right_panel.h"
+#include "shared/presentation/widgets/customer_search/customer_search.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/payment/presentation/make_payment_page.h"
@@ -39,18 +46,34 @@ std::string loading(const sale::SaleState& s) {
 
 class SaleWalkthrough : public ShellWalkthrough {
 protected:
-    // Barcodes of plain piece goods with stock in every shop: no scale, no marking, no kit.
-    QStringList plainBarcodes(int count) {
-        QStringList codes;
+    struct Pick {
+        QString productId;
+        QString code;
+        double quantity = 1;
+    };
+    // Two plain piece goods with stock in every shop (no marking, no kit) and one weighed product
+    // with its scale barcode: "20", the product's code on the scales, the grams, a check digit.
+    QList<Pick> picks() {
+        QList<Pick> out;
+        std::optional<Pick> weighed;
         const auto& products = server_->store().products;
-        for (qsizetype i = 0; i < products.size() && codes.size() < count; ++i) {
+        for (qsizetype i = 0; i < products.size() && (out.size() < 2 || !weighed); ++i) {
             const Json& p = products[i];
-            if (text(p, "measurement_type") != QStringLiteral("pcs") || i % 100 == 13 || i == 42) continue;
+            if (text(p, "product_type_id") != QLatin1String("simple") || p.value("is_marked", false)) continue;
             bool stocked = true;
-            for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= 1;
-            if (stocked) codes << text(p, "barcode");
+            for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= 2;
+            if (!stocked) continue;
+            if (p.value("is_scalable", false) && p.contains("scale_code") && p["scale_code"].is_number_integer()) {
+                if (!weighed) {
+                    const int code = p["scale_code"].get<int>();
+                    weighed = Pick{text(p, "id"), QStringLiteral("20%1%2%3").arg(code, 5, 10, QLatin1Char('0')).arg(750, 5, 10, QLatin1Char('0')).arg(0), 0.75};
+                }
+            } else if (out.size() < 2 && text(p, "measurement_type") == QLatin1String("pcs") && !text(p, "barcode").isEmpty()) {
+                out << Pick{text(p, "id"), text(p, "barcode"), 1};
+            }
         }
-        return codes;
+        if (weighed) out << *weighed;
+        return out;
     }
 
     // What a scanner does: the characters in one fast burst, then Enter, at the focused widget.
@@ -70,6 +93,10 @@ protected:
 };
 
 TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
+    // The shop owner switched on the label scales, so scale barcodes sell by weight.
+    for (auto& a : server_->store().applications) {
+        if (text(a, "id") == sale::kScalesApplicationId) a["app_company_status"] = 1;
+    }
     signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("sale"));
     if (HasFatalFailure()) return;
     firstDownload(QStringLiteral("sale"));
@@ -127,17 +154,61 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     // Keys go where a person's would: the window is the active one.
     window_.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
-    const QStringList codes = plainBarcodes(3);
-    ASSERT_EQ(codes.size(), 3);
-    for (int i = 0; i < codes.size(); ++i) {
-        scan(page, codes[i]);
-        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == i + 1; }, 10s))
-            << "the burst of " << codes[i].toStdString() << " gives line " << i + 1 << "; lines now " << page->bloc()->state().order.items.size()
+    const QList<Pick> scans = picks();
+    ASSERT_EQ(scans.size(), 3);
+    for (int i = 0; i < scans.size(); ++i) {
+        scan(page, scans[i].code);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto* line = page->bloc()->state().order.items.find(scans[i].productId);
+                return line && line->measurementValue && std::abs(line->measurementValue->toDouble() - scans[i].quantity) < 1e-9;
+            },
+            10s))
+            << "the burst of " << scans[i].code.toStdString() << " gives its line; lines now " << page->bloc()->state().order.items.size()
             << ", focus " << (window_.focusWidget() ? window_.focusWidget()->objectName().toStdString() : "none") << ", held "
-            << page->scanner()->heldCount() << ", order action " << int(page->bloc()->state().orderActionStatus);
+            << page->scanner()->heldCount() << ", order action " << int(page->bloc()->state().orderActionStatus) << ", error "
+            << page->bloc()->state().errorMessage.toStdString() << ", modal "
+            << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none");
     }
     EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
-    shot(QStringLiteral("sale_three_lines"));
+    shot(QStringLiteral("sale_scanned"));
+
+    // 5 % off the first line, typed into its discount sheet.
+    auto* line = page->body()->leftPanel()->saleLine(scans.first().productId);
+    ASSERT_NE(line, nullptr);
+    const double undiscounted = page->bloc()->state().order.totalPrice.value_or(0).toDouble();
+    QTest::mouseClick(line->priceButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ProductDiscountPage>() != nullptr; }, 5s)) << "the line's discount sheet opens";
+    auto* sheet = shown<new_sale::ProductDiscountPage>();
+    ASSERT_TRUE(waitUntil([&] { return sheet->controls()->field()->hasFocus(); }, 5s));
+    sheet->controls()->field()->selectAll();
+    QTest::keyClicks(sheet->controls()->field(), QStringLiteral("5"));
+    shot(QStringLiteral("sale_line_discount"));
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>(QStringLiteral("product_discount_apply")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.totalPrice.value_or(0).toDouble() < undiscounted; }, 10s))
+        << "the discount lowers the total; " << page->bloc()->state().errorMessage.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ProductDiscountPage>() == nullptr; }, 5s));
+
+    // A customer found by name in the right panel.
+    const Json& someone = server_->store().customers.first();
+    auto* search = page->body()->rightPanel()->customerSearch();
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(search->field()->input(), Qt::LeftButton);
+    QTest::keyClicks(search->field()->input(), text(someone, "first_name").left(4));
+    ASSERT_TRUE(waitUntil([&] { return search->overlay()->isOpen() && !search->overlay()->isLoading() && search->overlay()->list()->count() > 0; }, 10s))
+        << "customers matching the name are listed";
+    shot(QStringLiteral("sale_customer_search"));
+    // The first row offers to register the typed name; the customers follow.
+    auto* rows = search->overlay()->list();
+    const QStringList names = search->shownRows();
+    const int row = int(names.indexOf(text(someone, "first_name") + QLatin1Char(' ') + text(someone, "last_name")));
+    ASSERT_GE(row, 0) << names.join(QStringLiteral(", ")).toStdString();
+    ASSERT_LT(row, rows->count());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(row)).center());
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().customer.id.has_value() && !page->bloc()->state().customer.id->isEmpty(); }, 10s))
+        << "the customer is on the sale";
+    const QString chosenCustomer = *page->bloc()->state().customer.id;
+    shot(QStringLiteral("sale_with_customer"));
 
     // The search field keeps the focus after each scan, so L would be typed into it: arrow down
     // hands the focus to the page, and then L pays.
@@ -180,6 +251,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
         if (text(o, "order_id") != orderId && text(o, "id") != orderId) continue;
         const Json items = o.value("order_items", o.value("items", Json::array()));
         EXPECT_EQ(items.size(), 3u) << o.dump();
+        EXPECT_EQ(text(o, "customer_id"), chosenCustomer) << o.dump();
     }
     shot(QStringLiteral("sale_uploaded"));
 

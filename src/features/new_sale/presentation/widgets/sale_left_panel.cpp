@@ -1,6 +1,7 @@
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/parts/fitted_label.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
@@ -138,6 +139,8 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);
+    // The lines take the column's width; a wide price block never scrolls the cart sideways.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QWidget(scroll_);
     column->setObjectName(QStringLiteral("sale_cart_column"));
     auto* columnLayout = new QVBoxLayout(column);
@@ -207,11 +210,11 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
     loader_->setObjectName(QStringLiteral("sale_cart_loader"));
     loader_->hide();
     header->addWidget(loader_);
-    header->addStretch(1);
-    orderNumber_ = new QLabel(column);
+    // The order number takes the rest of the row, shrunk when it does not fit.
+    orderNumber_ = new FittedLabel(column);
     orderNumber_->setObjectName(QStringLiteral("sale_order_number"));
     orderNumber_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    header->addWidget(orderNumber_);
+    header->addWidget(orderNumber_, 1);
     columnLayout->addLayout(header);
 
     // Seller chips.
