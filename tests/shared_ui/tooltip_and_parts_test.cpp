@@ -3,6 +3,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/parts/decorations.h"
+#include "core/shared_ui/parts/fitted_label.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/parts/popup_menu.h"
 #include "core/shared_ui/tooltip/custom_tool_tip.h"
@@ -10,6 +11,7 @@
 #include "coro_test.h"
 #include "kit_fixture.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -126,6 +128,29 @@ TEST_F(PartsTest, FlashCardGoesWhenSwipedAndStaysOnAShortDrag) {
     QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(-120, 0));
     EXPECT_TRUE(bar->isDismissing());
     ASSERT_TRUE(test::waitUntil([&] { return gone.isNull(); }));
+}
+
+// A long order number in a narrow row is drawn smaller, never cut, and gives the row's other
+// parts their room; a short one keeps its size.
+TEST(FittedLabel, ShrinksOnlyWhatDoesNotFitAndLeavesTheRowItsRoom) {
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* title = new QLabel(QStringLiteral("Cart"), &row);
+    layout->addWidget(title);
+    auto* number = new FittedLabel(&row);
+    number->setStyleSheet(QStringLiteral("font-size:36px;"));
+    number->setText(QStringLiteral("#D478-1000000002"));
+    layout->addWidget(number, 1);
+    row.resize(1000, 60);
+    row.show();
+    EXPECT_DOUBLE_EQ(number->fitScale(), 1.0);
+    row.resize(160, 60);
+    QCoreApplication::processEvents();
+    EXPECT_LT(number->fitScale(), 1.0);
+    EXPECT_GT(number->fitScale(), 0.0);
+    EXPECT_EQ(number->text(), QStringLiteral("#D478-1000000002"));
+    EXPECT_GE(title->width(), title->sizeHint().width());
+    EXPECT_FALSE(number->grab().isNull());
 }
 
 TEST(Painters, DashStartsAndTheTagHole) {
