@@ -46,6 +46,8 @@ std::string loading(const sale::SaleState& s) {
 
 class SaleWalkthrough : public ShellWalkthrough {
 protected:
+    void sell(const QString& tag);
+
     struct Pick {
         QString productId;
         QString code;
@@ -92,14 +94,15 @@ protected:
     }
 };
 
-TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
+// The whole sale; every screenshot's name starts with `tag`.
+void SaleWalkthrough::sell(const QString& tag) {
     // The shop owner switched on the label scales, so scale barcodes sell by weight.
     for (auto& a : server_->store().applications) {
         if (text(a, "id") == sale::kScalesApplicationId) a["app_company_status"] = 1;
     }
-    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("sale"));
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
     if (HasFatalFailure()) return;
-    firstDownload(QStringLiteral("sale"));
+    firstDownload(tag);
     if (HasFatalFailure()) return;
     ASSERT_NE(mainPage(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
@@ -118,7 +121,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     using View = new_sale::NewSalePage::View;
     ASSERT_TRUE(waitUntil([&] { return page->view() == View::gate || page->view() == View::body; }, 20s))
         << "view " << int(page->view()) << " " << page->errorLabel()->text().toStdString();
-    shot(QStringLiteral("sale_page_opened"));
+    shot(tag + QStringLiteral("_page_opened"));
 
     // No shift is open yet: the gate asks for one.
     if (page->view() == View::gate) {
@@ -138,7 +141,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
         ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashboxStatus == SubmissionStatus::success; }, 10s));
         QTest::mouseClick(gate->amountField()->input(), Qt::LeftButton);
         QTest::keyClicks(gate->amountField()->input(), QStringLiteral("100000"));
-        shot(QStringLiteral("sale_shift_gate"));
+        shot(tag + QStringLiteral("_shift_gate"));
         QTest::mouseClick(gate->actionButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return page->lastGateReason() == QStringLiteral("ready"); }, 30s)) << page->lastGateReason().toStdString();
     }
@@ -149,7 +152,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     }
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s)) << "a fresh order opens";
     const QString orderId = *page->bloc()->state().order.orderId;
-    shot(QStringLiteral("sale_empty_cart"));
+    shot(tag + QStringLiteral("_empty_cart"));
 
     // Keys go where a person's would: the window is the active one.
     window_.activateWindow();
@@ -171,7 +174,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
             << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none");
     }
     EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
-    shot(QStringLiteral("sale_scanned"));
+    shot(tag + QStringLiteral("_scanned"));
 
     // 5 % off the first line, typed into its discount sheet.
     auto* line = page->body()->leftPanel()->saleLine(scans.first().productId);
@@ -183,7 +186,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     ASSERT_TRUE(waitUntil([&] { return sheet->controls()->field()->hasFocus(); }, 5s));
     sheet->controls()->field()->selectAll();
     QTest::keyClicks(sheet->controls()->field(), QStringLiteral("5"));
-    shot(QStringLiteral("sale_line_discount"));
+    shot(tag + QStringLiteral("_line_discount"));
     QTest::mouseClick(sheet->findChild<QAbstractButton*>(QStringLiteral("product_discount_apply")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.totalPrice.value_or(0).toDouble() < undiscounted; }, 10s))
         << "the discount lowers the total; " << page->bloc()->state().errorMessage.toStdString();
@@ -197,7 +200,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     QTest::keyClicks(search->field()->input(), text(someone, "first_name").left(4));
     ASSERT_TRUE(waitUntil([&] { return search->overlay()->isOpen() && !search->overlay()->isLoading() && search->overlay()->list()->count() > 0; }, 10s))
         << "customers matching the name are listed";
-    shot(QStringLiteral("sale_customer_search"));
+    shot(tag + QStringLiteral("_customer_search"));
     // The first row offers to register the typed name; the customers follow.
     auto* rows = search->overlay()->list();
     const QStringList names = search->shownRows();
@@ -208,7 +211,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().customer.id.has_value() && !page->bloc()->state().customer.id->isEmpty(); }, 10s))
         << "the customer is on the sale";
     const QString chosenCustomer = *page->bloc()->state().customer.id;
-    shot(QStringLiteral("sale_with_customer"));
+    shot(tag + QStringLiteral("_with_customer"));
 
     // The search field keeps the focus after each scan, so L would be typed into it: arrow down
     // hands the focus to the page, and then L pays.
@@ -220,7 +223,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "paying opens the payment page";
     auto* payment = shown<payment::MakePaymentPage>();
     ASSERT_TRUE(waitUntil([&] { return !payment->typeTiles().isEmpty(); }, 10s));
-    shot(QStringLiteral("sale_payment_page"));
+    shot(tag + QStringLiteral("_payment_page"));
     payment::PaymentTypeTile* cash = nullptr;
     for (auto* tile : payment->typeTiles()) {
         auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
@@ -229,7 +232,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     ASSERT_NE(cash, nullptr) << "a cash tile";
     QTest::mouseClick(cash, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "cash covers the total";
-    shot(QStringLiteral("sale_payment_cash"));
+    shot(tag + QStringLiteral("_payment_cash"));
     // The shop asks before each receipt is printed, so the receipt shows on the screen first.
     test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
     QPointer<payment::MakePaymentPage> open(payment);
@@ -238,11 +241,11 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 15s)) << "the receipt is offered for printing";
     auto* preview = shown<new_sale::SaleReceiptPreviewDialog>();
     ASSERT_TRUE(waitUntil([&] { return preview->printButton()->isVisible(); }, 15s)) << "the receipt is drawn";
-    shot(QStringLiteral("sale_receipt_preview"));
+    shot(tag + QStringLiteral("_receipt_preview"));
     QTest::mouseClick(preview->skipButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value() && page->bloc()->state().order.orderId != orderId; }, 15s))
         << "a fresh sale follows the paid one";
-    shot(QStringLiteral("sale_after_payment"));
+    shot(tag + QStringLiteral("_after_payment"));
 
     // The outbound engine takes the paid order to the server.
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
@@ -253,7 +256,7 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
         EXPECT_EQ(items.size(), 3u) << o.dump();
         EXPECT_EQ(text(o, "customer_id"), chosenCustomer) << o.dump();
     }
-    shot(QStringLiteral("sale_uploaded"));
+    shot(tag + QStringLiteral("_uploaded"));
 
     // Locally, of this till's own orders: the paid one with its three lines and the fresh sale's
     // open order, nothing else (no empty draft left behind by the sale).
@@ -270,6 +273,17 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     QStringList expected{orderId + QStringLiteral(" paid=1 lines=3"), *page->bloc()->state().order.orderId + QStringLiteral(" paid=0 lines=0")};
     expected.sort();
     EXPECT_EQ(test::runTask(getIt().get<TovixSqliteDatabase>()->run(std::move(body))), expected);
+}
+
+TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
+    sell(QStringLiteral("sale"));
+}
+
+// A laptop's or a small till's screen: the pages are laid out 1390 wide and drawn scaled down,
+// and the keys, the focus and the dialogs still work the same.
+TEST_F(SaleWalkthrough, TheSameSaleOnAScreenNarrowerThanThePagesAreLaidOutFor) {
+    window_.resize(1366, 768);
+    sell(QStringLiteral("small"));
 }
 
 }  // namespace

@@ -329,10 +329,24 @@ void SaleRightPanel::renderCustomer(const SaleState& state) {
             registerCustomer(c.firstName.value_or(QString()));
         }
     });
-    connect(search_, &CustomerSearch::focusChanged, this, [](bool focused) {
+    // The search goes away once a customer is chosen, often while it holds the focus, and then
+    // says nothing more: its going hands the hotkeys and the focus back as losing the focus would.
+    auto focused = std::make_shared<bool>(false);
+    const auto release = [] {
         auto& focus = SaleScreenFocus::instance();
-        focus.setHotkeysEnabled(!focused);
-        if (!focused) QMetaObject::invokeMethod(&focus, [&focus] { if (!QApplication::focusWidget()) focus.requestMainFocus(); }, Qt::QueuedConnection);
+        focus.setHotkeysEnabled(true);
+        QMetaObject::invokeMethod(&focus, [&focus] { focus.handBackIfUnfocused(); }, Qt::QueuedConnection);
+    };
+    connect(search_, &CustomerSearch::focusChanged, this, [focused, release](bool now) {
+        *focused = now;
+        if (now) {
+            SaleScreenFocus::instance().setHotkeysEnabled(false);
+        } else {
+            release();
+        }
+    });
+    connect(search_, &QObject::destroyed, this, [focused, release] {
+        if (*focused) release();
     });
     customerBox_->addWidget(search_);
 }

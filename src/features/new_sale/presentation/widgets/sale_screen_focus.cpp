@@ -11,19 +11,29 @@ class FocusFollower : public QObject {
 public:
     FocusFollower(QWidget* field, bool handBack) : QObject(field), handBack_(handBack) { field->installEventFilter(this); }
 
+    // A field removed while it holds the focus (the customer search replaced by the chosen
+    // customer) sends no focus-out: without this the hotkeys would stay off for good.
+    ~FocusFollower() override {
+        if (!focused_) return;
+        auto& focus = SaleScreenFocus::instance();
+        focus.setHotkeysEnabled(true);
+        if (!handBack_) return;
+        QMetaObject::invokeMethod(&focus, [&focus] { focus.handBackIfUnfocused(); }, Qt::QueuedConnection);
+    }
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         auto& focus = SaleScreenFocus::instance();
         if (event->type() == QEvent::FocusIn) {
+            focused_ = true;
             focus.setHotkeysEnabled(false);
         } else if (event->type() == QEvent::FocusOut) {
+            focused_ = false;
             focus.setHotkeysEnabled(true);
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             // A popup or a dialog taking the focus for a moment is not the field giving it up.
             if (handBack_ && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-                QMetaObject::invokeMethod(&focus, [&focus] {
-                    if (!QApplication::focusWidget() || QApplication::focusWidget() == focus.mainFocus()) focus.requestMainFocus();
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(&focus, [&focus] { focus.handBackIfUnfocused(); }, Qt::QueuedConnection);
             }
         }
         return false;
@@ -31,6 +41,7 @@ protected:
 
 private:
     bool handBack_;
+    bool focused_ = false;
 };
 
 }  // namespace
@@ -47,6 +58,13 @@ void SaleScreenFocus::requestMainFocus() {
         w->clearFocus();
     }
     hotkeysEnabled_ = true;
+}
+
+void SaleScreenFocus::handBackIfUnfocused() {
+    // The page's own window decides: in a scaled-down window the application's focus widget is
+    // the view that draws the pages, never a field of the page.
+    QWidget* inside = mainFocus_ ? mainFocus_->window()->focusWidget() : QApplication::focusWidget();
+    if (!inside || inside == mainFocus_) requestMainFocus();
 }
 
 void SaleScreenFocus::installKeyFeed(QWidget* window) {

@@ -26,6 +26,8 @@ public:
     void setMainFocus(QWidget* widget) { mainFocus_ = widget; }
     QWidget* mainFocus() const { return mainFocus_; }
     void requestMainFocus();
+    // Gives the page its focus back when no field of the page holds it.
+    void handBackIfUnfocused();
 
     // Feeds the key stream with every key pressed inside `window` (its children included).
     // One window at a time; a later call replaces the earlier one.
