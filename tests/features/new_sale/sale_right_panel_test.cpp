@@ -4,6 +4,7 @@
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/new_sale/presentation/widgets/sale_right_panel.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
 #include <QAbstractButton>
@@ -153,6 +154,21 @@ TEST_F(SaleRightPanelStore, AChosenCustomerShowsAsATileThatCanBeRemoved) {
     ASSERT_TRUE(waitUntil([&] { return !bloc->state().customer.id || bloc->state().customer.id->isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return right->customerSearch() != nullptr; }));
     EXPECT_TRUE(analytics.contains(QStringLiteral("new_sale_remove_client")));
+}
+
+// The search is replaced by the chosen customer while the cashier is still in it: the keys of
+// the screen work again afterwards, with no field left holding them off.
+TEST_F(SaleRightPanelStore, ChoosingACustomerFromTheFocusedSearchTurnsTheHotkeysBackOn) {
+    build();
+    auto* field = right->customerSearch()->field()->input();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return !SaleScreenFocus::instance().hotkeysEnabled(); }));
+    CustomerEntity kim;
+    kim.id = QStringLiteral("cu1");
+    kim.firstName = QStringLiteral("Kim");
+    bloc->add(sale::SetCustomerEvent{kim, false, {}, {}, {}});
+    ASSERT_TRUE(waitUntil([&] { return right->customerTile() != nullptr && right->customerSearch() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return SaleScreenFocus::instance().hotkeysEnabled(); }));
 }
 
 }  // namespace
