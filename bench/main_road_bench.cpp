@@ -11,7 +11,7 @@
 //   time runs from the first scan to the payment's success, and the queued "order:create:"
 //   operation is checked after the clock stops. It runs second, since the engine stays gone.
 //
-// Run: build/ci/bin/main_road_bench (one case: --benchmark_filter=BM_MainRoadSale$)
+// Run: build/ci/bin/main_road_bench (one case: --benchmark_filter=BM_MainRoadSale/)
 
 #include "app/di/injection.h"
 #include "app/di/sale_bloc_factory.h"
