@@ -2,12 +2,16 @@
 // payment form opened, all paid in cash, the paid order written and its upload queued. The
 // application's own composition (root and session scopes, a real database file in a temporary
 // home) signs in against the demo server in this process, downloads the demo company, opens a
-// shift; the local catalogue is then filled up to 200 000 products. The outbound engine is
-// disposed before the sales, so nothing is uploaded: each sale's time runs from the first scan
-// to the payment's success, and the queued "order:create:" operation is checked after the clock
-// stops. Median and worst of 100 sales are printed as counters.
+// shift; the local catalogue is then filled up to 200 000 products. Two cases, 100 sales each,
+// median and worst printed as counters:
+// - BM_MainRoadSaleUploaded: the outbound engine runs as in the program, woken by the queue's
+//   own change signal; each sale's time runs from the first scan until the demo server holds
+//   the uploaded order (the time to the payment's success is printed beside it).
+// - BM_MainRoadSale: the outbound engine is disposed first, so nothing is uploaded; each sale's
+//   time runs from the first scan to the payment's success, and the queued "order:create:"
+//   operation is checked after the clock stops. It runs second, since the engine stays gone.
 //
-// Run: build/ci/bin/main_road_bench
+// Run: build/ci/bin/main_road_bench (one case: --benchmark_filter=BM_MainRoadSale/)
 
 #include "app/di/injection.h"
 #include "app/di/sale_bloc_factory.h"
@@ -142,6 +146,8 @@ ProductSnapshot productAt(int i, const QString& companyId, const QString& shopId
     r.name = QStringLiteral("Bench product %1").arg(i);
     r.barcode = ean13(i);
     r.productTypeId = QString::fromLatin1(kProductTypeProduct);
+    // Downloaded from the server, as a real catalogue is: a sale of it waits on no product upload.
+    r.serverConfirmedAtMs = 1'700'000'000'000;
     ProductShopStockTableData st;
     st.productId = r.id;
     st.shopId = shopId;
@@ -163,7 +169,7 @@ const sale::SaleOrderItemEntity* lineOf(const sale::SaleState& s, const QString&
     return nullptr;
 }
 
-// Signed in, first download made, shift open and joined, catalogue filled, engine disposed.
+// Signed in, first download made, shift open and joined, catalogue filled.
 struct Road {
     QTemporaryDir home;
     std::unique_ptr<demo::DemoServer> server;
@@ -196,9 +202,24 @@ struct Road {
         signIn();
         firstDownload();
         openShift();
-        // Nothing leaves the device while the sales are timed.
-        run(c.get<OutboundSyncEngine>()->dispose());
         fillCatalogue();
+    }
+
+    // From here on nothing leaves the device.
+    void stopUploads() {
+        if (uploadsStopped) return;
+        run(c.get<OutboundSyncEngine>()->dispose());
+        uploadsStopped = true;
+    }
+    bool uploadsStopped = false;
+
+    bool serverHolds(const QString& orderId) const {
+        const auto& held = server->store().uploadedOrders;
+        for (auto it = held.crbegin(); it != held.crend(); ++it) {
+            const auto id = it->is_object() ? it->find("order_id") : it->end();
+            if (id != it->end() && id->is_string() && id->get<std::string>() == orderId.toStdString()) return true;
+        }
+        return false;
     }
 
     void signIn() {
@@ -286,8 +307,24 @@ struct Road {
         std::printf("catalogue: %lld products\n", static_cast<long long>(run(products->count())));
     }
 
-    // One sale; answers the milliseconds from the first scan to the paid, queued order.
-    double sale(int n) {
+    // The queued upload of an order as it stands, for a failure message.
+    QString describeUpload(const QString& orderId) {
+        const auto op = run(c.get<OutboundQueueRepository>()->byDeduplicationKey(OutboundDeduplicationKeys::orderCreate(orderId)));
+        if (!op) return orderId + QStringLiteral(": not queued");
+        return QStringLiteral("%1: %2, %3 attempts, %4 dependencies, last error %5 %6")
+            .arg(orderId, outboundStatusName(op->status))
+            .arg(op->attemptCount)
+            .arg(op->dependencies.size())
+            .arg(op->lastErrorCode.value_or(QString()), op->lastErrorMessage.value_or(QString()));
+    }
+
+    struct Timing {
+        double paidMs = 0;  // first scan to the payment's success, the upload queued
+        double heldMs = 0;  // first scan until the server holds the order (when awaited)
+    };
+
+    // One sale of the n-th products; with `awaitServer`, timed on until the server holds it.
+    Timing sale(int n, bool awaitServer) {
         auto bloc = app::makeSaleBloc(c);
         bloc->watchLocalData();
         bloc->add(sale::GetUserSelfEvent{true});
@@ -329,15 +366,20 @@ struct Road {
             const auto s = payments.state().makePaymentStatus;
             return s == SubmissionStatus::success || s == SubmissionStatus::failure;
         }, 30s);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        Timing timing;
+        timing.paidMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (payments.state().makePaymentStatus != SubmissionStatus::success) fail("payment", payments.state().errorMessage);
+        const QString orderId = state.order.orderId.value_or(QString());
+        if (awaitServer) {
+            if (!waitUntil([&] { return serverHolds(orderId); }, 60s)) fail("the server never held the order", describeUpload(orderId));
+            timing.heldMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
         payments.close();
         bloc->close();
 
-        const QString orderId = state.order.orderId.value_or(QString());
         if (!run(c.get<OutboundQueueRepository>()->byDeduplicationKey(OutboundDeduplicationKeys::orderCreate(orderId))))
             fail("the paid order's upload is not queued", orderId);
-        return ms;
+        return timing;
     }
 };
 
@@ -346,15 +388,52 @@ Road& road() {
     return *r;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_MainRoadSaleUploaded(benchmark::State& state) {
+    auto& r = road();
+    if (r.uploadsStopped) {
+        state.SkipWithError("the outbound engine was disposed by an earlier case");
+        return;
+    }
+    const int heldBefore = int(r.server->store().uploadedOrders.size());
+    std::vector<double> held, paid;
+    for (auto _ : state) {
+        held.clear();
+        paid.clear();
+        // Other products than the queued case's.
+        for (int n = 0; n < kSales; ++n) {
+            const Road::Timing t = r.sale(kSales + n, true);
+            held.push_back(t.heldMs);
+            paid.push_back(t.paidMs);
+        }
+    }
+    std::printf("%d sales paid and held by the server (%d orders held in all); first sale %.1f ms\n", kSales,
+                int(r.server->store().uploadedOrders.size()) - heldBefore, held.front());
+    state.counters["paid_median_ms"] = median(paid);
+    std::sort(held.begin(), held.end());
+    state.counters["median_ms"] = held[held.size() / 2];
+    state.counters["p95_ms"] = held[held.size() * 95 / 100];
+    state.counters["worst_ms"] = held.back();
+    state.counters["best_ms"] = held.front();
+}
+BENCHMARK(BM_MainRoadSaleUploaded)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_MainRoadSale(benchmark::State& state) {
     auto& r = road();
+    // Nothing leaves the device while these sales are timed.
+    r.stopUploads();
+    const int heldBefore = int(r.server->store().uploadedOrders.size());
     std::vector<double> ms;
     for (auto _ : state) {
         ms.clear();
-        for (int n = 0; n < kSales; ++n) ms.push_back(r.sale(n));
+        for (int n = 0; n < kSales; ++n) ms.push_back(r.sale(n, false).paidMs);
     }
     std::printf("%d sales paid and queued; orders the server received meanwhile: %d; first sale %.1f ms\n", kSales,
-                int(r.server->store().uploadedOrders.size()), ms.front());
+                int(r.server->store().uploadedOrders.size()) - heldBefore, ms.front());
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p95_ms"] = ms[ms.size() * 95 / 100];

@@ -12,6 +12,9 @@
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/network/api_urls.h"
+#include "core/network/clients/api_dio_factory.h"
+#include "core/network/contracts/network_contracts.h"
 #include "core/services/session_scope_controller.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
 #include "features/sync_engine/domain/outbound_deduplication_keys.h"
@@ -100,6 +103,29 @@ protected:
         return awaitUpload(orderId, 10s);
     }
 
+    // The server API clients made from here on give up on an answer after `receive`.
+    void shortenApiTimeouts(std::chrono::milliseconds receive) {
+        net::ApiTimeouts timeouts;
+        timeouts.receive = receive;
+        auto pushing = c.pushScope(QStringLiteral("test-timeouts"), [timeouts](di::Container& s) {
+            s.lazy<net::ApiDioFactory>([timeouts](di::Container& c) {
+                return std::make_shared<net::ApiDioFactory>(c.get<net::DeviceIdentity>(), c.get<net::RequestLanguage>(), c.get<net::ApiUrls>(),
+                                                            nullptr, timeouts);
+            });
+        });
+        runTask(std::move(pushing));
+    }
+
+    // Moves the engine's clock past any backoff and wakes it until the operation settles.
+    bool settleThroughBackoff(const QString& key, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            clock_->advance(std::chrono::hours(1));
+            c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+            if (waitUntil([&] { return queued(key)->status == OutboundOperationStatus::succeeded; }, 3s)) return true;
+        }
+        return false;
+    }
+
     int uploadFailuresLeft() {
         int left = 0;
         for (const auto& f : server->faults().toJson().value("failures", Json::array())) left += f.value("remaining", 0);
@@ -170,6 +196,49 @@ TEST_F(ServerFaults, AnUploadWhoseAnswerIsLateIsNotDuplicatedByTheRetries) {
     c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
     test::pumpEvents(1000ms);
     EXPECT_EQ(uploadedOrders(orderId).size(), 1) << "the server keeps the order once";
+    expectLocalStoreConsistent();
+}
+
+TEST_F(ServerFaults, AnUploadTheClientGaveUpOnIsSentAgainAndKeptOnce) {
+    // The upload client waits 2 s for an answer; the server holds its first answer three times
+    // as long, after it has already taken the order in.
+    ASSERT_NO_FATAL_FAILURE(shortenApiTimeouts(2s));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+
+    server->faults().addDelay({kUploadPath, 6s, 1});
+    QString orderId;
+    ASSERT_NO_FATAL_FAILURE(orderId = paidSale(0.5));
+    const QString key = Keys::orderCreate(orderId);
+    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+    ASSERT_TRUE(waitUntil([&] { return server->store().orderUploadCounts.value(orderId) == 1; }, 15s)) << "the engine sent the order";
+
+    // The client gave up before the answer came: the outcome is unknown, so the sale waits for
+    // another send rather than being taken as delivered or refused.
+    ASSERT_TRUE(waitUntil([&] { return queued(key)->lastErrorCode == QStringLiteral("timeout"); }, 10s))
+        << "the send ended on the client's time-out";
+    const auto waiting = queued(key);
+    EXPECT_NE(waiting->status, OutboundOperationStatus::succeeded);
+    EXPECT_NE(waiting->status, OutboundOperationStatus::failedPermanent);
+    EXPECT_NE(waiting->status, OutboundOperationStatus::running);
+    EXPECT_EQ(server->store().orderUploadCounts.value(orderId), 1) << "the time-out itself sends nothing again";
+
+    ASSERT_TRUE(settleThroughBackoff(key, 6)) << "the order is sent again and the server's answer settles it";
+    EXPECT_GE(server->store().orderUploadCounts.value(orderId), 2);
+    const auto settled = queued(key);
+    EXPECT_FALSE(settled->leaseOwner.has_value());
+    EXPECT_GE(settled->attemptCount, 1);
+
+    // The held answer of the first send comes too late for anyone; later passes send nothing.
+    test::pumpEvents(4500ms);
+    const int sends = server->store().orderUploadCounts.value(orderId);
+    clock_->advance(std::chrono::hours(1));
+    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+    test::pumpEvents(1000ms);
+    EXPECT_EQ(server->store().orderUploadCounts.value(orderId), sends);
+    const QList<Json> held = uploadedOrders(orderId);
+    ASSERT_EQ(held.size(), 1) << "the server keeps the order once";
     expectLocalStoreConsistent();
 }
 

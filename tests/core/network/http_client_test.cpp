@@ -174,6 +174,31 @@ TEST_F(HttpClientTest, FailuresAreClassified) {
     expectType(client->get(at("/ok")), HttpErrorType::Cancel);
 }
 
+TEST_F(HttpClientTest, TheApiClientsWaitOneMinuteUnlessTheFactoryIsGivenOtherTimeouts) {
+    for (const auto& client : {fx->factory->createApi(), net::createSessionClient(fx->factory, fx->credentials, 1, {}).client}) {
+        EXPECT_EQ(client->options().connectTimeout, 60s);
+        EXPECT_EQ(client->options().sendTimeout, 60s);
+        EXPECT_EQ(client->options().receiveTimeout, 60s);
+    }
+
+    server.on("GET", "/held", [](const RecordedRequest&) {
+        auto r = FakeResponse::json({{"ok", true}});
+        r.delay = 3s;
+        return r;
+    });
+    net::ApiTimeouts quick;
+    quick.receive = 300ms;
+    auto factory = std::make_shared<net::ApiDioFactory>(fx->device, fx->language, fx->urls, nullptr, quick);
+    auto session = net::createSessionClient(factory, fx->credentials, 1, {});
+    EXPECT_EQ(session.client->options().connectTimeout, 60s);
+    try {
+        runTask(session.client->get(at("/held")));
+        ADD_FAILURE() << "the held answer was waited for";
+    } catch (const HttpError& e) {
+        EXPECT_EQ(int(e.type), int(HttpErrorType::ReceiveTimeout)) << e.message.toStdString();
+    }
+}
+
 TEST_F(HttpClientTest, LargeAnswersDecodeOffTheCallingThread) {
     std::string big = "[";
     for (int i = 0; i < 20000; ++i) big += (i ? ",\"" : "\"") + std::to_string(i) + "\"";

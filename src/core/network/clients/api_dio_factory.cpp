@@ -13,8 +13,12 @@ QByteArray platformId() {
 }
 
 ApiDioFactory::ApiDioFactory(std::shared_ptr<const DeviceIdentity> device, std::shared_ptr<const RequestLanguage> language,
-                             std::shared_ptr<const ApiUrls> urls, LoggingInterceptorFactory logging)
-    : device_(std::move(device)), language_(std::move(language)), urls_(std::move(urls)), logging_(std::move(logging)) {}
+                             std::shared_ptr<const ApiUrls> urls, LoggingInterceptorFactory logging, ApiTimeouts apiTimeouts)
+    : device_(std::move(device)),
+      language_(std::move(language)),
+      urls_(std::move(urls)),
+      logging_(std::move(logging)),
+      apiTimeouts_(apiTimeouts) {}
 
 void ApiDioFactory::addLogging(HttpClient& client) const {
     if (!logging_) return;
@@ -23,9 +27,9 @@ void ApiDioFactory::addLogging(HttpClient& client) const {
 
 std::shared_ptr<HttpClient> ApiDioFactory::createApi(std::shared_ptr<NetworkCredentials> credentials) const {
     HttpClientOptions o;
-    o.connectTimeout = 60s;
-    o.receiveTimeout = 60s;
-    o.sendTimeout = 60s;
+    o.connectTimeout = apiTimeouts_.connect;
+    o.receiveTimeout = apiTimeouts_.receive;
+    o.sendTimeout = apiTimeouts_.send;
     o.defaultHeaders = {{"platform-id", platformId()}};
     auto client = HttpClient::create(std::move(o));
     client->addInterceptor(std::make_shared<ApiHeadersInterceptor>(device_, language_, urls_, std::move(credentials)));

@@ -7,6 +7,7 @@
 #include "core/network/contracts/network_contracts.h"
 #include "core/network/http/http_client.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -15,15 +16,23 @@ namespace tovix::net {
 // The client platform identifier sent as "platform-id"; a setting of the build.
 QByteArray platformId();
 
+// The connect, send and receive time-outs of the server API clients.
+struct ApiTimeouts {
+    std::chrono::milliseconds connect{std::chrono::seconds(60)};
+    std::chrono::milliseconds send{std::chrono::seconds(60)};
+    std::chrono::milliseconds receive{std::chrono::seconds(60)};
+};
+
 class ApiDioFactory {
 public:
     // Makes the traffic-capture interceptor for a new client; none when not given.
     using LoggingInterceptorFactory = std::function<std::shared_ptr<HttpInterceptor>()>;
 
     ApiDioFactory(std::shared_ptr<const DeviceIdentity> device, std::shared_ptr<const RequestLanguage> language,
-                  std::shared_ptr<const ApiUrls> urls, LoggingInterceptorFactory logging = {});
+                  std::shared_ptr<const ApiUrls> urls, LoggingInterceptorFactory logging = {}, ApiTimeouts apiTimeouts = {});
 
-    // 60 s time-outs, "platform-id", identity headers (and the bearer when credentials are given).
+    // `apiTimeouts` (60 s each unless given), "platform-id", identity headers (and the bearer
+    // when credentials are given).
     std::shared_ptr<HttpClient> createApi(std::shared_ptr<NetworkCredentials> credentials = nullptr) const;
     std::shared_ptr<HttpClient> createVersion() const;   // 30 s connect and receive
     std::shared_ptr<HttpClient> createEpos() const;      // 120 s connect and receive
@@ -38,6 +47,7 @@ private:
     std::shared_ptr<const RequestLanguage> language_;
     std::shared_ptr<const ApiUrls> urls_;
     LoggingInterceptorFactory logging_;
+    ApiTimeouts apiTimeouts_;
 };
 
 // Stamps the identity headers on every request of an API client just before it leaves.
