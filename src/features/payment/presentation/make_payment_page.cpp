@@ -203,13 +203,29 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
         receiptScroll_->setWidgetResizable(true);
         receiptScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         receiptScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        receiptScroll_->viewport()->setAutoFillBackground(false);
-        receiptScroll_->setStyleSheet(QStringLiteral("#receiptScroll{background:transparent;}"));
-        receipt_ = new ReceiptView(receiptInputs(bloc_->state()));
-        receiptScroll_->setWidget(receipt_);
+        receiptScroll_->viewport()->setAutoFillBackground(true);
+        QPalette paperPalette = receiptScroll_->palette();
+        paperPalette.setColor(QPalette::Window, Qt::white);
+        paperPalette.setColor(QPalette::Base, Qt::white);
+        receiptScroll_->setPalette(paperPalette);
+        receiptScroll_->viewport()->setPalette(paperPalette);
+        // The strip is as tall as its content; a long receipt scrolls.
+        auto* paper = new QWidget;
+        paper->setAutoFillBackground(false);
+        auto* paperColumn = new QVBoxLayout(paper);
+        paperColumn->setContentsMargins(0, 0, 0, 0);
+        receipt_ = new ReceiptView(receiptInputs(bloc_->state()), paper);
+        paperColumn->addWidget(receipt_);
+        paperColumn->addStretch(1);
+        receiptScroll_->setWidget(paper);
         left_->addWidget(receiptScroll_);
-        keypad_ = new PaymentScreenKeyboard(keyboard_.get(), left_);
-        left_->addWidget(keypad_);
+        auto* padPage = new TapSink(left_);
+        auto* padColumn = new QVBoxLayout(padPage);
+        padColumn->setContentsMargins(0, 0, 0, 0);
+        keypad_ = new PaymentScreenKeyboard(keyboard_.get(), padPage);
+        padColumn->addWidget(keypad_);
+        padColumn->addStretch(1);
+        left_->addWidget(padPage);
         row->addWidget(left_);
 
         auto* right = new QVBoxLayout;
@@ -337,7 +353,7 @@ void MakePaymentPage::toggleFiscalReceipt(bool wanted) {
 void MakePaymentPage::showReceiptOrKeypad() {
     if (!left_) return;
     const auto& k = keyboard_->state();
-    left_->setCurrentWidget(k.isKeyboardVisible ? keypad_ : static_cast<QWidget*>(receiptScroll_));
+    left_->setCurrentIndex(k.isKeyboardVisible ? 1 : 0);
     for (const auto& [id, tile] : selected_) tile->setHighlighted(k.isKeyboardVisible && k.activeFieldId == tile->fieldId());
 }
 

@@ -183,6 +183,7 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, 
         remove_ = remove;
     }
     column->addLayout(header);
+    column->addStretch(1);
 
     const bool editable = type.isEditable.value_or(true);
     const std::optional<double> maximum = isCash(type) ? std::optional<double>(999999999999.0) : std::nullopt;
@@ -431,6 +432,7 @@ PaymentScreenKeyboard::PaymentScreenKeyboard(ScreenKeyboardListenerBloc* keyboar
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 32, 24, 32);
     column->setSpacing(0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     keypad_ = new CompactNumericKeypad(this);
     keypad_->setFocusPolicy(Qt::NoFocus);
     for (auto* key : keypad_->findChildren<QAbstractButton*>()) {
@@ -438,7 +440,6 @@ PaymentScreenKeyboard::PaymentScreenKeyboard(ScreenKeyboardListenerBloc* keyboar
         key->installEventFilter(this);
     }
     column->addWidget(keypad_);
-    column->addStretch(1);
     connect(keypad_, &CompactNumericKeypad::keyPressed, this, [this](const QString& key) {
         if (keyboard_) keyboard_->add(ScreenKeyPressedEvent{key});
     });
