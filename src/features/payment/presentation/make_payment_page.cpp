@@ -328,7 +328,17 @@ void MakePaymentPage::render(const MakePaymentState& s) {
     const bool typesChanged = !last_ || !(last_->paymentTypes == s.paymentTypes) || !(last_->selectedPaymentTypes == s.selectedPaymentTypes) ||
                               last_->tovixPayAvailability != s.tovixPayAvailability || last_->payAmount != s.payAmount;
     if (typesChanged) rebuildTypeTiles(s);
-    if (!last_ || !(last_->selectedPaymentTypes == s.selectedPaymentTypes) || last_->paymentTypes.size() != s.paymentTypes.size()) rebuildSelected(s);
+    if (!last_ || !(last_->selectedPaymentTypes == s.selectedPaymentTypes) || last_->paymentTypes.size() != s.paymentTypes.size()) {
+        // An amount change passes through an emptied selection first; the cards follow the
+        // settled one, so the field being typed in keeps its card, focus and caret.
+        if (!selectedPending_) {
+            selectedPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                selectedPending_ = false;
+                rebuildSelected(bloc_->state());
+            });
+        }
+    }
     if (!last_ || last_->payAmount != s.payAmount || last_->totalPrice != s.totalPrice || !prices_) {
         delete prices_;
         prices_ = new PricesSection(refund_, s.payAmount, s.totalPrice, currencyOf(settings_), pricesHolder_);
@@ -473,8 +483,9 @@ void MakePaymentPage::react(const MakePaymentState& previous, const MakePaymentS
         if (isQuickPay()) close(QString());
         return;
     }
+    // While the page's own new-debt sheet is open, the sheet shows the debt result and resets it.
     if ((s.debtActionStatus == SubmissionStatus::success || s.debtActionStatus == SubmissionStatus::failure) &&
-        previous.debtActionStatus != s.debtActionStatus) {
+        previous.debtActionStatus != s.debtActionStatus && !debtSheetOpen_) {
         flash(s.debtActionStatus == SubmissionStatus::success ? tovix::tr(QStringLiteral("MAKE_PAYMENT_SUCCESS")) : s.errorMessage,
               s.debtActionStatus == SubmissionStatus::failure);
         bloc_->add(ChangeStatusEvent{{}, {}, SubmissionStatus::initial});
@@ -533,9 +544,12 @@ QCoro::Task<std::optional<double>> MakePaymentPage::openNewDebt(double maximum, 
     in.userId = settings_ ? settings_->userId() : QString();
     in.currency = currencyOf(settings_);
     in.showBalance = settings_ ? settings_->internetConnection() : true;
+    QPointer<MakePaymentPage> self(this);
     QPointer<NewDebtSheet> sheet = new NewDebtSheet(window(), new NewDebtPage(in, bloc_.get()));
+    debtSheetOpen_ = true;
     auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
     co_await std::move(waiting);
+    if (self) debtSheetOpen_ = false;
     const std::optional<double> given = sheet ? sheet->result() : std::nullopt;
     if (sheet) sheet->deleteLater();
     co_return given;

@@ -116,6 +116,8 @@ private:
     bool paying_ = false;
     bool quickStarted_ = false;
     bool closed_ = false;
+    bool debtSheetOpen_ = false;
+    bool selectedPending_ = false;
     std::optional<double> vatRate_;
     std::optional<QString> pendingTovixPayOrder_;
     std::optional<MakePaymentState> last_;
