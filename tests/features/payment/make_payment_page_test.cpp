@@ -164,6 +164,20 @@ TEST_F(MakePaymentPageTest, CashAboveTheTotalShowsTheChange) {
     saveRender(page.get(), QStringLiteral("payment_page_change.png"));
 }
 
+TEST_F(MakePaymentPageTest, HotkeysReachThePageFromTheAmountFieldBeingTyped) {
+    auto page = open();
+    QTest::keyClick(page.get(), Qt::Key_F2);  // card, 200
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1 && page->selectedTiles()[0]->field()->hasFocus(); }));
+    auto* field = page->selectedTiles()[0]->field();
+    QTest::keyClick(field, Qt::Key_F1);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1; }));
+    EXPECT_EQ(page->controller().state().selectedPaymentTypes.size(), 1) << "F1 with the total covered chooses nothing";
+    QTest::keyClick(field, Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); })) << "L pays from inside the field";
+    EXPECT_EQ(*result, QStringLiteral("success"));
+    EXPECT_EQ(field->text(), QStringLiteral("200")) << "the key typed nothing";
+}
+
 TEST_F(MakePaymentPageTest, AStoredTotalThatDiffersStopsThePayment) {
     repository->storedTotal = 150;
     auto page = open();

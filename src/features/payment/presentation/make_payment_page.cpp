@@ -422,6 +422,7 @@ void MakePaymentPage::rebuildSelected(const MakePaymentState& s) {
                 }
             });
             connect(tile, &SelectedPaymentTypeTile::editDebt, this, [this, key] { onEditDebt(key); });
+            tile->field()->installEventFilter(this);
             selected_.push_back({id, tile});
         } else {
             tile = found->second;
@@ -646,10 +647,12 @@ void MakePaymentPage::quickPayment() {
     });
 }
 
-void MakePaymentPage::keyPressEvent(QKeyEvent* e) {
-    if (e->isAutoRepeat() || isQuickPay()) return QWidget::keyPressEvent(e);
+bool MakePaymentPage::isHotkey(int key) {
+    return key == Qt::Key_B || key == Qt::Key_L || (key >= Qt::Key_F1 && key <= Qt::Key_F17);
+}
+
+void MakePaymentPage::handleHotkey(int key) {
     const auto& s = bloc_->state();
-    const int key = e->key();
     if (key == Qt::Key_B) {
         close(QString());
     } else if (key == Qt::Key_L) {
@@ -657,10 +660,26 @@ void MakePaymentPage::keyPressEvent(QKeyEvent* e) {
     } else if (key >= Qt::Key_F1 && key <= Qt::Key_F17) {
         const int n = key - Qt::Key_F1 + 1;
         if (s.paymentTypes.size() > n - 1) onSelectPayment(s.paymentTypes[n - 1]);
-    } else {
-        return QWidget::keyPressEvent(e);
     }
+}
+
+void MakePaymentPage::keyPressEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat() || isQuickPay() || !isHotkey(e->key())) return QWidget::keyPressEvent(e);
+    handleHotkey(e->key());
     e->accept();
+}
+
+bool MakePaymentPage::eventFilter(QObject* watched, QEvent* event) {
+    // An amount field takes no letters or F keys: those are the page's hotkeys also while
+    // the cashier types an amount.
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (isHotkey(k->key()) && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!k->isAutoRepeat()) handleHotkey(k->key());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MakePaymentPage::mousePressEvent(QMouseEvent* e) {

@@ -85,6 +85,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
@@ -100,6 +101,8 @@ private:
     void quickPayment();
     bool isEposLocked() const;
     void close(const QString& result);
+    static bool isHotkey(int key);
+    void handleHotkey(int key);
     QCoro::Task<std::optional<double>> openNewDebt(double maximum, double current, bool editing);
     void toggleFiscalReceipt(bool wanted);
     void showReceiptOrKeypad();
