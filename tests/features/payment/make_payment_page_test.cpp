@@ -292,6 +292,7 @@ TEST_F(MakePaymentPageTest, TheDebtTileShowsOnceAndOpensTheNewDebtSheet) {
     ASSERT_TRUE(waitUntil([&] { return debtPage->removeCustomerButton() != nullptr; })) << "a chosen customer shows its card";
     debtPage->setRepaymentDate(QDate::currentDate().addDays(5));
     ASSERT_TRUE(waitUntil([&] { return debtPage->giveEnabled(); }));
+    saveRender(debtPage->window(), QStringLiteral("payment_page_new_debt_sheet.png"));
     QTest::mouseClick(debtPage->giveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1; }))
         << "sheet " << (sheetPage() != nullptr) << " status " << int(page->controller().state().debtActionStatus) << " "

@@ -69,14 +69,12 @@ public:
         page->setFixedWidth(768);
         row->addWidget(page);
         page_ = page;
-        connect(this, &QDialog::finished, this, [this] { finished_ = true; });
         connect(page, &NewDebtPage::closedWith, this, [this](std::optional<double> amount) {
             result_ = amount;
             done(amount ? QDialog::Accepted : QDialog::Rejected);
         });
     }
     std::optional<double> result() const { return result_; }
-    bool isFinished() const { return finished_; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
@@ -94,7 +92,6 @@ protected:
 private:
     QPointer<QWidget> page_;
     std::optional<double> result_;
-    bool finished_ = false;
 };
 
 }  // namespace

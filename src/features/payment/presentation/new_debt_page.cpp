@@ -39,7 +39,7 @@ double numberOf(const QString& text) {
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QStringLiteral("debtFieldLabel"));
-    l->setStyleSheet(QStringLiteral("color:#161616;font-size:14px;font-weight:600;"));
+    l->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;color:#333333;"));
     return l;
 }
 
@@ -107,7 +107,6 @@ NewDebtPage::NewDebtPage(NewDebtInputs inputs, MakePaymentBloc* controller, QWid
     amount_->setFixedWidth(304);
     amount_->setTitle(tovix::tr(QStringLiteral("DEBT_AMOUNT")));
     amount_->setHint(tovix::tr(QStringLiteral("MAKE_PAYMENT_ENTER_AMOUNT_HINT")));
-    amount_->input()->setObjectName(QStringLiteral("debtAmountField"));
     amount_->input()->setValidator(new FormatterValidator(FormatterList{std::make_shared<SumTextInputFormatter>(true)}, amount_->input()));
     auto* currency = new QLabel(inputs_.currency, amount_);
     currency->setObjectName(QStringLiteral("debtCurrency"));
@@ -142,7 +141,6 @@ NewDebtPage::NewDebtPage(NewDebtInputs inputs, MakePaymentBloc* controller, QWid
     comment_->setObjectName(QStringLiteral("debtComment"));
     comment_->setTitle(tovix::tr(QStringLiteral("DEBT_COMMENT")));
     comment_->setHint(tovix::tr(QStringLiteral("MAKE_PAYMENT_ENTER_COMMENT_HINT")));
-    comment_->input()->setObjectName(QStringLiteral("debtCommentField"));
     column->addWidget(comment_);
     column->addStretch(1);
 

@@ -191,7 +191,6 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, 
     field_->setObjectName(QStringLiteral("paymentAmount"));
     field_->setPadding(10, 12);
     auto* input = field_->input();
-    input->setObjectName(QStringLiteral("paymentAmountField"));
     input->setValidator(new FormatterValidator(FormatterList{std::make_shared<SumTextInputFormatter>(true, maximum)}, input));
     input->setAlignment(Qt::AlignCenter);
     input->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;color:%1;background:transparent;").arg(css(editable ? kText : kMuted)));
