@@ -141,10 +141,11 @@ TEST_F(MakePaymentBlocTest, OfferedTypesLeaveOutHiddenInactiveAndAddTheDebtEntry
     auto notShown = card();
     notShown.id = QStringLiteral("notShown");
     notShown.dontShowInMakePayment = true;
+    auto companyDebt = type("company-debt", "On credit", kDebtId);
     auto bloc = make(setup);
     QStringList ids;
-    for (const auto& t : bloc->initializePaymentTypes({cash(), hidden, inactive, notShown, tovixPay()})) ids << *t.id;
-    EXPECT_EQ(ids, (QStringList{"cash", "tp", "debt"}));
+    for (const auto& t : bloc->initializePaymentTypes({cash(), hidden, inactive, notShown, companyDebt, tovixPay()})) ids << *t.id;
+    EXPECT_EQ(ids, (QStringList{"cash", "tp", "debt"})) << "a company type on the debt base never doubles the on-account entry";
 
     setup.isReturn = true;
     setup.saleType = SaleKind::returnSale;

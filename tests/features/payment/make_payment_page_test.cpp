@@ -11,13 +11,19 @@
 #include "core/local_source/local_storage.h"
 #include "core/local_source/secure_storage.h"
 #include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/keyboard/compact_numeric_keypad.h"
 #include "shared/presentation/widgets/totals_panels.h"
 
 #include "coro_test.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
+#include "core/shared_ui/keyboard/screen_keyboard_listener_bloc.h"
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -158,6 +164,20 @@ TEST_F(MakePaymentPageTest, CashAboveTheTotalShowsTheChange) {
     saveRender(page.get(), QStringLiteral("payment_page_change.png"));
 }
 
+TEST_F(MakePaymentPageTest, HotkeysReachThePageFromTheAmountFieldBeingTyped) {
+    auto page = open();
+    QTest::keyClick(page.get(), Qt::Key_F2);  // card, 200
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1 && page->selectedTiles()[0]->field()->hasFocus(); }));
+    auto* field = page->selectedTiles()[0]->field();
+    QTest::keyClick(field, Qt::Key_F1);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1; }));
+    EXPECT_EQ(page->controller().state().selectedPaymentTypes.size(), 1) << "F1 with the total covered chooses nothing";
+    QTest::keyClick(field, Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); })) << "L pays from inside the field";
+    EXPECT_EQ(*result, QStringLiteral("success"));
+    EXPECT_EQ(field->text(), QStringLiteral("200")) << "the key typed nothing";
+}
+
 TEST_F(MakePaymentPageTest, AStoredTotalThatDiffersStopsThePayment) {
     repository->storedTotal = 150;
     auto page = open();
@@ -171,6 +191,115 @@ TEST_F(MakePaymentPageTest, AStoredTotalThatDiffersStopsThePayment) {
     QTest::keyClick(page.get(), Qt::Key_B);
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, QString());
+}
+
+TEST_F(MakePaymentPageTest, TheKeypadTypesIntoTheActiveAmountAndTapsBesideTheTilesKeepItOpen) {
+    auto page = open();
+    QTest::mouseClick(page->typeTiles()[1], Qt::LeftButton);  // card, 200
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1 && page->keypad()->isVisible(); }))
+        << "the chosen type's field takes the focus and the keypad replaces the receipt";
+    auto* tile = page->selectedTiles()[0];
+    EXPECT_TRUE(tile->isHighlighted());
+    EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("selectedPaymentPlaceholder")).size(), 1) << "one free place per type not chosen";
+
+    // The keypad's delete takes the last digit off the active field: 200 -> 20.
+    auto* pad = static_cast<PaymentScreenKeyboard*>(page->keypad());
+    auto* del = pad->keypad()->findChild<QAbstractButton*>(QStringLiteral("key_delete"));
+    ASSERT_NE(del, nullptr);
+    QPointer<SelectedPaymentTypeTile> kept(tile);
+    QTest::mouseClick(del, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 20; })) << tile->field()->text().toStdString();
+    settle();
+    ASSERT_TRUE(kept) << "an amount change keeps the card it was typed in";
+    EXPECT_EQ(tile->field()->text(), QStringLiteral("20"));
+    EXPECT_TRUE(tile->field()->hasFocus());
+
+    // A tap between the tiles is theirs; a tap on the page elsewhere closes the keypad.
+    auto* types = page->findChild<QWidget*>(QStringLiteral("paymentTypes"));
+    ASSERT_NE(types, nullptr);
+    QTest::mouseClick(types, Qt::LeftButton, {}, QPoint(types->width() - 2, types->height() - 2));
+    settle();
+    EXPECT_TRUE(page->keypad()->isVisible());
+    QTest::mouseClick(page->prices(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->receipt()->isVisible(); }));
+    tovix::test::pumpEvents(std::chrono::milliseconds(300));
+    EXPECT_TRUE(page->receipt()->isVisible()) << "the keypad stays closed";
+    EXPECT_FALSE(tile->isHighlighted());
+}
+
+TEST_F(MakePaymentPageTest, TheFiscalReceiptBoxFollowsTheCashBoxAndIsStored) {
+    CashboxEntity box;
+    box.id = QStringLiteral("box1");
+    box.ePos = 1;
+    cashboxes->cashbox = box;
+    MakePaymentPageInputs inputs;
+    inputs.financesEnabled = true;
+    inputs.cashbox = box;
+    auto page = open(inputs);
+    auto* check = page->buttons()->fiscalCheck();
+    ASSERT_TRUE(waitUntil([&] { return check->isVisible(); })) << "a fiscal cash box shows the box";
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_FALSE(check->text().isEmpty());
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_FALSE(page->fiscalReceiptWanted());
+    EXPECT_FALSE(check->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return settings->eposCheckBox() == false; }));
+    EXPECT_TRUE(page->receipt()->rows().size() > 0);
+    const auto rows = page->receipt()->rows();
+    EXPECT_FALSE(std::any_of(rows.begin(), rows.end(), [](const ReceiptRow& r) { return r.left == tovix::tr(QStringLiteral("RECEIPT_FISCAL_INFO")); }))
+        << "no fiscal block once the receipt is not fiscalised";
+
+    box.ePos = 0;
+    cashboxes->cashbox = box;
+    result.reset();
+    auto plain = open(inputs);
+    ASSERT_TRUE(waitUntil([&] { return plain->controller().state().shopEposStatus == SubmissionStatus::success; }));
+    settle();
+    EXPECT_FALSE(plain->buttons()->fiscalCheck()->isVisible()) << "a cash box without a fiscal module shows no box";
+}
+
+TEST_F(MakePaymentPageTest, TheDebtTileShowsOnceAndOpensTheNewDebtSheet) {
+    auto companyDebt = type("company-debt", "On credit", kDebtId);
+    types->types = {cash(), card(), companyDebt};
+    MakePaymentPageInputs inputs;
+    inputs.permissions.insert(QStringLiteral("order-debt"), PermissionEntity{{}, {}, true, QStringLiteral("order-debt")});
+    auto page = open(inputs);
+    ASSERT_TRUE(waitUntil([&] { return page->typeTiles().size() == 3; }));
+    auto* debtTile = page->typeTiles()[2];
+    EXPECT_EQ(debtTile->findChild<QLabel*>(QStringLiteral("paymentTypeName"))->text(), tovix::tr(QStringLiteral("PAYMENT_ON_CREDIT")));
+    EXPECT_TRUE(debtTile->keyLabel().isEmpty()) << "the debt tile carries no key label";
+
+    auto sheetPage = [] {
+        for (auto* w : QApplication::topLevelWidgets())
+            if (auto* p = w->findChild<NewDebtPage*>(); p && w->isVisible()) return p;
+        return static_cast<NewDebtPage*>(nullptr);
+    };
+    QTest::mouseClick(debtTile, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheetPage() != nullptr; })) << "choosing the debt opens the new-debt sheet";
+    EXPECT_EQ(sheetPage()->amountField()->text(), QStringLiteral("200")) << "the unpaid part is the starting amount";
+    QTest::mouseClick(sheetPage()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheetPage() == nullptr; }));
+    settle();
+    EXPECT_TRUE(page->selectedTiles().isEmpty()) << "a cancelled sheet chooses nothing";
+
+    QTest::mouseClick(page->typeTiles()[2], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheetPage() != nullptr; }));
+    auto* debtPage = sheetPage();
+    EXPECT_TRUE(debtPage->customerSearch() == nullptr || debtPage->removeCustomerButton() == nullptr);
+    repository->customer.id = QStringLiteral("cu1");
+    repository->customer.firstName = QStringLiteral("Bob");
+    debtPage->chooseCustomer(repository->customer);
+    ASSERT_TRUE(waitUntil([&] { return debtPage->removeCustomerButton() != nullptr; })) << "a chosen customer shows its card";
+    debtPage->setRepaymentDate(QDate::currentDate().addDays(5));
+    ASSERT_TRUE(waitUntil([&] { return debtPage->giveEnabled(); }));
+    saveRender(debtPage->window(), QStringLiteral("payment_page_new_debt_sheet.png"));
+    QTest::mouseClick(debtPage->giveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1; }))
+        << "sheet " << (sheetPage() != nullptr) << " status " << int(page->controller().state().debtActionStatus) << " "
+        << page->controller().state().errorMessage.toStdString() << " created " << page->controller().state().createdDebt.has_value();
+    EXPECT_EQ(page->controller().state().selectedPaymentTypes.amountOf(kDebtId), 200);
+    EXPECT_NE(page->selectedTiles()[0]->editDebtButton(), nullptr) << "the debt line of a sale has the pencil";
+    EXPECT_TRUE(page->payEnabled());
 }
 
 TEST_F(MakePaymentPageTest, AQuickPaymentPaysByItself) {

@@ -174,6 +174,9 @@ QList<PaymentTypeEntity> MakePaymentBloc::initializePaymentTypes(const QList<Pay
     for (const auto& type : companyTypes) {
         if (type.paymentTypeId == kHiddenBaseTypeA || type.paymentTypeId == kHiddenBaseTypeB) continue;
         if (type.dontShowInMakePayment == true || type.isActive != true) continue;
+        // The on-account entry is the controller's own (below): a company type on the debt base
+        // would show it twice and, chosen, be paid as money with no debt behind it.
+        if (type.id == kDebtId || type.paymentTypeId == kDebtId) continue;
         if (isTovixPay(type) && (setup_.saleType == SaleKind::exchange || (setup_.isReturn && setup_.tovixPayRefundableAmount <= 0))) continue;
         out.push_back(type);
     }

@@ -3,23 +3,26 @@
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
-#include "core/shared_ui/keyboard/compact_numeric_keypad.h"
+#include "core/shared_ui/parts/decorations.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/keyboard/screen_keyboard_listener_bloc.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
-#include "core/utils/input_formatter/formatted_line_edit.h"
 #include "features/payment/domain/epos_transaction_builder.h"
+#include "features/payment/presentation/new_debt_page.h"
 #include "shared/presentation/widgets/totals_panels.h"
 
-#include <QCheckBox>
-#include <QRegularExpression>
+#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -36,161 +39,62 @@ QString plainNumber(double v) {
     return QString::number(v, 'f', 6).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
 }
 
-double textToNumber(const QString& text) {
-    QString t = text;
-    t.remove(QRegularExpression(QStringLiteral("\\s")));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
-
 QString currencyOf(const std::shared_ptr<LocalStorage>& settings) {
     return settings ? settings->retailCurrency() : QStringLiteral("UZS");
 }
 
-}  // namespace
+// The tiles' and chosen types' area: a tap between them is theirs, not the page's, so it does
+// not close the keypad.
+class TapSink : public QWidget {
+public:
+    using QWidget::QWidget;
 
-// ---- tiles ----
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+};
 
-PaymentTypeTile::PaymentTypeTile(const PaymentTypeEntity& type, int index, bool showKey, bool disabled, const QString& tooltip,
-                                 QWidget* parent)
-    : QFrame(parent), disabled_(disabled) {
-    setObjectName(disabled ? QStringLiteral("paymentTypeTileDisabled") : QStringLiteral("paymentTypeTile"));
-    setFixedHeight(48);
-    setCursor(disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 4, 12, 4);
-    auto* name = new QLabel(type.name.value_or(QString()), this);
-    name->setObjectName(QStringLiteral("paymentTypeName"));
-    name->setEnabled(!disabled);
-    row->addWidget(name, 1);
-    if (showKey) {
-        keyLabel_ = QStringLiteral("F%1").arg(index + 1);
-        auto* key = new QLabel(keyLabel_, this);
-        key->setObjectName(QStringLiteral("shortCutKey"));
-        row->addWidget(key);
-    }
-    auto* plus = new QLabel(QStringLiteral("+"), this);
-    plus->setEnabled(!disabled);
-    row->addWidget(plus);
-    if (!tooltip.isEmpty()) setToolTip(tooltip);
-}
-
-void PaymentTypeTile::mousePressEvent(QMouseEvent* e) {
-    if (!disabled_) Q_EMIT tapped();
-    e->accept();
-}
-
-SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, double amount, bool refund, bool last, bool withEditDebt,
-                                                 ScreenKeyboardListenerBloc* keyboard, QWidget* parent)
-    : QFrame(parent), type_(type), refund_(refund), limit_(type.initialAmount), committed_(type.initialAmount), keyboard_(keyboard) {
-    Q_UNUSED(amount);
-    setObjectName(QStringLiteral("selectedPaymentTypeTile"));
-    setFixedHeight(128);
-    fieldId_ = QStringLiteral("payment_") + type.id.value_or(QString()) + QLatin1Char('_') + type.paymentTypeId.value_or(QString());
-    auto* column = new QVBoxLayout(this);
-    auto* header = new QHBoxLayout;
-    header->addWidget(new QLabel(type.name.value_or(QString()), this), 1);
-    if (withEditDebt && isDebt(type)) {
-        auto* pencil = new QPushButton(QStringLiteral("✎"), this);
-        pencil->setObjectName(QStringLiteral("editDebtButton"));
-        connect(pencil, &QPushButton::clicked, this, [this] { Q_EMIT editDebt(); });
-        header->addWidget(pencil);
-    }
-    if (type.isRemovable.value_or(true)) {
-        auto* remove = new QPushButton(QStringLiteral("×"), this);
-        remove->setObjectName(QStringLiteral("removePaymentButton"));
-        connect(remove, &QPushButton::clicked, this, [this] { Q_EMIT removed(textToNumber(field_->text())); });
-        header->addWidget(remove);
-    }
-    column->addLayout(header);
-    const bool isCashType = isCash(type);
-    field_ = FormattedLineEdit::sumField(true, isCashType ? std::optional<double>(999999999999.0) : std::nullopt, this);
-    field_->setObjectName(QStringLiteral("paymentAmountField"));
-    field_->setAlignment(Qt::AlignCenter);
-    field_->setReadOnly(!type.isEditable.value_or(true));
-    field_->setText(formatNumber(limit_));
-    column->addWidget(field_);
-    if (type.paymentTypeId == kHiddenBaseTypeA || type.paymentTypeId == kHiddenBaseTypeB) {
-        column->addWidget(new QLabel(Translator::instance().tr(QStringLiteral("MAKE_PAYMENT_OUT_OF_AMOUNT"), {},
-                                                               {{QStringLiteral("amount"), formatWithCurrency(limit_, QStringLiteral("UZS"))}}),
-                                     this));
-    }
-    connect(field_, &QLineEdit::textChanged, this, [this] {
-        if (!replacing_ && field_->hasFocus()) validateAndUpdate();
-    });
-    connect(field_, &QLineEdit::returnPressed, this, [this] { commit(); });
-    connect(field_, &QLineEdit::editingFinished, this, [this] {
-        QTimer::singleShot(150, this, [this] {
-            if (!field_->hasFocus()) commit();
+// The new-debt page as a side sheet 768 wide along the window's right edge, over a dimmed
+// barrier; a tap on the barrier closes it with no result.
+class NewDebtSheet : public QDialog {
+public:
+    NewDebtSheet(QWidget* window, NewDebtPage* page) : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog) {
+        setObjectName(QStringLiteral("newDebtSheet"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        setModal(true);
+        if (window) setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        page->setParent(this);
+        page->setFixedWidth(768);
+        row->addWidget(page);
+        page_ = page;
+        connect(page, &NewDebtPage::closedWith, this, [this](std::optional<double> amount) {
+            result_ = amount;
+            done(amount ? QDialog::Accepted : QDialog::Rejected);
         });
-    });
-    const bool editable = type.isEditable.value_or(true);
-    QTimer::singleShot(0, this, [this, editable, last] {
-        if (keyboard_) {
-            keyboard_->add(RegisterInputFieldEvent{fieldId_, field_, {std::make_shared<SumTextInputFormatter>(true)}, std::nullopt, true, editable});
+    }
+    std::optional<double> result() const { return result_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (page_ && !page_->geometry().contains(e->position().toPoint())) {
+            reject();
+            return;
         }
-        if (editable && last) {
-            field_->setFocus();
-            if (keyboard_) keyboard_->add(SetActiveInputFieldEvent{fieldId_});
-            field_->setCursorPosition(int(field_->text().size()));
-        }
-    });
-}
-
-SelectedPaymentTypeTile::~SelectedPaymentTypeTile() {
-    if (keyboard_) keyboard_->add(UnregisterInputFieldEvent{fieldId_});
-}
-
-double SelectedPaymentTypeTile::resolveAmount(const QString& text) const {
-    if (text.trimmed().isEmpty()) return 0;
-    const double v = textToNumber(text);
-    // A rounded display of the limit keeps the exact limit.
-    if (v == textToNumber(formatNumber(limit_))) return limit_;
-    return v;
-}
-
-void SelectedPaymentTypeTile::validateAndUpdate() {
-    const double amount = resolveAmount(field_->text());
-    if ((!isCash(type_) || refund_) && amount > limit_) {
-        const int caret = field_->cursorPosition();
-        replacing_ = true;
-        field_->setText(formatNumber(limit_));
-        field_->setCursorPosition(std::min(caret, int(field_->text().size())));
-        replacing_ = false;
-        if (refund_) {
-            AppFlashBar::show(this,
-                              Translator::instance().tr(QStringLiteral("MAKE_PAYMENT_REFUND_LIMIT_EXCEEDED"), {},
-                                                        {{QStringLiteral("amount"), formatWithCurrency(std::abs(limit_), QStringLiteral("UZS"))}}),
-                              FlashBarType::error, 600);
-        }
-        committed_ = limit_;
-        Q_EMIT changed(limit_);
-        return;
+        QDialog::mousePressEvent(e);
     }
-    if (amount != committed_) {
-        committed_ = amount;
-        Q_EMIT changed(amount);
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 77));
     }
-}
 
-void SelectedPaymentTypeTile::commit() {
-    const double amount = resolveAmount(field_->text());
-    if (amount != committed_) {
-        committed_ = amount;
-        Q_EMIT changed(amount);
-    }
-}
+private:
+    QPointer<QWidget> page_;
+    std::optional<double> result_;
+};
 
-void SelectedPaymentTypeTile::setAmount(double amount) {
-    if (field_->text() != plainNumber(amount) && amount > 0 && textToNumber(field_->text()) != amount) {
-        replacing_ = true;
-        field_->setText(formatNumber(amount));
-        field_->setCursorPosition(int(field_->text().size()));
-        replacing_ = false;
-        committed_ = amount;
-    }
-}
+}  // namespace
 
 // ---- page ----
 
@@ -262,61 +166,93 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
     // Layout.
     auto* outer = new QVBoxLayout(this);
     if (isQuickPay()) {
-        spinner_ = new QLabel(QStringLiteral("…"), this);
-        spinner_->setObjectName(QStringLiteral("quickPaySpinner"));
-        spinner_->setAlignment(Qt::AlignCenter);
-        outer->addWidget(spinner_);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* spinner = new AppLoadingIndicator(48, AppIcons::kBrandBlue, this);
+        spinner->setObjectName(QStringLiteral("quickPaySpinner"));
+        spinner_ = spinner;
+        outer->addWidget(spinner_, 0, Qt::AlignCenter);
     } else {
-        auto* row = new QHBoxLayout;
-        outer->addLayout(row);
-        left_ = new QStackedWidget(this);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        setPalette(pal);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("paymentScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        outer->addWidget(scroll);
+        auto* body = new QWidget;
+        body->setObjectName(QStringLiteral("paymentBody"));
+        body->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidget(body);
+        auto* row = new QHBoxLayout(body);
+        row->setContentsMargins(24, 24, 24, 24);
+        row->setSpacing(24);
+
+        left_ = new QStackedWidget(body);
+        left_->setObjectName(QStringLiteral("paymentLeftColumn"));
         left_->setFixedWidth(320);
-        receipt_ = new ReceiptView(receiptInputs(bloc_->state()), left_);
-        left_->addWidget(receipt_);
-        auto* pad = new CompactNumericKeypad(left_);
-        pad->setObjectName(QStringLiteral("paymentScreenKeyboard"));
-        connect(pad, &CompactNumericKeypad::keyPressed, this, [this](const QString& key) { keyboard_->add(ScreenKeyPressedEvent{key}); });
-        keypad_ = pad;
-        left_->addWidget(keypad_);
+        receiptScroll_ = new QScrollArea(left_);
+        receiptScroll_->setObjectName(QStringLiteral("receiptScroll"));
+        receiptScroll_->setFrameShape(QFrame::NoFrame);
+        receiptScroll_->setWidgetResizable(true);
+        receiptScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        receiptScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        receiptScroll_->viewport()->setAutoFillBackground(true);
+        QPalette paperPalette = receiptScroll_->palette();
+        paperPalette.setColor(QPalette::Window, Qt::white);
+        paperPalette.setColor(QPalette::Base, Qt::white);
+        receiptScroll_->setPalette(paperPalette);
+        receiptScroll_->viewport()->setPalette(paperPalette);
+        // The strip is as tall as its content; a long receipt scrolls.
+        auto* paper = new QWidget;
+        paper->setAutoFillBackground(false);
+        auto* paperColumn = new QVBoxLayout(paper);
+        paperColumn->setContentsMargins(0, 0, 0, 0);
+        receipt_ = new ReceiptView(receiptInputs(bloc_->state()), paper);
+        paperColumn->addWidget(receipt_);
+        paperColumn->addStretch(1);
+        receiptScroll_->setWidget(paper);
+        left_->addWidget(receiptScroll_);
+        auto* padPage = new TapSink(left_);
+        auto* padColumn = new QVBoxLayout(padPage);
+        padColumn->setContentsMargins(0, 0, 0, 0);
+        keypad_ = new PaymentScreenKeyboard(keyboard_.get(), padPage);
+        padColumn->addWidget(keypad_);
+        padColumn->addStretch(1);
+        left_->addWidget(padPage);
         row->addWidget(left_);
 
         auto* right = new QVBoxLayout;
+        right->setContentsMargins(0, 0, 0, 0);
+        right->setSpacing(24);
         row->addLayout(right, 1);
-        auto* buttons = new QHBoxLayout;
-        auto* back = new QPushButton(QStringLiteral("← ") + tovix::tr(QStringLiteral("TOVIX_PAY_BACK")) + QStringLiteral("  B"), this);
-        back->setObjectName(QStringLiteral("paymentBackButton"));
-        connect(back, &QPushButton::clicked, this, [this] { close(QString()); });
-        buttons->addWidget(back);
-        buttons->addStretch(1);
-        eposBox_ = new QCheckBox(this);
-        eposBox_->setObjectName(QStringLiteral("fiscalReceiptCheckBox"));
-        eposBox_->setChecked(sendEpos_);
-        eposBox_->setVisible(false);
-        connect(eposBox_, &QCheckBox::clicked, this, [this](bool checked) {
-            if (isEposLocked()) {
-                eposBox_->setChecked(sendEpos_);
-                return;
-            }
-            sendEpos_ = checked;
-            if (settings_) settings_->setEposCheckBox(checked);
-            render(bloc_->state());
-        });
-        buttons->addWidget(eposBox_);
-        pay_ = new CustomButton(tovix::tr(QStringLiteral("MAKE_PAYMENT_PAY")) + QStringLiteral("  L"), AppIcons::kBrandBlue, Qt::white, this);
-        pay_->setObjectName(QStringLiteral("payButton"));
-        pay_->setFixedSize(196, 56);
-        connect(pay_, &QAbstractButton::clicked, this, [this] { onTapPay(); });
-        buttons->addWidget(pay_);
-        right->addLayout(buttons);
-        pricesHolder_ = new QWidget(this);
+        buttons_ = new ButtonsSection(body);
+        connect(buttons_, &ButtonsSection::backRequested, this, [this] { close(QString()); });
+        connect(buttons_, &ButtonsSection::payRequested, this, [this] { onTapPay(); });
+        connect(buttons_, &ButtonsSection::fiscalToggled, this, [this](bool wanted) { toggleFiscalReceipt(wanted); });
+        right->addWidget(buttons_);
+        pricesHolder_ = new QWidget(body);
         auto* pricesLayout = new QVBoxLayout(pricesHolder_);
         pricesLayout->setContentsMargins(0, 0, 0, 0);
         right->addWidget(pricesHolder_);
-        auto* typesHolder = new QWidget(this);
+        auto* typesHolder = new TapSink(body);
+        typesHolder->setObjectName(QStringLiteral("paymentTypes"));
         typesGrid_ = new QGridLayout(typesHolder);
+        typesGrid_->setContentsMargins(0, 0, 0, 0);
+        typesGrid_->setHorizontalSpacing(8);
+        typesGrid_->setVerticalSpacing(8);
+        for (int c = 0; c < 3; ++c) typesGrid_->setColumnStretch(c, 1);
         right->addWidget(typesHolder);
-        auto* selectedHolder = new QWidget(this);
+        auto* selectedHolder = new TapSink(body);
+        selectedHolder->setObjectName(QStringLiteral("selectedPaymentTypes"));
         selectedGrid_ = new QGridLayout(selectedHolder);
+        selectedGrid_->setContentsMargins(0, 0, 0, 0);
+        selectedGrid_->setHorizontalSpacing(8);
+        selectedGrid_->setVerticalSpacing(8);
+        for (int c = 0; c < 3; ++c) selectedGrid_->setColumnStretch(c, 1);
         right->addWidget(selectedHolder);
         right->addStretch(1);
     }
@@ -326,9 +262,7 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
         render(s);
         react(previous, s);
     });
-    keyboardSub_ = keyboard_->listen([this](const ScreenKeyboardListenerState& k) {
-        if (left_) left_->setCurrentWidget(k.isKeyboardVisible ? keypad_ : static_cast<QWidget*>(receipt_));
-    });
+    keyboardSub_ = keyboard_->listen([this](const ScreenKeyboardListenerState&) { showReceiptOrKeypad(); });
     render(bloc_->state());
     // Without finances the cash box check has succeeded from the start; with them it may
     // already have answered before the page listened.
@@ -367,7 +301,7 @@ bool MakePaymentPage::payEnabled() const {
 }
 
 QWidget* MakePaymentPage::payButton() const {
-    return pay_;
+    return buttons_ ? static_cast<QWidget*>(buttons_->payButton()) : nullptr;
 }
 
 QList<SelectedPaymentTypeTile*> MakePaymentPage::selectedTiles() const {
@@ -391,19 +325,43 @@ void MakePaymentPage::render(const MakePaymentState& s) {
     const bool typesChanged = !last_ || !(last_->paymentTypes == s.paymentTypes) || !(last_->selectedPaymentTypes == s.selectedPaymentTypes) ||
                               last_->tovixPayAvailability != s.tovixPayAvailability || last_->payAmount != s.payAmount;
     if (typesChanged) rebuildTypeTiles(s);
-    if (!last_ || !(last_->selectedPaymentTypes == s.selectedPaymentTypes)) rebuildSelected(s);
+    if (!last_ || !(last_->selectedPaymentTypes == s.selectedPaymentTypes) || last_->paymentTypes.size() != s.paymentTypes.size()) {
+        // An amount change passes through an emptied selection first; the cards follow the
+        // settled one, so the field being typed in keeps its card, focus and caret.
+        if (!selectedPending_) {
+            selectedPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                selectedPending_ = false;
+                rebuildSelected(bloc_->state());
+            });
+        }
+    }
     if (!last_ || last_->payAmount != s.payAmount || last_->totalPrice != s.totalPrice || !prices_) {
         delete prices_;
         prices_ = new PricesSection(refund_, s.payAmount, s.totalPrice, currencyOf(settings_), pricesHolder_);
         pricesHolder_->layout()->addWidget(prices_);
     }
-    eposBox_->setVisible(s.hasCashboxEpos);
-    eposBox_->setChecked(sendEpos_);
-    eposBox_->setEnabled(!isEposLocked());
-    pay_->setLoading(s.makePaymentStatus == SubmissionStatus::inProgress || s.shopEposStatus == SubmissionStatus::inProgress);
-    pay_->setDisabledLook(!payEnabled());
+    buttons_->apply(s.hasCashboxEpos, isEposLocked(), s.makePaymentStatus == SubmissionStatus::inProgress || s.shopEposStatus == SubmissionStatus::inProgress,
+                    payEnabled(), sendEpos_);
     receipt_->setInputs(receiptInputs(s));
     last_ = s;
+}
+
+void MakePaymentPage::toggleFiscalReceipt(bool wanted) {
+    if (isEposLocked()) {
+        render(bloc_->state());
+        return;
+    }
+    sendEpos_ = wanted;
+    if (settings_) settings_->setEposCheckBox(wanted);
+    render(bloc_->state());
+}
+
+void MakePaymentPage::showReceiptOrKeypad() {
+    if (!left_) return;
+    const auto& k = keyboard_->state();
+    left_->setCurrentIndex(k.isKeyboardVisible ? 1 : 0);
+    for (const auto& [id, tile] : selected_) tile->setHighlighted(k.isKeyboardVisible && k.activeFieldId == tile->fieldId());
 }
 
 void MakePaymentPage::rebuildTypeTiles(const MakePaymentState& s) {
@@ -421,7 +379,7 @@ void MakePaymentPage::rebuildTypeTiles(const MakePaymentState& s) {
         const bool disabled = fullyPaid || chosen || tovixUnavailable;
         const bool showKey = type.paymentTypeId != kBalanceId && type.paymentTypeId != kDebtId && !tovixUnavailable;
         const QString tooltip = tovixUnavailable ? tovix::tr(tovixPayAvailabilityKey(s.tovixPayAvailability)) : QString();
-        auto* tile = new PaymentTypeTile(type, i, showKey, disabled, tooltip, typesGrid_->parentWidget());
+        auto* tile = new PaymentTypeTile(type, i, showKey, disabled, tooltip, currencyOf(settings_), typesGrid_->parentWidget());
         connect(tile, &PaymentTypeTile::tapped, this, [this, type] { onSelectPayment(type); });
         typesGrid_->addWidget(tile, i / 3, i % 3);
         typeTiles_ << tile;
@@ -448,7 +406,8 @@ void MakePaymentPage::rebuildSelected(const MakePaymentState& s) {
         SelectedPaymentTypeTile* tile = nullptr;
         if (found == selected_.end()) {
             const bool last = index == s.selectedPaymentTypes.size() - 1;
-            tile = new SelectedPaymentTypeTile(type, amount, refund_, last, !refund_, keyboard_.get(), selectedGrid_->parentWidget());
+            tile = new SelectedPaymentTypeTile(type, amount, refund_, last, !refund_, keyboard_.get(), currencyOf(settings_),
+                                               selectedGrid_->parentWidget());
             const PaymentTypeEntity key = type;
             connect(tile, &SelectedPaymentTypeTile::changed, this, [this, key](double v) { bloc_->add(UpdatePaymentEvent{key, v}); });
             connect(tile, &SelectedPaymentTypeTile::removed, this, [this, key](double v) {
@@ -460,6 +419,7 @@ void MakePaymentPage::rebuildSelected(const MakePaymentState& s) {
                 }
             });
             connect(tile, &SelectedPaymentTypeTile::editDebt, this, [this, key] { onEditDebt(key); });
+            tile->field()->installEventFilter(this);
             selected_.push_back({id, tile});
         } else {
             tile = found->second;
@@ -468,6 +428,18 @@ void MakePaymentPage::rebuildSelected(const MakePaymentState& s) {
         selectedGrid_->addWidget(tile, index / 3, index % 3);
         ++index;
     }
+    // Empty dashed places for the types not chosen yet.
+    for (auto* p : placeholders_) p->deleteLater();
+    placeholders_.clear();
+    const int free = int(s.paymentTypes.size()) - int(s.selectedPaymentTypes.size());
+    for (int i = 0; i < free; ++i, ++index) {
+        auto* place = new DashedBorder(nullptr, selectedGrid_->parentWidget());
+        place->setObjectName(QStringLiteral("selectedPaymentPlaceholder"));
+        place->setFixedHeight(SelectedPaymentTypeTile::kHeight);
+        selectedGrid_->addWidget(place, index / 3, index % 3);
+        placeholders_ << place;
+    }
+    showReceiptOrKeypad();
 }
 
 void MakePaymentPage::react(const MakePaymentState& previous, const MakePaymentState& s) {
@@ -509,8 +481,9 @@ void MakePaymentPage::react(const MakePaymentState& previous, const MakePaymentS
         if (isQuickPay()) close(QString());
         return;
     }
+    // While the page's own new-debt sheet is open, the sheet shows the debt result and resets it.
     if ((s.debtActionStatus == SubmissionStatus::success || s.debtActionStatus == SubmissionStatus::failure) &&
-        previous.debtActionStatus != s.debtActionStatus) {
+        previous.debtActionStatus != s.debtActionStatus && !debtSheetOpen_) {
         flash(s.debtActionStatus == SubmissionStatus::success ? tovix::tr(QStringLiteral("MAKE_PAYMENT_SUCCESS")) : s.errorMessage,
               s.debtActionStatus == SubmissionStatus::failure);
         bloc_->add(ChangeStatusEvent{{}, {}, SubmissionStatus::initial});
@@ -531,8 +504,7 @@ QCoro::Task<void> MakePaymentPage::onSelectPayment(PaymentTypeEntity type) {
     }
     if (type.id == kGiftCardId) co_return;
     if (isDebt(type)) {
-        if (!hooks_.openNewDebt) co_return;
-        auto opening = hooks_.openNewDebt(s.totalPrice - s.payAmount, 0, false);
+        auto opening = openNewDebt(s.totalPrice - s.payAmount, 0, false);
         const std::optional<double> amount = co_await std::move(opening);
         if (!self || !amount) co_return;
         PaymentTypeEntity chosen = type;
@@ -545,13 +517,40 @@ QCoro::Task<void> MakePaymentPage::onSelectPayment(PaymentTypeEntity type) {
 
 QCoro::Task<void> MakePaymentPage::onEditDebt(PaymentTypeEntity type) {
     QPointer<MakePaymentPage> self(this);
-    if (!hooks_.openNewDebt) co_return;
     const MakePaymentState s = bloc_->state();
     const double current = s.selectedPaymentTypes.amountOf(type.id).value_or(0);
-    auto opening = hooks_.openNewDebt(s.totalPrice - s.payAmount + current, current, true);
+    auto opening = openNewDebt(s.totalPrice - s.payAmount + current, current, true);
     const std::optional<double> amount = co_await std::move(opening);
     if (!self || !amount) co_return;
     bloc_->add(UpdatePaymentEvent{type, *amount});
+}
+
+QCoro::Task<std::optional<double>> MakePaymentPage::openNewDebt(double maximum, double current, bool editing) {
+    if (hooks_.openNewDebt) {
+        auto opening = hooks_.openNewDebt(maximum, current, editing);
+        const std::optional<double> given = co_await std::move(opening);
+        co_return given;
+    }
+    NewDebtInputs in;
+    in.maximum = maximum;
+    in.orderId = inputs_.order.orderId.value_or(QString());
+    in.editing = editing;
+    in.order = inputs_.order;
+    in.shop = inputs_.shop;
+    in.cashierName = inputs_.cashierName;
+    in.currentAmount = current;
+    in.userId = settings_ ? settings_->userId() : QString();
+    in.currency = currencyOf(settings_);
+    in.showBalance = settings_ ? settings_->internetConnection() : true;
+    QPointer<MakePaymentPage> self(this);
+    QPointer<NewDebtSheet> sheet = new NewDebtSheet(window(), new NewDebtPage(in, bloc_.get()));
+    debtSheetOpen_ = true;
+    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
+    co_await std::move(waiting);
+    if (self) debtSheetOpen_ = false;
+    const std::optional<double> given = sheet ? sheet->result() : std::nullopt;
+    if (sheet) sheet->deleteLater();
+    co_return given;
 }
 
 void MakePaymentPage::onTapPay() {
@@ -645,10 +644,12 @@ void MakePaymentPage::quickPayment() {
     });
 }
 
-void MakePaymentPage::keyPressEvent(QKeyEvent* e) {
-    if (e->isAutoRepeat() || isQuickPay()) return QWidget::keyPressEvent(e);
+bool MakePaymentPage::isHotkey(int key) {
+    return key == Qt::Key_B || key == Qt::Key_L || (key >= Qt::Key_F1 && key <= Qt::Key_F17);
+}
+
+void MakePaymentPage::handleHotkey(int key) {
     const auto& s = bloc_->state();
-    const int key = e->key();
     if (key == Qt::Key_B) {
         close(QString());
     } else if (key == Qt::Key_L) {
@@ -656,10 +657,26 @@ void MakePaymentPage::keyPressEvent(QKeyEvent* e) {
     } else if (key >= Qt::Key_F1 && key <= Qt::Key_F17) {
         const int n = key - Qt::Key_F1 + 1;
         if (s.paymentTypes.size() > n - 1) onSelectPayment(s.paymentTypes[n - 1]);
-    } else {
-        return QWidget::keyPressEvent(e);
     }
+}
+
+void MakePaymentPage::keyPressEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat() || isQuickPay() || !isHotkey(e->key())) return QWidget::keyPressEvent(e);
+    handleHotkey(e->key());
     e->accept();
+}
+
+bool MakePaymentPage::eventFilter(QObject* watched, QEvent* event) {
+    // An amount field takes no letters or F keys: those are the page's hotkeys also while
+    // the cashier types an amount.
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (isHotkey(k->key()) && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!k->isAutoRepeat()) handleHotkey(k->key());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MakePaymentPage::mousePressEvent(QMouseEvent* e) {

@@ -6,6 +6,7 @@
 // payment is stored.
 
 #include "features/payment/presentation/make_payment_bloc.h"
+#include "features/payment/presentation/payment_widgets.h"
 #include "features/payment/presentation/receipt_view.h"
 
 #include <QFrame>
@@ -14,11 +15,9 @@
 
 #include <functional>
 
-class QCheckBox;
 class QGridLayout;
 class QLabel;
-class QLineEdit;
-class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace tovix {
@@ -29,58 +28,10 @@ class ScreenKeyboardListenerBloc;
 
 namespace tovix::payment {
 
-class PaymentTypeTile : public QFrame {
-    Q_OBJECT
-public:
-    PaymentTypeTile(const PaymentTypeEntity& type, int index, bool showKey, bool disabled, const QString& tooltip, QWidget* parent = nullptr);
-    bool isDisabledTile() const { return disabled_; }
-    QString keyLabel() const { return keyLabel_; }
-
-Q_SIGNALS:
-    void tapped();
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-
-private:
-    bool disabled_;
-    QString keyLabel_;
-};
-
-class SelectedPaymentTypeTile : public QFrame {
-    Q_OBJECT
-public:
-    SelectedPaymentTypeTile(const PaymentTypeEntity& type, double amount, bool refund, bool last, bool withEditDebt,
-                            ScreenKeyboardListenerBloc* keyboard, QWidget* parent = nullptr);
-    ~SelectedPaymentTypeTile() override;
-    // New inputs from the list: the field follows an amount above 0 that it does not show.
-    void setAmount(double amount);
-    QLineEdit* field() const { return field_; }
-    const QString& fieldId() const { return fieldId_; }
-
-Q_SIGNALS:
-    void changed(double amount);
-    void removed(double amount);
-    void editDebt();
-
-private:
-    double resolveAmount(const QString& text) const;
-    void validateAndUpdate();
-    void commit();
-
-    PaymentTypeEntity type_;
-    bool refund_;
-    double limit_;
-    double committed_;
-    QString fieldId_;
-    QLineEdit* field_ = nullptr;
-    QPointer<ScreenKeyboardListenerBloc> keyboard_;
-    bool replacing_ = false;
-};
-
 // What the page opens beside itself; each answers none when cancelled.
 struct MakePaymentPageHooks {
-    // The new-debt page: (maximum, current amount, editing) -> the amount given.
+    // The new-debt page: (maximum, current amount, editing) -> the amount given. Without one
+    // the page opens its own side sheet.
     std::function<QCoro::Task<std::optional<double>>(double maximum, double current, bool editing)> openNewDebt;
     std::function<QCoro::Task<std::optional<TovixPayResult>>(TovixPayPaymentNeedsCollection)> openTovixPayInvoice;
     std::function<QCoro::Task<void>(FiscalizationWarning)> showFiscalizationWarning;
@@ -123,6 +74,7 @@ public:
     QList<SelectedPaymentTypeTile*> selectedTiles() const;
     QWidget* payButton() const;
     QWidget* keypad() const { return keypad_; }
+    ButtonsSection* buttons() const { return buttons_; }
     ReceiptView* receipt() const { return receipt_; }
     PricesSection* prices() const { return prices_; }
     void onTapPay();
@@ -133,6 +85,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
@@ -148,6 +101,11 @@ private:
     void quickPayment();
     bool isEposLocked() const;
     void close(const QString& result);
+    static bool isHotkey(int key);
+    void handleHotkey(int key);
+    QCoro::Task<std::optional<double>> openNewDebt(double maximum, double current, bool editing);
+    void toggleFiscalReceipt(bool wanted);
+    void showReceiptOrKeypad();
     void flash(const QString& message, bool error, int width = 500);
 
     MakePaymentPageInputs inputs_;
@@ -161,6 +119,8 @@ private:
     bool paying_ = false;
     bool quickStarted_ = false;
     bool closed_ = false;
+    bool debtSheetOpen_ = false;
+    bool selectedPending_ = false;
     std::optional<double> vatRate_;
     std::optional<QString> pendingTovixPayOrder_;
     std::optional<MakePaymentState> last_;
@@ -169,16 +129,17 @@ private:
 
     QStackedWidget* left_ = nullptr;
     ReceiptView* receipt_ = nullptr;
+    QScrollArea* receiptScroll_ = nullptr;
     QWidget* keypad_ = nullptr;
-    QCheckBox* eposBox_ = nullptr;
-    CustomButton* pay_ = nullptr;
+    ButtonsSection* buttons_ = nullptr;
     PricesSection* prices_ = nullptr;
     QWidget* pricesHolder_ = nullptr;
     QGridLayout* typesGrid_ = nullptr;
     QGridLayout* selectedGrid_ = nullptr;
+    QList<QWidget*> placeholders_;
     QList<PaymentTypeTile*> typeTiles_;
     QList<std::pair<QString, SelectedPaymentTypeTile*>> selected_;
-    QLabel* spinner_ = nullptr;
+    QWidget* spinner_ = nullptr;
 };
 
 }  // namespace tovix::payment

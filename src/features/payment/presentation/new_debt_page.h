@@ -8,18 +8,40 @@
 #include "shared/domain/entities/shop_entity.h"
 
 #include <QDate>
+#include <QLineEdit>
 #include <QWidget>
 
+#include <memory>
+
+class QAbstractButton;
 class QLabel;
-class QLineEdit;
-class QDateEdit;
-class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
 
 namespace tovix {
 class CustomButton;
-}
+class CustomerSearch;
+class CustomerSearchRepository;
+class CustomTextField;
+class DateSelectOverlay;
+class PaymentDetails;
+}  // namespace tovix
 
 namespace tovix::payment {
+
+// A title at the left and a round close cross at the right; the cross closes the page.
+class CustomTitleClose : public QWidget {
+    Q_OBJECT
+public:
+    explicit CustomTitleClose(const QString& title, QWidget* parent = nullptr);
+    QAbstractButton* closeButton() const { return close_; }
+
+Q_SIGNALS:
+    void closeRequested();
+
+private:
+    QAbstractButton* close_ = nullptr;
+};
 
 struct NewDebtInputs {
     double maximum = 0;
@@ -31,6 +53,10 @@ struct NewDebtInputs {
     double currentAmount = 0;
     QString userId;
     QString currency = QStringLiteral("UZS");
+    // The customer card's balance line (shown while the service is reachable).
+    bool showBalance = true;
+    // Where the customer search looks; the session's when none.
+    std::shared_ptr<CustomerSearchRepository> customers;
 };
 
 class NewDebtPage : public QWidget {
@@ -41,32 +67,52 @@ public:
 
     CreatedDebtEntity getDebt() const;
     bool giveEnabled() const;
-    QLineEdit* amountField() const { return amount_; }
-    QLineEdit* commentField() const { return comment_; }
+    QLineEdit* amountField() const;
+    QLineEdit* commentField() const;
+    CustomButton* giveButton() const { return giveButton_; }
+    CustomButton* cancelButton() const { return cancel_; }
+    CustomTitleClose* title() const { return title_; }
+    DateSelectOverlay* dateField() const { return date_; }
+    // The three summary values: active debt, last debt, last repayment.
+    QStringList summaryTexts() const;
+    // The customer search while no customer is chosen; none otherwise.
+    CustomerSearch* customerSearch() const { return search_; }
+    QAbstractButton* removeCustomerButton() const { return removeCustomer_; }
     void setRepaymentDate(const QDate& date);
-    // Stands in for the customer search: the chosen customer goes to the controller.
+    // What the customer search does with a chosen customer.
     void chooseCustomer(const CustomerEntity& customer);
     void give();
 
 Q_SIGNALS:
     void closedWith(std::optional<double> amount);
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     void render(const MakePaymentState& s);
+    void showCustomer(const MakePaymentState& s);
     double amountValue() const;
+    void finish(std::optional<double> amount);
 
     NewDebtInputs inputs_;
     MakePaymentBloc* controller_;
     std::optional<QDate> repaymentDate_;
     Subscription sub_;
-    QLabel* activeDebt_ = nullptr;
-    QLabel* lastDebt_ = nullptr;
-    QLabel* lastRepayment_ = nullptr;
-    QLabel* customer_ = nullptr;
-    QPushButton* removeCustomer_ = nullptr;
-    QLineEdit* amount_ = nullptr;
-    QLineEdit* comment_ = nullptr;
-    QDateEdit* date_ = nullptr;
+    CustomTitleClose* title_ = nullptr;
+    PaymentDetails* activeDebt_ = nullptr;
+    PaymentDetails* lastDebt_ = nullptr;
+    PaymentDetails* lastRepayment_ = nullptr;
+    QVBoxLayout* customerBox_ = nullptr;
+    QWidget* customerPart_ = nullptr;
+    CustomerSearch* search_ = nullptr;
+    QAbstractButton* removeCustomer_ = nullptr;
+    std::optional<QString> shownCustomerId_;
+    bool customerShown_ = false;
+    CustomTextField* amount_ = nullptr;
+    CustomTextField* comment_ = nullptr;
+    DateSelectOverlay* date_ = nullptr;
+    CustomButton* cancel_ = nullptr;
     CustomButton* giveButton_ = nullptr;
     bool closed_ = false;
 };

@@ -6,8 +6,15 @@
 #include "shared/domain/receipt_vat/receipt_vat.h"
 #include "shared/presentation/receipt/receipt_sections.h"
 
+#include "core/shared_ui/buttons/cached_network_image.h"
+#include "core/shared_ui/parts/decorations.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/printer/zint_vector.h"
+
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
@@ -163,7 +170,7 @@ QList<ReceiptRow> receiptRows(const ReceiptInputs& in, const ReceiptHeader& head
             if (!item || !item->option) continue;
             for (const auto& [name, value] : socials) {
                 if (item->option->name == QString::fromUtf8(name) && *value && !(*value)->isEmpty()) {
-                    rows.push_back({K::italic, QString::fromUtf8(name), **value});
+                    rows.push_back({K::social, QString::fromUtf8(name), **value});
                     any = true;
                 }
             }
@@ -176,13 +183,100 @@ QList<ReceiptRow> receiptRows(const ReceiptInputs& in, const ReceiptHeader& head
     return rows;
 }
 
+namespace {
+
+// The logo box: the placeholder text without a logo, else the image placed as the template says
+// or fitted whole.
+class ReceiptLogo : public QWidget {
+public:
+    ReceiptLogo(const std::optional<ChequeEntity>& cheque, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("receiptLogo"));
+        if (cheque) {
+            path_ = cheque->logoUrl.value_or(QString());
+            placement_ = cheque->logoImage;
+        }
+        setFixedSize(288, int(placement_ ? boxHeight(*placement_) : 144));
+        if (!path_.isEmpty()) {
+            QPointer<ReceiptLogo> self(this);
+            ImageCache::instance().load(path_, this, [self](const QImage& image) {
+                if (!self) return;
+                self->image_ = image;
+                self->update();
+            });
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (path_.isEmpty()) {
+            QFont f = font();
+            f.setPixelSize(12);
+            p.setFont(f);
+            p.setPen(QColor(0x9E, 0x9E, 0x9E));
+            p.drawText(rect(), Qt::AlignCenter, tovix::tr(QStringLiteral("MAKE_PAYMENT_LOGO_PLACEHOLDER")));
+            return;
+        }
+        if (image_.isNull()) return;
+        if (placement_ && hasPlacement(*placement_)) {
+            p.translate(imageX(*placement_), imageY(*placement_));
+            p.rotate(imageRotation(*placement_));
+            p.drawImage(QRectF(0, 0, imageWidth(*placement_), imageHeight(*placement_)), image_);
+            return;
+        }
+        const QSize fitted = image_.size().scaled(size(), Qt::KeepAspectRatio);
+        p.drawImage(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), image_);
+    }
+
+private:
+    QString path_;
+    std::optional<ChequeLogoImageEntity> placement_;
+    QImage image_;
+};
+
+// The order number as a Code 128 barcode, 250 by 60, without its text.
+class ReceiptBarcode : public QWidget {
+public:
+    ReceiptBarcode(const QString& number, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("receiptBarcode"));
+        setFixedSize(250, 60);
+        try {
+            symbol_ = pdf::zintCode128(number);
+        } catch (...) {
+            symbol_ = {};
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (symbol_.size.isEmpty()) return;
+        QPainter p(this);
+        p.scale(width() / symbol_.size.width(), height() / symbol_.size.height());
+        for (const QRectF& bar : symbol_.bars) p.fillRect(bar, Qt::black);
+    }
+
+private:
+    pdf::ZintVector symbol_;
+};
+
+AppIcon socialIcon(const QString& name) {
+    if (name == QLatin1String("Facebook")) return AppIcon(QStringLiteral("facebook.svg"), 16, 16);
+    if (name == QLatin1String("Instagram")) return AppIcon(QStringLiteral("instagram.svg"), 16, 16);
+    if (name == QLatin1String("Telegram")) return AppIcons::telegram(16);
+    return AppIcon(QStringLiteral("internet.svg"), 16, 16);
+}
+
+}  // namespace
+
 ReceiptView::ReceiptView(const ReceiptInputs& inputs, QWidget* parent)
     : QWidget(parent), inputs_(inputs), header_(receiptHeader(inputs, QDateTime::currentDateTime())) {
     setObjectName(QStringLiteral("paymentReceipt"));
     setFixedWidth(320);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
     layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(16, 24, 16, 24);
-    layout_->setSpacing(4);
+    layout_->setContentsMargins(16, 28, 16, 28);
+    layout_->setSpacing(6);
     rebuild();
 }
 
@@ -198,19 +292,38 @@ void ReceiptView::rebuild() {
     }
     rows_ = receiptRows(inputs_, header_);
     using K = ReceiptRow::Kind;
+    const QString ink = QStringLiteral("color:#161616;");
+    layout_->addWidget(new ReceiptLogo(inputs_.cheque, this), 0, Qt::AlignHCenter);
     for (const auto& row : rows_) {
+        if (row.kind == K::placeholder) continue;  // drawn by the logo box
         if (row.kind == K::separator) {
-            auto* line = new QFrame(this);
-            line->setObjectName(QStringLiteral("receiptSeparator"));
-            line->setFrameShape(QFrame::HLine);
-            layout_->addWidget(line);
+            layout_->addWidget(new DottedLine(-1, this));
+            continue;
+        }
+        if (row.kind == K::barcode) {
+            layout_->addWidget(new ReceiptBarcode(row.left, this), 0, Qt::AlignHCenter);
             continue;
         }
         auto* holder = new QWidget(this);
         auto* h = new QHBoxLayout(holder);
         h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        if (row.kind == K::social) {
+            auto* icon = new QLabel(holder);
+            icon->setFixedSize(20, 20);
+            icon->setAlignment(Qt::AlignCenter);
+            const AppIcon a = socialIcon(row.left);
+            icon->setPixmap(a.pixmap(a.sizeIn(QSizeF(16, 16)), devicePixelRatioF()));
+            h->addWidget(icon);
+            auto* text = new QLabel(row.right, holder);
+            text->setStyleSheet(ink + QStringLiteral("font-size:12px;"));
+            h->addWidget(text, 1);
+            layout_->addWidget(holder);
+            continue;
+        }
         auto* left = new QLabel(row.left, holder);
         left->setWordWrap(true);
+        left->setStyleSheet(row.kind == K::info || row.kind == K::line ? ink : QString());
         QFont font = left->font();
         font.setPixelSize(row.kind == K::total ? 16 : 12);
         font.setBold(row.kind == K::title || row.kind == K::total || row.kind == K::info);
@@ -220,7 +333,6 @@ void ReceiptView::rebuild() {
             left->setTextFormat(Qt::RichText);
             left->setAlignment(Qt::AlignCenter);
         }
-        if (row.kind == K::placeholder || row.kind == K::barcode) left->setAlignment(Qt::AlignCenter);
         h->addWidget(left, 1);
         if (!row.right.isEmpty()) {
             auto* right = new QLabel(row.right, holder);
@@ -228,12 +340,12 @@ void ReceiptView::rebuild() {
             rf.setBold(row.kind == K::total);
             rf.setStrikeOut(row.struck);
             right->setFont(rf);
+            right->setStyleSheet(row.struck ? QStringLiteral("color:#9E9E9E;") : ink);
             right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             h->addWidget(right);
         }
         layout_->addWidget(holder);
     }
-    layout_->addStretch(1);
     update();
 }
 
@@ -241,8 +353,12 @@ void ReceiptView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = outline(size());
-    p.fillPath(path.translated(0, 2), QColor(0, 0, 0, 32));
+    // A soft shadow: the outline widened in a few faint passes, then the white strip.
+    for (int i = 4; i >= 1; --i) {
+        p.strokePath(path, QPen(QColor(0, 0, 0, 8), i * 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
     p.fillPath(path, Qt::white);
+    p.strokePath(path, QPen(QColor(0xE4, 0xE4, 0xE4), 1));
 }
 
 }  // namespace tovix::payment

@@ -35,7 +35,7 @@ struct ReceiptInputs {
 
 // One shown row: left and right texts with their look.
 struct ReceiptRow {
-    enum class Kind { title, separator, line, total, italic, info, placeholder, html, barcode };
+    enum class Kind { title, separator, line, total, italic, info, placeholder, html, barcode, social };
     Kind kind = Kind::line;
     QString left;
     QString right;

@@ -1,0 +1,472 @@
+#include "features/payment/presentation/payment_widgets.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/keyboard/compact_numeric_keypad.h"
+#include "core/shared_ui/keyboard/screen_keyboard_listener_bloc.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/input_formatter/formatted_line_edit.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tovix::payment {
+
+namespace {
+
+const QColor kText{0x16, 0x16, 0x16};
+const QColor kMuted{0x6F, 0x6F, 0x6F};
+const QColor kGrey{0xBD, 0xBD, 0xBD};
+const QColor kBorder{0xEA, 0xEA, 0xEA};
+const QColor kRed{0xEB, 0x57, 0x57};
+const QColor kSoft{0xF5, 0xF5, 0xF5};
+
+QString css(const QColor& c) {
+    return c.name(QColor::HexRgb);
+}
+
+double textToNumber(const QString& text) {
+    QString t = text;
+    t.remove(QRegularExpression(QStringLiteral("\\s")));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+QLabel* iconLabel(const AppIcon& icon, const QSize& box, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setFixedSize(box);
+    l->setAlignment(Qt::AlignCenter);
+    l->setPixmap(icon.pixmap(icon.sizeIn(QSizeF(box)), parent ? parent->devicePixelRatioF() : 1.0));
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+}
+
+AppIcon paymentIcon(const PaymentTypeEntity& type, const QColor& color) {
+    if (isTovixPay(type)) return AppIcons::qrCode(color, 20);
+    if (type.id == QLatin1String("giftCard")) return AppIcons::giftCard(color);
+    if (isBalance(type)) return AppIcons::profile(color, 20);
+    return AppIcons::cash(color);
+}
+
+}  // namespace
+
+// ---- key cap ----
+
+ShortCutContainerWidget::ShortCutContainerWidget(const QString& key, std::optional<QColor> frame, std::optional<QColor> text, QWidget* parent)
+    : QLabel(key, parent) {
+    setObjectName(QStringLiteral("shortCutKey"));
+    setAlignment(Qt::AlignCenter);
+    setMinimumWidth(24);
+    setFixedHeight(24);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setStyleSheet(QStringLiteral("#shortCutKey{background:transparent;border:1px solid %1;border-bottom-width:2px;border-radius:6px;"
+                                 "color:%2;font-size:12px;font-weight:600;padding:0 5px;}")
+                      .arg(css(frame.value_or(QColor(0xCF, 0xCF, 0xCF))), css(text.value_or(kMuted))));
+}
+
+// ---- payment-type tile ----
+
+PaymentTypeTile::PaymentTypeTile(const PaymentTypeEntity& type, int index, bool showKey, bool disabled, const QString& tooltip,
+                                 const QString& currency, QWidget* parent)
+    : WidgetButton(nullptr, parent), disabled_(disabled) {
+    setObjectName(disabled ? QStringLiteral("paymentTypeTileDisabled") : QStringLiteral("paymentTypeTile"));
+    setFixedHeight(kHeight);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    setRadius(12);
+    setPadding(8, 0, 12, 0);
+    setFill(disabled ? QColor(0xF9, 0xF9, 0xF9) : QColor(Qt::white));
+    setBorderColor(kBorder);
+    if (!disabled) setHoverColor(QColor(0xF2, 0xF7, 0xFF));
+    const QColor ink = disabled ? kGrey : kText;
+    const QColor iconInk = disabled ? kGrey : AppIcons::kBrandBlue;
+
+    auto* content = new QWidget;
+    content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* square = new QLabel(content);
+    square->setFixedSize(32, 32);
+    square->setAlignment(Qt::AlignCenter);
+    square->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(css(disabled ? kSoft : QColor(0xE8, 0xF1, 0xFF))));
+    const AppIcon icon = paymentIcon(type, iconInk);
+    square->setPixmap(icon.pixmap(icon.sizeIn(QSizeF(20, 20)), devicePixelRatioF()));
+    row->addWidget(square);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(0);
+    auto* name = new QLabel(type.name.value_or(QString()), content);
+    name->setObjectName(QStringLiteral("paymentTypeName"));
+    name->setEnabled(!disabled);
+    name->setStyleSheet(QStringLiteral("color:%1;font-size:14px;font-weight:600;").arg(css(ink)));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name->setMinimumWidth(40);
+    texts->addWidget(name);
+    if (isBalance(type)) {
+        auto* balance = new QLabel(formatWithCurrency(type.balance.toDouble(), currency), content);
+        balance->setObjectName(QStringLiteral("paymentTypeBalance"));
+        balance->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(css(disabled ? kGrey : kMuted)));
+        texts->addWidget(balance);
+    }
+    row->addLayout(texts, 1);
+    if (showKey) {
+        keyLabel_ = QStringLiteral("F%1").arg(index + 1);
+        row->addWidget(new ShortCutContainerWidget(keyLabel_, disabled ? kBorder : QColor(0xCF, 0xCF, 0xCF), disabled ? kGrey : kMuted, content));
+    }
+    row->addWidget(iconLabel(AppIcons::plus(disabled ? kGrey : AppIcons::kBrandBlue, 20), QSize(20, 20), content));
+    setChild(content);
+    if (!tooltip.isEmpty()) setToolTip(tooltip);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!disabled_) Q_EMIT tapped();
+    });
+}
+
+// ---- chosen payment type ----
+
+SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, double amount, bool refund, bool last, bool withEditDebt,
+                                                 ScreenKeyboardListenerBloc* keyboard, const QString& currency, QWidget* parent)
+    : QFrame(parent),
+      type_(type),
+      refund_(refund),
+      limit_(type.initialAmount),
+      committed_(type.initialAmount),
+      currency_(currency),
+      keyboard_(keyboard) {
+    Q_UNUSED(amount);
+    setObjectName(QStringLiteral("selectedPaymentTypeTile"));
+    setFixedHeight(kHeight);
+    fieldId_ = QStringLiteral("payment_") + type.id.value_or(QString()) + QLatin1Char('_') + type.paymentTypeId.value_or(QString());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 12, 12);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto* name = new QLabel(type.name.value_or(QString()), this);
+    name->setObjectName(QStringLiteral("selectedPaymentTypeName"));
+    name->setStyleSheet(QStringLiteral("color:%1;font-size:14px;font-weight:600;").arg(css(kText)));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    header->addWidget(name, 1);
+    if (withEditDebt && isDebt(type)) {
+        auto* pencil = new CircularButton(AppIcons::pen(AppIcons::kBrandBlue, 16), this);
+        pencil->setObjectName(QStringLiteral("editDebtButton"));
+        pencil->setFixedSize(28, 28);
+        pencil->setPadding(6);
+        pencil->setCursor(Qt::PointingHandCursor);
+        pencil->setFocusPolicy(Qt::NoFocus);
+        connect(pencil, &QAbstractButton::clicked, this, [this] { Q_EMIT editDebt(); });
+        header->addWidget(pencil);
+        pencil_ = pencil;
+    }
+    if (type.isRemovable.value_or(true)) {
+        auto* remove = new CircularButton(AppIcons::close(kRed, 12), this);
+        remove->setObjectName(QStringLiteral("removePaymentButton"));
+        remove->setFixedSize(28, 28);
+        remove->setPadding(8);
+        remove->setFill(QColor(0xFD, 0xEE, 0xEE));
+        remove->setCursor(Qt::PointingHandCursor);
+        remove->setFocusPolicy(Qt::NoFocus);
+        connect(remove, &QAbstractButton::clicked, this, [this] { Q_EMIT removed(textToNumber(field()->text())); });
+        header->addWidget(remove);
+        remove_ = remove;
+    }
+    column->addLayout(header);
+    column->addStretch(1);
+
+    const bool editable = type.isEditable.value_or(true);
+    const std::optional<double> maximum = isCash(type) ? std::optional<double>(999999999999.0) : std::nullopt;
+    field_ = new CustomTextField(this);
+    field_->setObjectName(QStringLiteral("paymentAmount"));
+    field_->setPadding(10, 12);
+    auto* input = field_->input();
+    input->setValidator(new FormatterValidator(FormatterList{std::make_shared<SumTextInputFormatter>(true, maximum)}, input));
+    input->setAlignment(Qt::AlignCenter);
+    input->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;color:%1;background:transparent;").arg(css(editable ? kText : kMuted)));
+    field_->setReadOnly(!editable);
+    input->setText(formatNumber(limit_));
+    column->addWidget(field_);
+    if (type.paymentTypeId == kHiddenBaseTypeA || type.paymentTypeId == kHiddenBaseTypeB) {
+        auto* out = new QLabel(Translator::instance().tr(QStringLiteral("MAKE_PAYMENT_OUT_OF_AMOUNT"), {},
+                                                         {{QStringLiteral("amount"), formatWithCurrency(limit_, currency_)}}),
+                               this);
+        out->setObjectName(QStringLiteral("outOfAmount"));
+        out->setAlignment(Qt::AlignCenter);
+        out->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(css(kMuted)));
+        column->addWidget(out);
+    }
+    column->addStretch(1);
+
+    connect(input, &QLineEdit::textChanged, this, [this] {
+        if (!replacing_ && field()->hasFocus()) validateAndUpdate();
+    });
+    connect(input, &QLineEdit::returnPressed, this, [this] { commit(); });
+    connect(input, &QLineEdit::editingFinished, this, [this] {
+        QTimer::singleShot(150, this, [this] {
+            if (!field()->hasFocus()) commit();
+        });
+    });
+    QTimer::singleShot(0, this, [this, editable, last, maximum] {
+        if (keyboard_) {
+            keyboard_->add(RegisterInputFieldEvent{fieldId_, field(), {std::make_shared<SumTextInputFormatter>(true, maximum)}, std::nullopt, true, editable});
+        }
+        if (editable && last) {
+            field()->setFocus();
+            if (keyboard_) keyboard_->add(SetActiveInputFieldEvent{fieldId_});
+            field()->setCursorPosition(int(field()->text().size()));
+        }
+    });
+}
+
+SelectedPaymentTypeTile::~SelectedPaymentTypeTile() {
+    if (keyboard_) keyboard_->add(UnregisterInputFieldEvent{fieldId_});
+}
+
+QLineEdit* SelectedPaymentTypeTile::field() const {
+    return field_->input();
+}
+
+void SelectedPaymentTypeTile::setHighlighted(bool highlighted) {
+    if (highlighted_ == highlighted) return;
+    highlighted_ = highlighted;
+    update();
+}
+
+void SelectedPaymentTypeTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(highlighted_ ? AppIcons::kBrandBlue : kBorder, highlighted_ ? 2 : 1));
+    p.setBrush(Qt::white);
+    const double inset = highlighted_ ? 1 : 0.5;
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 16, 16);
+}
+
+double SelectedPaymentTypeTile::resolveAmount(const QString& text) const {
+    if (text.trimmed().isEmpty()) return 0;
+    const double v = textToNumber(text);
+    // A rounded display of the limit keeps the exact limit.
+    if (v == textToNumber(formatNumber(limit_))) return limit_;
+    return v;
+}
+
+void SelectedPaymentTypeTile::validateAndUpdate() {
+    const double amount = resolveAmount(field()->text());
+    if ((!isCash(type_) || refund_) && amount > limit_) {
+        const int caret = field()->cursorPosition();
+        replacing_ = true;
+        field()->setText(formatNumber(limit_));
+        field()->setCursorPosition(std::min(caret, int(field()->text().size())));
+        replacing_ = false;
+        if (refund_) {
+            AppFlashBar::show(this,
+                              Translator::instance().tr(QStringLiteral("MAKE_PAYMENT_REFUND_LIMIT_EXCEEDED"), {},
+                                                        {{QStringLiteral("amount"), formatWithCurrency(std::abs(limit_), currency_)}}),
+                              FlashBarType::error, 600);
+        }
+        committed_ = limit_;
+        Q_EMIT changed(limit_);
+        return;
+    }
+    if (amount != committed_) {
+        committed_ = amount;
+        Q_EMIT changed(amount);
+    }
+}
+
+void SelectedPaymentTypeTile::commit() {
+    const double amount = resolveAmount(field()->text());
+    if (amount != committed_) {
+        committed_ = amount;
+        Q_EMIT changed(amount);
+    }
+}
+
+void SelectedPaymentTypeTile::setAmount(double amount) {
+    QString plain = QString::number(amount, 'f', 6);
+    plain.remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    if (field()->text() != plain && amount > 0 && textToNumber(field()->text()) != amount) {
+        replacing_ = true;
+        field()->setText(formatNumber(amount));
+        field()->setCursorPosition(int(field()->text().size()));
+        replacing_ = false;
+        committed_ = amount;
+    }
+}
+
+// ---- fiscal-receipt check box ----
+
+FiscalReceiptCheck::FiscalReceiptCheck(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("fiscalReceiptCheckBox"));
+    setCheckable(true);
+    setText(tovix::tr(QStringLiteral("MAKE_PAYMENT_FISCAL_RECEIPT")));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void FiscalReceiptCheck::setLocked(bool locked) {
+    if (locked_ == locked) return;
+    locked_ = locked;
+    setCursor(locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    update();
+}
+
+QSize FiscalReceiptCheck::sizeHint() const {
+    QFont f = font();
+    f.setPixelSize(14);
+    return QSize(24 + 8 + QFontMetrics(f).horizontalAdvance(text()) + 4, 40);
+}
+
+void FiscalReceiptCheck::mouseReleaseEvent(QMouseEvent* e) {
+    // A locked box keeps its choice; the press is swallowed.
+    if (locked_) {
+        setDown(false);
+        e->accept();
+        return;
+    }
+    QAbstractButton::mouseReleaseEvent(e);
+}
+
+void FiscalReceiptCheck::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(1, (height() - 22) / 2.0, 22, 22);
+    const QColor accent = locked_ ? kGrey : AppIcons::kBrandBlue;
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawEllipse(circle);
+        QPen tick(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(tick);
+        p.setBrush(Qt::NoBrush);
+        const QPointF c = circle.center();
+        p.drawPolyline(QList<QPointF>{c + QPointF(-5, 0), c + QPointF(-1.5, 3.5), c + QPointF(5, -3.5)});
+    } else {
+        p.setPen(QPen(locked_ ? kBorder : kGrey, 2));
+        p.setBrush(locked_ ? kSoft : QColor(Qt::white));
+        p.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    }
+    QFont f = font();
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.setPen(locked_ ? kGrey : kText);
+    p.drawText(QRectF(circle.right() + 8, 0, width() - circle.right() - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// ---- buttons row ----
+
+ButtonsSection::ButtonsSection(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("paymentButtons"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+
+    auto* backContent = new QWidget;
+    auto* backRow = new QHBoxLayout(backContent);
+    backRow->setContentsMargins(0, 0, 0, 0);
+    backRow->setSpacing(8);
+    backRow->addWidget(iconLabel(AppIcons::chevronLeft(20), QSize(20, 20), backContent));
+    auto* backText = new QLabel(tovix::tr(QStringLiteral("TOVIX_PAY_BACK")), backContent);
+    backText->setStyleSheet(QStringLiteral("color:%1;font-size:16px;font-weight:600;").arg(css(kText)));
+    backRow->addWidget(backText);
+    backRow->addWidget(new ShortCutContainerWidget(QStringLiteral("B"), std::nullopt, std::nullopt, backContent));
+    back_ = new WidgetButton(backContent, this);
+    back_->setObjectName(QStringLiteral("paymentBackButton"));
+    back_->setFixedHeight(56);
+    back_->setPadding(16, 0, 16, 0);
+    back_->setRadius(16);
+    back_->setFill(kSoft);
+    back_->setHoverColor(QColor(0xEE, 0xEE, 0xEE));
+    back_->setCursor(Qt::PointingHandCursor);
+    back_->setFocusPolicy(Qt::NoFocus);
+    connect(back_, &QAbstractButton::clicked, this, &ButtonsSection::backRequested);
+    row->addWidget(back_);
+    row->addStretch(1);
+
+    check_ = new FiscalReceiptCheck(this);
+    check_->setVisible(false);
+    connect(check_, &QAbstractButton::clicked, this, [this](bool checked) {
+        if (!check_->isLocked()) Q_EMIT fiscalToggled(checked);
+    });
+    row->addWidget(check_);
+
+    pay_ = new CustomButton(tovix::tr(QStringLiteral("MAKE_PAYMENT_PAY")), AppIcons::kBrandBlue, Qt::white, this);
+    pay_->setObjectName(QStringLiteral("payButton"));
+    pay_->setFixedSize(196, 56);
+    pay_->setFocusPolicy(Qt::NoFocus);
+    pay_->setTrailing(new ShortCutContainerWidget(QStringLiteral("L"), QColor(Qt::white), QColor(Qt::white)));
+    connect(pay_, &QAbstractButton::clicked, this, &ButtonsSection::payRequested);
+    row->addWidget(pay_);
+}
+
+void ButtonsSection::apply(bool toggleShown, bool locked, bool loading, bool payEnabled, bool fiscalReceipt) {
+    check_->setVisible(toggleShown);
+    check_->setChecked(fiscalReceipt);
+    check_->setLocked(locked);
+    pay_->setLoading(loading);
+    pay_->setDisabledLook(!payEnabled);
+    if (auto* key = qobject_cast<QLabel*>(pay_->trailing())) {
+        const QColor ink = payEnabled ? QColor(Qt::white) : kGrey;
+        key->setStyleSheet(QStringLiteral("#shortCutKey{background:transparent;border:1px solid %1;border-bottom-width:2px;border-radius:6px;"
+                                          "color:%1;font-size:12px;font-weight:600;padding:0 5px;}")
+                               .arg(css(ink)));
+    }
+}
+
+// ---- keypad ----
+
+PaymentScreenKeyboard::PaymentScreenKeyboard(ScreenKeyboardListenerBloc* keyboard, QWidget* parent) : QFrame(parent), keyboard_(keyboard) {
+    setObjectName(QStringLiteral("paymentScreenKeyboard"));
+    setStyleSheet(QStringLiteral("#paymentScreenKeyboard{background:white;border:1px solid #EAEAEA;border-radius:24px;}"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 32, 24, 32);
+    column->setSpacing(0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    keypad_ = new CompactNumericKeypad(this);
+    keypad_->setFocusPolicy(Qt::NoFocus);
+    for (auto* key : keypad_->findChildren<QAbstractButton*>()) {
+        key->setFocusPolicy(Qt::NoFocus);
+        key->installEventFilter(this);
+    }
+    column->addWidget(keypad_);
+    connect(keypad_, &CompactNumericKeypad::keyPressed, this, [this](const QString& key) {
+        if (keyboard_) keyboard_->add(ScreenKeyPressedEvent{key});
+    });
+}
+
+void PaymentScreenKeyboard::refocus(bool onlyWithoutFocus) {
+    if (!keyboard_) return;
+    const auto& s = keyboard_->state();
+    if (!s.activeFieldId) return;
+    const RegisteredInputField* field = s.field(*s.activeFieldId);
+    if (!field || !field->field) return;
+    if (onlyWithoutFocus && field->field->hasFocus()) return;
+    field->field->setFocus();
+}
+
+bool PaymentScreenKeyboard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) refocus(false);
+    return QFrame::eventFilter(watched, event);
+}
+
+void PaymentScreenKeyboard::mousePressEvent(QMouseEvent* e) {
+    refocus(false);
+    e->accept();
+}
+
+void PaymentScreenKeyboard::enterEvent(QEnterEvent* e) {
+    refocus(true);
+    QFrame::enterEvent(e);
+}
+
+}  // namespace tovix::payment

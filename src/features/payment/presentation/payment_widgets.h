@@ -1,0 +1,163 @@
+#pragma once
+
+// The parts of the payment page the cashier touches: the payment-type tiles, the chosen types
+// with their amount fields, the buttons row (Back, fiscal receipt, Pay), the small key cap that
+// labels a hotkey, and the numeric keypad that types into the active amount.
+
+#include "core/shared_ui/buttons/widget_button.h"
+#include "features/payment/domain/payment_entities.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+
+class QLineEdit;
+
+namespace tovix {
+class CircularButton;
+class CompactNumericKeypad;
+class CustomButton;
+class CustomTextField;
+class ScreenKeyboardListenerBloc;
+}  // namespace tovix
+
+namespace tovix::payment {
+
+// A key's text in a small framed square; grey text when no colour is given.
+class ShortCutContainerWidget : public QLabel {
+    Q_OBJECT
+public:
+    explicit ShortCutContainerWidget(const QString& key, std::optional<QColor> frame = std::nullopt, std::optional<QColor> text = std::nullopt,
+                                     QWidget* parent = nullptr);
+};
+
+// One payment type: icon, name (and the balance for the customer's balance), the F key and a
+// plus, 48 high. A disabled tile is greyed and does not react.
+class PaymentTypeTile : public WidgetButton {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 48;
+    PaymentTypeTile(const PaymentTypeEntity& type, int index, bool showKey, bool disabled, const QString& tooltip,
+                    const QString& currency = QStringLiteral("UZS"), QWidget* parent = nullptr);
+    bool isDisabledTile() const { return disabled_; }
+    QString keyLabel() const { return keyLabel_; }
+
+Q_SIGNALS:
+    void tapped();
+
+private:
+    bool disabled_;
+    QString keyLabel_;
+};
+
+// One chosen payment type: the name with the edit pencil (the debt line) and the red close mark
+// above the amount field. The amount is capped at the type's starting amount except cash in a
+// sale, which may exceed it (the surplus is change).
+class SelectedPaymentTypeTile : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 128;
+    SelectedPaymentTypeTile(const PaymentTypeEntity& type, double amount, bool refund, bool last, bool withEditDebt,
+                            ScreenKeyboardListenerBloc* keyboard, const QString& currency = QStringLiteral("UZS"), QWidget* parent = nullptr);
+    ~SelectedPaymentTypeTile() override;
+    // New inputs from the list: the field follows an amount above 0 that it does not show.
+    void setAmount(double amount);
+    // The frame is drawn highlighted while the keypad types into this field.
+    void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return highlighted_; }
+    QLineEdit* field() const;
+    CustomTextField* textField() const { return field_; }
+    QAbstractButton* removeButton() const { return remove_; }
+    QAbstractButton* editDebtButton() const { return pencil_; }
+    const QString& fieldId() const { return fieldId_; }
+
+Q_SIGNALS:
+    void changed(double amount);
+    void removed(double amount);
+    void editDebt();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    double resolveAmount(const QString& text) const;
+    void validateAndUpdate();
+    void commit();
+
+    PaymentTypeEntity type_;
+    bool refund_;
+    double limit_;
+    double committed_;
+    QString currency_;
+    QString fieldId_;
+    CustomTextField* field_ = nullptr;
+    QAbstractButton* remove_ = nullptr;
+    QAbstractButton* pencil_ = nullptr;
+    QPointer<ScreenKeyboardListenerBloc> keyboard_;
+    bool replacing_ = false;
+    bool highlighted_ = false;
+};
+
+// The round check box of the fiscal receipt with its label; greyed and inert when locked.
+class FiscalReceiptCheck : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit FiscalReceiptCheck(QWidget* parent = nullptr);
+    void setLocked(bool locked);
+    bool isLocked() const { return locked_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    bool locked_ = false;
+};
+
+// Back with its B key, the fiscal-receipt check box when the cash box fiscalises, and Pay
+// (196 by 56) with its L key.
+class ButtonsSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit ButtonsSection(QWidget* parent = nullptr);
+    // `toggleShown` false hides the check box.
+    void apply(bool toggleShown, bool locked, bool loading, bool payEnabled, bool fiscalReceipt);
+    QAbstractButton* backButton() const { return back_; }
+    FiscalReceiptCheck* fiscalCheck() const { return check_; }
+    CustomButton* payButton() const { return pay_; }
+
+Q_SIGNALS:
+    void backRequested();
+    void payRequested();
+    // The inverse of the shown choice.
+    void fiscalToggled(bool wanted);
+
+private:
+    WidgetButton* back_ = nullptr;
+    FiscalReceiptCheck* check_ = nullptr;
+    CustomButton* pay_ = nullptr;
+};
+
+// The keypad column: digits, "." and delete for the active amount field. A tap on the panel,
+// or the pointer entering it, gives the focus back to that field, so using the keypad never
+// commits the field by a focus loss.
+class PaymentScreenKeyboard : public QFrame {
+    Q_OBJECT
+public:
+    explicit PaymentScreenKeyboard(ScreenKeyboardListenerBloc* keyboard, QWidget* parent = nullptr);
+    CompactNumericKeypad* keypad() const { return keypad_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+
+private:
+    void refocus(bool onlyWithoutFocus);
+    QPointer<ScreenKeyboardListenerBloc> keyboard_;
+    CompactNumericKeypad* keypad_ = nullptr;
+};
+
+}  // namespace tovix::payment
