@@ -231,7 +231,7 @@ void SaleWalkthrough::sell(const QString& tag) {
     }
     ASSERT_NE(cash, nullptr) << "a cash tile";
     QTest::mouseClick(cash, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "cash covers the total";
+    ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "cash covers the total; tile disabled " << cash->isDisabledTile() << " visible " << cash->isVisible() << " enabled " << cash->isEnabled() << " window " << cash->window()->metaObject()->className() << " modal " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none") << " popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none");
     shot(tag + QStringLiteral("_payment_cash"));
     // The shop asks before each receipt is printed, so the receipt shows on the screen first.
     test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));

@@ -12,6 +12,7 @@
 #include <QCoroSignal>
 
 #include <QDialog>
+#include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,6 +52,14 @@ public:
     bool isFinished() const { return finished_; }
 
 protected:
+    // In a scaled-down window the pages are drawn by a graphics view, which takes this sheet
+    // into its scene at the size of its contents; there it must cover the pages as well.
+    void showEvent(QShowEvent* e) override {
+        QDialog::showEvent(e);
+        if (auto* proxy = graphicsProxyWidget(); proxy && parentWidget()) {
+            proxy->setGeometry(QRectF(QPointF(0, 0), QSizeF(parentWidget()->window()->size())));
+        }
+    }
     void mousePressEvent(QMouseEvent* e) override {
         if (!quick_ && page_ && !page_->geometry().contains(e->position().toPoint())) {
             reject();
