@@ -602,7 +602,11 @@ QCoro::Task<bool> MakePaymentPage::tapPay() {
     const TovixPayPaymentGate gate = co_await std::move(resolving);
     if (!self) co_return false;
     if (auto* collect = std::get_if<TovixPayPaymentNeedsCollection>(&gate)) {
-        if (!hooks_.openTovixPayInvoice) co_return false;
+        if (!hooks_.openTovixPayInvoice) {
+            // No invoice screen to collect the QR payment with: say so rather than do nothing.
+            flash(tovix::tr(QStringLiteral("TOVIX_PAY_UNVERIFIED")), true);
+            co_return false;
+        }
         auto opening = hooks_.openTovixPayInvoice(*collect);
         const std::optional<TovixPayResult> result = co_await std::move(opening);
         if (!self || !result || !result->success) co_return false;
