@@ -4,6 +4,8 @@
 #include "core/localization/translator.h"
 #include "core/utils/extensions/decimal.h"
 
+#include <QRegularExpression>
+
 #include <array>
 #include <cmath>
 
@@ -171,5 +173,13 @@ double numberFieldToNumber(const QString& text) {
 namespace FormatStringNumber {
 QString formatNumber(const QString& text) { return tovix::formatNumber(numberFieldToNumber(text)); }
 }  // namespace FormatStringNumber
+
+double spacedTextToNumber(const QString& text) {
+    QString t = text;
+    t.remove(QRegularExpression(QStringLiteral("\\s")));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
 
 }  // namespace tovix

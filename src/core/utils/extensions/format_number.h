@@ -50,5 +50,8 @@ QString formatNumber(const QString& text);
 
 // The amount field's reading: digits and points only; nothing left or not a number gives 0.
 double numberFieldToNumber(const QString& text);
+// A number typed with group spaces ("1 113 000", "-2.5"): spaces removed, 0 when the rest is
+// not a finite number.
+double spacedTextToNumber(const QString& text);
 
 }  // namespace tovix

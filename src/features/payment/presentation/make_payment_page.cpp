@@ -2,6 +2,7 @@
 
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
+#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -55,20 +56,10 @@ protected:
 
 // The new-debt page as a side sheet 768 wide along the window's right edge, over a dimmed
 // barrier; a tap on the barrier closes it with no result.
-class NewDebtSheet : public QDialog {
+class NewDebtSheet : public BarrierSheet {
 public:
-    NewDebtSheet(QWidget* window, NewDebtPage* page) : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog) {
+    NewDebtSheet(QWidget* window, NewDebtPage* page) : BarrierSheet(window, page, 768, Placement::right) {
         setObjectName(QStringLiteral("newDebtSheet"));
-        setAttribute(Qt::WA_TranslucentBackground);
-        setModal(true);
-        if (window) setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addStretch(1);
-        page->setParent(this);
-        page->setFixedWidth(768);
-        row->addWidget(page);
-        page_ = page;
         connect(page, &NewDebtPage::closedWith, this, [this](std::optional<double> amount) {
             result_ = amount;
             done(amount ? QDialog::Accepted : QDialog::Rejected);
@@ -76,21 +67,7 @@ public:
     }
     std::optional<double> result() const { return result_; }
 
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (page_ && !page_->geometry().contains(e->position().toPoint())) {
-            reject();
-            return;
-        }
-        QDialog::mousePressEvent(e);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 77));
-    }
-
 private:
-    QPointer<QWidget> page_;
     std::optional<double> result_;
 };
 

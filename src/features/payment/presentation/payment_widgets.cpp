@@ -35,14 +35,6 @@ QString css(const QColor& c) {
     return c.name(QColor::HexRgb);
 }
 
-double textToNumber(const QString& text) {
-    QString t = text;
-    t.remove(QRegularExpression(QStringLiteral("\\s")));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
-
 QLabel* iconLabel(const AppIcon& icon, const QSize& box, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setFixedSize(box);
@@ -178,7 +170,7 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, 
         remove->setFill(QColor(0xFD, 0xEE, 0xEE));
         remove->setCursor(Qt::PointingHandCursor);
         remove->setFocusPolicy(Qt::NoFocus);
-        connect(remove, &QAbstractButton::clicked, this, [this] { Q_EMIT removed(textToNumber(field()->text())); });
+        connect(remove, &QAbstractButton::clicked, this, [this] { Q_EMIT removed(spacedTextToNumber(field()->text())); });
         header->addWidget(remove);
         remove_ = remove;
     }
@@ -254,9 +246,9 @@ void SelectedPaymentTypeTile::paintEvent(QPaintEvent*) {
 
 double SelectedPaymentTypeTile::resolveAmount(const QString& text) const {
     if (text.trimmed().isEmpty()) return 0;
-    const double v = textToNumber(text);
+    const double v = spacedTextToNumber(text);
     // A rounded display of the limit keeps the exact limit.
-    if (v == textToNumber(formatNumber(limit_))) return limit_;
+    if (v == spacedTextToNumber(formatNumber(limit_))) return limit_;
     return v;
 }
 
@@ -295,7 +287,7 @@ void SelectedPaymentTypeTile::commit() {
 void SelectedPaymentTypeTile::setAmount(double amount) {
     QString plain = QString::number(amount, 'f', 6);
     plain.remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-    if (field()->text() != plain && amount > 0 && textToNumber(field()->text()) != amount) {
+    if (field()->text() != plain && amount > 0 && spacedTextToNumber(field()->text()) != amount) {
         replacing_ = true;
         field()->setText(formatNumber(amount));
         field()->setCursorPosition(int(field()->text().size()));

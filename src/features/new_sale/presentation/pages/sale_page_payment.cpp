@@ -3,19 +3,15 @@
 
 #include "features/new_sale/presentation/pages/sale_page.h"
 
+#include "core/localization/translator.h"
+#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "features/new_sale/presentation/pages/sale_gate_events.h"
 #include "features/new_sale/presentation/pages/sale_page_rules.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/shared/gcc_workarounds.h"
 
-#include "core/localization/translator.h"
 #include <QCoroSignal>
-
 #include <QDialog>
-#include <QGraphicsProxyWidget>
-#include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
 
 namespace tovix::new_sale {
 
@@ -25,23 +21,12 @@ namespace {
 
 // The payment page over the sale: a sheet 1152 wide and as high as the window, over a dimmed
 // barrier. A tap on the barrier closes an ordinary payment, never a quick one.
-class PaymentSheet : public QDialog {
+class PaymentSheet : public BarrierSheet {
 public:
-    PaymentSheet(QWidget* window, payment::MakePaymentPage* page, bool quick) : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog), quick_(quick) {
+    PaymentSheet(QWidget* window, payment::MakePaymentPage* page, bool quick) : BarrierSheet(window, page, 1152, Placement::centred, !quick) {
         setObjectName(QStringLiteral("paymentSheet"));
-        setAttribute(Qt::WA_TranslucentBackground);
-        setModal(true);
-        if (window) setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addStretch(1);
-        page->setParent(this);
-        page->setFixedWidth(1152);
         page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("makePaymentPage") : page->objectName());
         page->setAutoFillBackground(!quick);
-        row->addWidget(page);
-        row->addStretch(1);
-        page_ = page;
         connect(this, &QDialog::finished, this, [this] { finished_ = true; });
         connect(page, &payment::MakePaymentPage::finished, this, [this](const QString& result) {
             result_ = result;
@@ -51,30 +36,7 @@ public:
     QString result() const { return result_; }
     bool isFinished() const { return finished_; }
 
-protected:
-    // In a scaled-down window the pages are drawn by a graphics view, which takes this sheet
-    // into its scene at the size of its contents; there it must cover the pages as well.
-    void showEvent(QShowEvent* e) override {
-        QDialog::showEvent(e);
-        if (auto* proxy = graphicsProxyWidget(); proxy && parentWidget()) {
-            proxy->setGeometry(QRectF(QPointF(0, 0), QSizeF(parentWidget()->window()->size())));
-        }
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (!quick_ && page_ && !page_->geometry().contains(e->position().toPoint())) {
-            reject();
-            return;
-        }
-        QDialog::mousePressEvent(e);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 77));
-    }
-
 private:
-    bool quick_;
-    QPointer<QWidget> page_;
     QString result_;
     bool finished_ = false;
 };

@@ -37,13 +37,7 @@ QString quantityText(const Number& value) {
     return text;
 }
 
-double textToNumber(const QString& text) {
-    QString t = text;
-    t.remove(QRegularExpression(QStringLiteral("\\s")));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
+double textToNumber(const QString& text) { return spacedTextToNumber(text); }
 
 namespace {
 

@@ -1,0 +1,46 @@
+#include "core/shared_ui/dialogs/barrier_sheet.h"
+
+#include <QGraphicsProxyWidget>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tovix {
+
+BarrierSheet::BarrierSheet(QWidget* window, QWidget* page, int pageWidth, Placement placement, bool dismissible)
+    : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog), page_(page), dismissible_(dismissible) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    if (window) setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    page->setParent(this);
+    page->setFixedWidth(pageWidth);
+    row->addWidget(page);
+    if (placement == Placement::centred) row->addStretch(1);
+}
+
+void BarrierSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // In a scaled-down window the pages are drawn by a graphics view, which takes this sheet into
+    // its scene at the size of its contents; there it must cover the pages as well.
+    if (auto* proxy = graphicsProxyWidget(); proxy && parentWidget()) {
+        proxy->setGeometry(QRectF(QPointF(0, 0), QSizeF(parentWidget()->window()->size())));
+    }
+}
+
+void BarrierSheet::mousePressEvent(QMouseEvent* event) {
+    if (dismissible_ && page_ && !page_->geometry().contains(event->position().toPoint())) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void BarrierSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 77));
+}
+
+}  // namespace tovix
