@@ -128,15 +128,7 @@ void SaleWalkthrough::sell(const QString& tag) {
         auto* gate = qobject_cast<open_cashbox::OpenCashboxPage*>(page->gatePage());
         ASSERT_NE(gate, nullptr) << page->lastGateReason().toStdString();
         ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashBoxesStatus == SubmissionStatus::success; }, 10s));
-        if (!gate->selectedCashboxId()) {
-            auto* select = gate->cashboxSelect();
-            QTest::mouseClick(select->field()->input(), Qt::LeftButton);
-            ASSERT_TRUE(waitUntil([&] { return select->overlay()->isOpen() && !select->overlay()->isLoading(); }));
-            pumpEvents(20ms);
-            auto* list = select->overlay()->list();
-            ASSERT_GT(list->count(), 0);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        }
+        ASSERT_NO_FATAL_FAILURE(chooseFirstCashbox(gate));
         ASSERT_TRUE(gate->selectedCashboxId().has_value());
         ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashboxStatus == SubmissionStatus::success; }, 10s));
         QTest::mouseClick(gate->amountField()->input(), Qt::LeftButton);

@@ -54,13 +54,7 @@ TEST_F(ShellWalkthrough, TheAdministratorSignsInOpensAShiftFindsThePagesAndSigns
     ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashBoxesStatus == SubmissionStatus::success; }, 10s));
     ASSERT_FALSE(gate->bloc()->state().cashBoxes.isEmpty());
     shot(QStringLiteral("admin_shift_gate"));
-    auto* select = gate->cashboxSelect();
-    QTest::mouseClick(select->field()->input(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return select->overlay()->isOpen() && !select->overlay()->isLoading(); }));
-    pumpEvents(20ms);
-    auto* list = select->overlay()->list();
-    ASSERT_GT(list->count(), 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_NO_FATAL_FAILURE(chooseFirstCashbox(gate));
     ASSERT_TRUE(gate->selectedCashboxId().has_value());
     const QString cashboxId = *gate->selectedCashboxId();
     ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashboxStatus == SubmissionStatus::success; }, 10s));

@@ -178,6 +178,18 @@ protected:
         return out;
     }
 
+    // Opens the gate's cash-box list and takes its first cash box, unless one is chosen already.
+    static void chooseFirstCashbox(open_cashbox::OpenCashboxPage* gate) {
+        if (gate->selectedCashboxId()) return;
+        auto* select = gate->cashboxSelect();
+        QTest::mouseClick(select->field()->input(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return select->overlay()->isOpen() && !select->overlay()->isLoading(); }));
+        test::pumpEvents(std::chrono::milliseconds(20));
+        auto* list = select->overlay()->list();
+        ASSERT_GT(list->count(), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    }
+
     // The company step, then the password step, as a person types them.
     void signIn(const QString& localPhone, const QString& secret, const QString& tag) {
         ASSERT_EQ(router().location(), routes::authDomain);

@@ -28,14 +28,6 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-double numberOf(const QString& text) {
-    QString t = text;
-    t.remove(QRegularExpression(QStringLiteral("\\s")));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
-
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QStringLiteral("debtFieldLabel"));
@@ -115,7 +107,7 @@ NewDebtPage::NewDebtPage(NewDebtInputs inputs, MakePaymentBloc* controller, QWid
     amount_->setSuffixWidget(currency);
     amount_->input()->setText(formatNumber(inputs_.editing ? inputs_.currentAmount : inputs_.maximum));
     connect(amount_->input(), &QLineEdit::textChanged, this, [this] {
-        if (numberOf(amount_->input()->text()) > inputs_.maximum) amount_->input()->setText(formatNumber(inputs_.maximum));
+        if (spacedTextToNumber(amount_->input()->text()) > inputs_.maximum) amount_->input()->setText(formatNumber(inputs_.maximum));
         render(controller_->state());
     });
     fields->addWidget(amount_, 0, Qt::AlignTop);
@@ -196,7 +188,7 @@ void NewDebtPage::finish(std::optional<double> amount) {
 }
 
 double NewDebtPage::amountValue() const {
-    return numberOf(amount_->input()->text());
+    return spacedTextToNumber(amount_->input()->text());
 }
 
 bool NewDebtPage::giveEnabled() const {
