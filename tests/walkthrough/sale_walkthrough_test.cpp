@@ -20,6 +20,7 @@
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/payment/presentation/make_payment_page.h"
+#include "features/payment/presentation/receipt_view.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,14 @@ void SaleWalkthrough::sell(const QString& tag) {
     auto* payment = shown<payment::MakePaymentPage>();
     ASSERT_TRUE(waitUntil([&] { return !payment->typeTiles().isEmpty(); }, 10s));
     shot(tag + QStringLiteral("_payment_page"));
+    {
+        // The receipt beside the payment types shows the weighed line by its weight.
+        QStringList lefts;
+        for (const auto& row : payment->receipt()->rows()) lefts << row.left;
+        const QStringList weighed = lefts.filter(QStringLiteral(" кг x "));
+        ASSERT_EQ(weighed.size(), 1) << lefts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(weighed.first().startsWith(QStringLiteral("0.75"))) << weighed.first().toStdString();
+    }
     payment::PaymentTypeTile* cash = nullptr;
     for (auto* tile : payment->typeTiles()) {
         auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));

@@ -49,9 +49,10 @@ void DemoStore::seedCatalogue(int productCount) {
         b["logo"] = "";
         brands.push_back(b);
     }
-    units.push_back(unit(makeId("unit"), companyId, "Штука", "шт", "0", true));
-    units.push_back(unit(makeId("unit"), companyId, "Килограмм", "кг", "3", false));
-    units.push_back(unit(makeId("unit"), companyId, "Литр", "л", "2", false));
+    // The precision is the unit's decimal step, as the service writes it.
+    units.push_back(unit(makeId("unit"), companyId, "Штука", "шт", "1", true));
+    units.push_back(unit(makeId("unit"), companyId, "Килограмм", "кг", "0.001", false));
+    units.push_back(unit(makeId("unit"), companyId, "Литр", "л", "0.01", false));
     const char* supplierNames[] = {"OOO Oziq-Ovqat Savdo", "IP Rashidov", "Global Distribution"};
     for (const char* name : supplierNames) {
         Json sp = Json::object();
