@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tovix::app {
 namespace {
 
@@ -47,7 +49,7 @@ std::string loading(const sale::SaleState& s) {
 
 class SaleWalkthrough : public ShellWalkthrough {
 protected:
-    void sell(const QString& tag);
+    void sell(const QString& tag, bool splitByKeys = false);
 
     struct Pick {
         QString productId;
@@ -96,7 +98,7 @@ protected:
 };
 
 // The whole sale; every screenshot's name starts with `tag`.
-void SaleWalkthrough::sell(const QString& tag) {
+void SaleWalkthrough::sell(const QString& tag, bool splitByKeys) {
     // The shop owner switched on the label scales, so scale barcodes sell by weight.
     for (auto& a : server_->store().applications) {
         if (text(a, "id") == sale::kScalesApplicationId) a["app_company_status"] = 1;
@@ -225,19 +227,43 @@ void SaleWalkthrough::sell(const QString& tag) {
         ASSERT_EQ(weighed.size(), 1) << lefts.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(weighed.first().startsWith(QStringLiteral("0.75"))) << weighed.first().toStdString();
     }
-    payment::PaymentTypeTile* cash = nullptr;
-    for (auto* tile : payment->typeTiles()) {
-        auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
-        if (name && name->text() == QStringLiteral("Наличные")) cash = tile;
+    const double total = page->bloc()->state().order.totalPrice.value_or(0).toDouble();
+    const auto keyTarget = [&]() -> QWidget* {
+        QWidget* f = payment->window()->focusWidget();
+        return f ? f : payment;
+    };
+    if (!splitByKeys) {
+        payment::PaymentTypeTile* cash = nullptr;
+        for (auto* tile : payment->typeTiles()) {
+            auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
+            if (name && name->text() == QStringLiteral("Наличные")) cash = tile;
+        }
+        ASSERT_NE(cash, nullptr) << "a cash tile";
+        QTest::mouseClick(cash, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "cash covers the total";
+        shot(tag + QStringLiteral("_payment_cash"));
+    } else {
+        // From the keyboard: F1 takes cash for the whole amount, half of it is typed over, and F2
+        // puts the rest on the card.
+        QTest::keyClick(keyTarget(), Qt::Key_F1);
+        ASSERT_TRUE(waitUntil([&] { return payment->selectedTiles().size() == 1 && payment->payEnabled(); }, 10s)) << "F1 chooses cash";
+        auto* cashField = payment->selectedTiles().first()->field();
+        ASSERT_TRUE(waitUntil([&] { return cashField->hasFocus() || payment->window()->focusWidget() == cashField; }, 5s)) << "the cash amount takes the keys";
+        cashField->selectAll();
+        QTest::keyClicks(cashField, QString::number(qint64(std::floor(total / 2))));
+        ASSERT_TRUE(waitUntil([&] { return !payment->payEnabled(); }, 10s)) << "half the total no longer covers it";
+        QTest::keyClick(keyTarget(), Qt::Key_F2);
+        ASSERT_TRUE(waitUntil([&] { return payment->selectedTiles().size() == 2 && payment->payEnabled(); }, 10s)) << "F2 puts the rest on the card";
+        shot(tag + QStringLiteral("_payment_split"));
     }
-    ASSERT_NE(cash, nullptr) << "a cash tile";
-    QTest::mouseClick(cash, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "cash covers the total; tile disabled " << cash->isDisabledTile() << " visible " << cash->isVisible() << " enabled " << cash->isEnabled() << " window " << cash->window()->metaObject()->className() << " modal " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none") << " popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none");
-    shot(tag + QStringLiteral("_payment_cash"));
     // The shop asks before each receipt is printed, so the receipt shows on the screen first.
     test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
     QPointer<payment::MakePaymentPage> open(payment);
-    QTest::mouseClick(payment->payButton(), Qt::LeftButton);
+    if (splitByKeys) {
+        QTest::keyClick(keyTarget(), Qt::Key_L);
+    } else {
+        QTest::mouseClick(payment->payButton(), Qt::LeftButton);
+    }
     ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s)) << "the payment page closes once paid";
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 15s)) << "the receipt is offered for printing";
     auto* preview = shown<new_sale::SaleReceiptPreviewDialog>();
@@ -256,6 +282,7 @@ void SaleWalkthrough::sell(const QString& tag) {
         const Json items = o.value("order_items", o.value("items", Json::array()));
         EXPECT_EQ(items.size(), 3u) << o.dump();
         EXPECT_EQ(text(o, "customer_id"), chosenCustomer) << o.dump();
+        EXPECT_EQ(o.value("order_payments", Json::array()).size(), splitByKeys ? 2u : 1u) << o.dump();
     }
     shot(tag + QStringLiteral("_uploaded"));
 
@@ -281,10 +308,11 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
 }
 
 // A laptop's or a small till's screen: the pages are laid out 1390 wide and drawn scaled down,
-// and the keys, the focus and the dialogs still work the same.
+// and the keys, the focus and the dialogs still work the same; here the cashier pays half in
+// cash and half by card from the keyboard.
 TEST_F(SaleWalkthrough, TheSameSaleOnAScreenNarrowerThanThePagesAreLaidOutFor) {
     window_.resize(1366, 768);
-    sell(QStringLiteral("small"));
+    sell(QStringLiteral("small"), true);
 }
 
 }  // namespace
