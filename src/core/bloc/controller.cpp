@@ -1,6 +1,8 @@
 #include "core/bloc/controller.h"
 
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 namespace tovix::bloc {
 
@@ -9,6 +11,10 @@ std::mutex g_mutex;
 std::shared_ptr<ControllerObserver> g_observer;
 std::shared_ptr<HydratedStorage> g_storage;
 }  // namespace
+
+std::exception_ptr detail::noHandlerError(const std::type_info& event) {
+    return std::make_exception_ptr(std::logic_error(std::string("no handler for event ") + event.name()));
+}
 
 void ControllerObserver::install(std::shared_ptr<ControllerObserver> observer) {
     std::lock_guard lock(g_mutex);

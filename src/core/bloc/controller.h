@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <variant>
 
@@ -91,6 +92,9 @@ private:
 };
 
 namespace detail {
+// The error of an event nobody registered a handler for; built out of line, once.
+std::exception_ptr noHandlerError(const std::type_info& event);
+
 template <class T>
 QString textOrType(const T& v) {
     if constexpr (boost::describe::has_describe_members<T>::value) {
@@ -257,7 +261,7 @@ public:
         if (this->isClosed()) return;
         auto it = registrations_.find(std::type_index(typeid(E)));
         if (it == registrations_.end()) {
-            this->reportError(std::make_exception_ptr(std::logic_error(std::string("no handler for event ") + typeid(E).name())));
+            this->reportError(detail::noHandlerError(typeid(E)));
             return;
         }
         auto reg = std::static_pointer_cast<Registration<E>>(it->second);
