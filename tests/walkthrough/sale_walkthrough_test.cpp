@@ -9,6 +9,8 @@
 #include "features/sale/domain/repositories/sale_data_sources.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "features/payment/presentation/payment_widgets.h"
 #include "core/shared_ui/print/receipt_printing.h"
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
@@ -47,9 +49,14 @@ std::string loading(const sale::SaleState& s) {
            " postpone=" + n(s.createPostponeStatus);
 }
 
+struct SaleWay {
+    bool splitByKeys = false;  // pays half cash, half card from the keyboard
+    bool serverAway = false;   // the server goes away once the shift is open
+};
+
 class SaleWalkthrough : public ShellWalkthrough {
 protected:
-    void sell(const QString& tag, bool splitByKeys = false);
+    void sell(const QString& tag, SaleWay way);
 
     struct Pick {
         QString productId;
@@ -98,7 +105,8 @@ protected:
 };
 
 // The whole sale; every screenshot's name starts with `tag`.
-void SaleWalkthrough::sell(const QString& tag, bool splitByKeys) {
+void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
+    const bool splitByKeys = way.splitByKeys;
     // The shop owner switched on the label scales, so scale barcodes sell by weight.
     for (auto& a : server_->store().applications) {
         if (text(a, "id") == sale::kScalesApplicationId) a["app_company_status"] = 1;
@@ -148,6 +156,7 @@ void SaleWalkthrough::sell(const QString& tag, bool splitByKeys) {
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s)) << "a fresh order opens";
     const QString orderId = *page->bloc()->state().order.orderId;
     shot(tag + QStringLiteral("_empty_cart"));
+    if (way.serverAway) server_->suspend();
 
     // Keys go where a person's would: the window is the active one.
     window_.activateWindow();
@@ -259,6 +268,17 @@ void SaleWalkthrough::sell(const QString& tag, bool splitByKeys) {
     // The shop asks before each receipt is printed, so the receipt shows on the screen first.
     test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
     QPointer<payment::MakePaymentPage> open(payment);
+    if (way.serverAway) {
+        // The fiscal service is away with the server: the receipt cannot be fiscalised, the
+        // page says so and stays; without the fiscal receipt the sale is paid.
+        QTest::mouseClick(payment->payButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return shown<AppFlashBar>() != nullptr; }, 20s)) << "the failed fiscal receipt is shown";
+        EXPECT_TRUE(open && open->isVisible()) << "the payment page stays for another try";
+        shot(tag + QStringLiteral("_fiscal_refused"));
+        ASSERT_TRUE(payment->buttons()->fiscalCheck()->isVisible());
+        QTest::mouseClick(payment->buttons()->fiscalCheck(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !payment->fiscalReceiptWanted(); }, 5s)) << "the fiscal receipt is switched off";
+    }
     if (splitByKeys) {
         QTest::keyClick(keyTarget(), Qt::Key_L);
     } else {
@@ -274,6 +294,13 @@ void SaleWalkthrough::sell(const QString& tag, bool splitByKeys) {
         << "a fresh sale follows the paid one";
     shot(tag + QStringLiteral("_after_payment"));
 
+    if (way.serverAway) {
+        // Paid and kept while the server is away; the engine's tries reach nothing.
+        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
+        pumpEvents(1500ms);
+        EXPECT_FALSE(uploaded(orderId));
+        ASSERT_TRUE(server_->resume());
+    }
     // The outbound engine takes the paid order to the server.
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
     ASSERT_TRUE(waitUntil([&] { return uploaded(orderId); }, 60s)) << "the paid order reaches the server";
@@ -304,7 +331,7 @@ void SaleWalkthrough::sell(const QString& tag, bool splitByKeys) {
 }
 
 TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
-    sell(QStringLiteral("sale"));
+    sell(QStringLiteral("sale"), {});
 }
 
 // A laptop's or a small till's screen: the pages are laid out 1390 wide and drawn scaled down,
@@ -312,7 +339,13 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
 // cash and half by card from the keyboard.
 TEST_F(SaleWalkthrough, TheSameSaleOnAScreenNarrowerThanThePagesAreLaidOutFor) {
     window_.resize(1366, 768);
-    sell(QStringLiteral("small"), true);
+    sell(QStringLiteral("small"), {.splitByKeys = true});
+}
+
+// The server goes away once the shift is open: the cashier sells and pays as usual, and the
+// sale reaches the server once, when it is back.
+TEST_F(SaleWalkthrough, ASaleMadeWhileTheServerIsAwayIsPaidOnThePagesAndUploadedOnceItIsBack) {
+    sell(QStringLiteral("away"), {.serverAway = true});
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ namespace dto = api::cashbox;
     try {
         std::rethrow_exception(error);
     } catch (const net::HttpError& e) {
-        throw net::ServerException::fromServerError(net::ServerError::fromHttpError(e));
+        const auto mapped = net::ServerException::fromServerError(net::ServerError::fromHttpError(e));
+        if (net::ServerUnreachableException::isUnreachable(e)) throw net::ServerUnreachableException(mapped);
+        throw mapped;
     }
 }
 

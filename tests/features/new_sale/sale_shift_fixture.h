@@ -58,7 +58,7 @@ protected:
         deps.discountLimits = std::make_shared<FakeDiscountLimits>();
         deps.storage = storage;
         deps.financesEnabled = true;
-        deps.shift = repository;
+        deps.shift = shiftOverride ? shiftOverride : std::shared_ptr<SaleShiftRepository>(repository);
         deps.socket = &socket;
         deps.joinConfirmationTimeout = joinTimeout;
         bloc = std::make_unique<SaleBloc>(std::move(deps));
@@ -93,6 +93,7 @@ protected:
     std::shared_ptr<FakeReference> reference = std::make_shared<FakeReference>();
     std::shared_ptr<CashboxDao> cashboxes;
     std::shared_ptr<new_sale::CashboxShiftRepositoryImpl> repository;
+    std::shared_ptr<SaleShiftRepository> shiftOverride;  // set before makeBloc to stand in for the server
     std::unique_ptr<SaleBloc> bloc;
 };
 

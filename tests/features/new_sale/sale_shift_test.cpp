@@ -3,6 +3,8 @@
 #include "sale_shift_fixture.h"
 
 #include "core/localization/translator.h"
+#include "core/network/error/error_model.h"
+#include "features/new_sale/presentation/pages/sale_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,40 @@ TEST_F(SaleShiftTest, AFailedStatusReadKeepsTheLastKnownShiftOnlyWhileOffline) {
         EXPECT_EQ(state().cashBoxStatus.has_value(), !online);
     }
     EXPECT_EQ(setting("historyId"), QStringLiteral("h1"));
+}
+
+// The server out of reach behind a working network (an outage): the status read gets no
+// answer at all. The till counts as offline and keeps selling in the shift it knows, also right
+// after a restart, instead of being sent to the shift page, which cannot open a shift then.
+class UnreachableShiftServer : public SaleShiftRepository {
+public:
+    explicit UnreachableShiftServer(std::shared_ptr<SaleShiftRepository> inner) : inner_(std::move(inner)) {}
+    QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString) override {
+        throw net::ServerUnreachableException(QStringLiteral("Connection error"), std::nullopt, 500);
+        co_return CashBoxStatusEntity{};
+    }
+    QCoro::Task<std::optional<HistoryDeviceEntity>> getCashboxHistory(qint64 deviceId, QString historyId) override {
+        return inner_->getCashboxHistory(deviceId, historyId);
+    }
+    QCoro::Task<QString> joinOrExitCashboxShift(QString cashboxId, bool isClosable) override {
+        return inner_->joinOrExitCashboxShift(cashboxId, isClosable);
+    }
+    QCoro::Task<QString> changeCashBox(QString cashboxId) override { return inner_->changeCashBox(cashboxId); }
+    QCoro::Task<void> saveCurrentCashboxId(QString cashboxId) override { return inner_->saveCurrentCashboxId(cashboxId); }
+
+private:
+    std::shared_ptr<SaleShiftRepository> inner_;
+};
+
+TEST_F(SaleShiftTest, AServerOutOfReachCountsAsOfflineSoTheSaleGoesOn) {
+    shiftOverride = std::make_shared<UnreachableShiftServer>(repository);
+    tovix::test::runTask(storage->setInternetConnection(true));
+    makeBloc();
+    bloc->add(GetCashboxStatus{QStringLiteral("cb1")});
+    ASSERT_TRUE(waitUntil([&] { return state().getCashboxStatus == SubmissionStatus::failure; }));
+    EXPECT_FALSE(state().isOnline);
+    EXPECT_EQ(new_sale::cashboxGateDecision(state()).reason, QStringLiteral("offline"));
+    EXPECT_FALSE(new_sale::cashboxGateDecision(state()).openCashboxPage);
 }
 
 TEST_F(SaleShiftTest, DeviceLookupFindsThisDeviceOrKeepsThePreviousRecord) {

@@ -120,6 +120,17 @@ std::size_t ServerException::hash() const {
     return value_detail::mix(h, errorData ? errorData->hash() : 0);
 }
 
+bool ServerUnreachableException::isUnreachable(const HttpError& error) {
+    if (error.response && error.response->statusCode > 0) return false;
+    switch (error.type) {
+        case HttpErrorType::ConnectionTimeout:
+        case HttpErrorType::SendTimeout:
+        case HttpErrorType::ReceiveTimeout:
+        case HttpErrorType::ConnectionError: return true;
+        default: return false;
+    }
+}
+
 ApiException::ApiException(QString m) : std::runtime_error(m.toStdString()), message(std::move(m)) {}
 ApiException::~ApiException() = default;
 

@@ -62,6 +62,16 @@ public:
     std::size_t hash() const;
 };
 
+// A server call that got no answer at all (refused, timed out, dropped): the server is out of
+// reach, which says nothing about what it would have answered.
+class ServerUnreachableException : public ServerException {
+public:
+    using ServerException::ServerException;
+    explicit ServerUnreachableException(const ServerException& e) : ServerException(e) {}
+    // Whether `error` is an HTTP failure without any answer.
+    static bool isUnreachable(const HttpError& error);
+};
+
 class ApiException : public std::runtime_error {
 public:
     explicit ApiException(QString message);

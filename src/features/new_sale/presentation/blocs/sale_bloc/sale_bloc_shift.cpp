@@ -100,7 +100,16 @@ QCoro::Task<void> SaleBloc::onGetCashboxStatus(GetCashboxStatus event, Emitter e
     if (!self) co_return;
     reportError(failure);
     if (emit.isDone()) co_return;
-    const bool online = storage ? storage->internetConnection() : true;
+    // A server out of reach (its outage, a cut line behind a working network) counts as being
+    // offline: otherwise every sale would end on the shift page, which cannot open a shift then.
+    bool unreachable = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const net::ServerUnreachableException&) {
+        unreachable = true;
+    } catch (...) {
+    }
+    const bool online = (storage ? storage->internetConnection() : true) && !unreachable;
     auto s = emit.state();
     s.getCashboxStatus = SubmissionStatus::failure;
     s.isOnline = online;
