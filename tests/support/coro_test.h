@@ -27,10 +27,11 @@ struct TestTimeout : std::runtime_error {
 };
 
 namespace detail {
-template <class T>
+// What a run shares with its driver, which may outlive an abandoned run; one type for every
+// result type, so that only the driver and the value slot are built per type.
 struct Outcome {
     bool done = false;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    bool abandoned = false;
     std::exception_ptr error;
     QEventLoop* loop = nullptr;
 };
@@ -44,13 +45,18 @@ inline void spinFor(int ms, QEventLoop& loop) {
     loop.exec();
 }
 
+// `slot` lives in the run's frame; it is written only while the run still waits.
 template <class T>
-QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out) {
+using Slot = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+
+template <class T>
+QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<Outcome> out, Slot<T>* slot) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
         } else {
-            out->value.emplace(co_await std::move(task));
+            auto value = co_await std::move(task);
+            if (!out->abandoned) slot->emplace(std::move(value));
         }
     } catch (...) {
         out->error = std::current_exception();
@@ -58,30 +64,42 @@ QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out) {
     out->done = true;
     if (out->loop) out->loop->quit();
 }
+
+// Spins until the driver is done; on time-out the test fails and TestTimeout is thrown.
+inline void waitForDriver(Outcome& out, std::chrono::milliseconds limit) {
+    QEventLoop loop;
+    out.loop = &loop;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.done) {
+        const auto left = limit.count() - clock.elapsed();
+        if (left <= 0) {
+            out.loop = nullptr;
+            out.abandoned = true;
+            ADD_FAILURE() << "coroutine did not finish within " << limit.count() << " ms";
+            throw TestTimeout();
+        }
+        spinFor(int(left), loop);
+    }
+    out.loop = nullptr;
+    if (out.error) std::rethrow_exception(out.error);
+}
 }  // namespace detail
 
 // Runs the event loop until `task` finishes; rethrows its exception. On time-out the test fails
 // and TestTimeout is thrown (the coroutine is abandoned).
 template <class T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = 10s) {
-    auto out = std::make_shared<detail::Outcome<T>>();
-    QEventLoop loop;
-    out->loop = &loop;
-    auto driver = detail::drive(std::move(task), out);
-    QElapsedTimer clock;
-    clock.start();
-    while (!out->done) {
-        const auto left = limit.count() - clock.elapsed();
-        if (left <= 0) {
-            out->loop = nullptr;
-            ADD_FAILURE() << "coroutine did not finish within " << limit.count() << " ms";
-            throw TestTimeout();
-        }
-        detail::spinFor(int(left), loop);
+    auto out = std::make_shared<detail::Outcome>();
+    if constexpr (std::is_void_v<T>) {
+        auto driver = detail::drive<void>(std::move(task), out, nullptr);
+        detail::waitForDriver(*out, limit);
+    } else {
+        std::optional<T> value;
+        auto driver = detail::drive<T>(std::move(task), out, &value);
+        detail::waitForDriver(*out, limit);
+        return std::move(*value);
     }
-    out->loop = nullptr;
-    if (out->error) std::rethrow_exception(out->error);
-    if constexpr (!std::is_void_v<T>) return std::move(*out->value);
 }
 
 // Processes events until `condition` holds; false (and a test failure) on time-out.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace tovix {
@@ -34,38 +35,41 @@ private:
     std::function<void()> cancel_;
 };
 
+namespace listeners_detail {
+// The list itself is one type for every signature, built once in subscription.cpp; a listener
+// is stored behind a call that unpacks the arguments from a tuple of pointers.
+using Erased = std::function<void(const void*)>;
+struct Registry {
+    int nextId = 1;
+    std::map<int, Erased> fns;
+};
+std::shared_ptr<Registry> makeRegistry();
+Subscription subscribe(const std::shared_ptr<Registry>& registry, Erased fn);
+void notify(const Registry& registry, const void* packedArgs);
+}  // namespace listeners_detail
+
 template <class... Args>
 class Listeners {
 public:
     using Fn = std::function<void(const Args&...)>;
 
-    Listeners() : registry_(std::make_shared<Registry>()) {}
+    Listeners() : registry_(listeners_detail::makeRegistry()) {}
 
     [[nodiscard]] Subscription subscribe(Fn fn) {
-        const int id = registry_->nextId++;
-        registry_->fns.emplace(id, std::move(fn));
-        std::weak_ptr<Registry> weak = registry_;
-        return Subscription([weak, id] {
-            if (auto r = weak.lock()) r->fns.erase(id);
+        return listeners_detail::subscribe(registry_, [fn = std::move(fn)](const void* packed) {
+            std::apply([&](const Args*... a) { fn(*a...); }, *static_cast<const std::tuple<const Args*...>*>(packed));
         });
     }
 
     void notify(const Args&... args) const {
-        // Copy first: a listener may subscribe or cancel while being called.
-        auto fns = registry_->fns;
-        for (auto& [id, fn] : fns) {
-            if (registry_->fns.count(id)) fn(args...);
-        }
+        const std::tuple<const Args*...> packed{&args...};
+        listeners_detail::notify(*registry_, &packed);
     }
 
     bool empty() const { return registry_->fns.empty(); }
 
 private:
-    struct Registry {
-        int nextId = 1;
-        std::map<int, Fn> fns;
-    };
-    std::shared_ptr<Registry> registry_;
+    std::shared_ptr<listeners_detail::Registry> registry_;
 };
 
 }  // namespace tovix

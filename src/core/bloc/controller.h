@@ -256,6 +256,8 @@ public:
         registrations_[std::type_index(typeid(E))] = reg;
     }
 
+    // Only the lookup is built where events are added; the handling itself (queueing, debounce,
+    // the run's coroutine) is built once per event type, where its handler is registered.
     template <class E>
     void add(E event) {
         if (this->isClosed()) return;
@@ -264,7 +266,34 @@ public:
             this->reportError(detail::noHandlerError(typeid(E)));
             return;
         }
-        auto reg = std::static_pointer_cast<Registration<E>>(it->second);
+        it->second->accept(*this, it->second, &event);
+    }
+
+private:
+    struct RegistrationBase {
+        virtual ~RegistrationBase() = default;
+        // `event` points at an event of the registered type; it is moved from.
+        virtual void accept(Bloc& bloc, const std::shared_ptr<RegistrationBase>& self, void* event) = 0;
+    };
+
+    template <class E>
+    struct Registration : RegistrationBase {
+        void accept(Bloc& bloc, const std::shared_ptr<RegistrationBase>& self, void* event) override {
+            bloc.accept(std::static_pointer_cast<Registration>(self), std::move(*static_cast<E*>(event)));
+        }
+
+        Handler<E> handler;
+        EventMode mode = EventMode::Concurrent;
+        std::chrono::milliseconds debounce{0};
+        int running = 0;
+        std::deque<E> queue;
+        std::shared_ptr<typename Emitter::Token> current;
+        std::optional<E> pending;
+        std::unique_ptr<QTimer> timer;
+    };
+
+    template <class E>
+    void accept(const std::shared_ptr<Registration<E>>& reg, E event) {
         if (auto* observer = ControllerObserver::current()) {
             observer->onEvent(*this, [&event] { return detail::textOrType(event); });
         }
@@ -286,23 +315,6 @@ public:
         }
         dispatch(reg, std::move(event));
     }
-
-private:
-    struct RegistrationBase {
-        virtual ~RegistrationBase() = default;
-    };
-
-    template <class E>
-    struct Registration : RegistrationBase {
-        Handler<E> handler;
-        EventMode mode = EventMode::Concurrent;
-        std::chrono::milliseconds debounce{0};
-        int running = 0;
-        std::deque<E> queue;
-        std::shared_ptr<typename Emitter::Token> current;
-        std::optional<E> pending;
-        std::unique_ptr<QTimer> timer;
-    };
 
     template <class E>
     void dispatch(const std::shared_ptr<Registration<E>>& reg, E event) {

@@ -26,7 +26,7 @@ Json rowJson(const typename TableT::Row& row) {
     Json out = Json::object();
     TableT::forEachColumn([&](const auto& c) {
         using C = std::remove_cvref_t<decltype(c)>;
-        const auto name = fieldNameOf<typename TableT::Row, C::member>();
+        constexpr std::string_view name = kFieldNameOf<typename TableT::Row, C::member>;
         out[std::string(name)] = row_json_detail::valueJson(row.*C::member);
     });
     return out;

@@ -201,9 +201,11 @@ struct NoConverter {};
 template <class Conv, class Value> struct StoredOf { using type = typename Conv::Stored; };
 template <class Value> struct StoredOf<NoConverter, Value> { using type = Value; };
 
-// The field name of a member, from the row's TOVIX_VALUE description.
+// The field name of a member, from the row's TOVIX_VALUE description. Found while compiling
+// (kFieldNameOf): the search visits every member for every column, which as code would be
+// one small function per pair.
 template <class Row, auto Member>
-std::string_view fieldNameOf() {
+constexpr std::string_view fieldNameOf() {
     std::string_view out;
     if constexpr (value_detail::isDescribedStruct<Row>) {
         using Members = boost::describe::describe_members<Row, boost::describe::mod_any_access | boost::describe::mod_inherited>;
@@ -215,6 +217,9 @@ std::string_view fieldNameOf() {
     }
     return out;
 }
+
+template <class Row, auto Member>
+inline constexpr std::string_view kFieldNameOf = fieldNameOf<Row, Member>();
 
 template <auto Member, class Conv = NoConverter>
 struct Column {
@@ -495,7 +500,7 @@ const TableInfo& Table<Derived, RowT>::info() {
             using C = std::remove_cvref_t<decltype(c)>;
             ColumnInfo& ci = t.columns.emplace_back();
             ci.name = c.name;
-            ci.fieldName = std::string(fieldNameOf<Row, C::member>());
+            ci.fieldName = std::string(kFieldNameOf<Row, C::member>);
             ci.type = C::Traits::type;
             ci.notNull = !C::nullable;
             ci.defaultSql = c.defaultSql ? c.defaultSql : "";

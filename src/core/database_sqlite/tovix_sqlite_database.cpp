@@ -27,6 +27,11 @@ namespace tovix {
 
 namespace sql {
 
+// The waits of the commonest results, built here once.
+template QCoro::Task<void> detail::awaitCall<void>(std::shared_ptr<detail::DbCall<void>>);
+template QCoro::Task<int> detail::awaitCall<int>(std::shared_ptr<detail::DbCall<int>>);
+template QCoro::Task<bool> detail::awaitCall<bool>(std::shared_ptr<detail::DbCall<bool>>);
+
 namespace {
 
 std::mutex& staticsMutex() {

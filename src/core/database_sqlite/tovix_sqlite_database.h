@@ -52,6 +52,15 @@ struct MigrationHooks {
     std::function<void(Session&)> backfillLineSearch;
     std::function<void(Session&)> restoreProductImportIntents;
 };
+namespace detail {
+template <class R>
+QCoro::Task<R> awaitCall(std::shared_ptr<DbCall<R>> call) {
+    co_return co_await *call;
+}
+extern template QCoro::Task<void> awaitCall<void>(std::shared_ptr<DbCall<void>>);
+extern template QCoro::Task<int> awaitCall<int>(std::shared_ptr<DbCall<int>>);
+extern template QCoro::Task<bool> awaitCall<bool>(std::shared_ptr<DbCall<bool>>);
+}  // namespace detail
 }  // namespace sql
 
 class TovixSqliteDatabase : public QObject {
@@ -90,6 +99,7 @@ public:
     // Bodies are synchronous: work inside one uses the Session (s.transaction joins), never
     // run() again. Keep capturing lambdas out of co_await expressions (name them first):
     // GCC 12 destroys such temporaries twice.
+    // Not a coroutine itself: the waiting is one coroutine per result type, shared by every body.
     template <class F>
     auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, sql::Session&>> {
         using R = std::invoke_result_t<F&, sql::Session&>;
@@ -106,7 +116,7 @@ public:
                 return (*body)(*session);
             });
         });
-        co_return co_await *call;
+        return sql::detail::awaitCall<R>(std::move(call));
     }
 
     // run() inside a transaction; a transaction opened inside the body joins it.
