@@ -99,6 +99,37 @@ TEST_F(OpenCashboxRepositoryTest, AFailedCallBecomesServerException) {
     }
 }
 
+// No answer at all (the server's port refuses) is told apart from an answer with an error, so
+// the sale screen can treat an outage as being offline.
+TEST_F(OpenCashboxRepositoryTest, AServerOutOfReachIsToldApartFromAnErrorAnswer) {
+    QString goneUrl;
+    {
+        test::FakeHttpServer gone;
+        ASSERT_TRUE(gone.start());
+        goneUrl = gone.baseUrl();
+    }
+    auto unreachable = std::make_shared<api::cashbox::CashboxApiClientImpl>(fx->factory->createApi(), goneUrl + QStringLiteral("/api/"),
+                                                                             api::apiParseErrorLogger());
+    OpenCashboxRepositoryImpl away(unreachable, nullptr, nullptr, QStringLiteral("TOKEN21CHARSXXXXXXXXX"));
+    try {
+        runTask(away.getCashBoxStatus(QStringLiteral("cb")));
+        ADD_FAILURE() << "no failure";
+    } catch (const net::ServerUnreachableException&) {
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not told apart: " << e.what();
+    }
+
+    server.onJson(QStringLiteral("GET"), QStringLiteral("/api/v1/cashbox-current-status"), {{"message", "down"}}, 500);
+    try {
+        runTask(repository->getCashBoxStatus(QStringLiteral("cb")));
+        ADD_FAILURE() << "no failure";
+    } catch (const net::ServerUnreachableException&) {
+        ADD_FAILURE() << "an answer taken for no answer";
+    } catch (const net::ServerException& e) {
+        EXPECT_EQ(e.statusCode, 500);
+    }
+}
+
 TEST_F(OpenCashboxRepositoryTest, TheZReportAnswerDecidesTheOutcome) {
     enum class Outcome { entity, plain, server };
     const struct {
