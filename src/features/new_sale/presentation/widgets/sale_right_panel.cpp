@@ -332,21 +332,16 @@ void SaleRightPanel::renderCustomer(const SaleState& state) {
     // The search goes away once a customer is chosen, often while it holds the focus, and then
     // says nothing more: its going hands the hotkeys and the focus back as losing the focus would.
     auto focused = std::make_shared<bool>(false);
-    const auto release = [] {
-        auto& focus = SaleScreenFocus::instance();
-        focus.setHotkeysEnabled(true);
-        QMetaObject::invokeMethod(&focus, [&focus] { focus.handBackIfUnfocused(); }, Qt::QueuedConnection);
-    };
-    connect(search_, &CustomerSearch::focusChanged, this, [focused, release](bool now) {
+    connect(search_, &CustomerSearch::focusChanged, this, [focused](bool now) {
         *focused = now;
         if (now) {
             SaleScreenFocus::instance().setHotkeysEnabled(false);
         } else {
-            release();
+            SaleScreenFocus::instance().releaseField(true);
         }
     });
-    connect(search_, &QObject::destroyed, this, [focused, release] {
-        if (*focused) release();
+    connect(search_, &QObject::destroyed, this, [focused] {
+        if (*focused) SaleScreenFocus::instance().releaseField(true);
     });
     customerBox_->addWidget(search_);
 }

@@ -14,11 +14,7 @@ public:
     // A field removed while it holds the focus (the customer search replaced by the chosen
     // customer) sends no focus-out: without this the hotkeys would stay off for good.
     ~FocusFollower() override {
-        if (!focused_) return;
-        auto& focus = SaleScreenFocus::instance();
-        focus.setHotkeysEnabled(true);
-        if (!handBack_) return;
-        QMetaObject::invokeMethod(&focus, [&focus] { focus.handBackIfUnfocused(); }, Qt::QueuedConnection);
+        if (focused_) SaleScreenFocus::instance().releaseField(handBack_);
     }
 
 protected:
@@ -29,12 +25,9 @@ protected:
             focus.setHotkeysEnabled(false);
         } else if (event->type() == QEvent::FocusOut) {
             focused_ = false;
-            focus.setHotkeysEnabled(true);
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             // A popup or a dialog taking the focus for a moment is not the field giving it up.
-            if (handBack_ && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-                QMetaObject::invokeMethod(&focus, [&focus] { focus.handBackIfUnfocused(); }, Qt::QueuedConnection);
-            }
+            focus.releaseField(handBack_ && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason);
         }
         return false;
     }
@@ -58,6 +51,11 @@ void SaleScreenFocus::requestMainFocus() {
         w->clearFocus();
     }
     hotkeysEnabled_ = true;
+}
+
+void SaleScreenFocus::releaseField(bool handBack) {
+    hotkeysEnabled_ = true;
+    if (handBack) QMetaObject::invokeMethod(this, [this] { handBackIfUnfocused(); }, Qt::QueuedConnection);
 }
 
 void SaleScreenFocus::handBackIfUnfocused() {

@@ -28,6 +28,9 @@ public:
     void requestMainFocus();
     // Gives the page its focus back when no field of the page holds it.
     void handBackIfUnfocused();
+    // A field gave the focus up (or went while holding it): the hotkeys work again and, with
+    // `handBack`, the page takes the focus once nothing else has.
+    void releaseField(bool handBack);
 
     // Feeds the key stream with every key pressed inside `window` (its children included).
     // One window at a time; a later call replaces the earlier one.
