@@ -96,12 +96,15 @@ protected:
         QTest::keyClick(target, Qt::Key_Return);
     }
 
-    bool uploaded(const QString& orderId) {
+    // The server's copies of an uploaded order.
+    QList<Json> uploadsOf(const QString& orderId) {
+        QList<Json> out;
         for (const auto& o : server_->store().uploadedOrders) {
-            if (text(o, "order_id") == orderId || text(o, "id") == orderId) return true;
+            if (text(o, "order_id") == orderId || text(o, "id") == orderId) out << o;
         }
-        return false;
+        return out;
     }
+    bool uploaded(const QString& orderId) { return !uploadsOf(orderId).isEmpty(); }
 };
 
 // The whole sale; every screenshot's name starts with `tag`.
@@ -304,8 +307,7 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     // The outbound engine takes the paid order to the server.
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
     ASSERT_TRUE(waitUntil([&] { return uploaded(orderId); }, 60s)) << "the paid order reaches the server";
-    for (const auto& o : server_->store().uploadedOrders) {
-        if (text(o, "order_id") != orderId && text(o, "id") != orderId) continue;
+    for (const auto& o : uploadsOf(orderId)) {
         const Json items = o.value("order_items", o.value("items", Json::array()));
         EXPECT_EQ(items.size(), 3u) << o.dump();
         EXPECT_EQ(text(o, "customer_id"), chosenCustomer) << o.dump();
