@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache pkg-config lld
   # Qt and QCoro
   qt6-base-dev qt6-svg-dev qt6-websockets-dev
   qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev qt6-pdf-dev
