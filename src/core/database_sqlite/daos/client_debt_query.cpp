@@ -14,7 +14,11 @@ namespace {
 
 // Under a unary plus SQLite cannot use the column's index, so only the most selective of the
 // customer, creator and shop indexes is left for the planner.
-std::string offIndex(const char* column) { return "+" + sql::quoteIdent(column); }
+std::string offIndex(const char* column) {
+    std::string out(1, '+');  // not "+" + ...: a false overflow warning of GCC 12 at -O2
+    out += sql::quoteIdent(column);
+    return out;
+}
 
 std::optional<QString> textAt(const sql::Statement& stmt, int i) { return stmt.isNull(i) ? std::nullopt : std::optional<QString>(stmt.text(i)); }
 std::optional<double> realAt(const sql::Statement& stmt, int i) { return stmt.isNull(i) ? std::nullopt : std::optional<double>(stmt.real(i)); }

@@ -22,8 +22,15 @@ QList<typename T::Row> selectIn(sql::Session& s, const char* column, const std::
     QList<typename T::Row> rows;
     if (ids && ids->isEmpty()) return rows;
     std::string text = T::selectSql();
-    if (ids) text += " WHERE " + inList(column, ids->size());
-    if (!order.empty()) text += " " + std::string(order);
+    // Appended piece by piece: "literal" + std::string trips a false overflow warning in GCC 12 at -O2.
+    if (ids) {
+        text += " WHERE ";
+        text += inList(column, ids->size());
+    }
+    if (!order.empty()) {
+        text += ' ';
+        text += order;
+    }
     auto stmt = s.prepare(text);
     if (ids) {
         int i = 1;
