@@ -3,6 +3,7 @@
 // Statements the company-store DAOs share: reads and deletes over an IN list of ids, row counts,
 // an upsert that keeps stored values where the new row has none, and one logged-failure wrapper.
 
+#include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/table.h"
 #include "core/debugging/log.h"
@@ -11,10 +12,6 @@
 
 namespace tovix::company_store {
 
-inline std::string inList(const char* column, qsizetype count) {
-    return sql::quoteIdent(column) + " IN (" + sqlPlaceholders(count) + ")";
-}
-
 // Rows whose `column` is one of `ids`, or every row when `ids` is absent; `order` follows.
 template <class T>
 QList<typename T::Row> selectIn(sql::Session& s, const char* column, const std::optional<QStringList>& ids,
@@ -22,7 +19,7 @@ QList<typename T::Row> selectIn(sql::Session& s, const char* column, const std::
     QList<typename T::Row> rows;
     if (ids && ids->isEmpty()) return rows;
     std::string text = T::selectSql();
-    if (ids) text += " WHERE " + inList(column, ids->size());
+    if (ids) text += " WHERE " + sqlInList(column, ids->size());
     if (!order.empty()) text += " " + std::string(order);
     auto stmt = s.prepare(text);
     if (ids) {
@@ -36,7 +33,7 @@ QList<typename T::Row> selectIn(sql::Session& s, const char* column, const std::
 template <class T>
 int deleteIn(sql::Session& s, const char* column, const QStringList& ids) {
     if (ids.isEmpty()) return 0;
-    auto stmt = s.prepare("DELETE FROM " + sql::quoteIdent(T::kName) + " WHERE " + inList(column, ids.size()));
+    auto stmt = s.prepare("DELETE FROM " + sql::quoteIdent(T::kName) + " WHERE " + sqlInList(column, ids.size()));
     int i = 1;
     for (const auto& id : ids) stmt->bind(i++, id);
     const int changed = stmt->run();
