@@ -1,7 +1,7 @@
 #pragma once
 
-// One upstream request of a snapshot handler: an HTTP failure becomes a transport failure of
-// the sync, and a run cancelled meanwhile stops before its answer is stored.
+// One guarded server call of the inbound sync: an HTTP failure becomes a transport failure, and
+// an answer that arrives after cancellation is dropped before anything is written.
 
 #include "core/network/http/http_types.h"
 #include "features/sync_engine/inbound_sync/domain/resource_runner.h"
