@@ -52,7 +52,7 @@ di::Factory<Dao> daoOf(Dao& (TovixSqliteDatabase::*field)()) {
 
 // A DAO of its own over the database, which it keeps alive.
 template <class Dao>
-std::shared_ptr<Dao> daoOver(Container& c) {
+std::shared_ptr<Dao> daoKeepingDatabase(Container& c) {
     auto db = c.get<TovixSqliteDatabase>();
     return std::shared_ptr<Dao>(new Dao(*db), [db](Dao* dao) { delete dao; });
 }
@@ -78,8 +78,8 @@ QCoro::Task<void> fillRootScope(Container& c) {
     c.lazy<AppSettingsDao>(daoOf(&TovixSqliteDatabase::appSettingsDao));
     c.lazy<DebugProxySettingsDao>(daoOf(&TovixSqliteDatabase::debugProxySettingsDao));
     c.lazy<UserPermissionsDao>(daoOf(&TovixSqliteDatabase::userPermissionsDao));
-    c.lazy<OrderDao>(daoOver<OrderDao>);
-    c.lazy<TovixPayPendingPaymentDao>(daoOver<TovixPayPendingPaymentDao>);
+    c.lazy<OrderDao>(daoKeepingDatabase<OrderDao>);
+    c.lazy<TovixPayPendingPaymentDao>(daoKeepingDatabase<TovixPayPendingPaymentDao>);
     registerCustomerAndQueueStores(c);
     registerOutboundRoot(c);
     // 2. to 12. Awaited as their subsystems arrive, in this order: the classifier snapshot files,

@@ -40,11 +40,6 @@ QCoro::Task<bool> syncProductSettings(std::shared_ptr<sync::InboundSyncEngine> e
     co_return result.isSuccess();
 }
 
-template <class T>
-std::shared_ptr<T> optionalOf(Container& c) {
-    return c.isRegistered<T>() ? c.get<T>() : nullptr;
-}
-
 }  // namespace
 
 std::shared_ptr<new_sale::CashboxShiftRepositoryImpl> makeCashboxShiftRepository(Container& c) {

@@ -4,6 +4,7 @@
 // store, reference source and callback it uses, the product search, and the services of the
 // payment controller. The caller owns what it gets.
 
+#include "core/di/container.h"
 #include "features/payment/presentation/make_payment_bloc.h"
 
 #include <memory>
@@ -21,6 +22,12 @@ class CashboxShiftRepositoryImpl;
 }
 
 namespace tovix::app {
+
+// The registered object, or null when the container has none.
+template <class T>
+std::shared_ptr<T> optionalOf(di::Container& c) {
+    return c.isRegistered<T>() ? c.get<T>() : nullptr;
+}
 
 // The shift calls of the sale controller and the cash-box picker, over the same server calls as
 // the shell's shift gate; none without the cash-box API or the settings.

@@ -54,11 +54,6 @@ namespace {
 using di::Container;
 
 template <class T>
-std::shared_ptr<T> optionalOf(Container& c) {
-    return c.isRegistered<T>() ? c.get<T>() : nullptr;
-}
-
-template <class T>
 std::shared_ptr<T> requiredOf(Container& c, QStringList& missing, const char* name) {
     if (c.isRegistered<T>()) return c.get<T>();
     missing << QString::fromLatin1(name);
@@ -101,7 +96,7 @@ std::function<payment::MakePaymentPage*(payment::MakePaymentPageInputs)> payment
     return [services](payment::MakePaymentPageInputs inputs) { return new payment::MakePaymentPage(std::move(inputs), services); };
 }
 
-QWidget* salePage(AppRouter& router, const std::any& extra) {
+QWidget* saleRoutePage(AppRouter& router, const std::any& extra) {
     const auto* argument = std::any_cast<NewSalePageArgument>(&extra);
     auto& c = getIt();
     // Without a signed-in session's settings the route keeps its stand-in page.
@@ -181,8 +176,8 @@ QWidget* salePage(AppRouter& router, const std::any& extra) {
 }  // namespace
 
 void installSalePages() {
-    AppRouter::setPageBuilder(routes::newSale, &salePage);
-    AppRouter::setPageBuilder(routes::grocerySale, &salePage);
+    AppRouter::setPageBuilder(routes::newSale, &saleRoutePage);
+    AppRouter::setPageBuilder(routes::grocerySale, &saleRoutePage);
 }
 
 }  // namespace tovix::app

@@ -68,13 +68,13 @@ void applyLanguage(const QString& code) {
     }
 }
 
-bool ready() {
+bool shellReady() {
     auto& c = getIt();
     return c.isRegistered<ShellControllers>() && c.isRegistered<LocalStorage>();
 }
 
 QWidget* dashboardPage(AppRouter& router, const std::any&) {
-    if (!ready()) return nullptr;
+    if (!shellReady()) return nullptr;
     auto& c = getIt();
     auto controllers = c.get<ShellControllers>();
     dashboard::DashboardBloc* bloc = controllers->dashboardBloc();
@@ -129,7 +129,7 @@ QWidget* dashboardPage(AppRouter& router, const std::any&) {
 }
 
 QWidget* profileSettingsPage(AppRouter&, const std::any&) {
-    if (!ready()) return nullptr;
+    if (!shellReady()) return nullptr;
     auto controllers = getIt().get<ShellControllers>();
     auto* cubit = controllers->appSettingsCubit();
     if (!cubit) return nullptr;

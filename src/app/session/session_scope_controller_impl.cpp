@@ -11,7 +11,7 @@ namespace tovix::app {
 
 namespace {
 
-const QString kOwner = QStringLiteral("SessionScopeController");
+const QString kSessionScopeOwner = QStringLiteral("SessionScopeController");
 
 QCoro::Task<void> nothing() {
     co_return;
@@ -19,7 +19,7 @@ QCoro::Task<void> nothing() {
 
 // The guards of the background starts are not awaited: begin finishes while they run.
 void launchGuarded(const QString& step, std::function<QCoro::Task<void>()> start) {
-    if (start) async::guardedStep(kOwner, step, std::move(start));
+    if (start) async::guardedStep(kSessionScopeOwner, step, std::move(start));
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ QCoro::Task<void> SessionScopeControllerImpl::innerBegin() {
         failure = std::current_exception();
     }
     if (failure) {
-        Log::e(kOwner + QStringLiteral(": the session could not begin"), LogError(failure));
+        Log::e(kSessionScopeOwner + QStringLiteral(": the session could not begin"), LogError(failure));
         auto dropping = dropScope();
         co_await std::move(dropping);
         std::rethrow_exception(failure);
@@ -101,13 +101,13 @@ QCoro::Task<void> SessionScopeControllerImpl::innerEnd(bool keepUnresolved) {
         std::function<void()> closeRequests = [&] {
             if (hooks.closeSessionRequests) hooks.closeSessionRequests(container_);
         };
-        auto waiting = async::guardedStep(kOwner, QStringLiteral("waiting for the screens to go"), steps_.waitForFrames);
+        auto waiting = async::guardedStep(kSessionScopeOwner, QStringLiteral("waiting for the screens to go"), steps_.waitForFrames);
         co_await std::move(waiting);
-        auto resetting = async::guardedStep(kOwner, QStringLiteral("ending the diagnostics session"), steps_.resetDiagnostics);
+        auto resetting = async::guardedStep(kSessionScopeOwner, QStringLiteral("ending the diagnostics session"), steps_.resetDiagnostics);
         co_await std::move(resetting);
-        auto abandoning = async::guardedStep(kOwner, QStringLiteral("abandoning the pending websocket answers"), abandonAnswers);
+        auto abandoning = async::guardedStep(kSessionScopeOwner, QStringLiteral("abandoning the pending websocket answers"), abandonAnswers);
         co_await std::move(abandoning);
-        auto closing = async::guardedStep(kOwner, QStringLiteral("closing the session's requests"), closeRequests);
+        auto closing = async::guardedStep(kSessionScopeOwner, QStringLiteral("closing the session's requests"), closeRequests);
         co_await std::move(closing);
         auto dropping = dropScope();
         co_await std::move(dropping);
@@ -129,7 +129,7 @@ QCoro::Task<void> SessionScopeControllerImpl::dropScope() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) Log::e(kOwner + QStringLiteral(": dropping the session scope failed"), LogError(failure));
+    if (failure) Log::e(kSessionScopeOwner + QStringLiteral(": dropping the session scope failed"), LogError(failure));
 }
 
 void SessionScopeControllerImpl::setState(SessionState state) {

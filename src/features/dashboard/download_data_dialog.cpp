@@ -19,7 +19,6 @@ namespace tovix::dashboard {
 
 namespace {
 
-const QColor kBlue{0x1F, 0x78, 0xFF};
 const QColor kLightRed{0xEF, 0x9A, 0x9A};
 const QColor kGreen{0x2E, 0x7D, 0x32};
 
@@ -84,7 +83,7 @@ ProgressWidget::ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std:
     column->addStretch(1);
     icon_ = new LongPressIcon(this);
     icon_->setObjectName(QStringLiteral("downloadIcon"));
-    icon_->setPixmap(AppIcon(QStringLiteral("circle-down-arrow.svg"), 64, 64, kBlue).pixmap());
+    icon_->setPixmap(AppIcon(QStringLiteral("circle-down-arrow.svg"), 64, 64, AppIcons::kBrandBlue).pixmap());
     icon_->setAlignment(Qt::AlignCenter);
     column->addWidget(icon_, 0, Qt::AlignHCenter);
     connect(icon_, &LongPressIcon::longPressed, this, [resetLocalData] {
@@ -186,7 +185,7 @@ void ProgressWidget::display(const FirstLoadStatus& status) {
     }
     const double fraction = status.progress();
     bar_->setFraction(fraction);
-    bar_->setColor(status.failed ? kLightRed : kBlue);
+    bar_->setColor(status.failed ? kLightRed : AppIcons::kBrandBlue);
     percent_->setText(QString::number(int(fraction * 100)) + QStringLiteral(" %"));
     counter_->setText(QStringLiteral("%1/%2").arg(status.completedRequests).arg(status.totalRequests));
     static_cast<ElidedLine*>(stage_)->setFullText(status.stageText);
@@ -253,12 +252,12 @@ DownloadDataDialog::DownloadDataDialog(Services services, QWidget* parent) : QFr
     askColumn->setContentsMargins(48, 32, 48, 32);
     askColumn->addStretch(1);
     auto* warning = new QLabel(ask);
-    warning->setPixmap(AppIcon(QStringLiteral("warning_circular.svg"), 64, 64, kBlue).pixmap());
+    warning->setPixmap(AppIcon(QStringLiteral("warning_circular.svg"), 64, 64, AppIcons::kBrandBlue).pixmap());
     warning->setAlignment(Qt::AlignCenter);
     askColumn->addWidget(warning);
     askColumn->addWidget(titleLabel(QStringLiteral("DASHBOARD_DOWNLOAD_DATA_TITLE"), ask));
     askColumn->addWidget(centredText(tovix::tr(QStringLiteral("DASHBOARD_DOWNLOAD_DATA_DESCRIPTION")), ask));
-    start_ = new CustomButton(tovix::tr(QStringLiteral("DASHBOARD_START_DOWNLOAD")), kBlue, Qt::white, ask);
+    start_ = new CustomButton(tovix::tr(QStringLiteral("DASHBOARD_START_DOWNLOAD")), AppIcons::kBrandBlue, Qt::white, ask);
     start_->setObjectName(QStringLiteral("downloadStart"));
     start_->setFixedSize(256, 56);
     askColumn->addWidget(start_, 0, Qt::AlignHCenter);
@@ -290,7 +289,7 @@ void DownloadDataDialog::setStep(Step step) {
     column->addWidget(check);
     column->addWidget(titleLabel(QStringLiteral("DASHBOARD_DOWNLOAD_COMPLETED_TITLE"), done));
     column->addWidget(centredText(tovix::tr(QStringLiteral("DASHBOARD_DOWNLOAD_COMPLETED_DESCRIPTION")), done));
-    startWork_ = new CustomButton(tovix::tr(QStringLiteral("DASHBOARD_START_WORK")), kBlue, Qt::white, done);
+    startWork_ = new CustomButton(tovix::tr(QStringLiteral("DASHBOARD_START_WORK")), AppIcons::kBrandBlue, Qt::white, done);
     startWork_->setObjectName(QStringLiteral("downloadStartWork"));
     startWork_->setFixedSize(256, 56);
     column->addWidget(startWork_, 0, Qt::AlignHCenter);

@@ -3,12 +3,12 @@
 
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
+#include "features/shared/cashbox_gate_log.h"
 
 namespace tovix::main_page {
 
 namespace {
 
-const QString kGate = QStringLiteral("[cashbox-gate] ");
 
 // The shop the server confirms in the answer's data, else the one asked for.
 QString confirmedShopId(const Confirmation& answer, const QString& requested) {
@@ -123,7 +123,7 @@ QCoro::Task<void> MainBloc::onSetUserSelf(SetUserSelf event, Emitter emit) {
 
 QCoro::Task<void> MainBloc::onChangeShops(ChangeShopEvent event, Emitter emit) {
     const auto& user = emit.state().user;
-    Log::i(kGate + QStringLiteral("shop change requested: from=") + user.currentShopId.value_or(QStringLiteral("null")) + QStringLiteral(" to=") +
+    Log::i(kCashboxGateLog + QStringLiteral("shop change requested: from=") + user.currentShopId.value_or(QStringLiteral("null")) + QStringLiteral(" to=") +
            event.newShopId + QStringLiteral(" boundCashboxId=\"") + user.currentCashboxId + QStringLiteral("\" storedShopId=") +
            storage_->currentShopId().value_or(QString()));
     auto asking = repository_->changeShops(event.newShopId);
@@ -148,12 +148,12 @@ QCoro::Task<void> MainBloc::onChangeShops(ChangeShopEvent event, Emitter emit) {
     }
     const QString shopId = confirmedShopId(confirmation, event.newShopId);
     if (confirmation.fromCache) {
-        Log::i(kGate + QStringLiteral("shop change confirmed from cache: shopId=") + event.newShopId);
+        Log::i(kCashboxGateLog + QStringLiteral("shop change confirmed from cache: shopId=") + event.newShopId);
     } else {
         const QString code = confirmation.statusCode ? QString::fromStdString(confirmation.statusCode->dump()) : QStringLiteral("null");
         const QString data = confirmation.answer && confirmation.answer->data ? QString::fromStdString(confirmation.answer->data->dump())
                                                                                : QStringLiteral("null");
-        Log::i(kGate + QStringLiteral("shop change confirmed over websocket: status=") + code + QStringLiteral(" data=") + data);
+        Log::i(kCashboxGateLog + QStringLiteral("shop change confirmed over websocket: status=") + code + QStringLiteral(" data=") + data);
     }
     // The chosen shop becomes the stored current shop only now that the server has confirmed it.
     std::optional<QString> shopName;

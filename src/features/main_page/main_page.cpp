@@ -13,6 +13,7 @@
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/profile_sheet.h"
 #include "features/open_cashbox/open_cashbox_page.h"
+#include "features/shared/cashbox_gate_log.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,7 +30,6 @@ namespace tovix::main_page {
 
 namespace {
 
-const QString kGate = QStringLiteral("[cashbox-gate] ");
 const QString kOnlinePattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // Process-wide: every shell instance shares it.
@@ -354,7 +354,7 @@ QCoro::Task<void> MainPage::changePage(AppPagesEnum page, bool afterShopChange, 
     std::any argument;
     self->currentPage_ = page;
     if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
-        Log::i(kGate + QStringLiteral("opening ") + pageName(page) + QStringLiteral(": afterShopChange=") +
+        Log::i(kCashboxGateLog + QStringLiteral("opening ") + pageName(page) + QStringLiteral(": afterShopChange=") +
                (afterShopChange ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" getUserFromApi=") +
                (fromServer ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" userShopId=") +
                state.user.currentShopId.value_or(QStringLiteral("null")) + QStringLiteral(" userCashboxId=") + quoted(state.user.currentCashboxId));
@@ -418,7 +418,7 @@ QCoro::Task<bool> MainPage::offerClosedShiftTransfer() {
     auto scanning = services_.refusedClosedShift();
     const std::optional<ClosedHistoryData> refused = co_await std::move(scanning);
     if (!refused || !self) co_return false;
-    Log::i(kGate + QStringLiteral("a sale is still refused by the closed shift ") + refused->historyId);
+    Log::i(kCashboxGateLog + QStringLiteral("a sale is still refused by the closed shift ") + refused->historyId);
     auto showing = self->showClosedShiftDialog(*refused);
     const bool reconnected = co_await std::move(showing);
     co_return reconnected;

@@ -13,12 +13,12 @@
 #include "core/network/http/http_types.h"
 #include "tovix_client/cashbox/cashbox_api_client.h"
 #include "tovix_client/users/users_api_client.h"
+#include "features/shared/cashbox_gate_log.h"
 
 namespace tovix::main_page {
 
 namespace {
 
-const QString kGate = QStringLiteral("[cashbox-gate] ");
 
 CompanyCurrenciesEntity currenciesOf(const CompanyCurrencySnapshot& s) {
     CompanyCurrenciesEntity e;
@@ -113,7 +113,7 @@ Stream<PermissionsBySlug> MainDbClient::listenUserPermissions() {
 
 QCoro::Task<bool> MainDbClient::changeShops(QString shopId) {
     auto updating = daos_.users->updateUser(storage_->userId(), [shopId](const UserSnapshot& user) {
-        Log::i(kGate + QStringLiteral("local user shop rewritten: shopId=") + user.currentShopId.value_or(QStringLiteral("null")) +
+        Log::i(kCashboxGateLog + QStringLiteral("local user shop rewritten: shopId=") + user.currentShopId.value_or(QStringLiteral("null")) +
                QStringLiteral(" -> ") + shopId + QStringLiteral(", cashboxId kept as \"") + user.currentCashboxId.value_or(QString()) +
                QLatin1Char('"'));
         UserSnapshot changed = user;
@@ -225,13 +225,13 @@ QCoro::Task<void> MainRepositoryImpl::bindCurrentCashbox(QString cashboxId) {
         failure = QStringLiteral("unknown error");
     }
     if (rebound) {
-        Log::i(kGate + QStringLiteral("current cashbox rebound on the backend: cashboxId=\"") + cashboxId + QLatin1Char('"'));
+        Log::i(kCashboxGateLog + QStringLiteral("current cashbox rebound on the backend: cashboxId=\"") + cashboxId + QLatin1Char('"'));
     } else {
-        Log::w(kGate + QStringLiteral("backend rebind of the current cashbox failed"), failure);
+        Log::w(kCashboxGateLog + QStringLiteral("backend rebind of the current cashbox failed"), failure);
     }
     auto saving = db_->saveCurrentCashboxId(cashboxId);
     co_await std::move(saving);
-    Log::i(kGate + QStringLiteral("current cashbox saved to the local user record: cashboxId=\"") + cashboxId + QLatin1Char('"'));
+    Log::i(kCashboxGateLog + QStringLiteral("current cashbox saved to the local user record: cashboxId=\"") + cashboxId + QLatin1Char('"'));
 }
 
 void MainRepositoryImpl::clearPersistedStates() {

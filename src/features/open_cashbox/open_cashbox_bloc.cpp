@@ -4,12 +4,12 @@
 #include "core/async/async.h"
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
+#include "features/shared/cashbox_gate_log.h"
 
 namespace tovix::open_cashbox {
 
 namespace {
 
-const QString kGate = QStringLiteral("[cashbox-gate] ");
 
 QString textOf(std::exception_ptr error) {
     try {
@@ -75,7 +75,7 @@ QCoro::Task<void> OpenCashboxBloc::onGetCashBoxes(GetCashBoxesEvent event, Emitt
         const QList<CashboxEntity> boxes = co_await emit.await(std::move(loading));
         QStringList ids;
         for (const auto& b : boxes) ids << b.id.value_or(QString());
-        Log::i(kGate + QStringLiteral("open-cashbox screen: cashboxes of shopId=") + shopId + QStringLiteral(" ok=true ids=[") +
+        Log::i(kCashboxGateLog + QStringLiteral("open-cashbox screen: cashboxes of shopId=") + shopId + QStringLiteral(" ok=true ids=[") +
                ids.join(QStringLiteral(", ")) + QLatin1Char(']'));
         auto next = emit.state();
         next.getCashBoxesStatus = SubmissionStatus::success;
@@ -194,7 +194,7 @@ QCoro::Task<void> OpenCashboxBloc::onOpen(DoOpenCashBoxEvent event, Emitter emit
 }
 
 QCoro::Task<void> OpenCashboxBloc::onJoin(JoinCashboxShift event, Emitter emit) {
-    Log::i(kGate + QStringLiteral("open-cashbox screen: join requested for cashboxId=\"") + event.cashboxId + QLatin1Char('"'));
+    Log::i(kCashboxGateLog + QStringLiteral("open-cashbox screen: join requested for cashboxId=\"") + event.cashboxId + QLatin1Char('"'));
     auto busy = emit.state();
     busy.joinCashboxShiftStatus = SubmissionStatus::inProgress;
     emit(std::move(busy));
@@ -211,7 +211,7 @@ QCoro::Task<void> OpenCashboxBloc::onJoin(JoinCashboxShift event, Emitter emit) 
         const Confirmation answer = co_await emit.await(std::move(waiting));
         if (!answer.fromCache && answer.answer) {
             const QString code = answer.statusCode ? QString::fromStdString(answer.statusCode->dump()) : QStringLiteral("null");
-            Log::i(kGate + QStringLiteral("open-cashbox screen: join confirmed over websocket (status=") + code + QLatin1Char(')'));
+            Log::i(kCashboxGateLog + QStringLiteral("open-cashbox screen: join confirmed over websocket (status=") + code + QLatin1Char(')'));
         }
         switch (answer.outcome) {
         case ConfirmationOutcome::confirmed: {
@@ -269,7 +269,7 @@ QCoro::Task<std::optional<QString>> OpenCashboxBloc::openedShiftHistoryId(QStrin
             co_return std::optional<QString>(*status->history.id);
         }
     }
-    Log::w(kGate + QStringLiteral("open-cashbox screen: the opened shift could not be read; the device is not joined"));
+    Log::w(kCashboxGateLog + QStringLiteral("open-cashbox screen: the opened shift could not be read; the device is not joined"));
     co_return std::nullopt;
 }
 

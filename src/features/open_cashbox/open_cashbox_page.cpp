@@ -14,6 +14,7 @@
 #include "core/utils/input_formatter/formatted_line_edit.h"
 #include "features/open_cashbox/open_cashbox_bloc.h"
 #include "shared/presentation/widgets/select/search_option.h"
+#include "features/shared/cashbox_gate_log.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +26,6 @@ namespace tovix::open_cashbox {
 
 namespace {
 
-const QString kGate = QStringLiteral("[cashbox-gate] ");
 
 QString quoted(const std::optional<QString>& text) {
     return QLatin1Char('"') + text.value_or(QStringLiteral("null")) + QLatin1Char('"');
@@ -162,7 +162,7 @@ void LeftWidget::render(const std::optional<CashBoxStatusEntity>& status, const 
 OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget* parent)
     : QWidget(parent), arguments_(std::move(arguments)), services_(std::move(services)) {
     setObjectName(QStringLiteral("openCashboxPage"));
-    Log::i(kGate + QStringLiteral("open-cashbox screen shown: userShopId=") + arguments_.shopId.value_or(QStringLiteral("null")) +
+    Log::i(kCashboxGateLog + QStringLiteral("open-cashbox screen shown: userShopId=") + arguments_.shopId.value_or(QStringLiteral("null")) +
            QStringLiteral(" userCashboxId=") + quoted(arguments_.boundCashboxId) + QStringLiteral(" defaultCashboxId=") +
            quoted(arguments_.defaultCashboxId));
     deviceName_ = services_.deviceName;
@@ -362,7 +362,7 @@ void OpenCashboxPage::react(const OpenCashboxState& state) {
         std::optional<QString> historyId = newHistoryId_;
         if (!historyId && state.cashBoxStatus) historyId = state.cashBoxStatus->history.id;
         newHistoryId_.reset();
-        Log::i(kGate + QStringLiteral("open-cashbox screen: joined cashboxId=") + quoted(cashboxId) + QStringLiteral(" historyId=") +
+        Log::i(kCashboxGateLog + QStringLiteral("open-cashbox screen: joined cashboxId=") + quoted(cashboxId) + QStringLiteral(" historyId=") +
                historyId.value_or(QStringLiteral("null")));
         bloc_->add(ChangeStatusEvent{std::nullopt, SubmissionStatus::initial});
         QPointer<OpenCashboxPage> self(this);

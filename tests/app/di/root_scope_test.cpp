@@ -35,7 +35,7 @@ protected:
 
 // Each DAO lookup is the object the database holds, every time.
 template <class Dao>
-void expectHeldBy(Container& c, Dao& (TovixSqliteDatabase::*field)()) {
+void expectHeldAndKeptBy(Container& c, Dao& (TovixSqliteDatabase::*field)()) {
     auto db = c.get<TovixSqliteDatabase>();
     EXPECT_EQ(c.get<Dao>().get(), &((*db).*field)());
     EXPECT_EQ(c.get<Dao>(), c.get<Dao>());
@@ -50,10 +50,10 @@ TEST_F(RootScopeTest, TheDatabaseIsOpenedFirstItsDaosAreItsOwnAndTheDropClosesIt
     EXPECT_TRUE(QFile::exists(databasePath()));
     EXPECT_FALSE(c.isCreated<HydratedStateDao>()) << "DAOs are lazy";
 
-    expectHeldBy(c, &TovixSqliteDatabase::hydratedStateDao);
-    expectHeldBy(c, &TovixSqliteDatabase::appSettingsDao);
-    expectHeldBy(c, &TovixSqliteDatabase::debugProxySettingsDao);
-    expectHeldBy(c, &TovixSqliteDatabase::userPermissionsDao);
+    expectHeldAndKeptBy(c, &TovixSqliteDatabase::hydratedStateDao);
+    expectHeldAndKeptBy(c, &TovixSqliteDatabase::appSettingsDao);
+    expectHeldAndKeptBy(c, &TovixSqliteDatabase::debugProxySettingsDao);
+    expectHeldAndKeptBy(c, &TovixSqliteDatabase::userPermissionsDao);
     EXPECT_EQ(runTask(c.get<AppSettingsDao>()->readLocaleCode()), QStringLiteral("ru"));
 
     runTask(c.dropScope(QStringLiteral("root")));

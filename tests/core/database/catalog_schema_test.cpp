@@ -3,11 +3,6 @@
 namespace tovix::test {
 namespace {
 
-struct StoredSql {
-    const char* name;
-    const char* sql;
-};
-
 // The catalogue tables as the file must hold them.
 const StoredSql kCatalogueTableSql[] = {
     {"price_tag_templates",

@@ -3,12 +3,7 @@
 namespace tovix::test {
 namespace {
 
-struct StoredSql {
-    const char* name;
-    const char* sql;
-};
-
-const StoredSql kTableSql[] = {
+const StoredSql kQueueTableSql[] = {
     {"customer_cards",
      R"(CREATE TABLE "customer_cards" ("customer_id" TEXT NOT NULL REFERENCES customers (id) ON DELETE CASCADE, "card_id" TEXT NULL, "name" TEXT NULL, "code" TEXT NULL, "is_active" INTEGER NULL CHECK ("is_active" IN (0, 1)), PRIMARY KEY ("customer_id", "card_id")))"},
     {"customer_list_columns",
@@ -46,7 +41,7 @@ protected:
 
 TEST_F(CustomerQueueSchemaTest, FreshFileHoldsTheTablesAsDeclared) {
     RawDb raw(dbPath());
-    for (const auto& t : kTableSql) {
+    for (const auto& t : kQueueTableSql) {
         EXPECT_EQ(raw.one(std::string("select sql from sqlite_master where type = 'table' and name = '") + t.name + "'"), t.sql) << t.name;
     }
     // The twins keep exactly the column names of the queue tables, so rows copy across by name.

@@ -81,4 +81,10 @@ protected:
     }
 };
 
+// A table's name and the CREATE statement the file must hold for it.
+struct StoredSql {
+    const char* name;
+    const char* sql;
+};
+
 }  // namespace tovix::test

@@ -3,11 +3,6 @@
 namespace tovix::test {
 namespace {
 
-struct StoredSql {
-    const char* name;
-    const char* sql;
-};
-
 // Tables whose definition carries something beyond plain columns: defaults, flag checks,
 // column references, composite foreign keys, nullable key parts, enum columns.
 const StoredSql kOrderTableSql[] = {

@@ -9,11 +9,6 @@
 namespace tovix::test {
 namespace {
 
-struct StoredSql {
-    const char* name;
-    const char* sql;
-};
-
 // The definitions as the file must hold them.
 const StoredSql kTableSql[] = {
     {"hydrated_state", R"(CREATE TABLE "hydrated_state" ("key" TEXT NOT NULL, "value" TEXT NOT NULL, PRIMARY KEY ("key")))"},

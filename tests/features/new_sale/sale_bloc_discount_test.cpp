@@ -9,18 +9,18 @@ namespace {
 
 using tovix::test::waitUntil;
 
-const QString kA = QStringLiteral("pA");
+const QString kTeaId = QStringLiteral("pA");
 const QString kPct = QStringLiteral("PERCENTAGE");
 const QString kCur = QStringLiteral("CURRENCY");
 
 // A cart with one line of product A at 1000 x 2, the limits given and A's basis.
 struct DiscountHarness : SaleBlocHarness {
     explicit DiscountHarness(std::optional<DiscountLimitSettings> settings, double supply = 0) {
-        addProduct(product(kA, 1000));
-        discounts->bases.insert(kA, DiscountPriceBasis{kA, QStringLiteral("Tea"), 1000, supply});
+        addProduct(product(kTeaId, 1000));
+        discounts->bases.insert(kTeaId, DiscountPriceBasis{kTeaId, QStringLiteral("Tea"), 1000, supply});
         open();
         discounts->push(settings);
-        bloc->add(AddItemEvent{kA, 2, 5, {}, {}, {}, false, {}});
+        bloc->add(AddItemEvent{kTeaId, 2, 5, {}, {}, {}, false, {}});
         tovix::test::waitUntil([&] { return state().order.items.size() == 1; });
     }
     void grantBypass() {
@@ -53,7 +53,7 @@ TEST(SaleBlocDiscount, LineDiscountsWithinAndBeyondTheLimits) {
     for (const auto& c : cases) {
         DiscountHarness h(c.settings, c.supply);
         if (c.bypass) h.grantBypass();
-        h.bloc->add(SetDiscountEvent{c.unit, c.value, kA});
+        h.bloc->add(SetDiscountEvent{c.unit, c.value, kTeaId});
         h.settle();
         if (c.writtenUnit) {
             ASSERT_EQ(h.sales->lineDiscounts.size(), 1) << c.what;
@@ -76,12 +76,12 @@ TEST(SaleBlocDiscount, ARefusedLineDiscountKeepsTheReceiptDiscountAnAllowedOneCl
     DiscountHarness h(limits(50, true), 900);
     h.bloc->add(SetTotalDiscountEvent{kPct, 5, true, ChequeDiscountTrigger::manual});
     ASSERT_TRUE(waitUntil([&] { return h.state().hasTotalDiscount; }));
-    h.bloc->add(SetDiscountEvent{kPct, 30, kA});
+    h.bloc->add(SetDiscountEvent{kPct, 30, kTeaId});
     h.settle();
     EXPECT_TRUE(h.state().hasTotalDiscount);
     EXPECT_TRUE(h.sales->lineDiscounts.isEmpty());
 
-    h.bloc->add(SetDiscountEvent{kPct, 8, kA});
+    h.bloc->add(SetDiscountEvent{kPct, 8, kTeaId});
     ASSERT_TRUE(waitUntil([&] { return h.sales->lineDiscounts.size() == 1; }));
     ASSERT_EQ(h.sales->receiptDiscounts.size(), 2);
     EXPECT_FALSE(h.sales->receiptDiscounts[1].active) << "the clearing is written before the line discount";
@@ -152,7 +152,7 @@ TEST(SaleBlocDiscount, AFailedWriteShowsItsErrorAndKeepsTheOrder) {
     DiscountHarness h({});
     const auto order = h.state().order;
     h.sales->failNext = std::make_exception_ptr(net::DbException(QStringLiteral("set discount error: disk")));
-    h.bloc->add(SetDiscountEvent{kPct, 10, kA});
+    h.bloc->add(SetDiscountEvent{kPct, 10, kTeaId});
     ASSERT_TRUE(waitUntil([&] { return h.state().orderActionStatus == SubmissionStatus::failure; }));
     EXPECT_EQ(h.state().errorMessage, net::errorMessage(std::make_exception_ptr(net::DbException(QStringLiteral("set discount error: disk")))));
     EXPECT_EQ(h.state().order, order);
@@ -160,10 +160,10 @@ TEST(SaleBlocDiscount, AFailedWriteShowsItsErrorAndKeepsTheOrder) {
 
 TEST(SaleBlocDiscount, WholesaleSwitchIsStoredAndDecidesNewLines) {
     SaleBlocHarness h;
-    h.addProduct(product(kA, 10));
+    h.addProduct(product(kTeaId, 10));
     h.open();
     h.bloc->add(ChangeWholesaleSwitchEvent{true});
-    h.bloc->add(AddItemEvent{kA, 1, 5, {}, {}, {}, false, {}});
+    h.bloc->add(AddItemEvent{kTeaId, 1, 5, {}, {}, {}, false, {}});
     ASSERT_TRUE(waitUntil([&] { return h.sales->adds.size() == 1; }));
     EXPECT_TRUE(h.sales->adds[0].wholesale);
     EXPECT_TRUE(waitUntil([&] { return h.settings.row(QStringLiteral("wholesale")) == QStringLiteral("true"); }));

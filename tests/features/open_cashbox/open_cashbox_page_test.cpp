@@ -23,7 +23,7 @@ using test::FakeConfirmationSource;
 using test::MemorySettings;
 using test::waitUntil;
 
-CashBoxStatusEntity statusOf(ActionType action, const QString& historyId, const QString& comment = {}) {
+CashBoxStatusEntity pageStatusOf(ActionType action, const QString& historyId, const QString& comment = {}) {
     CashBoxStatusEntity s;
     s.history.id = historyId;
     s.history.actionType = action;
@@ -129,7 +129,7 @@ TEST(OpenCashboxPage, NothingHappensWhileBusyOrWithoutASelection) {
 
 TEST(OpenCashboxPage, TheBoundCashboxWithAnOpenShiftIsJoinedDirectly) {
     PageFixture f;
-    f.repo->statuses = {statusOf(ActionType::open, QStringLiteral("h-open"), QStringLiteral("evening"))};
+    f.repo->statuses = {pageStatusOf(ActionType::open, QStringLiteral("h-open"), QStringLiteral("evening"))};
     f.socket.preload(QStringLiteral("join-1"), 200);
     f.build(QStringLiteral("cb-1"), QStringLiteral("cb-1"));
     f.waitIdle();
@@ -150,8 +150,8 @@ TEST(OpenCashboxPage, TheBoundCashboxWithAnOpenShiftIsJoinedDirectly) {
 TEST(OpenCashboxPage, OpeningSendsWhatWasTypedThenJoinsTheFreshlyReadShift) {
     PageFixture f;
     // The closed shift first, then the new one once opened.
-    f.repo->statuses = {statusOf(ActionType::close, QStringLiteral("h-old"), QStringLiteral("last night")),
-                        statusOf(ActionType::open, QStringLiteral("h-new"))};
+    f.repo->statuses = {pageStatusOf(ActionType::close, QStringLiteral("h-old"), QStringLiteral("last night")),
+                        pageStatusOf(ActionType::open, QStringLiteral("h-new"))};
     f.socket.preload(QStringLiteral("open-1"), 200);
     f.socket.preload(QStringLiteral("join-1"), 200);
     f.build(QStringLiteral("cb-1"), QStringLiteral("cb-1"));
@@ -171,7 +171,7 @@ TEST(OpenCashboxPage, OpeningSendsWhatWasTypedThenJoinsTheFreshlyReadShift) {
 
 TEST(OpenCashboxPage, WithoutAFreshOpenShiftTheDeviceIsNotJoinedToTheOldOne) {
     PageFixture f;
-    f.repo->statuses = {statusOf(ActionType::close, QStringLiteral("h-old"))};
+    f.repo->statuses = {pageStatusOf(ActionType::close, QStringLiteral("h-old"))};
     f.socket.preload(QStringLiteral("open-1"), 200);
     f.build(QStringLiteral("cb-1"), QStringLiteral("cb-1"));
     f.waitIdle();
@@ -187,7 +187,7 @@ TEST(OpenCashboxPage, WithoutAFreshOpenShiftTheDeviceIsNotJoinedToTheOldOne) {
 
 TEST(OpenCashboxPage, AnOpenShiftOfAnotherCashboxIsOpenedBeforeTheJoin) {
     PageFixture f;
-    f.repo->statuses = {statusOf(ActionType::open, QStringLiteral("h-2"))};
+    f.repo->statuses = {pageStatusOf(ActionType::open, QStringLiteral("h-2"))};
     f.socket.preload(QStringLiteral("open-1"), 200);
     f.socket.preload(QStringLiteral("join-1"), 200);
     f.build(QStringLiteral("cb-1"), QStringLiteral("cb-2"));

@@ -9,7 +9,7 @@
 namespace tovix::sale {
 namespace {
 
-struct Ids {
+struct SequentialIds {
     int n = 0;
     QString operator()() { return QStringLiteral("new%1").arg(++n); }
 };
@@ -140,7 +140,7 @@ TEST(RewriteLine, ConvertsTheDiscountUnitAndSubtractsTheReturnedPart) {
         if (c.discount) l.discountPercent = Number(*c.discount);
         if (c.returned) l.returnedMeasurementValue = Number(*c.returned);
         ReusableLineIds reusable;
-        Ids ids;
+        SequentialIds ids;
         const auto r = toOrderItemRecord(l, QStringLiteral("SALE"), reusable, std::nullopt, QStringLiteral("u1"), std::ref(ids));
         EXPECT_EQ(r.discountUnit, QString::fromLatin1(c.expectedUnit)) << c.name;
         EXPECT_DOUBLE_EQ(*r.totalPrice, c.expectedTotal) << c.name;
@@ -169,7 +169,7 @@ TEST(RewriteLine, ReusesStoredIdsOfTheProductInOrderThenDrawsNewOnes) {
     d.orderItems = QList<OrderItemRecord>{a, b, own};
     stored.orderDetail = d;
     auto reusable = reusableLineIds(stored);
-    Ids ids;
+    SequentialIds ids;
     QStringList got;
     for (const char* product : {"p", "p", "p", "q"}) {
         got.push_back(*toOrderItemRecord(saleLine(product, 1, 1), QStringLiteral("SALE"), reusable, std::nullopt, QString(), std::ref(ids)).id);
@@ -205,7 +205,7 @@ TEST(RewriteLine, SellerComesFromTheLineElseTheOrdersUser) {
     for (const auto& c : cases) {
         auto l = saleLine("p", 1, 1);
         l.seller = c.seller;
-        Ids ids;
+        SequentialIds ids;
         const auto sellers = resolveOrderItemSellers(l, user, QStringLiteral("u1"), std::ref(ids));
         ASSERT_EQ(sellers.size(), 1) << c.name;
         EXPECT_EQ(sellers[0].id, QStringLiteral("new1")) << c.name;
@@ -246,7 +246,7 @@ TEST(RewriteOrder, AReturnEntityOnAStoredSaleIsWrittenBesideItWithAnEmptyDebt) {
     returned.returnedMeasurementValue = Number(4);
     rw.lines = {service, set, returned, saleLine("q", 10, 1)};
     rw.times = {QStringLiteral("2026-03-01 15:00:00"), QStringLiteral("2026-03-01 10:00:00")};
-    Ids ids;
+    SequentialIds ids;
     const auto out = rewriteOrder(stored, entity, rw, std::ref(ids));
     EXPECT_EQ(out.id, QStringLiteral("new9"));  // after two ids for each of the four lines
     EXPECT_EQ(out.parentId, QStringLiteral("sale1"));
@@ -310,7 +310,7 @@ TEST(ReturnOrder, CountsByCodesOrBySoldQuantityAndNegatesTheTotals) {
         r.parentNumber = QStringLiteral("1000000009");
         r.soldLines = {soldItem("p", c.soldQuantity, c.soldTotal)};
         if (c.codes) r.labels.insert(QStringLiteral("p"), *c.codes);
-        Ids ids;
+        SequentialIds ids;
         const auto o = buildReturnOrder(r, std::ref(ids));
         ASSERT_EQ(o.orderDetail->orderItems->size(), 1) << c.name;
         const auto& l = o.orderDetail->orderItems->front();
@@ -335,7 +335,7 @@ TEST(ReturnLines, ListOnlyLinesWithAReturnedQuantityInTheirTwoForms) {
     a.discountValue = 5.0;
     r.soldLines = {a, soldItem("b", 1, 50)};
     r.labels.insert(QStringLiteral("a"), {QStringLiteral("code")});
-    Ids ids;
+    SequentialIds ids;
     auto order = buildReturnOrder(r, std::ref(ids));
     (*order.orderDetail->orderItems)[1].returnedMeasurementValue = 0.0;
     const auto full = returnLinesOf(order, false);

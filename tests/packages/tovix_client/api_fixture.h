@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace tovix::test {
@@ -108,5 +109,21 @@ protected:
     std::unique_ptr<ApiClients> clients;
     FakeResponse answer = FakeResponse::json(Json::object());
 };
+
+// One operation of a request table: what it sends, checked against the server's record.
+struct RequestCase {
+    const char* name;
+    std::function<QCoro::Task<void>(ApiClients&)> call;
+    const char* method;
+    const char* target;  // encoded, below the base address
+    const char* body;    // exact text; nullptr: no body
+};
+
+// The request's path and query as sent, still encoded.
+inline QByteArray targetOf(const RecordedRequest& r) {
+    QByteArray target = r.encodedPath;
+    if (!r.query.isEmpty()) target += '?' + r.query.query(QUrl::FullyEncoded).toUtf8();
+    return target;
+}
 
 }  // namespace tovix::test

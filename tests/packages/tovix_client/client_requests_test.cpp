@@ -9,14 +9,6 @@ namespace {
 
 using namespace tovix::api;
 
-struct RequestCase {
-    const char* name;
-    std::function<QCoro::Task<void>(ApiClients&)> call;
-    const char* method;
-    const char* target;  // encoded, below the base address
-    const char* body;    // exact text; nullptr: no body
-};
-
 // Each operation: the exact request. The answer ({}) is beside the point here.
 const std::vector<RequestCase>& requestCases() {
     static const std::vector<RequestCase> cases = {
@@ -275,12 +267,6 @@ const std::vector<RequestCase>& requestCases() {
 using ClientRequestTest = ApiFixture;
 
 // The request target as sent: the path keeps its encoded slashes, the query its encoding.
-QByteArray targetOf(const RecordedRequest& r) {
-    QByteArray target = r.encodedPath;
-    if (!r.query.isEmpty()) target += '?' + r.query.query(QUrl::FullyEncoded).toUtf8();
-    return target;
-}
-
 TEST_F(ClientRequestTest, EveryOperationSendsItsExactRequest) {
     for (const auto& c : requestCases()) {
         SCOPED_TRACE(c.name);

@@ -9,21 +9,7 @@ namespace {
 
 using namespace tovix::api;
 
-struct RequestCase {
-    const char* name;
-    std::function<QCoro::Task<void>(ApiClients&)> call;
-    const char* method;
-    const char* target;  // encoded, below the base address
-    const char* body;    // exact text; nullptr: no body
-};
-
-QByteArray targetOf(const RecordedRequest& r) {
-    QByteArray target = r.encodedPath;
-    if (!r.query.isEmpty()) target += '?' + r.query.query(QUrl::FullyEncoded).toUtf8();
-    return target;
-}
-
-const std::vector<RequestCase>& requestCases() {
+const std::vector<RequestCase>& ordersProductsRequestCases() {
     static const std::vector<RequestCase> cases = {
         {"orderOffline",
          [](ApiClients& c) -> QCoro::Task<void> {
@@ -196,7 +182,7 @@ const std::vector<RequestCase>& requestCases() {
 using OrdersProductsRequestTest = ApiFixture;
 
 TEST_F(OrdersProductsRequestTest, EveryOperationSendsItsExactRequest) {
-    for (const auto& c : requestCases()) {
+    for (const auto& c : ordersProductsRequestCases()) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
         failureOf(c.call(*clients));  // only the request matters here

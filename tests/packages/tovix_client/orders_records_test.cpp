@@ -1,6 +1,7 @@
 #include "tovix_client/orders/offline_order_records.h"
 #include "tovix_client/orders/order_edit_records.h"
 #include "tovix_client/orders/orders_records.h"
+#include "record_test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@ namespace tovix::test {
 namespace {
 
 using namespace tovix::api::orders;
-
-Json parse(const char* text) {
-    return Json::parse(text);
-}
-
-std::vector<std::string> keysOf(const Json& j) {
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    return keys;
-}
 
 // One answer each that breaks a type rule somewhere inside: the whole read fails.
 TEST(OrderRecordsTest, ABrokenTypeRuleAnywhereFailsTheWholeRead) {

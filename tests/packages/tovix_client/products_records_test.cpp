@@ -1,23 +1,17 @@
 #include "tovix_client/products/products_responses.h"
+#include "record_test_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace tovix::test {
+namespace products_records {
 namespace {
 
 using namespace tovix::api::products;
-
-Json parse(const char* text) {
-    return Json::parse(text);
-}
-
-std::vector<std::string> keysOf(const Json& j) {
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    return keys;
-}
+// The order records have a ProductDto of their own.
+using tovix::api::products::ProductDto;
 
 const char* kCategory = R"({"id":"c","name":"n","parent_id":"","product_count":12.9,"company_id":"co","is_open":false,
     "level_number":1,"from_parent":false,"super_parent_id":"","deleted_at":0})";
@@ -291,4 +285,5 @@ TEST(ProductRecordsTest, WriteRequestsCarryTheirFixedValues) {
 }
 
 }  // namespace
+}  // namespace products_records
 }  // namespace tovix::test

@@ -7,6 +7,7 @@
 #include "tovix_client/product_import/product_import_records.h"
 #include "tovix_client/shops/shops_records.h"
 #include "tovix_client/tovix_pay/tovix_pay_records.h"
+#include "record_test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,6 @@ namespace tovix::test {
 namespace {
 
 using namespace tovix::api;
-
-Json parse(const char* text) {
-    return Json::parse(text);
-}
 
 TEST(RecordRulesTest, NumbersKeepTheirFormButCompareAndHashByValue) {
     const auto asInt = cashbox::BalancesDto::fromJson(parse(R"({"cash_amount":5,"cashless_amount":12000})"));

@@ -5,6 +5,7 @@
 #include "shared/domain/entities/shop_entity.h"
 #include "shared/domain/models/order_outbound_status.h"
 #include "shared/domain/receipt_vat/receipt_vat.h"
+#include "shared/domain/entity_test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace tovix {
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+using entity_test::q;
 
 std::optional<QString> text(const char* s) { return s ? std::optional<QString>(q(s)) : std::nullopt; }
 

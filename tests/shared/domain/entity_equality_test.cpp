@@ -4,6 +4,7 @@
 #include "shared/domain/entities/order_entity.h"
 #include "shared/domain/entities/payment_type_entity.h"
 #include "shared/domain/models/orders_response_entity.h"
+#include "shared/domain/entity_test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 namespace tovix {
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+using entity_test::q;
 
 struct EqualityCase {
     const char* name;

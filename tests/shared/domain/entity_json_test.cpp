@@ -4,6 +4,7 @@
 #include "shared/domain/entities/payment_type_entity.h"
 #include "shared/domain/entities/shop_entity.h"
 #include "shared/domain/entities/user_entity.h"
+#include "shared/domain/entity_test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 namespace tovix {
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+using entity_test::q;
 
 using ReadWrite = Json (*)(const Json&);
 

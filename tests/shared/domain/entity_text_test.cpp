@@ -4,13 +4,14 @@
 #include "shared/domain/entities/order_entity.h"
 #include "shared/domain/models/orders_response_entity.h"
 #include "shared/domain/receipt_vat/receipt_vat.h"
+#include "shared/domain/entity_test_helpers.h"
 
 #include <gtest/gtest.h>
 
 namespace tovix {
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+using entity_test::q;
 
 TEST(EntityText, OrderWithNestedDebtErrorsIdentityMembersAndFiscalData) {
     OrderEntity order;

@@ -11,29 +11,12 @@ namespace {
 
 constexpr int kAlreadyUploaded = 20029;
 constexpr int kShiftClosed = 20048;
-constexpr int kChunkSize = 1000;
 
 Json* findOrder(DemoStore& store, const QString& id) {
     for (auto& o : store.orders) {
         if (qtext(o, "id") == id) return &o;
     }
     return nullptr;
-}
-
-Json* findProduct(DemoStore& store, const QString& id) {
-    auto it = store.productIndex.constFind(id);
-    return it == store.productIndex.constEnd() ? nullptr : &store.products[*it];
-}
-
-// Stock of a shop moves by the sold (negative) or received (positive) quantity.
-void moveStock(Json& product, const QString& shopId, double delta) {
-    for (auto& st : product["shop_measurement_values"]) {
-        if (qtext(st, "shop_id") != shopId) continue;
-        const double now = (st["total_measurement_value"].is_number() ? st["total_measurement_value"].get<double>() : 0) + delta;
-        st["total_measurement_value"] = now;
-        st["total_active_measurement_value"] = now;
-    }
-    product["updated_at"] = DemoStore::nowText().toStdString();
 }
 
 Json validateError(int code, const QString& message, const Json& data = Json::array()) {
@@ -120,25 +103,6 @@ Json acceptOrder(DemoContext& c, const Json& up) {
     c.store.orders.push_back(std::move(order));
     c.store.uploadedOrders.push_back(up);
     return verdict;
-}
-
-// The chunk list of a cache bootstrap, pushed on the websocket.
-Json chunkList(DemoContext& c, const char* kind, qsizetype total, const QString& unionId) {
-    Json chunks = Json::array();
-    for (qsizetype from = 0, n = 1; from < total; from += kChunkSize, ++n) {
-        Json chunk = Json::object();
-        chunk["company_id"] = c.store.companyId.toStdString();
-        chunk["created_at"] = DemoStore::nowText().toStdString();
-        chunk["current_records"] = std::min<qsizetype>(kChunkSize, total - from);
-        chunk["id"] = n;
-        chunk["method"] = kind;
-        chunk["total_records"] = total;
-        chunk["union_id"] = unionId.toStdString();
-        chunk["updated_at"] = chunk["created_at"];
-        chunk["url"] = QStringLiteral("http://127.0.0.1:%1/cache/%2/%3").arg(c.port).arg(QLatin1String(kind)).arg(n).toStdString();
-        chunks.push_back(chunk);
-    }
-    return chunks;
 }
 
 bool newerThan(const Json& item, const char* key, const QString& cursor) {
@@ -275,7 +239,7 @@ void addChunkRoutes(Router& r, DemoContext& c) {
                                     : kind == QLatin1String("products")  ? &c.store.products
                                     : kind == QLatin1String("customers") ? &c.store.customers
                                                                          : nullptr;
-        const int size = kind == QLatin1String("customers") ? 500 : kChunkSize;
+        const int size = kind == QLatin1String("customers") ? 500 : kCacheChunkSize;
         if (!source || n < 1 || qsizetype(n - 1) * size >= std::max<qsizetype>(source->size(), 1)) {
             return DemoResponse::notFound(QStringLiteral("Chunk"));
         }

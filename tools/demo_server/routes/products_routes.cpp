@@ -11,7 +11,6 @@ namespace tovix::demo {
 namespace {
 
 constexpr int kBarcodeTaken = 3101;
-constexpr int kChunkSize = 1000;
 
 Json* findProductByBarcode(DemoStore& store, const QString& barcode) {
     if (barcode.isEmpty()) return nullptr;
@@ -24,44 +23,9 @@ Json* findProductByBarcode(DemoStore& store, const QString& barcode) {
     return nullptr;
 }
 
-Json* findProduct(DemoStore& store, const QString& id) {
-    auto it = store.productIndex.constFind(id);
-    return it == store.productIndex.constEnd() ? nullptr : &store.products[*it];
-}
-
 void addProduct(DemoStore& store, Json product) {
     store.productIndex.insert(qtext(product, "id"), store.products.size());
     store.products.push_back(std::move(product));
-}
-
-// Stock of a shop moves by the sold (negative) or received (positive) quantity.
-void moveStock(Json& product, const QString& shopId, double delta) {
-    for (auto& st : product["shop_measurement_values"]) {
-        if (qtext(st, "shop_id") != shopId) continue;
-        const double now = (st["total_measurement_value"].is_number() ? st["total_measurement_value"].get<double>() : 0) + delta;
-        st["total_measurement_value"] = now;
-        st["total_active_measurement_value"] = now;
-    }
-    product["updated_at"] = DemoStore::nowText().toStdString();
-}
-
-// The chunk list of a cache bootstrap, pushed on the websocket.
-Json chunkList(DemoContext& c, const char* kind, qsizetype total, const QString& unionId) {
-    Json chunks = Json::array();
-    for (qsizetype from = 0, n = 1; from < total; from += kChunkSize, ++n) {
-        Json chunk = Json::object();
-        chunk["company_id"] = c.store.companyId.toStdString();
-        chunk["created_at"] = DemoStore::nowText().toStdString();
-        chunk["current_records"] = std::min<qsizetype>(kChunkSize, total - from);
-        chunk["id"] = n;
-        chunk["method"] = kind;
-        chunk["total_records"] = total;
-        chunk["union_id"] = unionId.toStdString();
-        chunk["updated_at"] = chunk["created_at"];
-        chunk["url"] = QStringLiteral("http://127.0.0.1:%1/cache/%2/%3").arg(c.port).arg(QLatin1String(kind)).arg(n).toStdString();
-        chunks.push_back(chunk);
-    }
-    return chunks;
 }
 
 std::string changeTimeOf(const Json& product) {

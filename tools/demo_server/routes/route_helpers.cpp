@@ -28,4 +28,37 @@ QString newCorrelationId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+Json* findProduct(DemoStore& store, const QString& id) {
+    auto it = store.productIndex.constFind(id);
+    return it == store.productIndex.constEnd() ? nullptr : &store.products[*it];
+}
+
+void moveStock(Json& product, const QString& shopId, double delta) {
+    for (auto& st : product["shop_measurement_values"]) {
+        if (qtext(st, "shop_id") != shopId) continue;
+        const double now = (st["total_measurement_value"].is_number() ? st["total_measurement_value"].get<double>() : 0) + delta;
+        st["total_measurement_value"] = now;
+        st["total_active_measurement_value"] = now;
+    }
+    product["updated_at"] = DemoStore::nowText().toStdString();
+}
+
+Json chunkList(DemoContext& c, const char* kind, qsizetype total, const QString& unionId) {
+    Json chunks = Json::array();
+    for (qsizetype from = 0, n = 1; from < total; from += kCacheChunkSize, ++n) {
+        Json chunk = Json::object();
+        chunk["company_id"] = c.store.companyId.toStdString();
+        chunk["created_at"] = DemoStore::nowText().toStdString();
+        chunk["current_records"] = std::min<qsizetype>(kCacheChunkSize, total - from);
+        chunk["id"] = n;
+        chunk["method"] = kind;
+        chunk["total_records"] = total;
+        chunk["union_id"] = unionId.toStdString();
+        chunk["updated_at"] = chunk["created_at"];
+        chunk["url"] = QStringLiteral("http://127.0.0.1:%1/cache/%2/%3").arg(c.port).arg(QLatin1String(kind)).arg(n).toStdString();
+        chunks.push_back(chunk);
+    }
+    return chunks;
+}
+
 }  // namespace tovix::demo

@@ -36,4 +36,12 @@ Json listPage(const QList<const Json*>& items, int page, int limit);
 // A correlation id for an answer that follows on the websocket.
 QString newCorrelationId();
 
+// Records per chunk file of the order and product cache bootstraps.
+inline constexpr int kCacheChunkSize = 1000;
+Json* findProduct(DemoStore& store, const QString& id);
+// Stock of a shop moves by the sold (negative) or received (positive) quantity.
+void moveStock(Json& product, const QString& shopId, double delta);
+// The chunk list of a cache bootstrap, pushed on the websocket.
+Json chunkList(DemoContext& c, const char* kind, qsizetype total, const QString& unionId);
+
 }  // namespace tovix::demo

@@ -12,8 +12,6 @@ namespace tovix::demo {
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
-
 // Permission slugs of the tree; each user holds the ones of its role.
 struct PermissionSeed {
     const char* section;
@@ -51,10 +49,10 @@ const char* sectionTitle(const char* key) {
 void DemoStore::seedCompany() {
     companyId = makeId("company");
     company = Json::object();
-    company["id"] = s(companyId);
+    company["id"] = companyId.toStdString();
     company["country_id"] = "UZ";
-    company["time_zone_id"] = s(makeId("tz"));
-    company["name"] = s(companyName);
+    company["time_zone_id"] = makeId("tz").toStdString();
+    company["name"] = companyName.toStdString();
     company["email"] = "demo@example.invalid";
     company["legal_name"] = "OOO Demo Retail";
     company["address"] = "Tashkent, Amir Temur 1";
@@ -62,7 +60,7 @@ void DemoStore::seedCompany() {
     company["postcode"] = "100000";
     company["inn"] = "301234567";
     company["mfo"] = "00440";
-    company["subdomen"] = s(subdomain);
+    company["subdomen"] = subdomain.toStdString();
     company["is_active"] = true;
     company["last_order"] = nullptr;
     company["created_at"] = "2023-01-10T09:00:00Z";
@@ -88,7 +86,7 @@ void DemoStore::seedCompany() {
     api::company::SupplyCurrenciesDto usd{QStringLiteral("supply"), QStringLiteral("USD")};
     api::company::CurrencyRatesDto rate{QStringLiteral("USD"), QStringLiteral("UZS"), Number(12650)};
     currencies = Json::object();
-    currencies["company_id"] = s(companyId);
+    currencies["company_id"] = companyId.toStdString();
     currencies["supply_currencies"] = Json::array({uzs.toJson(), usd.toJson()});
     currencies["retail_currency"] = retail.toJson();
     currencies["currency_rates"] = Json::array({rate.toJson()});

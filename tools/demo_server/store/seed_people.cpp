@@ -1,5 +1,6 @@
 // Customers with phones, birthdays and debts, and past orders.
 
+#include "server/http_types.h"
 #include "store/demo_store.h"
 #include "store/order_shapes.h"
 
@@ -10,22 +11,13 @@
 
 namespace tovix::demo {
 
-namespace {
-
-QString text(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-}  // namespace
-
 void DemoStore::seedCustomers() {
     const char* first[] = {"Alisher", "Gulnora", "Sardor", "Nodira", "Jasur", "Zarina", "Otabek", "Madina", "Rustam", "Shahnoza",
                            "Timur", "Feruza"};
     const char* last[] = {"Aliyev", "Karimova", "Saidov", "Ergasheva", "Nazarov", "Qodirova"};
     std::uniform_int_distribution<int> day(0, 364 * 40);
-    const QString shopId = text(shops.first(), "id");
-    const QString shopName = text(shops.first(), "name");
+    const QString shopId = textOf(shops.first(), "id");
+    const QString shopName = textOf(shops.first(), "name");
     for (int i = 0; i < 40; ++i) {
         api::customers::CustomerDto c;
         c.id = makeId("customer");
@@ -100,18 +92,18 @@ void DemoStore::seedOrders() {
         if (i % 5 == 0) {
             api::debts::ClientDebtItemDto d;
             d.id = makeId("debt");
-            d.orderId = text(upload, "order_id");
-            d.orderNumber = text(upload, "order_number");
+            d.orderId = textOf(upload, "order_id");
+            d.orderNumber = textOf(upload, "order_number");
             d.amount = Number(customers[i]["debt_amount"].get<double>());
             d.comment = QStringLiteral("Долг по заказу");
             d.repaymentDate = QStringLiteral("2024-04-01");
             d.createdBy = api::debts::CreatedByDto{cashier.id, std::nullopt, QStringLiteral("Dilnoza"), QStringLiteral("Rahimova")};
-            d.createdAt = text(upload, "created_at");
+            d.createdAt = textOf(upload, "created_at");
             d.status = QStringLiteral("unpaid");
-            d.customer = api::debts::CustomerDto{text(customers[i], "id"), std::nullopt, text(customers[i], "first_name"),
-                                                 text(customers[i], "last_name")};
+            d.customer = api::debts::CustomerDto{textOf(customers[i], "id"), std::nullopt, textOf(customers[i], "first_name"),
+                                                 textOf(customers[i], "last_name")};
             d.paidAmount = Number(0);
-            d.shop = api::debts::ClientDebtShopDto{text(box, "shop_id"), text(shops.first(), "name")};
+            d.shop = api::debts::ClientDebtShopDto{textOf(box, "shop_id"), textOf(shops.first(), "name")};
             d.updatedAt = d.createdAt;
             d.contactPhones = {QString::fromStdString(customers[i]["phone_numbers"][0].get<std::string>())};
             debts.push_back(d.toJson());

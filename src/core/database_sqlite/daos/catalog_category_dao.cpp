@@ -8,8 +8,6 @@
 
 namespace tovix {
 
-using namespace product_sql;
-
 // A live category: never deleted, or deleted_at 0.
 #define TOVIX_LIVE "(\"deleted_at\" IS NULL OR \"deleted_at\" = 0)"
 
@@ -28,7 +26,7 @@ QList<CatalogCategorySnapshot> CatalogCategoryDao::hydrate(sql::Session& s, cons
         QStringList ids;
         ids.reserve(rows.size());
         for (const auto& r : rows) ids.push_back(r.id);
-        for (const QStringList& chunk : splitIntoSqlChunks(ids)) parentRows.append(selectIn<CatalogCategoryParentIdTable>(s, "category_id", chunk));
+        for (const QStringList& chunk : splitIntoSqlChunks(ids)) parentRows.append(product_sql::selectIn<CatalogCategoryParentIdTable>(s, "category_id", chunk));
     }
     QHash<QString, QList<QString>> parents;
     for (const auto& p : parentRows) parents[p.categoryId].push_back(p.parentId);
@@ -65,7 +63,7 @@ void CatalogCategoryDao::putAll(sql::Session& s, const QList<CatalogCategorySnap
         QStringList ids;
         ids.reserve(categories.size());
         for (const auto& c : categories) ids.push_back(c.id);
-        for (const QStringList& chunk : splitIntoSqlChunks(ids)) deleteIn<CatalogCategoryParentIdTable>(tx, "category_id", chunk);
+        for (const QStringList& chunk : splitIntoSqlChunks(ids)) product_sql::deleteIn<CatalogCategoryParentIdTable>(tx, "category_id", chunk);
         tx.noteWrite(CatalogCategoryParentIdTable::kName);
 
         QList<CatalogCategoryTableData> rows;
@@ -101,7 +99,7 @@ void CatalogCategoryDao::markDeletedExcept(sql::Session& s, const QSet<QString>&
         for (const QStringList& chunk : splitIntoSqlChunks(gone)) {
             auto stmt = tx.prepare("UPDATE \"catalog_categories\" SET \"deleted_at\" = ? WHERE \"id\" IN (" + sqlPlaceholders(chunk.size()) + ")");
             stmt->bind(1, deletedAtMs);
-            bindTexts(*stmt, chunk, 2);
+            bindEach(*stmt, chunk, 2);
             stmt->run();
         }
         tx.noteWrite(CatalogCategoryTable::kName);

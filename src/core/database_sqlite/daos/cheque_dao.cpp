@@ -7,8 +7,6 @@
 
 namespace tovix {
 
-using namespace company_store;
-
 namespace {
 
 ChequeItemSnapshot itemOf(const ChequeItemTableData& r) {
@@ -104,7 +102,7 @@ QList<ChequeSnapshot> hydrate(sql::Session& s, const QList<ChequeTableData>& row
         for (const auto& r : rows) filter->push_back(r.id);
     }
     QHash<QString, QList<ChequeItemSnapshot>> lines;
-    for (const auto& line : selectIn<ChequeItemTable>(s, "cheque_id", filter)) lines[line.chequeId].push_back(itemOf(line));
+    for (const auto& line : company_store::selectIn<ChequeItemTable>(s, "cheque_id", filter)) lines[line.chequeId].push_back(itemOf(line));
     out.reserve(rows.size());
     for (const auto& r : rows) out.push_back(snapshotOf(r, lines.value(r.id)));
     return out;
@@ -119,13 +117,13 @@ QList<ChequeSnapshot> ChequeDao::getAll(sql::Session& s) {
 void ChequeDao::putAll(sql::Session& s, const QList<ChequeSnapshot>& cheques) {
     QList<ChequeSnapshot> withId;
     for (const auto& c : cheques) {
-        if (hasText(c.id)) withId.push_back(c);
+        if (company_store::hasText(c.id)) withId.push_back(c);
     }
     const auto unique = keepFirstPerKey(withId, [](const ChequeSnapshot& c) { return c.id; });
     if (unique.isEmpty()) return;
     QStringList ids;
     for (const auto& c : unique) ids.push_back(*c.id);
-    deleteIn<ChequeItemTable>(s, "cheque_id", ids);
+    company_store::deleteIn<ChequeItemTable>(s, "cheque_id", ids);
     for (const auto& c : unique) ChequeTable::upsert(s, ChequeTable::toCompanion(rowOf(c)));
     QList<ChequeItemTableData> lines;
     for (const auto& c : unique) {
@@ -198,7 +196,7 @@ QCoro::Task<void> ChequeDao::clear() {
 }
 
 QCoro::Task<qint64> ChequeDao::count() {
-    auto counting = db_.run([](sql::Session& s) { return countRows<ChequeTable>(s); });
+    auto counting = db_.run([](sql::Session& s) { return company_store::countRows<ChequeTable>(s); });
     co_return co_await std::move(counting);
 }
 

@@ -7,6 +7,7 @@
 #include "core/database_sqlite/tables/client_debt_transaction_customer_phone_table.h"
 #include "core/database_sqlite/tables/client_debt_transaction_payment_table.h"
 #include "core/database_sqlite/tables/client_debt_transaction_table.h"
+#include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 
@@ -33,14 +34,6 @@ QStringList distinctIds(const QStringList& ids) {
     return out;
 }
 
-std::string inList(const char* column, qsizetype count) { return sql::quoteIdent(column) + " IN (" + sqlPlaceholders(count) + ")"; }
-
-void bindList(sql::Statement& stmt, const QStringList& values, int first = 1) {
-    for (const auto& v : values) stmt.bind(first++, v);
-}
-
-OptText lowerOf(const OptText& text) { return text ? OptText(text->toLower()) : std::nullopt; }
-
 bool allNull(std::initializer_list<const OptText*> values) {
     for (const auto* v : values) {
         if (v->has_value()) return false;
@@ -58,10 +51,10 @@ std::optional<ClientDebtCreatedByRecord> createdByOf(const OptText& id, const Op
     return ClientDebtCreatedByRecord{id, name, first, last};
 }
 
-void deleteChildren(sql::Session& s, const QStringList& chunk) {
+void deleteDebtChildren(sql::Session& s, const QStringList& chunk) {
     for (const char* table : kChildTables) {
-        auto stmt = s.prepare("DELETE FROM " + sql::quoteIdent(table) + " WHERE " + inList("debt_id", chunk.size()));
-        bindList(*stmt, chunk);
+        auto stmt = s.prepare("DELETE FROM " + sql::quoteIdent(table) + " WHERE " + sqlInList("debt_id", chunk.size()));
+        bindEach(*stmt, chunk);
         stmt->run();
         s.noteWrite(table);
     }
@@ -69,16 +62,16 @@ void deleteChildren(sql::Session& s, const QStringList& chunk) {
 
 template <class Table>
 QList<typename Table::Row> childRows(sql::Session& s, const QStringList& ids) {
-    auto stmt = s.prepare(Table::selectSql() + " WHERE " + inList("debt_id", ids.size()) + " ORDER BY rowid ASC");
-    bindList(*stmt, ids);
+    auto stmt = s.prepare(Table::selectSql() + " WHERE " + sqlInList("debt_id", ids.size()) + " ORDER BY rowid ASC");
+    bindEach(*stmt, ids);
     QList<typename Table::Row> rows;
     while (stmt->step()) rows.push_back(Table::read(*stmt));
     return rows;
 }
 
 QList<ClientDebtTableData> rowsIn(sql::Session& s, const QStringList& ids) {
-    auto stmt = s.prepare(ClientDebtTable::selectSql() + " WHERE " + inList("id", ids.size()));
-    bindList(*stmt, ids);
+    auto stmt = s.prepare(ClientDebtTable::selectSql() + " WHERE " + sqlInList("id", ids.size()));
+    bindEach(*stmt, ids);
     QHash<QString, ClientDebtTableData> byId;
     while (stmt->step()) {
         auto row = ClientDebtTable::read(*stmt);
@@ -97,7 +90,7 @@ ClientDebtTableData rowOf(const ClientDebtSnapshot& d) {
     r.companyId = d.companyId;
     r.orderId = d.orderId;
     r.orderNumber = d.orderNumber;
-    r.orderNumberLower = lowerOf(d.orderNumber);
+    r.orderNumberLower = lowerOrNone(d.orderNumber);
     r.externalId = d.externalId;
     r.amount = d.amount;
     r.paidAmount = d.paidAmount;
@@ -111,14 +104,14 @@ ClientDebtTableData rowOf(const ClientDebtSnapshot& d) {
     if (d.customer) {
         r.customerId = d.customer->id;
         r.customerName = d.customer->name;
-        r.customerNameLower = lowerOf(d.customer->name);
+        r.customerNameLower = lowerOrNone(d.customer->name);
         r.customerFirstName = d.customer->firstName;
         r.customerLastName = d.customer->lastName;
     }
     if (d.shop) {
         r.shopId = d.shop->id;
         r.shopName = d.shop->name;
-        r.shopNameLower = lowerOf(d.shop->name);
+        r.shopNameLower = lowerOrNone(d.shop->name);
     }
     if (d.createdBy) {
         r.createdById = d.createdBy->id;
@@ -267,7 +260,7 @@ void ClientDebtDao::putAll(sql::Session& s, const QList<ClientDebtSnapshot>& giv
     if (snapshots.isEmpty()) return;
     QStringList ids;
     for (const auto& d : snapshots) ids.push_back(*d.id);
-    for (const auto& chunk : splitIntoSqlChunks(ids)) deleteChildren(s, chunk);
+    for (const auto& chunk : splitIntoSqlChunks(ids)) deleteDebtChildren(s, chunk);
 
     QList<ClientDebtTableData> rows;
     QList<ClientDebtPaymentIdTableData> paymentIds;
@@ -308,9 +301,9 @@ void ClientDebtDao::putAll(sql::Session& s, const QList<ClientDebtSnapshot>& giv
 
 void ClientDebtDao::deleteAll(sql::Session& s, const QStringList& ids) {
     for (const auto& chunk : splitIntoSqlChunks(ids)) {
-        deleteChildren(s, chunk);
-        auto stmt = s.prepare("DELETE FROM \"client_debts\" WHERE " + inList("id", chunk.size()));
-        bindList(*stmt, chunk);
+        deleteDebtChildren(s, chunk);
+        auto stmt = s.prepare("DELETE FROM \"client_debts\" WHERE " + sqlInList("id", chunk.size()));
+        bindEach(*stmt, chunk);
         stmt->run();
     }
     s.noteWrite(ClientDebtTable::kName, true);
@@ -341,7 +334,7 @@ bool ClientDebtDao::changeId(sql::Session& s, const QString& currentId, const QS
 void ClientDebtDao::reassignCustomer(sql::Session& s, const QString& oldCustomerId, const ClientDebtCustomerRecord& customer) {
     s.execute("UPDATE \"client_debts\" SET \"customer_id\" = ?, \"customer_name\" = ?, \"customer_name_lower\" = ?, \"customer_first_name\" = ?, "
               "\"customer_last_name\" = ? WHERE \"customer_id\" = ?",
-              customer.id, customer.name, lowerOf(customer.name), customer.firstName, customer.lastName, oldCustomerId);
+              customer.id, customer.name, lowerOrNone(customer.name), customer.firstName, customer.lastName, oldCustomerId);
     s.noteWrite(ClientDebtTable::kName);
 }
 

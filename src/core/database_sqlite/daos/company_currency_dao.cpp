@@ -5,8 +5,6 @@
 
 namespace tovix {
 
-using namespace company_store;
-
 namespace {
 
 QString keyOf(const CompanyCurrencySnapshot& c) { return c.companyId.value_or(QString()); }
@@ -23,7 +21,7 @@ std::optional<CompanyCurrencySnapshot> CompanyCurrencyDao::first(sql::Session& s
         const auto row = CompanyCurrencyTable::selectOne(tx, "ORDER BY rowid LIMIT 1");
         if (!row) return std::nullopt;
         CompanyCurrencySnapshot out;
-        out.companyId = nonEmpty(row->companyId);
+        out.companyId = company_store::nonEmpty(row->companyId);
         for (const auto& r : CompanyCurrencyRateTable::select(tx, "WHERE \"company_id\" = ? ORDER BY rowid", row->companyId)) {
             out.currencyRates.push_back(CurrencyRateSnapshot{r.sourceCurrency, r.targetCurrency, r.rate});
         }
@@ -42,8 +40,8 @@ void CompanyCurrencyDao::putAll(sql::Session& s, const QList<CompanyCurrencySnap
     if (kept.isEmpty()) return;
     QStringList keys;
     for (const auto& c : kept) keys.push_back(keyOf(c));
-    deleteIn<CompanyCurrencyRateTable>(s, "company_id", keys);
-    deleteIn<CompanySupplyCurrencyTable>(s, "company_id", keys);
+    company_store::deleteIn<CompanyCurrencyRateTable>(s, "company_id", keys);
+    company_store::deleteIn<CompanySupplyCurrencyTable>(s, "company_id", keys);
     for (const auto& c : kept) {
         const auto& retail = c.retailCurrency;
         CompanyCurrencyTable::upsert(s, CompanyCurrencyTable::toCompanion(CompanyCurrencyTableData{
@@ -126,7 +124,7 @@ QCoro::Task<void> CompanyCurrencyDao::clear() {
 }
 
 QCoro::Task<qint64> CompanyCurrencyDao::count() {
-    auto counting = db_.run([](sql::Session& s) { return countRows<CompanyCurrencyTable>(s); });
+    auto counting = db_.run([](sql::Session& s) { return company_store::countRows<CompanyCurrencyTable>(s); });
     co_return co_await std::move(counting);
 }
 

@@ -3,6 +3,7 @@
 // Statements the company-store DAOs share: reads and deletes over an IN list of ids, row counts,
 // an upsert that keeps stored values where the new row has none, and one logged-failure wrapper.
 
+#include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/table.h"
 #include "core/debugging/log.h"
@@ -10,10 +11,6 @@
 #include <QStringList>
 
 namespace tovix::company_store {
-
-inline std::string inList(const char* column, qsizetype count) {
-    return sql::quoteIdent(column) + " IN (" + sqlPlaceholders(count) + ")";
-}
 
 // Rows whose `column` is one of `ids`, or every row when `ids` is absent; `order` follows.
 template <class T>
@@ -25,7 +22,7 @@ QList<typename T::Row> selectIn(sql::Session& s, const char* column, const std::
     // Appended piece by piece: "literal" + std::string trips a false overflow warning in GCC 12 at -O2.
     if (ids) {
         text += " WHERE ";
-        text += inList(column, ids->size());
+        text += sqlInList(column, ids->size());
     }
     if (!order.empty()) {
         text += ' ';
@@ -43,7 +40,7 @@ QList<typename T::Row> selectIn(sql::Session& s, const char* column, const std::
 template <class T>
 int deleteIn(sql::Session& s, const char* column, const QStringList& ids) {
     if (ids.isEmpty()) return 0;
-    auto stmt = s.prepare("DELETE FROM " + sql::quoteIdent(T::kName) + " WHERE " + inList(column, ids.size()));
+    auto stmt = s.prepare("DELETE FROM " + sql::quoteIdent(T::kName) + " WHERE " + sqlInList(column, ids.size()));
     int i = 1;
     for (const auto& id : ids) stmt->bind(i++, id);
     const int changed = stmt->run();

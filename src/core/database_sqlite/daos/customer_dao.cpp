@@ -5,6 +5,7 @@
 #include "core/database_sqlite/tables/customer_card_table.h"
 #include "core/database_sqlite/tables/customer_group_table.h"
 #include "core/database_sqlite/tables/customer_phone_number_table.h"
+#include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 
@@ -28,25 +29,18 @@ QStringList distinctNonEmpty(const QStringList& ids) {
     return out;
 }
 
-std::string inList(const char* column, qsizetype count) { return sql::quoteIdent(column) + " IN (" + sqlPlaceholders(count) + ")"; }
-
-template <class T>
-void bindList(sql::Statement& stmt, const QList<T>& values, int first = 1) {
-    for (const auto& v : values) stmt.bind(first++, v);
-}
-
-void deleteChildren(sql::Session& s, const QStringList& chunk) {
+void deleteCustomerChildren(sql::Session& s, const QStringList& chunk) {
     for (const char* table : {CustomerPhoneNumberTable::kName, CustomerCardTable::kName, CustomerGroupTable::kName}) {
-        auto stmt = s.prepare("DELETE FROM " + sql::quoteIdent(table) + " WHERE " + inList("customer_id", chunk.size()));
-        bindList(*stmt, chunk);
+        auto stmt = s.prepare("DELETE FROM " + sql::quoteIdent(table) + " WHERE " + sqlInList("customer_id", chunk.size()));
+        bindEach(*stmt, chunk);
         stmt->run();
         s.noteWrite(table);
     }
 }
 
-QList<CustomerTableData> selectRows(sql::Session& s, const std::string& tail, const QStringList& args) {
+QList<CustomerTableData> selectCustomerRows(sql::Session& s, const std::string& tail, const QStringList& args) {
     auto stmt = s.prepare(CustomerTable::selectSql() + " " + tail);
-    bindList(*stmt, args);
+    bindEach(*stmt, args);
     QList<CustomerTableData> rows;
     while (stmt->step()) rows.push_back(CustomerTable::read(*stmt));
     return rows;
@@ -221,7 +215,7 @@ void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) 
     if (snapshots.isEmpty()) return;
     QStringList ids;
     for (const auto& c : snapshots) ids.push_back(*c.id);
-    for (const auto& chunk : splitIntoSqlChunks(ids)) deleteChildren(s, chunk);
+    for (const auto& chunk : splitIntoSqlChunks(ids)) deleteCustomerChildren(s, chunk);
 
     QList<CustomerTableData> rows;
     QList<CustomerPhoneNumberTableData> phones;
@@ -267,10 +261,10 @@ QList<CustomerSnapshot> CustomerDao::hydrate(sql::Session& s, const QList<Custom
     QHash<QString, QList<CustomerCardRecord>> cards;
     QHash<QString, QList<CustomerGroupRecord>> groups;
     for (const auto& chunk : splitIntoSqlChunks(distinctNonEmpty(ids))) {
-        const std::string where = " WHERE " + inList("customer_id", chunk.size()) + " ORDER BY rowid";
+        const std::string where = " WHERE " + sqlInList("customer_id", chunk.size()) + " ORDER BY rowid";
         {
             auto stmt = s.prepare(CustomerPhoneNumberTable::selectSql() + where);
-            bindList(*stmt, chunk);
+            bindEach(*stmt, chunk);
             while (stmt->step()) {
                 auto row = CustomerPhoneNumberTable::read(*stmt);
                 phones[row.customerId].push_back(row.phoneNumber);
@@ -278,7 +272,7 @@ QList<CustomerSnapshot> CustomerDao::hydrate(sql::Session& s, const QList<Custom
         }
         {
             auto stmt = s.prepare(CustomerCardTable::selectSql() + where);
-            bindList(*stmt, chunk);
+            bindEach(*stmt, chunk);
             while (stmt->step()) {
                 auto row = CustomerCardTable::read(*stmt);
                 cards[row.customerId].push_back({row.cardId, row.name, row.code, row.isActive});
@@ -286,7 +280,7 @@ QList<CustomerSnapshot> CustomerDao::hydrate(sql::Session& s, const QList<Custom
         }
         {
             auto stmt = s.prepare(CustomerGroupTable::selectSql() + where);
-            bindList(*stmt, chunk);
+            bindEach(*stmt, chunk);
             while (stmt->step()) {
                 auto row = CustomerGroupTable::read(*stmt);
                 groups[row.customerId].push_back({row.groupId, row.name, row.groupType});
@@ -301,7 +295,7 @@ QList<CustomerSnapshot> CustomerDao::hydrate(sql::Session& s, const QList<Custom
 
 std::optional<CustomerSnapshot> CustomerDao::find(sql::Session& s, const QString& id) {
     return s.transaction([&](sql::Session& tx) -> std::optional<CustomerSnapshot> {
-        const auto rows = selectRows(tx, "WHERE \"id\" = ?", {id});
+        const auto rows = selectCustomerRows(tx, "WHERE \"id\" = ?", {id});
         if (rows.isEmpty()) return std::nullopt;
         return hydrate(tx, rows).front();
     });
@@ -312,7 +306,7 @@ QList<CustomerSnapshot> CustomerDao::getAll(sql::Session& s, const QStringList& 
     if (ids.isEmpty()) return {};
     return s.transaction([&](sql::Session& tx) {
         QList<CustomerTableData> rows;
-        for (const auto& chunk : splitIntoSqlChunks(ids)) rows += selectRows(tx, "WHERE " + inList("id", chunk.size()), chunk);
+        for (const auto& chunk : splitIntoSqlChunks(ids)) rows += selectCustomerRows(tx, "WHERE " + sqlInList("id", chunk.size()), chunk);
         return hydrate(tx, rows);
     });
 }
@@ -322,9 +316,9 @@ void CustomerDao::deleteByIds(sql::Session& s, const QStringList& given) {
     if (ids.isEmpty()) return;
     s.transaction([&](sql::Session& tx) {
         for (const auto& chunk : splitIntoSqlChunks(ids)) {
-            deleteChildren(tx, chunk);
-            auto stmt = tx.prepare("DELETE FROM \"customers\" WHERE " + inList("id", chunk.size()));
-            bindList(*stmt, chunk);
+            deleteCustomerChildren(tx, chunk);
+            auto stmt = tx.prepare("DELETE FROM \"customers\" WHERE " + sqlInList("id", chunk.size()));
+            bindEach(*stmt, chunk);
             stmt->run();
         }
         tx.noteWrite(CustomerTable::kName, true);
@@ -371,7 +365,7 @@ QList<CustomerSnapshot> CustomerDao::searchByPhonePatterns(sql::Session& s, cons
             std::string text = "select distinct customer_id from customer_phone_numbers where ";
             for (qsizetype i = 0; i < chunk.size(); ++i) text += i ? " or phone_number glob ?" : "phone_number glob ?";
             auto stmt = tx.prepare(text);
-            bindList(*stmt, chunk);
+            bindEach(*stmt, chunk);
             while (stmt->step()) ids.push_back(stmt->text(0));
         }
         return getAll(tx, ids);
@@ -387,7 +381,7 @@ QList<CustomerSnapshot> CustomerDao::searchByPhoneNumber(sql::Session& s, const 
     return s.transaction([&](sql::Session& tx) {
         QList<CustomerTableData> rows;
         for (const auto& chunk : splitIntoSqlChunks(phones)) {
-            rows += selectRows(tx, "WHERE \"id\" IN (SELECT \"customer_id\" FROM \"customer_phone_numbers\" WHERE " + inList("phone_number", chunk.size()) + ")",
+            rows += selectCustomerRows(tx, "WHERE \"id\" IN (SELECT \"customer_id\" FROM \"customer_phone_numbers\" WHERE " + sqlInList("phone_number", chunk.size()) + ")",
                                chunk);
         }
         rows = keepFirstPerKey(rows, [](const CustomerTableData& r) { return std::optional<QString>(r.id); });
@@ -575,13 +569,13 @@ QCoro::Task<std::pair<qint64, QList<CustomerSnapshot>>> CustomerDao::fullTextSea
             qint64 total = 0;
             {
                 auto stmt = tx.prepare("SELECT COUNT(\"id\") FROM \"customers\" WHERE " + where);
-                bindList(*stmt, args);
+                bindEach(*stmt, args);
                 if (stmt->step() && !stmt->isNull(0)) total = stmt->int64(0);
             }
             std::string tail = "WHERE " + where + " ORDER BY \"id\" ASC";
             if (total > kPageSize) tail += " LIMIT " + std::to_string(kPageSize) + " OFFSET ?";
             auto stmt = tx.prepare(CustomerTable::selectSql() + " " + tail);
-            bindList(*stmt, args);
+            bindEach(*stmt, args);
             if (total > kPageSize) stmt->bind(int(args.size()) + 1, qint64(std::max(page, 1) - 1) * kPageSize);
             QList<CustomerTableData> rows;
             while (stmt->step()) rows.push_back(CustomerTable::read(*stmt));

@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/daos/order_rows.h"
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
+#include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/services/logging/log.h"
@@ -32,22 +33,14 @@ void eachList(OrderRows& r, F&& f) {
     r.forEachList([&](auto tag, const auto& list) { f(tag, const_cast<std::remove_cvref_t<decltype(list)>&>(list)); });
 }
 
-void bindList(sql::Statement& stmt, const QStringList& values, int first = 1) {
-    for (qsizetype i = 0; i < values.size(); ++i) stmt.bind(first + int(i), values[i]);
-}
-
-void bindValues(sql::Statement& stmt, const std::vector<sql::SqlValue>& values) {
-    for (std::size_t i = 0; i < values.size(); ++i) stmt.bind(int(i) + 1, values[i]);
-}
-
 std::string inClause(const char* column, qsizetype count) {
     return std::string("\"") + column + "\" IN (" + sqlPlaceholders(count) + ")";
 }
 
 template <class T>
-QList<typename T::Row> selectIn(sql::Session& s, const char* column, const QStringList& chunk, const char* tail) {
+QList<typename T::Row> selectOrderRowsIn(sql::Session& s, const char* column, const QStringList& chunk, const char* tail) {
     auto stmt = s.prepare(T::selectSql() + " WHERE " + inClause(column, chunk.size()) + tail);
-    bindList(*stmt, chunk);
+    bindEach(*stmt, chunk);
     QList<typename T::Row> rows;
     while (stmt->step()) rows.push_back(T::read(*stmt));
     return rows;
@@ -74,7 +67,7 @@ QStringList uniqueNonEmpty(const QStringList& ids) {
 void deleteChildRows(sql::Session& s, const QStringList& chunk) {
     for (const char* table : kOwnedTables) {
         auto stmt = s.prepare(std::string("DELETE FROM \"") + table + "\" WHERE " + inClause("order_id", chunk.size()));
-        bindList(*stmt, chunk);
+        bindEach(*stmt, chunk);
         stmt->run();
         s.noteWrite(table);
     }
@@ -82,7 +75,7 @@ void deleteChildRows(sql::Session& s, const QStringList& chunk) {
 
 QStringList selectIds(sql::Session& s, const std::string& sql, const std::vector<sql::SqlValue>& values = {}) {
     auto stmt = s.prepare(sql);
-    bindValues(*stmt, values);
+    bindEach(*stmt, values);
     QStringList ids;
     while (stmt->step()) ids.push_back(stmt->text(0));
     return ids;
@@ -189,7 +182,7 @@ void OrderDao::putAll(sql::Session& s, const QList<OrderSnapshot>& snapshots) {
         for (const auto& chunk : splitIntoSqlChunks(unconfirmed)) {
             auto stmt = tx.prepare("SELECT \"id\", \"server_confirmed_at_ms\" FROM \"orders\" WHERE " + inClause("id", chunk.size()) +
                                    " AND \"server_confirmed_at_ms\" IS NOT NULL");
-            bindList(*stmt, chunk);
+            bindEach(*stmt, chunk);
             while (stmt->step()) latest.byId[stmt->text(0)].serverConfirmedAtMs = stmt->int64(1);
         }
         for (const auto& chunk : splitIntoSqlChunks(latest.ids)) deleteChildRows(tx, chunk);
@@ -210,7 +203,7 @@ int OrderDao::deleteIds(sql::Session& s, const QStringList& ids) {
         for (const auto& chunk : splitIntoSqlChunks(ids)) {
             deleteChildRows(tx, chunk);
             auto stmt = tx.prepare("DELETE FROM \"orders\" WHERE " + inClause("id", chunk.size()));
-            bindList(*stmt, chunk);
+            bindEach(*stmt, chunk);
             deleted += stmt->run();
             tx.noteWrite("orders", true);
         }
@@ -316,7 +309,7 @@ QCoro::Task<void> OrderDao::deleteById(QString id) {
 
 QList<OrderTableData> OrderDao::byIds(sql::Session& s, const QStringList& ids) {
     QList<OrderTableData> rows;
-    for (const auto& chunk : splitIntoSqlChunks(ids)) rows += selectIn<OrderTable>(s, "id", chunk, "");
+    for (const auto& chunk : splitIntoSqlChunks(ids)) rows += selectOrderRowsIn<OrderTable>(s, "id", chunk, "");
     return rows;
 }
 
@@ -327,7 +320,7 @@ OrderRows OrderDao::ownedBy(sql::Session& s, const QList<OrderTableData>& rows) 
     eachList(out, [&](auto tag, auto& list) {
         using T = typename decltype(tag)::Table;
         if constexpr (!std::is_same_v<T, OrderTable>) {
-            for (const auto& chunk : splitIntoSqlChunks(ids)) list += selectIn<T>(s, "order_id", chunk, " ORDER BY rowid");
+            for (const auto& chunk : splitIntoSqlChunks(ids)) list += selectOrderRowsIn<T>(s, "order_id", chunk, " ORDER BY rowid");
         }
     });
     return out;
@@ -342,7 +335,7 @@ QList<OrderSnapshot> OrderDao::hydrateIds(sql::Session& s, const QStringList& id
     QList<OrderSnapshot> out;
     for (const auto& chunk : splitIntoSqlChunks(ids)) {
         QHash<QString, OrderTableData> found;
-        for (auto& r : selectIn<OrderTable>(s, "id", uniqueNonEmpty(chunk), "")) found.insert(r.id, r);
+        for (auto& r : selectOrderRowsIn<OrderTable>(s, "id", uniqueNonEmpty(chunk), "")) found.insert(r.id, r);
         QList<OrderTableData> ordered;
         for (const auto& id : chunk) {
             auto it = found.constFind(id);
@@ -384,7 +377,7 @@ QCoro::Task<QList<OrderSnapshot>> OrderDao::hydrateIds(QStringList ids) {
 QCoro::Task<QList<OrderSnapshot>> OrderDao::whereRows(std::string where, std::vector<sql::SqlValue> values) {
     auto body = [where, values](sql::Session& s) {
         auto stmt = s.prepare(OrderTable::selectSql() + " WHERE " + where);
-        bindValues(*stmt, values);
+        bindEach(*stmt, values);
         QList<OrderTableData> rows;
         while (stmt->step()) rows.push_back(OrderTable::read(*stmt));
         return hydrate(s, rows);
@@ -712,7 +705,7 @@ OrderSql OrderDao::returnExchangeRowsSql(const std::optional<QString>& customerI
 
 QList<OrderTableData> OrderDao::selectOrders(sql::Session& s, const OrderSql& query) {
     auto stmt = s.prepare(query.text);
-    bindValues(*stmt, query.values);
+    bindEach(*stmt, query.values);
     QList<OrderTableData> rows;
     while (stmt->step()) rows.push_back(OrderTable::map(*stmt));
     return rows;
@@ -771,7 +764,7 @@ QCoro::Task<QSet<QString>> OrderDao::getCustomerIdsOf(QSet<QString> orderIds) {
 namespace {
 QList<OrderOrigin> readOrigins(sql::Session& s, const std::string& where, const std::vector<sql::SqlValue>& values) {
     auto stmt = s.prepare("SELECT \"id\", \"created_offline\", \"server_confirmed_at_ms\" FROM \"orders\" WHERE " + where);
-    bindValues(*stmt, values);
+    bindEach(*stmt, values);
     QList<OrderOrigin> out;
     while (stmt->step()) {
         OrderOrigin o{stmt->text(0), !stmt->isNull(1) && stmt->int64(1) != 0, std::nullopt};

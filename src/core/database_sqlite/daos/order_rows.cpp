@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/order_rows.h"
 
+#include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/services/logging/log.h"
 
@@ -13,11 +14,6 @@ template <class T>
 const QList<T>& orEmpty(const std::optional<QList<T>>& list) {
     static const QList<T> empty;
     return list ? *list : empty;
-}
-
-std::optional<QString> lowerOf(const std::optional<QString>& text) {
-    if (!text) return std::nullopt;
-    return text->toLower();
 }
 
 template <class R, class M>
@@ -84,7 +80,7 @@ OrderTableData OrderRows::orderRowOf(const QString& orderId, const OrderSnapshot
     r.parentId = s.parentId;
     r.companyId = s.companyId;
     r.orderNumber = s.orderNumber;
-    r.orderNumberLower = lowerOf(s.orderNumber);
+    r.orderNumberLower = lowerOrNone(s.orderNumber);
     r.orderStatus = s.orderStatus;
     r.orderType = s.orderType;
     r.createdAt = s.createdAt;
@@ -114,9 +110,9 @@ OrderTableData OrderRows::orderRowOf(const QString& orderId, const OrderSnapshot
         r.detailId = d->id;
         r.detailOrderId = orderId;
         r.customerId = d->customerId;
-        r.customerNameLower = lowerOf(fieldOf(d->customer, &OrderCustomerRecord::name));
+        r.customerNameLower = lowerOrNone(fieldOf(d->customer, &OrderCustomerRecord::name));
         r.userId = d->userId;
-        r.userNameLower = lowerOf(fieldOf(d->user, &OrderUserRecord::name));
+        r.userNameLower = lowerOrNone(fieldOf(d->user, &OrderUserRecord::name));
         r.cashboxName = d->cashboxName;
         r.cashboxId = d->cashboxId;
         r.cashboxHistoryId = d->cashboxHistoryId;

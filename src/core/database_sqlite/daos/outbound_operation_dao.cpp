@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 
+#include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
@@ -33,10 +34,6 @@ const char* const kDependencies = OutboundOperationDependencyTable::kName;
 const char* const kTwinOperations = ProductImportOutboundOperationTable::kName;
 const char* const kTwinDependencies = ProductImportOutboundDependencyTable::kName;
 
-std::string inList(const char* column, qsizetype count) {
-    return sql::quoteIdent(column) + " IN (" + sqlPlaceholders(count) + ")";
-}
-
 int runWithKeys(sql::Session& s, const std::string& text, const QStringList& keys) {
     auto stmt = s.prepare(text);
     int i = 1;
@@ -67,15 +64,15 @@ QStringList keysMissingFrom(sql::Session& s, const char* table, const char* othe
 }
 
 void deleteTwinCopies(sql::Session& s, const QStringList& chunk) {
-    runWithKeys(s, std::string("DELETE FROM ") + sql::quoteIdent(kTwinDependencies) + " WHERE " + inList("operation_key", chunk.size()), chunk);
-    runWithKeys(s, std::string("DELETE FROM ") + sql::quoteIdent(kTwinOperations) + " WHERE " + inList("deduplication_key", chunk.size()), chunk);
+    runWithKeys(s, std::string("DELETE FROM ") + sql::quoteIdent(kTwinDependencies) + " WHERE " + sqlInList("operation_key", chunk.size()), chunk);
+    runWithKeys(s, std::string("DELETE FROM ") + sql::quoteIdent(kTwinOperations) + " WHERE " + sqlInList("deduplication_key", chunk.size()), chunk);
     s.noteWrite(kTwinOperations, true);
 }
 
 // Product dependencies of a restored operation that no longer hold it back: the product is
 // confirmed (or not stored here) and no unfinished create of it is queued.
 void dropSettledCardEdges(sql::Session& s, const QStringList& chunk) {
-    const std::string text = std::string("DELETE FROM ") + sql::quoteIdent(kDependencies) + " WHERE " + inList("operation_key", chunk.size()) +
+    const std::string text = std::string("DELETE FROM ") + sql::quoteIdent(kDependencies) + " WHERE " + sqlInList("operation_key", chunk.size()) +
                              " AND \"type\" = " + enumNameOf(OutboundDependencyType::entity) + " AND \"entity_type\" = " +
                              enumNameOf(OutboundEntityType::product) +
                              " AND NOT EXISTS (SELECT 1 FROM \"products\" AS p WHERE p.\"id\" = " + sql::quoteIdent(kDependencies) +
@@ -118,19 +115,14 @@ QStringList distinctOf(const QStringList& items) {
     return out;
 }
 
-void bindValues(sql::Statement& stmt, const Values& args, int first = 1) {
-    int i = first;
-    for (const auto& a : args) stmt.bind(i++, a);
-}
-
 const std::string& selectOperations() {
     static const std::string text = "SELECT " + OutboundOperationTable::columnList("o") + " FROM " + sql::quoteIdent(kOperations) + " AS o WHERE ";
     return text;
 }
 
-QList<OutboundOperationTableData> selectRows(sql::Session& s, const std::string& where, const Values& args) {
+QList<OutboundOperationTableData> selectOperationRows(sql::Session& s, const std::string& where, const Values& args) {
     auto stmt = s.prepare(selectOperations() + "(" + where + ") AND " + OutboundOperationDao::readableCondition());
-    bindValues(*stmt, args);
+    bindEach(*stmt, args);
     QList<OutboundOperationTableData> rows;
     while (stmt->step()) rows.push_back(OutboundOperationTable::read(*stmt));
     return rows;
@@ -145,7 +137,7 @@ OutboundRecords hydrate(sql::Session& s, const QList<OutboundOperationTableData>
     QHash<QString, QList<OutboundDependencyRecord>> byKey;
     for (const auto& chunk : splitIntoSqlChunks(distinctOf(keys))) {
         auto stmt = s.prepare("SELECT \"operation_key\", \"type\", \"entity_type\", \"entity_id\", \"operation_id\" FROM " +
-                              sql::quoteIdent(kDependencies) + " WHERE " + inList("operation_key", chunk.size()) + " ORDER BY rowid");
+                              sql::quoteIdent(kDependencies) + " WHERE " + sqlInList("operation_key", chunk.size()) + " ORDER BY rowid");
         int i = 1;
         for (const auto& k : chunk) stmt->bind(i++, k);
         while (stmt->step()) {
@@ -165,7 +157,7 @@ OutboundRecords hydrate(sql::Session& s, const QList<OutboundOperationTableData>
     return out;
 }
 
-OutboundRecords selectRecords(sql::Session& s, const std::string& where, const Values& args) { return hydrate(s, selectRows(s, where, args)); }
+OutboundRecords selectRecords(sql::Session& s, const std::string& where, const Values& args) { return hydrate(s, selectOperationRows(s, where, args)); }
 
 // One select per chunk of distinct ids, the rows of all chunks loaded together.
 OutboundRecords selectChunked(sql::Session& s, const char* column, const QStringList& ids, const std::string& more, const Values& moreArgs) {
@@ -173,9 +165,9 @@ OutboundRecords selectChunked(sql::Session& s, const char* column, const QString
     for (const auto& chunk : splitIntoSqlChunks(distinctOf(ids))) {
         Values args(chunk.begin(), chunk.end());
         args.insert(args.end(), moreArgs.begin(), moreArgs.end());
-        std::string where = "o." + inList(column, chunk.size());
+        std::string where = "o." + sqlInList(column, chunk.size());
         if (!more.empty()) where += " AND " + more;
-        rows += selectRows(s, where, args);
+        rows += selectOperationRows(s, where, args);
     }
     return hydrate(s, rows);
 }
@@ -183,7 +175,7 @@ OutboundRecords selectChunked(sql::Session& s, const char* column, const QString
 QStringList existingKeys(sql::Session& s, const QStringList& keys) {
     QStringList out;
     for (const auto& chunk : splitIntoSqlChunks(distinctOf(keys))) {
-        auto stmt = s.prepare("SELECT \"deduplication_key\" FROM " + sql::quoteIdent(kOperations) + " WHERE " + inList("deduplication_key", chunk.size()));
+        auto stmt = s.prepare("SELECT \"deduplication_key\" FROM " + sql::quoteIdent(kOperations) + " WHERE " + sqlInList("deduplication_key", chunk.size()));
         int i = 1;
         for (const auto& k : chunk) stmt->bind(i++, k);
         while (stmt->step()) out.push_back(stmt->text(0));
@@ -208,7 +200,7 @@ void putAll(sql::Session& s, const OutboundRecords& given) {
     QStringList keys;
     for (const auto& r : records) keys.push_back(r.deduplicationKey);
     for (const auto& chunk : splitIntoSqlChunks(keys)) {
-        runWithKeys(s, "DELETE FROM " + sql::quoteIdent(kDependencies) + " WHERE " + inList("operation_key", chunk.size()), chunk);
+        runWithKeys(s, "DELETE FROM " + sql::quoteIdent(kDependencies) + " WHERE " + sqlInList("operation_key", chunk.size()), chunk);
     }
     s.noteWrite(kDependencies);
     QList<OutboundOperationTableData> rows;
@@ -471,8 +463,8 @@ int OutboundOperationDao::deleteByKeys(sql::Session& s, const QStringList& given
         int deleted = 0;
         for (const auto& chunk : splitIntoSqlChunks(keys)) {
             deleteTwinCopies(tx, chunk);
-            runWithKeys(tx, "DELETE FROM " + sql::quoteIdent(kDependencies) + " WHERE " + inList("operation_key", chunk.size()), chunk);
-            deleted += runWithKeys(tx, "DELETE FROM " + sql::quoteIdent(kOperations) + " WHERE " + inList("deduplication_key", chunk.size()), chunk);
+            runWithKeys(tx, "DELETE FROM " + sql::quoteIdent(kDependencies) + " WHERE " + sqlInList("operation_key", chunk.size()), chunk);
+            deleted += runWithKeys(tx, "DELETE FROM " + sql::quoteIdent(kOperations) + " WHERE " + sqlInList("deduplication_key", chunk.size()), chunk);
         }
         tx.noteWrite(kOperations, true);
         return deleted;
@@ -540,7 +532,7 @@ OutboundRecords OutboundOperationDao::getByOperationIds(sql::Session& s, const Q
 }
 
 std::optional<OutboundOperationRecord> OutboundOperationDao::getByOperationId(sql::Session& s, const QString& operationId) {
-    auto rows = selectRows(s, "o.\"operation_id\" = ?", {operationId});
+    auto rows = selectOperationRows(s, "o.\"operation_id\" = ?", {operationId});
     if (rows.size() > 1) rows.resize(1);
     return first(hydrate(s, rows));
 }
@@ -561,7 +553,7 @@ QSet<QString> OutboundOperationDao::getEntityIds(sql::Session& s, const QList<Ou
     const std::string statusIn = boundNames(unresolvedStatuses(), args);
     auto stmt = s.prepare("SELECT DISTINCT \"entity_id\" FROM " + sql::quoteIdent(kOperations) + " WHERE \"kind\" IN (" + kindIn +
                           ") AND \"status\" IN (" + statusIn + ")");
-    bindValues(*stmt, args);
+    bindEach(*stmt, args);
     QSet<QString> out;
     while (stmt->step()) out.insert(stmt->text(0));
     return out;
@@ -705,9 +697,9 @@ void OutboundOperationDao::copyProductImportIntents(sql::Session& s, const QStri
     for (const auto& chunk : splitIntoSqlChunks(deduplicationKeys)) {
         deleteTwinCopies(s, chunk);
         copyRows(s, OutboundOperationTable::info(), kTwinOperations,
-                 inList("deduplication_key", chunk.size()) + " AND \"kind\" = " + enumNameOf(OutboundOperationKind::productImportAccept), chunk);
+                 sqlInList("deduplication_key", chunk.size()) + " AND \"kind\" = " + enumNameOf(OutboundOperationKind::productImportAccept), chunk);
         copyRows(s, OutboundOperationDependencyTable::info(), kTwinDependencies,
-                 inList("operation_key", chunk.size()) + " AND \"operation_key\" IN (SELECT \"deduplication_key\" FROM " +
+                 sqlInList("operation_key", chunk.size()) + " AND \"operation_key\" IN (SELECT \"deduplication_key\" FROM " +
                      sql::quoteIdent(kOperations) + " WHERE \"kind\" = " + enumNameOf(OutboundOperationKind::productImportAccept) + ")",
                  chunk);
     }
@@ -720,9 +712,9 @@ void OutboundOperationDao::restoreProductImportIntents(sql::Session& s) {
         for (const auto& chunk : splitIntoSqlChunks(restored)) {
             // Dependency rows left without their operation (a file written with foreign keys
             // off) would make the copy below fail the open.
-            runWithKeys(tx, std::string("DELETE FROM ") + sql::quoteIdent(kDependencies) + " WHERE " + inList("operation_key", chunk.size()), chunk);
-            copyRows(tx, ProductImportOutboundOperationTable::info(), kOperations, inList("deduplication_key", chunk.size()), chunk);
-            copyRows(tx, ProductImportOutboundDependencyTable::info(), kDependencies, inList("operation_key", chunk.size()), chunk);
+            runWithKeys(tx, std::string("DELETE FROM ") + sql::quoteIdent(kDependencies) + " WHERE " + sqlInList("operation_key", chunk.size()), chunk);
+            copyRows(tx, ProductImportOutboundOperationTable::info(), kOperations, sqlInList("deduplication_key", chunk.size()), chunk);
+            copyRows(tx, ProductImportOutboundDependencyTable::info(), kDependencies, sqlInList("operation_key", chunk.size()), chunk);
             dropSettledCardEdges(tx, chunk);
         }
         // 2. Into the twins what only the queue holds, as far as this build can read it.

@@ -38,7 +38,7 @@ QHash<QString, qint64> ProductDao::countByCategories(sql::Session& s, const QSet
             ") union select l.product_id as pid, l.category_id as cat from product_category_link l join products p on p.id = "
             "l.product_id where p.is_visible = 1 and l.category_id in (" +
             list + ") ) group by cat");
-        bindTexts(*stmt, chunk);
+        bindEach(*stmt, chunk);
         while (stmt->step()) counts.insert(stmt->text(0), stmt->int64(1));
     }
     return counts;

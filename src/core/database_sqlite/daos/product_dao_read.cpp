@@ -7,13 +7,11 @@
 
 namespace tovix {
 
-using namespace product_sql;
-
 namespace {
 
 template <class T>
 void group(sql::Session& s, const char* column, const QStringList& chunk, QHash<QString, QList<typename T::Row>>& into) {
-    for (auto& row : selectIn<T>(s, column, chunk)) {
+    for (auto& row : product_sql::selectIn<T>(s, column, chunk)) {
         if constexpr (std::is_same_v<T, ProductSetProductTable>) into[row.kitId].push_back(std::move(row));
         else into[row.productId].push_back(std::move(row));
     }
@@ -68,7 +66,7 @@ QList<ProductSnapshot> ProductDao::hydrate(sql::Session& s, const QList<ProductT
 
 QList<ProductTableData> ProductDao::byIds(sql::Session& s, const QStringList& ids) {
     QList<ProductTableData> rows;
-    for (const QStringList& chunk : splitIntoSqlChunks(ids)) rows.append(selectIn<ProductTable>(s, "id", chunk, ""));
+    for (const QStringList& chunk : splitIntoSqlChunks(ids)) rows.append(product_sql::selectIn<ProductTable>(s, "id", chunk, ""));
     return rows;
 }
 
@@ -183,7 +181,7 @@ QCoro::Task<void> ProductDao::clearExcept(QSet<QString> keep) {
         for (const auto& id : allIds(s)) {
             if (!keep.contains(id)) gone.push_back(id);
         }
-        for (const QStringList& chunk : splitIntoSqlChunks(gone)) deleteIn<ProductTable>(s, "id", chunk);
+        for (const QStringList& chunk : splitIntoSqlChunks(gone)) product_sql::deleteIn<ProductTable>(s, "id", chunk);
         if (!gone.isEmpty()) s.noteWrite(ProductTable::kName, true);
     };
     auto writing = db_.transaction(std::move(body));
@@ -197,7 +195,7 @@ QCoro::Task<int> ProductDao::markDeleted(QStringList ids) {
         for (const QStringList& chunk : splitIntoSqlChunks(ids)) {
             auto stmt = s.prepare("UPDATE \"products\" SET \"deleted\" = 1, \"is_visible\" = 0 WHERE \"id\" IN (" + sqlPlaceholders(chunk.size()) +
                                   ") AND (\"deleted\" IS NULL OR \"deleted\" = 0)");
-            bindTexts(*stmt, chunk);
+            bindEach(*stmt, chunk);
             changed += stmt->run();
         }
         s.noteWrite(ProductTable::kName);

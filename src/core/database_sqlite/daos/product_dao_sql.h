@@ -2,6 +2,7 @@
 
 // Statement helpers shared by the product store's translation units (not a public header).
 
+#include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/table.h"
 
@@ -57,10 +58,6 @@ int deleteIn(sql::Session& s, const char* column, const QStringList& ids) {
     int i = 1;
     for (const auto& id : ids) stmt->bind(i++, id);
     return stmt->run();
-}
-
-inline void bindTexts(sql::Statement& stmt, const QStringList& values, int first = 1) {
-    for (const auto& v : values) stmt.bind(first++, v);
 }
 
 }  // namespace tovix::product_sql

@@ -8,8 +8,6 @@
 
 namespace tovix {
 
-using namespace product_sql;
-
 namespace {
 
 std::optional<QString> lowered(const std::optional<QString>& v) {
@@ -92,36 +90,36 @@ public:
         }
     }
 
-    Replacer<ProductTable> products;
-    Replacer<ProductBarcodeTable> barcodes;
-    Replacer<ProductShopStockTable> stocks;
-    Replacer<ProductShopPriceTable> prices;
-    Replacer<ProductCurrencyPriceTable> currencies;
-    Replacer<ProductPromoTable> promos;
-    Replacer<ProductPromoShopTable> promoShops;
-    Replacer<ProductCategoryLinkTable> links;
-    Replacer<ProductCategoryParentIdTable> parents;
-    Replacer<ProductSupplierTable> suppliers;
-    Replacer<ProductCustomFieldTable> customFields;
-    Replacer<ProductSetProductTable> setProducts;
-    Replacer<ProductAttributeTable> attributes;
-    Replacer<ProductSupplierStockTable> supplierStocks;
+    product_sql::Replacer<ProductTable> products;
+    product_sql::Replacer<ProductBarcodeTable> barcodes;
+    product_sql::Replacer<ProductShopStockTable> stocks;
+    product_sql::Replacer<ProductShopPriceTable> prices;
+    product_sql::Replacer<ProductCurrencyPriceTable> currencies;
+    product_sql::Replacer<ProductPromoTable> promos;
+    product_sql::Replacer<ProductPromoShopTable> promoShops;
+    product_sql::Replacer<ProductCategoryLinkTable> links;
+    product_sql::Replacer<ProductCategoryParentIdTable> parents;
+    product_sql::Replacer<ProductSupplierTable> suppliers;
+    product_sql::Replacer<ProductCustomFieldTable> customFields;
+    product_sql::Replacer<ProductSetProductTable> setProducts;
+    product_sql::Replacer<ProductAttributeTable> attributes;
+    product_sql::Replacer<ProductSupplierStockTable> supplierStocks;
 };
 
-void deleteChildren(sql::Session& s, const QStringList& chunk) {
-    deleteIn<ProductBarcodeTable>(s, "product_id", chunk);
-    deleteIn<ProductShopStockTable>(s, "product_id", chunk);
-    deleteIn<ProductShopPriceTable>(s, "product_id", chunk);
-    deleteIn<ProductCurrencyPriceTable>(s, "product_id", chunk);
-    deleteIn<ProductPromoTable>(s, "product_id", chunk);
-    deleteIn<ProductPromoShopTable>(s, "product_id", chunk);
-    deleteIn<ProductCategoryLinkTable>(s, "product_id", chunk);
-    deleteIn<ProductCategoryParentIdTable>(s, "product_id", chunk);
-    deleteIn<ProductSupplierTable>(s, "product_id", chunk);
-    deleteIn<ProductCustomFieldTable>(s, "product_id", chunk);
-    deleteIn<ProductSetProductTable>(s, "kit_id", chunk);
-    deleteIn<ProductAttributeTable>(s, "product_id", chunk);
-    deleteIn<ProductSupplierStockTable>(s, "product_id", chunk);
+void deleteProductChildren(sql::Session& s, const QStringList& chunk) {
+    product_sql::deleteIn<ProductBarcodeTable>(s, "product_id", chunk);
+    product_sql::deleteIn<ProductShopStockTable>(s, "product_id", chunk);
+    product_sql::deleteIn<ProductShopPriceTable>(s, "product_id", chunk);
+    product_sql::deleteIn<ProductCurrencyPriceTable>(s, "product_id", chunk);
+    product_sql::deleteIn<ProductPromoTable>(s, "product_id", chunk);
+    product_sql::deleteIn<ProductPromoShopTable>(s, "product_id", chunk);
+    product_sql::deleteIn<ProductCategoryLinkTable>(s, "product_id", chunk);
+    product_sql::deleteIn<ProductCategoryParentIdTable>(s, "product_id", chunk);
+    product_sql::deleteIn<ProductSupplierTable>(s, "product_id", chunk);
+    product_sql::deleteIn<ProductCustomFieldTable>(s, "product_id", chunk);
+    product_sql::deleteIn<ProductSetProductTable>(s, "kit_id", chunk);
+    product_sql::deleteIn<ProductAttributeTable>(s, "product_id", chunk);
+    product_sql::deleteIn<ProductSupplierStockTable>(s, "product_id", chunk);
 }
 
 }  // namespace
@@ -170,14 +168,14 @@ void ProductDao::putAll(sql::Session& s, const QList<ProductSnapshot>& snapshots
     for (const QStringList& chunk : splitIntoSqlChunks(unconfirmed)) {
         auto stmt = s.prepare("SELECT \"id\", \"server_confirmed_at_ms\" FROM \"products\" WHERE \"id\" IN (" + sqlPlaceholders(chunk.size()) +
                               ") AND \"server_confirmed_at_ms\" IS NOT NULL");
-        bindTexts(*stmt, chunk);
+        bindEach(*stmt, chunk);
         while (stmt->step()) index[position.value(stmt->text(0))].product.serverConfirmedAtMs = stmt->int64(1);
     }
 
     QStringList ids;
     ids.reserve(index.size());
     for (const auto& snap : index) ids.push_back(snap.product.id);
-    for (const QStringList& chunk : splitIntoSqlChunks(ids)) deleteChildren(s, chunk);
+    for (const QStringList& chunk : splitIntoSqlChunks(ids)) deleteProductChildren(s, chunk);
 
     Batch batch(s);
     for (const auto& snap : index) batch.products(normalised(snap.product));

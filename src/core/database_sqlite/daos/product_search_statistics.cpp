@@ -36,7 +36,7 @@ void appendShopIn(SqlText& sql, const QStringList& shopIds) {
     sql.add(" and s.shop_id in (").add(marks).add(")").bindTexts(shopIds);
 }
 
-double realAt(const sql::Statement& s, int i) { return s.isNull(i) ? 0.0 : s.real(i); }
+double realOrZero(const sql::Statement& s, int i) { return s.isNull(i) ? 0.0 : s.real(i); }
 
 }  // namespace
 
@@ -84,13 +84,13 @@ QCoro::Task<ProductCatalogStatistics> ProductSearchDao::readCatalogStatistics(Pr
                 ProductCatalogStatistics out;
                 if (!stmt->step()) return out;
                 out.totalCount = stmt->int64(0);
-                out.totalQuantity = realAt(*stmt, 1);
-                out.totalRetailPrice = realAt(*stmt, 2);
-                out.totalSupplyPrice = realAt(*stmt, 3);
-                out.allQuantity = realAt(*stmt, 4);
-                out.activeQuantity = realAt(*stmt, 5);
-                out.inactiveQuantity = realAt(*stmt, 6);
-                out.negativeQuantity = realAt(*stmt, 7);
+                out.totalQuantity = realOrZero(*stmt, 1);
+                out.totalRetailPrice = realOrZero(*stmt, 2);
+                out.totalSupplyPrice = realOrZero(*stmt, 3);
+                out.allQuantity = realOrZero(*stmt, 4);
+                out.activeQuantity = realOrZero(*stmt, 5);
+                out.inactiveQuantity = realOrZero(*stmt, 6);
+                out.negativeQuantity = realOrZero(*stmt, 7);
                 out.smallLeftCount = stmt->int64(8);
                 out.zeroLeftCount = stmt->int64(9);
                 out.scalableCount = stmt->int64(10);

@@ -8,8 +8,6 @@
 
 namespace tovix {
 
-using namespace company_store;
-
 namespace {
 
 QList<ShopSnapshot> withDetails(sql::Session& s, const QList<ShopTableData>& rows) {
@@ -17,9 +15,9 @@ QList<ShopSnapshot> withDetails(sql::Session& s, const QList<ShopTableData>& row
     if (rows.isEmpty()) return out;
     QStringList ids;
     for (const auto& r : rows) ids.push_back(r.id);
-    const auto phones = selectIn<ShopPhoneNumberTable>(s, "shop_id", ids, {});
-    const auto hours = selectIn<ShopWorkingHourTable>(s, "shop_id", ids, {});
-    const auto boxes = selectIn<ShopCashBoxTable>(s, "shop_id", ids, {});
+    const auto phones = company_store::selectIn<ShopPhoneNumberTable>(s, "shop_id", ids, {});
+    const auto hours = company_store::selectIn<ShopWorkingHourTable>(s, "shop_id", ids, {});
+    const auto boxes = company_store::selectIn<ShopCashBoxTable>(s, "shop_id", ids, {});
     out.reserve(rows.size());
     for (const auto& r : rows) {
         ShopSnapshot shop{r, {}, {}, {}};
@@ -85,13 +83,13 @@ void ShopDao::replaceAll(sql::Session& s, const QList<ShopSnapshot>& shops) {
         if (ids.isEmpty()) {
             ShopTable::deleteAll(tx);
         } else {
-            auto stmt = tx.prepare("DELETE FROM \"shops\" WHERE NOT (" + inList("id", ids.size()) + ")");
+            auto stmt = tx.prepare("DELETE FROM \"shops\" WHERE NOT (" + sqlInList("id", ids.size()) + ")");
             int i = 1;
             for (const auto& id : ids) stmt->bind(i++, id);
             stmt->run();
             tx.noteWrite(ShopTable::kName, true);
         }
-        for (const auto& shop : shops) upsertKeepingStored<ShopTable>(tx, shop.shop);
+        for (const auto& shop : shops) company_store::upsertKeepingStored<ShopTable>(tx, shop.shop);
         for (const auto& shop : shops) ShopPhoneNumberTable::insertAll(tx, shop.phoneNumbers);
         for (const auto& shop : shops) ShopWorkingHourTable::insertAll(tx, shop.workingHours);
         for (const auto& shop : shops) ShopCashBoxTable::insertAll(tx, shop.cashBoxes);

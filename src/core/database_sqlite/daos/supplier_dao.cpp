@@ -7,8 +7,6 @@
 
 namespace tovix {
 
-using namespace product_sql;
-
 SupplierTableData SupplierDao::row(const SupplierSnapshot& p) {
     return SupplierTableData{p.id,        p.externalId,         p.companyId,
                              p.name,      p.debtValue,          p.totalPurchasePrice,
@@ -37,7 +35,7 @@ void SupplierDao::putAll(sql::Session& s, const QList<SupplierSnapshot>& given) 
         QStringList ids;
         ids.reserve(suppliers.size());
         for (const auto& p : suppliers) ids.push_back(p.id);
-        for (const QStringList& chunk : splitIntoSqlChunks(ids)) deleteIn<SupplierPhoneNumberTable>(tx, "supplier_id", chunk);
+        for (const QStringList& chunk : splitIntoSqlChunks(ids)) product_sql::deleteIn<SupplierPhoneNumberTable>(tx, "supplier_id", chunk);
         tx.noteWrite(SupplierPhoneNumberTable::kName);
 
         QList<SupplierTableData> rows;

@@ -9,8 +9,6 @@
 
 namespace tovix {
 
-using namespace company_store;
-
 namespace {
 
 const QStringList kTables{QStringLiteral("users"), QStringLiteral("user_shops"), QStringLiteral("user_roles")};
@@ -23,8 +21,8 @@ QList<UserSnapshot> hydrate(sql::Session& s, const QList<UserTableData>& rows, b
         filter.emplace();
         for (const auto& r : rows) filter->push_back(r.id);
     }
-    const auto shopRows = selectIn<UserShopTable>(s, "user_id", filter);
-    const auto roleRows = selectIn<UserRoleTable>(s, "user_id", filter);
+    const auto shopRows = company_store::selectIn<UserShopTable>(s, "user_id", filter);
+    const auto roleRows = company_store::selectIn<UserRoleTable>(s, "user_id", filter);
     QHash<QString, QList<UserShopSnapshot>> shops;
     for (const auto& r : shopRows) {
         UserShopSnapshot link{r.shopId, std::nullopt};
@@ -72,15 +70,15 @@ QList<UserSnapshot> UserDao::readAll(sql::Session& s) {
 void UserDao::putAll(sql::Session& s, const QList<UserSnapshot>& users) {
     QList<UserSnapshot> withId;
     for (const auto& u : users) {
-        if (hasText(u.id)) withId.push_back(u);
+        if (company_store::hasText(u.id)) withId.push_back(u);
     }
     const auto unique = keepFirstPerKey(withId, [](const UserSnapshot& u) { return u.id; });
     if (unique.isEmpty()) return;
     QStringList ids;
     for (const auto& u : unique) ids.push_back(*u.id);
     for (const auto& chunk : splitIntoSqlChunks(ids)) {
-        deleteIn<UserRoleTable>(s, "user_id", chunk);
-        deleteIn<UserShopTable>(s, "user_id", chunk);
+        company_store::deleteIn<UserRoleTable>(s, "user_id", chunk);
+        company_store::deleteIn<UserShopTable>(s, "user_id", chunk);
     }
     QList<UserShopTableData> shopRows;
     QList<UserRoleTableData> roleRows;
@@ -218,7 +216,7 @@ QCoro::Task<void> UserDao::clear() {
 }
 
 QCoro::Task<qint64> UserDao::count() {
-    auto counting = db_.run([](sql::Session& s) { return countRows<UserTable>(s); });
+    auto counting = db_.run([](sql::Session& s) { return company_store::countRows<UserTable>(s); });
     co_return co_await std::move(counting);
 }
 

@@ -87,7 +87,7 @@ QString httpErrorKind(net::HttpErrorType type) {
     return QStringLiteral("unknown");
 }
 
-QString httpErrorText(const net::HttpError& error) {
+QString httpErrorLogText(const net::HttpError& error) {
     const QString status = error.response && error.response->statusCode > 0
                                ? QString::number(error.response->statusCode)
                                : QStringLiteral("none");
@@ -270,7 +270,7 @@ QString NetworkLogSanitizer::safeError(const std::exception& error) {
         if (dynamic_cast<const nlohmann::json::parse_error*>(&error)) {
             return formatErrorText(QString::fromUtf8(error.what()), std::nullopt);
         }
-        if (const auto* http = dynamic_cast<const net::HttpError*>(&error)) return safeText(httpErrorText(*http));
+        if (const auto* http = dynamic_cast<const net::HttpError*>(&error)) return safeText(httpErrorLogText(*http));
         return safeText(QString::fromUtf8(error.what()));
     } catch (...) {
         return demangle(typeid(error).name()) + QStringLiteral(" (details omitted)");

@@ -1,6 +1,7 @@
 #include "core/shared_ui/keyboard/custom_keyboard.h"
 
 #include "core/shared_ui/keyboard/keyboard_key.h"
+#include "core/shared_ui/styles/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -45,7 +46,6 @@ QStringList getCyrillicVariants(const QString& key) { return cyrillic().value(ke
 
 namespace {
 const QColor kKeyGrey(0xF1, 0xF3, 0xF5);
-const QColor kAccent(0x1F, 0x78, 0xFF);
 const QColor kRed(0xEB, 0x57, 0x57);
 
 // A character key that reports a long press instead of a tap once held long enough.
@@ -139,7 +139,7 @@ void CustomKeyboard::rebuild() {
     };
     auto special = [&](QHBoxLayout* row, const QString& id, const QString& text, KeySymbol symbol, int flex,
                        KeyboardAction action, const QString& actionValue, std::optional<QColor> specialColor = {}) {
-        auto* key = new KeyboardKey(text, kKeyGrey, specialColor.value_or(kAccent), rows_);
+        auto* key = new KeyboardKey(text, kKeyGrey, specialColor.value_or(AppIcons::kBrandBlue), rows_);
         key->setSymbol(symbol);
         key->setFixedHeight(48);
         key->setObjectName(QStringLiteral("key_") + id);
@@ -207,7 +207,7 @@ void CustomKeyboard::refreshKeys() {
         const QString& id = it.key();
         KeyboardKey* key = it.value();
         if (id == QLatin1String("shift")) {
-            key->setColors(shift_ ? kAccent : kKeyGrey, shift_ ? Qt::white : kAccent);
+            key->setColors(shift_ ? AppIcons::kBrandBlue : kKeyGrey, shift_ ? Qt::white : AppIcons::kBrandBlue);
         } else if (!id.contains(':') && id != QLatin1String("backspace") && id != QLatin1String("space") &&
                    id != QLatin1String("enter")) {
             key->setText(applyShift(id));

@@ -25,8 +25,6 @@ namespace tovix::payment {
 
 namespace {
 
-const QString kDebtTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
 QString uuid() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

@@ -26,6 +26,9 @@ class Session;
 
 namespace tovix::payment {
 
+// How a debt's creation time is written and read back.
+inline const QString kDebtTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
 // One paid order as the local write takes it.
 struct MakePaymentRequest {
     std::optional<QString> chequeId;

@@ -17,8 +17,6 @@ namespace tovix::payment {
 
 namespace {
 
-const QString kDebtTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
 QString translated(const QString& key, const QHash<QString, QString>& named = {}) {
     return Translator::instance().tr(key, {}, named);
 }

@@ -1,15 +1,10 @@
 #include "shared/data/mappers/customer_snapshot_dto_mapper.h"
 
 #include "core/database_sqlite/models/customer_snapshot.h"
+#include "shared/data/mappers/mapper_helpers.h"
 #include "tovix_client/customers/customers_records.h"
 
 namespace tovix {
-
-namespace {
-std::optional<Number> number(const std::optional<double>& v) {
-    return v ? std::optional<Number>(Number(*v)) : std::nullopt;
-}
-}  // namespace
 
 api::customers::CustomerDto CustomerSnapshotDtoMapper::toDto(const CustomerSnapshot& s) {
     using namespace api::customers;
@@ -31,8 +26,8 @@ api::customers::CustomerDto CustomerSnapshotDtoMapper::toDto(const CustomerSnaps
     d.smsNotification = s.smsNotification;
     d.phoneNotification = s.phoneNotification;
     d.socialNetworkNotification = s.socialNetworkNotification;
-    d.purchaseAmount = number(s.purchaseAmount);
-    d.debtAmount = number(s.debtAmount);
+    d.purchaseAmount = optionalNumber(s.purchaseAmount);
+    d.debtAmount = optionalNumber(s.debtAmount);
     d.emailNotification = s.emailNotification;
     if (s.groups) {
         QList<GroupsDto> groups;
@@ -49,7 +44,7 @@ api::customers::CustomerDto CustomerSnapshotDtoMapper::toDto(const CustomerSnaps
     d.loyaltyProgramId = s.loyaltyProgramId;
     d.loyaltyProgramLevelId = s.loyaltyProgramLevelId;
     d.lastUpdateDate = s.lastUpdateDate;
-    d.balance = number(s.balance);
+    d.balance = optionalNumber(s.balance);
     d.companyName = s.companyName;
     d.chatId = s.chatId;
     d.firstPurchaseDate = s.firstPurchaseDate;

@@ -1,23 +1,10 @@
 #include "shared/data/mappers/order_entity_table_mapper.h"
 
+#include "shared/data/mappers/mapper_helpers.h"
+
 namespace tovix {
 
 namespace {
-
-template <class R, class S, class F>
-std::optional<QList<R>> mapList(const std::optional<QList<S>>& list, F&& fn) {
-    if (!list) return std::nullopt;
-    QList<R> out;
-    out.reserve(list->size());
-    for (const auto& e : *list) out.push_back(fn(e));
-    return out;
-}
-
-template <class R, class S, class F>
-std::optional<R> mapOne(const std::optional<S>& v, F&& fn) {
-    if (!v) return std::nullopt;
-    return fn(*v);
-}
 
 std::optional<qint64> wide(const std::optional<int>& v) {
     if (!v) return std::nullopt;

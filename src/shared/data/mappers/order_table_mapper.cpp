@@ -1,6 +1,7 @@
 #include "shared/data/mappers/order_table_mapper.h"
 
 #include "core/value/number_conversions.h"
+#include "shared/data/mappers/mapper_helpers.h"
 #include <cmath>
 
 namespace tovix {
@@ -12,22 +13,7 @@ using namespace api::orders;
 using num::real;
 using num::whole;
 
-template <class R, class S, class F>
-std::optional<QList<R>> mapList(const std::optional<QList<S>>& list, F&& fn) {
-    if (!list) return std::nullopt;
-    QList<R> out;
-    out.reserve(list->size());
-    for (const auto& e : *list) out.push_back(fn(e));
-    return out;
-}
-
-template <class R, class S, class F>
-std::optional<R> mapOne(const std::optional<S>& v, F&& fn) {
-    if (!v) return std::nullopt;
-    return fn(*v);
-}
-
-OrderMeasurementUnitRecord unitRecord(const MeasurementUnitDto& u) {
+OrderMeasurementUnitRecord unitRecordOfDto(const MeasurementUnitDto& u) {
     OrderMeasurementUnitRecord r;
     r.id = u.id;
     r.name = u.name;
@@ -68,7 +54,7 @@ OrderShopMeasurementValueRecord stockRecord(const ShopMeasurementValueDto& s) {
     return r;
 }
 
-OrderUserRecord userRecord(const UserDto& u) {
+OrderUserRecord userRecordOfDto(const UserDto& u) {
     OrderUserRecord r;
     r.id = u.id;
     r.name = u.name;
@@ -125,7 +111,7 @@ OrderDetailRecord OrderDetailTableMapper::toSqliteRecord(const OrderDetailDto& d
     r.customerId = d.customerId;
     r.customer = mapOne<OrderCustomerRecord>(d.customer, &OrderCustomerTableMapper::toSqliteRecord);
     r.userId = d.userId;
-    r.user = mapOne<OrderUserRecord>(d.user, &userRecord);
+    r.user = mapOne<OrderUserRecord>(d.user, &userRecordOfDto);
     r.cashboxName = d.cashboxName;
     r.cashboxId = d.cashboxId;
     r.cashboxHistoryId = d.cashboxHistoryId;
@@ -213,7 +199,7 @@ OrderProductRecord OrderProductTableMapper::toSqliteRecord(const ProductDto& p) 
     r.mainImage = p.mainImage;
     r.retailPrice = real(p.retailPrice);
     r.supplyPrice = real(p.supplyPrice);
-    r.measurementUnit = mapOne<OrderMeasurementUnitRecord>(p.measurementUnit, &unitRecord);
+    r.measurementUnit = mapOne<OrderMeasurementUnitRecord>(p.measurementUnit, &unitRecordOfDto);
     r.productTypeId = p.productTypeId;
     r.shopMeasurementValues = mapList<OrderShopMeasurementValueRecord>(p.shopMeasurementValues, &stockRecord);
     r.shopPrices = mapList<OrderShopPriceRecord>(p.shopPrices, &OrderShopPriceTableMapper::toSqliteRecord);

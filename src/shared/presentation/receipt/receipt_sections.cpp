@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/utils/extensions/format_number.h"
+#include "shared/presentation/receipt/receipt_helpers.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "shared/domain/entities/cheque_entity.h"
 #include "shared/domain/entities/order_entity.h"
@@ -18,7 +19,6 @@ using pdf::Span;
 namespace {
 
 QString text(const std::optional<QString>& s) { return s.value_or(QString()); }
-double num(const std::optional<double>& d) { return d.value_or(0.0); }
 
 QString trNamed(const QString& key, const QString& name, const QString& value) {
     return Translator::instance().tr(key, {}, {{name, value}});
@@ -41,8 +41,8 @@ const QList<OrderItemEntity>& itemsOf(const OrderEntity& order) {
 }
 
 double lineQuantity(const OrderEntity& order, const OrderItemEntity& item) {
-    double q = num(item.measurementValue);
-    if (order.orderType != QStringLiteral("SALE")) q -= num(item.returnedMeasurementValue);
+    double q = orZero(item.measurementValue);
+    if (order.orderType != QStringLiteral("SALE")) q -= orZero(item.returnedMeasurementValue);
     return q;
 }
 
@@ -119,7 +119,7 @@ BlockPtr itemsSection(const ReceiptFaces& faces, const QString& currency, std::o
     for (const auto& item : itemsOf(order)) {
         ++number;
         const double q = lineQuantity(order, item);
-        const double price = num(item.price);
+        const double price = orZero(item.price);
         const auto& unit = item.product ? item.product->measurementUnit : std::nullopt;
         const QString name = item.product ? text(item.product->name) : QString();
         out.append(pdf::text({{QString::number(number) + QLatin1Char('.') + name, faces.bold}}));
@@ -128,12 +128,12 @@ BlockPtr itemsSection(const ReceiptFaces& faces, const QString& currency, std::o
                                  (unit ? text(unit->shortName) : QString()) + QStringLiteral(" x ") +
                                  formatMoney(price, currency);
         const double full = price * q;
-        const QString discountText = QString::number(roundToIntIfZeroDecimal(num(item.discountPercent)));
+        const QString discountText = QString::number(roundToIntIfZeroDecimal(orZero(item.discountPercent)));
         const bool discounted = discountText != QStringLiteral("0");
         out.append(amountRow(quantity, faces.regular, formatMoneyWithCurrency(full, currency), faces.bold, discounted));
         double net = full;
         if (discounted) {
-            net = full * (1 - num(item.discountPercent) / 100);
+            net = full * (1 - orZero(item.discountPercent) / 100);
             out.append(amountRow(trNamed(QStringLiteral("RECEIPT_ITEM_DISCOUNT_PERCENT"), QStringLiteral("percent"), discountText),
                                  faces.regular, formatMoneyWithCurrency(net, currency), faces.bold));
         }
@@ -153,13 +153,13 @@ BlockPtr pricesSection(const ReceiptFaces& faces, const QString& currency, std::
     double discount = 0, returned = 0, subtotal = 0;
     for (const auto& item : itemsOf(order)) {
         const double q = lineQuantity(order, item);
-        const double p = num(item.price);
-        discount += p * q * num(item.discountPercent) / 100;
-        returned += -(p * num(item.returnedMeasurementValue));
-        subtotal += p * num(item.measurementValue);
+        const double p = orZero(item.price);
+        discount += p * q * orZero(item.discountPercent) / 100;
+        returned += -(p * orZero(item.returnedMeasurementValue));
+        subtotal += p * orZero(item.measurementValue);
     }
     const int percent = receiptDiscountPercent(discount, subtotal);
-    const double total = order.orderDetail ? num(order.orderDetail->totalPrice) : 0.0;
+    const double total = order.orderDetail ? orZero(order.orderDetail->totalPrice) : 0.0;
     const QString type = text(order.orderType);
     double printed = 0;
     if (type == QStringLiteral("SALE")) printed = subtotal;
@@ -193,7 +193,7 @@ BlockPtr paymentsSection(const ReceiptFaces& faces, const QString& currency, con
     if (order.orderDetail && order.orderDetail->orderPayments) payments = *order.orderDetail->orderPayments;
     for (const auto& p : std::as_const(payments)) {
         const bool cash = p.companyPaymentType && p.companyPaymentType->name == QStringLiteral("Наличные");
-        if (!cash || !(num(p.returnedAmount) > 0)) continue;
+        if (!cash || !(orZero(p.returnedAmount) > 0)) continue;
         OrderPaymentEntity change = p;
         change.companyPaymentType->name = tr(QStringLiteral("RECEIPT_CHANGE"));
         change.paidAmount = p.returnedAmount;

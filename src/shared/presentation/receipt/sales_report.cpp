@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
+#include "shared/presentation/receipt/receipt_helpers.h"
 #include "core/utils/printer/pdf_layout.h"
 #include "shared/domain/models/orders_stats_entity.h"
 #include "shared/presentation/receipt/app_files.h"
@@ -11,8 +12,6 @@
 namespace tovix {
 
 namespace {
-
-double num(const std::optional<double>& d) { return d.value_or(0.0); }
 
 QString countForSum(double count, double sum) {
     return Translator::instance().tr(QStringLiteral("REPORT_COUNT_FOR_SUM"), {},
@@ -65,8 +64,8 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReport(QDateTime firstDay, QDateTim
         return pdf::labelAmount({{tr(labelKey), bold12}}, {{value, regular12}}, false);
     };
     auto dashedRule = [&] { return pdf::clippedLine({QStringLiteral("- ").repeated(78), regular12}); };
-    const double sold = num(stats.totalProductsMeasurementValue);
-    const double returned = num(stats.totalReturnedMeasurementValue);
+    const double sold = orZero(stats.totalProductsMeasurementValue);
+    const double returned = orZero(stats.totalReturnedMeasurementValue);
 
     QList<pdf::BlockPtr> blocks;
     // The header's two texts at the two ends of the row: a fixed space between them would push
@@ -82,10 +81,10 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReport(QDateTime firstDay, QDateTim
     blocks << valueRow(QStringLiteral("REPORT_DATE_TIME"), now.toString(QStringLiteral("dd.MM.yyyy  HH:mm:ss")));
     blocks << dashedRule() << pdf::gap(8);
     blocks << pdf::text({{tr(QStringLiteral("REPORT_TRANSACTIONS")), bold12}}) << pdf::gap(5);
-    blocks << valueRow(QStringLiteral("REPORT_SALES_RECEIPTS"), countForSum(double(stats.count.value_or(0)), num(stats.totalTransactionsSum)));
-    blocks << valueRow(QStringLiteral("REPORT_RETURN_RECEIPTS"), countForSum(num(stats.returnOrderCount), num(stats.returnOrderSum)));
+    blocks << valueRow(QStringLiteral("REPORT_SALES_RECEIPTS"), countForSum(double(stats.count.value_or(0)), orZero(stats.totalTransactionsSum)));
+    blocks << valueRow(QStringLiteral("REPORT_RETURN_RECEIPTS"), countForSum(orZero(stats.returnOrderCount), orZero(stats.returnOrderSum)));
     blocks << valueRow(QStringLiteral("REPORT_EXCHANGE_RECEIPTS"),
-                       countForSum(num(stats.exchangeOrderCount), num(stats.exchangeOrderSum)));
+                       countForSum(orZero(stats.exchangeOrderCount), orZero(stats.exchangeOrderSum)));
     blocks << dashedRule() << pdf::gap(8);
     blocks << pdf::text({{tr(QStringLiteral("REPORT_PRODUCTS")), bold12}}) << pdf::gap(5);
     blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_SOLD"), formatNumber(sold));
@@ -94,7 +93,7 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReport(QDateTime firstDay, QDateTim
     blocks << dashedRule() << pdf::gap(10);
     blocks << pdf::text({{tr(QStringLiteral("REPORT_CASHBOX")), regular12}}) << pdf::gap(5);
     for (const auto& entry : stats.paymentTypesStats) {
-        blocks << pdf::labelAmount({{entry.name.value_or(QString()), regular12}}, {{formatNumber(num(entry.amount)), regular12}},
+        blocks << pdf::labelAmount({{entry.name.value_or(QString()), regular12}}, {{formatNumber(orZero(entry.amount)), regular12}},
                                    false);
     }
     blocks << pdf::gap(25) << dashedRule();

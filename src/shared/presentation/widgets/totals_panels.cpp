@@ -18,7 +18,7 @@ namespace {
 
 const QColor kMuted(0x82, 0x82, 0x82);
 const QColor kGreen(0x6F, 0xCF, 0x97);
-const QColor kRed(0xEB, 0x57, 0x57);
+const QColor kAlertRed(0xEB, 0x57, 0x57);
 const QColor kValueBlue(0x49, 0x93, 0xDD);
 const QColor kTileGrey(0xF5, 0xF5, 0xF5);
 const QString kTovixPayId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
@@ -39,12 +39,12 @@ QLabel* label(const QString& text, int pointSize, bool bold, QWidget* parent) {
 }
 
 // Children at their own widths, left to right, wrapping.
-class FlowLayout : public QLayout {
+class TileFlowLayout : public QLayout {
 public:
-    FlowLayout(QWidget* parent, int hSpacing, int vSpacing) : QLayout(parent), h_(hSpacing), v_(vSpacing) {
+    TileFlowLayout(QWidget* parent, int hSpacing, int vSpacing) : QLayout(parent), h_(hSpacing), v_(vSpacing) {
         setContentsMargins(0, 0, 0, 0);
     }
-    ~FlowLayout() override {
+    ~TileFlowLayout() override {
         while (auto* item = takeAt(0)) delete item;
     }
     void addItem(QLayoutItem* item) override { items_.append(item); }
@@ -113,7 +113,7 @@ QWidget* tile(const PaymentsSection::Tile& t, QWidget* parent) {
     texts->addLayout(titleRow);
     auto* value = label(t.value, 12, true, box);
     value->setObjectName(QStringLiteral("paymentTileValue"));
-    colour(value, t.red ? kRed : kValueBlue);
+    colour(value, t.red ? kAlertRed : kValueBlue);
     texts->addWidget(value);
     row->addLayout(texts, 1);
     auto* icon = new QLabel(box);
@@ -158,7 +158,7 @@ PricesSection::PricesSection(bool refund, double paidAmount, double total, const
         colour(rightAmount_, Qt::black);
     } else {
         tone_ = d == 0 ? Tone::settled : Tone::change;
-        const QColor c = d == 0 ? kGreen : kRed;
+        const QColor c = d == 0 ? kGreen : kAlertRed;
         colour(rightLabel_, c);
         colour(rightAmount_, c);
     }
@@ -210,7 +210,7 @@ PaymentsSection::PaymentsSection(const OrderEntity& order, const QString& curren
     column->addWidget(label(tovix::tr(QStringLiteral("PAYMENT_TITLE")), 14, true, this));
     column->addSpacing(12);
     auto* flowHost = new QWidget(this);
-    auto* flow = new FlowLayout(flowHost, 8, 10);
+    auto* flow = new TileFlowLayout(flowHost, 8, 10);
     for (const auto& t : tiles_) flow->addWidget(tile(t, flowHost));
     column->addWidget(flowHost);
 }

@@ -15,7 +15,7 @@ UserSnapshot user(const char* id, const char* first = "Ann", QList<UserShopSnaps
     return u;
 }
 
-UserShopSnapshot shop(const char* id, const char* name) {
+UserShopSnapshot userShop(const char* id, const char* name) {
     UserShopSnapshot s;
     if (id) s.shopId = QString::fromUtf8(id);
     if (name) s.shop = UserShopDetailSnapshot{QString::fromUtf8(name)};
@@ -45,7 +45,7 @@ TEST_F(UserDaoTest, UsersRoundTripWithTheirLinksInListOrder) {
     EXPECT_EQ(runTask(dao().find("nobody")), std::nullopt);
     EXPECT_EQ(runTask(dao().count()), 0);
 
-    auto a = user("a", "Ann", {shop("s2", "Second"), shop("s1", nullptr), shop("s2", "Again"), shop(nullptr, "x"), shop(nullptr, "y")},
+    auto a = user("a", "Ann", {userShop("s2", "Second"), userShop("s1", nullptr), userShop("s2", "Again"), userShop(nullptr, "x"), userShop(nullptr, "y")},
                   {role("r1", "Cashier"), role("r1", "Dup")});
     a.externalId = 7;
     a.canLoginFromMobileApp = true;
@@ -58,7 +58,7 @@ TEST_F(UserDaoTest, UsersRoundTripWithTheirLinksInListOrder) {
     ASSERT_TRUE(back.has_value());
     // The first copy of a repeated id and of a repeated link wins; links without id all stay.
     auto expected = a;
-    expected.shops = {shop("s2", "Second"), shop("s1", nullptr), shop(nullptr, "x"), shop(nullptr, "y")};
+    expected.shops = {userShop("s2", "Second"), userShop("s1", nullptr), userShop(nullptr, "x"), userShop(nullptr, "y")};
     expected.roles = {role("r1", "Cashier")};
     EXPECT_EQ(*back, expected);
     EXPECT_EQ(idsOf(runTask(dao().getAll())), (QStringList{"a", "b"}));
@@ -66,16 +66,16 @@ TEST_F(UserDaoTest, UsersRoundTripWithTheirLinksInListOrder) {
 }
 
 TEST_F(UserDaoTest, PutOverwritesEveryColumnAndReplacesLinksButLeavesOtherUsers) {
-    runTask(dao().putAll({user("a", "Ann", {shop("s1", "One")}, {role("r1", "R")}), user("b", "Bob", {shop("s9", "Nine")})}));
-    auto changed = user("a", "Anna", {shop("s3", "Three")});
+    runTask(dao().putAll({user("a", "Ann", {userShop("s1", "One")}, {role("r1", "R")}), user("b", "Bob", {userShop("s9", "Nine")})}));
+    auto changed = user("a", "Anna", {userShop("s3", "Three")});
     changed.companyId.reset();
     EXPECT_TRUE(runTask(dao().put(changed)));
     const auto a = runTask(dao().find("a"));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->companyId, std::nullopt) << "a null overwrites";
-    EXPECT_EQ(a->shops, QList<UserShopSnapshot>{shop("s3", "Three")});
+    EXPECT_EQ(a->shops, QList<UserShopSnapshot>{userShop("s3", "Three")});
     EXPECT_TRUE(a->roles.isEmpty());
-    EXPECT_EQ(runTask(dao().find("b"))->shops, QList<UserShopSnapshot>{shop("s9", "Nine")});
+    EXPECT_EQ(runTask(dao().find("b"))->shops, QList<UserShopSnapshot>{userShop("s9", "Nine")});
     EXPECT_EQ(idsOf(runTask(dao().getAll())), (QStringList{"a", "b"})) << "an upsert keeps the row's place";
 }
 
@@ -87,7 +87,7 @@ TEST_F(UserDaoTest, ReplaceAllKeepsTheSignedInUsersStoredRecord) {
         QStringList ids;
         const char* firstOfA;  // nullptr: "a" is not stored afterwards
     };
-    auto storedA = user("a", "Stored", {shop("s1", "Mine")});
+    auto storedA = user("a", "Stored", {userShop("s1", "Mine")});
     storedA.currentCashboxId = "box";
     const std::vector<Case> cases = {
         {"in place of the list's copy", {user("b", "Bob"), user("a", "Server"), user("c", "Cid")}, "a", {"b", "a", "c"}, "Stored"},
@@ -116,7 +116,7 @@ TEST_F(UserDaoTest, ReplaceAllKeepsTheSignedInUsersStoredRecord) {
 
 TEST_F(UserDaoTest, UpdateUserRewritesOneUserAndRefusesAnotherId) {
     LogCapture log;
-    runTask(dao().put(user("a", "Ann", {shop("s1", "One")})));
+    runTask(dao().put(user("a", "Ann", {userShop("s1", "One")})));
     EXPECT_FALSE(runTask(dao().updateUser("nobody", [](const UserSnapshot& u) { return u; })));
     EXPECT_FALSE(log.contains("update user error")) << "a missing user is not a failure";
 

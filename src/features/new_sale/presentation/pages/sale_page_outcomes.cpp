@@ -23,7 +23,7 @@ namespace tovix::new_sale {
 using sale::SaleState;
 
 namespace {
-bool finished(SubmissionStatus s) { return s == SubmissionStatus::success || s == SubmissionStatus::failure; }
+bool submissionFinished(SubmissionStatus s) { return s == SubmissionStatus::success || s == SubmissionStatus::failure; }
 
 QCoro::Task<bool> printsPostponedSale(QPointer<PrintReceiptCubit> print) {
     if (!print) co_return false;
@@ -68,7 +68,7 @@ void NewSalePage::reactToOrder(const SaleState& s) {
         return;
     }
 
-    if (finished(s.createPostponeStatus) && takeOutcome(kPostpone, s.createPostponeStatus)) {
+    if (submissionFinished(s.createPostponeStatus) && takeOutcome(kPostpone, s.createPostponeStatus)) {
         // The parked receipt is printed only once the order is really parked.
         const auto printId = std::exchange(parkPrintOrderId_, std::nullopt);
         if (s.createPostponeStatus == SubmissionStatus::failure) {

@@ -31,24 +31,24 @@ SaleProductEntity SaleProductEntity::fromJson(const Json& j) {
 // ---------------------------------------------------------------- line
 
 namespace {
-double num(const std::optional<Number>& n) { return n ? n->toDouble() : 0.0; }
+double numberOrZero(const std::optional<Number>& n) { return n ? n->toDouble() : 0.0; }
 }  // namespace
 
 double SaleOrderItemEntity::returnedTotalPrice() const {
-    const double q = num(returnedMeasurementValue);
-    double p = num(price);
-    const double d = num(discountPercent);
+    const double q = numberOrZero(returnedMeasurementValue);
+    double p = numberOrZero(price);
+    const double d = numberOrZero(discountPercent);
     if (isPercentUnit(discountUnit) || isAmountUnit(discountUnit)) {
         if (totalPrice) return totalPrice->toDouble();
         const double u = isPercentUnit(discountUnit) ? p - p * (d / 100.0) : d;
         return u * q;
     }
-    if (freePrice == true) p = num(freePriceValue);
+    if (freePrice == true) p = numberOrZero(freePriceValue);
     return p * q;
 }
 
 double SaleOrderItemEntity::returnedUnitPrice() const {
-    const double q = num(returnedMeasurementValue);
+    const double q = numberOrZero(returnedMeasurementValue);
     if (q <= 0) return 0;
     return std::abs(returnedTotalPrice()) / q;
 }

@@ -9,7 +9,6 @@ namespace tovix::sale {
 
 namespace {
 
-double v0(const std::optional<double>& v) { return v.value_or(0.0); }
 
 const ProductShopStockTableData* stockRowOf(const ProductSnapshot& p, const QString& shopId) {
     for (const auto& row : p.shopStocks) {
@@ -25,7 +24,7 @@ const ProductShopPriceTableData* priceRowOf(const ProductSnapshot& p, const QStr
     return nullptr;
 }
 
-bool isReturnedLine(const OrderItemRecord& line) { return v0(line.returnedMeasurementValue) > 0; }
+bool isReturnedLine(const OrderItemRecord& line) { return valueOrZero(line.returnedMeasurementValue) > 0; }
 
 OrderProductRecord productCopy(const ProductSnapshot& p, const ProductShopPriceTableData* priceRow) {
     OrderProductRecord out;
@@ -64,7 +63,7 @@ double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 std::optional<StockShortage> stockShortage(const std::optional<ProductSnapshot>& product, const CartLineRequest& request) {
     const ProductShopStockTableData* row = product ? stockRowOf(*product, request.shopId) : nullptr;
-    const double active = row ? v0(row->totalActiveMeasurementValue) : 0.0;
+    const double active = row ? valueOrZero(row->totalActiveMeasurementValue) : 0.0;
     const std::optional<QString> type = product ? product->product.productTypeId : std::nullopt;
     if (request.allowNegativeBalance || request.quantity <= active || isServiceOrSet(type)) return std::nullopt;
     if (!product) return StockShortage{};
@@ -88,21 +87,21 @@ OrderSnapshot putProductLine(const OrderSnapshot& order, const std::optional<Pro
     std::optional<OrderItemRecord> current;
     for (const auto& line : stored) {
         if (isReturnedLine(line)) {
-            total += v0(line.totalPrice);
-            returned += v0(line.returnedMeasurementValue);
+            total += valueOrZero(line.totalPrice);
+            returned += valueOrZero(line.returnedMeasurementValue);
             returnedLines.push_back(line);
         } else if (productId && line.productId == productId) {
             current = line;
         } else {
             OrderItemRecord copy = line;
-            const double price = v0(line.price);
-            copy.totalPrice = (price - price * v0(line.discountPercent) / 100.0) * (v0(line.measurementValue) - v0(line.returnedMeasurementValue));
+            const double price = valueOrZero(line.price);
+            copy.totalPrice = (price - price * valueOrZero(line.discountPercent) / 100.0) * (valueOrZero(line.measurementValue) - valueOrZero(line.returnedMeasurementValue));
             total += *copy.totalPrice;
-            returned += v0(line.returnedMeasurementValue);
+            returned += valueOrZero(line.returnedMeasurementValue);
             if (line.productTypeId == kSetTypeId) {
-                sets += v0(line.measurementValue);
+                sets += valueOrZero(line.measurementValue);
             } else {
-                products += v0(line.measurementValue);
+                products += valueOrZero(line.measurementValue);
             }
             lines.push_back(copy);
         }
@@ -111,7 +110,7 @@ OrderSnapshot putProductLine(const OrderSnapshot& order, const std::optional<Pro
     const double q = request.quantity;
     if (q > 0) {
         const ProductShopPriceTableData* priceRow = product ? priceRowOf(*product, request.shopId) : nullptr;
-        const bool wholesaleUsable = request.wholesale && priceRow && v0(priceRow->wholesalePrice) > 0;
+        const bool wholesaleUsable = request.wholesale && priceRow && valueOrZero(priceRow->wholesalePrice) > 0;
         std::optional<double> unit;
         if (wholesaleUsable) {
             unit = priceRow->wholesalePrice;
@@ -148,14 +147,14 @@ OrderSnapshot putProductLine(const OrderSnapshot& order, const std::optional<Pro
         seller.seller = person;
         line.sellers = QList<OrderSellersRecord>{seller};
 
-        const double u = v0(unit);
+        const double u = valueOrZero(unit);
         double lineTotal = 0;
         if (request.freePrice) {
             lineTotal = (u - u * kept / 100.0) * q;
         } else if (line.discountUnit == kUnitPercentage) {
-            lineTotal = (u - u * v0(line.discountPercent) / 100.0) * q;
+            lineTotal = (u - u * valueOrZero(line.discountPercent) / 100.0) * q;
         } else if (line.discountUnit == kUnitCurrency) {
-            lineTotal = v0(line.discountValue) * q;
+            lineTotal = valueOrZero(line.discountValue) * q;
         } else {
             lineTotal = (u - u * kept / 100.0) * q;
         }
@@ -209,12 +208,12 @@ OrderSnapshot setReturnedQuantity(const OrderSnapshot& order, const QString& pro
     OrderSnapshot out = order.mapItems([&](const OrderItemRecord& line) {
         OrderItemRecord copy = line;
         // A line without a returned quantity has nothing to rescale: it keeps its total.
-        const double before = v0(line.returnedMeasurementValue);
+        const double before = valueOrZero(line.returnedMeasurementValue);
         if (line.productId == productId) copy.returnedMeasurementValue = quantity;
-        if (before != 0) copy.totalPrice = v0(line.totalPrice) / before * v0(copy.returnedMeasurementValue);
-        total += v0(copy.totalPrice);
-        products += v0(copy.measurementValue);
-        returned += v0(copy.returnedMeasurementValue);
+        if (before != 0) copy.totalPrice = valueOrZero(line.totalPrice) / before * valueOrZero(copy.returnedMeasurementValue);
+        total += valueOrZero(copy.totalPrice);
+        products += valueOrZero(copy.measurementValue);
+        returned += valueOrZero(copy.returnedMeasurementValue);
         return copy;
     });
     out.orderDetail->totalPrice = total;
@@ -226,7 +225,7 @@ OrderSnapshot setReturnedQuantity(const OrderSnapshot& order, const QString& pro
 // ---------------------------------------------------------------- discounts
 
 OrderItemRecord revertFreePriceToBase(const OrderItemRecord& line, const BasePriceOf& basePrice) {
-    if (line.freePrice != true || v0(line.returnedMeasurementValue) != 0) return line;
+    if (line.freePrice != true || valueOrZero(line.returnedMeasurementValue) != 0) return line;
     std::optional<double> base = basePrice ? basePrice(line) : std::nullopt;
     if (!base || *base <= 0) base = line.price;
     OrderItemRecord out = line;
@@ -239,7 +238,7 @@ std::optional<double> baseUnitPrice(const std::optional<ProductSnapshot>& produc
     if (!product) return std::nullopt;
     const auto* row = priceRowOf(*product, shopId);
     if (!row) return std::nullopt;
-    if (usedWholesalePrice && v0(row->wholesalePrice) > 0) return row->wholesalePrice;
+    if (usedWholesalePrice && valueOrZero(row->wholesalePrice) > 0) return row->wholesalePrice;
     return row->retailPrice;
 }
 
@@ -249,8 +248,8 @@ OrderSnapshot applyLineDiscount(const OrderSnapshot& order, const QString& unit,
     OrderSnapshot out = order.mapItems([&](const OrderItemRecord& stored) {
         if (stored.productId != productId) return stored;
         OrderItemRecord line = revertFreePriceToBase(stored, basePrice);
-        const double price = v0(line.price);
-        const double quantity = v0(line.measurementValue);
+        const double price = valueOrZero(line.price);
+        const double quantity = valueOrZero(line.measurementValue);
         if (unit == kUnitPercentage) {
             line.totalPrice = (price - price * value / 100.0) * quantity;
             line.discountPercent = value;
@@ -264,7 +263,7 @@ OrderSnapshot applyLineDiscount(const OrderSnapshot& order, const QString& unit,
         return line;
     });
     double total = 0;
-    for (const auto& line : out.orderDetail->orderItems.value_or(QList<OrderItemRecord>{})) total += v0(line.totalPrice);
+    for (const auto& line : out.orderDetail->orderItems.value_or(QList<OrderItemRecord>{})) total += valueOrZero(line.totalPrice);
     out.orderDetail->totalPrice = total;
     out.orderDetail->discountValue = 0.0;
     out.orderDetail->hasDiscount = value > 0;
@@ -284,13 +283,13 @@ OrderSnapshot applyReceiptDiscount(const OrderSnapshot& order, const QString& un
     OrderSnapshot out = isDiscountApplied ? order.mapItems([&](const OrderItemRecord& l) { return revertFreePriceToBase(l, basePrice); }) : order;
     const QList<OrderItemRecord> lines = out.orderDetail->orderItems.value_or(QList<OrderItemRecord>{});
     double base = 0;
-    for (const auto& line : lines) base += v0(line.price) * v0(line.measurementValue);
+    for (const auto& line : lines) base += valueOrZero(line.price) * valueOrZero(line.measurementValue);
     const double percent = receiptPercent(base, unit, value, isDiscountApplied);
     out = out.mapItems([&](const OrderItemRecord& stored) {
         if (isReturnedLine(stored)) return stored;
         OrderItemRecord line = stored;
-        const double price = v0(line.price);
-        line.totalPrice = (price - price * percent / 100.0) * v0(line.measurementValue);
+        const double price = valueOrZero(line.price);
+        line.totalPrice = (price - price * percent / 100.0) * valueOrZero(line.measurementValue);
         line.discountPercent = percent;
         line.discountValue = percent;
         line.discountUnit = isUserEntered ? std::optional<QString>(kUnitPercentage) : std::nullopt;
@@ -298,7 +297,7 @@ OrderSnapshot applyReceiptDiscount(const OrderSnapshot& order, const QString& un
         return line;
     });
     double total = 0;
-    for (const auto& line : out.orderDetail->orderItems.value_or(QList<OrderItemRecord>{})) total += v0(line.totalPrice);
+    for (const auto& line : out.orderDetail->orderItems.value_or(QList<OrderItemRecord>{})) total += valueOrZero(line.totalPrice);
     out.orderDetail->totalPrice = total;
     out.orderDetail->discountValue = percent;
     out.orderDetail->discountUnit = kUnitPercentage;
@@ -310,7 +309,7 @@ OrderSnapshot clearReceiptDiscount(const OrderSnapshot& order) {
     if (!order.orderDetail) return order;
     OrderSnapshot out = order;
     double total = 0;
-    for (const auto& line : order.orderDetail->orderItems.value_or(QList<OrderItemRecord>{})) total += v0(line.totalPrice);
+    for (const auto& line : order.orderDetail->orderItems.value_or(QList<OrderItemRecord>{})) total += valueOrZero(line.totalPrice);
     out.orderDetail->totalPrice = total;
     out.orderDetail->discountValue = 0.0;
     out.orderDetail->hasDiscount = false;
@@ -329,8 +328,8 @@ OrderSnapshot parkOrder(const OrderSnapshot& order, const QString& futureTime, c
 
 ProductShopStockTableData reserveStock(const ProductShopStockTableData& row, double quantity) {
     ProductShopStockTableData out = row;
-    out.totalActiveMeasurementValue = v0(row.totalActiveMeasurementValue) - quantity;
-    out.totalInactiveMeasurementValue = v0(row.totalInactiveMeasurementValue) + quantity;
+    out.totalActiveMeasurementValue = valueOrZero(row.totalActiveMeasurementValue) - quantity;
+    out.totalInactiveMeasurementValue = valueOrZero(row.totalInactiveMeasurementValue) + quantity;
     return out;
 }
 

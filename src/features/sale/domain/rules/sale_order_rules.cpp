@@ -13,7 +13,6 @@ namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-double v0(const std::optional<double>& v) { return v.value_or(0.0); }
 double n0(const std::optional<Number>& v) { return v ? v->toDouble() : 0.0; }
 
 QString wall(const QDateTime& t) { return t.toString(kTimeFormat); }
@@ -322,10 +321,10 @@ OrderSnapshot buildReturnOrder(const ReturnOrderRequest& r, const NewId& newId) 
             line.returnedMeasurementValue = double(codes->size());
             // A sold quantity of 0 divides like a missing one.
             const double soldQuantity = sold.measurementValue && *sold.measurementValue != 0 ? *sold.measurementValue : 1.0;
-            line.totalPrice = -(v0(sold.totalPrice) / soldQuantity) * double(codes->size());
+            line.totalPrice = -(valueOrZero(sold.totalPrice) / soldQuantity) * double(codes->size());
         } else {
             line.returnedMeasurementValue = sold.measurementValue;
-            line.totalPrice = -v0(sold.totalPrice);
+            line.totalPrice = -valueOrZero(sold.totalPrice);
         }
         line.measurementValue = 0.0;
         line.price = sold.price;
@@ -376,8 +375,8 @@ OrderSnapshot buildReturnOrder(const ReturnOrderRequest& r, const NewId& newId) 
             }
             line.product = copy;
         }
-        total += v0(line.totalPrice);
-        returned += v0(line.returnedMeasurementValue);
+        total += valueOrZero(line.totalPrice);
+        returned += valueOrZero(line.returnedMeasurementValue);
         lines.push_back(line);
     }
 
@@ -418,11 +417,11 @@ QList<OrderItemEntity> returnLinesOf(const OrderSnapshot& order, bool afterQuant
         return v;  // doubles keep whole values whole
     };
     for (const auto& line : *order.orderDetail->orderItems) {
-        if (v0(line.returnedMeasurementValue) <= 0) continue;
+        if (valueOrZero(line.returnedMeasurementValue) <= 0) continue;
         OrderItemEntity e;
         e.id = line.id;
         e.productId = line.productId;
-        e.totalPrice = std::abs(v0(line.totalPrice));
+        e.totalPrice = std::abs(valueOrZero(line.totalPrice));
         e.price = line.price;
         e.discountUnit = line.discountUnit;
         e.discountPercent = whole(line.discountPercent);
@@ -484,11 +483,11 @@ QList<OrderItemEntity> returnLinesOf(const OrderSnapshot& order, bool afterQuant
 double returnedDebtAmountOfOrder(const OrderSnapshot& order) {
     if (!order.orderDetail) return 0;
     const auto& d = *order.orderDetail;
-    const double total = v0(d.totalPrice);
+    const double total = valueOrZero(d.totalPrice);
     if (total >= 0) return 0;
-    double covered = std::abs(v0(d.withCashback));
+    double covered = std::abs(valueOrZero(d.withCashback));
     for (const auto& payment : d.orderPayments.value_or(QList<OrderPaymentRecord>{})) {
-        covered += std::abs(v0(payment.paidAmount)) - std::abs(v0(payment.returnedAmount));
+        covered += std::abs(valueOrZero(payment.paidAmount)) - std::abs(valueOrZero(payment.returnedAmount));
     }
     const double rest = roundUp(std::abs(total) - covered);
     return rest > 0 ? rest : 0;

@@ -6,6 +6,7 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/sync_engine/domain/repositories/customer_outbound_repository.h"
+#include "features/sync_engine/data/outbound_kinds.h"
 
 namespace tovix {
 
@@ -19,7 +20,6 @@ QString fullNameOf(const CustomerSnapshot& c) {
     return (c.firstName.value_or(QString()) + QLatin1Char(' ') + c.lastName.value_or(QString())).trimmed();
 }
 
-bool isOrderKind(K kind) { return kind == K::orderCreate || kind == K::orderEdit || kind == K::orderDelete; }
 
 }  // namespace
 

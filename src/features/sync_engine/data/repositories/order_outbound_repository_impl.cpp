@@ -4,6 +4,7 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/services/logging/log.h"
+#include "features/sync_engine/data/outbound_kinds.h"
 
 namespace tovix {
 
@@ -15,7 +16,6 @@ OutboundError danglingOrder(const QString& id) {
     return OutboundError::invariantViolation(QStringLiteral("dangling_source"), QStringLiteral("the order ") + id + QStringLiteral(" no longer exists locally"));
 }
 
-bool isOrderKind(K kind) { return kind == K::orderCreate || kind == K::orderEdit || kind == K::orderDelete; }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // price-tag templates.
 
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
+#include "features/sync_engine/inbound_sync/data/snapshot_request.h"
 
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalogue_reference_daos.h"
@@ -19,20 +20,6 @@
 namespace tovix::sync {
 
 namespace {
-
-template <class T>
-QCoro::Task<T> call(std::function<QCoro::Task<T>()> request, SyncCancellationToken token) {
-    std::optional<T> answer;
-    try {
-        auto requesting = request();
-        answer = co_await std::move(requesting);
-    } catch (const net::HttpError& e) {
-        throw toInboundSyncTransportException(e);
-    }
-    token.throwIfCancelled();
-    T out = std::move(*answer);
-    co_return out;
-}
 
 void visit(const QList<api::products::ProductCategoryDto>& records, const QList<QString>& ancestors, QList<CatalogCategorySnapshot>& out) {
     for (const auto& r : records) {
@@ -75,7 +62,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCatego
     auto api = deps_.products;
     for (int page = 1; page <= 20 && !complete; ++page) {
         std::function<QCoro::Task<api::products::CategoriesResponse>()> request = [api, companyId, page] { return api->getCategoryTree(companyId, page); };
-        const auto answer = co_await call(request, token);
+        const auto answer = co_await requestSnapshot(request, token);
         if (expected == 0) expected = answer.count;
         QList<api::products::ProductCategoryDto> fresh;
         for (const auto& top : answer.categories) {
@@ -102,7 +89,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCatego
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncBrands(SyncCancellationToken token) {
     auto api = deps_.products;
     std::function<QCoro::Task<api::products::BrandsResponse>()> request = [api] { return api->getBrands(); };
-    const auto answer = co_await call(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     QList<BrandSnapshot> rows;
     for (const auto& b : answer.brands) rows.push_back({b.id, b.name, b.companyId, b.logo});
     if (!rows.isEmpty()) co_await deps_.brandDao->putAll(rows);
@@ -112,7 +99,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncBrands
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncSuppliers(SyncCancellationToken token) {
     auto api = deps_.products;
     std::function<QCoro::Task<api::products::SuppliersResponse>()> request = [api] { return api->getSuppliers(); };
-    const auto answer = co_await call(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     QList<SupplierSnapshot> rows;
     for (const auto& s : answer.suppliers) {
         rows.push_back({s.id, s.externalId, s.companyId, s.name, s.debtValue.toDouble(), s.totalPurchasePrice.toDouble(),
@@ -126,7 +113,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncSuppli
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncProductCharacteristics(SyncCancellationToken token) {
     auto api = deps_.products;
     std::function<QCoro::Task<api::products::ProductCharacteristicsResponse>()> request = [api] { return api->getProductCharacteristics(true); };
-    const auto answer = co_await call(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     QList<ProductCharacteristicSnapshot> rows;
     for (const auto& c : answer.productCharacteristics) {
         rows.push_back({c.id, c.companyId, c.name, c.systemName, c.isEditable, c.visibleWhenDeleted, c.isDeletable, c.isDynamic, c.type, c.deletedAt});
@@ -138,7 +125,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncProduc
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncMeasurementUnits(SyncCancellationToken token) {
     auto api = deps_.products;
     std::function<QCoro::Task<api::products::MeasurementUnitsResponse>()> request = [api] { return api->getMeasurementUnits(); };
-    const auto answer = co_await call(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     QList<MeasurementUnitSnapshot> rows;
     for (const auto& u : answer.measurementUnits) rows.push_back({u.id, u.name, u.companyId, u.shortName, u.precision, u.isEditable, u.isDefault});
     if (!rows.isEmpty()) co_await deps_.unitDao->putAll(rows);
@@ -148,7 +135,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncMeasur
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncPriceTags(SyncCancellationToken token) {
     auto api = deps_.priceTags;
     std::function<QCoro::Task<api::price_tag::PriceTagsResponse>()> request = [api] { return api->getPriceTags(); };
-    const auto answer = co_await call(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     const QDateTime now = QDateTime::currentDateTime();
     QList<PriceTagTemplateRow> rows;
     QSet<QString> seen;
@@ -162,7 +149,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncPriceT
         try {
             const QString id = summary.id;
             std::function<QCoro::Task<api::price_tag::PriceTagDto>()> layout = [api, id] { return api->getPriceTag(id); };
-            const auto tag = co_await call(layout, token);
+            const auto tag = co_await requestSnapshot(layout, token);
             if (!tag.id.isEmpty()) row.id = tag.id;
             if (!tag.name.isEmpty()) row.name = tag.name;
             row.widthMm = tag.width;

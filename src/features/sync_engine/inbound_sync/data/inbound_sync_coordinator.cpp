@@ -11,6 +11,7 @@
 #include "core/network/http/http_client.h"
 #include "core/network/http/http_types.h"
 #include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
+#include "features/sync_engine/inbound_sync/data/snapshot_request.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_entity_mappers.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_order_table_mapper.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_row_mappers.h"
@@ -37,22 +38,6 @@
 namespace tovix::sync {
 
 namespace {
-
-// The guarded server call: HTTP client errors become transport failures; an answer that
-// arrives after cancellation is dropped before anything is written.
-template <class T>
-QCoro::Task<T> guardedCall(std::function<QCoro::Task<T>()> request, SyncCancellationToken token) {
-    std::optional<T> answer;
-    try {
-        auto requesting = request();
-        answer = co_await std::move(requesting);
-    } catch (const net::HttpError& e) {
-        throw toInboundSyncTransportException(e);
-    }
-    token.throwIfCancelled();
-    T out = std::move(*answer);
-    co_return out;
-}
 
 std::optional<QDateTime> latestOf(std::optional<QDateTime> a, const std::optional<QDateTime>& b) {
     if (!b) return a;
@@ -195,7 +180,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistProduct
     std::function<QCoro::Task<api::products::ProductsResponse>()> request = [api, page, size, cursor] {
         return api->getProducts(page, size, cursor, true);
     };
-    const auto answer = co_await guardedCall(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     QList<SyncProductEntity> records;
     if (answer.products) {
         records.reserve(answer.products->size());
@@ -220,7 +205,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistOrdersP
     std::function<QCoro::Task<api::orders::OrderSearchResponse>()> request = [api, companyId, page, size, start, end, last] {
         return api->searchOrders(companyId, page, size, start, end, last, QStringLiteral("true"));
     };
-    const auto answer = co_await guardedCall(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     QList<SyncOrderEntity> records;
     PagePersistResult out;
     for (const auto& group : answer.ordersSortedByDateList.value_or(QList<api::orders::OrdersSortedByDateListDto>{})) {
@@ -241,7 +226,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistDebtsPa
     auto api = deps_.debts;
     const auto last = formatCursor(since);
     std::function<QCoro::Task<api::debts::ClientDebtsResponse>()> request = [api, page, size, last] { return api->getDebts(size, page, last, true); };
-    const auto answer = co_await guardedCall(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     const QString companyId = deps_.context->companyId();
     QList<ClientDebtSnapshot> live;
     QStringList removed;
@@ -274,7 +259,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistCustome
     std::function<QCoro::Task<api::customers::CustomersResponse>()> request = [api, size, last, lastId] {
         return api->getCustomerChanges(size, last, lastId, true);
     };
-    const auto answer = co_await guardedCall(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     const auto& records = answer.customers;
     if (records.isEmpty()) co_return PagePersistResult{};
     const auto& tail = records.back();
@@ -323,7 +308,7 @@ QCoro::Task<ReconcilePersistResult> InboundSyncPersistenceCoordinator::reconcile
             body.page = 1;
             body.limit = chunkSize;
             std::function<QCoro::Task<api::products::ProductsResponse>()> request = [api, body] { return api->getProductsByIds(body); };
-            const auto answer = co_await guardedCall(request, token);
+            const auto answer = co_await requestSnapshot(request, token);
             QStringList deleted;
             for (const auto& p : answer.products.value_or(QList<api::products::ProductDto>{})) {
                 if (p.deleted.value_or(false) && p.id && !p.id->isEmpty()) deleted.push_back(*p.id);
@@ -386,7 +371,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::replaceSna
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncServerUtcTime(SyncCancellationToken token) {
     auto api = deps_.system;
     std::function<QCoro::Task<api::system::ServerUtcTimeResponse>()> request = [api] { return api->getServerUtcTime(); };
-    const auto answer = co_await guardedCall(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     QString text = answer.currentUtcTime.value_or(QString());
     text.replace(QLatin1Char(' '), QLatin1Char('T'));
     const auto server = SyncTimestampParser::parseUtc(text);
@@ -451,7 +436,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncOrderP
     if (device.isEmpty()) throw InboundSyncPreconditionException(SyncResource::orderPrefix, QStringLiteral("deviceId is not known yet"));
     auto api = deps_.orders;
     std::function<QCoro::Task<api::orders::PrefixResponse>()> request = [api, device] { return api->getOrderPrefix(device); };
-    const auto answer = co_await guardedCall(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     co_await deps_.context->storage().setOrderPrefix(answer.prefix.value_or(QString()));
     const qint64 sequence = answer.sequence.value_or(0);
     if (deps_.context->orderSequence() < sequence) co_await deps_.context->storage().setOrderSequence(sequence);
@@ -461,7 +446,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncOrderP
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncProductSettings(SyncCancellationToken token) {
     auto api = deps_.products;
     std::function<QCoro::Task<api::products::ProductSettingResponse>()> request = [api] { return api->getProductSetting(); };
-    const auto answer = co_await guardedCall(request, token);
+    const auto answer = co_await requestSnapshot(request, token);
     auto& storage = deps_.context->storage();
     co_await storage.setAllowNegativeBalance(answer.allowNegativeBalance);
     co_await storage.setPermitNegativeMarginality(answer.permitNegativeMarginality);

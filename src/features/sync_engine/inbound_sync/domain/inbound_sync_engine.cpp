@@ -29,11 +29,6 @@ const InboundSyncResult* resultOf(const ResultMap& results, SyncResource r) {
     return it == results.end() ? nullptr : &it->second;
 }
 
-const InboundSyncCursor* cursorOf(const CursorMap& cursors, SyncResource r) {
-    auto it = cursors.find(r);
-    return it == cursors.end() ? nullptr : &it->second;
-}
-
 // Runs a task without waiting for it.
 template <class F>
 void launch(F fn) {

@@ -16,12 +16,12 @@ QString joinNames(const QList<SyncResource>& list) {
     return names.join(QStringLiteral(", "));
 }
 
+}  // namespace
+
 const InboundSyncCursor* cursorOf(const CursorMap& cursors, SyncResource r) {
     auto it = cursors.find(r);
     return it == cursors.end() ? nullptr : &it->second;
 }
-
-}  // namespace
 
 QList<SyncResource> SyncPlan::resources() const {
     QList<SyncResource> out;

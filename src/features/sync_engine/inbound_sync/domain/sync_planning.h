@@ -37,6 +37,9 @@ private:
     QList<SyncResource> order_;
 };
 
+// The stored cursor of a resource, or null when it has none yet.
+const InboundSyncCursor* cursorOf(const CursorMap& cursors, SyncResource r);
+
 Seconds backoffFor(qint64 consecutiveFailures);
 bool isGatedOut(const SyncResourceDescriptor& d, const SyncPermissionSnapshot& permissions);
 

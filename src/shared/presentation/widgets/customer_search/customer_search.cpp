@@ -9,6 +9,7 @@
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "shared/presentation/widgets/customer_search/customer_bloc.h"
+#include "shared/presentation/widgets/search_entry_helpers.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -20,12 +21,6 @@
 namespace tovix {
 
 namespace {
-
-QVariantList indices(qsizetype n) {
-    QVariantList out;
-    for (int i = 0; i < n; ++i) out.append(i);
-    return out;
-}
 
 QString trimmedName(const std::optional<CustomerEntity>& c) { return c ? customerDisplayName(*c).trimmed() : QString(); }
 
@@ -71,7 +66,7 @@ CustomerSearch::CustomerSearch(Options options, std::shared_ptr<CustomerSearchRe
         QList<CustomerEntity> found = co_await std::move(loading);
         if (!self) co_return QVariantList{};
         self->shown_ = found;
-        co_return indices(found.size());
+        co_return entryIndices(found.size());
     });
     overlay_->setRowBuilder([this](const QVariant& entry) -> QWidget* {
         const int i = entry.toInt();
@@ -147,7 +142,7 @@ QStringList CustomerSearch::shownRows() const {
 
 void CustomerSearch::showState() {
     shown_ = bloc_->state().customers;
-    overlay_->setEntries(indices(shown_.size()));
+    overlay_->setEntries(entryIndices(shown_.size()));
 }
 
 void CustomerSearch::maybeNextPage() {

@@ -5,6 +5,7 @@
 #include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "shared/presentation/widgets/search_entry_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,12 +41,6 @@ QWidget* nameRow(const QString& name) {
     l->setContentsMargins(16, 0, 16, 0);
     l->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #333333;"));
     return l;
-}
-
-QVariantList indices(qsizetype n) {
-    QVariantList out;
-    for (int i = 0; i < n; ++i) out.append(i);
-    return out;
 }
 
 }  // namespace
@@ -99,7 +94,7 @@ SearchOption::SearchOption(Options options, QWidget* parent) : QWidget(parent), 
     column->setContentsMargins(0, 0, 0, 0);
     overlay_ = new SearchFieldWithOverlay(field_, this);
     column->addWidget(overlay_);
-    overlay_->setFetch([this](QString text) -> QCoro::Task<QVariantList> { co_return indices(fetch(text).size()); });
+    overlay_->setFetch([this](QString text) -> QCoro::Task<QVariantList> { co_return entryIndices(fetch(text).size()); });
     overlay_->setRowBuilder([this](const QVariant& entry) -> QWidget* {
         const int i = entry.toInt();
         if (i < 0 || i >= shown_.size()) return nullptr;
@@ -213,7 +208,7 @@ MultiSelectableSearch::MultiSelectableSearch(Options options, QWidget* parent) :
     column->addWidget(overlay_);
     overlay_->setFetch([this](QString text) -> QCoro::Task<QVariantList> {
         shown_ = searchOptions(text);
-        co_return indices(shown_.size());
+        co_return entryIndices(shown_.size());
     });
     overlay_->setRowBuilder([this](const QVariant& entry) -> QWidget* {
         const int i = entry.toInt();

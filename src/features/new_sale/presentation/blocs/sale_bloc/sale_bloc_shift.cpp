@@ -10,6 +10,7 @@
 #include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
 #include "features/shared/confirmation_waiter.h"
+#include "features/new_sale/presentation/pages/sale_gate.h"
 
 #include <QPointer>
 
@@ -19,7 +20,6 @@ namespace {
 
 const QString kJoinHistory = QStringLiteral("joinHistory");
 
-QString quoted(const QString& id) { return QLatin1Char('"') + id + QLatin1Char('"'); }
 QString orNull(const std::optional<QString>& v) { return v ? *v : QStringLiteral("null"); }
 QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -79,7 +79,7 @@ QCoro::Task<void> SaleBloc::onGetCashboxStatus(GetCashboxStatus event, Emitter e
         const CashBoxStatusEntity status = co_await std::move(reading);
         if (!self) co_return;
         const bool open = status.history.actionType == ActionType::open;
-        Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: cashboxId=") + quoted(event.cashboxId) + QStringLiteral(" ok=true action=") +
+        Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: cashboxId=") + new_sale::quotedCashboxId(event.cashboxId) + QStringLiteral(" ok=true action=") +
                (open ? QStringLiteral("open") : QStringLiteral("close")) + QStringLiteral(" historyId=") + orNull(status.history.id));
         if (open && status.history.id && storage) {
             auto writing = storage->setHistoryId(*status.history.id);
@@ -159,8 +159,8 @@ QCoro::Task<void> SaleBloc::onJoinCashboxShift(JoinCashboxShift event, Emitter e
         s.joinCashboxShift = SubmissionStatus::inProgress;
         emit(std::move(s));
     }
-    Log::i(QStringLiteral("[cashbox-gate] JoinCashboxShift: requested=") + quoted(cashboxId) + QStringLiteral(" bound=") + quoted(boundBefore) +
-           QStringLiteral(" joining=") + quoted(cashboxId));
+    Log::i(QStringLiteral("[cashbox-gate] JoinCashboxShift: requested=") + new_sale::quotedCashboxId(cashboxId) + QStringLiteral(" bound=") + new_sale::quotedCashboxId(boundBefore) +
+           QStringLiteral(" joining=") + new_sale::quotedCashboxId(cashboxId));
     std::exception_ptr failure;
     try {
         auto joining = shift->joinOrExitCashboxShift(cashboxId, false);
@@ -265,7 +265,7 @@ QCoro::Task<void> SaleBloc::bindCurrentCashbox(QString cashboxId, QString boundC
         try {
             auto changing = shift->changeCashBox(cashboxId);
             co_await std::move(changing);
-            Log::i(QStringLiteral("[cashbox-gate] current cashbox rebound on the backend: cashboxId=") + quoted(cashboxId));
+            Log::i(QStringLiteral("[cashbox-gate] current cashbox rebound on the backend: cashboxId=") + new_sale::quotedCashboxId(cashboxId));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -277,7 +277,7 @@ QCoro::Task<void> SaleBloc::bindCurrentCashbox(QString cashboxId, QString boundC
     }
     auto saving = shift->saveCurrentCashboxId(cashboxId);
     co_await std::move(saving);
-    Log::i(QStringLiteral("[cashbox-gate] current cashbox saved to the local user record: cashboxId=") + quoted(cashboxId));
+    Log::i(QStringLiteral("[cashbox-gate] current cashbox saved to the local user record: cashboxId=") + new_sale::quotedCashboxId(cashboxId));
 }
 
 QCoro::Task<void> SaleBloc::onExitCashboxShift(ExitCashboxShift event, Emitter emit) {

@@ -4,6 +4,7 @@
 // nested records and lists mapped element by element, absent kept absent. Only the order's
 // change time is parsed. Null entries of identity-held lists are skipped.
 
+#include "features/sync_engine/inbound_sync/data/mappers/entity_conv.h"
 #include "features/sync_engine/inbound_sync/data/records/sync_order_records.h"
 
 namespace tovix::api::products {
@@ -60,3 +61,10 @@ namespace SyncOrderEposLogEntityMapper { SyncOrderEposLogEntity toEntity(const a
 namespace SyncOrderEntityMapper { SyncOrderEntity toEntity(const api::orders::OrderDto& dto); }
 
 }  // namespace tovix::sync
+
+namespace tovix::sync::entity_conv {
+
+// Orders and products both carry kits.
+inline SyncSetProductEntity toSync(Tag, const api::products::SetProductDto& d) { return SyncSetProductEntityMapper::toEntity(d); }
+
+}  // namespace tovix::sync::entity_conv

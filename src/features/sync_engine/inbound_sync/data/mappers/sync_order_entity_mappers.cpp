@@ -65,9 +65,6 @@ static SyncOrderDebtPaymentEntity toSync(Tag, const api::orders::OrderDebtPaymen
 static SyncOrderEposLogEntity toSync(Tag, const api::orders::EposLogDto& d) {
     return SyncOrderEposLogEntityMapper::toEntity(d);
 }
-static SyncSetProductEntity toSync(Tag, const api::products::SetProductDto& d) {
-    return SyncSetProductEntityMapper::toEntity(d);
-}
 
 }  // namespace entity_conv
 

@@ -52,9 +52,6 @@ static SyncProductSupplierStockEntity toSync(Tag, const api::products::ProductSu
 static SyncProductSuppliersEntity toSync(Tag, const api::products::SuppliersDto& d) {
     return SyncProductSuppliersEntityMapper::toEntity(d);
 }
-static SyncSetProductEntity toSync(Tag, const api::products::SetProductDto& d) {
-    return SyncSetProductEntityMapper::toEntity(d);
-}
 
 }  // namespace entity_conv
 

@@ -12,13 +12,6 @@
 
 namespace tovix {
 
-namespace {
-
-using num::real;
-using num::whole;
-
-}  // namespace
-
 namespace sync::SyncProductTableMapper {
 
 ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
@@ -35,8 +28,8 @@ ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
     row.sku = p.sku;
     row.mainImageUrl = p.mainImageUrl;
     row.barcode = p.barcode;
-    row.retailPrice = real(p.retailPrice);
-    row.supplyPrice = real(p.supplyPrice);
+    row.retailPrice = num::real(p.retailPrice);
+    row.supplyPrice = num::real(p.supplyPrice);
     row.description = p.description;
     row.measurementType = p.measurementType;
     if (const auto& u = p.measurementUnit) {
@@ -58,8 +51,8 @@ ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
     row.variationId = p.variationId;
     row.isArchived = p.isArchived;
     row.freePrice = p.freePrice;
-    row.minPrice = real(p.minPrice);
-    row.maxPrice = real(p.maxPrice);
+    row.minPrice = num::real(p.minPrice);
+    row.maxPrice = num::real(p.maxPrice);
     row.archivedAt = p.archivedAt;
     if (const auto& a = p.archivedBy) {
         row.archivedById = a->id;
@@ -71,17 +64,17 @@ ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
     row.scaleCode = p.scaleCode;
     row.scalePlu = p.scalePlu;
     if (const auto& t = p.prices) {
-        row.totalSupplyPrice = real(t->totalSupplyPrice);
-        row.totalRetailPrice = real(t->totalRetailPrice);
-        row.totalActiveSupplyPrice = real(t->totalActiveSupplyPrice);
-        row.totalActiveRetailPrice = real(t->totalActiveRetailPrice);
-        row.totalInactiveSupplyPrice = real(t->totalInactiveSupplyPrice);
-        row.totalInactiveRetailPrice = real(t->totalInactiveRetailPrice);
+        row.totalSupplyPrice = num::real(t->totalSupplyPrice);
+        row.totalRetailPrice = num::real(t->totalRetailPrice);
+        row.totalActiveSupplyPrice = num::real(t->totalActiveSupplyPrice);
+        row.totalActiveRetailPrice = num::real(t->totalActiveRetailPrice);
+        row.totalInactiveSupplyPrice = num::real(t->totalInactiveSupplyPrice);
+        row.totalInactiveRetailPrice = num::real(t->totalInactiveRetailPrice);
     }
     if (const auto& m = p.measurementValues) {
-        row.totalMeasurementValue = real(m->totalMeasurementValue);
-        row.totalActiveMeasurementValue = real(m->totalActiveMeasurementValue);
-        row.totalInactiveMeasurementValue = real(m->totalInactiveMeasurementValue);
+        row.totalMeasurementValue = num::real(m->totalMeasurementValue);
+        row.totalActiveMeasurementValue = num::real(m->totalActiveMeasurementValue);
+        row.totalInactiveMeasurementValue = num::real(m->totalInactiveMeasurementValue);
     }
     row.localRevision = 0;
 
@@ -94,30 +87,30 @@ ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
             ProductShopStockTableData r;
             r.productId = id;
             r.shopId = v.shopId;
-            r.smallLeftMeasurementValue = real(v.smallLeftMeasurementValue);
+            r.smallLeftMeasurementValue = num::real(v.smallLeftMeasurementValue);
             r.hasTrigger = v.hasTrigger;
-            r.totalMeasurementValue = real(v.totalMeasurementValue);
-            r.totalMinSupplyPrice = real(v.totalMinSupplyPrice);
-            r.totalMaxSupplyPrice = real(v.totalMaxSupplyPrice);
-            r.totalSupplySum = real(v.totalSupplySum);
-            r.totalActiveMeasurementValue = real(v.totalActiveMeasurementValue);
-            r.totalActiveMinSupplyPrice = real(v.totalActiveMinSupplyPrice);
-            r.totalActiveMaxSupplyPrice = real(v.totalActiveMaxSupplyPrice);
-            r.totalActiveSupplySum = real(v.totalActiveSupplySum);
-            r.totalInactiveMeasurementValue = real(v.totalInactiveMeasurementValue);
-            r.totalInactiveSupplySum = real(v.totalInactiveSupplySum);
-            r.totalSoldMeasurementValue = real(v.totalSoldMeasurementValue);
-            r.totalImportedMeasurementValue = real(v.totalImportedMeasurementValue);
-            r.totalTransferArrivedMeasurementValue = real(v.totalTransferArrivedMeasurementValue);
-            r.totalTransferedMeasurementValue = real(v.totalTransferedMeasurementValue);
-            r.totalInTransferMeasurementValue = real(v.totalInTransferMeasurementValue);
-            r.totalInTransferSupplySum = real(v.totalInTransferSupplySum);
-            r.totalWrittenOffMeasurementValue = real(v.totalWrittenOffMeasurementValue);
-            r.importStartedMeasurementValue = real(v.importStartedMeasurementValue);
+            r.totalMeasurementValue = num::real(v.totalMeasurementValue);
+            r.totalMinSupplyPrice = num::real(v.totalMinSupplyPrice);
+            r.totalMaxSupplyPrice = num::real(v.totalMaxSupplyPrice);
+            r.totalSupplySum = num::real(v.totalSupplySum);
+            r.totalActiveMeasurementValue = num::real(v.totalActiveMeasurementValue);
+            r.totalActiveMinSupplyPrice = num::real(v.totalActiveMinSupplyPrice);
+            r.totalActiveMaxSupplyPrice = num::real(v.totalActiveMaxSupplyPrice);
+            r.totalActiveSupplySum = num::real(v.totalActiveSupplySum);
+            r.totalInactiveMeasurementValue = num::real(v.totalInactiveMeasurementValue);
+            r.totalInactiveSupplySum = num::real(v.totalInactiveSupplySum);
+            r.totalSoldMeasurementValue = num::real(v.totalSoldMeasurementValue);
+            r.totalImportedMeasurementValue = num::real(v.totalImportedMeasurementValue);
+            r.totalTransferArrivedMeasurementValue = num::real(v.totalTransferArrivedMeasurementValue);
+            r.totalTransferedMeasurementValue = num::real(v.totalTransferedMeasurementValue);
+            r.totalInTransferMeasurementValue = num::real(v.totalInTransferMeasurementValue);
+            r.totalInTransferSupplySum = num::real(v.totalInTransferSupplySum);
+            r.totalWrittenOffMeasurementValue = num::real(v.totalWrittenOffMeasurementValue);
+            r.importStartedMeasurementValue = num::real(v.importStartedMeasurementValue);
             r.isSmallLeft = v.isSmallLeft;
-            r.totalRetailSum = real(v.totalRetailSum);
-            r.totalActiveRetailSum = real(v.totalActiveRetailSum);
-            r.totalInactiveRetailSum = real(v.totalInactiveRetailSum);
+            r.totalRetailSum = num::real(v.totalRetailSum);
+            r.totalActiveRetailSum = num::real(v.totalActiveRetailSum);
+            r.totalInactiveRetailSum = num::real(v.totalInactiveRetailSum);
             s.shopStocks.push_back(r);
         }
     }
@@ -126,17 +119,17 @@ ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
             ProductShopPriceTableData r;
             r.productId = id;
             r.shopId = sp.shopId;
-            r.retailPrice = real(sp.retailPrice);
+            r.retailPrice = num::real(sp.retailPrice);
             r.retailCurrency = sp.retailCurrency;
             r.supplyCurrency = sp.supplyCurrency;
-            r.minSupplyPrice = real(sp.minSupplyPrice);
-            r.maxSupplyPrice = real(sp.maxSupplyPrice);
-            r.supplyPrice = real(sp.supplyPrice);
-            r.wholesalePrice = real(sp.wholesalePrice);
-            r.minPrice = real(sp.minPrice);
-            r.maxPrice = real(sp.maxPrice);
-            r.fromSupplyPrice = real(sp.fromSupplyPrice);
-            r.promoPrice = real(sp.promoPrice);
+            r.minSupplyPrice = num::real(sp.minSupplyPrice);
+            r.maxSupplyPrice = num::real(sp.maxSupplyPrice);
+            r.supplyPrice = num::real(sp.supplyPrice);
+            r.wholesalePrice = num::real(sp.wholesalePrice);
+            r.minPrice = num::real(sp.minPrice);
+            r.maxPrice = num::real(sp.maxPrice);
+            r.fromSupplyPrice = num::real(sp.fromSupplyPrice);
+            r.promoPrice = num::real(sp.promoPrice);
             s.shopPrices.push_back(r);
             if (sp.currencyPrices) {
                 for (const auto& c : *sp.currencyPrices) {
@@ -144,13 +137,13 @@ ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
                     cr.productId = id;
                     cr.shopId = sp.shopId;
                     cr.currency = c.currency;
-                    cr.retailPrice = real(c.retailPrice);
-                    cr.minSupplyPrice = real(c.minSupplyPrice);
-                    cr.maxSupplyPrice = real(c.maxSupplyPrice);
-                    cr.supplyPrice = real(c.supplyPrice);
-                    cr.wholesalePrice = real(c.wholesalePrice);
-                    cr.minPrice = real(c.minPrice);
-                    cr.maxPrice = real(c.maxPrice);
+                    cr.retailPrice = num::real(c.retailPrice);
+                    cr.minSupplyPrice = num::real(c.minSupplyPrice);
+                    cr.maxSupplyPrice = num::real(c.maxSupplyPrice);
+                    cr.supplyPrice = num::real(c.supplyPrice);
+                    cr.wholesalePrice = num::real(c.wholesalePrice);
+                    cr.minPrice = num::real(c.minPrice);
+                    cr.maxPrice = num::real(c.maxPrice);
                     s.currencyPrices.push_back(cr);
                 }
             }
@@ -162,7 +155,7 @@ ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
                     pr.promoId = promo.id;
                     pr.externalId = promo.externalId;
                     pr.name = promo.name;
-                    pr.discountValue = real(promo.discountValue);
+                    pr.discountValue = num::real(promo.discountValue);
                     pr.discountType = promo.discountType;
                     s.promos.push_back(pr);
                     if (promo.shopIds) {
@@ -179,13 +172,13 @@ ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
             r.categoryId = c.id;
             r.name = c.name;
             r.parentId = c.parentId;
-            r.productCount = whole(c.productCount);
+            r.productCount = num::whole(c.productCount);
             r.companyId = c.companyId;
             r.isOpen = c.isOpen;
-            r.levelNumber = whole(c.levelNumber);
+            r.levelNumber = num::whole(c.levelNumber);
             r.fromParent = c.fromParent;
             r.superParentId = c.superParentId;
-            r.deletedAt = whole(c.deletedAt);
+            r.deletedAt = num::whole(c.deletedAt);
             s.categories.push_back(r);
             for (const auto& parent : c.allParentIds) s.categoryParentIds.push_back({id, c.id, parent});
         }
@@ -203,12 +196,12 @@ ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
     }
     if (p.setProducts) {
         for (const auto& part : *p.setProducts) {
-            s.setProducts.push_back({id, part.productId, real(part.measurementValue), std::nullopt});
+            s.setProducts.push_back({id, part.productId, num::real(part.measurementValue), std::nullopt});
         }
     }
     if (p.productAttributes) {
         for (const auto& a : *p.productAttributes) {
-            s.productAttributes.push_back({id, a.id, a.attributeId, a.attributeName, a.attributeValueId, whole(a.sequenceNumber), a.name});
+            s.productAttributes.push_back({id, a.id, a.attributeId, a.attributeName, a.attributeValueId, num::whole(a.sequenceNumber), a.name});
         }
     }
     if (p.productSupplierStock) {
@@ -217,11 +210,11 @@ ProductSnapshot toSqliteSnapshot(const SyncProductEntity& p) {
             r.productId = id;
             r.supplierId = st.supplierId;
             r.shopId = st.shopId;
-            r.measurementValue = real(st.measurementValue);
-            r.minSupplyPrice = real(st.minSupplyPrice);
-            r.maxSupplyPrice = real(st.maxSupplyPrice);
-            r.retailPrice = real(st.retailPrice);
-            r.wholesalePrice = real(st.wholesalePrice);
+            r.measurementValue = num::real(st.measurementValue);
+            r.minSupplyPrice = num::real(st.minSupplyPrice);
+            r.maxSupplyPrice = num::real(st.maxSupplyPrice);
+            r.retailPrice = num::real(st.retailPrice);
+            r.wholesalePrice = num::real(st.wholesalePrice);
             s.productSupplierStock.push_back(r);
         }
     }
@@ -253,19 +246,19 @@ CustomerSnapshot toSqliteSnapshot(const api::customers::CustomerDto& c) {
     s.smsNotification = c.smsNotification;
     s.phoneNotification = c.phoneNotification;
     s.socialNetworkNotification = c.socialNetworkNotification;
-    s.purchaseAmount = real(c.purchaseAmount);
-    s.debtAmount = real(c.debtAmount);
+    s.purchaseAmount = num::real(c.purchaseAmount);
+    s.debtAmount = num::real(c.debtAmount);
     s.emailNotification = c.emailNotification;
     s.createdAt = c.createdAt;
     s.loyaltyProgramId = c.loyaltyProgramId;
     s.loyaltyProgramLevelId = c.loyaltyProgramLevelId;
     s.lastUpdateDate = c.lastUpdateDate;
-    s.balance = real(c.balance);
+    s.balance = num::real(c.balance);
     s.companyName = c.companyName;
     s.chatId = c.chatId;
     s.firstPurchaseDate = c.firstPurchaseDate;
     s.sourceId = c.sourceId;
-    s.deletedAt = whole(c.deletedAt);
+    s.deletedAt = num::whole(c.deletedAt);
     if (c.cards) {
         QList<CustomerCardRecord> cards;
         for (const auto& card : *c.cards) cards.push_back({card.id, card.name, card.code, card.isActive});
@@ -308,7 +301,7 @@ ClientDebtTransactionRecord toSqliteRecord(const api::debts::ClientDebtTransacti
     r.shop = shopOf(t.shop);
     r.createdBy = creatorOf(t.createdBy);
     r.createdAt = t.createdAt;
-    r.amount = real(t.amount);
+    r.amount = num::real(t.amount);
     if (t.customer) {
         r.customer = ClientDebtTransactionCustomerRecord{t.customer->id, t.customer->name, t.customer->customerType, t.customer->firstName,
                                                          t.customer->lastName, t.customer->phoneNumbers.value_or(QList<QString>{})};
@@ -319,7 +312,7 @@ ClientDebtTransactionRecord toSqliteRecord(const api::debts::ClientDebtTransacti
     for (const auto& p : t.payments) {
         ClientDebtPaymentRecord pr;
         pr.id = p.id;
-        pr.amount = real(p.amount);
+        pr.amount = num::real(p.amount);
         if (p.paymentType) pr.paymentType = ClientDebtPaymentTypeRecord{p.paymentType->id, p.paymentType->name, p.paymentType->paymentTypeId};
         r.payments.push_back(pr);
     }
@@ -337,8 +330,8 @@ ClientDebtSnapshot toSqliteSnapshot(const api::debts::ClientDebtItemDto& d, cons
     s.orderId = d.orderId;
     s.orderNumber = d.orderNumber;
     s.externalId = d.externalId;
-    s.amount = real(d.amount);
-    s.paidAmount = real(d.paidAmount);
+    s.amount = num::real(d.amount);
+    s.paidAmount = num::real(d.paidAmount);
     s.comment = d.comment;
     s.repaymentDate = d.repaymentDate;
     s.createdAt = d.createdAt;
