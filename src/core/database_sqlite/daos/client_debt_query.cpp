@@ -14,7 +14,12 @@ namespace {
 
 // Under a unary plus SQLite cannot use the column's index, so only the most selective of the
 // customer, creator and shop indexes is left for the planner.
-std::string offIndex(const char* column) { return "+" + sql::quoteIdent(column); }
+std::string offIndex(const char* column) {
+    // Appended, not added: GCC 12 warns falsely on a literal plus a temporary string.
+    std::string out = "+";
+    out += sql::quoteIdent(column);
+    return out;
+}
 
 std::optional<QString> textAt(const sql::Statement& stmt, int i) { return stmt.isNull(i) ? std::nullopt : std::optional<QString>(stmt.text(i)); }
 std::optional<double> realAt(const sql::Statement& stmt, int i) { return stmt.isNull(i) ? std::nullopt : std::optional<double>(stmt.real(i)); }

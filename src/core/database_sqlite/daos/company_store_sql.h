@@ -19,8 +19,8 @@ QList<typename T::Row> selectIn(sql::Session& s, const char* column, const std::
     QList<typename T::Row> rows;
     if (ids && ids->isEmpty()) return rows;
     std::string text = T::selectSql();
-    if (ids) text += " WHERE " + sqlInList(column, ids->size());
-    if (!order.empty()) text += " " + std::string(order);
+    if (ids) text.append(" WHERE ").append(sqlInList(column, ids->size()));
+    if (!order.empty()) text.append(" ").append(order);
     auto stmt = s.prepare(text);
     if (ids) {
         int i = 1;

@@ -13,7 +13,8 @@ std::string numberedPlaceholders(qsizetype count) {
     std::string out;
     for (qsizetype i = 1; i <= count; ++i) {
         if (i > 1) out += ", ";
-        out += "?" + std::to_string(i);
+        out += '?';
+        out += std::to_string(i);
     }
     return out;
 }
