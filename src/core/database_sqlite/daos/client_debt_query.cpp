@@ -15,7 +15,8 @@ namespace {
 // Under a unary plus SQLite cannot use the column's index, so only the most selective of the
 // customer, creator and shop indexes is left for the planner.
 std::string offIndex(const char* column) {
-    std::string out(1, '+');  // not "+" + ...: a false overflow warning of GCC 12 at -O2
+    // Appended, not added: GCC 12 warns falsely on a literal plus a temporary string.
+    std::string out = "+";
     out += sql::quoteIdent(column);
     return out;
 }

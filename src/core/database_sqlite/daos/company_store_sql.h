@@ -19,15 +19,8 @@ QList<typename T::Row> selectIn(sql::Session& s, const char* column, const std::
     QList<typename T::Row> rows;
     if (ids && ids->isEmpty()) return rows;
     std::string text = T::selectSql();
-    // Appended piece by piece: "literal" + std::string trips a false overflow warning in GCC 12 at -O2.
-    if (ids) {
-        text += " WHERE ";
-        text += sqlInList(column, ids->size());
-    }
-    if (!order.empty()) {
-        text += ' ';
-        text += order;
-    }
+    if (ids) text.append(" WHERE ").append(sqlInList(column, ids->size()));
+    if (!order.empty()) text.append(" ").append(order);
     auto stmt = s.prepare(text);
     if (ids) {
         int i = 1;
