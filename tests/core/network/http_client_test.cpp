@@ -92,11 +92,11 @@ TEST_F(HttpClientTest, HeadersAreReadAtSendTime) {
 }
 
 // Records the order in which the chain runs and can resolve a failure.
-struct Recorder : net::HttpInterceptor {
+struct RecordingInterceptor : net::HttpInterceptor {
     QString name;
     QStringList* log;
     bool resolve = false;
-    Recorder(QString n, QStringList* l, bool r = false) : name(std::move(n)), log(l), resolve(r) {}
+    RecordingInterceptor(QString n, QStringList* l, bool r = false) : name(std::move(n)), log(l), resolve(r) {}
     QCoro::Task<net::RequestOptions> onRequest(net::RequestOptions o) override {
         log->push_back(name + ":request");
         net::setHeader(o.headers, "x-seen", name.toUtf8());
@@ -119,9 +119,9 @@ TEST_F(HttpClientTest, InterceptorsRunInListOrderAndAFailureCanBeResolved) {
     server.on("GET", "/fail", [](const RecordedRequest&) { return FakeResponse::json({{"error", "no"}}, 400); });
     QStringList log;
     auto client = HttpClient::create();
-    client->addInterceptor(std::make_shared<Recorder>("a", &log));
-    client->addInterceptor(std::make_shared<Recorder>("b", &log, true));
-    client->addInterceptor(std::make_shared<Recorder>("c", &log));
+    client->addInterceptor(std::make_shared<RecordingInterceptor>("a", &log));
+    client->addInterceptor(std::make_shared<RecordingInterceptor>("b", &log, true));
+    client->addInterceptor(std::make_shared<RecordingInterceptor>("c", &log));
     runTask(client->get(at("/ok")));
     EXPECT_EQ(server.requests().back().header("x-seen"), "c");
     EXPECT_EQ(log, QStringList({"a:request", "b:request", "c:request", "a:response", "b:response", "c:response"}));
