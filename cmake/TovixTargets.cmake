@@ -62,8 +62,8 @@ function(tovix_add_library name)
   endif()
   if(TOVIX_UNITY_PRODUCT)
     # One compiler start, one precompiled header load and one parse of the shared headers per
-    # batch instead of per file. Files whose file-local helpers share names with another file's
-    # are left out with SKIP_UNITY_BUILD_INCLUSION beside the library's source list.
+    # batch instead of per file. File-local helpers therefore need names unique in the library;
+    # only files heavy enough to fill a batch are left out (SKIP_UNITY_BUILD_INCLUSION).
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOVIX_UNITY_PRODUCT_BATCH})
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
