@@ -18,12 +18,12 @@ inline const QString kOrderTypeSale = QStringLiteral("SALE");
 inline const QString kOrderTypeReturn = QStringLiteral("RETURN");
 inline const QString kOrderTypeExchange = QStringLiteral("EXCHANGE");
 inline const QString kUnitPercentage = QStringLiteral("PERCENTAGE");
-
-// A quantity or amount the record leaves out counts as zero.
-inline double valueOrZero(const std::optional<double>& v) { return v.value_or(0.0); }
 inline const QString kUnitCurrency = QStringLiteral("CURRENCY");
 inline const QString kServiceTypeId = QString::fromLatin1(kProductTypeService);
 inline const QString kSetTypeId = QString::fromLatin1(kProductTypeKit);
+
+// A quantity or amount the record leaves out counts as zero.
+inline double valueOrZero(const std::optional<double>& v) { return v.value_or(0.0); }
 
 // Products of these types are never limited by stock.
 bool isServiceOrSet(const std::optional<QString>& productTypeId);
