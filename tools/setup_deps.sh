@@ -12,6 +12,8 @@ packages=(
   # libraries
   nlohmann-json3-dev libboost1.81-dev libsqlite3-dev libxlsxwriter-dev libzip-dev
   libzint-dev
+  # the thermal-printer plug-in's Windows build
+  g++-mingw-w64-x86-64
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev unzip
   # fonts shipped beside the program
