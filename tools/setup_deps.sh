@@ -11,7 +11,7 @@ packages=(
   qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev qt6-pdf-dev
   # libraries
   nlohmann-json3-dev libboost1.81-dev libsqlite3-dev libxlsxwriter-dev libzip-dev
-  libzint-dev
+  libzint-dev libxxhash-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev unzip
   # fonts shipped beside the program
