@@ -197,13 +197,14 @@ std::unique_ptr<LegacyObjectStore> LegacyObjectStore::open(const LegacyStoreOpti
     sqlite3_extended_result_codes(db, 1);
     std::unique_ptr<LegacyObjectStore> store(new LegacyObjectStore(db, path));
     return storeSqlGuard([&]() -> std::unique_ptr<LegacyObjectStore> {
-        sql::Statement appId(db, "PRAGMA application_id");
-        appId.step();
-        const qint64 id = appId.int64(0);
+        auto scalar = [&](const char* sqlText) {
+            sql::Statement st(db, sqlText);
+            st.step();
+            return st.int64(0);
+        };
+        const qint64 id = scalar("PRAGMA application_id");
         if (id != kLegacyAppId) {
-            sql::Statement tables(db, "SELECT count(*) FROM sqlite_master");
-            tables.step();
-            if (id != 0 || tables.int64(0) != 0) {
+            if (id != 0 || scalar("SELECT count(*) FROM sqlite_master") != 0) {
                 Log::w(QStringLiteral("LegacyObjectStore: %1 was written by another program; left untouched").arg(path));
                 return nullptr;
             }
@@ -212,9 +213,7 @@ std::unique_ptr<LegacyObjectStore> LegacyObjectStore::open(const LegacyStoreOpti
         store->exec("PRAGMA journal_mode = WAL");
         store->exec(options.relaxedDurability ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
         sqlite3_busy_timeout(db, 5000);
-        sql::Statement pageSize(db, "PRAGMA page_size");
-        pageSize.step();
-        const qint64 pages = options.maxSizeMiB * 1024 * 1024 / std::max<qint64>(512, pageSize.int64(0));
+        const qint64 pages = options.maxSizeMiB * 1024 * 1024 / std::max<qint64>(512, scalar("PRAGMA page_size"));
         store->exec(("PRAGMA max_page_count = " + std::to_string(pages)).c_str());
         store->setUpLayout(collections);
         return std::move(store);
