@@ -157,9 +157,15 @@ QString LegacyObjectStore::filePath(const QString& directory, const QString& nam
     return QDir(directory).filePath(name + QStringLiteral(".tvxstore"));
 }
 
-LegacyObjectStore::LegacyObjectStore(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+LegacyObjectStore::LegacyObjectStore(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {
+    thread_.setMaxThreadCount(1);
+    thread_.setExpiryTimeout(-1);
+}
 
-LegacyObjectStore::~LegacyObjectStore() { sqlite3_close_v2(db_); }
+LegacyObjectStore::~LegacyObjectStore() {
+    thread_.waitForDone();
+    sqlite3_close_v2(db_);
+}
 
 void LegacyObjectStore::exec(const char* sql) {
     char* error = nullptr;

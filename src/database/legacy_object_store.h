@@ -5,14 +5,16 @@
 // and the static size). Slots are handed out once and kept: a property that a type gains later
 // gets a slot past every static size the type had before, so older records read it as absent.
 //
-// The store is synchronous and serial: one connection, one write transaction at a time; the
-// caller runs it off the UI thread. A file that is not in this format (a store another engine
+// The store is synchronous and serial: one connection, one write transaction at a time. Its
+// work, decoding included, runs on the store's own thread through run(). A file that is not in this format (a store another engine
 // wrote) is left as it is and opens as no store at all; a damaged file of ours fails the open.
 
+#include "core/async/async.h"
 #include "database/legacy_filter.h"
 #include "database/legacy_schema.h"
 
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -103,6 +105,13 @@ public:
         }
     }
 
+    // fn on the store's own thread (one job at a time, in order); its result or error comes back
+    // to the awaiting thread. fn must hold what it uses by value.
+    template <class F>
+    auto run(F fn) {
+        return async::runInPool(std::move(fn), &thread_);
+    }
+
     // A consistent copy of the whole store into a new file (the diagnostic export).
     void copyTo(const QString& targetPath);
 
@@ -133,6 +142,7 @@ private:
     OffsetsMap offsets_;
     std::vector<std::unique_ptr<CollectionState>> collections_;
     std::recursive_mutex mutex_;
+    QThreadPool thread_;
     int depth_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "database/legacy_collection.h"
 #include "database/order/isar_order.h"
 #include "legacy_fixtures.h"
+#include "coro_test.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,30 @@ TEST_F(LegacyObjectStoreTest, ADamagedStoreOfOursFailsTheOpen) {
     f.write(QByteArray(3000, '\x5A'));
     f.close();
     EXPECT_THROW(openOrders(), LegacyStoreError);
+}
+
+TEST_F(LegacyObjectStoreTest, ARecordPastTheLayoutLimitsFailsThePutAndKeepsTheStoredOne) {
+    auto store = openOrders();
+    auto orders = isarOrders(*store);
+    const IsarOrder kept = order("big", "c1");
+    orders.put(kept);
+    IsarOrder big = order("big", "c2");
+    big.syncError = QString(5592406, QChar(0x4E00));
+    EXPECT_THROW(orders.putAll({order("other"), big}), LegacyLimitError);
+    EXPECT_EQ(orders.all(), QList<IsarOrder>{kept});
+}
+
+TEST_F(LegacyObjectStoreTest, WorkRunsOnTheStoresOwnThread) {
+    auto store = openOrders();
+    LegacyObjectStore* s = store.get();
+    isarOrders(*s).put(order("t1"));
+    const auto [ids, thread] = ::tovix::test::runTask(s->run([s] {
+        return std::pair(isarOrders(*s).all().size(), QThread::currentThread());
+    }));
+    EXPECT_EQ(ids, 1);
+    EXPECT_NE(thread, QThread::currentThread());
+    EXPECT_THROW(::tovix::test::runTask(s->run([s] { return isarOrders(*s).find(LegacyFilter::equalTo("nope", "")).size(); })),
+                 LegacyStoreError);
 }
 
 TEST_F(LegacyObjectStoreTest, ACopyOfTheWholeStoreOpensWithTheSameObjects) {
