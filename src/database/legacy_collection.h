@@ -1,0 +1,94 @@
+#pragma once
+
+// A collection of the open legacy store seen as objects of its class: the codec turns objects
+// into records on put (a whole batch in one buffer sized by the summed estimates, each record
+// starting where the one before ended) and records into fresh objects on every read.
+
+#include "database/legacy_object_store.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace tovix::legacy {
+
+template <class T>
+class LegacyCollection {
+public:
+    explicit LegacyCollection(LegacyObjectStore& store) : store_(&store), schema_(&schemaOf<T>()) {}
+
+    const LegacySchema& schema() const { return *schema_; }
+
+    std::int64_t count() const { return store_->count(*schema_); }
+    std::int64_t count(const LegacyFilter& filter) const { return store_->count(*schema_, filter); }
+
+    QList<T> all() const { return page(0, -1); }
+    // Objects in signed object-id order.
+    QList<T> page(std::int64_t offset, std::int64_t limit) const {
+        QList<T> out;
+        store_->forEach(*schema_, offset, limit, [&](std::int64_t id, std::span<const std::uint8_t> bytes) {
+            out.append(decode(id, bytes));
+        });
+        return out;
+    }
+
+    QList<T> find(const LegacyFilter& filter, std::int64_t offset = 0, std::int64_t limit = -1) const {
+        QList<T> out;
+        store_->forEachMatching(*schema_, filter, offset, limit, [&](std::int64_t id, std::span<const std::uint8_t> bytes) {
+            out.append(decode(id, bytes));
+        });
+        return out;
+    }
+
+    // One entry per id, absent where no object has it.
+    QList<std::optional<T>> getAll(const QList<std::int64_t>& ids) const {
+        QList<std::optional<T>> out(ids.size());
+        store_->getAll(*schema_, std::span(ids.constData(), std::size_t(ids.size())),
+                       [&](std::size_t i, std::span<const std::uint8_t> bytes) { out[qsizetype(i)] = decode(ids[qsizetype(i)], bytes); });
+        return out;
+    }
+    std::optional<T> get(std::int64_t id) const { return getAll({id}).front(); }
+
+    void put(const T& object) { putAll(QList<T>{object}); }
+    // Replaces objects whose id is already stored. A record past the layout's limits fails the
+    // whole batch before anything is stored.
+    void putAll(const QList<T>& objects) {
+        if (objects.isEmpty()) return;
+        const OffsetsMap& map = store_->offsetsMap();
+        const OffsetsTable& table = map.of(*schema_);
+        std::size_t total = 0;
+        for (const T& o : objects) total += estimateSize(o, table, map);
+        buffer_.resize(total);
+        std::vector<LegacyObjectStore::PutRecord> records;
+        records.reserve(std::size_t(objects.size()));
+        std::size_t at = 0;
+        for (const T& o : objects) {
+            LegacyRecordWriter writer(std::span<std::uint8_t>(buffer_).subspan(at), staticSizeOf(table));
+            serialize(o, writer, table, map);
+            const std::size_t used = writer.usedBytes();
+            if (used > kMaxPosition) throw LegacyLimitError("A record past 24-bit positions and lengths has no stored form");
+            records.push_back({o.isarId(), at, used});
+            at += used;
+        }
+        store_->putAll(*schema_, std::span<const std::uint8_t>(buffer_.data(), at), records);
+    }
+
+    int deleteAll(const QList<std::int64_t>& ids) {
+        return store_->deleteAll(*schema_, std::span(ids.constData(), std::size_t(ids.size())));
+    }
+    bool remove(std::int64_t id) { return deleteAll({id}) == 1; }
+    int deleteWhere(const LegacyFilter& filter) { return store_->deleteWhere(*schema_, filter); }
+    void clear() { store_->clear(*schema_); }
+
+private:
+    T decode(std::int64_t id, std::span<const std::uint8_t> bytes) const {
+        const OffsetsMap& map = store_->offsetsMap();
+        return deserialize<T>(id, LegacyRecordReader(bytes), map.of(*schema_), map);
+    }
+
+    LegacyObjectStore* store_;
+    const LegacySchema* schema_;
+    // The batch buffer, kept between puts so a paged copy allocates once.
+    std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace tovix::legacy

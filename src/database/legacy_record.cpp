@@ -1,0 +1,323 @@
+#include "database/legacy_record.h"
+
+#include <xxhash.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace tovix::legacy {
+
+void throwUnknownProperty(int id) {
+    throw LegacyStoreError("Unknown property with id " + std::to_string(id));
+}
+
+namespace {
+
+bool isHighSurrogate(char16_t u) { return (u & 0xFC00) == 0xD800; }
+bool isLowSurrogate(char16_t u) { return (u & 0xFC00) == 0xDC00; }
+
+[[noreturn]] void failFormat(const char* what) { throw LegacyFormatError(what); }
+
+}  // namespace
+
+std::size_t utf8Length(const QString& text) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    std::size_t bytes = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80) bytes += 1;
+        else if (c < 0x800) bytes += 2;
+        else if (isHighSurrogate(c) && i + 1 < n && isLowSurrogate(u[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else bytes += 3;
+    }
+    return bytes;
+}
+
+std::size_t encodeUtf8(const QString& text, std::uint8_t* out) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    std::uint8_t* p = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        std::uint32_t c = u[i];
+        if (c < 0x80) {
+            *p++ = std::uint8_t(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *p++ = std::uint8_t(0xC0 | (c >> 6));
+            *p++ = std::uint8_t(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (isHighSurrogate(char16_t(c)) && i + 1 < n && isLowSurrogate(u[i + 1])) {
+            c = 0x10000 + ((c & 0x3FF) << 10) + (u[i + 1] & 0x3FF);
+            ++i;
+            *p++ = std::uint8_t(0xF0 | (c >> 18));
+            *p++ = std::uint8_t(0x80 | ((c >> 12) & 0x3F));
+            *p++ = std::uint8_t(0x80 | ((c >> 6) & 0x3F));
+            *p++ = std::uint8_t(0x80 | (c & 0x3F));
+            continue;
+        }
+        // An unpaired surrogate has no UTF-8 form: it is kept as the replacement character, so
+        // that every written record reads back.
+        if (isHighSurrogate(char16_t(c)) || isLowSurrogate(char16_t(c))) c = 0xFFFD;
+        *p++ = std::uint8_t(0xE0 | (c >> 12));
+        *p++ = std::uint8_t(0x80 | ((c >> 6) & 0x3F));
+        *p++ = std::uint8_t(0x80 | (c & 0x3F));
+    }
+    return std::size_t(p - out);
+}
+
+QString decodeUtf8(std::span<const std::uint8_t> bytes) {
+    QString out;
+    out.resize(qsizetype(bytes.size()));
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* end = p + bytes.size();
+    auto cont = [&](std::size_t k) -> std::uint32_t {
+        if (std::size_t(end - p) <= k || (p[k] & 0xC0) != 0x80) failFormat("Malformed UTF-8 in a stored text");
+        return p[k] & 0x3F;
+    };
+    while (p < end) {
+        const std::uint32_t b = *p;
+        if (b < 0x80) {
+            *o++ = char16_t(b);
+            ++p;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            *o++ = char16_t(((b & 0x1F) << 6) | cont(1));
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            const std::uint32_t c = ((b & 0x0F) << 12) | (cont(1) << 6) | cont(2);
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) failFormat("Malformed UTF-8 in a stored text");
+            *o++ = char16_t(c);
+            p += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            const std::uint32_t c = ((b & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+            if (c < 0x10000 || c > 0x10FFFF) failFormat("Malformed UTF-8 in a stored text");
+            *o++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            *o++ = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            p += 4;
+        } else {
+            failFormat("Malformed UTF-8 in a stored text");
+        }
+    }
+    out.truncate(qsizetype(o - reinterpret_cast<char16_t*>(out.data())));
+    return out;
+}
+
+std::size_t estimateTextList(const QList<QString>& list) {
+    std::size_t units = 0;
+    for (const QString& s : list) units += std::size_t(s.size());
+    return 3 + 3 * std::size_t(list.size()) + 3 * units;
+}
+
+// ---- writer
+
+LegacyRecordWriter::LegacyRecordWriter(std::span<std::uint8_t> buffer, std::uint32_t staticSize)
+    : buffer_(buffer), cursor_(staticSize) {
+    if (staticSize < 2 || staticSize > kMaxStaticSize) throw LegacyLimitError("A static size past 16 bits has no stored form");
+    need(0, staticSize);
+    buffer_[0] = std::uint8_t(staticSize & 0xFF);
+    buffer_[1] = std::uint8_t(staticSize >> 8);
+    std::memset(buffer_.data() + 2, 0, staticSize - 2);
+}
+
+void LegacyRecordWriter::need(std::size_t at, std::size_t bytes) const {
+    // The buffer holds the estimate, so this only trips on a wrong estimate.
+    if (at > buffer_.size() || bytes > buffer_.size() - at) throw LegacyStoreError("Record write outside its buffer");
+}
+
+void LegacyRecordWriter::put24(std::uint32_t at, std::uint32_t value) {
+    need(at, 3);
+    buffer_[at] = std::uint8_t(value);
+    buffer_[at + 1] = std::uint8_t(value >> 8);
+    buffer_[at + 2] = std::uint8_t(value >> 16);
+}
+
+void LegacyRecordWriter::put24Checked(std::uint32_t at, std::size_t value) {
+    if (value > kMaxPosition) throw LegacyLimitError("A record past 24-bit positions and lengths has no stored form");
+    put24(at, std::uint32_t(value));
+}
+
+void LegacyRecordWriter::putPosition(std::uint32_t slot, std::uint32_t position) { put24Checked(slot, position); }
+
+void LegacyRecordWriter::advance(std::size_t bytes) {
+    const std::size_t next = std::size_t(cursor_) + bytes;
+    if (next > kMaxPosition + std::size_t(1)) throw LegacyLimitError("A record past 24-bit positions and lengths has no stored form");
+    cursor_ = std::uint32_t(next);
+}
+
+void LegacyRecordWriter::writeBool(std::uint32_t slot, std::optional<bool> value) {
+    need(slot, 1);
+    buffer_[slot] = value ? (*value ? 2 : 1) : 0;
+}
+
+void LegacyRecordWriter::writeLong(std::uint32_t slot, std::optional<std::int64_t> value) {
+    need(slot, 8);
+    const std::uint64_t bits = std::uint64_t(value ? *value : kNullLong);
+    for (int i = 0; i < 8; ++i) buffer_[slot + i] = std::uint8_t(bits >> (8 * i));
+}
+
+void LegacyRecordWriter::writeDouble(std::uint32_t slot, std::optional<double> value) {
+    need(slot, 8);
+    const std::uint64_t bits = value && !std::isnan(*value) ? std::bit_cast<std::uint64_t>(*value) : kNullDoubleBits;
+    for (int i = 0; i < 8; ++i) buffer_[slot + i] = std::uint8_t(bits >> (8 * i));
+}
+
+void LegacyRecordWriter::writeString(std::uint32_t slot, const QString* value) {
+    if (!value) return writeNull(slot);
+    const std::uint32_t at = cursor_;
+    need(at, 3 + 3 * std::size_t(value->size()));
+    const std::size_t n = encodeUtf8(*value, buffer_.data() + at + 3);
+    putPosition(slot, at);
+    put24Checked(at, n);
+    advance(3 + n);
+}
+
+std::uint32_t LegacyRecordWriter::beginList(std::uint32_t slot, std::size_t count) {
+    const std::uint32_t at = cursor_;
+    need(at, 3 + 3 * count);
+    putPosition(slot, at);
+    put24Checked(at, count);
+    advance(3 + 3 * count);
+    return at + 3;
+}
+
+void LegacyRecordWriter::writeStringList(std::uint32_t slot, const QList<QString>* value) {
+    if (!value) return writeNull(slot);
+    const std::uint32_t entries = beginList(slot, std::size_t(value->size()));
+    for (qsizetype i = 0; i < value->size(); ++i) {
+        const QString& s = value->at(i);
+        need(cursor_, 3 * std::size_t(s.size()));
+        const std::size_t n = encodeUtf8(s, buffer_.data() + cursor_);
+        put24Checked(entries + 3 * std::uint32_t(i), n + 1);
+        advance(n);
+    }
+}
+
+// ---- reader
+
+LegacyRecordReader::LegacyRecordReader(std::span<const std::uint8_t> bytes, int depth) : bytes_(bytes), depth_(depth) {
+    if (depth > kMaxNesting) failFormat("Stored record nested too deep");
+    if (bytes.size() < 2) failFormat("Stored record shorter than its header");
+    staticSize_ = std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8);
+    if (staticSize_ < 2 || staticSize_ > bytes.size()) failFormat("Stored record shorter than its static size");
+}
+
+void LegacyRecordReader::check(std::size_t at, std::size_t bytes) const {
+    if (at > bytes_.size() || bytes > bytes_.size() - at) throw LegacyFormatError("Position or length outside the stored record");
+}
+
+std::uint32_t LegacyRecordReader::get24(std::size_t at) const {
+    check(at, 3);
+    return std::uint32_t(bytes_[at]) | (std::uint32_t(bytes_[at + 1]) << 8) | (std::uint32_t(bytes_[at + 2]) << 16);
+}
+
+std::uint64_t LegacyRecordReader::get64(std::uint32_t slot) const {
+    check(slot, 8);
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= std::uint64_t(bytes_[slot + i]) << (8 * i);
+    return bits;
+}
+
+std::optional<bool> LegacyRecordReader::readBool(std::uint32_t slot) const {
+    if (!present(slot)) return std::nullopt;
+    check(slot, 1);
+    const std::uint8_t b = bytes_[slot];
+    if (b == 2) return true;
+    if (b == 1) return false;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> LegacyRecordReader::readLong(std::uint32_t slot) const {
+    const std::int64_t v = readLongPlain(slot);
+    if (v == kNullLong) return std::nullopt;
+    return v;
+}
+
+std::int64_t LegacyRecordReader::readLongPlain(std::uint32_t slot) const {
+    if (!present(slot)) return kNullLong;
+    return std::int64_t(get64(slot));
+}
+
+std::optional<double> LegacyRecordReader::readDouble(std::uint32_t slot) const {
+    if (!present(slot)) return std::nullopt;
+    const double v = std::bit_cast<double>(get64(slot));
+    if (std::isnan(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<std::span<const std::uint8_t>> LegacyRecordReader::readStringBytes(std::uint32_t slot) const {
+    if (!present(slot)) return std::nullopt;
+    const std::uint32_t at = get24(slot);
+    if (at == 0) return std::nullopt;
+    const std::uint32_t n = get24(at);
+    check(std::size_t(at) + 3, n);
+    return bytes_.subspan(std::size_t(at) + 3, n);
+}
+
+std::optional<QString> LegacyRecordReader::readString(std::uint32_t slot) const {
+    const auto raw = readStringBytes(slot);
+    if (!raw) return std::nullopt;
+    return decodeUtf8(*raw);
+}
+
+std::optional<LegacyRecordReader::ListBlock> LegacyRecordReader::listAt(std::uint32_t slot) const {
+    if (!present(slot)) return std::nullopt;
+    const std::uint32_t at = get24(slot);
+    if (at == 0) return std::nullopt;
+    const std::uint32_t count = get24(at);
+    // The whole entry table must lie inside the record before anything is made for it.
+    check(std::size_t(at) + 3, 3 * std::size_t(count));
+    return ListBlock{count, std::size_t(at) + 3, std::size_t(at) + 3 + 3 * std::size_t(count)};
+}
+
+std::optional<QList<QString>> LegacyRecordReader::readStringList(std::uint32_t slot) const {
+    const auto list = listAt(slot);
+    if (!list) return std::nullopt;
+    QList<QString> out;
+    out.reserve(qsizetype(list->count));
+    std::size_t content = list->content;
+    for (std::uint32_t i = 0; i < list->count; ++i) {
+        const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
+        if (entry == 0) {
+            out.append(QString(""));
+            continue;
+        }
+        const std::size_t length = entry - 1;
+        check(content, length);
+        out.append(decodeUtf8(bytes_.subspan(content, length)));
+        content += length;
+    }
+    return out;
+}
+
+std::optional<LegacyRecordReader> LegacyRecordReader::readObject(std::uint32_t slot) const {
+    if (!present(slot)) return std::nullopt;
+    const std::uint32_t at = get24(slot);
+    if (at == 0) return std::nullopt;
+    const std::uint32_t n = get24(at);
+    check(std::size_t(at) + 3, n);
+    return LegacyRecordReader(bytes_.subspan(std::size_t(at) + 3, n), depth_ + 1);
+}
+
+// ---- keys
+
+std::int64_t fastHash(const QString& text) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        h = (h ^ (u[i] >> 8)) * 0x100000001B3ULL;
+        h = (h ^ (u[i] & 0xFF)) * 0x100000001B3ULL;
+    }
+    return std::int64_t(h);
+}
+
+std::int64_t schemaIdOf(std::string_view name) {
+    return std::int64_t(XXH3_64bits(name.data(), name.size()));
+}
+
+}  // namespace tovix::legacy

@@ -1,0 +1,196 @@
+#pragma once
+
+// One stored record of the legacy object store: a 16-bit static size, one fixed-width slot per
+// property, then the dynamic part (texts, nested records and lists behind 24-bit positions).
+// The writer fills a caller's buffer that holds at least the record's estimate; the reader works
+// on a view of the stored bytes and checks every access, so a damaged record fails with a
+// format error instead of reading outside it.
+
+#include <QList>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace tovix::legacy {
+
+enum class StoredType : std::uint8_t { Bool, Long, Double, String, Object, StringList, ObjectList };
+
+// Bytes of a slot of the type.
+constexpr std::uint32_t slotWidth(StoredType type) {
+    switch (type) {
+    case StoredType::Bool: return 1;
+    case StoredType::Long:
+    case StoredType::Double: return 8;
+    default: return 3;
+    }
+}
+
+constexpr std::int64_t kNullLong = std::numeric_limits<std::int64_t>::min();
+constexpr std::uint64_t kNullDoubleBits = 0xFFF8000000000000ULL;
+constexpr std::uint32_t kMaxPosition = 0xFFFFFF;
+constexpr std::uint32_t kMaxStaticSize = 0xFFFF;
+// Nested records deeper than this are taken for damage (also for types that hold themselves).
+constexpr int kMaxNesting = 64;
+
+// The store's own error; its message is what callers see ("Unknown property with id 5").
+class LegacyStoreError : public std::runtime_error {
+public:
+    explicit LegacyStoreError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A stored record that cannot be read: malformed UTF-8, a position or length outside it, a list
+// whose entries do not fit, nesting past the cap.
+class LegacyFormatError : public LegacyStoreError {
+public:
+    using LegacyStoreError::LegacyStoreError;
+};
+
+// An object whose record would not fit the layout's 24-bit positions and lengths (or a static
+// size past 16 bits): the put fails before anything is stored.
+class LegacyLimitError : public LegacyStoreError {
+public:
+    using LegacyStoreError::LegacyStoreError;
+};
+
+[[noreturn]] void throwUnknownProperty(int id);
+
+// Bytes written for the text: UTF-8 of its code points, an unpaired surrogate as U+FFFD.
+std::size_t utf8Length(const QString& text);
+// Writes the UTF-8 form into out (room for 3 bytes per code unit); returns the bytes written.
+std::size_t encodeUtf8(const QString& text, std::uint8_t* out);
+// Strict decoding: overlong forms, surrogates, code points past U+10FFFF and cut sequences fail.
+QString decodeUtf8(std::span<const std::uint8_t> bytes);
+
+// 3 + 3 per UTF-16 code unit: never below what the writer uses for the text.
+inline std::size_t estimateText(const QString& text) { return 3 + 3 * std::size_t(text.size()); }
+std::size_t estimateTextList(const QList<QString>& list);
+
+class LegacyRecordWriter {
+public:
+    // Writes the static size into bytes 0-1 and zeroes the static part.
+    LegacyRecordWriter(std::span<std::uint8_t> buffer, std::uint32_t staticSize);
+
+    void writeBool(std::uint32_t slot, std::optional<bool> value);
+    void writeLong(std::uint32_t slot, std::optional<std::int64_t> value);
+    void writeDouble(std::uint32_t slot, std::optional<double> value);
+    void writeString(std::uint32_t slot, const QString* value);
+    void writeStringList(std::uint32_t slot, const QList<QString>* value);
+    void writeNull(std::uint32_t slot) { put24(slot, 0); }
+
+    // An object block: fill writes the nested record into the writer it is given.
+    template <class Fill>
+    void writeObject(std::uint32_t slot, std::uint32_t nestedStaticSize, Fill&& fill) {
+        const std::uint32_t at = cursor_;
+        need(at, 3);
+        LegacyRecordWriter nested(buffer_.subspan(at + 3), nestedStaticSize);
+        fill(nested);
+        const std::uint32_t used = nested.usedBytes();
+        putPosition(slot, at);
+        put24Checked(at, used);
+        advance(3 + std::size_t(used));
+    }
+
+    // A list block of records: fill(i, writer) writes element i.
+    template <class Fill>
+    void writeObjectList(std::uint32_t slot, std::size_t count, std::uint32_t elementStaticSize, Fill&& fill) {
+        const std::uint32_t entries = beginList(slot, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t at = cursor_;
+            LegacyRecordWriter nested(buffer_.subspan(at), elementStaticSize);
+            fill(i, nested);
+            const std::uint32_t used = nested.usedBytes();
+            put24Checked(entries + 3 * std::uint32_t(i), std::size_t(used) + 1);
+            advance(used);
+        }
+    }
+
+    // The record's length: the end of its last dynamic block.
+    std::uint32_t usedBytes() const { return cursor_; }
+
+private:
+    std::uint32_t beginList(std::uint32_t slot, std::size_t count);
+    void need(std::size_t at, std::size_t bytes) const;
+    void put24(std::uint32_t at, std::uint32_t value);
+    void put24Checked(std::uint32_t at, std::size_t value);
+    void putPosition(std::uint32_t slot, std::uint32_t position);
+    void advance(std::size_t bytes);
+
+    std::span<std::uint8_t> buffer_;
+    std::uint32_t cursor_ = 0;
+};
+
+class LegacyRecordReader {
+public:
+    // Fails with a format error when the bytes cannot hold the static size they claim.
+    explicit LegacyRecordReader(std::span<const std::uint8_t> bytes, int depth = 0);
+
+    std::uint32_t staticSize() const { return staticSize_; }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    bool present(std::uint32_t slot) const { return slot < staticSize_; }
+
+    std::optional<bool> readBool(std::uint32_t slot) const;
+    std::optional<std::int64_t> readLong(std::uint32_t slot) const;
+    // The eight bytes as they are: the null marker for a null or absent slot.
+    std::int64_t readLongPlain(std::uint32_t slot) const;
+    std::optional<double> readDouble(std::uint32_t slot) const;
+    std::optional<QString> readString(std::uint32_t slot) const;
+    // The stored UTF-8 bytes of a text slot, unchecked; nullopt for null.
+    std::optional<std::span<const std::uint8_t>> readStringBytes(std::uint32_t slot) const;
+    // A null element reads as the empty text.
+    std::optional<QList<QString>> readStringList(std::uint32_t slot) const;
+
+    // The nested record of an object slot; nullopt for null.
+    std::optional<LegacyRecordReader> readObject(std::uint32_t slot) const;
+
+    // An object list: read(nestedReader) gives an element, fill stands in for null entries.
+    template <class T, class Read>
+    std::optional<QList<T>> readObjectList(std::uint32_t slot, const T& fill, Read&& read) const {
+        const auto list = listAt(slot);
+        if (!list) return std::nullopt;
+        QList<T> out;
+        out.reserve(qsizetype(list->count));
+        std::size_t content = list->content;
+        for (std::uint32_t i = 0; i < list->count; ++i) {
+            const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
+            if (entry == 0) {
+                out.append(fill);
+                continue;
+            }
+            const std::size_t length = entry - 1;
+            check(content, length);
+            out.append(read(LegacyRecordReader(bytes_.subspan(content, length), depth_ + 1)));
+            content += length;
+        }
+        return out;
+    }
+
+private:
+    struct ListBlock {
+        std::uint32_t count;
+        std::size_t entries;
+        std::size_t content;
+    };
+    std::optional<ListBlock> listAt(std::uint32_t slot) const;
+    void check(std::size_t at, std::size_t bytes) const;
+    std::uint32_t get24(std::size_t at) const;
+    std::uint64_t get64(std::uint32_t slot) const;
+
+    std::span<const std::uint8_t> bytes_;
+    std::uint32_t staticSize_ = 0;
+    int depth_ = 0;
+};
+
+// 64-bit FNV-1a over the text's UTF-16 code units, high byte first: the object id of a record
+// keyed by a text.
+std::int64_t fastHash(const QString& text);
+
+// XXH3 64-bit (seed 0) of the UTF-8 name as a signed value: the id of a schema or an index.
+std::int64_t schemaIdOf(std::string_view name);
+
+}  // namespace tovix::legacy

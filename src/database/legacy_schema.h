@@ -1,0 +1,331 @@
+#pragma once
+
+// Schemas of the legacy object store and the one codec that serves them all. A legacy class is
+// a plain struct described with TOVIX_VALUE; TOVIX_LEGACY_EMBEDDED or TOVIX_LEGACY_COLLECTION
+// turns that field list into its property table:
+//   - property ids: the field names in ascending UTF-16 code-unit order (upper case first);
+//   - stored type from the field's type: bool, qint64, double, QString, QList<QString>, a legacy
+//     class (object) or a list of one (object list), each plain or std::optional;
+//   - the target schema of object and object-list fields;
+//   - the read default: an optional field reads null as absent, a plain field takes the value
+//     the class's own initialiser gives it.
+// The schema id is XXH3 of the name and is checked against the constant the declaration gives.
+//
+// The four codec operations of every type (estimateSize, serialize, deserialize,
+// deserializeProp) are templates over that table; nested objects always use the offsets table
+// of their own type, taken from the map of tables that the store hands out.
+
+#include "database/legacy_record.h"
+
+#include <boost/describe.hpp>
+#include <boost/mp11.hpp>
+
+#include <QHash>
+
+#include <functional>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace tovix::legacy {
+
+struct LegacySchema;
+
+// Slot offset of every property by id, then the static size.
+using OffsetsTable = std::vector<std::uint32_t>;
+
+inline std::uint32_t staticSizeOf(const OffsetsTable& table) { return table.back(); }
+
+// Offsets table of every type of an open store, by schema id.
+class OffsetsMap {
+public:
+    void set(std::int64_t schemaId, OffsetsTable table) { tables_.insert(schemaId, std::move(table)); }
+    bool contains(std::int64_t schemaId) const { return tables_.contains(schemaId); }
+    // A type without a table is a programming fault: the operation stops.
+    const OffsetsTable& of(const LegacySchema& schema) const;
+
+private:
+    QHash<std::int64_t, OffsetsTable> tables_;
+};
+
+enum class IndexType { Value, Hash, HashElements };
+
+struct LegacyIndexProperty {
+    std::string_view name;
+    IndexType type = IndexType::Value;
+    bool caseSensitive = true;
+};
+
+struct LegacyIndexSchema {
+    std::string_view name;
+    bool unique = false;
+    bool replace = false;
+    std::vector<LegacyIndexProperty> properties;
+    std::int64_t id() const { return schemaIdOf(name); }
+};
+
+struct LegacyPropertyOps {
+    std::size_t (*estimate)(const void* object, const OffsetsMap& map);
+    void (*write)(const void* object, LegacyRecordWriter& writer, std::uint32_t slot, const OffsetsMap& map);
+    void (*read)(void* object, const LegacyRecordReader& reader, std::uint32_t slot, const OffsetsMap& map);
+};
+
+struct LegacyPropertySchema {
+    int id = 0;
+    std::string_view name;
+    StoredType type = StoredType::String;
+    // The embedded type of an object or object-list property.
+    const LegacySchema* (*target)() = nullptr;
+    LegacyPropertyOps ops{};
+};
+
+struct LegacySchema {
+    std::string_view name;
+    std::int64_t id = 0;
+    bool embedded = true;
+    std::vector<LegacyPropertySchema> properties;  // by id
+    std::vector<LegacyIndexSchema> indexes;        // collections only
+
+    const LegacyPropertySchema* property(std::string_view propertyName) const;
+    // Every embedded type reachable from the properties, each once, nested ones included.
+    std::vector<const LegacySchema*> embeddedSchemas() const;
+};
+
+// Slots side by side in id order from byte 2: the layout a new store gives a type.
+OffsetsTable sequentialTable(const LegacySchema& schema);
+// That layout for the type and every type it embeds.
+OffsetsMap sequentialOffsets(const LegacySchema& root);
+
+// The schema of a legacy class, found by argument-dependent lookup on a `const T*` tag.
+template <class T>
+const LegacySchema& schemaOf() {
+    return tovixLegacySchema(static_cast<const T*>(nullptr));
+}
+
+namespace schema_detail {
+
+template <class T, class = void>
+struct HasSchema : std::false_type {};
+template <class T>
+struct HasSchema<T, std::void_t<decltype(tovixLegacySchema(static_cast<const T*>(nullptr)))>> : std::true_type {};
+
+template <class T> struct Unwrap { using type = T; static constexpr bool optional = false; };
+template <class T> struct Unwrap<std::optional<T>> { using type = T; static constexpr bool optional = true; };
+template <class T> struct ListOf { static constexpr bool value = false; };
+template <class T> struct ListOf<QList<T>> { static constexpr bool value = true; using element = T; };
+
+template <class V>
+constexpr StoredType storedTypeOf() {
+    if constexpr (std::is_same_v<V, bool>) return StoredType::Bool;
+    else if constexpr (std::is_same_v<V, qint64>) return StoredType::Long;
+    else if constexpr (std::is_same_v<V, double>) return StoredType::Double;
+    else if constexpr (std::is_same_v<V, QString>) return StoredType::String;
+    else if constexpr (std::is_same_v<V, QList<QString>>) return StoredType::StringList;
+    else if constexpr (ListOf<V>::value) {
+        static_assert(HasSchema<typename ListOf<V>::element>::value, "list element is not a legacy class");
+        return StoredType::ObjectList;
+    } else {
+        static_assert(HasSchema<V>::value, "field type has no stored form");
+        return StoredType::Object;
+    }
+}
+
+template <class V>
+const V* presentOf(const V& v) { return &v; }
+template <class V>
+const V* presentOf(const std::optional<V>& v) { return v ? &*v : nullptr; }
+
+}  // namespace schema_detail
+
+template <class T> std::size_t estimateSize(const T& object, const OffsetsTable& table, const OffsetsMap& map);
+template <class T> void serialize(const T& object, LegacyRecordWriter& writer, const OffsetsTable& table, const OffsetsMap& map);
+template <class T> T deserialize(std::int64_t key, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
+
+namespace schema_detail {
+
+// The operations of one field, T::*P of declared type F.
+template <class T, class F, F T::*P>
+struct FieldOps {
+    using V = typename Unwrap<F>::type;
+    static constexpr StoredType type = storedTypeOf<V>();
+
+    static const V* get(const void* object) { return presentOf(static_cast<const T*>(object)->*P); }
+
+    static std::size_t estimate(const void* object, const OffsetsMap& map) {
+        const V* v = get(object);
+        if (!v) return 0;
+        if constexpr (type == StoredType::String) return estimateText(*v);
+        else if constexpr (type == StoredType::StringList) return estimateTextList(*v);
+        else if constexpr (type == StoredType::Object) return 3 + estimateSize(*v, map.of(schemaOf<V>()), map);
+        else if constexpr (type == StoredType::ObjectList) {
+            using E = typename ListOf<V>::element;
+            if (v->isEmpty()) return 3;
+            const OffsetsTable& table = map.of(schemaOf<E>());
+            std::size_t sum = 3 + 3 * std::size_t(v->size());
+            for (const E& e : *v) sum += estimateSize(e, table, map);
+            return sum;
+        } else return 0;
+    }
+
+    static void write(const void* object, LegacyRecordWriter& w, std::uint32_t slot, const OffsetsMap& map) {
+        const V* v = get(object);
+        if constexpr (type == StoredType::Bool) w.writeBool(slot, v ? std::optional<bool>(*v) : std::nullopt);
+        else if constexpr (type == StoredType::Long) w.writeLong(slot, v ? std::optional<qint64>(*v) : std::nullopt);
+        else if constexpr (type == StoredType::Double) w.writeDouble(slot, v ? std::optional<double>(*v) : std::nullopt);
+        else if constexpr (type == StoredType::String) w.writeString(slot, v);
+        else if constexpr (type == StoredType::StringList) w.writeStringList(slot, v);
+        else if constexpr (type == StoredType::Object) {
+            if (!v) return w.writeNull(slot);
+            const OffsetsTable& table = map.of(schemaOf<V>());
+            w.writeObject(slot, staticSizeOf(table), [&](LegacyRecordWriter& nested) { serialize(*v, nested, table, map); });
+        } else {
+            using E = typename ListOf<V>::element;
+            if (!v) return w.writeNull(slot);
+            const OffsetsTable& table = map.of(schemaOf<E>());
+            w.writeObjectList(slot, std::size_t(v->size()), staticSizeOf(table),
+                              [&](std::size_t i, LegacyRecordWriter& nested) { serialize(v->at(qsizetype(i)), nested, table, map); });
+        }
+    }
+
+    static std::optional<V> readValue(const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
+        if constexpr (type == StoredType::Bool) return r.readBool(slot);
+        else if constexpr (type == StoredType::Long) return r.readLong(slot);
+        else if constexpr (type == StoredType::Double) return r.readDouble(slot);
+        else if constexpr (type == StoredType::String) return r.readString(slot);
+        else if constexpr (type == StoredType::StringList) return r.readStringList(slot);
+        else if constexpr (type == StoredType::Object) {
+            auto nested = r.readObject(slot);
+            if (!nested) return std::nullopt;
+            return deserialize<V>(0, *nested, map.of(schemaOf<V>()), map);
+        } else {
+            using E = typename ListOf<V>::element;
+            const OffsetsTable& table = map.of(schemaOf<E>());
+            const E fill{};
+            return r.readObjectList<E>(slot, fill, [&](const LegacyRecordReader& nested) { return deserialize<E>(0, nested, table, map); });
+        }
+    }
+
+    static void read(void* object, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
+        F& field = static_cast<T*>(object)->*P;
+        auto value = readValue(r, slot, map);
+        if constexpr (Unwrap<F>::optional) {
+            field = std::move(value);
+        } else {
+            // A plain field takes the class's own initial value when the stored one is null.
+            if (value) field = std::move(*value);
+            else field = T{}.*P;
+        }
+    }
+};
+
+void sortAndNumber(std::vector<LegacyPropertySchema>& properties);
+
+template <class T>
+using MembersOf = boost::describe::describe_members<T, boost::describe::mod_public | boost::describe::mod_inherited>;
+
+template <class T>
+std::vector<LegacyPropertySchema> propertiesOf() {
+    std::vector<LegacyPropertySchema> out;
+    boost::mp11::mp_for_each<MembersOf<T>>([&](auto D) {
+        using Desc = decltype(D);
+        using F = std::remove_cvref_t<decltype(std::declval<T&>().*Desc::pointer)>;
+        using Ops = FieldOps<T, F, Desc::pointer>;
+        LegacyPropertySchema p;
+        p.name = Desc::name;
+        p.type = Ops::type;
+        if constexpr (Ops::type == StoredType::Object) p.target = [] { return &schemaOf<typename Ops::V>(); };
+        else if constexpr (Ops::type == StoredType::ObjectList) p.target = [] { return &schemaOf<typename ListOf<typename Ops::V>::element>(); };
+        p.ops = {&Ops::estimate, &Ops::write, &Ops::read};
+        out.push_back(p);
+    });
+    sortAndNumber(out);
+    return out;
+}
+
+// Builds the schema once; a computed id that differs from the declared one is a fault of the
+// declaration.
+LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool embedded,
+                        std::vector<LegacyPropertySchema> properties, std::vector<LegacyIndexSchema> indexes);
+
+}  // namespace schema_detail
+
+template <class T>
+std::size_t estimateSize(const T& object, const OffsetsTable& table, const OffsetsMap& map) {
+    std::size_t size = staticSizeOf(table);
+    for (const LegacyPropertySchema& p : schemaOf<T>().properties) size += p.ops.estimate(&object, map);
+    return size;
+}
+
+template <class T>
+void serialize(const T& object, LegacyRecordWriter& writer, const OffsetsTable& table, const OffsetsMap& map) {
+    for (const LegacyPropertySchema& p : schemaOf<T>().properties) p.ops.write(&object, writer, table[std::size_t(p.id)], map);
+}
+
+template <class T>
+T deserialize(std::int64_t /*key*/, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
+    T object{};
+    for (const LegacyPropertySchema& p : schemaOf<T>().properties) p.ops.read(&object, reader, table[std::size_t(p.id)], map);
+    return object;
+}
+
+// One property as the caller's type R (the field's own type): exactly what deserialize puts in
+// that field. An id the type does not have fails with "Unknown property with id N"; a type R
+// other than the field's is a type error.
+template <class R, class T>
+R deserializeProp(const LegacyRecordReader& reader, int id, std::uint32_t slot, const OffsetsMap& map) {
+    const auto& properties = schemaOf<T>().properties;
+    if (id < 0 || std::size_t(id) >= properties.size()) throwUnknownProperty(id);
+    const LegacyPropertySchema& p = properties[std::size_t(id)];
+    T object{};
+    p.ops.read(&object, reader, slot, map);
+    std::optional<R> out;
+    boost::mp11::mp_for_each<schema_detail::MembersOf<T>>([&](auto D) {
+        using Desc = decltype(D);
+        using F = std::remove_cvref_t<decltype(object.*Desc::pointer)>;
+        if constexpr (std::is_same_v<F, R>) {
+            if (std::string_view(Desc::name) == p.name) out = std::move(object.*Desc::pointer);
+        }
+    });
+    if (!out) throw LegacyStoreError("Property " + std::string(p.name) + " is not of the requested type");
+    return std::move(*out);
+}
+
+// A whole record of T in a buffer of its own (tests, single puts).
+template <class T>
+QByteArray encodeRecord(const T& object, const OffsetsTable& table, const OffsetsMap& map) {
+    QByteArray bytes(qsizetype(estimateSize(object, table, map)), Qt::Uninitialized);
+    LegacyRecordWriter writer(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), std::size_t(bytes.size())), staticSizeOf(table));
+    serialize(object, writer, table, map);
+    bytes.truncate(qsizetype(writer.usedBytes()));
+    return bytes;
+}
+
+template <class T>
+T decodeRecord(std::span<const std::uint8_t> bytes, const OffsetsTable& table, const OffsetsMap& map) {
+    return deserialize<T>(0, LegacyRecordReader(bytes), table, map);
+}
+
+inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
+}
+
+}  // namespace tovix::legacy
+
+// In the class's header: the schema is defined once, in its source file, by one of the two below.
+#define TOVIX_LEGACY_SCHEMA(C) const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*);
+
+// An embedded type: its name and schema id (checked against XXH3 of the name).
+#define TOVIX_LEGACY_EMBEDDED(C, ID)                                                              \
+    const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
+        static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
+            #C, ID, true, ::tovix::legacy::schema_detail::propertiesOf<C>(), {});                \
+        return schema;                                                                            \
+    }
+
+// A collection: as an embedded type, plus its indexes; its objects give their key by isarId().
+#define TOVIX_LEGACY_COLLECTION(C, ID, ...)                                                       \
+    const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
+        static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
+            #C, ID, false, ::tovix::legacy::schema_detail::propertiesOf<C>(), {__VA_ARGS__});    \
+        return schema;                                                                            \
+    }

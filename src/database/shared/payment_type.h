@@ -1,0 +1,49 @@
+#pragma once
+
+// Payment types as the legacy store embeds them: in an order's payments and a cash box's
+// payment types (the company payment type with its payment type), in an order's detail and a
+// user's shops (the shop).
+
+#include "core/value/value.h"
+#include "database/legacy_schema.h"
+
+#include <optional>
+
+namespace tovix::legacy {
+
+struct PaymentType {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    bool operator==(const PaymentType&) const = default;
+};
+TOVIX_VALUE(PaymentType, id, name)
+TOVIX_TEXT_STYLE(PaymentType, Braces)
+TOVIX_LEGACY_SCHEMA(PaymentType)
+
+struct CompanyPaymentType {
+    std::optional<QString> id;
+    std::optional<QString> companyId;
+    std::optional<PaymentType> paymentType;
+    std::optional<QString> token;
+    std::optional<QString> name;
+    std::optional<bool> isCashPaymentType;
+    std::optional<qint64> sequence;
+    std::optional<bool> dontShowInMakePayment;
+    std::optional<QString> paymentTypeId;
+    bool operator==(const CompanyPaymentType&) const = default;
+};
+TOVIX_VALUE(CompanyPaymentType, id, companyId, paymentType, token, name, isCashPaymentType, sequence,
+            dontShowInMakePayment, paymentTypeId)
+TOVIX_TEXT_STYLE(CompanyPaymentType, Braces)
+TOVIX_LEGACY_SCHEMA(CompanyPaymentType)
+
+struct Shop {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    bool operator==(const Shop&) const = default;
+};
+TOVIX_VALUE(Shop, id, name)
+TOVIX_TEXT_STYLE(Shop, Braces)
+TOVIX_LEGACY_SCHEMA(Shop)
+
+}  // namespace tovix::legacy

@@ -1,0 +1,340 @@
+// The store engine on real files in a temporary folder.
+
+#include "database/legacy_collection.h"
+#include "database/order/isar_order.h"
+#include "legacy_fixtures.h"
+#include "coro_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace tovix::legacy {
+namespace store_v1 {
+
+// A collection as an earlier build declared it.
+struct Gadget {
+    std::optional<QString> id;
+    std::optional<QString> sku;
+    std::optional<double> price;
+    qint64 isarId() const { return fastHash(id.value_or(QString())); }
+    bool operator==(const Gadget&) const = default;
+};
+TOVIX_VALUE(Gadget, id, sku, price)
+TOVIX_LEGACY_COLLECTION(Gadget, 2865443294330157530,
+                        LegacyIndexSchema{"sku", true, false, {LegacyIndexProperty{"sku", IndexType::Hash, true}}})
+
+}  // namespace store_v1
+
+namespace store_v2 {
+
+// The same collection one property later; the new name sorts first, so every old id moves.
+struct Gadget {
+    std::optional<QString> id;
+    std::optional<QString> sku;
+    std::optional<double> price;
+    std::optional<QList<QString>> aliases;
+    qint64 isarId() const { return fastHash(id.value_or(QString())); }
+    bool operator==(const Gadget&) const = default;
+};
+TOVIX_VALUE(Gadget, id, sku, price, aliases)
+TOVIX_LEGACY_COLLECTION(Gadget, 2865443294330157530,
+                        LegacyIndexSchema{"sku", true, false, {LegacyIndexProperty{"sku", IndexType::Hash, true}}})
+
+}  // namespace store_v2
+
+namespace store_replace {
+
+// A unique index that replaces the object already holding the value.
+struct Widget {
+    std::optional<QString> id;
+    std::optional<QString> unit;
+    qint64 isarId() const { return fastHash(id.value_or(QString())); }
+    bool operator==(const Widget&) const = default;
+};
+TOVIX_VALUE(Widget, id, unit)
+TOVIX_LEGACY_COLLECTION(Widget, -9010514747698676556,
+                        LegacyIndexSchema{"unit", true, true, {LegacyIndexProperty{"unit", IndexType::Value, false}}})
+
+}  // namespace store_replace
+
+namespace {
+
+class LegacyObjectStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    LegacyStoreOptions options() const { return {.directory = dir.path()}; }
+    std::unique_ptr<LegacyObjectStore> openWith(std::vector<const LegacySchema*> collections) const {
+        return LegacyObjectStore::open(options(), collections);
+    }
+    std::unique_ptr<LegacyObjectStore> openOrders() const {
+        return openWith({&schemaOf<IsarOrder>(), &schemaOf<store_v1::Gadget>()});
+    }
+    static IsarOrder order(const QString& id, std::optional<QString> company = std::nullopt) {
+        IsarOrder o;
+        o.id = id;
+        o.companyId = std::move(company);
+        return o;
+    }
+    static QStringList idsOf(const QList<IsarOrder>& orders) {
+        QStringList out;
+        for (const IsarOrder& o : orders) out << o.id.value_or("-");
+        return out;
+    }
+};
+
+TEST_F(LegacyObjectStoreTest, PagesInSignedIdOrderAndGetsByIds) {
+    auto store = openOrders();
+    ASSERT_TRUE(store);
+    auto orders = isarOrders(*store);
+    QList<IsarOrder> batch;
+    for (int i = 0; i < 20; ++i) batch << order(QString("o%1").arg(i));
+    orders.putAll(batch);
+    EXPECT_EQ(orders.count(), 20);
+
+    QList<IsarOrder> sorted = batch;
+    std::sort(sorted.begin(), sorted.end(), [](const IsarOrder& a, const IsarOrder& b) { return a.isarId() < b.isarId(); });
+    ASSERT_LT(sorted.front().isarId(), 0);  // negative ids come first
+    EXPECT_EQ(idsOf(orders.all()), idsOf(sorted));
+    EXPECT_EQ(idsOf(orders.page(5, 4)), idsOf(sorted.mid(5, 4)));
+    EXPECT_EQ(idsOf(orders.page(18, 10)), idsOf(sorted.mid(18)));
+    EXPECT_TRUE(orders.page(25, 5).isEmpty());
+
+    const auto got = orders.getAll({fastHash("o3"), fastHash("missing"), fastHash("o7")});
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0]->id, QString("o3"));
+    EXPECT_EQ(got[1], std::nullopt);
+    EXPECT_EQ(got[2]->id, QString("o7"));
+
+    // A put of a stored id replaces it; deletes count only what was there.
+    IsarOrder changed = order("o3", "c9");
+    orders.put(changed);
+    EXPECT_EQ(orders.count(), 20);
+    EXPECT_EQ(orders.get(fastHash("o3")), changed);
+    EXPECT_EQ(orders.deleteAll({fastHash("o3"), fastHash("missing")}), 1);
+    EXPECT_EQ(orders.count(), 19);
+    orders.clear();
+    EXPECT_EQ(orders.count(), 0);
+}
+
+TEST_F(LegacyObjectStoreTest, ABatchStoresEachRecordAtItsUsedLength) {
+    auto store = openOrders();
+    auto orders = isarOrders(*store);
+    const QList<IsarOrder> batch{test::filledLegacy<IsarOrder>(1), test::filledLegacy<IsarOrder>(2)};
+    orders.putAll(batch);
+    const OffsetsMap& map = store->offsetsMap();
+    store->forEach(schemaOf<IsarOrder>(), 0, -1, [&](std::int64_t id, std::span<const std::uint8_t> bytes) {
+        const IsarOrder& source = batch[0].isarId() == id ? batch[0] : batch[1];
+        const QByteArray alone = encodeRecord(source, map.of(schemaOf<IsarOrder>()), map);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), alone);
+    });
+    EXPECT_EQ(orders.all().size(), 2);
+    for (const IsarOrder& o : batch) EXPECT_EQ(orders.get(o.isarId()), o);
+}
+
+TEST_F(LegacyObjectStoreTest, OrderFilters) {
+    auto store = openOrders();
+    auto orders = isarOrders(*store);
+    IsarOrder a = order("a", "c1");
+    a.syncStatus = "PROCESS";
+    IsarOrder b = order("b", "c1");
+    b.syncStatus = "FAIL";
+    b.errorType = "";
+    IsarOrder c = order("c", "c2");
+    c.syncStatus = "process";
+    c.errorType = "network";
+    IsarOrder d = order("d");
+    d.editStatus = "FAIL";
+    orders.putAll({a, b, c, d});
+    namespace F = IsarOrderQueryFilter;
+    auto ids = [&](const LegacyFilter& f) {
+        QStringList out = idsOf(orders.find(f));
+        out.sort();
+        return out.join(',');
+    };
+    EXPECT_EQ(ids(F::syncStatusEqualTo("PROCESS")), "a");
+    EXPECT_EQ(ids(F::companyIdEqualTo("c1") && (F::syncStatusEqualTo("PROCESS") || F::syncStatusEqualTo("FAIL"))), "a,b");
+    EXPECT_EQ(ids(F::errorTypeEqualTo("")), "b");
+    EXPECT_EQ(ids(F::errorTypeIsNull()), "a,d");
+    EXPECT_EQ(ids(F::errorTypeIsNull() || F::errorTypeEqualTo("")), "a,b,d");
+    EXPECT_EQ(ids(!F::companyIdEqualTo("c1")), "c,d");
+    EXPECT_EQ(ids(LegacyFilter::anyOf("syncStatus", {"FAIL", "process"})), "b,c");
+    EXPECT_EQ(ids(LegacyFilter::anyOf("syncStatus", {})), "");
+    EXPECT_EQ(ids(LegacyFilter::equalTo("syncStatus", "PROCESS", false)), "a,c");
+    EXPECT_EQ(ids(LegacyFilter::group(F::editStatusEqualTo("FAIL") || F::deleteStatusEqualTo("FAIL")) && F::errorTypeIsNull()), "d");
+    EXPECT_EQ(orders.count(F::companyIdEqualTo("c1")), 2);
+    EXPECT_EQ(orders.find(F::companyIdEqualTo("c1"), 1, 5).size(), 1);
+    EXPECT_THROW(orders.find(LegacyFilter::equalTo("eposLogQty", "1")), LegacyStoreError);
+    EXPECT_EQ(orders.deleteWhere(F::companyIdEqualTo("c1")), 2);
+    EXPECT_EQ(ids(LegacyFilter::allOf({})), "c,d");
+}
+
+TEST_F(LegacyObjectStoreTest, AUniqueIndexRefusesAPutThatWouldBreakIt) {
+    auto store = openOrders();
+    LegacyCollection<store_v1::Gadget> gadgets(*store);
+    gadgets.putAll({{"g1", "SKU-1", 1.0}, {"g2", "SKU-2", 2.0}, {"g3", std::nullopt, 3.0}, {"g4", std::nullopt, 4.0}});
+    // A second object with a stored SKU: refused, and the batch it came in is not stored.
+    EXPECT_THROW(gadgets.putAll({{"g5", "SKU-5", 5.0}, {"g6", "SKU-1", 6.0}}), LegacyStoreError);
+    EXPECT_EQ(gadgets.count(), 4);
+    EXPECT_EQ(gadgets.get(fastHash("g5")), std::nullopt);
+    // The object itself may keep or change its value; a freed value can be taken.
+    gadgets.put({"g1", "SKU-1", 1.5});
+    gadgets.put({"g2", "SKU-9", 2.0});
+    gadgets.put({"g7", "SKU-2", 7.0});
+    EXPECT_EQ(gadgets.count(), 5);
+    gadgets.remove(fastHash("g7"));
+    gadgets.put({"g8", "SKU-2", 8.0});
+    // Values are case-sensitive here.
+    gadgets.put({"g9", "sku-1", 9.0});
+    EXPECT_EQ(gadgets.count(), 6);
+}
+
+TEST_F(LegacyObjectStoreTest, AReplacingUniqueIndexDropsTheOlderHolder) {
+    auto store = openWith({&schemaOf<store_replace::Widget>()});
+    LegacyCollection<store_replace::Widget> widgets(*store);
+    widgets.putAll({{"w1", "kg"}, {"w2", "pcs"}});
+    widgets.put({"w3", "KG"});  // the index ignores case
+    EXPECT_EQ(widgets.get(fastHash("w1")), std::nullopt);
+    EXPECT_EQ(widgets.count(), 2);
+}
+
+TEST_F(LegacyObjectStoreTest, AFailedTransactionLeavesNothingBehind) {
+    auto store = openOrders();
+    auto orders = isarOrders(*store);
+    orders.put(order("kept"));
+    EXPECT_THROW(store->writeTxn([&] {
+        orders.put(order("lost"));
+        orders.deleteAll({fastHash("kept")});
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(idsOf(orders.all()), QStringList{"kept"});
+
+    // A failing inner block undoes its own part while the outer one goes on.
+    store->writeTxn([&] {
+        orders.put(order("outer"));
+        try {
+            store->writeTxn([&] {
+                orders.put(order("inner"));
+                throw std::runtime_error("inner");
+            });
+        } catch (const std::runtime_error&) {
+        }
+    });
+    QStringList all = idsOf(orders.all());
+    all.sort();
+    EXPECT_EQ(all, (QStringList{"kept", "outer"}));
+}
+
+TEST_F(LegacyObjectStoreTest, TheLayoutIsKeptAcrossASchemaWithOneMoreProperty) {
+    OffsetsTable before;
+    {
+        auto store = openWith({&schemaOf<store_v1::Gadget>()});
+        LegacyCollection<store_v1::Gadget>(*store).put({"g1", "S1", 1.25});
+        before = store->offsets(schemaOf<store_v1::Gadget>());
+    }
+    {
+        auto store = openWith({&schemaOf<store_v2::Gadget>()});
+        const OffsetsTable& after = store->offsets(schemaOf<store_v2::Gadget>());
+        // Old properties keep their slots under their new ids; the new one goes past them.
+        EXPECT_EQ(after[1], before[0]);  // id
+        EXPECT_EQ(after[2], before[1]);  // price
+        EXPECT_EQ(after[3], before[2]);  // sku
+        EXPECT_EQ(after[0], before.back());
+        EXPECT_EQ(after.back(), before.back() + 3);
+        LegacyCollection<store_v2::Gadget> gadgets(*store);
+        EXPECT_EQ(gadgets.get(fastHash("g1")), (store_v2::Gadget{"g1", "S1", 1.25, std::nullopt}));
+        gadgets.put({"g2", "S2", 2.5, QList<QString>{"x"}});
+        // The unique index still holds the old object's value.
+        EXPECT_THROW(gadgets.put({"g3", "S1", 3.0, std::nullopt}), LegacyStoreError);
+    }
+    {
+        // Opened again by the older declaration: the newer records still read.
+        auto store = openWith({&schemaOf<store_v1::Gadget>()});
+        // The static size never shrinks: the slot of the property it does not know stays taken.
+        OffsetsTable expected = before;
+        expected.back() += 3;
+        EXPECT_EQ(store->offsets(schemaOf<store_v1::Gadget>()), expected);
+        EXPECT_EQ(LegacyCollection<store_v1::Gadget>(*store).get(fastHash("g2")), (store_v1::Gadget{"g2", "S2", 2.5}));
+    }
+}
+
+TEST_F(LegacyObjectStoreTest, AFileOfAnotherEngineIsLeftAloneAndOpensAsNoStore) {
+    const QString path = LegacyObjectStore::filePath(dir.path(), "tovix_db");
+    const QByteArray foreign = QByteArray("\x01\x02not a store of ours", 20).repeated(300);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(foreign);
+    }
+    EXPECT_EQ(openOrders(), nullptr);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), foreign);
+    f.close();
+
+    // A SQLite file of some other program: also not ours.
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE t (x)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_EQ(openOrders(), nullptr);
+    EXPECT_EQ(QFileInfo(path).size(), size);
+}
+
+TEST_F(LegacyObjectStoreTest, ADamagedStoreOfOursFailsTheOpen) {
+    {
+        auto store = openOrders();
+        isarOrders(*store).put(order("x"));
+    }
+    const QString path = LegacyObjectStore::filePath(dir.path(), "tovix_db");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(100);
+    f.write(QByteArray(3000, '\x5A'));
+    f.close();
+    EXPECT_THROW(openOrders(), LegacyStoreError);
+}
+
+TEST_F(LegacyObjectStoreTest, ARecordPastTheLayoutLimitsFailsThePutAndKeepsTheStoredOne) {
+    auto store = openOrders();
+    auto orders = isarOrders(*store);
+    const IsarOrder kept = order("big", "c1");
+    orders.put(kept);
+    IsarOrder big = order("big", "c2");
+    big.syncError = QString(5592406, QChar(0x4E00));
+    EXPECT_THROW(orders.putAll({order("other"), big}), LegacyLimitError);
+    EXPECT_EQ(orders.all(), QList<IsarOrder>{kept});
+}
+
+TEST_F(LegacyObjectStoreTest, WorkRunsOnTheStoresOwnThread) {
+    auto store = openOrders();
+    LegacyObjectStore* s = store.get();
+    isarOrders(*s).put(order("t1"));
+    const auto [ids, thread] = ::tovix::test::runTask(s->run([s] {
+        return std::pair(isarOrders(*s).all().size(), QThread::currentThread());
+    }));
+    EXPECT_EQ(ids, 1);
+    EXPECT_NE(thread, QThread::currentThread());
+    EXPECT_THROW(::tovix::test::runTask(s->run([s] { return isarOrders(*s).find(LegacyFilter::equalTo("nope", "")).size(); })),
+                 LegacyStoreError);
+}
+
+TEST_F(LegacyObjectStoreTest, ACopyOfTheWholeStoreOpensWithTheSameObjects) {
+    auto store = openOrders();
+    isarOrders(*store).putAll({test::filledLegacy<IsarOrder>(1), order("plain")});
+    QTemporaryDir other;
+    const QString copy = LegacyObjectStore::filePath(other.path(), "tovix_db");
+    store->copyTo(copy);
+    auto copied = LegacyObjectStore::open({.directory = other.path()}, {&schemaOf<IsarOrder>(), &schemaOf<store_v1::Gadget>()});
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(isarOrders(*copied).all(), isarOrders(*store).all());
+}
+
+}  // namespace
+}  // namespace tovix::legacy

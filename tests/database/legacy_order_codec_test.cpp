@@ -1,0 +1,237 @@
+// The order records' codec rules that the migration leans on: absent against empty, the fill
+// element of a list, records of an older and smaller type, the estimates, and damage.
+
+#include "database/order/isar_order.h"
+#include "legacy_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace tovix::legacy {
+namespace {
+
+class LegacyOrderCodec : public ::testing::Test {
+protected:
+    const OffsetsMap map = sequentialOffsets(schemaOf<IsarOrder>());
+    template <class T>
+    const OffsetsTable& table() const { return map.of(schemaOf<T>()); }
+    template <class T>
+    std::uint32_t slotOf(const char* property) const { return table<T>()[std::size_t(schemaOf<T>().property(property)->id)]; }
+    template <class T>
+    QByteArray encode(const T& object) const { return encodeRecord(object, table<T>(), map); }
+    template <class T>
+    T decode(const QByteArray& bytes) const { return decodeRecord<T>(byteView(bytes), table<T>(), map); }
+    static std::uint32_t u24(const QByteArray& b, std::uint32_t at) {
+        return std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8) | (std::uint8_t(b[at + 2]) << 16);
+    }
+    static void put24(QByteArray& b, std::uint32_t at, std::uint32_t v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char((v >> 8) & 0xFF);
+        b[at + 2] = char((v >> 16) & 0xFF);
+    }
+};
+
+TEST_F(LegacyOrderCodec, AllAbsentRecordHoldsTheNullFormsOnly) {
+    const QByteArray bytes = encode(OrderDetail{});
+    ASSERT_EQ(std::uint32_t(bytes.size()), staticSizeOf(table<OrderDetail>()));
+    const LegacyRecordReader r(byteView(bytes));
+    EXPECT_EQ(r.readLongPlain(slotOf<OrderDetail>("shiftId")), kNullLong);
+    EXPECT_EQ(r.readLongPlain(slotOf<OrderDetail>("versionNumber")), kNullLong);
+    const std::uint32_t d = slotOf<OrderDetail>("totalPrice");
+    EXPECT_EQ(QByteArray(bytes.constData() + d, 8), QByteArray::fromHex("000000000000F8FF"));
+    EXPECT_EQ(bytes[slotOf<OrderDetail>("hasDiscount")], 0);
+    EXPECT_EQ(u24(bytes, slotOf<OrderDetail>("customer")), 0u);
+}
+
+TEST_F(LegacyOrderCodec, EmptyListsAndTextsAreNotAbsent) {
+    IsarOrder order;
+    order.errorType = "";
+    order.debtPayments = QList<IsarDebtPayment>{};
+    OrderDetail detail;
+    detail.orderItems = QList<OrderItem>{};
+    detail.promoCodes = QList<QString>{};
+    order.orderDetail = detail;
+    const IsarOrder back = decode<IsarOrder>(encode(order));
+    EXPECT_EQ(back, order);
+    EXPECT_EQ(back.errorType, QString(""));
+    EXPECT_EQ(back.debtPayments, QList<IsarDebtPayment>{});
+    EXPECT_EQ(back.orderDetail->orderItems, QList<OrderItem>{});
+    EXPECT_EQ(back.orderDetail->orderPayments, std::nullopt);
+    EXPECT_EQ(back.parentOrderDebt, std::nullopt);
+}
+
+TEST_F(LegacyOrderCodec, NullListElementsReadAsEmptyObjectsAndAreWrittenBackAsPresent) {
+    // An item whose sellers and marking codes each hold a null middle entry, built by hand.
+    QByteArray bytes = encode(OrderItem{});
+    auto appendList = [&](const char* property, const QList<QByteArray>& elements) {
+        put24(bytes, slotOf<OrderItem>(property), std::uint32_t(bytes.size()));
+        QByteArray block(qsizetype(3 + 3 * elements.size()), '\0');
+        put24(block, 0, std::uint32_t(elements.size()));
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            if (!elements[i].isNull()) put24(block, std::uint32_t(3 + 3 * i), std::uint32_t(elements[i].size() + 1));
+        }
+        for (const QByteArray& e : elements) block.append(e);
+        bytes.append(block);
+    };
+    const Sellers first = test::filledLegacy<Sellers>(1);
+    const Sellers third = test::filledLegacy<Sellers>(2);
+    appendList("sellers", {encode(first), QByteArray(), encode(third)});
+    appendList("markingCodes", {QByteArray("a"), QByteArray(), QByteArray("b")});
+
+    const OrderItem read = decode<OrderItem>(bytes);
+    EXPECT_EQ(read.sellers, (QList<Sellers>{first, Sellers{}, third}));
+    EXPECT_EQ(read.markingCodes, (QList<QString>{"a", "", "b"}));
+
+    // Written back, the stand-ins are present: an all-absent record and an empty text.
+    const QByteArray again = encode(read);
+    const std::uint32_t list = u24(again, slotOf<OrderItem>("sellers"));
+    EXPECT_EQ(u24(again, list + 6), staticSizeOf(table<Sellers>()) + 1);
+    const std::uint32_t codes = u24(again, slotOf<OrderItem>("markingCodes"));
+    EXPECT_EQ(u24(again, codes + 6), 1u);
+    EXPECT_EQ(decode<OrderItem>(again), read);
+}
+
+TEST_F(LegacyOrderCodec, ARecordOfAnOlderSmallerTypeReadsTheNewerPropertiesAsAbsent) {
+    // The layout an older store gave OrderItem: its first ten properties only.
+    const OffsetsTable& small = table<OrderItem>();
+    const std::uint32_t oldSize = small[10];
+    OrderItem item = test::filledLegacy<OrderItem>(5);
+    QByteArray bytes(qsizetype(estimateSize(item, table<OrderItem>(), map)), Qt::Uninitialized);
+    LegacyRecordWriter w(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), std::size_t(bytes.size())), oldSize);
+    for (const LegacyPropertySchema& p : schemaOf<OrderItem>().properties)
+        if (p.id < 10) p.ops.write(&item, w, small[std::size_t(p.id)], map);
+    bytes.truncate(qsizetype(w.usedBytes()));
+
+    const OrderItem read = decode<OrderItem>(bytes);
+    EXPECT_EQ(read.barcode, item.barcode);                  // id 0
+    EXPECT_EQ(read.markingCodeInfos, item.markingCodeInfos);  // id 9, the last old one
+    EXPECT_EQ(read.markingCodes, std::nullopt);             // id 10 onwards: absent
+    EXPECT_EQ(read.product, std::nullopt);
+    EXPECT_EQ(read.usedWholesalePrice, std::nullopt);
+    EXPECT_EQ(read.sequenceNumber, std::nullopt);
+}
+
+TEST_F(LegacyOrderCodec, EstimatesOfTheWorkedCases) {
+    const std::size_t customerStatic = staticSizeOf(table<OrderCustomer>());
+    OrderCustomer named;
+    named.name = "abc";
+    EXPECT_EQ(estimateSize(named, table<OrderCustomer>(), map), customerStatic + 12);
+    OrderCustomer phones;
+    phones.phoneNumbers = QList<QString>{"1", "22"};
+    EXPECT_EQ(estimateSize(phones, table<OrderCustomer>(), map), customerStatic + 18);
+
+    // Every text of a user adds 3 plus 3 per code unit.
+    User user;
+    user.id = "u1";
+    user.phoneNumber = "998";
+    EXPECT_EQ(estimateSize(user, table<User>(), map), staticSizeOf(table<User>()) + 9 + 12);
+
+    OrderDetail detail;
+    detail.id = "abc";
+    detail.customer = named;
+    EXPECT_EQ(estimateSize(detail, table<OrderDetail>(), map), staticSizeOf(table<OrderDetail>()) + 12 + 3 + customerStatic + 12);
+
+    IsarOrder order;
+    order.id = "abc";
+    EXPECT_EQ(estimateSize(order, table<IsarOrder>(), map), staticSizeOf(table<IsarOrder>()) + 12);
+    order.id = QString::fromUtf16(u"\U0001F600");
+    EXPECT_EQ(estimateSize(order, table<IsarOrder>(), map), staticSizeOf(table<IsarOrder>()) + 9);
+    EXPECT_EQ(std::size_t(encode(order).size()), staticSizeOf(table<IsarOrder>()) + 7);
+
+    // The estimate bounds the record for the fullest order.
+    const IsarOrder full = test::filledLegacy<IsarOrder>(9);
+    EXPECT_LE(std::size_t(encode(full).size()), estimateSize(full, table<IsarOrder>(), map));
+}
+
+TEST_F(LegacyOrderCodec, PerPropertyReaderGivesWhatTheReaderSets) {
+    const IsarOrder order = test::filledLegacy<IsarOrder>(4);
+    const QByteArray bytes = encode(order);
+    const LegacyRecordReader r(byteView(bytes));
+    EXPECT_EQ((deserializeProp<std::optional<QString>, IsarOrder>(r, 17, slotOf<IsarOrder>("id"), map)), order.id);
+    EXPECT_EQ((deserializeProp<std::optional<OrderDetail>, IsarOrder>(r, 19, slotOf<IsarOrder>("orderDetail"), map)),
+              order.orderDetail);
+    EXPECT_EQ((deserializeProp<std::optional<QList<IsarDebtPayment>>, IsarOrder>(r, 4, slotOf<IsarOrder>("debtPayments"), map)),
+              order.debtPayments);
+    // Asked as another type than the property's own: a type error.
+    EXPECT_THROW((deserializeProp<std::optional<double>, IsarOrder>(r, 17, slotOf<IsarOrder>("id"), map)), LegacyStoreError);
+}
+
+TEST_F(LegacyOrderCodec, AMissingOffsetsTableStopsTheOperation) {
+    OffsetsMap partial;
+    partial.set(schemaOf<Debt>().id, table<Debt>());
+    Debt debt;
+    debt.createdBy = CreatedBy{};
+    EXPECT_THROW(estimateSize(debt, table<Debt>(), partial), LegacyStoreError);
+    EXPECT_NO_THROW(estimateSize(Debt{}, table<Debt>(), partial));
+}
+
+// Damage: every cut, every flipped byte and hand-made hostile blocks fail with the store's
+// error or read something; none reads outside the record (the sanitiser build checks that).
+TEST_F(LegacyOrderCodec, DamagedRecordsFailCleanly) {
+    const QByteArray good = encode(test::filledLegacy<IsarOrder>(2));
+    for (qsizetype cut = 0; cut < good.size(); ++cut) {
+        const QByteArray part = good.left(cut);
+        try {
+            decode<IsarOrder>(part);
+        } catch (const LegacyStoreError&) {
+        }
+    }
+    std::mt19937 random(54);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bad = good;
+        for (int k = 0; k < 3; ++k) bad[qsizetype(random() % std::uint32_t(bad.size()))] = char(random() & 0xFF);
+        try {
+            decode<IsarOrder>(bad);
+        } catch (const LegacyStoreError&) {
+        }
+    }
+
+    auto fails = [&](const QByteArray& bytes) {
+        try {
+            decode<IsarOrder>(bytes);
+        } catch (const LegacyFormatError&) {
+            return true;
+        }
+        return false;
+    };
+    const std::uint32_t idSlot = slotOf<IsarOrder>("id");
+    const std::uint32_t listSlot = slotOf<IsarOrder>("debtPayments");
+    QByteArray pastEnd = good;
+    put24(pastEnd, idSlot, std::uint32_t(good.size()) + 10);
+    EXPECT_TRUE(fails(pastEnd));
+    QByteArray longText = good;
+    put24(longText, u24(good, idSlot), 0xFFFFFF);
+    EXPECT_TRUE(fails(longText));
+    QByteArray hugeCount = good;
+    put24(hugeCount, u24(good, listSlot), 0xFFFFFF);
+    EXPECT_TRUE(fails(hugeCount));
+    QByteArray staticPastEnd = good;
+    staticPastEnd[0] = char(0xFF);
+    staticPastEnd[1] = char(0xFF);
+    EXPECT_TRUE(fails(staticPastEnd));
+    EXPECT_TRUE(fails(QByteArray(1, '\x05')));
+}
+
+TEST_F(LegacyOrderCodec, NestingPastTheCapIsDamage) {
+    // Object blocks nested 100 deep, each holding the next in its only slot.
+    std::vector<std::uint8_t> buffer(100 * 8 + 16);
+    std::function<void(LegacyRecordWriter&, int)> nest = [&](LegacyRecordWriter& w, int level) {
+        if (level == 0) return;
+        w.writeObject(2, 5, [&](LegacyRecordWriter& inner) { nest(inner, level - 1); });
+    };
+    LegacyRecordWriter top(buffer, 5);
+    nest(top, 100);
+    const std::span<const std::uint8_t> bytes(buffer.data(), top.usedBytes());
+    std::function<int(const LegacyRecordReader&)> depth = [&](const LegacyRecordReader& r) {
+        auto inner = r.readObject(2);
+        return inner ? 1 + depth(*inner) : 0;
+    };
+    EXPECT_THROW(depth(LegacyRecordReader(bytes)), LegacyFormatError);
+    LegacyRecordWriter shallow(buffer, 5);
+    nest(shallow, 10);
+    EXPECT_EQ(depth(LegacyRecordReader(std::span<const std::uint8_t>(buffer.data(), shallow.usedBytes()))), 10);
+}
+
+}  // namespace
+}  // namespace tovix::legacy
