@@ -1,6 +1,8 @@
 // The product catalogue store over 200 000 products (EAN-13 barcodes, Cyrillic and Latin names,
 // three shops of stock and prices, categories), side by side with raw SQLite doing the same
-// indexed work. Each figure and its ratio is printed as a counter.
+// indexed work. The searches, pages and statistics go through the store's fast path and, raw,
+// through the plain statements without the search index. Each figure and its ratio is printed
+// as a counter.
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -390,9 +392,9 @@ void saleSearch(benchmark::State& state, const QString& text) {
         rawMs += rawQuery(*s.raw, count) + rawQuery(*s.raw, page);
         ++n;
     }
-    state.counters["dao_ms"] = daoMs / n;
-    state.counters["raw_ms"] = rawMs / n;
-    state.counters["dao_over_raw"] = daoMs / rawMs;
+    state.counters["store_ms"] = daoMs / n;
+    state.counters["specified_sql_ms"] = rawMs / n;
+    state.counters["store_over_specified"] = daoMs / rawMs;
 }
 void BM_SaleSearchOneWord(benchmark::State& state) { saleSearch(state, QStringLiteral("молоко")); }
 void BM_SaleSearchThreeWords(benchmark::State& state) { saleSearch(state, QStringLiteral("молоко milk 12")); }
@@ -428,9 +430,9 @@ void BM_CatalogPage(benchmark::State& state) {
         rawMs += rawQuery(*s.raw, count) + rawQuery(*s.raw, ProductSearchDao::catalogStatement(window));
         ++n;
     }
-    state.counters["dao_ms"] = daoMs / n;
-    state.counters["raw_ms"] = rawMs / n;
-    state.counters["dao_over_raw"] = daoMs / rawMs;
+    state.counters["store_ms"] = daoMs / n;
+    state.counters["specified_sql_ms"] = rawMs / n;
+    state.counters["store_over_specified"] = daoMs / rawMs;
 }
 BENCHMARK(BM_CatalogPage)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -449,9 +451,9 @@ void BM_CatalogStatistics(benchmark::State& state) {
         rawMs += rawQuery(*s.raw, ProductSearchDao::statisticsStatement(q));
         ++n;
     }
-    state.counters["dao_ms"] = daoMs / n;
-    state.counters["raw_ms"] = rawMs / n;
-    state.counters["dao_over_raw"] = daoMs / rawMs;
+    state.counters["store_ms"] = daoMs / n;
+    state.counters["specified_sql_ms"] = rawMs / n;
+    state.counters["store_over_specified"] = daoMs / rawMs;
 }
 BENCHMARK(BM_CatalogStatistics)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/migration.h"
 
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 
@@ -158,6 +159,7 @@ void upgrade(Session& s, const SchemaCatalogue& c, const MigrationHooks& hooks, 
 void beforeOpen(Session& s, const SchemaCatalogue& c, const MigrationHooks& hooks, bool hadVersion) {
     s.exec("PRAGMA foreign_keys = ON");
     if (hadVersion) createMissingSchemaEntities(s, c);
+    search_index::ensure(s);
     if (hooks.backfillNumbers || hooks.backfillLineSearch || hooks.restoreProductImportIntents) {
         s.transaction([&](Session& tx) {
             if (hooks.backfillNumbers) hooks.backfillNumbers(tx);
@@ -190,9 +192,10 @@ void addColumnIfNotExists(Session& s, const TableInfo& table, const ColumnInfo& 
 void createMissingSchemaEntities(Session& s, const SchemaCatalogue& c) {
     std::map<std::string, std::set<std::string>, std::less<>> presentColumns;
     {
+        // The search index is checked apart: a damaged one cannot even list its columns.
         auto stmt = s.prepare(
             "select m.name as table_name, c.name as column_name from sqlite_master m join pragma_table_info(m.name) c "
-            "where m.type = 'table'");
+            "where m.type = 'table' and m.name not like 'search\\_index\\_%' escape '\\'");
         while (stmt->step()) presentColumns[std::string(stmt->utf8(0))].insert(std::string(stmt->utf8(1)));
     }
     std::set<std::string, std::less<>> presentIndexes;

@@ -166,7 +166,10 @@ TEST_F(SchemaTest, FreshFileHoldsTheDeclaredSchemaAtVersion22InWalMode) {
     std::vector<std::string> expected;
     for (const auto& [name, count] : kTables) expected.push_back(std::string("table|") + name);
     for (const auto& i : kIndexSql) expected.push_back(std::string("index|") + i.name);
-    EXPECT_EQ(raw.rows("select type, name from sqlite_master where name not like 'sqlite_%' order by rowid"), expected);
+    // The search index sits beside the declared schema under its own prefix.
+    EXPECT_EQ(raw.rows("select type, name from sqlite_master where name not like 'sqlite_%' and name not like 'search\\_index\\_%' escape '\\' "
+                       "order by rowid"),
+              expected);
     for (const auto& [name, count] : kTables) {
         EXPECT_EQ(raw.one(std::string("select count(*) from pragma_table_info('") + name + "')"), std::to_string(count)) << name;
     }

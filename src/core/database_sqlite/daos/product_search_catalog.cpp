@@ -107,10 +107,10 @@ Stream<QSet<QString>> ProductSearchDao::watchCatalogChanges() {
     });
 }
 
-SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q) {
+SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, SearchPath path) {
     SqlText sql;
     sql.add("from products p where p.is_visible = 1");
-    appendSearch(sql, q.search, true);
+    appendSearch(sql, q.search, true, path);
     appendIn(sql, " and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in (", q.stockShopIds, "))");
     if (q.currentShopId && !q.currentShopId->isEmpty()) {
         sql.add(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id = ?)").bind(*q.currentShopId);
@@ -154,8 +154,8 @@ SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q) {
     return sql;
 }
 
-SqlText ProductSearchDao::catalogStatement(const ProductCatalogQuery& q) {
-    const SqlText conditions = catalogConditions(q);
+SqlText ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, SearchPath path) {
+    const SqlText conditions = catalogConditions(q, path);
     const char* d = q.descending ? "desc" : "asc";
     SqlText sql;
     if (const auto key = orderKey(q.order, q.descending)) {
@@ -180,17 +180,17 @@ SqlText ProductSearchDao::catalogStatement(const ProductCatalogQuery& q) {
     return sql;
 }
 
-QStringList ProductSearchDao::ids(sql::Session& s, const ProductCatalogQuery& query) {
+QStringList ProductSearchDao::ids(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path) {
     QStringList out;
-    auto stmt = prepared(s, catalogStatement(query));
+    auto stmt = prepared(s, catalogStatement(query, path.value_or(pathFor(s))));
     while (stmt->step()) out.push_back(stmt->text(0));
     return out;
 }
 
-qint64 ProductSearchDao::count(sql::Session& s, const ProductCatalogQuery& query) {
+qint64 ProductSearchDao::count(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path) {
     SqlText sql;
     sql.add("select count(*) as c ");
-    append(sql, catalogConditions(query));
+    append(sql, catalogConditions(query, path.value_or(pathFor(s))));
     return countOf(s, sql);
 }
 

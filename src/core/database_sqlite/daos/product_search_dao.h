@@ -61,6 +61,10 @@ private:
     QList<sql::SqlValue> vars_;
 };
 
+// Which rows a text search reads: only the candidates the search index names, or every row
+// through the plain conditions. Both give the same rows in the same order.
+enum class SearchPath { indexed, tables };
+
 class ProductSearchDao {
 public:
     explicit ProductSearchDao(TovixSqliteDatabase& db) : db_(db) {}
@@ -88,12 +92,21 @@ public:
     Stream<QSet<QString>> watchCatalogChanges();
 
     // ---- statement pieces (database thread) ----
-    static void appendSearch(SqlText& q, const QString& term, bool includeAdditionalBarcodes = true);
-    static SqlText catalogConditions(const ProductCatalogQuery& query);
-    static SqlText catalogStatement(const ProductCatalogQuery& query);
-    static SqlText statisticsStatement(const ProductCatalogStatisticsQuery& query);
-    static QStringList ids(sql::Session& s, const ProductCatalogQuery& query);
-    static qint64 count(sql::Session& s, const ProductCatalogQuery& query);
+    static void appendSearch(SqlText& q, const QString& term, bool includeAdditionalBarcodes = true, SearchPath path = SearchPath::tables);
+    static SqlText catalogConditions(const ProductCatalogQuery& query, SearchPath path = SearchPath::tables);
+    static SqlText catalogStatement(const ProductCatalogQuery& query, SearchPath path = SearchPath::tables);
+    static SqlText statisticsStatement(const ProductCatalogStatisticsQuery& query, SearchPath path = SearchPath::tables);
+    // The indexed path while the file holds the search index.
+    static SearchPath pathFor(sql::Session& s);
+    // Without a path, `pathFor(s)`.
+    static QStringList ids(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path = std::nullopt);
+    static qint64 count(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path = std::nullopt);
+    static ProductCatalogStatistics statistics(sql::Session& s, const ProductCatalogStatisticsQuery& query,
+                                               std::optional<SearchPath> path = std::nullopt);
+    // The sale search's (total, page) of the words of `text`, without the barcode answer.
+    static std::pair<qint64, QList<ProductSnapshot>> saleSearch(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
+                                                                const std::optional<QString>& shopId, bool includeOutOfStock,
+                                                                bool includeAdditionalBarcodes, std::optional<SearchPath> path = std::nullopt);
 
 private:
     TovixSqliteDatabase& db_;

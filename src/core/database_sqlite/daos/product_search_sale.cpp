@@ -1,6 +1,7 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/product_search_sql.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 namespace tovix {
@@ -18,8 +19,19 @@ SqlText& SqlText::bindTexts(const QStringList& values) {
     return *this;
 }
 
-void ProductSearchDao::appendSearch(SqlText& q, const QString& term, bool includeAdditionalBarcodes) {
+void ProductSearchDao::appendSearch(SqlText& q, const QString& term, bool includeAdditionalBarcodes, SearchPath path) {
     const QString v = term.toLower();
+    if (path == SearchPath::indexed && sql::search_index::canServe(v)) {
+        // The candidates first, so the conditions below run on them only.
+        const QString phrase = sql::search_index::matchPhrase(v);
+        q.add(" and p.rowid in (select rowid from search_index_products where search_index_products match ?").bind(phrase);
+        if (includeAdditionalBarcodes) {
+            q.add(" union select x.rowid from search_index_barcodes f join product_barcodes b on b.rowid = f.rowid join products x on "
+                  "x.id = b.product_id where search_index_barcodes match ?")
+                .bind(phrase);
+        }
+        q.add(")");
+    }
     q.add(" and (instr(p.name_lower, ?) > 0 or instr(p.base_name_lower, ?) > 0 or instr(p.sku_lower, ?) > 0 or instr(p.barcode_lower, ?) > 0");
     if (includeAdditionalBarcodes) q.add(" or exists (select 1 from product_barcodes b where b.product_id = p.id and instr(b.barcode_lower, ?) > 0)");
     q.add(")");
@@ -43,6 +55,34 @@ QList<ProductSnapshot> readProducts(sql::Session& s, const SqlText& q) {
 }
 
 }  // namespace
+
+SearchPath ProductSearchDao::pathFor(sql::Session& s) { return sql::search_index::ready(s) ? SearchPath::indexed : SearchPath::tables; }
+
+std::pair<qint64, QList<ProductSnapshot>> ProductSearchDao::saleSearch(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
+                                                                       const std::optional<QString>& shopId, bool includeOutOfStock,
+                                                                       bool includeAdditionalBarcodes, std::optional<SearchPath> path) {
+    const SearchPath reading = path.value_or(pathFor(s));
+    SqlText where;
+    where.add("from products p where p.is_visible = 1");
+    if (!includeOutOfStock) {
+        where.add(" and (exists (select 1 from product_shop_stocks s where s.product_id = p.id and ");
+        appendShopIdMatch(where, shopId);
+        where.add(" and s.total_active_measurement_value > 0) or p.product_type_id = ?");
+        where.bind(QString::fromLatin1(kProductTypeService));
+        where.add(" or p.product_type_id = ?").bind(QString::fromLatin1(kProductTypeKit));
+        where.add(")");
+    }
+    for (const auto& word : words) appendSearch(where, word, includeAdditionalBarcodes, reading);
+
+    SqlText total;
+    total.add("select count(*) as c ").add(where.sql());
+    for (const auto& v : where.variables()) total.bind(v);
+    SqlText rows;
+    rows.add("select p.* ").add(where.sql()).add(" order by p.created_at desc, p.id limit ? offset ?");
+    for (const auto& v : where.variables()) rows.bind(v);
+    rows.bind(pageSize).bind((page - 1) * pageSize);
+    return s.transaction([&](sql::Session& tx) { return std::pair<qint64, QList<ProductSnapshot>>{countOf(tx, total), readProducts(tx, rows)}; });
+}
 
 bool ProductSearchDao::saleStockFilter(const ProductSnapshot& product, const std::optional<QString>& shopId, bool includeOutOfStock) {
     if (includeOutOfStock) return true;
@@ -79,28 +119,8 @@ QCoro::Task<std::pair<qint64, QList<ProductSnapshot>>> ProductSearchDao::searchF
         if (!kept.isEmpty()) co_return std::pair<qint64, QList<ProductSnapshot>>{kept.size(), kept};
     }
 
-    SqlText where;
-    where.add("from products p where p.is_visible = 1");
-    if (!includeOutOfStock) {
-        where.add(" and (exists (select 1 from product_shop_stocks s where s.product_id = p.id and ");
-        appendShopIdMatch(where, shopId);
-        where.add(" and s.total_active_measurement_value > 0) or p.product_type_id = ?");
-        where.bind(QString::fromLatin1(kProductTypeService));
-        where.add(" or p.product_type_id = ?").bind(QString::fromLatin1(kProductTypeKit));
-        where.add(")");
-    }
-    for (const auto& term : terms) appendSearch(where, term, includeAdditionalBarcodes);
-
-    SqlText total;
-    total.add("select count(*) as c ").add(where.sql());
-    for (const auto& v : where.variables()) total.bind(v);
-    SqlText rows;
-    rows.add("select p.* ").add(where.sql()).add(" order by p.created_at desc, p.id limit ? offset ?");
-    for (const auto& v : where.variables()) rows.bind(v);
-    rows.bind(pageSize).bind((page - 1) * pageSize);
-
-    auto body = [total, rows](sql::Session& s) {
-        return s.transaction([&](sql::Session& tx) { return std::pair<qint64, QList<ProductSnapshot>>{countOf(tx, total), readProducts(tx, rows)}; });
+    auto body = [terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes](sql::Session& s) {
+        return saleSearch(s, terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes);
     };
     auto reading = db_.run(std::move(body));
     co_return co_await std::move(reading);

@@ -40,7 +40,7 @@ double realOrZero(const sql::Statement& s, int i) { return s.isNull(i) ? 0.0 : s
 
 }  // namespace
 
-SqlText ProductSearchDao::statisticsStatement(const ProductCatalogStatisticsQuery& q) {
+SqlText ProductSearchDao::statisticsStatement(const ProductCatalogStatisticsQuery& q, SearchPath path) {
     SqlText sql;
     sql.add("with b as materialized (select p.id as id, coalesce(p.product_type_id = ?, 0) as simple, ").bind(q.simpleProductTypeId);
     sql.add("coalesce(p.is_scalable = 1, 0) as scalable, ");
@@ -50,7 +50,7 @@ SqlText ProductSearchDao::statisticsStatement(const ProductCatalogStatisticsQuer
         sql.add("1");
     }
     sql.add(" as listed ");
-    const SqlText conditions = catalogConditions(baseOf(q));
+    const SqlText conditions = catalogConditions(baseOf(q), path);
     sql.add(conditions.sql());
     for (const auto& v : conditions.variables()) sql.bind(v);
     sql.add("), listed as (select count(*) as total_count from b where b.listed), quantities as (select total(s.total_measurement_value) as "
@@ -76,27 +76,28 @@ SqlText ProductSearchDao::statisticsStatement(const ProductCatalogStatisticsQuer
     return sql;
 }
 
+ProductCatalogStatistics ProductSearchDao::statistics(sql::Session& s, const ProductCatalogStatisticsQuery& query,
+                                                      std::optional<SearchPath> path) {
+    auto stmt = prepared(s, statisticsStatement(query, path.value_or(pathFor(s))));
+    ProductCatalogStatistics out;
+    if (!stmt->step()) return out;
+    out.totalCount = stmt->int64(0);
+    out.totalQuantity = realOrZero(*stmt, 1);
+    out.totalRetailPrice = realOrZero(*stmt, 2);
+    out.totalSupplyPrice = realOrZero(*stmt, 3);
+    out.allQuantity = realOrZero(*stmt, 4);
+    out.activeQuantity = realOrZero(*stmt, 5);
+    out.inactiveQuantity = realOrZero(*stmt, 6);
+    out.negativeQuantity = realOrZero(*stmt, 7);
+    out.smallLeftCount = stmt->int64(8);
+    out.zeroLeftCount = stmt->int64(9);
+    out.scalableCount = stmt->int64(10);
+    return out;
+}
+
 QCoro::Task<ProductCatalogStatistics> ProductSearchDao::readCatalogStatistics(ProductCatalogStatisticsQuery query) {
     auto body = [query](sql::Session& s) {
-        return s.transaction([&](sql::Session& t) {
-            return withSyncFilter(t, query.syncFilter, [&](sql::Session& tx) {
-                auto stmt = prepared(tx, statisticsStatement(query));
-                ProductCatalogStatistics out;
-                if (!stmt->step()) return out;
-                out.totalCount = stmt->int64(0);
-                out.totalQuantity = realOrZero(*stmt, 1);
-                out.totalRetailPrice = realOrZero(*stmt, 2);
-                out.totalSupplyPrice = realOrZero(*stmt, 3);
-                out.allQuantity = realOrZero(*stmt, 4);
-                out.activeQuantity = realOrZero(*stmt, 5);
-                out.inactiveQuantity = realOrZero(*stmt, 6);
-                out.negativeQuantity = realOrZero(*stmt, 7);
-                out.smallLeftCount = stmt->int64(8);
-                out.zeroLeftCount = stmt->int64(9);
-                out.scalableCount = stmt->int64(10);
-                return out;
-            });
-        });
+        return s.transaction([&](sql::Session& t) { return withSyncFilter(t, query.syncFilter, [&](sql::Session& tx) { return statistics(tx, query); }); });
     };
     auto reading = db_.run(std::move(body));
     co_return co_await std::move(reading);

@@ -1,0 +1,38 @@
+#pragma once
+
+// Trigram indexes of the product search texts beside the declared tables: one over the
+// products' lower-cased name, base name, SKU and barcode, one over the additional barcodes.
+// Triggers keep them in step with every write of those tables, in the writer's transaction.
+// They only narrow the rows a text search looks at; the search conditions still decide.
+
+#include <QString>
+
+#include <string_view>
+
+namespace tovix::sql {
+
+class Session;
+
+namespace search_index {
+
+// Every object of the search index is named with this prefix (tables, their shadow tables
+// and the triggers), so schema checks can leave them out.
+inline constexpr std::string_view kPrefix = "search_index_";
+inline bool isIndexObject(std::string_view name) { return name.substr(0, kPrefix.size()) == kPrefix; }
+
+// The shortest text the index can answer; shorter search words take the plain conditions.
+inline constexpr int kShortestText = 3;
+bool canServe(const QString& loweredText);
+// The MATCH argument that finds `loweredText` anywhere in an indexed text.
+QString matchPhrase(const QString& loweredText);
+
+// Creates the index when missing and rebuilds it when it is damaged or out of step with the
+// tables. Never throws for the index's own faults: the search then takes the plain conditions.
+void ensure(Session& s);
+// Drops the index objects and builds them again from the tables.
+void rebuild(Session& s);
+// Whether the index is in the file, as `ensure` left it.
+bool ready(Session& s);
+
+}  // namespace search_index
+}  // namespace tovix::sql

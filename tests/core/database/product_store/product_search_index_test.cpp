@@ -1,0 +1,210 @@
+#include "product_store_fixture.h"
+
+#include "core/database_sqlite/search_index.h"
+
+#include <random>
+
+namespace tovix::test {
+namespace {
+
+// Letters chosen so that random words share pieces: Cyrillic and Latin in both cases, digits,
+// the LIKE wildcards and quotes.
+const QString kLetters = QStringLiteral("абвАБВёЁжЖabcABCz019%_'\" ");
+
+class SearchIndexEquivalenceTest : public ProductStoreTest {
+protected:
+    std::mt19937 rng{20261216};
+
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    bool coin(int percent = 50) { return below(100) < percent; }
+    QString word(int shortest, int longest) {
+        QString out;
+        const int n = shortest + below(longest - shortest + 1);
+        for (int i = 0; i < n; ++i) out += kLetters[below(int(kLetters.size()))];
+        return out;
+    }
+    std::optional<QString> maybeWord(int percent = 80) {
+        if (!coin(percent)) return std::nullopt;
+        return word(2, 9);
+    }
+
+    ProductSnapshot randomProduct(int i) {
+        ProductSnapshot p;
+        auto& r = p.product;
+        r.id = QStringLiteral("p%1").arg(i);
+        r.name = maybeWord(90);
+        r.baseName = maybeWord(30);
+        r.sku = maybeWord(60);
+        r.barcode = maybeWord(70);
+        r.createdAt = QStringLiteral("2024-01-%1").arg(1 + below(5), 2, 10, QLatin1Char('0'));
+        r.productTypeId = QString::fromLatin1(coin(80) ? kProductTypeProduct : (coin() ? kProductTypeService : kProductTypeKit));
+        r.deleted = coin(10);
+        r.isArchived = coin(10);
+        r.isScalable = coin(20);
+        r.brandName = maybeWord(50);
+        for (int b = below(3); b > 0; --b) p.barcodes.push_back({r.id, word(3, 8), {}});
+        for (const char* shop : {"s1", "s2", "s3"}) {
+            if (!coin(70)) continue;
+            const double total = below(7) - 2;
+            p.shopStocks.push_back(stock(QString::fromLatin1(shop), coin() ? total : total - 1, total));
+            p.shopPrices.push_back(price(QString::fromLatin1(shop), double(below(5) * 10), double(below(4) * 5)));
+        }
+        if (coin(60)) p.categories = {{r.id, QStringLiteral("c%1").arg(below(3)), word(1, 4)}};
+        return p;
+    }
+
+    // A search text: pieces of stored texts, in another case at times, or random letters.
+    QString randomText(const QList<ProductSnapshot>& catalogue) {
+        QStringList words;
+        for (int w = 1 + below(3); w > 0; --w) {
+            const auto& r = catalogue[below(int(catalogue.size()))].product;
+            const std::optional<QString> source = coin(25) ? r.sku : (coin(25) ? r.barcode : r.name);
+            QString piece = word(1, 4);
+            if (source && !source->trimmed().isEmpty() && coin(80)) {
+                const QString s = source->trimmed();
+                const int from = below(int(s.size()));
+                piece = s.mid(from, 1 + below(5)).trimmed();
+            }
+            if (coin(30)) piece = piece.toUpper();
+            if (!piece.isEmpty()) words.push_back(piece);
+        }
+        return words.join(QLatin1Char(' '));
+    }
+
+    // Written as the store writes over time: a first import, replaced and renamed rows,
+    // removed barcodes, products marked deleted and products removed.
+    QList<ProductSnapshot> fillCatalogue() {
+        QList<ProductSnapshot> all;
+        for (int i = 0; i < 240; ++i) all.push_back(randomProduct(i));
+        store(all);
+        QList<ProductSnapshot> changed;
+        for (int i = 0; i < 60; ++i) {
+            ProductSnapshot p = randomProduct(below(240));
+            changed.push_back(p);
+            all[p.product.id.mid(1).toInt()] = p;
+        }
+        store(changed);
+        QStringList gone;
+        for (int i = 0; i < 10; ++i) gone.push_back(all[below(240)].product.id);
+        runTask(dao->markDeleted(gone.mid(0, 5)));
+        QSet<QString> keep;
+        for (const auto& p : all) keep.insert(p.product.id);
+        for (const auto& id : gone.mid(5)) keep.remove(id);
+        runTask(dao->clearExcept(keep));
+        return all;
+    }
+};
+
+TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlainConditions) {
+    const auto catalogue = fillCatalogue();
+    ASSERT_TRUE(onDb(*db, [](sql::Session& s) { return ProductSearchDao::pathFor(s) == SearchPath::indexed; }));
+    const QStringList shops{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
+    int found = 0;
+    for (int round = 0; round < 300; ++round) {
+        const QString text = randomText(catalogue);
+        SCOPED_TRACE(text.toStdString());
+
+        QStringList words;
+        for (const auto& w : text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) words.push_back(w);
+        const std::optional<QString> shop = coin(80) ? std::optional(shops[below(3)]) : std::nullopt;
+        const bool outOfStock = coin(), additional = coin(70);
+        const qint64 pageSize = 1 + below(8), page = 1 + below(3);
+        const auto sale = [&](SearchPath path) {
+            return onDb(*db, [&](sql::Session& s) {
+                const auto [total, rows] = ProductSearchDao::saleSearch(s, words, pageSize, page, shop, outOfStock, additional, path);
+                return std::pair{total, idsOf(rows)};
+            });
+        };
+        const auto saleIndexed = sale(SearchPath::indexed);
+        EXPECT_EQ(saleIndexed, sale(SearchPath::tables));
+        found += saleIndexed.first > 0;
+
+        ProductCatalogQuery q;
+        q.search = text;
+        q.order = ProductCatalogOrder(below(int(ProductCatalogOrder::categoryNames) + 1));
+        q.descending = coin();
+        if (coin(40)) q.stockShopIds = {shops[below(3)]};
+        if (coin(30)) q.categoryIds = {QStringLiteral("c%1").arg(below(3))};
+        q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+        if (coin(30)) q.stockCondition = ProductStockCondition(below(6));
+        if (coin()) {
+            q.limit = 1 + below(10);
+            q.offset = below(6);
+        }
+        const auto catalog = [&](SearchPath path) {
+            return onDb(*db, [&](sql::Session& s) { return std::pair{ProductSearchDao::count(s, q, path), ProductSearchDao::ids(s, q, path)}; });
+        };
+        EXPECT_EQ(catalog(SearchPath::indexed), catalog(SearchPath::tables)) << enumName(q.order);
+
+        ProductCatalogStatisticsQuery st;
+        st.search = text;
+        st.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+        if (coin()) st.stockShopIds = {shops[below(3)]};
+        if (coin()) st.tabShopIds = {shops[below(3)], shops[below(3)]};
+        if (coin(30)) st.currentShopId = shops[below(3)];
+        const auto statistics = [&](SearchPath path) {
+            return onDb(*db, [&](sql::Session& s) { return ProductSearchDao::statistics(s, st, path); });
+        };
+        EXPECT_EQ(statistics(SearchPath::indexed), statistics(SearchPath::tables));
+    }
+    EXPECT_GT(found, 100);  // the searches found products, not only empty answers
+}
+
+// How a file can come to lack a sound index, and what the open must make of it.
+class SearchIndexRepairTest : public ProductStoreTest {};
+
+TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTheSearchAnswers) {
+    const struct Case {
+        const char* name;
+        const char* sql;
+    } cases[] = {
+        {"a file from before the index", "drop trigger search_index_products_after_insert; drop trigger search_index_products_before_insert; "
+                                         "drop table search_index_products; pragma user_version = 21"},
+        {"a shadow table lost", "drop table search_index_products_data"},
+        {"index pages overwritten", "update search_index_products_data set block = x'00ff00ff00ff' where id > 1"},
+        {"a trigger lost", "drop trigger search_index_barcodes_after_insert"},
+        {"rows out of step", "delete from search_index_products where rowid in (select rowid from products limit 2)"},
+    };
+    ProductSnapshot milk = product("m", "Молоко Milk", "4600001");
+    milk.barcodes = {{"m", "ALT-777", {}}};
+    store({milk, product("k", "Кефир", "4600002")});
+    closeDb(db);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            RawDb raw(dbPath());
+            ASSERT_EQ(raw.exec(c.sql), "");
+        }
+        db = openDb();
+        search = &productSearchDaoOf(*db);
+        dao = &productDaoOf(*db);
+        EXPECT_TRUE(onDb(*db, [](sql::Session& s) { return sql::search_index::ready(s); }));
+        for (const char* text : {"молоко", "ilk", "alt-7", "кеф"}) {
+            const auto [total, rows] = runTask(search->searchForSale(QString::fromUtf8(text), 10, 1, std::nullopt, true, true, {}));
+            EXPECT_EQ(total, 1) << text;
+        }
+        // Written after the open: the triggers are back.
+        store({product("n", "Новинка", "4600003")});
+        EXPECT_EQ(runTask(search->searchForSale(QStringLiteral("новин"), 10, 1, std::nullopt, true, true, {})).first, 1);
+        runTask(dao->clearExcept({QStringLiteral("m"), QStringLiteral("k")}));
+        closeDb(db);
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.one("select count(*) from search_index_products"), "2");
+        EXPECT_EQ(raw.one("select count(*) from search_index_barcodes"), "1");
+        EXPECT_EQ(raw.one("pragma user_version"), "22");
+    }
+}
+
+TEST_F(SearchIndexRepairTest, ClearingTheCatalogueEmptiesTheIndex) {
+    ProductSnapshot milk = product("m", "Молоко", "4600001");
+    milk.barcodes = {{"m", "ALT-777", {}}};
+    store({milk});
+    runTask(dao->clear());
+    closeDb(db);
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.one("select count(*) from search_index_products"), "0");
+    EXPECT_EQ(raw.one("select count(*) from search_index_barcodes"), "0");
+}
+
+}  // namespace
+}  // namespace tovix::test
