@@ -219,8 +219,16 @@ void addServiceRoutes(Router& r, DemoContext& c) {
     });
 
     r.authed(QStringLiteral("GET"), QStringLiteral("/v2/company-bookmark"), [&c](DemoRequest& req) {
-        const Json page = listPage(c.store.bookmarks, req.queryInt(QStringLiteral("page"), 1), req.queryInt(QStringLiteral("limit"), 100));
-        return DemoResponse::json({{"count", c.store.bookmarks.size()}, {"bookmarks", page}});
+        // "search" narrows the list to the bookmarks whose entity name holds the text.
+        const QString search = req.queryValue(QStringLiteral("search")).toLower();
+        QList<Json> found;
+        for (const auto& b : c.store.bookmarks) {
+            const Json& info = b.value("entity_info", Json::object());
+            const QString name = info.is_object() && info.value("name", Json()).is_string() ? qtext(info, "name").toLower() : QString();
+            if (search.isEmpty() || name.contains(search)) found.push_back(b);
+        }
+        const Json page = listPage(found, req.queryInt(QStringLiteral("page"), 1), req.queryInt(QStringLiteral("limit"), 100));
+        return DemoResponse::json({{"count", found.size()}, {"bookmarks", page}});
     });
     r.authed(QStringLiteral("POST"), QStringLiteral("/v2/company-bookmark"), [&c](DemoRequest& req) {
         const Json body = req.json();
@@ -228,6 +236,11 @@ void addServiceRoutes(Router& r, DemoContext& c) {
         const QString entity = qtext(body, "entity_id");
         if (type.isEmpty() || entity.isEmpty()) {
             return DemoResponse::validation(QStringLiteral("Validation failed"), {{"entity_type", "required"}, {"entity_id", "required"}});
+        }
+        for (const auto& existing : c.store.bookmarks) {
+            if (qtext(existing, "entity_type") == type && qtext(existing, "entity_id") == entity) {
+                return DemoResponse::error(409, QStringLiteral("Bookmark already exists"));
+            }
         }
         Json info = {{"name", nullptr}, {"image", nullptr}};
         auto it = c.store.productIndex.constFind(entity);
@@ -246,7 +259,10 @@ void addServiceRoutes(Router& r, DemoContext& c) {
     r.authed(QStringLiteral("PATCH"), QStringLiteral("/v2/company-bookmark/positions"), [&c](DemoRequest& req) {
         for (const auto& item : req.json().value("bookmarks", Json::array())) {
             for (auto& b : c.store.bookmarks) {
-                if (b["id"] == item.value("id", Json(nullptr)) && item.contains("position")) b["position"] = item["position"];
+                if (b["id"] == item.value("id", Json(nullptr)) && item.contains("position")) {
+                    b["position"] = item["position"];
+                    b["updated_at"] = DemoStore::nowText().toStdString();
+                }
             }
         }
         std::stable_sort(c.store.bookmarks.begin(), c.store.bookmarks.end(),

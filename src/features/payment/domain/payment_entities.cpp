@@ -1,4 +1,5 @@
 #include "features/payment/domain/payment_entities.h"
+#include "features/payment/domain/parent_payments.h"
 
 namespace tovix::payment {
 
@@ -96,6 +97,21 @@ Json ParentPaymentEntity::toJson() const {
     j["paymentTypeId"] = paymentTypeId.toStdString();
     j["paidAmount"] = paidAmount;
     return j;
+}
+
+QList<ParentPaymentEntity> toParentPayments(const QList<OrderPaymentEntity>& payments) {
+    QList<ParentPaymentEntity> out;
+    out.reserve(payments.size());
+    for (const auto& p : payments) {
+        ParentPaymentEntity e;
+        if (p.companyPaymentType) {
+            e.companyPaymentTypeId = p.companyPaymentType->id.value_or(QString());
+            e.paymentTypeId = p.companyPaymentType->paymentTypeId.value_or(QString());
+        }
+        e.paidAmount = p.paidAmount.value_or(0);
+        out.append(e);
+    }
+    return out;
 }
 
 bool isFullyPaidByTovixPay(const QList<ParentPaymentEntity>& payments) {

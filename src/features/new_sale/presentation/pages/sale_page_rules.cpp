@@ -1,5 +1,7 @@
 #include "features/new_sale/presentation/pages/sale_page_rules.h"
 
+#include "features/payment/domain/parent_payments.h"
+
 #include <limits>
 
 namespace tovix::new_sale {
@@ -58,18 +60,8 @@ sale::AddItemEvent unknownBarcodeAdd(const SaleProductEntity& product, const std
 QList<payment::ParentPaymentEntity> resolveParentPayments(const sale::SaleState& s, const QList<payment::ParentPaymentEntity>& given) {
     if (!given.isEmpty()) return given;
     if (s.returnOrder.orderType != QStringLiteral("SALE")) return {};
-    QList<payment::ParentPaymentEntity> out;
-    if (!s.returnOrder.orderDetail || !s.returnOrder.orderDetail->orderPayments) return out;
-    for (const auto& p : *s.returnOrder.orderDetail->orderPayments) {
-        payment::ParentPaymentEntity e;
-        if (p.companyPaymentType) {
-            e.companyPaymentTypeId = p.companyPaymentType->id.value_or(QString());
-            e.paymentTypeId = p.companyPaymentType->paymentTypeId.value_or(QString());
-        }
-        e.paidAmount = p.paidAmount.value_or(0);
-        out.append(e);
-    }
-    return out;
+    if (!s.returnOrder.orderDetail || !s.returnOrder.orderDetail->orderPayments) return {};
+    return payment::toParentPayments(*s.returnOrder.orderDetail->orderPayments);
 }
 
 double tovixPayRefundableAmount(const sale::SaleState& s) {
