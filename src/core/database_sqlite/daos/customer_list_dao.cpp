@@ -67,7 +67,8 @@ void holdsWord(Where& w, const QString& word) {
 void dayIn(Where& w, const char* column, const std::optional<QString>& from, const std::optional<QString>& to) {
     if (!from && !to) return;
     const std::string x = sql::quoteIdent(column);
-    w.add(x + " IS NOT NULL AND " + x + " IS NOT ''");
+    // A date text that is no "yyyy-MM-dd..." matches no range, rather than comparing as text.
+    w.add("SUBSTR(" + x + ", 1, 10) GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'");
     if (from) w.add("SUBSTR(" + x + ", 1, 10) >= ?", *from);
     if (to) w.add("SUBSTR(" + x + ", 1, 10) <= ?", *to);
 }
@@ -75,7 +76,7 @@ void dayIn(Where& w, const char* column, const std::optional<QString>& from, con
 void birthdayIn(Where& w, const std::optional<QString>& from, const std::optional<QString>& to) {
     if (!from && !to) return;
     const std::string b = "SUBSTR(\"date_of_birth\", 6, 5)";
-    w.add("LENGTH(\"date_of_birth\") >= 10 AND " + b + " IS NOT ''");
+    w.add("LENGTH(\"date_of_birth\") >= 10 AND " + b + " GLOB '[0-9][0-9]-[0-9][0-9]'");
     if (!from || !to || *to >= *from) {
         if (from) w.add(b + " >= ?", *from);
         if (to) w.add(b + " <= ?", *to);

@@ -1,0 +1,260 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "features/create_customer/presentation/create_customer_page.h"
+
+#include "core/localization/translator.h"
+#include "core/services/logging/log.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/phone/phone_field.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+
+#include <QButtonGroup>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tovix::create_customer {
+
+namespace {
+
+QLabel* registrationLabel(const QString& key, QWidget* parent) {
+    auto* l = new QLabel(tovix::tr(key), parent);
+    l->setObjectName(QStringLiteral("createCustomerLabel"));
+    return l;
+}
+
+QLineEdit* birthPart(const QString& hintKey, int maxLength, const QString& name, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setPlaceholderText(tovix::tr(hintKey));
+    e->setMaxLength(maxLength);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    return e;
+}
+
+QPushButton* choice(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setCheckable(true);
+    b->setMinimumHeight(48);
+    return b;
+}
+
+}  // namespace
+
+std::optional<QString> CreateCustomerPage::birthDateOf(const QString& year, const QString& month, const QString& day) {
+    if (year.trimmed().isEmpty() || month.trimmed().isEmpty() || day.trimmed().isEmpty()) return QString();
+    const QDate date(year.toInt(), month.toInt(), day.toInt());
+    if (!date.isValid() || year.trimmed().size() != 4) return std::nullopt;
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerRepository> repository, QString shopId, std::optional<QString> firstName,
+                                       QString country, QWidget* parent)
+    : QWidget(parent), bloc_(std::make_unique<CreateCustomerBloc>(std::move(repository))), shopId_(std::move(shopId)) {
+    setObjectName(QStringLiteral("createCustomerPage"));
+    setStyleSheet(QStringLiteral("#createCustomerTitle{font-size:24px;font-weight:700;}"
+                                 "#createCustomerLabel{color:#6F6F6F;font-size:14px;}"
+                                 "QLineEdit{min-height:46px;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;}"
+                                 "QPushButton:checkable{border:1px solid #E0E0E0;border-radius:12px;background:white;padding:0 16px;}"
+                                 "QPushButton:checkable:checked{background:#1F78FF;color:white;border-color:#1F78FF;}"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(32, 32, 32, 32);
+    v->setSpacing(24);
+
+    auto* title = new QHBoxLayout;
+    auto* back = new QToolButton(this);
+    back->setObjectName(QStringLiteral("createCustomerBack"));
+    back->setIcon(AppIcon(QStringLiteral("chevron_left.svg"), 20, 20).icon());
+    back->setFixedSize(44, 44);
+    back->setStyleSheet(QStringLiteral("QToolButton{background:#F5F5F5;border-radius:22px;}"));
+    connect(back, &QToolButton::clicked, this, [this] { closeModal(this); });
+    title->addWidget(back);
+    auto* heading = new QLabel(tovix::tr(QStringLiteral("CREATE_CUSTOMER_TITLE")), this);
+    heading->setObjectName(QStringLiteral("createCustomerTitle"));
+    title->addWidget(heading, 1);
+    add_ = new CustomButton(tovix::tr(QStringLiteral("CREATE_CUSTOMER_ADD")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
+    add_->setObjectName(QStringLiteral("createCustomerAdd"));
+    add_->setFixedSize(196, 48);
+    connect(add_, &CustomButton::clicked, this, &CreateCustomerPage::submit);
+    title->addWidget(add_);
+    v->addLayout(title);
+
+    auto* names = new QHBoxLayout;
+    names->setSpacing(16);
+    firstName_ = new CustomTextField(this);
+    firstName_->setTitle(tovix::tr(QStringLiteral("CREATE_CUSTOMER_FIRST_NAME")), true);
+    firstName_->setHint(tovix::tr(QStringLiteral("CREATE_CUSTOMER_FIRST_NAME_HINT")));
+    if (firstName) firstName_->input()->setText(*firstName);
+    connect(firstName_, &CustomTextField::changed, this, [this](const QString&) {
+        firstNameError_ = false;
+        firstName_->setHasError(false);
+    });
+    lastName_ = new CustomTextField(this);
+    lastName_->setTitle(tovix::tr(QStringLiteral("CREATE_CUSTOMER_LAST_NAME")));
+    lastName_->setHint(tovix::tr(QStringLiteral("CREATE_CUSTOMER_LAST_NAME_HINT")));
+    middleName_ = new CustomTextField(this);
+    middleName_->setTitle(tovix::tr(QStringLiteral("CREATE_CUSTOMER_MIDDLE_NAME")));
+    middleName_->setHint(tovix::tr(QStringLiteral("CREATE_CUSTOMER_MIDDLE_NAME_HINT")));
+    for (auto* f : {firstName_, lastName_, middleName_}) names->addWidget(f, 1);
+    v->addLayout(names);
+
+    auto* birthRow = new QHBoxLayout;
+    birthRow->setSpacing(16);
+    auto* birth = new QVBoxLayout;
+    birth->addWidget(registrationLabel(QStringLiteral("CREATE_CUSTOMER_BIRTHDAY"), this));
+    auto* parts = new QHBoxLayout;
+    day_ = birthPart(QStringLiteral("CREATE_CUSTOMER_DAY_HINT"), 2, QStringLiteral("createCustomerDay"), this);
+    month_ = birthPart(QStringLiteral("CREATE_CUSTOMER_MONTH_HINT"), 2, QStringLiteral("createCustomerMonth"), this);
+    year_ = birthPart(QStringLiteral("CREATE_CUSTOMER_YEAR_HINT"), 4, QStringLiteral("createCustomerYear"), this);
+    connect(day_, &QLineEdit::textEdited, this, [this] { birthPartChanged(day_, 31); });
+    connect(month_, &QLineEdit::textEdited, this, [this] { birthPartChanged(month_, 12); });
+    connect(year_, &QLineEdit::textEdited, this, [this] { birthPartChanged(year_, QDate::currentDate().year()); });
+    parts->addWidget(day_);
+    parts->addWidget(month_);
+    parts->addWidget(year_);
+    birth->addLayout(parts);
+    birthRow->addLayout(birth, 1);
+    auto* genderBox = new QVBoxLayout;
+    genderBox->addWidget(registrationLabel(QStringLiteral("CREATE_CUSTOMER_GENDER"), this));
+    auto* genders = new QHBoxLayout;
+    male_ = choice(tovix::tr(QStringLiteral("CREATE_CUSTOMER_GENDER_MALE")), QStringLiteral("createCustomerMale"), this);
+    female_ = choice(tovix::tr(QStringLiteral("CREATE_CUSTOMER_GENDER_FEMALE")), QStringLiteral("createCustomerFemale"), this);
+    auto* genderGroup = new QButtonGroup(this);
+    genderGroup->addButton(male_);
+    genderGroup->addButton(female_);
+    connect(male_, &QPushButton::clicked, this, [this] { gender_ = QStringLiteral("male"); });
+    connect(female_, &QPushButton::clicked, this, [this] { gender_ = QStringLiteral("female"); });
+    genders->addWidget(male_);
+    genders->addWidget(female_);
+    genderBox->addLayout(genders);
+    birthRow->addLayout(genderBox, 1);
+    v->addLayout(birthRow);
+
+    auto* phoneRow = new QHBoxLayout;
+    phoneRow->setSpacing(16);
+    auto* phoneBox = new QVBoxLayout;
+    phoneBox->addWidget(registrationLabel(QStringLiteral("CREATE_CUSTOMER_PHONE"), this));
+    phone_ = new CustomMultiPhoneField(country, this);
+    connect(phone_, &CustomMultiPhoneField::changed, this, [this](const QString& number) {
+        phoneNumber_ = number;
+        phoneError_ = false;
+        phone_->setHasError(false);
+    });
+    phoneBox->addWidget(phone_);
+    phoneRow->addLayout(phoneBox, 1);
+    // The language only changes what the switch shows; it is kept nowhere.
+    auto* languageBox = new QVBoxLayout;
+    languageBox->addWidget(registrationLabel(QStringLiteral("CREATE_CUSTOMER_LANGUAGE"), this));
+    auto* languages = new QHBoxLayout;
+    auto* languageGroup = new QButtonGroup(this);
+    for (const char* flag : {"ic_uz.svg", "ic_ru.svg", "ic_us.svg"}) {
+        auto* b = choice(QString(), QStringLiteral("createCustomerLanguage"), this);
+        b->setIcon(AppIcon(QString::fromLatin1(flag), 28, 20).icon());
+        languageGroup->addButton(b);
+        languages->addWidget(b);
+    }
+    languageBox->addLayout(languages);
+    phoneRow->addLayout(languageBox, 1);
+    v->addLayout(phoneRow);
+    v->addStretch(1);
+
+    setTabOrder(firstName_->input(), lastName_->input());
+    setTabOrder(lastName_->input(), middleName_->input());
+    setTabOrder(middleName_->input(), day_);
+    setTabOrder(day_, month_);
+    setTabOrder(month_, year_);
+    setTabOrder(year_, male_);
+    setTabOrder(male_, female_);
+    setTabOrder(female_, phone_->input());
+    firstName_->input()->setFocus();
+
+    subscription_ = bloc_->listen([this](const CreateCustomerState& s) { render(s); });
+}
+
+CreateCustomerPage::~CreateCustomerPage() {
+    subscription_ = {};
+    if (bloc_) bloc_->close();
+}
+
+void CreateCustomerPage::birthPartChanged(QLineEdit* field, int limit) {
+    const QString text = field->text().trimmed();
+    if (!text.isEmpty() && text.toInt() > limit) {
+        field->setText(QString::number(limit));
+        AppFlashBar::show(this, trArg(QStringLiteral("CREATE_CUSTOMER_NUMBER_TOO_LARGE"), QStringLiteral("max"), QString::number(limit)),
+                          FlashBarType::error);
+    }
+}
+
+void CreateCustomerPage::submit() {
+    if (bloc_->state().createStatus == SubmissionStatus::inProgress) return;
+    const QString first = firstName_->input()->text();
+    if (first.trimmed().isEmpty() || phoneNumber_.trimmed().isEmpty()) {
+        firstNameError_ = first.trimmed().isEmpty();
+        phoneError_ = phoneNumber_.trimmed().isEmpty();
+        firstName_->setHasError(firstNameError_);
+        phone_->setHasError(phoneError_);
+        return;
+    }
+    const auto birthDate = birthDateOf(year_->text(), month_->text(), day_->text());
+    if (!birthDate) {
+        // 31 April or 29 February of a common year would be stored as a date that never was.
+        AppFlashBar::show(this, tovix::tr(QStringLiteral("CREATE_CUSTOMER_INVALID_BIRTHDAY")), FlashBarType::error);
+        return;
+    }
+    bloc_->add(CreateEvent{first, lastName_->input()->text(), middleName_->input()->text(), *birthDate, gender_, phoneNumber_, shopId_});
+}
+
+void CreateCustomerPage::render(const CreateCustomerState& s) {
+    add_->setLoading(s.createStatus == SubmissionStatus::inProgress);
+    if (s.createStatus == SubmissionStatus::success) {
+        CustomerEntity c;
+        c.id = bloc_->customerId();
+        c.firstName = firstName_->input()->text();
+        c.lastName = lastName_->input()->text();
+        c.balance = Number(0);
+        c.phoneNumbers = QList<QString>{phoneNumber_};
+        Q_EMIT created(c);
+        closeModal(this, QVariant::fromValue(c));
+        return;
+    }
+    if (s.createStatus == SubmissionStatus::failure) {
+        AppFlashBar::show(this, s.errorMessage.value_or(QString()), FlashBarType::error);
+        bloc_->add(ChangeStatusEvent{SubmissionStatus::initial, QString()});
+    }
+}
+
+void CreateCustomerPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        closeModal(this);
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ControlModifier)) {
+        submit();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QCoro::Task<std::optional<CustomerEntity>> CreateCustomerPage::open(QWidget* context, std::shared_ptr<CreateCustomerRepository> repository,
+                                                                    QString shopId, std::optional<QString> firstName, QString country) {
+    SheetOptions o;
+    o.side = Side::right;
+    o.width = 768;
+    o.height = context && context->window() ? context->window()->height() : 768;
+    o.radius = 0;
+    auto opening = showModalSheet<CustomerEntity>(
+        context, [repository, shopId, firstName, country] { return new CreateCustomerPage(repository, shopId, firstName, country); }, o);
+    co_return co_await std::move(opening);
+}
+
+}  // namespace tovix::create_customer

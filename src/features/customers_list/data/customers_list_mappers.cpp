@@ -1,0 +1,171 @@
+#include "features/customers_list/data/customers_list_mappers.h"
+
+#include <QSet>
+
+namespace tovix::customers_list {
+
+namespace {
+
+QString customerTrimmed(const std::optional<QString>& v) {
+    return v ? v->trimmed() : QString();
+}
+
+// Whole integers only; "05" reads, "5a" does not.
+std::optional<int> customerWholeNumber(const QString& text) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+}  // namespace
+
+QDateTime monthsBefore(const QDateTime& from, int n) {
+    const QDate d = from.date();
+    const qint64 months = qint64(d.year()) * 12 + (d.month() - 1) - n;
+    // Rounded down, so months before year 0 stay in the calendar.
+    const qint64 year = months >= 0 ? months / 12 : -((-months + 11) / 12);
+    const int month = int(months - year * 12) + 1;
+    const int days = QDate(int(year), month, 1).daysInMonth();
+    const QDate target(int(year), month, std::min(d.day(), days));
+    const QTime t = from.time();
+    QDateTime out(target, QTime(t.hour(), t.minute(), t.second()), from.timeSpec());
+    if (from.timeSpec() == Qt::OffsetFromUTC) out.setOffsetFromUtc(from.offsetFromUtc());
+    return out;
+}
+
+QString formatCustomerMonthDay(const QDateTime& at) {
+    return at.toString(QStringLiteral("MM-dd"));
+}
+
+QString formatCustomerDay(const QDateTime& at) {
+    return at.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString formatCustomerTimestamp(const QDateTime& at) {
+    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime countedBackFrom(const NoPurchasePeriodEntity& period, const QDateTime& now) {
+    switch (period.unit) {
+    case NoPurchasePeriodUnit::day: return now.addSecs(-qint64(period.amount) * 24 * 3600);
+    case NoPurchasePeriodUnit::month: return monthsBefore(now, period.amount);
+    case NoPurchasePeriodUnit::year: return monthsBefore(now, period.amount * 12);
+    }
+    return now;
+}
+
+std::optional<QDateTime> parseCustomerDate(const std::optional<QString>& stored) {
+    if (!stored) return std::nullopt;
+    const QString text = stored->trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    QString iso = text;
+    if (iso.size() > 10 && iso.at(10) == QLatin1Char(' ')) iso[10] = QLatin1Char('T');
+    if (iso.size() >= 10) {
+        QDateTime parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
+        if (!parsed.isValid() && iso.size() == 10) parsed = QDateTime(QDate::fromString(iso, Qt::ISODate), QTime(0, 0));
+        if (parsed.isValid()) return parsed;
+    }
+    const QStringList parts = text.section(QLatin1Char(' '), 0, 0).split(QLatin1Char('-'));
+    if (parts.size() != 3) return std::nullopt;
+    const auto y = customerWholeNumber(parts[0]);
+    const auto m = customerWholeNumber(parts[1]);
+    const auto d = customerWholeNumber(parts[2]);
+    if (!y || !m || !d) return std::nullopt;
+    // Calendar arithmetic: month 13 is January of the next year, day 0 the last of the month before.
+    const QDate date = QDate(*y, 1, 1).addMonths(*m - 1).addDays(*d - 1);
+    if (!date.isValid()) return std::nullopt;
+    return QDateTime(date, QTime(0, 0));
+}
+
+CustomerListQuery CustomersListQueryMapper::toQuery(const CustomersListFilterEntity& filter, const QString& companyId, const QDateTime& now) {
+    CustomerListQuery q;
+    q.companyId = companyId;
+    q.words = customersSearchWords(filter.search);
+    for (const auto& g : filter.groups) q.groupIds.push_back(g.id);
+    for (const auto& g : filter.tags) q.groupIds.push_back(g.id);
+    for (const auto& s : filter.registrationShops) {
+        if (s.id && !s.id->isEmpty()) q.registeredShopIds.push_back(*s.id);
+    }
+    if (filter.gender) {
+        switch (*filter.gender) {
+        case CustomerGender::male: q.gender = CustomerListGender::male; break;
+        case CustomerGender::female: q.gender = CustomerListGender::female; break;
+        case CustomerGender::unspecified: q.gender = CustomerListGender::unspecified; break;
+        }
+    }
+    q.purchaseAmountFrom = filter.purchaseAmountFrom;
+    q.purchaseAmountTo = filter.purchaseAmountTo;
+    if (const auto& b = filter.birthday) {
+        if (!(b->end < monthsBefore(b->start, -12))) {
+            q.birthdayFrom = QStringLiteral("01-01");
+            q.birthdayTo = QStringLiteral("12-31");
+        } else {
+            q.birthdayFrom = formatCustomerMonthDay(b->start);
+            q.birthdayTo = formatCustomerMonthDay(b->end);
+        }
+    }
+    if (const auto& r = filter.lastPurchase) {
+        q.lastPurchaseFrom = formatCustomerDay(r->start);
+        q.lastPurchaseTo = formatCustomerDay(r->end);
+    }
+    if (const auto& r = filter.registration) {
+        q.registeredFrom = formatCustomerDay(r->start);
+        q.registeredTo = formatCustomerDay(r->end);
+    }
+    if (filter.noPurchase) q.noPurchaseSince = formatCustomerTimestamp(countedBackFrom(*filter.noPurchase, now));
+    return q;
+}
+
+CustomerGroupEntity CustomerGroupRecordMapper::toEntity(const CustomerGroupRecord& record) {
+    return {record.id, customerTrimmed(record.name), record.groupType == QStringLiteral("tag") ? CustomerGroupType::tag : CustomerGroupType::group};
+}
+
+CustomerListItemEntity CustomerListItemMapper::toListItemEntity(const CustomerSnapshot& c) {
+    CustomerListItemEntity e;
+    e.id = c.id.value_or(QString());
+    e.externalId = c.externalId.value_or(QString());
+    e.firstName = customerTrimmed(c.firstName);
+    e.lastName = customerTrimmed(c.lastName);
+    e.middleName = customerTrimmed(c.middleName);
+    e.phoneNumbers = c.phoneNumbers.value_or(QList<QString>{});
+    for (const auto& g : c.groups.value_or(QList<CustomerGroupRecord>{})) e.groups.push_back(CustomerGroupRecordMapper::toEntity(g));
+    const QString gender = c.gender.value_or(QString()).toUpper();
+    e.gender = gender == QStringLiteral("MALE")     ? CustomerGender::male
+               : gender == QStringLiteral("FEMALE") ? CustomerGender::female
+                                                    : CustomerGender::unspecified;
+    e.purchaseAmount = c.purchaseAmount.value_or(0);
+    e.balance = c.balance.value_or(0);
+    e.debtAmount = c.debtAmount.value_or(0);
+    e.firstPurchaseDate = parseCustomerDate(c.firstPurchaseDate);
+    e.lastPurchaseDate = parseCustomerDate(c.lastPurchaseDate);
+    e.dateOfBirth = parseCustomerDate(c.dateOfBirth);
+    e.registeredAt = parseCustomerDate(c.createdAt);
+    e.registeredShopName = c.registeredShop ? customerTrimmed(c.registeredShop->name) : QString();
+    for (const auto& card : c.cards.value_or(QList<CustomerCardRecord>{})) {
+        e.loyaltyCards.push_back({card.name.value_or(QString()), card.code.value_or(QString()), card.isActive.value_or(false)});
+    }
+    e.createdOffline = c.createdOffline;
+    e.serverConfirmedAtMs = c.serverConfirmedAtMs;
+    return e;
+}
+
+QList<CustomersListColumnSettingEntity> customersListColumnsOf(const QList<CustomerListColumnTableData>& rows) {
+    QList<CustomersListColumnSettingEntity> out;
+    QSet<int> taken;
+    for (const auto& row : rows) {
+        const auto column = customersListColumnNamed(row.columnName);
+        if (!column || taken.contains(int(*column))) continue;
+        taken.insert(int(*column));
+        out.push_back({*column, row.isVisible});
+    }
+    for (auto c : allCustomersListColumns()) {
+        if (!taken.contains(int(c))) out.push_back({c, true});
+    }
+    return out;
+}
+
+CustomerListColumnRecord CustomersListColumnSettingRowMapper::toRow(const CustomersListColumnSettingEntity& setting) {
+    return {customersListColumnName(setting.column), setting.isVisible};
+}
+
+}  // namespace tovix::customers_list

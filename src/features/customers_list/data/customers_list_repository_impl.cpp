@@ -1,0 +1,93 @@
+#include "features/customers_list/data/customers_list_repository_impl.h"
+
+#include "core/database_sqlite/daos/customer_list_dao.h"
+#include "core/local_source/local_storage.h"
+#include "features/customers_list/data/customers_list_mappers.h"
+
+#include <algorithm>
+
+namespace tovix::customers_list {
+
+CustomersListRepositoryImpl::CustomersListRepositoryImpl(std::shared_ptr<CustomerListDao> customers, std::shared_ptr<CustomerListColumnDao> columns,
+                                                         std::shared_ptr<CustomerDeletionGateway> deletion, CompanyIdSource companyId,
+                                                         Clock clock)
+    : customers_(std::move(customers)), columns_(std::move(columns)), deletion_(std::move(deletion)), companyId_(std::move(companyId)),
+      clock_(std::move(clock)) {}
+
+std::shared_ptr<CustomersListRepositoryImpl> CustomersListRepositoryImpl::ofSession(std::shared_ptr<CustomerListDao> customers,
+                                                                                    std::shared_ptr<CustomerListColumnDao> columns,
+                                                                                    std::shared_ptr<CustomerDeletionGateway> deletion,
+                                                                                    std::shared_ptr<LocalStorage> storage) {
+    return std::make_shared<CustomersListRepositoryImpl>(
+        std::move(customers), std::move(columns), std::move(deletion), [storage] { return storage->companyId(); },
+        [] { return QDateTime::currentDateTime(); });
+}
+
+QCoro::Task<CustomersPageEntity> CustomersListRepositoryImpl::getCustomers(CustomersListFilterEntity filter, int limit, int page) {
+    const auto query = CustomersListQueryMapper::toQuery(filter, companyId_(), clock_());
+    const int offset = std::max(0, limit * (page - 1));
+    const auto stored = co_await customers_->searchPage(query, limit, offset);
+    CustomersPageEntity out;
+    out.total = stored.total;
+    for (const auto& c : stored.customers) out.customers.push_back(CustomerListItemMapper::toListItemEntity(c));
+    co_return out;
+}
+
+QCoro::Task<QList<CustomerListItemEntity>> CustomersListRepositoryImpl::getAllCustomers(CustomersListFilterEntity filter) {
+    const auto query = CustomersListQueryMapper::toQuery(filter, companyId_(), clock_());
+    const QStringList ids = co_await customers_->searchIds(query);
+    QList<CustomerListItemEntity> out;
+    out.reserve(ids.size());
+    for (qsizetype at = 0; at < ids.size(); at += kExportBatch) {
+        const auto batch = co_await customers_->getInOrder(ids.mid(at, kExportBatch));
+        for (const auto& c : batch) out.push_back(CustomerListItemMapper::toListItemEntity(c));
+    }
+    co_return out;
+}
+
+QCoro::Task<CustomersStatisticsEntity> CustomersListRepositoryImpl::getStatistics() {
+    const QDateTime now = clock_();
+    const auto counters = co_await customers_->readCounters(formatCustomerMonthDay(now), companyId_(), formatCustomerTimestamp(monthsBefore(now, 6)),
+                                                            formatCustomerTimestamp(now.addSecs(-604800)));
+    co_return CustomersStatisticsEntity{counters.registeredRecently, counters.notReturned, counters.birthdays};
+}
+
+QCoro::Task<QList<CustomerGroupEntity>> CustomersListRepositoryImpl::getGroups() {
+    const auto records = co_await customers_->readGroups(companyId_());
+    QList<CustomerGroupEntity> out;
+    for (const auto& r : records) out.push_back(CustomerGroupRecordMapper::toEntity(r));
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name.toLower() < b.name.toLower(); });
+    co_return out;
+}
+
+QCoro::Task<QList<CustomersListColumnSettingEntity>> CustomersListRepositoryImpl::getColumns() {
+    const auto rows = co_await columns_->read(companyId_());
+    co_return customersListColumnsOf(rows);
+}
+
+QCoro::Task<void> CustomersListRepositoryImpl::saveColumns(QList<CustomersListColumnSettingEntity> columns) {
+    QList<CustomerListColumnRecord> rows;
+    for (const auto& c : columns) rows.push_back(CustomersListColumnSettingRowMapper::toRow(c));
+    co_await columns_->replaceAll(companyId_(), rows);
+}
+
+QCoro::Task<int> CustomersListRepositoryImpl::getOfflineOrderCount(QString customerId) {
+    co_return co_await deletion_->getOfflineCustomerOrderCount(std::move(customerId));
+}
+
+QCoro::Task<std::optional<CustomerDeletionResult>> CustomersListRepositoryImpl::deleteCustomer(QString customerId) {
+    const auto answer = co_await deletion_->deleteOfflineCustomer(std::move(customerId));
+    switch (answer) {
+    case OfflineCustomerDeletionAnswer::deleted: co_return CustomerDeletionResult::deleted;
+    case OfflineCustomerDeletionAnswer::locked:
+    case OfflineCustomerDeletionAnswer::heldByBackend: co_return CustomerDeletionResult::locked;
+    case OfflineCustomerDeletionAnswer::other: break;
+    }
+    co_return std::nullopt;
+}
+
+Stream<bool> CustomersListRepositoryImpl::watchChanges() {
+    return customers_->watchChanges().map([](const QSet<QString>&) { return true; });
+}
+
+}  // namespace tovix::customers_list
