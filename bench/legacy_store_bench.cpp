@@ -10,12 +10,14 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <limits>
 
 namespace {
 
 namespace lg = tovix::legacy;
 
-constexpr int kOrders = 100000;
+// TOVIX_BENCH_ORDERS sets a smaller run.
+const int kOrders = qEnvironmentVariableIsSet("TOVIX_BENCH_ORDERS") ? qEnvironmentVariableIntValue("TOVIX_BENCH_ORDERS") : 100000;
 constexpr int kPage = 2000;
 
 lg::OrderItem legacyBenchLine(const QString& order, int i) {
@@ -82,7 +84,8 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
             auto store = lg::LegacyObjectStore::open({.directory = dir.path()}, {&lg::schemaOf<lg::IsarOrder>()});
             auto collection = lg::isarOrders(*store);
             auto t = std::chrono::steady_clock::now();
-            for (int at = 0; at < kOrders; at += kPage) collection.putAll(orders.mid(at, kPage));
+            for (int at = 0; at < kOrders; at += kPage)
+                collection.putAll(std::span<const lg::IsarOrder>(orders.constData() + at, std::size_t(std::min(kPage, kOrders - at))));
             storeWrite += legacyBenchMs(t);
             t = std::chrono::steady_clock::now();
             std::int64_t read = 0;
@@ -102,7 +105,7 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
         sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t (id, data) VALUES (?, ?)", -1, &insert, nullptr);
         for (int at = 0; at < kOrders; at += kPage) {
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            for (int i = at; i < at + kPage; ++i) {
+            for (int i = at; i < std::min(at + kPage, kOrders); ++i) {
                 sqlite3_bind_int64(insert, 1, orders[i].isarId());
                 sqlite3_bind_blob(insert, 2, blobs[std::size_t(i)].constData(), int(blobs[std::size_t(i)].size()), SQLITE_STATIC);
                 sqlite3_step(insert);
@@ -114,12 +117,15 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
         bareWrite += legacyBenchMs(t);
         t = std::chrono::steady_clock::now();
         sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, data FROM t ORDER BY id LIMIT ? OFFSET ?", -1, &select, nullptr);
+        // Pages by key, the fastest paging the bare table offers.
+        sqlite3_prepare_v2(db, "SELECT id, data FROM t WHERE id > ? ORDER BY id LIMIT ?", -1, &select, nullptr);
         std::int64_t bytes = 0;
+        std::int64_t last = std::numeric_limits<std::int64_t>::min();
         for (int at = 0; at < kOrders; at += kPage) {
-            sqlite3_bind_int(select, 1, kPage);
-            sqlite3_bind_int(select, 2, at);
+            sqlite3_bind_int64(select, 1, last);
+            sqlite3_bind_int(select, 2, kPage);
             while (sqlite3_step(select) == SQLITE_ROW) {
+                last = sqlite3_column_int64(select, 0);
                 QByteArray copy(static_cast<const char*>(sqlite3_column_blob(select, 1)), sqlite3_column_bytes(select, 1));
                 bytes += copy.size();
             }
@@ -139,5 +145,19 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     state.counters["read_ratio"] = storeRead / bareRead;
 }
 BENCHMARK(BM_LegacyStoreOrdersAgainstBareBlobs)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The codec alone: one order of five lines encoded and decoded.
+void BM_LegacyOrderCodec(benchmark::State& state) {
+    const lg::IsarOrder order = legacyBenchOrder(7);
+    const lg::OffsetsMap map = lg::sequentialOffsets(lg::schemaOf<lg::IsarOrder>());
+    const lg::OffsetsTable& table = map.of(lg::schemaOf<lg::IsarOrder>());
+    const QByteArray bytes = lg::encodeRecord(order, table, map);
+    for (auto _ : state) {
+        if (state.range(0) == 0) benchmark::DoNotOptimize(lg::encodeRecord(order, table, map));
+        else benchmark::DoNotOptimize(lg::decodeRecord<lg::IsarOrder>(lg::byteView(bytes), table, map));
+    }
+    state.counters["record_bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_LegacyOrderCodec)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

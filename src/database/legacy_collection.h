@@ -25,17 +25,16 @@ public:
     // Objects in signed object-id order.
     QList<T> page(std::int64_t offset, std::int64_t limit) const {
         QList<T> out;
-        store_->forEach(*schema_, offset, limit, [&](std::int64_t id, std::span<const std::uint8_t> bytes) {
-            out.append(decode(id, bytes));
-        });
+        if (limit > 0) out.reserve(qsizetype(std::min<std::int64_t>(limit, 4096)));
+        store_->forEach(*schema_, offset, limit,
+                        [&](std::int64_t, std::span<const std::uint8_t> bytes) { decodeInto(out.emplaceBack(), bytes); });
         return out;
     }
 
     QList<T> find(const LegacyFilter& filter, std::int64_t offset = 0, std::int64_t limit = -1) const {
         QList<T> out;
-        store_->forEachMatching(*schema_, filter, offset, limit, [&](std::int64_t id, std::span<const std::uint8_t> bytes) {
-            out.append(decode(id, bytes));
-        });
+        store_->forEachMatching(*schema_, filter, offset, limit,
+                                [&](std::int64_t, std::span<const std::uint8_t> bytes) { decodeInto(out.emplaceBack(), bytes); });
         return out;
     }
 
@@ -51,15 +50,16 @@ public:
     void put(const T& object) { putAll(QList<T>{object}); }
     // Replaces objects whose id is already stored. A record past the layout's limits fails the
     // whole batch before anything is stored.
-    void putAll(const QList<T>& objects) {
-        if (objects.isEmpty()) return;
+    void putAll(const QList<T>& objects) { putAll(std::span<const T>(objects.constData(), std::size_t(objects.size()))); }
+    void putAll(std::span<const T> objects) {
+        if (objects.empty()) return;
         const OffsetsMap& map = store_->offsetsMap();
         const OffsetsTable& table = map.of(*schema_);
         std::size_t total = 0;
         for (const T& o : objects) total += estimateSize(o, table, map);
         buffer_.resize(total);
         std::vector<LegacyObjectStore::PutRecord> records;
-        records.reserve(std::size_t(objects.size()));
+        records.reserve(objects.size());
         std::size_t at = 0;
         for (const T& o : objects) {
             LegacyRecordWriter writer(std::span<std::uint8_t>(buffer_).subspan(at), staticSizeOf(table));
@@ -83,6 +83,10 @@ private:
     T decode(std::int64_t id, std::span<const std::uint8_t> bytes) const {
         const OffsetsMap& map = store_->offsetsMap();
         return deserialize<T>(id, LegacyRecordReader(bytes), map.of(*schema_), map);
+    }
+    void decodeInto(T& object, std::span<const std::uint8_t> bytes) const {
+        const OffsetsMap& map = store_->offsetsMap();
+        deserializeInto(object, LegacyRecordReader(bytes), map.of(*schema_), map);
     }
 
     LegacyObjectStore* store_;

@@ -366,9 +366,22 @@ void LegacyObjectStore::forEach(const LegacySchema& collection, std::int64_t off
                                 const RecordVisitor& visit) {
     readTxn([&] {
         storeSqlGuard([&] {
-            sql::Statement st(db_, "SELECT id, data FROM " + state(collection).table + " ORDER BY id LIMIT ? OFFSET ?");
-            st.bindAll(qint64(limit < 0 ? -1 : limit), qint64(std::max<std::int64_t>(0, offset)));
-            while (st.step()) visit(st.int64(0), columnBlob(st, 1));
+            const std::string& table = state(collection).table;
+            offset = std::max<std::int64_t>(0, offset);
+            const bool resume = offset > 0 && cursor_.collection == collection.id && cursor_.nextOffset == offset &&
+                                cursor_.generation == writeGeneration_;
+            sql::Statement st(db_, resume ? "SELECT id, data FROM " + table + " WHERE id > ? ORDER BY id LIMIT ?"
+                                          : "SELECT id, data FROM " + table + " ORDER BY id LIMIT ? OFFSET ?");
+            if (resume) st.bindAll(qint64(cursor_.lastId), qint64(limit < 0 ? -1 : limit));
+            else st.bindAll(qint64(limit < 0 ? -1 : limit), qint64(offset));
+            std::int64_t rows = 0;
+            std::int64_t lastId = 0;
+            while (st.step()) {
+                lastId = st.int64(0);
+                ++rows;
+                visit(lastId, columnBlob(st, 1));
+            }
+            if (rows > 0) cursor_ = {collection.id, offset + rows, lastId, writeGeneration_};
         });
     });
 }
@@ -423,6 +436,7 @@ void LegacyObjectStore::deleteObject(CollectionState& c, std::int64_t id) {
 void LegacyObjectStore::putAll(const LegacySchema& collection, std::span<const std::uint8_t> buffer,
                                std::span<const PutRecord> records) {
     writeTxn([&] {
+        ++writeGeneration_;
         CollectionState& c = state(collection);
         storeSqlGuard([&] {
             sql::Statement insert(db_, "INSERT OR REPLACE INTO " + c.table + " (id, data) VALUES (?, ?)");
@@ -466,6 +480,7 @@ void LegacyObjectStore::putAll(const LegacySchema& collection, std::span<const s
 
 int LegacyObjectStore::deleteAll(const LegacySchema& collection, std::span<const std::int64_t> ids) {
     return writeTxn([&] {
+        ++writeGeneration_;
         CollectionState& c = state(collection);
         return storeSqlGuard([&] {
             int removed = 0;
@@ -493,6 +508,7 @@ int LegacyObjectStore::deleteWhere(const LegacySchema& collection, const LegacyF
 
 void LegacyObjectStore::clear(const LegacySchema& collection) {
     writeTxn([&] {
+        ++writeGeneration_;
         CollectionState& c = state(collection);
         storeSqlGuard([&] {
             for (const auto& u : c.uniques) exec(("DELETE FROM " + u.table).c_str());

@@ -137,8 +137,19 @@ private:
     CollectionState& state(const LegacySchema& collection);
     void deleteObject(CollectionState& c, std::int64_t id);
 
+    // Where the last page ended, so that the next page of a read in order starts there instead
+    // of stepping over every object before it; any write makes it stale.
+    struct PageCursor {
+        std::int64_t collection = 0;
+        std::int64_t nextOffset = -1;
+        std::int64_t lastId = 0;
+        std::uint64_t generation = 0;
+    };
+
     sqlite3* db_;
     QString path_;
+    PageCursor cursor_;
+    std::uint64_t writeGeneration_ = 0;
     OffsetsMap offsets_;
     std::vector<std::unique_ptr<CollectionState>> collections_;
     std::recursive_mutex mutex_;

@@ -295,6 +295,23 @@ std::optional<QList<QString>> LegacyRecordReader::readStringList(std::uint32_t s
     return out;
 }
 
+std::optional<LegacyRecordReader::ObjectListCursor> LegacyRecordReader::readObjectList(std::uint32_t slot) const {
+    const auto list = listAt(slot);
+    if (!list) return std::nullopt;
+    return ObjectListCursor(*this, list->count, list->entries, list->content);
+}
+
+std::optional<LegacyRecordReader> LegacyRecordReader::ObjectListCursor::next() {
+    if (index_ >= count_) throw LegacyStoreError("Read past the end of a stored list");
+    const std::uint32_t entry = owner_->get24(entries_ + 3 * std::size_t(index_++));
+    if (entry == 0) return std::nullopt;
+    const std::size_t length = entry - 1;
+    owner_->check(content_, length);
+    const std::size_t at = content_;
+    content_ += length;
+    return LegacyRecordReader(owner_->bytes_.subspan(at, length), owner_->depth_ + 1);
+}
+
 std::optional<LegacyRecordReader> LegacyRecordReader::readObject(std::uint32_t slot) const {
     if (!present(slot)) return std::nullopt;
     const std::uint32_t at = get24(slot);

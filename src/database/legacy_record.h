@@ -148,27 +148,25 @@ public:
     // The nested record of an object slot; nullopt for null.
     std::optional<LegacyRecordReader> readObject(std::uint32_t slot) const;
 
-    // An object list: read(nestedReader) gives an element, fill stands in for null entries.
-    template <class T, class Read>
-    std::optional<QList<T>> readObjectList(std::uint32_t slot, const T& fill, Read&& read) const {
-        const auto list = listAt(slot);
-        if (!list) return std::nullopt;
-        QList<T> out;
-        out.reserve(qsizetype(list->count));
-        std::size_t content = list->content;
-        for (std::uint32_t i = 0; i < list->count; ++i) {
-            const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
-            if (entry == 0) {
-                out.append(fill);
-                continue;
-            }
-            const std::size_t length = entry - 1;
-            check(content, length);
-            out.append(read(LegacyRecordReader(bytes_.subspan(content, length), depth_ + 1)));
-            content += length;
-        }
-        return out;
-    }
+    // The elements of an object list, one by one: a reader for each stored element, nullopt for
+    // a null entry. The whole entry table lies inside the record before the first element.
+    class ObjectListCursor {
+    public:
+        std::uint32_t count() const { return count_; }
+        std::optional<LegacyRecordReader> next();
+
+    private:
+        friend class LegacyRecordReader;
+        ObjectListCursor(const LegacyRecordReader& owner, std::uint32_t count, std::size_t entries, std::size_t content)
+            : owner_(&owner), count_(count), entries_(entries), content_(content) {}
+        const LegacyRecordReader* owner_;
+        std::uint32_t count_;
+        std::uint32_t index_ = 0;
+        std::size_t entries_;
+        std::size_t content_;
+    };
+    // nullopt for a null list.
+    std::optional<ObjectListCursor> readObjectList(std::uint32_t slot) const;
 
 private:
     struct ListBlock {

@@ -140,6 +140,9 @@ const V* presentOf(const std::optional<V>& v) { return v ? &*v : nullptr; }
 template <class T> std::size_t estimateSize(const T& object, const OffsetsTable& table, const OffsetsMap& map);
 template <class T> void serialize(const T& object, LegacyRecordWriter& writer, const OffsetsTable& table, const OffsetsMap& map);
 template <class T> T deserialize(std::int64_t key, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
+// Fills a freshly made object in place (nested objects and list elements are read this way, so
+// no large value is moved around).
+template <class T> void deserializeInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
 
 namespace schema_detail {
 
@@ -187,31 +190,36 @@ struct FieldOps {
         }
     }
 
-    static std::optional<V> readValue(const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
-        if constexpr (type == StoredType::Bool) return r.readBool(slot);
-        else if constexpr (type == StoredType::Long) return r.readLong(slot);
-        else if constexpr (type == StoredType::Double) return r.readDouble(slot);
-        else if constexpr (type == StoredType::String) return r.readString(slot);
-        else if constexpr (type == StoredType::StringList) return r.readStringList(slot);
+    static void readInto(std::optional<V>& out, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
+        if constexpr (type == StoredType::Bool) out = r.readBool(slot);
+        else if constexpr (type == StoredType::Long) out = r.readLong(slot);
+        else if constexpr (type == StoredType::Double) out = r.readDouble(slot);
+        else if constexpr (type == StoredType::String) out = r.readString(slot);
+        else if constexpr (type == StoredType::StringList) out = r.readStringList(slot);
         else if constexpr (type == StoredType::Object) {
             auto nested = r.readObject(slot);
-            if (!nested) return std::nullopt;
-            return deserialize<V>(0, *nested, map.of(schemaOf<V>()), map);
+            if (!nested) return out.reset();
+            deserializeInto(out.emplace(), *nested, map.of(schemaOf<V>()), map);
         } else {
             using E = typename ListOf<V>::element;
             const OffsetsTable& table = map.of(schemaOf<E>());
-            const E fill{};
-            return r.readObjectList<E>(slot, fill, [&](const LegacyRecordReader& nested) { return deserialize<E>(0, nested, table, map); });
+            auto cursor = r.readObjectList(slot);
+            if (!cursor) return out.reset();
+            // Made with every property absent: what a null entry reads as.
+            V& list = out.emplace(qsizetype(cursor->count()));
+            for (E& element : list)
+                if (auto nested = cursor->next()) deserializeInto(element, *nested, table, map);
         }
     }
 
     static void read(void* object, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
         F& field = static_cast<T*>(object)->*P;
-        auto value = readValue(r, slot, map);
         if constexpr (Unwrap<F>::optional) {
-            field = std::move(value);
+            readInto(field, r, slot, map);
         } else {
             // A plain field takes the class's own initial value when the stored one is null.
+            std::optional<V> value;
+            readInto(value, r, slot, map);
             if (value) field = std::move(*value);
             else field = T{}.*P;
         }
@@ -262,9 +270,14 @@ void serialize(const T& object, LegacyRecordWriter& writer, const OffsetsTable& 
 }
 
 template <class T>
+void deserializeInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
+    for (const LegacyPropertySchema& p : schemaOf<T>().properties) p.ops.read(&object, reader, table[std::size_t(p.id)], map);
+}
+
+template <class T>
 T deserialize(std::int64_t /*key*/, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
     T object{};
-    for (const LegacyPropertySchema& p : schemaOf<T>().properties) p.ops.read(&object, reader, table[std::size_t(p.id)], map);
+    deserializeInto(object, reader, table, map);
     return object;
 }
 
