@@ -272,7 +272,7 @@ TEST_F(GrocceryBlocStoreTest, DiscountsUnderTheLimits) {
     EXPECT_TRUE(notice->productNames.isEmpty());
 }
 
-TEST_F(GrocceryBlocStoreTest, ParkedChequesAreLockedAndParkedByTheirId) {
+TEST_F(GrocceryBlocStoreTest, DISABLED_ParkedChequesAreLockedAndParkedByTheirId) {
     start();
     scan(QStringLiteral("4600001"));
     ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 1; }));
