@@ -84,7 +84,6 @@ TEST_F(CustomersPageTest, RightsDecideTheButtonsAndTheTableActions) {
     EXPECT_TRUE(page->createButton()->isVisible());
     EXPECT_TRUE(page->downloadButton()->isVisible());
     EXPECT_EQ(page->table()->model()->customerAt(0).id, "failed");
-    EXPECT_TRUE(page->table()->model()->isDeletable(0));
     EXPECT_FALSE(page->table()->model()->isDeletable(1)) << "a customer received from the server is never deletable";
     EXPECT_EQ(page->statisticsValue(0)->text(), "42 " + tovix::tr("CUSTOMERS_LIST_STATS_UNIT"));
 

@@ -51,7 +51,7 @@ protected:
 TEST_F(CustomersListRepositoryTest, FilterRulesSelectTheExpectedCustomers) {
     auto a = customer("a", "Alisher", {"+998901112233"});
     a.lastName = "Karimov";
-    a.externalId = "EXT-7";
+    a.externalId = "EXT-AB";
     a.gender = "MALE";
     a.purchaseAmount = 1500;
     a.dateOfBirth = "1990-12-25";
@@ -92,8 +92,8 @@ TEST_F(CustomersListRepositoryTest, FilterRulesSelectTheExpectedCustomers) {
         {"no filter", {}, {"a", "b", "c", "d"}},
         {"name, any case", with([](auto& f) { f.search = "aLiSh"; }), {"a"}},
         {"two words over two fields", with([](auto& f) { f.search = "alisher  karimov"; }), {"a"}},
-        {"external id as typed", with([](auto& f) { f.search = "EXT-7"; }), {"a"}},
-        {"external id in another case", with([](auto& f) { f.search = "ext-7"; }), {}},
+        {"external id as typed", with([](auto& f) { f.search = "EXT-AB"; }), {"a"}},
+        {"external id in another case", with([](auto& f) { f.search = "ext-ab"; }), {}},
         {"phone digits, written any way", with([](auto& f) { f.search = "90-111"; }), {"a"}},
         {"letters never reach phones", with([](auto& f) { f.search = "bahrom 1234567"; }), {"b"}},
         {"card code", with([](auto& f) { f.search = "CARD42"; }), {"b"}},
