@@ -1,4 +1,4 @@
-// tovix_demo_server [--port N] [--fiscal-port N] [--products N] [--seed N] [--token-ttl S] [--verbose]
+// tovix_demo_server [--port N] [--fiscal-port N] [--products N] [--customers N] [--seed N] [--token-ttl S] [--verbose]
 // Listens on 127.0.0.1 only. With --port 0 a free port is taken; the ports are printed as
 // "port=<n>" and "fiscal_port=<n>" lines first, so a caller can read them.
 
@@ -40,16 +40,18 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("fiscal-port"), QStringLiteral("Fiscal service port (0: a free one, -1: none)"), QStringLiteral("n"),
                       QStringLiteral("0")});
     parser.addOption({QStringLiteral("products"), QStringLiteral("Products in the catalogue"), QStringLiteral("n"), QStringLiteral("2000")});
+    parser.addOption({QStringLiteral("customers"), QStringLiteral("Customers of the company (at least 10)"), QStringLiteral("n"), QStringLiteral("40")});
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the demo data"), QStringLiteral("n"), QStringLiteral("20240601")});
     parser.addOption({QStringLiteral("token-ttl"), QStringLiteral("Access token lifetime in seconds"), QStringLiteral("s"), QStringLiteral("900")});
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("One line per request (method, path, status)")});
     parser.process(app);
 
     tovix::demo::ServerOptions options;
-    qint64 port = 8080, fiscal = 0, products = 2000, seed = 20240601, ttl = 900;
+    qint64 port = 8080, fiscal = 0, products = 2000, customers = 40, seed = 20240601, ttl = 900;
     if (!readNumber(parser, QStringLiteral("port"), 0, 65535, &port) ||
         !readNumber(parser, QStringLiteral("fiscal-port"), -1, 65535, &fiscal) ||
         !readNumber(parser, QStringLiteral("products"), 0, 5000000, &products) ||
+        !readNumber(parser, QStringLiteral("customers"), 10, 1000000, &customers) ||
         !readNumber(parser, QStringLiteral("seed"), 0, 0xffffffffLL, &seed) ||
         !readNumber(parser, QStringLiteral("token-ttl"), 1, 365LL * 24 * 3600, &ttl)) {
         return 2;
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
     options.port = quint16(port);
     options.fiscalPort = int(fiscal);
     options.seed.products = int(products);
+    options.seed.customers = int(customers);
     options.seed.seed = quint32(seed);
     options.accessTokenSeconds = ttl;
     options.quiet = !parser.isSet(QStringLiteral("verbose"));

@@ -3,6 +3,7 @@
 #include "app/di/injection.h"
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/app_router.h"
+#include "app/route/customer_pages.h"
 #include "app/route/arguments/all_sales_page_argument.h"
 #include "app/route/arguments/new_sale_page_argument.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
@@ -141,6 +142,7 @@ QWidget* saleRoutePage(AppRouter& router, const std::any& extra) {
     panels.customerSearch = optionalOf<CustomerSearchRepository>(c);
     panels.storage = services.storage;
     panels.sendAnalytics = services.sendAnalytics;
+    panels.createCustomer = customerRegistration(c);
     if (services.storage) {
         panels.currency = services.storage->retailCurrency();
         panels.retailPrecision = static_cast<int>(services.storage->retailPrecision());

@@ -80,7 +80,7 @@ void DemoStore::seed(const SeedOptions& options) {
     seedCompany();
     seedStaff();
     seedCatalogue(options.products);
-    seedCustomers();
+    seedCustomers(options.customers);
     seedOrders();
 }
 

@@ -40,6 +40,7 @@ struct DemoShift {
 struct SeedOptions {
     quint32 seed = 20240601;
     int products = 2000;
+    int customers = 40;
 };
 
 class DemoStore {
@@ -130,7 +131,7 @@ private:
     void seedCompany();
     void seedStaff();
     void seedCatalogue(int productCount);
-    void seedCustomers();
+    void seedCustomers(int count);
     void seedOrders();
 
     std::mt19937 rng_;

@@ -11,14 +11,20 @@
 
 namespace tovix::demo {
 
-void DemoStore::seedCustomers() {
+void DemoStore::seedCustomers(int count) {
     const char* first[] = {"Alisher", "Gulnora", "Sardor", "Nodira", "Jasur", "Zarina", "Otabek", "Madina", "Rustam", "Shahnoza",
                            "Timur", "Feruza"};
     const char* last[] = {"Aliyev", "Karimova", "Saidov", "Ergasheva", "Nazarov", "Qodirova"};
     std::uniform_int_distribution<int> day(0, 364 * 40);
     const QString shopId = textOf(shops.first(), "id");
     const QString shopName = textOf(shops.first(), "name");
-    for (int i = 0; i < 40; ++i) {
+    // Groups and tags the customers page filters by; a tag and a group are told apart by type.
+    const std::pair<const char*, const char*> groupSeeds[] = {{"VIP", "group"},      {"Wholesale", "group"}, {"Staff", "group"},
+                                                             {"Student", "tag"},     {"Newsletter", "tag"},  {"Birthday club", "tag"}};
+    QList<QString> groupIds;
+    for (std::size_t g = 0; g < std::size(groupSeeds); ++g) groupIds.push_back(makeId("group"));
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < count; ++i) {
         api::customers::CustomerDto c;
         c.id = makeId("customer");
         c.externalId = QString::number(5000 + i);
@@ -26,22 +32,48 @@ void DemoStore::seedCustomers() {
         c.firstName = QString::fromLatin1(first[i % 12]);
         c.lastName = QString::fromLatin1(last[i % 6]);
         c.language = QStringLiteral("ru");
-        c.dateOfBirth = QDate(1965, 1, 1).addDays(day(rng_)).toString(Qt::ISODate);
-        c.gender = i % 2 ? QStringLiteral("female") : QStringLiteral("male");
-        c.phoneNumbers = {QStringLiteral("99893%1").arg(1000000 + i * 7919, 7, 10, QLatin1Char('0'))};
-        c.registeredShop = api::customers::RegisteredShopDto{shopId, shopName};
+        // A few birthdays today and a few around the year's end, so both filters show something.
+        QDate birth = QDate(1965, 1, 1).addDays(day(rng_));
+        if (i % 13 == 3) birth = QDate(1985 + i % 20, today.month(), std::min(today.day(), QDate(1985 + i % 20, today.month(), 1).daysInMonth()));
+        if (i % 17 == 5) birth = QDate(1990, 12, 28);
+        if (i % 17 == 6) birth = QDate(1993, 1, 3);
+        c.dateOfBirth = birth.toString(Qt::ISODate);
+        c.gender = i % 7 == 6 ? QString() : i % 2 ? QStringLiteral("FEMALE") : QStringLiteral("MALE");
+        c.phoneNumbers = {QStringLiteral("99893%1").arg(1000000 + i * 7919 % 8999999, 7, 10, QLatin1Char('0'))};
+        c.registeredShop = api::customers::RegisteredShopDto{textOf(shops[i % shops.size()], "id"), textOf(shops[i % shops.size()], "name")};
         c.smsNotification = true;
         c.phoneNotification = false;
         c.socialNetworkNotification = false;
         c.emailNotification = false;
-        c.purchaseAmount = Number(0);
         c.debtAmount = Number(i % 5 == 0 ? 150000 + i * 1000 : 0);
-        c.createdAt = QStringLiteral("2024-02-01 12:00:00");
+        c.createdAt = today.addDays(-(i * 11 % 400)).startOfDay().addSecs(9 * 3600 + i * 37).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         c.lastUpdateDate = QStringLiteral("2024-02-01 12:00:00");
+        if (i % 4 != 3) {
+            // Three of four have bought; some not for over half a year.
+            c.purchaseAmount = Number(double(50000 + (i * 104729) % 9000000));
+            c.firstPurchaseDate = today.addDays(-(i * 13 % 700) - 30).startOfDay().addSecs(11 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            c.lastPurchaseDate = today.addDays(-(i * 7 % 300)).startOfDay().addSecs(15 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        } else {
+            c.purchaseAmount = Number(0);
+        }
         c.balance = Number(i % 3 == 0 ? 25000 : 0);
         c.companyName = companyName;
         c.deletedAt = Number(0);
-        c.cards = QList<api::customers::CardDto>{};
+        QList<api::customers::GroupsDto> groups;
+        for (int g = 0; g < 6; ++g) {
+            if ((i + g) % (g + 3) != 0) continue;
+            api::customers::GroupsDto dto;
+            dto.id = groupIds[g];
+            dto.companyId = companyId;
+            dto.name = QString::fromLatin1(groupSeeds[g].first);
+            dto.groupType = QString::fromLatin1(groupSeeds[g].second);
+            dto.active = true;
+            groups.push_back(dto);
+        }
+        c.groups = groups;
+        QList<api::customers::CardDto> cards;
+        if (i % 3 != 2) cards.push_back({makeId("card"), QStringLiteral("Tovix Gold"), QStringLiteral("TG%1").arg(700000 + i), i % 6 != 4});
+        c.cards = cards;
         customers.push_back(c.toJson());
     }
 }

@@ -1,0 +1,222 @@
+// The customers page over 50 000 customers with phones, loyalty cards and groups: a search page
+// with its count for one word and for three, and the four counters, through the repository
+// beside raw SQLite doing the same matches; and the export of all of them beside the same cells
+// through the spreadsheet writer alone. Each figure and its ratio is printed as a counter.
+
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/customer_list_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "features/customers_list/data/customers_list_repository_impl.h"
+#include "features/customers_list/data/customers_xlsx_exporter.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <type_traits>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kCustomers = 50000;
+
+double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+QCoreApplication& benchApp() {
+    static int argc = 1;
+    static char name[] = "customers_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+template <class T>
+T customersBenchWait(QCoro::Task<T> task) {
+    benchApp();
+    using Slot = std::conditional_t<std::is_void_v<T>, bool, T>;
+    std::optional<Slot> out;
+    std::exception_ptr error;
+    QEventLoop loop;
+    auto drive = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                out.emplace(true);
+            } else {
+                out.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        loop.quit();
+    };
+    auto running = drive();
+    if (!out && !error) loop.exec();
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*out);
+}
+
+const char* const kFirst[] = {"Alisher", "Gulnora", "Sardor", "Nodira", "Jasur", "Zarina", "Otabek", "Madina", "Rustam", "Shahnoza"};
+const char* const kLast[] = {"Aliyev", "Karimova", "Saidov", "Ergasheva", "Nazarov", "Qodirova", "Tursunov"};
+
+tovix::CustomerSnapshot customerAt(int i) {
+    tovix::CustomerSnapshot c;
+    c.id = QStringLiteral("c-%1").arg(i, 6, 10, QLatin1Char('0'));
+    c.companyId = QStringLiteral("company");
+    c.externalId = QString::number(100000 + i);
+    c.firstName = QString::fromLatin1(kFirst[i % 10]);
+    c.lastName = QString::fromLatin1(kLast[i % 7]);
+    c.phoneNumbers = QList<QString>{QStringLiteral("99890%1").arg(i * 37 % 10000000, 7, 10, QLatin1Char('0'))};
+    c.cards = QList<tovix::CustomerCardRecord>{{QStringLiteral("k%1").arg(i), QStringLiteral("Gold"), QStringLiteral("TG%1").arg(700000 + i), true}};
+    c.groups = QList<tovix::CustomerGroupRecord>{{QStringLiteral("g%1").arg(i % 8), QStringLiteral("Group %1").arg(i % 8), i % 3 ? "group" : "tag"}};
+    c.dateOfBirth = QDate(1960, 1, 1).addDays(i % 15000).toString(Qt::ISODate);
+    c.gender = i % 2 ? QStringLiteral("MALE") : QStringLiteral("FEMALE");
+    c.purchaseAmount = double(i % 1000) * 1000;
+    c.lastPurchaseDate = QDate(2024, 1, 1).addDays(i % 600).toString(Qt::ISODate) + QStringLiteral(" 12:00:00");
+    c.createdAt = QDate(2023, 1, 1).addDays(i % 900).toString(Qt::ISODate) + QStringLiteral(" 09:00:00");
+    return c;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::shared_ptr<tovix::TovixSqliteDatabase> db;
+    std::shared_ptr<tovix::CustomerListDao> list;
+    std::shared_ptr<tovix::customers_list::CustomersListRepositoryImpl> repository;
+    sqlite3* raw = nullptr;
+
+    Fixture() {
+        const QString path = dir.filePath(QStringLiteral("customers.sqlite"));
+        db = customersBenchWait(tovix::TovixSqliteDatabase::openFile(path, true));
+        tovix::CustomerDao dao(*db);
+        QList<tovix::CustomerSnapshot> chunk;
+        for (int i = 0; i < kCustomers; ++i) {
+            chunk.push_back(customerAt(i));
+            if (chunk.size() == 5000) {
+                customersBenchWait(dao.addBulk(chunk));
+                chunk.clear();
+            }
+        }
+        list = std::make_shared<tovix::CustomerListDao>(*db);
+        repository = std::make_shared<tovix::customers_list::CustomersListRepositoryImpl>(
+            list, std::make_shared<tovix::CustomerListColumnDao>(*db), nullptr, [] { return QStringLiteral("company"); },
+            [] { return QDateTime(QDate(2025, 6, 1), QTime(12, 0)); });
+        sqlite3_open(path.toUtf8().constData(), &raw);
+    }
+    ~Fixture() {
+        sqlite3_close(raw);
+        customersBenchWait(db->close());
+    }
+
+    // The same matches written by hand: count and page for the words.
+    void rawSearch(const QStringList& words) const {
+        std::string where = "company_id = ?1 AND (deleted_at IS NULL OR deleted_at = 0)";
+        for (int w = 0; w < words.size(); ++w) {
+            const std::string p = "?" + std::to_string(w + 2);
+            where += " AND (instr(name_lower, " + p + ") > 0 OR instr(external_id, " + p +
+                     ") > 0 OR id IN (SELECT customer_id FROM customer_phone_numbers WHERE instr(phone_number, " + p +
+                     ") > 0) OR id IN (SELECT customer_id FROM customer_cards WHERE instr(code, " + p + ") > 0))";
+        }
+        for (const std::string& sql : {"SELECT count(*) FROM customers WHERE " + where,
+                                      "SELECT * FROM customers WHERE " + where + " ORDER BY created_at DESC, id DESC LIMIT 10"}) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, "company", -1, SQLITE_STATIC);
+            QList<QByteArray> keep;
+            for (int w = 0; w < words.size(); ++w) {
+                keep.push_back(words[w].toLower().toUtf8());
+                sqlite3_bind_text(st, w + 2, keep.last().constData(), -1, SQLITE_STATIC);
+            }
+            while (sqlite3_step(st) == SQLITE_ROW) {
+            }
+            sqlite3_finalize(st);
+        }
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void searchBench(benchmark::State& state, const QStringList& words) {
+    auto& f = fixture();
+    tovix::customers_list::CustomersListFilterEntity filter;
+    filter.search = words.join(QLatin1Char(' '));
+    double ours = 0;
+    double raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(customersBenchWait(f.repository->getCustomers(filter, 10, 1)));
+        ours += msSince(t0);
+        t0 = Clock::now();
+        f.rawSearch(words);
+        raw += msSince(t0);
+    }
+    state.counters["repository_ms"] = ours / double(state.iterations());
+    state.counters["raw_ms"] = raw / double(state.iterations());
+    state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+}
+
+void BM_SearchOneWord(benchmark::State& state) { searchBench(state, {QStringLiteral("ali")}); }
+void BM_SearchThreeWords(benchmark::State& state) {
+    searchBench(state, {QStringLiteral("ali"), QStringLiteral("yev"), QStringLiteral("90")});
+}
+
+void BM_Statistics(benchmark::State& state) {
+    auto& f = fixture();
+    double ours = 0;
+    double raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(customersBenchWait(f.repository->getStatistics()));
+        benchmark::DoNotOptimize(customersBenchWait(f.repository->getCustomers({}, 10, 1)).total);
+        ours += msSince(t0);
+        t0 = Clock::now();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(f.raw,
+                           "SELECT count(*), count(*) FILTER (WHERE SUBSTR(date_of_birth, 6, 5) = '06-01'), count(*) FILTER (WHERE "
+                           "last_purchase_date IS NOT '' AND last_purchase_date < '2024-12-01 12:00:00'), count(*) FILTER (WHERE created_at >= "
+                           "'2025-05-25 12:00:00') FROM customers WHERE company_id = 'company' AND (deleted_at IS NULL OR deleted_at = 0)",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(st);
+        raw += msSince(t0);
+    }
+    state.counters["repository_ms"] = ours / double(state.iterations());
+    state.counters["raw_ms"] = raw / double(state.iterations());
+    state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+}
+
+void BM_ExportAll(benchmark::State& state) {
+    auto& f = fixture();
+    const auto columns = tovix::customers_list::allCustomersListColumns();
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const auto customers = customersBenchWait(f.repository->getAllCustomers({}));
+        const auto book = tovix::customers_list::CustomersXlsxExporter::build(customers, columns);
+        benchmark::DoNotOptimize(book.encode().size());
+        const double ours = msSince(t0);
+        // The writer alone over the same cells.
+        tovix::XlsxWorkbook copy;
+        copy.addSheet(book.sheets().first().name).rows = book.sheets().first().rows;
+        t0 = Clock::now();
+        benchmark::DoNotOptimize(copy.encode().size());
+        const double writer = msSince(t0);
+        state.counters["export_s"] = ours / 1000;
+        state.counters["writer_s"] = writer / 1000;
+        state.counters["ratio"] = writer > 0 ? ours / writer : 0;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SearchOneWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchThreeWords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "shared/domain/entities/customer_entity.h"
+
+#include <QCoroTask>
+
+#include <functional>
+
+class QWidget;
+
+namespace tovix::di {
+class Container;
+}
+
+namespace tovix::app {
+
+// The customers page on "/customersList".
+void installCustomerPages();
+
+// Opens the registration with a shop id and the cashier's search text as the first name, as the
+// sale screens do; empty when the session lacks the stores.
+std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget* parent, QString shopId, QString firstName)> customerRegistration(
+    di::Container& c);
+
+}  // namespace tovix::app

@@ -1,0 +1,72 @@
+#include "coro_test.h"
+#include "temp_dir.h"
+
+#include "features/customers_list/data/customers_xlsx_exporter.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace tovix::customers_list::export_tests {
+
+using test::runTask;
+
+QByteArray unzipMember(const QString& archive, const QString& member) {
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, member});
+    if (!p.waitForFinished(10000)) return {};
+    return p.readAllStandardOutput();
+}
+
+class ChosenPath : public SaveFileDialog {
+public:
+    explicit ChosenPath(std::optional<QString> p) : path(std::move(p)) {}
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, QString, QStringList) override { co_return std::optional<QString>(path); }
+    std::optional<QString> path;
+};
+
+class CustomersExportTest : public test::TempDirTest {};
+
+TEST_F(CustomersExportTest, WritesTextAndNumbersNeverFormulas) {
+    CustomerListItemEntity risky;
+    risky.firstName = "=HYPERLINK(\"http://x\",\"y\")";
+    risky.purchaseAmount = 1234567.5;
+    risky.balance = -3;
+    risky.debtAmount = 0;
+    CustomerListItemEntity plain;
+    plain.firstName = "Ali";
+    const QList<CustomersListColumn> columns{CustomersListColumn::fullName, CustomersListColumn::actions, CustomersListColumn::purchaseAmount,
+                                             CustomersListColumn::lastPurchase, CustomersListColumn::gender, CustomersListColumn::balance};
+
+    const auto book = CustomersXlsxExporter::build({risky, plain}, columns);
+    ASSERT_EQ(book.sheets().size(), 1);
+    const auto& sheet = book.sheets().first();
+    EXPECT_EQ(sheet.name, "Customers");
+    ASSERT_EQ(sheet.rows.size(), 3);
+    EXPECT_EQ(sheet.rows[0].size(), 5) << "actions is never exported";
+    EXPECT_EQ(sheet.rows[1][1], XlsxCell(1234567.5));
+    EXPECT_EQ(sheet.rows[1][2], XlsxCell(QString())) << "no last purchase is an empty cell, not a dash";
+    EXPECT_EQ(sheet.rows[1][3], XlsxCell(QString()));
+
+    const QString target = tempPath("out/customers");
+    QDir().mkpath(tempPath("out"));
+    CustomersXlsxExporter exporter(std::make_shared<XlsxFileSaver>(std::make_shared<ChosenPath>(target)));
+    const auto path = runTask(exporter.exportCustomers({risky, plain}, columns));
+    ASSERT_EQ(path, target + ".xlsx");
+    const QString xml = QString::fromUtf8(unzipMember(*path, "xl/worksheets/sheet1.xml"));
+    const QString strings = QString::fromUtf8(unzipMember(*path, "xl/sharedStrings.xml"));
+    ASSERT_FALSE(xml.isEmpty());
+    EXPECT_FALSE(xml.contains("<f>")) << xml.toStdString();
+    EXPECT_TRUE(strings.contains("=HYPERLINK")) << strings.toStdString();
+    EXPECT_TRUE(xml.contains("<v>1234567.5</v>")) << xml.toStdString();
+
+    const auto onlyActions = CustomersXlsxExporter::build({risky}, {CustomersListColumn::actions});
+    EXPECT_TRUE(onlyActions.sheets().first().rows[0].isEmpty());
+    EXPECT_TRUE(onlyActions.sheets().first().rows[1].isEmpty());
+
+    CustomersXlsxExporter cancelled(std::make_shared<XlsxFileSaver>(std::make_shared<ChosenPath>(std::nullopt)));
+    EXPECT_FALSE(runTask(cancelled.exportCustomers({plain}, columns)).has_value());
+}
+
+}  // namespace tovix::customers_list::export_tests

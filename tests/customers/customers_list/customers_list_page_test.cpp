@@ -1,0 +1,232 @@
+#include "core/database/customer/customer_fixture.h"
+#include "customers_list_fakes.h"
+
+#include "core/database_sqlite/daos/customer_list_dao.h"
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/pagination/pagination_widget.h"
+#include "features/customers_list/data/customers_list_repository_impl.h"
+#include "features/customers_list/domain/customer_display_texts.h"
+#include "features/customers_list/presentation/customer_details_sheet.h"
+#include "features/customers_list/presentation/customers_list_filter_panel.h"
+#include "features/customers_list/presentation/customers_list_page.h"
+#include "features/customers_list/presentation/customers_table.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace tovix::customers_list::page_tests {
+
+using test::runTask;
+using test::waitUntil;
+
+class CustomersPageTest : public test::CustomerDaoTest {
+protected:
+    void SetUp() override {
+        CustomerDaoTest::SetUp();
+        list = std::make_shared<CustomerListDao>(*db);
+        columns = std::make_shared<CustomerListColumnDao>(*db);
+        repository = std::make_shared<CustomersListRepositoryImpl>(
+            list, columns, std::make_shared<test::FakeCustomerDeletionGateway>(), [] { return QStringLiteral("c1"); },
+            [] { return QDateTime::currentDateTime(); });
+    }
+    void TearDown() override {
+        page.reset();
+        EntityStatusSources::setSource({});
+        repository.reset();
+        list.reset();
+        columns.reset();
+        CustomerDaoTest::TearDown();
+    }
+    void open(QSet<QString> rights) {
+        CustomersListPage::Services s;
+        s.repository = repository;
+        s.shops = std::make_shared<test::FakeShopRepository>();
+        s.can = [rights](const QString& slug) { return rights.contains(slug); };
+        s.currency = [] { return QStringLiteral("UZS"); };
+        page = std::make_unique<CustomersListPage>(std::move(s));
+        page->resize(1390, 900);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().status == CustomersListStatus::loaded; }));
+    }
+
+    std::shared_ptr<CustomerListDao> list;
+    std::shared_ptr<CustomerListColumnDao> columns;
+    std::shared_ptr<CustomersListRepositoryImpl> repository;
+    std::unique_ptr<CustomersListPage> page;
+};
+
+TEST_F(CustomersPageTest, RightsDecideTheButtonsAndTheTableActions) {
+    QList<CustomerSnapshot> people;
+    for (int i = 0; i < 41; ++i) people.push_back(customer(QStringLiteral("p%1").arg(i), QStringLiteral("Person %1").arg(i)));
+    auto failed = customer("failed", "Failed upload");
+    failed.createdOffline = true;
+    failed.createdAt = "2099-01-01 00:00:00";
+    people.push_back(failed);
+    runTask(dao->addBulk(people));
+    auto feed = std::make_shared<EntityStatusFeed>();
+    EntityStatusSnapshot snapshot(QDateTime::currentDateTime());
+    snapshot.set(OutboundEntityKind::customer, "failed", OutboundEntityStatus::failed);
+    feed->publish(snapshot);
+    EntityStatusSources::setSource([feed] { return feed; });
+
+    open({});
+    EXPECT_FALSE(page->createButton()->isVisible());
+    EXPECT_FALSE(page->downloadButton()->isVisible());
+    EXPECT_FALSE(page->table()->model()->isDeletable(0));
+    EXPECT_TRUE(page->pagingRow()->isVisible());
+
+    open({"client-card", "client-card-edit", "client-delete", "clients-download"});
+    EXPECT_TRUE(page->createButton()->isVisible());
+    EXPECT_TRUE(page->downloadButton()->isVisible());
+    EXPECT_EQ(page->table()->model()->customerAt(0).id, "failed");
+    EXPECT_FALSE(page->table()->model()->isDeletable(1)) << "a customer received from the server is never deletable";
+    EXPECT_EQ(page->statisticsValue(0)->text(), "42 " + tovix::tr("CUSTOMERS_LIST_STATS_UNIT"));
+
+    page->bloc()->add(CustomersListLimitChanged{20});
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().limit == 20 && !page->bloc()->state().isLoading; }));
+    EXPECT_EQ(page->table()->model()->rowCount(), 20);
+    EXPECT_EQ(page->table()->height(), 20 * 65 + 79) << "the grid shows every row of the page";
+
+    QTest::keyClicks(page->searchField(), "person 4");
+    // Person 4, 14, 24, 34 and 40.
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().total == 5; }));
+    EXPECT_EQ(page->table()->model()->words(), (QList<QString>{"person", "4"}));
+
+    QTest::mouseClick(page->filterButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->filterPanel() != nullptr);
+    EXPECT_FALSE(page->filterPanel()->cubit()->isChanged()) << "apply waits for a change";
+}
+
+TEST_F(CustomersPageTest, NothingFoundShowsThePlaceholderWithoutPaging) {
+    open({"clients-download"});
+    EXPECT_TRUE(page->emptyPlaceholder()->isVisible());
+    EXPECT_FALSE(page->pagingRow()->isVisible());
+    EXPECT_FALSE(page->table()->isVisible());
+}
+
+TEST(CustomersTableParts, HighlightsBadgesAndColumnMoves) {
+    using Runs = QList<HighlightRun>;
+    EXPECT_EQ(highlightRuns("aaa", {"aa"}), (Runs{{"aa", true}, {"a", false}}));
+    EXPECT_EQ(highlightRuns("Alisher", {"LISH"}), (Runs{{"A", false}, {"lish", true}, {"er", false}}));
+    EXPECT_EQ(highlightRuns(QString::fromUtf8("İstanbul"), {"ist"}), (Runs{{QString::fromUtf8("İstanbul"), false}}))
+        << "a text whose lower case changes length shows unmarked";
+
+    EXPECT_EQ(customerBadgeColors(10), customerBadgeColors(0));
+    EXPECT_EQ(customerBadgeColors(11), customerBadgeColors(1));
+    EXPECT_EQ(customerBadgesShown({50, 50}, 30, 104), 2);
+    EXPECT_EQ(customerBadgesShown({50, 50, 50}, 30, 120), 1);
+    EXPECT_EQ(customerBadgesShown({500}, 30, 120), 1) << "at least one badge";
+
+    auto settings = defaultCustomersListColumns();
+    settings[13].isVisible = false;  // actions hidden at the end
+    const auto moved = CustomersTable::movedColumn(settings, CustomersListColumn::id, 13);
+    EXPECT_EQ(moved[11].column, CustomersListColumn::debt);
+    EXPECT_EQ(moved[12].column, CustomersListColumn::id) << "after the last visible column";
+    EXPECT_EQ(moved[13].column, CustomersListColumn::actions);
+}
+
+TEST(CustomersTableParts, OnlyFailedOfflineCustomersMayBeDeleted) {
+    CustomerListItemEntity offline;
+    offline.id = "x";
+    offline.createdOffline = true;
+    EntityStatusSnapshot s(QDateTime::currentDateTime());
+    EXPECT_EQ(customerRowStatus(offline, s), OutboundEntityStatus::notQueued);
+    s.set(OutboundEntityKind::customer, "x", OutboundEntityStatus::sending);
+    EXPECT_EQ(customerRowStatus(offline, s), OutboundEntityStatus::sending);
+    auto online = offline;
+    online.createdOffline = false;
+    s.set(OutboundEntityKind::customer, "x", OutboundEntityStatus::failed);
+    EXPECT_EQ(customerRowStatus(online, s), OutboundEntityStatus::notQueued);
+    offline.serverConfirmedAtMs = 5;
+    EXPECT_EQ(customerRowStatus(offline, std::nullopt), OutboundEntityStatus::synced);
+
+    CustomersTableModel model;
+    model.setCanDelete(true);
+    model.setContent({offline, online}, {CustomersListColumn::actions}, {}, "UZS");
+    model.setSnapshot(s);
+    EXPECT_TRUE(model.isDeletable(0));
+    EXPECT_FALSE(model.isDeletable(1));
+    model.setCanDelete(false);
+    EXPECT_FALSE(model.isDeletable(0));
+}
+
+TEST(CustomersFilterPanelTest, ApplyFollowsChangesAndFieldsWriteTheirValues) {
+    const QList<CustomerGroupEntity> groups{{"g1", "VIP", CustomerGroupType::group}, {"t1", "Student", CustomerGroupType::tag}};
+    CustomersListFilterPanel panel({}, groups, {test::shopNamed("s1", "Main")}, "UZS");
+    panel.show();
+    EXPECT_FALSE(panel.cubit()->isChanged());
+    panel.genderField()->setCurrentIndex(2);
+    Q_EMIT panel.genderField()->activated(2);
+    EXPECT_EQ(panel.cubit()->state().gender, CustomerGender::female);
+    EXPECT_TRUE(panel.cubit()->isChanged());
+    Q_EMIT panel.genderField()->activated(0);
+    EXPECT_FALSE(panel.cubit()->isChanged());
+
+    EXPECT_EQ(panel.tagsField()->offered().size(), 1);
+    EXPECT_EQ(panel.tagsField()->offered().first().id, "t1") << "the tags field never offers groups";
+    Q_EMIT panel.groupsField()->picked("g1");
+    EXPECT_TRUE(panel.groupsField()->offered().isEmpty()) << "a chosen group is not offered again";
+
+    QTest::keyClicks(panel.amountFrom(), "1 500");
+    EXPECT_EQ(panel.cubit()->state().purchaseAmountFrom, 1500.0);
+    panel.amountTo()->setText("abc");
+    Q_EMIT panel.amountTo()->textEdited("abc");
+    EXPECT_FALSE(panel.cubit()->state().purchaseAmountTo.has_value());
+
+    panel.noPurchaseUnit()->setCurrentIndex(2);
+    Q_EMIT panel.noPurchaseUnit()->activated(2);
+    EXPECT_FALSE(panel.cubit()->state().noPurchase.has_value()) << "no amount clears the period";
+    QTest::keyClicks(panel.noPurchaseAmount(), "3");
+    EXPECT_EQ(panel.cubit()->state().noPurchase, (NoPurchasePeriodEntity{3, NoPurchasePeriodUnit::year}));
+
+    CustomersListFilterEntity applied;
+    QObject::connect(&panel, &CustomersListFilterPanel::applied, [&](const CustomersListFilterEntity& f) { applied = f; });
+    QTest::mouseClick(panel.applyButton(), Qt::LeftButton);
+    EXPECT_EQ(applied.groups.size(), 1);
+}
+
+TEST(CustomerDetailsSheetTest, InitialsTitleAndCards) {
+    CustomerListItemEntity c;
+    c.lastName = "Karimov";
+    EXPECT_EQ(CustomerDetailsSheet::initialsOf(c), "K");
+    c.firstName = "ali";
+    EXPECT_EQ(CustomerDetailsSheet::initialsOf(c), "AK");
+    EXPECT_EQ(CustomerDetailsSheet::initialsOf({}), "");
+
+    CustomerDetailsSheet empty({}, "UZS");
+    bool dashTitle = false;
+    bool noCards = false;
+    for (auto* l : empty.findChildren<QLabel*>()) {
+        if (l->objectName() == "customerDetailsName" && l->text() == "-") dashTitle = true;
+        if (l->objectName() == "customerCardNone") noCards = true;
+        EXPECT_NE(l->objectName(), "customerDetailsId") << "no id line without an external id";
+    }
+    EXPECT_TRUE(dashTitle);
+    EXPECT_TRUE(noCards);
+    bool zeroBalance = false;
+    for (auto* l : empty.findChildren<QLabel*>()) {
+        if (l->objectName() == "customerTileValue" && l->text() == "0 UZS") zeroBalance = true;
+    }
+    EXPECT_TRUE(zeroBalance) << "a zero balance is the formatted zero";
+}
+
+TEST(CustomerDisplayTexts, PhonesNamesAndColumns) {
+    EXPECT_EQ(formatCustomerPhone("998901234567"), "+998 (90) 123 45 67");
+    EXPECT_EQ(formatCustomerPhone("+998 90-123-45-67"), "+998 (90) 123 45 67");
+    EXPECT_EQ(formatCustomerPhone("abc"), "abc");
+    CustomerListItemEntity c;
+    c.middleName = "Valiyevich";
+    EXPECT_EQ(CustomerListItemTexts::fullName(c), "Valiyevich");
+    c.groups = {{"g", "VIP", CustomerGroupType::group}, {"t", "New", CustomerGroupType::tag}, {"g2", "Gold", CustomerGroupType::group}};
+    EXPECT_EQ(customerColumnText(c, CustomersListColumn::groups, "UZS"), "VIP, Gold");
+    EXPECT_EQ(customerColumnText(c, CustomersListColumn::tags, "UZS"), "New");
+    EXPECT_EQ(customerColumnText(c, CustomersListColumn::id, "UZS"), "-");
+    EXPECT_EQ(customerColumnText(c, CustomersListColumn::lastPurchase, "UZS"), "-");
+}
+
+}  // namespace tovix::customers_list::page_tests
