@@ -61,6 +61,21 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         return DemoResponse::json(c.faults.toJson());
     });
 
+    // {"message": "products archived", "data": [{"product_id": "..."}], "product_id": "...", "count": 1}:
+    // the next order uploads (naming the product, when given) are refused with that message and
+    // data unless they skip that check.
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/refuse-order"), [&c](DemoRequest& req) {
+        const Json b = req.json();
+        FaultBook::OrderRefusal f;
+        f.productId = qtext(b, "product_id");
+        f.message = qtext(b, "message");
+        if (b.is_object() && b.contains("data")) f.data = b["data"];
+        if (b.is_object() && b.contains("count") && b["count"].is_number_integer()) f.remaining = b["count"].get<int>();
+        if (f.message.isEmpty() || f.remaining < 1) return DemoResponse::validation(QStringLiteral("message and count (at least 1) are needed"), Json::object());
+        c.faults.addOrderRefusal(f);
+        return DemoResponse::json(c.faults.toJson());
+    });
+
     // {"path": "*", "delay_ms": 1500, "count": 3}; count absent: until cleared.
     r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/delay"), [&c](DemoRequest& req) {
         const Json b = req.json();

@@ -55,6 +55,16 @@ Json acceptOrder(DemoContext& c, const Json& up) {
         verdict["type"] = "fail";
         return verdict;
     }
+    if (auto refusal = c.faults.takeOrderRefusal(up)) {
+        // A server that has changed the order answers with its own copy of it.
+        const Json data = refusal->message == QLatin1String("order is updated in online") && refusal->data.is_null()
+                              ? serverOrderFromUpload(up, c.store)
+                              : refusal->data;
+        errors.push_back(validateError(20000, refusal->message, data));
+        verdict["Errors"] = errors;
+        verdict["type"] = "fail";
+        return verdict;
+    }
     Json order = serverOrderFromUpload(up, c.store);
     const bool isReturn = qtext(up, "order_type") == QLatin1String("return");
     Json items = Json::array();

@@ -1,5 +1,7 @@
 #include "server/faults.h"
 
+#include <QHash>
+
 namespace tovix::demo {
 
 namespace {
@@ -35,6 +37,57 @@ std::chrono::milliseconds FaultBook::takeDelay(const QString& fullPath) {
     return std::chrono::milliseconds{0};
 }
 
+namespace {
+
+// The upload's skip list for the check a refusal message stands for.
+bool skipsCheck(const Json& upload, const QString& message, const QString& productId) {
+    static const QHash<QString, const char*> keys = {
+        {QStringLiteral("product retail price does not match"), "price"},
+        {QStringLiteral("products archived"), "archive"},
+        {QStringLiteral("customer deleted"), "deleted_customer"},
+        {QStringLiteral("no accees to shop"), "seller_access_to_shop"},
+        {QStringLiteral("seller deleted"), "deleted_user"},
+        {QStringLiteral("user not found"), "deleted_user"},
+        {QStringLiteral("company payment type not found"), "deleted_company_payment_type"},
+    };
+    const auto key = keys.find(message);
+    if (key == keys.end() || !upload.is_object()) return false;
+    const auto skip = upload.find("skip_fields_validation");
+    if (skip == upload.end() || !skip->is_object()) return false;
+    const auto value = skip->find(*key);
+    if (value == skip->end()) return false;
+    if (value->is_boolean()) return value->get<bool>();
+    if (!value->is_array()) return false;
+    if (productId.isEmpty()) return !value->empty();
+    for (const auto& v : *value)
+        if (v.is_string() && QString::fromStdString(v.get<std::string>()) == productId) return true;
+    return false;
+}
+
+bool namesProduct(const Json& upload, const QString& productId) {
+    if (productId.isEmpty()) return true;
+    if (!upload.is_object() || !upload.contains("order_items") || !upload["order_items"].is_array()) return false;
+    for (const auto& item : upload["order_items"]) {
+        if (item.is_object() && item.contains("product_id") && item["product_id"].is_string() &&
+            QString::fromStdString(item["product_id"].get<std::string>()) == productId)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<FaultBook::OrderRefusal> FaultBook::takeOrderRefusal(const Json& upload) {
+    for (qsizetype i = 0; i < refusals_.size(); ++i) {
+        auto& r = refusals_[i];
+        if (!namesProduct(upload, r.productId) || skipsCheck(upload, r.message, r.productId)) continue;
+        OrderRefusal taken = r;
+        if (--r.remaining <= 0) refusals_.removeAt(i);
+        return taken;
+    }
+    return std::nullopt;
+}
+
 Json FaultBook::toJson() const {
     Json out = Json::object();
     Json fails = Json::array();
@@ -50,6 +103,11 @@ Json FaultBook::toJson() const {
     }
     out["failures"] = fails;
     out["delays"] = delays;
+    Json refusals = Json::array();
+    for (const auto& r : refusals_) {
+        refusals.push_back({{"product_id", r.productId.toStdString()}, {"message", r.message.toStdString()}, {"remaining", r.remaining}});
+    }
+    out["order_refusals"] = refusals;
     return out;
 }
 

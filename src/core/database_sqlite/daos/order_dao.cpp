@@ -810,11 +810,13 @@ QCoro::Task<QList<OrderOrigin>> OrderDao::getOrigins(QString companyId, std::opt
     }
 }
 
+QStringList OrderDao::childIds(sql::Session& s, const QString& parentId) {
+    return selectIds(s, "SELECT id FROM orders WHERE parent_id = ?1 and (deleted is null or deleted = 0) and (is_paid = 1 or is_paid is null)",
+                     {parentId});
+}
+
 QCoro::Task<QStringList> OrderDao::getChildIds(QString parentId) {
-    auto body = [parentId](sql::Session& s) {
-        return selectIds(s, "SELECT id FROM orders WHERE parent_id = ?1 and (deleted is null or deleted = 0) and (is_paid = 1 or is_paid is null)",
-                         {parentId});
-    };
+    auto body = [parentId](sql::Session& s) { return childIds(s, parentId); };
     co_return co_await db_.run(std::move(body));
 }
 

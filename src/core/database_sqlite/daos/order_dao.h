@@ -92,6 +92,8 @@ public:
     // Order ids among `ids` with an order operation still owed to the server.
     static QSet<QString> unresolvedMutationsAmong(sql::Session& s, const QStringList& ids);
     static bool hasPermanentlyFailedOperation(sql::Session& s, const QString& orderId);
+    // Orders not deleted and paid (or unmarked) that name `parentId` as their parent.
+    static QStringList childIds(sql::Session& s, const QString& parentId);
     static QStringList getParkedBasketIds(sql::Session& s);
     // The ids of getUnsentOfShift, in table order.
     static QStringList unsentOfShiftIds(sql::Session& s, const std::optional<QString>& cashboxHistoryId, const QSet<QString>& orderIds);

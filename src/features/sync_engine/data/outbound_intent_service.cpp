@@ -124,28 +124,79 @@ OutboundOperation OutboundIntentService::completeOrder(sql::Session& s, const Ou
     return intents.create;
 }
 
+void OutboundIntentService::orderChanged(sql::Session& s, const OutboundIntentFactory& factory, const OutboundSessionValues& session,
+                                         const QString& orderId, qint64 now) {
+    const auto create = OutboundOperationDao::getByDeduplicationKey(s, Keys::orderCreate(orderId));
+    if (!create || (create->status && isTerminal(*create->status)) || Store::isInDoubt(*create)) {
+        // The server may hold the order already: the change travels as an edit.
+        Store::enqueueMutation(s, factory, session.device(), session.company(), K::orderEdit, orderId);
+        return;
+    }
+    // The unsent create carries the change itself.
+    Store::refreshOrderDependencies(s, orderId);
+    if (auto current = OutboundOperationDao::getByOperationId(s, create->operationId)) {
+        resetToPending(*current, now);
+        OutboundOperationDao::saveAll(s, {*current});
+    }
+    if (const auto edit = Store::waiting(s, Keys::orderEdit(orderId))) {
+        Store::enqueueMutation(s, factory, session.device(), edit->companyId, K::orderEdit, orderId);
+    }
+}
+
+void OutboundIntentService::enqueueOrderEdit(sql::Session& s, const OutboundIntentFactory& factory, const OutboundSessionValues& session,
+                                             const QString& companyId, const QString& orderId) {
+    Store::enqueueMutation(s, factory, session.device(), companyId, K::orderEdit, orderId);
+}
+
+void OutboundIntentService::enqueueOrderDelete(sql::Session& s, const OutboundIntentFactory& factory, const OutboundSessionValues& session,
+                                               const QString& companyId, const QString& orderId, qint64 now) {
+    const QString createKey = Keys::orderCreate(orderId);
+    const QString logKey = Keys::eposLogUpload(orderId);
+    if (Store::collapseUnsentCreate(s, createKey, logKey)) {
+        QStringList keys;
+        if (Store::waiting(s, Keys::orderEdit(orderId))) keys.push_back(Keys::orderEdit(orderId));
+        if (Store::waiting(s, Keys::orderDelete(orderId))) keys.push_back(Keys::orderDelete(orderId));
+        if (!keys.isEmpty()) OutboundOperationDao::deleteByKeys(s, keys);
+        Log::i(QStringLiteral("OutboundIntentService: dropped the unsent create of ") + orderId + QStringLiteral(" together with its delete"));
+        return;
+    }
+    if (Store::abandonRefusedCreate(s, createKey, logKey, now)) {
+        for (const auto& key : {Keys::orderEdit(orderId), Keys::orderDelete(orderId)}) {
+            if (auto r = Store::waiting(s, key)) Store::settle(s, *r, S::cancelled, now);
+        }
+        Log::i(QStringLiteral("OutboundIntentService: abandoned the refused create of ") + orderId + QStringLiteral(" — there is no server copy to delete"));
+        return;
+    }
+    Store::enqueueMutation(s, factory, session.device(), companyId, K::orderDelete, orderId);
+    // A waiting edit follows the order to its deleted revision, so the sender accepts it.
+    auto edit = Store::waiting(s, Keys::orderEdit(orderId));
+    const auto order = OrderDao::hydrateIds(s, {orderId});
+    if (edit && !order.isEmpty() && order.front().localRevision != edit->sourceRevision) {
+        edit->sourceRevision = order.front().localRevision;
+        OutboundOperationDao::saveAll(s, {*edit});
+    }
+}
+
+void OutboundIntentService::cancelOrderDeletion(sql::Session& s, const OutboundIntentFactory& factory, const OutboundSessionValues& session,
+                                                const QString& orderId, qint64 now) {
+    Store::resolveOrderMutations(s, orderId, true, now);
+    const auto edit = OutboundOperationDao::getByDeduplicationKey(s, Keys::orderEdit(orderId));
+    if (!edit || !edit->status || !isUnresolved(*edit->status)) return;
+    const auto order = OrderDao::hydrateIds(s, {orderId});
+    if (!order.isEmpty() && order.front().localRevision != edit->sourceRevision) {
+        Store::enqueueMutation(s, factory, session.device(), edit->companyId, K::orderEdit, orderId);
+    }
+}
+
+void OutboundIntentService::acceptServerOrder(sql::Session& s, const QString& orderId, qint64 now) {
+    Store::resolveOrderMutations(s, orderId, false, now);
+}
+
 QCoro::Task<void> OutboundIntentService::orderChanged(QString orderId) {
     auto factory = factory_;
-    const QString device = session_.device();
-    const QString company = session_.company();
+    auto session = session_;
     const qint64 now = nowMs();
-    auto body = [factory, device, company, orderId, now](sql::Session& s) {
-        const auto create = OutboundOperationDao::getByDeduplicationKey(s, Keys::orderCreate(orderId));
-        if (!create || (create->status && isTerminal(*create->status)) || Store::isInDoubt(*create)) {
-            // The server may hold the order already: the change travels as an edit.
-            Store::enqueueMutation(s, *factory, device, company, K::orderEdit, orderId);
-            return;
-        }
-        // The unsent create carries the change itself.
-        Store::refreshOrderDependencies(s, orderId);
-        if (auto current = OutboundOperationDao::getByOperationId(s, create->operationId)) {
-            resetToPending(*current, now);
-            OutboundOperationDao::saveAll(s, {*current});
-        }
-        if (const auto edit = Store::waiting(s, Keys::orderEdit(orderId))) {
-            Store::enqueueMutation(s, *factory, device, edit->companyId, K::orderEdit, orderId);
-        }
-    };
+    auto body = [factory, session, orderId, now](sql::Session& s) { orderChanged(s, *factory, session, orderId, now); };
     co_await db_.transaction(std::move(body));
 }
 
@@ -156,10 +207,8 @@ QCoro::Task<void> OutboundIntentService::orderEdited(QString orderId) {
 
 QCoro::Task<void> OutboundIntentService::enqueueOrderEdit(QString companyId, QString orderId) {
     auto factory = factory_;
-    const QString device = session_.device();
-    auto body = [factory, device, companyId, orderId](sql::Session& s) {
-        Store::enqueueMutation(s, *factory, device, companyId, K::orderEdit, orderId);
-    };
+    auto session = session_;
+    auto body = [factory, session, companyId, orderId](sql::Session& s) { enqueueOrderEdit(s, *factory, session, companyId, orderId); };
     co_await db_.transaction(std::move(body));
 }
 
@@ -174,66 +223,24 @@ QCoro::Task<void> OutboundIntentService::orderDeleted(QString orderId) {
 }
 
 QCoro::Task<void> OutboundIntentService::enqueueOrderDelete(QString companyId, QString orderId) {
-    const QString createKey = Keys::orderCreate(orderId);
-    const QString logKey = Keys::eposLogUpload(orderId);
-    auto collapsing = [createKey, logKey](sql::Session& s) { return Store::collapseUnsentCreate(s, createKey, logKey); };
-    if (co_await db_.transaction(std::move(collapsing))) {
-        auto dropping = [orderId](sql::Session& s) {
-            QStringList keys;
-            if (Store::waiting(s, Keys::orderEdit(orderId))) keys.push_back(Keys::orderEdit(orderId));
-            if (Store::waiting(s, Keys::orderDelete(orderId))) keys.push_back(Keys::orderDelete(orderId));
-            if (!keys.isEmpty()) OutboundOperationDao::deleteByKeys(s, keys);
-        };
-        co_await db_.transaction(std::move(dropping));
-        Log::i(QStringLiteral("OutboundIntentService: dropped the unsent create of ") + orderId + QStringLiteral(" together with its delete"));
-        co_return;
-    }
-    const qint64 now = nowMs();
-    auto abandoning = [createKey, logKey, now](sql::Session& s) { return Store::abandonRefusedCreate(s, createKey, logKey, now); };
-    if (co_await db_.transaction(std::move(abandoning))) {
-        auto settling = [orderId, now](sql::Session& s) {
-            for (const auto& key : {Keys::orderEdit(orderId), Keys::orderDelete(orderId)}) {
-                if (auto r = Store::waiting(s, key)) Store::settle(s, *r, S::cancelled, now);
-            }
-        };
-        co_await db_.transaction(std::move(settling));
-        Log::i(QStringLiteral("OutboundIntentService: abandoned the refused create of ") + orderId + QStringLiteral(" — there is no server copy to delete"));
-        co_return;
-    }
     auto factory = factory_;
-    const QString device = session_.device();
-    auto filing = [factory, device, companyId, orderId](sql::Session& s) {
-        Store::enqueueMutation(s, *factory, device, companyId, K::orderDelete, orderId);
-        // A waiting edit follows the order to its deleted revision, so the sender accepts it.
-        auto edit = Store::waiting(s, Keys::orderEdit(orderId));
-        const auto order = OrderDao::hydrateIds(s, {orderId});
-        if (edit && !order.isEmpty() && order.front().localRevision != edit->sourceRevision) {
-            edit->sourceRevision = order.front().localRevision;
-            OutboundOperationDao::saveAll(s, {*edit});
-        }
-    };
-    co_await db_.transaction(std::move(filing));
+    auto session = session_;
+    const qint64 now = nowMs();
+    auto body = [factory, session, companyId, orderId, now](sql::Session& s) { enqueueOrderDelete(s, *factory, session, companyId, orderId, now); };
+    co_await db_.transaction(std::move(body));
 }
 
 QCoro::Task<void> OutboundIntentService::cancelOrderDeletion(QString orderId) {
     auto factory = factory_;
-    const QString device = session_.device();
+    auto session = session_;
     const qint64 now = nowMs();
-    auto body = [factory, device, orderId, now](sql::Session& s) {
-        Store::resolveOrderMutations(s, orderId, true, now);
-        const auto edit = OutboundOperationDao::getByDeduplicationKey(s, Keys::orderEdit(orderId));
-        if (!edit || !edit->status || !isUnresolved(*edit->status)) return;
-        const auto order = OrderDao::hydrateIds(s, {orderId});
-        if (!order.isEmpty() && order.front().localRevision != edit->sourceRevision) {
-            Store::enqueueMutation(s, *factory, device, edit->companyId, K::orderEdit, orderId);
-        }
-    };
+    auto body = [factory, session, orderId, now](sql::Session& s) { cancelOrderDeletion(s, *factory, session, orderId, now); };
     co_await db_.transaction(std::move(body));
 }
 
 QCoro::Task<void> OutboundIntentService::acceptServerOrder(QString orderId) {
     const qint64 now = nowMs();
-    auto body = [orderId, now](sql::Session& s) { Store::resolveOrderMutations(s, orderId, false, now); };
+    auto body = [orderId, now](sql::Session& s) { acceptServerOrder(s, orderId, now); };
     co_await db_.transaction(std::move(body));
 }
 

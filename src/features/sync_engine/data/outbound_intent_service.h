@@ -69,6 +69,17 @@ public:
     QCoro::Task<void> cancelOrderDeletion(QString orderId);
     QCoro::Task<void> acceptServerOrder(QString orderId);
     QCoro::Task<void> refreshOrderDependencies(QString orderId);
+    // The order intents inside the caller's transaction, so that an order write and its queued
+    // operations commit or roll back together.
+    static void orderChanged(sql::Session& s, const OutboundIntentFactory& factory, const OutboundSessionValues& session, const QString& orderId,
+                             qint64 nowMs);
+    static void enqueueOrderEdit(sql::Session& s, const OutboundIntentFactory& factory, const OutboundSessionValues& session,
+                                 const QString& companyId, const QString& orderId);
+    static void enqueueOrderDelete(sql::Session& s, const OutboundIntentFactory& factory, const OutboundSessionValues& session,
+                                   const QString& companyId, const QString& orderId, qint64 nowMs);
+    static void cancelOrderDeletion(sql::Session& s, const OutboundIntentFactory& factory, const OutboundSessionValues& session,
+                                    const QString& orderId, qint64 nowMs);
+    static void acceptServerOrder(sql::Session& s, const QString& orderId, qint64 nowMs);
 
     // ---- products, customers, goods receipts ----
     QCoro::Task<OfflineProductCreateResult> createOfflineProduct(QString companyId, ProductSnapshot product, QString shopId);

@@ -1,0 +1,91 @@
+#include "app/di/order_single_registrations.h"
+
+#include "app/outbound_sync_gateway.h"
+#include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/di/container.h"
+#include "features/order_single/data/order_repository_impl.h"
+#include "features/order_single/domain/order_sync_commands.h"
+#include "features/sync_engine/domain/legacy_store_facades.h"
+#include "tovix_client/debts/debts_api_client.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+namespace tovix::app {
+
+using di::Container;
+
+namespace {
+
+class GatewayOrderSyncCommands final : public order_single::OrderSyncCommands {
+public:
+    explicit GatewayOrderSyncCommands(std::shared_ptr<OutboundSyncGateway> gateway) : gateway_(std::move(gateway)) {}
+    OutboundEntityStatus orderStatus(const QString& orderId) const override {
+        return gateway_->getStatusSnapshot().of(orderId, OutboundEntityKind::order);
+    }
+    Subscription customerStatus(QString customerId, std::function<void(OutboundEntityStatus)> fn) override {
+        return gateway_->statusOf(customerId, std::move(fn));
+    }
+    Subscription watchStatuses(QList<order_single::WatchedEntity> entities, std::function<void(const QList<OutboundEntityStatus>&)> fn) override {
+        QList<OutboundEntityRef> refs;
+        for (const auto& e : entities) refs.push_back({e.id, e.kind});
+        return gateway_->watchStatuses(refs, std::move(fn));
+    }
+    QCoro::Task<std::optional<CustomerConflictOffer>> customerConflictOf(QString customerId) override {
+        auto reading = gateway_->customerConflictOf(customerId);
+        co_return co_await std::move(reading);
+    }
+    QCoro::Task<void> resolveCustomerConflict(QString customerId, CustomerConflictResolution resolution) override {
+        auto resolving = gateway_->resolveCustomerConflict(customerId, resolution);
+        co_await std::move(resolving);
+    }
+    QCoro::Task<QList<ProductConflictOffer>> getProductConflicts(QString orderId) override {
+        auto reading = gateway_->getProductConflicts(orderId);
+        co_return co_await std::move(reading);
+    }
+    QCoro::Task<int> retryProductConflicts(QString orderId) override {
+        auto retrying = gateway_->retryProductConflicts(orderId);
+        co_return co_await std::move(retrying);
+    }
+    QCoro::Task<QSet<OutboundOperationKind>> retryOrder(QString orderId) override {
+        auto retrying = gateway_->retryOrder(orderId);
+        co_return co_await std::move(retrying);
+    }
+
+private:
+    std::shared_ptr<OutboundSyncGateway> gateway_;
+};
+
+}  // namespace
+
+void registerOrderSingle(Container& c) {
+    c.lazy<order_single::OrderIntentGateway>([](Container& c) {
+        return std::make_shared<order_single::OutboundOrderIntentGateway>(c.get<OutboundIntentFactory>(), *c.get<OutboundSessionValues>());
+    });
+    c.factory<order_single::OrderDbClient>([](Container& c) {
+        order_single::OrderDbClient::Deps deps;
+        deps.db = c.get<TovixSqliteDatabase>();
+        deps.orders = c.get<OrderDao>();
+        deps.customers = c.get<CustomerDao>();
+        deps.debts = c.get<ClientDebtDao>();
+        deps.stock = deps.orders->stockAdjuster();
+        deps.intents = c.get<order_single::OrderIntentGateway>();
+        auto legacy = c.get<LegacyIsarStore>();
+        deps.legacy.forget = [legacy](QStringList ids) { return legacy->forgetLegacyClientDebts(std::move(ids)); };
+        deps.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        deps.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+        return std::make_shared<order_single::OrderDbClient>(std::move(deps));
+    });
+    c.factory<order_single::OrderRepository>([](Container& c) {
+        return std::make_shared<order_single::OrderRepositoryImpl>(c.get<order_single::OrderDbClient>(), c.get<OutboundOperationDao>(),
+                                                                   c.get<api::debts::DebtsApiClient>());
+    });
+    c.factory<order_single::OrderSyncCommands>(
+        [](Container& c) { return std::make_shared<GatewayOrderSyncCommands>(c.get<OutboundSyncGateway>()); });
+}
+
+}  // namespace tovix::app

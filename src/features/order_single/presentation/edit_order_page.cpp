@@ -1,0 +1,422 @@
+#include "features/order_single/presentation/edit_order_page.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/switches/switches.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "shared/presentation/widgets/customer_search/customer_search.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tovix::order_single {
+
+namespace {
+
+const QStringList kHiddenPaymentTypeIds = {QStringLiteral("86eb2a13-0a4e-410f-8bfd-759427b11a80"),
+                                           QStringLiteral("5070b973-97a7-4400-8263-edf5f8b224e2"), kTovixPayPaymentTypeId};
+
+void fillUsers(QComboBox* box, const QList<UserEntity>& users, const Option& current) {
+    box->clear();
+    for (const auto& u : users) box->addItem(u.name.value_or(QString()), u.id.value_or(QString()));
+    const int at = box->findData(current.key.value_or(QString()));
+    if (at >= 0) {
+        box->setCurrentIndex(at);
+    } else if (current.key && !current.key->isEmpty()) {
+        box->insertItem(0, current.name.value_or(QString()), *current.key);
+        box->setCurrentIndex(0);
+    } else {
+        box->setCurrentIndex(-1);
+    }
+}
+
+Option optionOf(const QComboBox* box) {
+    Option o;
+    o.key = box->currentData().toString();
+    o.name = box->currentText();
+    return o;
+}
+
+}  // namespace
+
+bool isHiddenFromEdit(const PaymentTypeEntity& type) {
+    return kHiddenPaymentTypeIds.contains(type.paymentTypeId.value_or(QString())) || type.dontShowInMakePayment == true;
+}
+
+QList<PaymentTypeEntity> seedPayments(const OrderEntity& order, const QString& balanceName, const QString& creditName) {
+    QList<PaymentTypeEntity> out;
+    const auto& d = order.orderDetail;
+    const double total = std::abs(d ? d->totalPrice.value_or(0) : 0);
+    const double balance = std::abs(d ? d->loyaltyPayment.value_or(0) : 0);
+    const double debt = order.debt ? order.debt->amount.value_or(0) : 0;
+    auto pseudo = [](const QString& id, const QString& name, double amount) {
+        PaymentTypeEntity t;
+        t.id = id;
+        t.paymentTypeId = id;
+        t.name = name;
+        t.isEditable = false;
+        t.isRemovable = false;
+        t.balance = 0;
+        t.initialAmount = amount;
+        return t;
+    };
+    if (balance > 0) out.push_back(pseudo(QStringLiteral("balance"), balanceName, std::min(balance, total)));
+    if (debt > 0) out.push_back(pseudo(QStringLiteral("debt"), creditName, debt));
+    if (d && d->orderPayments) {
+        for (const auto& p : *d->orderPayments) {
+            PaymentTypeEntity t;
+            t.id = p.companyPaymentTypeId;
+            if (p.companyPaymentType) {
+                t.paymentTypeId = p.companyPaymentType->paymentTypeId;
+                t.name = p.companyPaymentType->name;
+            }
+            t.balance = 0;
+            t.initialAmount = std::abs(p.paidAmount.value_or(0));
+            const bool fixed = p.isCertificate == true || p.isVoucher == true;
+            t.isEditable = !fixed;
+            t.isRemovable = !fixed;
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- split model
+
+PaymentSplitModel::PaymentSplitModel(EditOrderBloc* bloc, bool isReturn, QObject* parent)
+    : QAbstractTableModel(parent), bloc_(bloc), isReturn_(isReturn) {}
+
+void PaymentSplitModel::setSplit(const payment::PaymentSelection& split) {
+    if (split == split_) return;
+    beginResetModel();
+    split_ = split;
+    endResetModel();
+}
+
+int PaymentSplitModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(split_.size()); }
+int PaymentSplitModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+
+QVariant PaymentSplitModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= split_.size()) return {};
+    const auto& [type, amount] = split_.entries()[index.row()];
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        if (index.column() == 0) return type.name.value_or(QString());
+        return role == Qt::EditRole ? QVariant(amount) : QVariant(formatNumber(amount));
+    }
+    return {};
+}
+
+Qt::ItemFlags PaymentSplitModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() == 1 && index.row() < split_.size() && split_.entries()[index.row()].first.isEditable != false) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool PaymentSplitModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || index.column() != 1 || index.row() >= split_.size()) return false;
+    const PaymentTypeEntity type = split_.entries()[index.row()].first;
+    if (type.isEditable == false) return false;
+    bool ok = false;
+    double amount = value.toString().isEmpty() ? 0 : spacedTextToNumber(value.toString());
+    ok = std::isfinite(amount) && amount >= 0;
+    if (!ok) return false;
+    const double limit = type.initialAmount;
+    // Cash of a sale may exceed its part: the excess is change. Every other amount is cut back.
+    if (amount > limit && (isReturn_ || type.name != kCashPaymentTypeName)) {
+        amount = limit;
+        if (isReturn_) Q_EMIT limitExceeded(limit);
+    }
+    bloc_->add(UpdatePaymentEvent{type, amount});
+    return true;
+}
+
+// ---------------------------------------------------------------- page
+
+EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
+    setObjectName(QStringLiteral("editOrderPage"));
+    setFixedWidth(OrderPage::kDetailsWidth);
+    const OrderEntity& order = in_.order;
+    const auto& d = order.orderDetail;
+    const double total = d ? d->totalPrice.value_or(0) : 0;
+    isReturn_ = total < 0;
+    for (const auto& t : in_.paymentTypes)
+        if (!isHiddenFromEdit(t)) offeredList_.push_back(t);
+    bloc_ = std::make_unique<EditOrderBloc>(in_.repository, offeredList_, in_.retailPrecision, std::abs(total), in_.users);
+
+    orderCustomer_.id = d ? d->customerId : std::nullopt;
+    const QString name = d && d->customer ? d->customer->name.value_or(QString()).trimmed() : QString();
+    if (!name.isEmpty()) {
+        const QStringList words = name.split(QLatin1Char(' '));
+        orderCustomer_.firstName = words.first();
+        orderCustomer_.lastName = words.last();
+    }
+    const auto parsed = getDateTime(order.displaySoldAt);
+    dateKnown_ = parsed.has_value();
+    details_.date = parsed ? *parsed : (in_.now ? in_.now() : QDateTime::currentDateTime());
+    details_.customer = orderCustomer_;
+    if (d && d->user) {
+        details_.cashier.key = d->user->id.value_or(QString());
+        details_.cashier.name = d->user->name.value_or(QString());
+    } else {
+        details_.cashier.key = QString();
+        details_.cashier.name = QString();
+    }
+    details_.seller.key = QString();
+    details_.seller.name = QString();
+    if (d && d->orderItems && !d->orderItems->isEmpty()) {
+        const auto& sellers = d->orderItems->front().sellers;
+        if (sellers && !sellers->isEmpty()) {
+            details_.seller.key = sellers->front().sellerId.value_or(QString());
+            details_.seller.name = sellers->front().seller ? sellers->front().seller->name.value_or(QString()) : QString();
+        }
+    }
+    details_.comment = d ? d->comment.value_or(QString()) : QString();
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(32, 32, 32, 32);
+    root->setSpacing(16);
+    auto* title = new QHBoxLayout;
+    auto* heading = new QVBoxLayout;
+    auto* caption = new QLabel(tovix::tr(QStringLiteral("ORDER_EDIT_TITLE")), this);
+    caption->setObjectName(QStringLiteral("editOrderCaption"));
+    auto* line = new QLabel(tovix::tr(orderTypeLabelKey(order.orderType)) + QStringLiteral(" #") + order.orderNumber.value_or(QString()), this);
+    line->setObjectName(QStringLiteral("editOrderTitle"));
+    heading->addWidget(caption);
+    heading->addWidget(line);
+    title->addLayout(heading, 1);
+    auto* close = new CircularButton(AppIcons::close(), this);
+    connect(close, &QAbstractButton::clicked, this, [this] { Q_EMIT closeRequested(false); });
+    title->addWidget(close, 0, Qt::AlignTop);
+    root->addLayout(title);
+
+    switch_ = new CustomSwitch(tovix::tr(QStringLiteral("ORDER_TRANSACTION_DETAILS")), tovix::tr(QStringLiteral("ORDER_PAYMENT_TYPES")), this);
+    connect(switch_, &CustomSwitch::tapped, this, [this] { setTab(tabIndex_ == 0 ? 1 : 0); });
+    root->addWidget(switch_);
+    tabs_ = new QStackedWidget(this);
+    tabs_->addWidget(buildDetails());
+    tabs_->addWidget(buildPayments());
+    root->addWidget(tabs_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    cancel_ = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), QColor(0xF5, 0xF5, 0xF5), QColor(0x16, 0x16, 0x16), this);
+    save_ = new CustomButton(tovix::tr(QStringLiteral("SAVE")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
+    for (auto* b : {cancel_, save_}) {
+        b->setFixedHeight(56);
+        buttons->addWidget(b, 1);
+    }
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { Q_EMIT closeRequested(false); });
+    connect(save_, &QAbstractButton::clicked, this, [this] { saveNow(); });
+    root->addLayout(buttons);
+
+    stateSubscription_ = bloc_->listen([this](const EditOrderState& s) { onState(s); });
+    bloc_->add(SetSelectedPayment{seedPayments(order, tovix::tr(QStringLiteral("PAYMENT_BALANCE")), tovix::tr(QStringLiteral("PAYMENT_ON_CREDIT")))});
+    bloc_->add(CheckCustomerLocked{order.id.value_or(QString())});
+    render(bloc_->state());
+}
+
+EditOrderPage::~EditOrderPage() {
+    stateSubscription_.cancel();
+    if (bloc_) bloc_->close();
+}
+
+QWidget* EditOrderPage::buildDetails() {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setSpacing(16);
+    auto label = [w](const QString& key) {
+        auto* l = new QLabel(tovix::tr(key), w);
+        l->setObjectName(QStringLiteral("editFieldLabel"));
+        return l;
+    };
+    if (isActive(in_.permissions, QStringLiteral("order-date"))) {
+        v->addWidget(label(QStringLiteral("ORDER_EDIT_DATE_LABEL")));
+        date_ = new QDateTimeEdit(*details_.date, w);
+        date_->setObjectName(QStringLiteral("editOrderDate"));
+        date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy | HH:mm"));
+        date_->setMaximumDateTime(in_.now ? in_.now() : QDateTime::currentDateTime());
+        date_->setCalendarPopup(true);
+        connect(date_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& t) {
+            details_.date = t;
+            dateKnown_ = true;
+        });
+        v->addWidget(date_);
+    }
+    v->addWidget(label(QStringLiteral("ORDER_CLIENT")));
+    const bool canEditClient = isActive(in_.permissions, QStringLiteral("order-client"));
+    if (in_.customers && canEditClient) {
+        CustomerSearch::Options o;
+        o.customer = details_.customer;
+        o.hint = tovix::tr(QStringLiteral("ORDER_EDIT_CLIENT_HINT"));
+        customer_ = new CustomerSearch(o, in_.customers, w);
+        connect(customer_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) {
+            if (!bloc_->state().customerLocked) details_.customer = c;
+        });
+        v->addWidget(customer_);
+    } else {
+        customerName_ = new QLabel(displayName(details_.customer.firstName, details_.customer.lastName), w);
+        customerName_->setObjectName(QStringLiteral("editOrderCustomer"));
+        v->addWidget(customerName_);
+    }
+    lockNote_ = new QLabel(tovix::tr(QStringLiteral("ORDER_CUSTOMER_LOCKED")), w);
+    lockNote_->setObjectName(QStringLiteral("editOrderLockNote"));
+    lockNote_->setVisible(false);
+    v->addWidget(lockNote_);
+
+    v->addWidget(label(QStringLiteral("ORDER_EDIT_CASHIER_LABEL")));
+    cashier_ = new QComboBox(w);
+    cashier_->setObjectName(QStringLiteral("editOrderCashier"));
+    fillUsers(cashier_, in_.users, details_.cashier);
+    connect(cashier_, &QComboBox::activated, this, [this] { details_.cashier = optionOf(cashier_); });
+    v->addWidget(cashier_);
+    if (isActive(in_.permissions, QStringLiteral("order-seller"))) {
+        v->addWidget(label(QStringLiteral("ORDER_EDIT_SELLER_LABEL")));
+        seller_ = new QComboBox(w);
+        seller_->setObjectName(QStringLiteral("editOrderSeller"));
+        fillUsers(seller_, in_.users, details_.seller);
+        connect(seller_, &QComboBox::activated, this, [this] { details_.seller = optionOf(seller_); });
+        v->addWidget(seller_);
+    }
+    v->addWidget(label(QStringLiteral("DEBT_COMMENT")));
+    comment_ = new QLineEdit(details_.comment.value_or(QString()), w);
+    comment_->setObjectName(QStringLiteral("editOrderComment"));
+    comment_->setPlaceholderText(tovix::tr(QStringLiteral("ORDER_EDIT_COMMENT_HINT")));
+    connect(comment_, &QLineEdit::textEdited, this, [this](const QString& t) { details_.comment = t; });
+    v->addWidget(comment_);
+    v->addStretch(1);
+    return w;
+}
+
+QWidget* EditOrderPage::buildPayments() {
+    auto* w = new QWidget;
+    if (!isActive(in_.permissions, QStringLiteral("payment-type"))) return w;
+    auto* v = new QVBoxLayout(w);
+    auto* head = new QHBoxLayout;
+    total_ = new QLabel(w);
+    total_->setObjectName(QStringLiteral("editOrderTotal"));
+    toPay_ = new QLabel(w);
+    toPay_->setObjectName(QStringLiteral("editOrderToPay"));
+    head->addWidget(total_, 1);
+    head->addWidget(toPay_, 0, Qt::AlignRight);
+    v->addLayout(head);
+
+    offeredModel_ = new QStandardItemModel(this);
+    for (const auto& t : offeredList_) offeredModel_->appendRow(new QStandardItem(t.name.value_or(QString())));
+    offered_ = new QListView(w);
+    offered_->setObjectName(QStringLiteral("offeredPaymentTypes"));
+    offered_->setModel(offeredModel_);
+    offered_->setViewMode(QListView::IconMode);
+    offered_->setGridSize(QSize(224, 56));
+    offered_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    offered_->setFixedHeight(140);
+    connect(offered_, &QListView::activated, this, [this](const QModelIndex& index) {
+        const auto& s = bloc_->state();
+        if (s.totalPrice <= s.payAmount || index.row() >= offeredList_.size()) return;
+        bloc_->add(SelectPaymentEvent{offeredList_[index.row()]});
+    });
+    v->addWidget(offered_);
+
+    splitModel_ = new PaymentSplitModel(bloc_.get(), isReturn_, this);
+    connect(splitModel_, &PaymentSplitModel::limitExceeded, this, [this](double limit) {
+        AppFlashBar::show(this, tovix::tr(QStringLiteral("MAKE_PAYMENT_REFUND_LIMIT_EXCEEDED")).replace(QStringLiteral("{amount}"), formatWithCurrency(limit, in_.currency)),
+                          FlashBarType::error);
+    });
+    splitView_ = new QTableView(w);
+    splitView_->setObjectName(QStringLiteral("selectedPaymentTypes"));
+    splitView_->setModel(splitModel_);
+    splitView_->verticalHeader()->hide();
+    splitView_->horizontalHeader()->hide();
+    splitView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    splitView_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    v->addWidget(splitView_, 1);
+    return w;
+}
+
+void EditOrderPage::setTab(int index) {
+    tabIndex_ = index;
+    switch_->setSecondSelected(index == 1);
+    tabs_->setCurrentIndex(index);
+}
+
+void EditOrderPage::saveNow() {
+    const auto& s = bloc_->state();
+    if (!s.canSave || s.editOrderStatus == SubmissionStatus::inProgress) return;
+    Details sent = details_;
+    // A stored time that did not parse stays as it is unless the cashier set one.
+    if (!dateKnown_) sent.date.reset();
+    bloc_->add(EditOrder{in_.order.id.value_or(QString()), sent, isReturn_});
+}
+
+void EditOrderPage::onState(const EditOrderState& state) {
+    if (state.customerLocked && details_.customer != orderCustomer_) {
+        details_.customer = orderCustomer_;
+        if (customer_) customer_->setCustomer(orderCustomer_);
+    }
+    if (state.editOrderStatus == SubmissionStatus::success) {
+        AppFlashBar::show(this, tovix::tr(QStringLiteral("ORDER_EDIT_SUCCESS")), FlashBarType::success, 500);
+        Q_EMIT closeRequested(true);
+        bloc_->add(EditChangeStatus{});
+    } else if (state.editOrderStatus == SubmissionStatus::failure) {
+        AppFlashBar::show(this, state.errorMessage, FlashBarType::error, 500);
+        bloc_->add(EditChangeStatus{});
+    }
+    render(state);
+}
+
+void EditOrderPage::render(const EditOrderState& state) {
+    save_->setDisabledLook(!state.canSave);
+    save_->setLoading(state.editOrderStatus == SubmissionStatus::inProgress);
+    const bool canEditClient = isActive(in_.permissions, QStringLiteral("order-client"));
+    lockNote_->setVisible(canEditClient && state.customerLocked);
+    if (customer_) customer_->setEnabled(!state.customerLocked);
+    if (splitModel_) splitModel_->setSplit(state.selectedPaymentTypes);
+    if (total_) {
+        total_->setText(tovix::tr(QStringLiteral("ORDER_EDIT_TOTAL")) + QStringLiteral(" ") + (isReturn_ ? QStringLiteral("-") : QString()) +
+                        formatMoneyWithCurrency(state.totalPrice, in_.currency));
+        const double left = state.totalPrice - state.payAmount;
+        const bool due = state.totalPrice >= state.payAmount;
+        toPay_->setText(tovix::tr(due ? QStringLiteral("ORDER_EDIT_TO_PAY") : QStringLiteral("ORDER_EDIT_CHANGE")) + QStringLiteral(" ") +
+                        (isReturn_ && left > 0 ? QStringLiteral("-") : QString()) + formatMoneyWithCurrency(std::abs(left), in_.currency));
+        toPay_->setProperty("change", left < 0);
+    }
+    if (offered_) offered_->setEnabled(state.totalPrice > state.payAmount);
+}
+
+void EditOrderPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT closeRequested(false);
+        return;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_S)) {
+        saveNow();
+        return;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Tab) {
+        setTab(tabIndex_ == 0 ? 1 : 0);
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && splitView_ && splitView_->hasFocus()) {
+        const int row = splitView_->currentIndex().row();
+        if (row >= 0 && row < splitModel_->split().size()) {
+            const auto& type = splitModel_->split().entries()[row].first;
+            if (type.isRemovable != false) bloc_->add(DeletePaymentEvent{type});
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace tovix::order_single

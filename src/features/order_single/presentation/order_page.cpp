@@ -1,0 +1,699 @@
+#include "features/order_single/presentation/order_page.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/dialogs/barrier_sheet.h"
+#include "core/shared_ui/switches/switches.h"
+#include "core/shared_ui/tooltip/custom_tool_tip.h"
+#include "shared/presentation/widgets/customer_search/customer_search.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tovix::order_single {
+
+namespace {
+
+QColor buttonFill(ButtonStyle s) {
+    switch (s) {
+        case ButtonStyle::primary:
+        case ButtonStyle::filledBlue: return QColor(0x1F, 0x78, 0xFF);
+        case ButtonStyle::lightBlue:
+        case ButtonStyle::lightRed: return QColor(0xF5, 0xF5, 0xF5);
+        case ButtonStyle::secondary:
+        case ButtonStyle::destructive: return QColor(0xF9, 0xF9, 0xF9);
+    }
+    return QColor(0xF9, 0xF9, 0xF9);
+}
+
+QColor buttonInk(ButtonStyle s) {
+    switch (s) {
+        case ButtonStyle::primary:
+        case ButtonStyle::filledBlue: return Qt::white;
+        case ButtonStyle::secondary: return QColor(0x49, 0x93, 0xDD);
+        case ButtonStyle::lightBlue: return QColor(0x1F, 0x78, 0xFF);
+        case ButtonStyle::destructive:
+        case ButtonStyle::lightRed: return QColor(0xEB, 0x57, 0x57);
+    }
+    return Qt::black;
+}
+
+QString titleOf(const ErrorCard& card) {
+    QString text = tovix::tr(card.titleKey);
+    for (auto it = card.titleArgs.begin(); it != card.titleArgs.end(); ++it) text.replace(QStringLiteral("{") + it.key() + QStringLiteral("}"), it.value());
+    return text;
+}
+
+// One card: its title, its rows in a small table, its buttons side by side.
+QWidget* cardWidget(const ErrorCard& card, OrderPage* page) {
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("syncErrorCard"));
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(24, 20, 24, 20);
+    v->setSpacing(12);
+    auto* title = new QLabel(titleOf(card), frame);
+    title->setObjectName(QStringLiteral("syncErrorCardTitle"));
+    title->setWordWrap(true);
+    v->addWidget(title);
+    if (!card.columns.isEmpty()) {
+        auto* model = new QStandardItemModel(int(card.rows.size()), int(card.columns.size()), frame);
+        for (int c = 0; c < card.columns.size(); ++c) model->setHorizontalHeaderItem(c, new QStandardItem(tovix::tr(card.columns[c].captionKey)));
+        for (int r = 0; r < card.rows.size(); ++r)
+            for (int c = 0; c < card.columns.size() && c < card.rows[r].size(); ++c) model->setItem(r, c, new QStandardItem(card.rows[r][c]));
+        auto* table = new QTableView(frame);
+        table->setObjectName(QStringLiteral("syncErrorCardTable"));
+        table->setModel(model);
+        table->verticalHeader()->hide();
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionMode(QAbstractItemView::NoSelection);
+        table->setAlternatingRowColors(true);
+        table->setFocusPolicy(Qt::NoFocus);
+        for (int c = 0; c < card.columns.size(); ++c) table->setColumnWidth(c, card.columns[c].width);
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->verticalHeader()->setDefaultSectionSize(56);
+        table->setFixedHeight(40 + 56 * int(std::max<qsizetype>(1, card.rows.size())));
+        table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (card.kind == ErrorCardKind::ProductConflict) {
+            QObject::connect(table, &QTableView::clicked, page, [page, ids = card.rowProductIds](const QModelIndex& index) {
+                if (index.column() != 0 || index.row() >= ids.size() || ids[index.row()].isEmpty()) return;
+                Q_EMIT page->openProductRequested(ids[index.row()]);
+            });
+        }
+        v->addWidget(table);
+    }
+    auto* rule = new QFrame(frame);
+    rule->setObjectName(QStringLiteral("dashedRule"));
+    rule->setFixedHeight(1);
+    v->addWidget(rule);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    for (const auto& b : card.buttons) {
+        auto* button = new CustomButton(QStringLiteral(" ") + tovix::tr(b.labelKey), buttonFill(b.style), buttonInk(b.style), frame);
+        button->setFixedHeight(48);
+        button->setObjectName(QStringLiteral("cardButton_") + b.labelKey);
+        QObject::connect(button, &QAbstractButton::clicked, page, [page, action = b.action] { page->runCardAction(action); });
+        row->addWidget(button, 1);
+    }
+    v->addLayout(row);
+    return frame;
+}
+
+}  // namespace
+
+bool isPaidWithTovixPay(const OrderEntity& order) {
+    if (!order.orderDetail || !order.orderDetail->orderPayments) return false;
+    for (const auto& p : *order.orderDetail->orderPayments)
+        if (p.companyPaymentType && p.companyPaymentType->paymentTypeId == kTovixPayPaymentTypeId) return true;
+    return false;
+}
+
+bool isActionLocked(const OrderEntity& order) {
+    if (order.eposLogQty && std::trunc(*order.eposLogQty) == 1) return true;
+    return isPaidWithTovixPay(order);
+}
+
+QString orderTypeLabelKey(const std::optional<QString>& orderType) {
+    if (orderType == QStringLiteral("SALE")) return QStringLiteral("ORDER_TYPE_SALE");
+    if (orderType == QStringLiteral("RETURN")) return QStringLiteral("ORDER_TYPE_RETURN");
+    return QStringLiteral("ORDER_TYPE_EXCHANGE");
+}
+
+// ---------------------------------------------------------------- lines
+
+void OrderLinesModel::setOrder(const OrderEntity& order, const QString& currency) {
+    beginResetModel();
+    rows_.clear();
+    if (order.orderDetail && order.orderDetail->orderItems) {
+        for (const auto& item : *order.orderDetail->orderItems) {
+            const ProductEntity product = item.product.value_or(ProductEntity{});
+            const auto precision = product.measurementUnit ? product.measurementUnit->precision : std::nullopt;
+            rows_.push_back({product.name.value_or(item.name.value_or(QString())), formatMeasure(item.measurementValue, precision),
+                             formatWithCurrency(item.price, currency), formatWithCurrency(item.totalPrice, currency)});
+            if (item.returnedMeasurementValue && *item.returnedMeasurementValue > 0) {
+                rows_.push_back({tovix::tr(QStringLiteral("ORDER_RETURNED")), QStringLiteral("-") + formatMeasure(item.returnedMeasurementValue, precision),
+                                 QString(), QString()});
+            }
+        }
+    }
+    endResetModel();
+}
+
+int OrderLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int OrderLinesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+
+QVariant OrderLinesModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return rows_.value(index.row()).value(index.column());
+}
+
+QVariant OrderLinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* keys[] = {"NAME", "ORDER_SOLD_QUANTITY", "RETAIL_PRICE", "ORDER_TOTAL"};
+    return section >= 0 && section < 4 ? tovix::tr(QString::fromLatin1(keys[section])) : QVariant();
+}
+
+// ---------------------------------------------------------------- change of customer
+
+CustomerEntity deletedCustomerOf(const OrderEntity& order) {
+    CustomerEntity c;
+    const auto& d = order.orderDetail;
+    c.id = d ? d->customerId.value_or(QString()) : QString();
+    c.firstName = d && d->customer ? d->customer->name.value_or(QString()) : QString();
+    c.phoneNumbers = d && d->customer ? d->customer->phoneNumbers.value_or(QList<QString>{}) : QList<QString>{};
+    return c;
+}
+
+QString customerLine(const CustomerEntity& customer) {
+    return (customer.firstName.value_or(QString()) + QLatin1Char(' ') + customer.lastName.value_or(QString())).trimmed();
+}
+
+namespace {
+
+QWidget* customerBox(const QString& labelKey, const CustomerEntity& c, const QString& boxName, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(tovix::tr(labelKey), w);
+    label->setObjectName(QStringLiteral("editFieldLabel"));
+    v->addWidget(label);
+    auto* box = new QLabel(customerLine(c) + QStringLiteral("\n") + QStringList(c.phoneNumbers.value_or(QList<QString>{})).join(QStringLiteral(", ")), w);
+    box->setObjectName(boxName);
+    box->setWordWrap(true);
+    v->addWidget(box);
+    return w;
+}
+
+}  // namespace
+
+ChangeClientSheet::ChangeClientSheet(const OrderEntity& order, std::shared_ptr<CustomerSearchRepository> customers, QWidget* parent)
+    : QWidget(parent), deleted_(deletedCustomerOf(order)) {
+    setObjectName(QStringLiteral("changeClientPage"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->setSpacing(16);
+    auto* header = new QHBoxLayout;
+    auto* back = new CircularButton(AppIcons::arrowBack(), this);
+    connect(back, &QAbstractButton::clicked, this, [this] { Q_EMIT finished(std::nullopt); });
+    header->addWidget(back);
+    auto* title = new QLabel(tovix::tr(QStringLiteral("ORDER_REPLACE_CLIENT")), this);
+    title->setObjectName(QStringLiteral("changeClientTitle"));
+    header->addWidget(title, 1);
+    v->addLayout(header);
+    if (customers) {
+        CustomerSearch::Options o;
+        o.label = tovix::tr(QStringLiteral("ORDER_CLIENT"));
+        o.hint = tovix::tr(QStringLiteral("NEW_SALE_CUSTOMER_SEARCH_HINT"));
+        search_ = new CustomerSearch(o, std::move(customers), this);
+        connect(search_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) { choose(c); });
+        v->addWidget(search_);
+    }
+    chosen_ = new QLabel(this);
+    chosen_->setObjectName(QStringLiteral("changeClientChosen"));
+    v->addWidget(chosen_);
+    remove_ = new CustomButton(tovix::tr(QStringLiteral("DELETE")), QColor(0xF9, 0xF9, 0xF9), QColor(0xEB, 0x57, 0x57), this);
+    remove_->setFixedHeight(40);
+    connect(remove_, &QAbstractButton::clicked, this, [this] { choose(std::nullopt); });
+    v->addWidget(remove_);
+    auto* rule = new QFrame(this);
+    rule->setObjectName(QStringLiteral("dashedRule"));
+    rule->setFixedHeight(1);
+    v->addWidget(rule);
+    v->addWidget(customerBox(QStringLiteral("ORDER_DELETED_CLIENT"), deleted_, QStringLiteral("dashedCustomerBox"), this));
+    v->addWidget(new TipWidget(tovix::tr(QStringLiteral("ORDER_REPLACE_CLIENT_WHY_TITLE")), tovix::tr(QStringLiteral("ORDER_REPLACE_CLIENT_WHY_DESCRIPTION")), this));
+    v->addStretch(1);
+    apply_ = new CustomButton(tovix::tr(QStringLiteral("APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
+    apply_->setFixedHeight(56);
+    connect(apply_, &QAbstractButton::clicked, this, [this] {
+        if (customer_) Q_EMIT finished(customer_);
+    });
+    v->addWidget(apply_);
+    choose(std::nullopt);
+}
+
+void ChangeClientSheet::choose(std::optional<CustomerEntity> customer) {
+    if (customer && (!customer->id || customer->id->isEmpty())) customer.reset();
+    customer_ = std::move(customer);
+    chosen_->setVisible(customer_.has_value());
+    remove_->setVisible(customer_.has_value());
+    if (search_) search_->setVisible(!customer_);
+    chosen_->setText(customer_ ? customerLine(*customer_) + QStringLiteral("\n") +
+                                     QStringList(customer_->phoneNumbers.value_or(QList<QString>{})).join(QStringLiteral(", "))
+                               : QString());
+    apply_->setDisabledLook(!customer_);
+}
+
+void ChangeClientSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT finished(std::nullopt);
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ControlModifier)) {
+        apply_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+ChangingClientAlertDialog::ChangingClientAlertDialog(const CustomerEntity& customer, const CustomerEntity& deletedCustomer, double amount,
+                                                     const QString& currency, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("changingClientAlertPage"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(32, 32, 32, 32);
+    v->setSpacing(16);
+    auto* title = new QLabel(tovix::tr(QStringLiteral("ORDER_REPLACE_CLIENT_CONFIRM_TITLE")), this);
+    title->setObjectName(QStringLiteral("changingClientTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    v->addWidget(title);
+    auto* sentence = new QLabel(tovix::tr(QStringLiteral("ORDER_REPLACE_CLIENT_DEBT_HEAD")) + QStringLiteral(" <b>") +
+                                    formatWithCurrency(amount, currency).toHtmlEscaped() + QStringLiteral("</b> ") +
+                                    tovix::tr(QStringLiteral("ORDER_REPLACE_CLIENT_DEBT_TAIL")),
+                                this);
+    sentence->setObjectName(QStringLiteral("changingClientSentence"));
+    sentence->setTextFormat(Qt::RichText);
+    sentence->setAlignment(Qt::AlignCenter);
+    sentence->setWordWrap(true);
+    v->addWidget(sentence);
+    auto* boxes = new QHBoxLayout;
+    auto* oldBox = customerBox(QStringLiteral("ORDER_DELETED_CLIENT"), deletedCustomer, QStringLiteral("dashedCustomerBox"), this);
+    auto* newBox = customerBox(QStringLiteral("ORDER_NEW_CLIENT"), customer, QStringLiteral("filledCustomerBox"), this);
+    oldBox->setFixedWidth(240);
+    newBox->setFixedWidth(240);
+    boxes->addStretch(1);
+    boxes->addWidget(oldBox);
+    boxes->addWidget(newBox);
+    boxes->addStretch(1);
+    v->addLayout(boxes);
+    auto* buttons = new QHBoxLayout;
+    cancel_ = new CustomButton(tovix::tr(QStringLiteral("EXIT_CASHBOX_CANCEL")), QColor(0xF5, 0xF5, 0xF5), QColor(0x16, 0x16, 0x16), this);
+    confirm_ = new CustomButton(tovix::tr(QStringLiteral("ORDER_REPLACE_CLIENT_CONFIRM")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
+    for (auto* b : {cancel_, confirm_}) {
+        b->setFixedSize(240, 56);
+    }
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(confirm_);
+    buttons->addStretch(1);
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { Q_EMIT finished(false); });
+    connect(confirm_, &QAbstractButton::clicked, this, [this] { Q_EMIT finished(true); });
+    v->addLayout(buttons);
+}
+
+void ChangingClientAlertDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT finished(false);
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT finished(true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- page
+
+OrderPage::OrderPage(OrderPageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
+    setObjectName(QStringLiteral("orderPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    bloc_ = std::make_unique<OrderBloc>(in_.repository, in_.sync);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(32, 32, 32, 32);
+    root->setSpacing(16);
+
+    auto* header = new QHBoxLayout;
+    auto* heading = new QVBoxLayout;
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("orderTitle"));
+    total_ = new QLabel(this);
+    total_->setObjectName(QStringLiteral("orderTotal"));
+    heading->addWidget(title_);
+    heading->addWidget(total_);
+    header->addLayout(heading, 1);
+    auto* close = new CircularButton(AppIcons::close(), this);
+    close->setObjectName(QStringLiteral("orderClose"));
+    connect(close, &QAbstractButton::clicked, this, [this] { Q_EMIT closeRequested(std::nullopt); });
+    header->addWidget(close, 0, Qt::AlignTop);
+    root->addLayout(header);
+
+    pill_ = new QLabel(this);
+    pill_->setObjectName(QStringLiteral("orderStatusPill"));
+    root->addWidget(pill_, 0, Qt::AlignLeft);
+    switch_ = new CustomSwitch(tovix::tr(QStringLiteral("SYNC_ERRORS_DIALOG_TITLE")), tovix::tr(QStringLiteral("ORDER_TRANSACTION_DETAILS")), this);
+    connect(switch_, &CustomSwitch::tapped, this, [this] {
+        selectedView_ = selectedView_ == 0 ? 1 : 0;
+        render(bloc_->state());
+    });
+    root->addWidget(switch_);
+
+    loader_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), this);
+    loader_->setObjectName(QStringLiteral("mainLoader"));
+    loader_->setAlignment(Qt::AlignCenter);
+    root->addWidget(loader_, 1);
+
+    body_ = new QStackedWidget(this);
+    details_ = new QWidget(body_);
+    auto* dv = new QVBoxLayout(details_);
+    dv->setContentsMargins(0, 0, 0, 0);
+    payments_ = new QLabel(details_);
+    payments_->setObjectName(QStringLiteral("orderPayments"));
+    payments_->setWordWrap(true);
+    dv->addWidget(payments_);
+    linesModel_ = new OrderLinesModel(this);
+    lines_ = new QTableView(details_);
+    lines_->setObjectName(QStringLiteral("orderLines"));
+    lines_->setModel(linesModel_);
+    lines_->verticalHeader()->hide();
+    lines_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lines_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dv->addWidget(lines_, 1);
+    facts_ = new QLabel(details_);
+    facts_->setObjectName(QStringLiteral("orderFacts"));
+    facts_->setWordWrap(true);
+    dv->addWidget(facts_);
+    body_->addWidget(details_);
+
+    errorsScroll_ = new QScrollArea(body_);
+    errorsScroll_->setWidgetResizable(true);
+    errorsScroll_->setFrameShape(QFrame::NoFrame);
+    errors_ = new QWidget;
+    errorsLayout_ = new QVBoxLayout(errors_);
+    errorsLayout_->setContentsMargins(0, 0, 0, 16);
+    errorsLayout_->setSpacing(16);
+    errorsLayout_->addStretch(1);
+    errorsScroll_->setWidget(errors_);
+    body_->addWidget(errorsScroll_);
+    root->addWidget(body_, 1);
+
+    actions_ = new QWidget(this);
+    auto* row = new QHBoxLayout(actions_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    print_ = new CustomButton(tovix::tr(QStringLiteral("ORDER_PRINT_RECEIPT")), QColor(0xF5, 0xF5, 0xF5), QColor(0x16, 0x16, 0x16), actions_);
+    edit_ = new CustomButton(tovix::tr(QStringLiteral("ORDER_EDIT")), QColor(0x1F, 0x78, 0xFF), Qt::white, actions_);
+    delete_ = new CustomButton(tovix::tr(QStringLiteral("DELETE")), QColor(0xF9, 0xF9, 0xF9), QColor(0xEB, 0x57, 0x57), actions_);
+    for (auto* b : {print_, edit_, delete_}) {
+        b->setFixedHeight(56);
+        row->addWidget(b, 1);
+    }
+    connect(print_, &QAbstractButton::clicked, this, [this] { print(); });
+    connect(edit_, &QAbstractButton::clicked, this, [this] {
+        if (!isActionLocked(bloc_->state().order)) Q_EMIT editRequested(bloc_->state().order);
+    });
+    connect(delete_, &QAbstractButton::clicked, this, [this] {
+        if (!isActionLocked(bloc_->state().order)) onDelete();
+    });
+    root->addWidget(actions_);
+
+    connect(this, &OrderPage::openProductRequested, this, [this](const QString& id) { openProduct(id); });
+    stateSubscription_ = bloc_->listen([this](const OrderState& s) { onState(s); });
+    statusSubscription_ = in_.sync->watchStatuses({{in_.orderId, OutboundEntityKind::order}}, [this](const QList<OutboundEntityStatus>&) {
+        render(bloc_->state());
+    });
+    bloc_->watchOrder(in_.orderId);
+    bloc_->add(GetCompany{in_.companyId});
+    render(bloc_->state());
+}
+
+OrderPage::~OrderPage() {
+    statusSubscription_.cancel();
+    stateSubscription_.cancel();
+    if (bloc_) bloc_->close();
+}
+
+QWidget* OrderPage::cardView(int index) const { return cardViews_.value(index); }
+
+bool OrderPage::canDelete() const {
+    return isActive(in_.permissions, QStringLiteral("order-delete")) && !isActionLocked(bloc_->state().order);
+}
+
+bool OrderPage::isTroubled() const {
+    const auto& s = bloc_->state();
+    return needsAttention(status_) || s.customerConflict || !s.productConflicts.isEmpty();
+}
+
+bool OrderPage::showsErrors() const { return isTroubled() && selectedView_ == 0; }
+
+void OrderPage::flash(const QString& message, bool error) {
+    AppFlashBar::show(this, message, error ? FlashBarType::error : FlashBarType::success);
+}
+
+void OrderPage::onState(const OrderState& state) {
+    if (state.deleteOrderStatus == SubmissionStatus::success) {
+        flash(tovix::tr(QStringLiteral("ORDER_DELETE_SUCCESS")), false);
+        Q_EMIT closeRequested(QStringLiteral("deleted"));
+        bloc_->add(ChangeStatus{});
+    } else if (state.deleteOrderStatus == SubmissionStatus::failure) {
+        flash(state.errorMessage, true);
+        bloc_->add(ChangeStatus{});
+    }
+    render(state);
+}
+
+void OrderPage::render(const OrderState& state) {
+    const OrderEntity& order = state.order;
+    const QString id = order.id.value_or(in_.orderId);
+    const auto recorded = outboundStatusFromOrderOrigin(order.createdOffline, order.serverConfirmedAtMs);
+    status_ = in_.sync->orderStatus(id);
+    if (status_ == OutboundEntityStatus::notQueued) status_ = recorded;
+
+    const bool loading = state.getOrderStatus == SubmissionStatus::inProgress || state.getCustomerStatus == SubmissionStatus::inProgress;
+    loader_->setVisible(loading);
+    const bool queued = status_ != OutboundEntityStatus::notQueued;
+    const bool troubled = isTroubled();
+    const bool errorsShown = troubled && selectedView_ == 0;
+
+    title_->setVisible(!loading);
+    total_->setVisible(!loading);
+    title_->setText(tovix::tr(orderTypeLabelKey(order.orderType)) + QStringLiteral(" #") + order.orderNumber.value_or(QString()));
+    const double total = order.orderDetail ? order.orderDetail->totalPrice.value_or(0) : 0;
+    total_->setText(formatMoneyWithCurrency(total, in_.currency));
+    pill_->setVisible(!loading && queued && !troubled);
+    pill_->setText(tovix::tr(status_ == OutboundEntityStatus::synced ? QStringLiteral("ORDER_SYNC_SUCCESS") : QStringLiteral("ORDER_SYNC_IN_PROGRESS")));
+    switch_->setVisible(!loading && queued && troubled);
+    switch_->setSecondSelected(selectedView_ == 1);
+    body_->setVisible(!loading);
+    body_->setCurrentWidget(errorsShown ? static_cast<QWidget*>(errorsScroll_) : details_);
+
+    if (!rendered_ || rendered_->order != order || rendered_->cashbox != state.cashbox || rendered_->company != state.company) {
+        linesModel_->setOrder(order, in_.currency);
+        QStringList pays;
+        if (order.orderDetail && order.orderDetail->orderPayments) {
+            for (const auto& p : *order.orderDetail->orderPayments) {
+                const QString name = p.companyPaymentType ? p.companyPaymentType->name.value_or(QString()) : QString();
+                pays.push_back(name + QStringLiteral(": ") + formatWithCurrency(p.paidAmount ? std::optional<double>(*p.paidAmount) : std::nullopt, in_.currency));
+            }
+        }
+        if (order.debt && order.debt->amount && *order.debt->amount > 0)
+            pays.push_back(tovix::tr(QStringLiteral("PAYMENT_ON_CREDIT")) + QStringLiteral(": ") + formatWithCurrency(order.debt->amount, in_.currency));
+        payments_->setText(tovix::tr(QStringLiteral("PAYMENT_TITLE")) + QStringLiteral("\n") + pays.join(QLatin1Char('\n')));
+        QStringList facts;
+        facts.push_back(tovix::tr(QStringLiteral("ORDER_DETAILS")));
+        if (order.displaySoldAt) facts.push_back(*order.displaySoldAt);
+        if (order.orderDetail && order.orderDetail->customer && !order.orderDetail->customer->name.value_or(QString()).isEmpty()) {
+            QStringList who{*order.orderDetail->customer->name};
+            who += QStringList(order.orderDetail->customer->phoneNumbers.value_or(QList<QString>{}));
+            facts.push_back(tovix::tr(QStringLiteral("ORDER_CLIENT")) + QStringLiteral(": ") + who.join(QStringLiteral(", ")));
+        }
+        if (state.company && state.company->financesEnabled && state.cashbox && state.cashbox->name)
+            facts.push_back(tovix::tr(QStringLiteral("ORDER_CASHBOX")) + QStringLiteral(": ") + *state.cashbox->name);
+        if (order.orderDetail && !order.orderDetail->comment.value_or(QString()).isEmpty())
+            facts.push_back(tovix::tr(QStringLiteral("ORDER_DESCRIPTION")) + QStringLiteral(": ") + *order.orderDetail->comment);
+        facts_->setText(facts.join(QLatin1Char('\n')));
+    }
+    if (!rendered_ || *rendered_ != state || cards_.isEmpty() != !troubled) renderCards(state);
+
+    const bool actionsShown = !loading && (selectedView_ == 1 || !troubled);
+    actions_->setVisible(actionsShown);
+    edit_->setVisible(state.canEdit);
+    delete_->setVisible(isActive(in_.permissions, QStringLiteral("order-delete")));
+    const bool locked = isActionLocked(order);
+    edit_->setDisabledLook(locked);
+    delete_->setDisabledLook(locked);
+    setFixedWidth(errorsShown ? kErrorsWidth : kDetailsWidth);
+    rendered_ = state;
+}
+
+void OrderPage::renderCards(const OrderState& state) {
+    ErrorCardInputs inputs;
+    inputs.currency = in_.currency;
+    inputs.canOpenProduct = isActive(in_.permissions, QStringLiteral("catalog-operations")) && bool(in_.openProduct);
+    inputs.canOpenCatalog = isActive(in_.permissions, QStringLiteral("catalog-operations")) && bool(in_.openSyncErrorProducts);
+    inputs.canDelete = canDelete();
+    cards_ = isTroubled() ? syncErrorCards(state, state.order, inputs) : QList<ErrorCard>{};
+    for (auto* w : cardViews_) w->deleteLater();
+    cardViews_.clear();
+    for (const auto& card : cards_) {
+        auto* w = cardWidget(card, this);
+        w->setParent(errors_);
+        errorsLayout_->insertWidget(errorsLayout_->count() - 1, w);
+        cardViews_.push_back(w);
+    }
+}
+
+void OrderPage::runCardAction(const CardAction& action) {
+    namespace A = card_action;
+    const OrderState& s = bloc_->state();
+    std::visit(
+        [&](const auto& a) {
+            using T = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<T, A::Retry>) bloc_->add(RetrySync{});
+            else if constexpr (std::is_same_v<T, A::Delete>) {
+                // The right and the lock are checked again: the card may be older than either.
+                if (canDelete()) bloc_->add(SafeDelete{true});
+            } else if constexpr (std::is_same_v<T, A::KeepServer>) bloc_->add(SafeDelete{false});
+            else if constexpr (std::is_same_v<T, A::Skip>) bloc_->add(SaveOrder{a.fields});
+            else if constexpr (std::is_same_v<T, A::ApplyServer>) bloc_->add(AcceptWebOrder{a.webOrder});
+            else if constexpr (std::is_same_v<T, A::ApplyOffline>) bloc_->add(AcceptLocalOrder{});
+            else if constexpr (std::is_same_v<T, A::DiscardOffline>) bloc_->add(CancelDelete{});
+            else if constexpr (std::is_same_v<T, A::AcceptServerCustomer>) bloc_->add(AcceptWebCustomer{});
+            else if constexpr (std::is_same_v<T, A::UnlinkCustomer>) bloc_->add(RemoveOrderCustomer{});
+            else if constexpr (std::is_same_v<T, A::ReplaceCustomer>) {
+                Q_EMIT replaceCustomerRequested(s.order);
+                replaceCustomer();
+            }
+            else if constexpr (std::is_same_v<T, A::GoToProducts>) {
+                Q_EMIT closeRequested(std::nullopt);
+                if (in_.openSyncErrorProducts) in_.openSyncErrorProducts();
+            } else if constexpr (std::is_same_v<T, A::DeleteThroughPage>) {
+                if (canDelete()) onDelete();
+            }
+        },
+        action);
+}
+
+QCoro::Task<void> OrderPage::onDelete() {
+    QPointer<OrderPage> self(this);
+    const OrderEntity order = bloc_->state().order;
+    const OutboundEntityStatus status = status_;
+    if (in_.internetConnection && in_.internetConnection() == false) {
+        auto waiting = awaitDialog(NoticeDialog::actionRequiresInternetConnection(this));
+        co_await std::move(waiting);
+        co_return;
+    }
+    if (order.orderType == QStringLiteral("SALE") && order.orderDetail && order.orderDetail->orderItems) {
+        for (const auto& item : *order.orderDetail->orderItems) {
+            if (item.returnedMeasurementValue.value_or(0) > 0) {
+                flash(tovix::tr(QStringLiteral("ORDER_DELETE_WITH_RETURNS_ERROR")), true);
+                co_return;
+            }
+        }
+    }
+    if (isPaidWithTovixPay(order)) {
+        flash(tovix::tr(QStringLiteral("TOVIX_PAY_ORDER_LOCKED")), true);
+        co_return;
+    }
+    if (order.debt && order.debt->id && !order.debt->id->isEmpty()) {
+        auto checking = bloc_->isDebtHasPayment(*order.debt->id);
+        const bool paid = co_await std::move(checking);
+        if (!self) co_return;
+        if (paid) {
+            auto waiting = awaitDialog(NoticeDialog::cannotDeleteOrderWithPartiallyPaidDebt(this));
+            co_await std::move(waiting);
+            co_return;
+        }
+    }
+    if (!self) co_return;
+    auto* dialog = new CommonAlertDialog(
+        QStringLiteral("warning_circular"), tovix::tr(QStringLiteral("ORDER_DELETE_SALE_TITLE")), tovix::tr(QStringLiteral("ORDER_DELETE_SALE_DESCRIPTION")),
+        [self, order, status](QDialog& d) {
+            if (self) {
+                if (status == OutboundEntityStatus::failed) self->bloc_->add(SafeDelete{true});
+                else self->bloc_->add(DeleteOrder{order});
+            }
+            d.accept();
+        },
+        QString(), QString(), this);
+    dialog->setObjectName(QStringLiteral("orderDeleteConfirm"));
+    auto waiting = awaitDialog(dialog);
+    co_await std::move(waiting);
+}
+
+// The sheet, then the alert; only a confirmed replacement reaches the controller.
+QCoro::Task<void> OrderPage::replaceCustomer() {
+    QPointer<OrderPage> self(this);
+    const OrderEntity order = bloc_->state().order;
+    auto* sheetPage = new ChangeClientSheet(order, in_.customers);
+    auto* sheet = new BarrierSheet(window(), sheetPage, 384, BarrierSheet::Placement::right, true);
+    sheet->setObjectName(QStringLiteral("changeClientSheet"));
+    std::optional<CustomerEntity> chosen;
+    connect(sheetPage, &ChangeClientSheet::finished, sheet, [sheet, &chosen](std::optional<CustomerEntity> c) {
+        chosen = std::move(c);
+        sheet->done(chosen ? QDialog::Accepted : QDialog::Rejected);
+    });
+    const CustomerEntity deleted = sheetPage->deletedCustomer();
+    auto picking = awaitDialog(sheet);
+    co_await std::move(picking);
+    if (!self || !chosen) co_return;
+    const double amount = order.debt && order.debt->amount ? *order.debt->amount : 0.0;
+    auto* alertPage = new ChangingClientAlertDialog(*chosen, deleted, amount, in_.currency);
+    auto* alert = new BarrierSheet(window(), alertPage, 768, BarrierSheet::Placement::centred, false);
+    alert->setObjectName(QStringLiteral("changingClientAlert"));
+    bool update = false;
+    connect(alertPage, &ChangingClientAlertDialog::finished, alert, [alert, &update](bool yes) {
+        update = yes;
+        alert->done(yes ? QDialog::Accepted : QDialog::Rejected);
+    });
+    auto confirming = awaitDialog(alert);
+    co_await std::move(confirming);
+    if (self && update) self->bloc_->add(ChangeCustomerOrderEvent{*chosen});
+}
+
+QCoro::Task<void> OrderPage::print() {
+    if (!in_.printReceipt) co_return;
+    QPointer<OrderPage> self(this);
+    auto printing = in_.printReceipt(bloc_->state().order);
+    const bool printed = co_await std::move(printing);
+    if (self && !printed) self->flash(tovix::tr(QStringLiteral("PRINT_FAILED")), true);
+}
+
+QCoro::Task<void> OrderPage::openProduct(QString productId) {
+    if (!in_.openProduct) co_return;
+    QPointer<OrderPage> self(this);
+    auto opening = in_.openProduct(productId);
+    const std::optional<QString> outcome = co_await std::move(opening);
+    if (!self || !outcome) co_return;
+    if (*outcome == QStringLiteral("deleted")) {
+        self->flash(tovix::tr(QStringLiteral("PRODUCT_DELETED")), false);
+        Q_EMIT self->closeRequested(QStringLiteral("deleted"));
+    } else if (*outcome == QStringLiteral("saved")) {
+        self->flash(tovix::tr(QStringLiteral("PRODUCT_EDIT_SAVED")), false);
+    }
+}
+
+void OrderPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT closeRequested(std::nullopt);
+        return;
+    }
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (event->key() == Qt::Key_P) return print_->click();
+        if (event->key() == Qt::Key_E && edit_->isVisible()) return edit_->click();
+        if (event->key() == Qt::Key_Tab && switch_->isVisible()) {
+            selectedView_ = selectedView_ == 0 ? 1 : 0;
+            render(bloc_->state());
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Delete && delete_->isVisible() && actions_->isVisible()) return delete_->click();
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace tovix::order_single

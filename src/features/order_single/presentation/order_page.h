@@ -1,0 +1,215 @@
+#pragma once
+
+// One order in a side sheet: its type, number, total and sync state, its payments, lines and
+// details, or, while the server refuses it, its sync errors as cards whose buttons repair it;
+// at the bottom print, edit and delete. Closes with "deleted", "edited" or nothing.
+
+#include "features/order_single/presentation/order_bloc.h"
+#include "features/order_single/presentation/sync_error_cards.h"
+#include "shared/domain/entities/payment_type_entity.h"
+#include "shared/domain/entities/permission_entity.h"
+
+#include <QAbstractTableModel>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QStackedWidget;
+class QTableView;
+class QVBoxLayout;
+class QScrollArea;
+
+namespace tovix {
+class CustomButton;
+class CustomSwitch;
+class CustomerSearch;
+class CustomerSearchRepository;
+}  // namespace tovix
+
+namespace tovix::order_single {
+
+using Permissions = QMap<QString, PermissionEntity>;
+
+// The QR payment service's payment type: its orders are neither edited nor deleted.
+inline const QString kTovixPayPaymentTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
+
+bool isPaidWithTovixPay(const OrderEntity& order);
+// A fiscal log counted once, or a QR payment, locks editing and deletion.
+bool isActionLocked(const OrderEntity& order);
+QString orderTypeLabelKey(const std::optional<QString>& orderType);
+
+// The order's lines as the cart shows them.
+class OrderLinesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setOrder(const OrderEntity& order, const QString& currency);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QList<QStringList> rows_;
+};
+
+// The customer that stands for the order's deleted one: the order's own copy of it.
+CustomerEntity deletedCustomerOf(const OrderEntity& order);
+// "first last", trimmed: the customer line of the sheet and the alert.
+QString customerLine(const CustomerEntity& customer);
+
+// The side sheet in which the cashier picks the customer that takes over a deleted customer's
+// debt. "APPLY" is offered once a customer is chosen.
+class ChangeClientSheet : public QWidget {
+    Q_OBJECT
+public:
+    ChangeClientSheet(const OrderEntity& order, std::shared_ptr<CustomerSearchRepository> customers, QWidget* parent = nullptr);
+    const std::optional<CustomerEntity>& customer() const { return customer_; }
+    const CustomerEntity& deletedCustomer() const { return deleted_; }
+    void choose(std::optional<CustomerEntity> customer);
+    CustomButton* applyButton() const { return apply_; }
+
+Q_SIGNALS:
+    void finished(std::optional<CustomerEntity> chosen);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    CustomerEntity deleted_;
+    std::optional<CustomerEntity> customer_;
+    CustomerSearch* search_ = nullptr;
+    QLabel* chosen_ = nullptr;
+    CustomButton* remove_ = nullptr;
+    CustomButton* apply_ = nullptr;
+};
+
+// The confirmation of the replacement with the debt that moves; "update" confirms it.
+class ChangingClientAlertDialog : public QWidget {
+    Q_OBJECT
+public:
+    ChangingClientAlertDialog(const CustomerEntity& customer, const CustomerEntity& deletedCustomer, double amount, const QString& currency,
+                              QWidget* parent = nullptr);
+    CustomButton* confirmButton() const { return confirm_; }
+    CustomButton* cancelButton() const { return cancel_; }
+
+Q_SIGNALS:
+    void finished(bool update);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    CustomButton* confirm_ = nullptr;
+    CustomButton* cancel_ = nullptr;
+};
+
+struct OrderPageInputs {
+    QString orderId;
+    Permissions permissions;
+    QList<UserEntity> users;
+    QList<PaymentTypeEntity> paymentTypes;
+    QString companyId;
+    QString currency = QStringLiteral("UZS");
+    int retailPrecision = 0;
+    std::shared_ptr<OrderRepository> repository;
+    std::shared_ptr<OrderSyncCommands> sync;
+    // The stored "internetConnection": only a stored false counts as offline.
+    std::function<std::optional<bool>()> internetConnection;
+    // Prints the order's receipt; a failure comes back as a message.
+    std::function<QCoro::Task<bool>(OrderEntity)> printReceipt;
+    // Opens the product's details from the error list; answers "deleted", "saved" or nothing.
+    std::function<QCoro::Task<std::optional<QString>>(QString)> openProduct;
+    // Replaces the current page with the catalogue filtered to products with sync errors.
+    std::function<void()> openSyncErrorProducts;
+    // The change-customer sheet's search; without one the sheet lists nobody.
+    std::shared_ptr<CustomerSearchRepository> customers;
+};
+
+class OrderPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDetailsWidth = 768;
+    static constexpr int kErrorsWidth = 1152;
+
+    explicit OrderPage(OrderPageInputs inputs, QWidget* parent = nullptr);
+    ~OrderPage() override;
+
+    OrderBloc* bloc() const { return bloc_.get(); }
+    // 0: sync errors, 1: transaction details.
+    int selectedView() const { return selectedView_; }
+    bool showsErrors() const;
+    bool isTroubled() const;
+    OutboundEntityStatus status() const { return status_; }
+    const QList<ErrorCard>& cards() const { return cards_; }
+    QWidget* cardView(int index) const;
+    CustomButton* printButton() const { return print_; }
+    CustomButton* editButton() const { return edit_; }
+    CustomButton* deleteButton() const { return delete_; }
+    CustomSwitch* viewSwitch() const { return switch_; }
+    QLabel* titleLabel() const { return title_; }
+    QLabel* statusPill() const { return pill_; }
+    QTableView* linesView() const { return lines_; }
+
+    // The card buttons' actions, as a tap on them runs them.
+    void runCardAction(const CardAction& action);
+    // The deletion flow of the delete button.
+    QCoro::Task<void> onDelete();
+
+Q_SIGNALS:
+    void closeRequested(std::optional<QString> result);
+    void editRequested(OrderEntity order);
+    // The replace-customer flow has begun; its sheet and alert are shown as windows of their own.
+    void replaceCustomerRequested(OrderEntity order);
+    // A product conflict's name was tapped.
+    void openProductRequested(QString productId);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void render(const OrderState& state);
+    void renderCards(const OrderState& state);
+    void onState(const OrderState& state);
+    bool canDelete() const;
+    void flash(const QString& message, bool error);
+    QCoro::Task<void> print();
+    QCoro::Task<void> openProduct(QString productId);
+    QCoro::Task<void> replaceCustomer();
+
+    OrderPageInputs in_;
+    std::unique_ptr<OrderBloc> bloc_;
+    Subscription stateSubscription_;
+    Subscription statusSubscription_;
+    OutboundEntityStatus status_ = OutboundEntityStatus::notQueued;
+    int selectedView_ = 0;
+    QList<ErrorCard> cards_;
+    QList<QWidget*> cardViews_;
+    std::optional<OrderState> rendered_;
+
+    QLabel* title_ = nullptr;
+    QLabel* total_ = nullptr;
+    QLabel* pill_ = nullptr;
+    QLabel* loader_ = nullptr;
+    CustomSwitch* switch_ = nullptr;
+    QStackedWidget* body_ = nullptr;
+    QWidget* content_ = nullptr;
+    QWidget* details_ = nullptr;
+    QLabel* payments_ = nullptr;
+    QLabel* facts_ = nullptr;
+    QTableView* lines_ = nullptr;
+    OrderLinesModel* linesModel_ = nullptr;
+    QScrollArea* errorsScroll_ = nullptr;
+    QWidget* errors_ = nullptr;
+    QVBoxLayout* errorsLayout_ = nullptr;
+    QWidget* actions_ = nullptr;
+    CustomButton* print_ = nullptr;
+    CustomButton* edit_ = nullptr;
+    CustomButton* delete_ = nullptr;
+};
+
+}  // namespace tovix::order_single
