@@ -1,6 +1,7 @@
 #include "app/tovix_app.h"
 
 #include "app/route/app_router.h"
+#include "app/route/catalog_pages.h"
 #include "app/route/sale_pages.h"
 #include "app/route/session_shell_pages.h"
 #include "core/shared_ui/scaling_box.h"
@@ -61,6 +62,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     if (switchesOf(options_.distribution).sendsLegacyVersionCheck && options_.legacyVersionCheck) options_.legacyVersionCheck();
     installSessionShellPages();
     installSalePages();
+    installCatalogPages();
     router_ = new AppRouter(std::move(session), this);
     scalingBox_ = new ScalingBox(router_->rootNavigator(), this);
     auto* layout = new QVBoxLayout(this);
