@@ -1,6 +1,7 @@
 #include "app/tovix_app.h"
 
 #include "app/route/app_router.h"
+#include "app/route/catalog_pages.h"
 #include "app/route/customer_pages.h"
 #include "app/route/sale_pages.h"
 #include "app/route/session_shell_pages.h"
@@ -63,6 +64,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     installSessionShellPages();
     installSalePages();
     installCustomerPages();
+    installCatalogPages();
     router_ = new AppRouter(std::move(session), this);
     scalingBox_ = new ScalingBox(router_->rootNavigator(), this);
     auto* layout = new QVBoxLayout(this);

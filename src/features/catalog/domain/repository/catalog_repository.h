@@ -1,0 +1,77 @@
+#pragma once
+
+// The one data side of the catalogue page: everything comes from the local store.
+
+#include "core/database_sqlite/stream.h"
+#include "features/catalog/domain/entities/catalog_entities.h"
+#include "features/catalog/domain/entities/catalog_export_entities.h"
+#include "features/catalog/domain/entities/catalog_product_details_entity.h"
+#include "features/catalog/domain/entities/catalog_product_entity.h"
+#include "shared/domain/entities/user_entity.h"
+
+#include <QCoroTask>
+#include <QHash>
+
+#include <optional>
+
+namespace tovix {
+enum class OutboundEntityStatus;
+}
+
+namespace tovix::catalog {
+
+using ProductSyncStatuses = QHash<QString, OutboundEntityStatus>;
+
+class CatalogRepository {
+public:
+    virtual ~CatalogRepository() = default;
+
+    virtual Stream<UserEntity> listenUserSelf() = 0;
+    virtual Stream<CatalogPermissions> getUserPermissions() = 0;
+    virtual Stream<bool> watchAllowNegativeBalance() = 0;
+    // One notice after every write to products, product barcodes or product shop stocks.
+    virtual Stream<bool> watchProducts() = 0;
+    // One notice at once and one after every change of the installed applications.
+    virtual Stream<bool> watchScalesIntegration() = 0;
+    // One notice after every write to the products, its child tables or the shops.
+    virtual Stream<bool> watchCatalogChanges() = 0;
+    // Only changes after the subscription began; an equal map is not passed on.
+    virtual Stream<ProductSyncStatuses> watchProductSyncStatuses() = 0;
+    virtual Stream<std::optional<ProductSyncRecordEntity>> watchProductSyncRecord(QString productId) = 0;
+
+    virtual QCoro::Task<UserEntity> getUserSelf() = 0;
+    // Never fails: the empty currency when nothing is stored or the read fails.
+    virtual QCoro::Task<CompanyCurrencyEntity> getCompanyCurrency() = 0;
+
+    virtual QCoro::Task<CatalogProductsPageEntity> getProductsPage(CatalogSearchFilter filter) = 0;
+    virtual QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) = 0;
+    virtual QCoro::Task<QList<CatalogExportProductEntity>> downloadTable(CatalogSearchFilter filter) = 0;
+    virtual QCoro::Task<std::optional<CatalogProductDetailsEntity>> getProductDetails(QString productId) = 0;
+    virtual QCoro::Task<QList<ScalableProductEntity>> getScalableProducts() = 0;
+    // Never fails: false when the record is missing or unreadable.
+    virtual QCoro::Task<bool> isScalesInstalled() = 0;
+
+    virtual QCoro::Task<QList<BrandEntity>> getBrands() = 0;
+    virtual QCoro::Task<QList<CatalogCategoryEntity>> getCategories() = 0;
+    virtual QCoro::Task<QList<CatalogSupplierEntity>> getSuppliers() = 0;
+    virtual QCoro::Task<QList<CustomFieldEntity>> getCustomFields() = 0;
+    virtual QCoro::Task<QList<SkuEntity>> getProductSkus() = 0;
+    virtual QCoro::Task<QList<MeasurmentUnitEntity>> getMeasurmentUnits() = 0;
+
+    virtual QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) = 0;
+    virtual QCoro::Task<void> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) = 0;
+};
+
+// What the catalogue needs of the label-scale upload: the hash and the count of the products
+// last uploaded (both none before the first upload).
+class ShtrihScalesRepository {
+public:
+    virtual ~ShtrihScalesRepository() = default;
+    virtual QCoro::Task<std::optional<QString>> getSnapshot() = 0;
+    virtual QCoro::Task<std::optional<qint64>> getCount() = 0;
+};
+
+// The same for the same products in any order; changes with a PLU, code, name or price.
+QString scalesSnapshotHashOf(const QList<ScalableProductEntity>& products);
+
+}  // namespace tovix::catalog

@@ -1,0 +1,481 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "features/catalog/presentation/pages/catalog_page.h"
+
+#include "core/local_source/local_storage.h"
+#include "core/localization/translator.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/table/table_columns_settings_dialog.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/catalog/presentation/widgets/catalog_filter_panel.h"
+#include "features/catalog/presentation/widgets/product_table.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tovix::catalog {
+
+namespace {
+
+enum BodyIndex { kLoading = 0, kFailure = 1, kTable = 2, kEmpty = 3 };
+
+QString catalogFigure(std::optional<double> value, const QString& placeholder) {
+    return value ? parseAcronym(*value).trimmed() : placeholder;
+}
+
+CatalogSearchFilter initialCatalogFilter(const QList<CatalogSyncStatus>& statuses) {
+    CatalogSearchFilter f;
+    f.query = QString();
+    f.syncStatuses = statuses;
+    return f;
+}
+
+}  // namespace
+
+CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
+    setObjectName(QStringLiteral("catalogPage"));
+    const QString companyId = services_.storage ? services_.storage->companyId() : QString();
+    const QString shopId = services_.storage ? services_.storage->currentShopId().value_or(QString()) : QString();
+    const bool byShops = services_.storage ? services_.storage->catalogTableByShopFilter() : false;
+    const CatalogSearchFilter initial = initialCatalogFilter(services_.syncStatuses);
+    bloc_ = new CatalogBloc(services_.xlsx, companyId, initial, shopId, byShops, services_.storage, services_.repository, services_.scales,
+                            services_.timings, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 24, 32, 24);
+    layout->setSpacing(16);
+
+    // Title bar.
+    auto* titleRow = new QHBoxLayout;
+    title_ = new QLabel(tovix::tr(QStringLiteral("MENU_CATALOG")), this);
+    title_->setObjectName(QStringLiteral("pageTitle"));
+    titleRow->addWidget(title_);
+    titleRow->addStretch();
+    statsButton_ = new QPushButton(this);
+    statsButton_->setObjectName(QStringLiteral("catalogStatsToggle"));
+    connect(statsButton_, &QPushButton::clicked, this, [this] { bloc_->add(OpenCatalogStatsEvent{}); });
+    titleRow->addWidget(statsButton_);
+    scalesUpload_ = new QPushButton(tovix::tr(QStringLiteral("SCALES_UPLOAD")), this);
+    scalesUpload_->setObjectName(QStringLiteral("scalesUploadButton"));
+    titleRow->addSpacing(24);
+    titleRow->addWidget(scalesUpload_);
+    layout->addLayout(titleRow);
+
+    // Figures.
+    statsBox_ = new QWidget(this);
+    statsBox_->setObjectName(QStringLiteral("catalogStatsTiles"));
+    auto* tiles = new QHBoxLayout(statsBox_);
+    tiles->setContentsMargins(0, 0, 0, 0);
+    for (const char* key : {"CATALOG_STATS_NAMES", "CATALOG_STATS_UNITS", "CATALOG_STATS_SUPPLY_SUM", "CATALOG_STATS_RETAIL_SUM"}) {
+        auto* tile = new QFrame(statsBox_);
+        tile->setObjectName(QStringLiteral("catalogStatsTile"));
+        auto* v = new QVBoxLayout(tile);
+        v->addWidget(new QLabel(tovix::tr(QString::fromLatin1(key)), tile));
+        auto* value = new QLabel(tile);
+        value->setObjectName(QStringLiteral("catalogStatsValue"));
+        v->addWidget(value);
+        tileValues_ << value;
+        tiles->addWidget(tile, 1);
+    }
+    layout->addWidget(statsBox_);
+    statsUpdating_ = new QLabel(tovix::tr(QStringLiteral("CATALOG_STATS_UPDATING")), this);
+    statsUpdating_->setObjectName(QStringLiteral("catalogStatsUpdating"));
+    layout->addWidget(statsUpdating_);
+
+    // Tabs.
+    tabsRow_ = new QWidget(this);
+    auto* tabsLayout = new QHBoxLayout(tabsRow_);
+    tabsLayout->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 7; ++i) {
+        auto* tab = new QPushButton(tabsRow_);
+        tab->setObjectName(QStringLiteral("catalogTab"));
+        tab->setCheckable(true);
+        connect(tab, &QPushButton::clicked, this, [this, i] { bloc_->add(ChangeCatalogTabEvent{i}); });
+        tabsLayout->addWidget(tab);
+        tabs_ << tab;
+    }
+    tabsLayout->addStretch();
+    layout->addWidget(tabsRow_);
+    statsFailure_ = new QWidget(this);
+    auto* failureRow = new QHBoxLayout(statsFailure_);
+    failureRow->setContentsMargins(0, 0, 0, 0);
+    statsFailureText_ = new QLabel(statsFailure_);
+    failureRow->addWidget(statsFailureText_);
+    auto* statsRetry = new QPushButton(tovix::tr(QStringLiteral("CATALOG_RETRY")), statsFailure_);
+    statsRetry->setObjectName(QStringLiteral("catalogStatsRetry"));
+    connect(statsRetry, &QPushButton::clicked, this, [this] { bloc_->add(RetryCatalogStatisticsEvent{}); });
+    failureRow->addWidget(statsRetry);
+    failureRow->addStretch();
+    layout->addWidget(statsFailure_);
+
+    // Search bar.
+    auto* searchRow = new QHBoxLayout;
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("catalogSearch"));
+    search_->setPlaceholderText(tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")));
+    search_->setClearButtonEnabled(true);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        CatalogSearchFilter f = bloc_->state().filter;
+        f.query = text;
+        f.page = 1;
+        f.limit = 10;
+        bloc_->add(GetCatalogProductsEvent{f});
+    });
+    searchRow->addWidget(search_, 1);
+    filterButton_ = new QPushButton(tovix::tr(QStringLiteral("SHARED_FILTERS")), this);
+    filterButton_->setObjectName(QStringLiteral("catalogFilterButton"));
+    connect(filterButton_, &QPushButton::clicked, this, [this] { bloc_->add(OpenCatalogFilterEvent{}); });
+    searchRow->addWidget(filterButton_);
+    layout->addLayout(searchRow);
+
+    // Body.
+    stack_ = new QStackedWidget(this);
+    auto* loading = new QLabel(tovix::tr(QStringLiteral("LOADING")), stack_);
+    loading->setObjectName(QStringLiteral("catalogLoading"));
+    loading->setAlignment(Qt::AlignCenter);
+    stack_->addWidget(loading);
+    auto* failure = new QWidget(stack_);
+    failure->setObjectName(QStringLiteral("catalogProductsFailure"));
+    auto* fl = new QVBoxLayout(failure);
+    fl->addStretch();
+    auto* ft = new QLabel(tovix::tr(QStringLiteral("CATALOG_PRODUCTS_LOAD_FAILED")), failure);
+    ft->setAlignment(Qt::AlignCenter);
+    fl->addWidget(ft);
+    auto* fs = new QLabel(tovix::tr(QStringLiteral("CATALOG_PRODUCTS_LOAD_FAILED_SUBTITLE")), failure);
+    fs->setAlignment(Qt::AlignCenter);
+    fl->addWidget(fs);
+    fl->addSpacing(16);
+    retry_ = new QPushButton(tovix::tr(QStringLiteral("CATALOG_RETRY")), failure);
+    retry_->setObjectName(QStringLiteral("catalogProductsRetry"));
+    connect(retry_, &QPushButton::clicked, this, [this] { bloc_->add(GetCatalogProductsEvent{bloc_->state().filter}); });
+    fl->addWidget(retry_, 0, Qt::AlignHCenter);
+    fl->addStretch();
+    stack_->addWidget(failure);
+    auto* tableBox = new QWidget(stack_);
+    auto* tl = new QVBoxLayout(tableBox);
+    tl->setContentsMargins(0, 0, 0, 0);
+    table_ = new ProductTableWidget(tableBox);
+    tl->addWidget(table_);
+    loadingOverlay_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), tableBox);
+    loadingOverlay_->setObjectName(QStringLiteral("catalogLoadingOverlay"));
+    tl->addWidget(loadingOverlay_);
+    stack_->addWidget(tableBox);
+    auto* empty = new QWidget(stack_);
+    empty->setObjectName(QStringLiteral("catalogEmpty"));
+    auto* el = new QVBoxLayout(empty);
+    el->addStretch();
+    emptyTitle_ = new QLabel(empty);
+    emptyTitle_->setAlignment(Qt::AlignCenter);
+    emptySubtitle_ = new QLabel(empty);
+    emptySubtitle_->setAlignment(Qt::AlignCenter);
+    el->addWidget(emptyTitle_);
+    el->addSpacing(12);
+    el->addWidget(emptySubtitle_);
+    el->addStretch();
+    stack_->addWidget(empty);
+    layout->addWidget(stack_, 1);
+
+    connect(table_, &ProductTableWidget::sortRequested, this, [this](const CatalogTableSorting& sorting) {
+        CatalogSearchFilter f = bloc_->state().filter;
+        f.sort = sorting;
+        bloc_->add(GetCatalogProductsEvent{f});
+    });
+    connect(table_, &ProductTableWidget::optionsChanged, this, [this](const QList<TableSettingOption>& options, bool byShops) {
+        const CatalogState& s = bloc_->state();
+        bloc_->add(UpdateTableOptionsEvent{options, byShops, s.tableSettingsCompanyId, s.tableSettingsShopId});
+    });
+    connect(table_, &ProductTableWidget::productActivated, this, &CatalogPage::openProduct);
+    connect(table_, &ProductTableWidget::settingsRequested, this, &CatalogPage::openTableSettings);
+
+    // Pagination bar.
+    paginationBar_ = new QWidget(this);
+    auto* pl = new QHBoxLayout(paginationBar_);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pagination_ = new PaginationWidget(paginationBar_);
+    pl->addWidget(pagination_);
+    pl->addStretch();
+    download_ = new QPushButton(tovix::tr(QStringLiteral("CATALOG_DOWNLOAD")), paginationBar_);
+    download_->setObjectName(QStringLiteral("catalogDownload"));
+    connect(download_, &QPushButton::clicked, this, &CatalogPage::startExport);
+    pl->addWidget(download_);
+    pageSize_ = new PaginationSortWidget(paginationBar_);
+    pl->addWidget(pageSize_);
+    connect(pagination_, &PaginationWidget::pageChanged, this, [this](int page) {
+        CatalogSearchFilter f = bloc_->state().filter;
+        f.page = page;
+        bloc_->add(GetCatalogProductsEvent{f});
+    });
+    connect(pageSize_, &PaginationSortWidget::limitChanged, this, [this](int limit) {
+        CatalogSearchFilter f = bloc_->state().filter;
+        f.page = 1;
+        f.limit = limit;
+        bloc_->add(GetCatalogProductsEvent{f});
+    });
+    layout->addWidget(paginationBar_);
+
+    // Label-scales banner.
+    banner_ = new QFrame(this);
+    banner_->setObjectName(QStringLiteral("scalesChangedBanner"));
+    auto* bl = new QHBoxLayout(banner_);
+    auto* bannerText = new QPushButton(
+        tovix::tr(QStringLiteral("SCALES_CHANGED_BANNER_TITLE"))
+                .replace(QStringLiteral("{em}"), tovix::tr(QStringLiteral("SCALES_CHANGED_BANNER_TITLE_EM"))) +
+            QLatin1Char('\n') + tovix::tr(QStringLiteral("SCALES_CHANGED_BANNER_DESC")),
+        banner_);
+    bannerText->setObjectName(QStringLiteral("scalesBannerOpen"));
+    bannerText->setFlat(true);
+    bl->addWidget(bannerText, 1);
+    auto* bannerClose = new QPushButton(QStringLiteral("✕"), banner_);
+    bannerClose->setObjectName(QStringLiteral("scalesBannerClose"));
+    bl->addWidget(bannerClose);
+    layout->addWidget(banner_);
+    const auto openUpload = [this] {
+        if (!services_.openScalesUpload) return;
+        std::shared_ptr<CatalogRepository> repo = services_.repository;
+        QPointer<CatalogBloc> bloc = bloc_;
+        services_.openScalesUpload(
+            this, [repo] { return repo->getScalableProducts(); },
+            [bloc] {
+                if (bloc) bloc->add(CheckScalesDataChangedEvent{});
+            });
+    };
+    connect(bannerText, &QPushButton::clicked, this, openUpload);
+    connect(scalesUpload_, &QPushButton::clicked, this, openUpload);
+    connect(bannerClose, &QPushButton::clicked, this, [this] { bloc_->add(DismissScalesBannerEvent{}); });
+
+    // Keyboard: the search, the filter, the figures and paging without the mouse.
+    auto* focusSearch = new QShortcut(QKeySequence(QKeySequence::Find), this);
+    connect(focusSearch, &QShortcut::activated, this, [this] { search_->setFocus(); });
+    auto* toggleFilter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(toggleFilter, &QShortcut::activated, this, [this] { bloc_->add(OpenCatalogFilterEvent{}); });
+    auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    connect(nextPage, &QShortcut::activated, this, [this] {
+        const CatalogState& s = bloc_->state();
+        const int pages = int(std::max<qint64>(1, (s.totalItems + s.limit - 1) / std::max(1, s.limit)));
+        if (s.page >= pages) return;
+        CatalogSearchFilter f = s.filter;
+        f.page = s.page + 1;
+        bloc_->add(GetCatalogProductsEvent{f});
+    });
+    auto* previousPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    connect(previousPage, &QShortcut::activated, this, [this] {
+        const CatalogState& s = bloc_->state();
+        if (s.page <= 1) return;
+        CatalogSearchFilter f = s.filter;
+        f.page = s.page - 1;
+        bloc_->add(GetCatalogProductsEvent{f});
+    });
+
+    stateSubscription_ = bloc_->listen([this](const CatalogState& s) { render(s); });
+    render(bloc_->state());
+    bloc_->add(GetCatalogProductsEvent{initial});
+    bloc_->add(CatalogInitialEvent{});
+}
+
+CatalogPage::~CatalogPage() {
+    stateSubscription_ = Subscription();
+    bloc_->close();
+}
+
+QString CatalogPage::placeholder(const CatalogState& state) const {
+    return state.statisticsStatus == SubmissionStatus::failure ? QStringLiteral("—") : QStringLiteral("…");
+}
+
+void CatalogPage::renderTabs(const CatalogState& state) {
+    const QString none = placeholder(state);
+    const auto& st = state.statistics;
+    const auto count = [&](const char* key, std::optional<double> value) {
+        return trArg(QString::fromLatin1(key), QStringLiteral("count"), catalogFigure(value, none));
+    };
+    QStringList labels{count("CATALOG_TAB_ALL", st ? std::optional<double>(st->allQuantity) : std::nullopt),
+                       count("CATALOG_TAB_ACTIVE", st ? std::optional<double>(st->activeQuantity) : std::nullopt),
+                       count("CATALOG_TAB_INACTIVE", st ? std::optional<double>(st->inactiveQuantity) : std::nullopt),
+                       count("CATALOG_TAB_LOW_STOCK", st ? std::optional<double>(double(st->smallLeftProductsCount)) : std::nullopt),
+                       count("CATALOG_TAB_ZERO_STOCK", st ? std::optional<double>(double(st->zeroLeftProductsCount)) : std::nullopt)};
+    if (state.allowNegativeBalance) {
+        labels << count("CATALOG_TAB_NEGATIVE_STOCK", st ? std::optional<double>(st->negativeQuantity) : std::nullopt);
+    }
+    if (state.isScalesIntegrationInstalled) {
+        QString scales = tovix::tr(QStringLiteral("SCALES_TAB")) + QStringLiteral(" (%1)")
+                                                             .arg(catalogFigure(st ? std::optional<double>(double(st->scalableProductsCount))
+                                                                                   : std::nullopt,
+                                                                                none));
+        if (state.scalableCount > 0 && state.scalesDataChanged) scales.prepend(QStringLiteral("⚠ "));
+        labels << scales;
+    }
+    for (int i = 0; i < tabs_.size(); ++i) {
+        QPushButton* tab = tabs_.at(i);
+        tab->setVisible(i < labels.size());
+        if (i < labels.size()) tab->setText(labels.at(i));
+        tab->setChecked(i == state.currentTab);
+    }
+}
+
+void CatalogPage::render(const CatalogState& state) {
+    const bool first = !shown_.has_value();
+    const CatalogState previous = first ? CatalogState{} : *shown_;
+    shown_ = state;
+
+    if (!state.errorMessage.isEmpty()) AppFlashBar::show(this, state.errorMessage, FlashBarType::error);
+    if (!state.successMessage.isEmpty()) AppFlashBar::show(this, state.successMessage, FlashBarType::success);
+
+    const bool statsAllowed = state.isPermitted(catalog_permissions::statistics);
+    statsButton_->setVisible(statsAllowed);
+    statsButton_->setText((state.showStats ? QStringLiteral("▲ ") : QStringLiteral("▼ ")) +
+                          tovix::tr(state.showStats ? QStringLiteral("CATALOG_HIDE_STATS") : QStringLiteral("CATALOG_SHOW_STATS")));
+    scalesUpload_->setVisible(state.isScalesIntegrationInstalled && state.scalableCount > 0);
+
+    statsBox_->setVisible(state.showStats);
+    if (state.showStats) {
+        const QString none = placeholder(state);
+        const QString money = QLatin1Char(' ') + (services_.storage ? services_.storage->retailCurrency() : QStringLiteral("UZS"));
+        const auto& st = state.statistics;
+        tileValues_[0]->setText(st ? catalogFigure(double(st->totalCount), none) + QLatin1Char(' ') + tovix::tr(QStringLiteral("PRODUCTS_PIECES")) : none);
+        tileValues_[1]->setText(st ? catalogFigure(st->totalQuantity, none) + QLatin1Char(' ') + tovix::tr(QStringLiteral("CATALOG_UNITS_SHORT")) : none);
+        tileValues_[2]->setText(st ? catalogFigure(st->totalSupplyPrice, none) + money : none);
+        tileValues_[3]->setText(st ? catalogFigure(st->totalRetailPrice, none) + money : none);
+    }
+    statsUpdating_->setVisible(state.showStats && state.statisticsUpdating());
+    renderTabs(state);
+    statsFailure_->setVisible(state.statisticsError.has_value());
+    if (state.statisticsError) statsFailureText_->setText(tovix::tr(*state.statisticsError));
+
+    if (search_->text() != state.filter.query.value_or(QString()) && !search_->hasFocus()) search_->setText(state.filter.query.value_or(QString()));
+    filterButton_->setText(tovix::tr(QStringLiteral("SHARED_FILTERS")) + (state.isFilterOpen ? QStringLiteral(" ▲") : QStringLiteral(" ▼")));
+    if (state.isFilterOpen && !filterPanel_) {
+        QPointer<CatalogBloc> bloc = bloc_;
+        filterPanel_ = new CatalogFilterPanel(state, [bloc](const CatalogSearchFilter& f) {
+            if (!bloc) return;
+            bloc->add(GetCatalogProductsEvent{f});
+            bloc->add(OpenCatalogFilterEvent{});
+        });
+        qobject_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(stack_), filterPanel_);
+    } else if (!state.isFilterOpen && filterPanel_) {
+        filterPanel_->deleteLater();
+        filterPanel_ = nullptr;
+    }
+
+    const bool rows = !state.products.isEmpty();
+    int index = kEmpty;
+    if (state.productsStatus == SubmissionStatus::inProgress && !rows) {
+        index = kLoading;
+    } else if (state.productsStatus == SubmissionStatus::failure && !rows) {
+        index = kFailure;
+    } else if (rows && !state.shops.isEmpty()) {
+        index = kTable;
+    }
+    stack_->setCurrentIndex(index);
+    const bool scalesTab = state.currentTab == state.scalesTabIndex() && state.isScalesIntegrationInstalled;
+    emptyTitle_->setText(tovix::tr(scalesTab ? QStringLiteral("SCALES_EMPTY_TITLE") : QStringLiteral("CATALOG_PRODUCTS_NOT_FOUND")));
+    emptySubtitle_->setText(tovix::tr(scalesTab ? QStringLiteral("SCALES_EMPTY_SUBTITLE") : QStringLiteral("CATALOG_PRODUCTS_NOT_FOUND_SUBTITLE")));
+    loadingOverlay_->setVisible(state.productsStatus == SubmissionStatus::inProgress && rows);
+    if (first || previous.products != state.products || previous.tableOptions != state.tableOptions || previous.filter.sort != state.filter.sort ||
+        previous.permissions != state.permissions || previous.shops != state.shops || previous.showByShops != state.showByShops ||
+        previous.companyCurrency != state.companyCurrency || previous.productsTab != state.productsTab) {
+        table_->render(state);
+    }
+
+    paginationBar_->setVisible(rows);
+    const int pages = int(std::max<qint64>(1, (state.totalItems + state.limit - 1) / std::max(1, state.limit)));
+    pagination_->setPages(state.page, pages);
+    pageSize_->setLimit(state.limit);
+    download_->setVisible(state.isPermitted(catalog_permissions::excelExport));
+    banner_->setVisible(state.showsScalesBanner());
+    layout()->setContentsMargins(32, 24, 32, state.showsScalesBanner() ? 160 - banner_->sizeHint().height() : 64);
+}
+
+void CatalogPage::startExport() {
+    const CatalogState& s = bloc_->state();
+    if (s.exportStatus == SubmissionStatus::inProgress || s.productsStatus == SubmissionStatus::inProgress) {
+        AppFlashBar::show(this, tovix::tr(QStringLiteral("CATALOG_EXPORT_IN_PROGRESS")), FlashBarType::warning);
+        return;
+    }
+    bloc_->add(DownloadTableEvent{});
+}
+
+void CatalogPage::openTableSettings() {
+    const CatalogState opened = bloc_->state();
+    QList<TableColumnOption> columns;
+    for (int i = 0; i < opened.tableOptions.size(); ++i) {
+        const auto& o = opened.tableOptions.at(i);
+        columns.push_back({i, o.title, o.isSelected});
+    }
+    auto* byShops = new QCheckBox(tovix::tr(QStringLiteral("CATALOG_TABLE_SHOW_BY_SHOPS")));
+    byShops->setChecked(opened.showByShops);
+    TableColumnsSettingsDialog dialog(tovix::tr(QStringLiteral("CATALOG_TABLE_SETTINGS")), columns, byShops, false, this);
+    connect(byShops, &QCheckBox::toggled, &dialog, [&dialog, &opened](bool on) { dialog.setHasOtherChanges(on != opened.showByShops); });
+    QList<TableColumnOption> applied;
+    bool done = false;
+    connect(&dialog, &TableColumnsSettingsDialog::applied, &dialog, [&](const QList<TableColumnOption>& result) {
+        applied = result;
+        done = true;
+        dialog.accept();
+    });
+    dialog.exec();
+    if (!done) return;
+    const CatalogState& now = bloc_->state();
+    // The layout is stored only for the company and shop it was opened for.
+    if (now.tableSettingsCompanyId != opened.tableSettingsCompanyId || now.tableSettingsShopId != opened.tableSettingsShopId) return;
+    QList<TableSettingOption> options;
+    for (const auto& c : applied) {
+        const int i = c.key.toInt();
+        if (i < 0 || i >= opened.tableOptions.size()) continue;
+        TableSettingOption o = opened.tableOptions.at(i);
+        o.isSelected = c.isSelected;
+        options << o;
+    }
+    bloc_->add(UpdateTableOptionsEvent{options, byShops->isChecked(), opened.tableSettingsCompanyId, opened.tableSettingsShopId});
+}
+
+void CatalogPage::openProduct(const QString& productId) {
+    if (productId.isEmpty() || sheet_) return;
+    QPointer<CatalogPage> self(this);
+    std::shared_ptr<CatalogRepository> repo = services_.repository;
+    auto run = [self, repo, productId]() -> QCoro::Task<void> {
+        std::optional<CatalogProductDetailsEntity> product;
+        try {
+            auto reading = repo->getProductDetails(productId);
+            product = co_await std::move(reading);
+        } catch (...) {
+            product.reset();
+        }
+        if (!self) co_return;
+        if (!product) {
+            AppFlashBar::show(self, tovix::tr(QStringLiteral("CATALOG_PRODUCT_NOT_FOUND")), FlashBarType::error);
+            co_return;
+        }
+        const CatalogState& s = self->bloc_->state();
+        ProductDetailsContext context;
+        context.shops = s.shops;
+        context.permissions = s.permissions;
+        if (self->services_.storage) {
+            context.retailCurrency = self->services_.storage->retailCurrency();
+            context.supplyCurrency = self->services_.storage->supplyCurrency();
+            context.currentShopId = self->services_.storage->currentShopId().value_or(QString());
+        }
+        context.openPriceTags = self->services_.openPriceTags;
+        context.openEditProduct = self->services_.openEditProduct;
+        auto* sheet = new ProductDetailsSheet(*product, context, repo, self);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        self->sheet_ = sheet;
+        QObject::connect(sheet, &QDialog::accepted, self, [self, sheet] {
+            // Closed after an edit: read the page again.
+            if (self && sheet->editOutcome()) self->bloc_->add(GetCatalogProductsEvent{self->bloc_->state().filter});
+        });
+        sheet->open();
+    };
+    run();
+}
+
+}  // namespace tovix::catalog

@@ -1,0 +1,108 @@
+#pragma once
+
+// The catalogue page: title bar with the figures' toggle, the figures, the stock tabs, search
+// and filter panel, the product table with its pagination, and the label-scales banner.
+
+#include "core/async/subscription.h"
+#include "features/catalog/presentation/bloc/catalog_bloc.h"
+#include "features/catalog/presentation/widgets/product_details_sheet.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace tovix {
+class PaginationWidget;
+class PaginationSortWidget;
+}  // namespace tovix
+
+namespace tovix::catalog {
+
+class CatalogFilterPanel;
+class ProductTableWidget;
+
+class CatalogPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        std::shared_ptr<CatalogRepository> repository;
+        std::shared_ptr<ShtrihScalesRepository> scales;
+        std::shared_ptr<LocalStorage> storage;
+        std::shared_ptr<GenerateXlsxForCatalogTable> xlsx;
+        QList<CatalogSyncStatus> syncStatuses;  // the route's initial sync-status filter
+        // The label-scale upload sheet: the product source and a callback after an upload.
+        std::function<void(QWidget* page, std::function<QCoro::Task<QList<ScalableProductEntity>>()> source, std::function<void()> uploaded)>
+            openScalesUpload;
+        std::function<void(QWidget* parent, QList<PriceTagProductEntity> products, QString shopId)> openPriceTags;
+        std::function<QCoro::Task<std::optional<QString>>(QString productId)> openEditProduct;
+        CatalogBloc::Timings timings;
+    };
+
+    explicit CatalogPage(Services services, QWidget* parent = nullptr);
+    ~CatalogPage() override;
+
+    CatalogBloc* bloc() const { return bloc_; }
+    ProductTableWidget* table() const { return table_; }
+    QLineEdit* searchField() const { return search_; }
+    QPushButton* filterButton() const { return filterButton_; }
+    QPushButton* statsButton() const { return statsButton_; }
+    QPushButton* downloadButton() const { return download_; }
+    QPushButton* retryButton() const { return retry_; }
+    QList<QPushButton*> tabButtons() const { return tabs_; }
+    CatalogFilterPanel* filterPanel() const { return filterPanel_; }
+    QWidget* scalesBanner() const { return banner_; }
+    QWidget* statsTiles() const { return statsBox_; }
+    QLabel* statsTileValue(int index) const { return tileValues_.value(index); }
+    QStackedWidget* body() const { return stack_; }
+    PaginationWidget* pagination() const { return pagination_; }
+    // The details sheet on show, for tests.
+    ProductDetailsSheet* openSheet() const { return sheet_; }
+
+    void openProduct(const QString& productId);
+
+private:
+    void render(const CatalogState& state);
+    void renderTabs(const CatalogState& state);
+    void openTableSettings();
+    void startExport();
+    QString placeholder(const CatalogState& state) const;
+
+    Services services_;
+    CatalogBloc* bloc_ = nullptr;
+    Subscription stateSubscription_;
+    std::optional<CatalogState> shown_;
+    QLabel* title_ = nullptr;
+    QPushButton* statsButton_ = nullptr;
+    QPushButton* scalesUpload_ = nullptr;
+    QWidget* statsBox_ = nullptr;
+    QList<QLabel*> tileValues_;
+    QLabel* statsUpdating_ = nullptr;
+    QWidget* tabsRow_ = nullptr;
+    QList<QPushButton*> tabs_;
+    QWidget* statsFailure_ = nullptr;
+    QLabel* statsFailureText_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QPushButton* filterButton_ = nullptr;
+    CatalogFilterPanel* filterPanel_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QLabel* emptyTitle_ = nullptr;
+    QLabel* emptySubtitle_ = nullptr;
+    QPushButton* retry_ = nullptr;
+    ProductTableWidget* table_ = nullptr;
+    QWidget* loadingOverlay_ = nullptr;
+    QWidget* paginationBar_ = nullptr;
+    PaginationWidget* pagination_ = nullptr;
+    PaginationSortWidget* pageSize_ = nullptr;
+    QPushButton* download_ = nullptr;
+    QWidget* banner_ = nullptr;
+    QPointer<ProductDetailsSheet> sheet_;
+};
+
+}  // namespace tovix::catalog

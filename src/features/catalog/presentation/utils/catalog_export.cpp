@@ -1,0 +1,301 @@
+#include "features/catalog/presentation/utils/catalog_export.h"
+
+#include "core/async/async.h"
+#include "core/localization/translator.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace tovix::catalog {
+
+namespace {
+
+using C = CatalogTableColumnTypes;
+using X = CatalogXlsxColumn;
+
+QList<X> exportColumnsOfType(C type, bool perShop) {
+    switch (type) {
+    case C::name: return {X::name};
+    case C::articule: return {X::articule};
+    case C::barcode: return {X::barcode};
+    case C::category: return {X::category};
+    case C::suppliers: return {X::suppliers};
+    case C::quantity: return {X::quantity};
+    case C::supplyPrice: return {X::supplyPrice};
+    case C::retailPrice: return {X::retailPrice};
+    case C::discountPrice: return {X::discountPrice};
+    case C::brand: return {X::brand};
+    case C::wholesalePrice: return {X::wholesalePrice};
+    case C::supplyPriceUSD: return {X::supplyPriceUsd};
+    case C::retailPriceUSD: return {X::retailPriceUsd};
+    case C::shopsInRetail:
+        if (!perShop) return {};
+        return {X::shopQuantity, X::shopSupplyPrice, X::shopRetailPrice, X::shopWholesalePrice};
+    case C::shopsInSupply:
+        if (!perShop) return {};
+        return {X::shopQuantity, X::shopSupplyPriceUsd, X::shopRetailPriceUsd, X::shopWholesalePriceUsd};
+    case C::photo:
+    case C::description:
+    case C::plu: return {};
+    }
+    return {};
+}
+
+bool permits(const CatalogExportContext& c, const std::optional<QString>& shopId) {
+    return !c.permittedShops || (shopId && c.permittedShops->contains(*shopId));
+}
+
+QList<CatalogExportPriceEntity> permittedPrices(const CatalogExportProductEntity& r, const CatalogExportContext& c) {
+    if (!c.permittedShops) return r.prices;
+    QList<CatalogExportPriceEntity> out;
+    for (const auto& p : r.prices) {
+        if (permits(c, p.shopId)) out.push_back(p);
+    }
+    return out;
+}
+
+double aggregateQuantity(const CatalogExportProductEntity& r, const CatalogExportContext& c) {
+    double sum = 0;
+    for (const auto& m : r.measurements) {
+        if (!permits(c, m.shopId)) continue;
+        sum += c.quantityTab == ProductQuantityTab::noneActive ? m.inactiveQuantity : m.activeQuantity;
+    }
+    return sum;
+}
+
+double localSupplyPrice(const QList<CatalogExportPriceEntity>& prices, double rate) {
+    QList<double> values;
+    for (const auto& p : prices) {
+        if (rate == 1 || p.currencyPrices.isEmpty()) {
+            values << p.minSupplyPrice << p.maxSupplyPrice;
+        } else {
+            values << p.supplyPrice;
+        }
+    }
+    return lowestPrice(values);
+}
+
+double usdSupplyPrice(const QList<CatalogExportPriceEntity>& prices, double rate) {
+    QList<double> values;
+    for (const auto& p : prices) {
+        if (rate == 1 || p.currencyPrices.isEmpty()) {
+            values << p.minSupplyPrice << p.maxSupplyPrice;
+        } else {
+            values << p.currencyPrices.first().minSupplyPrice << p.currencyPrices.first().maxSupplyPrice;
+        }
+    }
+    return lowestPrice(values);
+}
+
+template <class Get>
+double lowestOf(const QList<CatalogExportPriceEntity>& prices, Get get) {
+    QList<double> values;
+    values.reserve(prices.size());
+    for (const auto& p : prices) values << get(p);
+    return lowestPrice(values);
+}
+
+// The row's texts and the aggregated figures of the value columns.
+XlsxProductEntity xlsxProduct(const CatalogExportProductEntity& r, const CatalogExportContext& c) {
+    XlsxProductEntity row;
+    row.name = r.name;
+    row.article = r.article;
+    row.barcode = r.barcode;
+    row.categoryNames = r.categoryNames;
+    row.supplierNames = r.supplierNames;
+    row.brand = r.brand;
+    row.unitName = r.unitName;
+    const auto wanted = [&c](C type) { return c.valueColumns.contains(int(type)); };
+    const QList<CatalogExportPriceEntity> prices = permittedPrices(r, c);
+    if (wanted(C::quantity)) row.set(X::quantity, aggregateQuantity(r, c));
+    if (wanted(C::supplyPrice)) row.set(X::supplyPrice, localSupplyPrice(prices, c.rate));
+    if (wanted(C::supplyPriceUSD)) row.set(X::supplyPriceUsd, usdSupplyPrice(prices, c.rate));
+    if (wanted(C::retailPrice)) row.set(X::retailPrice, lowestOf(prices, [](const auto& p) { return p.retailPrice; }));
+    if (wanted(C::retailPriceUSD)) {
+        const double rate = c.rate;
+        row.set(X::retailPriceUsd, lowestOf(prices, [rate](const auto& p) { return p.retailPrice / rate; }));
+    }
+    if (wanted(C::wholesalePrice)) row.set(X::wholesalePrice, lowestOf(prices, [](const auto& p) { return p.wholesalePrice; }));
+    // Like the other prices, only the shops that count for the user.
+    if (wanted(C::discountPrice)) row.set(X::discountPrice, lowestOf(prices, [](const auto& p) { return p.promoPrice; }));
+    return row;
+}
+
+QString cellTextOf(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return {};
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
+        return catalogXlsxNumber(value.toDouble());
+    }
+    return value.toString();
+}
+
+}  // namespace
+
+const QList<CatalogTableColumnTypes>& defaultExportColumnTypes() { return allCatalogColumnTypes(); }
+
+bool isCatalogXlsxCurrencyColumnAvailable(CatalogTableColumnTypes type, double rate) {
+    if (rate != 0 && rate != 1) return true;
+    return type != C::supplyPriceUSD && type != C::retailPriceUSD;
+}
+
+QList<CatalogXlsxColumn> xlsxColumnsOf(const QList<TableSettingOption>& options, double rate, bool perShop) {
+    QList<C> types;
+    if (options.isEmpty()) {
+        for (C t : defaultExportColumnTypes()) {
+            if (isCatalogXlsxCurrencyColumnAvailable(t, rate)) types << t;
+        }
+    } else {
+        for (const auto& o : options) {
+            if (o.isSelected) types << o.type;
+        }
+    }
+    QList<X> out;
+    for (C t : types) {
+        for (X x : exportColumnsOfType(t, perShop)) {
+            if (!out.contains(x)) out << x;
+        }
+    }
+    return out;
+}
+
+QList<CatalogShopSelection> xlsxShopSelectionsOf(const QList<TableSettingOption>& options) {
+    QList<CatalogShopSelection> out;
+    for (const auto& o : options) {
+        if (!o.isSelected || !isPerShopColumn(o.type)) continue;
+        auto it = std::find_if(out.begin(), out.end(), [&o](const CatalogShopSelection& s) { return s.shopId == o.id; });
+        if (it == out.end()) it = out.insert(out.end(), CatalogShopSelection{false, o.id, false});
+        if (o.type == C::shopsInRetail) it->retail = true;
+        if (o.type == C::shopsInSupply) it->supply = true;
+    }
+    return out;
+}
+
+double lowestPrice(const QList<double>& values) {
+    std::optional<double> lowest;
+    for (double v : values) {
+        if (v != 0 && (!lowest || v < *lowest)) lowest = v;
+    }
+    return lowest.value_or(0);
+}
+
+QList<XlsxProductEntity> productsAcrossShops(const QList<CatalogExportProductEntity>& records, const CatalogExportContext& context) {
+    QList<XlsxProductEntity> rows;
+    rows.reserve(records.size());
+    for (const auto& r : records) rows.push_back(xlsxProduct(r, context));
+    return rows;
+}
+
+QList<XlsxProductEntity> productsPerShop(const QList<CatalogExportProductEntity>& records, const QList<CatalogShopSelection>& selections,
+                                         const QList<ShopEntity>& shops, const CatalogExportContext& context) {
+    QList<XlsxProductEntity> rows;
+    const double rate = context.rate;
+    for (const auto& r : records) {
+        const XlsxProductEntity base = xlsxProduct(r, context);
+        for (const auto& selection : selections) {
+            const auto shop = std::find_if(shops.begin(), shops.end(), [&](const ShopEntity& s) { return s.id == selection.shopId; });
+            if (shop == shops.end()) continue;
+            XlsxProductEntity row = base;
+            row.shopName = shop->name.value_or(QString());
+            const auto measurement = std::find_if(r.measurements.begin(), r.measurements.end(),
+                                                  [&](const CatalogExportMeasurementEntity& m) { return m.shopId == selection.shopId; });
+            const auto price = std::find_if(r.prices.begin(), r.prices.end(),
+                                            [&](const CatalogExportPriceEntity& p) { return p.shopId == selection.shopId; });
+            const bool hasPrice = price != r.prices.end();
+            row.set(X::shopQuantity, measurement != r.measurements.end() ? measurement->totalQuantity : 0);
+            if (selection.retail) {
+                row.set(X::shopSupplyPrice, hasPrice ? price->supplyPrice : 0);
+                row.set(X::shopRetailPrice, hasPrice ? price->retailPrice : 0);
+                row.set(X::shopWholesalePrice, hasPrice ? price->wholesalePrice : 0);
+            }
+            if (selection.supply) {
+                const bool hasCurrency = hasPrice && !price->currencyPrices.isEmpty();
+                row.set(X::shopSupplyPriceUsd, hasCurrency ? price->currencyPrices.first().supplyPrice : (hasPrice ? price->supplyPrice : 0) / rate);
+                row.set(X::shopRetailPriceUsd, (hasPrice ? price->retailPrice : 0) / rate);
+                row.set(X::shopWholesalePriceUsd, (hasPrice ? price->wholesalePrice : 0) / rate);
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+QString catalogXlsxNumber(double value) {
+    // At most three decimals, grouped by thousands with blanks.
+    const double rounded = std::round(value * 1000.0) / 1000.0;
+    QString text = QLocale::c().toString(std::abs(rounded), 'f', 3);
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    QString integer = dot < 0 ? text : text.left(dot);
+    const QString fraction = dot < 0 ? QString() : text.mid(dot);
+    for (qsizetype at = integer.size() - 3; at > 0; at -= 3) integer.insert(at, QLatin1Char(' '));
+    return (rounded < 0 ? QStringLiteral("-") : QString()) + integer + fraction;
+}
+
+GenerateXlsxForCatalogTable::GenerateXlsxForCatalogTable(std::shared_ptr<XlsxFileSaver> saver) : saver_(std::move(saver)) {}
+
+QStringList GenerateXlsxForCatalogTable::headers(const QList<CatalogXlsxColumn>& columns, bool perShop) {
+    QStringList out{tr(QStringLiteral("CATALOG_XLSX_NUMBER"))};
+    if (perShop) out << tr(QStringLiteral("CATALOG_XLSX_SHOP"));
+    for (X c : columns) out << tr(catalogXlsxHeaderKey(c));
+    out << tr(QStringLiteral("CATALOG_XLSX_MEASUREMENT_UNIT"));
+    return out;
+}
+
+XlsxWorkbook GenerateXlsxForCatalogTable::buildWorkbook(const QList<XlsxProductEntity>& rows, const QList<CatalogXlsxColumn>& columns,
+                                                       bool perShop, const QStringList& headerTexts) {
+    XlsxWorkbook book;
+    XlsxSheet& sheet = book.addSheet(QStringLiteral("Catalog"));
+    QList<XlsxCell> header;
+    for (const auto& h : headerTexts) header.push_back(XlsxCell(h, true));
+    sheet.appendRow(std::move(header));
+    sheet.rows.reserve(rows.size() + 1);
+    const auto textOf = [](const std::optional<QString>& t) { return t.value_or(QString()); };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const XlsxProductEntity& r = rows.at(i);
+        QList<XlsxCell> cells;
+        cells.reserve(columns.size() + 3);
+        cells.push_back(XlsxCell(cellTextOf(double(i))));  // the first product row shows 0
+        if (perShop) cells.push_back(XlsxCell(r.shopName));
+        for (X c : columns) {
+            switch (c) {
+            case X::name: cells.push_back(XlsxCell(r.name)); break;
+            case X::articule: cells.push_back(XlsxCell(textOf(r.article))); break;
+            case X::barcode: cells.push_back(XlsxCell(textOf(r.barcode))); break;
+            case X::category: cells.push_back(XlsxCell(r.categoryNames)); break;
+            case X::suppliers: cells.push_back(XlsxCell(r.supplierNames)); break;
+            case X::brand: cells.push_back(XlsxCell(textOf(r.brand))); break;
+            default: {
+                const auto v = r.valueOf(c);
+                cells.push_back(XlsxCell(v ? catalogXlsxNumber(*v) : QString()));
+            }
+            }
+        }
+        cells.push_back(XlsxCell(textOf(r.unitName)));
+        sheet.appendRow(std::move(cells));
+    }
+    return book;
+}
+
+QCoro::Task<XlsxWorkbook> GenerateXlsxForCatalogTable::generateExcel(QList<XlsxProductEntity> rows, QList<CatalogXlsxColumn> columns,
+                                                                     bool perShop) const {
+    // Header texts are translated here, on the UI thread; the rest is built on a pool thread.
+    QStringList texts = headers(columns, perShop);
+    auto build = [rows = std::move(rows), columns = std::move(columns), perShop, texts = std::move(texts)] {
+        return buildWorkbook(rows, columns, perShop, texts);
+    };
+    auto building = async::runInPool(std::move(build));
+    co_return co_await std::move(building);
+}
+
+QCoro::Task<std::optional<QString>> GenerateXlsxForCatalogTable::generateAndDownloadExcel(QList<XlsxProductEntity> rows,
+                                                                                          QList<CatalogXlsxColumn> columns, bool perShop) {
+    auto building = generateExcel(std::move(rows), std::move(columns), perShop);
+    XlsxWorkbook book = co_await std::move(building);
+    if (!saver_) throw StateError("no spreadsheet saver");
+    auto saving = saver_->save(std::move(book), QStringLiteral("Catalog"));
+    co_return co_await std::move(saving);
+}
+
+}  // namespace tovix::catalog

@@ -1,0 +1,414 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "features/catalog/presentation/widgets/product_details_sheet.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/cached_network_image.h"
+#include "core/shared_ui/status/outbound_status.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/catalog/domain/entities/catalog_entities.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QStringListModel>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace tovix::catalog {
+
+namespace {
+
+// Rich text that reads nothing from outside: no images, no style sheets, no links followed.
+class ClosedTextDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+QString detailsShopName(const QList<ShopEntity>& shops, const std::optional<QString>& id) {
+    for (const auto& s : shops) {
+        if (s.id == id) return s.name.value_or(QString());
+    }
+    return id.value_or(QString());
+}
+
+QWidget* infoTile(const QString& labelKey, const QString& value, QWidget* parent) {
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("catalogInfoTile"));
+    tile->setMinimumWidth(312);
+    if (value.size() < 100) tile->setFixedHeight(64);
+    auto* layout = new QVBoxLayout(tile);
+    auto* label = new QLabel(tovix::tr(labelKey), tile);
+    label->setObjectName(QStringLiteral("catalogInfoLabel"));
+    auto* text = new QLabel(value, tile);
+    text->setObjectName(QStringLiteral("catalogInfoValue"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    layout->addWidget(text);
+    return tile;
+}
+
+QTableView* smallTable(QStandardItemModel* model, QWidget* parent) {
+    auto* view = new QTableView(parent);
+    view->setModel(model);
+    model->setParent(view);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setFixedHeight(56 + 44 * std::max(1, model->rowCount()));
+    return view;
+}
+
+OutboundEntityStatus originStatusOf(const ProductSyncRecordEntity& record) {
+    return record.createdOffline && record.serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
+}
+
+}  // namespace
+
+ProductDetailsCubit::ProductDetailsCubit(std::shared_ptr<CatalogRepository> repository, QString productId, QObject* parent)
+    : Cubit(QStringLiteral("ProductDetailsCubit"), ProductDetailsState{}, parent) {
+    if (!repository) return;
+    subscription_ = repository->watchProductSyncRecord(std::move(productId))
+                        .listen(
+                            [this](const std::optional<ProductSyncRecordEntity>& record) {
+                                if (record) emitState(ProductDetailsState{record});
+                            },
+                            [this](std::exception_ptr error) { reportError(error); });
+}
+
+void ProductDetailsCubit::onClosing() { subscription_ = Subscription(); }
+
+QString productSyncErrorKey(const std::optional<QString>& code) {
+    if (code == QStringLiteral("135") || code == QStringLiteral("local_duplicate_sku_barcode")) {
+        return QStringLiteral("CATALOG_PRODUCT_SYNC_ERROR_DUPLICATE");
+    }
+    if (code == QStringLiteral("152")) return QStringLiteral("CATALOG_PRODUCT_SYNC_ERROR_MISMATCH");
+    return QStringLiteral("CATALOG_PRODUCT_SYNC_ERROR_UNKNOWN");
+}
+
+QStringList detailsPriceTexts(const CatalogProductDetailsEntity& product, const QString& currentShopId) {
+    double retail = 0;
+    double promo = 0;
+    for (const auto& p : product.shopPrices) {
+        if (p.shopId == currentShopId) {
+            retail = p.retailPrice.value_or(0);
+            promo = p.promoPrice.value_or(0);
+            break;
+        }
+    }
+    if (promo == 0) return {formatNumber(retail)};
+    return {formatNumber(promo), formatNumber(retail)};
+}
+
+QList<ProductPromotionRow> detailsPromotionsOf(const CatalogProductDetailsEntity& product, const QList<ShopEntity>& shops) {
+    QList<ProductPromotionRow> out;
+    for (const auto& price : product.shopPrices) {
+        const bool ownShop = std::any_of(shops.begin(), shops.end(), [&](const ShopEntity& s) { return s.id && s.id == price.shopId; });
+        if (!ownShop) continue;
+        for (const auto& promo : price.promos) {
+            auto it = std::find_if(out.begin(), out.end(), [&](const ProductPromotionRow& r) { return r.id == promo.id; });
+            if (it == out.end()) it = out.insert(out.end(), ProductPromotionRow{promo.id, promo.name, promo.discountType, {}});
+            const QString name = detailsShopName(shops, price.shopId);
+            if (!it->shopNames.contains(name)) it->shopNames << name;
+        }
+    }
+    return out;
+}
+
+ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, ProductDetailsContext context,
+                                         std::shared_ptr<CatalogRepository> repository, QWidget* parent)
+    : QDialog(parent), product_(std::move(product)), context_(std::move(context)) {
+    setObjectName(QStringLiteral("productDetailsSheet"));
+    setWindowTitle(product_.name);
+    setModal(true);
+    const int width = parent && parent->window() ? std::min(768, parent->window()->width()) : 768;
+    resize(width, parent && parent->window() ? parent->window()->height() : 800);
+
+    auto* outer = new QVBoxLayout(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(24, 24, 24, 24);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    auto* image = new CustomCachedNetworkImage(product_.mainImageUrl, 64, 64, 24, body);
+    connect(image, &CustomCachedNetworkImage::tapped, this, [this] {
+        if (product_.mainImageUrl.isEmpty()) return;
+        ProductImagePreview preview(product_.mainImageUrl, this);
+        preview.exec();
+    });
+    header->addWidget(image);
+    auto* titles = new QVBoxLayout;
+    auto* name = new QLabel(product_.name, body);
+    name->setObjectName(QStringLiteral("productDetailsName"));
+    name->setTextFormat(Qt::PlainText);
+    titles->addWidget(name);
+    const QStringList prices = detailsPriceTexts(product_, context_.currentShopId);
+    const QString cur = context_.retailCurrency.toHtmlEscaped();
+    QString pricePart = prices.size() == 1 ? prices.first().toHtmlEscaped() + QLatin1Char(' ') + cur
+                                           : QStringLiteral("<span style='color:#E53935'>%1 %2</span> <s>%3 %2</s>")
+                                                 .arg(prices.at(0).toHtmlEscaped(), cur, prices.at(1).toHtmlEscaped());
+    auto* subtitle = new QLabel(QStringLiteral("<span style='color:#9E9E9E'>%1 / %2 / %3 / </span>%4")
+                                    .arg(product_.sku.toHtmlEscaped(), product_.barcode.toHtmlEscaped(),
+                                         product_.productTypeId == QLatin1String(kSimpleProductTypeId) ? tovix::tr(QStringLiteral("PRODUCT"))
+                                                                                                         : product_.productTypeId.toHtmlEscaped(),
+                                         pricePart),
+                                body);
+    subtitle->setObjectName(QStringLiteral("productDetailsSubtitle"));
+    subtitle->setTextFormat(Qt::RichText);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    auto* close = new QPushButton(QStringLiteral("✕"), body);
+    close->setObjectName(QStringLiteral("productDetailsClose"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    header->addWidget(close, 0, Qt::AlignTop);
+    layout->addLayout(header);
+
+    // Sync status.
+    syncBox_ = new QWidget(body);
+    syncBox_->setObjectName(QStringLiteral("productSyncStatus"));
+    new QVBoxLayout(syncBox_);
+    layout->addWidget(syncBox_);
+
+    // Characteristics.
+    auto* grid = new QGridLayout;
+    grid->setSpacing(16);
+    QList<QWidget*> tiles;
+    tiles << infoTile(QStringLiteral("ARTICULE"), product_.sku, body);
+    if (product_.additionalBarcodes.isEmpty()) {
+        tiles << infoTile(QStringLiteral("BARCODE"), product_.barcode, body);
+    } else {
+        auto* row = new QWidget(body);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(infoTile(QStringLiteral("BARCODE"), product_.barcode, row));
+        barcodes_ = new QPushButton(QStringLiteral("+%1").arg(product_.additionalBarcodes.size()), row);
+        barcodes_->setObjectName(QStringLiteral("additionalBarcodesButton"));
+        connect(barcodes_, &QPushButton::clicked, this, [this] {
+            AdditionalBarcodesSheet sheet(product_.additionalBarcodes, product_.barcode, product_.name, product_.sku, this);
+            sheet.exec();
+        });
+        rowLayout->addWidget(barcodes_);
+        tiles << row;
+    }
+    tiles << infoTile(QStringLiteral("MEASUREMENT_UNIT"), product_.measurementUnitShortName, body);
+    tiles << infoTile(QStringLiteral("BRAND"), product_.brandName, body);
+    tiles << infoTile(QStringLiteral("WEIGHTED_PRODUCT"), tovix::tr(QStringLiteral("NO")), body);
+    tiles << infoTile(QStringLiteral("MARKED_PRODUCT"), tovix::tr(QStringLiteral("NO")), body);
+    tiles << infoTile(QStringLiteral("SUPPLIERS"), product_.supplierNames.join(QStringLiteral(", ")), body);
+    tiles << infoTile(QStringLiteral("CATEGORY"), product_.categoryNames.join(QStringLiteral(", ")), body);
+    for (int i = 0; i < tiles.size(); ++i) grid->addWidget(tiles.at(i), i / 2, i % 2);
+    layout->addLayout(grid);
+
+    description_ = new QTextBrowser(body);
+    description_->setObjectName(QStringLiteral("productDescription"));
+    description_->setOpenLinks(false);
+    description_->setOpenExternalLinks(false);
+    auto* document = new ClosedTextDocument(description_);
+    description_->setDocument(document);
+    if (product_.description && !product_.description->trimmed().isEmpty()) {
+        document->setHtml(*product_.description);
+    } else {
+        document->setPlainText(QStringLiteral(" - "));
+    }
+    description_->setMinimumHeight(product_.description && product_.description->size() >= 100 ? 160 : 64);
+    layout->addWidget(description_);
+
+    // Prices by shop.
+    const bool supply = isPermissionActive(context_.permissions, catalog_permissions::supplyPrice);
+    auto* priceModel = new QStandardItemModel(0, supply ? 5 : 4);
+    QStringList heads{tovix::tr(QStringLiteral("SHOP")), tovix::tr(QStringLiteral("RETAIL_PRICE")), tovix::tr(QStringLiteral("WHOLESALE_PRICE"))};
+    if (supply) heads << tovix::tr(QStringLiteral("SUPPLY_PRICE"));
+    heads << tovix::tr(QStringLiteral("DISCOUNT_PRICE"));
+    priceModel->setHorizontalHeaderLabels(heads);
+    for (const auto& p : product_.shopPrices) {
+        QList<QStandardItem*> row{new QStandardItem(detailsShopName(context_.shops, p.shopId)),
+                                  new QStandardItem(formatNumber(p.retailPrice.value_or(0))),
+                                  new QStandardItem(formatNumber(p.wholesalePrice.value_or(0)))};
+        if (supply) {
+            QString text = formatNumber(p.supplyPrice.value_or(0));
+            if (p.currencyMinSupplyPrice || p.currencyMaxSupplyPrice) {
+                text += QStringLiteral(" (%1 – %2 %3)")
+                            .arg(formatNumber(p.currencyMinSupplyPrice.value_or(0)), formatNumber(p.currencyMaxSupplyPrice.value_or(0)),
+                                 context_.supplyCurrency);
+            }
+            row << new QStandardItem(text);
+        }
+        row << new QStandardItem(formatNumber(p.promoPrice.value_or(0)));
+        priceModel->appendRow(row);
+    }
+    prices_ = smallTable(priceModel, body);
+    prices_->setObjectName(QStringLiteral("productPricesTable"));
+    layout->addWidget(new QLabel(tovix::tr(QStringLiteral("PRICES")), body));
+    layout->addWidget(prices_);
+
+    auto* stockModel = new QStandardItemModel(0, 4);
+    stockModel->setHorizontalHeaderLabels(
+        {tovix::tr(QStringLiteral("SHOP")), tovix::tr(QStringLiteral("ACTIVE")), tovix::tr(QStringLiteral("INACTIVE")), tovix::tr(QStringLiteral("SMALL_STOCK"))});
+    for (const auto& s : product_.shopStocks) {
+        stockModel->appendRow({new QStandardItem(detailsShopName(context_.shops, s.shopId)), new QStandardItem(formatNumber(s.active.value_or(0))),
+                               new QStandardItem(formatNumber(s.inactive.value_or(0))), new QStandardItem(formatNumber(s.smallLeft.value_or(0)))});
+    }
+    layout->addWidget(new QLabel(tovix::tr(QStringLiteral("STOCK")), body));
+    layout->addWidget(smallTable(stockModel, body));
+
+    const QList<ProductPromotionRow> promotions = detailsPromotionsOf(product_, context_.shops);
+    if (!promotions.isEmpty()) {
+        auto* promoModel = new QStandardItemModel(0, 3);
+        promoModel->setHorizontalHeaderLabels({tovix::tr(QStringLiteral("NAME")), tovix::tr(QStringLiteral("TYPE")), tovix::tr(QStringLiteral("SHOPS"))});
+        for (const auto& p : promotions) {
+            promoModel->appendRow({new QStandardItem(p.name), new QStandardItem(p.type), new QStandardItem(p.shopNames.join(QStringLiteral(", ")))});
+        }
+        layout->addWidget(new QLabel(tovix::tr(QStringLiteral("PROMOTIONS")), body));
+        auto* promoView = smallTable(promoModel, body);
+        promoView->setObjectName(QStringLiteral("productPromotionsTable"));
+        layout->addWidget(promoView);
+    }
+    layout->addStretch();
+
+    // Actions.
+    auto* actions = new QHBoxLayout;
+    priceTag_ = new QPushButton(tovix::tr(QStringLiteral("PRICE_TAG_PRINT_TITLE")), this);
+    priceTag_->setObjectName(QStringLiteral("priceTagButton"));
+    connect(priceTag_, &QPushButton::clicked, this, [this] {
+        if (context_.openPriceTags) context_.openPriceTags(this, {product_.priceTag}, context_.currentShopId);
+    });
+    actions->addWidget(priceTag_, 1);
+    edit_ = new QPushButton(tovix::tr(QStringLiteral("PRODUCT_EDIT")), this);
+    edit_->setObjectName(QStringLiteral("productEditButton"));
+    edit_->hide();
+    connect(edit_, &QPushButton::clicked, this, &ProductDetailsSheet::openEdit);
+    actions->addWidget(edit_, 1);
+    outer->addLayout(actions);
+
+    cubit_ = new ProductDetailsCubit(std::move(repository), product_.id, this);
+    cubitSubscription_ = cubit_->listen([this](const ProductDetailsState&) { renderSync(); });
+    renderSync();
+}
+
+ProductDetailsSheet::~ProductDetailsSheet() {
+    cubitSubscription_ = Subscription();
+    if (cubit_) cubit_->close();
+}
+
+void ProductDetailsSheet::renderSync() {
+    auto* box = syncBox_->layout();
+    while (auto* item = box->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto& record = cubit_->state().syncRecord;
+    const bool canEdit = isPermissionActive(context_.permissions, catalog_permissions::productEdit) && bool(context_.openEditProduct);
+    if (!record) {
+        edit_->hide();
+        syncBox_->setFixedHeight(24);
+        return;
+    }
+    syncBox_->setMinimumHeight(24);
+    syncBox_->setMaximumHeight(QWIDGETSIZE_MAX);
+    QPointer<QPushButton> edit = edit_;
+    const bool offline = record->createdOffline && product_.createdOffline;
+    auto* builder = new OutboundRefusalBuilder(
+        record->productId, OutboundEntityKind::product, originStatusOf(*record),
+        [edit, canEdit, offline](OutboundEntityStatus status, const std::optional<QString>& code) -> QWidget* {
+            const bool failed = status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict;
+            if (edit) edit->setVisible(canEdit && offline && failed);
+            if (status == OutboundEntityStatus::notQueued) {
+                auto* gap = new QWidget;
+                gap->setFixedHeight(24);
+                return gap;
+            }
+            auto* part = new QFrame;
+            auto* row = new QHBoxLayout(part);
+            row->addWidget(new OutboundStatusIcon(status, part));
+            if (failed) {
+                part->setObjectName(QStringLiteral("productSyncErrorCard"));
+                auto* texts = new QVBoxLayout;
+                auto* title = new QLabel(tovix::tr(QStringLiteral("CATALOG_PRODUCT_SYNC_ERROR")), part);
+                title->setObjectName(QStringLiteral("productSyncErrorTitle"));
+                texts->addWidget(title);
+                auto* message = new QLabel(tovix::tr(productSyncErrorKey(code)), part);
+                message->setObjectName(QStringLiteral("productSyncErrorMessage"));
+                texts->addWidget(message);
+                row->addLayout(texts, 1);
+            } else {
+                part->setObjectName(QStringLiteral("productSyncPill"));
+                auto* message = new QLabel(tovix::tr(status == OutboundEntityStatus::synced ? QStringLiteral("CATALOG_PRODUCT_SYNCED")
+                                                                                     : QStringLiteral("CATALOG_PRODUCT_SYNCING")),
+                                           part);
+                message->setObjectName(QStringLiteral("productSyncPillText"));
+                row->addWidget(message);
+                row->addStretch();
+            }
+            return part;
+        },
+        syncBox_);
+    box->addWidget(builder);
+}
+
+void ProductDetailsSheet::openEdit() {
+    if (!context_.openEditProduct) return;
+    QPointer<ProductDetailsSheet> self(this);
+    auto run = [self](std::function<QCoro::Task<std::optional<QString>>(QString)> open, QString id) -> QCoro::Task<void> {
+        auto editing = open(id);
+        const std::optional<QString> outcome = co_await std::move(editing);
+        if (!self || !outcome) co_return;
+        self->editOutcome_ = outcome;
+        self->accept();
+    };
+    run(context_.openEditProduct, product_.id);
+}
+
+AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString mainBarcode, QString name, QString sku, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("additionalBarcodesSheet"));
+    setWindowTitle(tovix::tr(QStringLiteral("ADDITIONAL_BARCODES")));
+    if (!mainBarcode.isEmpty()) shown_ << mainBarcode;
+    shown_ << additional;
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(name, this);
+    title->setTextFormat(Qt::PlainText);
+    title->setObjectName(QStringLiteral("additionalBarcodesName"));
+    layout->addWidget(title);
+    auto* subtitle = new QLabel(sku, this);
+    subtitle->setTextFormat(Qt::PlainText);
+    layout->addWidget(subtitle);
+    auto* list = new QListView(this);
+    list->setObjectName(QStringLiteral("additionalBarcodesList"));
+    list->setModel(new QStringListModel(shown_, list));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(list);
+    auto* close = new QPushButton(tovix::tr(QStringLiteral("CLOSE")), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close);
+    resize(420, 480);
+}
+
+ProductImagePreview::ProductImagePreview(QString imageUrl, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("productImagePreview"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new CustomCachedNetworkImage(std::move(imageUrl), 640, 640, 48, this));
+    auto* close = new QPushButton(tovix::tr(QStringLiteral("CLOSE")), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close);
+}
+
+}  // namespace tovix::catalog

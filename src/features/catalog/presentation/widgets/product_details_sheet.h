@@ -1,0 +1,114 @@
+#pragma once
+
+// One product's details: header, sync status, characteristics, description, prices, stock
+// and promotions, with the price-tag and edit actions; and its two small sheets.
+
+#include "core/bloc/controller.h"
+#include "features/catalog/domain/repository/catalog_repository.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTextBrowser;
+
+namespace tovix::catalog {
+
+struct ProductDetailsState {
+    std::optional<ProductSyncRecordEntity> syncRecord;
+    bool operator==(const ProductDetailsState&) const = default;
+};
+
+// Follows the product's sync record; none values leave the state as it is.
+class ProductDetailsCubit : public bloc::Cubit<ProductDetailsState> {
+public:
+    ProductDetailsCubit(std::shared_ptr<CatalogRepository> repository, QString productId, QObject* parent = nullptr);
+
+private:
+    void onClosing() override;
+    Subscription subscription_;
+};
+
+// What the sheet is opened with, besides the product.
+struct ProductDetailsContext {
+    QList<ShopEntity> shops;
+    CatalogPermissions permissions;
+    QString retailCurrency = QStringLiteral("UZS");
+    QString supplyCurrency = QStringLiteral("USD");
+    QString currentShopId;
+    // The price-tag print dialog; nothing when it is not available.
+    std::function<void(QWidget* parent, QList<PriceTagProductEntity> products, QString shopId)> openPriceTags;
+    // The edit page of an offline product whose creation is parked; its outcome, or none.
+    std::function<QCoro::Task<std::optional<QString>>(QString productId)> openEditProduct;
+};
+
+// The message of a refusal code: duplicate, mismatch or unknown.
+QString productSyncErrorKey(const std::optional<QString>& refusalCode);
+// The header's price part: one text (retail) or two (promotion, then retail).
+QStringList detailsPriceTexts(const CatalogProductDetailsEntity& product, const QString& currentShopId);
+// A product's promotions in the user's shops, one entry per promotion with its shops.
+struct ProductPromotionRow {
+    QString id;
+    QString name;
+    QString type;
+    QStringList shopNames;
+    bool operator==(const ProductPromotionRow&) const = default;
+};
+QList<ProductPromotionRow> detailsPromotionsOf(const CatalogProductDetailsEntity& product, const QList<ShopEntity>& shops);
+
+class ProductDetailsSheet : public QDialog {
+    Q_OBJECT
+public:
+    ProductDetailsSheet(CatalogProductDetailsEntity product, ProductDetailsContext context, std::shared_ptr<CatalogRepository> repository,
+                        QWidget* parent = nullptr);
+    ~ProductDetailsSheet() override;
+
+    const CatalogProductDetailsEntity& product() const { return product_; }
+    QPushButton* priceTagButton() const { return priceTag_; }
+    QPushButton* editButton() const { return edit_; }
+    QPushButton* barcodesButton() const { return barcodes_; }
+    QTableView* pricesView() const { return prices_; }
+    QTextBrowser* description() const { return description_; }
+    QWidget* syncStatus() const { return syncBox_; }
+    // The outcome of a finished edit; the sheet closes with it.
+    const std::optional<QString>& editOutcome() const { return editOutcome_; }
+
+private:
+    void renderSync();
+    void openEdit();
+
+    CatalogProductDetailsEntity product_;
+    ProductDetailsContext context_;
+    ProductDetailsCubit* cubit_ = nullptr;
+    Subscription cubitSubscription_;
+    QWidget* syncBox_ = nullptr;
+    QPushButton* priceTag_ = nullptr;
+    QPushButton* edit_ = nullptr;
+    QPushButton* barcodes_ = nullptr;
+    QTableView* prices_ = nullptr;
+    QTextBrowser* description_ = nullptr;
+    std::optional<QString> editOutcome_;
+};
+
+class AdditionalBarcodesSheet : public QDialog {
+    Q_OBJECT
+public:
+    AdditionalBarcodesSheet(QStringList additional, QString mainBarcode, QString name, QString sku, QWidget* parent = nullptr);
+    // The main barcode first when it is not empty, then the additional ones.
+    QStringList shownBarcodes() const { return shown_; }
+
+private:
+    QStringList shown_;
+};
+
+// One image over the screen; only http(s) addresses and our own cache are read.
+class ProductImagePreview : public QDialog {
+    Q_OBJECT
+public:
+    explicit ProductImagePreview(QString imageUrl, QWidget* parent = nullptr);
+};
+
+}  // namespace tovix::catalog

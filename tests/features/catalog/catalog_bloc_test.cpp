@@ -1,0 +1,501 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "catalog_fakes.h"
+#include "features/catalog/presentation/utils/catalog_table_options.h"
+#include "support/coro_test.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::catalog {
+namespace {
+
+using test::FakeCatalogRepository;
+using test::FakeScalesRepository;
+using test::FakeXlsx;
+using tovix::test::waitUntil;
+using namespace std::chrono_literals;
+
+CatalogTimings fastTimings() {
+    CatalogTimings t;
+    t.pageDebounce = 20ms;
+    t.dataChangeDebounce = 30ms;
+    t.dataChangeDeadline = 100ms;
+    t.scalesDebounce = 30ms;
+    return t;
+}
+
+ShopEntity shopOf(const QString& id, const QString& name) {
+    ShopEntity s;
+    s.id = id;
+    s.name = name;
+    return s;
+}
+
+PermissionEntity permissionOf(const QString& slug) {
+    PermissionEntity p;
+    p.slug = slug;
+    p.isActive = true;
+    return p;
+}
+
+// Waits out the debounce and any held answers that the test lets through.
+void settle(int ms = 80) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct CatalogBlocTest : ::testing::Test {
+    std::shared_ptr<FakeCatalogRepository> repository = std::make_shared<FakeCatalogRepository>();
+    std::shared_ptr<FakeScalesRepository> scales = std::make_shared<FakeScalesRepository>();
+    std::shared_ptr<FakeXlsx> xlsx = std::make_shared<FakeXlsx>();
+    std::unique_ptr<CatalogBloc> bloc;
+
+    void make(CatalogSearchFilter filter = {}) {
+        bloc = std::make_unique<CatalogBloc>(xlsx, QStringLiteral("c1"), filter, QStringLiteral("s1"), false, nullptr, repository, scales,
+                                             fastTimings());
+    }
+    void signIn(QList<ShopEntity> shops = {shopOf(QStringLiteral("s1"), QStringLiteral("North"))}) {
+        UserEntity user;
+        user.companyId = QStringLiteral("c1");
+        user.currentShopId = QStringLiteral("s1");
+        user.shops = shops;
+        repository->users->notify(user);
+    }
+    CatalogSearchFilter filterWith(std::function<void(CatalogSearchFilter&)> change) {
+        CatalogSearchFilter f = bloc->state().filter;
+        change(f);
+        return f;
+    }
+    const CatalogState& state() const { return bloc->state(); }
+};
+
+TEST_F(CatalogBlocTest, PagingRestartsOnlyWhenTheResultSetCanChange) {
+    make();
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.page = 2; })});
+    ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success; }));
+    ASSERT_EQ(state().page, 2);
+    struct Case {
+        const char* name;
+        std::function<void(CatalogSearchFilter&)> change;
+        int page;
+    } cases[] = {
+        {"a new page number alone keeps it", [](auto& f) { f.page = 3; }, 3},
+        {"the same brands in another order stay", [](auto& f) {
+             f.page = 2;
+             f.brands = {Option{QStringLiteral("b2"), {}, {}}, Option{QStringLiteral("b1"), {}, {}}};
+         }, 2},
+        {"only the letter case of the search stays", [](auto& f) {
+             f.page = 2;
+             f.query = QStringLiteral("MILK");
+         }, 2},
+        {"a new search text restarts", [](auto& f) {
+             f.page = 2;
+             f.query = QStringLiteral("bread");
+         }, 1},
+        {"a new page size restarts", [](auto& f) {
+             f.page = 2;
+             f.limit = 20;
+         }, 1},
+        {"a new sorting restarts", [](auto& f) {
+             f.page = 2;
+             f.sort = {CatalogTableSort::asc, CatalogTableColumnTypes::name};
+         }, 1},
+    };
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) {
+        f.query = QStringLiteral("milk");
+        f.brands = {Option{QStringLiteral("b1"), {}, {}}, Option{QStringLiteral("b2"), {}, {}}};
+        f.page = 2;
+    })});
+    ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success && state().page == 1; }));
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.page = 2; })});
+    ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success && state().page == 2; }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CatalogSearchFilter before = state().filter;
+        CatalogSearchFilter next = before;
+        c.change(next);
+        bloc->add(GetCatalogProductsEvent{next});
+        EXPECT_EQ(state().filter.page, c.page);
+        ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success; }));
+        // Back to the base filter on page 2 for the next case.
+        bloc->add(GetCatalogProductsEvent{before});
+        ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success; }));
+        bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.page = 2; })});
+        ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success && state().page == 2; }));
+    }
+}
+
+TEST_F(CatalogBlocTest, APagePastTheEndShowsTheLastPageAndStaleAnswersAreDropped) {
+    repository->total = 12;  // three pages of 5
+    make();
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.page = 7; })});
+    ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(state().page, 3);
+    EXPECT_EQ(state().filter.page, 3);
+    EXPECT_EQ(state().products.size(), 2);
+
+    // Two requests within the debounce: only the later one is read.
+    repository->pageReads.clear();
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.query = QStringLiteral("a"); })});
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.query = QStringLiteral("ab"); })});
+    ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success; }));
+    ASSERT_EQ(repository->pageReads.size(), 1);
+    EXPECT_EQ(repository->pageReads.at(0).query, QStringLiteral("ab"));
+
+    // A read overtaken by a newer request emits nothing.
+    repository->pageGate.close();
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.query = QStringLiteral("old"); })});
+    ASSERT_TRUE(waitUntil([&] { return repository->pageGate.waiting() == 1; }));
+    repository->total = 3;
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.query = QStringLiteral("new"); })});
+    ASSERT_TRUE(waitUntil([&] { return repository->pageGate.waiting() == 2; }));
+    repository->pageGate.releaseOne();
+    settle();
+    EXPECT_EQ(state().productsStatus, SubmissionStatus::inProgress);
+    repository->pageGate.open();
+    ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(state().filter.query, QStringLiteral("new"));
+    EXPECT_EQ(state().totalItems, 3);
+}
+
+TEST_F(CatalogBlocTest, AFailedReadKeepsTheRowsAndFlashesOnce) {
+    make();
+    bloc->add(GetCatalogProductsEvent{state().filter});
+    ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success; }));
+    const auto rows = state().products;
+    QStringList messages;
+    auto listening = bloc->listen([&](const CatalogState& s) {
+        if (!s.errorMessage.isEmpty()) messages << s.errorMessage;
+    });
+    repository->failPages = true;
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.page = 2; })});
+    ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::failure; }));
+    EXPECT_EQ(state().products, rows);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("CATALOG_PRODUCTS_LOAD_FAILED")});
+    EXPECT_TRUE(state().errorMessage.isEmpty());
+}
+
+TEST_F(CatalogBlocTest, StatisticsFollowDataAndFilterButNotPagingOrSorting) {
+    make();
+    bloc->add(GetCatalogProductsEvent{state().filter});
+    ASSERT_TRUE(waitUntil([&] { return state().statisticsStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(repository->statisticsReads.size(), 1);
+    EXPECT_TRUE(state().statisticsUpToDate);
+
+    // Paging, sorting and tabs keep the figures and read none.
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.page = 2; })});
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.sort = {CatalogTableSort::desc, CatalogTableColumnTypes::name}; })});
+    bloc->add(ChangeCatalogTabEvent{1});
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success; }));
+    settle();
+    EXPECT_EQ(repository->statisticsReads.size(), 1);
+    EXPECT_TRUE(state().statistics.has_value());
+
+    // A data change keeps the figures shown as updating, then one read per change.
+    repository->statisticsGate.close();
+    for (int i = 0; i < 40; ++i) repository->catalogChanges->notify(true);
+    ASSERT_TRUE(waitUntil([&] { return repository->statisticsGate.waiting() == 1; }));
+    EXPECT_EQ(bloc->dataVersion(), 1);
+    EXPECT_TRUE(state().statistics.has_value());
+    EXPECT_TRUE(state().statisticsUpdating());
+    repository->statisticsGate.open();
+    ASSERT_TRUE(waitUntil([&] { return state().statisticsUpToDate; }));
+    EXPECT_EQ(repository->statisticsReads.size(), 2);
+
+    // A filter change blanks them at once.
+    repository->statisticsGate.close();
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.brands = {Option{QStringLiteral("b1"), {}, {}}}; })});
+    EXPECT_FALSE(state().statistics.has_value());
+    repository->statisticsGate.open();
+    ASSERT_TRUE(waitUntil([&] { return state().statisticsUpToDate; }));
+    EXPECT_EQ(repository->statisticsReads.size(), 3);
+}
+
+TEST_F(CatalogBlocTest, AFailedStatisticsRequestWaitsForRetryOrANewRequest) {
+    repository->failStatistics = true;
+    make();
+    bloc->add(GetCatalogProductsEvent{state().filter});
+    ASSERT_TRUE(waitUntil([&] { return state().statisticsStatus == SubmissionStatus::failure; }));
+    EXPECT_EQ(state().statisticsError, QStringLiteral("CATALOG_STATS_LOAD_FAILED"));
+    // A page reload with the same request does not load them again.
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.page = 2; })});
+    ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success; }));
+    settle();
+    EXPECT_EQ(repository->statisticsReads.size(), 1);
+    repository->failStatistics = false;
+    bloc->add(RetryCatalogStatisticsEvent{});
+    ASSERT_TRUE(waitUntil([&] { return state().statisticsStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(repository->statisticsReads.size(), 2);
+    EXPECT_FALSE(state().statisticsError.has_value());
+}
+
+TEST_F(CatalogBlocTest, TwoFilterChangesDuringOneLoadGiveOneMorePass) {
+    make();
+    repository->statisticsGate.close();
+    bloc->add(GetCatalogProductsEvent{state().filter});
+    ASSERT_TRUE(waitUntil([&] { return repository->statisticsGate.waiting() == 1; }));
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.query = QStringLiteral("a"); })});
+    settle();
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.query = QStringLiteral("ab"); })});
+    settle();
+    repository->statisticsGate.open();
+    ASSERT_TRUE(waitUntil([&] { return state().statisticsUpToDate; }));
+    ASSERT_EQ(repository->statisticsReads.size(), 2);
+    EXPECT_EQ(repository->statisticsReads.last().query, QStringLiteral("ab"));
+}
+
+TEST_F(CatalogBlocTest, AShopChangeResetsTheColumnsThenAppliesThatShopsLayout) {
+    CatalogTableSettingsEntity stored;
+    stored.showByShops = true;
+    stored.columns = {{CatalogTableColumnTypes::name, std::nullopt, false}, {CatalogTableColumnTypes::photo, std::nullopt, false}};
+    repository->layouts.insert(QStringLiteral("c1/s2"), stored);
+    make();
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return !state().tableOptions.isEmpty(); }));
+    EXPECT_FALSE(state().showByShops);
+
+    // The same company and shop with a longer list: columns rebuilt, nothing read.
+    repository->pageReads.clear();
+    repository->users->notify([] {
+        UserEntity u;
+        u.companyId = QStringLiteral("c1");
+        u.currentShopId = QStringLiteral("s1");
+        u.shops = {shopOf(QStringLiteral("s1"), QStringLiteral("North")), shopOf(QStringLiteral("s2"), QStringLiteral("North"))};
+        return u;
+    }());
+    ASSERT_TRUE(waitUntil([&] { return state().shops.size() == 2; }));
+    settle();
+    EXPECT_TRUE(repository->pageReads.isEmpty());
+    // Two shops with one name keep apart by id.
+    QStringList retailIds;
+    for (const auto& o : state().tableOptions) {
+        if (o.type == CatalogTableColumnTypes::shopsInRetail) retailIds << o.id;
+    }
+    EXPECT_EQ(retailIds, (QStringList{QStringLiteral("s1"), QStringLiteral("s2")}));
+
+    repository->settingsGate.close();
+    bloc->add(SetShopEvent{state().shops, QStringLiteral("c1"), QStringLiteral("s2")});
+    EXPECT_EQ(state().tableSettingsShopId, QStringLiteral("s2"));
+    EXPECT_FALSE(state().savedTableSettings.has_value());
+    EXPECT_EQ(state().tableOptions.first().type, CatalogTableColumnTypes::photo);
+    repository->settingsGate.open();
+    ASSERT_TRUE(waitUntil([&] { return state().savedTableSettings.has_value(); }));
+    EXPECT_TRUE(state().showByShops);
+    ASSERT_GE(state().tableOptions.size(), 3);
+    EXPECT_EQ(state().tableOptions.at(0).type, CatalogTableColumnTypes::name);
+    EXPECT_FALSE(state().tableOptions.at(0).isSelected);
+    EXPECT_EQ(state().tableOptions.at(1).type, CatalogTableColumnTypes::photo);
+    EXPECT_TRUE(state().tableOptions.at(2).isSelected);
+}
+
+TEST_F(CatalogBlocTest, AnUnreadableLayoutGivesTheDefaults) {
+    repository->failLayoutRead = true;
+    make();
+    signIn();
+    bloc->add(LoadTableSettingsEvent{});
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return !state().tableOptions.isEmpty(); }));
+    EXPECT_FALSE(state().savedTableSettings.has_value());
+    EXPECT_EQ(state().tableOptions.first().type, CatalogTableColumnTypes::photo);
+}
+
+TEST_F(CatalogBlocTest, LayoutWritesReachTheStoreInOrderAndAForeignShopsIsIgnored) {
+    make();
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return !state().tableOptions.isEmpty(); }));
+    QList<TableSettingOption> first = state().tableOptions.mid(0, 3);
+    QList<TableSettingOption> second = state().tableOptions.mid(0, 2);
+    repository->writeGate.close();
+    bloc->add(UpdateTableOptionsEvent{first, false, QStringLiteral("c1"), QStringLiteral("s1")});
+    bloc->add(UpdateTableOptionsEvent{second, true, QStringLiteral("c1"), QStringLiteral("s1")});
+    bloc->add(UpdateTableOptionsEvent{first, false, QStringLiteral("c1"), QStringLiteral("other")});
+    EXPECT_EQ(state().tableOptions, second);
+    ASSERT_TRUE(waitUntil([&] { return repository->writeGate.waiting() == 1; }));
+    EXPECT_EQ(repository->writes, QStringList{QStringLiteral("start c1/s1 3")});
+    repository->writeGate.open();
+    ASSERT_TRUE(waitUntil([&] { return repository->writes.size() == 4; }));
+    EXPECT_EQ(repository->writes, (QStringList{QStringLiteral("start c1/s1 3"), QStringLiteral("done c1/s1 3"),
+                                               QStringLiteral("start c1/s1 2"), QStringLiteral("done c1/s1 2")}));
+    EXPECT_EQ(repository->layouts.value(QStringLiteral("c1/s1")).columns.size(), 2);
+
+    QStringList messages;
+    auto listening = bloc->listen([&](const CatalogState& s) {
+        if (!s.errorMessage.isEmpty()) messages << s.errorMessage;
+    });
+    repository->failWrites = true;
+    bloc->add(UpdateTableOptionsEvent{first, false, QStringLiteral("c1"), QStringLiteral("s1")});
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("CATALOG_TABLE_SETTINGS_SAVE_FAILED")});
+    EXPECT_EQ(state().tableOptions, first);
+}
+
+TEST_F(CatalogBlocTest, TheScalesTabFollowsTheNegativeBalanceSetting) {
+    make();
+    struct Case {
+        bool negative;
+        int tab;
+        bool scalable;
+        ProductQuantityTab quantity;
+    } cases[] = {{false, 5, true, ProductQuantityTab::all}, {true, 5, false, ProductQuantityTab::negative}, {true, 6, true, ProductQuantityTab::all}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        repository->negativeBalance->notify(c.negative);
+        ASSERT_TRUE(waitUntil([&] { return state().allowNegativeBalance == c.negative; }));
+        bloc->add(ChangeCatalogTabEvent{c.tab});
+        EXPECT_EQ(state().filter.isScalable, c.scalable);
+        EXPECT_EQ(state().filter.productQuantityTab, c.quantity);
+        EXPECT_EQ(state().filter.page, 1);
+        ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success; }));
+        EXPECT_EQ(state().productsTab, c.tab);
+    }
+}
+
+TEST_F(CatalogBlocTest, TheBannerShowsOnlyForAChangeSinceTheLastUpload) {
+    repository->scalesInstalled = true;
+    repository->scalable = {{1, 101, QStringLiteral("Apple"), 5000}};
+    make();
+    bloc->add(CheckScalesIntegrationEvent{});
+    ASSERT_TRUE(waitUntil([&] { return state().isScalesIntegrationInstalled; }));
+    bloc->add(ChangeCatalogTabEvent{5});
+    settle();
+    // Never uploaded: nothing counts as changed.
+    EXPECT_FALSE(state().scalesDataChanged);
+    EXPECT_FALSE(state().showsScalesBanner());
+
+    scales->hash = scalesSnapshotHashOf(repository->scalable);
+    scales->count = 1;
+    QStringList messages;
+    auto listening = bloc->listen([&](const CatalogState& s) {
+        if (!s.successMessage.isEmpty()) messages << s.successMessage;
+    });
+    repository->scalable.push_back({2, 102, QStringLiteral("Pear"), 7000});
+    repository->products->notify(true);
+    ASSERT_TRUE(waitUntil([&] { return state().scalesDataChanged; }));
+    EXPECT_TRUE(state().showsScalesBanner());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("SCALES_NEW_PRODUCT_ADDED")});
+    bloc->add(CheckScalesDataChangedEvent{});
+    settle();
+    EXPECT_EQ(messages.size(), 1);  // the count stays 2: told once
+
+    bloc->add(DismissScalesBannerEvent{});
+    EXPECT_FALSE(state().showsScalesBanner());
+    // The upload makes the hash match: the dismissal is forgotten.
+    scales->hash = scalesSnapshotHashOf(repository->scalable);
+    scales->count = 2;
+    bloc->add(CheckScalesDataChangedEvent{});
+    ASSERT_TRUE(waitUntil([&] { return !state().scalesDataChanged; }));
+    EXPECT_FALSE(state().scalesBannerDismissed);
+
+    // Uninstalled while on the scales tab: back to the first tab, scalable off.
+    repository->scalesInstalled = false;
+    repository->applications->notify(true);
+    ASSERT_TRUE(waitUntil([&] { return !state().isScalesIntegrationInstalled; }));
+    EXPECT_EQ(state().currentTab, 0);
+    ASSERT_TRUE(waitUntil([&] { return !state().filter.isScalable; }));
+}
+
+CatalogExportProductEntity exportRecord() {
+    CatalogExportProductEntity r;
+    r.productId = QStringLiteral("p1");
+    r.name = QStringLiteral("Milk");
+    r.measurements = {{QStringLiteral("s1"), 4, 3, 1}, {QStringLiteral("s9"), 10, 10, 0}};
+    CatalogExportPriceEntity own{QStringLiteral("s1"), 5, 2, 2, 3, 4, 0, {}};
+    CatalogExportPriceEntity foreign{QStringLiteral("s9"), 9, 1, 1, 1, 8, 6, {}};
+    r.prices = {own, foreign};
+    return r;
+}
+
+TEST_F(CatalogBlocTest, TheExportUsesOnlyTheShopsThatCountAndReportsFailures) {
+    repository->exportRecords = {exportRecord()};
+    make();
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return !state().shops.isEmpty(); }));
+    QStringList messages;
+    auto listening = bloc->listen([&](const CatalogState& s) {
+        if (!s.successMessage.isEmpty()) messages << s.successMessage;
+    });
+    bloc->add(DownloadTableEvent{});
+    ASSERT_TRUE(waitUntil([&] { return state().exportStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("CATALOG_EXPORT_SUCCESS")});
+    ASSERT_EQ(xlsx->rows.size(), 1);
+    EXPECT_FALSE(xlsx->perShop);
+    const XlsxProductEntity& row = xlsx->rows.first();
+    // Without "product-list" only the user's shop s1 counts, the discount price included.
+    EXPECT_EQ(row.valueOf(CatalogXlsxColumn::retailPrice), 5);
+    EXPECT_EQ(row.valueOf(CatalogXlsxColumn::quantity), 3);
+    EXPECT_EQ(row.valueOf(CatalogXlsxColumn::discountPrice), 0);
+
+    repository->permissions->notify({{catalog_permissions::productList, permissionOf(catalog_permissions::productList)}});
+    ASSERT_TRUE(waitUntil([&] { return state().isPermitted(catalog_permissions::productList); }));
+    bloc->add(DownloadTableEvent{});
+    ASSERT_TRUE(waitUntil([&] { return xlsx->calls == 2 && state().exportStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(xlsx->rows.first().valueOf(CatalogXlsxColumn::discountPrice), 6);
+    EXPECT_EQ(xlsx->rows.first().valueOf(CatalogXlsxColumn::quantity), 13);
+
+    // Per shop: one row per selected shop the user has.
+    bloc->add(UpdateTableOptionsEvent{state().tableOptions, true, QStringLiteral("c1"), QStringLiteral("s1")});
+    bloc->add(DownloadTableEvent{});
+    ASSERT_TRUE(waitUntil([&] { return xlsx->calls == 3 && state().exportStatus == SubmissionStatus::success; }));
+    EXPECT_TRUE(xlsx->perShop);
+    ASSERT_EQ(xlsx->rows.size(), 1);
+    EXPECT_EQ(xlsx->rows.first().shopName, QStringLiteral("North"));
+    EXPECT_EQ(xlsx->rows.first().valueOf(CatalogXlsxColumn::shopRetailPrice), 5);
+
+    // A cancelled save shows nothing; a failed read is a failure without a file.
+    messages.clear();
+    xlsx->answer.reset();
+    bloc->add(DownloadTableEvent{});
+    ASSERT_TRUE(waitUntil([&] { return xlsx->calls == 4 && state().exportStatus == SubmissionStatus::initial; }));
+    EXPECT_TRUE(messages.isEmpty());
+    repository->failExport = true;
+    bloc->add(DownloadTableEvent{});
+    ASSERT_TRUE(waitUntil([&] { return state().exportStatus == SubmissionStatus::failure; }));
+    EXPECT_EQ(xlsx->calls, 4);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(CatalogBlocTest, ClosingWhileReadsWaitEmitsNothingMore) {
+    make();
+    repository->pageGate.close();
+    bloc->add(GetCatalogProductsEvent{state().filter});
+    ASSERT_TRUE(waitUntil([&] { return repository->pageGate.waiting() == 1; }));
+    int changes = 0;
+    auto listening = bloc->listen([&](const CatalogState&) { ++changes; });
+    bloc->close();
+    repository->pageGate.open();
+    settle();
+    EXPECT_EQ(changes, 0);
+    bloc.reset();
+}
+
+TEST(CatalogTableOptions, StoredColumnsKeepTheirPlaceAndUnknownOnesComeLast) {
+    const QList<ShopEntity> shops{shopOf(QStringLiteral("a"), QStringLiteral("A")), shopOf(QStringLiteral("b"), QStringLiteral("B"))};
+    const auto types = [](const QList<TableSettingOption>& options) {
+        QStringList out;
+        for (const auto& o : options) out << QString::fromLatin1(enumName(o.type).data()).left(int(enumName(o.type).size())) + (o.id.size() == 1 ? o.id : QString());
+        return out;
+    };
+    EXPECT_EQ(buildDefaultTableOptions(shops, 1, QStringLiteral("USD")).size(), 17);
+    EXPECT_EQ(buildDefaultTableOptions(shops, 12650, QStringLiteral("USD")).size(), 19);
+    EXPECT_EQ(buildDefaultTableOptions(shops, 1, QStringLiteral("USD")).at(11).title, QStringLiteral("B (USD)"));
+
+    CatalogTableSettingsEntity stored;
+    stored.columns = {{CatalogTableColumnTypes::shopsInRetail, QStringLiteral("gone"), true},
+                      {CatalogTableColumnTypes::retailPriceUSD, std::nullopt, false},
+                      {CatalogTableColumnTypes::shopsInRetail, QStringLiteral("b"), false},
+                      {CatalogTableColumnTypes::name, std::nullopt, true},
+                      {CatalogTableColumnTypes::name, std::nullopt, false}};
+    const auto atRateOne = buildTableOptions(shops, stored, 1, QStringLiteral("USD"));
+    EXPECT_EQ(types(atRateOne).mid(0, 3), (QStringList{QStringLiteral("shopsInRetailb"), QStringLiteral("name"), QStringLiteral("photo")}));
+    EXPECT_FALSE(atRateOne.at(0).isSelected);
+    EXPECT_EQ(atRateOne.size(), 17);
+    // The USD column comes back in its stored place once the rate allows it.
+    const auto withRate = buildTableOptions(shops, stored, 12650, QStringLiteral("USD"));
+    EXPECT_EQ(types(withRate).mid(0, 3), (QStringList{QStringLiteral("retailPriceUSD"), QStringLiteral("shopsInRetailb"), QStringLiteral("name")}));
+    EXPECT_FALSE(withRate.at(0).isSelected);
+}
+
+}  // namespace
+}  // namespace tovix::catalog

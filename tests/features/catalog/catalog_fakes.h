@@ -1,0 +1,180 @@
+#pragma once
+
+// A catalogue repository whose answers the test sets, counts or holds back, and a label-scale
+// store in memory.
+
+#include "core/async/completer.h"
+#include "core/async/subscription.h"
+#include "features/catalog/domain/repository/catalog_repository.h"
+#include "features/catalog/presentation/bloc/catalog_bloc.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+
+namespace tovix::catalog::test {
+
+template <class T>
+Stream<T> catalogStreamOf(std::shared_ptr<Listeners<T>> listeners) {
+    return Stream<T>([listeners](StreamHandlers<T> h) { return listeners->subscribe(h.onValue); });
+}
+
+// A call that waits until the test lets it go.
+class Gate {
+public:
+    QCoro::Task<void> pass() {
+        if (!closed_) co_return;
+        async::Completer<void> c;
+        waiting_.push_back(c);
+        co_await c.wait();
+    }
+    void close() { closed_ = true; }
+    // Lets the oldest waiting call go; false when none waits.
+    bool releaseOne() {
+        if (waiting_.empty()) return false;
+        auto c = waiting_.front();
+        waiting_.pop_front();
+        c.complete();
+        return true;
+    }
+    void open() {
+        closed_ = false;
+        while (releaseOne()) {
+        }
+    }
+    int waiting() const { return int(waiting_.size()); }
+
+private:
+    bool closed_ = false;
+    std::deque<async::Completer<void>> waiting_;
+};
+
+class FakeCatalogRepository : public CatalogRepository {
+public:
+    std::shared_ptr<Listeners<UserEntity>> users = std::make_shared<Listeners<UserEntity>>();
+    std::shared_ptr<Listeners<CatalogPermissions>> permissions = std::make_shared<Listeners<CatalogPermissions>>();
+    std::shared_ptr<Listeners<bool>> negativeBalance = std::make_shared<Listeners<bool>>();
+    std::shared_ptr<Listeners<bool>> products = std::make_shared<Listeners<bool>>();
+    std::shared_ptr<Listeners<bool>> applications = std::make_shared<Listeners<bool>>();
+    std::shared_ptr<Listeners<bool>> catalogChanges = std::make_shared<Listeners<bool>>();
+    std::shared_ptr<Listeners<ProductSyncStatuses>> syncStatuses = std::make_shared<Listeners<ProductSyncStatuses>>();
+
+    // Answers: the page's total decides the clamped page; `failPages` makes reads throw.
+    qint64 total = 12;
+    bool failPages = false;
+    bool failStatistics = false;
+    Gate pageGate;
+    Gate statisticsGate;
+    Gate settingsGate;
+    Gate writeGate;
+    QList<CatalogSearchFilter> pageReads;
+    QList<CatalogSearchFilter> statisticsReads;
+    CatalogStatistics figures{7, 10, 8, 2, 1, 1, 0, 3, 10, 100, 200};
+    CompanyCurrencyEntity currency{QStringLiteral("c1"), 12650, QStringLiteral("UZS"), QStringLiteral("USD")};
+    QMap<QString, CatalogTableSettingsEntity> layouts;  // by company + "/" + shop
+    QStringList writes;
+    bool failWrites = false;
+    bool failLayoutRead = false;
+    bool scalesInstalled = false;
+    QList<ScalableProductEntity> scalable;
+    QList<CatalogExportProductEntity> exportRecords;
+    bool failExport = false;
+
+    Stream<UserEntity> listenUserSelf() override { return catalogStreamOf(users); }
+    Stream<CatalogPermissions> getUserPermissions() override { return catalogStreamOf(permissions); }
+    Stream<bool> watchAllowNegativeBalance() override { return catalogStreamOf(negativeBalance); }
+    Stream<bool> watchProducts() override { return catalogStreamOf(products); }
+    Stream<bool> watchScalesIntegration() override { return catalogStreamOf(applications); }
+    Stream<bool> watchCatalogChanges() override { return catalogStreamOf(catalogChanges); }
+    Stream<ProductSyncStatuses> watchProductSyncStatuses() override { return catalogStreamOf(syncStatuses); }
+    Stream<std::optional<ProductSyncRecordEntity>> watchProductSyncRecord(QString) override {
+        return Stream<std::optional<ProductSyncRecordEntity>>([](auto) { return Subscription(); });
+    }
+
+    QCoro::Task<UserEntity> getUserSelf() override { co_return UserEntity{}; }
+    QCoro::Task<CompanyCurrencyEntity> getCompanyCurrency() override { co_return CompanyCurrencyEntity(currency); }
+
+    QCoro::Task<CatalogProductsPageEntity> getProductsPage(CatalogSearchFilter filter) override {
+        pageReads.push_back(filter);
+        co_await pageGate.pass();
+        if (failPages) throw std::runtime_error("disk I/O error");
+        CatalogProductsPageEntity page;
+        const qint64 pages = std::max<qint64>(1, (total + filter.limit - 1) / filter.limit);
+        page.page = int(std::clamp<qint64>(filter.page, 1, pages));
+        page.limit = filter.limit;
+        page.totalItems = total;
+        const qint64 first = (page.page - 1) * filter.limit;
+        for (qint64 i = first; i < std::min<qint64>(total, first + filter.limit); ++i) {
+            CatalogProductEntity p;
+            p.id = QStringLiteral("p%1").arg(i);
+            page.products.push_back(p);
+        }
+        co_return page;
+    }
+    QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) override {
+        statisticsReads.push_back(filter);
+        co_await statisticsGate.pass();
+        if (failStatistics) throw std::runtime_error("statistics failed");
+        co_return CatalogStatistics(figures);
+    }
+    QCoro::Task<QList<CatalogExportProductEntity>> downloadTable(CatalogSearchFilter) override {
+        if (failExport) throw std::runtime_error("export read failed");
+        co_return QList<CatalogExportProductEntity>(exportRecords);
+    }
+    QCoro::Task<std::optional<CatalogProductDetailsEntity>> getProductDetails(QString) override { co_return std::nullopt; }
+    QCoro::Task<QList<ScalableProductEntity>> getScalableProducts() override { co_return QList<ScalableProductEntity>(scalable); }
+    QCoro::Task<bool> isScalesInstalled() override { co_return bool(scalesInstalled); }
+
+    QCoro::Task<QList<BrandEntity>> getBrands() override { co_return QList<BrandEntity>{{QStringLiteral("b1"), QStringLiteral("Acme")}}; }
+    QCoro::Task<QList<CatalogCategoryEntity>> getCategories() override { co_return QList<CatalogCategoryEntity>{}; }
+    QCoro::Task<QList<CatalogSupplierEntity>> getSuppliers() override { co_return QList<CatalogSupplierEntity>{}; }
+    QCoro::Task<QList<CustomFieldEntity>> getCustomFields() override { co_return QList<CustomFieldEntity>{}; }
+    QCoro::Task<QList<SkuEntity>> getProductSkus() override { co_return QList<SkuEntity>{}; }
+    QCoro::Task<QList<MeasurmentUnitEntity>> getMeasurmentUnits() override { co_return QList<MeasurmentUnitEntity>{}; }
+
+    QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) override {
+        co_await settingsGate.pass();
+        if (failLayoutRead) throw std::runtime_error("broken layout");
+        const QString key = companyId + QLatin1Char('/') + shopId;
+        if (!layouts.contains(key)) co_return std::nullopt;
+        co_return layouts.value(key);
+    }
+    QCoro::Task<void> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override {
+        const QString key = companyId + QLatin1Char('/') + shopId;
+        writes.push_back(QStringLiteral("start %1 %2").arg(key).arg(settings.columns.size()));
+        co_await writeGate.pass();
+        if (failWrites) throw std::runtime_error("write failed");
+        layouts.insert(key, settings);
+        writes.push_back(QStringLiteral("done %1 %2").arg(key).arg(settings.columns.size()));
+    }
+};
+
+class FakeScalesRepository : public ShtrihScalesRepository {
+public:
+    std::optional<QString> hash;
+    std::optional<qint64> count;
+    QCoro::Task<std::optional<QString>> getSnapshot() override { co_return std::optional<QString>(hash); }
+    QCoro::Task<std::optional<qint64>> getCount() override { co_return std::optional<qint64>(count); }
+};
+
+// Saves nowhere; records what would have been written.
+class FakeXlsx : public GenerateXlsxForCatalogTable {
+public:
+    FakeXlsx() : GenerateXlsxForCatalogTable(nullptr) {}
+    std::optional<QString> answer = QStringLiteral("/tmp/Catalog.xlsx");
+    QList<XlsxProductEntity> rows;
+    QList<CatalogXlsxColumn> columns;
+    bool perShop = false;
+    int calls = 0;
+    QCoro::Task<std::optional<QString>> generateAndDownloadExcel(QList<XlsxProductEntity> r, QList<CatalogXlsxColumn> c, bool p) override {
+        ++calls;
+        rows = r;
+        columns = c;
+        perShop = p;
+        co_return std::optional<QString>(answer);
+    }
+};
+
+}  // namespace tovix::catalog::test
