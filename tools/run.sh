@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 bash tools/setup_deps.sh
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "${TOVIX_JOBS:-$(nproc)}"
+# Only what this command runs: the program with its assets and the demo server.
+cmake --build --preset release -j "${TOVIX_JOBS:-$(nproc)}" --target tovix_desktop tovix_assets tovix_demo_server
 
 if [[ "${TOVIX_NO_DEMO_SERVER:-0}" != "1" ]]; then
   log="build/release/demo_server.log"

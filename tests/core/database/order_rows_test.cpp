@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace tovix::test {
 namespace {
@@ -266,6 +267,44 @@ TEST(OrderSnapshotRowsTest, RecordsTellAbsentFromEmptyAndHaveTheirForms) {
     EXPECT_EQ(sellers.dump(), R"({"id":null,"seller_id":null,"seller":null})");
     EXPECT_EQ(toJson(OrderSkipFieldsRecord{}).size(), 8u);
     EXPECT_EQ(toJson(OrderProductRecord{}).size(), 25u);
+}
+
+// A stored decimal may be NaN: a record holding one still equals its own copy and hashes alike,
+// while NaN against a number and two different numbers still differ.
+TEST(OrderSnapshotRowsTest, DecimalsHoldingNaNEqualTheirCopyAndZeroEqualsNegativeZero) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void(OrderSnapshot&, double)> set;
+    };
+    const Case cases[] = {
+        {"order", [](OrderSnapshot& o, double v) { o.eposLogQty = v; }},
+        {"detail", [](OrderSnapshot& o, double v) { o.orderDetail->totalPrice = v; }},
+        {"line", [](OrderSnapshot& o, double v) { (*o.orderDetail->orderItems)[1].discountPercent = v; }},
+        {"line's product", [](OrderSnapshot& o, double v) { (*o.orderDetail->orderItems)[0].product->retailPrice = v; }},
+        {"payment", [](OrderSnapshot& o, double v) { (*o.orderDetail->orderPayments)[0].paidAmount = v; }},
+        {"debt payment", [](OrderSnapshot& o, double v) { (*o.debtPayments)[1].amount = v; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderSnapshot held = fullOrder(QStringLiteral("o1"), 2);
+        ASSERT_TRUE(held.orderDetail && held.orderDetail->orderItems && held.orderDetail->orderPayments && held.debtPayments);
+        ASSERT_TRUE((*held.orderDetail->orderItems)[0].product.has_value());
+        c.set(held, nan);
+        const OrderSnapshot copy = held;
+        EXPECT_EQ(held, copy);
+        EXPECT_EQ(hashOf(held), hashOf(copy));
+        OrderSnapshot number = held;
+        c.set(number, 1.5);
+        EXPECT_NE(held, number);
+        OrderSnapshot zero = held, negativeZero = held;
+        c.set(zero, 0.0);
+        c.set(negativeZero, -0.0);
+        EXPECT_EQ(zero, negativeZero);
+        EXPECT_EQ(hashOf(zero), hashOf(negativeZero));
+        c.set(negativeZero, 2.0);
+        EXPECT_NE(zero, negativeZero);
+    }
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 #include "core/database_sqlite/daos/product_import_dao.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/utils/state_error.h"
 
 #include <QHash>
 
-#include <stdexcept>
 
 // Upkeep of goods-receipt lines: none of it stamps a document's revision or update time.
 
@@ -39,9 +39,9 @@ void ProductImportDao::repointProduct(sql::Session& s, const QString& oldId, con
             const auto target = Item::selectOne(tx, "WHERE \"import_id\" = ? AND \"product_id\" = ?", line.importId, newId);
             if (target && (target->supplyPrice != line.supplyPrice || target->retailPrice != line.retailPrice ||
                            target->supplierId != line.supplierId)) {
-                throw std::logic_error(QStringLiteral("Cannot adopt product %1: import %2 holds lines with different prices or suppliers")
-                                           .arg(newId, doc->id)
-                                           .toStdString());
+                throw StateError(QStringLiteral("Cannot adopt product %1: import %2 holds lines with different prices or suppliers")
+                                     .arg(newId, doc->id)
+                                     .toStdString());
             }
             const ItemRow& kept = target ? *target : line;
             const QString newSku = sku.value_or(kept.sku);

@@ -5,6 +5,7 @@
 // and an empty list are different values.
 
 #include "core/database_sqlite/models/order_records.h"
+#include "core/value/decimal_equality.h"
 #include "core/value/value.h"
 
 #include <QList>
@@ -26,9 +27,10 @@ struct OrderCustomerRecord {
     OptText customerType;
     OptTexts phoneNumbers;
     std::optional<double> balance;
-    bool operator==(const OrderCustomerRecord&) const = default;
+    bool operator==(const OrderCustomerRecord& other) const;
 };
 TOVIX_VALUE(OrderCustomerRecord, firstName, lastName, name, customerType, phoneNumbers, balance)
+inline bool OrderCustomerRecord::operator==(const OrderCustomerRecord& other) const { return decimalAwareEquals(*this, other); }
 TOVIX_JSON_STYLE(OrderCustomerRecord, Snake)
 
 struct OrderUserRecord {
@@ -81,9 +83,10 @@ struct OrderPaymentRecord {
     std::optional<qint64> giftCardId;
     std::optional<bool> isCertificate;
     std::optional<bool> isVoucher;
-    bool operator==(const OrderPaymentRecord&) const = default;
+    bool operator==(const OrderPaymentRecord& other) const;
 };
 TOVIX_VALUE(OrderPaymentRecord, id, companyPaymentTypeId, companyPaymentType, paidAmount, returnedAmount, giftCardId, isCertificate, isVoucher)
+inline bool OrderPaymentRecord::operator==(const OrderPaymentRecord& other) const { return decimalAwareEquals(*this, other); }
 
 struct OrderCreatedByRecord {
     OptText id;
@@ -110,17 +113,19 @@ struct OrderDebtRecord {
     OptText updatedAt;
     OptText createdAtTz;
     OptText repaymentAtTz;
-    bool operator==(const OrderDebtRecord&) const = default;
+    bool operator==(const OrderDebtRecord& other) const;
 };
 TOVIX_VALUE(OrderDebtRecord, id, orderId, orderNumber, externalId, amount, comment, repaymentDate, createdBy, createdAt, status, paidAmount, updatedAt, createdAtTz, repaymentAtTz)
+inline bool OrderDebtRecord::operator==(const OrderDebtRecord& other) const { return decimalAwareEquals(*this, other); }
 TOVIX_JSON_STYLE(OrderDebtRecord, Snake)
 
 struct OrderDebtPaymentRecord {
     OptText id;
     std::optional<double> amount;
-    bool operator==(const OrderDebtPaymentRecord&) const = default;
+    bool operator==(const OrderDebtPaymentRecord& other) const;
 };
 TOVIX_VALUE(OrderDebtPaymentRecord, id, amount)
+inline bool OrderDebtPaymentRecord::operator==(const OrderDebtPaymentRecord& other) const { return decimalAwareEquals(*this, other); }
 TOVIX_JSON_STYLE(OrderDebtPaymentRecord, Snake)
 
 struct OrderSkipFieldsRecord {
@@ -215,9 +220,10 @@ struct OrderShopMeasurementValueRecord {
     std::optional<double> totalRetailSum;
     std::optional<double> totalActiveRetailSum;
     std::optional<double> totalInactiveRetailSum;
-    bool operator==(const OrderShopMeasurementValueRecord&) const = default;
+    bool operator==(const OrderShopMeasurementValueRecord& other) const;
 };
 TOVIX_VALUE(OrderShopMeasurementValueRecord, smallLeftMeasurementValue, hasTrigger, shopId, totalMeasurementValue, totalMinSupplyPrice, totalMaxSupplyPrice, totalSupplySum, totalActiveMeasurementValue, totalActiveMinSupplyPrice, totalActiveMaxSupplyPrice, totalActiveSupplySum, totalInactiveMeasurementValue, totalInactiveSupplySum, totalSoldMeasurementValue, totalImportedMeasurementValue, totalTransferArrivedMeasurementValue, totalTransferedMeasurementValue, totalInTransferMeasurementValue, totalInTransferSupplySum, totalWrittenOffMeasurementValue, importStartedMeasurementValue, isSmallLeft, totalRetailSum, totalActiveRetailSum, totalInactiveRetailSum)
+inline bool OrderShopMeasurementValueRecord::operator==(const OrderShopMeasurementValueRecord& other) const { return decimalAwareEquals(*this, other); }
 TOVIX_JSON_STYLE(OrderShopMeasurementValueRecord, Snake)
 
 struct OrderCurrencyPriceRecord {
@@ -229,9 +235,10 @@ struct OrderCurrencyPriceRecord {
     std::optional<double> wholesalePrice;
     std::optional<double> minPrice;
     std::optional<double> maxPrice;
-    bool operator==(const OrderCurrencyPriceRecord&) const = default;
+    bool operator==(const OrderCurrencyPriceRecord& other) const;
 };
 TOVIX_VALUE(OrderCurrencyPriceRecord, currency, retailPrice, minSupplyPrice, maxSupplyPrice, supplyPrice, wholesalePrice, minPrice, maxPrice)
+inline bool OrderCurrencyPriceRecord::operator==(const OrderCurrencyPriceRecord& other) const { return decimalAwareEquals(*this, other); }
 TOVIX_JSON_STYLE(OrderCurrencyPriceRecord, Snake)
 
 struct OrderProductPromoRecord {
@@ -241,9 +248,10 @@ struct OrderProductPromoRecord {
     std::optional<double> discountValue;
     OptText discountType;
     OptTexts shopIds;
-    bool operator==(const OrderProductPromoRecord&) const = default;
+    bool operator==(const OrderProductPromoRecord& other) const;
 };
 TOVIX_VALUE(OrderProductPromoRecord, id, externalId, name, discountValue, discountType, shopIds)
+inline bool OrderProductPromoRecord::operator==(const OrderProductPromoRecord& other) const { return decimalAwareEquals(*this, other); }
 TOVIX_JSON_STYLE(OrderProductPromoRecord, Snake)
 
 struct OrderShopPriceRecord {
@@ -261,18 +269,20 @@ struct OrderShopPriceRecord {
     std::optional<QList<OrderCurrencyPriceRecord>> currencyPrices;
     std::optional<double> promoPrice;
     std::optional<QList<OrderProductPromoRecord>> promos;
-    bool operator==(const OrderShopPriceRecord&) const = default;
+    bool operator==(const OrderShopPriceRecord& other) const;
 };
 TOVIX_VALUE(OrderShopPriceRecord, shopId, retailPrice, retailCurrency, supplyCurrency, minSupplyPrice, maxSupplyPrice, supplyPrice, wholesalePrice, minPrice, maxPrice, fromSupplyPrice, currencyPrices, promoPrice, promos)
+inline bool OrderShopPriceRecord::operator==(const OrderShopPriceRecord& other) const { return decimalAwareEquals(*this, other); }
 TOVIX_JSON_STYLE(OrderShopPriceRecord, Snake)
 
 struct OrderSetProductRecord {
     OptText productId;
     std::optional<double> measurementValue;
     OptText imageUrl;
-    bool operator==(const OrderSetProductRecord&) const = default;
+    bool operator==(const OrderSetProductRecord& other) const;
 };
 TOVIX_VALUE(OrderSetProductRecord, productId, measurementValue, imageUrl)
+inline bool OrderSetProductRecord::operator==(const OrderSetProductRecord& other) const { return decimalAwareEquals(*this, other); }
 TOVIX_JSON_STYLE(OrderSetProductRecord, Snake)
 
 struct OrderCustomFieldRecord {
@@ -312,9 +322,10 @@ struct OrderProductRecord {
     std::optional<QList<OrderSetProductRecord>> setProducts;
     std::optional<QList<OrderCustomFieldRecord>> customFields;
     std::optional<bool> isMarked;
-    bool operator==(const OrderProductRecord&) const = default;
+    bool operator==(const OrderProductRecord& other) const;
 };
 TOVIX_VALUE(OrderProductRecord, id, name, baseName, barcode, sku, categoryName, brandName, categoryId, brandId, mainImageUrl, mainImage, retailPrice, supplyPrice, measurementUnit, productTypeId, shopMeasurementValues, shopPrices, freePrice, amount, giftCardId, giftCardUseType, status, setProducts, customFields, isMarked)
+inline bool OrderProductRecord::operator==(const OrderProductRecord& other) const { return decimalAwareEquals(*this, other); }
 TOVIX_JSON_STYLE(OrderProductRecord, Snake)
 
 }  // namespace tovix

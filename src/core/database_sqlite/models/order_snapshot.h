@@ -40,9 +40,10 @@ struct OrderItemRecord {
     std::optional<bool> freePrice;
     OptTexts markingCodes;
     std::optional<QList<OrderMarkingCodeInfoRecord>> markingCodeInfos;
-    bool operator==(const OrderItemRecord&) const = default;
+    bool operator==(const OrderItemRecord& other) const;
 };
 TOVIX_VALUE(OrderItemRecord, id, sellers, product, productId, productTypeId, productVariantId, name, sku, barcode, retailPrice, supplyPrice, totalPrice, price, salePrice, roundingPrice, discountUnit, discountAmount, discountPercent, discountValue, measurementValue, returnedMeasurementValue, measurementType, sequenceNumber, isReturned, hasManualDiscount, promoId, usedWholesalePrice, returnDaysWithDiscount, freePrice, markingCodes, markingCodeInfos)
+inline bool OrderItemRecord::operator==(const OrderItemRecord& other) const { return decimalAwareEquals(*this, other); }
 
 struct OrderDetailRecord {
     OptText id;
@@ -84,9 +85,10 @@ struct OrderDetailRecord {
     std::optional<bool> withoutCashback;
     std::optional<bool> userHasAuthRole;
     OptText chequeId;
-    bool operator==(const OrderDetailRecord&) const = default;
+    bool operator==(const OrderDetailRecord& other) const;
 };
 TOVIX_VALUE(OrderDetailRecord, id, orderId, customerId, customer, userId, user, cashboxName, cashboxId, cashboxHistoryId, shiftId, shopId, shop, totalPrice, discountValue, discountUnit, hasDiscount, totalProductsMeasurementValue, totalSetsMeasurementValue, totalServicesMeasurementValue, totalReturnedMeasurementValue, versionNumber, comment, createdAt, orderItems, orderPayments, withCashback, returnedCashback, loyaltyBalanceIncome, loyaltyBalanceOutcome, loyaltyPayment, notLoyaltyPayment, giftCardPayment, isAuthorized, hasCertificate, hasVoucher, promoCodes, withoutCashback, userHasAuthRole, chequeId)
+inline bool OrderDetailRecord::operator==(const OrderDetailRecord& other) const { return decimalAwareEquals(*this, other); }
 
 struct OrderSnapshot {
     OptText id;
@@ -121,7 +123,7 @@ struct OrderSnapshot {
     std::optional<OrderSkipFieldsRecord> skipFields;
     std::optional<QList<OrderDebtPaymentRecord>> debtPayments;
     std::optional<OrderEposInfoRecord> eposInfo;
-    bool operator==(const OrderSnapshot&) const = default;
+    bool operator==(const OrderSnapshot& other) const;
 
     // The order with every line rewritten by `fn`; the same value when it has no line list.
     template <class F>
@@ -136,5 +138,6 @@ struct OrderSnapshot {
     }
 };
 TOVIX_VALUE(OrderSnapshot, id, serverConfirmedAtMs, createdOffline, localRevision, parentId, companyId, orderNumber, orderStatus, orderDetail, orderType, createdAt, createdAtUtc, futureTime, debt, parentOrderDebt, deleted, webkassaLogQty, eposLogQty, finishedAt, displayFinishedAt, soldAt, soldAtUtc, displaySoldAt, parkStatus, exchangeDisabled, isPaid, syncError, errorType, forceEdit, skipFields, debtPayments, eposInfo)
+inline bool OrderSnapshot::operator==(const OrderSnapshot& other) const { return decimalAwareEquals(*this, other); }
 
 }  // namespace tovix

@@ -4,6 +4,7 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_import_dao.h"
 #include "core/database_sqlite/models/product_catalog_query.h"
+#include "core/utils/state_error.h"
 
 #include <QTimeZone>
 
@@ -394,7 +395,7 @@ TEST_F(ProductImportDaoTest, RepointingRefusesLinesWithDifferentPricesAndChanges
     try {
         runTask(dao->repointProduct("old", "new", std::nullopt, std::nullopt));
         FAIL() << "no error";
-    } catch (const std::logic_error& e) {
+    } catch (const StateError& e) {
         EXPECT_STREQ(e.what(), "Cannot adopt product new: import d1 holds lines with different prices or suppliers");
     }
     EXPECT_EQ(lines("d1"), before);
