@@ -479,7 +479,9 @@ TEST(CatalogTableOptions, StoredColumnsKeepTheirPlaceAndUnknownOnesComeLast) {
     };
     EXPECT_EQ(buildDefaultTableOptions(shops, 1, QStringLiteral("USD")).size(), 17);
     EXPECT_EQ(buildDefaultTableOptions(shops, 12650, QStringLiteral("USD")).size(), 19);
-    EXPECT_EQ(buildDefaultTableOptions(shops, 1, QStringLiteral("USD")).at(11).title, QStringLiteral("B (USD)"));
+    const auto defaults = buildDefaultTableOptions(shops, 1, QStringLiteral("USD"));
+    EXPECT_EQ(defaults.at(11).title, QStringLiteral("A (USD)"));
+    EXPECT_EQ(defaults.at(12).title, QStringLiteral("B (USD)"));
 
     CatalogTableSettingsEntity stored;
     stored.columns = {{CatalogTableColumnTypes::shopsInRetail, QStringLiteral("gone"), true},
