@@ -6,6 +6,7 @@
 #include "app/di/customer_queue_stores.h"
 #include "app/di/network_module.h"
 #include "app/di/outbound_sync_registrations.h"
+#include "app/di/product_editor_registrations.h"
 #include "app/di/sale_store_registrations.h"
 #include "app/di/payment_registrations.h"
 #include "app/di/receipt_registrations.h"
@@ -114,6 +115,7 @@ void fillSessionScope(Container& c) {
     registerPayment(c);
     registerReceipts(c);
     registerOutboundSession(c);
+    registerProductEditor(c);
     c.lazy<CustomerSearchRepository>([](Container& c) {
         return std::make_shared<CustomerSearchRepositoryImpl>(std::make_shared<SearchDbClient>(c.get<CustomerDao>()));
     });
