@@ -6,6 +6,7 @@
 #include "app/di/customer_queue_stores.h"
 #include "app/di/network_module.h"
 #include "app/di/outbound_sync_registrations.h"
+#include "app/di/product_editor_registrations.h"
 #include "app/di/sale_store_registrations.h"
 #include "app/di/order_single_registrations.h"
 #include "app/di/payment_registrations.h"
@@ -116,6 +117,7 @@ void fillSessionScope(Container& c) {
     registerReceipts(c);
     registerOutboundSession(c);
     registerOrderSingle(c);
+    registerProductEditor(c);
     c.lazy<CustomerSearchRepository>([](Container& c) {
         return std::make_shared<CustomerSearchRepositoryImpl>(std::make_shared<SearchDbClient>(c.get<CustomerDao>()));
     });

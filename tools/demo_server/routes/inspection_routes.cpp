@@ -90,7 +90,20 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         return DemoResponse::json(c.faults.toJson());
     });
 
+    // {"code": "135", "count": 1}: the next product creates (online, or create lines of a goods
+    // receipt) are refused with that error code, so an offline product parks.
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/refuse-product-create"), [&c](DemoRequest& req) {
+        const Json b = req.json();
+        const QString code = qtext(b, "code");
+        const int count = b.is_object() && b.contains("count") && b["count"].is_number_integer() ? b["count"].get<int>() : 1;
+        if (code.isEmpty() || count < 1) return DemoResponse::validation(QStringLiteral("code and count (at least 1) are needed"), Json::object());
+        c.store.refuseProductCreateCode = code;
+        c.store.refuseProductCreates = count;
+        return DemoResponse::json({{"code", code.toStdString()}, {"count", count}});
+    });
+
     r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/clear"), [&c](DemoRequest&) {
+        c.store.refuseProductCreates = 0;
         c.faults.clear();
         return DemoResponse::json(c.faults.toJson());
     });
@@ -115,9 +128,16 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         return DemoResponse::json({{"connections", c.ws.connectionCount()}});
     });
 
-    // The receipt logo the template names.
-    r.open(QStringLiteral("GET"), QStringLiteral("/files/{name}"), [](DemoRequest& req) {
-        if (req.params.value(QStringLiteral("name")) != QLatin1String("demo-logo.png")) return DemoResponse::notFound(QStringLiteral("File"));
+    // The receipt logo the template names, and every file uploaded in this run.
+    r.open(QStringLiteral("GET"), QStringLiteral("/files/{name}"), [&c](DemoRequest& req) {
+        const QString name = req.params.value(QStringLiteral("name"));
+        if (const auto it = c.store.fileContents.constFind(name); it != c.store.fileContents.cend()) {
+            DemoResponse res;
+            res.body = it->content;
+            res.contentType = it->contentType.isEmpty() ? QByteArray("application/octet-stream") : it->contentType;
+            return res;
+        }
+        if (name != QLatin1String("demo-logo.png")) return DemoResponse::notFound(QStringLiteral("File"));
         // A 1x1 transparent PNG keeps the demo free of binary assets.
         static const QByteArray png = QByteArray::fromBase64(
             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");

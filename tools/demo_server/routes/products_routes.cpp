@@ -12,6 +12,19 @@ namespace {
 
 constexpr int kBarcodeTaken = 3101;
 
+// Spends one use of the product-create refusal switch; its code, or empty when it is off.
+QString takeCreateRefusal(DemoStore& store) {
+    if (store.refuseProductCreates <= 0 || store.refuseProductCreateCode.isEmpty()) return {};
+    --store.refuseProductCreates;
+    return store.refuseProductCreateCode;
+}
+
+Json codeJson(const QString& code) {
+    bool numeric = false;
+    const int n = code.toInt(&numeric);
+    return numeric ? Json(n) : Json(code.toStdString());
+}
+
 Json* findProductByBarcode(DemoStore& store, const QString& barcode) {
     if (barcode.isEmpty()) return nullptr;
     for (auto& p : store.products) {
@@ -104,6 +117,10 @@ void addProductsRoutes(Router& r, DemoContext& c) {
             return DemoResponse::json({{"id", nullptr}, {"error", {{"code", "VALIDATION_ERROR"}, {"message", "name is required"}}},
                                        {"status_code", 422}, {"message", "Validation failed"}},
                                       422);
+        }
+        if (const QString refused = takeCreateRefusal(c.store); !refused.isEmpty()) {
+            return DemoResponse::json({{"id", nullptr}, {"error", {{"code", refused.toStdString()}, {"message", "The product was refused by the demo switch"}}},
+                                       {"status_code", 200}, {"message", "refused"}});
         }
         if (findProductByBarcode(c.store, qtext(body, "barcode"))) {
             return DemoResponse::json({{"id", nullptr}, {"error", {{"code", kBarcodeTaken}, {"message", "The barcode belongs to another product"}}},
@@ -198,7 +215,8 @@ void addProductsRoutes(Router& r, DemoContext& c) {
                                       422);
         }
         Json ch = {{"id", c.store.makeId("characteristic").toStdString()}, {"name", name.toStdString()}, {"company_id", c.store.companyId.toStdString()},
-                   {"values", Json::array()}};
+                   {"values", Json::array()}, {"system_name", ""}, {"is_editable", true}, {"is_dynamic", true}, {"is_deletable", true},
+                   {"visible_when_deleted", false}, {"deleted_at", 0}, {"type", "TEXT"}};
         c.store.characteristics.push_back(ch);
         return DemoResponse::json({{"id", ch["id"]}, {"error", nullptr}, {"message", "created"}});
     });
@@ -207,7 +225,11 @@ void addProductsRoutes(Router& r, DemoContext& c) {
         Json values = Json::array();
         for (const auto& ch : c.store.characteristics) {
             if (qtext(ch, "id") != field) continue;
-            for (const auto& v : ch["values"]) values.push_back({{"custom_field_id", ch["id"]}, {"value", v}});
+            int n = 0;
+            for (const auto& v : ch["values"]) {
+                values.push_back({{"id", qtext(ch, "id").toStdString() + "-value-" + std::to_string(++n)}, {"custom_field_id", ch["id"]}, {"value", v},
+                                  {"name", v}});
+            }
         }
         return DemoResponse::json({{"count", values.size()}, {"product_custom_fields", values}});
     });
@@ -277,6 +299,11 @@ void addProductsRoutes(Router& r, DemoContext& c) {
                                                              {"barcode", (*existing)["barcode"]}}},
                                        {"id", item.value("id", Json(nullptr))}, {"name", item.value("name", Json(nullptr))},
                                        {"sku", item.value("sku", Json(nullptr))}, {"barcode", item.value("barcode", Json(nullptr))}});
+                    continue;
+                }
+                if (const QString refused = takeCreateRefusal(c.store); !refused.isEmpty()) {
+                    errors.push_back({{"line", line}, {"message", "The product was refused by the demo switch"}, {"error_info", nullptr},
+                                      {"error_code", codeJson(refused)}, {"data", Json::object()}});
                     continue;
                 }
                 // Another product holds the barcode: the row is refused as a duplicate, naming it.

@@ -72,6 +72,23 @@ void seedOnce(DemoContext& c) {
     c.store.priceTags.push_back(tag.toJson());
 }
 
+// The content and content type of the form's first file part.
+DemoStore::StoredFile filePartOf(const QByteArray& body) {
+    DemoStore::StoredFile out;
+    const qsizetype firstLineEnd = body.indexOf("\r\n");
+    const qsizetype headersEnd = body.indexOf("\r\n\r\n");
+    if (firstLineEnd < 0 || headersEnd < 0) return out;
+    const QByteArray boundary = body.left(firstLineEnd);
+    const QByteArray headers = body.mid(firstLineEnd + 2, headersEnd - firstLineEnd - 2);
+    for (const QByteArray& line : headers.split('\n')) {
+        if (line.toLower().startsWith("content-type:")) out.contentType = line.mid(13).trimmed();
+    }
+    const qsizetype start = headersEnd + 4;
+    const qsizetype end = body.indexOf("\r\n" + boundary, start);
+    out.content = body.mid(start, end < 0 ? -1 : end - start);
+    return out;
+}
+
 Json* findInvoice(DemoStore& store, const QString& id) {
     for (auto& i : store.invoices) {
         if (qtext(i, "uuid") == id) return &i;
@@ -96,6 +113,7 @@ void addServiceRoutes(Router& r, DemoContext& c) {
         safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
         const QString stored = c.store.makeId("file") + QLatin1Char('-') + safe;
         c.store.files.push_back({{"filename", stored.toStdString()}, {"size", req.body.size()}});
+        c.store.fileContents.insert(stored, filePartOf(req.body));
         Json body = Json::object();
         body["filename"] = stored.toStdString();
         body["file_url"] = QStringLiteral("http://127.0.0.1:%1/files/%2").arg(c.port).arg(stored).toStdString();

@@ -114,6 +114,17 @@ public:
     QList<Json> invoices;
     QHash<QString, Json> payServiceShops;  // shop id to its saved payment-service settings
     QList<Json> files;
+    // Uploaded files by the name the service gave them: content and content type, served back
+    // under "/files/".
+    struct StoredFile {
+        QByteArray content;
+        QByteArray contentType;
+    };
+    QHash<QString, StoredFile> fileContents;
+    // A refusal of product creates with this error code ("135", "152"), for the next
+    // refuseProductCreates requests' create lines; none by default.
+    QString refuseProductCreateCode;
+    int refuseProductCreates = 0;
 
     QHash<QString, DemoShift> shifts;  // cash box id to its last shift
     int deviceCounter = 0;

@@ -68,6 +68,27 @@ void DemoStore::seedCatalogue(int productCount) {
     colour["company_id"] = s(companyId);
     colour["values"] = Json::array({"Красный", "Синий"});
     characteristics.push_back(colour);
+    Json country = Json::object();
+    country["id"] = s(makeId("characteristic"));
+    country["name"] = "Страна производства";
+    country["company_id"] = s(companyId);
+    country["values"] = Json::array({"Узбекистан", "Казахстан", "Турция"});
+    characteristics.push_back(country);
+    // A system field the product editor leaves out.
+    Json ntin = Json::object();
+    ntin["id"] = s(makeId("characteristic"));
+    ntin["name"] = "NTIN";
+    ntin["company_id"] = s(companyId);
+    ntin["system_name"] = "NTIN";
+    ntin["values"] = Json::array();
+    characteristics.push_back(ntin);
+    for (auto& ch : characteristics) {
+        for (const char* key : {"is_editable", "is_dynamic", "is_deletable"}) ch[key] = true;
+        ch["visible_when_deleted"] = false;
+        ch["deleted_at"] = 0;
+        ch["type"] = "TEXT";
+        if (!ch.contains("system_name")) ch["system_name"] = "";
+    }
 
     const QString classCodeFieldId = makeId("custom-field");
     const QString packageCodeFieldId = makeId("custom-field");

@@ -1,0 +1,241 @@
+#include "features/create_product/presentation/blocs/edit_product/edit_product_bloc.h"
+
+#include "core/localization/translator.h"
+#include "features/create_product/domain/rules/product_card_rules.h"
+
+namespace tovix::create_product {
+
+QString editProductLoadEventText(const EditProductLoadEvent&) { return QStringLiteral("EditProductEvent.load()"); }
+QString editProductSaveEventText(const EditProductSaveEvent& e) { return QStringLiteral("EditProductEvent.save(values: ") + toText(e.values) + QLatin1Char(')'); }
+QString editProductDeleteEventText(const EditProductDeleteEvent&) { return QStringLiteral("EditProductEvent.delete()"); }
+QString editProductGenerateSkuEventText(const EditProductGenerateSkuEvent&) { return QStringLiteral("EditProductEvent.generateSku()"); }
+QString editProductLoadCustomFieldValuesEventText(const EditProductLoadCustomFieldValuesEvent& e) {
+    return QStringLiteral("EditProductEvent.loadCustomFieldValues(characteristicId: ") + e.characteristicId + QLatin1Char(')');
+}
+QString editProductResetSaveStatusEventText(const EditProductResetSaveStatusEvent&) { return QStringLiteral("EditProductEvent.resetSaveStatus()"); }
+QString editProductResetDeleteStatusEventText(const EditProductResetDeleteStatusEvent&) {
+    return QStringLiteral("EditProductEvent.resetDeleteStatus()");
+}
+
+EditProductBloc::EditProductBloc(QString productId, std::shared_ptr<ProductRepository> repository, QObject* parent)
+    : Bloc(QStringLiteral("EditProductBloc"), EditProductState{}, parent), productId_(std::move(productId)), repository_(std::move(repository)) {
+    on<EditProductLoadEvent>([this](EditProductLoadEvent, Emitter emit) { return onLoad(emit); });
+    on<EditProductSaveEvent>([this](EditProductSaveEvent e, Emitter emit) { return onSave(std::move(e), emit); });
+    on<EditProductDeleteEvent>([this](EditProductDeleteEvent, Emitter emit) { return onDelete(emit); });
+    on<EditProductGenerateSkuEvent>([this](EditProductGenerateSkuEvent, Emitter emit) { return onGenerateSku(emit); });
+    on<EditProductLoadCustomFieldValuesEvent>(
+        [this](EditProductLoadCustomFieldValuesEvent e, Emitter emit) { return onLoadCustomFieldValues(std::move(e), emit); });
+    on<EditProductResetSaveStatusEvent>([](EditProductResetSaveStatusEvent, Emitter emit) -> QCoro::Task<void> {
+        auto s = emit.state();
+        s.saveStatus = SubmissionStatus::initial;
+        emit(std::move(s));
+        co_return;
+    });
+    on<EditProductResetDeleteStatusEvent>([](EditProductResetDeleteStatusEvent, Emitter emit) -> QCoro::Task<void> {
+        auto s = emit.state();
+        s.deleteStatus = SubmissionStatus::initial;
+        emit(std::move(s));
+        co_return;
+    });
+}
+
+EditProductBloc::~EditProductBloc() { close(); }
+
+QCoro::Task<void> EditProductBloc::onLoad(Emitter emit) {
+    {
+        auto s = emit.state();
+        s.loadStatus = SubmissionStatus::inProgress;
+        emit(std::move(s));
+    }
+    std::exception_ptr failure;
+    try {
+        const auto product = co_await emit.await(repository_->loadOfflineProduct(productId_));
+        if (!product) {
+            auto s = emit.state();
+            s.loadStatus = SubmissionStatus::failure;
+            s.errorMessage = tovix::tr(QStringLiteral("PRODUCT_EDIT_LOCKED"));
+            emit(std::move(s));
+            co_return;
+        }
+        const auto units = co_await emit.await(repository_->loadUnits());
+        const auto shops = co_await emit.await(repository_->loadShops());
+        const auto brands = co_await emit.await(repository_->loadBrands());
+        const auto suppliers = co_await emit.await(repository_->loadSuppliers());
+        const double rate = co_await emit.await(repository_->loadExchangeRate());
+        const int orders = co_await emit.await(repository_->loadOfflineProductOrderCount(productId_));
+        auto s = emit.state();
+        s.loadStatus = SubmissionStatus::success;
+        s.referencesStatus = SubmissionStatus::inProgress;
+        s.product = product;
+        s.orderCount = orders;
+        s.units = units;
+        s.shops = shops;
+        s.brands = brands;
+        s.suppliers = suppliers;
+        s.exchangeRate = rate;
+        emit(std::move(s));
+    } catch (const bloc::HandlerCancelled&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        reportError(failure);
+        auto s = emit.state();
+        s.loadStatus = SubmissionStatus::failure;
+        s.errorMessage = tovix::tr(QStringLiteral("PRODUCT_EDIT_LOAD_FAILED"));
+        emit(std::move(s));
+        co_return;
+    }
+    try {
+        const auto fields = co_await emit.await(repository_->loadCustomFields());
+        const auto tree = co_await emit.await(repository_->loadCategoryTree());
+        auto s = emit.state();
+        s.referencesStatus = SubmissionStatus::success;
+        s.customFields = fields;
+        s.categoryTree = tree;
+        emit(std::move(s));
+        co_return;
+    } catch (const bloc::HandlerCancelled&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    reportError(failure);
+    auto s = emit.state();
+    s.referencesStatus = SubmissionStatus::failure;
+    emit(std::move(s));
+}
+
+QCoro::Task<void> EditProductBloc::onSave(EditProductSaveEvent event, Emitter emit) {
+    const auto& v = event.values;
+    {
+        auto s = emit.state();
+        s.errorName = v.name.trimmed().isEmpty();
+        s.errorSku = v.sku.trimmed().isEmpty();
+        s.errorBarcode = v.barcode.trimmed().isEmpty();
+        s.errorSupply = v.supplyPrice <= 0;
+        s.errorRetail = v.retailPrice <= 0;
+        s.errorQuantity = v.quantity.toDouble() + v.soldQuantity <= 0;
+        if (s.errorName || s.errorSku || s.errorBarcode || s.errorSupply || s.errorRetail || s.errorQuantity) {
+            s.saveStatus = SubmissionStatus::failure;
+            s.errorMessage = tovix::tr(QStringLiteral("FILL_ALL_FIELDS"));
+            emit(std::move(s));
+            co_return;
+        }
+        emit(s);
+        s.saveStatus = SubmissionStatus::inProgress;
+        emit(std::move(s));
+    }
+    auto fail = [&emit](QString message) {
+        auto s = emit.state();
+        s.saveStatus = SubmissionStatus::failure;
+        s.errorMessage = std::move(message);
+        emit(std::move(s));
+    };
+    std::exception_ptr failure;
+    try {
+        const double rate = co_await emit.await(repository_->loadExchangeRate());
+        const bool permitted = co_await emit.await(repository_->checkPermitNegativeMargin());
+        if (shouldBlockNegativeMargin(permitted, rate, v.retailPrice.toDouble(), v.supplyPrice.toDouble())) {
+            fail(tovix::tr(QStringLiteral("NEGATIVE_MARGINALITY_ERROR")));
+            co_return;
+        }
+        co_await emit.await(repository_->updateOfflineProduct(event.values));
+        auto s = emit.state();
+        s.saveStatus = SubmissionStatus::success;
+        emit(std::move(s));
+        co_return;
+    } catch (const bloc::HandlerCancelled&) {
+        throw;
+    } catch (const LocalProductValidationException& e) {
+        fail(validationMessage(e.issue));
+        co_return;
+    } catch (const LocalDuplicateProductException&) {
+        fail(tovix::tr(QStringLiteral("PRODUCT_WITH_SKU_AND_BARCODE_EXISTS")));
+        co_return;
+    } catch (const OfflineProductLockedException&) {
+        fail(tovix::tr(QStringLiteral("PRODUCT_EDIT_LOCKED")));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    reportError(failure);
+    auto s = emit.state();
+    s.saveStatus = SubmissionStatus::failure;
+    s.errorMessage = failureMessage(failure, QStringLiteral("edit: product save failed"));
+    emit(std::move(s));
+}
+
+QCoro::Task<void> EditProductBloc::onDelete(Emitter emit) {
+    {
+        auto s = emit.state();
+        s.deleteStatus = SubmissionStatus::inProgress;
+        emit(std::move(s));
+    }
+    std::exception_ptr failure;
+    try {
+        co_await emit.await(repository_->deleteOfflineProduct(productId_));
+        auto s = emit.state();
+        s.deleteStatus = SubmissionStatus::success;
+        emit(std::move(s));
+        co_return;
+    } catch (const bloc::HandlerCancelled&) {
+        throw;
+    } catch (const OfflineProductLockedException&) {
+        auto s = emit.state();
+        s.deleteStatus = SubmissionStatus::failure;
+        s.errorMessage = tovix::tr(QStringLiteral("PRODUCT_DELETE_LOCKED"));
+        emit(std::move(s));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    reportError(failure);
+    auto s = emit.state();
+    s.deleteStatus = SubmissionStatus::failure;
+    s.errorMessage = failureMessage(failure, QStringLiteral("edit: product delete failed"));
+    emit(std::move(s));
+}
+
+QCoro::Task<void> EditProductBloc::onGenerateSku(Emitter emit) {
+    {
+        auto s = emit.state();
+        s.skuStatus = SubmissionStatus::inProgress;
+        emit(std::move(s));
+    }
+    std::exception_ptr failure;
+    try {
+        const auto sku = co_await emit.await(repository_->generateSku());
+        auto s = emit.state();
+        s.generatedSku = sku;
+        s.skuStatus = sku && !sku->isEmpty() ? SubmissionStatus::success : SubmissionStatus::failure;
+        emit(std::move(s));
+        co_return;
+    } catch (const bloc::HandlerCancelled&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    reportError(failure);
+    auto s = emit.state();
+    s.skuStatus = SubmissionStatus::failure;
+    emit(std::move(s));
+}
+
+QCoro::Task<void> EditProductBloc::onLoadCustomFieldValues(EditProductLoadCustomFieldValuesEvent event, Emitter emit) {
+    const QString id = event.characteristicId;
+    {
+        auto s = emit.state();
+        if (s.customFieldValues.contains(id) || s.loadingCustomFieldIds.contains(id)) co_return;
+        s.loadingCustomFieldIds.ids.insert(id);
+        emit(std::move(s));
+    }
+    const auto values = co_await emit.await(repository_->loadCustomFieldValues(id));
+    auto s = emit.state();
+    s.customFieldValues.byField.insert(id, values);
+    s.loadingCustomFieldIds.ids.remove(id);
+    emit(std::move(s));
+}
+
+}  // namespace tovix::create_product

@@ -1,0 +1,316 @@
+// The editor's repository on a real database file against the demo server: the exact create
+// request, uploads served back, refusals with the server's text, quick creation, custom fields
+// and values, PLU, the upload time-out, and an offline product that is refused, parked,
+// corrected and queued again.
+
+#include "core/database/database_fixture.h"
+#include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/network/error/error_model.h"
+#include "core/network/http/http_client.h"
+#include "features/create_product/data/repositories/product_repository_impl.h"
+#include "features/sync_engine/data/outbound_intent_service.h"
+#include "features/sync_engine/domain/outbound_intent_factory.h"
+#include "server/demo_server.h"
+#include "features/session_fixtures.h"
+#include "tovix_client/files/files_api_client.h"
+#include "tovix_client/products/products_api_client.h"
+#include "tovix_client/shared/isolate_compute.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace tovix::test {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tovix::create_product;
+
+class ProductRepositoryDemoTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        api::setComputeHook(api::backgroundWorkerHook());
+        demo::ServerOptions options;
+        options.seed.products = 5;
+        server = std::make_unique<demo::DemoServer>(options);
+        ASSERT_TRUE(server->start());
+        db = openDb();
+        net::HttpClientOptions o;
+        o.connectTimeout = 5s;
+        o.receiveTimeout = 5s;
+        o.sendTimeout = 5s;
+        const QString token = server->tokens().issue(server->store().users.front().id).accessToken;
+        o.defaultHeaders.push_back({"Authorization", "Bearer " + token.toUtf8()});
+        auto http = net::HttpClient::create(o);
+        const QString base = server->baseUrl() + "/api";
+        auto logger = api::apiParseErrorLogger();
+        settings = std::make_unique<MemorySettings>(std::map<QString, QString>{{"companyId", server->store().companyId}});
+        orders = std::make_unique<OrderDao>(*db);
+        auto factory = std::make_shared<OutboundIntentFactory>([] { return QDateTime::currentDateTimeUtc(); },
+                                                               [n = std::make_shared<int>(0)] { return QStringLiteral("op-%1").arg(++*n); });
+        OutboundSessionValues session;
+        session.companyId = [this] { return server->store().companyId; };
+        session.deviceId = [] { return QStringLiteral("dev-1"); };
+        session.userId = [] { return QStringLiteral("user-1"); };
+        session.lastDateTimeOnline = [] { return QStringLiteral("2024-05-01 10:00:00"); };
+        service = std::make_shared<OutboundIntentService>(*db, *orders, factory, session);
+        ProductRepositoryDeps deps;
+        deps.products = std::make_shared<api::products::ProductsApiClientImpl>(http, base, logger);
+        deps.files = std::make_shared<api::files::FilesApiClientImpl>(http, base, logger);
+        deps.db = db;
+        deps.intents = std::make_shared<OutboundProductIntentGateway>(service);
+        deps.storage = settings->storage;
+        deps.connectivityChanges = [this](std::function<void(bool)> fn) { return changes.subscribe(std::move(fn)); };
+        deps.uploadTimeout = 2s;
+        repo = std::make_unique<ProductRepositoryImpl>(deps);
+        shopId = QString::fromStdString(server->store().shops.front()["id"].get<std::string>());
+        seedLocal();
+    }
+    void TearDown() override {
+        repo.reset();
+        service.reset();
+        orders.reset();
+        closeDb(db);
+        server.reset();
+        DatabaseTest::TearDown();
+    }
+    void seedLocal() {
+        const QString company = server->store().companyId;
+        auto body = [company](sql::Session& s) { s.execute("INSERT INTO company (id) VALUES (?)", company); };
+        runTask(db->run(std::move(body)));
+        QList<ShopSnapshot> shops;
+        for (const char* id : {"local-a", "local-b"}) {
+            ShopSnapshot s;
+            s.shop.id = QString::fromLatin1(id);
+            s.shop.companyId = server->store().companyId;
+            s.shop.name = QStringLiteral("Shop ") + id;
+            shops.push_back(s);
+        }
+        runTask(db->shopDao().replaceAll(shops));
+        runTask(measurementUnitDaoOf(*db).putAll({MeasurementUnitSnapshot{"u1", "Piece", "co", "pc", "1", false, true},
+                                                   MeasurementUnitSnapshot{"u2", "Kilogram", "co", "kg", "0.001", false, false}}));
+    }
+    void setOffline(bool offline) { runTask(settings->storage->setInternetConnection(!offline)); }
+    QString writePhoto(const QString& name, const QByteArray& bytes) {
+        const QString path = tempPath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    CreateProductEntity form(const QString& barcode) {
+        CreateProductEntity v;
+        v.name = QStringLiteral("Green tea");
+        v.sku = QStringLiteral("TEA-") + barcode;
+        v.barcode = barcode;
+        v.supplyPrice = 10;
+        v.retailPrice = 15.5;
+        v.quantity = 3;
+        v.profitMargin = 55;
+        v.measurementUnitId = QStringLiteral("u1");
+        v.measurementUnitName = QStringLiteral("Piece");
+        v.categoryIds = {QStringLiteral("cat-1")};
+        v.customFields = {{"f1", "   "}, {"f2", " Red "}};
+        return v;
+    }
+    QString createKey(const QString& id) { return QStringLiteral("product:create:") + id; }
+    void park(const QString& id) {
+        OutboundOperationDao ops(*db);
+        auto r = *runTask(ops.getByDeduplicationKey(createKey(id)));
+        r.status = OutboundOperationStatus::failedPermanent;
+        r.lastErrorCode = QString("135");
+        runTask(ops.save(r));
+    }
+
+    std::unique_ptr<demo::DemoServer> server;
+    std::shared_ptr<TovixSqliteDatabase> db;
+    std::unique_ptr<MemorySettings> settings;
+    std::unique_ptr<OrderDao> orders;
+    std::shared_ptr<OutboundIntentService> service;
+    Listeners<bool> changes;
+    std::unique_ptr<ProductRepositoryImpl> repo;
+    QString shopId;
+};
+
+TEST_F(ProductRepositoryDemoTest, AnOnlineCreateSendsTheExactRequestWithItsUploadedPhotosAndKeepsAConfirmedCopy) {
+    const QByteArray png = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
+    const auto uploaded = runTask(repo->uploadImage(writePhoto("shelf.PNG", png)));
+    ASSERT_TRUE(uploaded);
+    ASSERT_TRUE(uploaded->fileUrl);
+    EXPECT_TRUE(uploaded->filename.endsWith("-shelf.PNG"));
+    auto served = runTask(net::HttpClient::create({})->get(*uploaded->fileUrl));
+    EXPECT_EQ(served.body, png);
+
+    ProductPhotoEntity photo{"photo_0", "/x/shelf.PNG", uploaded->filename, uploaded->fileUrl, false, ProductPhotoStatus::uploaded};
+    ProductPhotoEntity failed{"photo_1", "/x/b.png", std::nullopt, std::nullopt, true, ProductPhotoStatus::failed};
+    auto v = form("4780000001001");
+    v.shopStocks = {{"local-b", 2, 1}, {"elsewhere", 4, 0}};
+    const auto product = runTask(repo->createProduct(v, "local-b", false, {failed, photo}, false));
+    ASSERT_EQ(server->store().uploadedProducts.size(), 1);
+    const Json sent = server->store().uploadedProducts.last();
+    const std::string company = server->store().companyId.toStdString();
+    const std::string image = uploaded->filename.toStdString();
+    const std::string url = uploaded->fileUrl->toStdString();
+    auto shipment = [](const char* shop, int q, int min) {
+        return "{\"shop_id\":\"" + std::string(shop) + "\",\"has_trigger\":" + (min > 0 ? "true" : "false") + ",\"measurement_value\":" +
+               std::to_string(q) + ".0,\"total_measurement_value\":" + std::to_string(q) + ".0,\"quantity\":" + std::to_string(q) +
+               ".0,\"supply_price\":10,\"small_left_measurement_value\":" + std::to_string(min) + ".0}";
+    };
+    auto price = [](const char* shop) {
+        return "{\"shop_id\":\"" + std::string(shop) +
+               "\",\"retail_price\":15.5,\"retail_currency\":\"UZS\",\"supply_currency\":\"USD\",\"min_supply_price\":null,"
+               "\"max_supply_price\":null,\"supply_price\":10,\"wholesale_price\":null,\"min_price\":null,\"max_price\":null,"
+               "\"from_supply_price\":null,\"promo_price\":null}";
+    };
+    auto free = [](const char* shop) { return "{\"shop_id\":\"" + std::string(shop) + "\",\"sell_with_free_price\":false}"; };
+    const std::string shipments = "[" + shipment("local-a", 0, 0) + "," + shipment("local-b", 2, 1) + "," + shipment("elsewhere", 4, 0) + "]";
+    const std::string expected =
+        "{\"name\":\"Green tea\",\"sku\":\"TEA-4780000001001\",\"barcode\":\"4780000001001\",\"company_id\":\"" + company +
+        "\",\"measurement_unit_id\":\"u1\",\"measurement_type\":\"\",\"product_type_id\":\"69e939aa-9b8f-46a9-b605-8b2675475b7b\","
+        "\"supply_price\":10,\"retail_price\":15.5,\"profit_margin\":55,\"free_price\":false,\"is_marked\":false,\"is_auto_delivery\":true,"
+        "\"is_auto_tax\":true,\"is_divisible\":false,\"is_variative\":false,\"is_scalable\":false,\"has_expiration_date\":false,"
+        "\"max_modificators_count\":0,\"required_modificators_count\":0,\"brand_id\":null,\"supplier_ids\":null,\"category_ids\":[\"cat-1\"],"
+        "\"description\":null,\"tax_tariff_id\":\"\",\"stocktaking_id\":\"\",\"delivery_tariff_id\":null,\"scale_plu\":null,"
+        "\"additional_barcodes\":[],\"images\":[{\"id\":null,\"product_detail_id\":null,\"sequence_number\":0,\"is_main\":true,\"image\":\"" +
+        image + "\",\"image_url\":\"" + url +
+        "\"}],\"packages\":[],\"product_modificators\":[],\"related_product_ids\":[],\"selected_attributes\":[],\"variants\":[],"
+        "\"product_custom_fields\":[{\"product_characteristic_id\":\"f2\",\"value\":\" Red \"}],\"shop_prices\":[" +
+        price("local-a") + "," + price("local-b") + "," + price("elsewhere") + "],\"shop_free_prices\":[" + free("local-a") + "," + free("local-b") +
+        "," + free("elsewhere") + "],\"shipments\":" + shipments + ",\"shop_measurement_values\":" + shipments + "}";
+    EXPECT_EQ(sent.dump(), expected);
+
+    ASSERT_TRUE(product.id);
+    const auto stored = runTask(productDaoOf(*db).get(*product.id));
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->product.serverConfirmedAtMs);
+    EXPECT_EQ(stored->product.categoryId, "cat-1");
+    EXPECT_TRUE(stored->categories.isEmpty());
+    EXPECT_EQ(stored->product.mainImageUrl, uploaded->fileUrl);
+    EXPECT_EQ(product.image, uploaded->fileUrl);
+}
+
+TEST_F(ProductRepositoryDemoTest, ARefusedCreateCarriesTheServersTextAndStoresNothing) {
+    server->store().refuseProductCreateCode = QStringLiteral("152");
+    server->store().refuseProductCreates = 1;
+    try {
+        runTask(repo->createProduct(form("4780000001002"), shopId, false, {}, false));
+        FAIL() << "accepted";
+    } catch (const net::ServerApiException& e) {
+        EXPECT_EQ(e.message, "The product was refused by the demo switch");
+    }
+    EXPECT_EQ(runTask(productDaoOf(*db).count()), 0);
+    // The switch is spent: the same product goes through now.
+    EXPECT_NO_THROW(runTask(repo->createProduct(form("4780000001002"), shopId, false, {}, false)));
+}
+
+TEST_F(ProductRepositoryDemoTest, AnOfflineProductIsQueuedRefusedAsADuplicateThenParkedCorrectedAndQueuedAgain) {
+    setOffline(true);
+    auto v = form("4780000001003");
+    v.sku = QStringLiteral("  SKU-1 ");
+    v.categoryIds = {QStringLiteral("drinks"), QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301")};
+    const auto created = runTask(repo->createProduct(v, shopId, true, {}, false));
+    ASSERT_TRUE(created.id);
+    const QString id = *created.id;
+    EXPECT_TRUE(isStrictUuid(id));
+    auto stored = *runTask(productDaoOf(*db).get(id));
+    EXPECT_EQ(stored.product.sku, "SKU-1");
+    EXPECT_EQ(stored.product.createdOffline, true);
+    EXPECT_EQ(stored.product.outboundShopId, shopId);
+    EXPECT_EQ(stored.product.outboundProfitMargin, 55);
+    ASSERT_EQ(stored.categories.size(), 2);
+    EXPECT_EQ(stored.categories[0].name, "drinks");
+    EXPECT_FALSE(stored.categories[1].name);
+
+    OutboundOperationDao ops(*db);
+    EXPECT_TRUE(runTask(ops.getByDeduplicationKey(createKey(id))));
+    EXPECT_THROW(runTask(repo->createProduct(v, shopId, true, {}, false)), LocalDuplicateProductException);
+    auto noUnit = v;
+    noUnit.measurementUnitId.reset();
+    noUnit.barcode = QStringLiteral("other");
+    EXPECT_THROW(runTask(repo->createProduct(noUnit, shopId, true, {}, false)), LocalProductValidationException);
+    EXPECT_EQ(runTask(productDaoOf(*db).count()), 1);
+
+    auto edit = *runTask(repo->loadOfflineProduct(id));
+    EXPECT_EQ(edit.quantity, 3);
+    edit.name = QStringLiteral("Black tea");
+    edit.measurementUnitId = QStringLiteral("u2");
+    edit.quantity = 1;
+    EXPECT_THROW(runTask(repo->updateOfflineProduct(edit)), OfflineProductLockedException);
+    EXPECT_THROW(runTask(repo->deleteOfflineProduct(id)), OfflineProductLockedException);
+
+    park(id);
+    EXPECT_EQ(runTask(repo->loadOfflineProductOrderCount(id)), 0);
+    runTask(repo->updateOfflineProduct(edit));
+    stored = *runTask(productDaoOf(*db).get(id));
+    EXPECT_EQ(stored.product.name, "Black tea");
+    EXPECT_EQ(stored.product.measurementUnitShortName, "kg");
+    EXPECT_EQ(stored.product.localRevision, 1);
+    EXPECT_EQ(stored.shopStocks.first().totalActiveMeasurementValue, 1);
+    EXPECT_EQ(runTask(ops.getByDeduplicationKey(createKey(id)))->status, OutboundOperationStatus::pending);
+
+    park(id);
+    runTask(repo->deleteOfflineProduct(id));
+    EXPECT_FALSE(runTask(repo->loadOfflineProduct(id)));
+}
+
+TEST_F(ProductRepositoryDemoTest, QuickCreationAndTheReferenceListsFromTheServerAndTheStore) {
+    const Option brand = runTask(repo->createBrand("Acme"));
+    EXPECT_EQ(brand.name, "Acme");
+    const auto brands = runTask(brandDaoOf(*db).getAll());
+    ASSERT_EQ(brands.size(), 1);
+    EXPECT_EQ(brands[0].id, brand.key);
+    const Option supplier = runTask(repo->createSupplier("Bazar"));
+    const auto suppliers = runTask(repo->loadSuppliers());
+    ASSERT_EQ(suppliers.size(), 1);
+    EXPECT_EQ(suppliers[0], supplier);
+    EXPECT_ANY_THROW(runTask(repo->createBrand("")));  // the demo answers an empty name with 422
+
+    const auto field = runTask(repo->createCustomField("Size"));
+    EXPECT_EQ(field.systemName, "");
+    EXPECT_TRUE(runTask(productCharacteristicDaoOf(*db).getAll()).isEmpty());
+    const auto fields = runTask(repo->loadCustomFields());
+    QStringList fieldNames;
+    for (const auto& f : fields) fieldNames << f.name;
+    EXPECT_TRUE(fieldNames.contains("Size"));
+    EXPECT_FALSE(fieldNames.contains("NTIN"));
+
+    const QString colourId = fields.first().id;
+    const auto values = runTask(repo->loadCustomFieldValues(colourId));
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_NE(values.first().key, values.first().name);  // the server's value id
+
+    // Refused by the server: the stored fields; offline: the stored values, not the server's.
+    runTask(productCharacteristicDaoOf(*db).putAll({ProductCharacteristicSnapshot{"local", "co", "Local", "", true, false, true, true, "", 0},
+                                                    ProductCharacteristicSnapshot{"ntin", "co", "NTIN", "NTIN", true, false, true, true, "", 0}}));
+    server->faults().addFailure({"/api/v2/product-characteristic", "GET", 500, 1, "down"});
+    const auto cached = runTask(repo->loadCustomFields());
+    ASSERT_EQ(cached.size(), 1);
+    EXPECT_EQ(cached[0].id, "local");
+    setOffline(true);
+    EXPECT_TRUE(runTask(repo->loadCustomFieldValues(colourId)).isEmpty());
+
+    // PLU: the server's online, the highest stored one plus one offline.
+    EXPECT_EQ(runTask(repo->generatePlu())->generatedOffline, true);
+    EXPECT_EQ(runTask(repo->generatePlu())->code, "1");
+    setOffline(false);
+    const auto online = runTask(repo->generatePlu());
+    ASSERT_TRUE(online);
+    EXPECT_FALSE(online->generatedOffline);
+}
+
+TEST_F(ProductRepositoryDemoTest, AnUploadEndsAtItsTransferTimeAndAnUnreadableFileFails) {
+    server->faults().addDelay({"/api/v1/upload", std::chrono::milliseconds(4000), 1});
+    const QString path = writePhoto("slow.jpg", QByteArray("jpeg-bytes"));
+    EXPECT_THROW(runTask(repo->uploadImage(path)), PhotoUploadTimeout);
+    EXPECT_ANY_THROW(runTask(repo->uploadImage(tempPath("missing.png"))));
+    EXPECT_EQ(ProductRepositoryImpl::imageMediaType("IMG.JPG"), "image/jpeg");
+    EXPECT_EQ(ProductRepositoryImpl::imageMediaType("x.Png"), "image/png");
+    EXPECT_EQ(ProductRepositoryImpl::imageMediaType("noext"), "image/jpeg");
+}
+
+}  // namespace
+}  // namespace tovix::test
