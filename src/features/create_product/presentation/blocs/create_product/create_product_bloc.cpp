@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "features/create_product/domain/rules/product_card_rules.h"
+#include "features/create_product/presentation/blocs/product_card_handlers.h"
 
 #include <QFileInfo>
 
@@ -335,28 +336,7 @@ QCoro::Task<void> CreateProductBloc::onPhotoReplaced(ProductPhotoReplacedEvent e
 // ---------------------------------------------------------------- SKU and PLU
 
 QCoro::Task<void> CreateProductBloc::onGenerateSku(Emitter emit) {
-    {
-        auto s = emit.state();
-        s.skuStatus = SubmissionStatus::inProgress;
-        emit(std::move(s));
-    }
-    std::exception_ptr failure;
-    try {
-        const auto sku = co_await emit.await(repository_->generateSku());
-        auto s = emit.state();
-        s.skuStatus = sku && !sku->isEmpty() ? SubmissionStatus::success : SubmissionStatus::failure;
-        s.generatedSku = sku;
-        emit(std::move(s));
-        co_return;
-    } catch (const bloc::HandlerCancelled&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    reportError(failure);
-    auto s = emit.state();
-    s.skuStatus = SubmissionStatus::failure;
-    emit(std::move(s));
+    return generateSkuInto(emit, repository_, [this](std::exception_ptr e) { reportError(e); });
 }
 
 QCoro::Task<void> CreateProductBloc::onGeneratePlu(Emitter emit) {
@@ -394,18 +374,7 @@ QCoro::Task<void> CreateProductBloc::onGeneratePlu(Emitter emit) {
 // ---------------------------------------------------------------- custom fields and options
 
 QCoro::Task<void> CreateProductBloc::onLoadCustomFieldValues(ProductLoadCustomFieldValuesEvent event, Emitter emit) {
-    const QString id = event.characteristicId;
-    {
-        auto s = emit.state();
-        if (s.customFieldValues.contains(id) || s.loadingCustomFieldIds.contains(id)) co_return;
-        s.loadingCustomFieldIds.ids.insert(id);
-        emit(std::move(s));
-    }
-    const auto values = co_await emit.await(repository_->loadCustomFieldValues(id));
-    auto s = emit.state();
-    s.customFieldValues.byField.insert(id, values);
-    s.loadingCustomFieldIds.ids.remove(id);
-    emit(std::move(s));
+    return loadSuggestionsOnce(emit, repository_, std::move(event.characteristicId));
 }
 
 QCoro::Task<void> CreateProductBloc::onCreateOption(QString name, bool brand, Emitter emit) {

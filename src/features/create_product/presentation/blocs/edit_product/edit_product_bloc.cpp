@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "features/create_product/domain/rules/product_card_rules.h"
+#include "features/create_product/presentation/blocs/product_card_handlers.h"
 
 namespace tovix::create_product {
 
@@ -199,43 +200,11 @@ QCoro::Task<void> EditProductBloc::onDelete(Emitter emit) {
 }
 
 QCoro::Task<void> EditProductBloc::onGenerateSku(Emitter emit) {
-    {
-        auto s = emit.state();
-        s.skuStatus = SubmissionStatus::inProgress;
-        emit(std::move(s));
-    }
-    std::exception_ptr failure;
-    try {
-        const auto sku = co_await emit.await(repository_->generateSku());
-        auto s = emit.state();
-        s.generatedSku = sku;
-        s.skuStatus = sku && !sku->isEmpty() ? SubmissionStatus::success : SubmissionStatus::failure;
-        emit(std::move(s));
-        co_return;
-    } catch (const bloc::HandlerCancelled&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    reportError(failure);
-    auto s = emit.state();
-    s.skuStatus = SubmissionStatus::failure;
-    emit(std::move(s));
+    return generateSkuInto(emit, repository_, [this](std::exception_ptr e) { reportError(e); });
 }
 
 QCoro::Task<void> EditProductBloc::onLoadCustomFieldValues(EditProductLoadCustomFieldValuesEvent event, Emitter emit) {
-    const QString id = event.characteristicId;
-    {
-        auto s = emit.state();
-        if (s.customFieldValues.contains(id) || s.loadingCustomFieldIds.contains(id)) co_return;
-        s.loadingCustomFieldIds.ids.insert(id);
-        emit(std::move(s));
-    }
-    const auto values = co_await emit.await(repository_->loadCustomFieldValues(id));
-    auto s = emit.state();
-    s.customFieldValues.byField.insert(id, values);
-    s.loadingCustomFieldIds.ids.remove(id);
-    emit(std::move(s));
+    return loadSuggestionsOnce(emit, repository_, std::move(event.characteristicId));
 }
 
 }  // namespace tovix::create_product
