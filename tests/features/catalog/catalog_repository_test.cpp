@@ -1,0 +1,224 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "core/database/product_store/product_store_fixture.h"
+#include "core/database_sqlite/daos/application/application_dao.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/company_store_daos.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "features/catalog/data/mappers/catalog_mappers.h"
+#include "features/catalog/data/repositories/catalog_repository_impl.h"
+#include "core/shared_ui/status/outbound_entity_status.h"
+#include "features/session_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::catalog {
+namespace {
+
+using tovix::test::price;
+using tovix::test::product;
+using tovix::test::runTask;
+using tovix::test::stock;
+
+class CatalogRepositoryTest : public tovix::test::ProductStoreTest {
+protected:
+    void SetUp() override {
+        ProductStoreTest::SetUp();
+        settings = std::make_unique<tovix::test::MemorySettings>(std::map<QString, QString>{{QStringLiteral("currentShopId"), QStringLiteral("s1")}});
+        runTask(db->companyDao().add(CompanyTableData{.id = QStringLiteral("c1")}));
+        QList<ShopSnapshot> shops;
+        for (const char* id : {"s1", "s2", "s3"}) {
+            ShopSnapshot shop;
+            shop.shop.id = QString::fromLatin1(id);
+            shop.shop.companyId = QStringLiteral("c1");
+            shop.shop.name = QStringLiteral("Shop ") + QString::fromLatin1(id);
+            shops << shop;
+        }
+        runTask(db->shopDao().replaceAll(shops));
+        repository = CatalogRepositoryImpl::create(CatalogStores{db, settings->storage, nullptr});
+    }
+    void TearDown() override {
+        repository.reset();
+        ProductStoreTest::TearDown();
+    }
+    ProductSnapshot simple(const QString& id, const QString& name, const QString& created) {
+        ProductSnapshot p = product(id, name, QStringLiteral("bc-") + id);
+        p.product.createdAt = created;
+        p.product.productTypeId = QString::fromLatin1(kSimpleProductTypeId);
+        p.product.isVisible = true;
+        return p;
+    }
+    std::unique_ptr<tovix::test::MemorySettings> settings;
+    std::shared_ptr<CatalogRepositoryImpl> repository;
+};
+
+TEST_F(CatalogRepositoryTest, APageIsClampedSortedAndLimitedToTheCurrentShop) {
+    QList<ProductSnapshot> products;
+    for (int i = 0; i < 12; ++i) {
+        ProductSnapshot p = simple(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Name %1").arg(i, 2, 10, QLatin1Char('0')),
+                                   QStringLiteral("2024-01-%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        p.shopStocks = {stock(QStringLiteral("s1"), i, i)};
+        p.shopPrices = {price(QStringLiteral("s1"), 100 + i, 50)};
+        products << p;
+    }
+    ProductSnapshot elsewhere = simple(QStringLiteral("x"), QStringLiteral("Elsewhere"), QStringLiteral("2024-02-01"));
+    elsewhere.shopStocks = {stock(QStringLiteral("s2"), 3, 3)};
+    products << elsewhere;
+    store(products);
+
+    CatalogSearchFilter f;
+    f.limit = 5;
+    f.page = 7;
+    const CatalogProductsPageEntity last = runTask(repository->getProductsPage(f));
+    EXPECT_EQ(last.totalItems, 12);
+    EXPECT_EQ(last.page, 3);
+    ASSERT_EQ(last.products.size(), 2);
+    // Newest first without a sorting.
+    EXPECT_EQ(last.products.at(0).id, QStringLiteral("p01"));
+
+    f.page = 1;
+    f.sort = {CatalogTableSort::asc, CatalogTableColumnTypes::name};
+    f.retailPriceFilter = PriceFilter{}.withMin(105);  // no maximum: open upwards
+    const CatalogProductsPageEntity sorted = runTask(repository->getProductsPage(f));
+    EXPECT_EQ(sorted.totalItems, 7);
+    EXPECT_EQ(sorted.products.at(0).id, QStringLiteral("p05"));
+    ASSERT_EQ(sorted.products.at(0).shopPrices.size(), 1);
+    EXPECT_EQ(sorted.products.at(0).shopPrices.at(0).retailPrice, 105);
+
+    const CatalogStatistics figures = runTask(repository->getStatistics(f));
+    EXPECT_EQ(figures.totalCount, 7);
+}
+
+TEST_F(CatalogRepositoryTest, TheExportReadsEveryMatchInSlicesInQueryOrder) {
+    QList<ProductSnapshot> products;
+    for (int i = 0; i < 1203; ++i) {
+        ProductSnapshot p = simple(QStringLiteral("e%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Item %1").arg(i, 4, 10, QLatin1Char('0')),
+                                   QStringLiteral("2024-01-01"));
+        p.shopStocks = {stock(QStringLiteral("s1"), 1, 1)};
+        p.categories = {{p.product.id, QStringLiteral("c1"), QStringLiteral("Dairy")}, {p.product.id, QStringLiteral("c2"), std::nullopt}};
+        products << p;
+    }
+    store(products);
+    CatalogSearchFilter f;
+    f.sort = {CatalogTableSort::desc, CatalogTableColumnTypes::name};
+    const QList<CatalogExportProductEntity> records = runTask(repository->downloadTable(f));
+    ASSERT_EQ(records.size(), 1203);
+    EXPECT_EQ(records.first().productId, QStringLiteral("e1202"));
+    EXPECT_EQ(records.last().productId, QStringLiteral("e0000"));
+    EXPECT_EQ(records.first().categoryNames, QStringLiteral("Dairy,"));
+}
+
+TEST_F(CatalogRepositoryTest, AStoredLayoutRoundTripsAndABrokenOneFails) {
+    CatalogTableSettingsEntity layout;
+    layout.showByShops = true;
+    layout.columns = {{CatalogTableColumnTypes::shopsInRetail, QStringLiteral("s2"), false}, {CatalogTableColumnTypes::name, std::nullopt, true}};
+    runTask(repository->saveTableSettings(layout, QStringLiteral("c1"), QStringLiteral("s1")));
+    EXPECT_EQ(runTask(repository->getTableSettings(QStringLiteral("c1"), QStringLiteral("s1"))), layout);
+    EXPECT_EQ(runTask(repository->getTableSettings(QStringLiteral("c1"), QStringLiteral("s2"))), std::nullopt);
+
+    struct Case {
+        const char* json;
+        int columns;  // -1: the read fails
+    } cases[] = {
+        {R"([{"type":"name"},{"type":"plu","is_selected":false},{"type":"nope"},{"type":"photo","shop_id":null,"is_selected":null}])", 3},
+        {R"({"type":"name"})", -1},
+        {R"([1])", -1},
+        {R"([{"shop_id":"s1"}])", -1},
+        {R"(not json)", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        if (c.columns < 0) {
+            EXPECT_ANY_THROW(decodeTableColumns(QString::fromUtf8(c.json)));
+            continue;
+        }
+        const auto columns = decodeTableColumns(QString::fromUtf8(c.json));
+        ASSERT_EQ(columns.size(), c.columns);
+        EXPECT_TRUE(columns.at(0).isSelected);  // a missing flag reads as visible
+        EXPECT_EQ(columns.at(1).type, CatalogTableColumnTypes::plu);
+        EXPECT_TRUE(columns.at(2).isSelected);
+    }
+}
+
+TEST_F(CatalogRepositoryTest, CurrencyScalesAndLabelPricesFollowTheirRules) {
+    EXPECT_EQ(runTask(repository->getCompanyCurrency()), CompanyCurrencyEntity{});
+    CompanyCurrencySnapshot currency;
+    currency.companyId = QStringLiteral("c1");
+    currency.currencyRates = {CurrencyRateSnapshot{QStringLiteral("USD"), QStringLiteral("UZS"), 12650.5}};
+    runTask(db->companyCurrencyDao().replace(currency));
+    const CompanyCurrencyEntity read = runTask(repository->getCompanyCurrency());
+    EXPECT_EQ(read.currencyRate, 12650.5);  // a real rate, not cut to an integer
+    EXPECT_EQ(read.supplyCurrency, QStringLiteral("USD"));
+    currency.currencyRates = {CurrencyRateSnapshot{QStringLiteral("UZS"), QStringLiteral("UZS"), 3}};
+    EXPECT_EQ(companyCurrencyOf(currency).currencyRate, 1);
+
+    EXPECT_FALSE(runTask(repository->isScalesInstalled()));
+    ApplicationTableData app;
+    app.id = QString::fromLatin1(kScalesApplicationId);
+    app.appCompanyStatus = 0;
+    runTask(db->applicationDao().replaceAll({app}));
+    EXPECT_FALSE(runTask(repository->isScalesInstalled()));
+    app.appCompanyStatus = 1;
+    runTask(db->applicationDao().replaceAll({app}));
+    EXPECT_TRUE(runTask(repository->isScalesInstalled()));
+
+    ProductSnapshot p = simple(QStringLiteral("w"), QStringLiteral("Apple"), QStringLiteral("2024-01-01"));
+    p.product.retailPrice = 9;
+    EXPECT_EQ(resolveScaleRetailPrice(p, QStringLiteral("s1")), 9);
+    p.shopPrices = {price(QStringLiteral("s2"), 20), price(QStringLiteral("s1"), std::nullopt)};
+    EXPECT_EQ(resolveScaleRetailPrice(p, std::nullopt), 20);
+    EXPECT_EQ(toScalableProduct(p, QStringLiteral("s1")).retailPrice, 0);
+    EXPECT_EQ(toScalableProduct(p, QStringLiteral("s1")).plu, 0);
+    EXPECT_EQ(scalesSnapshotHashOf({{1, 2, QStringLiteral("a"), 3}, {4, 5, QStringLiteral("b"), 6}}),
+              scalesSnapshotHashOf({{4, 5, QStringLiteral("b"), 6}, {1, 2, QStringLiteral("a"), 3}}));
+    EXPECT_NE(scalesSnapshotHashOf({{1, 2, QStringLiteral("a"), 3}}), scalesSnapshotHashOf({{1, 2, QStringLiteral("a"), 4}}));
+}
+
+TEST(CatalogMappers, ThePriceTagKeepsTheFirstOfEachNameAndShop) {
+    ProductSnapshot s = product(QStringLiteral("p"), QStringLiteral("Tea"));
+    s.customFields = {{QStringLiteral("p"), QStringLiteral("f1"), QStringLiteral("Colour"), std::nullopt, QStringLiteral("red"), std::nullopt},
+                      {QStringLiteral("p"), QStringLiteral("f2"), QStringLiteral("Colour"), std::nullopt, QStringLiteral("blue"), std::nullopt}};
+    s.shopPrices = {price(QStringLiteral("s1"), 10), price(QStringLiteral("s1"), 20)};
+    const CatalogProductDetailsEntity details = CatalogProductDetailsMapper::toDetailsEntity(s);
+    EXPECT_EQ(details.priceTag.customFields.value(QStringLiteral("Colour")), QStringLiteral("red"));
+    EXPECT_EQ(details.priceTag.pricesByShopId.value(QStringLiteral("s1")).retailPrice, 10);
+    EXPECT_EQ(details.shopPrices.size(), 2);
+    EXPECT_EQ(details.measurementUnitShortName, QString());
+    EXPECT_FALSE(ProductSnapshotCatalogMapper::toCatalogProduct(s).measurementUnit.has_value());
+}
+
+TEST(CatalogQuery, SortAndTabMapOntoTheStoreQuery) {
+    using C = CatalogTableColumnTypes;
+    using O = ProductCatalogOrder;
+    struct Case {
+        CatalogTableSort sort;
+        C column;
+        O order;
+        bool descending;
+    } cases[] = {
+        {CatalogTableSort::none, C::name, O::createdAt, true},     {CatalogTableSort::asc, C::photo, O::createdAt, true},
+        {CatalogTableSort::asc, C::supplyPriceUSD, O::supplyPrice, false}, {CatalogTableSort::desc, C::retailPriceUSD, O::retailPrice, true},
+        {CatalogTableSort::desc, C::discountPrice, O::promoPrice, true},   {CatalogTableSort::asc, C::category, O::categoryNames, false},
+    };
+    for (const auto& c : cases) {
+        const auto [order, descending] = CatalogProductsDbClient::orderOf({c.sort, c.column});
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(descending, c.descending);
+    }
+    CatalogSearchFilter f;
+    f.productQuantityTab = ProductQuantityTab::zero;
+    const ProductCatalogQuery q = CatalogProductsDbClient::toQuery(f, {}, std::nullopt, std::nullopt);
+    EXPECT_EQ(q.stockCondition, ProductStockCondition::zeroActive);
+    EXPECT_EQ(q.simpleProductTypeId, QString::fromLatin1(kSimpleProductTypeId));
+    EXPECT_TRUE(q.stockShopIds.isEmpty());
+
+    ProductSyncStatuses statuses{{QStringLiteral("a"), OutboundEntityStatus::blocked}, {QStringLiteral("b"), OutboundEntityStatus::failed}};
+    const auto sync = CatalogProductsDbClient::syncFilterOf({CatalogSyncStatus::notSynced}, statuses);
+    ASSERT_TRUE(sync.has_value());
+    EXPECT_FALSE(sync->matchesConfirmedCreatedHere);
+    for (const auto& m : sync->matchesByProductId) EXPECT_EQ(m.matches, m.productId == QStringLiteral("a"));
+    EXPECT_FALSE(CatalogProductsDbClient::syncFilterOf({}, statuses).has_value());
+}
+
+}  // namespace
+}  // namespace tovix::catalog
