@@ -440,9 +440,9 @@ void CatalogPage::openTableSettings() {
 
 void CatalogPage::openProduct(const QString& productId) {
     if (productId.isEmpty() || sheet_) return;
-    QPointer<CatalogPage> self(this);
-    std::shared_ptr<CatalogRepository> repo = services_.repository;
-    auto run = [self, repo, productId]() -> QCoro::Task<void> {
+    // Parameters, not captures: the lambda object is gone once this function returns, while the
+    // coroutine frame keeps its own copies of the parameters until the read ends.
+    auto run = [](QPointer<CatalogPage> self, std::shared_ptr<CatalogRepository> repo, QString productId) -> QCoro::Task<void> {
         std::optional<CatalogProductDetailsEntity> product;
         try {
             auto reading = repo->getProductDetails(productId);
@@ -475,7 +475,7 @@ void CatalogPage::openProduct(const QString& productId) {
         });
         sheet->open();
     };
-    run();
+    run(QPointer<CatalogPage>(this), services_.repository, productId);
 }
 
 }  // namespace tovix::catalog
