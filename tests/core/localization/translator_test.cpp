@@ -2,7 +2,10 @@
 
 #include "temp_dir.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace tovix {
 namespace {
@@ -72,6 +75,48 @@ TEST(ShippedTranslations, EveryLanguageHasTheSameKeys) {
     }
     EXPECT_EQ(keys.value(QStringLiteral("en")), keys.value(QStringLiteral("ru")));
     EXPECT_EQ(keys.value(QStringLiteral("uz")), keys.value(QStringLiteral("ru")));
+}
+
+// Upper-case names in the code that are not message keys: environment and setting names, custom
+// field system names, log words, and the stems that get a suffix before they are looked up.
+const char* const kNotMessageKeys[] = {
+    "ANALYTICS_URL", "EPOS_ACCESS_TOKEN", "REMOTE_CONFIG_URL", "SYNC_CONFIGURATION_URL", "VITE_APP_UNLEASH_DEV_TOKEN",
+    "VITE_APP_UNLEASH_TOKEN", "VITE_APP_UNLEASH_URL", "CLASS_CODE", "PACKAGE_CODE_OFD", "OPEN_CASHBOX_PAGE", "DISCOUNT_UNIT",
+    // composed with "_GENERIC" or "_MANY"
+    "DISCOUNT_LIMIT_CHEQUE_DISCOUNT_RESET", "DISCOUNT_LIMIT_BELOW_SUPPLY_PRICE", "DISCOUNT_LIMIT_MAX_EXCEEDED",
+};
+
+// A key the code names but no language file holds shows on screen as the key itself.
+TEST(ShippedTranslations, EveryKeyTheCodeNamesHasAText) {
+    const QString folder = QStringLiteral(TOVIX_SOURCE_DIR "/assets/translations");
+    QFile ru(folder + QStringLiteral("/ru.json"));
+    ASSERT_TRUE(ru.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ru.readAll();
+    const auto texts = nlohmann::json::parse(bytes.begin(), bytes.end());
+    QSet<QString> known;
+    for (auto it = texts.begin(); it != texts.end(); ++it) known.insert(QString::fromStdString(it.key()));
+    for (const char* name : kNotMessageKeys) known.insert(QString::fromLatin1(name));
+
+    // Any upper-case literal with an underscore, and a single word handed to tr() directly.
+    static const QRegularExpression snake(QStringLiteral("\"([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+)\""));
+    static const QRegularExpression word(QStringLiteral("\\btr\\(\\s*QStringLiteral\\(\"([A-Z][A-Z0-9]+)\"\\)"));
+    QStringList missing;
+    QDirIterator files(QStringLiteral(TOVIX_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString code = QString::fromUtf8(f.readAll());
+        for (const auto* pattern : {&snake, &word}) {
+            for (auto m = pattern->globalMatch(code); m.hasNext();) {
+                const QString key = m.next().captured(1);
+                if (!known.contains(key)) missing << key + QStringLiteral(" (") + path.section(QLatin1Char('/'), -2) + QLatin1Char(')');
+            }
+        }
+    }
+    missing.removeDuplicates();
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral("\n")).toStdString();
 }
 
 }  // namespace
