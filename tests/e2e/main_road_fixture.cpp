@@ -1,6 +1,7 @@
 #include "main_road_fixture.h"
 
 #include "app/di/sale_bloc_factory.h"
+#include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
@@ -258,7 +259,7 @@ QList<Scan> MainRoadTest::chooseScans(int offset) {
     int skippedCounted = 0;
     int skippedWeighed = 0;
     for (const auto& p : server->store().products) {
-        if (text(p, "product_type_id") != QLatin1String("simple") || p.value("is_marked", false)) continue;
+        if (text(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false)) continue;
         const double stock = shopStock(p, shopId);
         if (p.value("is_scalable", false) && p.contains("scale_code") && p["scale_code"].is_number_integer()) {
             if (weighed || stock < 2) continue;

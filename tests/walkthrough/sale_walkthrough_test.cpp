@@ -5,6 +5,7 @@
 #include "walkthrough_fixture.h"
 
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/sale/domain/repositories/sale_data_sources.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
@@ -71,7 +72,7 @@ protected:
         const auto& products = server_->store().products;
         for (qsizetype i = 0; i < products.size() && (out.size() < 2 || !weighed); ++i) {
             const Json& p = products[i];
-            if (text(p, "product_type_id") != QLatin1String("simple") || p.value("is_marked", false)) continue;
+            if (text(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false)) continue;
             bool stocked = true;
             for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= 2;
             if (!stocked) continue;

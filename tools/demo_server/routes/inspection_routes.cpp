@@ -3,6 +3,12 @@
 
 #include "routes/routes.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+
 namespace tovix::demo {
 
 namespace {
@@ -10,6 +16,29 @@ namespace {
 Json list(const QList<Json>& items) {
     Json out = Json::array();
     for (const auto& j : items) out.push_back(j);
+    return out;
+}
+
+// "product-N.png": a product photo drawn here, one colour per product, so the demo carries no
+// binary assets. Empty for any other name.
+QByteArray productPhoto(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^product-(\\d{1,6})\\.png$"));
+    const auto match = pattern.match(name);
+    if (!match.hasMatch()) return {};
+    const int n = match.captured(1).toInt();
+    QImage image(240, 240, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((n * 47) % 360, 90, 235));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsv((n * 47) % 360, 170, 180));
+    painter.drawRoundedRect(QRectF(50, 70, 140, 120), 18, 18);
+    painter.drawEllipse(QRectF(90, 40, 60, 60));
+    painter.end();
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return out;
 }
 
@@ -135,6 +164,12 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
             DemoResponse res;
             res.body = it->content;
             res.contentType = it->contentType.isEmpty() ? QByteArray("application/octet-stream") : it->contentType;
+            return res;
+        }
+        if (const QByteArray photo = productPhoto(name); !photo.isEmpty()) {
+            DemoResponse res;
+            res.body = photo;
+            res.contentType = "image/png";
             return res;
         }
         if (name != QLatin1String("demo-logo.png")) return DemoResponse::notFound(QStringLiteral("File"));

@@ -84,6 +84,7 @@ bool DemoServer::start() {
     http_->bind(door_);
     port_ = door_->serverPort();
     context_->port = port_;
+    store_->publishFilesAt(QStringLiteral("http://127.0.0.1:%1").arg(port_));
     if (options_.fiscalPort >= 0) {
         fiscalHttp_ = new QHttpServer(this);
         fiscalHttp_->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {

@@ -132,6 +132,9 @@ public:
     int fiscalReceiptSeq = 0;
 
     Json counts() const;
+    // Product photos are seeded as "/files/..." paths; once the server knows its port they
+    // become full addresses, since the client loads images only over http(s).
+    void publishFilesAt(const QString& origin);
 
     // Bumped before every request that may change data; code that edits the store directly
     // (tests) bumps it too, so derived indexes such as productOrder know to rebuild.

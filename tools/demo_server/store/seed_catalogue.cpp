@@ -1,5 +1,7 @@
 // The catalogue: categories, brands, units, suppliers and products with EAN-13 barcodes, a few
-// weighed products with scale codes, a kit and marked products.
+// weighed products with scale codes, a kit and marked products. Some products carry what the
+// catalogue page must show well: stock below zero in the first shop, promotion prices, extra
+// barcodes, descriptions in HTML and photos served by the demo server itself.
 
 #include "store/demo_store.h"
 
@@ -8,6 +10,10 @@ namespace tovix::demo {
 namespace {
 
 std::string s(const QString& q) { return q.toStdString(); }
+
+// The service's product type ids: a plain product and a kit.
+const char* const kPlainProductType = "69e939aa-9b8f-46a9-b605-8b2675475b7b";
+const char* const kKitProductType = "864c77c7-5407-45dc-8289-3162b71dc653";
 
 const char* const kCategoryNames[] = {"Напитки", "Молочные продукты", "Бакалея", "Овощи и фрукты", "Сладости",
                                       "Бытовая химия", "Табак", "Хлеб"};
@@ -122,7 +128,17 @@ void DemoStore::seedCatalogue(int productCount) {
         p["main_image_url"] = nullptr;
         const QString barcode = ean13(QStringLiteral("478") + QStringLiteral("%1").arg(i + 1, 9, 10, QLatin1Char('0')));
         p["barcode"] = s(barcode);
-        p["additional_barcodes"] = Json::array();
+        Json extraBarcodes = Json::array();
+        if (i % 31 == 11) {
+            for (int k = 1; k <= 2; ++k) {
+                Json extra = Json::object();
+                extra["barcode"] = s(ean13(QStringLiteral("479%1%2").arg(k).arg(i + 1, 8, 10, QLatin1Char('0'))));
+                extra["deleted_at"] = nullptr;
+                extraBarcodes.push_back(extra);
+            }
+        }
+        p["additional_barcodes"] = extraBarcodes;
+        if (i % 17 == 3) p["main_image_url"] = s(QStringLiteral("/files/product-%1.png").arg(i + 1));
         Json cat = Json::object();
         cat["id"] = category["id"];
         cat["name"] = category["name"];
@@ -143,7 +159,9 @@ void DemoStore::seedCatalogue(int productCount) {
         p["custom_fields"] = Json::array({classCode, packageCode});
         p["retail_price"] = retail;
         p["supply_price"] = supply;
-        p["description"] = nullptr;
+        p["description"] = i % 29 == 6 ? Json(s(QStringLiteral("<p><b>%1</b></p><ul><li>Хранить при температуре до +25°C</li>"
+                                                                 "<li>Срок годности: 12 месяцев</li></ul>").arg(name)))
+                                       : Json(nullptr);
         p["measurement_type"] = weighed ? "kg" : "pcs";
         p["measurement_values"] = nullptr;
         p["measurement_unit"] = unitRec;
@@ -151,8 +169,10 @@ void DemoStore::seedCatalogue(int productCount) {
         p["supplier_ids"] = Json::array({suppliers[i % suppliers.size()]["id"]});
         Json stocks = Json::array();
         Json shopPrices = Json::array();
+        const bool promoted = !kit && i % 23 == 4;
         for (const Json& shop : shops) {
-            const int qty = stock(rng_);
+            int qty = stock(rng_);
+            if (i % 37 == 5 && &shop == &shops.front()) qty = -3;  // sold before the goods receipt came in
             Json st = Json::object();
             st["shop_id"] = shop["id"];
             st["total_measurement_value"] = weighed ? qty + 0.5 : qty;
@@ -175,14 +195,25 @@ void DemoStore::seedCatalogue(int productCount) {
             sp["max_price"] = nullptr;
             sp["from_supply_price"] = 0;
             sp["currency_prices"] = Json::array();
-            sp["promo_price"] = nullptr;
-            sp["promos"] = Json::array();
+            sp["promo_price"] = promoted ? Json(std::round(retail * 0.85 / 100.0) * 100.0) : Json(nullptr);
+            Json promos = Json::array();
+            if (promoted) {
+                Json promo = Json::object();
+                promo["id"] = "promo-autumn";
+                promo["external_id"] = "17";
+                promo["name"] = "Осенняя скидка 15%";
+                promo["discount_value"] = 15;
+                promo["discount_type"] = "PERCENT";
+                promo["shop_ids"] = Json::array({shop["id"]});
+                promos.push_back(promo);
+            }
+            sp["promos"] = promos;
             shopPrices.push_back(sp);
         }
         p["shop_measurement_values"] = stocks;
         p["shop_prices"] = shopPrices;
         p["prices"] = nullptr;
-        p["product_type_id"] = kit ? "set" : "simple";
+        p["product_type_id"] = kit ? kKitProductType : kPlainProductType;
         p["created_at"] = "2024-01-15 10:00:00";
         p["updated_at"] = "2024-01-15 10:00:00";
         p["is_marked"] = marked;
@@ -218,6 +249,16 @@ void DemoStore::seedCatalogue(int productCount) {
         p["scale_plu"] = weighed ? Json(++pluCounter) : Json(nullptr);
         productIndex.insert(id, products.size());
         products.push_back(std::move(p));
+    }
+}
+
+void DemoStore::publishFilesAt(const QString& origin) {
+    const std::string prefix = "/files/";
+    for (auto& p : products) {
+        const auto it = p.find("main_image_url");
+        if (it == p.end() || !it->is_string()) continue;
+        const std::string path = it->get<std::string>();
+        if (path.starts_with(prefix)) *it = s(origin) + path;
     }
 }
 

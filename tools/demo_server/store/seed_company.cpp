@@ -39,6 +39,8 @@ const PermissionSeed kPermissions[] = {
     {"catalog", "product-edit", "Редактирование товара"},
     {"catalog", "product-supply-price", "Цена поставки"},
     {"catalog", "catalog-operations", "Операции с каталогом"},
+    {"catalog", "catalog-statistics", "Статистика каталога"},
+    {"catalog", "product-excel-export", "Выгрузка товаров в Excel"},
 };
 
 const char* sectionTitle(const char* key) {
@@ -273,15 +275,16 @@ void DemoStore::seedStaff() {
         {"Aziz", "Karimov", "998901112233", "demo1234", "Админ",
          {"order-new", "all-sales", "manual-discount", "discount-limit", "order-debt", "delay-finish", "order-return",
           "return-from-another-store", "cashbox-shifts", "orders-other-shops", "clients", "product-list", "product-create", "product-edit", "product-supply-price",
-          "catalog-operations", "clients-download", "client-card", "client-card-edit", "client-delete"},
+          "catalog-operations", "catalog-statistics", "product-excel-export", "clients-download", "client-card", "client-card-edit",
+          "client-delete"},
          -1},
         {"Dilnoza", "Rahimova", "998902223344", "kassa1234", "Кассир", {"order-new", "all-sales", "order-debt", "delay-finish", "order-return", "cashbox-shifts", "clients", "product-list", "client-card", "client-card-edit"}, 0},
         {"Bekzod", "Tursunov", "998903334455", "kassa5678", "Старший кассир",
          {"order-new", "all-sales", "manual-discount", "order-debt", "delay-finish", "order-return", "cashbox-shifts", "clients",
-          "product-list", "return-from-another-store"},
+          "return-from-another-store"},
          1},
         {"Malika", "Yusupova", "998904445566", "sklad1234", "Товаровед",
-         {"product-list", "product-create", "product-edit", "product-supply-price", "catalog-operations"},
+         {"product-list", "product-create", "product-edit", "product-supply-price", "catalog-operations", "catalog-statistics"},
          -1},
     };
     int externalId = 100;
