@@ -56,7 +56,11 @@ void PaginationWidget::setPages(int currentPage, int totalPages) {
 
 void PaginationWidget::rebuild() {
     while (auto* item = items_->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        // Hidden at once: a deferred delete waits for the event loop level it was asked in.
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     for (const auto& item : buildPaginationItems(current_, total_)) {

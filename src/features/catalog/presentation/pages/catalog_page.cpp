@@ -362,6 +362,7 @@ void CatalogPage::render(const CatalogState& state) {
         });
         qobject_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(stack_), filterPanel_);
     } else if (!state.isFilterOpen && filterPanel_) {
+        filterPanel_->hide();
         filterPanel_->deleteLater();
         filterPanel_ = nullptr;
     }
