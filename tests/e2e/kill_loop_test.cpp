@@ -13,6 +13,7 @@
 
 #include <QProcess>
 
+#include <functional>
 #include <random>
 
 namespace tovix::e2e {
@@ -28,40 +29,50 @@ QString text(const Json& j, const char* key) {
 
 class KillLoop : public MainRoadTest {
 protected:
-    // Longer than the outbound engine's upload lease.
-    static constexpr qint64 kLeaseMs = 250'000;
-
-    // Run `restart` starts after the upload lease of every run before it ran out (a killed run
-    // cannot hand its lease back; the next instance waits the lease out).
-    QStringList driverArguments(const QList<Scan>& scans, bool resume, int restart) const {
+    // On the real clock: a restarted till takes back the leases its killed run left.
+    QStringList driverArguments(const QList<Scan>& scans, bool resume) const {
         QStringList args{QStringLiteral("--port"), QString::number(server->port()), QStringLiteral("--cashbox"), cashboxId,
-                         QStringLiteral("--shop"), shopId, QStringLiteral("--clock-ahead-ms"), QString::number(qint64(restart) * kLeaseMs)};
+                         QStringLiteral("--shop"), shopId};
         if (resume) args << QStringLiteral("--resume");
         for (const auto& s : scans) args << s.code;
         return args;
     }
 
-    // Starts the driver; stops it with SIGKILL after `killAfter` unless it ended before. The
-    // server lives in this process, so events are processed while the driver runs.
+    // How many times each paid order is held by the server and by the till.
+    void expectEachPaidSaleHeldOnce(const QStringList& paid) {
+        QHash<QString, int> held;
+        for (const auto& o : server->store().uploadedOrders) {
+            const QString id = text(o, "order_id").isEmpty() ? text(o, "id") : text(o, "order_id");
+            ++held[id];
+        }
+        for (const auto& id : paid) EXPECT_EQ(held.value(id), 1) << "paid order " << id.toStdString();
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            EXPECT_EQ(it.value(), 1) << "the server holds " << it.key().toStdString() << " " << it.value() << " times";
+            EXPECT_TRUE(paid.contains(it.key())) << "the server holds an order the till has not paid: " << it.key().toStdString();
+        }
+    }
+
+    // A driver's run: stopped with SIGKILL after `until` or once `killWhen` holds, unless it
+    // ended before. The server lives in this process, so events are processed while the driver
+    // runs.
     struct Run {
         bool killed = false;
-        int exitCode = -1;
+        int exitCode = -1;  // -2: crashed
         qint64 elapsedMs = 0;
         QByteArray output;
     };
-    Run runDriver(const QStringList& args, std::optional<std::chrono::milliseconds> killAfter, std::chrono::milliseconds limit = 150s) {
-        QProcess p;
+    bool startDriver(QProcess& p, const QStringList& args) {
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(TOVIX_SALE_DRIVER), args);
+        if (p.waitForStarted(10000)) return true;
+        ADD_FAILURE() << "the driver did not start: " << p.errorString().toStdString();
+        return false;
+    }
+    Run finishDriver(QProcess& p, std::chrono::milliseconds until, const std::function<bool()>& killWhen = {}) {
         Run run;
-        if (!p.waitForStarted(10000)) {
-            ADD_FAILURE() << "the driver did not start: " << p.errorString().toStdString();
-            return run;
-        }
         QElapsedTimer clock;
         clock.start();
-        const auto until = killAfter.value_or(limit);
-        while (p.state() != QProcess::NotRunning && clock.elapsed() < until.count()) test::pumpEvents(10ms);
+        while (p.state() != QProcess::NotRunning && clock.elapsed() < until.count() && !(killWhen && killWhen())) test::pumpEvents(10ms);
         if (p.state() != QProcess::NotRunning) {
             p.kill();
             run.killed = true;
@@ -69,9 +80,14 @@ protected:
         }
         run.elapsedMs = clock.elapsed();
         run.output = p.readAll();
-        if (!run.killed && p.exitStatus() == QProcess::CrashExit) run.exitCode = -2;
-        run.exitCode = run.killed ? -1 : p.exitCode();
+        if (!run.killed) run.exitCode = p.exitStatus() == QProcess::CrashExit ? -2 : p.exitCode();
         return run;
+    }
+    Run runDriver(const QStringList& args, std::optional<std::chrono::milliseconds> killAfter, std::chrono::milliseconds limit = 150s,
+                  const std::function<bool()>& killWhen = {}) {
+        QProcess p;
+        if (!startDriver(p, args)) return {};
+        return finishDriver(p, killAfter.value_or(limit), killWhen);
     }
 
     // Opens the application's root again over the files the driver left.
@@ -123,33 +139,39 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEach) {
     // The files are the driver's from here on.
     while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
 
+    // A soak: TOVIX_E2E_KILLS=200; TOVIX_E2E_KILL_SEED repeats a loop.
     const QByteArray fixed = qgetenv("TOVIX_E2E_KILL_SEED");
     const unsigned seed = fixed.isEmpty() ? std::random_device{}() : fixed.toUInt();
-    std::printf("kill loop seed: %u (TOVIX_E2E_KILL_SEED repeats it)\n", seed);
+    const int kills = std::max(1, qEnvironmentVariableIsEmpty("TOVIX_E2E_KILLS") ? 12 : qEnvironmentVariableIntValue("TOVIX_E2E_KILLS"));
+    std::printf("kill loop: %d runs, seed %u (TOVIX_E2E_KILL_SEED repeats it)\n", kills, seed);
     std::mt19937 random(seed);
     // One run left to its end tells how long a run takes; the kills fall anywhere within that,
     // from start-up through the payment to the upload's answer.
-    const Run measured = runDriver(driverArguments(scans, false, 0), std::nullopt);
+    const Run measured = runDriver(driverArguments(scans, false), std::nullopt);
     ASSERT_FALSE(measured.killed);
     ASSERT_EQ(measured.exitCode, 0) << measured.output.toStdString();
     std::uniform_int_distribution<int> delayMs(10, int(std::max<qint64>(50, measured.elapsedMs)));
     std::bernoulli_distribution resumeOnly(0.25);
 
     int killed = 0;
-    constexpr int kKills = 12;
-    for (int i = 0; i < kKills; ++i) {
+    int killedAfterPayment = 0;
+    for (int i = 0; i < kills; ++i) {
         const bool resume = resumeOnly(random);
         const auto after = std::chrono::milliseconds(delayMs(random));
-        const Run run = runDriver(driverArguments(scans, resume, i + 1), after);
+        const Run run = runDriver(driverArguments(scans, resume), after);
         const bool paid = run.output.contains("paid ");
         std::printf("run %d (%s): %s after %lld ms%s\n", i, resume ? "resume" : "sale", run.killed ? "killed" : "ended", qint64(run.elapsedMs),
                     paid ? ", after the payment" : "");
-        if (run.killed) ++killed;
-        else EXPECT_EQ(run.exitCode, 0) << "run " << i << ":\n" << run.output.toStdString();
+        if (run.killed) {
+            ++killed;
+            if (paid) ++killedAfterPayment;
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << "run " << i << ":\n" << run.output.toStdString();
+        }
     }
     EXPECT_GT(killed, 0) << "the loop stopped the driver at least once";
     // A last sale run to its end, which also sends whatever the killed runs left queued.
-    const Run last = runDriver(driverArguments(scans, false, kKills + 1), std::nullopt);
+    const Run last = runDriver(driverArguments(scans, false), std::nullopt);
     ASSERT_FALSE(last.killed);
     ASSERT_EQ(last.exitCode, 0) << last.output.toStdString();
 
@@ -157,17 +179,61 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEach) {
     const LocalView local = readLocal();
     EXPECT_TRUE(local.faults.isEmpty()) << local.faults.join(QStringLiteral("; ")).toStdString();
     ASSERT_GE(local.paid.size(), 2) << "the measured run and the last one each paid a sale";
-    std::printf("paid sales kept: %lld\n", qint64(local.paid.size()));
-    QHash<QString, int> held;
-    for (const auto& o : server->store().uploadedOrders) {
-        const QString id = text(o, "order_id").isEmpty() ? text(o, "id") : text(o, "order_id");
-        ++held[id];
-    }
-    for (const auto& id : local.paid) EXPECT_EQ(held.value(id), 1) << "paid order " << id.toStdString();
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        EXPECT_EQ(it.value(), 1) << "the server holds " << it.key().toStdString() << " " << it.value() << " times";
-        EXPECT_TRUE(local.paid.contains(it.key())) << "the server holds an order the till has not paid: " << it.key().toStdString();
-    }
+    std::printf("kills: %d, kills after the payment: %d, paid sales kept: %lld\n", killed, killedAfterPayment, qint64(local.paid.size()));
+    expectEachPaidSaleHeldOnce(local.paid);
+}
+
+// A till killed while its upload is out: started again on the real clock, it sends the sale at
+// once instead of waiting out the lease the killed run held, and the server keeps it once.
+TEST_F(KillLoop, ATillKilledDuringTheUploadSendsTheSaleAtOnceWhenStartedAgain) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    const QList<Scan> scans = chooseScans(0);
+    ASSERT_EQ(scans.size(), 3);
+    while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
+
+    // The upload's answer is held back, so the kill falls while the sale is leased and out.
+    server->faults().addDelay({QStringLiteral("/api/v2/order-offline"), 60s, 1});
+    const Run cut = runDriver(driverArguments(scans, false), std::nullopt, 90s, [&] { return !server->store().orderUploadCounts.isEmpty(); });
+    ASSERT_TRUE(cut.killed && cut.output.contains("paid ")) << cut.output.toStdString();
+    const QString orderId = server->store().orderUploadCounts.keys().value(0);
+
+    const Run again = runDriver(driverArguments(scans, true), std::nullopt, 60s);
+    ASSERT_FALSE(again.killed) << "the restarted till waited on the killed run's lease:\n" << again.output.toStdString();
+    EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+    EXPECT_LT(again.elapsedMs, 30'000) << "sent within seconds of the start";
+    EXPECT_GE(server->store().orderUploadCounts.value(orderId), 2) << "sent again by the restarted till";
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    expectEachPaidSaleHeldOnce(readLocal().paid);
+}
+
+// Two tills on the same files: the second, started while the first has the sale out, leaves
+// that upload to the first, which is still running; the server gets the sale once.
+TEST_F(KillLoop, ASecondTillLeavesTheUploadOfOneStillRunningAlone) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    const QList<Scan> scans = chooseScans(0);
+    ASSERT_EQ(scans.size(), 3);
+    while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
+
+    server->faults().addDelay({QStringLiteral("/api/v2/order-offline"), 8s, 1});
+    QProcess first;
+    ASSERT_TRUE(startDriver(first, driverArguments(scans, false)));
+    ASSERT_TRUE(waitUntil([&] { return !server->store().orderUploadCounts.isEmpty(); }, 60s)) << first.readAll().toStdString();
+    const QString orderId = server->store().orderUploadCounts.keys().value(0);
+
+    // It settles only once the first till has its answer.
+    const Run second = runDriver(driverArguments(scans, true), std::nullopt, 60s);
+    EXPECT_FALSE(second.killed) << second.output.toStdString();
+    EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
+    EXPECT_EQ(server->store().orderUploadCounts.value(orderId), 1) << "the second till sent what the first had out";
+    const Run firstRun = finishDriver(first, 60s);
+    EXPECT_FALSE(firstRun.killed);
+    EXPECT_EQ(firstRun.exitCode, 0) << firstRun.output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    expectEachPaidSaleHeldOnce(readLocal().paid);
 }
 
 }  // namespace

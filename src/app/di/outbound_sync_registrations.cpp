@@ -12,10 +12,14 @@
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/connectivity_service.h"
+#include "core/services/instance_identity.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "features/sync_engine/data/instance_lease_owners.h"
 #include "features/sync_engine/data/outbound_intent_service.h"
 #include "features/sync_engine/data/outbound_queue_repository_impl.h"
 #include "features/sync_engine/domain/legacy_store_facades.h"
+
+#include <QFileInfo>
 
 namespace tovix::app {
 
@@ -63,6 +67,9 @@ bool sendersRegistered(Container& c) {
 void registerOutboundRoot(Container& c) {
     if (!c.isRegistered<LegacyIsarStore>()) c.lazy<LegacyIsarStore>([](Container&) { return std::make_shared<EmptyLegacyIsarStore>(); });
     c.lazy<SyncConnectivity>([](Container& c) { return std::make_shared<ConnectivitySyncConnectivity>(c.get<ConnectivityService>()); });
+    // Held for the whole process, in the folder of the database the instances share.
+    c.lazy<InstanceIdentity>(
+        [](Container& c) { return std::make_shared<InstanceIdentity>(QFileInfo(c.get<TovixSqliteDatabase>()->path()).absolutePath()); });
     registerOutboundLegacyRoot(c);
 }
 
@@ -109,7 +116,8 @@ void registerOutboundSession(Container& c) {
             return std::make_shared<OutboundSyncEngine>(c.get<SyncClock>(), companyIdOf(c), c.get<SyncConnectivity>(), c.get<CustomerOutboundRepository>(),
                                                         c.get<OrderOutboundRepository>(), c.get<OutboundOrderDeletion>()->run,
                                                         c.get<ProductImportOutboundRepository>(), c.get<ProductOutboundRepository>(),
-                                                        c.get<OutboundQueueRepository>());
+                                                        c.get<OutboundQueueRepository>(), OutboundRetryPolicy(), OutboundEngineSettings{},
+                                                        std::make_shared<InstanceLeaseOwners>(c.get<InstanceIdentity>()));
         },
         {.dispose = disposeQuietly<OutboundSyncEngine>(QStringLiteral("the outbound sync engine"), [](std::shared_ptr<OutboundSyncEngine> e) -> QCoro::Task<void> {
              auto disposing = e->dispose();

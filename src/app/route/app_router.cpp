@@ -39,11 +39,7 @@ QWidget* placeholder(const QString& path, const QString& page, const QString& ar
     return new PlaceholderPage(path, argument.isEmpty() ? page : page + QLatin1Char(' ') + argument);
 }
 
-QWidget* salePage(const QString& path, const Extra& extra) {
-    const auto& argument = required<NewSalePageArgument>(extra, path);
-    if (argument.shopHasWebKassa) return placeholder(path, QStringLiteral("BlockUiPage"));
-    return placeholder(path, QStringLiteral("NewSalePage"), toText(argument));
-}
+void requireSaleArgument(const Extra& extra, const QString& path) { required<NewSalePageArgument>(extra, path); }
 
 // The page a failed build shows instead of its route's page.
 class RouteErrorPage : public QWidget {
@@ -61,50 +57,51 @@ public:
 
 using T = AppRouter::Transition;
 
-// Pages not built yet show a placeholder naming the page they stand for. The controllers that
-// some routes create with their page (application details, product import draft, applications)
-// come with those pages.
+// Pages not built yet show a placeholder naming the page they stand for. The routes without one
+// have their real page installed by the application. The controllers that some routes create
+// with their page (application details, product import draft, applications) come with those
+// pages.
 const std::vector<AppRouter::Route> kRoutes = {
     // Top level.
-    {routes::authDomain, false, T::toolkitDefault, [](const Extra&) { return placeholder(routes::authDomain, QStringLiteral("AuthDomainPage")); }},
-    {routes::signingOut, false, T::none, [](const Extra&) { return placeholder(routes::signingOut, QStringLiteral("SigningOutPage")); }},
-    {routes::applicationDetails, false, T::toolkitDefault, [](const Extra& e) {
+    {routes::authDomain, false, T::toolkitDefault, {}, {}},
+    {routes::signingOut, false, T::none, {}, {}},
+    {routes::applicationDetails, false, T::toolkitDefault, {}, [](const Extra& e) {
          const auto& application = required<ApplicationEntity>(e, routes::applicationDetails);
          return placeholder(routes::applicationDetails, QStringLiteral("ApplicationDetailsPage"), application.id);
      }},
-    {routes::authPassword, false, T::toolkitDefault, [](const Extra& e) {
+    {routes::authPassword, false, T::toolkitDefault,
+     [](const Extra& e) {
          const auto& texts = required<QMap<QString, QString>>(e, routes::authPassword);
          for (const char* key : {"companyId", "companyName", "subdomen"}) {
              if (!texts.contains(QLatin1String(key))) {
                  throw RouteArgumentError(QStringLiteral("/authPassword needs %1").arg(QLatin1String(key)).toStdString());
              }
          }
-         return placeholder(routes::authPassword, QStringLiteral("AuthPasswordPage"), texts.value(QStringLiteral("companyName")));
-     }},
+     },
+     {}},
     // Inside the main page's shell.
-    {routes::emptyPage, true, T::shellFade, [](const Extra&) { return new QWidget; }},
-    {routes::dashboardPage, true, T::shellFade, [](const Extra&) { return placeholder(routes::dashboardPage, QStringLiteral("DashboardPage")); }},
-    {routes::catalog, true, T::shellFade, [](const Extra& e) {
-         const auto* given = std::any_cast<CatalogPageArgument>(&e);
-         if (!given && e.has_value()) throw RouteArgumentError("/catalog takes a CatalogPageArgument");
-         const CatalogPageArgument argument = given ? *given : CatalogPageArgument{};
-         return placeholder(routes::catalog, QStringLiteral("CatalogPage"), toText(argument));
-     }},
-    {routes::productImport, true, T::shellFade, [](const Extra&) { return placeholder(routes::productImport, QStringLiteral("ProductImportPage")); }},
-    {routes::productImportDraft, true, T::shellFade, [](const Extra& e) {
+    {routes::emptyPage, true, T::shellFade, {}, [](const Extra&) { return new QWidget; }},
+    {routes::dashboardPage, true, T::shellFade, {}, {}},
+    {routes::catalog, true, T::shellFade,
+     [](const Extra& e) {
+         if (e.has_value() && !std::any_cast<CatalogPageArgument>(&e)) throw RouteArgumentError("/catalog takes a CatalogPageArgument");
+     },
+     {}},
+    {routes::productImport, true, T::shellFade, {}, [](const Extra&) { return placeholder(routes::productImport, QStringLiteral("ProductImportPage")); }},
+    {routes::productImportDraft, true, T::shellFade, {}, [](const Extra& e) {
          requireSome(e, routes::productImportDraft);
          return placeholder(routes::productImportDraft, QStringLiteral("ProductImportDraftPage"));
      }},
-    {routes::newSale, true, T::shellFade, [](const Extra& e) { return salePage(routes::newSale, e); }},
-    {routes::allSales, true, T::shellFade, [](const Extra& e) {
+    {routes::newSale, true, T::shellFade, [](const Extra& e) { requireSaleArgument(e, routes::newSale); }, {}},
+    {routes::allSales, true, T::shellFade, {}, [](const Extra& e) {
          return placeholder(routes::allSales, QStringLiteral("AllSalesPage"), toText(required<AllSalesPageArgument>(e, routes::allSales)));
      }},
-    {routes::customersList, true, T::shellFade, [](const Extra&) { return placeholder(routes::customersList, QStringLiteral("CustomersListPage")); }},
-    {routes::clientsDebt, true, T::shellFade, [](const Extra&) { return placeholder(routes::clientsDebt, QStringLiteral("ClientsDebtModule")); }},
-    {routes::grocerySale, true, T::shellFade, [](const Extra& e) { return salePage(routes::grocerySale, e); }},
-    {routes::profileSettings, true, T::shellFade, [](const Extra&) { return placeholder(routes::profileSettings, QStringLiteral("ProfileSettingsPage")); }},
-    {routes::equipmentSettings, true, T::shellFade, [](const Extra&) { return placeholder(routes::equipmentSettings, QStringLiteral("EquipmentSettingsPage")); }},
-    {routes::applications, true, T::shellFade, [](const Extra&) { return placeholder(routes::applications, QStringLiteral("ApplicationsPage")); }},
+    {routes::customersList, true, T::shellFade, {}, {}},
+    {routes::clientsDebt, true, T::shellFade, {}, [](const Extra&) { return placeholder(routes::clientsDebt, QStringLiteral("ClientsDebtModule")); }},
+    {routes::grocerySale, true, T::shellFade, [](const Extra& e) { requireSaleArgument(e, routes::grocerySale); }, {}},
+    {routes::profileSettings, true, T::shellFade, {}, {}},
+    {routes::equipmentSettings, true, T::shellFade, {}, [](const Extra&) { return placeholder(routes::equipmentSettings, QStringLiteral("EquipmentSettingsPage")); }},
+    {routes::applications, true, T::shellFade, {}, [](const Extra&) { return placeholder(routes::applications, QStringLiteral("ApplicationsPage")); }},
 };
 
 std::map<QString, AppRouter::PageBuilder>& pageBuilders() {
@@ -208,11 +205,15 @@ QString AppRouter::resolve(const QString& location) const {
 QWidget* AppRouter::buildPage(const Route* route, const QString& location, const std::any& extra) const {
     if (!route) return new PlaceholderPage(location, QStringLiteral("ErrorPage"));
     try {
+        if (route->check) route->check(extra);
         const auto builder = pageBuilders().find(route->path);
-        if (builder != pageBuilders().end()) {
+        if (builder != pageBuilders().end() && builder->second) {
             if (QWidget* page = builder->second(*const_cast<AppRouter*>(this), extra)) return page;
         }
-        return route->build(extra);
+        if (route->build) return route->build(extra);
+        // A route whose real page the application installs, not installed here or not
+        // buildable yet (no session for it).
+        return new PlaceholderPage(route->path);
     } catch (const RouteArgumentError& e) {
         return new RouteErrorPage(QString::fromUtf8(e.what()));
     }

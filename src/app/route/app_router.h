@@ -62,7 +62,12 @@ public:
         QString path;
         bool inShell = false;
         Transition transition = Transition::toolkitDefault;
-        // Builds the page from the route's extra value; throws RouteArgumentError for a bad one.
+        // Throws RouteArgumentError for an extra value the route's page cannot take; runs before
+        // any page is built. Empty: every value goes.
+        std::function<void(const std::any& extra)> check;
+        // The stand-in of a page not built yet, from the route's extra value; throws
+        // RouteArgumentError for a bad one. Empty where the application installs the real page
+        // (setPageBuilder); without it the route shows a stand-in naming the route.
         std::function<QWidget*(const std::any& extra)> build;
     };
 
@@ -75,9 +80,9 @@ public:
     static QString initialLocation(const QString& platformStartRoute = QStringLiteral("/"));
     static const std::vector<Route>& routeTable();
 
-    // A real page for a route of the table, built with the router at hand (for navigation);
-    // a builder that answers nullptr leaves the table's page. Process-wide; set before the
-    // first router is made.
+    // A real page for a route of the table, built with the router at hand (for navigation)
+    // once the route's check let its argument through; a builder that answers nullptr leaves
+    // the route's stand-in. Process-wide; set before the first router is made.
     using PageBuilder = std::function<QWidget*(AppRouter& router, const std::any& extra)>;
     static void setPageBuilder(const QString& path, PageBuilder builder);
     // The main page around the shell's child navigator: the builder gets the navigator to place

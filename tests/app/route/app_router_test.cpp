@@ -127,45 +127,75 @@ TEST(AppRouter, FollowsTheRealSessionControllerThroughSignOut) {
     EXPECT_EQ(visited, (QStringList{routes::dashboardPage, routes::signingOut, routes::authDomain}));
 }
 
+// Routes of pages not built yet show a stand-in naming the page; routes whose real page the
+// application installs show a bare stand-in of the route without it. Either way a bad argument
+// gives the route error page.
 TEST(AppRouter, PagesAndTheirArguments) {
     auto session = std::make_shared<ManualSession>();
     session->set(SessionState::active);
     AppRouter router(session);
 
     const NewSalePageArgument sale{.financeEnabled = true};
-    const NewSalePageArgument webKassa{.shopHasWebKassa = true};
     const AllSalesPageArgument sales{.userShopId = QStringLiteral("shop-1"), .tab = 5};
     const CatalogPageArgument unsynced{.syncStatuses = {CatalogSyncStatus::notSynced}};
     const struct {
         QString location;
         std::any extra;
-        QString detail;  // empty: a route error page
+        std::optional<QString> detail;  // none: a route error page; empty: the route's bare stand-in
     } cases[] = {
-        {routes::newSale, sale, QStringLiteral("NewSalePage ") + toText(sale)},
-        {routes::grocerySale, NewSalePageArgument{.isGrocerySale = true},
-         QStringLiteral("NewSalePage ") + toText(NewSalePageArgument{.isGrocerySale = true})},
-        {routes::newSale, webKassa, QStringLiteral("BlockUiPage")},
-        {routes::grocerySale, webKassa, QStringLiteral("BlockUiPage")},
-        {routes::newSale, {}, {}},
-        {routes::newSale, sales, {}},
+        {routes::newSale, sale, QString()},
+        {routes::grocerySale, NewSalePageArgument{.isGrocerySale = true}, QString()},
+        {routes::newSale, {}, std::nullopt},
+        {routes::newSale, sales, std::nullopt},
+        {routes::grocerySale, unsynced, std::nullopt},
         {routes::allSales, sales, QStringLiteral("AllSalesPage ") + toText(sales)},
-        {routes::allSales, {}, {}},
-        {routes::catalog, {}, QStringLiteral("CatalogPage CatalogPageArgument(syncStatuses: [])")},
-        {routes::catalog, unsynced, QStringLiteral("CatalogPage ") + toText(unsynced)},
-        {routes::productImportDraft, {}, {}},
-        {routes::customersList, {}, QStringLiteral("CustomersListPage")},
+        {routes::allSales, {}, std::nullopt},
+        {routes::catalog, {}, QString()},
+        {routes::catalog, unsynced, QString()},
+        {routes::catalog, sales, std::nullopt},
+        {routes::productImportDraft, {}, std::nullopt},
+        {routes::customersList, {}, QString()},
         {routes::clientsDebt, {}, QStringLiteral("ClientsDebtModule")},
     };
     for (const auto& c : cases) {
         router.go(c.location, c.extra);
         EXPECT_EQ(router.location(), c.location);
         EXPECT_TRUE(router.isShellShown()) << c.location.toStdString();
-        if (c.detail.isEmpty()) {
+        if (!c.detail) {
             EXPECT_EQ(router.currentPage()->objectName(), QStringLiteral("routeError")) << c.location.toStdString();
         } else {
-            EXPECT_EQ(placeholderDetail(router.currentPage()), c.detail) << c.location.toStdString();
+            EXPECT_EQ(placeholderRoute(router.currentPage()), c.location);
+            EXPECT_EQ(placeholderDetail(router.currentPage()), *c.detail) << c.location.toStdString();
         }
     }
+}
+
+// An installed page replaces the stand-in once it can be built, and gets only the arguments
+// its route takes.
+TEST(AppRouter, InstalledPagesAfterTheRoutesCheck) {
+    auto session = std::make_shared<ManualSession>();
+    session->set(SessionState::active);
+    bool ready = false;
+    int built = 0;
+    AppRouter::setPageBuilder(routes::catalog, [&](AppRouter&, const std::any&) -> QWidget* {
+        ++built;
+        if (!ready) return nullptr;
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("installedCatalog"));
+        return page;
+    });
+    AppRouter router(session);
+    router.go(routes::catalog);
+    EXPECT_EQ(placeholderRoute(router.currentPage()), routes::catalog) << "not buildable yet";
+    ready = true;
+    router.go(routes::catalog, CatalogPageArgument{});
+    EXPECT_EQ(router.currentPage()->objectName(), QStringLiteral("installedCatalog"));
+    router.go(routes::catalog, NewSalePageArgument{});
+    EXPECT_EQ(router.currentPage()->objectName(), QStringLiteral("routeError"));
+    EXPECT_EQ(built, 2) << "the route refused the argument before its page was built";
+    AppRouter::setPageBuilder(routes::catalog, {});
+    router.go(routes::catalog);
+    EXPECT_EQ(placeholderRoute(router.currentPage()), routes::catalog);
 }
 
 TEST(AppRouter, ApplicationDetailsNeedsAnApplication) {
@@ -186,7 +216,7 @@ TEST(AppRouter, SignInPasswordNeedsTheCompanyTexts) {
     router.go(routes::authPassword, QMap<QString, QString>{{QStringLiteral("companyId"), QStringLiteral("7")},
                                                            {QStringLiteral("companyName"), QStringLiteral("Market")},
                                                            {QStringLiteral("subdomen"), QStringLiteral("market")}});
-    EXPECT_EQ(placeholderDetail(router.currentPage()), QStringLiteral("AuthPasswordPage Market"));
+    EXPECT_EQ(placeholderRoute(router.currentPage()), routes::authPassword);
 }
 
 TEST(AppRouter, UnknownLocationShowsTheErrorPage) {

@@ -1,4 +1,5 @@
 #include "core/async/async.h"
+#include "core/async/time_limit.h"
 
 #include "coro_test.h"
 
@@ -102,6 +103,29 @@ TEST(Delay, ElapsesOrIsCancelledFromAnotherThread) {
     CancelToken already;
     already.cancel();
     EXPECT_FALSE(runTask(delay(10s, already)));
+}
+
+QCoro::Task<void> failAfter(std::chrono::milliseconds ms) {
+    co_await delay(ms);
+    throw std::runtime_error("refused");
+}
+
+TEST(WithTimeLimit, HandsOnTheResultOrTheFailureAndGivesUpOnceTheLimitPasses) {
+    EXPECT_EQ(runTask(withTimeLimit(after(5ms, 7), 5s)), 7);
+    EXPECT_THROW(runTask(withTimeLimit(failAfter(5ms), 5s)), std::runtime_error);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(runTask(withTimeLimit(after(10s, 1), 50ms)), TimeLimitExceeded);
+    EXPECT_LT(clock.elapsed(), 5000);
+    // Work that ran over still ends; its late result goes nowhere.
+    auto late = std::make_shared<std::atomic<bool>>(false);
+    auto flagging = [](std::shared_ptr<std::atomic<bool>> flag) -> QCoro::Task<void> {
+        co_await delay(100ms);
+        *flag = true;
+    };
+    EXPECT_THROW(runTask(withTimeLimit(flagging(late), 10ms)), TimeLimitExceeded);
+    runTask(delay(300ms));
+    EXPECT_TRUE(*late);
 }
 
 TEST(RunInPool, ReturnsResultOnCallerThreadAndCarriesExceptions) {

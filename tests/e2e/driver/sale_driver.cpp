@@ -2,10 +2,7 @@
 // given, makes one paid sale of the given codes (unless told to only resume), and syncs until no
 // order waits for the server. Exits 0 then; any failure exits non-zero with the reason.
 //
-//   e2e_sale_driver --port N --cashbox ID --shop ID [--resume] [--clock-ahead-ms MS] CODE...
-//
-// --clock-ahead-ms runs the sync engines' clock that far ahead of the machine's: a run started
-// "later", after the upload lease a killed run left had run out.
+//   e2e_sale_driver --port N --cashbox ID --shop ID [--resume] CODE...
 
 #include "app/di/injection.h"
 #include "app/di/sale_bloc_factory.h"
@@ -30,9 +27,6 @@
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
 #include "features/sync_engine/domain/outbound_deduplication_keys.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
-#include "features/sync_engine/domain/sync_clock.h"
-#include "app/session/local_data_wiper.h"
-#include "app/session/session_scope_controller_impl.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 #include "tovix_client/shared/isolate_compute.h"
 
@@ -56,7 +50,6 @@ struct Options {
     QString cashboxId;
     QString shopId;
     bool resume = false;
-    qint64 clockAheadMs = 0;
     QStringList codes;
 };
 
@@ -186,34 +179,6 @@ void describeUnsettled(di::Container& c) {
     std::fprintf(stderr, "now %lld\n%s\n", QDateTime::currentMSecsSinceEpoch(), qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
-class AheadClock : public sync::SyncClock {
-public:
-    explicit AheadClock(qint64 aheadMs) : aheadMs_(aheadMs) {}
-    QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc().addMSecs(aheadMs_); }
-
-private:
-    qint64 aheadMs_;
-};
-
-// The session begins with the engines' clock in a scope over its own.
-QCoro::Task<void> useClock(di::Container& c, std::shared_ptr<sync::SyncClock> clock) {
-    auto pushing = c.pushScope(QStringLiteral("driver-session"), [clock](di::Container& s) {
-        s.lazy<SessionScopeController>([clock](di::Container& c) {
-            auto steps = app::SessionScopeControllerImpl::defaultSteps();
-            steps.initScope = [clock](di::Container& c) -> QCoro::Task<void> {
-                auto session = app::initSessionScope(c);
-                co_await std::move(session);
-                auto clocking = c.pushScope(QStringLiteral("driver-clock"), [clock](di::Container& s) {
-                    s.lazy<sync::SyncClock>([clock](di::Container&) { return clock; });
-                });
-                co_await std::move(clocking);
-            };
-            return std::make_shared<app::SessionScopeControllerImpl>(c, c.get<app::LocalDataWiper>(), std::move(steps));
-        });
-    });
-    co_await std::move(pushing);
-}
-
 int run(const Options& o) {
     Translator::instance().load(Translator::defaultFolder());
     api::setComputeHook(api::backgroundWorkerHook());
@@ -228,7 +193,6 @@ int run(const Options& o) {
         s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
     });
     runTask(std::move(pushing));
-    if (o.clockAheadMs != 0) runTask(useClock(c, std::make_shared<AheadClock>(o.clockAheadMs)));
     if (c.get<LocalStorage>()->tovixAccessToken().isEmpty()) signIn(c);
     auto session = c.get<SessionScopeController>();
     runTask(session->begin(), 30s);
@@ -263,14 +227,12 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("cashbox"), QString(), QStringLiteral("id")});
     parser.addOption({QStringLiteral("shop"), QString(), QStringLiteral("id")});
     parser.addOption({QStringLiteral("resume"), QString()});
-    parser.addOption({QStringLiteral("clock-ahead-ms"), QString(), QStringLiteral("ms")});
     parser.process(app);
     tovix::e2e::Options o;
     o.port = parser.value(QStringLiteral("port")).toInt();
     o.cashboxId = parser.value(QStringLiteral("cashbox"));
     o.shopId = parser.value(QStringLiteral("shop"));
     o.resume = parser.isSet(QStringLiteral("resume"));
-    o.clockAheadMs = parser.value(QStringLiteral("clock-ahead-ms")).toLongLong();
     o.codes = parser.positionalArguments();
     try {
         return tovix::e2e::run(o);

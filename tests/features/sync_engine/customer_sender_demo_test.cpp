@@ -7,6 +7,7 @@
 #include "coro_test.h"
 #include "core/network/http/http_client.h"
 #include "features/sync_engine/data/repositories/customer_outbound_repository_impl.h"
+#include "demo_server_client.h"
 #include "server/demo_server.h"
 #include "tovix_client/customers/customers_api_client.h"
 #include "tovix_client/shared/isolate_compute.h"
@@ -23,18 +24,8 @@ class CustomerSenderDemoTest : public OutboundDbTest {
 protected:
     void SetUp() override {
         OutboundDbTest::SetUp();
-        api::setComputeHook(api::backgroundWorkerHook());
-        demo::ServerOptions options;
-        options.seed.products = 20;
-        server = std::make_unique<demo::DemoServer>(options);
-        ASSERT_TRUE(server->start());
-        net::HttpClientOptions o;
-        o.connectTimeout = 5s;
-        o.receiveTimeout = 5s;
-        o.sendTimeout = 5s;
-        const QString token = server->tokens().issue(server->store().users.front().id).accessToken;
-        o.defaultHeaders.push_back({"Authorization", "Bearer " + token.toUtf8()});
-        auto http = net::HttpClient::create(o);
+        server = startDemoServer();
+        auto http = demoHttpClient(demoAccessToken(*server));
         auto customersApi = std::make_shared<api::customers::CustomersApiClientImpl>(http, server->baseUrl() + "/api", api::apiParseErrorLogger());
         local = std::make_shared<CustomerOutboundLocalDataSource>(*db, *customers);
         repo = std::make_unique<CustomerOutboundRepositoryImpl>(*customers, customersApi, local, [this] { return now; });

@@ -77,7 +77,7 @@ TEST(OfflineOrderRequestTest, ADebtNeedsACustomerAndCarriesItsAuthor) {
     OrderSnapshot o = order("o1", {line("i1", "p1")});
     o.debt = OrderDebtRecord{};
     o.debt->amount = 50;
-    EXPECT_THROW(offlineOrderRequest(o, true, "dev"), OrderDebtWithoutCustomer);
+    EXPECT_THROW(offlineOrderRequest(o, true, "dev"), net::OrderDebtWithoutCustomer);
 
     o.debt->amount.reset();
     EXPECT_FALSE(orderJsonOf(o).contains("debt"));

@@ -6,6 +6,7 @@
 #include "coro_test.h"
 #include "features/sync_engine/data/datasources/order_outbound_remote_data_source.h"
 #include "features/sync_engine/data/repositories/order_outbound_repository_impl.h"
+#include "demo_server_client.h"
 #include "server/demo_server.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +21,9 @@ class OrderSenderDemoTest : public OutboundDbTest {
 protected:
     void SetUp() override {
         OutboundDbTest::SetUp();
-        api::setComputeHook(api::backgroundWorkerHook());
-        demo::ServerOptions options;
-        options.seed.products = 20;
-        server = std::make_unique<demo::DemoServer>(options);
-        ASSERT_TRUE(server->start());
-        const QString token = server->tokens().issue(server->store().users.front().id).accessToken;
-
-        net::HttpClientOptions o;
-        o.connectTimeout = 5s;
-        o.receiveTimeout = 5s;
-        o.sendTimeout = 5s;
-        o.defaultHeaders.push_back({"Authorization", "Bearer " + token.toUtf8()});
-        auto http = net::HttpClient::create(o);
+        server = startDemoServer();
+        const QString token = demoAccessToken(*server);
+        auto http = demoHttpClient(token);
         const QString base = server->baseUrl() + "/api";
         auto logger = api::apiParseErrorLogger();
         auto ordersApi = std::make_shared<api::orders::OrdersApiClientImpl>(http, base, logger);

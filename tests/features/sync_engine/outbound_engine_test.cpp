@@ -1,5 +1,9 @@
 #include "outbound_engine_fixture.h"
 
+#include "core/services/instance_identity.h"
+#include "features/sync_engine/data/instance_lease_owners.h"
+
+
 namespace tovix::test {
 namespace {
 
@@ -226,6 +230,50 @@ TEST_F(OutboundEngineTest, DisposeReleasesLeasesWithOneMoreAttempt) {
     EXPECT_EQ(op.status, S::pending);
     EXPECT_EQ(op.attemptCount, 1);
     EXPECT_FALSE(op.leaseOwner);
+}
+
+// Instances on one data folder: a start takes back at once the leases of an instance whose
+// lock is gone, and neither a start nor a dispose touches the lease of one still running.
+TEST_F(OutboundEngineTest, LeasesOfEndedInstancesAreTakenBackAtStartAndThoseOfLiveOnesKept) {
+    auto mine = std::make_shared<InstanceIdentity>(tempPath());
+    auto beside = std::make_shared<InstanceIdentity>(tempPath());
+    QString endedId;
+    {
+        InstanceIdentity gone(tempPath());
+        endedId = gone.id();
+    }
+    const qint64 leaseEnd = 1'700'000'000'000 + 200'000;
+    auto leased = [&](const char* key, const char* entity, const QString& owner) {
+        auto r = record(key, K::orderCreate, entity, S::running);
+        r.leaseOwner = owner;
+        r.leaseUntilMs = leaseEnd;
+        return r;
+    };
+    const QString besideOwner = InstanceLeaseOwners(beside).ownerFor(QStringLiteral("outbound-1"));
+    enqueue({leased("order:create:o1", "o1", endedId + ":outbound-4"), leased("order:create:o2", "o2", besideOwner),
+             leased("order:create:o3", "o3", QStringLiteral("outbound-9"))});
+    auto engine = std::make_shared<OutboundSyncEngine>(
+        clock, [this] { return company; }, connectivity, customers, orders, OutboundSyncEngine::OrderRemoteDeletion{}, imports, products, main.queue,
+        OutboundRetryPolicy([] { return 0.5; }), OutboundEngineSettings{}, std::make_shared<InstanceLeaseOwners>(mine));
+    engines.push_back(engine);
+    runTask(engine->start());
+    EXPECT_EQ(orders->sends["order:create:o1"], 1) << "sent on the first pass, long before its lease ran out";
+    EXPECT_EQ(stored("order:create:o1").status, S::succeeded);
+    EXPECT_EQ(stored("order:create:o1").attemptCount, 1);
+    for (const char* key : {"order:create:o2", "order:create:o3"}) {
+        EXPECT_EQ(stored(key).status, S::running) << key;
+        EXPECT_EQ(orders->sends[key], 0) << key;
+    }
+    runTask(engine->dispose());
+    EXPECT_EQ(stored("order:create:o2").leaseOwner, besideOwner) << "the live instance may still be sending it";
+    EXPECT_EQ(stored("order:create:o3").status, S::running) << "an owner of no instance runs its lease out";
+
+    const InstanceLeaseOwners owners(mine);
+    EXPECT_FALSE(owners.hasEnded(besideOwner));
+    EXPECT_FALSE(owners.hasEnded(owners.ownerFor(QStringLiteral("outbound-2"))));
+    EXPECT_FALSE(owners.hasEnded(QStringLiteral("../../etc:outbound-1")));
+    beside.reset();
+    EXPECT_TRUE(owners.hasEnded(besideOwner)) << "an instance that closed has ended too";
 }
 
 TEST_F(OutboundEngineTest, WakesDuringAPassCoalesceIntoOneFollowUpPass) {

@@ -9,6 +9,7 @@
 #include "core/network/http/http_client.h"
 #include "features/sync_engine/data/datasources/order_outbound_remote_data_source.h"
 #include "features/sync_engine/data/repositories/order_outbound_repository_impl.h"
+#include "demo_server_client.h"
 #include "server/demo_server.h"
 #include "tovix_client/logs/logs_api_client.h"
 #include "tovix_client/orders/orders_api_client.h"
@@ -106,13 +107,9 @@ class OutboundReliabilityTest : public OutboundEngineTest {
 protected:
     void SetUp() override {
         OutboundEngineTest::SetUp();
-        api::setComputeHook(api::backgroundWorkerHook());
-        demo::ServerOptions options;
-        options.seed.products = 20;
-        server = std::make_unique<demo::DemoServer>(options);
-        ASSERT_TRUE(server->start());
+        server = startDemoServer();
         ASSERT_TRUE(proxy.start(server->port()));
-        token = server->tokens().issue(server->store().users.front().id).accessToken;
+        token = demoAccessToken(*server);
     }
     void TearDown() override {
         OutboundEngineTest::TearDown();

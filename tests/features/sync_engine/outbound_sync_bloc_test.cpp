@@ -36,6 +36,9 @@ public:
     QCoro::Task<int> releaseExpiredLeases(QString company, QDateTime now, bool active) override {
         return inner_->releaseExpiredLeases(company, now, active);
     }
+    QCoro::Task<int> releaseLeasesOf(QString company, QDateTime now, QSet<QString> owners) override {
+        return inner_->releaseLeasesOf(company, now, std::move(owners));
+    }
     QCoro::Task<QList<OutboundOperation>> loadSchedulable(QString company) override { return inner_->loadSchedulable(company); }
     QCoro::Task<QList<OutboundOperation>> loadUnresolved(QString company) override {
         check();

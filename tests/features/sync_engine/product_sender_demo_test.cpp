@@ -12,6 +12,7 @@
 #include "features/sync_engine/data/datasources/product_import_remote_data_source.h"
 #include "features/sync_engine/data/repositories/product_outbound_repository_impl.h"
 #include "features/sync_engine/domain/outbound_response_classifier.h"
+#include "demo_server_client.h"
 #include "server/demo_server.h"
 #include "tovix_client/product_import/product_import_api_client.h"
 #include "tovix_client/products/products_api_client.h"
@@ -29,18 +30,8 @@ class ProductSenderDemoTest : public OutboundDbTest {
 protected:
     void SetUp() override {
         OutboundDbTest::SetUp();
-        api::setComputeHook(api::backgroundWorkerHook());
-        demo::ServerOptions options;
-        options.seed.products = 20;
-        server = std::make_unique<demo::DemoServer>(options);
-        ASSERT_TRUE(server->start());
-        net::HttpClientOptions o;
-        o.connectTimeout = 5s;
-        o.receiveTimeout = 5s;
-        o.sendTimeout = 5s;
-        const QString token = server->tokens().issue(server->store().users.front().id).accessToken;
-        o.defaultHeaders.push_back({"Authorization", "Bearer " + token.toUtf8()});
-        auto http = net::HttpClient::create(o);
+        server = startDemoServer();
+        auto http = demoHttpClient(demoAccessToken(*server));
         const QString base = server->baseUrl() + "/api";
         auto logger = api::apiParseErrorLogger();
         auto importsApi = std::make_shared<api::product_import::ProductImportApiClientImpl>(http, base, logger);

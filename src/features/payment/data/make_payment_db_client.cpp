@@ -332,6 +332,13 @@ QCoro::Task<double> MakePaymentDbClient::getTotalOrderPrice(QString orderId) {
     co_return total;
 }
 
+QCoro::Task<std::optional<OrderSnapshot>> MakePaymentDbClient::getOrder(QString orderId) {
+    auto body = [orderId](sql::Session& s) { return OrderDao::get(s, orderId); };
+    auto reading = db_->run(std::move(body));
+    const std::optional<OrderSnapshot> order = co_await std::move(reading);
+    co_return order;
+}
+
 QCoro::Task<std::optional<EposInfoEntity>> MakePaymentDbClient::keptFiscalData(QString orderId) {
     auto body = [orderId](sql::Session& s) -> std::optional<EposInfoEntity> {
         auto order = OrderDao::get(s, orderId);

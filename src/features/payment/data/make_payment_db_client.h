@@ -48,6 +48,7 @@ public:
     QCoro::Task<sale::CustomerDebtEntity> getCustomerDebtDetails(QString customerId);
     QCoro::Task<CustomerEntity> getCustomer(QString customerId);
     QCoro::Task<double> getTotalOrderPrice(QString orderId);
+    QCoro::Task<std::optional<OrderSnapshot>> getOrder(QString orderId);
     QCoro::Task<std::optional<EposInfoEntity>> keptFiscalData(QString orderId);
     QCoro::Task<void> keepFiscalData(QString orderId, EposInfoEntity info);
     // The debt taken on credit as a client-debt row; false (logged) when it could not be written.

@@ -1,5 +1,6 @@
 #include "features/payment/data/make_payment_repositories.h"
 
+#include "core/async/time_limit.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -11,21 +12,41 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/sale/data/datasources/sale_db_client.h"
 #include "features/sale/domain/rules/discount_limit_policy.h"
+#include "features/sync_engine/data/datasources/outbound_transport_error.h"
+#include "features/sync_engine/data/mappers/offline_order_request.h"
 #include "tovix_client/orders/orders_api_client.h"
 
 namespace tovix::payment {
+
+namespace {
+
+// The precheck's two requests take the client by value: a request that runs over its time
+// limit still ends later, and the client must outlive it.
+QCoro::Task<api::orders::CreateOfflineOrdersResponse> uploadOrderForPrecheck(std::shared_ptr<api::orders::OrdersApiClient> orders,
+                                                                             api::orders::OfflineOrderRequest request) {
+    auto uploading = orders->orderOffline(QStringLiteral("HTTP"), std::move(request));
+    co_return co_await std::move(uploading);
+}
+
+QCoro::Task<void> sendOrderPrecheck(std::shared_ptr<api::orders::OrdersApiClient> orders, QString orderId,
+                                    api::orders::OrderPrecheckRequest request) {
+    auto sending = orders->orderPrecheck(std::move(orderId), std::move(request));
+    co_await std::move(sending);
+}
+
+}  // namespace
 
 MakePaymentRepositoryImpl::MakePaymentRepositoryImpl(std::shared_ptr<MakePaymentDbClient> db,
                                                      std::shared_ptr<net::EposTransactionsApiClient> epos,
                                                      std::shared_ptr<api::orders::OrdersApiClient> orders,
                                                      std::shared_ptr<LocalStorage> settings, std::shared_ptr<sale::OrderSequence> sequence,
-                                                     PrecheckOrderRegistrar registrar)
+                                                     std::chrono::milliseconds precheckTimeLimit)
     : db_(std::move(db)),
       epos_(std::move(epos)),
       orders_(std::move(orders)),
       settings_(std::move(settings)),
       sequence_(std::move(sequence)),
-      registrar_(std::move(registrar)) {}
+      precheckTimeLimit_(precheckTimeLimit) {}
 
 QCoro::Task<void> MakePaymentRepositoryImpl::addDebt(double amount, QString comment, QDateTime createdAt, CustomerEntity customer,
                                                      QString debtId, QString orderId, QString repaymentDate) {
@@ -119,12 +140,17 @@ QCoro::Task<void> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest requ
 QCoro::Task<std::optional<int>> MakePaymentRepositoryImpl::precheckOrder(PrecheckRequest request) {
     const QString orderId = request.orderId;
     try {
-        auto reading = db_->getTotalOrderPrice(orderId);
-        co_await std::move(reading);
-        if (registrar_) {
-            auto registering = registrar_(orderId, request.skipOfd);
-            co_await std::move(registering);
-        }
+        auto reading = db_->getOrder(orderId);
+        const std::optional<OrderSnapshot> order = co_await std::move(reading);
+        if (!order) throw OrderPrecheckUnavailable();
+        // The server prechecks only an order it holds: a sale made here is registered first,
+        // through the same upload its payment later sends.
+        auto upload = offlineOrderRequest(*order, request.skipOfd, settings_->deviceID());
+        auto uploading = uploadOrderForPrecheck(orders_, std::move(upload));
+        auto registering = async::withTimeLimit(std::move(uploading), precheckTimeLimit_);
+        const api::orders::CreateOfflineOrdersResponse registered = co_await std::move(registering);
+        Log::i(QStringLiteral("order registration for precheck: ") + QString::fromStdString(sanitizedErrorData(registered.toJson()).dump()));
+
         api::orders::OrderPrecheckRequest body;
         const int precision = int(settings_->retailPrecision());
         double withCashback = 0;
@@ -144,15 +170,14 @@ QCoro::Task<std::optional<int>> MakePaymentRepositoryImpl::precheckOrder(Prechec
         body.params.skipOfd = request.skipOfd;
         body.params.withoutCashback = request.withoutCashback;
         body.params.comment = request.comment;
-        auto checking = orders_->orderPrecheck(orderId, body);
+        auto sending = sendOrderPrecheck(orders_, orderId, std::move(body));
+        auto checking = async::withTimeLimit(std::move(sending), precheckTimeLimit_);
         co_await std::move(checking);
         co_return std::nullopt;
     } catch (const net::OrderDebtWithoutCustomer&) {
         Log::e(QStringLiteral("order ") + orderId + QStringLiteral(" carries a debt with no customer"));
         throw;
     } catch (const sale::DiscountLimitException&) {
-        throw;
-    } catch (const OrderPrecheckUnavailable&) {
         throw;
     } catch (const net::HttpError& e) {
         const auto error = net::ServerError::fromHttpError(e);

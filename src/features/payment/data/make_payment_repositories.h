@@ -4,7 +4,7 @@
 
 #include "features/payment/data/make_payment_db_client.h"
 
-#include <functional>
+#include <chrono>
 #include <memory>
 
 namespace tovix {
@@ -23,14 +23,16 @@ class OrderSequence;
 
 namespace tovix::payment {
 
-// Registers the stored order on the server before a precheck (the offline order upload).
-using PrecheckOrderRegistrar = std::function<QCoro::Task<void>(QString orderId, bool skipOfd)>;
+// The order's registration and its precheck each wait this long at most, whatever the HTTP
+// client's own time-outs.
+inline constexpr std::chrono::milliseconds kPrecheckTimeLimit{8000};
 
 class MakePaymentRepositoryImpl final : public MakePaymentRepository {
 public:
     MakePaymentRepositoryImpl(std::shared_ptr<MakePaymentDbClient> db, std::shared_ptr<net::EposTransactionsApiClient> epos,
                               std::shared_ptr<api::orders::OrdersApiClient> orders, std::shared_ptr<LocalStorage> settings,
-                              std::shared_ptr<sale::OrderSequence> sequence, PrecheckOrderRegistrar registrar = {});
+                              std::shared_ptr<sale::OrderSequence> sequence,
+                              std::chrono::milliseconds precheckTimeLimit = kPrecheckTimeLimit);
 
     QCoro::Task<void> addDebt(double amount, QString comment, QDateTime createdAt, CustomerEntity customer, QString debtId,
                               QString orderId, QString repaymentDate) override;
@@ -51,7 +53,7 @@ private:
     std::shared_ptr<api::orders::OrdersApiClient> orders_;
     std::shared_ptr<LocalStorage> settings_;
     std::shared_ptr<sale::OrderSequence> sequence_;
-    PrecheckOrderRegistrar registrar_;
+    std::chrono::milliseconds precheckTimeLimit_;
 };
 
 class CompanyPaymentTypesRepositoryImpl final : public CompanyPaymentTypesRepository {

@@ -75,11 +75,29 @@ QCoro::Task<std::optional<OutboundOperationRecord>> OutboundLocalDataSource::cla
 }
 
 QCoro::Task<int> OutboundLocalDataSource::releaseExpiredLeases(QString companyId, qint64 nowMs, bool releaseActive) {
-    auto body = [companyId, nowMs, releaseActive](sql::Session& s) -> int {
+    auto take = [nowMs, releaseActive](const OutboundOperationRecord& r) {
+        return releaseActive || !r.leaseUntilMs || nowMs >= *r.leaseUntilMs;
+    };
+    auto releasing = releaseLeases(companyId, nowMs, std::move(take));
+    const int count = co_await std::move(releasing);
+    co_return count;
+}
+
+QCoro::Task<int> OutboundLocalDataSource::releaseLeasesOf(QString companyId, qint64 nowMs, QSet<QString> owners) {
+    if (owners.isEmpty()) co_return 0;
+    auto take = [owners](const OutboundOperationRecord& r) { return r.leaseOwner && owners.contains(*r.leaseOwner); };
+    auto releasing = releaseLeases(companyId, nowMs, std::move(take));
+    const int count = co_await std::move(releasing);
+    co_return count;
+}
+
+QCoro::Task<int> OutboundLocalDataSource::releaseLeases(QString companyId, qint64 nowMs,
+                                                        std::function<bool(const OutboundOperationRecord&)> take) {
+    auto body = [companyId, nowMs, take](sql::Session& s) -> int {
         auto running = OutboundOperationDao::getByStatuses(s, companyId, {OutboundOperationStatus::running});
         OutboundRecords taken;
         for (auto& r : running) {
-            if (!releaseActive && r.leaseUntilMs && nowMs < *r.leaseUntilMs) continue;
+            if (!take(r)) continue;
             r.status = OutboundOperationStatus::pending;
             r.attemptCount += 1;
             r.updatedAtMs = nowMs;
@@ -204,6 +222,11 @@ QCoro::Task<std::optional<OutboundOperation>> OutboundQueueRepositoryImpl::claim
 
 QCoro::Task<int> OutboundQueueRepositoryImpl::releaseExpiredLeases(QString companyId, QDateTime now, bool releaseActive) {
     const int n = co_await local_->releaseExpiredLeases(companyId, toMs(now), releaseActive);
+    co_return n;
+}
+
+QCoro::Task<int> OutboundQueueRepositoryImpl::releaseLeasesOf(QString companyId, QDateTime now, QSet<QString> owners) {
+    const int n = co_await local_->releaseLeasesOf(companyId, toMs(now), std::move(owners));
     co_return n;
 }
 

@@ -23,9 +23,14 @@ public:
     std::shared_ptr<OutboundOperationDao> operations() const { return operations_; }
     QCoro::Task<std::optional<OutboundOperationRecord>> claim(QString operationId, QString owner, qint64 nowMs, qint64 leaseUntilMs);
     QCoro::Task<int> releaseExpiredLeases(QString companyId, qint64 nowMs, bool releaseActive);
+    // Every running operation of the company leased by one of `owners`, whether or not its lease
+    // still runs.
+    QCoro::Task<int> releaseLeasesOf(QString companyId, qint64 nowMs, QSet<QString> owners);
     QCoro::Task<OutboundConfirmations> entityConfirmations(QList<EntityExistsDependency> dependencies);
 
 private:
+    QCoro::Task<int> releaseLeases(QString companyId, qint64 nowMs, std::function<bool(const OutboundOperationRecord&)> take);
+
     TovixSqliteDatabase& db_;
     std::shared_ptr<OutboundOperationDao> operations_;
     std::shared_ptr<ProductDao> products_;
@@ -43,6 +48,7 @@ public:
     QCoro::Task<void> saveAll(QList<OutboundOperation> operations) override;
     QCoro::Task<std::optional<OutboundOperation>> claim(std::chrono::milliseconds lease, QDateTime now, QString operationId, QString owner) override;
     QCoro::Task<int> releaseExpiredLeases(QString companyId, QDateTime now, bool releaseActive = false) override;
+    QCoro::Task<int> releaseLeasesOf(QString companyId, QDateTime now, QSet<QString> owners) override;
     QCoro::Task<QList<OutboundOperation>> loadSchedulable(QString companyId) override;
     QCoro::Task<QList<OutboundOperation>> loadUnresolved(QString companyId) override;
     QCoro::Task<QList<OutboundOperation>> loadTerminal(QString companyId) override;

@@ -43,7 +43,8 @@ OutboundSyncEngine::OutboundSyncEngine(std::shared_ptr<SyncClock> clock, Company
                                        std::shared_ptr<CustomerOutboundRepository> customers, std::shared_ptr<OrderOutboundRepository> orders,
                                        OrderRemoteDeletion deleteOrder, std::shared_ptr<ProductImportOutboundRepository> productImports,
                                        std::shared_ptr<ProductOutboundRepository> products, std::shared_ptr<OutboundQueueRepository> queue,
-                                       OutboundRetryPolicy policy, OutboundEngineSettings settings)
+                                       OutboundRetryPolicy policy, OutboundEngineSettings settings,
+                                       std::shared_ptr<const OutboundLeaseOwners> leaseOwners)
     : clock_(std::move(clock)),
       companyId_(std::move(companyId)),
       connectivity_(std::move(connectivity)),
@@ -54,6 +55,7 @@ OutboundSyncEngine::OutboundSyncEngine(std::shared_ptr<SyncClock> clock, Company
       products_(std::move(products)),
       queue_(std::move(queue)),
       policy_(std::move(policy)),
+      leaseOwners_(std::move(leaseOwners)),
       settings_(settings),
       scheduler_(settings.productBatchSize) {}
 
@@ -76,6 +78,26 @@ void OutboundSyncEngine::stopTimers() {
 QCoro::Task<void> OutboundSyncEngine::start() {
     if (started_ || disposed_) co_return;
     started_ = true;
+    if (leaseOwners_) {
+        // A killed or crashed instance never hands its leases back: waiting them out would hold
+        // its sales back for the whole lease.
+        const QString company = companyId_ ? companyId_() : QString();
+        auto owners = leaseOwners_;
+        auto takeBack = [this, company, owners]() -> QCoro::Task<void> {
+            std::exception_ptr failure;
+            try {
+                auto releasing = releaseLeasesPicked(company, [owners](const QString& owner) { return owners->hasEnded(owner); });
+                const int released = co_await std::move(releasing);
+                if (released > 0) Log::i(kOwner + QStringLiteral("took back ") + QString::number(released) + QStringLiteral(" lease(s) of ended instances"));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) Log::e(kOwner + QStringLiteral("taking back the leases of ended instances failed"), LogError(failure));
+        };
+        auto locked = passLock_.withPermit(takeBack);
+        co_await std::move(locked);
+        if (disposed_) co_return;
+    }
     if (connectivity_) {
         connectivitySubscription_ = connectivity_->onChange([this](bool online) {
             if (!online || disposed_) return;
@@ -114,7 +136,13 @@ QCoro::Task<void> OutboundSyncEngine::dispose() {
     auto release = [this, company]() -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
-            if (!company.isEmpty()) {
+            if (!company.isEmpty() && leaseOwners_) {
+                // Only this instance's leases: another instance on the same files may be sending.
+                auto owners = leaseOwners_;
+                auto releasing = releaseLeasesPicked(
+                    company, [owners](const QString& owner) { return owners->isOwn(owner) || owners->hasEnded(owner); });
+                co_await std::move(releasing);
+            } else if (!company.isEmpty()) {
                 auto releasing = queue_->releaseExpiredLeases(company, clock_->nowUtc(), true);
                 co_await std::move(releasing);
             }
@@ -129,6 +157,19 @@ QCoro::Task<void> OutboundSyncEngine::dispose() {
     summaries_ = {};
     graphs_ = {};
     notices_ = {};
+}
+
+QCoro::Task<int> OutboundSyncEngine::releaseLeasesPicked(QString companyId, std::function<bool(const QString& owner)> take) {
+    if (companyId.isEmpty()) co_return 0;
+    auto loading = queue_->loadUnresolved(companyId);
+    const auto unresolved = co_await std::move(loading);
+    QSet<QString> owners;
+    for (const auto& op : unresolved) {
+        if (op.status == OutboundOperationStatus::running && op.leaseOwner && take(*op.leaseOwner)) owners.insert(*op.leaseOwner);
+    }
+    auto releasing = queue_->releaseLeasesOf(companyId, clock_->nowUtc(), owners);
+    const int released = co_await std::move(releasing);
+    co_return released;
 }
 
 // ---- streams ----
@@ -420,7 +461,7 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runEntityLane(QString passI
     OutboundLaneOutcome outcome;
     for (const auto& candidate : operations) {
         if (token.isCancelled()) break;
-        auto claiming = queue_->claim(settings_.lease, clock_->nowUtc(), candidate.operationId, passId);
+        auto claiming = queue_->claim(settings_.lease, clock_->nowUtc(), candidate.operationId, leaseOwner(passId));
         auto claimed = co_await std::move(claiming);
         if (!claimed) continue;
         outcome.sent += 1;
@@ -495,7 +536,7 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runTransactionLane(QString 
     OutboundLaneOutcome outcome;
     for (const auto& candidate : operations) {
         if (token.isCancelled()) break;
-        auto claiming = queue_->claim(settings_.lease, clock_->nowUtc(), candidate.operationId, passId);
+        auto claiming = queue_->claim(settings_.lease, clock_->nowUtc(), candidate.operationId, leaseOwner(passId));
         auto claimed = co_await std::move(claiming);
         if (!claimed) continue;
         outcome.sent += 1;
@@ -607,7 +648,7 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runProductLane(QString pass
                 }
                 QList<OutboundProductLine> claimedLines;
                 for (const auto& line : batch) {
-                    auto claiming = queue_->claim(settings_.lease, clock_->nowUtc(), line.operation.operationId, passId);
+                    auto claiming = queue_->claim(settings_.lease, clock_->nowUtc(), line.operation.operationId, leaseOwner(passId));
                     auto claimed = co_await std::move(claiming);
                     if (!claimed) continue;
                     if (claimed->companyId != (companyId_ ? companyId_() : QString())) {

@@ -8,6 +8,7 @@
 #include "core/async/subscription.h"
 #include "features/sync_engine/domain/models/outbound_operation.h"
 #include "features/sync_engine/domain/outbound_dependency_evaluator.h"
+#include "features/sync_engine/domain/outbound_lease_owners.h"
 #include "features/sync_engine/domain/outbound_response_classifier.h"
 #include "features/sync_engine/domain/outbound_retry_policy.h"
 #include "features/sync_engine/domain/outbound_scheduler.h"
@@ -63,12 +64,14 @@ public:
                        std::shared_ptr<CustomerOutboundRepository> customers, std::shared_ptr<OrderOutboundRepository> orders,
                        OrderRemoteDeletion deleteOrder, std::shared_ptr<ProductImportOutboundRepository> productImports,
                        std::shared_ptr<ProductOutboundRepository> products, std::shared_ptr<OutboundQueueRepository> queue,
-                       OutboundRetryPolicy policy = OutboundRetryPolicy(), OutboundEngineSettings settings = {});
+                       OutboundRetryPolicy policy = OutboundRetryPolicy(), OutboundEngineSettings settings = {},
+                       std::shared_ptr<const OutboundLeaseOwners> leaseOwners = nullptr);
     ~OutboundSyncEngine();
     OutboundSyncEngine(const OutboundSyncEngine&) = delete;
     OutboundSyncEngine& operator=(const OutboundSyncEngine&) = delete;
 
-    // Subscribes to connectivity and queue changes, starts the heartbeat and runs the first pass.
+    // Takes back the leases of ended instances, subscribes to connectivity and queue changes,
+    // starts the heartbeat and runs the first pass.
     QCoro::Task<void> start();
     void wake(QString reason);
     // None after dispose, without a company or when the pass failed.
@@ -91,8 +94,9 @@ public:
     std::optional<std::chrono::milliseconds> deadlineDelay() const { return deadlineDelay_; }
     bool isDisposed() const { return disposed_; }
 
-    // Ends the engine: running work stops before its next operation, every lease of the company
-    // is released with one more attempt counted, the streams close.
+    // Ends the engine: running work stops before its next operation, the leases of the company
+    // that this instance holds (every lease without lease owners) are released with one more
+    // attempt counted, the streams close.
     QCoro::Task<void> dispose();
 
 private:
@@ -105,6 +109,9 @@ private:
 
     void runInBackground(std::function<QCoro::Task<void>()> work);
     QCoro::Task<std::optional<OutboundPassReport>> pass(QString reason);
+    QString leaseOwner(const QString& passId) const { return leaseOwners_ ? leaseOwners_->ownerFor(passId) : passId; }
+    // Releases the running operations whose lease owner `take` picks; the number released.
+    QCoro::Task<int> releaseLeasesPicked(QString companyId, std::function<bool(const QString& owner)> take);
     QCoro::Task<void> onBackOnline();
     QCoro::Task<QList<OutboundOperation>> parkCycles(QList<OutboundOperation> operations, QDateTime now);
     QCoro::Task<Evaluation> evaluateAndPersist(QList<OutboundOperation> operations, QDateTime now);
@@ -138,6 +145,7 @@ private:
     std::shared_ptr<ProductOutboundRepository> products_;
     std::shared_ptr<OutboundQueueRepository> queue_;
     OutboundRetryPolicy policy_;
+    std::shared_ptr<const OutboundLeaseOwners> leaseOwners_;
     OutboundEngineSettings settings_;
     OutboundScheduler scheduler_;
     OutboundDependencyEvaluator evaluator_;

@@ -204,7 +204,7 @@ QCoro::Task<OrderOfflineResult> OrderOutboundRemoteDataSource::createOffline(Ord
     OfflineOrderRequest request;
     try {
         request = offlineOrderRequest(order, skipOfd, session_.device());
-    } catch (const OrderDebtWithoutCustomer& e) {
+    } catch (const net::OrderDebtWithoutCustomer& e) {
         Log::e(QStringLiteral("OrderOutboundRemoteDataSource: order ") + orderId + QStringLiteral(" carries a debt with no customer"));
         co_return OrderOfflineUnknown{OutboundError::invariantViolation(QStringLiteral("local_validation"), QString::fromUtf8(e.what()))};
     }

@@ -71,7 +71,7 @@ OfflineOrderItemDto itemOf(const OrderItemRecord& item, bool sale) {
 OfflineOrderRequest offlineOrderRequest(const OrderSnapshot& order, bool skipOfd, const QString& deviceId) {
     const auto& detail = order.orderDetail;
     const std::optional<QString> customerId = detail ? detail->customerId : std::nullopt;
-    if (order.debt && order.debt->amount && (!customerId || customerId->isEmpty())) throw OrderDebtWithoutCustomer();
+    if (order.debt && order.debt->amount && (!customerId || customerId->isEmpty())) throw net::OrderDebtWithoutCustomer();
 
     const bool sale = order.orderType == kSale;
     OfflineOrderDto dto;

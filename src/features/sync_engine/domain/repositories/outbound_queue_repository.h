@@ -36,6 +36,9 @@ public:
     virtual QCoro::Task<std::optional<OutboundOperation>> claim(std::chrono::milliseconds lease, QDateTime now, QString operationId,
                                                                 QString owner) = 0;
     virtual QCoro::Task<int> releaseExpiredLeases(QString companyId, QDateTime now, bool releaseActive = false) = 0;
+    // Puts back the running operations of the company leased by one of `owners`, their lease
+    // run out or not, with one more attempt counted.
+    virtual QCoro::Task<int> releaseLeasesOf(QString companyId, QDateTime now, QSet<QString> owners) = 0;
     virtual QCoro::Task<QList<OutboundOperation>> loadSchedulable(QString companyId) = 0;
     virtual QCoro::Task<QList<OutboundOperation>> loadUnresolved(QString companyId) = 0;
     virtual QCoro::Task<QList<OutboundOperation>> loadTerminal(QString companyId) = 0;
