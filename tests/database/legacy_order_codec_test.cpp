@@ -214,20 +214,33 @@ TEST_F(LegacyOrderCodec, DamagedRecordsFailCleanly) {
 }
 
 TEST_F(LegacyOrderCodec, NestingPastTheCapIsDamage) {
-    // Object blocks nested 100 deep, each holding the next in its only slot.
+    // Object blocks nested 100 deep, built by hand: each record's only slot (at byte 2) points
+    // at byte 5, where the next record follows behind its length.
+    auto nestedRecord = [&](int levels) {
+        QByteArray record = QByteArray::fromHex("0500000000");
+        for (int i = 0; i < levels; ++i) {
+            QByteArray outer = QByteArray::fromHex("0500050000");
+            outer.append(QByteArray(3, '\0'));
+            put24(outer, 5, std::uint32_t(record.size()));
+            record = outer + record;
+        }
+        return record;
+    };
+    std::function<int(const LegacyRecordReader&)> depth = [&](const LegacyRecordReader& r) {
+        auto inner = r.readObject(2);
+        return inner ? 1 + depth(*inner) : 0;
+    };
+    EXPECT_THROW(depth(LegacyRecordReader(byteView(nestedRecord(100)))), LegacyFormatError);
+    EXPECT_EQ(depth(LegacyRecordReader(byteView(nestedRecord(10)))), 10);
+
+    // The writer refuses what the reader would refuse.
     std::vector<std::uint8_t> buffer(100 * 8 + 16);
     std::function<void(LegacyRecordWriter&, int)> nest = [&](LegacyRecordWriter& w, int level) {
         if (level == 0) return;
         w.writeObject(2, 5, [&](LegacyRecordWriter& inner) { nest(inner, level - 1); });
     };
     LegacyRecordWriter top(buffer, 5);
-    nest(top, 100);
-    const std::span<const std::uint8_t> bytes(buffer.data(), top.usedBytes());
-    std::function<int(const LegacyRecordReader&)> depth = [&](const LegacyRecordReader& r) {
-        auto inner = r.readObject(2);
-        return inner ? 1 + depth(*inner) : 0;
-    };
-    EXPECT_THROW(depth(LegacyRecordReader(bytes)), LegacyFormatError);
+    EXPECT_THROW(nest(top, 100), LegacyFormatError);
     LegacyRecordWriter shallow(buffer, 5);
     nest(shallow, 10);
     EXPECT_EQ(depth(LegacyRecordReader(std::span<const std::uint8_t>(buffer.data(), shallow.usedBytes()))), 10);

@@ -34,7 +34,8 @@ struct CompanyPaymentType {
 };
 TOVIX_VALUE(CompanyPaymentType, id, companyId, paymentType, token, name, isCashPaymentType, sequence,
             dontShowInMakePayment, paymentTypeId)
-TOVIX_TEXT_STYLE(CompanyPaymentType, Braces)
+// The token stays out of logs.
+TOVIX_TEXT_FORM(CompanyPaymentType, [](const CompanyPaymentType& t) { return textFormWithout(t, {"token"}); })
 TOVIX_LEGACY_SCHEMA(CompanyPaymentType)
 
 struct Shop {
