@@ -18,8 +18,10 @@ struct Permission {
     std::optional<QList<Permission>> children;
     std::optional<bool> isActive;
     std::optional<QString> slug;
-    bool operator==(const Permission&) const = default;
+    // Defaulted below, once the list of children can compare itself.
+    bool operator==(const Permission&) const;
 };
+inline bool Permission::operator==(const Permission&) const = default;
 TOVIX_VALUE(Permission, id, parentId, sectionId, name, route, description, sequenceNumber, children, isActive, slug)
 TOVIX_TEXT_STYLE(Permission, Braces)
 TOVIX_LEGACY_SCHEMA(Permission)
