@@ -24,6 +24,7 @@
 #include "database/shop/isar_shop.h"
 #include "database/user/isar_user.h"
 #include "database/user_permissions/isar_user_permissions.h"
+#include "legacy_codec_fixture.h"
 #include "legacy_schema_cases.h"
 
 namespace tovix::legacy {
@@ -31,15 +32,7 @@ namespace {
 
 using test::schemaCase;
 
-// The layout a new store gives every collection and every type they embed.
-OffsetsMap everyTypeSequential() {
-    OffsetsMap map;
-    for (const LegacySchema* c : legacyCollectionSchemas()) {
-        map.set(c->id, sequentialTable(*c));
-        for (const LegacySchema* e : c->embeddedSchemas()) map.set(e->id, sequentialTable(*e));
-    }
-    return map;
-}
+OffsetsMap everyTypeSequential() { return test::sequentialOffsetsOf(legacyCollectionSchemas()); }
 
 TEST(LegacyRecordSchemas, ProductAndCatalogue) {
     test::checkSchemaCases(
