@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <random>
 #include <vector>
 
 namespace tovix::legacy::test {
@@ -61,6 +62,26 @@ protected:
     std::size_t estimate(const T& object) const { return estimateSize(object, table<T>(), map); }
     template <class T>
     std::size_t staticSize() const { return staticSizeOf(table<T>()); }
+    // Every cut of the record and random damage to it either read or fail with the store's
+    // error; none reads outside the record (the sanitiser build checks that).
+    template <class T>
+    void decodeDamaged(const QByteArray& good, unsigned seed, int rounds = 3000) const {
+        for (qsizetype cut = 0; cut < good.size(); ++cut) {
+            try {
+                decode<T>(good.left(cut));
+            } catch (const LegacyStoreError&) {
+            }
+        }
+        std::mt19937 random(seed);
+        for (int round = 0; round < rounds; ++round) {
+            QByteArray bad = good;
+            for (int k = 0; k < 3; ++k) bad[qsizetype(random() % std::uint32_t(bad.size()))] = char(random() & 0xFF);
+            try {
+                decode<T>(bad);
+            } catch (const LegacyStoreError&) {
+            }
+        }
+    }
     // The record an older layout of T wrote: its static part ends where property `kept` begins.
     template <class T>
     QByteArray encodeOlder(const T& object, int kept) const {

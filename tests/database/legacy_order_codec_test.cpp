@@ -4,7 +4,6 @@
 #include "database/order/isar_order.h"
 #include "legacy_codec_fixture.h"
 
-#include <random>
 
 namespace tovix::legacy {
 namespace {
@@ -136,22 +135,7 @@ TEST_F(LegacyOrderCodec, AMissingOffsetsTableStopsTheOperation) {
 // error or read something; none reads outside the record (the sanitiser build checks that).
 TEST_F(LegacyOrderCodec, DamagedRecordsFailCleanly) {
     const QByteArray good = encode(test::filledLegacy<IsarOrder>(2));
-    for (qsizetype cut = 0; cut < good.size(); ++cut) {
-        const QByteArray part = good.left(cut);
-        try {
-            decode<IsarOrder>(part);
-        } catch (const LegacyStoreError&) {
-        }
-    }
-    std::mt19937 random(54);
-    for (int round = 0; round < 3000; ++round) {
-        QByteArray bad = good;
-        for (int k = 0; k < 3; ++k) bad[qsizetype(random() % std::uint32_t(bad.size()))] = char(random() & 0xFF);
-        try {
-            decode<IsarOrder>(bad);
-        } catch (const LegacyStoreError&) {
-        }
-    }
+    decodeDamaged<IsarOrder>(good, 54);
 
     auto fails = [&](const QByteArray& bytes) {
         try {
