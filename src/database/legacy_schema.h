@@ -395,6 +395,17 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
 // In the class's header: the schema is defined once, in its source file, by one of the two below.
 #define TOVIX_LEGACY_SCHEMA(C) const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*);
 
+// The usual legacy class: its fields, the text form "C{a: 1, b: null}" and its schema.
+#define TOVIX_LEGACY_VALUE(C, ...)     \
+    TOVIX_VALUE(C, __VA_ARGS__)        \
+    TOVIX_TEXT_STYLE(C, Braces)        \
+    TOVIX_LEGACY_SCHEMA(C)
+// The same for a class whose first fields come from a described base.
+#define TOVIX_LEGACY_VALUE_EXTENDS(C, BASE, ...) \
+    TOVIX_VALUE_EXTENDS(C, BASE, __VA_ARGS__)   \
+    TOVIX_TEXT_STYLE(C, Braces)                 \
+    TOVIX_LEGACY_SCHEMA(C)
+
 // An embedded type: its name and schema id (checked against XXH3 of the name).
 #define TOVIX_LEGACY_EMBEDDED(C, ID)                                                              \
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \

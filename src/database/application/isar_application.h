@@ -37,12 +37,10 @@ struct IsarApplication {
     qint64 isarId() const { return textKey(id); }
     bool operator==(const IsarApplication&) const = default;
 };
-TOVIX_VALUE(IsarApplication, id, sessionId, language, name, phoneNumbers, email, site, shortDescription,
-            fullDescription, image, price, priceInfo, priceCurrency, trialDaysLimit, createdBy, category,
-            footerInstallInfo, eventActivate, eventEdit, eventDeactivate, status, createdAt, deletedAt,
-            appCompanyStatus, appActivateDate)
-TOVIX_TEXT_STYLE(IsarApplication, Braces)
-TOVIX_LEGACY_SCHEMA(IsarApplication)
+TOVIX_LEGACY_VALUE(IsarApplication, id, sessionId, language, name, phoneNumbers, email, site, shortDescription,
+                   fullDescription, image, price, priceInfo, priceCurrency, trialDaysLimit, createdBy, category,
+                   footerInstallInfo, eventActivate, eventEdit, eventDeactivate, status, createdAt, deletedAt,
+                   appCompanyStatus, appActivateDate)
 
 inline LegacyCollection<IsarApplication> isarApplications(LegacyObjectStore& store) {
     return LegacyCollection<IsarApplication>(store);

@@ -15,9 +15,7 @@ struct IsarBrand {
     qint64 isarId() const { return fastHash(id); }
     bool operator==(const IsarBrand&) const = default;
 };
-TOVIX_VALUE(IsarBrand, id, name, companyId, logo)
-TOVIX_TEXT_STYLE(IsarBrand, Braces)
-TOVIX_LEGACY_SCHEMA(IsarBrand)
+TOVIX_LEGACY_VALUE(IsarBrand, id, name, companyId, logo)
 
 inline LegacyCollection<IsarBrand> isarBrands(LegacyObjectStore& store) { return LegacyCollection<IsarBrand>(store); }
 

@@ -14,9 +14,7 @@ struct PaymentTypes {
     std::optional<bool> isActive;
     bool operator==(const PaymentTypes&) const = default;
 };
-TOVIX_VALUE(PaymentTypes, id, companyPaymentType, isActive)
-TOVIX_TEXT_STYLE(PaymentTypes, Braces)
-TOVIX_LEGACY_SCHEMA(PaymentTypes)
+TOVIX_LEGACY_VALUE(PaymentTypes, id, companyPaymentType, isActive)
 
 struct IsarCashbox {
     std::optional<QString> id;
@@ -30,9 +28,7 @@ struct IsarCashbox {
     qint64 isarId() const { return textKey(id); }
     bool operator==(const IsarCashbox&) const = default;
 };
-TOVIX_VALUE(IsarCashbox, id, companyId, shopId, name, chequeId, ePos, paymentTypes)
-TOVIX_TEXT_STYLE(IsarCashbox, Braces)
-TOVIX_LEGACY_SCHEMA(IsarCashbox)
+TOVIX_LEGACY_VALUE(IsarCashbox, id, companyId, shopId, name, chequeId, ePos, paymentTypes)
 
 inline LegacyCollection<IsarCashbox> isarCashboxs(LegacyObjectStore& store) { return LegacyCollection<IsarCashbox>(store); }
 

@@ -14,9 +14,7 @@ struct ChequeOption {
     std::optional<qint64> sequenceNumber;
     bool operator==(const ChequeOption&) const = default;
 };
-TOVIX_VALUE(ChequeOption, id, blockType, name, sequenceNumber)
-TOVIX_TEXT_STYLE(ChequeOption, Braces)
-TOVIX_LEGACY_SCHEMA(ChequeOption)
+TOVIX_LEGACY_VALUE(ChequeOption, id, blockType, name, sequenceNumber)
 
 struct ChequeItem {
     std::optional<QString> id;
@@ -28,9 +26,7 @@ struct ChequeItem {
     std::optional<bool> isActive;
     bool operator==(const ChequeItem&) const = default;
 };
-TOVIX_VALUE(ChequeItem, id, chequeId, chequeOptionId, productCharacteristicId, chequeOption, sequenceNumber, isActive)
-TOVIX_TEXT_STYLE(ChequeItem, Braces)
-TOVIX_LEGACY_SCHEMA(ChequeItem)
+TOVIX_LEGACY_VALUE(ChequeItem, id, chequeId, chequeOptionId, productCharacteristicId, chequeOption, sequenceNumber, isActive)
 
 struct ChequeLogoImage {
     std::optional<QString> id;
@@ -44,9 +40,7 @@ struct ChequeLogoImage {
     std::optional<double> containerHeight;
     bool operator==(const ChequeLogoImage&) const = default;
 };
-TOVIX_VALUE(ChequeLogoImage, id, fileUrl, fileName, width, height, xAxis, yAxis, rotation, containerHeight)
-TOVIX_TEXT_STYLE(ChequeLogoImage, Braces)
-TOVIX_LEGACY_SCHEMA(ChequeLogoImage)
+TOVIX_LEGACY_VALUE(ChequeLogoImage, id, fileUrl, fileName, width, height, xAxis, yAxis, rotation, containerHeight)
 
 struct IsarCheque {
     std::optional<QString> id;
@@ -73,11 +67,9 @@ struct IsarCheque {
     qint64 isarId() const { return textKey(id); }
     bool operator==(const IsarCheque&) const = default;
 };
-TOVIX_VALUE(IsarCheque, id, name, companyId, hasLogo, logo, logoUrl, logoImage, width, length, alignmentType, xAxis,
-            yAxis, rotation, hasInformationBlock, hasAdditionalInfo, hasLowerBlock, displayText, chequeItems,
-            hasBarCode, isDefault)
-TOVIX_TEXT_STYLE(IsarCheque, Braces)
-TOVIX_LEGACY_SCHEMA(IsarCheque)
+TOVIX_LEGACY_VALUE(IsarCheque, id, name, companyId, hasLogo, logo, logoUrl, logoImage, width, length, alignmentType, xAxis,
+                   yAxis, rotation, hasInformationBlock, hasAdditionalInfo, hasLowerBlock, displayText, chequeItems,
+                   hasBarCode, isDefault)
 
 inline LegacyCollection<IsarCheque> isarCheques(LegacyObjectStore& store) { return LegacyCollection<IsarCheque>(store); }
 

@@ -20,25 +20,19 @@ TOVIX_VALUE(DebtPersonFields, id, name, firstName, lastName)
 struct CustomerIsar : DebtPersonFields {
     bool operator==(const CustomerIsar&) const = default;
 };
-TOVIX_VALUE_EXTENDS(CustomerIsar, DebtPersonFields)
-TOVIX_TEXT_STYLE(CustomerIsar, Braces)
-TOVIX_LEGACY_SCHEMA(CustomerIsar)
+TOVIX_LEGACY_VALUE_EXTENDS(CustomerIsar, DebtPersonFields)
 
 struct CreatedDebtBy : DebtPersonFields {
     bool operator==(const CreatedDebtBy&) const = default;
 };
-TOVIX_VALUE_EXTENDS(CreatedDebtBy, DebtPersonFields)
-TOVIX_TEXT_STYLE(CreatedDebtBy, Braces)
-TOVIX_LEGACY_SCHEMA(CreatedDebtBy)
+TOVIX_LEGACY_VALUE_EXTENDS(CreatedDebtBy, DebtPersonFields)
 
 struct DebtShop {
     std::optional<QString> id;
     std::optional<QString> name;
     bool operator==(const DebtShop&) const = default;
 };
-TOVIX_VALUE(DebtShop, id, name)
-TOVIX_TEXT_STYLE(DebtShop, Braces)
-TOVIX_LEGACY_SCHEMA(DebtShop)
+TOVIX_LEGACY_VALUE(DebtShop, id, name)
 
 struct ClientIsarDebtPaymentType {
     std::optional<QString> id;
@@ -46,9 +40,7 @@ struct ClientIsarDebtPaymentType {
     std::optional<QString> paymentTypeId;
     bool operator==(const ClientIsarDebtPaymentType&) const = default;
 };
-TOVIX_VALUE(ClientIsarDebtPaymentType, id, name, paymentTypeId)
-TOVIX_TEXT_STYLE(ClientIsarDebtPaymentType, Braces)
-TOVIX_LEGACY_SCHEMA(ClientIsarDebtPaymentType)
+TOVIX_LEGACY_VALUE(ClientIsarDebtPaymentType, id, name, paymentTypeId)
 
 struct ClientIsarDebtPayment {
     std::optional<QString> id;
@@ -56,9 +48,7 @@ struct ClientIsarDebtPayment {
     std::optional<ClientIsarDebtPaymentType> paymentType;
     bool operator==(const ClientIsarDebtPayment&) const = default;
 };
-TOVIX_VALUE(ClientIsarDebtPayment, id, amount, paymentType)
-TOVIX_TEXT_STYLE(ClientIsarDebtPayment, Braces)
-TOVIX_LEGACY_SCHEMA(ClientIsarDebtPayment)
+TOVIX_LEGACY_VALUE(ClientIsarDebtPayment, id, amount, paymentType)
 
 struct CustomerDetailIsar {
     std::optional<QString> id;
@@ -69,9 +59,7 @@ struct CustomerDetailIsar {
     std::optional<QList<QString>> phoneNumbers;
     bool operator==(const CustomerDetailIsar&) const = default;
 };
-TOVIX_VALUE(CustomerDetailIsar, id, name, customerType, firstName, lastName, phoneNumbers)
-TOVIX_TEXT_STYLE(CustomerDetailIsar, Braces)
-TOVIX_LEGACY_SCHEMA(CustomerDetailIsar)
+TOVIX_LEGACY_VALUE(CustomerDetailIsar, id, name, customerType, firstName, lastName, phoneNumbers)
 
 struct ClientDebtIsarTransaction {
     std::optional<QString> id;
@@ -89,10 +77,8 @@ struct ClientDebtIsarTransaction {
     std::optional<QString> cashboxId;
     bool operator==(const ClientDebtIsarTransaction&) const = default;
 };
-TOVIX_VALUE(ClientDebtIsarTransaction, id, externalId, debtId, comment, shop, createdBy, createdAt, payments, amount,
-            customer, sourceType, sourceId, cashboxId)
-TOVIX_TEXT_STYLE(ClientDebtIsarTransaction, Braces)
-TOVIX_LEGACY_SCHEMA(ClientDebtIsarTransaction)
+TOVIX_LEGACY_VALUE(ClientDebtIsarTransaction, id, externalId, debtId, comment, shop, createdBy, createdAt, payments, amount,
+                   customer, sourceType, sourceId, cashboxId)
 
 struct IsarClientDebt {
     std::optional<QString> id;
@@ -121,11 +107,9 @@ struct IsarClientDebt {
     IsarClientDebt copyWith(const CustomerIsar& newCustomer, const QString& newId) const;
     bool operator==(const IsarClientDebt&) const = default;
 };
-TOVIX_VALUE(IsarClientDebt, id, orderId, orderNumber, externalId, amount, comment, repaymentDate, createdBy, createdAt,
-            status, customer, paidAmount, shop, updatedAt, payments, createdAtTz, repaymentAtTz, contactPhones,
-            syncStatus, transactions)
-TOVIX_TEXT_STYLE(IsarClientDebt, Braces)
-TOVIX_LEGACY_SCHEMA(IsarClientDebt)
+TOVIX_LEGACY_VALUE(IsarClientDebt, id, orderId, orderNumber, externalId, amount, comment, repaymentDate, createdBy, createdAt,
+                   status, customer, paidAmount, shop, updatedAt, payments, createdAtTz, repaymentAtTz, contactPhones,
+                   syncStatus, transactions)
 
 inline LegacyCollection<IsarClientDebt> isarClientDebts(LegacyObjectStore& store) { return LegacyCollection<IsarClientDebt>(store); }
 

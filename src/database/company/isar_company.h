@@ -41,12 +41,10 @@ struct IsarCompany {
     qint64 isarId() const { return textKey(id); }
     bool operator==(const IsarCompany&) const = default;
 };
-TOVIX_VALUE(IsarCompany, id, countryId, timeZoneId, name, email, legalName, address, legalCountryId, postcode, inn, mfo,
-            subdomen, isActive, createdAt, shopsCount, lastPurchaseDate, segmentId, segmentName, isBlocked,
-            timeZoneName, timeZoneGmt, isPaid, isTest, loginFromWeb, financesEnabled, salesManager, serviceManager,
-            linkToAmocrm, chargebeeClientId)
-TOVIX_TEXT_STYLE(IsarCompany, Braces)
-TOVIX_LEGACY_SCHEMA(IsarCompany)
+TOVIX_LEGACY_VALUE(IsarCompany, id, countryId, timeZoneId, name, email, legalName, address, legalCountryId, postcode, inn, mfo,
+                   subdomen, isActive, createdAt, shopsCount, lastPurchaseDate, segmentId, segmentName, isBlocked,
+                   timeZoneName, timeZoneGmt, isPaid, isTest, loginFromWeb, financesEnabled, salesManager, serviceManager,
+                   linkToAmocrm, chargebeeClientId)
 
 inline LegacyCollection<IsarCompany> isarCompanys(LegacyObjectStore& store) { return LegacyCollection<IsarCompany>(store); }
 

@@ -27,10 +27,8 @@ struct IsarCompanyBookmark {
     qint64 isarId() const { return fastHash(localId); }
     bool operator==(const IsarCompanyBookmark&) const = default;
 };
-TOVIX_VALUE(IsarCompanyBookmark, localId, companyId, entityType, entityId, position, serverId, entityName, entityImage,
-            syncStatus, pendingOp, updatedAtMs, serverUpdatedAtMs)
-TOVIX_TEXT_STYLE(IsarCompanyBookmark, Braces)
-TOVIX_LEGACY_SCHEMA(IsarCompanyBookmark)
+TOVIX_LEGACY_VALUE(IsarCompanyBookmark, localId, companyId, entityType, entityId, position, serverId, entityName, entityImage,
+                   syncStatus, pendingOp, updatedAtMs, serverUpdatedAtMs)
 
 namespace IsarCompanyBookmarkQueryFilter {
 inline LegacyFilter companyIdEqualTo(const QString& value) { return LegacyFilter::equalTo("companyId", value); }

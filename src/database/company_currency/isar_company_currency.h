@@ -13,9 +13,7 @@ struct CurrencyRate {
     std::optional<double> rate;
     bool operator==(const CurrencyRate&) const = default;
 };
-TOVIX_VALUE(CurrencyRate, sourceCurrency, targetCurrency, rate)
-TOVIX_TEXT_STYLE(CurrencyRate, Braces)
-TOVIX_LEGACY_SCHEMA(CurrencyRate)
+TOVIX_LEGACY_VALUE(CurrencyRate, sourceCurrency, targetCurrency, rate)
 
 struct RetailCurrency {
     std::optional<QString> type;
@@ -23,18 +21,14 @@ struct RetailCurrency {
     std::optional<qint64> precision;
     bool operator==(const RetailCurrency&) const = default;
 };
-TOVIX_VALUE(RetailCurrency, type, code, precision)
-TOVIX_TEXT_STYLE(RetailCurrency, Braces)
-TOVIX_LEGACY_SCHEMA(RetailCurrency)
+TOVIX_LEGACY_VALUE(RetailCurrency, type, code, precision)
 
 struct SupplyCurrency {
     std::optional<QString> type;
     std::optional<QString> code;
     bool operator==(const SupplyCurrency&) const = default;
 };
-TOVIX_VALUE(SupplyCurrency, type, code)
-TOVIX_TEXT_STYLE(SupplyCurrency, Braces)
-TOVIX_LEGACY_SCHEMA(SupplyCurrency)
+TOVIX_LEGACY_VALUE(SupplyCurrency, type, code)
 
 struct IsarCompanyCurrency {
     std::optional<QString> companyId;
@@ -45,9 +39,7 @@ struct IsarCompanyCurrency {
     qint64 isarId() const { return textKey(companyId); }
     bool operator==(const IsarCompanyCurrency&) const = default;
 };
-TOVIX_VALUE(IsarCompanyCurrency, companyId, supplyCurrencies, retailCurrency, currencyRates)
-TOVIX_TEXT_STYLE(IsarCompanyCurrency, Braces)
-TOVIX_LEGACY_SCHEMA(IsarCompanyCurrency)
+TOVIX_LEGACY_VALUE(IsarCompanyCurrency, companyId, supplyCurrencies, retailCurrency, currencyRates)
 
 inline LegacyCollection<IsarCompanyCurrency> isarCompanyCurrencys(LegacyObjectStore& store) {
     return LegacyCollection<IsarCompanyCurrency>(store);

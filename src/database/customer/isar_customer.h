@@ -14,9 +14,7 @@ struct Card {
     std::optional<bool> isActive;
     bool operator==(const Card&) const = default;
 };
-TOVIX_VALUE(Card, id, name, code, isActive)
-TOVIX_TEXT_STYLE(Card, Braces)
-TOVIX_LEGACY_SCHEMA(Card)
+TOVIX_LEGACY_VALUE(Card, id, name, code, isActive)
 
 struct Channel {
     std::optional<QString> id;
@@ -24,18 +22,14 @@ struct Channel {
     std::optional<QString> name;
     bool operator==(const Channel&) const = default;
 };
-TOVIX_VALUE(Channel, id, companyId, name)
-TOVIX_TEXT_STYLE(Channel, Braces)
-TOVIX_LEGACY_SCHEMA(Channel)
+TOVIX_LEGACY_VALUE(Channel, id, companyId, name)
 
 struct RegisteredShop {
     std::optional<QString> id;
     std::optional<QString> name;
     bool operator==(const RegisteredShop&) const = default;
 };
-TOVIX_VALUE(RegisteredShop, id, name)
-TOVIX_TEXT_STYLE(RegisteredShop, Braces)
-TOVIX_LEGACY_SCHEMA(RegisteredShop)
+TOVIX_LEGACY_VALUE(RegisteredShop, id, name)
 
 struct IsarCustomer {
     std::optional<QString> id;
@@ -75,13 +69,11 @@ struct IsarCustomer {
     qint64 isarId() const { return textKey(id); }
     bool operator==(const IsarCustomer&) const = default;
 };
-TOVIX_VALUE(IsarCustomer, id, externalId, companyId, firstName, lastName, middleName, language, dateOfBirth, gender,
-            phoneNumbers, maritalStatus, registeredShop, lastPurchaseDate, channel, smsNotification, phoneNotification,
-            socialNetworkNotification, purchaseAmount, debtAmount, emailNotification, createdAt, loyaltyProgramId,
-            loyaltyProgramLevelId, lastUpdateDate, balance, companyName, chatId, firstPurchaseDate, sourceId, deletedAt,
-            cards, syncStatus, syncError)
-TOVIX_TEXT_STYLE(IsarCustomer, Braces)
-TOVIX_LEGACY_SCHEMA(IsarCustomer)
+TOVIX_LEGACY_VALUE(IsarCustomer, id, externalId, companyId, firstName, lastName, middleName, language, dateOfBirth, gender,
+                   phoneNumbers, maritalStatus, registeredShop, lastPurchaseDate, channel, smsNotification, phoneNotification,
+                   socialNetworkNotification, purchaseAmount, debtAmount, emailNotification, createdAt, loyaltyProgramId,
+                   loyaltyProgramLevelId, lastUpdateDate, balance, companyName, chatId, firstPurchaseDate, sourceId, deletedAt,
+                   cards, syncStatus, syncError)
 
 namespace IsarCustomerQueryFilter {
 inline LegacyFilter companyIdEqualTo(const QString& value) { return LegacyFilter::equalTo("companyId", value); }

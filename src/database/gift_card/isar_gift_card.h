@@ -37,11 +37,9 @@ struct IsarGiftCards {
     qint64 isarId() const { return fastHash(id ? QString::number(*id) : QStringLiteral("null")); }
     bool operator==(const IsarGiftCards&) const = default;
 };
-TOVIX_VALUE(IsarGiftCards, soldAt, saleOrderNumber, lastUsedAt, lastUseOrderNumber, leftAmount, withNominal, id,
-            giftCardType, code, amount, saleOrderId, sellerId, activatedAt, expireType, expirePeriod, expiredAt, status,
-            createdAt, deletedAt, userId, useType, lastUseDate, listId, errorMsg, companyId)
-TOVIX_TEXT_STYLE(IsarGiftCards, Braces)
-TOVIX_LEGACY_SCHEMA(IsarGiftCards)
+TOVIX_LEGACY_VALUE(IsarGiftCards, soldAt, saleOrderNumber, lastUsedAt, lastUseOrderNumber, leftAmount, withNominal, id,
+                   giftCardType, code, amount, saleOrderId, sellerId, activatedAt, expireType, expirePeriod, expiredAt, status,
+                   createdAt, deletedAt, userId, useType, lastUseDate, listId, errorMsg, companyId)
 
 inline LegacyCollection<IsarGiftCards> isarGiftCards(LegacyObjectStore& store) { return LegacyCollection<IsarGiftCards>(store); }
 

@@ -16,9 +16,7 @@ struct LoyaltyProgramLevel {
     std::optional<qint64> sequenceNumber;
     bool operator==(const LoyaltyProgramLevel&) const = default;
 };
-TOVIX_VALUE(LoyaltyProgramLevel, id, loyaltyProgramId, name, purchasePrice, discount, sequenceNumber)
-TOVIX_TEXT_STYLE(LoyaltyProgramLevel, Braces)
-TOVIX_LEGACY_SCHEMA(LoyaltyProgramLevel)
+TOVIX_LEGACY_VALUE(LoyaltyProgramLevel, id, loyaltyProgramId, name, purchasePrice, discount, sequenceNumber)
 
 // The one property table of both notification types: equal values give equal records.
 struct LoyaltyNotificationFields {
@@ -37,16 +35,12 @@ TOVIX_VALUE(LoyaltyNotificationFields, id, loyaltyProgramId, notificationTypeId,
 struct LoyaltyEntranceNotification : LoyaltyNotificationFields {
     bool operator==(const LoyaltyEntranceNotification&) const = default;
 };
-TOVIX_VALUE_EXTENDS(LoyaltyEntranceNotification, LoyaltyNotificationFields)
-TOVIX_TEXT_STYLE(LoyaltyEntranceNotification, Braces)
-TOVIX_LEGACY_SCHEMA(LoyaltyEntranceNotification)
+TOVIX_LEGACY_VALUE_EXTENDS(LoyaltyEntranceNotification, LoyaltyNotificationFields)
 
 struct NewLevelNotification : LoyaltyNotificationFields {
     bool operator==(const NewLevelNotification&) const = default;
 };
-TOVIX_VALUE_EXTENDS(NewLevelNotification, LoyaltyNotificationFields)
-TOVIX_TEXT_STYLE(NewLevelNotification, Braces)
-TOVIX_LEGACY_SCHEMA(NewLevelNotification)
+TOVIX_LEGACY_VALUE_EXTENDS(NewLevelNotification, LoyaltyNotificationFields)
 
 struct IsarLoyaltyProgram {
     std::optional<QString> id;
@@ -66,11 +60,9 @@ struct IsarLoyaltyProgram {
     qint64 isarId() const { return textKey(id); }
     bool operator==(const IsarLoyaltyProgram&) const = default;
 };
-TOVIX_VALUE(IsarLoyaltyProgram, id, companyId, loyaltyProgramType, isAddedByOneTimePurchase, oneTimePurchaseAmount,
-            notifyOnEntrance, notifyOnNewLevel, cashbackPaymentPercent, bonusExpirePeriod, joiningPoint,
-            loyaltyEntranceNotification, newLevelNotification, loyaltyProgramLevels)
-TOVIX_TEXT_STYLE(IsarLoyaltyProgram, Braces)
-TOVIX_LEGACY_SCHEMA(IsarLoyaltyProgram)
+TOVIX_LEGACY_VALUE(IsarLoyaltyProgram, id, companyId, loyaltyProgramType, isAddedByOneTimePurchase, oneTimePurchaseAmount,
+                   notifyOnEntrance, notifyOnNewLevel, cashbackPaymentPercent, bonusExpirePeriod, joiningPoint,
+                   loyaltyEntranceNotification, newLevelNotification, loyaltyProgramLevels)
 
 inline LegacyCollection<IsarLoyaltyProgram> isarLoyaltyPrograms(LegacyObjectStore& store) {
     return LegacyCollection<IsarLoyaltyProgram>(store);

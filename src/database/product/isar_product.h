@@ -16,9 +16,7 @@ struct ArchivedBy {
     std::optional<QString> name;
     bool operator==(const ArchivedBy&) const = default;
 };
-TOVIX_VALUE(ArchivedBy, id, name)
-TOVIX_TEXT_STYLE(ArchivedBy, Braces)
-TOVIX_LEGACY_SCHEMA(ArchivedBy)
+TOVIX_LEGACY_VALUE(ArchivedBy, id, name)
 
 struct Category {
     std::optional<QString> id;
@@ -34,10 +32,8 @@ struct Category {
     std::optional<qint64> deletedAt;
     bool operator==(const Category&) const = default;
 };
-TOVIX_VALUE(Category, id, name, parentId, allParentIds, productCount, companyId, isOpen, levelNumber, fromParent,
-            superParentId, deletedAt)
-TOVIX_TEXT_STYLE(Category, Braces)
-TOVIX_LEGACY_SCHEMA(Category)
+TOVIX_LEGACY_VALUE(Category, id, name, parentId, allParentIds, productCount, companyId, isOpen, levelNumber, fromParent,
+                   superParentId, deletedAt)
 
 struct MeasurementValue {
     std::optional<double> totalMeasurementValue;
@@ -45,9 +41,7 @@ struct MeasurementValue {
     std::optional<double> totalInactiveMeasurementValue;
     bool operator==(const MeasurementValue&) const = default;
 };
-TOVIX_VALUE(MeasurementValue, totalMeasurementValue, totalActiveMeasurementValue, totalInactiveMeasurementValue)
-TOVIX_TEXT_STYLE(MeasurementValue, Braces)
-TOVIX_LEGACY_SCHEMA(MeasurementValue)
+TOVIX_LEGACY_VALUE(MeasurementValue, totalMeasurementValue, totalActiveMeasurementValue, totalInactiveMeasurementValue)
 
 struct Price {
     std::optional<double> totalSupplyPrice;
@@ -58,10 +52,8 @@ struct Price {
     std::optional<double> totalInactiveRetailPrice;
     bool operator==(const Price&) const = default;
 };
-TOVIX_VALUE(Price, totalSupplyPrice, totalRetailPrice, totalActiveSupplyPrice, totalActiveRetailPrice,
-            totalInactiveSupplyPrice, totalInactiveRetailPrice)
-TOVIX_TEXT_STYLE(Price, Braces)
-TOVIX_LEGACY_SCHEMA(Price)
+TOVIX_LEGACY_VALUE(Price, totalSupplyPrice, totalRetailPrice, totalActiveSupplyPrice, totalActiveRetailPrice,
+                   totalInactiveSupplyPrice, totalInactiveRetailPrice)
 
 struct ProductAttribute {
     std::optional<QString> id;
@@ -72,9 +64,7 @@ struct ProductAttribute {
     std::optional<QString> name;
     bool operator==(const ProductAttribute&) const = default;
 };
-TOVIX_VALUE(ProductAttribute, id, attributeId, attributeName, attributeValueId, sequenceNumber, name)
-TOVIX_TEXT_STYLE(ProductAttribute, Braces)
-TOVIX_LEGACY_SCHEMA(ProductAttribute)
+TOVIX_LEGACY_VALUE(ProductAttribute, id, attributeId, attributeName, attributeValueId, sequenceNumber, name)
 
 struct ProductSupplierStock {
     std::optional<QString> supplierId;
@@ -86,10 +76,8 @@ struct ProductSupplierStock {
     std::optional<double> wholesalePrice;
     bool operator==(const ProductSupplierStock&) const = default;
 };
-TOVIX_VALUE(ProductSupplierStock, supplierId, shopId, measurementValue, minSupplyPrice, maxSupplyPrice, retailPrice,
-            wholesalePrice)
-TOVIX_TEXT_STYLE(ProductSupplierStock, Braces)
-TOVIX_LEGACY_SCHEMA(ProductSupplierStock)
+TOVIX_LEGACY_VALUE(ProductSupplierStock, supplierId, shopId, measurementValue, minSupplyPrice, maxSupplyPrice, retailPrice,
+                   wholesalePrice)
 
 struct Supplier {
     std::optional<QString> id;
@@ -97,9 +85,7 @@ struct Supplier {
     std::optional<QString> name;
     bool operator==(const Supplier&) const = default;
 };
-TOVIX_VALUE(Supplier, id, companyId, name)
-TOVIX_TEXT_STYLE(Supplier, Braces)
-TOVIX_LEGACY_SCHEMA(Supplier)
+TOVIX_LEGACY_VALUE(Supplier, id, companyId, name)
 
 // The first half of the product's fields: a described struct holds at most 52.
 struct IsarProductFields {
@@ -171,13 +157,11 @@ struct IsarProduct : IsarProductFields {
     qint64 isarId() const { return textKey(id); }
     bool operator==(const IsarProduct&) const = default;
 };
-TOVIX_VALUE_EXTENDS(IsarProduct, IsarProductFields, brandName, productAttributes, baseName, stocktakingIsAdded,
-                    variationId, isArchived, freePrice, minPrice, maxPrice, archivedAt, archivedBy, deleted, suppliers,
-                    productSupplierStock, setProducts, isScalable, scaleCode, scalePlu, createdOffline,
-                    outboundSyncState, outboundOperationId, outboundShopId, outboundRevision, outboundLastErrorCode,
-                    outboundLastErrorMessage, outboundLastErrorData, outboundProfitMargin, outboundPluGenerated)
-TOVIX_TEXT_STYLE(IsarProduct, Braces)
-TOVIX_LEGACY_SCHEMA(IsarProduct)
+TOVIX_LEGACY_VALUE_EXTENDS(IsarProduct, IsarProductFields, brandName, productAttributes, baseName, stocktakingIsAdded,
+                           variationId, isArchived, freePrice, minPrice, maxPrice, archivedAt, archivedBy, deleted, suppliers,
+                           productSupplierStock, setProducts, isScalable, scaleCode, scalePlu, createdOffline,
+                           outboundSyncState, outboundOperationId, outboundShopId, outboundRevision, outboundLastErrorCode,
+                           outboundLastErrorMessage, outboundLastErrorData, outboundProfitMargin, outboundPluGenerated)
 
 namespace IsarProductQueryFilter {
 // The stored name of the state, case-sensitive: a product without a state never matches.

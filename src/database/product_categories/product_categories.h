@@ -23,10 +23,8 @@ struct IsarProductCategory {
     qint64 isarId() const { return fastHash(id); }
     bool operator==(const IsarProductCategory&) const = default;
 };
-TOVIX_VALUE(IsarProductCategory, id, name, parentId, allParentIds, productCount, companyId, isOpen, levelNumber,
-            fromParent, superParentId, deletedAt)
-TOVIX_TEXT_STYLE(IsarProductCategory, Braces)
-TOVIX_LEGACY_SCHEMA(IsarProductCategory)
+TOVIX_LEGACY_VALUE(IsarProductCategory, id, name, parentId, allParentIds, productCount, companyId, isOpen, levelNumber,
+                   fromParent, superParentId, deletedAt)
 
 inline LegacyCollection<IsarProductCategory> isarProductCategorys(LegacyObjectStore& store) {
     return LegacyCollection<IsarProductCategory>(store);

@@ -22,10 +22,8 @@ struct IsarProductCharacteristic {
     qint64 isarId() const { return fastHash(id); }
     bool operator==(const IsarProductCharacteristic&) const = default;
 };
-TOVIX_VALUE(IsarProductCharacteristic, id, companyId, name, systemName, isEditable, visibleWhenDeleted, isDeletable,
-            isDynamic, type, deletedAt)
-TOVIX_TEXT_STYLE(IsarProductCharacteristic, Braces)
-TOVIX_LEGACY_SCHEMA(IsarProductCharacteristic)
+TOVIX_LEGACY_VALUE(IsarProductCharacteristic, id, companyId, name, systemName, isEditable, visibleWhenDeleted, isDeletable,
+                   isDynamic, type, deletedAt)
 
 inline LegacyCollection<IsarProductCharacteristic> isarProductCharacteristics(LegacyObjectStore& store) {
     return LegacyCollection<IsarProductCharacteristic>(store);

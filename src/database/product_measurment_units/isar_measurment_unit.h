@@ -19,9 +19,7 @@ struct IsarMeasurementUnit {
     qint64 isarId() const { return fastHash(id); }
     bool operator==(const IsarMeasurementUnit&) const = default;
 };
-TOVIX_VALUE(IsarMeasurementUnit, id, name, companyId, shortName, precision, isEditable, isDefault)
-TOVIX_TEXT_STYLE(IsarMeasurementUnit, Braces)
-TOVIX_LEGACY_SCHEMA(IsarMeasurementUnit)
+TOVIX_LEGACY_VALUE(IsarMeasurementUnit, id, name, companyId, shortName, precision, isEditable, isDefault)
 
 inline LegacyCollection<IsarMeasurementUnit> isarMeasurementUnits(LegacyObjectStore& store) {
     return LegacyCollection<IsarMeasurementUnit>(store);

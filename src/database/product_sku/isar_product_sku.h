@@ -13,9 +13,7 @@ struct IsarProductSku {
     qint64 isarId() const { return fastHash(fieldValue); }
     bool operator==(const IsarProductSku&) const = default;
 };
-TOVIX_VALUE(IsarProductSku, fieldValue, fieldValueName)
-TOVIX_TEXT_STYLE(IsarProductSku, Braces)
-TOVIX_LEGACY_SCHEMA(IsarProductSku)
+TOVIX_LEGACY_VALUE(IsarProductSku, fieldValue, fieldValueName)
 
 inline LegacyCollection<IsarProductSku> isarProductSkus(LegacyObjectStore& store) { return LegacyCollection<IsarProductSku>(store); }
 

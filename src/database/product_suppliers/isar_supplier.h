@@ -22,10 +22,8 @@ struct IsarSupplier {
     qint64 isarId() const { return fastHash(id); }
     bool operator==(const IsarSupplier&) const = default;
 };
-TOVIX_VALUE(IsarSupplier, id, externalId, companyId, name, debtValue, totalPurchasePrice, totalPaidPurchasePrice,
-            totalPurchaseMeasurementValue, phoneNumbers, balance)
-TOVIX_TEXT_STYLE(IsarSupplier, Braces)
-TOVIX_LEGACY_SCHEMA(IsarSupplier)
+TOVIX_LEGACY_VALUE(IsarSupplier, id, externalId, companyId, name, debtValue, totalPurchasePrice, totalPaidPurchasePrice,
+                   totalPurchaseMeasurementValue, phoneNumbers, balance)
 
 inline LegacyCollection<IsarSupplier> isarSuppliers(LegacyObjectStore& store) { return LegacyCollection<IsarSupplier>(store); }
 

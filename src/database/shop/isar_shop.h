@@ -14,9 +14,7 @@ struct CashBox {
     std::optional<qint64> webKassa;
     bool operator==(const CashBox&) const = default;
 };
-TOVIX_VALUE(CashBox, id, name, isActive, ePos, webKassa)
-TOVIX_TEXT_STYLE(CashBox, Braces)
-TOVIX_LEGACY_SCHEMA(CashBox)
+TOVIX_LEGACY_VALUE(CashBox, id, name, isActive, ePos, webKassa)
 
 struct WorkingHour {
     std::optional<QString> id;
@@ -27,9 +25,7 @@ struct WorkingHour {
     std::optional<bool> isActive;
     bool operator==(const WorkingHour&) const = default;
 };
-TOVIX_VALUE(WorkingHour, id, shopId, weekDay, startTime, endTime, isActive)
-TOVIX_TEXT_STYLE(WorkingHour, Braces)
-TOVIX_LEGACY_SCHEMA(WorkingHour)
+TOVIX_LEGACY_VALUE(WorkingHour, id, shopId, weekDay, startTime, endTime, isActive)
 
 struct IsarShop {
     std::optional<QString> id;
@@ -58,11 +54,9 @@ struct IsarShop {
     qint64 isarId() const { return textKey(id); }
     bool operator==(const IsarShop&) const = default;
 };
-TOVIX_VALUE(IsarShop, id, companyId, name, chequeId, quadrature, phoneNumbers, facebook, instagram, telegram, website,
-            hasUniqueDetails, workingHours, legalName, address, legalCountryId, postcode, cashBoxes, cashBoxesCount,
-            color, nds, inn, companyInn)
-TOVIX_TEXT_STYLE(IsarShop, Braces)
-TOVIX_LEGACY_SCHEMA(IsarShop)
+TOVIX_LEGACY_VALUE(IsarShop, id, companyId, name, chequeId, quadrature, phoneNumbers, facebook, instagram, telegram, website,
+                   hasUniqueDetails, workingHours, legalName, address, legalCountryId, postcode, cashBoxes, cashBoxesCount,
+                   color, nds, inn, companyInn)
 
 inline LegacyCollection<IsarShop> isarShops(LegacyObjectStore& store) { return LegacyCollection<IsarShop>(store); }
 

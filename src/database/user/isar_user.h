@@ -12,9 +12,7 @@ struct Role {
     std::optional<QString> name;
     bool operator==(const Role&) const = default;
 };
-TOVIX_VALUE(Role, name)
-TOVIX_TEXT_STYLE(Role, Braces)
-TOVIX_LEGACY_SCHEMA(Role)
+TOVIX_LEGACY_VALUE(Role, name)
 
 struct Roles {
     std::optional<QString> id;
@@ -22,9 +20,7 @@ struct Roles {
     std::optional<Role> role;
     bool operator==(const Roles&) const = default;
 };
-TOVIX_VALUE(Roles, id, roleId, role)
-TOVIX_TEXT_STYLE(Roles, Braces)
-TOVIX_LEGACY_SCHEMA(Roles)
+TOVIX_LEGACY_VALUE(Roles, id, roleId, role)
 
 struct Shops {
     std::optional<QString> id;
@@ -32,9 +28,7 @@ struct Shops {
     std::optional<Shop> shop;
     bool operator==(const Shops&) const = default;
 };
-TOVIX_VALUE(Shops, id, shopId, shop)
-TOVIX_TEXT_STYLE(Shops, Braces)
-TOVIX_LEGACY_SCHEMA(Shops)
+TOVIX_LEGACY_VALUE(Shops, id, shopId, shop)
 
 struct IsarUser {
     std::optional<QString> id;

@@ -22,9 +22,7 @@ struct Permission {
     bool operator==(const Permission&) const;
 };
 inline bool Permission::operator==(const Permission&) const = default;
-TOVIX_VALUE(Permission, id, parentId, sectionId, name, route, description, sequenceNumber, children, isActive, slug)
-TOVIX_TEXT_STYLE(Permission, Braces)
-TOVIX_LEGACY_SCHEMA(Permission)
+TOVIX_LEGACY_VALUE(Permission, id, parentId, sectionId, name, route, description, sequenceNumber, children, isActive, slug)
 
 struct Section {
     std::optional<QString> id;
@@ -33,9 +31,7 @@ struct Section {
     std::optional<QList<Permission>> permissions;
     bool operator==(const Section&) const = default;
 };
-TOVIX_VALUE(Section, id, key, sequenceNumber, permissions)
-TOVIX_TEXT_STYLE(Section, Braces)
-TOVIX_LEGACY_SCHEMA(Section)
+TOVIX_LEGACY_VALUE(Section, id, key, sequenceNumber, permissions)
 
 struct IsarUserPermissions {
     std::optional<QList<Section>> sections;
@@ -44,9 +40,7 @@ struct IsarUserPermissions {
     qint64 isarId() const { return textKey(userId); }
     bool operator==(const IsarUserPermissions&) const = default;
 };
-TOVIX_VALUE(IsarUserPermissions, sections, userId)
-TOVIX_TEXT_STYLE(IsarUserPermissions, Braces)
-TOVIX_LEGACY_SCHEMA(IsarUserPermissions)
+TOVIX_LEGACY_VALUE(IsarUserPermissions, sections, userId)
 
 inline LegacyCollection<IsarUserPermissions> isarUserPermissions(LegacyObjectStore& store) {
     return LegacyCollection<IsarUserPermissions>(store);
