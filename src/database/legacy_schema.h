@@ -209,7 +209,6 @@ struct FieldOps {
         else if constexpr (type == StoredType::Object) return 3 + estimateSize(*v, map.of(schemaOf<V>()), map, depth + 1);
         else if constexpr (type == StoredType::ObjectList) {
             using E = typename ListOf<V>::element;
-            if (v->isEmpty()) return 3;
             const OffsetsTable& table = map.of(schemaOf<E>());
             std::size_t sum = 3 + 3 * std::size_t(v->size());
             for (const E& e : *v) sum += estimateSize(e, table, map, depth + 1);

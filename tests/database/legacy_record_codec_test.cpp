@@ -274,6 +274,20 @@ TEST_F(LegacyRecordCodec, PermissionTreesNestToTheCapAndNoFurther) {
     EXPECT_EQ(decode<IsarUserPermissions>(encode(deepest)), deepest);
 }
 
+// A map without the table of a type the list holds fails every read of the holder, even of a
+// record whose list is absent, and sizing or writing one whose list is present.
+TEST_F(LegacyRecordCodec, AMissingTableForAListElementFailsTheHolder) {
+    OffsetsMap partial;
+    partial.set(schemaOf<ShopPrice>().id, table<ShopPrice>());
+    partial.set(schemaOf<IsarProductPromo>().id, table<IsarProductPromo>());
+    const QByteArray bare = encode(ShopPrice{});
+    EXPECT_THROW(decodeRecord<ShopPrice>(byteView(bare), table<ShopPrice>(), partial), LegacyStoreError);
+    ShopPrice withList;
+    withList.currencyPrices = QList<CurrencyPrice>{};
+    EXPECT_THROW(estimateSize(withList, table<ShopPrice>(), partial), LegacyStoreError);
+    EXPECT_NO_THROW(estimateSize(ShopPrice{}, table<ShopPrice>(), partial));
+}
+
 TEST_F(LegacyRecordCodec, DebtCopyTakesTheNewIdAndCustomerOnly) {
     const IsarClientDebt debt = test::filledLegacy<IsarClientDebt>(3);
     const CustomerIsar customer{{.id = "c2", .name = "New", .firstName = std::nullopt, .lastName = std::nullopt}};

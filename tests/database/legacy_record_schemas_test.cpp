@@ -27,6 +27,8 @@
 #include "legacy_codec_fixture.h"
 #include "legacy_schema_cases.h"
 
+#include <map>
+
 namespace tovix::legacy {
 namespace {
 
@@ -214,6 +216,43 @@ TEST(LegacyRecordSchemas, EachCollectionListsEveryTypeItReaches) {
         EXPECT_FALSE(schema->embedded);
     }
     EXPECT_EQ(legacyCollectionSchemas().size(), 22u);
+}
+
+// The indexes each collection declares; the engine keeps the unique ones on every write.
+TEST(LegacyRecordSchemas, IndexesAndTheirIds) {
+    struct Expect {
+        const LegacySchema* schema;
+        const char* index;
+        std::int64_t id;
+        bool unique;
+        const char* properties;  // name:kind, "!" for case-insensitive
+    };
+    const Expect cases[] = {
+        {&schemaOf<IsarProduct>(), "companyId_sku_barcode", 2853092222710086363, false, "companyId:hash sku:hash barcode:hash"},
+        {&schemaOf<IsarProduct>(), "additionalBarcodes", -7413968633332645805, false, "additionalBarcodes:hash!"},
+        {&schemaOf<IsarProduct>(), "createdOffline", -8659934578959986901, false, "createdOffline:value"},
+        {&schemaOf<IsarProduct>(), "outboundSyncState", -6166434860891004919, false, "outboundSyncState:hash"},
+        {&schemaOf<IsarMeasurementUnit>(), "id", -3268401673993471357, true, "id:hash"},
+        {&schemaOf<IsarProductSku>(), "fieldValue", 8025652844192864455, true, "fieldValue:hash"},
+        {&schemaOf<IsarCompanyBookmark>(), "companyId", 482756417767355356, false, "companyId:hash"},
+    };
+    std::map<std::string_view, std::size_t> perSchema;
+    for (const Expect& e : cases) {
+        ++perSchema[e.schema->name];
+        const auto it = std::find_if(e.schema->indexes.begin(), e.schema->indexes.end(),
+                                     [&](const LegacyIndexSchema& i) { return i.name == e.index; });
+        ASSERT_NE(it, e.schema->indexes.end()) << e.index;
+        EXPECT_EQ(it->id(), e.id) << e.index;
+        EXPECT_EQ(it->unique, e.unique) << e.index;
+        EXPECT_FALSE(it->replace) << e.index;
+        QStringList properties;
+        for (const LegacyIndexProperty& p : it->properties)
+            properties << QString::fromLatin1(p.name.data(), qsizetype(p.name.size())) + ":" +
+                              (p.type == IndexType::Value ? "value" : "hash") + (p.caseSensitive ? "" : "!");
+        EXPECT_EQ(properties.join(' '), QString(e.properties)) << e.index;
+    }
+    for (const LegacySchema* c : legacyCollectionSchemas())
+        EXPECT_EQ(c->indexes.size(), perSchema.count(c->name) ? perSchema[c->name] : 0u) << c->name;
 }
 
 // A record written before any property existed: each schema's own stand-in for what it lacks
