@@ -3,14 +3,12 @@
 // SQLite table. The aim is a ratio within 2.
 
 #include "database/order/isar_order.h"
+#include "legacy_bench_support.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <limits>
 
 namespace {
 
@@ -69,72 +67,32 @@ lg::IsarOrder legacyBenchOrder(int n) {
     return o;
 }
 
-double legacyBenchMs(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
-}
-
 void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     QList<lg::IsarOrder> orders;
     for (int i = 0; i < kOrders; ++i) orders << legacyBenchOrder(i);
     double storeWrite = 0, storeRead = 0, bareWrite = 0, bareRead = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
-        std::vector<QByteArray> blobs;
+        std::vector<std::pair<std::int64_t, QByteArray>> blobs;
         {
             auto store = lg::LegacyObjectStore::open({.directory = dir.path()}, {&lg::schemaOf<lg::IsarOrder>()});
             auto collection = lg::isarOrders(*store);
             auto t = std::chrono::steady_clock::now();
             for (int at = 0; at < kOrders; at += kPage)
                 collection.putAll(std::span<const lg::IsarOrder>(orders.constData() + at, std::size_t(std::min(kPage, kOrders - at))));
-            storeWrite += legacyBenchMs(t);
+            storeWrite += legacy_bench::msSince(t);
             t = std::chrono::steady_clock::now();
             std::int64_t read = 0;
             for (int at = 0; at < kOrders; at += kPage) read += collection.page(at, kPage).size();
-            storeRead += legacyBenchMs(t);
+            storeRead += legacy_bench::msSince(t);
             if (read != kOrders) state.SkipWithError("orders missing");
-            store->forEach(lg::schemaOf<lg::IsarOrder>(), 0, -1, [&](std::int64_t, std::span<const std::uint8_t> b) {
-                blobs.emplace_back(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+            store->forEach(lg::schemaOf<lg::IsarOrder>(), 0, -1, [&](std::int64_t id, std::span<const std::uint8_t> b) {
+                blobs.emplace_back(id, QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
             });
         }
-        sqlite3* db = nullptr;
-        sqlite3_open((dir.path() + "/bare.sqlite").toUtf8().constData(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE t (id INTEGER PRIMARY KEY, data BLOB NOT NULL)",
-                     nullptr, nullptr, nullptr);
-        auto t = std::chrono::steady_clock::now();
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t (id, data) VALUES (?, ?)", -1, &insert, nullptr);
-        for (int at = 0; at < kOrders; at += kPage) {
-            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            for (int i = at; i < std::min(at + kPage, kOrders); ++i) {
-                sqlite3_bind_int64(insert, 1, orders[i].isarId());
-                sqlite3_bind_blob(insert, 2, blobs[std::size_t(i)].constData(), int(blobs[std::size_t(i)].size()), SQLITE_STATIC);
-                sqlite3_step(insert);
-                sqlite3_reset(insert);
-            }
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        }
-        sqlite3_finalize(insert);
-        bareWrite += legacyBenchMs(t);
-        t = std::chrono::steady_clock::now();
-        sqlite3_stmt* select = nullptr;
-        // Pages by key, the fastest paging the bare table offers.
-        sqlite3_prepare_v2(db, "SELECT id, data FROM t WHERE id > ? ORDER BY id LIMIT ?", -1, &select, nullptr);
-        std::int64_t bytes = 0;
-        std::int64_t last = std::numeric_limits<std::int64_t>::min();
-        for (int at = 0; at < kOrders; at += kPage) {
-            sqlite3_bind_int64(select, 1, last);
-            sqlite3_bind_int(select, 2, kPage);
-            while (sqlite3_step(select) == SQLITE_ROW) {
-                last = sqlite3_column_int64(select, 0);
-                QByteArray copy(static_cast<const char*>(sqlite3_column_blob(select, 1)), sqlite3_column_bytes(select, 1));
-                bytes += copy.size();
-            }
-            sqlite3_reset(select);
-        }
-        sqlite3_finalize(select);
-        bareRead += legacyBenchMs(t);
-        benchmark::DoNotOptimize(bytes);
-        sqlite3_close(db);
+        const auto bare = legacy_bench::timeBareBlobs(dir.path() + "/bare.sqlite", blobs, kPage);
+        bareWrite += bare.writeMs;
+        bareRead += bare.readMs;
     }
     const double n = double(state.iterations());
     state.counters["store_write_ms"] = storeWrite / n;

@@ -42,7 +42,7 @@ public:
     QList<std::optional<T>> getAll(const QList<std::int64_t>& ids) const {
         QList<std::optional<T>> out(ids.size());
         store_->getAll(*schema_, std::span(ids.constData(), std::size_t(ids.size())),
-                       [&](std::size_t i, std::span<const std::uint8_t> bytes) { out[qsizetype(i)] = decode(ids[qsizetype(i)], bytes); });
+                       [&](std::size_t i, std::span<const std::uint8_t> bytes) { decodeInto(out[qsizetype(i)].emplace(), bytes); });
         return out;
     }
     std::optional<T> get(std::int64_t id) const { return getAll({id}).front(); }
@@ -80,13 +80,14 @@ public:
     void clear() { store_->clear(*schema_); }
 
 private:
-    T decode(std::int64_t id, std::span<const std::uint8_t> bytes) const {
-        const OffsetsMap& map = store_->offsetsMap();
-        return deserialize<T>(id, LegacyRecordReader(bytes), map.of(*schema_), map);
-    }
+    // A damaged record fails its own read, named by its collection; the others stay readable.
     void decodeInto(T& object, std::span<const std::uint8_t> bytes) const {
         const OffsetsMap& map = store_->offsetsMap();
-        deserializeInto(object, LegacyRecordReader(bytes), map.of(*schema_), map);
+        try {
+            deserializeInto(object, LegacyRecordReader(bytes), map.of(*schema_), map);
+        } catch (const LegacyFormatError& e) {
+            throw LegacyFormatError(std::string(schema_->name) + ": " + e.what());
+        }
     }
 
     LegacyObjectStore* store_;

@@ -116,8 +116,9 @@ std::size_t estimateTextList(const QList<QString>& list) {
 
 // ---- writer
 
-LegacyRecordWriter::LegacyRecordWriter(std::span<std::uint8_t> buffer, std::uint32_t staticSize)
-    : buffer_(buffer), cursor_(staticSize) {
+LegacyRecordWriter::LegacyRecordWriter(std::span<std::uint8_t> buffer, std::uint32_t staticSize, int depth)
+    : buffer_(buffer), cursor_(staticSize), depth_(depth) {
+    if (depth > kMaxNesting) failFormat("Record nested too deep to be stored");
     if (staticSize < 2 || staticSize > kMaxStaticSize) throw LegacyLimitError("A static size past 16 bits has no stored form");
     need(0, staticSize);
     buffer_[0] = std::uint8_t(staticSize & 0xFF);

@@ -73,8 +73,9 @@ std::size_t estimateTextList(const QList<QString>& list);
 
 class LegacyRecordWriter {
 public:
-    // Writes the static size into bytes 0-1 and zeroes the static part.
-    LegacyRecordWriter(std::span<std::uint8_t> buffer, std::uint32_t staticSize);
+    // Writes the static size into bytes 0-1 and zeroes the static part. depth counts the records
+    // that hold this one; past the nesting cap the write fails as the read would.
+    LegacyRecordWriter(std::span<std::uint8_t> buffer, std::uint32_t staticSize, int depth = 0);
 
     void writeBool(std::uint32_t slot, std::optional<bool> value);
     void writeLong(std::uint32_t slot, std::optional<std::int64_t> value);
@@ -88,7 +89,7 @@ public:
     void writeObject(std::uint32_t slot, std::uint32_t nestedStaticSize, Fill&& fill) {
         const std::uint32_t at = cursor_;
         need(at, 3);
-        LegacyRecordWriter nested(buffer_.subspan(at + 3), nestedStaticSize);
+        LegacyRecordWriter nested(buffer_.subspan(at + 3), nestedStaticSize, depth_ + 1);
         fill(nested);
         const std::uint32_t used = nested.usedBytes();
         putPosition(slot, at);
@@ -102,7 +103,7 @@ public:
         const std::uint32_t entries = beginList(slot, count);
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t at = cursor_;
-            LegacyRecordWriter nested(buffer_.subspan(at), elementStaticSize);
+            LegacyRecordWriter nested(buffer_.subspan(at), elementStaticSize, depth_ + 1);
             fill(i, nested);
             const std::uint32_t used = nested.usedBytes();
             put24Checked(entries + 3 * std::uint32_t(i), std::size_t(used) + 1);
@@ -123,6 +124,7 @@ private:
 
     std::span<std::uint8_t> buffer_;
     std::uint32_t cursor_ = 0;
+    int depth_ = 0;
 };
 
 class LegacyRecordReader {
@@ -187,6 +189,8 @@ private:
 // 64-bit FNV-1a over the text's UTF-16 code units, high byte first: the object id of a record
 // keyed by a text.
 std::int64_t fastHash(const QString& text);
+// The key of a record keyed by a text that may be absent: absent hashes as the empty text.
+inline std::int64_t textKey(const std::optional<QString>& text) { return fastHash(text ? *text : QString()); }
 
 // XXH3 64-bit (seed 0) of the UTF-8 name as a signed value: the id of a schema or an index.
 std::int64_t schemaIdOf(std::string_view name);

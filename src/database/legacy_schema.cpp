@@ -57,6 +57,8 @@ OffsetsMap sequentialOffsets(const LegacySchema& root) {
 
 namespace schema_detail {
 
+void throwTooDeep() { throw LegacyFormatError("Object nested too deep to be stored"); }
+
 void sortAndNumber(std::vector<LegacyPropertySchema>& properties) {
     // Code-unit order of the names: the field names are ASCII, where byte order is that order.
     std::sort(properties.begin(), properties.end(),

@@ -5,16 +5,20 @@
 // turns that field list into its property table:
 //   - property ids: the field names in ascending UTF-16 code-unit order (upper case first);
 //   - stored type from the field's type: bool, qint64, double, QString, QList<QString>, a legacy
-//     class (object) or a list of one (object list), each plain or std::optional;
+//     class (object) or a list of one (object list), each plain or std::optional; an enum
+//     (TOVIX_ENUM) is stored as its value's name, and a stored text that names no value reads
+//     as null;
 //   - the target schema of object and object-list fields;
 //   - the read default: an optional field reads null as absent, a plain field takes the value
-//     the class's own initialiser gives it.
+//     the class's own initialiser gives it (a long initialised to the null marker is the plain
+//     read: the stored eight bytes as they are). A plain field is always written present.
 // The schema id is XXH3 of the name and is checked against the constant the declaration gives.
 //
 // The four codec operations of every type (estimateSize, serialize, deserialize,
 // deserializeProp) are templates over that table; nested objects always use the offsets table
 // of their own type, taken from the map of tables that the store hands out.
 
+#include "core/value/value.h"
 #include "database/legacy_record.h"
 
 #include <boost/describe.hpp>
@@ -22,7 +26,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -65,7 +71,7 @@ struct LegacyIndexSchema {
 };
 
 struct LegacyPropertyOps {
-    std::size_t (*estimate)(const void* object, const OffsetsMap& map);
+    std::size_t (*estimate)(const void* object, const OffsetsMap& map, int depth);
     void (*write)(const void* object, LegacyRecordWriter& writer, std::uint32_t slot, const OffsetsMap& map);
     void (*read)(void* object, const LegacyRecordReader& reader, std::uint32_t slot, const OffsetsMap& map);
 };
@@ -114,12 +120,17 @@ template <class T> struct Unwrap<std::optional<T>> { using type = T; static cons
 template <class T> struct ListOf { static constexpr bool value = false; };
 template <class T> struct ListOf<QList<T>> { static constexpr bool value = true; using element = T; };
 
+// An enumeration stored as the name of its value (TOVIX_ENUM gives the names).
+template <class V>
+constexpr bool isStoredEnum = std::is_enum_v<V> && boost::describe::has_describe_enumerators<V>::value;
+
 template <class V>
 constexpr StoredType storedTypeOf() {
     if constexpr (std::is_same_v<V, bool>) return StoredType::Bool;
     else if constexpr (std::is_same_v<V, qint64>) return StoredType::Long;
     else if constexpr (std::is_same_v<V, double>) return StoredType::Double;
     else if constexpr (std::is_same_v<V, QString>) return StoredType::String;
+    else if constexpr (isStoredEnum<V>) return StoredType::String;
     else if constexpr (std::is_same_v<V, QList<QString>>) return StoredType::StringList;
     else if constexpr (ListOf<V>::value) {
         static_assert(HasSchema<typename ListOf<V>::element>::value, "list element is not a legacy class");
@@ -130,6 +141,35 @@ constexpr StoredType storedTypeOf() {
     }
 }
 
+// The stored text of an enumeration value.
+template <class E>
+QString enumStoredName(E value) {
+    QString out;
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto D) {
+        if (D.value == value) out = QString::fromLatin1(D.name);
+    });
+    return out;
+}
+
+// The value whose name is exactly the stored text; any other text is no value.
+template <class E>
+std::optional<E> enumFromStoredName(const QString& text) {
+    std::optional<E> out;
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto D) {
+        if (!out && text == QLatin1String(D.name)) out = D.value;
+    });
+    return out;
+}
+
+// Fields that are never stored, whatever they hold: TOVIX_LEGACY_WRITE_ABSENT(C, field).
+template <class T, auto P, class = void>
+struct WrittenAbsent : std::false_type {};
+template <class T, auto P>
+struct WrittenAbsent<T, P, std::void_t<decltype(tovixLegacyWriteAbsent(static_cast<const T*>(nullptr), ::tovix::FieldTag<P>{}))>>
+    : std::true_type {};
+
+[[noreturn]] void throwTooDeep();
+
 template <class V>
 const V* presentOf(const V& v) { return &v; }
 template <class V>
@@ -137,7 +177,9 @@ const V* presentOf(const std::optional<V>& v) { return v ? &*v : nullptr; }
 
 }  // namespace schema_detail
 
-template <class T> std::size_t estimateSize(const T& object, const OffsetsTable& table, const OffsetsMap& map);
+// depth counts the objects that hold this one: past the nesting cap a type that holds itself
+// fails as its read would.
+template <class T> std::size_t estimateSize(const T& object, const OffsetsTable& table, const OffsetsMap& map, int depth = 0);
 template <class T> void serialize(const T& object, LegacyRecordWriter& writer, const OffsetsTable& table, const OffsetsMap& map);
 template <class T> T deserialize(std::int64_t key, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
 // Fills a freshly made object in place (nested objects and list elements are read this way, so
@@ -146,36 +188,44 @@ template <class T> void deserializeInto(T& object, const LegacyRecordReader& rea
 
 namespace schema_detail {
 
-// The operations of one field, T::*P of declared type F.
-template <class T, class F, F T::*P>
+template <class M> struct MemberOf;
+template <class C, class F> struct MemberOf<F C::*> { using type = F; };
+
+// The operations of one field P of T (P may name a member of a base of T).
+template <class T, auto P>
 struct FieldOps {
+    using F = typename MemberOf<decltype(P)>::type;
     using V = typename Unwrap<F>::type;
     static constexpr StoredType type = storedTypeOf<V>();
 
     static const V* get(const void* object) { return presentOf(static_cast<const T*>(object)->*P); }
 
-    static std::size_t estimate(const void* object, const OffsetsMap& map) {
+    static std::size_t estimate(const void* object, const OffsetsMap& map, int depth) {
         const V* v = get(object);
         if (!v) return 0;
-        if constexpr (type == StoredType::String) return estimateText(*v);
+        if constexpr (isStoredEnum<V>) return estimateText(enumStoredName(*v));
+        else if constexpr (type == StoredType::String) return estimateText(*v);
         else if constexpr (type == StoredType::StringList) return estimateTextList(*v);
-        else if constexpr (type == StoredType::Object) return 3 + estimateSize(*v, map.of(schemaOf<V>()), map);
+        else if constexpr (type == StoredType::Object) return 3 + estimateSize(*v, map.of(schemaOf<V>()), map, depth + 1);
         else if constexpr (type == StoredType::ObjectList) {
             using E = typename ListOf<V>::element;
-            if (v->isEmpty()) return 3;
             const OffsetsTable& table = map.of(schemaOf<E>());
             std::size_t sum = 3 + 3 * std::size_t(v->size());
-            for (const E& e : *v) sum += estimateSize(e, table, map);
+            for (const E& e : *v) sum += estimateSize(e, table, map, depth + 1);
             return sum;
         } else return 0;
     }
 
     static void write(const void* object, LegacyRecordWriter& w, std::uint32_t slot, const OffsetsMap& map) {
-        const V* v = get(object);
+        const V* v = WrittenAbsent<T, P>::value ? nullptr : get(object);
         if constexpr (type == StoredType::Bool) w.writeBool(slot, v ? std::optional<bool>(*v) : std::nullopt);
         else if constexpr (type == StoredType::Long) w.writeLong(slot, v ? std::optional<qint64>(*v) : std::nullopt);
         else if constexpr (type == StoredType::Double) w.writeDouble(slot, v ? std::optional<double>(*v) : std::nullopt);
-        else if constexpr (type == StoredType::String) w.writeString(slot, v);
+        else if constexpr (isStoredEnum<V>) {
+            if (!v) return w.writeNull(slot);
+            const QString name = enumStoredName(*v);
+            w.writeString(slot, &name);
+        } else if constexpr (type == StoredType::String) w.writeString(slot, v);
         else if constexpr (type == StoredType::StringList) w.writeStringList(slot, v);
         else if constexpr (type == StoredType::Object) {
             if (!v) return w.writeNull(slot);
@@ -194,7 +244,10 @@ struct FieldOps {
         if constexpr (type == StoredType::Bool) out = r.readBool(slot);
         else if constexpr (type == StoredType::Long) out = r.readLong(slot);
         else if constexpr (type == StoredType::Double) out = r.readDouble(slot);
-        else if constexpr (type == StoredType::String) out = r.readString(slot);
+        else if constexpr (isStoredEnum<V>) {
+            const auto text = r.readString(slot);
+            out = text ? enumFromStoredName<V>(*text) : std::nullopt;
+        } else if constexpr (type == StoredType::String) out = r.readString(slot);
         else if constexpr (type == StoredType::StringList) out = r.readStringList(slot);
         else if constexpr (type == StoredType::Object) {
             auto nested = r.readObject(slot);
@@ -236,8 +289,7 @@ std::vector<LegacyPropertySchema> propertiesOf() {
     std::vector<LegacyPropertySchema> out;
     boost::mp11::mp_for_each<MembersOf<T>>([&](auto D) {
         using Desc = decltype(D);
-        using F = std::remove_cvref_t<decltype(std::declval<T&>().*Desc::pointer)>;
-        using Ops = FieldOps<T, F, Desc::pointer>;
+        using Ops = FieldOps<T, Desc::pointer>;
         LegacyPropertySchema p;
         p.name = Desc::name;
         p.type = Ops::type;
@@ -258,9 +310,10 @@ LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool emb
 }  // namespace schema_detail
 
 template <class T>
-std::size_t estimateSize(const T& object, const OffsetsTable& table, const OffsetsMap& map) {
+std::size_t estimateSize(const T& object, const OffsetsTable& table, const OffsetsMap& map, int depth) {
+    if (depth > kMaxNesting) schema_detail::throwTooDeep();
     std::size_t size = staticSizeOf(table);
-    for (const LegacyPropertySchema& p : schemaOf<T>().properties) size += p.ops.estimate(&object, map);
+    for (const LegacyPropertySchema& p : schemaOf<T>().properties) size += p.ops.estimate(&object, map, depth);
     return size;
 }
 
@@ -303,6 +356,20 @@ R deserializeProp(const LegacyRecordReader& reader, int id, std::uint32_t slot, 
     return std::move(*out);
 }
 
+// The text form "T{a: 1, b: null}" without the named fields: secrets never reach a log line.
+template <class T>
+QString textFormWithout(const T& v, std::initializer_list<std::string_view> hidden) {
+    QString out = QString::fromLatin1(schemaOf<T>().name.data(), qsizetype(schemaOf<T>().name.size())) + QLatin1Char('{');
+    bool first = true;
+    boost::mp11::mp_for_each<schema_detail::MembersOf<T>>([&](auto D) {
+        if (std::find(hidden.begin(), hidden.end(), std::string_view(D.name)) != hidden.end()) return;
+        if (!first) out += QStringLiteral(", ");
+        first = false;
+        out += QLatin1String(D.name) + QStringLiteral(": ") + value_detail::textOf(v.*D.pointer);
+    });
+    return out + QLatin1Char('}');
+}
+
 // A whole record of T in a buffer of its own (tests, single puts).
 template <class T>
 QByteArray encodeRecord(const T& object, const OffsetsTable& table, const OffsetsMap& map) {
@@ -327,6 +394,17 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
 // In the class's header: the schema is defined once, in its source file, by one of the two below.
 #define TOVIX_LEGACY_SCHEMA(C) const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*);
 
+// The usual legacy class: its fields, the text form "C{a: 1, b: null}" and its schema.
+#define TOVIX_LEGACY_VALUE(C, ...)     \
+    TOVIX_VALUE(C, __VA_ARGS__)        \
+    TOVIX_TEXT_STYLE(C, Braces)        \
+    TOVIX_LEGACY_SCHEMA(C)
+// The same for a class whose first fields come from a described base.
+#define TOVIX_LEGACY_VALUE_EXTENDS(C, BASE, ...) \
+    TOVIX_VALUE_EXTENDS(C, BASE, __VA_ARGS__)   \
+    TOVIX_TEXT_STYLE(C, Braces)                 \
+    TOVIX_LEGACY_SCHEMA(C)
+
 // An embedded type: its name and schema id (checked against XXH3 of the name).
 #define TOVIX_LEGACY_EMBEDDED(C, ID)                                                              \
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
@@ -334,6 +412,10 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
             #C, ID, true, ::tovix::legacy::schema_detail::propertiesOf<C>(), {});                \
         return schema;                                                                            \
     }
+
+// A field written as absent whatever it holds (it is still read like any other).
+#define TOVIX_LEGACY_WRITE_ABSENT(C, FIELD) \
+    [[maybe_unused]] constexpr bool tovixLegacyWriteAbsent(const C*, ::tovix::FieldTag<&C::FIELD>) { return true; }
 
 // A collection: as an embedded type, plus its indexes; its objects give their key by isarId().
 #define TOVIX_LEGACY_COLLECTION(C, ID, ...)                                                       \

@@ -2,35 +2,16 @@
 // element of a list, records of an older and smaller type, the estimates, and damage.
 
 #include "database/order/isar_order.h"
-#include "legacy_fixtures.h"
+#include "legacy_codec_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <random>
 
 namespace tovix::legacy {
 namespace {
 
-class LegacyOrderCodec : public ::testing::Test {
-protected:
-    const OffsetsMap map = sequentialOffsets(schemaOf<IsarOrder>());
-    template <class T>
-    const OffsetsTable& table() const { return map.of(schemaOf<T>()); }
-    template <class T>
-    std::uint32_t slotOf(const char* property) const { return table<T>()[std::size_t(schemaOf<T>().property(property)->id)]; }
-    template <class T>
-    QByteArray encode(const T& object) const { return encodeRecord(object, table<T>(), map); }
-    template <class T>
-    T decode(const QByteArray& bytes) const { return decodeRecord<T>(byteView(bytes), table<T>(), map); }
-    static std::uint32_t u24(const QByteArray& b, std::uint32_t at) {
-        return std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8) | (std::uint8_t(b[at + 2]) << 16);
-    }
-    static void put24(QByteArray& b, std::uint32_t at, std::uint32_t v) {
-        b[at] = char(v & 0xFF);
-        b[at + 1] = char((v >> 8) & 0xFF);
-        b[at + 2] = char((v >> 16) & 0xFF);
-    }
-};
+using test::put24;
+using test::u24;
+
+class LegacyOrderCodec : public test::LegacyCodecFixture<IsarOrder> {};
 
 TEST_F(LegacyOrderCodec, AllAbsentRecordHoldsTheNullFormsOnly) {
     const QByteArray bytes = encode(OrderDetail{});
@@ -64,20 +45,10 @@ TEST_F(LegacyOrderCodec, EmptyListsAndTextsAreNotAbsent) {
 TEST_F(LegacyOrderCodec, NullListElementsReadAsEmptyObjectsAndAreWrittenBackAsPresent) {
     // An item whose sellers and marking codes each hold a null middle entry, built by hand.
     QByteArray bytes = encode(OrderItem{});
-    auto appendList = [&](const char* property, const QList<QByteArray>& elements) {
-        put24(bytes, slotOf<OrderItem>(property), std::uint32_t(bytes.size()));
-        QByteArray block(qsizetype(3 + 3 * elements.size()), '\0');
-        put24(block, 0, std::uint32_t(elements.size()));
-        for (qsizetype i = 0; i < elements.size(); ++i) {
-            if (!elements[i].isNull()) put24(block, std::uint32_t(3 + 3 * i), std::uint32_t(elements[i].size() + 1));
-        }
-        for (const QByteArray& e : elements) block.append(e);
-        bytes.append(block);
-    };
     const Sellers first = test::filledLegacy<Sellers>(1);
     const Sellers third = test::filledLegacy<Sellers>(2);
-    appendList("sellers", {encode(first), QByteArray(), encode(third)});
-    appendList("markingCodes", {QByteArray("a"), QByteArray(), QByteArray("b")});
+    test::appendListBlock(bytes, slotOf<OrderItem>("sellers"), {encode(first), QByteArray(), encode(third)});
+    test::appendListBlock(bytes, slotOf<OrderItem>("markingCodes"), {QByteArray("a"), QByteArray(), QByteArray("b")});
 
     const OrderItem read = decode<OrderItem>(bytes);
     EXPECT_EQ(read.sellers, (QList<Sellers>{first, Sellers{}, third}));
@@ -94,14 +65,8 @@ TEST_F(LegacyOrderCodec, NullListElementsReadAsEmptyObjectsAndAreWrittenBackAsPr
 
 TEST_F(LegacyOrderCodec, ARecordOfAnOlderSmallerTypeReadsTheNewerPropertiesAsAbsent) {
     // The layout an older store gave OrderItem: its first ten properties only.
-    const OffsetsTable& small = table<OrderItem>();
-    const std::uint32_t oldSize = small[10];
-    OrderItem item = test::filledLegacy<OrderItem>(5);
-    QByteArray bytes(qsizetype(estimateSize(item, table<OrderItem>(), map)), Qt::Uninitialized);
-    LegacyRecordWriter w(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), std::size_t(bytes.size())), oldSize);
-    for (const LegacyPropertySchema& p : schemaOf<OrderItem>().properties)
-        if (p.id < 10) p.ops.write(&item, w, small[std::size_t(p.id)], map);
-    bytes.truncate(qsizetype(w.usedBytes()));
+    const OrderItem item = test::filledLegacy<OrderItem>(5);
+    const QByteArray bytes = encodeOlder(item, 10);
 
     const OrderItem read = decode<OrderItem>(bytes);
     EXPECT_EQ(read.barcode, item.barcode);                  // id 0
@@ -170,22 +135,7 @@ TEST_F(LegacyOrderCodec, AMissingOffsetsTableStopsTheOperation) {
 // error or read something; none reads outside the record (the sanitiser build checks that).
 TEST_F(LegacyOrderCodec, DamagedRecordsFailCleanly) {
     const QByteArray good = encode(test::filledLegacy<IsarOrder>(2));
-    for (qsizetype cut = 0; cut < good.size(); ++cut) {
-        const QByteArray part = good.left(cut);
-        try {
-            decode<IsarOrder>(part);
-        } catch (const LegacyStoreError&) {
-        }
-    }
-    std::mt19937 random(54);
-    for (int round = 0; round < 3000; ++round) {
-        QByteArray bad = good;
-        for (int k = 0; k < 3; ++k) bad[qsizetype(random() % std::uint32_t(bad.size()))] = char(random() & 0xFF);
-        try {
-            decode<IsarOrder>(bad);
-        } catch (const LegacyStoreError&) {
-        }
-    }
+    decodeDamaged<IsarOrder>(good, 54);
 
     auto fails = [&](const QByteArray& bytes) {
         try {
@@ -214,20 +164,33 @@ TEST_F(LegacyOrderCodec, DamagedRecordsFailCleanly) {
 }
 
 TEST_F(LegacyOrderCodec, NestingPastTheCapIsDamage) {
-    // Object blocks nested 100 deep, each holding the next in its only slot.
+    // Object blocks nested 100 deep, built by hand: each record's only slot (at byte 2) points
+    // at byte 5, where the next record follows behind its length.
+    auto nestedRecord = [&](int levels) {
+        QByteArray record = QByteArray::fromHex("0500000000");
+        for (int i = 0; i < levels; ++i) {
+            QByteArray outer = QByteArray::fromHex("0500050000");
+            outer.append(QByteArray(3, '\0'));
+            put24(outer, 5, std::uint32_t(record.size()));
+            record = outer + record;
+        }
+        return record;
+    };
+    std::function<int(const LegacyRecordReader&)> depth = [&](const LegacyRecordReader& r) {
+        auto inner = r.readObject(2);
+        return inner ? 1 + depth(*inner) : 0;
+    };
+    EXPECT_THROW(depth(LegacyRecordReader(byteView(nestedRecord(100)))), LegacyFormatError);
+    EXPECT_EQ(depth(LegacyRecordReader(byteView(nestedRecord(10)))), 10);
+
+    // The writer refuses what the reader would refuse.
     std::vector<std::uint8_t> buffer(100 * 8 + 16);
     std::function<void(LegacyRecordWriter&, int)> nest = [&](LegacyRecordWriter& w, int level) {
         if (level == 0) return;
         w.writeObject(2, 5, [&](LegacyRecordWriter& inner) { nest(inner, level - 1); });
     };
     LegacyRecordWriter top(buffer, 5);
-    nest(top, 100);
-    const std::span<const std::uint8_t> bytes(buffer.data(), top.usedBytes());
-    std::function<int(const LegacyRecordReader&)> depth = [&](const LegacyRecordReader& r) {
-        auto inner = r.readObject(2);
-        return inner ? 1 + depth(*inner) : 0;
-    };
-    EXPECT_THROW(depth(LegacyRecordReader(bytes)), LegacyFormatError);
+    EXPECT_THROW(nest(top, 100), LegacyFormatError);
     LegacyRecordWriter shallow(buffer, 5);
     nest(shallow, 10);
     EXPECT_EQ(depth(LegacyRecordReader(std::span<const std::uint8_t>(buffer.data(), shallow.usedBytes()))), 10);

@@ -2,38 +2,13 @@
 // of a fully set object of each.
 
 #include "database/order/isar_order.h"
-#include "legacy_fixtures.h"
-
-#include <gtest/gtest.h>
-
-#include <QStringList>
+#include "legacy_schema_cases.h"
 
 namespace tovix::legacy {
 namespace {
 
-struct SchemaCase {
-    const LegacySchema& (*schema)();
-    const char* name;
-    std::int64_t id;
-    // Property names in id order.
-    const char* properties;
-    std::function<void(const OffsetsMap&)> roundTrip;
-};
-
-template <class T>
-SchemaCase schemaCase(const char* name, std::int64_t id, const char* properties) {
-    return {[]() -> const LegacySchema& { return schemaOf<T>(); }, name, id, properties, [](const OffsetsMap& map) {
-                const T object = test::filledLegacy<T>(3);
-                const OffsetsTable& table = map.of(schemaOf<T>());
-                const QByteArray bytes = encodeRecord(object, table, map);
-                EXPECT_LE(std::size_t(bytes.size()), estimateSize(object, table, map));
-                EXPECT_EQ(decodeRecord<T>(byteView(bytes), table, map), object) << schemaOf<T>().name;
-                // Every property absent: exactly the static size, and back to all absent.
-                const QByteArray empty = encodeRecord(T{}, table, map);
-                EXPECT_EQ(std::size_t(empty.size()), staticSizeOf(table));
-                EXPECT_EQ(decodeRecord<T>(byteView(empty), table, map), T{});
-            }};
-}
+using test::SchemaCase;
+using test::schemaCase;
 
 std::vector<SchemaCase> orderSchemaCases() {
     return {
@@ -106,22 +81,8 @@ std::vector<SchemaCase> orderSchemaCases() {
 
 TEST(LegacyOrderSchemas, IdsPropertyOrderAndRoundTrips) {
     const OffsetsMap map = sequentialOffsets(schemaOf<IsarOrder>());
-    for (const SchemaCase& c : orderSchemaCases()) {
-        const LegacySchema& schema = c.schema();
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(schema.name, c.name);
-        EXPECT_EQ(schema.id, c.id);
-        EXPECT_EQ(schemaIdOf(c.name), c.id);
-        QStringList names;
-        for (const LegacyPropertySchema& p : schema.properties) {
-            EXPECT_EQ(p.id, names.size());
-            names << QString::fromLatin1(p.name.data(), qsizetype(p.name.size()));
-        }
-        EXPECT_EQ(names.join(' '), QString(c.properties));
-        // The order collection lists every type reachable from it, so each has a table.
-        EXPECT_TRUE(map.contains(schema.id));
-        c.roundTrip(map);
-    }
+    // The order collection lists every type reachable from it, so each has a table.
+    test::checkSchemaCases(orderSchemaCases(), map);
     EXPECT_EQ(schemaOf<IsarOrder>().embeddedSchemas().size(), orderSchemaCases().size() - 1);
     EXPECT_FALSE(schemaOf<IsarOrder>().embedded);
     EXPECT_TRUE(schemaOf<OrderDetail>().embedded);

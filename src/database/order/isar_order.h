@@ -19,9 +19,7 @@ struct EposInfo {
     std::optional<QString> dateTime;
     bool operator==(const EposInfo&) const = default;
 };
-TOVIX_VALUE(EposInfo, qrCodeUrl, fiscalSign, terminalId, receiptSeq, dateTime)
-TOVIX_TEXT_STYLE(EposInfo, Braces)
-TOVIX_LEGACY_SCHEMA(EposInfo)
+TOVIX_LEGACY_VALUE(EposInfo, qrCodeUrl, fiscalSign, terminalId, receiptSeq, dateTime)
 
 struct CreatedBy {
     std::optional<QString> id;
@@ -30,9 +28,7 @@ struct CreatedBy {
     std::optional<QString> lastName;
     bool operator==(const CreatedBy&) const = default;
 };
-TOVIX_VALUE(CreatedBy, id, name, firstName, lastName)
-TOVIX_TEXT_STYLE(CreatedBy, Braces)
-TOVIX_LEGACY_SCHEMA(CreatedBy)
+TOVIX_LEGACY_VALUE(CreatedBy, id, name, firstName, lastName)
 
 struct Debt {
     std::optional<QString> id;
@@ -51,19 +47,15 @@ struct Debt {
     std::optional<QString> repaymentAtTz;
     bool operator==(const Debt&) const = default;
 };
-TOVIX_VALUE(Debt, id, orderId, orderNumber, externalId, amount, comment, repaymentDate, createdBy, createdAt, status,
-            paidAmount, updatedAt, createdAtTz, repaymentAtTz)
-TOVIX_TEXT_STYLE(Debt, Braces)
-TOVIX_LEGACY_SCHEMA(Debt)
+TOVIX_LEGACY_VALUE(Debt, id, orderId, orderNumber, externalId, amount, comment, repaymentDate, createdBy, createdAt, status,
+                   paidAmount, updatedAt, createdAtTz, repaymentAtTz)
 
 struct IsarDebtPayment {
     std::optional<QString> id;
     std::optional<double> amount;
     bool operator==(const IsarDebtPayment&) const = default;
 };
-TOVIX_VALUE(IsarDebtPayment, id, amount)
-TOVIX_TEXT_STYLE(IsarDebtPayment, Braces)
-TOVIX_LEGACY_SCHEMA(IsarDebtPayment)
+TOVIX_LEGACY_VALUE(IsarDebtPayment, id, amount)
 
 struct SkipFieldsValidation {
     std::optional<QList<QString>> measurementValue;
@@ -76,10 +68,8 @@ struct SkipFieldsValidation {
     std::optional<bool> finishedDraft;
     bool operator==(const SkipFieldsValidation&) const = default;
 };
-TOVIX_VALUE(SkipFieldsValidation, measurementValue, price, archive, sellerAccessToShop, deletedUser, deletedCustomer,
-            deletedCompanyPaymentType, finishedDraft)
-TOVIX_TEXT_STYLE(SkipFieldsValidation, Braces)
-TOVIX_LEGACY_SCHEMA(SkipFieldsValidation)
+TOVIX_LEGACY_VALUE(SkipFieldsValidation, measurementValue, price, archive, sellerAccessToShop, deletedUser, deletedCustomer,
+                   deletedCompanyPaymentType, finishedDraft)
 
 struct OrderPayment {
     std::optional<QString> id;
@@ -92,19 +82,15 @@ struct OrderPayment {
     std::optional<bool> isVoucher;
     bool operator==(const OrderPayment&) const = default;
 };
-TOVIX_VALUE(OrderPayment, id, companyPaymentTypeId, companyPaymentType, paidAmount, returnedAmount, giftCardId,
-            isCertificate, isVoucher)
-TOVIX_TEXT_STYLE(OrderPayment, Braces)
-TOVIX_LEGACY_SCHEMA(OrderPayment)
+TOVIX_LEGACY_VALUE(OrderPayment, id, companyPaymentTypeId, companyPaymentType, paidAmount, returnedAmount, giftCardId,
+                   isCertificate, isVoucher)
 
 struct MarkingCodeInfo {
     std::optional<QString> markingCode;
     std::optional<QString> returnedByOrderId;
     bool operator==(const MarkingCodeInfo&) const = default;
 };
-TOVIX_VALUE(MarkingCodeInfo, markingCode, returnedByOrderId)
-TOVIX_TEXT_STYLE(MarkingCodeInfo, Braces)
-TOVIX_LEGACY_SCHEMA(MarkingCodeInfo)
+TOVIX_LEGACY_VALUE(MarkingCodeInfo, markingCode, returnedByOrderId)
 
 struct Seller {
     std::optional<QString> name;
@@ -114,9 +100,7 @@ struct Seller {
     std::optional<QList<QString>> roles;
     bool operator==(const Seller&) const = default;
 };
-TOVIX_VALUE(Seller, name, firstName, lastName, phoneNumber, roles)
-TOVIX_TEXT_STYLE(Seller, Braces)
-TOVIX_LEGACY_SCHEMA(Seller)
+TOVIX_LEGACY_VALUE(Seller, name, firstName, lastName, phoneNumber, roles)
 
 struct Sellers {
     std::optional<QString> id;
@@ -124,9 +108,7 @@ struct Sellers {
     std::optional<Seller> seller;
     bool operator==(const Sellers&) const = default;
 };
-TOVIX_VALUE(Sellers, id, sellerId, seller)
-TOVIX_TEXT_STYLE(Sellers, Braces)
-TOVIX_LEGACY_SCHEMA(Sellers)
+TOVIX_LEGACY_VALUE(Sellers, id, sellerId, seller)
 
 struct User {
     std::optional<QString> id;
@@ -136,9 +118,7 @@ struct User {
     std::optional<QString> phoneNumber;
     bool operator==(const User&) const = default;
 };
-TOVIX_VALUE(User, id, name, firstName, lastName, phoneNumber)
-TOVIX_TEXT_STYLE(User, Braces)
-TOVIX_LEGACY_SCHEMA(User)
+TOVIX_LEGACY_VALUE(User, id, name, firstName, lastName, phoneNumber)
 
 // The product as it was when the order line was made.
 struct Product {
@@ -169,11 +149,9 @@ struct Product {
     std::optional<bool> isMarked;
     bool operator==(const Product&) const = default;
 };
-TOVIX_VALUE(Product, id, name, baseName, barcode, sku, categoryName, brandName, categoryId, brandId, mainImageUrl,
-            mainImage, retailPrice, supplyPrice, measurementUnit, productTypeId, shopMeasurementValues, shopPrices,
-            freePrice, amount, giftCardId, giftCardUseType, status, setProducts, customFields, isMarked)
-TOVIX_TEXT_STYLE(Product, Braces)
-TOVIX_LEGACY_SCHEMA(Product)
+TOVIX_LEGACY_VALUE(Product, id, name, baseName, barcode, sku, categoryName, brandName, categoryId, brandId, mainImageUrl,
+                   mainImage, retailPrice, supplyPrice, measurementUnit, productTypeId, shopMeasurementValues, shopPrices,
+                   freePrice, amount, giftCardId, giftCardUseType, status, setProducts, customFields, isMarked)
 
 struct OrderItem {
     std::optional<QString> id;
@@ -209,13 +187,11 @@ struct OrderItem {
     std::optional<QList<MarkingCodeInfo>> markingCodeInfos;
     bool operator==(const OrderItem&) const = default;
 };
-TOVIX_VALUE(OrderItem, id, sellers, product, productId, productTypeId, productVariantId, name, sku, barcode,
-            retailPrice, supplyPrice, totalPrice, price, salePrice, roundingPrice, discountUnit, discountAmount,
-            discountPercent, discountValue, measurementValue, returnedMeasurementValue, measurementType,
-            sequenceNumber, isReturned, hasManualDiscount, promoId, usedWholesalePrice, returnDaysWithDiscount,
-            freePrice, markingCodes, markingCodeInfos)
-TOVIX_TEXT_STYLE(OrderItem, Braces)
-TOVIX_LEGACY_SCHEMA(OrderItem)
+TOVIX_LEGACY_VALUE(OrderItem, id, sellers, product, productId, productTypeId, productVariantId, name, sku, barcode,
+                   retailPrice, supplyPrice, totalPrice, price, salePrice, roundingPrice, discountUnit, discountAmount,
+                   discountPercent, discountValue, measurementValue, returnedMeasurementValue, measurementType,
+                   sequenceNumber, isReturned, hasManualDiscount, promoId, usedWholesalePrice, returnDaysWithDiscount,
+                   freePrice, markingCodes, markingCodeInfos)
 
 struct OrderCustomer {
     std::optional<QString> firstName;
@@ -226,9 +202,7 @@ struct OrderCustomer {
     std::optional<double> balance;
     bool operator==(const OrderCustomer&) const = default;
 };
-TOVIX_VALUE(OrderCustomer, firstName, lastName, name, customerType, phoneNumbers, balance)
-TOVIX_TEXT_STYLE(OrderCustomer, Braces)
-TOVIX_LEGACY_SCHEMA(OrderCustomer)
+TOVIX_LEGACY_VALUE(OrderCustomer, firstName, lastName, name, customerType, phoneNumbers, balance)
 
 struct OrderDetail {
     std::optional<QString> id;
@@ -272,14 +246,12 @@ struct OrderDetail {
     std::optional<QString> chequeId;
     bool operator==(const OrderDetail&) const = default;
 };
-TOVIX_VALUE(OrderDetail, id, orderId, customerId, customer, userId, user, cashboxName, cashboxId, cashboxHistoryId,
-            shiftId, shopId, shop, totalPrice, discountValue, discountUnit, hasDiscount, totalProductsMeasurementValue,
-            totalSetsMeasurementValue, totalServicesMeasurementValue, totalReturnedMeasurementValue, versionNumber,
-            comment, createdAt, orderItems, orderPayments, withCashback, returnedCashback, loyaltyBalanceIncome,
-            loyaltyBalanceOutcome, loyaltyPayment, notLoyaltyPayment, giftCardPayment, isAuthorized, hasCertificate,
-            hasVoucher, promoCodes, withoutCashback, userHasAuthRole, chequeId)
-TOVIX_TEXT_STYLE(OrderDetail, Braces)
-TOVIX_LEGACY_SCHEMA(OrderDetail)
+TOVIX_LEGACY_VALUE(OrderDetail, id, orderId, customerId, customer, userId, user, cashboxName, cashboxId, cashboxHistoryId,
+                   shiftId, shopId, shop, totalPrice, discountValue, discountUnit, hasDiscount, totalProductsMeasurementValue,
+                   totalSetsMeasurementValue, totalServicesMeasurementValue, totalReturnedMeasurementValue, versionNumber,
+                   comment, createdAt, orderItems, orderPayments, withCashback, returnedCashback, loyaltyBalanceIncome,
+                   loyaltyBalanceOutcome, loyaltyPayment, notLoyaltyPayment, giftCardPayment, isAuthorized, hasCertificate,
+                   hasVoucher, promoCodes, withoutCashback, userHasAuthRole, chequeId)
 
 struct IsarOrder {
     std::optional<QString> id;
@@ -319,12 +291,10 @@ struct IsarOrder {
     qint64 isarId() const { return fastHash(id.value_or(QString())); }
     bool operator==(const IsarOrder&) const = default;
 };
-TOVIX_VALUE(IsarOrder, id, parentId, companyId, orderNumber, orderStatus, orderDetail, orderType, createdAt,
-            createdAtUtc, futureTime, debt, parentOrderDebt, deleted, webkassaLogQty, eposLogQty, finishedAt,
-            displayFinishedAt, soldAt, soldAtUtc, displaySoldAt, parkStatus, exchangeDisabled, isPaid, syncStatus,
-            deleteStatus, editStatus, syncError, errorType, forceEdit, skipFields, debtPayments, eposInfo)
-TOVIX_TEXT_STYLE(IsarOrder, Braces)
-TOVIX_LEGACY_SCHEMA(IsarOrder)
+TOVIX_LEGACY_VALUE(IsarOrder, id, parentId, companyId, orderNumber, orderStatus, orderDetail, orderType, createdAt,
+                   createdAtUtc, futureTime, debt, parentOrderDebt, deleted, webkassaLogQty, eposLogQty, finishedAt,
+                   displayFinishedAt, soldAt, soldAtUtc, displaySoldAt, parkStatus, exchangeDisabled, isPaid, syncStatus,
+                   deleteStatus, editStatus, syncError, errorType, forceEdit, skipFields, debtPayments, eposInfo)
 
 // The conditions the migration puts on orders: whole texts, case-sensitive; an absent value
 // meets only the is-null condition.

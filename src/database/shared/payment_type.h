@@ -16,9 +16,7 @@ struct PaymentType {
     std::optional<QString> name;
     bool operator==(const PaymentType&) const = default;
 };
-TOVIX_VALUE(PaymentType, id, name)
-TOVIX_TEXT_STYLE(PaymentType, Braces)
-TOVIX_LEGACY_SCHEMA(PaymentType)
+TOVIX_LEGACY_VALUE(PaymentType, id, name)
 
 struct CompanyPaymentType {
     std::optional<QString> id;
@@ -34,7 +32,8 @@ struct CompanyPaymentType {
 };
 TOVIX_VALUE(CompanyPaymentType, id, companyId, paymentType, token, name, isCashPaymentType, sequence,
             dontShowInMakePayment, paymentTypeId)
-TOVIX_TEXT_STYLE(CompanyPaymentType, Braces)
+// The token stays out of logs.
+TOVIX_TEXT_FORM(CompanyPaymentType, [](const CompanyPaymentType& t) { return textFormWithout(t, {"token"}); })
 TOVIX_LEGACY_SCHEMA(CompanyPaymentType)
 
 struct Shop {
@@ -42,8 +41,6 @@ struct Shop {
     std::optional<QString> name;
     bool operator==(const Shop&) const = default;
 };
-TOVIX_VALUE(Shop, id, name)
-TOVIX_TEXT_STYLE(Shop, Braces)
-TOVIX_LEGACY_SCHEMA(Shop)
+TOVIX_LEGACY_VALUE(Shop, id, name)
 
 }  // namespace tovix::legacy

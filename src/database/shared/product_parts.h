@@ -19,9 +19,7 @@ struct MeasurementUnit {
     std::optional<bool> isDefault;
     bool operator==(const MeasurementUnit&) const = default;
 };
-TOVIX_VALUE(MeasurementUnit, id, name, companyId, shortName, precision, isDefault)
-TOVIX_TEXT_STYLE(MeasurementUnit, Braces)
-TOVIX_LEGACY_SCHEMA(MeasurementUnit)
+TOVIX_LEGACY_VALUE(MeasurementUnit, id, name, companyId, shortName, precision, isDefault)
 
 struct CustomField {
     std::optional<QString> customFieldName;
@@ -31,9 +29,7 @@ struct CustomField {
     std::optional<bool> fromParent;
     bool operator==(const CustomField&) const = default;
 };
-TOVIX_VALUE(CustomField, customFieldName, customFieldSystemName, customFieldId, customFieldValue, fromParent)
-TOVIX_TEXT_STYLE(CustomField, Braces)
-TOVIX_LEGACY_SCHEMA(CustomField)
+TOVIX_LEGACY_VALUE(CustomField, customFieldName, customFieldSystemName, customFieldId, customFieldValue, fromParent)
 
 struct SetProduct {
     std::optional<QString> productId;
@@ -41,9 +37,7 @@ struct SetProduct {
     std::optional<QString> imageUrl;
     bool operator==(const SetProduct&) const = default;
 };
-TOVIX_VALUE(SetProduct, productId, measurementValue, imageUrl)
-TOVIX_TEXT_STYLE(SetProduct, Braces)
-TOVIX_LEGACY_SCHEMA(SetProduct)
+TOVIX_LEGACY_VALUE(SetProduct, productId, measurementValue, imageUrl)
 
 struct IsarProductPromo {
     std::optional<QString> id;
@@ -54,9 +48,7 @@ struct IsarProductPromo {
     std::optional<QList<QString>> shopIds;
     bool operator==(const IsarProductPromo&) const = default;
 };
-TOVIX_VALUE(IsarProductPromo, id, externalId, name, discountValue, discountType, shopIds)
-TOVIX_TEXT_STYLE(IsarProductPromo, Braces)
-TOVIX_LEGACY_SCHEMA(IsarProductPromo)
+TOVIX_LEGACY_VALUE(IsarProductPromo, id, externalId, name, discountValue, discountType, shopIds)
 
 struct CurrencyPrice {
     std::optional<QString> currency;
@@ -69,10 +61,8 @@ struct CurrencyPrice {
     std::optional<double> maxPrice;
     bool operator==(const CurrencyPrice&) const = default;
 };
-TOVIX_VALUE(CurrencyPrice, currency, retailPrice, minSupplyPrice, maxSupplyPrice, supplyPrice, wholesalePrice,
-            minPrice, maxPrice)
-TOVIX_TEXT_STYLE(CurrencyPrice, Braces)
-TOVIX_LEGACY_SCHEMA(CurrencyPrice)
+TOVIX_LEGACY_VALUE(CurrencyPrice, currency, retailPrice, minSupplyPrice, maxSupplyPrice, supplyPrice, wholesalePrice,
+                   minPrice, maxPrice)
 
 struct ShopPrice {
     std::optional<QString> shopId;
@@ -91,10 +81,8 @@ struct ShopPrice {
     std::optional<QList<IsarProductPromo>> promos;
     bool operator==(const ShopPrice&) const = default;
 };
-TOVIX_VALUE(ShopPrice, shopId, retailPrice, retailCurrency, supplyCurrency, minSupplyPrice, maxSupplyPrice,
-            supplyPrice, wholesalePrice, minPrice, maxPrice, fromSupplyPrice, currencyPrices, promoPrice, promos)
-TOVIX_TEXT_STYLE(ShopPrice, Braces)
-TOVIX_LEGACY_SCHEMA(ShopPrice)
+TOVIX_LEGACY_VALUE(ShopPrice, shopId, retailPrice, retailCurrency, supplyCurrency, minSupplyPrice, maxSupplyPrice,
+                   supplyPrice, wholesalePrice, minPrice, maxPrice, fromSupplyPrice, currencyPrices, promoPrice, promos)
 
 struct ShopMeasurementValue {
     std::optional<double> smallLeftMeasurementValue;
@@ -124,14 +112,12 @@ struct ShopMeasurementValue {
     std::optional<double> totalInactiveRetailSum;
     bool operator==(const ShopMeasurementValue&) const = default;
 };
-TOVIX_VALUE(ShopMeasurementValue, smallLeftMeasurementValue, hasTrigger, shopId, totalMeasurementValue,
-            totalMinSupplyPrice, totalMaxSupplyPrice, totalSupplySum, totalActiveMeasurementValue,
-            totalActiveMinSupplyPrice, totalActiveMaxSupplyPrice, totalActiveSupplySum,
-            totalInactiveMeasurementValue, totalInactiveSupplySum, totalSoldMeasurementValue,
-            totalImportedMeasurementValue, totalTransferArrivedMeasurementValue, totalTransferedMeasurementValue,
-            totalInTransferMeasurementValue, totalInTransferSupplySum, totalWrittenOffMeasurementValue,
-            importStartedMeasurementValue, isSmallLeft, totalRetailSum, totalActiveRetailSum, totalInactiveRetailSum)
-TOVIX_TEXT_STYLE(ShopMeasurementValue, Braces)
-TOVIX_LEGACY_SCHEMA(ShopMeasurementValue)
+TOVIX_LEGACY_VALUE(ShopMeasurementValue, smallLeftMeasurementValue, hasTrigger, shopId, totalMeasurementValue,
+                   totalMinSupplyPrice, totalMaxSupplyPrice, totalSupplySum, totalActiveMeasurementValue,
+                   totalActiveMinSupplyPrice, totalActiveMaxSupplyPrice, totalActiveSupplySum,
+                   totalInactiveMeasurementValue, totalInactiveSupplySum, totalSoldMeasurementValue,
+                   totalImportedMeasurementValue, totalTransferArrivedMeasurementValue, totalTransferedMeasurementValue,
+                   totalInTransferMeasurementValue, totalInTransferSupplySum, totalWrittenOffMeasurementValue,
+                   importStartedMeasurementValue, isSmallLeft, totalRetailSum, totalActiveRetailSum, totalInactiveRetailSum)
 
 }  // namespace tovix::legacy

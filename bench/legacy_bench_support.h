@@ -1,0 +1,76 @@
+#pragma once
+
+// The yardstick of the legacy store benchmarks: the same record bytes written to one bare
+// SQLite table in batches and read back in pages by key.
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace legacy_bench {
+
+inline double msSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
+struct BareBlobTimes {
+    double writeMs = 0;
+    double readMs = 0;
+};
+
+inline BareBlobTimes timeBareBlobs(const QString& file, const std::vector<std::pair<std::int64_t, QByteArray>>& records, int page) {
+    BareBlobTimes out;
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE t (id INTEGER PRIMARY KEY, data BLOB NOT NULL)",
+                 nullptr, nullptr, nullptr);
+    const int n = int(records.size());
+    auto t = std::chrono::steady_clock::now();
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t (id, data) VALUES (?, ?)", -1, &insert, nullptr);
+    for (int at = 0; at < n; at += page) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = at; i < std::min(at + page, n); ++i) {
+            const auto& [id, blob] = records[std::size_t(i)];
+            sqlite3_bind_int64(insert, 1, id);
+            sqlite3_bind_blob(insert, 2, blob.constData(), int(blob.size()), SQLITE_STATIC);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(insert);
+    out.writeMs = msSince(t);
+
+    t = std::chrono::steady_clock::now();
+    sqlite3_stmt* select = nullptr;
+    // Pages by key, the fastest paging the bare table offers.
+    sqlite3_prepare_v2(db, "SELECT id, data FROM t WHERE id > ? ORDER BY id LIMIT ?", -1, &select, nullptr);
+    std::int64_t bytes = 0;
+    std::int64_t last = std::numeric_limits<std::int64_t>::min();
+    for (int at = 0; at < n; at += page) {
+        sqlite3_bind_int64(select, 1, last);
+        sqlite3_bind_int(select, 2, page);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            last = sqlite3_column_int64(select, 0);
+            QByteArray copy(static_cast<const char*>(sqlite3_column_blob(select, 1)), sqlite3_column_bytes(select, 1));
+            bytes += copy.size();
+        }
+        sqlite3_reset(select);
+    }
+    sqlite3_finalize(select);
+    out.readMs = msSince(t);
+    sqlite3_close(db);
+    if (bytes < 0) out.readMs = -1;  // keeps the copies from being optimised away
+    return out;
+}
+
+}  // namespace legacy_bench

@@ -1,0 +1,179 @@
+#pragma once
+
+// The product collection of the legacy store: one catalogue product with its categories,
+// prices, stock figures, suppliers, attributes, custom fields, set components and per-shop
+// prices and stock, and the state of its upload. Fields stand in the classes' declared order;
+// stored property ids follow the names.
+
+#include "database/legacy_collection.h"
+#include "database/product/outbound_product_sync_state.h"
+#include "database/shared/product_parts.h"
+
+namespace tovix::legacy {
+
+struct ArchivedBy {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    bool operator==(const ArchivedBy&) const = default;
+};
+TOVIX_LEGACY_VALUE(ArchivedBy, id, name)
+
+struct Category {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<QString> parentId;
+    std::optional<QList<QString>> allParentIds;
+    std::optional<qint64> productCount;
+    std::optional<QString> companyId;
+    std::optional<bool> isOpen;
+    std::optional<qint64> levelNumber;
+    std::optional<bool> fromParent;
+    std::optional<QString> superParentId;
+    std::optional<qint64> deletedAt;
+    bool operator==(const Category&) const = default;
+};
+TOVIX_LEGACY_VALUE(Category, id, name, parentId, allParentIds, productCount, companyId, isOpen, levelNumber, fromParent,
+                   superParentId, deletedAt)
+
+struct MeasurementValue {
+    std::optional<double> totalMeasurementValue;
+    std::optional<double> totalActiveMeasurementValue;
+    std::optional<double> totalInactiveMeasurementValue;
+    bool operator==(const MeasurementValue&) const = default;
+};
+TOVIX_LEGACY_VALUE(MeasurementValue, totalMeasurementValue, totalActiveMeasurementValue, totalInactiveMeasurementValue)
+
+struct Price {
+    std::optional<double> totalSupplyPrice;
+    std::optional<double> totalRetailPrice;
+    std::optional<double> totalActiveSupplyPrice;
+    std::optional<double> totalActiveRetailPrice;
+    std::optional<double> totalInactiveSupplyPrice;
+    std::optional<double> totalInactiveRetailPrice;
+    bool operator==(const Price&) const = default;
+};
+TOVIX_LEGACY_VALUE(Price, totalSupplyPrice, totalRetailPrice, totalActiveSupplyPrice, totalActiveRetailPrice,
+                   totalInactiveSupplyPrice, totalInactiveRetailPrice)
+
+struct ProductAttribute {
+    std::optional<QString> id;
+    std::optional<QString> attributeId;
+    std::optional<QString> attributeName;
+    std::optional<QString> attributeValueId;
+    std::optional<qint64> sequenceNumber;
+    std::optional<QString> name;
+    bool operator==(const ProductAttribute&) const = default;
+};
+TOVIX_LEGACY_VALUE(ProductAttribute, id, attributeId, attributeName, attributeValueId, sequenceNumber, name)
+
+struct ProductSupplierStock {
+    std::optional<QString> supplierId;
+    std::optional<QString> shopId;
+    std::optional<double> measurementValue;
+    std::optional<double> minSupplyPrice;
+    std::optional<double> maxSupplyPrice;
+    std::optional<double> retailPrice;
+    std::optional<double> wholesalePrice;
+    bool operator==(const ProductSupplierStock&) const = default;
+};
+TOVIX_LEGACY_VALUE(ProductSupplierStock, supplierId, shopId, measurementValue, minSupplyPrice, maxSupplyPrice, retailPrice,
+                   wholesalePrice)
+
+struct Supplier {
+    std::optional<QString> id;
+    std::optional<QString> companyId;
+    std::optional<QString> name;
+    bool operator==(const Supplier&) const = default;
+};
+TOVIX_LEGACY_VALUE(Supplier, id, companyId, name)
+
+// The first half of the product's fields: a described struct holds at most 52.
+struct IsarProductFields {
+    std::optional<QString> id;
+    std::optional<QString> parentId;
+    std::optional<QString> companyId;
+    std::optional<QString> categoryId;
+    std::optional<bool> isVariative;
+    std::optional<QString> name;
+    std::optional<QString> sku;
+    std::optional<QString> mainImageUrl;
+    std::optional<QString> barcode;
+    std::optional<QList<QString>> additionalBarcodes;
+    std::optional<QList<Category>> categories;
+    std::optional<QList<CustomField>> customFields;
+    std::optional<double> retailPrice;
+    std::optional<double> supplyPrice;
+    std::optional<QString> description;
+    std::optional<QString> measurementType;
+    std::optional<MeasurementValue> measurementValues;
+    std::optional<MeasurementUnit> measurementUnit;
+    std::optional<QString> supplierId;
+    std::optional<QList<QString>> supplierIds;
+    std::optional<QList<ShopMeasurementValue>> shopMeasurementValues;
+    std::optional<QList<ShopPrice>> shopPrices;
+    std::optional<Price> prices;
+    std::optional<QString> productTypeId;
+    std::optional<QString> createdAt;
+    std::optional<QString> updatedAt;
+    std::optional<bool> isMarked;
+    std::optional<QString> brandId;
+    bool operator==(const IsarProductFields&) const = default;
+};
+TOVIX_VALUE(IsarProductFields, id, parentId, companyId, categoryId, isVariative, name, sku, mainImageUrl, barcode,
+            additionalBarcodes, categories, customFields, retailPrice, supplyPrice, description, measurementType,
+            measurementValues, measurementUnit, supplierId, supplierIds, shopMeasurementValues, shopPrices, prices,
+            productTypeId, createdAt, updatedAt, isMarked, brandId)
+
+struct IsarProduct : IsarProductFields {
+    std::optional<QString> brandName;
+    std::optional<QList<ProductAttribute>> productAttributes;
+    std::optional<QString> baseName;
+    std::optional<bool> stocktakingIsAdded;
+    std::optional<QString> variationId;
+    std::optional<bool> isArchived;
+    std::optional<bool> freePrice;
+    std::optional<double> minPrice;
+    std::optional<double> maxPrice;
+    std::optional<QString> archivedAt;
+    std::optional<ArchivedBy> archivedBy;
+    std::optional<bool> deleted;
+    std::optional<QList<Supplier>> suppliers;
+    std::optional<QList<ProductSupplierStock>> productSupplierStock;
+    std::optional<QList<SetProduct>> setProducts;
+    std::optional<bool> isScalable;
+    std::optional<qint64> scaleCode;
+    std::optional<qint64> scalePlu;
+    std::optional<bool> createdOffline;
+    std::optional<OutboundProductSyncState> outboundSyncState;
+    std::optional<QString> outboundOperationId;
+    std::optional<QString> outboundShopId;
+    std::optional<qint64> outboundRevision;
+    std::optional<QString> outboundLastErrorCode;
+    std::optional<QString> outboundLastErrorMessage;
+    std::optional<QString> outboundLastErrorData;
+    std::optional<double> outboundProfitMargin;
+    std::optional<bool> outboundPluGenerated;
+
+    qint64 isarId() const { return textKey(id); }
+    bool operator==(const IsarProduct&) const = default;
+};
+TOVIX_LEGACY_VALUE_EXTENDS(IsarProduct, IsarProductFields, brandName, productAttributes, baseName, stocktakingIsAdded,
+                           variationId, isArchived, freePrice, minPrice, maxPrice, archivedAt, archivedBy, deleted, suppliers,
+                           productSupplierStock, setProducts, isScalable, scaleCode, scalePlu, createdOffline,
+                           outboundSyncState, outboundOperationId, outboundShopId, outboundRevision, outboundLastErrorCode,
+                           outboundLastErrorMessage, outboundLastErrorData, outboundProfitMargin, outboundPluGenerated)
+
+namespace IsarProductQueryFilter {
+// The stored name of the state, case-sensitive: a product without a state never matches.
+inline LegacyFilter outboundSyncStateEqualTo(OutboundProductSyncState state) {
+    return LegacyFilter::equalTo("outboundSyncState", schema_detail::enumStoredName(state));
+}
+// Products still to reach the server: pending, syncing, conflict or failed.
+LegacyFilter unsent();
+}  // namespace IsarProductQueryFilter
+
+inline LegacyCollection<IsarProduct> isarProducts(LegacyObjectStore& store) { return LegacyCollection<IsarProduct>(store); }
+
+}  // namespace tovix::legacy
+
+TOVIX_VALUE_EXTERN(tovix::legacy::IsarProduct);

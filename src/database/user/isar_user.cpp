@@ -1,0 +1,12 @@
+#include "database/user/isar_user.h"
+
+TOVIX_VALUE_INSTANTIATE(tovix::legacy::IsarUser);
+
+namespace tovix::legacy {
+
+TOVIX_LEGACY_EMBEDDED(Role, 5641257444705586666)
+TOVIX_LEGACY_EMBEDDED(Roles, -1029474127603163649)
+TOVIX_LEGACY_EMBEDDED(Shops, -2551329313536597731)
+TOVIX_LEGACY_COLLECTION(IsarUser, 7024295720452343342)
+
+}  // namespace tovix::legacy

@@ -1,0 +1,98 @@
+#pragma once
+
+// A codec test over the layout a new store gives the named collections and every type they
+// embed, with the helpers to build and take apart records by hand.
+
+#include "legacy_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QList>
+
+#include <random>
+#include <vector>
+
+namespace tovix::legacy::test {
+
+// Slots side by side in id order for every collection and each type it reaches.
+inline OffsetsMap sequentialOffsetsOf(const std::vector<const LegacySchema*>& collections) {
+    OffsetsMap map;
+    for (const LegacySchema* c : collections) {
+        map.set(c->id, sequentialTable(*c));
+        for (const LegacySchema* e : c->embeddedSchemas()) map.set(e->id, sequentialTable(*e));
+    }
+    return map;
+}
+
+inline std::uint32_t u24(const QByteArray& b, std::uint32_t at) {
+    return std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8) | (std::uint8_t(b[at + 2]) << 16);
+}
+
+inline void put24(QByteArray& b, std::uint32_t at, std::uint32_t v) {
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char((v >> 8) & 0xFF);
+    b[at + 2] = char((v >> 16) & 0xFF);
+}
+
+// Appends a list block to the record and points the slot at it; a null element is a null entry.
+inline void appendListBlock(QByteArray& record, std::uint32_t slot, const QList<QByteArray>& elements) {
+    put24(record, slot, std::uint32_t(record.size()));
+    QByteArray block(qsizetype(3 + 3 * elements.size()), '\0');
+    put24(block, 0, std::uint32_t(elements.size()));
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        if (!elements[i].isNull()) put24(block, std::uint32_t(3 + 3 * i), std::uint32_t(elements[i].size() + 1));
+    for (const QByteArray& e : elements) block.append(e);
+    record.append(block);
+}
+
+template <class... Collections>
+class LegacyCodecFixture : public ::testing::Test {
+protected:
+    const OffsetsMap map = sequentialOffsetsOf({&schemaOf<Collections>()...});
+    template <class T>
+    const OffsetsTable& table() const { return map.of(schemaOf<T>()); }
+    template <class T>
+    std::uint32_t slotOf(const char* property) const { return table<T>()[std::size_t(schemaOf<T>().property(property)->id)]; }
+    template <class T>
+    QByteArray encode(const T& object) const { return encodeRecord(object, table<T>(), map); }
+    template <class T>
+    T decode(const QByteArray& bytes) const { return decodeRecord<T>(byteView(bytes), table<T>(), map); }
+    template <class T>
+    std::size_t estimate(const T& object) const { return estimateSize(object, table<T>(), map); }
+    template <class T>
+    std::size_t staticSize() const { return staticSizeOf(table<T>()); }
+    // Every cut of the record and random damage to it either read or fail with the store's
+    // error; none reads outside the record (the sanitiser build checks that).
+    template <class T>
+    void decodeDamaged(const QByteArray& good, unsigned seed, int rounds = 3000) const {
+        for (qsizetype cut = 0; cut < good.size(); ++cut) {
+            try {
+                decode<T>(good.left(cut));
+            } catch (const LegacyStoreError&) {
+            }
+        }
+        std::mt19937 random(seed);
+        for (int round = 0; round < rounds; ++round) {
+            QByteArray bad = good;
+            for (int k = 0; k < 3; ++k) bad[qsizetype(random() % std::uint32_t(bad.size()))] = char(random() & 0xFF);
+            try {
+                decode<T>(bad);
+            } catch (const LegacyStoreError&) {
+            }
+        }
+    }
+    // The record an older layout of T wrote: its static part ends where property `kept` begins.
+    template <class T>
+    QByteArray encodeOlder(const T& object, int kept) const {
+        const OffsetsTable& t = table<T>();
+        QByteArray bytes(qsizetype(estimate(object)), Qt::Uninitialized);
+        LegacyRecordWriter w(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), std::size_t(bytes.size())), t[std::size_t(kept)]);
+        for (const LegacyPropertySchema& p : schemaOf<T>().properties)
+            if (p.id < kept) p.ops.write(&object, w, t[std::size_t(p.id)], map);
+        bytes.truncate(qsizetype(w.usedBytes()));
+        return bytes;
+    }
+};
+
+}  // namespace tovix::legacy::test
