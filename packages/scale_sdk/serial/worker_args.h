@@ -1,0 +1,41 @@
+#pragma once
+
+// Reading the arguments of a scale worker's commands, and the text form of a failure.
+
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace tovix::scale_sdk {
+
+// An integer is a duration in microseconds; anything else gives the default.
+inline std::chrono::microseconds microsArg(const QVariantMap& args, const QString& key, std::chrono::microseconds fallback) {
+    const QVariant v = args.value(key);
+    const auto type = v.typeId();
+    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong) {
+        return std::chrono::microseconds(v.toLongLong());
+    }
+    return fallback;
+}
+
+inline std::optional<QString> textArg(const QVariantMap& args, const QString& key) {
+    const QVariant v = args.value(key);
+    if (v.typeId() == QMetaType::QString) return v.toString();
+    return std::nullopt;
+}
+
+inline QString failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace tovix::scale_sdk
