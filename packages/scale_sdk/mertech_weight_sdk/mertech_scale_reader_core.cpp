@@ -229,7 +229,6 @@ MertechWeightSample MertechScaleReaderCore::parseCasMFrame(const QByteArray& fra
 QCoro::Task<double> MertechScaleReaderCore::readStableWeight() {
     const qint64 deadline = clock_() + retryTimeout_.count();
     const qint64 startCount = tracker_.stableCount();
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(retryInterval_);
     while (true) {
         const qint64 now = clock_();
         if (!tracker_.lastSample() || now - *tracker_.lastSample() > kMertechDisconnectMicros) throw MertechScaleDisconnectedException();
@@ -238,7 +237,9 @@ QCoro::Task<double> MertechScaleReaderCore::readStableWeight() {
             co_return tracker_.weight();
         }
         if (now >= deadline) throw MertechWeightUnstableException();
-        co_await QCoro::sleepFor(wait);
+        std::optional<qint64> settles;
+        if (tracker_.stableSince()) settles = *tracker_.stableSince() + kMertechStableMicros;
+        co_await QCoro::sleepFor(nextStableCheck(retryInterval_, settles, now));
     }
 }
 

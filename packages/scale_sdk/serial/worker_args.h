@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +27,14 @@ inline std::optional<QString> textArg(const QVariantMap& args, const QString& ke
     const QVariant v = args.value(key);
     if (v.typeId() == QMetaType::QString) return v.toString();
     return std::nullopt;
+}
+
+// The wait before the next check of a stable-weight read: the check interval, or less when the
+// weight settles sooner, so that a read answers as soon as the weight has held long enough.
+inline std::chrono::milliseconds nextStableCheck(std::chrono::microseconds interval, std::optional<qint64> stableAt, qint64 now) {
+    qint64 us = interval.count();
+    if (stableAt && *stableAt > now) us = std::min(us, *stableAt - now);
+    return std::chrono::milliseconds(std::max<qint64>(1, (us + 999) / 1000));
 }
 
 inline QString failureText(const std::exception_ptr& error) {

@@ -186,14 +186,14 @@ void ScaleReaderCore::probePort(const QString& name, Micros readTimeout) {
 
 QCoro::Task<double> ScaleReaderCore::readStableWeight(std::optional<Micros> timeout, std::optional<Micros> interval) {
     const qint64 deadline = clock_() + timeout.value_or(config_.retryTimeout).count();
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(interval.value_or(config_.retryInterval));
+    const Micros every = interval.value_or(config_.retryInterval);
     while (true) {
         try {
             co_return store_.get();
         } catch (const WeightUnstableException&) {
             if (clock_() >= deadline) throw;
         }
-        co_await QCoro::sleepFor(wait);
+        co_await QCoro::sleepFor(nextStableCheck(every, store_.stableAt(), clock_()));
     }
 }
 

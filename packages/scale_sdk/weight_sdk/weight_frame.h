@@ -58,6 +58,11 @@ public:
     void markUnstable();
     // The stable weight, or ScaleDisconnectedException / WeightUnstableException.
     double get() const;
+    // When the current weight will have held for the stable duration, if one is held.
+    std::optional<qint64> stableAt() const {
+        if (!stableSince_) return std::nullopt;
+        return *stableSince_ + kStableMicros;
+    }
 
 private:
     ScaleClock clock_;
