@@ -2,6 +2,8 @@
 
 // Reading the arguments of a scale worker's commands, and the text form of a failure.
 
+#include "core/utils/exception_text.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -37,14 +39,6 @@ inline std::chrono::milliseconds nextStableCheck(std::chrono::microseconds inter
     return std::chrono::milliseconds(std::max<qint64>(1, (us + 999) / 1000));
 }
 
-inline QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+inline QString failureText(const std::exception_ptr& error) { return exceptionText(error); }
 
 }  // namespace tovix::scale_sdk

@@ -1,6 +1,7 @@
 #include "core/services/plugin_isolate_worker.h"
 
 #include "core/async/completer.h"
+#include "core/utils/exception_text.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -21,20 +22,6 @@ std::optional<qint64> isolateMessageId(const QVariantMap& message) {
 
 namespace isolate_detail {
 
-namespace {
-
-QString isolateErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-}  // namespace
-
 void IsolateThread::run() {
     std::unique_ptr<IsolateCore> core;
     std::unique_ptr<CommandPort> port;
@@ -45,7 +32,7 @@ void IsolateThread::run() {
         // Both connections exist before the owner hears of the port, so nothing is lost.
         connect(this, &IsolateThread::command, port.get(), &CommandPort::post, Qt::QueuedConnection);
     } catch (...) {
-        Q_EMIT crashed(isolateErrorText(std::current_exception()), QString());
+        Q_EMIT crashed(exceptionText(std::current_exception()), QString());
         return;
     }
     Q_EMIT ready();

@@ -96,30 +96,28 @@ QCoro::Task<void> AutoDetectScaleWeightRepository::start() {
     }
 }
 
+QCoro::Task<double> AutoDetectScaleWeightRepository::readFromDriver() {
+    auto ensuring = ensureDriver();
+    auto driver = co_await std::move(ensuring);
+    auto reading = driver->readStableWeight();
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<double> AutoDetectScaleWeightRepository::readStableWeight() {
-    std::exception_ptr first;
-    try {
-        auto ensuring = ensureDriver();
-        auto driver = co_await std::move(ensuring);
-        auto reading = driver->readStableWeight();
-        co_return co_await std::move(reading);
-    } catch (...) {
-        first = std::current_exception();
+    for (int attempt = 0;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            auto reading = readFromDriver();
+            co_return co_await std::move(reading);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const auto error = asScaleError(failure);
+        // Unplugged or moved: one more selection through the list, within this read.
+        if (attempt > 0 || error.type != ScaleWeightReadFailureType::disconnected) throw error;
+        auto dropping = invalidateActiveDriver();
+        co_await std::move(dropping);
     }
-    const auto error = asScaleError(first);
-    if (error.type != ScaleWeightReadFailureType::disconnected) throw error;
-    auto dropping = invalidateActiveDriver();
-    co_await std::move(dropping);
-    std::exception_ptr second;
-    try {
-        auto ensuring = ensureDriver();
-        auto driver = co_await std::move(ensuring);
-        auto reading = driver->readStableWeight();
-        co_return co_await std::move(reading);
-    } catch (...) {
-        second = std::current_exception();
-    }
-    throw asScaleError(second);
 }
 
 QCoro::Task<void> AutoDetectScaleWeightRepository::close() {

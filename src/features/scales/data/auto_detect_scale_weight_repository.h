@@ -35,6 +35,7 @@ public:
 
 private:
     QCoro::Task<std::shared_ptr<ScaleDeviceDriver>> ensureDriver();
+    QCoro::Task<double> readFromDriver();
     QCoro::Task<void> selectDriver();
     QCoro::Task<void> invalidateActiveDriver();
 

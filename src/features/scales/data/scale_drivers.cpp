@@ -1,6 +1,7 @@
 #include "features/scales/data/scale_drivers.h"
 
 #include "core/services/plugin_isolate_worker.h"
+#include "core/utils/exception_text.h"
 #include "scale_sdk/mertech_weight_sdk/mertech_scale_reader.h"
 #include "scale_sdk/weight_sdk/scale_reader.h"
 
@@ -28,15 +29,7 @@ QCoro::Task<T> mappedScaleCall(QCoro::Task<T> call, Map map) {
 
 }  // namespace
 
-QString scaleFailureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString scaleFailureText(const std::exception_ptr& error) { return exceptionText(error); }
 
 QString MertechScaleDriver::id() const {
     const auto& connection = reader_->connection();
