@@ -10,13 +10,20 @@ bash tools/setup_deps.sh
 
 cmake --preset release >/dev/null
 # Only what this command runs: the program with its assets and the demo server.
-cmake --build --preset release -j "${TOVIX_JOBS:-$(nproc)}" --target tovix_desktop tovix_assets tovix_demo_server
+cmake --build --preset release -j "${TOVIX_JOBS:-$(nproc)}" --target tovix_desktop tovix_assets tovix_demo_server tovix_fake_scale
+
+# Helpers started below end with this script.
+pids=()
+stop_helpers() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+}
+trap stop_helpers EXIT
 
 if [[ "${TOVIX_NO_DEMO_SERVER:-0}" != "1" ]]; then
   log="build/release/demo_server.log"
   ./build/release/bin/tovix_demo_server --port 8080 --fiscal-port 8092 >"$log" 2>&1 &
   server=$!
-  trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+  pids+=("$server")
   # The server prints its ports once it listens; a port in use ends it at once.
   for _ in $(seq 1 100); do
     grep -q '^fiscal_port=' "$log" 2>/dev/null && break
@@ -29,6 +36,22 @@ if [[ "${TOVIX_NO_DEMO_SERVER:-0}" != "1" ]]; then
   done
   echo "Demo server on http://127.0.0.1:8080 (log: $log). Sign in with the company dev:demo," \
        "phone 998901112233 and password demo1234."
+fi
+
+if [[ "${TOVIX_FAKE_SCALE:-}" != "off" ]]; then
+  scale_log="build/release/fake_scale.log"
+  # shellcheck disable=SC2086
+  ./build/release/bin/tovix_fake_scale ${TOVIX_FAKE_SCALE:---protocol pos2m --weight 1.250} >"$scale_log" 2>&1 &
+  pids+=("$!")
+  for _ in $(seq 1 50); do
+    grep -q '^device=' "$scale_log" 2>/dev/null && break
+    sleep 0.1
+  done
+  scale_device="$(sed -n 's/^device=//p' "$scale_log" | head -n1)"
+  if [[ -n "$scale_device" ]]; then
+    export TOVIX_SCALE_PORTS="${scale_device}${TOVIX_SCALE_PORTS:+,$TOVIX_SCALE_PORTS}"
+    echo "Fake checkout scale on $scale_device (${TOVIX_FAKE_SCALE:---protocol pos2m --weight 1.250})."
+  fi
 fi
 
 ./build/release/bin/tovix_desktop "$@"

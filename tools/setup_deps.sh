@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config lld
   # Qt and QCoro
   qt6-base-dev qt6-svg-dev qt6-websockets-dev
-  qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev qt6-pdf-dev
+  qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev qt6-pdf-dev qt6-serialport-dev
   # libraries
   nlohmann-json3-dev libboost1.81-dev libsqlite3-dev libxlsxwriter-dev libzip-dev
   libzint-dev libxxhash-dev

@@ -8,6 +8,7 @@
 #include "app/di/outbound_sync_registrations.h"
 #include "app/di/product_editor_registrations.h"
 #include "app/di/sale_store_registrations.h"
+#include "app/di/scale_registrations.h"
 #include "app/di/order_single_registrations.h"
 #include "app/di/payment_registrations.h"
 #include "app/di/receipt_registrations.h"
@@ -104,6 +105,8 @@ QCoro::Task<void> fillRootScope(Container& c) {
     // registered.
     c.lazy<PrintJobGuard>([](Container&) { return std::make_shared<PrintJobGuard>(); });
     c.lazy<ReceiptLogoLoader>([](Container&) { return std::make_shared<ReceiptLogoLoader>(); });
+    // The checkout scale survives sign-out; each weight-scale controller gets its own readers.
+    registerScales(c);
 }
 
 // The session scope, one registration a line, in push order.

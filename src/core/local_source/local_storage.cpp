@@ -9,7 +9,9 @@ namespace storage_keys {
 const QSet<QString>& keptKeys() {
     static const QSet<QString> kept{bookmarkProducts, subDomain,        deviceID,         computerName, osVersion,
                                     showScreenKeyboard, wholesale,      paperSize,        printer,      receiptPrintMode,
-                                    priceTagPrinter,  keyboardType,     orderSyncAttempts};
+                                    priceTagPrinter,  keyboardType,     orderSyncAttempts,
+                                    // the checkout scale's extra port names
+                                    QStringLiteral("scalePortNames")};
     return kept;
 }
 

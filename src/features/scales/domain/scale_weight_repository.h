@@ -13,10 +13,27 @@ namespace tovix::scales {
 
 enum class ScaleWeightReadFailureType { disconnected, unstable, parseFailed, unknown };
 
+inline QString scaleWeightReadFailureTypeName(ScaleWeightReadFailureType type) {
+    switch (type) {
+    case ScaleWeightReadFailureType::disconnected: return QStringLiteral("disconnected");
+    case ScaleWeightReadFailureType::unstable: return QStringLiteral("unstable");
+    case ScaleWeightReadFailureType::parseFailed: return QStringLiteral("parseFailed");
+    case ScaleWeightReadFailureType::unknown: break;
+    }
+    return QStringLiteral("unknown");
+}
+
+// Its text form (what()) is "ScaleWeightReadException(<type>): <message>".
 class ScaleWeightReadException : public std::runtime_error {
 public:
     ScaleWeightReadException(ScaleWeightReadFailureType type, QString message)
-        : std::runtime_error(message.toStdString()), type(type), message(std::move(message)) {}
+        : std::runtime_error(("ScaleWeightReadException(" + scaleWeightReadFailureTypeName(type) + "): " + message).toStdString()),
+          type(type),
+          message(std::move(message)) {}
+    // The one failure of a repository that has no driver to read from.
+    static ScaleWeightReadException noDriverConnected() {
+        return {ScaleWeightReadFailureType::disconnected, QStringLiteral("No checkout scale driver connected")};
+    }
     ScaleWeightReadFailureType type;
     QString message;
 };
