@@ -40,10 +40,17 @@ QCoro::Task<void> CustomersWithDebtCubit::fetchCustomersList(QString search, boo
             s.page = page;
             s.hasReachedMax = s.customers.size() >= answer.count || answer.customers.isEmpty();
         });
-    } catch (const std::exception& error) {
+    } catch (...) {
+        const auto error = std::current_exception();
         Log::e(QStringLiteral("customers with debt load failed"), LogError(error));
         if (!self || self->isClosed() || number != searches_) co_return;
-        const QString text = QString::fromUtf8(error.what());
+        QString text;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            text = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
         update([&](CustomersWithDebtState& s) {
             s.isLoading = false;
             s.isPaginating = false;

@@ -46,6 +46,16 @@ DebtDetailsBloc::DebtDetailsBloc(ClientDebtEntity debt, Services services, QObje
             emit(failed);
             failed.errorMessage.clear();
             emit(failed);
+        } catch (...) {
+            Log::e(QStringLiteral("debt details load failed"), LogError(std::current_exception()));
+            if (!self || emit.isDone()) co_return;
+            auto failed = emit.state();
+            failed.getOrderStatus = SubmissionStatus::failure;
+            failed.errorMessage = QStringLiteral("DEBT_DETAILS_LOAD_FAILED_WITH_ERROR");
+            failed.errorText.clear();
+            emit(failed);
+            failed.errorMessage.clear();
+            emit(failed);
         }
     });
 }
