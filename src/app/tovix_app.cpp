@@ -3,6 +3,7 @@
 #include "app/route/app_router.h"
 #include "app/route/catalog_pages.h"
 #include "app/route/customer_pages.h"
+#include "app/route/debt_pages.h"
 #include "app/route/sale_pages.h"
 #include "app/route/session_shell_pages.h"
 #include "core/shared_ui/scaling_box.h"
@@ -64,6 +65,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     installSessionShellPages();
     installSalePages();
     installCustomerPages();
+    installDebtPages();
     installCatalogPages();
     router_ = new AppRouter(std::move(session), this);
     scalingBox_ = new ScalingBox(router_->rootNavigator(), this);

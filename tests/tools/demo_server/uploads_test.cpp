@@ -110,8 +110,11 @@ TEST_F(DemoUploadsTest, TwoDesksSeeEachOthersCustomersAndPhoneConflictsAreRefuse
 TEST_F(DemoUploadsTest, ADebtIsPaidInPartsAndCannotBeOverpaid) {
     signInAsAdmin();
     const auto debts = runTask(api().debts->getDebts(100, 1));
-    ASSERT_FALSE(debts.data.isEmpty());
-    const auto& debt = debts.data.first();
+    // An open debt: the seed also holds partly and fully paid ones.
+    const auto open = std::find_if(debts.data.begin(), debts.data.end(),
+                                   [](const api::debts::ClientDebtItemDto& d) { return d.paidAmount && d.paidAmount->toDouble() == 0; });
+    ASSERT_NE(open, debts.data.end());
+    const auto& debt = *open;
     const double amount = debt.amount->toDouble();
 
     api::debts::PaymentForDebtRequest pay;

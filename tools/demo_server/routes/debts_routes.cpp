@@ -200,6 +200,12 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
         edited["updated_at"] = DemoStore::nowText().toStdString();
         *d = edited;
         if (Json* cu = customerOf(c.store, qtext((*d)["customer"], "id"))) (*cu)["debt_amount"] = std::max(0.0, num(*cu, "debt_amount") + change);
+        if (c.store.debtEditAnswers > 0) {
+            --c.store.debtEditAnswers;
+            if (c.store.debtEditAnswerDelayMs < 0) return DemoResponse::message(cid);  // withheld
+            c.ws.pushLater(req.userId, WsHub::frame(200, *d, nullptr, cid), std::chrono::milliseconds(c.store.debtEditAnswerDelayMs));
+            return DemoResponse::message(cid);
+        }
         c.ws.pushLater(req.userId, WsHub::frame(200, *d, nullptr, cid));
         return DemoResponse::message(cid);
     });

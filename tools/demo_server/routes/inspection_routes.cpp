@@ -131,8 +131,21 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         return DemoResponse::json({{"code", code.toStdString()}, {"count", count}});
     });
 
+    // {"delay_ms": 5000, "count": 1}: the next debt edits answer late on the websocket; without
+    // "delay_ms" (or below 0) they never answer.
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/debt-edit-answer"), [&c](DemoRequest& req) {
+        const Json b = req.json();
+        const int count = b.is_object() && b.contains("count") && b["count"].is_number_integer() ? b["count"].get<int>() : 1;
+        const int delay = b.is_object() && b.contains("delay_ms") && b["delay_ms"].is_number_integer() ? b["delay_ms"].get<int>() : -1;
+        if (count < 1) return DemoResponse::validation(QStringLiteral("count (at least 1) is needed"), Json::object());
+        c.store.debtEditAnswers = count;
+        c.store.debtEditAnswerDelayMs = delay;
+        return DemoResponse::json({{"count", count}, {"delay_ms", delay}});
+    });
+
     r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/clear"), [&c](DemoRequest&) {
         c.store.refuseProductCreates = 0;
+        c.store.debtEditAnswers = 0;
         c.faults.clear();
         return DemoResponse::json(c.faults.toJson());
     });

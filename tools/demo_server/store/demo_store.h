@@ -125,6 +125,10 @@ public:
     // refuseProductCreates requests' create lines; none by default.
     QString refuseProductCreateCode;
     int refuseProductCreates = 0;
+    // The next debtEditAnswers debt edits answer on the websocket after this delay, or never
+    // when it is negative; the edit itself is kept either way.
+    int debtEditAnswers = 0;
+    int debtEditAnswerDelayMs = -1;
 
     QHash<QString, DemoShift> shifts;  // cash box id to its last shift
     int deviceCounter = 0;

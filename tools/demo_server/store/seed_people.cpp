@@ -7,6 +7,8 @@
 #include "tovix_client/customers/customers_records.h"
 #include "tovix_client/debts/debts_records.h"
 
+#include <cmath>
+
 #include <QDate>
 
 namespace tovix::demo {
@@ -137,6 +139,37 @@ void DemoStore::seedOrders() {
             d.paidAmount = Number(0);
             d.shop = api::debts::ClientDebtShopDto{textOf(box, "shop_id"), textOf(shops.first(), "name")};
             d.updatedAt = d.createdAt;
+            // Every fourth debt of each kind: open until next year, partly paid in two payment
+            // types in the second shop, overdue, or paid in full.
+            const int kind = (i / 5) % 4;
+            const double amount = customers[i]["debt_amount"].get<double>();
+            auto repaid = [&](double part, int typeIndex) {
+                api::debts::ClientDebtPaymentDto p;
+                p.id = makeId("debt-payment");
+                p.amount = Number(part);
+                const Json& type = paymentTypes[typeIndex % paymentTypes.size()];
+                p.paymentType = api::debts::ClientDebtPaymentTypeDto{textOf(type, "id"), textOf(type, "name"), std::nullopt};
+                return p;
+            };
+            if (kind == 0) d.repaymentDate = QStringLiteral("2030-12-31");
+            if (kind == 1 || kind == 3) {
+                const double paid = kind == 1 ? std::floor(amount * 0.4) : amount;
+                api::debts::ClientDebtTransactionDto t;
+                t.id = makeId("debt-transaction");
+                t.debtId = d.id;
+                t.createdAt = d.createdAt;
+                t.shop = d.shop;
+                t.createdBy = d.createdBy;
+                t.amount = Number(paid);
+                t.payments = {repaid(std::floor(paid / 2), 0), repaid(paid - std::floor(paid / 2), 1)};
+                d.transactions = {t};
+                d.paidAmount = Number(paid);
+                d.status = kind == 1 ? QStringLiteral("partially_paid") : QStringLiteral("fully_paid");
+                d.repaymentDate = QStringLiteral("2030-06-30");
+                customers[i]["debt_amount"] = amount - paid;
+            }
+            if (kind == 1 && shops.size() > 1) d.shop = api::debts::ClientDebtShopDto{textOf(shops[1], "id"), textOf(shops[1], "name")};
+            if (kind == 2) d.status = QStringLiteral("overdue");
             d.contactPhones = {QString::fromStdString(customers[i]["phone_numbers"][0].get<std::string>())};
             debts.push_back(d.toJson());
         }

@@ -33,7 +33,10 @@ std::string ClientDebtDao::searchRowsSql(const ClientDebtSearchFilter& f) {
     if (f.searchText) {
         sql += " AND (instr(\"order_number_lower\", ?) > 0 OR instr(\"shop_name_lower\", ?) > 0 OR instr(\"customer_name_lower\", ?) > 0)";
     }
-    if (f.shopId) sql += " AND " + ((f.customerId || f.createdById) ? offIndex("shop_id") : sql::quoteIdent("shop_id")) + " = ?";
+    if (!f.shopIds.isEmpty()) {
+        sql += " AND " + ((f.customerId || f.createdById) ? offIndex("shop_id") : sql::quoteIdent("shop_id")) + " IN (" +
+               sqlPlaceholders(f.shopIds.size()) + ")";
+    }
     if (f.customerId) sql += " AND \"customer_id\" = ?";
     if (f.createdById) sql += " AND " + (f.customerId ? offIndex("created_by_id") : sql::quoteIdent("created_by_id")) + " = ?";
     if (f.minAmount) sql += " AND \"amount\" >= ?";
@@ -53,7 +56,7 @@ QList<ClientDebtSearchRowRecord> ClientDebtDao::searchRows(sql::Session& s, cons
     if (f.searchText) {
         for (int k = 0; k < 3; ++k) stmt->bind(i++, *f.searchText);
     }
-    if (f.shopId) stmt->bind(i++, *f.shopId);
+    for (const auto& shop : f.shopIds) stmt->bind(i++, shop);
     if (f.customerId) stmt->bind(i++, *f.customerId);
     if (f.createdById) stmt->bind(i++, *f.createdById);
     if (f.minAmount) stmt->bind(i++, *f.minAmount);

@@ -132,7 +132,7 @@ TOVIX_VALUE(ClientDebtCustomerSummaryRecord, lastDebtAmount, lastRepaymentDate, 
 struct ClientDebtSearchFilter {
     QString companyId;
     std::optional<QString> searchText;
-    std::optional<QString> shopId;
+    QStringList shopIds;  // any of them
     std::optional<QString> customerId;
     std::optional<QString> createdById;
     std::optional<double> minAmount;

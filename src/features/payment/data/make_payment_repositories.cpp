@@ -192,9 +192,7 @@ QCoro::Task<std::optional<int>> MakePaymentRepositoryImpl::precheckOrder(Prechec
     }
 }
 
-namespace {
-
-PaymentTypeEntity entityOf(const CompanyPaymentTypeSnapshot& t) {
+PaymentTypeEntity paymentTypeEntityOf(const CompanyPaymentTypeSnapshot& t) {
     PaymentTypeEntity e;
     e.id = t.id;
     e.companyId = t.companyId;
@@ -207,9 +205,6 @@ PaymentTypeEntity entityOf(const CompanyPaymentTypeSnapshot& t) {
     e.initialAmount = 0;
     return e;
 }
-
-}  // namespace
-
 
 QCoro::Task<QList<PaymentTypeEntity>> CompanyPaymentTypesRepositoryImpl::getCompanyPaymentTypes(std::optional<QString> cashboxId) {
     std::optional<CashboxSnapshot> cashbox;
@@ -228,7 +223,7 @@ QCoro::Task<QList<PaymentTypeEntity>> CompanyPaymentTypesRepositoryImpl::getComp
     const bool own = cashbox && cashbox->cashbox.localPaymentTypes == true;
     QList<PaymentTypeEntity> out;
     for (const auto& t : stored) {
-        PaymentTypeEntity e = entityOf(t);
+        PaymentTypeEntity e = paymentTypeEntityOf(t);
         if (!own) {
             e.isActive = true;
         } else {
@@ -250,7 +245,7 @@ QCoro::Task<QList<PaymentTypeEntity>> CompanyPaymentTypesRepositoryImpl::getAllC
     const QList<CompanyPaymentTypeSnapshot> stored = co_await std::move(reading);
     QList<PaymentTypeEntity> out;
     for (const auto& t : stored) {
-        PaymentTypeEntity e = entityOf(t);
+        PaymentTypeEntity e = paymentTypeEntityOf(t);
         if (e.paymentTypeId == kTovixPayTypeId) continue;
         out.push_back(e);
     }

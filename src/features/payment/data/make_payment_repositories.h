@@ -9,6 +9,7 @@
 
 namespace tovix {
 class TovixSqliteDatabase;
+struct CompanyPaymentTypeSnapshot;
 class LocalStorage;
 namespace net {
 class EposTransactionsApiClient;
@@ -55,6 +56,9 @@ private:
     std::shared_ptr<sale::OrderSequence> sequence_;
     std::chrono::milliseconds precheckTimeLimit_;
 };
+
+// A stored company payment type as the payment screens see it, before any cash box rule.
+PaymentTypeEntity paymentTypeEntityOf(const CompanyPaymentTypeSnapshot& stored);
 
 class CompanyPaymentTypesRepositoryImpl final : public CompanyPaymentTypesRepository {
 public:

@@ -57,9 +57,10 @@ TEST_F(ClientDebtQueryTest, FiltersCombineAndTheOrderIsCreationThenId) {
         {"customer name text", f([](auto& x) { x.searchText = "an"; }), {"a"}},
         {"no wildcard in text", f([](auto& x) { x.searchText = "%"; }), {}},
         {"text with quote", f([](auto& x) { x.searchText = "'"; }), {}},
-        {"shop", f([](auto& x) { x.shopId = "s1"; }), {"c", "a"}},
-        {"shop and customer", f([](auto& x) { x.shopId = "s1"; x.customerId = "cu1"; }), {"c", "a"}},
-        {"shop and creator", f([](auto& x) { x.shopId = "s1"; x.createdById = "u1"; }), {"a"}},
+        {"shop", f([](auto& x) { x.shopIds = {"s1"}; }), {"c", "a"}},
+        {"any of two shops", f([](auto& x) { x.shopIds = {"s2", "s1"}; }), {"b", "c", "a"}},
+        {"shop and customer", f([](auto& x) { x.shopIds = {"s1"}; x.customerId = "cu1"; }), {"c", "a"}},
+        {"shop and creator", f([](auto& x) { x.shopIds = {"s1"}; x.createdById = "u1"; }), {"a"}},
         {"creator and customer", f([](auto& x) { x.createdById = "u2"; x.customerId = "cu1"; }), {"c"}},
         {"amount bounds inclusive", f([](auto& x) { x.minAmount = 50; x.maxAmount = 50; }), {"b", "c"}},
         {"lowest amount", f([](auto& x) { x.minAmount = 51; }), {"a"}},
@@ -69,7 +70,7 @@ TEST_F(ClientDebtQueryTest, FiltersCombineAndTheOrderIsCreationThenId) {
     };
     for (const auto& c : cases) EXPECT_EQ(search(c.filter), c.expected) << c.name;
 
-    const auto rows = runTask(dao->searchRows(f([](auto& x) { x.shopId = "s2"; })));
+    const auto rows = runTask(dao->searchRows(f([](auto& x) { x.shopIds = {"s2"}; })));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0], (ClientDebtSearchRowRecord{"b", "2025-01-01", std::nullopt, 50.0, std::nullopt}));
 }
@@ -90,7 +91,7 @@ TEST_F(ClientDebtQueryTest, OnlyTheMostSelectiveColumnIndexStaysUsable) {
     for (const auto& c : cases) {
         ClientDebtSearchFilter f;
         f.companyId = "c1";
-        if (c.shop) f.shopId = "s1";
+        if (c.shop) f.shopIds = {"s1"};
         if (c.customer) f.customerId = "cu1";
         if (c.creator) f.createdById = "u1";
         std::string sql = ClientDebtDao::searchRowsSql(f);

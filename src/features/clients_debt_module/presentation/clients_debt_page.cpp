@@ -1,0 +1,464 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "features/clients_debt_module/presentation/clients_debt_page.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/kit_text.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace tovix::clients_debt {
+
+namespace {
+
+const ClientDebtStatus kStatusTabs[] = {ClientDebtStatus::all, ClientDebtStatus::overdue, ClientDebtStatus::notPaid, ClientDebtStatus::fullyPaid,
+                                        ClientDebtStatus::partialPaid};
+const char* const kStatusTabKeys[] = {"DEBT_TAB_ALL", "DEBT_OVERDUE", "DEBT_NOT_REPAID", "DEBT_REPAID", "DEBT_PARTIALLY_REPAID"};
+
+QColor debtStatusColor(ClientDebtStatus status) {
+    switch (status) {
+    case ClientDebtStatus::fullyPaid: return QColor(0x2E, 0xB8, 0x5C);
+    case ClientDebtStatus::partialPaid:
+    case ClientDebtStatus::notPaid: return QColor(0xE5, 0x39, 0x35);
+    case ClientDebtStatus::overdue: return QColor(0xF5, 0xA6, 0x23);
+    case ClientDebtStatus::all: break;
+    }
+    return QColor(0x9E, 0x9E, 0x9E);
+}
+
+QString syncText(OutboundEntityStatus s) {
+    switch (s) {
+    case OutboundEntityStatus::notQueued: return {};
+    case OutboundEntityStatus::synced: return tovix::tr(QStringLiteral("SYNCHRONIZED"));
+    case OutboundEntityStatus::failed:
+    case OutboundEntityStatus::blockedByConflict: return tovix::tr(QStringLiteral("SYNCHRONIZED_WITH_ERROR"));
+    default: return tovix::tr(QStringLiteral("NOT_SYNCHRONIZED"));
+    }
+}
+
+// One card a row: the status dot, amount and date, customer and shop, the action and the sync strip.
+class DebtCardDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        return QSize(600, index.data(ClientDebtsModel::KindRole).toInt() == 1 ? 40 : 84);
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect r = option.rect.adjusted(0, 4, -4, -4);
+        const bool current = option.state & QStyle::State_HasFocus || option.state & QStyle::State_Selected;
+        const QStringList lines = index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n'));
+        if (index.data(ClientDebtsModel::KindRole).toInt() == 1) {
+            p->setPen(QColor(0x6F, 0x6F, 0x6F));
+            p->drawText(r, Qt::AlignCenter, lines.value(0));
+            p->restore();
+            return;
+        }
+        p->setPen(QPen(current ? QColor(0x1F, 0x78, 0xFF) : QColor(0xE0, 0xE0, 0xE0), current ? 2 : 1));
+        p->setBrush(QColor(0xFA, 0xFA, 0xFA));
+        p->drawRoundedRect(r, 12, 12);
+        p->setPen(Qt::NoPen);
+        p->setBrush(index.data(Qt::DecorationRole).value<QColor>());
+        p->drawEllipse(QRect(r.left() + 14, r.top() + 18, 10, 10));
+        QFont bold = option.font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->setPen(QColor(0x1F, 0x78, 0xFF));
+        p->drawText(QRect(r.left() + 34, r.top() + 8, r.width() / 3, 22), Qt::AlignLeft | Qt::AlignVCenter, lines.value(0));
+        p->setFont(option.font);
+        p->setPen(QColor(0x6F, 0x6F, 0x6F));
+        p->drawText(QRect(r.left() + 34, r.top() + 30, r.width() / 3, 20), Qt::AlignLeft | Qt::AlignVCenter, lines.value(1));
+        p->setPen(QColor(0x22, 0x22, 0x22));
+        p->drawText(QRect(r.left() + r.width() / 3 + 40, r.top() + 8, r.width() / 3, 22), Qt::AlignLeft | Qt::AlignVCenter, lines.value(2));
+        p->setPen(QColor(0x6F, 0x6F, 0x6F));
+        p->drawText(QRect(r.left() + r.width() / 3 + 40, r.top() + 30, r.width() / 3, 20), Qt::AlignLeft | Qt::AlignVCenter, lines.value(3));
+        p->setPen(lines.value(5) == QStringLiteral("1") ? QColor(0x1F, 0x78, 0xFF) : QColor(0xBD, 0xBD, 0xBD));
+        p->drawText(QRect(r.right() - 200, r.top() + 8, 190, 42), Qt::AlignRight | Qt::AlignVCenter, lines.value(4));
+        if (!lines.value(6).isEmpty()) {
+            p->setPen(QColor(0x6F, 0x6F, 0x6F));
+            p->drawText(QRect(r.left() + 34, r.bottom() - 24, r.width() - 48, 20), Qt::AlignLeft | Qt::AlignVCenter, lines.value(6));
+        }
+        p->restore();
+    }
+};
+
+}  // namespace
+
+QString debtStatusName(ClientDebtStatus status) {
+    switch (status) {
+    case ClientDebtStatus::fullyPaid: return tovix::tr(QStringLiteral("DEBT_STATUS_REPAID"));
+    case ClientDebtStatus::partialPaid: return tovix::tr(QStringLiteral("DEBT_STATUS_PARTIALLY_REPAID"));
+    case ClientDebtStatus::notPaid: return tovix::tr(QStringLiteral("DEBT_STATUS_TO_REPAY"));
+    case ClientDebtStatus::overdue: return tovix::tr(QStringLiteral("DEBT_STATUS_OVERDUE"));
+    case ClientDebtStatus::all: break;
+    }
+    return {};
+}
+
+void ClientDebtsModel::showDebts(const QList<ClientDebtEntity>& debts, const OutboundStatusSnapshot* outbound) {
+    beginResetModel();
+    rows_.clear();
+    for (const auto& d : debts) {
+        Row r;
+        r.debt = d;
+        r.sync = outbound ? d.resolveOutboundStatus(*outbound) : d.recordedOutboundStatus();
+        rows_.push_back(std::move(r));
+    }
+    endResetModel();
+}
+
+void ClientDebtsModel::showRepayments(const QList<DebtPaymentsDay>& days) {
+    beginResetModel();
+    rows_.clear();
+    for (const auto& day : days) {
+        rows_.push_back(Row{true, day.day, std::nullopt, std::nullopt, OutboundEntityStatus::notQueued});
+        for (const auto& t : day.transactions) {
+            Row r;
+            r.repayment = t;
+            if (t.debt) r.debt = *t.debt;
+            rows_.push_back(std::move(r));
+        }
+    }
+    endResetModel();
+}
+
+Qt::ItemFlags ClientDebtsModel::flags(const QModelIndex& index) const {
+    const auto* r = rowAt(index.row());
+    if (!r || r->header) return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QVariant ClientDebtsModel::data(const QModelIndex& index, int role) const {
+    const auto* r = rowAt(index.row());
+    if (!r) return {};
+    if (role == KindRole) return r->header ? 1 : r->repayment ? 2 : 0;
+    if (role == DebtIdRole) return r->debt ? r->debt->id.value_or(QString()) : QString();
+    if (r->header) return role == Qt::DisplayRole ? QVariant(r->day) : QVariant();
+    const ClientDebtEntity debt = r->debt.value_or(ClientDebtEntity{});
+    if (role == Qt::DecorationRole) return r->repayment ? QColor(0x1F, 0x78, 0xFF) : debtStatusColor(debt.getStatus());
+    if (role == StatusRole) return int(debt.getStatus());
+    if (role == SyncRole) return int(r->sync);
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+    QStringList lines;
+    if (r->repayment) {
+        const auto& t = *r->repayment;
+        lines << debtMoney(t.amount, currency_)
+              << QStringLiteral("#") + t.externalId.value_or(QString()) + QStringLiteral("  ") + debtDayText(t.createdAt)
+              << debt.customerName() << (t.shop ? t.shop->name.value_or(QString()) : QString()) << QString() << QString() << QString();
+    } else {
+        const bool repaid = debt.getStatus() == ClientDebtStatus::fullyPaid;
+        const QString sync = syncText(r->sync);
+        lines << debtMoney(debt.amount, currency_) << trArg(QStringLiteral("DEBT_UNTIL_DATE"), QStringLiteral("date"), debtDayText(debt.repaymentDate))
+              << debt.customerName() << (debt.shop ? debt.shop->name.value_or(QString()) : QString())
+              << (repaid ? tovix::tr(QStringLiteral("DEBT_STATUS_REPAID")) : tovix::tr(QStringLiteral("DEBT_REPAY"))) << (repaid ? QStringLiteral("0") : QStringLiteral("1"))
+              << sync;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
+    setObjectName(QStringLiteral("clientsDebtPage"));
+    setStyleSheet(QStringLiteral(
+        "#clientsDebtPage{background:white;}"
+        "#debtsTitle{font-size:28px;font-weight:700;color:#222222;}"
+        "QPushButton#debtTab,QPushButton#debtStatusTab{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;background:white;font-size:15px;}"
+        "QPushButton#debtTab:checked,QPushButton#debtStatusTab:checked{background:#1F78FF;color:white;border-color:#1F78FF;}"
+        "QLineEdit{min-height:44px;padding:0 14px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;}"
+        "QComboBox{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;}"
+        "QPushButton#debtFilterButton,QPushButton#debtPageButton{min-height:44px;min-width:44px;border:1px solid #E0E0E0;border-radius:12px;background:white;}"
+        "QPushButton#debtFilterButton:checked{background:#1F78FF;color:white;}"
+        "QPushButton#debtBulkButton{min-height:56px;border-radius:12px;background:#1F78FF;color:white;font-size:16px;font-weight:600;}"
+        "#debtFilterPanel{border:1px solid #E0E0E0;border-radius:16px;}"
+        "QLabel#debtStats{background:#F9F9F9;border-radius:16px;padding:16px;font-size:15px;color:#222222;}"
+        "QLabel#debtsEmpty{border:2px dotted #E0E0E0;border-radius:16px;color:#6F6F6F;font-size:18px;min-height:200px;}"
+        "QListView#debtsList{border:none;}"));
+    model_.setCurrency(services_.currency ? services_.currency() : QStringLiteral("UZS"));
+    bloc_ = new ClientDebtsBloc(services_.debts, {}, this);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setSpacing(24);
+    auto* main = new QVBoxLayout;
+    main->setSpacing(16);
+    outer->addLayout(main, 1);
+    auto* title = new QLabel(tovix::tr(QStringLiteral("MENU_CLIENT_DEBTS")), this);
+    title->setObjectName(QStringLiteral("debtsTitle"));
+    main->addWidget(title);
+
+    auto* tabRow = new QHBoxLayout;
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QPushButton(tovix::tr(QString::fromLatin1(i == 0 ? "DEBT_TAB_DEBTS" : "DEBT_TAB_REPAYMENTS")), this);
+        b->setObjectName(QStringLiteral("debtTab"));
+        b->setCheckable(true);
+        connect(b, &QPushButton::clicked, this, [this, i] { switchTab(i); });
+        tabRow->addWidget(b);
+        tabs_.push_back(b);
+    }
+    tabRow->addStretch(1);
+    main->addLayout(tabRow);
+
+    statusRow_ = new QWidget(this);
+    auto* statusLayout = new QHBoxLayout(statusRow_);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 5; ++i) {
+        auto* b = new QPushButton(tovix::tr(QString::fromLatin1(kStatusTabKeys[i])), statusRow_);
+        b->setObjectName(QStringLiteral("debtStatusTab"));
+        b->setCheckable(true);
+        connect(b, &QPushButton::clicked, this, [this, i] { chooseStatus(i); });
+        statusLayout->addWidget(b);
+        statusTabs_.push_back(b);
+    }
+    statusLayout->addStretch(1);
+    main->addWidget(statusRow_);
+
+    auto* searchRow = new QHBoxLayout;
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("debtsSearch"));
+    search_->setPlaceholderText(tovix::tr(QStringLiteral("DEBT_SEARCH_HINT")));
+    searchRow->addWidget(search_, 1);
+    filterButton_ = new QPushButton(tovix::tr(QStringLiteral("DEBT_FILTER")), this);
+    filterButton_->setObjectName(QStringLiteral("debtFilterButton"));
+    filterButton_->setCheckable(true);
+    searchRow->addWidget(filterButton_);
+    main->addLayout(searchRow);
+
+    filterPanel_ = new QWidget(this);
+    filterPanel_->setObjectName(QStringLiteral("debtFilterPanel"));
+    auto* filter = new QHBoxLayout(filterPanel_);
+    filter->setContentsMargins(16, 16, 16, 16);
+    shopBox_ = new QComboBox(filterPanel_);
+    shopBox_->setObjectName(QStringLiteral("debtShopBox"));
+    sumFrom_ = new QLineEdit(filterPanel_);
+    sumFrom_->setObjectName(QStringLiteral("debtSumFrom"));
+    sumFrom_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_FROM")));
+    sumTo_ = new QLineEdit(filterPanel_);
+    sumTo_->setObjectName(QStringLiteral("debtSumTo"));
+    sumTo_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_TO")));
+    repaymentDay_ = new QLineEdit(filterPanel_);
+    repaymentDay_->setObjectName(QStringLiteral("debtRepaymentDay"));
+    repaymentDay_->setPlaceholderText(tovix::tr(QStringLiteral("DEBT_DATE_HINT")));
+    auto* reset = new QPushButton(tovix::tr(QStringLiteral("FILTER_RESET")), filterPanel_);
+    auto* apply = new QPushButton(tovix::tr(QStringLiteral("APPLY")), filterPanel_);
+    apply->setObjectName(QStringLiteral("debtFilterApply"));
+    for (QWidget* w : std::initializer_list<QWidget*>{shopBox_, sumFrom_, sumTo_, repaymentDay_, reset, apply}) filter->addWidget(w);
+    filterPanel_->setVisible(false);
+    main->addWidget(filterPanel_);
+
+    list_ = new QListView(this);
+    list_->setObjectName(QStringLiteral("debtsList"));
+    list_->setModel(&model_);
+    list_->setItemDelegate(new DebtCardDelegate(list_));
+    list_->setUniformItemSizes(false);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    main->addWidget(list_, 1);
+    empty_ = new QLabel(tovix::tr(QStringLiteral("DEBT_NO_DATA")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("DEBT_NO_DATA_SUBTITLE")), this);
+    empty_->setObjectName(QStringLiteral("debtsEmpty"));
+    empty_->setAlignment(Qt::AlignCenter);
+    main->addWidget(empty_);
+
+    auto* pager = new QHBoxLayout;
+    auto* previous = new QPushButton(QStringLiteral("‹"), this);
+    auto* next = new QPushButton(QStringLiteral("›"), this);
+    previous->setObjectName(QStringLiteral("debtPageButton"));
+    next->setObjectName(QStringLiteral("debtPageButton"));
+    pageLabel_ = new QLabel(this);
+    pageLabel_->setObjectName(QStringLiteral("debtPageLabel"));
+    limitBox_ = new QComboBox(this);
+    for (int n : {10, 20, 50, 100}) limitBox_->addItem(QString::number(n), n);
+    pager->addWidget(previous);
+    pager->addWidget(pageLabel_);
+    pager->addWidget(next);
+    pager->addStretch(1);
+    pager->addWidget(limitBox_);
+    main->addLayout(pager);
+
+    auto* side = new QVBoxLayout;
+    bulk_ = new QPushButton(tovix::tr(QStringLiteral("DEBT_BULK_REPAYMENT")) + QStringLiteral("  →"), this);
+    bulk_->setObjectName(QStringLiteral("debtBulkButton"));
+    bulk_->setFixedWidth(384);
+    side->addWidget(bulk_);
+    stats_ = new QLabel(this);
+    stats_->setObjectName(QStringLiteral("debtStats"));
+    stats_->setFixedWidth(384);
+    stats_->setWordWrap(true);
+    side->addWidget(stats_);
+    side->addStretch(1);
+    outer->addLayout(side);
+
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        auto f = bloc_->state().filter;
+        f.search = text;
+        load(f, 1, true);
+    });
+    connect(filterButton_, &QPushButton::toggled, filterPanel_, &QWidget::setVisible);
+    connect(apply, &QPushButton::clicked, this, [this] { applyFilter(false); });
+    connect(reset, &QPushButton::clicked, this, [this] { applyFilter(true); });
+    connect(previous, &QPushButton::clicked, this, [this] {
+        if (bloc_->state().page > 1) load(bloc_->state().filter, bloc_->state().page - 1, false);
+    });
+    connect(next, &QPushButton::clicked, this, [this] {
+        if (bloc_->state().page < bloc_->state().pageCount()) load(bloc_->state().filter, bloc_->state().page + 1, false);
+    });
+    connect(limitBox_, &QComboBox::activated, this, [this](int i) { load(bloc_->state().filter, 1, false, limitBox_->itemData(i).toInt()); });
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { openRow(i.row()); });
+    connect(bulk_, &QPushButton::clicked, this, [this] { bulkRepay(); });
+    connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
+    load({}, 1, true);
+    render();
+}
+
+ClientsDebtPage::~ClientsDebtPage() {
+    bloc_->close();
+}
+
+void ClientsDebtPage::load(ClientDebtsFilterEntity filter, int page, bool withStats, std::optional<int> limit) {
+    bloc_->add(GetClientDebtsWithFilterEvent{std::move(filter), std::nullopt, std::nullopt, page, limit, withStats});
+}
+
+void ClientsDebtPage::switchTab(int tab) {
+    tab_ = tab;
+    if (tab == 0) statusTab_ = 0;
+    load(bloc_->state().filter.copyWithStatus(tab == 1 ? ClientDebtStatus::fullyPaid : ClientDebtStatus::all), 1, true);
+    render();
+}
+
+void ClientsDebtPage::chooseStatus(int index) {
+    statusTab_ = index;
+    load(bloc_->state().filter.copyWithStatus(kStatusTabs[index]), 1, true);
+    render();
+}
+
+void ClientsDebtPage::applyFilter(bool reset) {
+    ClientDebtsFilterEntity f;
+    if (!reset) {
+        const auto& shops = bloc_->state().shops;
+        const int shop = shopBox_->currentIndex() - 1;
+        if (shop >= 0 && shop < shops.size()) f.selectedShops = {Option{shops[shop].id, shops[shop].name, {}}};
+        if (const auto from = toNumNull(sumFrom_->text())) f.sumFrom = from->toDouble();
+        if (const auto to = toNumNull(sumTo_->text())) f.sumTo = to->toDouble();
+        // Only a readable day narrows the list.
+        const QDate day = QDate::fromString(repaymentDay_->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+        if (day.isValid()) f.redumptionDate = day.toString(QStringLiteral("dd.MM.yyyy"));
+    } else {
+        sumFrom_->clear();
+        sumTo_->clear();
+        repaymentDay_->clear();
+        shopBox_->setCurrentIndex(0);
+    }
+    f.status = tab_ == 0 ? bloc_->state().filter.status : std::nullopt;
+    filterButton_->setChecked(false);
+    load(f, 1, true);
+}
+
+void ClientsDebtPage::render() {
+    const auto& s = bloc_->state();
+    for (int i = 0; i < tabs_.size(); ++i) tabs_[i]->setChecked(i == tab_);
+    for (int i = 0; i < statusTabs_.size(); ++i) statusTabs_[i]->setChecked(i == statusTab_);
+    statusRow_->setVisible(tab_ == 0);
+    const QString keep = model_.data(list_->currentIndex(), ClientDebtsModel::DebtIdRole).toString();
+    if (tab_ == 0) {
+        model_.showDebts(s.debtsGroups, services_.outbound ? services_.outbound() : nullptr);
+    } else {
+        model_.showRepayments(s.debtWithPayments);
+    }
+    for (int r = 0; r < model_.rowCount(); ++r) {
+        if (!keep.isEmpty() && model_.data(model_.index(r), ClientDebtsModel::DebtIdRole).toString() == keep) list_->setCurrentIndex(model_.index(r));
+    }
+    const bool empty = s.isEmptyContent(tab_);
+    empty_->setVisible(empty);
+    list_->setVisible(!empty);
+    pageLabel_->setText(QStringLiteral("%1 / %2").arg(s.page).arg(std::max(1, s.pageCount())));
+    const int limitIndex = limitBox_->findData(s.limit);
+    if (limitIndex >= 0) limitBox_->setCurrentIndex(limitIndex);
+    if (shopBox_->count() != s.shops.size() + 1) {
+        shopBox_->clear();
+        shopBox_->addItem(tovix::tr(QStringLiteral("FILTER_SHOP_HINT")));
+        for (const auto& shop : s.shops) shopBox_->addItem(shop.name.value_or(QString()));
+    }
+    const QString currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
+    const auto& st = s.statsEntity;
+    QStringList lines;
+    if (tab_ == 0) {
+        lines << tovix::tr(QStringLiteral("DEBT_TOTAL_AMOUNT")) + QStringLiteral(": ") + debtMoney(st.totalDebtAmount, currency)
+              << tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")) + QStringLiteral(": ") + debtMoney(st.totalPaidAmount - st.totalSystemRepaymentAmount, currency)
+              << tovix::tr(QStringLiteral("DEBT_SYSTEM_REPAYMENTS")) + QStringLiteral(": ") + debtMoney(st.totalSystemRepaymentAmount, currency)
+              << tovix::tr(QStringLiteral("DEBT_REMAINING")) + QStringLiteral(": ") + debtMoney(st.totalDebtAmount - st.totalPaidAmount, currency) << QString()
+              << tovix::tr(QStringLiteral("DEBT_DEBTORS_COUNT")) + QStringLiteral(": ") + QString::number(st.totalUniqueClientCount)
+              << tovix::tr(QStringLiteral("DEBT_REPAID")) + QStringLiteral(": ") + QString::number(st.totalPaidDebts)
+              << tovix::tr(QStringLiteral("DEBT_NOT_REPAID")) + QStringLiteral(": ") + QString::number(st.notPaidDebtsAmount)
+              << tovix::tr(QStringLiteral("DEBT_OVERDUE")) + QStringLiteral(": ") + QString::number(st.totalOverdueClientsCount);
+    } else {
+        lines << tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")) + QStringLiteral(": ") + debtMoney(st.totalRepaymentAmount, currency);
+        for (const auto& byType : st.totalRepaymentAmountByType) lines << byType.name + QStringLiteral(": ") + debtMoney(byType.amount, currency);
+    }
+    stats_->setText(lines.join(QLatin1Char('\n')));
+}
+
+void ClientsDebtPage::keyPressEvent(QKeyEvent* e) {
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    if (ctrl && e->key() == Qt::Key_F) return search_->setFocus();
+    if (ctrl && e->key() == Qt::Key_L) return filterButton_->toggle();
+    if (ctrl && e->key() == Qt::Key_B) {
+        bulkRepay();
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_P) {
+        repayRow(list_->currentIndex().row());
+        return;
+    }
+    if (alt && (e->key() == Qt::Key_1 || e->key() == Qt::Key_2)) return switchTab(e->key() == Qt::Key_1 ? 0 : 1);
+    if (ctrl && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_5 && tab_ == 0) return chooseStatus(e->key() - Qt::Key_1);
+    const auto& s = bloc_->state();
+    if (e->key() == Qt::Key_PageDown && s.page < s.pageCount()) return load(s.filter, s.page + 1, false);
+    if (e->key() == Qt::Key_PageUp && s.page > 1) return load(s.filter, s.page - 1, false);
+    QWidget::keyPressEvent(e);
+}
+
+QCoro::Task<void> ClientsDebtPage::openRow(int row) {
+    const auto* r = model_.rowAt(row);
+    if (!r || r->header) co_return;
+    QPointer<ClientsDebtPage> self(this);
+    auto opening = openDebtDetails(this, services_, r->debt.value_or(ClientDebtEntity{}));
+    const bool changed = co_await std::move(opening);
+    if (self && changed) load(bloc_->state().filter, 1, true);
+}
+
+QCoro::Task<void> ClientsDebtPage::repayRow(int row) {
+    const auto* r = model_.rowAt(row);
+    if (!r || r->header || !r->debt || r->debt->getStatus() == ClientDebtStatus::fullyPaid) co_return;
+    const auto debt = *r->debt;
+    QPointer<ClientsDebtPage> self(this);
+    auto guard = actionRequiresInternetConnection(this, services_.online());
+    const bool connected = co_await std::move(guard);
+    if (!connected || !self) co_return;
+    auto paying = openDebtPayment(this, services_, debt, std::nullopt);
+    const bool paid = co_await std::move(paying);
+    if (self && paid) load(bloc_->state().filter, 1, true);
+}
+
+QCoro::Task<void> ClientsDebtPage::bulkRepay() {
+    QPointer<ClientsDebtPage> self(this);
+    auto guard = actionRequiresInternetConnection(this, services_.online());
+    const bool connected = co_await std::move(guard);
+    if (connected && self) {
+        auto repaying = openBulkRepayment(this, services_);
+        co_await std::move(repaying);
+    }
+    if (self) load(bloc_->state().filter, 1, true);
+}
+
+}  // namespace tovix::clients_debt

@@ -1,0 +1,48 @@
+#pragma once
+
+// One debt's details: fresh from the server only when the device is online and the debt's sale
+// has reached it (a fresh copy is stored), otherwise the local copy.
+
+#include "core/bloc/controller.h"
+#include "features/clients_debt_module/domain/client_debt_repository.h"
+#include "shared/presentation/submission_status.h"
+
+#include <functional>
+#include <memory>
+
+namespace tovix::clients_debt {
+
+struct DebtDetailsState {
+    SubmissionStatus getOrderStatus = SubmissionStatus::initial;
+    ClientDebtEntity clientDebt;
+    QString errorMessage;  // a message key, shown once
+    QString errorText;     // the failure's own text, for the message's argument
+    bool operator==(const DebtDetailsState&) const = default;
+};
+TOVIX_VALUE(DebtDetailsState, getOrderStatus, clientDebt, errorMessage, errorText)
+
+struct GetCurrentDebtDetailsEvent {
+    QString debtId;
+};
+
+class DebtDetailsBloc : public bloc::Bloc<DebtDetailsState> {
+public:
+    struct Services {
+        std::shared_ptr<ClientDebtRepository> debts;
+        std::function<const OutboundStatusSnapshot*()> outbound;  // none: nothing queued
+        std::function<bool()> online;
+    };
+
+    DebtDetailsBloc(ClientDebtEntity debt, Services services, QObject* parent = nullptr);
+
+    // The debt's sale still waits in the outbound queue, so it is edited locally.
+    bool canEditWithoutConnection() const;
+
+private:
+    OutboundEntityStatus statusOfGivenDebt() const;
+
+    ClientDebtEntity given_;
+    Services s_;
+};
+
+}  // namespace tovix::clients_debt

@@ -1,0 +1,92 @@
+#pragma once
+
+// The edit of one debt: its repayment date, comment and seller, and the split of each
+// repayment over payment types. Online the edit goes to the server, whose outcome arrives on the
+// websocket by correlation id (at most a minute later, then the edit fails with a message);
+// while the debt's sale is still queued the debt and its order are rewritten locally.
+
+#include "core/bloc/controller.h"
+#include "features/clients_debt_module/domain/client_debt_repository.h"
+#include "features/payment/domain/payment_repositories.h"
+#include "features/shared/confirmation_waiter.h"
+#include "shared/domain/entities/customer_entity.h"
+#include "shared/presentation/submission_status.h"
+
+#include <chrono>
+#include <memory>
+
+namespace tovix::clients_debt {
+
+inline const QString kUpdatedSuccessfully = QStringLiteral("updated-successfully");
+inline const QString kErrorUpdatingDebt = QStringLiteral("Error updating debt");
+inline const QString kErrorGettingDebtDetails = QStringLiteral("Error getting debt details");
+
+struct DebtEditingState {
+    SubmissionStatus editDebtStatus = SubmissionStatus::initial;
+    QList<UserEntity> users;
+    QList<PaymentTypeEntity> paymentTypes;
+    QString errorMessage;
+    SubmissionStatus getDebtStatus = SubmissionStatus::initial;
+    ClientDebtEntity clientDebt;
+    bool offline = false;
+    CustomerEntity customer;
+    QString note;
+    std::optional<ClientDebtCreatedBy> seller;
+    std::optional<QDateTime> repaymentDate;
+    QString successmessage;
+
+    static DebtEditingState init(const ClientDebtEntity& debt, bool connected);
+    // No seller when the given one has no id.
+    DebtEditingState copyWithSellerReset(const ClientDebtCreatedBy& seller) const;
+    bool operator==(const DebtEditingState&) const = default;
+};
+TOVIX_VALUE(DebtEditingState, editDebtStatus, users, paymentTypes, errorMessage, getDebtStatus, clientDebt, offline, customer, note, seller,
+            repaymentDate, successmessage)
+
+struct GetDebtDetailsForEditEvent {
+    QString debtId;
+};
+struct GetPaymentTypesForEditDebtEvent {};
+struct GetUsersForDebtEditingEvent {};
+struct SetRepaymentDateToDebtEvent {
+    QDateTime date;
+};
+struct SetNewCommentToDebtEvent {
+    QString comment;
+};
+struct SetNewSellerToDebtEvent {
+    ClientDebtCreatedBy seller;
+};
+struct RemoveCustomerDebtSellerEvent {};
+struct UpdateDebtTransactionPaymentEvent {
+    QList<ClientDebtPaymentEntity> updatedPayments;
+    ClientDebtTransactionEntity transaction;
+};
+struct UpdateDebtEvent {};
+struct UpdateOfflineDebtEvent {};
+
+// The edit the server is sent: amount, comment, customer, date and every repayment's split.
+UpdateClientDebtEntity updateRequestOf(const DebtEditingState& state);
+
+class DebtEditingBloc : public bloc::Bloc<DebtEditingState> {
+public:
+    static constexpr std::chrono::seconds kAnswerTimeout{60};
+
+    struct Services {
+        std::shared_ptr<payment::CompanyPaymentTypesRepository> paymentTypes;
+        std::shared_ptr<ClientDebtRepository> debts;
+        ConfirmationSource* answers = nullptr;  // the session's websocket
+        std::function<bool()> mayEdit;          // the "order-debt" right
+        std::chrono::milliseconds answerTimeout = kAnswerTimeout;
+    };
+
+    DebtEditingBloc(ClientDebtEntity debt, bool connected, Services services, QObject* parent = nullptr);
+
+private:
+    void onClosing() override;
+
+    Services s_;
+    ConfirmationWaiter* waiter_ = nullptr;
+};
+
+}  // namespace tovix::clients_debt

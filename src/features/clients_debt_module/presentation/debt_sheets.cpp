@@ -1,0 +1,698 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "features/clients_debt_module/presentation/debt_sheets.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/kit_text.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/clients_debt_module/presentation/customers_with_debt_cubit.h"
+#include "features/clients_debt_module/presentation/debt_details_bloc.h"
+#include "features/clients_debt_module/presentation/debt_editing_bloc.h"
+#include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+namespace tovix::clients_debt {
+
+namespace {
+
+const QString kDebtSheetStyle = QStringLiteral(
+    "QWidget#debtSheet{background:white;}"
+    "QLabel#debtSheetTitle{font-size:24px;font-weight:700;color:#222222;}"
+    "QLabel#debtSheetCaption{color:#6F6F6F;font-size:14px;}"
+    "QLabel#debtSheetValue{color:#1F78FF;font-size:18px;font-weight:600;}"
+    "QLabel#debtSheetRemaining{color:#E53935;font-size:18px;font-weight:600;}"
+    "QLineEdit,QComboBox,QDateEdit{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;font-size:16px;}"
+    "QPushButton#debtTypeButton{min-height:44px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;font-size:15px;}"
+    "QPushButton#debtTypeButton:disabled{color:#BDBDBD;}"
+    "QListView{border:1px solid #E0E0E0;border-radius:12px;font-size:15px;}");
+
+QLabel* sheetLabel(const QString& text, const QString& name, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    return l;
+}
+
+QWidget* sheetRoot(QWidget*& content, QVBoxLayout*& body) {
+    content = new QWidget;
+    content->setObjectName(QStringLiteral("debtSheet"));
+    content->setStyleSheet(kDebtSheetStyle);
+    body = new QVBoxLayout(content);
+    body->setContentsMargins(32, 32, 32, 32);
+    body->setSpacing(16);
+    return content;
+}
+
+SheetOptions debtSheetOptions(QWidget* context, int wanted) {
+    SheetOptions o;
+    const int screen = context && context->window() ? context->window()->width() : wanted;
+    o.width = std::min(wanted, screen);
+    o.radius = 0;
+    return o;
+}
+
+double typedAmount(const QString& text) {
+    const auto n = toNumNull(text);
+    return n ? n->toDouble() : 0;
+}
+
+// A sheet's own controller lives as long as the sheet.
+template <class B>
+void ownedBySheet(B* bloc, QWidget* sheet) {
+    bloc->setParent(sheet);
+    QObject::connect(sheet, &QObject::destroyed, bloc, [bloc] { bloc->close(); });
+}
+
+// ---- payment ----
+
+class DebtPaymentSheet : public QWidget {
+public:
+    DebtPaymentSheet(DebtScreenServices services, std::optional<ClientDebtEntity> debt, std::optional<CustomerWithDebtEntity> customer)
+        : services_(std::move(services)), debt_(std::move(debt)), customer_(std::move(customer)) {
+        QWidget* root = nullptr;
+        QVBoxLayout* body = nullptr;
+        sheetRoot(root, body);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(root);
+        setObjectName(QStringLiteral("debtPaymentSheet"));
+        const double total = customer_ ? customer_->debtAmount.value_or(0) : debt_ ? debt_->amount.value_or(0) : 0;
+        PaymentForClientDebtBloc::Services s{services_.paymentTypes, services_.debts, services_.userId, services_.mayRepay, {}};
+        bloc_ = new PaymentForClientDebtBloc(s, total);
+        ownedBySheet(bloc_, this);
+
+        auto* header = new QHBoxLayout;
+        header->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_TITLE")), QStringLiteral("debtSheetTitle"), root), 1);
+        pay_ = new CustomButton(tovix::tr(QStringLiteral("DEBT_REPAY")), QColor(0x1F, 0x78, 0xFF), Qt::white, root);
+        pay_->setObjectName(QStringLiteral("debtPayButton"));
+        pay_->setFixedSize(196, 56);
+        header->addWidget(pay_);
+        body->addLayout(header);
+        summary_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
+        summary_->setObjectName(QStringLiteral("debtPaymentSummary"));
+        body->addWidget(summary_);
+        auto* figures = new QGridLayout;
+        figures->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_CURRENT_REPAYMENT")), QStringLiteral("debtSheetCaption"), root), 0, 0);
+        figures->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REMAINING_BALANCE")), QStringLiteral("debtSheetCaption"), root), 0, 1);
+        current_ = sheetLabel({}, QStringLiteral("debtSheetValue"), root);
+        remaining_ = sheetLabel({}, QStringLiteral("debtSheetRemaining"), root);
+        figures->addWidget(current_, 1, 0);
+        figures->addWidget(remaining_, 1, 1);
+        body->addLayout(figures);
+        types_ = new QHBoxLayout;
+        types_->setSpacing(8);
+        body->addLayout(types_);
+        chosen_ = new QGridLayout;
+        chosen_->setSpacing(8);
+        body->addLayout(chosen_);
+        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_PAYMENT_KEYS_HINT")), QStringLiteral("debtSheetCaption"), root));
+        body->addStretch(1);
+
+        connect(pay_, &QAbstractButton::clicked, this, [this] { payNow(); });
+        connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
+        if (customer_) {
+            bloc_->add(FetchCurretCustomerDebtStatisticsEvent{customer_->id.value_or(QString())});
+        } else if (debt_) {
+            bloc_->add(FetchDebtDetailsEvent{debt_->id.value_or(QString())});
+        }
+        bloc_->add(FetchCurrentUserDetailsEvent{});
+        bloc_->add(FetchPaymentTypesEvent{});
+        render();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) return closeModal(this);
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() & Qt::ControlModifier) return payNow();
+        // Alt+1..9 chooses the n-th payment type.
+        if (e->modifiers() & Qt::AltModifier && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_9) {
+            const int i = e->key() - Qt::Key_1;
+            if (i < typeButtons_.size() && typeButtons_[i]->isEnabled()) typeButtons_[i]->click();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+
+private:
+    void payNow() {
+        const auto& s = bloc_->state();
+        if (s.payAmount <= 0 || s.status == SubmissionStatus::inProgress) return;
+        if (customer_) {
+            bloc_->add(BulkdRepaymentEvent{customer_->id.value_or(QString())});
+        } else {
+            bloc_->add(MakePaymentForDebtEvent{});
+        }
+    }
+
+    void render() {
+        const auto& s = bloc_->state();
+        const QString currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
+        if (customer_) {
+            const auto stats = s.customerDebtStatistics.value_or(CustomerDebtStatisticsEntity{});
+            summary_->setText(customer_->fullName() + QStringLiteral(" · ") + tovix::tr(QStringLiteral("DEBT_COUNT")) + QStringLiteral(": ") +
+                              QString::number(stats.totalUnpaidDebtsCount) + QStringLiteral(" · ") + tovix::tr(QStringLiteral("DEBT_TOTAL_ACTIVE")) +
+                              QStringLiteral(": ") + debtMoney(stats.totalActiveDebtAmount, currency));
+        } else if (debt_) {
+            const auto& d = s.debt ? *s.debt : *debt_;
+            summary_->setText(QStringLiteral("#") + d.externalId.value_or(QString()) + QStringLiteral(" · ") + debt_->customerName() +
+                              QStringLiteral(" · ") + debtMoney(d.amount, currency) + QStringLiteral(" · ") + debtDayText(d.repaymentDate));
+        }
+        current_->setText(debtMoney(s.payAmount, currency));
+        remaining_->setText(debtMoney(s.totalPrice - s.payAmount, currency));
+        pay_->setDisabledLook(s.payAmount <= 0);
+        pay_->setLoading(s.status == SubmissionStatus::inProgress);
+        setEnabled(s.status != SubmissionStatus::inProgress);
+        renderTypes(s);
+        renderChosen(s, currency);
+        if (s.status == SubmissionStatus::failure && !s.errorMessage.isEmpty() && s.errorMessage != shownError_) {
+            AppFlashBar::show(this, tovix::tr(s.errorMessage), FlashBarType::error);
+        }
+        shownError_ = s.status == SubmissionStatus::failure ? s.errorMessage : QString();
+        if (s.status == SubmissionStatus::success && s.successMessage == kPaymentMadeSuccessfully && !closing_) {
+            closing_ = true;
+            AppFlashBar::show(window(), tovix::tr(QStringLiteral("DEBT_PAYMENT_SUCCESS")), FlashBarType::success);
+            if (!s.warningMessage.isEmpty()) AppFlashBar::show(window(), tovix::tr(s.warningMessage), FlashBarType::warning);
+            closeModal(this, true);
+        }
+    }
+
+    void renderTypes(const PaymentForClientDebtState& s) {
+        if (shownTypes_ != s.paymentTypes) {
+            for (auto* b : typeButtons_) b->deleteLater();
+            typeButtons_.clear();
+            shownTypes_ = s.paymentTypes;
+            for (const auto& t : s.paymentTypes) {
+                auto* b = new QPushButton(t.name.value_or(QString()), this);
+                b->setObjectName(QStringLiteral("debtTypeButton"));
+                connect(b, &QPushButton::clicked, this, [this, t] {
+                    const auto& st = bloc_->state();
+                    auto chosen = t;
+                    chosen.initialAmount = st.totalPrice - st.payAmount;
+                    bloc_->add(SelectPaymentTypeForDebtEvent{chosen, st.totalPrice - st.payAmount});
+                });
+                types_->addWidget(b);
+                typeButtons_.push_back(b);
+            }
+        }
+        const bool covered = s.totalPrice <= s.payAmount;
+        for (int i = 0; i < typeButtons_.size(); ++i) {
+            bool taken = false;
+            for (const auto& c : s.selectedPaymentTypes) taken = taken || c.paymentType == s.paymentTypes[i];
+            typeButtons_[i]->setEnabled(!taken && !covered);
+        }
+    }
+
+    void renderChosen(const PaymentForClientDebtState& s, const QString& currency) {
+        QList<PaymentTypeEntity> now;
+        for (const auto& c : s.selectedPaymentTypes) now.push_back(c.paymentType);
+        if (now != chosenTypes_) {
+            while (auto* item = chosen_->takeAt(0)) {
+                if (auto* w = item->widget()) w->deleteLater();
+                delete item;
+            }
+            amountEdits_.clear();
+            chosenTypes_ = now;
+            for (int i = 0; i < now.size(); ++i) {
+                const auto type = now[i];
+                chosen_->addWidget(new QLabel(type.name.value_or(QString()), this), i, 0);
+                auto* edit = new QLineEdit(this);
+                edit->setObjectName(QStringLiteral("debtAmountEdit"));
+                chosen_->addWidget(edit, i, 1);
+                auto* remove = new QPushButton(QStringLiteral("✕"), this);
+                remove->setToolTip(tovix::tr(QStringLiteral("DEBT_REMOVE_PAYMENT_TYPE")));
+                chosen_->addWidget(remove, i, 2);
+                connect(remove, &QPushButton::clicked, this, [this, type] { bloc_->add(RemoveDebtPaymentTypeEvent{type}); });
+                // Typing caps at once; Enter or leaving the field commits.
+                connect(edit, &QLineEdit::textEdited, this, [this, edit, type](const QString& text) {
+                    const auto& st = bloc_->state();
+                    const double most = st.totalPrice - st.payAmount + st.amountOf(type);
+                    if (typedAmount(text) > most) edit->setText(formatNumber(most));
+                });
+                connect(edit, &QLineEdit::editingFinished, this, [this, edit, type] {
+                    const double value = typedAmount(edit->text());
+                    if (value < 0) {
+                        edit->setText(formatNumber(bloc_->state().amountOf(type)));
+                        return;
+                    }
+                    if (value != bloc_->state().amountOf(type)) bloc_->add(ChangeDebtPayAmountEvent{value, type});
+                });
+                amountEdits_.push_back(edit);
+                if (i == now.size() - 1) edit->setFocus();
+            }
+        }
+        for (int i = 0; i < amountEdits_.size() && i < s.selectedPaymentTypes.size(); ++i) {
+            if (!amountEdits_[i]->hasFocus() || amountEdits_[i]->text().isEmpty()) {
+                amountEdits_[i]->setText(formatNumber(s.selectedPaymentTypes[i].amount));
+            }
+        }
+        Q_UNUSED(currency);
+    }
+
+    DebtScreenServices services_;
+    std::optional<ClientDebtEntity> debt_;
+    std::optional<CustomerWithDebtEntity> customer_;
+    PaymentForClientDebtBloc* bloc_ = nullptr;
+    CustomButton* pay_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QLabel* current_ = nullptr;
+    QLabel* remaining_ = nullptr;
+    QHBoxLayout* types_ = nullptr;
+    QGridLayout* chosen_ = nullptr;
+    QList<QPushButton*> typeButtons_;
+    QList<PaymentTypeEntity> shownTypes_;
+    QList<PaymentTypeEntity> chosenTypes_;
+    QList<QLineEdit*> amountEdits_;
+    QString shownError_;
+    bool closing_ = false;
+};
+
+// ---- details ----
+
+class DebtDetailsSheet : public QWidget {
+public:
+    DebtDetailsSheet(DebtScreenServices services, ClientDebtEntity debt) : services_(std::move(services)) {
+        QWidget* root = nullptr;
+        QVBoxLayout* body = nullptr;
+        sheetRoot(root, body);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(root);
+        setObjectName(QStringLiteral("debtDetailsSheet"));
+        bloc_ = new DebtDetailsBloc(debt, {services_.debts, services_.outbound, services_.online});
+        ownedBySheet(bloc_, this);
+        title_ = sheetLabel({}, QStringLiteral("debtSheetTitle"), root);
+        subtitle_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
+        details_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
+        details_->setObjectName(QStringLiteral("debtDetailsText"));
+        body->addWidget(title_);
+        body->addWidget(subtitle_);
+        body->addWidget(details_);
+        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_HISTORY")), QStringLiteral("debtSheetCaption"), root));
+        history_ = new QListView(root);
+        history_->setObjectName(QStringLiteral("debtHistory"));
+        history_->setModel(&historyModel_);
+        history_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        body->addWidget(history_, 1);
+        auto* buttons = new QHBoxLayout;
+        edit_ = new CustomButton(tovix::tr(QStringLiteral("DEBT_EDIT")), QColor(0x1F, 0x78, 0xFF), Qt::white, root);
+        repay_ = new CustomButton(tovix::tr(QStringLiteral("DEBT_REPAY")), QColor(0x1F, 0x78, 0xFF), Qt::white, root);
+        edit_->setObjectName(QStringLiteral("debtEditButton"));
+        repay_->setObjectName(QStringLiteral("debtRepayButton"));
+        for (auto* b : {edit_, repay_}) {
+            b->setFixedHeight(56);
+            buttons->addWidget(b);
+        }
+        body->addLayout(buttons);
+        connect(edit_, &QAbstractButton::clicked, this, [this] { editDebt(); });
+        connect(repay_, &QAbstractButton::clicked, this, [this] { payDebt(); });
+        connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
+        bloc_->add(GetCurrentDebtDetailsEvent{debt.id.value_or(QString())});
+        render();
+    }
+
+    bool changed() const { return changed_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) return closeModal(this, changed_);
+        if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_P) {
+            payDebt();
+            return;
+        }
+        if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_E) {
+            editDebt();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+
+private:
+    void render() {
+        const auto& s = bloc_->state();
+        const auto& d = s.clientDebt;
+        const QString currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
+        title_->setText(d.customerName());
+        subtitle_->setText(trArg(QStringLiteral("DEBT_AMOUNT_UNTIL_DATE"), QStringLiteral("amount"), debtMoney(d.amount, currency))
+                               .replace(QStringLiteral("{date}"), debtDayText(d.repaymentDate)));
+        details_->setText(QStringList{tovix::tr(QStringLiteral("DEBT_ID")) + QStringLiteral(": #") + d.externalId.value_or(QStringLiteral("-")),
+                                      tovix::tr(QStringLiteral("DEBT_SHOP")) + QStringLiteral(": ") + (d.shop ? d.shop->name.value_or(QString()) : QString()),
+                                      tovix::tr(QStringLiteral("DEBT_TRANSACTION")) + QStringLiteral(": #") + d.orderNumber.value_or(QStringLiteral("-")),
+                                      tovix::tr(QStringLiteral("DEBT_USER")) + QStringLiteral(": ") +
+                                          (d.createdBy ? d.createdBy->name.value_or(QString()) : QString()),
+                                      tovix::tr(QStringLiteral("DEBT_AMOUNT")) + QStringLiteral(": ") + debtMoney(d.amount, currency) + QStringLiteral(" · ") +
+                                          tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")) + QStringLiteral(": ") + debtMoney(d.paidAmount.value_or(0), currency) +
+                                          QStringLiteral(" · ") + tovix::tr(QStringLiteral("DEBT_REMAINING_BALANCE")) + QStringLiteral(": ") +
+                                          debtMoney(d.remaining(), currency),
+                                      tovix::tr(QStringLiteral("DEBT_COMMENT")) + QStringLiteral(": ") +
+                                          (d.comment && !d.comment->isEmpty() ? *d.comment : QStringLiteral("-"))}
+                              .join(QLatin1Char('\n')));
+        QStringList lines;
+        for (const auto& t : d.transactions.value_or(QList<ClientDebtTransactionEntity>{})) {
+            QStringList parts;
+            for (const auto& p : t.payments) {
+                const QString name = p.paymentType ? p.paymentType->name.value_or(QString()) : QString();
+                parts << (name.isEmpty() ? tovix::tr(QStringLiteral("DEBT_SYSTEM_PAYMENT")) : name) + QStringLiteral("  ") + debtMoney(p.amount, currency);
+            }
+            lines << debtDayText(t.createdAt) + QStringLiteral("  ") + debtMoney(t.amount, currency) + QStringLiteral("  ") + parts.join(QStringLiteral(", "));
+        }
+        if (lines.isEmpty()) lines << tovix::tr(QStringLiteral("DEBT_HISTORY_EMPTY"));
+        historyModel_.setStringList(lines);
+        repay_->setDisabledLook(d.getStatus() == ClientDebtStatus::fullyPaid);
+        if (s.getOrderStatus == SubmissionStatus::failure && !s.errorMessage.isEmpty()) {
+            AppFlashBar::show(this, trArg(s.errorMessage, QStringLiteral("error"), s.errorText), FlashBarType::error);
+        }
+    }
+
+    QCoro::Task<void> payDebt() {
+        if (bloc_->state().clientDebt.getStatus() == ClientDebtStatus::fullyPaid) co_return;
+        QPointer<DebtDetailsSheet> self(this);
+        auto guard = actionRequiresInternetConnection(this, services_.online());
+        const bool connected = co_await std::move(guard);
+        if (!connected || !self) co_return;
+        auto paying = openDebtPayment(this, services_, bloc_->state().clientDebt, std::nullopt);
+        const bool paid = co_await std::move(paying);
+        if (self && paid) {
+            changed_ = true;
+            bloc_->add(GetCurrentDebtDetailsEvent{bloc_->state().clientDebt.id.value_or(QString())});
+        }
+    }
+
+    QCoro::Task<void> editDebt() {
+        QPointer<DebtDetailsSheet> self(this);
+        auto guard = actionRequiresInternetConnection(this, services_.online(), bloc_->canEditWithoutConnection());
+        const bool allowed = co_await std::move(guard);
+        if (!allowed || !self) co_return;
+        auto editing = openDebtEditing(this, services_, bloc_->state().clientDebt);
+        const auto edited = co_await std::move(editing);
+        if (self && edited) {
+            changed_ = true;
+            bloc_->add(GetCurrentDebtDetailsEvent{bloc_->state().clientDebt.id.value_or(QString())});
+        }
+    }
+
+    DebtScreenServices services_;
+    DebtDetailsBloc* bloc_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QLabel* details_ = nullptr;
+    QListView* history_ = nullptr;
+    QStringListModel historyModel_;
+    CustomButton* edit_ = nullptr;
+    CustomButton* repay_ = nullptr;
+    bool changed_ = false;
+};
+
+// ---- editing ----
+
+class DebtEditingSheet : public QWidget {
+public:
+    DebtEditingSheet(DebtScreenServices services, ClientDebtEntity debt) : services_(std::move(services)) {
+        QWidget* root = nullptr;
+        QVBoxLayout* body = nullptr;
+        sheetRoot(root, body);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(root);
+        setObjectName(QStringLiteral("debtEditingSheet"));
+        hasInternet_ = services_.online();
+        DebtEditingBloc::Services s{services_.paymentTypes, services_.debts, services_.answers, services_.mayRepay, DebtEditingBloc::kAnswerTimeout};
+        bloc_ = new DebtEditingBloc(debt, hasInternet_, s);
+        ownedBySheet(bloc_, this);
+        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_EDITING_TITLE")), QStringLiteral("debtSheetTitle"), root));
+        body->addWidget(sheetLabel(trArg(QStringLiteral("DEBT_NUMBER"), QStringLiteral("id"), debt.externalId.value_or(QString())),
+                                   QStringLiteral("debtSheetCaption"), root));
+        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_DATE_LABEL")), QStringLiteral("debtSheetCaption"), root));
+        date_ = new QDateEdit(root);
+        date_->setObjectName(QStringLiteral("debtDateEdit"));
+        date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        date_->setCalendarPopup(true);
+        date_->setMinimumDate(QDate::currentDate());
+        date_->setMaximumDate(QDate::currentDate().addDays(365));
+        if (const auto d = bloc_->state().repaymentDate) date_->setDate(d->date());
+        body->addWidget(date_);
+        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_SELLER")), QStringLiteral("debtSheetCaption"), root));
+        seller_ = new QComboBox(root);
+        seller_->setObjectName(QStringLiteral("debtSellerBox"));
+        // The online edit carries no seller, so online it is shown but not changed.
+        seller_->setEnabled(!hasInternet_);
+        body->addWidget(seller_);
+        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_COMMENT")), QStringLiteral("debtSheetCaption"), root));
+        comment_ = new QLineEdit(debt.comment.value_or(QString()), root);
+        comment_->setObjectName(QStringLiteral("debtCommentEdit"));
+        comment_->setPlaceholderText(tovix::tr(QStringLiteral("DEBT_COMMENT_HINT")));
+        body->addWidget(comment_);
+        body->addStretch(1);
+        auto* buttons = new QHBoxLayout;
+        auto* cancel = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), QColor(0xF2, 0xF2, 0xF2), QColor(0x22, 0x22, 0x22), root);
+        save_ = new CustomButton(tovix::tr(QStringLiteral("SAVE")), QColor(0x1F, 0x78, 0xFF), Qt::white, root);
+        save_->setObjectName(QStringLiteral("debtSaveButton"));
+        for (auto* b : {cancel, save_}) {
+            b->setFixedHeight(56);
+            buttons->addWidget(b);
+        }
+        body->addLayout(buttons);
+        connect(cancel, &QAbstractButton::clicked, this, [this] { closeModal(this); });
+        connect(save_, &QAbstractButton::clicked, this, [this] { save(); });
+        connect(date_, &QDateEdit::dateChanged, this, [this](QDate d) { bloc_->add(SetRepaymentDateToDebtEvent{QDateTime(d, QTime(0, 0))}); });
+        connect(comment_, &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(SetNewCommentToDebtEvent{t}); });
+        connect(seller_, &QComboBox::activated, this, [this](int i) {
+            const auto& users = bloc_->state().users;
+            if (i <= 0 || i > users.size()) return bloc_->add(RemoveCustomerDebtSellerEvent{});
+            const auto& u = users[i - 1];
+            bloc_->add(SetNewSellerToDebtEvent{ClientDebtCreatedBy{u.id, u.name, u.name, QString()}});
+        });
+        connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
+        bloc_->add(GetUsersForDebtEditingEvent{});
+        bloc_->add(GetPaymentTypesForEditDebtEvent{});
+        bloc_->add(GetDebtDetailsForEditEvent{debt.id.value_or(QString())});
+        render();
+        comment_->setFocus();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) return closeModal(this);
+        if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_S) return save();
+        QWidget::keyPressEvent(e);
+    }
+
+private:
+    void save() {
+        if (bloc_->state().editDebtStatus == SubmissionStatus::inProgress) return;
+        if (hasInternet_) {
+            bloc_->add(UpdateDebtEvent{});
+        } else {
+            bloc_->add(UpdateOfflineDebtEvent{});
+        }
+    }
+
+    void render() {
+        const auto& s = bloc_->state();
+        if (shownUsers_ != s.users || seller_->count() == 0) {
+            shownUsers_ = s.users;
+            seller_->clear();
+            seller_->addItem(QStringLiteral("-"));
+            for (const auto& u : s.users) seller_->addItem(u.name.value_or(QString()));
+        }
+        int index = 0;
+        for (int i = 0; i < s.users.size(); ++i) {
+            if (s.seller && s.users[i].id == s.seller->id) index = i + 1;
+        }
+        seller_->setCurrentIndex(index);
+        const bool busy = s.editDebtStatus == SubmissionStatus::inProgress || s.getDebtStatus == SubmissionStatus::inProgress;
+        setEnabled(!busy);
+        save_->setLoading(s.editDebtStatus == SubmissionStatus::inProgress);
+        if (s.editDebtStatus == SubmissionStatus::success && s.successmessage == kUpdatedSuccessfully && !closing_) {
+            closing_ = true;
+            AppFlashBar::show(window(), tovix::tr(QStringLiteral("DEBT_EDIT_SAVED")), FlashBarType::success);
+            closeModal(this, QVariant::fromValue(true));
+            return;
+        }
+        if (s.editDebtStatus == SubmissionStatus::failure && !failureShown_) {
+            failureShown_ = true;
+            const bool key = s.errorMessage.startsWith(QStringLiteral("DEBT_"));
+            AppFlashBar::show(this, key ? tovix::tr(s.errorMessage) : tovix::tr(QStringLiteral("DEBT_EDIT_FAILED")), FlashBarType::error);
+        }
+        if (s.editDebtStatus != SubmissionStatus::failure) failureShown_ = false;
+    }
+
+    DebtScreenServices services_;
+    DebtEditingBloc* bloc_ = nullptr;
+    bool hasInternet_ = true;
+    QDateEdit* date_ = nullptr;
+    QComboBox* seller_ = nullptr;
+    QLineEdit* comment_ = nullptr;
+    CustomButton* save_ = nullptr;
+    QList<UserEntity> shownUsers_;
+    bool closing_ = false;
+    bool failureShown_ = false;
+};
+
+// ---- bulk repayment ----
+
+class DebtorsModel : public QAbstractListModel {
+public:
+    QList<CustomerWithDebtEntity> rows;
+    QString currency;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rows.size() || role != Qt::DisplayRole) return {};
+        const auto& c = rows[index.row()];
+        const QString phone = c.phoneNumbers && !c.phoneNumbers->isEmpty() ? c.phoneNumbers->front() : QString();
+        return c.fullName() + QStringLiteral("   ") + phone + QStringLiteral("   ") + tovix::tr(QStringLiteral("DEBT_AMOUNT")) + QStringLiteral(": ") +
+               debtMoney(c.debtAmount, currency);
+    }
+    void reset(QList<CustomerWithDebtEntity> next) {
+        beginResetModel();
+        rows = std::move(next);
+        endResetModel();
+    }
+};
+
+class BulkRepaymentSheet : public QWidget {
+public:
+    explicit BulkRepaymentSheet(DebtScreenServices services) : services_(std::move(services)) {
+        QWidget* root = nullptr;
+        QVBoxLayout* body = nullptr;
+        sheetRoot(root, body);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(root);
+        setObjectName(QStringLiteral("bulkRepaymentSheet"));
+        cubit_ = new CustomersWithDebtCubit(services_.debts);
+        ownedBySheet(cubit_, this);
+        model_.currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
+        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_BULK_REPAYMENT")), QStringLiteral("debtSheetTitle"), root));
+        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_BULK_SELECT_CLIENT")), QStringLiteral("debtSheetCaption"), root));
+        search_ = new QLineEdit(root);
+        search_->setObjectName(QStringLiteral("debtorsSearch"));
+        search_->setPlaceholderText(tovix::tr(QStringLiteral("DEBT_BULK_SEARCH_HINT")));
+        body->addWidget(search_);
+        list_ = new QListView(root);
+        list_->setObjectName(QStringLiteral("debtorsList"));
+        list_->setModel(&model_);
+        list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        body->addWidget(list_, 1);
+        empty_ = sheetLabel(tovix::tr(QStringLiteral("DEBT_CLIENTS_NOT_FOUND")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("DEBT_CLIENTS_NOT_FOUND_SUBTITLE")),
+                            QStringLiteral("debtSheetCaption"), root);
+        empty_->setAlignment(Qt::AlignCenter);
+        body->addWidget(empty_);
+        connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { cubit_->fetchCustomersList(t); });
+        connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+            if (v >= list_->verticalScrollBar()->maximum() - 5) cubit_->fetchCustomersList(search_->text(), true);
+        });
+        connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { payFor(i.row()); });
+        connect(cubit_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
+        search_->installEventFilter(this);
+        cubit_->fetchCustomersList(QString());
+        render();
+        search_->setFocus();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Down from the search field goes into the list.
+        if (watched == search_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && model_.rowCount() > 0) {
+            list_->setFocus();
+            list_->setCurrentIndex(model_.index(0));
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) return closeModal(this);
+        QWidget::keyPressEvent(e);
+    }
+
+private:
+    void render() {
+        const auto& s = cubit_->state();
+        if (model_.rows != s.customers) model_.reset(s.customers);
+        empty_->setVisible(s.customers.isEmpty() && !s.isLoading);
+        if (!s.errorMessage.isEmpty()) AppFlashBar::show(this, trArg(s.errorMessage, QStringLiteral("error"), s.errorText), FlashBarType::error);
+    }
+
+    QCoro::Task<void> payFor(int row) {
+        if (row < 0 || row >= model_.rows.size()) co_return;
+        QPointer<BulkRepaymentSheet> self(this);
+        auto paying = openDebtPayment(this, services_, std::nullopt, model_.rows[row]);
+        const bool paid = co_await std::move(paying);
+        if (self && paid) closeModal(self, true);
+    }
+
+    DebtScreenServices services_;
+    CustomersWithDebtCubit* cubit_ = nullptr;
+    DebtorsModel model_;
+    QLineEdit* search_ = nullptr;
+    QListView* list_ = nullptr;
+    QLabel* empty_ = nullptr;
+};
+
+}  // namespace
+
+QString debtDayText(const std::optional<QString>& stored) {
+    const auto at = parseDateTime(stored);
+    return at ? at->toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("-");
+}
+
+QString debtMoney(std::optional<double> amount, const QString& currency) {
+    return formatNumber(amount.value_or(0)) + QLatin1Char(' ') + currency;
+}
+
+QCoro::Task<bool> actionRequiresInternetConnection(QWidget* context, bool online, bool forceEnable) {
+    if (online || forceEnable) co_return true;
+    auto waiting = awaitDialog(NoticeDialog::actionRequiresInternetConnection(context));
+    co_await std::move(waiting);
+    co_return false;
+}
+
+QCoro::Task<bool> openDebtPayment(QWidget* context, DebtScreenServices services, std::optional<ClientDebtEntity> debt,
+                                  std::optional<CustomerWithDebtEntity> customer) {
+    auto options = debtSheetOptions(context, 1152);
+    auto waiting = showModalSheet<bool>(context, [=] { return new DebtPaymentSheet(services, debt, customer); }, options);
+    const auto result = co_await std::move(waiting);
+    co_return result.value_or(false);
+}
+
+QCoro::Task<bool> openDebtDetails(QWidget* context, DebtScreenServices services, ClientDebtEntity debt) {
+    auto options = debtSheetOptions(context, 768);
+    auto waiting = showModalSheet<bool>(context, [=] { return new DebtDetailsSheet(services, debt); }, options);
+    const auto result = co_await std::move(waiting);
+    co_return result.value_or(false);
+}
+
+QCoro::Task<std::optional<ClientDebtEntity>> openDebtEditing(QWidget* context, DebtScreenServices services, ClientDebtEntity debt) {
+    auto options = debtSheetOptions(context, 768);
+    options.barrierDismissible = false;
+    auto waiting = showModalSheet<bool>(context, [=] { return new DebtEditingSheet(services, debt); }, options);
+    const auto result = co_await std::move(waiting);
+    if (!result.value_or(false)) co_return std::nullopt;
+    co_return debt;
+}
+
+QCoro::Task<bool> openBulkRepayment(QWidget* context, DebtScreenServices services) {
+    auto options = debtSheetOptions(context, 768);
+    auto waiting = showModalSheet<bool>(context, [=] { return new BulkRepaymentSheet(services); }, options);
+    const auto result = co_await std::move(waiting);
+    co_return result.value_or(false);
+}
+
+}  // namespace tovix::clients_debt

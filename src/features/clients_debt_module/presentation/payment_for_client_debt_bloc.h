@@ -1,0 +1,96 @@
+#pragma once
+
+// The payment of one debt, or the bulk repayment of one customer's debts, split over payment
+// types and sent to the server at once; afterwards the stored debts follow the server's copies.
+// A payment is sent once: while one is on its way a second press is dropped, and an accepted
+// payment ends in success even when the refresh after it fails.
+
+#include "core/bloc/controller.h"
+#include "features/clients_debt_module/domain/client_debt_repository.h"
+#include "features/payment/domain/payment_repositories.h"
+#include "shared/presentation/submission_status.h"
+
+#include <functional>
+#include <memory>
+
+namespace tovix::clients_debt {
+
+inline const QString kPaymentMadeSuccessfully = QStringLiteral("Payment made successfully");
+
+struct SelectedDebtPayment {
+    PaymentTypeEntity paymentType;
+    double amount = 0;
+    bool operator==(const SelectedDebtPayment&) const = default;
+};
+TOVIX_VALUE(SelectedDebtPayment, paymentType, amount)
+
+struct PaymentForClientDebtState {
+    double totalPrice = 0;
+    double payAmount = 0;
+    QList<PaymentTypeEntity> paymentTypes;
+    QList<SelectedDebtPayment> selectedPaymentTypes;  // in the order of choice, one per payment type id
+    QString errorMessage;                             // a message key
+    SubmissionStatus status = SubmissionStatus::initial;
+    std::optional<ClientDebtEntity> debt;
+    QString successMessage;
+    // A message key shown once beside the success: the payment went through, the refresh did not.
+    QString warningMessage;
+    std::optional<UserEntity> currentUser;
+    std::optional<CustomerDebtStatisticsEntity> customerDebtStatistics;
+
+    double amountOf(const PaymentTypeEntity& type) const;
+    bool operator==(const PaymentForClientDebtState&) const = default;
+};
+TOVIX_VALUE(PaymentForClientDebtState, totalPrice, payAmount, paymentTypes, selectedPaymentTypes, errorMessage, status, debt,
+            successMessage, warningMessage, currentUser, customerDebtStatistics)
+
+struct FetchPaymentTypesEvent {};
+struct SelectPaymentTypeForDebtEvent {
+    PaymentTypeEntity paymentType;
+    double payAmount = 0;
+};
+struct ChangeDebtPayAmountEvent {
+    double payAmount = 0;
+    PaymentTypeEntity paymentType;
+};
+struct RemoveDebtPaymentTypeEvent {
+    PaymentTypeEntity paymentType;
+};
+struct FetchDebtDetailsEvent {
+    QString debtId;
+};
+struct MakePaymentForDebtEvent {};
+struct FetchCurrentUserDetailsEvent {};
+struct FetchCurretCustomerDebtStatisticsEvent {
+    QString customerId;
+};
+struct BulkdRepaymentEvent {
+    QString customerId;
+};
+
+// The debt after a payment accepted by the server: the new transaction appended, the paid
+// amount the sum of the transactions, and "fully_paid" once that covers the amount.
+ClientDebtEntity debtAfterPayment(const ClientDebtEntity& debt, const ClientDebtTransactionEntity& payment);
+
+class PaymentForClientDebtBloc : public bloc::Bloc<PaymentForClientDebtState> {
+public:
+    struct Services {
+        std::shared_ptr<payment::CompanyPaymentTypesRepository> paymentTypes;
+        std::shared_ptr<ClientDebtRepository> debts;
+        std::function<QString()> userId;
+        // The "order-debt" right, asked again before every payment.
+        std::function<bool()> mayRepay;
+        std::function<QDateTime()> nowUtc;
+    };
+
+    PaymentForClientDebtBloc(Services services, double totalPrice, QObject* parent = nullptr);
+
+private:
+    QCoro::Task<void> pay(Emitter emit);
+    QCoro::Task<void> repayInBulk(Emitter emit, QString customerId);
+    static void selectAmount(PaymentForClientDebtState& s, const PaymentTypeEntity& type, double amount);
+
+    Services s_;
+};
+
+}  // namespace tovix::clients_debt

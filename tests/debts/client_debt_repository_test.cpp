@@ -1,0 +1,219 @@
+#include "core/database/debt/debt_fixture.h"
+
+#include "core/database_sqlite/daos/order_dao.h"
+#include "features/clients_debt_module/data/client_debt_mappers.h"
+#include "features/clients_debt_module/data/client_debt_repository_impl.h"
+
+namespace tovix::clients_debt::repository_tests {
+
+using test::runTask;
+
+class ClientDebtRepositoryTest : public test::ClientDebtDaoTest {
+protected:
+    void SetUp() override {
+        ClientDebtDaoTest::SetUp();
+        debts = std::make_shared<ClientDebtDao>(*db);
+        orders = std::make_shared<OrderDao>(*db);
+        ClientDebtsLocalSource local;
+        local.db = db;
+        local.debts = debts;
+        local.orders = orders;
+        local.companyId = [] { return QStringLiteral("c1"); };
+        local.now = [this] { return now; };
+        repository = std::make_shared<ClientDebtRepositoryImpl>(local, nullptr);
+    }
+    void TearDown() override {
+        repository.reset();
+        debts.reset();
+        orders.reset();
+        ClientDebtDaoTest::TearDown();
+    }
+    static ClientDebtSnapshot made(const QString& id, double amount, std::optional<double> paid, const QString& createdAt,
+                                   std::optional<QString> repayment = std::nullopt) {
+        auto d = debt(id, amount);
+        d.paidAmount = paid;
+        d.createdAt = createdAt;
+        d.repaymentDate = std::move(repayment);
+        return d;
+    }
+    QStringList ids(const ClientDebtsFilterEntity& filter, std::optional<QDateTime> start = std::nullopt,
+                    std::optional<QDateTime> end = std::nullopt, int limit = 100, int page = 1) {
+        QStringList out;
+        const auto found = runTask(repository->getClientDebts(end, filter, false, limit, page, start));
+        for (const auto& d : found.debts) out.push_back(d.id.value_or("-"));
+        return out;
+    }
+
+    QDateTime now = QDateTime(QDate(2025, 3, 10), QTime(12, 0));
+    std::shared_ptr<ClientDebtDao> debts;
+    std::shared_ptr<OrderDao> orders;
+    std::shared_ptr<ClientDebtRepositoryImpl> repository;
+};
+
+TEST_F(ClientDebtRepositoryTest, SearchRulesPickAndOrderTheDebts) {
+    auto unpaid = made("unpaid", 100, 0, "2025-03-01 10:00:00", "2025-03-20");
+    unpaid.shop = ClientDebtShopRecord{"s1", "North"};
+    auto noPaid = made("nopaid", 100, std::nullopt, "2025-03-02 10:00:00");  // no paid amount: counts as 0
+    auto partial = made("partial", 100, 40, "2025-03-05T08:00:00Z", "2025-03-10");
+    partial.shop = ClientDebtShopRecord{"s2", "South 50%"};
+    auto full = made("full", 100, 100, "2025-03-03 09:00:00", "2025-01-01");
+    full.status = "unpaid";  // the word plays no part here
+    auto overdue = made("overdue", 200, 10, "2025-02-01 09:00:00", "2025-03-09 18:00:00");
+    overdue.customer = ClientDebtCustomerRecord{"cu1", "Ann Lee", {}, {}};
+    auto badDates = made("bad", 100, 0, "yesterday", "soon");
+    ASSERT_TRUE(runTask(debts->addBulk({unpaid, noPaid, partial, full, overdue, badDates})));
+
+    struct Case {
+        const char* name;
+        ClientDebtsFilterEntity filter;
+        QStringList expected;
+    };
+    auto f = [](auto&& tweak) {
+        ClientDebtsFilterEntity out;
+        tweak(out);
+        return out;
+    };
+    const Case cases[] = {
+        {"newest first, unreadable last", {}, {"partial", "full", "nopaid", "unpaid", "overdue", "bad"}},
+        {"not paid counts a missing paid amount as 0", f([](auto& x) { x.status = ClientDebtStatus::notPaid; }), {"nopaid", "unpaid", "bad"}},
+        {"partly paid", f([](auto& x) { x.status = ClientDebtStatus::partialPaid; }), {"partial", "overdue"}},
+        {"fully paid by amounts", f([](auto& x) { x.status = ClientDebtStatus::fullyPaid; }), {"full"}},
+        {"overdue: today's date counts, unreadable never", f([](auto& x) { x.status = ClientDebtStatus::overdue; }), {"partial", "overdue"}},
+        {"all", f([](auto& x) { x.status = ClientDebtStatus::all; }), {"partial", "full", "nopaid", "unpaid", "overdue", "bad"}},
+        {"repayment date", f([](auto& x) { x.redumptionDate = "20.03.2025"; }), {"unpaid"}},
+        {"empty repayment date: debts without one", f([](auto& x) { x.redumptionDate = ""; }), {"nopaid"}},
+        {"any chosen shop", f([](auto& x) { x.selectedShops = {Option{"s2", {}, {}}, Option{"s1", {}, {}}}; }), {"partial", "unpaid"}},
+        {"text is literal", f([](auto& x) { x.search = "50%"; }), {"partial"}},
+        {"text lower-cased", f([](auto& x) { x.search = "ANN"; }), {"overdue"}},
+        {"blank text is not trimmed", f([](auto& x) { x.search = " "; }), {"partial", "overdue"}},
+        {"customer", f([](auto& x) { x.selectedClient = Option{"cu1", {}, {}}; }), {"overdue"}},
+        {"amount bounds", f([](auto& x) { x.sumFrom = 150; x.sumTo = 200; }), {"overdue"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ids(c.filter), c.expected) << c.name;
+
+    const auto day = [](int d) { return QDateTime(QDate(2025, 3, d), QTime(15, 0)); };
+    EXPECT_EQ(ids({}, day(2), day(3)), (QStringList{"full", "nopaid"})) << "both ends included, unreadable excluded";
+    EXPECT_EQ(ids({}, day(2)).size(), 6) << "a start without an end sets no period";
+}
+
+TEST_F(ClientDebtRepositoryTest, PagesCountEveryMatchAndHydrateOnlyThePage) {
+    QList<ClientDebtSnapshot> all;
+    for (int i = 0; i < 25; ++i) {
+        auto d = made(QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0')), 100, 0,
+                      QStringLiteral("2025-01-%1 10:00:00").arg(i + 1, 2, 10, QLatin1Char('0')));
+        auto t = transaction(QStringLiteral("t%1").arg(i), "2025-02-01 10:00:00");
+        t.payments = {{"p", 10, ClientDebtPaymentTypeRecord{"cash", "Cash", {}}}};
+        d.transactions = {t};
+        d.orderId = QStringLiteral("o%1").arg(i);
+        all.push_back(d);
+    }
+    ASSERT_TRUE(runTask(debts->addBulk(all)));
+    OrderSnapshot order;
+    order.id = "o24";
+    order.companyId = "c1";
+    order.createdOffline = true;
+    order.serverConfirmedAtMs = 5;
+    runTask(orders->put(order));
+
+    auto page = runTask(repository->getClientDebts(std::nullopt, {}, false, 20, 2, std::nullopt));
+    EXPECT_EQ(page.maxCount, 25);
+    ASSERT_EQ(page.debts.size(), 5);
+    EXPECT_EQ(page.debts.front().id, "d04");
+    EXPECT_EQ(runTask(repository->getClientDebts(std::nullopt, {}, false, 20, 3, std::nullopt)).debts.size(), 0) << "past the end";
+    EXPECT_EQ(runTask(repository->getClientDebts(std::nullopt, {}, false, 30, 1, std::nullopt)).debts.size(), 25);
+
+    const auto first = runTask(repository->getClientDebts(std::nullopt, {}, false, 1, 1, std::nullopt)).debts.value(0);
+    EXPECT_EQ(first.id, "d24");
+    EXPECT_EQ(first.recordedOutboundStatus(), OutboundEntityStatus::synced) << "the order's origin is attached";
+    ASSERT_TRUE(first.transactions && first.transactions->size() == 1);
+    EXPECT_EQ(first.transactions->front().payments.value(0).paymentType->name, "Cash");
+
+    const auto stats = runTask(repository->getClientDebts(std::nullopt, {}, true, 1, 1, std::nullopt));
+    EXPECT_EQ(stats.debts.size(), 25) << "the statistics form reads every match";
+    EXPECT_FALSE(stats.debts.front().orderCreatedOffline.has_value());
+    EXPECT_TRUE(runTask(repository->getDebtsByIds({})).isEmpty());
+    EXPECT_EQ(runTask(repository->getDebtsByIds({"d03", "", "d01", "missing"})).size(), 2);
+}
+
+TEST_F(ClientDebtRepositoryTest, OfflineEditWritesTheDebtAndItsOrderTogether) {
+    auto stored = made("d1", 100, 0, "2025-03-01 10:00:00", "2025-03-20");
+    stored.orderId = "o1";
+    stored.comment = "old";
+    ASSERT_TRUE(runTask(debts->addBulk({stored})));
+    auto edited = toEntity(stored);
+    edited.comment = "new comment";
+    edited.repaymentDate = "2025-04-01";
+    edited.createdBy = ClientDebtCreatedBy{"u9", "Seller", "Seller", {}};
+
+    EXPECT_FALSE(runTask(repository->updateDebtTransaction(edited, "o1"))) << "the order is not stored";
+    EXPECT_EQ(runTask(debts->find("d1"))->comment, "old");
+
+    OrderSnapshot order;
+    order.id = "o1";
+    order.companyId = "c1";
+    order.orderDetail = OrderDetailRecord{};
+    order.orderDetail->userId = "u1";
+    order.debt = OrderDebtRecord{};
+    order.debt->comment = "old";
+    order.debt->createdBy = OrderCreatedByRecord{"u1", "First", {}, {}};
+    runTask(orders->put(order));
+    EXPECT_TRUE(runTask(repository->updateDebtTransaction(edited, "o1")));
+    const auto debt = runTask(debts->find("d1"));
+    EXPECT_EQ(debt->comment, "new comment");
+    EXPECT_EQ(debt->createdBy->id, "u9");
+    const auto after = runTask(orders->get(QStringLiteral("o1")));
+    EXPECT_EQ(after->orderDetail->userId, "u9");
+    EXPECT_EQ(after->debt->comment, "new comment");
+    EXPECT_EQ(after->debt->repaymentDate, "2025-04-01");
+    EXPECT_EQ(after->debt->createdBy->id, "u9");
+    EXPECT_EQ(after->debt->createdBy->name, "First") << "the names stay";
+    EXPECT_TRUE(runTask(repository->updateLastDebtChanges({})));
+}
+
+TEST(ClientDebtMappers, StatusWordsAndStoreRoundTrip) {
+    const std::pair<std::optional<QString>, ClientDebtStatus> words[] = {
+        {"fully_paid", ClientDebtStatus::fullyPaid}, {"overdue", ClientDebtStatus::overdue}, {"unpaid", ClientDebtStatus::notPaid},
+        {"FULLY_PAID", ClientDebtStatus::partialPaid}, {"", ClientDebtStatus::partialPaid}, {std::nullopt, ClientDebtStatus::partialPaid},
+    };
+    for (const auto& [word, status] : words) {
+        ClientDebtEntity d;
+        d.status = word;
+        EXPECT_EQ(d.getStatus(), status) << word.value_or("null").toStdString();
+    }
+
+    ClientDebtEntity d;
+    d.id = "d1";
+    d.amount = 5000;
+    d.customer = ClientDebtCustomerEntity{"cu", "Ann", {}, {}};
+    const auto snapshot = toSqliteSnapshot(d, "c1");
+    EXPECT_EQ(snapshot.companyId, "c1");
+    EXPECT_TRUE(snapshot.payments.isEmpty() && snapshot.transactions.isEmpty());
+    const auto back = toEntity(snapshot);
+    EXPECT_EQ(back.amount, 5000.0);
+    EXPECT_EQ(back.customer, d.customer);
+    EXPECT_TRUE(back.payments && back.payments->isEmpty()) << "null lists come back empty";
+    EXPECT_EQ(back.recordedOutboundStatus(), OutboundEntityStatus::notQueued);
+
+    api::debts::ClientDebtItemDto dto;
+    dto.id = "d2";
+    dto.amount = Number(300);
+    api::debts::ClientDebtTransactionDto t1, t2;
+    t1.id = "t1";
+    t2.id = "t2";
+    api::debts::ClientDebtPaymentDto p;
+    p.amount = Number(7);
+    p.paymentType = api::debts::ClientDebtPaymentTypeDto{"pt", "Card", "g"};
+    t2.payments = {p};
+    dto.transactions = {t1, t2};
+    const auto server = toEntity(dto);
+    ASSERT_EQ(server.transactions->size(), 2);
+    EXPECT_EQ(server.transactions->at(1).id, "t2");
+    EXPECT_EQ(server.transactions->at(1).payments.value(0).paymentType->name, "Card");
+    EXPECT_EQ(server.amount, 300.0);
+
+    UpdateClientDebtEntity update;
+    update.amount = 10;
+    EXPECT_FALSE(toDto(update).transactions.has_value()) << "no transaction list is sent as null";
+}
+
+}  // namespace tovix::clients_debt::repository_tests

@@ -1,0 +1,177 @@
+#pragma once
+
+// Every answer is returned as a copy: a member given to co_return would be moved out.
+// A debts repository whose answers, failures and delays each test sets, recording every call.
+
+#include "features/clients_debt_module/domain/client_debt_repository.h"
+#include "features/payment/domain/payment_repositories.h"
+
+#include <QCoroTimer>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+
+namespace tovix::clients_debt::test {
+
+struct DebtsServerDown : std::runtime_error {
+    DebtsServerDown() : std::runtime_error("server unreachable") {}
+};
+
+// A stream the test pushes values into.
+template <class T>
+struct PushStream {
+    Listeners<T> listeners;
+    Stream<T> stream() {
+        return Stream<T>([this](StreamHandlers<T> h) { return listeners.subscribe(h.onValue); });
+    }
+};
+
+class FakeClientDebtRepository : public ClientDebtRepository {
+public:
+    // Each search answer may wait for its own delay, so loads can overlap.
+    std::deque<std::chrono::milliseconds> searchDelays;
+    std::function<ClientDebtsPage(bool allMatches, const ClientDebtsFilterEntity&, int limit, int page)> search =
+        [](bool, const ClientDebtsFilterEntity&, int, int) { return ClientDebtsPage{}; };
+    QList<ClientDebtsFilterEntity> searchedFilters;
+    std::function<QList<ClientDebtEntity>(const QStringList&)> byIds = [](const QStringList&) { return QList<ClientDebtEntity>{}; };
+    QList<QStringList> byIdsCalls;
+    std::chrono::milliseconds byIdsDelay{0};
+    int byIdsRunning = 0;
+    int byIdsOverlaps = 0;
+    std::optional<ClientDebtEntity> stored;
+    std::optional<ClientDebtEntity> online;
+    bool onlineFails = false;
+    int onlineCalls = 0;
+    QList<ClientDebtEntity> writtenDebts;
+    QList<QList<ClientDebtEntity>> writtenLists;
+    bool lastDebtsWriteOk = true;
+    QList<ClientDebtEntity> lastDebts;
+    bool lastDebtsFail = false;
+    std::optional<bool> transactionAnswer = true;  // none: throws
+    QList<std::pair<ClientDebtEntity, QString>> transactionWrites;
+    QList<UserEntity> users;
+    std::optional<UserEntity> user;
+    std::optional<QString> updateAnswer = QStringLiteral("corr-1");  // none: the request fails
+    QList<UpdateClientDebtEntity> updates;
+    bool paymentFails = false;
+    QList<PaymentForDebtEntity> payments;
+    QList<BulkRepaymentEntity> bulks;
+    std::chrono::milliseconds paymentDelay{0};
+    CustomerDebtStatisticsEntity statistics;
+    std::function<CustomersWithDebtPage(int page, const std::optional<QString>&)> debtors = [](int, const std::optional<QString>&) {
+        return CustomersWithDebtPage{};
+    };
+    std::deque<std::chrono::milliseconds> debtorDelays;
+    QList<int> debtorPages;
+    PushStream<QSet<QString>> changes;
+    PushStream<QList<ShopEntity>> shops;
+    PushStream<QList<UserEntity>> userLists;
+    PushStream<QList<PaymentTypeEntity>> types;
+
+    QCoro::Task<ClientDebtsPage> getClientDebts(std::optional<QDateTime>, ClientDebtsFilterEntity filter, bool allMatches, int limit, int page,
+                                                std::optional<QDateTime>) override {
+        searchedFilters.push_back(filter);
+        auto delay = std::chrono::milliseconds(0);
+        if (!searchDelays.empty()) {
+            delay = searchDelays.front();
+            searchDelays.pop_front();
+        }
+        if (delay.count() > 0) co_await QCoro::sleepFor(delay);
+        co_return search(allMatches, filter, limit, page);
+    }
+    QCoro::Task<QList<ClientDebtEntity>> getDebtsByIds(QStringList ids) override {
+        byIdsCalls.push_back(ids);
+        if (++byIdsRunning > 1) ++byIdsOverlaps;
+        if (byIdsDelay.count() > 0) co_await QCoro::sleepFor(byIdsDelay);
+        --byIdsRunning;
+        co_return byIds(ids);
+    }
+    QCoro::Task<std::optional<ClientDebtEntity>> getDebtById(QString) override { co_return std::optional<ClientDebtEntity>(stored); }
+    Stream<QSet<QString>> watchDebtChanges() override { return changes.stream(); }
+    Stream<QList<ShopEntity>> watchShops() override { return shops.stream(); }
+    Stream<QList<UserEntity>> getUsers() override { return userLists.stream(); }
+    QCoro::Task<QList<UserEntity>> getCompanyUsers() override { co_return QList<UserEntity>(users); }
+    QCoro::Task<std::optional<UserEntity>> getUser(QString) override { co_return std::optional<UserEntity>(user); }
+    Stream<QList<PaymentTypeEntity>> watchCompanyPaymentTypes() override { return types.stream(); }
+    QCoro::Task<bool> updateOfflineDebtDetails(ClientDebtEntity debt) override {
+        writtenDebts.push_back(debt);
+        co_return true;
+    }
+    QCoro::Task<bool> updateCurrentDebt(ClientDebtEntity debt) override {
+        writtenDebts.push_back(debt);
+        co_return true;
+    }
+    QCoro::Task<bool> updateLastDebtChanges(QList<ClientDebtEntity> debts) override {
+        writtenLists.push_back(debts);
+        co_return bool(lastDebtsWriteOk);
+    }
+    QCoro::Task<bool> updateDebtTransaction(ClientDebtEntity debt, QString orderId) override {
+        transactionWrites.push_back({debt, orderId});
+        if (!transactionAnswer) throw std::runtime_error("disk full");
+        co_return bool(*transactionAnswer);
+    }
+    QCoro::Task<ClientDebtEntity> getOnlineDebtDetails(QString) override {
+        ++onlineCalls;
+        if (onlineFails || !online) throw DebtsServerDown();
+        co_return ClientDebtEntity(*online);
+    }
+    QCoro::Task<QList<ClientDebtEntity>> getLastDebts() override {
+        if (lastDebtsFail) throw DebtsServerDown();
+        co_return QList<ClientDebtEntity>(lastDebts);
+    }
+    QCoro::Task<DebtOperationEntity> updateDebt(QString, UpdateClientDebtEntity update) override {
+        updates.push_back(update);
+        if (!updateAnswer) throw DebtsServerDown();
+        co_return DebtOperationEntity{updateAnswer};
+    }
+    QCoro::Task<DebtOperationEntity> makePaymentForDebt(QString, PaymentForDebtEntity payment) override {
+        payments.push_back(payment);
+        if (paymentDelay.count() > 0) co_await QCoro::sleepFor(paymentDelay);
+        if (paymentFails) throw DebtsServerDown();
+        co_return DebtOperationEntity{QStringLiteral("ok")};
+    }
+    QCoro::Task<DebtOperationEntity> bulkRepayDebts(BulkRepaymentEntity repayment) override {
+        bulks.push_back(repayment);
+        if (paymentFails) throw DebtsServerDown();
+        co_return DebtOperationEntity{QStringLiteral("ok")};
+    }
+    QCoro::Task<CustomerDebtStatisticsEntity> getCustomerDebtStatus(QString) override { co_return CustomerDebtStatisticsEntity(statistics); }
+    QCoro::Task<CustomersWithDebtPage> getCustomersWithDebtList(int page, std::optional<QString> search) override {
+        debtorPages.push_back(page);
+        auto delay = std::chrono::milliseconds(0);
+        if (!debtorDelays.empty()) {
+            delay = debtorDelays.front();
+            debtorDelays.pop_front();
+        }
+        if (delay.count() > 0) co_await QCoro::sleepFor(delay);
+        co_return debtors(page, search);
+    }
+};
+
+class FakeDebtPaymentTypes : public payment::CompanyPaymentTypesRepository {
+public:
+    QList<PaymentTypeEntity> types;
+    QCoro::Task<QList<PaymentTypeEntity>> getCompanyPaymentTypes(std::optional<QString>) override { co_return QList<PaymentTypeEntity>(types); }
+    QCoro::Task<QList<PaymentTypeEntity>> getAllCompanyPaymentTypes() override { co_return QList<PaymentTypeEntity>(types); }
+};
+
+inline PaymentTypeEntity debtPaymentType(const QString& id, const QString& name, const QString& global = {}) {
+    PaymentTypeEntity t;
+    t.id = id;
+    t.name = name;
+    if (!global.isEmpty()) t.paymentTypeId = global;
+    return t;
+}
+
+inline ClientDebtEntity debtOf(const QString& id, double amount, std::optional<double> paid = 0) {
+    ClientDebtEntity d;
+    d.id = id;
+    d.amount = amount;
+    d.paidAmount = paid;
+    d.orderId = "o-" + id;
+    return d;
+}
+
+}  // namespace tovix::clients_debt::test
