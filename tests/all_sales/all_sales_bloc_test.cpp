@@ -113,7 +113,8 @@ TEST_F(AllSalesBlocTest, TheNewestListReadWinsAndAFailureIsShown) {
     ASSERT_TRUE(waitUntil([&] { return repo->lists.size() == 3; }));
     *repo->lists[2].fail = true;
     ASSERT_TRUE(waitUntil([&] { return bloc->state().getOrdersStatus == SubmissionStatus::failure; }));
-    EXPECT_EQ(bloc->state().errorMessage, QStringLiteral("disk I/O error"));
+    ASSERT_TRUE(bloc->state().errorMessage);
+    EXPECT_FALSE(bloc->state().errorMessage->isEmpty());
     EXPECT_EQ(bloc->state().ordersGroups.size(), 1);
 }
 

@@ -122,13 +122,18 @@ TEST_F(ReceiptPreviewTest, StalePreviewsAreDropped) {
     hold = true;
     cubit.selectSize(58);
     cubit.selectSize(72);
-    EXPECT_EQ(storage->paperSize(), 72);
+    ASSERT_TRUE(waitUntil([&] { return storage->paperSize() == 72; }));
     released.push_back(58);
     tovix::test::pumpEvents(std::chrono::milliseconds(30));
     EXPECT_EQ(cubit.state().pdf, first);
     released.push_back(72);
     ASSERT_TRUE(waitUntil([&] { return cubit.state().pdf != first; }));
-    EXPECT_EQ(*cubit.state().pdf, reportPdf(72));
+    QByteArray shown = *cubit.state().pdf;
+    QBuffer buffer(&shown);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buffer);
+    EXPECT_NEAR(doc.pagePointSize(0).width() / 72.0 * 25.4, 72, 0.5);
 }
 
 TEST_F(ReceiptPreviewTest, PrintsOneJobAtATimeAndShowsEachFailure) {

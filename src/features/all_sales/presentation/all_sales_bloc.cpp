@@ -2,6 +2,7 @@
 
 #include "features/all_sales/presentation/all_sales_bloc.h"
 
+#include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
 
 #include <QHash>
@@ -28,16 +29,6 @@ std::optional<QString> joinedKeys(const QList<Option>& options) {
 }
 
 QString salesDay(const QDateTime& t) { return t.date().toString(QStringLiteral("yyyy-MM-dd")); }
-
-QString salesErrorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 }  // namespace
 
@@ -97,7 +88,7 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
             Log::e(QStringLiteral("get orders error"), failure);
             emitSales(emit, [&](AllSalesState& s) {
                 s.getOrdersStatus = SubmissionStatus::failure;
-                s.errorMessage = salesErrorText(failure);
+                s.errorMessage = net::errorMessage(failure);
             });
             co_return;
         }

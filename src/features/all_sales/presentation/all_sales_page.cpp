@@ -423,7 +423,7 @@ void AllSalesPage::onState(const AllSalesState& s) {
     }
     // A store failure is shown once, as it turns up.
     if (s.getOrdersStatus == SubmissionStatus::failure && (!last_ || last_->getOrdersStatus != SubmissionStatus::failure)) {
-        AppFlashBar::show(this, s.errorMessage.value_or(QString()), FlashBarType::error);
+        AppFlashBar::show(this, tovix::tr(s.errorMessage.value_or(QString())), FlashBarType::error);
     }
     render(s);
 }
