@@ -1,6 +1,7 @@
 #include "app/tovix_app.h"
 
 #include "app/route/app_router.h"
+#include "app/route/all_sales_pages.h"
 #include "app/route/catalog_pages.h"
 #include "app/route/customer_pages.h"
 #include "app/route/debt_pages.h"
@@ -67,6 +68,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     installCustomerPages();
     installDebtPages();
     installCatalogPages();
+    installAllSalesPages();
     router_ = new AppRouter(std::move(session), this);
     scalingBox_ = new ScalingBox(router_->rootNavigator(), this);
     auto* layout = new QVBoxLayout(this);

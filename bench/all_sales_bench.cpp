@@ -1,0 +1,179 @@
+// The sales history over 100 000 orders of five lines in three shops with four payment types:
+// one search keystroke (a page of the list and the statistics) through the repository, beside
+// the bare select of the same rows. Medians are printed as counters; the aim is one frame.
+
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tables/order_table.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "features/all_sales/data/all_sales_repository_impl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using namespace tovix;
+using namespace tovix::all_sales;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kOrders = 100000;
+constexpr int kChunk = 5000;
+constexpr int kDays = 200;
+constexpr int kRuns = 100;
+
+double salesMillis(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+QCoreApplication& salesApp() {
+    static int argc = 1;
+    static char name[] = "all_sales_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+template <class T>
+T salesWait(QCoro::Task<T> task) {
+    salesApp();
+    std::optional<T> out;
+    std::exception_ptr error;
+    QEventLoop loop;
+    auto drive = [&]() -> QCoro::Task<void> {
+        try {
+            out.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        loop.quit();
+    };
+    auto running = drive();
+    if (!out && !error) loop.exec();
+    if (error) std::rethrow_exception(error);
+    return std::move(*out);
+}
+
+OrderSnapshot salesOrderAt(int i) {
+    OrderSnapshot o;
+    o.id = QStringLiteral("o-%1").arg(i, 6, 10, QLatin1Char('0'));
+    o.companyId = QStringLiteral("co");
+    o.orderType = i % 20 == 0 ? QStringLiteral("RETURN") : QStringLiteral("SALE");
+    o.orderNumber = QStringLiteral("TX-%1").arg(i);
+    o.displaySoldAt = QDate(2024, 1, 1).addDays(i % kDays).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 12:00:00");
+    o.isPaid = true;
+    OrderDetailRecord d;
+    d.shopId = QStringLiteral("shop-%1").arg(i % 3);
+    d.totalPrice = 500;
+    d.totalProductsMeasurementValue = 5;
+    QList<OrderItemRecord> items;
+    for (int l = 0; l < 5; ++l) {
+        OrderItemRecord item;
+        item.id = o.id.value() + QStringLiteral("-%1").arg(l);
+        item.productId = QStringLiteral("p-%1").arg(l);
+        item.measurementValue = 1;
+        item.price = 100;
+        items.push_back(item);
+    }
+    d.orderItems = items;
+    OrderPaymentRecord pay;
+    pay.id = o.id.value() + QStringLiteral("-pay");
+    pay.companyPaymentTypeId = QStringLiteral("pt-%1").arg(i % 4);
+    pay.paidAmount = 500;
+    d.orderPayments = QList<OrderPaymentRecord>{pay};
+    o.orderDetail = d;
+    return o;
+}
+
+struct SalesFixture {
+    QTemporaryDir dir;
+    std::shared_ptr<TovixSqliteDatabase> db;
+    std::shared_ptr<OrderDao> orders;
+    std::shared_ptr<AllSalesRepositoryImpl> repository;
+
+    SalesFixture() {
+        salesApp();
+        db = salesWait(TovixSqliteDatabase::openFile(dir.filePath("tovix.sqlite"), false));
+        orders = std::make_shared<OrderDao>(*db);
+        for (int start = 0; start < kOrders; start += kChunk) {
+            QList<OrderSnapshot> chunk;
+            for (int i = start; i < start + kChunk; ++i) chunk.push_back(salesOrderAt(i));
+            if (!salesWait(orders->importAll(chunk))) std::fprintf(stderr, "import failed\n");
+        }
+        auto client = std::make_shared<AllSalesDbClient>(db, orders, nullptr, nullptr);
+        repository = std::make_shared<AllSalesRepositoryImpl>(client);
+    }
+};
+
+SalesFixture& salesFixture() {
+    static SalesFixture f;
+    return f;
+}
+
+AllSalesQuery keystroke() {
+    AllSalesQuery q;
+    q.startDate = QStringLiteral("2024-03-01");
+    q.endDate = QStringLiteral("2024-03-01");
+    q.search = QStringLiteral("tx-1");
+    q.shopIds = QStringLiteral("shop-1");
+    q.status = tab_keys::all;
+    q.limit = 10;
+    return q;
+}
+
+void salesReport(benchmark::State& state, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["worst_ms"] = ms.back();
+}
+
+// The companyId is read from the settings, which the bench has none of: the repository is
+// asked through the client with the company given.
+void BM_SearchKeystroke(benchmark::State& state) {
+    auto& f = salesFixture();
+    auto client = f.repository->client();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int r = 0; r < kRuns; ++r) {
+            const auto start = Clock::now();
+            auto page = salesWait(client->searchOrders(QStringLiteral("co"), keystroke()));
+            auto rows = salesWait(client->matchingRows(QStringLiteral("co"), keystroke(), false));
+            benchmark::DoNotOptimize(page.count + rows.size());
+            ms.push_back(salesMillis(start));
+        }
+    }
+    salesReport(state, ms);
+}
+
+void BM_RawSelectOfTheSameRows(benchmark::State& state) {
+    auto& f = salesFixture();
+    OrderHistoryQuery h;
+    h.companyId = QStringLiteral("co");
+    h.searchText = QStringLiteral("tx-1");
+    h.shopIds = QStringLiteral("shop-1");
+    OrderSql sql = OrderDao::searchOrderRowsSql(h);
+    const auto at = sql.text.rfind(" order by ");
+    sql.text.insert(at, " and substr(o.display_sold_at, 1, 10) between '2024-03-01' and '2024-03-01'");
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int r = 0; r < kRuns; ++r) {
+            const auto start = Clock::now();
+            auto body = [sql](sql::Session& s) { return OrderDao::selectOrders(s, sql).size(); };
+            benchmark::DoNotOptimize(salesWait(f.db->run(std::move(body))));
+            ms.push_back(salesMillis(start));
+        }
+    }
+    salesReport(state, ms);
+}
+
+BENCHMARK(BM_SearchKeystroke)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSelectOfTheSameRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

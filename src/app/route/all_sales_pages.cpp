@@ -1,0 +1,136 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "app/route/all_sales_pages.h"
+
+#include "app/di/injection.h"
+#include "app/di/sale_bloc_factory.h"
+#include "app/route/app_router.h"
+#include "app/route/arguments/all_sales_page_argument.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/di/container.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/analytics_service.h"
+#include "core/utils/printer/printer_service.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/all_sales/data/all_sales_repository_impl.h"
+#include "features/all_sales/presentation/all_sales_page.h"
+#include "features/all_sales/presentation/preview_dialog.h"
+#include "features/order_single/presentation/edit_order_page.h"
+#include "features/order_single/presentation/order_page.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
+#include "shared/data/customer_search/customer_search_repository.h"
+#include "shared/presentation/receipt/app_files.h"
+
+#include <QPointer>
+
+namespace tovix::app {
+
+namespace {
+
+using all_sales::Permissions;
+
+// The order page in a side sheet; its edit button opens the edit page in a sheet of its own.
+QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString orderId, Permissions permissions, QList<UserEntity> users,
+                                                   QList<PaymentTypeEntity> paymentTypes) {
+    auto& c = getIt();
+    auto storage = optionalOf<LocalStorage>(c);
+    order_single::OrderPageInputs in;
+    in.orderId = orderId;
+    in.permissions = permissions;
+    in.users = users;
+    in.paymentTypes = paymentTypes;
+    in.repository = optionalOf<order_single::OrderRepository>(c);
+    in.sync = optionalOf<order_single::OrderSyncCommands>(c);
+    in.customers = optionalOf<CustomerSearchRepository>(c);
+    if (storage) {
+        in.companyId = storage->companyId();
+        in.currency = storage->retailCurrency();
+        in.retailPrecision = int(storage->retailPrecision());
+        in.internetConnection = [storage] { return storage->store().getBool(QStringLiteral("internetConnection")); };
+    }
+    if (auto printers = optionalOf<PrinterServiceResolver>(c); printers && storage) {
+        in.printReceipt = [printers, storage](OrderEntity order) -> QCoro::Task<bool> {
+            auto printing = printers->resolve()->printOrderReceipt(std::make_shared<const OrderEntity>(order), storage->paperSize(), storage->printer(),
+                                                                   order.id);
+            co_return co_await std::move(printing);
+        };
+    }
+    if (!in.repository) co_return std::nullopt;
+    QPointer<QWidget> host(context);
+    SheetOptions sheet;
+    sheet.width = order_single::OrderPage::kDetailsWidth;
+    auto showing = showModalSheet<QString>(context, [in]() -> QWidget* {
+        auto* page = new order_single::OrderPage(in);
+        QObject::connect(page, &order_single::OrderPage::closeRequested, page, [page](std::optional<QString> result) {
+            closeModal(page, result ? QVariant(*result) : QVariant());
+        });
+        QObject::connect(page, &order_single::OrderPage::editRequested, page, [page, in](OrderEntity order) {
+            order_single::EditOrderPageInputs edit;
+            edit.order = order;
+            edit.permissions = in.permissions;
+            edit.users = in.users;
+            edit.paymentTypes = in.paymentTypes;
+            edit.retailPrecision = in.retailPrecision;
+            edit.currency = in.currency;
+            edit.repository = in.repository;
+            edit.customers = in.customers;
+            edit.now = [] { return QDateTime::currentDateTime(); };
+            QPointer<order_single::OrderPage> shown(page);
+            SheetOptions editSheet;
+            editSheet.width = order_single::OrderPage::kDetailsWidth;
+            editSheet.isFirstLayer = false;
+            auto* route = openSheet(page, [edit]() -> QWidget* {
+                auto* editor = new order_single::EditOrderPage(edit);
+                QObject::connect(editor, &order_single::EditOrderPage::closeRequested, editor,
+                                 [editor](bool saved) { closeModal(editor, saved ? QVariant(true) : QVariant()); });
+                return editor;
+            }, editSheet);
+            QObject::connect(route, &ModalRoute::finished, page, [shown](QVariant saved) {
+                if (shown && saved.isValid()) closeModal(shown, QStringLiteral("edited"));
+            });
+        });
+        return page;
+    }, sheet);
+    co_return co_await std::move(showing);
+}
+
+QWidget* allSalesRoutePage(AppRouter&, const std::any& extra) {
+    auto& c = getIt();
+    auto db = optionalOf<TovixSqliteDatabase>(c);
+    auto storage = optionalOf<LocalStorage>(c);
+    auto orders = optionalOf<OrderDao>(c);
+    if (!db || !storage || !orders) return nullptr;
+    const auto* argument = std::any_cast<AllSalesPageArgument>(&extra);
+    if (!argument) throw std::invalid_argument("the route /allSales needs an AllSalesPageArgument");
+    auto statuses = optionalOf<OutboundStatusSnapshots>(c);
+    all_sales::AllSalesPage::Services services;
+    services.repository =
+        std::make_shared<all_sales::AllSalesRepositoryImpl>(std::make_shared<all_sales::AllSalesDbClient>(db, orders, statuses, storage));
+    services.exporter = std::make_shared<all_sales::AllSalesExporter>(
+        all_sales::AllSalesExporter::Deps{nullptr, std::make_shared<all_sales::DesktopFolderOpener>(), nullptr});
+    if (auto analytics = optionalOf<AnalyticsService>(c)) services.analytics = [analytics](const QString& e) { analytics->sendEvent(e); };
+    services.currency = [storage] { return storage->retailCurrency(); };
+    services.statusOf = [statuses](const OrderEntity& o) {
+        const auto recorded = outboundStatusFromOrderOrigin(o.createdOffline, o.serverConfirmedAtMs);
+        return statuses ? statuses->read().of(o.id, OutboundEntityKind::order, recorded) : recorded;
+    };
+    services.openOrder = &openSalesOrder;
+    if (auto files = optionalOf<AppFiles>(c)) {
+        services.openReport = [files, storage](QWidget* context, OrdersStatsEntity stats, QDateTime start, QDateTime end) {
+            all_sales::PreviewDialog::open(context, all_sales::ReceiptPreviewCubit::Deps{start, end, files, storage, stats, nullptr, nullptr});
+        };
+    }
+    all_sales::AllSalesPageInputs inputs;
+    inputs.userShopId = argument->userShopId;
+    inputs.tab = argument->tab;
+    inputs.search = argument->search;
+    inputs.startDate = argument->startDate;
+    return new all_sales::AllSalesPage(std::move(inputs), std::move(services));
+}
+
+}  // namespace
+
+void installAllSalesPages() { AppRouter::setPageBuilder(routes::allSales, &allSalesRoutePage); }
+
+}  // namespace tovix::app

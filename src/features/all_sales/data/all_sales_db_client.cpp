@@ -1,0 +1,274 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "features/all_sales/data/all_sales_db_client.h"
+
+#include "core/database_sqlite/daos/company_payment_type_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tables/order_table.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/logging/log.h"
+#include "core/utils/scanner/scanner_layout_formatter.h"
+#include "features/order_single/data/order_entity_mapping.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
+#include "shared/data/mappers/user_permissions_snapshot_entity_mapper.h"
+
+#include <stdexcept>
+
+namespace tovix::all_sales {
+
+namespace {
+
+constexpr int kHydrateChunk = 500;
+
+std::optional<QString> salesGiven(const std::optional<QString>& v) {
+    if (v && !v->isEmpty()) return v;
+    return std::nullopt;
+}
+
+// The period's bound as a date; a bound that does not read fails the selection.
+QDate salesBound(const QString& text) {
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) throw std::invalid_argument("the period bound " + text.toStdString() + " is not a date");
+    return d;
+}
+
+// The calendar day at the start of a shop-local sale time; invalid when it does not read.
+QDate salesDayOf(const std::optional<QString>& soldAt) {
+    if (!soldAt || soldAt->size() < 10) return {};
+    return QDate::fromString(soldAt->left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+bool salesNeedsAttention(OutboundEntityStatus s) { return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict; }
+
+// The store's select with one more condition before its ordering.
+void salesAddCondition(OrderSql& q, const std::string& condition) {
+    const auto at = q.text.rfind(" order by ");
+    q.text.insert(at == std::string::npos ? q.text.size() : at, " and " + condition);
+}
+
+}  // namespace
+
+std::optional<QString> tabKeyOf(int tab) {
+    switch (tab) {
+    case 0: return tab_keys::all;
+    case 1: return tab_keys::offline;
+    case 2: return tab_keys::deleted;
+    case 3: return tab_keys::success;
+    case 4: return tab_keys::process;
+    case 5: return tab_keys::fail;
+    default: return std::nullopt;
+    }
+}
+
+bool belongsToTab(OutboundEntityStatus status, const std::optional<QString>& key) {
+    using S = OutboundEntityStatus;
+    if (!key) return true;
+    if (*key == tab_keys::offline) return status != S::notQueued;
+    if (*key == tab_keys::success) return status == S::synced;
+    if (*key == tab_keys::process) return status == S::sending || status == S::blocked;
+    if (*key == tab_keys::fail) return salesNeedsAttention(status);
+    return true;
+}
+
+AllSalesDbClient::AllSalesDbClient(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<OrderDao> orders,
+                                   std::shared_ptr<OutboundStatusSnapshots> statuses, std::shared_ptr<LocalStorage> storage)
+    : db_(std::move(db)), orders_(std::move(orders)), statuses_(std::move(statuses)), storage_(std::move(storage)) {}
+
+QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyId, AllSalesQuery query, bool withTab) {
+    const std::optional<QString> key = withTab ? query.status : std::nullopt;
+    OrderHistoryQuery h;
+    h.companyId = companyId;
+    h.searchText = query.search.value_or(QString());
+    h.scannedNumber = latinFromCyrillicLayout(h.searchText).value_or(QString());
+    h.deleted = key == tab_keys::deleted;
+    h.minTotal = query.sumFrom;
+    h.maxTotal = query.sumTo;
+    h.userId = salesGiven(query.userId);
+    if (withTab && query.transactionType) h.fiscal = *query.transactionType == TransactionType::epos;
+    h.shopIds = salesGiven(query.shopIds);
+    h.paymentTypeIds = salesGiven(query.paymentTypeIds);
+    h.sellerId = salesGiven(query.sellerId);
+
+    // One snapshot for the whole query.
+    const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
+    const bool anyDate = h.paymentTypeIds || h.sellerId;
+    OrderSql sql = OrderDao::searchOrderRowsSql(h);
+    QDate start, end;
+    if (!anyDate) {
+        // The period goes into the select (the sale time's day as text), with the orders that
+        // need attention let through whatever their date; the day is checked again below.
+        start = salesBound(query.startDate);
+        end = salesBound(query.endDate);
+        std::string cond = "(substr(o.display_sold_at, 1, 10) between " + sql.next(start.toString(Qt::ISODate)) + " and " +
+                           sql.next(end.toString(Qt::ISODate));
+        Json failing = Json::array();
+        for (const auto& [k, status] : snapshot.statuses()) {
+            if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) failing.push_back(k.entityId.toStdString());
+        }
+        if (!failing.empty()) {
+            cond += " or o.id in (select value from json_each(" + sql.next(QString::fromStdString(failing.dump())) + "))";
+        }
+        salesAddCondition(sql, cond + ")");
+    }
+    auto body = [sql](sql::Session& s) { return OrderDao::selectOrders(s, sql); };
+    auto reading = db_->run(std::move(body));
+    const QList<OrderTableData> rows = co_await std::move(reading);
+
+    QList<MatchedOrder> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) {
+        MatchedOrder m;
+        m.id = row.id;
+        m.recorded = outboundStatusFromOrderOrigin(row.createdOffline, row.serverConfirmedAtMs);
+        m.status = snapshot.of(row.id, OutboundEntityKind::order, m.recorded);
+        if (!belongsToTab(m.status, key)) continue;
+        const bool failing = salesNeedsAttention(m.status);
+        const bool hasSaleTime = row.displaySoldAt && !row.displaySoldAt->isEmpty();
+        if (!hasSaleTime && !failing) continue;
+        if (!anyDate && !failing) {
+            const QDate day = salesDayOf(row.displaySoldAt);
+            if (!day.isValid() || day < start || day > end) continue;
+        }
+        m.orderType = row.orderType;
+        m.totalPrice = row.totalPrice;
+        m.productsMeasurement = row.totalProductsMeasurementValue;
+        m.servicesMeasurement = row.totalServicesMeasurementValue;
+        out.push_back(std::move(m));
+    }
+    co_return out;
+}
+
+QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, AllSalesQuery query) {
+    auto matching = matchingRows(companyId, query, true);
+    const QList<MatchedOrder> rows = co_await std::move(matching);
+    OrderSearchPage page;
+    page.count = rows.size();
+    qsizetype from = 0, to = rows.size();
+    if (query.limit < rows.size()) {
+        from = qMax<qsizetype>(0, qsizetype(query.limit) * (query.page - 1));
+        to = qMin<qsizetype>(rows.size(), qsizetype(query.limit) * query.page);
+    }
+    // A page past the last row is an empty page, not a failure.
+    if (from >= to) co_return page;
+    QStringList ids;
+    for (qsizetype i = from; i < to; ++i) ids.push_back(rows[i].id);
+    auto body = [ids](sql::Session& s) {
+        QList<OrderSnapshot> out;
+        for (qsizetype i = 0; i < ids.size(); i += kHydrateChunk) out += OrderDao::hydrateIds(s, ids.mid(i, kHydrateChunk));
+        return out;
+    };
+    auto hydrating = db_->run(std::move(body));
+    page.orders = co_await std::move(hydrating);
+    co_return page;
+}
+
+QCoro::Task<OrderByDateEntity> AllSalesDbClient::getOrders(AllSalesQuery query) {
+    auto searching = searchOrders(storage_ ? storage_->companyId() : QString(), query);
+    const OrderSearchPage page = co_await std::move(searching);
+    OrderByDateEntity out;
+    out.count = page.count;
+    for (const auto& o : page.orders) {
+        const QDate day = salesDayOf(o.displaySoldAt);
+        const QString title = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        if (out.groups.isEmpty() || out.groups.back().day != title) {
+            auto it = std::find_if(out.groups.begin(), out.groups.end(), [&](const OrderDayGroup& g) { return g.day == title; });
+            if (it == out.groups.end()) {
+                out.groups.push_back(OrderDayGroup{title, {}});
+                it = std::prev(out.groups.end());
+            }
+            it->orders.push_back(order_single::dbOrderToEntity(o, Json()));
+            continue;
+        }
+        out.groups.back().orders.push_back(order_single::dbOrderToEntity(o, Json()));
+    }
+    co_return out;
+}
+
+QCoro::Task<OrdersStatsEntity> AllSalesDbClient::getOrdersStats(AllSalesQuery query) {
+    auto matching = matchingRows(storage_ ? storage_->companyId() : QString(), query, false);
+    const QList<MatchedOrder> rows = co_await std::move(matching);
+    QList<OutboundStatusRecord> records;
+    records.reserve(rows.size());
+    OrdersStatsEntity s;
+    double products = 0, services = 0, returnSum = 0, exchangeSum = 0;
+    qint64 returns = 0, exchanges = 0;
+    for (const auto& r : rows) {
+        records.push_back(OutboundStatusRecord{r.id, r.recorded});
+        products += r.productsMeasurement.value_or(0);
+        services += r.servicesMeasurement.value_or(0);
+        if (r.orderType == QLatin1String("RETURN")) {
+            ++returns;
+            returnSum += r.totalPrice.value_or(0);
+        } else if (r.orderType == QLatin1String("EXCHANGE")) {
+            ++exchanges;
+            exchangeSum += r.totalPrice.value_or(0);
+        }
+    }
+    const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
+    const OutboundStatusCounts counts = snapshot.count(records);
+    s.count = rows.size();
+    s.fail = counts.needsAttention;
+    s.success = counts.synced;
+    s.offline = counts.synced + counts.onItsWay + counts.needsAttention;
+    s.online = *s.count - *s.offline;
+    s.productCount = products;
+    s.serviceCount = services;
+    s.returnOrderCount = double(returns);
+    s.returnOrderSum = returnSum;
+    s.exchangeOrderCount = double(exchanges);
+    s.exchangeOrderSum = exchangeSum;
+    s.totalTransactionsSum = 0;
+    s.totalReturnalsCount = 0;
+    s.totalReturnalsSum = 0;
+    s.totalExchangesCount = 0;
+    s.totalExchangesSum = 0;
+    s.totalProductsMeasurementValue = 0;
+    s.totalReturnedMeasurementValue = 0;
+    s.totalExchangeMeasurementValue = 0;
+    co_return s;
+}
+
+Stream<QList<OrderSnapshot>> AllSalesDbClient::watchOrders(std::function<QStringList()> shownIds) {
+    auto orders = orders_;
+    auto reads = watchReads_;
+    std::function<QCoro::Task<QList<OrderSnapshot>>()> read = [orders, shownIds, reads]() -> QCoro::Task<QList<OrderSnapshot>> {
+        ++*reads;
+        auto hydrating = orders->hydrateIds(shownIds ? shownIds() : QStringList());
+        co_return co_await std::move(hydrating);
+    };
+    try {
+        return readAfterChanges<QList<OrderSnapshot>>(orders_->watchChanges(), std::move(read));
+    } catch (...) {
+        Log::e(QStringLiteral("watch orders error"), std::current_exception());
+        return Stream<QList<OrderSnapshot>>([](StreamHandlers<QList<OrderSnapshot>> h) {
+            if (h.onDone) h.onDone();
+            return Subscription();
+        });
+    }
+}
+
+Stream<QList<ShopSnapshot>> AllSalesDbClient::watchShops() { return db_->shopDao().watchAll(); }
+
+Stream<QList<UserSnapshot>> AllSalesDbClient::getUsers() { return db_->userDao().watchAll(); }
+
+Stream<QList<CompanyPaymentTypeSnapshot>> AllSalesDbClient::getCompanyPaymentTypes() { return db_->companyPaymentTypeDao().watchAll(); }
+
+Stream<Permissions> AllSalesDbClient::getUserPermissions() {
+    return db_->userPermissionsDao().watch().map([](const UserPermissionsSnapshot& tree) {
+        const PermissionsBySlug bySlug = UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(tree);
+        Permissions out;
+        for (const auto& slug : bySlug.keys()) {
+            if (auto p = bySlug.value(slug)) out.insert(slug, *p);
+        }
+        return out;
+    });
+}
+
+QCoro::Task<QString> AllSalesDbClient::getOrderPrefix() { co_return storage_ ? storage_->orderPrefix() : QString(); }
+
+}  // namespace tovix::all_sales

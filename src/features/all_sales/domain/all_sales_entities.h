@@ -1,0 +1,81 @@
+#pragma once
+
+// The sales history's values: the filter the panel edits, the fiscal filter, one page of
+// orders grouped by sale day, the query arguments and the tab keys of the store.
+
+#include "core/value/value.h"
+#include "shared/domain/entities/option.h"
+#include "shared/domain/entities/order_entity.h"
+#include "shared/domain/entities/permission_entity.h"
+
+#include <QMap>
+
+namespace tovix::all_sales {
+
+using Permissions = QMap<QString, PermissionEntity>;
+
+enum class TransactionType { epos, nonEpos };
+TOVIX_ENUM(TransactionType, epos, nonEpos)
+
+struct FilterModel {
+    QList<Option> selectedShops;
+    QList<Option> selectedPayments;
+    std::optional<Option> selectedSeller;
+    std::optional<Option> selectedCashier;
+    std::optional<double> sumFrom;
+    std::optional<double> sumTo;
+    std::optional<TransactionType> transactionType;
+
+    bool operator==(const FilterModel&) const = default;
+};
+TOVIX_VALUE(FilterModel, selectedShops, selectedPayments, selectedSeller, selectedCashier, sumFrom, sumTo, transactionType)
+
+// The orders of one sale day ("dd.MM.yyyy", empty for orders without a readable sale time).
+struct OrderDayGroup {
+    QString day;
+    QList<OrderEntity> orders;
+    bool operator==(const OrderDayGroup&) const = default;
+};
+TOVIX_VALUE(OrderDayGroup, day, orders)
+
+struct OrderByDateEntity {
+    qint64 count = 0;
+    QList<OrderDayGroup> groups;
+    bool operator==(const OrderByDateEntity&) const = default;
+};
+TOVIX_VALUE(OrderByDateEntity, count, groups)
+
+namespace tab_keys {
+inline const QString all = QStringLiteral("all");
+inline const QString offline = QStringLiteral("offline");
+inline const QString deleted = QStringLiteral("deleted");
+inline const QString success = QStringLiteral("SUCCESS");
+inline const QString process = QStringLiteral("PROCESS");
+inline const QString fail = QStringLiteral("FAIL");
+}  // namespace tab_keys
+
+// The page's tab index as the store's key; none for an index out of range.
+std::optional<QString> tabKeyOf(int tab);
+
+// The arguments of the page query and of the statistics (which ignore status, fiscal filter
+// and paging). Dates are "yyyy-MM-dd".
+struct AllSalesQuery {
+    QString startDate;
+    QString endDate;
+    std::optional<QString> search;
+    std::optional<QString> paymentTypeIds;
+    std::optional<QString> sellerId;
+    std::optional<QString> userId;
+    std::optional<QString> shopIds;
+    std::optional<double> sumFrom;
+    std::optional<double> sumTo;
+    std::optional<QString> status;
+    std::optional<TransactionType> transactionType;
+    int limit = 10;
+    int page = 1;
+    bool operator==(const AllSalesQuery&) const = default;
+};
+TOVIX_VALUE(AllSalesQuery, startDate, endDate, search, paymentTypeIds, sellerId, userId, shopIds, sumFrom, sumTo, status, transactionType,
+            limit, page)
+
+}  // namespace tovix::all_sales

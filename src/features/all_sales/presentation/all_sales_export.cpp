@@ -1,0 +1,120 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "features/all_sales/presentation/all_sales_export.h"
+
+#include "core/localization/translator.h"
+#include "core/utils/extensions/format_number.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace tovix::all_sales {
+
+namespace {
+
+QString exportPlainNumber(std::optional<double> v) {
+    if (!v) return {};
+    QString text = QString::number(*v, 'f', 6);
+    while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.')))) text.chop(1);
+    if (text == QLatin1String("-0")) text = QStringLiteral("0");
+    return text;
+}
+
+QString exportText(const std::optional<QString>& v) { return v.value_or(QString()); }
+
+}  // namespace
+
+QCoro::Task<void> DesktopFolderOpener::openFolder(QString path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    co_return;
+}
+
+QList<XlsxCell> salesExportHeader() {
+    static const char* const keys[] = {"EXCEL_DATE",           "EXCEL_TRANSACTION_ID", "EXCEL_TRANSACTION_TYPE", "EXCEL_SHOP",
+                                       "EXCEL_CLIENT_NAME",    "EXCEL_CLIENT_PHONE",   "EXCEL_CASHIER_NAME",     "EXCEL_PRODUCT_NAME",
+                                       "EXCEL_ARTICULE",       "EXCEL_BARCODE",        "EXCEL_MEASUREMENT_UNIT", "EXCEL_SOLD_QUANTITY",
+                                       "EXCEL_RETURNED_QUANTITY", "EXCEL_REVENUE",     "EXCEL_RETURNS_SUM",      "EXCEL_NET_REVENUE"};
+    QList<XlsxCell> row;
+    for (const char* key : keys) row.push_back(XlsxCell(tr(QString::fromLatin1(key))));
+    row.push_back(XlsxCell(QStringLiteral("deleted")));
+    row.push_back(XlsxCell(tr(QStringLiteral("EXCEL_COMMENT"))));
+    row.push_back(XlsxCell(tr(QStringLiteral("EXCEL_CASHBOX"))));
+    return row;
+}
+
+QList<QList<XlsxCell>> salesExportRows(const OrderByDateEntity& orders) {
+    QList<QList<XlsxCell>> rows;
+    for (const auto& group : orders.groups) {
+        for (const auto& order : group.orders) {
+            if (!order.orderDetail || !order.orderDetail->orderItems) continue;
+            const auto& d = *order.orderDetail;
+            const QString customer = d.customer ? exportText(d.customer->name) : QString();
+            const QString phones = d.customer && d.customer->phoneNumbers ? d.customer->phoneNumbers->join(QLatin1Char(',')) : QString();
+            const QString deleted = order.deleted ? (*order.deleted ? QStringLiteral("true") : QStringLiteral("false")) : QString();
+            for (const auto& line : *d.orderItems) {
+                const std::optional<MeasurementUnitEntity> unit = line.product ? line.product->measurementUnit : std::nullopt;
+                const std::optional<QString> precision = unit ? unit->precision : std::nullopt;
+                // Revenue is what the line was sold for; the returns are its returned share at
+                // the line's price; the net is the difference.
+                const std::optional<double> revenue = line.totalPrice;
+                const double returned = line.price.value_or(0) * line.returnedMeasurementValue.value_or(0);
+                QList<XlsxCell> r;
+                r << XlsxCell(exportText(order.createdAt)) << XlsxCell(exportText(order.orderNumber)) << XlsxCell(exportText(order.orderType))
+                  << XlsxCell(d.shop ? exportText(d.shop->name) : QString()) << XlsxCell(customer) << XlsxCell(phones)
+                  << XlsxCell(d.user ? exportText(d.user->name) : QString()) << XlsxCell(line.product ? exportText(line.product->name) : QString())
+                  << XlsxCell(line.product ? exportText(line.product->sku) : QString())
+                  << XlsxCell(line.product ? exportText(line.product->barcode) : QString()) << XlsxCell(unit ? exportText(unit->name) : QString())
+                  << XlsxCell(formatMeasure(line.measurementValue, precision)) << XlsxCell(formatMeasure(line.returnedMeasurementValue, precision))
+                  << XlsxCell(exportPlainNumber(revenue)) << XlsxCell(exportPlainNumber(returned))
+                  << XlsxCell(exportPlainNumber(revenue.value_or(0) - returned)) << XlsxCell(deleted) << XlsxCell(exportText(d.comment))
+                  << XlsxCell(exportText(d.cashboxId));
+                rows.push_back(std::move(r));
+            }
+        }
+    }
+    return rows;
+}
+
+QString salesExportFileName(const QDate& start, const QDate& end, const QString& uuid) {
+    const QString period = start.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00_00_00 - ") + end.toString(QStringLiteral("yyyy-MM-dd")) +
+                           QStringLiteral(" 00_00_00");
+    QString name = Translator::instance().tr(QStringLiteral("ALL_SALES_EXPORT_FILE_NAME"), {}, {{QStringLiteral("period"), period}});
+    static const QRegularExpression reserved(QStringLiteral("[<>:\"/\\\\|?*\\x00-\\x1f]"));
+    name.replace(reserved, QStringLiteral("_"));
+    name.replace(QStringLiteral(".."), QStringLiteral("_"));
+    return name + QLatin1Char('_') + uuid + QStringLiteral(".xlsx");
+}
+
+QCoro::Task<QString> AllSalesExporter::exportOrders(OrderByDateEntity orders, QDate start, QDate end) const {
+    XlsxWorkbook book;
+    XlsxSheet& sheet = book.addSheet(QStringLiteral("Sheet1"));
+    sheet.appendRow(salesExportHeader());
+    for (auto& row : salesExportRows(orders)) sheet.appendRow(std::move(row));
+
+    const QString folder = deps_.documentsFolder ? deps_.documentsFolder() : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) throw std::runtime_error("no Documents folder");
+    const QString uuid = deps_.newUuid ? deps_.newUuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString path = folder + QLatin1Char('/') + salesExportFileName(start, end, uuid);
+    if (!QDir().mkpath(folder)) throw std::runtime_error("the Documents folder cannot be created");
+    const QByteArray bytes = book.encode();
+    if (bytes.isEmpty()) throw std::runtime_error("the workbook could not be encoded");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        throw std::runtime_error("the spreadsheet could not be written: " + file.errorString().toStdString());
+    }
+    if (deps_.opener) {
+        auto opening = deps_.opener->openFolder(folder);
+        co_await std::move(opening);
+    }
+    co_return path;
+}
+
+}  // namespace tovix::all_sales

@@ -1,0 +1,53 @@
+#pragma once
+
+// The sales spreadsheet: one row per order line of the listed orders, 19 text columns, saved
+// into the Documents folder under a fresh name, then that folder is opened.
+
+#include "core/utils/files/xlsx_workbook.h"
+#include "features/all_sales/domain/all_sales_entities.h"
+
+#include <QCoroTask>
+#include <QDate>
+
+#include <functional>
+#include <memory>
+
+namespace tovix::all_sales {
+
+// The operating system's file browser.
+class FolderOpener {
+public:
+    virtual ~FolderOpener() = default;
+    virtual QCoro::Task<void> openFolder(QString path) = 0;
+};
+
+class DesktopFolderOpener final : public FolderOpener {
+public:
+    QCoro::Task<void> openFolder(QString path) override;
+};
+
+// The header row and the line rows of the sheet "Sheet1".
+QList<XlsxCell> salesExportHeader();
+QList<QList<XlsxCell>> salesExportRows(const OrderByDateEntity& orders);
+// The file name of the period: the translated name with its period, "_", the id and ".xlsx";
+// characters a file name cannot hold, and "..", become "_".
+QString salesExportFileName(const QDate& start, const QDate& end, const QString& uuid);
+
+class AllSalesExporter {
+public:
+    struct Deps {
+        std::function<QString()> documentsFolder;  // the user's Documents when not set
+        std::shared_ptr<FolderOpener> opener;
+        std::function<QString()> newUuid;  // random when not set
+    };
+    explicit AllSalesExporter(Deps deps) : deps_(std::move(deps)) {}
+
+    // Writes the workbook (through a temporary file in the same folder, renamed at the end, so
+    // a failure leaves nothing) and opens the folder; throws on any failure. The written path.
+    QCoro::Task<QString> exportOrders(OrderByDateEntity orders, QDate start, QDate end) const;
+
+private:
+    Deps deps_;
+};
+
+}  // namespace tovix::all_sales

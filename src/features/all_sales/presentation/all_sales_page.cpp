@@ -1,0 +1,560 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "features/all_sales/presentation/all_sales_page.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/page/page_header.h"
+#include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/scanner/scanner_layout_formatter.h"
+#include "features/all_sales/presentation/all_sales_filter_panel.h"
+#include "features/all_sales/presentation/select_date_range.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tovix::all_sales {
+
+namespace {
+
+constexpr int kHeaderHeight = 40;
+constexpr int kCardHeight = 92;
+
+QString salesTypeTitle(const std::optional<QString>& type) {
+    if (type == QLatin1String("SALE")) return tovix::tr(QStringLiteral("ALL_SALES_ORDER_TYPE_SALE"));
+    if (type == QLatin1String("RETURN")) return tovix::tr(QStringLiteral("ALL_SALES_ORDER_TYPE_RETURN"));
+    return tovix::tr(QStringLiteral("ALL_SALES_ORDER_TYPE_EXCHANGE"));
+}
+
+QString salesStatusText(OutboundEntityStatus s) {
+    switch (s) {
+    case OutboundEntityStatus::synced: return tovix::tr(QStringLiteral("TRANSACTIONS_SYNCED"));
+    case OutboundEntityStatus::sending:
+    case OutboundEntityStatus::blocked: return tovix::tr(QStringLiteral("TRANSACTIONS_IN_PROGRESS"));
+    case OutboundEntityStatus::failed:
+    case OutboundEntityStatus::blockedByConflict: return tovix::tr(QStringLiteral("TRANSACTIONS_SYNC_ERROR"));
+    case OutboundEntityStatus::notQueued: break;
+    }
+    return {};
+}
+
+QColor salesStatusColor(OutboundEntityStatus s) {
+    switch (s) {
+    case OutboundEntityStatus::synced: return QColor(0x2E, 0x9E, 0x5B);
+    case OutboundEntityStatus::failed:
+    case OutboundEntityStatus::blockedByConflict: return QColor(0xE5, 0x39, 0x35);
+    default: return QColor(0x1F, 0x78, 0xFF);
+    }
+}
+
+QString salesCardDate(const std::optional<QString>& soldAt) {
+    const QDateTime t = QDateTime::fromString(soldAt.value_or(QString()).left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss")) : soldAt.value_or(QString());
+}
+
+double salesQuantity(const OrderEntity& o) {
+    if (!o.orderDetail) return 0;
+    const auto& d = *o.orderDetail;
+    return d.totalProductsMeasurementValue.value_or(0) + d.totalServicesMeasurementValue.value_or(0) + d.totalSetsMeasurementValue.value_or(0);
+}
+
+}  // namespace
+
+// ---- the list model ----
+
+void SalesOrdersModel::setGroups(const QList<OrderDayGroup>& groups, bool loading, const QString& currency,
+                                 const std::function<OutboundEntityStatus(const OrderEntity&)>& statusOf) {
+    auto idsOf = [](const QList<OrderDayGroup>& gs) {
+        QList<QStringList> out;
+        for (const auto& g : gs) {
+            QStringList ids{g.day};
+            for (const auto& o : g.orders) ids.push_back(o.id.value_or(QString()));
+            out.push_back(ids);
+        }
+        return out;
+    };
+    const bool sameOrders = !loading && !loading_ && idsOf(groups) == idsOf(groups_);
+    currency_ = currency;
+    statusOf_ = statusOf;
+    if (sameOrders) {
+        groups_ = groups;
+        if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    loading_ = loading;
+    groups_ = loading ? QList<OrderDayGroup>{} : groups;
+    expanded_ = QList<bool>(groups_.size(), true);
+    rebuild();
+    endResetModel();
+}
+
+void SalesOrdersModel::toggle(int groupIndex) {
+    if (groupIndex < 0 || groupIndex >= expanded_.size()) return;
+    beginResetModel();
+    expanded_[groupIndex] = !expanded_[groupIndex];
+    rebuild();
+    endResetModel();
+}
+
+void SalesOrdersModel::rebuild() {
+    rows_.clear();
+    if (loading_) {
+        for (int i = 0; i < 3; ++i) rows_.push_back(Row{placeholder, -1, i});
+        return;
+    }
+    for (int g = 0; g < groups_.size(); ++g) {
+        rows_.push_back(Row{header, g, -1});
+        if (!expanded_[g]) continue;
+        for (int i = 0; i < groups_[g].orders.size(); ++i) rows_.push_back(Row{order, g, i});
+    }
+}
+
+int SalesOrdersModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+const OrderEntity* SalesOrdersModel::orderAt(int row) const {
+    if (row < 0 || row >= rows_.size() || rows_[row].kind != order) return nullptr;
+    return &groups_[rows_[row].group].orders[rows_[row].index];
+}
+
+int SalesOrdersModel::groupAt(int row) const { return row < 0 || row >= rows_.size() ? -1 : rows_[row].group; }
+
+QVariant SalesOrdersModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const Row& r = rows_[index.row()];
+    if (role == KindRole) return int(r.kind);
+    if (r.kind == placeholder) return role == TitleRole ? QVariant(QStringLiteral("title")) : QVariant();
+    if (r.kind == header) {
+        if (role == Qt::DisplayRole || role == TitleRole) return groups_[r.group].day;
+        if (role == ExpandedRole) return expanded_[r.group];
+        return {};
+    }
+    const OrderEntity& o = groups_[r.group].orders[r.index];
+    switch (role) {
+    case Qt::DisplayRole:
+    case TitleRole: return salesTypeTitle(o.orderType) + QStringLiteral(" #") + o.orderNumber.value_or(QString());
+    case DateRole: return salesCardDate(o.displaySoldAt);
+    case CustomerRole: return o.orderDetail && o.orderDetail->customer ? o.orderDetail->customer->name.value_or(QString()) : QString();
+    case AmountRole: return formatWithCurrency(o.orderDetail ? o.orderDetail->totalPrice : std::nullopt, currency_);
+    case QuantityRole: return formatNumber(salesQuantity(o)) + QLatin1Char(' ') + tovix::tr(QStringLiteral("TRANSACTIONS_PIECES"));
+    case ShopRole: return o.orderDetail && o.orderDetail->shop ? o.orderDetail->shop->name.value_or(QString()) : QString();
+    case StatusRole: return int(statusOf_ ? statusOf_(o) : OutboundEntityStatus::notQueued);
+    default: return {};
+    }
+}
+
+QSize SalesOrderDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int kind = index.data(SalesOrdersModel::KindRole).toInt();
+    return QSize(option.rect.width(), kind == SalesOrdersModel::header ? kHeaderHeight : kCardHeight + 8);
+}
+
+void SalesOrderDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    const bool focused = option.state & QStyle::State_HasFocus;
+    const int kind = index.data(SalesOrdersModel::KindRole).toInt();
+    QFont base = option.font;
+    if (kind == SalesOrdersModel::header) {
+        const QString day = index.data(SalesOrdersModel::TitleRole).toString();
+        const bool expanded = index.data(SalesOrdersModel::ExpandedRole).toBool();
+        const QString label = (day.isEmpty() ? QStringLiteral("—") : day) + (expanded ? QStringLiteral("  ▲") : QStringLiteral("  ▼"));
+        QFont f = base;
+        f.setBold(true);
+        p->setFont(f);
+        const int w = p->fontMetrics().horizontalAdvance(label) + 28;
+        const QRect pill(r.center().x() - w / 2, r.top() + 6, w, r.height() - 12);
+        QPen dashed(QColor(0xBD, 0xBD, 0xBD), 1, Qt::DashLine);
+        p->setPen(dashed);
+        p->drawLine(r.left() + 4, r.center().y(), pill.left() - 8, r.center().y());
+        p->drawLine(pill.right() + 8, r.center().y(), r.right() - 4, r.center().y());
+        p->setPen(focused ? QPen(QColor(0x1F, 0x78, 0xFF), 2) : Qt::NoPen);
+        p->setBrush(QColor(0xEE, 0xF4, 0xFF));
+        p->drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
+        p->setPen(QColor(0x1F, 0x78, 0xFF));
+        p->drawText(pill, Qt::AlignCenter, label);
+        p->restore();
+        return;
+    }
+    const QRect card = r.adjusted(2, 4, -2, -4);
+    p->setPen(focused ? QPen(QColor(0x1F, 0x78, 0xFF), 2) : QPen(QColor(0xEE, 0xEE, 0xEE), 1));
+    p->setBrush((option.state & QStyle::State_MouseOver) ? QColor(0xF7, 0xFA, 0xFF) : QColor(Qt::white));
+    p->drawRoundedRect(card, 14, 14);
+    if (kind == SalesOrdersModel::placeholder) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0xF0, 0xF0, 0xF0));
+        p->drawRoundedRect(QRect(card.left() + 16, card.top() + 16, card.width() / 3, 16), 6, 6);
+        p->drawRoundedRect(QRect(card.left() + 16, card.top() + 44, card.width() / 2, 14), 6, 6);
+        p->restore();
+        return;
+    }
+    const QRect inner = card.adjusted(16, 12, -16, -12);
+    QFont title = base;
+    title.setBold(true);
+    title.setPixelSize(16);
+    p->setFont(title);
+    p->setPen(QColor(0x21, 0x21, 0x21));
+    p->drawText(QRect(inner.left(), inner.top(), inner.width() * 2 / 3, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(index.data(SalesOrdersModel::TitleRole).toString(), Qt::ElideRight, inner.width() * 2 / 3));
+    p->drawText(QRect(inner.left(), inner.top(), inner.width(), 22), Qt::AlignRight | Qt::AlignVCenter, index.data(SalesOrdersModel::AmountRole).toString());
+    QFont small = base;
+    small.setPixelSize(13);
+    p->setFont(small);
+    p->setPen(QColor(0x75, 0x75, 0x75));
+    QStringList second{index.data(SalesOrdersModel::DateRole).toString(), index.data(SalesOrdersModel::QuantityRole).toString()};
+    const QString shop = index.data(SalesOrdersModel::ShopRole).toString();
+    if (!shop.isEmpty()) second.push_back(shop);
+    p->drawText(QRect(inner.left(), inner.top() + 28, inner.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(second.join(QStringLiteral("   ")), Qt::ElideRight, inner.width()));
+    const QString customer = index.data(SalesOrdersModel::CustomerRole).toString();
+    if (!customer.isEmpty()) {
+        p->setPen(QColor(0x1F, 0x78, 0xFF));
+        p->drawText(QRect(inner.left(), inner.top() + 50, inner.width() / 2, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(customer, Qt::ElideRight, inner.width() / 2));
+    }
+    const auto status = OutboundEntityStatus(index.data(SalesOrdersModel::StatusRole).toInt());
+    const QString statusText = salesStatusText(status);
+    if (!statusText.isEmpty()) {
+        p->setPen(salesStatusColor(status));
+        p->drawText(QRect(inner.left(), inner.top() + 50, inner.width(), 18), Qt::AlignRight | Qt::AlignVCenter, statusText);
+    }
+    p->restore();
+}
+
+// ---- the page ----
+
+AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
+    setObjectName(QStringLiteral("allSalesPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#allSalesPage { background: #F5F7FA; }"
+                                 "#salesTile { background: white; border-radius: 16px; }"
+                                 "#salesTileTitle { color: #616161; }"
+                                 "#salesTileValue { color: #1F78FF; font-size: 24px; font-weight: 600; }"
+                                 "#salesTileLine { color: #616161; font-size: 12px; }"
+                                 "#salesEmpty { border: 2px dashed #BDBDBD; border-radius: 16px; color: #757575; padding: 32px; }"
+                                 "#salesDownload { background: white; border: 1px solid #E0E0E0; border-radius: 10px; padding: 8px 14px; }"
+                                 "#salesDownload:focus { border-color: #1F78FF; }"
+                                 "QListView#salesOrders { background: transparent; border: none; outline: none; }"));
+    const QDateTime now = QDateTime::currentDateTime();
+    AllSalesBloc::Deps deps;
+    deps.repository = services_.repository;
+    deps.userShopId = inputs.userShopId.value_or(QString());
+    deps.startDate = now;
+    deps.endDate = now;
+    deps.analytics = services_.analytics;
+    deps.exporter = services_.exporter;
+    bloc_ = std::make_unique<AllSalesBloc>(std::move(deps));
+    tab_ = qBound(0, inputs.tab.value_or(0), 5);
+
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(24, 24, 24, 24);
+    root->setSpacing(24);
+    auto* main = new QVBoxLayout;
+    main->setSpacing(12);
+    root->addLayout(main, 1);
+
+    titleBar_ = new PageTitleBar([this](QDateTime start, QDateTime end) {
+        if (services_.analytics) services_.analytics(QStringLiteral("all_sales_change_calendar_date"));
+        bloc_->add(SetFilter{std::nullopt, 1, start, end});
+    }, this);
+    main->addWidget(titleBar_);
+
+    QStringList labels;
+    for (const char* key : {"ALL_SALES_ALL", "ALL_SALES_OFFLINE", "ALL_SALES_TAB_DELETED", "ALL_SALES_TAB_SYNCED", "ALL_SALES_TAB_NOT_SYNCED"}) {
+        labels.push_back(tovix::tr(QString::fromLatin1(key)));
+    }
+    labels.push_back(QLatin1Char(' ') + tovix::tr(QStringLiteral("TRANSACTIONS_SYNC_ERROR")));
+    tabs_ = new PageTabSelection(labels, tab_, 5, this);
+    main->addWidget(tabs_);
+    connect(tabs_, &PageTabSelection::tabSelected, this, [this](int i) { selectTab(i); });
+
+    search_ = new PageSearchBar(tovix::tr(QStringLiteral("ALL_SALES_SEARCH_HINT")), FormatterList{}, this);
+    main->addWidget(search_);
+    connect(search_, &PageSearchBar::changed, this, [this](const QString& text) {
+        if (services_.analytics) services_.analytics(QStringLiteral("all_sales_search_sales"));
+        bloc_->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, text});
+    });
+    connect(search_, &PageSearchBar::filterTapped, this, [this] { toggleFilter(); });
+    filterSlot_ = new QWidget(this);
+    auto* slotLayout = new QVBoxLayout(filterSlot_);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    filterSlot_->hide();
+    main->addWidget(filterSlot_);
+
+    model_ = new SalesOrdersModel(this);
+    view_ = new QListView(this);
+    view_->setObjectName(QStringLiteral("salesOrders"));
+    view_->setModel(model_);
+    view_->setItemDelegate(new SalesOrderDelegate(view_));
+    view_->setUniformItemSizes(false);
+    view_->setMouseTracking(true);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->installEventFilter(this);
+    connect(view_, &QListView::clicked, this, [this](const QModelIndex& i) { activateRow(i.row()); });
+    main->addWidget(view_, 1);
+    empty_ = new QLabel(tovix::tr(QStringLiteral("ALL_SALES_EMPTY_TITLE")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("ALL_SALES_EMPTY_SUBTITLE")), this);
+    empty_->setObjectName(QStringLiteral("salesEmpty"));
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->hide();
+    main->addWidget(empty_, 1);
+
+    bar_ = new QWidget(this);
+    auto* barRow = new QHBoxLayout(bar_);
+    barRow->setContentsMargins(0, 0, 0, 0);
+    pager_ = new PaginationWidget(bar_);
+    connect(pager_, &PaginationWidget::pageChanged, this, [this](int page) { bloc_->add(SetFilter{std::nullopt, page}); });
+    barRow->addWidget(pager_);
+    barRow->addStretch();
+    download_ = new QPushButton(QStringLiteral("⤓ ") + tovix::tr(QStringLiteral("ALL_SALES_DOWNLOAD")), bar_);
+    download_->setObjectName(QStringLiteral("salesDownload"));
+    download_->setToolTip(QStringLiteral("Ctrl+E"));
+    connect(download_, &QPushButton::clicked, this, [this] { exportOrders(); });
+    barRow->addWidget(download_);
+    size_ = new PaginationSortWidget(bar_);
+    connect(size_, &PaginationSortWidget::limitChanged, this, [this](int limit) { bloc_->add(SetFilter{limit, 1}); });
+    barRow->addWidget(size_);
+    bar_->hide();
+    main->addWidget(bar_);
+
+    auto* side = new QVBoxLayout;
+    side->setSpacing(16);
+    auto* sideBox = new QWidget(this);
+    sideBox->setFixedWidth(340);
+    sideBox->setLayout(side);
+    side->setContentsMargins(0, 0, 0, 0);
+    print_ = new CustomButton(tovix::tr(QStringLiteral("ALL_SALES_PRINT_REPORT")) + QStringLiteral("  →"), QColor(0x1F, 0x78, 0xFF), Qt::white, sideBox);
+    print_->setFixedHeight(56);
+    print_->setToolTip(QStringLiteral("Ctrl+P"));
+    print_->hide();
+    connect(print_, &CustomButton::clicked, this, [this] { openReport(); });
+    side->addWidget(print_);
+    for (int t = 0; t < 2; ++t) {
+        auto* tile = new QFrame(sideBox);
+        tile->setObjectName(QStringLiteral("salesTile"));
+        auto* grid = new QGridLayout(tile);
+        grid->setContentsMargins(16, 16, 16, 16);
+        auto* title = new QLabel(tile);
+        title->setObjectName(QStringLiteral("salesTileTitle"));
+        title->setWordWrap(true);
+        auto* value = new QLabel(tile);
+        value->setObjectName(QStringLiteral("salesTileValue"));
+        grid->addWidget(title, 0, 0, 1, 2);
+        grid->addWidget(value, 1, 0, 1, 2);
+        QList<QLabel*> lines;
+        const int count = t == 0 ? 4 : 6;
+        for (int i = 0; i < count; ++i) {
+            auto* line = new QLabel(tile);
+            line->setObjectName(QStringLiteral("salesTileLine"));
+            line->setWordWrap(true);
+            grid->addWidget(line, 2 + i / 2, i % 2);
+            lines.push_back(line);
+        }
+        tileTitle_.push_back(title);
+        tileValue_.push_back(value);
+        tileLines_.push_back(lines);
+        side->addWidget(tile);
+    }
+    side->addStretch();
+    root->addWidget(sideBox);
+
+    auto shortcut = [this](const QKeySequence& keys, std::function<void()> fn) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, std::move(fn));
+    };
+    for (int i = 0; i < 6; ++i) shortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [this, i] { selectTab(i); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { search_->field()->input()->setFocus(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { toggleFilter(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { titleBar_->openPicker(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportOrders(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { openReport(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), [this] {
+        if (pager_->currentPage() < pager_->totalPages()) bloc_->add(SetFilter{std::nullopt, pager_->currentPage() + 1});
+    });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), [this] {
+        if (pager_->currentPage() > 1) bloc_->add(SetFilter{std::nullopt, pager_->currentPage() - 1});
+    });
+
+    listening_ = bloc_->listen([this](const AllSalesState& s) { onState(s); });
+    if (inputs.search && !inputs.search->isEmpty()) {
+        search_->setText(*inputs.search);
+        bloc_->add(SetFilter{std::nullopt, std::nullopt, inputs.startDate, std::nullopt, *inputs.search});
+    }
+    if (services_.analytics) services_.analytics(QStringLiteral("all_sales_page_enter"));
+    render(bloc_->state());
+}
+
+AllSalesPage::~AllSalesPage() {
+    listening_.cancel();
+    if (bloc_) bloc_->close();
+}
+
+void AllSalesPage::reload() {
+    bloc_->add(GetOrdersByDate{tab_});
+    bloc_->add(GetOrdersStats{});
+}
+
+void AllSalesPage::onState(const AllSalesState& s) {
+    // A pulse asks for one read; the read's own states still carry the pulse, so only its
+    // rising edge counts.
+    const bool filterPulse = s.setFilterStatus == SubmissionStatus::success && !filterPulse_;
+    const bool permissionsPulse = s.setPermissionsStatus == SubmissionStatus::success && !permissionsPulse_;
+    filterPulse_ = s.setFilterStatus == SubmissionStatus::success;
+    permissionsPulse_ = s.setPermissionsStatus == SubmissionStatus::success;
+    if (filterPulse || permissionsPulse) reload();
+    if (s.exportOrdersStatus == SubmissionStatus::success) {
+        AppFlashBar::show(this, tovix::tr(QStringLiteral("ALL_SALES_EXPORT_SUCCESS")), FlashBarType::success);
+    } else if (s.exportOrdersStatus == SubmissionStatus::failure) {
+        AppFlashBar::show(this, tovix::tr(QStringLiteral("ALL_SALES_EXPORT_ERROR")), FlashBarType::error);
+    }
+    // A store failure is shown once, as it turns up.
+    if (s.getOrdersStatus == SubmissionStatus::failure && (!last_ || last_->getOrdersStatus != SubmissionStatus::failure)) {
+        AppFlashBar::show(this, tovix::tr(s.errorMessage.value_or(QString())), FlashBarType::error);
+    }
+    render(s);
+}
+
+void AllSalesPage::render(const AllSalesState& s) {
+    const bool first = !last_;
+    const bool mayChange = s.can(QStringLiteral("orders"));
+    titleBar_->setValues(s.maxOrdersCount, s.startDate, s.endDate, mayChange);
+    if (first || last_->orderPrefix != s.orderPrefix) {
+        search_->field()->input()->setValidator(
+            new FormatterValidator(FormatterList{std::make_shared<ScannerLayoutFormatter>(s.orderPrefix)}, search_->field()->input()));
+    }
+    const bool loading = s.getOrdersStatus == SubmissionStatus::inProgress;
+    const QString currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
+    if (first || last_->ordersGroups != s.ordersGroups || (last_->getOrdersStatus == SubmissionStatus::inProgress) != loading) {
+        model_->setGroups(s.ordersGroups, loading, currency, services_.statusOf);
+    }
+    const bool empty = s.ordersGroups.isEmpty();
+    view_->setVisible(!empty || loading);
+    empty_->setVisible(empty && !loading);
+    bar_->setVisible(!empty);
+    const int pages = s.limit > 0 ? int(std::ceil(double(s.maxOrdersCount) / s.limit)) : 0;
+    pager_->setPages(s.page, pages);
+    size_->setLimit(s.limit);
+    print_->setVisible(s.can(QStringLiteral("report-print")));
+
+    const auto& st = s.stats;
+    const QString pieces = tovix::tr(QStringLiteral("TRANSACTIONS_PIECES"));
+    auto n = [&](std::optional<double> v) { return formatNumber(v.value_or(0)) + pieces; };
+    auto i = [&](std::optional<qint64> v) { return n(double(v.value_or(0))); };
+    tileTitle_[0]->setText(tovix::tr(QStringLiteral("ALL_SALES_STATS_ALL_TRANSACTIONS")));
+    tileValue_[0]->setText(i(st.count));
+    const QStringList first4[] = {{QStringLiteral("ALL_SALES_STATS_ONLINE"), i(st.online)},
+                                  {QStringLiteral("ALL_SALES_OFFLINE"), i(st.offline)},
+                                  {QStringLiteral("TRANSACTIONS_SYNCED"), i(st.success)},
+                                  {QStringLiteral("ALL_SALES_STATS_SYNC_ERROR"), i(st.fail)}};
+    for (int k = 0; k < 4; ++k) tileLines_[0][k]->setText(tovix::tr(first4[k][0]) + QLatin1Char('\n') + first4[k][1]);
+    tileTitle_[1]->setText(tovix::tr(QStringLiteral("ALL_SALES_STATS_SUCCESSFUL_TRANSACTIONS")));
+    tileValue_[1]->setText(i(st.online.value_or(0) + st.success.value_or(0)));
+    const QStringList second6[] = {{QStringLiteral("REPORT_PRODUCTS"), n(st.productCount)},
+                                   {QStringLiteral("ALL_SALES_STATS_SERVICES"), n(st.serviceCount)},
+                                   {QStringLiteral("ALL_SALES_STATS_RETURNS"), n(st.returnOrderCount)},
+                                   {QStringLiteral("EXCEL_RETURNS_SUM"), formatWithCurrency(st.returnOrderSum.value_or(0), currency)},
+                                   {QStringLiteral("ALL_SALES_STATS_EXCHANGES"), n(st.exchangeOrderCount)},
+                                   {QStringLiteral("ALL_SALES_STATS_EXCHANGES_SUM"), formatWithCurrency(st.exchangeOrderSum.value_or(0), currency)}};
+    for (int k = 0; k < 6; ++k) tileLines_[1][k]->setText(tovix::tr(second6[k][0]) + QLatin1Char('\n') + second6[k][1]);
+    last_ = s;
+}
+
+QStringList AllSalesPage::statsTexts(int tile) const {
+    QStringList out{tileTitle_[tile]->text(), tileValue_[tile]->text()};
+    for (auto* l : tileLines_[tile]) out.push_back(l->text().replace(QLatin1Char('\n'), QStringLiteral(": ")));
+    return out;
+}
+
+void AllSalesPage::selectTab(int index) {
+    if (index < 0 || index > 5) return;
+    tab_ = index;
+    tabs_->setSelectedIndex(index);
+    bloc_->add(SetFilter{std::nullopt, 1});
+}
+
+void AllSalesPage::toggleFilter() {
+    if (filter_) {
+        filter_->deleteLater();
+        filter_ = nullptr;
+        filterSlot_->hide();
+        search_->setFilterOpen(false);
+        return;
+    }
+    const auto& s = bloc_->state();
+    filter_ = new FilterWidget(s.paymentTypes, s.users, s.shops, s.filter, [this](FilterModel model) {
+        if (services_.analytics) services_.analytics(QStringLiteral("all_sales_set_filter"));
+        toggleFilter();
+        bloc_->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, model});
+    }, filterSlot_);
+    filterSlot_->layout()->addWidget(filter_);
+    filterSlot_->show();
+    search_->setFilterOpen(true);
+}
+
+void AllSalesPage::exportOrders() {
+    if (bloc_->state().ordersGroups.isEmpty()) return;
+    if (bloc_->state().exportOrdersStatus == SubmissionStatus::inProgress) {
+        AppFlashBar::show(this, tovix::tr(QStringLiteral("CATALOG_EXPORT_IN_PROGRESS")), FlashBarType::warning);
+        return;
+    }
+    bloc_->add(ExportOrdersInExcel{});
+}
+
+void AllSalesPage::openReport() {
+    const auto& s = bloc_->state();
+    if (!s.can(QStringLiteral("report-print")) || !services_.openReport) return;
+    services_.openReport(this, s.stats, s.startDate, s.endDate);
+}
+
+void AllSalesPage::activateRow(int row) {
+    if (const OrderEntity* order = model_->orderAt(row)) {
+        openOrder(*order);
+        return;
+    }
+    if (model_->data(model_->index(row), SalesOrdersModel::KindRole).toInt() == SalesOrdersModel::header) {
+        model_->toggle(model_->groupAt(row));
+        for (int r = 0; r < model_->rowCount(); ++r) {
+            if (model_->data(model_->index(r), SalesOrdersModel::KindRole).toInt() == SalesOrdersModel::header && model_->groupAt(r) == model_->groupAt(row)) {
+                view_->setCurrentIndex(model_->index(r));
+            }
+        }
+    }
+}
+
+QCoro::Task<void> AllSalesPage::openOrder(OrderEntity order) {
+    if (services_.analytics) services_.analytics(QStringLiteral("all_sales_enter_single_order"));
+    if (tab_ == 2 || !services_.openOrder) co_return;
+    QPointer<AllSalesPage> self(this);
+    const auto& s = bloc_->state();
+    auto opening = services_.openOrder(this, order.id.value_or(QString()), s.permissionMap(), s.users, s.paymentTypes);
+    const std::optional<QString> result = co_await std::move(opening);
+    if (!self || !result) co_return;
+    self->reload();
+}
+
+bool AllSalesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space) {
+            activateRow(view_->currentIndex().row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tovix::all_sales

@@ -1,0 +1,159 @@
+#pragma once
+
+// The sales history screen: the period title bar, six tab chips, the search with the scanner
+// formatter and the filter panel, the orders of the page in day groups (one list view over a
+// model), the pager with the export and the page size, and beside it the report button and the
+// statistics tiles. It holds the controller and no logic of its own.
+
+#include "features/all_sales/presentation/all_sales_bloc.h"
+#include "features/all_sales/presentation/all_sales_filter_panel.h"
+#include "core/shared_ui/status/outbound_entity_status.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QLabel;
+class QListView;
+class QPushButton;
+
+namespace tovix {
+class CustomButton;
+class PageSearchBar;
+class PageTabSelection;
+class PaginationSortWidget;
+class PaginationWidget;
+}  // namespace tovix
+
+namespace tovix::all_sales {
+
+class PageTitleBar;
+
+// The page's rows: a header per sale day and the day's orders while it is expanded; three
+// placeholder cards while the first read of a list runs.
+class SalesOrdersModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { KindRole = Qt::UserRole + 1, ExpandedRole, TitleRole, DateRole, CustomerRole, AmountRole, QuantityRole, ShopRole, StatusRole };
+    enum Kind { header, order, placeholder };
+
+    using QAbstractListModel::QAbstractListModel;
+    // New groups from a read start expanded; the same orders again (an in-place update) keep
+    // each group as it was.
+    void setGroups(const QList<OrderDayGroup>& groups, bool loading, const QString& currency,
+                   const std::function<OutboundEntityStatus(const OrderEntity&)>& statusOf);
+    void toggle(int groupIndex);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const OrderEntity* orderAt(int row) const;
+    int groupAt(int row) const;
+    bool isExpanded(int groupIndex) const { return expanded_.value(groupIndex, false); }
+    int groupCount() const { return int(groups_.size()); }
+
+private:
+    struct Row {
+        Kind kind;
+        int group;
+        int index;
+    };
+    void rebuild();
+
+    QList<OrderDayGroup> groups_;
+    QList<bool> expanded_;
+    QList<Row> rows_;
+    bool loading_ = false;
+    QString currency_;
+    std::function<OutboundEntityStatus(const OrderEntity&)> statusOf_;
+};
+
+class SalesOrderDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+struct AllSalesPageInputs {
+    std::optional<QString> userShopId;
+    std::optional<int> tab;
+    std::optional<QString> search;
+    std::optional<QDateTime> startDate;
+};
+
+class AllSalesPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        std::shared_ptr<AllSalesRepository> repository;
+        std::shared_ptr<const AllSalesExporter> exporter;
+        std::function<void(const QString&)> analytics;
+        std::function<QString()> currency;  // "UZS" when not set
+        std::function<OutboundEntityStatus(const OrderEntity&)> statusOf;
+        // The order's page in a side sheet; answers "deleted", "edited" or nothing.
+        std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString, Permissions, QList<UserEntity>, QList<PaymentTypeEntity>)> openOrder;
+        // The period report's preview and printing.
+        std::function<void(QWidget*, OrdersStatsEntity, QDateTime, QDateTime)> openReport;
+    };
+
+    AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget* parent = nullptr);
+    ~AllSalesPage() override;
+
+    AllSalesBloc* bloc() const { return bloc_.get(); }
+    int shownTab() const { return tab_; }
+    void selectTab(int index);
+    void toggleFilter();
+    bool isFilterOpen() const { return filter_ != nullptr; }
+    void exportOrders();
+    void openReport();
+    void activateRow(int row);
+
+    PageTitleBar* titleBar() const { return titleBar_; }
+    PageTabSelection* tabs() const { return tabs_; }
+    PageSearchBar* searchBar() const { return search_; }
+    FilterWidget* filterPanel() const { return filter_; }
+    QListView* ordersView() const { return view_; }
+    SalesOrdersModel* ordersModel() const { return model_; }
+    PaginationWidget* pager() const { return pager_; }
+    PaginationSortWidget* pageSize() const { return size_; }
+    QPushButton* downloadButton() const { return download_; }
+    CustomButton* printButton() const { return print_; }
+    QLabel* emptyView() const { return empty_; }
+    QWidget* pagerBar() const { return bar_; }
+    // The statistics tiles' texts: title, value, then each line as "label: value".
+    QStringList statsTexts(int tile) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void render(const AllSalesState& s);
+    void onState(const AllSalesState& s);
+    void reload();
+    QCoro::Task<void> openOrder(OrderEntity order);
+
+    Services services_;
+    std::unique_ptr<AllSalesBloc> bloc_;
+    Subscription listening_;
+    int tab_ = 0;
+    bool filterPulse_ = false;
+    bool permissionsPulse_ = false;
+    std::optional<AllSalesState> last_;
+    PageTitleBar* titleBar_ = nullptr;
+    PageTabSelection* tabs_ = nullptr;
+    PageSearchBar* search_ = nullptr;
+    QWidget* filterSlot_ = nullptr;
+    QPointer<FilterWidget> filter_;
+    QListView* view_ = nullptr;
+    SalesOrdersModel* model_ = nullptr;
+    QLabel* empty_ = nullptr;
+    QWidget* bar_ = nullptr;
+    PaginationWidget* pager_ = nullptr;
+    PaginationSortWidget* size_ = nullptr;
+    QPushButton* download_ = nullptr;
+    CustomButton* print_ = nullptr;
+    QList<QLabel*> tileTitle_, tileValue_;
+    QList<QList<QLabel*>> tileLines_;
+};
+
+}  // namespace tovix::all_sales

@@ -1,0 +1,221 @@
+#include "features/shared/gcc_workarounds.h"
+
+#include "features/all_sales/presentation/select_date_range.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tovix::all_sales {
+
+namespace {
+
+const char* const kPresetKeys[] = {"DATE_YESTERDAY", "DATE_TODAY", "DATE_THIS_WEEK", "DATE_THIS_MONTH", "DATE_THIS_YEAR"};
+
+QString pickerDay(const QDateTime& t) { return t.toString(QStringLiteral("dd.MM.yyyy")); }
+
+bool allDigits(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+}  // namespace
+
+QDateTime rolledDate(int year, int month, int day) {
+    return QDateTime(QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1), QTime(0, 0));
+}
+
+SelectDateRange::SelectDateRange(std::optional<QDateTime> start, std::optional<QDateTime> end, ApplyFn apply, QDateTime now, QWidget* parent)
+    : QFrame(parent), today_(std::move(now)), start_(std::move(start)), end_(std::move(end)), preset_(tovix::tr(QStringLiteral("DATE_TODAY"))),
+      apply_(std::move(apply)) {
+    setObjectName(QStringLiteral("salesDateRange"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#salesDateRange { background: white; border-radius: 16px; }"
+                                 "#salesPreset { text-align: left; border: none; padding: 6px 12px; border-radius: 8px; }"
+                                 "#salesPreset:hover, #salesPreset:focus { background: #EEF4FF; }"
+                                 "QLineEdit { border: 1px solid #E0E0E0; border-radius: 8px; padding: 6px; }"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    auto* upper = new QHBoxLayout;
+    calendar_ = new AppDateSelect(DateSelectMode::range, std::nullopt, today_.date(), this);
+    calendar_->setMinimumSize(320, 260);
+    upper->addWidget(calendar_, 1);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    upper->addWidget(divider);
+    auto* presets = new QVBoxLayout;
+    const QDateTime monday = today_.addDays(-(today_.date().dayOfWeek() - 1));
+    const QDateTime monthStart(QDate(today_.date().year(), today_.date().month(), 1), QTime(0, 0));
+    const QDateTime yearStart(QDate(today_.date().year(), 1, 1), QTime(0, 0));
+    const QString dates[] = {pickerDay(today_.addSecs(-86400)), pickerDay(today_), pickerDay(monday) + QStringLiteral(" - ") + pickerDay(today_),
+                             pickerDay(monthStart) + QStringLiteral(" - ") + pickerDay(today_),
+                             pickerDay(yearStart) + QStringLiteral(" - ") + pickerDay(today_)};
+    for (int i = 0; i < 5; ++i) {
+        auto* b = new QPushButton(tovix::tr(QString::fromLatin1(kPresetKeys[i])) + QLatin1Char('\n') + dates[i], this);
+        b->setObjectName(QStringLiteral("salesPreset"));
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QPushButton::clicked, this, [this, i] { pressPreset(i); });
+        presets_[i] = b;
+        presets->addWidget(b);
+    }
+    presets->addStretch();
+    upper->addLayout(presets);
+    root->addLayout(upper);
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    root->addWidget(rule);
+    auto* lower = new QHBoxLayout;
+    for (int i = 0; i < 6; ++i) {
+        auto* f = new QLineEdit(this);
+        const bool year = i % 3 == 2;
+        f->setMaxLength(year ? 4 : 2);
+        f->setAlignment(Qt::AlignCenter);
+        f->setFixedWidth(year ? 64 : 44);
+        connect(f, &QLineEdit::textEdited, this, [this, i] { typed(i < 3); });
+        fields_[i] = f;
+        lower->addWidget(f);
+        if (i == 2) lower->addWidget(new QLabel(QStringLiteral("→"), this));
+    }
+    lower->addStretch();
+    applyButton_ = new CustomButton(tovix::tr(QStringLiteral("DATE_APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
+    applyButton_->setFixedHeight(44);
+    connect(applyButton_, &CustomButton::clicked, this, &SelectDateRange::apply);
+    lower->addWidget(applyButton_);
+    root->addLayout(lower);
+
+    connect(calendar_, &AppDateSelect::rangePicked, this, [this](std::optional<QDate> s, std::optional<QDate> e) {
+        if (!s || !e) return;
+        start_ = QDateTime(*s, QTime(0, 0));
+        end_ = QDateTime(*e, QTime(0, 0));
+        refresh();
+    });
+    refresh();
+}
+
+void SelectDateRange::pressPreset(int index) {
+    const QDateTime monday = today_.addDays(-(today_.date().dayOfWeek() - 1));
+    switch (index) {
+    case 0: start_ = end_ = today_.addSecs(-86400); break;
+    case 1: start_ = end_ = today_; break;
+    case 2: start_ = monday, end_ = today_; break;
+    case 3: start_ = QDateTime(QDate(today_.date().year(), today_.date().month(), 1), QTime(0, 0)), end_ = today_; break;
+    default: start_ = QDateTime(QDate(today_.date().year(), 1, 1), QTime(0, 0)), end_ = today_; break;
+    }
+    refresh();
+    preset_ = tovix::tr(QString::fromLatin1(kPresetKeys[qBound(0, index, 4)]));
+}
+
+void SelectDateRange::apply() {
+    if (apply_) apply_(start_, end_, preset_);
+}
+
+void SelectDateRange::refresh() {
+    refreshing_ = true;
+    const QDate s = (start_ ? *start_ : today_).date();
+    const QDate e = (end_ ? *end_ : today_).date();
+    const int parts[] = {s.day(), s.month(), s.year(), e.day(), e.month(), e.year()};
+    for (int i = 0; i < 6; ++i) {
+        QString text = QString::number(parts[i]);
+        if (i % 3 != 2 && text.size() < 2) text.prepend(QLatin1Char('0'));
+        fields_[i]->setText(text);
+    }
+    calendar_->setPickedRange(start_ ? std::optional<QDate>(start_->date()) : std::nullopt, end_ ? std::optional<QDate>(end_->date()) : std::nullopt);
+    calendar_->setShownMonth(s);
+    refreshing_ = false;
+}
+
+void SelectDateRange::typed(bool startSide) {
+    if (refreshing_) return;
+    const int base = startSide ? 0 : 3;
+    const QString day = fields_[base]->text(), month = fields_[base + 1]->text(), year = fields_[base + 2]->text();
+    if (day.size() != 2 || month.size() != 2 || year.size() != 4) return;
+    if (!allDigits(day) || !allDigits(month) || !allDigits(year)) return;
+    const QDateTime date = rolledDate(year.toInt(), month.toInt(), day.toInt());
+    (startSide ? start_ : end_) = date;
+    refresh();
+}
+
+PageTitleBar::PageTitleBar(PeriodFn onPeriod, QWidget* parent) : QWidget(parent), onPeriod_(std::move(onPeriod)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(tovix::tr(QStringLiteral("MENU_ALL_SALES")), this);
+    title->setObjectName(QStringLiteral("salesTitle"));
+    title->setStyleSheet(QStringLiteral("#salesTitle { font-size: 28px; font-weight: 600; }"));
+    row->addWidget(title);
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("salesCount"));
+    count_->setStyleSheet(QStringLiteral("#salesCount { background: #EEF4FF; color: #1F78FF; border-radius: 14px; padding: 4px 12px; font-weight: 600; }"));
+    row->addWidget(count_);
+    row->addStretch();
+    dateButton_ = new QPushButton(this);
+    dateButton_->setObjectName(QStringLiteral("salesDateButton"));
+    dateButton_->setStyleSheet(QStringLiteral("#salesDateButton { background: white; border: 1px solid #E0E0E0; border-radius: 12px; padding: 6px 12px; }"
+                                              "#salesDateButton:focus { border-color: #1F78FF; }"));
+    dateButton_->setToolTip(QStringLiteral("Ctrl+D"));
+    auto* inner = new QHBoxLayout(dateButton_);
+    inner->setContentsMargins(12, 4, 12, 4);
+    auto* icon = new QLabel(dateButton_);
+    icon->setPixmap(AppIcons::calendarDate().pixmap(devicePixelRatioF()));
+    inner->addWidget(icon);
+    auto* lines = new QVBoxLayout;
+    presetLine_ = new QLabel(dateButton_);
+    presetLine_->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 12px;"));
+    datesLine_ = new QLabel(dateButton_);
+    datesLine_->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    lines->addWidget(presetLine_);
+    lines->addWidget(datesLine_);
+    inner->addLayout(lines);
+    dateButton_->setMinimumSize(200, 52);
+    row->addWidget(dateButton_);
+    connect(dateButton_, &QPushButton::clicked, this, [this] { openPicker(); });
+}
+
+void PageTitleBar::setValues(qint64 count, QDateTime start, QDateTime end, bool mayChange) {
+    start_ = std::move(start);
+    end_ = std::move(end);
+    mayChange_ = mayChange;
+    count_->setText(formatNumber(double(count)));
+    presetLine_->setText(preset_.value_or(tovix::tr(QStringLiteral("DATE_TODAY"))));
+    datesLine_->setText(dateText());
+    dateButton_->setCursor(mayChange ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+QString PageTitleBar::dateText() const {
+    QString text = pickerDay(start_);
+    if (end_ != start_) text += QStringLiteral(" - ") + pickerDay(end_);
+    return text;
+}
+
+QString PageTitleBar::countText() const { return count_->text(); }
+
+SelectDateRange* PageTitleBar::openPicker() {
+    if (!mayChange_ || picker_) return nullptr;
+    QPointer<PageTitleBar> self(this);
+    auto* picker = new SelectDateRange(start_, end_, [self](std::optional<QDateTime> s, std::optional<QDateTime> e, QString preset) {
+        if (self) self->applied(std::move(s), std::move(e), std::move(preset));
+    });
+    picker->setFixedWidth(640);
+    picker_ = picker;
+    DialogOptions options;
+    options.barrierColor = QColor(0, 0, 0, 51);
+    options.backgroundColor = Qt::white;
+    route_ = openDialog(this, picker, options);
+    return picker;
+}
+
+void PageTitleBar::applied(std::optional<QDateTime> start, std::optional<QDateTime> end, QString preset) {
+    if (onPeriod_) onPeriod_(start.value_or(start_), end.value_or(end_));
+    preset_ = std::move(preset);
+    if (route_) route_->close();
+    presetLine_->setText(*preset_);
+}
+
+}  // namespace tovix::all_sales

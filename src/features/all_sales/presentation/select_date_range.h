@@ -1,0 +1,95 @@
+#pragma once
+
+// The period title bar of the sales history (title, number of orders, date button) and the
+// date-range picker it opens: presets, a range calendar and typed day, month and year fields.
+// The picker never closes itself; its owner closes the layer.
+
+#include <QDateTime>
+#include <QFrame>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tovix {
+class AppDateSelect;
+class CustomButton;
+class ModalRoute;
+}  // namespace tovix
+
+namespace tovix::all_sales {
+
+// Day, month and year as a local date at 00:00; out-of-range parts roll over.
+QDateTime rolledDate(int year, int month, int day);
+
+class SelectDateRange : public QFrame {
+    Q_OBJECT
+public:
+    using ApplyFn = std::function<void(std::optional<QDateTime>, std::optional<QDateTime>, QString)>;
+
+    SelectDateRange(std::optional<QDateTime> start, std::optional<QDateTime> end, ApplyFn apply, QDateTime now = QDateTime::currentDateTime(),
+                    QWidget* parent = nullptr);
+
+    const std::optional<QDateTime>& start() const { return start_; }
+    const std::optional<QDateTime>& end() const { return end_; }
+    const QString& presetName() const { return preset_; }
+    // 0 start day, 1 start month, 2 start year, 3 end day, 4 end month, 5 end year.
+    QLineEdit* field(int index) const { return fields_[index]; }
+    QPushButton* presetButton(int index) const { return presets_[index]; }
+    AppDateSelect* calendar() const { return calendar_; }
+    CustomButton* applyButton() const { return applyButton_; }
+    void pressPreset(int index);
+    void apply();
+
+private:
+    void refresh();
+    void typed(bool startSide);
+
+    QDateTime today_;
+    std::optional<QDateTime> start_;
+    std::optional<QDateTime> end_;
+    QString preset_;
+    ApplyFn apply_;
+    QLineEdit* fields_[6] = {};
+    QPushButton* presets_[5] = {};
+    AppDateSelect* calendar_ = nullptr;
+    CustomButton* applyButton_ = nullptr;
+    bool refreshing_ = false;
+};
+
+class PageTitleBar : public QWidget {
+    Q_OBJECT
+public:
+    using PeriodFn = std::function<void(QDateTime, QDateTime)>;
+
+    explicit PageTitleBar(PeriodFn onPeriod, QWidget* parent = nullptr);
+
+    void setValues(qint64 count, QDateTime start, QDateTime end, bool mayChange);
+    // Opens the picker over the window; nothing when the period may not be changed.
+    SelectDateRange* openPicker();
+    SelectDateRange* picker() const { return picker_; }
+    QPushButton* dateButton() const { return dateButton_; }
+    QString dateText() const;
+    QString countText() const;
+
+private:
+    void applied(std::optional<QDateTime> start, std::optional<QDateTime> end, QString preset);
+
+    PeriodFn onPeriod_;
+    QDateTime start_;
+    QDateTime end_;
+    bool mayChange_ = false;
+    std::optional<QString> preset_;
+    QLabel* count_ = nullptr;
+    QPushButton* dateButton_ = nullptr;
+    QLabel* presetLine_ = nullptr;
+    QLabel* datesLine_ = nullptr;
+    QPointer<SelectDateRange> picker_;
+    QPointer<ModalRoute> route_;
+};
+
+}  // namespace tovix::all_sales

@@ -1,0 +1,181 @@
+#include "all_sales_fakes.h"
+
+#include "coro_test.h"
+#include <QDir>
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace tovix::all_sales::test {
+namespace {
+
+using tovix::test::waitUntil;
+
+class AllSalesBlocTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        repo = std::make_shared<FakeSalesRepository>();
+        AllSalesBloc::Deps deps;
+        deps.repository = repo;
+        deps.userShopId = QStringLiteral("shop-own");
+        deps.startDate = QDateTime(QDate(2024, 5, 10), QTime(9, 0));
+        deps.endDate = QDateTime(QDate(2024, 5, 10), QTime(9, 0));
+        deps.analytics = [this](const QString& e) { events.push_back(e); };
+        deps.today = [] { return QDate(2024, 5, 10); };
+        bloc = std::make_unique<AllSalesBloc>(std::move(deps));
+        sub = bloc->listen([this](const AllSalesState& s) { states.push_back(s); });
+    }
+
+    std::shared_ptr<FakeSalesRepository> repo;
+    std::unique_ptr<AllSalesBloc> bloc;
+    Subscription sub;
+    QList<AllSalesState> states;
+    QStringList events;
+};
+
+TEST_F(AllSalesBlocTest, PulsesTheFirstPermissionsAndEveryFilterChange) {
+    waitUntil([&] { return repo->prefixReads == 1; });
+    repo->permissions.listeners.notify(salesRights({"orders"}));
+    repo->permissions.listeners.notify(salesRights({"orders", "report-print"}));
+    int permissionPulses = 0;
+    for (const auto& s : states) permissionPulses += s.setPermissionsStatus == SubmissionStatus::success;
+    EXPECT_EQ(permissionPulses, 1);
+    EXPECT_TRUE(bloc->state().can(QStringLiteral("report-print")));
+    EXPECT_EQ(bloc->state().setPermissionsStatus, SubmissionStatus::initial);
+
+    // A page alone keeps the rest; a search resets the page; a size change keeps the filter.
+    FilterModel f;
+    f.sumFrom = 5;
+    bloc->add(SetFilter{std::nullopt, 3, std::nullopt, std::nullopt, std::nullopt, f});
+    EXPECT_EQ(bloc->state().page, 3);
+    bloc->add(SetFilter{std::nullopt, 4});
+    EXPECT_EQ(bloc->state().page, 4);
+    EXPECT_EQ(bloc->state().filter, f);
+    bloc->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("TX")});
+    EXPECT_EQ(bloc->state().page, 1);
+    EXPECT_EQ(bloc->state().search, QStringLiteral("TX"));
+    bloc->add(SetFilter{50, 1});
+    EXPECT_EQ(bloc->state().limit, 50);
+    EXPECT_EQ(bloc->state().filter, f);
+    int filterPulses = 0;
+    for (const auto& s : states) filterPulses += s.setFilterStatus == SubmissionStatus::success;
+    EXPECT_EQ(filterPulses, 4);
+    // The prefix is asked again while it is unknown.
+    waitUntil([&] { return repo->prefixReads == 5; });
+}
+
+TEST_F(AllSalesBlocTest, TheShopRuleAndTheSyncErrorPeriod) {
+    FilterModel f;
+    f.selectedShops = {Option{QStringLiteral("s1"), QStringLiteral("One")}, Option{QStringLiteral("s2"), QStringLiteral("Two")}};
+    f.selectedPayments = {Option{QStringLiteral("cash"), QStringLiteral("Cash")}};
+    f.transactionType = TransactionType::epos;
+    bloc->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, f});
+    auto q = bloc->listQuery(bloc->state(), 5);
+    EXPECT_EQ(q.shopIds, QStringLiteral("shop-own"));
+    EXPECT_EQ(q.startDate, QStringLiteral("2000-01-01"));
+    EXPECT_EQ(q.endDate, QStringLiteral("2024-05-10"));
+    EXPECT_EQ(q.status, tab_keys::fail);
+    EXPECT_EQ(q.paymentTypeIds, QStringLiteral("cash"));
+    EXPECT_EQ(q.transactionType, TransactionType::epos);
+    const auto stats = bloc->statsQuery(bloc->state());
+    EXPECT_EQ(stats.startDate, QStringLiteral("2024-05-10"));
+    EXPECT_FALSE(stats.status);
+    const auto exported = bloc->exportQuery(bloc->state());
+    EXPECT_EQ(exported.status, tab_keys::all);
+    EXPECT_FALSE(exported.transactionType);
+    EXPECT_EQ(exported.startDate, QStringLiteral("2024-05-10"));
+
+    repo->permissions.listeners.notify(salesRights({"orders-other-shops"}));
+    EXPECT_EQ(bloc->listQuery(bloc->state(), 0).shopIds, QStringLiteral("s1,s2"));
+    bloc->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, FilterModel{}});
+    EXPECT_FALSE(bloc->listQuery(bloc->state(), 0).shopIds);
+    EXPECT_FALSE(bloc->listQuery(bloc->state(), 9).status);
+}
+
+// Two reads overlap: the newer one decides even when the older lands last; a failed read is
+// shown as a failure with its text.
+TEST_F(AllSalesBlocTest, TheNewestListReadWinsAndAFailureIsShown) {
+    bloc->add(GetOrdersByDate{0});
+    bloc->add(GetOrdersByDate{3});
+    ASSERT_TRUE(waitUntil([&] { return repo->lists.size() == 2; }));
+    *repo->lists[1].answer = OrderByDateEntity{1, {OrderDayGroup{QStringLiteral("10.05.2024"), {salesEntity("new")}}}};
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().maxOrdersCount == 1; }));
+    *repo->lists[0].answer = OrderByDateEntity{7, {OrderDayGroup{QStringLiteral("09.05.2024"), {salesEntity("old")}}}};
+    tovix::test::pumpEvents(std::chrono::milliseconds(40));
+    EXPECT_EQ(bloc->state().maxOrdersCount, 1);
+    EXPECT_EQ(bloc->state().ordersGroups[0].orders[0].id, QStringLiteral("new"));
+    EXPECT_EQ(bloc->state().getOrdersStatus, SubmissionStatus::initial);
+
+    bloc->add(GetOrdersByDate{0});
+    ASSERT_TRUE(waitUntil([&] { return repo->lists.size() == 3; }));
+    *repo->lists[2].fail = true;
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().getOrdersStatus == SubmissionStatus::failure; }));
+    ASSERT_TRUE(bloc->state().errorMessage);
+    EXPECT_FALSE(bloc->state().errorMessage->isEmpty());
+    EXPECT_EQ(bloc->state().ordersGroups.size(), 1);
+}
+
+TEST_F(AllSalesBlocTest, ShownOrdersAreReplacedInPlace) {
+    repo->autoAnswer = OrderByDateEntity{3, {OrderDayGroup{QStringLiteral("10.05.2024"), {salesEntity("a"), salesEntity("b")}},
+                                             OrderDayGroup{QString(), {salesEntity("c")}}}};
+    bloc->add(GetOrdersByDate{0});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().maxOrdersCount == 3; }));
+    EXPECT_EQ(repo->shownIds(), (QStringList{"a", "b", "c"}));
+    repo->shown.listeners.notify({salesEntity("b", 99), salesEntity("new", 1)});
+    const auto& groups = bloc->state().ordersGroups;
+    ASSERT_EQ(groups.size(), 2);
+    ASSERT_EQ(groups[0].orders.size(), 2);
+    EXPECT_EQ(groups[0].orders[1].orderDetail->totalPrice, 99);
+    EXPECT_EQ(groups[1].orders.size(), 1);
+    const auto before = bloc->state();
+    repo->shown.listeners.notify({});
+    EXPECT_EQ(bloc->state(), before);
+}
+
+TEST_F(AllSalesBlocTest, ExportWritesTheAllTabPageIntoDocuments) {
+    QTemporaryDir docs;
+    struct Opener final : FolderOpener {
+        QStringList opened;
+        QCoro::Task<void> openFolder(QString path) override {
+            opened.push_back(path);
+            co_return;
+        }
+    };
+    auto opener = std::make_shared<Opener>();
+    int uuids = 0;
+    AllSalesBloc::Deps deps;
+    deps.repository = repo;
+    deps.startDate = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
+    deps.endDate = QDateTime(QDate(2024, 5, 3), QTime(0, 0));
+    deps.exporter = std::make_shared<AllSalesExporter>(AllSalesExporter::Deps{[&] { return docs.path(); }, opener,
+                                                                              [&] { return QStringLiteral("uuid-%1").arg(++uuids); }});
+    AllSalesBloc exporting(std::move(deps));
+    QList<SubmissionStatus> statuses;
+    auto listening = exporting.listen([&](const AllSalesState& s) {
+        if (statuses.isEmpty() || statuses.back() != s.exportOrdersStatus) statuses.push_back(s.exportOrdersStatus);
+    });
+    repo->autoAnswer = OrderByDateEntity{};
+    exporting.add(ExportOrdersInExcel{});
+    ASSERT_TRUE(waitUntil([&] { return statuses.size() == 3; }));
+    EXPECT_EQ(statuses, (QList<SubmissionStatus>{SubmissionStatus::inProgress, SubmissionStatus::success, SubmissionStatus::initial}));
+    EXPECT_EQ(opener->opened, QStringList{docs.path()});
+    EXPECT_TRUE(QFile::exists(exporting.lastExportPath()));
+    EXPECT_TRUE(exporting.lastExportPath().endsWith(QStringLiteral("_uuid-1.xlsx")));
+    EXPECT_EQ(repo->lists.back().query.status, tab_keys::all);
+
+    // A store failure is a failure, and no file is left behind.
+    repo->autoAnswer.reset();
+    statuses.clear();
+    exporting.add(ExportOrdersInExcel{});
+    ASSERT_TRUE(waitUntil([&] { return repo->lists.size() == 2; }));
+    *repo->lists.back().fail = true;
+    ASSERT_TRUE(waitUntil([&] { return statuses.size() == 3; }));
+    EXPECT_EQ(statuses[1], SubmissionStatus::failure);
+    EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files).size(), 1);
+}
+
+}  // namespace
+}  // namespace tovix::all_sales::test

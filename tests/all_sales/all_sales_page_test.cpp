@@ -1,0 +1,183 @@
+#include "all_sales_fakes.h"
+
+#include "features/all_sales/presentation/all_sales_page.h"
+#include "features/all_sales/presentation/select_date_range.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/page/page_header.h"
+#include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/switches/switches.h"
+
+#include "coro_test.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tovix::all_sales::test {
+namespace {
+
+using tovix::test::waitUntil;
+
+OrderByDateEntity salesTwoDays() {
+    auto a = salesEntity("a", 100);
+    a.orderType = QStringLiteral("SALE");
+    a.displaySoldAt = QStringLiteral("2024-05-10 10:00:00");
+    auto b = salesEntity("b", 50);
+    b.orderType = QStringLiteral("RETURN");
+    auto c = salesEntity("c", 30);
+    return OrderByDateEntity{25, {OrderDayGroup{QStringLiteral("10.05.2024"), {a, b}}, OrderDayGroup{QStringLiteral("09.05.2024"), {c}}}};
+}
+
+class AllSalesPageTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AllSalesPage> make(AllSalesPageInputs inputs = {}) {
+        repo->autoAnswer = salesTwoDays();
+        AllSalesPage::Services services;
+        services.repository = repo;
+        services.analytics = [this](const QString& e) { events.push_back(e); };
+        services.openOrder = [this](QWidget*, QString id, Permissions, QList<UserEntity>, QList<PaymentTypeEntity>) -> QCoro::Task<std::optional<QString>> {
+            opened.push_back(id);
+            co_return std::optional<QString>(answer);
+        };
+        services.openReport = [this](QWidget*, OrdersStatsEntity, QDateTime, QDateTime) { ++reports; };
+        auto page = std::make_unique<AllSalesPage>(std::move(inputs), std::move(services));
+        page->resize(1390, 860);
+        page->show();
+        QApplication::setActiveWindow(page.get());
+        return page;
+    }
+
+    std::shared_ptr<FakeSalesRepository> repo = std::make_shared<FakeSalesRepository>();
+    QStringList events, opened;
+    std::optional<QString> answer;
+    int reports = 0;
+};
+
+// The first list follows the first permissions; day groups fold by the keyboard; an order
+// opens, and a closed page with a result reads the list again.
+TEST_F(AllSalesPageTest, ListsDayGroupsAndOpensOrders) {
+    auto page = make();
+    EXPECT_EQ(page->ordersModel()->rowCount(), 3);  // the three placeholders
+    EXPECT_FALSE(page->emptyView()->isVisible());
+    repo->permissions.listeners.notify(salesRights({"orders", "report-print"}));
+    ASSERT_TRUE(waitUntil([&] { return page->ordersModel()->groupCount() == 2; }));
+    EXPECT_EQ(events.value(0), QStringLiteral("searchOrder: processOrdersCacheResponse()"));
+    EXPECT_TRUE(events.contains(QStringLiteral("all_sales_page_enter")));
+    EXPECT_EQ(page->ordersModel()->rowCount(), 5);
+    EXPECT_EQ(page->pager()->totalPages(), 3);
+    EXPECT_TRUE(page->pagerBar()->isVisible());
+    EXPECT_TRUE(page->printButton()->isVisible());
+    EXPECT_EQ(page->ordersModel()->index(1).data(SalesOrdersModel::TitleRole).toString(), QStringLiteral("ALL_SALES_ORDER_TYPE_SALE #TX-a"));
+    EXPECT_EQ(page->ordersModel()->index(1).data(SalesOrdersModel::DateRole).toString(), QStringLiteral("10.05.2024 | 10:00:00"));
+
+    page->ordersView()->setFocus();
+    page->ordersView()->setCurrentIndex(page->ordersModel()->index(0));
+    QTest::keyClick(page->ordersView(), Qt::Key_Space);
+    EXPECT_EQ(page->ordersModel()->rowCount(), 3);
+    EXPECT_FALSE(page->ordersModel()->isExpanded(0));
+    QTest::keyClick(page->ordersView(), Qt::Key_Return);
+    EXPECT_EQ(page->ordersModel()->rowCount(), 5);
+
+    answer = QStringLiteral("edited");
+    const auto reads = repo->lists.size();
+    page->ordersView()->setCurrentIndex(page->ordersModel()->index(2));
+    QTest::keyClick(page->ordersView(), Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{"b"});
+    ASSERT_TRUE(waitUntil([&] { return repo->lists.size() == reads + 1; }));
+
+    // In the deleted tab an order does not open.
+    QTest::keyClick(page->ordersView(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(page->shownTab(), 2);
+    ASSERT_TRUE(waitUntil([&] { return repo->lists.back().query.status == tab_keys::deleted; }));
+    tovix::test::pumpEvents(std::chrono::milliseconds(50));
+    ASSERT_EQ(page->ordersModel()->rowCount(), 5) << toText(page->bloc()->state().getOrdersStatus).toStdString() << " " << page->ordersModel()->groupCount() << " " << page->bloc()->state().ordersGroups.size();
+    page->activateRow(1);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(events.count(QStringLiteral("all_sales_enter_single_order")), 2);
+
+    QTest::keyClick(page->ordersView(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(AllSalesPageTest, SearchFromTheArgumentAndStatisticsTiles) {
+    AllSalesPageInputs in;
+    in.tab = 5;
+    in.search = QStringLiteral("TX-9");
+    in.startDate = QDateTime(QDate(2024, 1, 2), QTime(8, 0));
+    auto page = make(in);
+    EXPECT_EQ(page->searchBar()->text(), QStringLiteral("TX-9"));
+    EXPECT_EQ(page->bloc()->state().startDate.date(), QDate(2024, 1, 2));
+    ASSERT_TRUE(waitUntil([&] { return !repo->lists.empty(); }));
+    EXPECT_EQ(repo->lists.back().query.status, tab_keys::fail);
+    EXPECT_EQ(repo->lists.back().query.startDate, QStringLiteral("2000-01-01"));
+    const QStringList tile = page->statsTexts(1);
+    EXPECT_EQ(tile.value(5), QStringLiteral("EXCEL_RETURNS_SUM: 0 UZS"));
+    EXPECT_FALSE(page->printButton()->isVisible());
+    // Without "orders" the period stays.
+    EXPECT_EQ(page->titleBar()->openPicker(), nullptr);
+}
+
+TEST(SelectDateRangeTest, PresetsTypedDatesAndApply) {
+    const QDateTime monday(QDate(2025, 3, 10), QTime(14, 30));
+    std::optional<QDateTime> start, end;
+    QString preset;
+    SelectDateRange picker(QDateTime(QDate(2024, 3, 5), QTime(0, 0)), QDateTime(QDate(2024, 3, 7), QTime(0, 0)),
+                           [&](std::optional<QDateTime> s, std::optional<QDateTime> e, QString p) { start = s, end = e, preset = p; }, monday);
+    QStringList shown;
+    for (int i = 0; i < 6; ++i) shown.push_back(picker.field(i)->text());
+    EXPECT_EQ(shown, (QStringList{"05", "03", "2024", "07", "03", "2024"}));
+    EXPECT_EQ(picker.calendar()->monthShown(), 3);
+
+    picker.presetButton(2)->click();  // this week, on a Monday: a single instant
+    EXPECT_EQ(picker.start(), monday);
+    EXPECT_EQ(picker.end(), monday);
+
+    // Day 31 of February 2025 rolls over to 3 March; one digit changes nothing.
+    picker.field(1)->setText(QString());
+    QTest::keyClicks(picker.field(1), QStringLiteral("02"));
+    picker.field(0)->setText(QString());
+    QTest::keyClicks(picker.field(0), QStringLiteral("3"));
+    EXPECT_EQ(picker.start()->date(), QDate(2025, 2, 10));
+    QTest::keyClicks(picker.field(0), QStringLiteral("1"));
+    EXPECT_EQ(picker.start()->date(), QDate(2025, 3, 3));
+    EXPECT_EQ(picker.field(0)->text(), QStringLiteral("03"));
+    EXPECT_EQ(picker.field(1)->text(), QStringLiteral("03"));
+    EXPECT_EQ(rolledDate(2024, 13, 0).date(), QDate(2024, 12, 31));
+
+    picker.calendar()->pick(QDate(2025, 3, 1));
+    picker.calendar()->pick(QDate(2025, 3, 4));
+    QTest::mouseClick(picker.applyButton(), Qt::LeftButton);
+    EXPECT_EQ(start->date(), QDate(2025, 3, 1));
+    EXPECT_EQ(end->date(), QDate(2025, 3, 4));
+    EXPECT_EQ(preset, QStringLiteral("DATE_THIS_WEEK"));
+}
+
+TEST(SalesFilterPanelTest, WorkingCopyResetAndApply) {
+    QList<FilterModel> applied;
+    FilterModel start;
+    start.sumFrom = 1500;
+    FilterWidget panel({}, {}, {}, start, [&](FilterModel m) { applied.push_back(m); });
+    EXPECT_EQ(panel.fromField()->text(), QStringLiteral("1 500"));
+    EXPECT_FALSE(panel.resetButton()->isDisabledLook());
+    panel.fromField()->clear();
+    EXPECT_TRUE(panel.resetButton()->isDisabledLook());
+    panel.typeSwitch()->setCurrentIndex(1);
+    Q_EMIT panel.typeSwitch()->changed(1);
+    EXPECT_TRUE(panel.resetButton()->isDisabledLook());  // the switch alone does not count
+    QTest::mouseClick(panel.applyButton(), Qt::LeftButton);
+    ASSERT_EQ(applied.size(), 1);
+    FilterModel epos;
+    epos.transactionType = TransactionType::epos;
+    EXPECT_EQ(applied[0], epos);
+    EXPECT_EQ(salesSumBound(QStringLiteral("1 2x")), std::nullopt);
+    EXPECT_EQ(salesSumBound(QStringLiteral("-2 500.5")), -2500.5);
+}
+
+}  // namespace
+}  // namespace tovix::all_sales::test

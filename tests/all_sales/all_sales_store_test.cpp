@@ -1,0 +1,190 @@
+#include "all_sales_fixture.h"
+
+#include "coro_test.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::all_sales::test {
+namespace {
+
+using S = OutboundEntityStatus;
+
+// One order per outbound status, read against one snapshot: the recorded origin counts where
+// the queue knows nothing of the order.
+TEST_F(AllSalesStoreTest, TabsSelectByTheStatusOfOneSnapshot) {
+    auto confirmed = salesOrder(QStringLiteral("confirmed"), QStringLiteral("2024-05-01 10:00:00"));
+    confirmed.createdOffline = true;
+    confirmed.serverConfirmedAtMs = 5;
+    auto removed = salesOrder(QStringLiteral("removed"), QStringLiteral("2024-05-01 11:00:00"));
+    removed.deleted = true;
+    put({salesOrder(QStringLiteral("online"), QStringLiteral("2024-05-01 09:00:00")), confirmed,
+         salesOrder(QStringLiteral("sending"), QStringLiteral("2024-05-01 12:00:00")),
+         salesOrder(QStringLiteral("blocked"), QStringLiteral("2024-05-01 13:00:00")),
+         salesOrder(QStringLiteral("failed"), QStringLiteral("2024-05-01 14:00:00")),
+         salesOrder(QStringLiteral("conflict"), QStringLiteral("2024-05-01 15:00:00")), removed});
+    snapshots->set({{QStringLiteral("sending"), S::sending},
+                    {QStringLiteral("blocked"), S::blocked},
+                    {QStringLiteral("failed"), S::failed},
+                    {QStringLiteral("conflict"), S::blockedByConflict},
+                    {QStringLiteral("removed"), S::sending}});
+
+    const struct {
+        std::optional<QString> key;
+        QStringList ids;
+    } cases[] = {
+        {tab_keys::all, {"conflict", "failed", "blocked", "sending", "confirmed", "online"}},
+        {std::nullopt, {"conflict", "failed", "blocked", "sending", "confirmed", "online"}},
+        {QStringLiteral("unknown"), {"conflict", "failed", "blocked", "sending", "confirmed", "online"}},
+        {tab_keys::offline, {"conflict", "failed", "blocked", "sending", "confirmed"}},
+        {tab_keys::deleted, {"removed"}},
+        {tab_keys::success, {"confirmed"}},
+        {tab_keys::process, {"blocked", "sending"}},
+        {tab_keys::fail, {"conflict", "failed"}},
+    };
+    for (const auto& c : cases) {
+        auto q = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
+        q.status = c.key;
+        EXPECT_EQ(listed(q), c.ids) << c.key.value_or(QStringLiteral("<none>")).toStdString();
+    }
+
+    const OrdersStatsEntity stats = runTask(repository->getOrdersStats(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"))));
+    EXPECT_EQ(stats.count, 6);  // the deleted order never counts
+    EXPECT_EQ(stats.fail, 2);
+    EXPECT_EQ(stats.success, 1);
+    EXPECT_EQ(stats.offline, 5);
+    EXPECT_EQ(stats.online, 1);
+    EXPECT_EQ(stats.productCount, 12);
+    EXPECT_TRUE(stats.paymentTypesStats.isEmpty());
+}
+
+// The period limits by the sale day, both days included; orders that need attention and every
+// order under a payment-type or seller filter are listed whatever their date.
+TEST_F(AllSalesStoreTest, ThePeriodRule) {
+    auto paidByCard = salesOrder(QStringLiteral("card-old"), QStringLiteral("2023-01-10 10:00:00"));
+    OrderPaymentRecord card;
+    card.id = QStringLiteral("pay-1");
+    card.companyPaymentTypeId = QStringLiteral("card");
+    card.paidAmount = 100;
+    paidByCard.orderDetail->orderPayments = QList<OrderPaymentRecord>{card};
+    auto failedWithoutTime = salesOrder(QStringLiteral("failed-no-time"), QString());
+    failedWithoutTime.displaySoldAt = std::nullopt;
+    put({salesOrder(QStringLiteral("first-day"), QStringLiteral("2024-05-01 00:00:00")),
+         salesOrder(QStringLiteral("last-day"), QStringLiteral("2024-05-03 23:59:59")),
+         salesOrder(QStringLiteral("day-after"), QStringLiteral("2024-05-04 00:00:00")),
+         salesOrder(QStringLiteral("failed-old"), QStringLiteral("2023-05-01 10:00:00")),
+         salesOrder(QStringLiteral("unreadable"), QStringLiteral("yesterday")), failedWithoutTime, paidByCard});
+    snapshots->set({{QStringLiteral("failed-old"), S::failed}, {QStringLiteral("failed-no-time"), S::blockedByConflict}});
+
+    auto q = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"));
+    EXPECT_EQ(listed(q), (QStringList{"last-day", "first-day", "failed-old", "failed-no-time"}));
+    q.status = tab_keys::success;
+    EXPECT_EQ(listed(q), QStringList{});
+    q.status = tab_keys::offline;
+    EXPECT_EQ(listed(q), (QStringList{"failed-old", "failed-no-time"}));
+
+    // The sync-error order without a sale time has the group with the empty title.
+    q.status = tab_keys::fail;
+    const auto groups = runTask(repository->getOrdersByDate(q)).groups;
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].day, QStringLiteral("01.05.2023"));
+    EXPECT_EQ(groups[1].day, QString());
+
+    auto byCard = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"));
+    byCard.paymentTypeIds = QStringLiteral("card,other");
+    byCard.sellerId = QStringLiteral("nobody");  // not applied beside a payment-type filter
+    EXPECT_EQ(listed(byCard), QStringList{"card-old"});
+
+    const auto stats = runTask(repository->getOrdersStats(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"))));
+    EXPECT_EQ(stats.count, 4);
+    EXPECT_EQ(stats.fail, 2);
+
+    auto broken = period(QStringLiteral("05/01/2024"), QStringLiteral("2024-05-03"));
+    EXPECT_THROW(runTask(repository->getOrdersByDate(broken)), std::exception);
+}
+
+TEST_F(AllSalesStoreTest, PagesOfTheSelection) {
+    QList<OrderSnapshot> list;
+    for (int i = 0; i < 15; ++i) list.push_back(salesOrder(QStringLiteral("o%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("2024-05-01 10:%1:00").arg(i, 2, 10, QLatin1Char('0'))));
+    put(list);
+    const QString day = QStringLiteral("2024-05-01");
+    const struct {
+        int limit, page;
+        qsizetype shown;
+        QString first;
+    } cases[] = {{10, 1, 10, "o14"}, {10, 2, 5, "o04"}, {10, 3, 0, ""}, {20, 1, 15, "o14"}, {20, 7, 15, "o14"}, {15, 2, 15, "o14"}};
+    for (const auto& c : cases) {
+        const auto answer = runTask(repository->getOrdersByDate(period(day, day, c.limit, c.page)));
+        const QStringList ids = idsOf(answer);
+        EXPECT_EQ(answer.count, 15);
+        EXPECT_EQ(ids.size(), c.shown) << c.limit << "/" << c.page;
+        EXPECT_EQ(ids.value(0), c.first) << c.limit << "/" << c.page;
+    }
+}
+
+TEST_F(AllSalesStoreTest, SearchSumBoundsAndTheScannedForm) {
+    auto percent = salesOrder(QStringLiteral("p"), QStringLiteral("2024-05-01 10:00:00"), 50);
+    percent.orderNumber = QStringLiteral("TX-5%");
+    auto underscore = salesOrder(QStringLiteral("u"), QStringLiteral("2024-05-01 11:00:00"), 150.5);
+    underscore.orderNumber = QStringLiteral("TX_77");
+    auto plain = salesOrder(QStringLiteral("x"), QStringLiteral("2024-05-01 12:00:00"), 300);
+    plain.orderNumber = QStringLiteral("TX-577");
+    put({percent, underscore, plain});
+    const QString day = QStringLiteral("2024-05-01");
+    const struct {
+        std::optional<QString> search;
+        std::optional<double> from, to;
+        QStringList ids;
+    } cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt, {"x", "u", "p"}},
+        {QStringLiteral("5%"), std::nullopt, std::nullopt, {"p"}},
+        {QStringLiteral("_"), std::nullopt, std::nullopt, {"u"}},
+        {QStringLiteral("tx-57"), std::nullopt, std::nullopt, {"x"}},
+        // Typed with a Russian layout: the scanned form finds the number.
+        {QStringLiteral("еч-577"), std::nullopt, std::nullopt, {"x"}},
+        {QStringLiteral("ЕЧ-5"), std::nullopt, std::nullopt, {"x", "p"}},
+        {std::nullopt, 50, 150.5, {"u", "p"}},
+        {std::nullopt, 150.500001, std::nullopt, {"x", "u"}},  // within the tolerance
+        {std::nullopt, 150.6, std::nullopt, {"x"}},
+        {std::nullopt, std::nullopt, 49.9, {}},
+    };
+    for (const auto& c : cases) {
+        auto q = period(day, day);
+        q.search = c.search;
+        q.sumFrom = c.from;
+        q.sumTo = c.to;
+        EXPECT_EQ(listed(q), c.ids) << c.search.value_or(QString()).toStdString();
+    }
+}
+
+// The watch reads the shown orders only after a change; writes during a read fold into one
+// more read.
+TEST_F(AllSalesStoreTest, TheShownOrdersAreReadAgainOnceForABurst) {
+    put({salesOrder(QStringLiteral("a"), QStringLiteral("2024-05-01 10:00:00"))});
+    std::vector<QCoro::Task<void>> burst;
+    int asked = 0;
+    auto shown = [&]() {
+        if (++asked == 1) {
+            for (int i = 0; i < 10; ++i) {
+                auto o = salesOrder(QStringLiteral("a"), QStringLiteral("2024-05-01 10:00:00"), 100 + i);
+                burst.push_back(db->transaction([o](sql::Session& s) { OrderDao::putAll(s, {o}); }));
+            }
+        }
+        return QStringList{QStringLiteral("a"), QStringLiteral("gone")};
+    };
+    QList<QList<OrderEntity>> values;
+    auto sub = repository->watchOrders(shown).listen([&](const QList<OrderEntity>& v) { values.push_back(v); });
+    tovix::test::pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(client->watchReads(), 0);
+
+    put({salesOrder(QStringLiteral("a"), QStringLiteral("2024-05-01 10:00:00"), 99)});
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return values.size() >= 2; }));
+    for (auto& t : burst) runTask(std::move(t));
+    tovix::test::pumpEvents(std::chrono::milliseconds(150));
+    EXPECT_EQ(client->watchReads(), 2);
+    ASSERT_EQ(values.size(), 2);
+    ASSERT_EQ(values.back().size(), 1);
+    EXPECT_EQ(values.back()[0].orderDetail->totalPrice, 109);
+}
+
+}  // namespace
+}  // namespace tovix::all_sales::test
