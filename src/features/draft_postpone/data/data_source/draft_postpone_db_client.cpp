@@ -80,7 +80,7 @@ QCoro::Task<void> DraftPostponeDbClient::refreshParkStatuses() {
     }
 }
 
-QCoro::Task<DraftPostponePage> DraftPostponeDbClient::getOrders(DraftPostponeQuery query) {
+QCoro::Task<ParkedOrdersPage> DraftPostponeDbClient::getOrders(DraftPostponeQuery query) {
     auto refreshing = changeParkStatuses();
     co_await std::move(refreshing);
     std::exception_ptr failure;
@@ -88,7 +88,7 @@ QCoro::Task<DraftPostponePage> DraftPostponeDbClient::getOrders(DraftPostponeQue
         const std::optional<QString> shop = query.drafts ? std::nullopt : query.shopId;
         auto reading = d_.orders->draftPostponeRows(query.customerId, query.drafts, query.parkStatuses, QString(), shop);
         const QList<OrderTableData> rows = co_await std::move(reading);
-        DraftPostponePage page;
+        ParkedOrdersPage page;
         page.count = rows.size();
         const qint64 limit = std::max(1, query.limit);
         qint64 start = 0, end = page.count;

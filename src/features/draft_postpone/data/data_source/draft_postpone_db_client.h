@@ -24,7 +24,7 @@ class CustomerDao;
 
 namespace tovix::draft_postpone {
 
-struct DraftPostponePage {
+struct ParkedOrdersPage {
     qint64 count = 0;
     QList<OrderSnapshot> orders;
 };
@@ -45,7 +45,7 @@ public:
     explicit DraftPostponeDbClient(Deps deps) : d_(std::move(deps)) {}
 
     Stream<QList<OrderSnapshot>> watchOrders(std::function<QStringList()> pageIds);
-    QCoro::Task<DraftPostponePage> getOrders(DraftPostponeQuery query);
+    QCoro::Task<ParkedOrdersPage> getOrders(DraftPostponeQuery query);
     // Concurrent calls run as one refresh.
     QCoro::Task<void> changeParkStatuses();
     QCoro::Task<std::optional<OrderSnapshot>> getOrder(QString orderId);

@@ -19,7 +19,7 @@ Stream<QList<OrderEntity>> DraftPostponeRepositoryImpl::watchOrders(std::functio
 
 QCoro::Task<OrdersResponseEntity> DraftPostponeRepositoryImpl::getOrders(DraftPostponeQuery query) {
     auto reading = client_->getOrders(std::move(query));
-    const DraftPostponePage page = co_await std::move(reading);
+    const ParkedOrdersPage page = co_await std::move(reading);
     OrdersResponseEntity out;
     out.count = page.count;
     for (const auto& o : page.orders) out.orders.push_back(parkedEntityOf(o));
