@@ -7,7 +7,13 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/local_source/local_storage.h"
+#include "core/utils/functions/app_functions.h"
+#include "features/draft_postpone/data/repositories/draft_postpone_repository_impl.h"
 #include "features/order_single/data/order_repository_impl.h"
+#include "features/return_exchange/data/repositories/return_exchange_repository_impl.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
 #include "features/order_single/domain/order_sync_commands.h"
 #include "features/sync_engine/domain/legacy_store_facades.h"
 #include "tovix_client/debts/debts_api_client.h"
@@ -86,6 +92,34 @@ void registerOrderSingle(Container& c) {
     });
     c.factory<order_single::OrderSyncCommands>(
         [](Container& c) { return std::make_shared<GatewayOrderSyncCommands>(c.get<OutboundSyncGateway>()); });
+
+    // The return sheets and the parked-orders sheets: a new store access for every page.
+    c.factory<return_exchange::ReturnExchangeDbClient>([](Container& c) {
+        return_exchange::ReturnExchangeDbClient::Deps deps;
+        deps.db = c.get<TovixSqliteDatabase>();
+        deps.orders = c.get<OrderDao>();
+        deps.products = c.get<ProductDao>();
+        if (c.isRegistered<OutboundStatusSnapshots>()) deps.outbound = c.get<OutboundStatusSnapshots>();
+        deps.storage = c.get<LocalStorage>();
+        return std::make_shared<return_exchange::ReturnExchangeDbClient>(std::move(deps));
+    });
+    c.factory<return_exchange::ReturnExchangeRepository>([](Container& c) {
+        return std::make_shared<return_exchange::ReturnExchangeRepositoryImpl>(c.get<return_exchange::ReturnExchangeDbClient>());
+    });
+    c.factory<draft_postpone::DraftPostponeDbClient>([](Container& c) {
+        draft_postpone::DraftPostponeDbClient::Deps deps;
+        deps.orders = c.get<OrderDao>();
+        deps.products = c.get<ProductDao>();
+        deps.customers = c.get<CustomerDao>();
+        deps.nowUtc = [] { return QDateTime::currentDateTimeUtc(); };
+        deps.shopNow = [storage = c.get<LocalStorage>()] {
+            return AppFunctions::getCompanyWallClock(QDateTime::currentDateTimeUtc(), storage->timeZone());
+        };
+        return std::make_shared<draft_postpone::DraftPostponeDbClient>(std::move(deps));
+    });
+    c.factory<draft_postpone::DraftPostponeRepository>([](Container& c) {
+        return std::make_shared<draft_postpone::DraftPostponeRepositoryImpl>(c.get<draft_postpone::DraftPostponeDbClient>());
+    });
 }
 
 }  // namespace tovix::app

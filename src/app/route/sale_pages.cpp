@@ -31,6 +31,8 @@
 #include "features/main_page/main_page.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
 #include "features/new_sale/presentation/pages/sale_page_dialogs.h"
+#include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
+#include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "features/open_cashbox/open_cashbox_repository.h"
 #include "features/payment/data/make_payment_repositories.h"
@@ -78,6 +80,39 @@ std::function<std::unique_ptr<sale::SaleBloc>(bool, bool)> blocFactory(Container
     requiredOf<LocalStorage>(c, missing, "LocalStorage");
     if (!missing.isEmpty()) return {};
     return [](bool financeEnabled, bool isGrocerySale) { return createSaleBloc(getIt(), financeEnabled, isGrocerySale); };
+}
+
+// The return search sheet: its answer as the sale panel takes it.
+QCoro::Task<std::optional<new_sale::ReturnChoice>> openReturnSheet(QWidget* parent, std::optional<QString> shopId) {
+    auto& c = getIt();
+    if (!c.isRegistered<return_exchange::ReturnExchangeRepository>()) co_return std::nullopt;
+    return_exchange::ReturnExchangePageInputs inputs;
+    inputs.repository = c.get<return_exchange::ReturnExchangeRepository>();
+    inputs.customers = optionalOf<CustomerSearchRepository>(c);
+    inputs.shopId = std::move(shopId);
+    if (auto storage = optionalOf<LocalStorage>(c)) {
+        inputs.currency = storage->retailCurrency();
+        inputs.companyId = storage->companyId();
+    }
+    auto opening = return_exchange::ReturnExchangePage::open(parent, std::move(inputs));
+    const auto answer = co_await std::move(opening);
+    if (!answer) co_return std::nullopt;
+    co_return new_sale::ReturnChoice{answer->order, answer->items};
+}
+
+QCoro::Task<std::optional<new_sale::ParkedChoice>> openParkedSheet(QWidget* parent, QString shopId, sale::PermissionMap permissions) {
+    auto& c = getIt();
+    if (!c.isRegistered<draft_postpone::DraftPostponeRepository>()) co_return std::nullopt;
+    draft_postpone::DraftPostponePageInputs inputs;
+    inputs.repository = c.get<draft_postpone::DraftPostponeRepository>();
+    inputs.customers = optionalOf<CustomerSearchRepository>(c);
+    inputs.shopId = std::move(shopId);
+    inputs.permissions = std::move(permissions);
+    if (auto storage = optionalOf<LocalStorage>(c)) inputs.currency = storage->retailCurrency();
+    auto opening = draft_postpone::DraftPostponePage::open(parent, std::move(inputs));
+    const auto result = co_await std::move(opening);
+    if (!result.takeOver) co_return std::nullopt;
+    co_return new_sale::ParkedChoice{result.takeOver->order, result.takeOver->customer, result.takeOver->isPostpone};
 }
 
 std::function<payment::MakePaymentPage*(payment::MakePaymentPageInputs)> paymentPageFactory(Container& c) {
@@ -143,6 +178,8 @@ QWidget* saleRoutePage(AppRouter& router, const std::any& extra) {
     panels.storage = services.storage;
     panels.sendAnalytics = services.sendAnalytics;
     panels.createCustomer = customerRegistration(c);
+    panels.openReturnExchange = &openReturnSheet;
+    panels.openParkedOrders = &openParkedSheet;
     if (services.storage) {
         panels.currency = services.storage->retailCurrency();
         panels.retailPrecision = static_cast<int>(services.storage->retailPrecision());

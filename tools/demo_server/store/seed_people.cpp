@@ -80,17 +80,48 @@ void DemoStore::seedCustomers(int count) {
     }
 }
 
+namespace {
+
+// The return of one unit of the sale's first line, paid back in cash the next day.
+Json partReturnOf(const Json& sale) {
+    Json r = Json::object();
+    r["order_id"] = (QString::fromStdString(sale["order_id"].get<std::string>()) + QStringLiteral("-return")).toStdString();
+    r["parent_id"] = sale["order_id"];
+    r["order_number"] = sale["order_number"].get<std::string>() + "-R";
+    r["order_type"] = "RETURN";
+    const QDate day = QDate::fromString(QString::fromStdString(sale["created_at"].get<std::string>()).left(10), QStringLiteral("yyyy-MM-dd"));
+    r["created_at"] = (day.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:00:00")).toStdString();
+    r["sold_at"] = r["created_at"];
+    for (const char* k : {"customer_id", "cashbox_id", "shop_id", "user_id"}) r[k] = sale[k];
+    Json line = sale["order_items"][0];
+    const double unit = line["price"].get<double>();
+    line["id"] = line["id"].get<std::string>() + "-r";
+    line["measurement_value"] = 0;
+    line["returned_measurement_value"] = 1;
+    line["total_price"] = -unit;
+    r["order_items"] = Json::array({line});
+    Json pay = sale["order_payments"][0];
+    pay["paid_amount"] = -unit;
+    r["order_payments"] = Json::array({pay});
+    r["total_price"] = -unit;
+    return r;
+}
+
+}  // namespace
+
 void DemoStore::seedOrders() {
-    // Ten past orders from the first cash box, a sale of two products each; every fifth customer
-    // owes for one of them.
+    // Ten paid sales of the last ten days from the first cash box, two products each (three of
+    // the first product on the first sale); every fifth customer owes for one of them. The first
+    // sale was returned in part, so the return search has something to show on a new till.
     const Json& box = cashBoxes.first();
     const DemoUser& cashier = users[1];
+    const QDate today = QDateTime::currentDateTime().date();
     for (int i = 0; i < 10; ++i) {
         Json upload = Json::object();
         upload["order_id"] = makeId("order").toStdString();
         upload["order_number"] = QStringLiteral("DEMO-%1").arg(i + 1).toStdString();
-        upload["order_type"] = "sale";
-        upload["created_at"] = QStringLiteral("2024-03-%1 11:30:00").arg(i + 1, 2, 10, QLatin1Char('0')).toStdString();
+        upload["order_type"] = "SALE";
+        upload["created_at"] = (today.addDays(i - 10).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 11:30:00")).toStdString();
         upload["customer_id"] = i % 5 == 0 ? customers[i]["id"] : Json(nullptr);
         upload["cashbox_id"] = box["id"];
         upload["shop_id"] = box["shop_id"];
@@ -109,9 +140,11 @@ void DemoStore::seedOrders() {
             item["retail_price"] = p["retail_price"];
             item["price"] = p["retail_price"];
             item["sale_price"] = p["retail_price"];
-            item["total_price"] = p["retail_price"];
-            item["measurement_value"] = 1;
-            total += p["retail_price"].get<double>();
+            const double quantity = i == 0 && k == 0 ? 3 : 1;
+            item["total_price"] = p["retail_price"].get<double>() * quantity;
+            item["measurement_value"] = quantity;
+            if (i == 0 && k == 0) item["returned_measurement_value"] = 1;
+            total += p["retail_price"].get<double>() * quantity;
             items.push_back(item);
         }
         upload["order_items"] = items;
@@ -122,6 +155,7 @@ void DemoStore::seedOrders() {
         upload["total_price"] = total;
         upload["sold_at"] = upload["created_at"];
         orders.push_back(serverOrderFromUpload(upload, *this));
+        if (i == 0) orders.push_back(serverOrderFromUpload(partReturnOf(upload), *this));
 
         if (i % 5 == 0) {
             api::debts::ClientDebtItemDto d;

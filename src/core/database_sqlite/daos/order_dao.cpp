@@ -677,7 +677,8 @@ OrderSql OrderDao::draftPostponeRowsSql(const QString& customerId, bool drafts, 
     return q;
 }
 
-OrderSql OrderDao::returnExchangeRowsSql(const std::optional<QString>& customerId, const QString& scannedNumber, const QString& searchText) {
+OrderSql OrderDao::returnExchangeRowsSql(const std::optional<QString>& customerId, const QString& scannedNumber, const QString& searchText,
+                                         const ReturnExchangeWindow& window) {
     OrderSql q;
     const QString lower = searchText.toLower();
     const QString pattern = likeContains(lower);
@@ -699,6 +700,9 @@ OrderSql OrderDao::returnExchangeRowsSql(const std::optional<QString>& customerI
     w += " and o.display_sold_at is not null and o.display_sold_at <> ''";
     w += " and o.order_type in (" + placeholdersOf(q, QStringLiteral("SALE,EXCHANGE,RETURN").split(QLatin1Char(','))) + ")";
     if (given(customerId)) w += " and o.customer_id = " + q.next(*customerId);
+    if (window.startDay) w += " and (date(substr(o.created_at, 1, 10)) is null or substr(o.created_at, 1, 10) >= " + q.next(*window.startDay) + ")";
+    if (window.endDay) w += " and (date(substr(o.created_at, 1, 10)) is null or substr(o.created_at, 1, 10) <= " + q.next(*window.endDay) + ")";
+    if (window.shopId) w += " and o.shop_id = " + q.next(*window.shopId);
     q.text = "select o.* from orders o where " + w + " order by o.created_at desc, o.id";
     return q;
 }
@@ -722,8 +726,9 @@ QCoro::Task<QList<OrderTableData>> OrderDao::draftPostponeRows(QString customerI
     co_return co_await db_.run(std::move(body));
 }
 
-QCoro::Task<QList<OrderTableData>> OrderDao::returnExchangeRows(std::optional<QString> customerId, QString scannedNumber, QString searchText) {
-    auto body = [q = returnExchangeRowsSql(customerId, scannedNumber, searchText)](sql::Session& s) { return selectOrders(s, q); };
+QCoro::Task<QList<OrderTableData>> OrderDao::returnExchangeRows(std::optional<QString> customerId, QString scannedNumber, QString searchText,
+                                                                ReturnExchangeWindow window) {
+    auto body = [q = returnExchangeRowsSql(customerId, scannedNumber, searchText, window)](sql::Session& s) { return selectOrders(s, q); };
     co_return co_await db_.run(std::move(body));
 }
 

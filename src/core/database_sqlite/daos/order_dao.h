@@ -58,6 +58,15 @@ struct OrderHistoryQuery {
     std::optional<QString> userId;
 };
 
+// The return search's date and shop limits, applied in the statement: the creation day
+// ("yyyy-MM-dd", both ends included; a creation time that is no date passes) and the shop.
+struct ReturnExchangeWindow {
+    std::optional<QString> startDay;
+    std::optional<QString> endDay;
+    std::optional<QString> shopId;
+    bool operator==(const ReturnExchangeWindow&) const = default;
+};
+
 // A select with numbered placeholders and its bound values, built together.
 struct OrderSql {
     std::string text;
@@ -106,7 +115,8 @@ public:
     static OrderSql searchOrderRowsSql(const OrderHistoryQuery& q);
     static OrderSql draftPostponeRowsSql(const QString& customerId, bool drafts, const QStringList& parkStatuses, const QString& scannedNumber,
                                          const std::optional<QString>& shopId);
-    static OrderSql returnExchangeRowsSql(const std::optional<QString>& customerId, const QString& scannedNumber, const QString& searchText);
+    static OrderSql returnExchangeRowsSql(const std::optional<QString>& customerId, const QString& scannedNumber, const QString& searchText,
+                                          const ReturnExchangeWindow& window = {});
     static QList<OrderTableData> selectOrders(sql::Session& s, const OrderSql& query);
 
     // ---- asynchronous entries ----
@@ -144,7 +154,8 @@ public:
     QCoro::Task<QList<OrderTableData>> searchOrderRows(OrderHistoryQuery query);
     QCoro::Task<QList<OrderTableData>> draftPostponeRows(QString customerId, bool drafts, QStringList parkStatuses, QString scannedNumber,
                                                          std::optional<QString> shopId);
-    QCoro::Task<QList<OrderTableData>> returnExchangeRows(std::optional<QString> customerId, QString scannedNumber, QString searchText);
+    QCoro::Task<QList<OrderTableData>> returnExchangeRows(std::optional<QString> customerId, QString scannedNumber, QString searchText,
+                                                          ReturnExchangeWindow window = {});
     QCoro::Task<QList<OrderSoldLine>> getSoldLines();
     QCoro::Task<QSet<QString>> getCustomerIdsOf(QSet<QString> orderIds);
     QCoro::Task<QList<OrderOrigin>> getOriginsOf(QStringList orderIds);

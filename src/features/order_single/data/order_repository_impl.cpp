@@ -47,28 +47,36 @@ Stream<OrderEntity> OrderRepositoryImpl::watchOrder(QString orderId) {
     return serialStep<OrderSnapshot, OrderEntity>(client_->watchOrder(orderId), std::move(step));
 }
 
-QCoro::Task<CompanyEntity> OrderRepositoryImpl::getCompany(QString companyId) {
-    auto reading = client_->getCompany(companyId);
-    const auto row = co_await std::move(reading);
+CompanyEntity companyEntityOf(const std::optional<CompanyTableData>& row) {
     CompanyEntity e;
     if (row) {
         e.inn = row->inn;
         e.name = row->name;
         e.financesEnabled = row->financesEnabled.value_or(false);
     }
-    co_return e;
+    return e;
 }
 
-QCoro::Task<std::optional<CashboxEntity>> OrderRepositoryImpl::getCashBox(QString cashboxId) {
-    auto reading = client_->getCashbox(cashboxId);
-    const auto snapshot = co_await std::move(reading);
-    if (!snapshot) co_return std::nullopt;
+std::optional<CashboxEntity> cashboxEntityOf(const std::optional<CashboxSnapshot>& snapshot) {
+    if (!snapshot) return std::nullopt;
     CashboxEntity e;
     e.id = snapshot->cashbox.id;
     e.companyId = snapshot->cashbox.companyId;
     e.shopId = snapshot->cashbox.shopId;
     e.name = snapshot->cashbox.name;
-    co_return e;
+    return e;
+}
+
+QCoro::Task<CompanyEntity> OrderRepositoryImpl::getCompany(QString companyId) {
+    auto reading = client_->getCompany(companyId);
+    const auto row = co_await std::move(reading);
+    co_return companyEntityOf(row);
+}
+
+QCoro::Task<std::optional<CashboxEntity>> OrderRepositoryImpl::getCashBox(QString cashboxId) {
+    auto reading = client_->getCashbox(cashboxId);
+    const auto snapshot = co_await std::move(reading);
+    co_return cashboxEntityOf(snapshot);
 }
 
 QCoro::Task<std::optional<CustomerEntity>> OrderRepositoryImpl::getCustomer(QString customerId) {

@@ -14,6 +14,10 @@ class DebtsApiClient;
 
 namespace tovix::order_single {
 
+// The stored company row and cash box as the order pages see them (also the return sheet's).
+CompanyEntity companyEntityOf(const std::optional<CompanyTableData>& row);
+std::optional<CashboxEntity> cashboxEntityOf(const std::optional<CashboxSnapshot>& snapshot);
+
 class OrderRepositoryImpl final : public OrderRepository {
 public:
     OrderRepositoryImpl(std::shared_ptr<OrderDbClient> client, std::shared_ptr<OutboundOperationDao> queue,

@@ -266,9 +266,7 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
         if (bloc_) bloc_->add(AddByBarcode{text});
     });
     connect(searchBar_, &SaleSearchBar::returnPressed, this, [this] { runReturnFlow(); });
-    connect(searchBar_, &SaleSearchBar::parkedPressed, this, [this] {
-        if (services_.openParkedOrders) services_.openParkedOrders(this);
-    });
+    connect(searchBar_, &SaleSearchBar::parkedPressed, this, [this] { runParkedFlow(); });
     connect(searchBar_, &SaleSearchBar::cashboxPressed, this, [this] {
         if (!services_.openCashBoxOperations) return;
         services_.openCashBoxOperations(searchBar_->cashboxButton(), [bloc = bloc_] {
@@ -627,6 +625,16 @@ QCoro::Task<void> SaleLeftPanel::runReturnFlow() {
     const QString customerId = detail ? detail->customerId.value_or(QString()) : QString();
     bloc.add(GetCustomerEvent{customerId});
     bloc.add(GetCustomerDebtEvent{customerId});
+}
+
+QCoro::Task<void> SaleLeftPanel::runParkedFlow() {
+    if (!bloc_ || !services_.openParkedOrders) co_return;
+    QPointer<SaleLeftPanel> self(this);
+    const SaleState state = bloc_->state();
+    auto opening = services_.openParkedOrders(this, state.user.currentShopId.value_or(QString()), state.permissions);
+    const auto choice = co_await std::move(opening);
+    if (!self || !choice || !self->bloc_ || !self->isVisible()) co_return;
+    self->bloc_->add(SetPostponeOrder{choice->order, choice->customer, choice->isPostpone});
 }
 
 QCoro::Task<void> SaleLeftPanel::addSeller() {

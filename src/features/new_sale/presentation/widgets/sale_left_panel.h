@@ -88,6 +88,7 @@ private:
     void refuseParked(QWidget* from);
     QCoro::Task<void> editMarkingCodes(sale::SaleOrderItemEntity line);
     QCoro::Task<void> runReturnFlow();
+    QCoro::Task<void> runParkedFlow();
     QCoro::Task<void> confirmClear();
     QCoro::Task<void> addSeller();
     QCoro::Task<void> deleteSeller(UserEntity seller);

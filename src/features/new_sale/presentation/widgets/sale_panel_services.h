@@ -31,6 +31,13 @@ struct ReturnChoice {
     QList<OrderItemEntity> items;
 };
 
+// A draft or parked order the cashier took over, with its customer.
+struct ParkedChoice {
+    OrderEntity order;
+    std::optional<CustomerEntity> customer;
+    bool isPostpone = false;
+};
+
 // A seller added from the seller list, with its colour index.
 struct SellerChoice {
     UserEntity seller;
@@ -57,8 +64,8 @@ struct SalePanelServices {
     std::function<QCoro::Task<std::optional<QHash<QString, QStringList>>>(QWidget* parent, QList<OrderItemEntity> items,
                                                                           bool eposEnabled)>
         collectReturnMarkingCodes;
-    // The drafts and parked orders.
-    std::function<void(QWidget* parent)> openParkedOrders;
+    // The drafts and parked orders (the parked ones of the shop): the order taken over, or none.
+    std::function<QCoro::Task<std::optional<ParkedChoice>>(QWidget* parent, QString shopId, sale::PermissionMap permissions)> openParkedOrders;
     std::function<QCoro::Task<std::optional<SellerChoice>>(QWidget* parent, QList<UserEntity> users, QList<sale::SellerChip> sellers)>
         selectSeller;
     // Another seller for the lines of a removed one: the chosen user id.

@@ -2,6 +2,7 @@
 // moves and the returns. Every handler here runs inside the cart chain.
 
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc_internal.h"
+#include "shared/domain/models/order_tovix_pay_coverage.h"
 #include "features/shared/gcc_workarounds.h"
 
 #include "core/local_source/local_storage.h"
@@ -261,16 +262,7 @@ QCoro::Task<void> SaleBloc::onChangeSeller(ChangeSellerEvent event, Emitter emit
 
 // ---- returns ----
 
-bool SaleBloc::isFullyPaidByTovixPay(const OrderEntity& order) {
-    if (order.debt && order.debt->amount.value_or(0) > 0) return false;
-    if (!order.orderDetail) return false;
-    if (order.orderDetail->loyaltyPayment.value_or(0) > 0) return false;
-    const auto payments = order.orderDetail->orderPayments.value_or(QList<OrderPaymentEntity>{});
-    if (payments.isEmpty()) return false;
-    return std::all_of(payments.begin(), payments.end(), [](const OrderPaymentEntity& p) {
-        return p.companyPaymentType && p.companyPaymentType->paymentTypeId == kTovixPayPaymentTypeId;
-    });
-}
+bool SaleBloc::isFullyPaidByTovixPay(const OrderEntity& order) { return tovix::isFullyPaidByTovixPay(order); }
 
 bool SaleBloc::canExchangeReturnItems(const SaleItems& lines, const OrderEntity& parent, bool cashboxHasEpos) {
     if (isFullyPaidByTovixPay(parent)) return false;

@@ -1,0 +1,477 @@
+#include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/dialogs/barrier_sheet.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/pagination/pagination_items.h"
+#include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/switches/switches.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "features/return_exchange/presentation/widgets/order_list_view.h"
+#include "shared/presentation/widgets/customer_search/customer_search.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tovix::draft_postpone {
+
+namespace {
+
+using return_exchange::LineRow;
+using return_exchange::OrderRow;
+
+QString statusText(const std::optional<QString>& status) {
+    if (status == kParkActive) return tovix::tr(QStringLiteral("DRAFT_POSTPONE_STATUS_ACTIVE"));
+    if (status == kParkCompleted) return tovix::tr(QStringLiteral("DRAFT_POSTPONE_STATUS_COMPLETED"));
+    if (status == kParkExpired) return tovix::tr(QStringLiteral("DRAFT_POSTPONE_STATUS_EXPIRED"));
+    return {};
+}
+
+QString parkedTime(const std::optional<QString>& text, const QString& pattern) {
+    try {
+        return StringDateFormat::getFormattedDateTime(text, pattern);
+    } catch (...) {
+        return text.value_or(QString());
+    }
+}
+
+QList<Option> defaultStatuses() {
+    return {Option{kParkActive, tovix::tr(QStringLiteral("DRAFT_POSTPONE_STATUS_ACTIVE")), std::nullopt},
+            Option{kParkExpired, tovix::tr(QStringLiteral("DRAFT_POSTPONE_STATUS_EXPIRED")), std::nullopt}};
+}
+
+QString labelledCell(const char* key, const QString& value) { return tovix::tr(QString::fromLatin1(key)) + QStringLiteral(": ") + value; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- one order
+
+SingleDraftPostponePage::SingleDraftPostponePage(DraftPostponeBloc& bloc, QString orderId, bool isPostpone, Permissions permissions,
+                                                 QString currency, QWidget* parent)
+    : QWidget(parent), bloc_(&bloc), orderId_(std::move(orderId)), isPostpone_(isPostpone), permissions_(std::move(permissions)),
+      currency_(std::move(currency)) {
+    setObjectName(QStringLiteral("singleDraftPostponePage"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(32, 32, 32, 24);
+    root->setSpacing(12);
+    loader_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), this);
+    loader_->setObjectName(QStringLiteral("mainLoader"));
+    loader_->setAlignment(Qt::AlignCenter);
+    root->addWidget(loader_, 1);
+    body_ = new QWidget(this);
+    auto* v = new QVBoxLayout(body_);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QHBoxLayout;
+    auto* backButton = new CircularButton(AppIcons::arrowBack(), body_);
+    backButton->setObjectName(QStringLiteral("parkedOrderBack"));
+    connect(backButton, &QAbstractButton::clicked, this, [this] { Q_EMIT back(); });
+    header->addWidget(backButton, 0, Qt::AlignTop);
+    auto* heading = new QVBoxLayout;
+    title_ = new QLabel(body_);
+    title_->setObjectName(QStringLiteral("orderTitle"));
+    subtitle_ = new QLabel(body_);
+    subtitle_->setObjectName(QStringLiteral("orderTotal"));
+    heading->addWidget(title_);
+    heading->addWidget(subtitle_);
+    header->addLayout(heading, 1);
+    v->addLayout(header);
+    auto* cartRow = new QHBoxLayout;
+    cartRow->addWidget(new QLabel(tovix::tr(QStringLiteral("DRAFT_POSTPONE_CART")), body_), 1);
+    cashier_ = new QLabel(body_);
+    cartRow->addWidget(cashier_);
+    v->addLayout(cartRow);
+    model_ = new return_exchange::LineRowsModel(this);
+    lines_ = new return_exchange::PickList(body_);
+    lines_->setObjectName(QStringLiteral("parkedOrderLines"));
+    lines_->setModel(model_);
+    lines_->setItemDelegate(new return_exchange::LineRowDelegate(lines_));
+    v->addWidget(lines_, 1);
+    details_ = new QLabel(body_);
+    details_->setObjectName(QStringLiteral("orderFacts"));
+    details_->setWordWrap(true);
+    v->addWidget(details_);
+    root->addWidget(body_, 1);
+    auto* buttons = new QHBoxLayout;
+    delete_ = new CustomButton(tovix::tr(QStringLiteral("DELETE")), QColor(0xF9, 0xF9, 0xF9), QColor(0xEB, 0x57, 0x57), this);
+    delete_->setObjectName(QStringLiteral("parkedOrderDelete"));
+    complete_ = new CustomButton(tovix::tr(QStringLiteral("DRAFT_POSTPONE_COMPLETE")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
+    complete_->setObjectName(QStringLiteral("parkedOrderComplete"));
+    for (auto* b : {delete_, complete_}) {
+        b->setFixedHeight(56);
+        buttons->addWidget(b, 1);
+    }
+    connect(delete_, &QAbstractButton::clicked, this, [this] { confirmDelete(); });
+    connect(complete_, &QAbstractButton::clicked, this, [this] { complete(); });
+    root->addLayout(buttons);
+    sub_ = bloc.listen([this](const DraftPostponeState& s) { onState(s); });
+    bloc.add(GetOrder{orderId_});
+    render(bloc.state());
+}
+
+SingleDraftPostponePage::~SingleDraftPostponePage() { sub_.cancel(); }
+
+bool SingleDraftPostponePage::canComplete() const {
+    if (!bloc_) return false;
+    const auto& s = bloc_->state();
+    if (s.getOrderStatus != SubmissionStatus::success || s.getCustomerStatus == SubmissionStatus::inProgress) return false;
+    if (s.order.parkStatus == kParkCompleted || !s.order.id) return false;
+    return !isPostpone_ || isActive(permissions_, QStringLiteral("delay-finish"));
+}
+
+void SingleDraftPostponePage::complete() {
+    if (!canComplete()) return;
+    const auto& s = bloc_->state();
+    Q_EMIT takenOver(DraftPostponeArguments{s.order, s.orderCustomer ? s.orderCustomer : customerCopyOf(s.order), isPostpone_});
+}
+
+QCoro::Task<void> SingleDraftPostponePage::confirmDelete() {
+    if (!bloc_ || !delete_->isVisible()) co_return;
+    QPointer<SingleDraftPostponePage> self(this);
+    auto* dialog = new CommonAlertDialog(
+        QStringLiteral("warning_circular"),
+        tovix::tr(isPostpone_ ? QStringLiteral("DRAFT_POSTPONE_DELETE_POSTPONE_TITLE") : QStringLiteral("DRAFT_POSTPONE_DELETE_DRAFT_TITLE")),
+        tovix::tr(QStringLiteral("DRAFT_POSTPONE_DELETE_DESCRIPTION")),
+        [self](QDialog& d) {
+            d.accept();
+            if (self && self->bloc_) self->bloc_->add(DeleteOrder{self->orderId_});
+        },
+        QString(), QString(), this);
+    dialog->setObjectName(QStringLiteral("parkedOrderDeleteConfirm"));
+    auto waiting = awaitDialog(QPointer<QDialog>(dialog));
+    co_await std::move(waiting);
+}
+
+void SingleDraftPostponePage::onState(const DraftPostponeState& s) {
+    if (s.deleteOrderStatus == SubmissionStatus::success) {
+        bloc_->add(ChangeStatus{});
+        AppFlashBar::show(this, tovix::tr(isPostpone_ ? QStringLiteral("DRAFT_POSTPONE_POSTPONE_DELETED") : QStringLiteral("DRAFT_POSTPONE_DRAFT_DELETED")),
+                          FlashBarType::success);
+        Q_EMIT deleted();
+        return;
+    }
+    if (s.deleteOrderStatus == SubmissionStatus::failure) {
+        bloc_->add(ChangeStatus{});
+        AppFlashBar::show(this, s.errorMessage, FlashBarType::error);
+    }
+    render(s);
+}
+
+void SingleDraftPostponePage::render(const DraftPostponeState& s) {
+    const bool loading = s.getOrderStatus == SubmissionStatus::inProgress;
+    loader_->setVisible(loading);
+    body_->setVisible(!loading);
+    const OrderEntity& o = s.order;
+    const auto& d = o.orderDetail;
+    title_->setText(tovix::tr(isPostpone_ ? QStringLiteral("DRAFT_POSTPONE_POSTPONE") : QStringLiteral("DRAFT_POSTPONE_DRAFT")) + QStringLiteral(" #") +
+                    o.orderNumber.value_or(QString()));
+    QString sub = formatWithCurrency(d ? d->totalPrice.value_or(0) : 0, currency_);
+    if (isPostpone_) {
+        sub += QStringLiteral(" \u2022 ") + statusText(o.parkStatus) + QStringLiteral(" \u2022 ") +
+               tovix::tr(QStringLiteral("DRAFT_POSTPONE_UNTIL_DATE")).replace(QStringLiteral("{date}"), parkedTime(o.futureTime, QStringLiteral("dd.MM.yyyy")));
+    }
+    subtitle_->setText(sub);
+    cashier_->setText(tovix::tr(QStringLiteral("DRAFT_POSTPONE_CASHIER")) + QStringLiteral(" \u2022 ") + (d && d->user ? d->user->name.value_or(QString()) : QString()));
+    QList<LineRow> rows;
+    if (d && d->orderItems) {
+        for (const auto& item : *d->orderItems) rows.push_back(LineRow{item, item.measurementValue.value_or(0), false, false, false, true});
+    }
+    model_->setRows(std::move(rows), currency_);
+    const QString pattern = QStringLiteral("dd.MM.yyyy | HH:mm:ss");
+    QStringList cells{tovix::tr(QStringLiteral("ORDER_DETAILS"))};
+    if (isPostpone_) cells << labelledCell("DRAFT_POSTPONE_EXPIRES_AT", parkedTime(o.futureTime, pattern));
+    cells << labelledCell("DRAFT_POSTPONE_CREATED_AT", parkedTime(o.createdAt, pattern));
+    if (isPostpone_) cells << labelledCell("DEBT_STATUS", QStringLiteral("\u25CF ") + statusText(o.parkStatus));
+    cells << labelledCell("SHOP", QStringLiteral("\u25CF ") + (d && d->shop ? d->shop->name.value_or(QString()) : QString()));
+    if (d && !d->customerId.value_or(QString()).isEmpty())
+        cells << labelledCell("ORDER_CLIENT", d->customer ? d->customer->name.value_or(return_exchange::orderCustomerName(o)) : QString());
+    const QString note = d ? d->comment.value_or(QString()) : QString();
+    cells << labelledCell("DRAFT_POSTPONE_NOTE", note.isEmpty() ? QStringLiteral("-") : note);
+    details_->setText(cells.join(QLatin1Char('\n')));
+    const bool open = o.parkStatus != kParkCompleted;
+    delete_->setVisible(open);
+    complete_->setVisible(open && (!isPostpone_ || isActive(permissions_, QStringLiteral("delay-finish"))));
+    complete_->setDisabledLook(!canComplete());
+}
+
+void SingleDraftPostponePage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT back();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && delete_->isVisible()) {
+        confirmDelete();
+        return;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        complete();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- the lists
+
+DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
+    setObjectName(QStringLiteral("draftPostponePage"));
+    setFocusPolicy(Qt::StrongFocus);
+    bloc_ = std::make_unique<DraftPostponeBloc>(in_.repository, in_.shopId);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(32, 32, 32, 24);
+    root->setSpacing(16);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(tovix::tr(QStringLiteral("DRAFT_POSTPONE_TITLE")), this);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    header->addWidget(title, 1);
+    auto* close = new CircularButton(AppIcons::close(), this);
+    close->setObjectName(QStringLiteral("draftPostponeClose"));
+    connect(close, &QAbstractButton::clicked, this, [this] { Q_EMIT finished({}); });
+    header->addWidget(close);
+    root->addLayout(header);
+    auto* tabs = new QHBoxLayout;
+    switch_ = new CustomSwitch(tovix::tr(QStringLiteral("DRAFT_POSTPONE_DRAFTS")), tovix::tr(QStringLiteral("DRAFT_POSTPONE_POSTPONES")), this);
+    connect(switch_, &CustomSwitch::tapped, this, [this] { setTab(tab_ == 0 ? 1 : 0); });
+    tabs->addWidget(switch_, 1);
+    filterButton_ = new FilterButton(this);
+    connect(filterButton_, &QAbstractButton::clicked, this, [this] { toggleFilter(); });
+    tabs->addWidget(filterButton_);
+    root->addLayout(tabs);
+
+    filterPanel_ = new QFrame(this);
+    filterPanel_->setObjectName(QStringLiteral("filterPanel"));
+    auto* f = new QVBoxLayout(filterPanel_);
+    auto* fields = new QHBoxLayout;
+    DateSelectOverlay::Options dateOptions;
+    dateOptions.hint = tovix::tr(QStringLiteral("DRAFT_POSTPONE_FILTER_DATE_HINT"));
+    dateOptions.label = tovix::tr(QStringLiteral("DRAFT_POSTPONE_CREATED_AT"));
+    dateOptions.mode = DateSelectMode::range;
+    dates_ = new DateSelectOverlay(dateOptions, filterPanel_);
+    connect(dates_, &DateSelectOverlay::rangeSelected, this, [this](QDateTime s, QDateTime e) {
+        editedStart_ = s;
+        editedEnd_ = e;
+    });
+    fields->addWidget(dates_, 1);
+    CustomerSearch::Options customerOptions;
+    customerOptions.hint = tovix::tr(QStringLiteral("DRAFT_POSTPONE_FILTER_CLIENT_HINT"));
+    customerOptions.label = tovix::tr(QStringLiteral("ORDER_CLIENT"));
+    customer_ = new CustomerSearch(customerOptions, in_.customers, filterPanel_);
+    connect(customer_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) { editedCustomer_ = c; });
+    fields->addWidget(customer_, 1);
+    f->addLayout(fields);
+    auto* statuses = new QHBoxLayout;
+    for (const auto& [key, label] : {std::pair{kParkActive, "DRAFT_POSTPONE_STATUS_ACTIVE"}, std::pair{kParkCompleted, "DRAFT_POSTPONE_STATUS_COMPLETED"},
+                                     std::pair{kParkExpired, "DRAFT_POSTPONE_STATUS_EXPIRED"}}) {
+        auto* box = new QCheckBox(tovix::tr(QString::fromLatin1(label)), filterPanel_);
+        box->setProperty("parkStatus", key);
+        statusBoxes_.push_back(box);
+        statuses->addWidget(box);
+    }
+    statuses->addStretch(1);
+    f->addLayout(statuses);
+    auto* actions = new QHBoxLayout;
+    reset_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_RESET")), QColor(0xF5, 0xF5, 0xF5), QColor(0x16, 0x16, 0x16), filterPanel_);
+    apply_ = new CustomButton(tovix::tr(QStringLiteral("APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, filterPanel_);
+    apply_->setObjectName(QStringLiteral("parkedFilterApply"));
+    for (auto* b : {reset_, apply_}) {
+        b->setFixedHeight(48);
+        actions->addWidget(b, 1);
+    }
+    connect(reset_, &QAbstractButton::clicked, this, [this] {
+        editedCustomer_.reset();
+        editedStart_.reset();
+        editedEnd_.reset();
+        customer_->setCustomer(std::nullopt);
+        dates_->setRange(std::nullopt, std::nullopt);
+        for (auto* b : statusBoxes_) b->setChecked(false);
+    });
+    connect(apply_, &QAbstractButton::clicked, this, [this] { apply(); });
+    f->addLayout(actions);
+    filterPanel_->hide();
+    root->addWidget(filterPanel_);
+
+    empty_ = new QLabel(tovix::tr(QStringLiteral("DRAFT_POSTPONE_EMPTY")), this);
+    empty_->setObjectName(QStringLiteral("emptyCart"));
+    empty_->setAlignment(Qt::AlignCenter);
+    root->addWidget(empty_, 1);
+    model_ = new return_exchange::OrderRowsModel(this);
+    list_ = new return_exchange::PickList(this);
+    list_->setObjectName(QStringLiteral("draftPostponeOrders"));
+    list_->setModel(model_);
+    list_->setItemDelegate(new return_exchange::OrderRowDelegate(list_));
+    connect(list_, &return_exchange::PickList::rowActivated, this, [this](int row) { openRow(row); });
+    root->addWidget(list_, 1);
+    bar_ = new QWidget(this);
+    auto* barLayout = new QHBoxLayout(bar_);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    pages_ = new PaginationWidget(bar_);
+    connect(pages_, &PaginationWidget::pageChanged, this, [this](int page) { requestPage(page); });
+    barLayout->addWidget(pages_, 1);
+    size_ = new PaginationSortWidget(bar_);
+    connect(size_, &PaginationSortWidget::limitChanged, this, [this](int limit) { requestBoth(limit); });
+    barLayout->addWidget(size_);
+    root->addWidget(bar_);
+
+    openOrder = [this](QWidget* parent, QString orderId, bool isPostpone) -> QCoro::Task<DraftPostponeResult> {
+        auto* page = new SingleDraftPostponePage(*bloc_, std::move(orderId), isPostpone, in_.permissions, in_.currency);
+        QPointer<BarrierSheet> sheet = new BarrierSheet(parent->window(), page, kWidth, BarrierSheet::Placement::right, true);
+        sheet->setObjectName(QStringLiteral("parkedOrderSheet"));
+        auto result = std::make_shared<DraftPostponeResult>();
+        connect(page, &SingleDraftPostponePage::takenOver, sheet, [sheet, result](DraftPostponeArguments a) {
+            result->takeOver = std::move(a);
+            if (sheet) sheet->accept();
+        });
+        connect(page, &SingleDraftPostponePage::deleted, sheet, [sheet, result] {
+            result->deleted = true;
+            if (sheet) sheet->accept();
+        });
+        connect(page, &SingleDraftPostponePage::back, sheet, [sheet] {
+            if (sheet) sheet->reject();
+        });
+        page->setFocus();
+        auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
+        co_await std::move(waiting);
+        if (sheet) sheet->deleteLater();
+        co_return DraftPostponeResult(*result);
+    };
+    sub_ = bloc_->listen([this](const DraftPostponeState& s) { render(s); });
+    bloc_->add(GetDrafts{1, 10, std::nullopt, std::nullopt, std::nullopt});
+    bloc_->add(GetPostpones{1, 10, std::nullopt, std::nullopt, std::nullopt, defaultStatuses()});
+    render(bloc_->state());
+}
+
+DraftPostponePage::~DraftPostponePage() {
+    sub_.cancel();
+    bloc_->close();
+}
+
+QCoro::Task<DraftPostponeResult> DraftPostponePage::open(QWidget* parent, DraftPostponePageInputs inputs) {
+    auto* page = new DraftPostponePage(std::move(inputs));
+    QPointer<BarrierSheet> sheet = new BarrierSheet(parent ? parent->window() : nullptr, page, kWidth, BarrierSheet::Placement::right, true);
+    sheet->setObjectName(QStringLiteral("draftPostponeSheet"));
+    auto result = std::make_shared<DraftPostponeResult>();
+    connect(page, &DraftPostponePage::finished, sheet, [sheet, result](DraftPostponeResult r) {
+        *result = std::move(r);
+        if (sheet) sheet->done(result->takeOver || result->deleted ? QDialog::Accepted : QDialog::Rejected);
+    });
+    page->list_->setFocus();
+    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
+    co_await std::move(waiting);
+    if (sheet) sheet->deleteLater();
+    co_return DraftPostponeResult(*result);
+}
+
+void DraftPostponePage::setTab(int tab) {
+    tab_ = tab;
+    switch_->setSecondSelected(tab_ == 1);
+    for (auto* b : statusBoxes_) b->setVisible(tab_ == 1);
+    render(bloc_->state());
+}
+
+void DraftPostponePage::toggleFilter() {
+    const bool open = !filterPanel_->isVisible();
+    if (open) {
+        // The panel edits a copy of the filter in force.
+        const auto& s = bloc_->state();
+        editedCustomer_ = s.customer;
+        editedStart_ = s.startDate;
+        editedEnd_ = s.endDate;
+        customer_->setCustomer(s.customer);
+        dates_->setRange(s.startDate, s.endDate);
+        for (auto* b : statusBoxes_) {
+            const QString key = b->property("parkStatus").toString();
+            b->setChecked(std::any_of(s.statuses.begin(), s.statuses.end(), [&](const Option& o) { return o.key == key; }));
+            b->setVisible(tab_ == 1);
+        }
+    }
+    filterPanel_->setVisible(open);
+    filterButton_->setOpen(open);
+}
+
+void DraftPostponePage::apply() {
+    QList<Option> statuses;
+    for (auto* b : statusBoxes_) {
+        if (b->isChecked()) statuses.push_back(Option{b->property("parkStatus").toString(), b->text(), std::nullopt});
+    }
+    const int limit = bloc_->state().limit;
+    bloc_->add(GetDrafts{1, limit, editedStart_, editedEnd_, editedCustomer_});
+    bloc_->add(GetPostpones{1, limit, editedStart_, editedEnd_, editedCustomer_, statuses});
+    toggleFilter();
+}
+
+// Page and size changes carry the filter in force.
+void DraftPostponePage::requestPage(int page) {
+    const auto& s = bloc_->state();
+    if (tab_ == 1) bloc_->add(GetPostpones{page, s.limit, s.startDate, s.endDate, s.customer, std::nullopt});
+    else bloc_->add(GetDrafts{page, s.limit, s.startDate, s.endDate, s.customer});
+}
+
+void DraftPostponePage::requestBoth(int limit) {
+    const auto& s = bloc_->state();
+    bloc_->add(GetDrafts{1, limit, s.startDate, s.endDate, s.customer});
+    bloc_->add(GetPostpones{1, limit, s.startDate, s.endDate, s.customer, std::nullopt});
+}
+
+void DraftPostponePage::render(const DraftPostponeState& s) {
+    const bool parked = tab_ == 1;
+    const SubmissionStatus status = parked ? s.getPostponesStatus : s.getDraftsStatus;
+    const qint64 count = parked ? s.maxPostponeCount : s.maxDraftCount;
+    const bool loading = status == SubmissionStatus::inProgress;
+    QList<OrderRow> rows;
+    const QString heading = tovix::tr(parked ? QStringLiteral("DRAFT_POSTPONE_POSTPONE") : QStringLiteral("DRAFT_POSTPONE_DRAFT"));
+    auto add = [&](const OrderEntity& o) {
+        const QString time = o.orderDetail ? o.orderDetail->createdAt.value_or(o.createdAt.value_or(QString())) : o.createdAt.value_or(QString());
+        rows.push_back(OrderRow{o, heading, return_exchange::orderCustomerName(o), time, parked});
+    };
+    if (parked) {
+        for (const auto& entry : s.postpones) add(entry.second);
+    } else {
+        for (const auto& o : s.drafts) add(o);
+    }
+    const int current = list_->currentIndex().row();
+    model_->setRows(std::move(rows), loading, in_.currency);
+    if (!loading && model_->rowCount() > 0) list_->setCurrentIndex(model_->index(std::clamp(current, 0, model_->rowCount() - 1), 0));
+    const bool none = count == 0 && !loading;
+    empty_->setVisible(none);
+    list_->setVisible(!none);
+    bar_->setVisible(count > 0);
+    pages_->setPages(parked ? s.postponePage : s.draftPage, pageCountFor(int(count), s.limit));
+    size_->setLimit(s.limit);
+}
+
+QCoro::Task<void> DraftPostponePage::openRow(int row) {
+    const OrderRow* r = model_->rowAt(row);
+    if (!r || !openOrder) co_return;
+    QPointer<DraftPostponePage> self(this);
+    auto opening = openOrder(this, r->order.id.value_or(QString()), tab_ == 1);
+    const DraftPostponeResult result = co_await std::move(opening);
+    if (self && (result.takeOver || result.deleted)) Q_EMIT self->finished(result);
+}
+
+void DraftPostponePage::keyPressEvent(QKeyEvent* event) {
+    const auto& s = bloc_->state();
+    const bool parked = tab_ == 1;
+    const int page = parked ? s.postponePage : s.draftPage;
+    const int pages = pageCountFor(int(parked ? s.maxPostponeCount : s.maxDraftCount), s.limit);
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT finished({});
+        return;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        setTab(parked ? 0 : 1);
+        return;
+    }
+    if (event->key() == Qt::Key_PageDown && page < pages) return requestPage(page + 1);
+    if (event->key() == Qt::Key_PageUp && page > 1) return requestPage(page - 1);
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace tovix::draft_postpone

@@ -1,0 +1,54 @@
+#pragma once
+
+// The return order sheet's controller: the past order loaded with what is still returnable,
+// its cash box and the company, and the lines chosen to return. An order paid wholly through
+// the QR payment service is returned in full: all its returnable lines are chosen at once and
+// the choice cannot change.
+
+#include "core/bloc/controller.h"
+#include "features/return_exchange/domain/repositories/return_exchange_repository.h"
+#include "features/return_exchange/domain/returnable_items.h"
+#include "shared/presentation/submission_status.h"
+
+#include <memory>
+
+namespace tovix::return_exchange {
+
+struct OrderState {
+    SubmissionStatus getOrderStatus = SubmissionStatus::inProgress;
+    OrderEntity order;
+    ItemSelection itemSelection;
+    std::optional<CashboxEntity> cashbox;
+    std::optional<CompanyEntity> company;
+    bool operator==(const OrderState&) const = default;
+
+    int returnableItemCount() const { return return_exchange::returnableItemCount(order); }
+    bool isOnlyFullReturnAllowed() const;
+    bool canReturn() const;
+};
+
+struct GetOrderEvent {
+    QString orderId;
+};
+struct GetCompany {
+    QString companyId;
+};
+struct GetCashbox {
+    QString cashboxId;
+};
+struct SelectItemEvent {
+    QString itemId;
+    double quantity = 0;
+};
+struct SelectAllEvent {};
+
+class OrderBloc : public bloc::Bloc<OrderState> {
+    Q_OBJECT
+public:
+    explicit OrderBloc(std::shared_ptr<ReturnExchangeRepository> repository, QObject* parent = nullptr);
+
+private:
+    std::shared_ptr<ReturnExchangeRepository> repository_;
+};
+
+}  // namespace tovix::return_exchange

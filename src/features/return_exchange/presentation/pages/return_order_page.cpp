@@ -1,0 +1,211 @@
+#include "features/return_exchange/presentation/pages/return_order_page.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/dialogs/barrier_sheet.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "features/return_exchange/presentation/widgets/order_list_view.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tovix::return_exchange {
+
+namespace {
+
+QString detailTime(const std::optional<QString>& text) {
+    try {
+        return StringDateFormat::getFormattedDateTime(text, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
+    } catch (...) {
+        return text.value_or(QString());
+    }
+}
+
+QString labelled(const char* key, const QString& value) { return tovix::tr(QString::fromLatin1(key)) + QStringLiteral(": ") + value; }
+
+}  // namespace
+
+QString orderPaymentsText(const OrderEntity& order, const QString& currency) {
+    QStringList lines{tovix::tr(QStringLiteral("PAYMENT_TITLE"))};
+    const auto& d = order.orderDetail;
+    if (d && d->orderPayments) {
+        for (const auto& p : *d->orderPayments) {
+            const QString name = p.companyPaymentType ? p.companyPaymentType->name.value_or(QString()) : QString();
+            lines << name + QStringLiteral(": ") + formatWithCurrency(p.paidAmount, currency);
+        }
+    }
+    if (order.debt && order.debt->amount.value_or(0) > 0) lines << labelled("PAYMENT_ON_CREDIT", formatWithCurrency(order.debt->amount, currency));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString orderDetailsText(const OrderEntity& order, const std::optional<QString>& cashboxName, bool financesEnabled, const QString& currency) {
+    QStringList lines{tovix::tr(QStringLiteral("ORDER_DETAILS"))};
+    lines << labelled("ORDER_DATE_TIME", detailTime(order.displaySoldAt));
+    const auto& d = order.orderDetail;
+    lines << labelled("ORDER_SHOP", d && d->shop ? d->shop->name.value_or(QString()) : QString());
+    if (d && d->customer && !d->customer->name.value_or(QString()).isEmpty()) {
+        lines << labelled("ORDER_CLIENT", *d->customer->name + QStringLiteral("\n") + QStringList(d->customer->phoneNumbers.value_or(QList<QString>{})).join(QStringLiteral(", ")));
+    }
+    if (financesEnabled && cashboxName) lines << labelled("ORDER_CASHBOX", *cashboxName);
+    if (financesEnabled && d && d->cashboxHistoryId) lines << labelled("ORDER_CASHBOX_SHIFT", *d->cashboxHistoryId);
+    if (d && d->loyaltyBalanceIncome.value_or(0) > 0) lines << labelled("ORDER_CASHBACK", QStringLiteral("+ ") + formatWithCurrency(d->loyaltyBalanceIncome, currency));
+    if (d && !d->comment.value_or(QString()).isEmpty()) lines << labelled("ORDER_DESCRIPTION", QString(*d->comment).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    return lines.join(QLatin1Char('\n'));
+}
+
+ReturnOrderPage::ReturnOrderPage(ReturnOrderPageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
+    setObjectName(QStringLiteral("returnOrderPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    bloc_ = std::make_unique<OrderBloc>(in_.repository);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(32, 32, 32, 24);
+    root->setSpacing(12);
+    loader_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), this);
+    loader_->setObjectName(QStringLiteral("mainLoader"));
+    loader_->setAlignment(Qt::AlignCenter);
+    root->addWidget(loader_, 1);
+    body_ = new QWidget(this);
+    auto* v = new QVBoxLayout(body_);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    auto* back = new CircularButton(AppIcons::arrowBack(), body_);
+    back->setObjectName(QStringLiteral("returnOrderBack"));
+    connect(back, &QAbstractButton::clicked, this, [this] { Q_EMIT finished(std::nullopt); });
+    header->addWidget(back, 0, Qt::AlignTop);
+    auto* heading = new QVBoxLayout;
+    title_ = new QLabel(body_);
+    title_->setObjectName(QStringLiteral("orderTitle"));
+    total_ = new QLabel(body_);
+    total_->setObjectName(QStringLiteral("orderTotal"));
+    heading->addWidget(title_);
+    heading->addWidget(total_);
+    header->addLayout(heading, 1);
+    v->addLayout(header);
+    auto* cartRow = new QHBoxLayout;
+    cartRow->addWidget(new QLabel(tovix::tr(QStringLiteral("RETURN_EXCHANGE_CART")), body_), 1);
+    cashier_ = new QLabel(body_);
+    cartRow->addWidget(cashier_);
+    v->addLayout(cartRow);
+    selectAll_ = new QCheckBox(tovix::tr(QStringLiteral("RETURN_EXCHANGE_SELECT_ALL")), body_);
+    selectAll_->setObjectName(QStringLiteral("returnSelectAll"));
+    // The controller decides; the box only shows its answer.
+    connect(selectAll_, &QCheckBox::clicked, this, [this] {
+        bloc_->add(SelectAllEvent{});
+        render(bloc_->state());
+    });
+    v->addWidget(selectAll_);
+    model_ = new LineRowsModel(this);
+    lines_ = new PickList(body_);
+    lines_->setObjectName(QStringLiteral("returnOrderLines"));
+    lines_->setModel(model_);
+    lines_->setItemDelegate(new LineRowDelegate(lines_));
+    connect(lines_, &PickList::rowToggled, this, [this](int row) { toggle(row); });
+    v->addWidget(lines_, 1);
+    auto* info = new QHBoxLayout;
+    payments_ = new QLabel(body_);
+    payments_->setObjectName(QStringLiteral("orderPayments"));
+    payments_->setWordWrap(true);
+    payments_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    details_ = new QLabel(body_);
+    details_->setObjectName(QStringLiteral("orderFacts"));
+    details_->setWordWrap(true);
+    details_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    info->addWidget(payments_, 1);
+    info->addWidget(details_, 1);
+    v->addLayout(info);
+    root->addWidget(body_, 1);
+    return_ = new CustomButton(tovix::tr(QStringLiteral("RETURN_EXCHANGE_TITLE")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
+    return_->setObjectName(QStringLiteral("returnOrderConfirm"));
+    return_->setFixedHeight(56);
+    connect(return_, &QAbstractButton::clicked, this, [this] {
+        if (auto answer = confirm()) Q_EMIT finished(std::move(answer));
+    });
+    root->addWidget(return_);
+
+    sub_ = bloc_->listen([this](const OrderState& s) { render(s); });
+    bloc_->add(GetOrderEvent{in_.orderId});
+    bloc_->add(GetCompany{in_.companyId});
+    render(bloc_->state());
+}
+
+ReturnOrderPage::~ReturnOrderPage() {
+    sub_.cancel();
+    bloc_->close();
+}
+
+QCoro::Task<std::optional<ReturnOrderArguments>> ReturnOrderPage::open(QWidget* parent, ReturnOrderPageInputs inputs) {
+    auto* page = new ReturnOrderPage(std::move(inputs));
+    QPointer<BarrierSheet> sheet = new BarrierSheet(parent ? parent->window() : nullptr, page, 768, BarrierSheet::Placement::right, true);
+    sheet->setObjectName(QStringLiteral("returnOrderSheet"));
+    auto answer = std::make_shared<std::optional<ReturnOrderArguments>>();
+    connect(page, &ReturnOrderPage::finished, sheet, [sheet, answer](std::optional<ReturnOrderArguments> a) {
+        *answer = std::move(a);
+        if (sheet) sheet->done(*answer ? QDialog::Accepted : QDialog::Rejected);
+    });
+    page->lines_->setFocus();
+    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
+    co_await std::move(waiting);
+    if (sheet) sheet->deleteLater();
+    co_return std::optional<ReturnOrderArguments>(*answer);
+}
+
+std::optional<ReturnOrderArguments> ReturnOrderPage::confirm() {
+    const OrderState& s = bloc_->state();
+    if (s.getOrderStatus == SubmissionStatus::inProgress || !s.canReturn()) return std::nullopt;
+    return ReturnOrderArguments{s.order, chosenInLineOrder(s.order, s.itemSelection)};
+}
+
+void ReturnOrderPage::toggle(int row) {
+    const LineRow* r = model_->rowAt(row);
+    if (!r || !r->checkable || !r->enabled) return;
+    bloc_->add(SelectItemEvent{r->item.id.value_or(QString()), remainingOf(r->item)});
+}
+
+void ReturnOrderPage::render(const OrderState& s) {
+    const bool loading = s.getOrderStatus == SubmissionStatus::inProgress;
+    loader_->setVisible(loading);
+    body_->setVisible(!loading);
+    const OrderEntity& order = s.order;
+    title_->setText(tovix::tr(QStringLiteral("RETURN_EXCHANGE_ORDER_TYPE_SALE")) + QStringLiteral(" #") + order.orderNumber.value_or(QString()));
+    const auto& d = order.orderDetail;
+    total_->setText(formatWithCurrency(d ? d->totalPrice.value_or(0) : 0, in_.currency));
+    cashier_->setText(tovix::tr(QStringLiteral("RETURN_EXCHANGE_CASHIER")) + QStringLiteral(": \u2022 ") + (d && d->user ? d->user->name.value_or(QString()) : QString()));
+    const bool locked = s.isOnlyFullReturnAllowed();
+    QList<LineRow> rows;
+    const QList<OrderItemEntity> items = d && d->orderItems ? *d->orderItems : QList<OrderItemEntity>{};
+    for (const auto& item : items) {
+        if (remainingOf(item) > 0)
+            rows.push_back(LineRow{item, remainingOf(item), false, true, s.itemSelection.contains(item.id.value_or(QString())), !locked});
+    }
+    for (const auto& item : items) {
+        if (item.returnedMeasurementValue.value_or(0) > 0) rows.push_back(LineRow{item, -*item.returnedMeasurementValue, true, false, false, true});
+    }
+    const int current = lines_->currentIndex().row();
+    model_->setRows(std::move(rows), in_.currency);
+    if (model_->rowCount() > 0) lines_->setCurrentIndex(model_->index(std::clamp(current, 0, model_->rowCount() - 1), 0));
+    selectAll_->setChecked(!items.isEmpty() && s.itemSelection.size() == items.size());
+    selectAll_->setEnabled(!locked);
+    payments_->setText(orderPaymentsText(order, in_.currency));
+    details_->setText(orderDetailsText(order, s.cashbox ? s.cashbox->name : std::nullopt, s.company && s.company->financesEnabled, in_.currency));
+    return_->setDisabledLook(!s.canReturn());
+}
+
+void ReturnOrderPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT finished(std::nullopt);
+        return;
+    }
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (event->key() == Qt::Key_A && selectAll_->isEnabled()) return selectAll_->click();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return return_->click();
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace tovix::return_exchange

@@ -1,0 +1,231 @@
+#include "features/return_exchange/presentation/widgets/order_list_view.h"
+
+#include "core/localization/translator.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "shared/presentation/widgets/orders/order_card_logic.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tovix::return_exchange {
+
+namespace {
+
+constexpr int kPlaceholderRows = 5;
+
+QString shownTime(const QString& stored) {
+    try {
+        return StringDateFormat::getFormattedDateTime(stored, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
+    } catch (...) {
+        return stored;
+    }
+}
+
+void drawCard(QPainter* p, const QRect& r, bool selected) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(r.adjusted(0, 4, 0, -4)), 12, 12);
+    p->fillPath(path, selected ? QColor(0xE8, 0xF1, 0xFF) : QColor(0xF9, 0xF9, 0xF9));
+    if (selected) {
+        p->setPen(QPen(QColor(0x1F, 0x78, 0xFF), 1.5));
+        p->drawPath(path);
+    }
+}
+
+}  // namespace
+
+QString orderCustomerName(const OrderEntity& order) {
+    const auto& d = order.orderDetail;
+    if (!d || !d->customer) return {};
+    const auto& c = *d->customer;
+    const QString first = c.firstName.value_or(c.name.value_or(QString()));
+    return (first + QLatin1Char(' ') + c.lastName.value_or(QString())).trimmed();
+}
+
+void OrderRowsModel::setRows(QList<OrderRow> rows, bool loading, QString currency) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    loading_ = loading;
+    currency_ = std::move(currency);
+    endResetModel();
+}
+
+int OrderRowsModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return loading_ ? kPlaceholderRows : int(rows_.size());
+}
+
+const OrderRow* OrderRowsModel::rowAt(int row) const { return loading_ || row < 0 || row >= rows_.size() ? nullptr : &rows_[row]; }
+
+QVariant OrderRowsModel::data(const QModelIndex& index, int role) const {
+    if (role == PlaceholderRole) return loading_;
+    const OrderRow* r = rowAt(index.row());
+    if (!r) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+        case HeadingRole: return r->heading + QStringLiteral(" #") + r->order.orderNumber.value_or(QString());
+        case CustomerRole: return r->customerName;
+        case TimeRole: return shownTime(r->time);
+        case TotalRole: return formatWithCurrency(r->order.orderDetail ? r->order.orderDetail->totalPrice : std::nullopt, currency_);
+        case ParkColorRole: return r->parked ? QVariant(parkStatusColor(r->order.parkStatus)) : QVariant();
+        default: return {};
+    }
+}
+
+QSize OrderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const { return QSize(option.rect.width(), 88); }
+
+void OrderRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    drawCard(p, r, selected);
+    if (index.data(OrderRowsModel::PlaceholderRole).toBool()) {
+        p->fillRect(QRect(r.left() + 20, r.top() + 24, r.width() / 3, 14), QColor(0xEC, 0xEC, 0xEC));
+        p->fillRect(QRect(r.left() + 20, r.top() + 50, r.width() / 2, 12), QColor(0xF0, 0xF0, 0xF0));
+        p->restore();
+        return;
+    }
+    QFont bold = option.font;
+    bold.setBold(true);
+    bold.setPixelSize(16);
+    QFont small = option.font;
+    small.setPixelSize(13);
+    int x = r.left() + 20;
+    const QVariant dot = index.data(OrderRowsModel::ParkColorRole);
+    if (dot.isValid()) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(dot.value<QColor>());
+        p->drawEllipse(QPoint(x + 5, r.top() + 30), 5, 5);
+        x += 18;
+    }
+    p->setPen(QColor(0x16, 0x16, 0x16));
+    p->setFont(bold);
+    p->drawText(QRect(x, r.top() + 16, r.width() / 2, 26), Qt::AlignLeft | Qt::AlignVCenter, index.data(OrderRowsModel::HeadingRole).toString());
+    p->drawText(QRect(r.left(), r.top() + 16, r.width() - 20, 26), Qt::AlignRight | Qt::AlignVCenter, index.data(OrderRowsModel::TotalRole).toString());
+    p->setFont(small);
+    p->setPen(QColor(0x6B, 0x6B, 0x6B));
+    p->drawText(QRect(r.left() + 20, r.top() + 48, r.width() / 2, 22), Qt::AlignLeft | Qt::AlignVCenter, index.data(OrderRowsModel::TimeRole).toString());
+    p->drawText(QRect(r.left(), r.top() + 48, r.width() - 20, 22), Qt::AlignRight | Qt::AlignVCenter, index.data(OrderRowsModel::CustomerRole).toString());
+    p->restore();
+}
+
+void LineRowsModel::setRows(QList<LineRow> rows, QString currency) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    currency_ = std::move(currency);
+    endResetModel();
+}
+
+int LineRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+const LineRow* LineRowsModel::rowAt(int row) const { return row < 0 || row >= rows_.size() ? nullptr : &rows_[row]; }
+
+Qt::ItemFlags LineRowsModel::flags(const QModelIndex& index) const {
+    const LineRow* r = rowAt(index.row());
+    if (!r) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable;
+    if (r->enabled) f |= Qt::ItemIsEnabled;
+    if (r->checkable) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant LineRowsModel::data(const QModelIndex& index, int role) const {
+    const LineRow* r = rowAt(index.row());
+    if (!r) return {};
+    const auto& product = r->item.product;
+    const auto precision = product && product->measurementUnit ? product->measurementUnit->precision : std::nullopt;
+    switch (role) {
+        case Qt::DisplayRole: return product ? product->name.value_or(r->item.name.value_or(QString())) : r->item.name.value_or(QString());
+        case Qt::CheckStateRole: return r->checkable ? QVariant(r->checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+        case QuantityRole: {
+            const QString unit = product && product->measurementUnit ? product->measurementUnit->shortName.value_or(QString()) : QString();
+            return formatMeasure(r->quantity, precision) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit) + QStringLiteral(" x ") +
+                   formatWithCurrency(r->item.price, currency_);
+        }
+        case PriceRole: {
+            const double perUnit = r->item.totalPrice.value_or(0) / (r->item.measurementValue.value_or(0) != 0 ? *r->item.measurementValue : 1.0);
+            return formatWithCurrency(perUnit * r->quantity, currency_);
+        }
+        case ReturnedRole: return r->returned;
+        case CodesRole: {
+            QStringList parts;
+            if (product && product->sku) parts << *product->sku;
+            if (product && product->barcode) parts << *product->barcode;
+            return parts.join(QStringLiteral(" / "));
+        }
+        default: return {};
+    }
+}
+
+QSize LineRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const { return QSize(option.rect.width(), 80); }
+
+void LineRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    drawCard(p, r, option.state & QStyle::State_Selected);
+    int x = r.left() + 16;
+    const QVariant check = index.data(Qt::CheckStateRole);
+    if (check.isValid()) {
+        const QRect box(x, r.center().y() - 10, 20, 20);
+        const bool enabled = index.flags() & Qt::ItemIsEnabled;
+        const bool on = check.toInt() == Qt::Checked;
+        p->setPen(QPen(enabled ? QColor(0x1F, 0x78, 0xFF) : QColor(0xBD, 0xBD, 0xBD), 1.5));
+        p->setBrush(on ? (enabled ? QColor(0x1F, 0x78, 0xFF) : QColor(0xBD, 0xBD, 0xBD)) : QColor(Qt::white));
+        p->drawRoundedRect(box, 4, 4);
+        if (on) {
+            p->setPen(QPen(Qt::white, 2));
+            p->drawLine(box.left() + 5, box.center().y(), box.left() + 9, box.bottom() - 5);
+            p->drawLine(box.left() + 9, box.bottom() - 5, box.right() - 4, box.top() + 5);
+        }
+        x += 32;
+    }
+    const bool returned = index.data(LineRowsModel::ReturnedRole).toBool();
+    QFont name = option.font;
+    name.setPixelSize(15);
+    name.setBold(true);
+    QFont small = option.font;
+    small.setPixelSize(13);
+    p->setPen(QColor(0x16, 0x16, 0x16));
+    p->setFont(name);
+    p->drawText(QRect(x, r.top() + 12, r.right() - x - 160, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(name).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, r.right() - x - 160));
+    p->drawText(QRect(r.left(), r.top() + 12, r.width() - 16, 24), Qt::AlignRight | Qt::AlignVCenter, index.data(LineRowsModel::PriceRole).toString());
+    p->setFont(small);
+    p->setPen(returned ? QColor(0xEB, 0x57, 0x57) : QColor(0x6B, 0x6B, 0x6B));
+    p->drawText(QRect(x, r.top() + 42, r.width() / 2, 22), Qt::AlignLeft | Qt::AlignVCenter, index.data(LineRowsModel::QuantityRole).toString());
+    p->setPen(QColor(0x6B, 0x6B, 0x6B));
+    const QString right = returned ? tovix::tr(QStringLiteral("SHARED_RETURNED_PRODUCT")) : index.data(LineRowsModel::CodesRole).toString();
+    if (returned) p->setPen(QColor(0xEB, 0x57, 0x57));
+    p->drawText(QRect(r.left(), r.top() + 42, r.width() - 16, 22), Qt::AlignRight | Qt::AlignVCenter, right);
+    p->restore();
+}
+
+PickList::PickList(QWidget* parent) : QListView(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& i) {
+        if (i.flags() & Qt::ItemIsUserCheckable) Q_EMIT rowToggled(i.row());
+        else Q_EMIT rowActivated(i.row());
+    });
+}
+
+void PickList::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && current.isValid() && !(current.flags() & Qt::ItemIsUserCheckable)) {
+        Q_EMIT rowActivated(current.row());
+        return;
+    }
+    if (event->key() == Qt::Key_Space && current.isValid() && (current.flags() & Qt::ItemIsUserCheckable)) {
+        Q_EMIT rowToggled(current.row());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+}  // namespace tovix::return_exchange

@@ -1,0 +1,99 @@
+#pragma once
+
+// The order lists of the return search and the parked-orders pages, and the line lists of the
+// return order and parked order pages: models over the controller's state drawn by delegates,
+// one view per list whatever its length.
+
+#include "shared/domain/entities/order_entity.h"
+#include "shared/domain/entities/order_item_entity.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+namespace tovix::return_exchange {
+
+struct OrderRow {
+    OrderEntity order;
+    QString heading;       // shown before " #" and the order number
+    QString customerName;
+    QString time;          // stored text, shown "dd.MM.yyyy | HH:mm:ss"
+    bool parked = false;   // a park-status dot
+};
+
+class OrderRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { HeadingRole = Qt::UserRole + 1, CustomerRole, TimeRole, TotalRole, ParkColorRole, PlaceholderRole };
+    using QAbstractListModel::QAbstractListModel;
+    // While `loading`, five placeholder rows stand in for the orders.
+    void setRows(QList<OrderRow> rows, bool loading, QString currency);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const OrderRow* rowAt(int row) const;
+    bool isLoading() const { return loading_; }
+
+private:
+    QList<OrderRow> rows_;
+    bool loading_ = false;
+    QString currency_;
+};
+
+class OrderRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+struct LineRow {
+    OrderItemEntity item;
+    double quantity = 0;     // negative on a returned row
+    bool returned = false;
+    bool checkable = false;
+    bool checked = false;
+    bool enabled = true;
+};
+
+class LineRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { QuantityRole = Qt::UserRole + 1, PriceRole, ReturnedRole, CodesRole };
+    using QAbstractListModel::QAbstractListModel;
+    void setRows(QList<LineRow> rows, QString currency);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    const LineRow* rowAt(int row) const;
+
+private:
+    QList<LineRow> rows_;
+    QString currency_;
+};
+
+class LineRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// A list view for these pages: rows are picked with the arrows and opened with Enter or a
+// click (`activated`), Space toggles a checkable row (`toggled`).
+class PickList : public QListView {
+    Q_OBJECT
+public:
+    explicit PickList(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void rowActivated(int row);
+    void rowToggled(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// "first last", trimmed, of the order's customer copy (its name when it has no first name).
+QString orderCustomerName(const OrderEntity& order);
+
+}  // namespace tovix::return_exchange

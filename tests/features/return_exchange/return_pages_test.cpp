@@ -1,0 +1,195 @@
+// The return and parked-order pages offscreen, driven by keys: a scanned number as a key
+// burst, lines chosen and returned, a parked order opened, taken over and deleted.
+
+#include "coro_test.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/page/page_header.h"
+#include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
+#include "features/return_exchange/presentation/pages/return_exchange_page.h"
+#include "features/return_exchange/presentation/pages/return_order_page.h"
+#include "features/return_exchange/presentation/widgets/order_list_view.h"
+#include "return_fakes.h"
+#include "shared/data/customer_search/customer_search_repository.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tovix::return_exchange::test {
+namespace {
+
+using tovix::test::waitUntil;
+
+TEST(ReturnExchangePageTest, AScannedNumberSearchesAndEnterOpensTheOrderWhoseLinesThePageHandsOver) {
+    auto repo = std::make_shared<ScriptedReturnRepository>();
+    auto sale = entityOrder({entityLine(QStringLiteral("a"), QStringLiteral("p1"), 2, 0, 200)});
+    repo->answerAtOnce = OrdersResponseEntity{1, {sale}};
+    ReturnExchangePageInputs in;
+    in.repository = repo;
+    ReturnExchangePage page(in);
+    std::optional<QString> opened;
+    page.openOrder = [&](QWidget*, QString id) -> QCoro::Task<std::optional<ReturnOrderArguments>> {
+        opened = id;
+        co_return ReturnOrderArguments{sale, *sale.orderDetail->orderItems};
+    };
+    std::optional<ReturnOrderArguments> answer;
+    QObject::connect(&page, &ReturnExchangePage::finished, [&](std::optional<ReturnOrderArguments> a) { answer = std::move(a); });
+    page.resize(768, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getOrdersStatus == SubmissionStatus::success; }));
+    EXPECT_TRUE(page.emptyNotice()->isHidden());
+
+    QLineEdit* input = page.searchBar()->field()->input();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("N-1"));
+    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().search == QStringLiteral("N-1"); }));
+    EXPECT_EQ(repo->searches.back().query.search, QStringLiteral("N-1"));
+    EXPECT_EQ(repo->searches.back().query.page, 1);
+
+    QTest::keyClick(&page, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(opened, QStringLiteral("o1"));
+    EXPECT_EQ(answer->items.size(), 1);
+}
+
+TEST(ReturnOrderPageTest, SpaceChoosesTheLineAndCtrlEnterReturnsItsRemainder) {
+    auto repo = std::make_shared<ScriptedReturnRepository>();
+    repo->order = entityOrder({entityLine(QStringLiteral("a"), QStringLiteral("p1"), 5, 2, 500), entityLine(QStringLiteral("b"), QStringLiteral("p2"), 1, 1, 100)});
+    ReturnOrderPageInputs in;
+    in.repository = repo;
+    in.orderId = QStringLiteral("o1");
+    ReturnOrderPage page(in);
+    std::optional<ReturnOrderArguments> answer;
+    QObject::connect(&page, &ReturnOrderPage::finished, [&](std::optional<ReturnOrderArguments> a) { answer = std::move(a); });
+    page.resize(768, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getOrderStatus == SubmissionStatus::success; }));
+    // One returnable row, then the two rows returned before.
+    EXPECT_EQ(page.lines()->model()->rowCount(), 3);
+    QTest::keyClick(&page, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(answer) << "nothing is chosen yet";
+
+    page.lines()->setFocus();
+    page.lines()->setCurrentIndex(page.lines()->model()->index(0, 0));
+    QTest::keyClick(page.lines(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().canReturn(); }));
+    QTest::keyClick(&page, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->items.size(), 1);
+    EXPECT_DOUBLE_EQ(*answer->items[0].measurementValue, 3);
+    EXPECT_DOUBLE_EQ(*answer->items[0].totalPrice, 300);
+}
+
+}  // namespace
+}  // namespace tovix::return_exchange::test
+
+namespace tovix::draft_postpone::test {
+namespace {
+
+using tovix::test::waitUntil;
+
+class OneParkedOrderRepository : public DraftPostponeRepository {
+public:
+    Stream<QList<OrderEntity>> watchOrders(std::function<QStringList()>) override {
+        return Stream<QList<OrderEntity>>([](StreamHandlers<QList<OrderEntity>>) { return Subscription(); });
+    }
+    QCoro::Task<OrdersResponseEntity> getOrders(DraftPostponeQuery query) override {
+        if (deleted || query.drafts) co_return OrdersResponseEntity{};
+        co_return OrdersResponseEntity{1, {order()}};
+    }
+    QCoro::Task<OrderEntity> getOrder(QString) override { co_return order(); }
+    QCoro::Task<CustomerEntity> getCustomer(QString id) override {
+        CustomerEntity c;
+        c.id = id;
+        c.firstName = QStringLiteral("Ali");
+        co_return c;
+    }
+    QCoro::Task<void> deleteOrder(QString) override {
+        deleted = true;
+        co_return;
+    }
+    static OrderEntity order() {
+        OrderEntity o;
+        o.id = QStringLiteral("p1");
+        o.orderNumber = QStringLiteral("N-7");
+        o.futureTime = QStringLiteral("2030-01-01 10:00:00");
+        o.parkStatus = kParkActive;
+        OrderDetailEntity d;
+        d.customerId = QStringLiteral("c1");
+        o.orderDetail = d;
+        return o;
+    }
+    bool deleted = false;
+};
+
+class NoCustomers : public CustomerSearchRepository {
+public:
+    QCoro::Task<std::pair<qint64, QList<CustomerEntity>>> search(int, int, QString) override { co_return std::pair<qint64, QList<CustomerEntity>>{}; }
+};
+
+Permissions delayFinish(bool active) {
+    PermissionEntity p;
+    p.slug = QStringLiteral("delay-finish");
+    p.isActive = active;
+    return {{QStringLiteral("delay-finish"), p}};
+}
+
+TEST(DraftPostponePagesTest, AParkedOrderOpensFromItsTabAndIsTakenOverWithItsCustomer) {
+    auto repo = std::make_shared<OneParkedOrderRepository>();
+    DraftPostponePageInputs in;
+    in.repository = repo;
+    in.shopId = QStringLiteral("shop-1");
+    in.permissions = delayFinish(true);
+    in.customers = std::make_shared<NoCustomers>();
+    DraftPostponePage page(in);
+    std::optional<DraftPostponeResult> result;
+    QObject::connect(&page, &DraftPostponePage::finished, [&](DraftPostponeResult r) { result = std::move(r); });
+    page.openOrder = [&](QWidget*, QString id, bool isPostpone) -> QCoro::Task<DraftPostponeResult> {
+        SingleDraftPostponePage single(*page.bloc(), id, isPostpone, in.permissions, QStringLiteral("UZS"));
+        single.show();
+        std::optional<DraftPostponeArguments> taken;
+        QObject::connect(&single, &SingleDraftPostponePage::takenOver, [&](DraftPostponeArguments a) { taken = std::move(a); });
+        waitUntil([&] { return single.canComplete(); });
+        QTest::keyClick(&single, Qt::Key_Return, Qt::ControlModifier);
+        co_return DraftPostponeResult{taken, false};
+    };
+    page.resize(768, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getDraftsStatus == SubmissionStatus::success; }));
+    EXPECT_FALSE(page.emptyNotice()->isHidden()) << "no drafts";
+    QTest::keyClick(&page, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(page.tab(), 1);
+    ASSERT_TRUE(waitUntil([&] { return page.list()->model()->rowCount() == 1 && page.bloc()->state().getPostponesStatus == SubmissionStatus::success; }));
+    page.list()->setFocus();
+    page.list()->setCurrentIndex(page.list()->model()->index(0, 0));
+    QTest::keyClick(page.list(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->takeOver);
+    EXPECT_TRUE(result->takeOver->isPostpone);
+    ASSERT_TRUE(result->takeOver->customer);
+    EXPECT_EQ(result->takeOver->customer->firstName, QStringLiteral("Ali"));
+}
+
+TEST(DraftPostponePagesTest, WithoutDelayFinishAParkedOrderIsOnlyDeletedAndTheDeletionClosesThePage) {
+    auto repo = std::make_shared<OneParkedOrderRepository>();
+    DraftPostponeBloc bloc(repo, QStringLiteral("shop-1"));
+    SingleDraftPostponePage page(bloc, QStringLiteral("p1"), true, delayFinish(false), QStringLiteral("UZS"));
+    bool gone = false;
+    QObject::connect(&page, &SingleDraftPostponePage::deleted, [&] { gone = true; });
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().getOrderStatus == SubmissionStatus::success; }));
+    EXPECT_TRUE(page.completeButton()->isHidden());
+    EXPECT_FALSE(page.canComplete());
+    EXPECT_TRUE(page.titleLabel()->text().endsWith(QStringLiteral(" #N-7")));
+    // The confirmation dialog is answered by its confirm action, as a click on it does.
+    bloc.add(DeleteOrder{QStringLiteral("p1")});
+    ASSERT_TRUE(waitUntil([&] { return gone; }));
+    EXPECT_TRUE(repo->deleted);
+    bloc.close();
+}
+
+}  // namespace
+}  // namespace tovix::draft_postpone::test
