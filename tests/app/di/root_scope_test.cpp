@@ -7,6 +7,7 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
 #include "core/services/session_scope_controller.h"
+#include "features/scales/data/auto_detect_scale_weight_repository.h"
 
 #include "coro_test.h"
 #include "log_capture.h"
@@ -59,6 +60,23 @@ TEST_F(RootScopeTest, TheDatabaseIsOpenedFirstItsDaosAreItsOwnAndTheDropClosesIt
     runTask(c.dropScope(QStringLiteral("root")));
     EXPECT_TRUE(db->isClosed());
     EXPECT_FALSE(log.contains(QStringLiteral("Closing tovix.sqlite failed")));
+}
+
+// The grocery screens' weight-scale controller gets its own readers: the vendor driver first.
+TEST_F(RootScopeTest, EveryRequestForTheCheckoutScaleBuildsAFreshAutoDetectingRepository) {
+    Container c;
+    runTask(configureDependencies(c));
+    auto first = c.get<scales::ScaleWeightRepository>();
+    auto second = c.get<scales::ScaleWeightRepository>();
+    EXPECT_NE(first, second);
+    auto detecting = std::dynamic_pointer_cast<scales::AutoDetectScaleWeightRepository>(first);
+    ASSERT_TRUE(detecting);
+    EXPECT_EQ(detecting->driverIds(), (QStringList{"mertech", "weight_sdk"}));
+    EXPECT_EQ(detecting->activeDriverId(), std::nullopt);
+    first.reset();
+    second.reset();
+    detecting.reset();
+    runTask(c.dropScope(QStringLiteral("root")));
 }
 
 TEST_F(RootScopeTest, AnUnusableDatabaseStopsTheBuildBeforeAnyLaterRegistration) {
