@@ -1,9 +1,9 @@
 #pragma once
 
-// Trigram indexes of the product search texts beside the declared tables: one over the
-// products' lower-cased name, base name, SKU and barcode, one over the additional barcodes.
-// Triggers keep them in step with every write of those tables, in the writer's transaction.
-// They only narrow the rows a text search looks at; the search conditions still decide.
+// A trigram index of the product search texts beside the declared tables: the products'
+// lower-cased name, base name, SKU, barcode and additional barcodes, one row a product.
+// Triggers keep it in step with every write of those tables, in the writer's transaction. It
+// only narrows the rows a search looks at; the search conditions still decide.
 
 #include <QString>
 
@@ -33,6 +33,9 @@ void ensure(Session& s);
 void rebuild(Session& s);
 // Whether the index is in the file, as `ensure` left it.
 bool ready(Session& s);
+// Drops the index for a bulk load, which writes faster without its triggers; `ensure` builds
+// it again once from the tables, and so does the next open after a load that did not finish.
+void suspend(Session& s);
 
 }  // namespace search_index
 }  // namespace tovix::sql

@@ -59,6 +59,31 @@ std::optional<QDateTime> DeltaResourceRunner::nextWatermarkFor(const SyncResourc
 }
 
 QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart) {
+    // The first load of the catalogue writes its pages without the search index and builds it
+    // once at the end, whichever way the load ends.
+    const bool firstLoad = d.resource == SyncResource::productsDelta && !cursor.lastSuccessfulWatermarkUtc && local_;
+    if (!firstLoad) {
+        auto paging = executePages(d, c, cursor, passStart);
+        ResourceRunOutcome out = co_await std::move(paging);
+        co_return out;
+    }
+    auto suspending = local_->productDao().suspendSearchIndex();
+    co_await std::move(suspending);
+    std::optional<ResourceRunOutcome> out;
+    std::exception_ptr failure;
+    try {
+        auto paging = executePages(d, c, cursor, passStart);
+        out = co_await std::move(paging);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto building = local_->productDao().restoreSearchIndex();
+    co_await std::move(building);
+    if (failure) std::rethrow_exception(failure);
+    co_return *out;
+}
+
+QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart) {
     if (d.keysetPagination) {
         auto keyset = executeByPosition(d, c, cursor);
         ResourceRunOutcome out = co_await std::move(keyset);
