@@ -30,12 +30,16 @@ struct IndexObject {
     "new.name_lower, new.base_name_lower, new.sku_lower, new.barcode_lower, " TOVIX_SEARCH_BARCODES_OF("new.id") ");"
 
 // A replacing insert removes the old row without delete triggers, so the row it replaces is
-// taken out of the index before the insert. The products come first in the array: they are
-// created first and dropped last.
-constexpr std::array<IndexObject, 8> kObjects{{
+// taken out of the index before the insert. The full-text table comes first in the array: it
+// is created first and dropped last.
+constexpr std::array<IndexObject, 9> kObjects{{
     {"search_index_products", "table",
      "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, "
      "tokenize = 'trigram case_sensitive 1')"},
+    // Stock reads (statistics, stock filters) find every value they read in the index.
+    {"search_index_stock_values", "index",
+     "CREATE INDEX search_index_stock_values ON product_shop_stocks (product_id, shop_id, total_measurement_value, "
+     "total_active_measurement_value, total_inactive_measurement_value, small_left_measurement_value)"},
     {"search_index_products_before_insert", "trigger",
      "CREATE TRIGGER search_index_products_before_insert BEFORE INSERT ON products BEGIN "
      "DELETE FROM search_index_products WHERE rowid = (SELECT rowid FROM products WHERE id = new.id); END"},
@@ -81,7 +85,8 @@ qint64 countOf(Session& s, std::string_view sql) {
 }
 
 bool hasTables(Session& s) {
-    return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN ('products', 'product_barcodes') AND type = 'table'") == 2;
+    return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN ('products', 'product_barcodes', 'product_shop_stocks') AND type = 'table'") ==
+           3;
 }
 
 std::string namesIn() {
@@ -141,7 +146,7 @@ void dropTable(Session& s, const std::string& name) {
 
 void dropObject(Session& s, std::string_view type, const std::string& name) {
     if (isTable(type)) dropTable(s, name);
-    else s.exec("DROP TRIGGER IF EXISTS " + name + ";");
+    else s.exec(std::string(type == "index" ? "DROP INDEX" : "DROP TRIGGER") + " IF EXISTS " + name + ";");
 }
 
 void drop(Session& s) {

@@ -3,7 +3,8 @@
 // A trigram index of the product search texts beside the declared tables: the products'
 // lower-cased name, base name, SKU, barcode and additional barcodes, one row a product.
 // Triggers keep it in step with every write of those tables, in the writer's transaction. It
-// only narrows the rows a search looks at; the search conditions still decide.
+// only narrows the rows a search looks at; the search conditions still decide. Beside it, an
+// index that holds the stock values the catalogue reads.
 
 #include <QString>
 
@@ -15,8 +16,8 @@ class Session;
 
 namespace search_index {
 
-// Every object of the search index is named with this prefix (tables, their shadow tables
-// and the triggers), so schema checks can leave them out.
+// Every object of the search index is named with this prefix (tables, their shadow tables,
+// indexes and triggers), so schema checks can leave them out.
 inline constexpr std::string_view kPrefix = "search_index_";
 inline bool isIndexObject(std::string_view name) { return name.substr(0, kPrefix.size()) == kPrefix; }
 

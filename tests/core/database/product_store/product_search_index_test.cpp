@@ -180,6 +180,7 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         {"a shadow table lost", "drop table search_index_products_data"},
         {"index pages overwritten", "update search_index_products_data set block = x'00ff00ff00ff' where id > 1"},
         {"a trigger lost", "drop trigger search_index_product_barcodes_after_insert"},
+        {"the stock index lost", "drop index search_index_stock_values"},
         {"the earlier layout, additional barcodes apart",
          "drop table search_index_products; "
          "create virtual table search_index_products using fts5(name, base_name, sku, barcode, tokenize = 'trigram case_sensitive 1'); "
@@ -220,6 +221,7 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         EXPECT_EQ(raw.one("select count(*) from search_index_products"), "2");
         EXPECT_EQ(raw.one("select group_concat(barcodes) from search_index_products"), "alt-777");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_barcodes%'"), "0");
+        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'search_index_stock_values'"), "1");
         EXPECT_EQ(raw.one("pragma user_version"), "22");
     }
 }

@@ -1,5 +1,7 @@
 #include "features/sync_engine/inbound_sync/data/resource_runners.h"
 
+#include "core/database_sqlite/daos/product_dao.h"
+
 #include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
 
@@ -97,9 +99,29 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
     bool complete = false;
     // A debt run stops at its row cap; its watermark then covers only the rows it read.
     bool capped = false;
+    // Product pages download one ahead: the next page's transfer and decoding run while this
+    // one is written. Pages are still written in order, and the cursor moves after the last.
+    std::optional<QCoro::Task<FetchedProductsPage>> ahead;
+    std::exception_ptr failure;
     for (int page = 1; page <= 200; ++page) {
-        c.cancellationToken.throwIfCancelled();
-        const PagePersistResult r = co_await coordinator_->persistDeltaPage(d.resource, c.cancellationToken, size, local_, page, since, std::nullopt, std::nullopt);
+        PagePersistResult r;
+        try {
+            c.cancellationToken.throwIfCancelled();
+            if (d.resource != SyncResource::productsDelta) {
+                r = co_await coordinator_->persistDeltaPage(d.resource, c.cancellationToken, size, local_, page, since, std::nullopt, std::nullopt);
+            } else {
+                auto fetching = ahead ? std::move(*ahead) : coordinator_->fetchProductsPage(c.cancellationToken, page, size, since);
+                ahead.reset();
+                FetchedProductsPage fetched = co_await std::move(fetching);
+                const bool more = fetched.records.size() >= size && page < 200 &&
+                                  (!fetched.serverTotal || out.fetched + fetched.records.size() < *fetched.serverTotal);
+                if (more) ahead.emplace(coordinator_->fetchProductsPage(c.cancellationToken, page + 1, size, since));
+                r = co_await coordinator_->writeProductsPage(local_, std::move(fetched));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) break;
         if (r.latestUpdatedAt) latestSeen = laterOf(latestSeen, r.latestUpdatedAt);
         out.fetched += r.fetched;
         out.persisted += r.persisted;
@@ -112,6 +134,14 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
         }
         if (complete) break;
     }
+    if (ahead) {
+        // A download still under way is let finish before the run ends; its page is not written.
+        try {
+            co_await std::move(*ahead);
+        } catch (...) {
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
     if (!complete) throw InboundSyncPaginationCeilingException(d.resource, 200, out.fetched);
     if (capped && !cursor.lastSuccessfulWatermarkUtc && !latestSeen) {
         // Nothing tells how far the read got: keep the cursor where it was.
