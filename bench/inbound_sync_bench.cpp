@@ -1,7 +1,8 @@
 // First load of the catalogue from the demo server through the inbound sync: numbered product
 // pages over HTTP on 127.0.0.1, decoded, mapped to rows and stored page by page, as the
-// products delta does it. Then the same rows once more through the store alone and through raw
-// SQLite inserts of the same tables, for the share of time spent in the store.
+// products delta does it. Then the same download once more, timed by phase (transfer and
+// decoding, mapping), and its rows through the store alone and through raw SQLite inserts of
+// the same tables, for the share of time spent in the store.
 // TOVIX_BENCH_PRODUCTS sets the catalogue size (default 200 000).
 
 #include "core/database_sqlite/daos/product_dao.h"
@@ -231,29 +232,41 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
             break;
         }
 
-        // The same download once more, kept in memory, for the store alone and raw SQLite.
+        // The same download once more, kept in memory, phase by phase: transfer with decoding,
+        // mapping, then the store alone (as the first load writes: without the search index,
+        // built once at the end) and raw SQLite into the bare tables.
         QList<QList<ProductSnapshot>> pages;
+        double fetchSeconds = 0, mapSeconds = 0;
         for (int page = 1;; ++page) {
+            auto phase = Clock::now();
             const auto answer = wait(products->getProducts(page, 2000, std::nullopt, true));
+            fetchSeconds += secondsSince(phase);
+            phase = Clock::now();
             const auto list = answer.products.value_or(QList<api::products::ProductDto>{});
             QList<ProductSnapshot> rows;
             for (const auto& p : list) rows.push_back(SyncProductTableMapper::toSqliteSnapshot(SyncProductEntityMapper::toEntity(p)));
             pages.push_back(rows);
+            mapSeconds += secondsSince(phase);
             if (list.size() < 2000) break;
         }
         QTemporaryDir storeDir;
         auto storeDb = wait(TovixSqliteDatabase::openFile(storeDir.filePath(QStringLiteral("store.sqlite")), true));
         ProductDao storeDao(*storeDb);
         const auto storeStart = Clock::now();
+        wait(storeDao.suspendSearchIndex());
         for (const auto& page : pages) {
             for (qsizetype from = 0; from < page.size(); from += 500) wait(storeDao.addBulk(page.mid(from, 500)));
         }
+        const auto indexStart = Clock::now();
+        wait(storeDao.restoreSearchIndex());
+        const double indexSeconds = secondsSince(indexStart);
         const double storeSeconds = secondsSince(storeStart);
         wait(storeDb->close());
 
         QTemporaryDir rawDir;
         {
             auto schema = wait(TovixSqliteDatabase::openFile(rawDir.filePath(QStringLiteral("raw.sqlite")), true));
+            wait(ProductDao(*schema).suspendSearchIndex());
             wait(schema->close());
         }
         QList<QList<ProductSnapshot>> rawPages;
@@ -265,12 +278,16 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
         state.counters["products"] = double(result.persisted);
         state.counters["first_load_s"] = total;
         state.counters["rows_per_s"] = double(result.persisted) / total;
+        state.counters["fetch_decode_s"] = fetchSeconds;
+        state.counters["map_s"] = mapSeconds;
+        state.counters["index_build_s"] = indexSeconds;
         state.counters["store_s"] = storeSeconds;
         state.counters["raw_insert_s"] = rawSeconds;
         state.counters["store_speed_vs_raw"] = rawSeconds / storeSeconds;
-        std::printf("first load of %lld products: %.1f s (%.0f rows/s); store alone %.1f s, raw inserts %.1f s (store at %.0f%% of raw speed)\n",
-                    static_cast<long long>(result.persisted), total, double(result.persisted) / total, storeSeconds, rawSeconds,
-                    100.0 * rawSeconds / storeSeconds);
+        std::printf("first load of %lld products: %.1f s (%.0f rows/s); again by phase: transfer and decoding %.1f s, mapping %.1f s, "
+                    "store alone %.1f s (of it the search index %.1f s), raw inserts %.1f s (store at %.0f%% of raw speed)\n",
+                    static_cast<long long>(result.persisted), total, double(result.persisted) / total, fetchSeconds, mapSeconds, storeSeconds,
+                    indexSeconds, rawSeconds, 100.0 * rawSeconds / storeSeconds);
         wait(db->close());
     }
 }

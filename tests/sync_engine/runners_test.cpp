@@ -2,7 +2,9 @@
 
 #include "core/database_sqlite/models/client_debt_snapshot.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
+#include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/models/product_snapshot.h"
+#include "core/database_sqlite/search_index.h"
 
 #include "tovix_client/products/product_requests.h"
 #include "tovix_client/products/products_api_client.h"
@@ -29,6 +31,11 @@ TEST_F(RunnerTest, TheProductsDeltaPagesTheCatalogueInAndFollowsTheServersChange
     const auto watermark = cursor(R::productsDelta).lastSuccessfulWatermarkUtc;
     ASSERT_TRUE(watermark.has_value());
     EXPECT_LE(*watermark, QDateTime::currentDateTimeUtc().addSecs(1)) << "never ahead of the data";
+    // The first load wrote without the search index and built it at its end.
+    EXPECT_TRUE(runTask(db->run([](sql::Session& s) { return sql::search_index::ready(s); })));
+    const QString firstName = QString::fromStdString(server->store().products[0]["name"].get<std::string>());
+    const auto [found, rows] = runTask(productSearchDaoOf(*db).searchForSale(firstName, 500, 1, std::nullopt, true, true, {}));
+    EXPECT_GE(found, 1) << firstName.toStdString();
 
     // A price change on the server arrives with the next run and moves the watermark.
     auto& changed = server->store().products[3];

@@ -11,53 +11,73 @@ namespace tovix::sql::search_index {
 namespace {
 
 // Case-sensitive: both sides are lower-cased by the store already, so the index compares the
-// very texts the search conditions compare.
-constexpr const char* kCreateTables =
-    "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, tokenize = 'trigram case_sensitive 1');"
-    "CREATE VIRTUAL TABLE search_index_barcodes USING fts5(barcode, tokenize = 'trigram case_sensitive 1');";
+// very texts the search conditions compare. One row a product, keyed by its rowid; its
+// additional barcodes sit in one column, a line each, so that every word of a search is
+// looked up in one MATCH.
+struct IndexObject {
+    const char* name;
+    const char* type;
+    const char* sql;
+};
+
+#define TOVIX_SEARCH_BARCODES_OF(productId) \
+    "(SELECT group_concat(barcode_lower, char(10)) FROM product_barcodes WHERE product_id = " productId ")"
+#define TOVIX_SEARCH_REFRESH_BARCODES(productId)                                                       \
+    "UPDATE search_index_products SET barcodes = " TOVIX_SEARCH_BARCODES_OF(productId) " WHERE rowid = " \
+    "(SELECT rowid FROM products WHERE id = " productId ");"
+#define TOVIX_SEARCH_INSERT_PRODUCT                                                                         \
+    "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) VALUES (new.rowid, " \
+    "new.name_lower, new.base_name_lower, new.sku_lower, new.barcode_lower, " TOVIX_SEARCH_BARCODES_OF("new.id") ");"
 
 // A replacing insert removes the old row without delete triggers, so the row it replaces is
-// taken out of the index before the insert.
-constexpr const char* kCreateTriggers =
-    "CREATE TRIGGER search_index_products_before_insert BEFORE INSERT ON products BEGIN "
-    "DELETE FROM search_index_products WHERE rowid = (SELECT rowid FROM products WHERE id = new.id); END;"
-    "CREATE TRIGGER search_index_products_after_insert AFTER INSERT ON products BEGIN "
-    "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode) "
-    "VALUES (new.rowid, new.name_lower, new.base_name_lower, new.sku_lower, new.barcode_lower); END;"
-    "CREATE TRIGGER search_index_products_after_update AFTER UPDATE OF name_lower, base_name_lower, sku_lower, barcode_lower ON products BEGIN "
-    "DELETE FROM search_index_products WHERE rowid = old.rowid; "
-    "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode) "
-    "VALUES (new.rowid, new.name_lower, new.base_name_lower, new.sku_lower, new.barcode_lower); END;"
-    "CREATE TRIGGER search_index_products_after_delete AFTER DELETE ON products BEGIN "
-    "DELETE FROM search_index_products WHERE rowid = old.rowid; END;"
-    "CREATE TRIGGER search_index_barcodes_before_insert BEFORE INSERT ON product_barcodes BEGIN "
-    "DELETE FROM search_index_barcodes WHERE rowid = "
-    "(SELECT rowid FROM product_barcodes WHERE product_id = new.product_id AND barcode = new.barcode); END;"
-    "CREATE TRIGGER search_index_barcodes_after_insert AFTER INSERT ON product_barcodes BEGIN "
-    "INSERT INTO search_index_barcodes (rowid, barcode) VALUES (new.rowid, new.barcode_lower); END;"
-    "CREATE TRIGGER search_index_barcodes_after_update AFTER UPDATE OF barcode_lower ON product_barcodes BEGIN "
-    "DELETE FROM search_index_barcodes WHERE rowid = old.rowid; "
-    "INSERT INTO search_index_barcodes (rowid, barcode) VALUES (new.rowid, new.barcode_lower); END;"
-    "CREATE TRIGGER search_index_barcodes_after_delete AFTER DELETE ON product_barcodes BEGIN "
-    "DELETE FROM search_index_barcodes WHERE rowid = old.rowid; END;";
+// taken out of the index before the insert. The full-text table comes first in the array: it
+// is created first and dropped last.
+constexpr std::array<IndexObject, 9> kObjects{{
+    {"search_index_products", "table",
+     "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, "
+     "tokenize = 'trigram case_sensitive 1')"},
+    // Stock reads (statistics, stock filters) find every value they read in the index.
+    {"search_index_stock_values", "index",
+     "CREATE INDEX search_index_stock_values ON product_shop_stocks (product_id, shop_id, total_measurement_value, "
+     "total_active_measurement_value, total_inactive_measurement_value, small_left_measurement_value)"},
+    {"search_index_products_before_insert", "trigger",
+     "CREATE TRIGGER search_index_products_before_insert BEFORE INSERT ON products BEGIN "
+     "DELETE FROM search_index_products WHERE rowid = (SELECT rowid FROM products WHERE id = new.id); END"},
+    {"search_index_products_after_insert", "trigger",
+     "CREATE TRIGGER search_index_products_after_insert AFTER INSERT ON products BEGIN " TOVIX_SEARCH_INSERT_PRODUCT " END"},
+    {"search_index_products_after_update", "trigger",
+     "CREATE TRIGGER search_index_products_after_update AFTER UPDATE OF id, name_lower, base_name_lower, sku_lower, barcode_lower "
+     "ON products BEGIN DELETE FROM search_index_products WHERE rowid = old.rowid; " TOVIX_SEARCH_INSERT_PRODUCT " END"},
+    {"search_index_products_after_delete", "trigger",
+     "CREATE TRIGGER search_index_products_after_delete AFTER DELETE ON products BEGIN "
+     "DELETE FROM search_index_products WHERE rowid = old.rowid; END"},
+    {"search_index_product_barcodes_after_insert", "trigger",
+     "CREATE TRIGGER search_index_product_barcodes_after_insert AFTER INSERT ON product_barcodes BEGIN "
+     TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
+    {"search_index_product_barcodes_after_update", "trigger",
+     "CREATE TRIGGER search_index_product_barcodes_after_update AFTER UPDATE OF product_id, barcode_lower ON product_barcodes BEGIN "
+     TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " " TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
+    {"search_index_product_barcodes_after_delete", "trigger",
+     "CREATE TRIGGER search_index_product_barcodes_after_delete AFTER DELETE ON product_barcodes BEGIN "
+     TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " END"},
+}};
+
+#undef TOVIX_SEARCH_INSERT_PRODUCT
+#undef TOVIX_SEARCH_REFRESH_BARCODES
+#undef TOVIX_SEARCH_BARCODES_OF
+
+// Objects of earlier layouts, dropped with the index.
+constexpr std::array<const char*, 5> kRetired{
+    "search_index_barcodes_before_insert", "search_index_barcodes_after_insert", "search_index_barcodes_after_update",
+    "search_index_barcodes_after_delete",  "search_index_barcodes",
+};
 
 constexpr const char* kFill =
-    "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode) "
-    "SELECT rowid, name_lower, base_name_lower, sku_lower, barcode_lower FROM products;"
-    "INSERT INTO search_index_barcodes (rowid, barcode) SELECT rowid, barcode_lower FROM product_barcodes;";
+    "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) "
+    "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes FROM products p LEFT JOIN "
+    "(SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes GROUP BY product_id) b ON b.product_id = p.id";
 
-constexpr std::array<const char*, 10> kObjects{
-    "search_index_products",
-    "search_index_barcodes",
-    "search_index_products_before_insert",
-    "search_index_products_after_insert",
-    "search_index_products_after_update",
-    "search_index_products_after_delete",
-    "search_index_barcodes_before_insert",
-    "search_index_barcodes_after_insert",
-    "search_index_barcodes_after_update",
-    "search_index_barcodes_after_delete",
-};
+bool isTable(std::string_view type) { return type == "table"; }
 
 qint64 countOf(Session& s, std::string_view sql) {
     const auto v = s.scalar(sql);
@@ -65,24 +85,34 @@ qint64 countOf(Session& s, std::string_view sql) {
 }
 
 bool hasTables(Session& s) {
-    return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN ('products', 'product_barcodes') AND type = 'table'") == 2;
+    return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN ('products', 'product_barcodes', 'product_shop_stocks') AND type = 'table'") ==
+           3;
 }
 
-qint64 presentObjects(Session& s) {
-    std::string sql = "SELECT count(*) FROM sqlite_master WHERE name IN (";
-    for (std::size_t i = 0; i < kObjects.size(); ++i) sql.append(i ? ", '" : "'").append(kObjects[i]).append("'");
-    sql.append(")");
-    return countOf(s, sql);
+std::string namesIn() {
+    std::string names;
+    for (const auto& o : kObjects) names.append(names.empty() ? "'" : ", '").append(o.name).append("'");
+    return names;
 }
 
-// Every object there, as many rows as the tables, and a lookup that reads the index itself.
+qint64 presentObjects(Session& s) { return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN (" + namesIn() + ")"); }
+
+// Every object there as this build writes it (an earlier layout is built again), as many rows
+// as products, and a lookup that reads the index itself.
 bool sound(Session& s) {
-    if (presentObjects(s) != qint64(kObjects.size())) return false;
+    {
+        auto stmt = s.prepare("SELECT name, type, sql FROM sqlite_master WHERE name IN (" + namesIn() + ")");
+        std::size_t matching = 0;
+        while (stmt->step()) {
+            for (const auto& o : kObjects) {
+                if (stmt->utf8(0) == o.name && stmt->utf8(1) == o.type && stmt->utf8(2) == o.sql) ++matching;
+            }
+        }
+        if (matching != kObjects.size()) return false;
+    }
     try {
         if (countOf(s, "SELECT count(*) FROM search_index_products") != countOf(s, "SELECT count(*) FROM products")) return false;
-        if (countOf(s, "SELECT count(*) FROM search_index_barcodes") != countOf(s, "SELECT count(*) FROM product_barcodes")) return false;
         countOf(s, "SELECT count(*) FROM (SELECT rowid FROM search_index_products WHERE search_index_products MATCH '\"000\"' LIMIT 1)");
-        countOf(s, "SELECT count(*) FROM (SELECT rowid FROM search_index_barcodes WHERE search_index_barcodes MATCH '\"000\"' LIMIT 1)");
     } catch (...) {
         // A damaged index reads as a corrupt file; the rebuild that follows reads the tables
         // alone and tells the two apart.
@@ -114,12 +144,17 @@ void dropTable(Session& s, const std::string& name) {
     for (const char* shadow : {"_data", "_idx", "_content", "_docsize", "_config"}) s.exec("DROP TABLE IF EXISTS " + name + shadow + ";");
 }
 
+void dropObject(Session& s, std::string_view type, const std::string& name) {
+    if (isTable(type)) dropTable(s, name);
+    else s.exec(std::string(type == "index" ? "DROP INDEX" : "DROP TRIGGER") + " IF EXISTS " + name + ";");
+}
+
 void drop(Session& s) {
-    for (auto it = kObjects.rbegin(); it != kObjects.rend(); ++it) {
-        const std::string name = *it;
-        if (name == "search_index_products" || name == "search_index_barcodes") dropTable(s, name);
-        else s.exec("DROP TRIGGER IF EXISTS " + name + ";");
+    for (const char* retired : kRetired) {
+        const std::string name = retired;
+        dropObject(s, name == "search_index_barcodes" ? "table" : "trigger", name);
     }
+    for (auto it = kObjects.rbegin(); it != kObjects.rend(); ++it) dropObject(s, it->type, it->name);
 }
 
 }  // namespace
@@ -141,9 +176,12 @@ QString matchPhrase(const QString& loweredText) {
 void rebuild(Session& s) {
     s.transaction([](Session& tx) {
         drop(tx);
-        tx.exec(kCreateTables);
-        tx.exec(kFill);
-        tx.exec(kCreateTriggers);
+        for (const auto& o : kObjects) {
+            if (isTable(o.type)) tx.exec(std::string(o.sql) + ";" + kFill + ";");
+        }
+        for (const auto& o : kObjects) {
+            if (!isTable(o.type)) tx.exec(std::string(o.sql) + ";");
+        }
     });
 }
 
@@ -167,5 +205,10 @@ void ensure(Session& s) {
 }
 
 bool ready(Session& s) { return presentObjects(s) == qint64(kObjects.size()); }
+
+void suspend(Session& s) {
+    if (!hasTables(s)) return;
+    s.transaction([](Session& tx) { drop(tx); });
+}
 
 }  // namespace tovix::sql::search_index

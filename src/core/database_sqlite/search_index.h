@@ -1,9 +1,10 @@
 #pragma once
 
-// Trigram indexes of the product search texts beside the declared tables: one over the
-// products' lower-cased name, base name, SKU and barcode, one over the additional barcodes.
-// Triggers keep them in step with every write of those tables, in the writer's transaction.
-// They only narrow the rows a text search looks at; the search conditions still decide.
+// A trigram index of the product search texts beside the declared tables: the products'
+// lower-cased name, base name, SKU, barcode and additional barcodes, one row a product.
+// Triggers keep it in step with every write of those tables, in the writer's transaction. It
+// only narrows the rows a search looks at; the search conditions still decide. Beside it, an
+// index that holds the stock values the catalogue reads.
 
 #include <QString>
 
@@ -15,8 +16,8 @@ class Session;
 
 namespace search_index {
 
-// Every object of the search index is named with this prefix (tables, their shadow tables
-// and the triggers), so schema checks can leave them out.
+// Every object of the search index is named with this prefix (tables, their shadow tables,
+// indexes and triggers), so schema checks can leave them out.
 inline constexpr std::string_view kPrefix = "search_index_";
 inline bool isIndexObject(std::string_view name) { return name.substr(0, kPrefix.size()) == kPrefix; }
 
@@ -33,6 +34,9 @@ void ensure(Session& s);
 void rebuild(Session& s);
 // Whether the index is in the file, as `ensure` left it.
 bool ready(Session& s);
+// Drops the index for a bulk load, which writes faster without its triggers; `ensure` builds
+// it again once from the tables, and so does the next open after a load that did not finish.
+void suspend(Session& s);
 
 }  // namespace search_index
 }  // namespace tovix::sql

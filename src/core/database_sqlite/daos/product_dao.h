@@ -48,6 +48,10 @@ public:
     QCoro::Task<bool> addBulk(QList<ProductSnapshot> page);
     // The legacy store's products in one transaction; false (logged "import product error").
     QCoro::Task<bool> importAll(QList<ProductSnapshot> snapshots);
+    // Around a bulk load: its pages are written without the search index, which is built once
+    // from the tables at the end (or at the next open, should the load not reach its end).
+    QCoro::Task<void> suspendSearchIndex();
+    QCoro::Task<void> restoreSearchIndex();
 
     // The body of addBulk, inside the caller's transaction.
     void mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& page) const;

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_dao_sql.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 
@@ -194,6 +195,18 @@ QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
         Log::e(QStringLiteral("add update product error"), std::current_exception());
     }
     co_return false;
+}
+
+QCoro::Task<void> ProductDao::suspendSearchIndex() {
+    auto body = [](sql::Session& s) { sql::search_index::suspend(s); };
+    auto suspending = db_.run(std::move(body));
+    co_await std::move(suspending);
+}
+
+QCoro::Task<void> ProductDao::restoreSearchIndex() {
+    auto body = [](sql::Session& s) { sql::search_index::ensure(s); };
+    auto building = db_.run(std::move(body));
+    co_await std::move(building);
 }
 
 QCoro::Task<bool> ProductDao::importAll(QList<ProductSnapshot> snapshots) {

@@ -119,8 +119,14 @@ SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, Search
     appendPriceRange(sql, "retail_price", q.retailPrice, false, q.priceShopIds);
     appendPriceRange(sql, "wholesale_price", q.wholesalePrice, false, q.priceShopIds);
     appendIn(sql, " and p.brand_id in (", q.brandIds);
-    appendIn(sql, " and exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in (", q.categoryIds, "))");
-    appendIn(sql, " and exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id in (", q.supplierIds, "))");
+    if (path == SearchPath::indexed) {
+        // The linked products as one set, built once, rather than a lookup for every row.
+        appendIn(sql, " and p.id in (select l.product_id from product_category_link l where l.category_id in (", q.categoryIds, "))");
+        appendIn(sql, " and p.id in (select u.product_id from product_suppliers u where u.supplier_id in (", q.supplierIds, "))");
+    } else {
+        appendIn(sql, " and exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in (", q.categoryIds, "))");
+        appendIn(sql, " and exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id in (", q.supplierIds, "))");
+    }
     appendIn(sql, " and p.sku in (", q.skuIds);
     appendIn(sql, " and coalesce(p.measurement_unit_id, '') in (", q.measurementUnitIds);
     if (q.showFreePrice) sql.add(*q.showFreePrice ? " and p.free_price = 1" : " and (p.free_price = 0 or p.free_price is null)");
@@ -222,11 +228,37 @@ QCoro::Task<QList<ProductSnapshot>> ProductSearchDao::hydrateIds(QStringList ids
     co_return co_await std::move(reading);
 }
 
+std::optional<std::pair<qint64, QStringList>> ProductSearchDao::pageInOnePass(sql::Session& s, const ProductCatalogQuery& q, qint64 limit,
+                                                                             qint64 page, SearchPath path) {
+    const auto key = orderKey(q.order, q.descending);
+    if (path != SearchPath::indexed || !key) return std::nullopt;
+    // The rows are read once for both the total and the page; the page is clamped to the last
+    // one as the total makes it.
+    SqlText sql;
+    sql.add("with hits as materialized (select p.id as id, ").add(*key).add(" as k ");
+    append(sql, catalogConditions(q, path));
+    sql.add(") select id, (select count(*) from hits) as total from hits order by k ").add(q.descending ? "desc" : "asc");
+    sql.add(", id limit ? offset ((min(max(?, 1), max(1, ((select count(*) from hits) + ? - 1) / ?)) - 1) * ?)");
+    sql.bind(limit).bind(page).bind(limit).bind(limit).bind(limit);
+    std::pair<qint64, QStringList> out{0, {}};
+    auto stmt = prepared(s, sql);
+    while (stmt->step()) {
+        out.second.push_back(stmt->text(0));
+        out.first = stmt->int64(1);
+    }
+    return out;
+}
+
 QCoro::Task<ProductCatalogPageSnapshot> ProductSearchDao::readCatalogPage(ProductCatalogQuery query, qint64 limit, qint64 page) {
     if (limit < 1) throw CatalogArgumentError(QStringLiteral("limit"), QStringLiteral("a page holds at least one card"), QString::number(limit));
     auto body = [query, limit, page](sql::Session& s) {
         return s.transaction([&](sql::Session& t) {
             return withSyncFilter(t, query.syncFilter, [&](sql::Session& tx) {
+                if (const auto onePass = pageInOnePass(tx, query, limit, page, pathFor(tx))) {
+                    const auto& [total, ids] = *onePass;
+                    const qint64 last = total == 0 ? 1 : (total + limit - 1) / limit;
+                    return ProductCatalogPageSnapshot{ProductDao::hydrateIds(tx, ids), total, std::clamp<qint64>(page, 1, last)};
+                }
                 const qint64 total = count(tx, query);
                 const qint64 last = total == 0 ? 1 : (total + limit - 1) / limit;
                 const qint64 read = std::clamp<qint64>(page, 1, last);

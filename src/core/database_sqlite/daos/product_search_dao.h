@@ -61,8 +61,9 @@ private:
     QList<sql::SqlValue> vars_;
 };
 
-// Which rows a text search reads: only the candidates the search index names, or every row
-// through the plain conditions. Both give the same rows in the same order.
+// How a search reads: the fast path narrows the rows by the search index and reads filters as
+// sets, the plain path runs the plain conditions on every row. Both give the same rows in the
+// same order.
 enum class SearchPath { indexed, tables };
 
 class ProductSearchDao {
@@ -92,6 +93,8 @@ public:
     Stream<QSet<QString>> watchCatalogChanges();
 
     // ---- statement pieces (database thread) ----
+    // Every term must be found; the indexed path first narrows the rows to those the index names.
+    static void appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path);
     static void appendSearch(SqlText& q, const QString& term, bool includeAdditionalBarcodes = true, SearchPath path = SearchPath::tables);
     static SqlText catalogConditions(const ProductCatalogQuery& query, SearchPath path = SearchPath::tables);
     static SqlText catalogStatement(const ProductCatalogQuery& query, SearchPath path = SearchPath::tables);
@@ -101,6 +104,10 @@ public:
     // Without a path, `pathFor(s)`.
     static QStringList ids(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path = std::nullopt);
     static qint64 count(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path = std::nullopt);
+    // (total, ids of the page clamped to the last one) in one statement, on the indexed path for
+    // orders by a key; nothing where the page is read by count and ids apart.
+    static std::optional<std::pair<qint64, QStringList>> pageInOnePass(sql::Session& s, const ProductCatalogQuery& query, qint64 limit,
+                                                                      qint64 page, SearchPath path);
     static ProductCatalogStatistics statistics(sql::Session& s, const ProductCatalogStatisticsQuery& query,
                                                std::optional<SearchPath> path = std::nullopt);
     // The sale search's (total, page) of the words of `text`, without the barcode answer.

@@ -19,23 +19,32 @@ SqlText& SqlText::bindTexts(const QStringList& values) {
     return *this;
 }
 
-void ProductSearchDao::appendSearch(SqlText& q, const QString& term, bool includeAdditionalBarcodes, SearchPath path) {
-    const QString v = term.toLower();
-    if (path == SearchPath::indexed && sql::search_index::canServe(v)) {
-        // The candidates first, so the conditions below run on them only.
-        const QString phrase = sql::search_index::matchPhrase(v);
-        q.add(" and p.rowid in (select rowid from search_index_products where search_index_products match ?").bind(phrase);
-        if (includeAdditionalBarcodes) {
-            q.add(" union select x.rowid from search_index_barcodes f join product_barcodes b on b.rowid = f.rowid join products x on "
-                  "x.id = b.product_id where search_index_barcodes match ?")
-                .bind(phrase);
+void ProductSearchDao::appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path) {
+    QStringList lowered;
+    for (const auto& term : terms) lowered.push_back(term.toLower());
+    if (path == SearchPath::indexed) {
+        // The candidates of every word at once, so the conditions below run on them only.
+        QStringList phrases;
+        for (const auto& v : lowered) {
+            if (!sql::search_index::canServe(v)) continue;
+            const QString phrase = sql::search_index::matchPhrase(v);
+            phrases.push_back(includeAdditionalBarcodes ? phrase : QStringLiteral("{name base_name sku barcode} : ") + phrase);
         }
-        q.add(")");
+        if (!phrases.isEmpty()) {
+            q.add(" and p.rowid in (select rowid from search_index_products where search_index_products match ?)");
+            q.bind(phrases.join(QStringLiteral(" AND ")));
+        }
     }
-    q.add(" and (instr(p.name_lower, ?) > 0 or instr(p.base_name_lower, ?) > 0 or instr(p.sku_lower, ?) > 0 or instr(p.barcode_lower, ?) > 0");
-    if (includeAdditionalBarcodes) q.add(" or exists (select 1 from product_barcodes b where b.product_id = p.id and instr(b.barcode_lower, ?) > 0)");
-    q.add(")");
-    for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) q.bind(v);
+    for (const auto& v : lowered) {
+        q.add(" and (instr(p.name_lower, ?) > 0 or instr(p.base_name_lower, ?) > 0 or instr(p.sku_lower, ?) > 0 or instr(p.barcode_lower, ?) > 0");
+        if (includeAdditionalBarcodes) q.add(" or exists (select 1 from product_barcodes b where b.product_id = p.id and instr(b.barcode_lower, ?) > 0)");
+        q.add(")");
+        for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) q.bind(v);
+    }
+}
+
+void ProductSearchDao::appendSearch(SqlText& q, const QString& term, bool includeAdditionalBarcodes, SearchPath path) {
+    appendSearch(q, QStringList{term}, includeAdditionalBarcodes, path);
 }
 
 namespace {
@@ -72,11 +81,36 @@ std::pair<qint64, QList<ProductSnapshot>> ProductSearchDao::saleSearch(sql::Sess
         where.add(" or p.product_type_id = ?").bind(QString::fromLatin1(kProductTypeKit));
         where.add(")");
     }
-    for (const auto& word : words) appendSearch(where, word, includeAdditionalBarcodes, reading);
+    appendSearch(where, words, includeAdditionalBarcodes, reading);
 
     SqlText total;
     total.add("select count(*) as c ").add(where.sql());
     for (const auto& v : where.variables()) total.bind(v);
+    if (reading == SearchPath::indexed) {
+        // One pass over the candidates gives both the total and the page, newest first.
+        SqlText rows;
+        rows.add("with hits as materialized (select p.rowid as hit, p.created_at as created, p.id as id ").add(where.sql());
+        for (const auto& v : where.variables()) rows.bind(v);
+        rows.add(") select p.*, (select count(*) from hits) as search_total from (select hit, created, id from hits order by created desc, id "
+                 "limit ? offset ?) h join products p on p.rowid = h.hit order by h.created desc, h.id");
+        rows.bind(pageSize).bind((page - 1) * pageSize);
+        return s.transaction([&](sql::Session& tx) {
+            std::optional<qint64> counted;
+            QList<ProductTableData> found;
+            {
+                auto stmt = prepared(tx, rows);
+                const int last = stmt->columnCount() - 1;
+                while (stmt->step()) {
+                    counted = stmt->int64(last);
+                    found.push_back(ProductTable::map(*stmt));
+                }
+            }
+            // An empty first page means no hits; another empty page may lie past the end.
+            const bool firstPage = pageSize != 0 && (page - 1) * pageSize <= 0;
+            const qint64 all = counted ? *counted : (firstPage ? 0 : countOf(tx, total));
+            return std::pair<qint64, QList<ProductSnapshot>>{all, ProductDao::hydrate(tx, found)};
+        });
+    }
     SqlText rows;
     rows.add("select p.* ").add(where.sql()).add(" order by p.created_at desc, p.id limit ? offset ?");
     for (const auto& v : where.variables()) rows.bind(v);

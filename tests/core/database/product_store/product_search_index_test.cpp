@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/search_index.h"
 
+#include <algorithm>
 #include <random>
 
 namespace tovix::test {
@@ -50,6 +51,7 @@ protected:
             p.shopPrices.push_back(price(QString::fromLatin1(shop), double(below(5) * 10), double(below(4) * 5)));
         }
         if (coin(60)) p.categories = {{r.id, QStringLiteral("c%1").arg(below(3)), word(1, 4)}};
+        for (int u = below(3); u > 0; --u) p.suppliers.push_back({r.id, QStringLiteral("u%1").arg(below(3)), {}, word(1, 4)});
         return p;
     }
 
@@ -125,6 +127,7 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
         q.descending = coin();
         if (coin(40)) q.stockShopIds = {shops[below(3)]};
         if (coin(30)) q.categoryIds = {QStringLiteral("c%1").arg(below(3))};
+        if (coin(30)) q.supplierIds = {QStringLiteral("u%1").arg(below(3)), QStringLiteral("u%1").arg(below(3))};
         q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
         if (coin(30)) q.stockCondition = ProductStockCondition(below(6));
         if (coin()) {
@@ -135,6 +138,20 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
             return onDb(*db, [&](sql::Session& s) { return std::pair{ProductSearchDao::count(s, q, path), ProductSearchDao::ids(s, q, path)}; });
         };
         EXPECT_EQ(catalog(SearchPath::indexed), catalog(SearchPath::tables)) << enumName(q.order);
+
+        // A catalogue page read in one pass: its total, and the page clamped as count and ids clamp it.
+        const qint64 limit = 1 + below(6), asked = below(5);
+        const auto onePass = onDb(*db, [&](sql::Session& s) { return ProductSearchDao::pageInOnePass(s, q, limit, asked, SearchPath::indexed); });
+        if (onePass) {
+            const auto apart = onDb(*db, [&](sql::Session& s) {
+                const qint64 total = ProductSearchDao::count(s, q, SearchPath::tables);
+                ProductCatalogQuery window = q;
+                window.limit = limit;
+                window.offset = (std::clamp<qint64>(asked, 1, total == 0 ? 1 : (total + limit - 1) / limit) - 1) * limit;
+                return std::pair{total, ProductSearchDao::ids(s, window, SearchPath::tables)};
+            });
+            EXPECT_EQ(*onePass, apart) << enumName(q.order);
+        }
 
         ProductCatalogStatisticsQuery st;
         st.search = text;
@@ -162,7 +179,19 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
                                          "drop table search_index_products; pragma user_version = 21"},
         {"a shadow table lost", "drop table search_index_products_data"},
         {"index pages overwritten", "update search_index_products_data set block = x'00ff00ff00ff' where id > 1"},
-        {"a trigger lost", "drop trigger search_index_barcodes_after_insert"},
+        {"a trigger lost", "drop trigger search_index_product_barcodes_after_insert"},
+        {"the stock index lost", "drop index search_index_stock_values"},
+        {"the earlier layout, additional barcodes apart",
+         "drop table search_index_products; "
+         "create virtual table search_index_products using fts5(name, base_name, sku, barcode, tokenize = 'trigram case_sensitive 1'); "
+         "create virtual table search_index_barcodes using fts5(barcode, tokenize = 'trigram case_sensitive 1'); "
+         "create trigger search_index_barcodes_after_insert after insert on product_barcodes begin "
+         "insert into search_index_barcodes (rowid, barcode) values (new.rowid, new.barcode_lower); end; "
+         "drop trigger search_index_products_after_insert; "
+         "create trigger search_index_products_after_insert after insert on products begin insert into search_index_products "
+         "(rowid, name, base_name, sku, barcode) values (new.rowid, new.name_lower, new.base_name_lower, new.sku_lower, new.barcode_lower); end"},
+        {"the index dropped for a first load that did not finish", "drop trigger search_index_products_before_insert; "
+                                                                    "drop trigger search_index_products_after_insert; drop table search_index_products"},
         {"rows out of step", "delete from search_index_products where rowid in (select rowid from products limit 2)"},
     };
     ProductSnapshot milk = product("m", "Молоко Milk", "4600001");
@@ -190,7 +219,9 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         closeDb(db);
         RawDb raw(dbPath());
         EXPECT_EQ(raw.one("select count(*) from search_index_products"), "2");
-        EXPECT_EQ(raw.one("select count(*) from search_index_barcodes"), "1");
+        EXPECT_EQ(raw.one("select group_concat(barcodes) from search_index_products"), "alt-777");
+        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_barcodes%'"), "0");
+        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'search_index_stock_values'"), "1");
         EXPECT_EQ(raw.one("pragma user_version"), "22");
     }
 }
@@ -203,7 +234,22 @@ TEST_F(SearchIndexRepairTest, ClearingTheCatalogueEmptiesTheIndex) {
     closeDb(db);
     RawDb raw(dbPath());
     EXPECT_EQ(raw.one("select count(*) from search_index_products"), "0");
-    EXPECT_EQ(raw.one("select count(*) from search_index_barcodes"), "0");
+}
+
+// A bulk load drops the index and builds it once at its end; the search reads the tables between.
+TEST_F(SearchIndexRepairTest, AnIndexSuspendedForABulkLoadIsBuiltAgainFromWhatTheLoadWrote) {
+    store({product("m", "Молоко", "4600001")});
+    onDb(*db, [](sql::Session& s) { sql::search_index::suspend(s); });
+    EXPECT_FALSE(onDb(*db, [](sql::Session& s) { return ProductSearchDao::pathFor(s) == SearchPath::indexed; }));
+    ProductSnapshot kefir = product("k", "Кефир", "4600002");
+    kefir.barcodes = {{"k", "ALT-555", {}}};
+    store({kefir});
+    EXPECT_EQ(runTask(search->searchForSale(QStringLiteral("кефир"), 10, 1, std::nullopt, true, true, {})).first, 1);
+    onDb(*db, [](sql::Session& s) { sql::search_index::ensure(s); });
+    EXPECT_TRUE(onDb(*db, [](sql::Session& s) { return ProductSearchDao::pathFor(s) == SearchPath::indexed; }));
+    for (const char* text : {"молоко", "кефир", "alt-5"}) {
+        EXPECT_EQ(runTask(search->searchForSale(QString::fromUtf8(text), 10, 1, std::nullopt, true, true, {})).first, 1) << text;
+    }
 }
 
 }  // namespace

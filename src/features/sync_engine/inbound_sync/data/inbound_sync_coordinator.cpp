@@ -175,22 +175,36 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistKeysetP
 QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistProductsPage(SyncCancellationToken token,
                                                                                      std::shared_ptr<InboundSyncLocalDataSource> local, int page,
                                                                                      int size, std::optional<QDateTime> since) {
+    auto fetching = fetchProductsPage(token, page, size, since);
+    FetchedProductsPage fetched = co_await std::move(fetching);
+    auto writing = writeProductsPage(std::move(local), std::move(fetched));
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<FetchedProductsPage> InboundSyncPersistenceCoordinator::fetchProductsPage(SyncCancellationToken token, int page, int size,
+                                                                                     std::optional<QDateTime> since) {
     auto api = deps_.products;
     const auto cursor = formatCursor(since);
     std::function<QCoro::Task<api::products::ProductsResponse>()> request = [api, page, size, cursor] {
         return api->getProducts(page, size, cursor, true);
     };
     const auto answer = co_await requestSnapshot(request, token);
-    QList<SyncProductEntity> records;
+    FetchedProductsPage out;
     if (answer.products) {
-        records.reserve(answer.products->size());
-        for (const auto& p : *answer.products) records.push_back(SyncProductEntityMapper::toEntity(p));
+        out.records.reserve(answer.products->size());
+        for (const auto& p : *answer.products) out.records.push_back(SyncProductEntityMapper::toEntity(p));
     }
-    PagePersistResult out;
-    out.fetched = records.size();
-    for (const auto& r : records) out.latestUpdatedAt = latestOf(out.latestUpdatedAt, SyncTimestampParser::parseUtc(r.updatedAt));
-    out.persisted = co_await local->upsertProducts(records);
     out.serverTotal = answer.count;
+    co_return out;
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::writeProductsPage(std::shared_ptr<InboundSyncLocalDataSource> local,
+                                                                                   FetchedProductsPage fetched) {
+    PagePersistResult out;
+    out.fetched = fetched.records.size();
+    for (const auto& r : fetched.records) out.latestUpdatedAt = latestOf(out.latestUpdatedAt, SyncTimestampParser::parseUtc(r.updatedAt));
+    out.persisted = co_await local->upsertProducts(std::move(fetched.records));
+    out.serverTotal = fetched.serverTotal;
     co_return out;
 }
 

@@ -4,6 +4,7 @@
 // call, the page steps of products, orders, customers and debts, the reconciliation of deleted
 // products, the snapshot handlers, and the local writers behind them.
 
+#include "features/sync_engine/inbound_sync/data/records/sync_product_records.h"
 #include "features/sync_engine/inbound_sync/domain/sync_types.h"
 
 #include <QCoroTask>
@@ -90,7 +91,6 @@ namespace tovix::sync {
 
 class SyncSessionContext;
 class SyncMetadataRepository;
-struct SyncProductEntity;
 struct SyncOrderEntity;
 
 namespace SyncTimestampParser {
@@ -200,9 +200,20 @@ struct CoordinatorDeps {
 // server); a status other than 2xx fails.
 QCoro::Task<QByteArray> fetchConfigurationFile(std::shared_ptr<net::HttpClient> client, QString url);
 
+// A products delta page as downloaded and decoded, not yet written.
+struct FetchedProductsPage {
+    QList<SyncProductEntity> records;
+    std::optional<qint64> serverTotal;
+};
+
 class InboundSyncPersistenceCoordinator {
 public:
     explicit InboundSyncPersistenceCoordinator(CoordinatorDeps deps) : deps_(std::move(deps)) {}
+
+    // A products delta page in its two steps, so that the next page can download while one is
+    // written; `persistDeltaPage` runs both.
+    QCoro::Task<FetchedProductsPage> fetchProductsPage(SyncCancellationToken token, int page, int size, std::optional<QDateTime> since);
+    QCoro::Task<PagePersistResult> writeProductsPage(std::shared_ptr<InboundSyncLocalDataSource> local, FetchedProductsPage fetched);
 
     QCoro::Task<PagePersistResult> persistDeltaPage(SyncResource resource, SyncCancellationToken token, int pageSize,
                                                     std::shared_ptr<InboundSyncLocalDataSource> local, int page, std::optional<QDateTime> since,

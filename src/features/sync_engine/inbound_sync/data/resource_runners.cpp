@@ -1,5 +1,7 @@
 #include "features/sync_engine/inbound_sync/data/resource_runners.h"
 
+#include "core/database_sqlite/daos/product_dao.h"
+
 #include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
 
@@ -59,6 +61,31 @@ std::optional<QDateTime> DeltaResourceRunner::nextWatermarkFor(const SyncResourc
 }
 
 QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart) {
+    // The first load of the catalogue writes its pages without the search index and builds it
+    // once at the end, whichever way the load ends.
+    const bool firstLoad = d.resource == SyncResource::productsDelta && !cursor.lastSuccessfulWatermarkUtc && local_;
+    if (!firstLoad) {
+        auto paging = executePages(d, c, cursor, passStart);
+        ResourceRunOutcome out = co_await std::move(paging);
+        co_return out;
+    }
+    auto suspending = local_->productDao().suspendSearchIndex();
+    co_await std::move(suspending);
+    std::optional<ResourceRunOutcome> out;
+    std::exception_ptr failure;
+    try {
+        auto paging = executePages(d, c, cursor, passStart);
+        out = co_await std::move(paging);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto building = local_->productDao().restoreSearchIndex();
+    co_await std::move(building);
+    if (failure) std::rethrow_exception(failure);
+    co_return *out;
+}
+
+QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart) {
     if (d.keysetPagination) {
         auto keyset = executeByPosition(d, c, cursor);
         ResourceRunOutcome out = co_await std::move(keyset);
@@ -72,9 +99,29 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescrip
     bool complete = false;
     // A debt run stops at its row cap; its watermark then covers only the rows it read.
     bool capped = false;
+    // Product pages download one ahead: the next page's transfer and decoding run while this
+    // one is written. Pages are still written in order, and the cursor moves after the last.
+    std::optional<QCoro::Task<FetchedProductsPage>> ahead;
+    std::exception_ptr failure;
     for (int page = 1; page <= 200; ++page) {
-        c.cancellationToken.throwIfCancelled();
-        const PagePersistResult r = co_await coordinator_->persistDeltaPage(d.resource, c.cancellationToken, size, local_, page, since, std::nullopt, std::nullopt);
+        PagePersistResult r;
+        try {
+            c.cancellationToken.throwIfCancelled();
+            if (d.resource != SyncResource::productsDelta) {
+                r = co_await coordinator_->persistDeltaPage(d.resource, c.cancellationToken, size, local_, page, since, std::nullopt, std::nullopt);
+            } else {
+                auto fetching = ahead ? std::move(*ahead) : coordinator_->fetchProductsPage(c.cancellationToken, page, size, since);
+                ahead.reset();
+                FetchedProductsPage fetched = co_await std::move(fetching);
+                const bool more = fetched.records.size() >= size && page < 200 &&
+                                  (!fetched.serverTotal || out.fetched + fetched.records.size() < *fetched.serverTotal);
+                if (more) ahead.emplace(coordinator_->fetchProductsPage(c.cancellationToken, page + 1, size, since));
+                r = co_await coordinator_->writeProductsPage(local_, std::move(fetched));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) break;
         if (r.latestUpdatedAt) latestSeen = laterOf(latestSeen, r.latestUpdatedAt);
         out.fetched += r.fetched;
         out.persisted += r.persisted;
@@ -87,6 +134,14 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescrip
         }
         if (complete) break;
     }
+    if (ahead) {
+        // A download still under way is let finish before the run ends; its page is not written.
+        try {
+            co_await std::move(*ahead);
+        } catch (...) {
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
     if (!complete) throw InboundSyncPaginationCeilingException(d.resource, 200, out.fetched);
     if (capped && !cursor.lastSuccessfulWatermarkUtc && !latestSeen) {
         // Nothing tells how far the read got: keep the cursor where it was.

@@ -34,6 +34,7 @@ public:
                                                      const std::optional<QDateTime>& latestSeen);
 
 private:
+    QCoro::Task<ResourceRunOutcome> executePages(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart);
     QCoro::Task<ResourceRunOutcome> executeByPosition(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor);
 
     std::shared_ptr<InboundSyncPersistenceCoordinator> coordinator_;
