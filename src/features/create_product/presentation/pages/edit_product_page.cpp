@@ -195,34 +195,16 @@ void EditProductPage::rebuild() {
             self->rebuild();
         });
     };
-    ProductMainInputs main;
-    main.name = name_;
-    main.nameError = s.errorName;
-    main.sku = sku_;
-    main.skuError = s.errorSku;
-    main.barcode = barcode_;
-    main.barcodeError = s.errorBarcode;
-    main.skuStatus = s.skuStatus;
-    main.onGenerateSku = [this] {
+    ProductMainInputs main = identityInputs(s.errorName, s.errorSku, s.errorBarcode, s.skuStatus, [this] {
         awaitingSku_ = true;
         bloc_->add(EditProductGenerateSkuEvent{});
-    };
+    });
     main.units = s.units;
     main.unit = unit_;
     main.onUnitChanged = [later](MeasurementUnitItemEntity u) { later([u](EditProductPage& p) { p.unit_ = u; }); };
-    ProductPriceInputs prices;
-    prices.supply = supply_;
-    prices.supplyError = s.errorSupply;
-    prices.markup = markup_;
-    prices.retail = retail_;
-    prices.retailError = s.errorRetail;
+    ProductPriceInputs prices = priceInputs(s.errorSupply, s.errorRetail, storage_.get());
     prices.wholesale = wholesale_;
-    prices.freePrice = freePrice_;
     prices.onFreePriceChanged = [later](bool on) { later([on](EditProductPage& p) { p.freePrice_ = on; }); };
-    if (storage_) {
-        prices.supplyCurrency = storage_->supplyCurrency();
-        prices.retailCurrency = storage_->retailCurrency();
-    }
     ProductStocksInputs stocks;
     ShopItemEntity shop{s.product->shopId, QStringLiteral("—")};
     for (const auto& candidate : s.shops)

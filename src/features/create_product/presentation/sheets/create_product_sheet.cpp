@@ -282,29 +282,13 @@ QWidget* CreateProductSheet::buildMini(const CreateProductState& s) {
     column->setSpacing(32);
     column->addWidget(buildHeader(s));
     column->addWidget(productNameField(name_, s.errorName, page));
-    ProductMainInputs main;
-    main.name = name_;
-    main.sku = sku_;
-    main.skuError = s.errorSku;
-    main.barcode = barcode_;
-    main.barcodeError = s.errorBarcode;
-    main.barcodeFixed = true;
-    main.skuStatus = s.skuStatus;
-    main.onGenerateSku = [this] {
+    ProductMainInputs main = identityInputs(s.errorName, s.errorSku, s.errorBarcode, s.skuStatus, [this] {
         awaitingSku_ = true;
         services_.bloc->add(ProductGenerateSkuEvent{});
-    };
+    });
+    main.barcodeFixed = true;
     column->addWidget(productSkuBarcodeRow(main, page));
-    ProductPriceInputs prices;
-    prices.supply = supply_;
-    prices.supplyError = s.errorSupply;
-    prices.markup = markup_;
-    prices.retail = retail_;
-    prices.retailError = s.errorRetail;
-    if (services_.storage) {
-        prices.supplyCurrency = services_.storage->supplyCurrency();
-        prices.retailCurrency = services_.storage->retailCurrency();
-    }
+    const ProductPriceInputs prices = priceInputs(s.errorSupply, s.errorRetail, services_.storage.get());
     column->addWidget(productPricesRow(prices, page));
     column->addWidget(productStockField(stocks_.value(shopId_), s.errorQuantity, unit_ ? unit_->shortName : QString(), page));
     auto* expandButton = new QPushButton(QStringLiteral("‹ ") + tovix::tr(QStringLiteral("EXPAND_FIELDS")), page);
@@ -380,19 +364,11 @@ ProductCharacteristicsInputs CreateProductSheet::characteristics(const CreatePro
 
 QWidget* CreateProductSheet::buildFull(const CreateProductState& s) {
     QPointer<CreateProductSheet> self(this);
-    ProductMainInputs main;
-    main.name = name_;
-    main.nameError = s.errorName;
-    main.sku = sku_;
-    main.skuError = s.errorSku;
-    main.barcode = barcode_;
-    main.barcodeError = s.errorBarcode;
-    main.barcodeFixed = true;
-    main.skuStatus = s.skuStatus;
-    main.onGenerateSku = [this] {
+    ProductMainInputs main = identityInputs(s.errorName, s.errorSku, s.errorBarcode, s.skuStatus, [this] {
         awaitingSku_ = true;
         services_.bloc->add(ProductGenerateSkuEvent{});
-    };
+    });
+    main.barcodeFixed = true;
     main.units = s.units;
     main.unit = unit_;
     main.onUnitChanged = [self](MeasurementUnitItemEntity u) {
@@ -437,14 +413,8 @@ QWidget* CreateProductSheet::buildFull(const CreateProductState& s) {
         photos.onReorder = [bloc](qint64 a, qint64 b) { bloc->add(ProductPhotosReorderedEvent{a, b}); };
         main.photos = photos;
     }
-    ProductPriceInputs prices;
-    prices.supply = supply_;
-    prices.supplyError = s.errorSupply;
-    prices.markup = markup_;
-    prices.retail = retail_;
-    prices.retailError = s.errorRetail;
+    ProductPriceInputs prices = priceInputs(s.errorSupply, s.errorRetail, services_.storage.get());
     prices.wholesale = wholesale_;
-    prices.freePrice = freePrice_;
     prices.onFreePriceChanged = [self](bool on) {
         if (self) QTimer::singleShot(0, self, [self, on] {
                 if (!self) return;
@@ -452,10 +422,6 @@ QWidget* CreateProductSheet::buildFull(const CreateProductState& s) {
                 self->rebuild();
             });
     };
-    if (services_.storage) {
-        prices.supplyCurrency = services_.storage->supplyCurrency();
-        prices.retailCurrency = services_.storage->retailCurrency();
-    }
     ProductStocksInputs stocks;
     for (const auto& shop : s.shops)
         if (s.isOnline || shop.id == shopId_) stocks.shops.push_back(shop);

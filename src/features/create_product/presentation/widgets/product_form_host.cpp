@@ -1,5 +1,6 @@
 #include "features/create_product/presentation/widgets/product_form_host.h"
 
+#include "core/local_source/local_storage.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -204,6 +205,35 @@ CategoryInputs ProductFormHost::categoryInputs(const QList<CategoryNodeEntity>& 
             });
     };
     return c;
+}
+
+ProductMainInputs ProductFormHost::identityInputs(bool nameError, bool skuError, bool barcodeError, SubmissionStatus skuStatus,
+                                                  std::function<void()> onGenerateSku) const {
+    ProductMainInputs main;
+    main.name = name_;
+    main.nameError = nameError;
+    main.sku = sku_;
+    main.skuError = skuError;
+    main.barcode = barcode_;
+    main.barcodeError = barcodeError;
+    main.skuStatus = skuStatus;
+    main.onGenerateSku = std::move(onGenerateSku);
+    return main;
+}
+
+ProductPriceInputs ProductFormHost::priceInputs(bool supplyError, bool retailError, const LocalStorage* storage) const {
+    ProductPriceInputs prices;
+    prices.supply = supply_;
+    prices.supplyError = supplyError;
+    prices.markup = markup_;
+    prices.retail = retail_;
+    prices.retailError = retailError;
+    prices.freePrice = freePrice_;
+    if (storage) {
+        prices.supplyCurrency = storage->supplyCurrency();
+        prices.retailCurrency = storage->retailCurrency();
+    }
+    return prices;
 }
 
 }  // namespace tovix::create_product

@@ -14,6 +14,10 @@ class QLineEdit;
 class QTextDocument;
 class QVBoxLayout;
 
+namespace tovix {
+class LocalStorage;
+}
+
 namespace tovix::create_product {
 
 // The image chooser of the photo section: "jpg", "jpeg" and "png" files only.
@@ -71,6 +75,11 @@ protected:
     QList<ProductCustomFieldValueEntity> customFieldValues() const;
     QHash<QString, QString> customValueMap() const;
     CategoryInputs categoryInputs(const QList<CategoryNodeEntity>& tree, bool loading);
+    // The identity fields with their error flags and the SKU generation.
+    ProductMainInputs identityInputs(bool nameError, bool skuError, bool barcodeError, SubmissionStatus skuStatus,
+                                     std::function<void()> onGenerateSku) const;
+    // The three coupled prices with their flags and the currencies of the settings.
+    ProductPriceInputs priceInputs(bool supplyError, bool retailError, const LocalStorage* storage) const;
 
     virtual void rebuild() = 0;
 
