@@ -3,6 +3,7 @@
 #include "app/route/catalog_pages.h"
 
 #include "app/di/injection.h"
+#include "app/di/product_editor_registrations.h"
 #include "app/route/app_router.h"
 #include "app/route/arguments/catalog_page_argument.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -56,6 +57,7 @@ QWidget* catalogRoutePage(AppRouter&, const std::any& extra) {
     catalog::CatalogPage::Services services;
     services.repository = catalog::CatalogRepositoryImpl::create(stores);
     services.storage = stores.storage;
+    services.openEditProduct = editProductFlowOf(c);
     auto secure = catalogOptional<SecureStorageService>(c);
     services.scales = std::make_shared<SecureScalesSnapshotStore>(secure ? secure->storage() : nullptr);
     services.xlsx = std::make_shared<catalog::GenerateXlsxForCatalogTable>(

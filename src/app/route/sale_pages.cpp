@@ -1,6 +1,7 @@
 #include "app/route/sale_pages.h"
 
 #include "app/di/injection.h"
+#include "app/di/product_editor_registrations.h"
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/app_router.h"
 #include "app/route/customer_pages.h"
@@ -202,6 +203,11 @@ QWidget* saleRoutePage(AppRouter& router, const std::any& extra) {
         navigator->go(routes::allSales, errors);
     };
     new_sale::fillSaleScreenDialogs(services);
+    if (auto scan = services.panels.scanMarkingCodes) {
+        services.showUnknownBarcodeFlow = unknownBarcodeFlowOf(c, [scan](QWidget* parent, sale::SaleProductEntity product) {
+            return scan(parent, QStringList{}, std::move(product), false);
+        });
+    }
 
     new_sale::NewSalePageOptions options;
     options.financeEnabled = argument->financeEnabled;

@@ -66,6 +66,18 @@ public:
     QList<OfflineProductEntity> updates;
     int deletes = 0;
 
+    QHash<QString, Gs1LookupEntity> gs1;
+    QStringList lookups;
+    std::exception_ptr lookupError;
+    std::optional<async::Completer<void>> lookupGate;
+    struct LinkCall {
+        QString barcode, productId, shopId;
+    };
+    QList<LinkCall> links;
+    QHash<QString, sale::SaleProductEntity> linkable;
+    std::exception_ptr linkError;
+    std::optional<async::Completer<void>> linkGate;
+
     bool checkInternetConnection() const override { return online; }
     Stream<bool> watchInternetConnection() const override {
         auto* self = const_cast<FakeProductRepository*>(this);
@@ -136,6 +148,20 @@ public:
         valueLoads.push_back(id);
         if (valuesGate) co_await valuesGate->wait();
         co_return values.value(id);
+    }
+    QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) override {
+        lookups.push_back(barcode);
+        if (lookupGate) co_await lookupGate->wait();
+        if (lookupError) std::rethrow_exception(lookupError);
+        if (!gs1.contains(barcode.trimmed())) co_return std::nullopt;
+        co_return std::optional<Gs1LookupEntity>(gs1.value(barcode.trimmed()));
+    }
+    QCoro::Task<std::optional<sale::SaleProductEntity>> linkBarcode(QString barcode, QString productId, QString shopId) override {
+        links.push_back({barcode, productId, shopId});
+        if (linkGate) co_await linkGate->wait();
+        if (linkError) std::rethrow_exception(linkError);
+        if (!linkable.contains(productId)) co_return std::nullopt;
+        co_return std::optional<sale::SaleProductEntity>(linkable.value(productId));
     }
     QCoro::Task<std::optional<OfflineProductEntity>> loadOfflineProduct(QString) override {
         co_return std::optional<OfflineProductEntity>(offlineProduct);

@@ -11,6 +11,7 @@
 #include "core/network/error/error_model.h"
 #include "core/network/http/http_client.h"
 #include "features/create_product/data/repositories/product_repository_impl.h"
+#include "features/create_product/domain/rules/product_card_rules.h"
 #include "features/sync_engine/data/outbound_intent_service.h"
 #include "features/sync_engine/domain/outbound_intent_factory.h"
 #include "server/demo_server.h"

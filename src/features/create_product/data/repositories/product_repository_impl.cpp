@@ -10,6 +10,7 @@
 #include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
 #include "features/create_product/domain/rules/product_card_rules.h"
+#include "features/create_product/domain/rules/product_form_rules.h"
 #include "features/sale/data/repositories/sale_lookup_repository_impl.h"
 #include "features/sync_engine/data/outbound_intent_service.h"
 #include "features/sync_engine/domain/repositories/product_outbound_repository.h"
@@ -556,6 +557,56 @@ QCoro::Task<QList<Option>> ProductRepositoryImpl::loadCustomFieldValues(QString 
 }
 
 // ---------------------------------------------------------------- offline-created products
+
+QCoro::Task<std::optional<Gs1LookupEntity>> ProductRepositoryImpl::lookupProductByBarcode(QString barcode) {
+    if (!d_.veviza) co_return std::nullopt;
+    const QString code = barcode.trimmed();
+    std::optional<VevizaProductRow> row;
+    VevizaSnapshotState state;
+    try {
+        auto finding = d_.veviza->findByBarcode(code);
+        row = co_await std::move(finding);
+        auto reading = d_.veviza->readState();
+        state = co_await std::move(reading);
+    } catch (...) {
+        Log::e(QStringLiteral("gs1 lookup: reading veviza.sqlite failed"), LogError(std::current_exception()));
+        co_return std::nullopt;
+    }
+    Log::i(QStringLiteral("gs1 lookup: found=") + (row ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", version=") +
+           (state.installedVersion ? QString::number(*state.installedVersion) : QStringLiteral("null")));
+    if (!row) co_return std::nullopt;
+    co_return gs1LookupOf(*row);
+}
+
+QCoro::Task<std::optional<sale::SaleProductEntity>> ProductRepositoryImpl::linkBarcode(QString barcode, QString productId, QString shopId) {
+    api::products::AddAdditionalBarcodeRequest request;
+    request.productId = productId;
+    request.barcode = barcode;
+    auto sending = d_.products->addAdditionalBarcode(request);
+    const auto answer = co_await std::move(sending);
+    if (answer.hasError()) throw net::ServerApiException(refusalReason(answer));
+    auto& products = productDaoOf(*d_.db);
+    auto reading = products.get(productId);
+    std::optional<ProductSnapshot> stored = co_await std::move(reading);
+    if (!stored) co_return std::nullopt;
+    QStringList codes = stored->additionalBarcodes();
+    if (!codes.contains(barcode)) codes.push_back(barcode);
+    stored->barcodes.clear();
+    for (const auto& code : codes) {
+        ProductBarcodeTableData row;
+        row.productId = productId;
+        row.barcode = code;
+        stored->barcodes.push_back(row);
+    }
+    try {
+        auto storing = products.addUpdate(*stored);
+        co_await std::move(storing);
+    } catch (...) {
+        // The server holds the link; the next download brings the barcode anyway.
+        Log::e(QStringLiteral("link barcode: storing the product failed"), LogError(std::current_exception()));
+    }
+    co_return sale::SaleHelpers::parseFromProduct(*stored, shopId);
+}
 
 QCoro::Task<std::optional<OfflineProductEntity>> ProductRepositoryImpl::loadOfflineProduct(QString productId) {
     auto reading = productDaoOf(*d_.db).get(productId);

@@ -40,6 +40,7 @@ struct ProductRepositoryDeps {
     std::shared_ptr<ProductIntentGateway> intents;
     std::shared_ptr<LocalStorage> storage;
     ConnectivityChanges connectivityChanges;
+    std::shared_ptr<VevizaProductDao> veviza;  // none until the classifier snapshot is installed
     std::chrono::milliseconds uploadTimeout = std::chrono::seconds(60);
 };
 
@@ -69,6 +70,9 @@ public:
     QCoro::Task<Option> createSupplier(QString name) override;
     QCoro::Task<ProductCustomFieldEntity> createCustomField(QString name) override;
     QCoro::Task<QList<Option>> loadCustomFieldValues(QString characteristicId) override;
+
+    QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) override;
+    QCoro::Task<std::optional<sale::SaleProductEntity>> linkBarcode(QString barcode, QString productId, QString shopId) override;
 
     QCoro::Task<std::optional<OfflineProductEntity>> loadOfflineProduct(QString productId) override;
     QCoro::Task<int> loadOfflineProductOrderCount(QString productId) override;

@@ -6,7 +6,7 @@
 
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/stream.h"
-#include "features/create_product/domain/entities/product_card_entities.h"
+#include "features/create_product/domain/entities/product_draft_entities.h"
 #include "features/sale/domain/entities/sale_entities.h"
 
 #include <QCoroTask>
@@ -67,6 +67,13 @@ public:
     virtual QCoro::Task<ProductCustomFieldEntity> createCustomField(QString name) = 0;
     // Never fails: an empty list on any error.
     virtual QCoro::Task<QList<Option>> loadCustomFieldValues(QString characteristicId) = 0;
+
+    // ---- unknown barcodes ----
+    // The classifier record of the trimmed barcode, or none; never fails.
+    virtual QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) = 0;
+    // Links the barcode on the server, then adds it to the stored product's barcodes. None when
+    // the product is not stored; a refusal throws net::ServerApiException with its reason.
+    virtual QCoro::Task<std::optional<sale::SaleProductEntity>> linkBarcode(QString barcode, QString productId, QString shopId) = 0;
 
     // ---- offline-created products ----
     // None unless the product is stored, not deleted and created offline.

@@ -79,4 +79,18 @@ QString validationMessage(ProductValidationIssue issue) {
     return {};
 }
 
+std::optional<QString> localSaveRefusal(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LocalProductValidationException& e) {
+        return validationMessage(e.issue);
+    } catch (const LocalDuplicateProductException&) {
+        return tr(QStringLiteral("PRODUCT_WITH_SKU_AND_BARCODE_EXISTS"));
+    } catch (const OfflineProductLockedException&) {
+        return tr(QStringLiteral("PRODUCT_EDIT_LOCKED"));
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace tovix::create_product

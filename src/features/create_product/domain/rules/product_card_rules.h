@@ -27,4 +27,8 @@ std::optional<QString> failureMessage(std::exception_ptr error, const QString& c
 // The translated message of a local validation refusal.
 QString validationMessage(ProductValidationIssue issue);
 
+// The translated message of a local save refusal (validation, duplicate pair, locked product);
+// none for any other failure.
+std::optional<QString> localSaveRefusal(std::exception_ptr failure);
+
 }  // namespace tovix::create_product

@@ -1,10 +1,12 @@
 #pragma once
 
-// The handlers the create and the edit controller share over their own states: SKU generation
-// and the once-per-field load of custom field suggestions.
+// The handlers the create and the edit controller share over their own states: SKU generation,
+// the once-per-field load of custom field suggestions, the negative-margin check of a save and
+// the failure a save, delete or quick creation ends with.
 
 #include "core/bloc/controller.h"
 #include "features/create_product/domain/repositories/product_repository.h"
+#include "features/create_product/domain/rules/product_card_rules.h"
 #include "shared/presentation/submission_status.h"
 
 #include <exception>
@@ -55,6 +57,32 @@ QCoro::Task<void> loadSuggestionsOnce(Emitter emit, std::shared_ptr<ProductRepos
     s.customFieldValues.byField.insert(characteristicId, values);
     s.loadingCustomFieldIds.ids.remove(characteristicId);
     emit(std::move(s));
+}
+
+// `status` failure with `message`, from the current state.
+template <class Emitter, class S>
+void emitFailure(Emitter& emit, SubmissionStatus S::*status, std::optional<QString> message) {
+    auto s = emit.state();
+    s.*status = SubmissionStatus::failure;
+    s.errorMessage = std::move(message);
+    emit(std::move(s));
+}
+
+// A caught failure: reported, then `status` failure with its short message.
+template <class Emitter, class S>
+void emitCaughtFailure(Emitter& emit, SubmissionStatus S::*status, std::exception_ptr failure, const QString& context,
+                       const std::function<void(std::exception_ptr)>& report) {
+    report(failure);
+    emitFailure(emit, status, failureMessage(failure, context));
+}
+
+// True when the save must stop because the retail price is below cost and that is not permitted.
+inline QCoro::Task<bool> negativeMarginBlocked(std::shared_ptr<ProductRepository> repository, double retailPrice, double supplyPrice) {
+    auto rating = repository->loadExchangeRate();
+    const double rate = co_await std::move(rating);
+    auto asking = repository->checkPermitNegativeMargin();
+    const bool permitted = co_await std::move(asking);
+    co_return shouldBlockNegativeMargin(permitted, rate, retailPrice, supplyPrice);
 }
 
 }  // namespace tovix::create_product

@@ -193,10 +193,7 @@ QCoro::Task<void> CreateProductBloc::onCreate(ProductCreateEvent event, Emitter 
     }
     const CreateProductState& now = emit.state();
     if (std::any_of(now.photos.cbegin(), now.photos.cend(), [](const ProductPhotoEntity& p) { return p.status == ProductPhotoStatus::uploading; })) {
-        auto s = now;
-        s.createStatus = SubmissionStatus::failure;
-        s.errorMessage = tovix::tr(QStringLiteral("PHOTOS_STILL_UPLOADING"));
-        emit(std::move(s));
+        emitFailure(emit, &CreateProductState::createStatus, tovix::tr(QStringLiteral("PHOTOS_STILL_UPLOADING")));
         co_return;
     }
     const bool isOnline = now.isOnline;
@@ -210,13 +207,8 @@ QCoro::Task<void> CreateProductBloc::onCreate(ProductCreateEvent event, Emitter 
 
     std::exception_ptr failure;
     try {
-        const double rate = co_await emit.await(repository_->loadExchangeRate());
-        const bool permitted = co_await emit.await(repository_->checkPermitNegativeMargin());
-        if (shouldBlockNegativeMargin(permitted, rate, v.retailPrice.toDouble(), v.supplyPrice.toDouble())) {
-            auto s = emit.state();
-            s.createStatus = SubmissionStatus::failure;
-            s.errorMessage = tovix::tr(QStringLiteral("NEGATIVE_MARGINALITY_ERROR"));
-            emit(std::move(s));
+        if (co_await emit.await(negativeMarginBlocked(repository_, v.retailPrice.toDouble(), v.supplyPrice.toDouble()))) {
+            emitFailure(emit, &CreateProductState::createStatus, tovix::tr(QStringLiteral("NEGATIVE_MARGINALITY_ERROR")));
             co_return;
         }
         const auto product = co_await emit.await(repository_->createProduct(event.values, event.currentShopId, !isOnline, photos, offlinePlu));
@@ -227,27 +219,24 @@ QCoro::Task<void> CreateProductBloc::onCreate(ProductCreateEvent event, Emitter 
         co_return;
     } catch (const bloc::HandlerCancelled&) {
         throw;
-    } catch (const LocalProductValidationException& e) {
-        auto s = emit.state();
-        s.createStatus = SubmissionStatus::failure;
-        s.errorMessage = validationMessage(e.issue);
-        emit(std::move(s));
-        co_return;
-    } catch (const LocalDuplicateProductException& e) {
-        auto s = emit.state();
-        s.createStatus = SubmissionStatus::failure;
-        s.errorMessage = tovix::tr(QStringLiteral("PRODUCT_WITH_SKU_AND_BARCODE_EXISTS"));
-        s.duplicateProductId = e.existingProductId;
-        emit(std::move(s));
-        co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    reportError(failure);
-    auto s = emit.state();
-    s.createStatus = SubmissionStatus::failure;
-    s.errorMessage = failureMessage(failure, QStringLiteral("create: product creation failed"));
-    emit(std::move(s));
+    if (auto refusal = localSaveRefusal(failure)) {
+        auto s = emit.state();
+        s.createStatus = SubmissionStatus::failure;
+        s.errorMessage = refusal;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const LocalDuplicateProductException& e) {
+            s.duplicateProductId = e.existingProductId;
+        } catch (...) {
+        }
+        emit(std::move(s));
+        co_return;
+    }
+    emitCaughtFailure(emit, &CreateProductState::createStatus, failure, QStringLiteral("create: product creation failed"),
+                      [this](std::exception_ptr e) { reportError(e); });
 }
 
 // ---------------------------------------------------------------- photos
@@ -411,11 +400,9 @@ QCoro::Task<void> CreateProductBloc::onCreateOption(QString name, bool brand, Em
     } catch (...) {
         failure = std::current_exception();
     }
-    reportError(failure);
-    auto s = emit.state();
-    statusOf(s) = SubmissionStatus::failure;
-    s.errorMessage = failureMessage(failure, brand ? QStringLiteral("create: brand creation failed") : QStringLiteral("create: supplier creation failed"));
-    emit(std::move(s));
+    emitCaughtFailure(emit, brand ? &CreateProductState::brandStatus : &CreateProductState::supplierStatus, failure,
+                      brand ? QStringLiteral("create: brand creation failed") : QStringLiteral("create: supplier creation failed"),
+                      [this](std::exception_ptr e) { reportError(e); });
 }
 
 QCoro::Task<void> CreateProductBloc::onAddCustomField(ProductAddCustomFieldEvent event, Emitter emit) {
@@ -439,11 +426,8 @@ QCoro::Task<void> CreateProductBloc::onAddCustomField(ProductAddCustomFieldEvent
     } catch (...) {
         failure = std::current_exception();
     }
-    reportError(failure);
-    auto s = emit.state();
-    s.addFieldStatus = SubmissionStatus::failure;
-    s.errorMessage = failureMessage(failure, QStringLiteral("create: custom field creation failed"));
-    emit(std::move(s));
+    emitCaughtFailure(emit, &CreateProductState::addFieldStatus, failure, QStringLiteral("create: custom field creation failed"),
+                      [this](std::exception_ptr e) { reportError(e); });
 }
 
 }  // namespace tovix::create_product

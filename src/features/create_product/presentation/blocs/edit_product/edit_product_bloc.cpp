@@ -128,18 +128,10 @@ QCoro::Task<void> EditProductBloc::onSave(EditProductSaveEvent event, Emitter em
         s.saveStatus = SubmissionStatus::inProgress;
         emit(std::move(s));
     }
-    auto fail = [&emit](QString message) {
-        auto s = emit.state();
-        s.saveStatus = SubmissionStatus::failure;
-        s.errorMessage = std::move(message);
-        emit(std::move(s));
-    };
     std::exception_ptr failure;
     try {
-        const double rate = co_await emit.await(repository_->loadExchangeRate());
-        const bool permitted = co_await emit.await(repository_->checkPermitNegativeMargin());
-        if (shouldBlockNegativeMargin(permitted, rate, v.retailPrice.toDouble(), v.supplyPrice.toDouble())) {
-            fail(tovix::tr(QStringLiteral("NEGATIVE_MARGINALITY_ERROR")));
+        if (co_await emit.await(negativeMarginBlocked(repository_, v.retailPrice.toDouble(), v.supplyPrice.toDouble()))) {
+            emitFailure(emit, &EditProductState::saveStatus, tovix::tr(QStringLiteral("NEGATIVE_MARGINALITY_ERROR")));
             co_return;
         }
         co_await emit.await(repository_->updateOfflineProduct(event.values));
@@ -149,23 +141,15 @@ QCoro::Task<void> EditProductBloc::onSave(EditProductSaveEvent event, Emitter em
         co_return;
     } catch (const bloc::HandlerCancelled&) {
         throw;
-    } catch (const LocalProductValidationException& e) {
-        fail(validationMessage(e.issue));
-        co_return;
-    } catch (const LocalDuplicateProductException&) {
-        fail(tovix::tr(QStringLiteral("PRODUCT_WITH_SKU_AND_BARCODE_EXISTS")));
-        co_return;
-    } catch (const OfflineProductLockedException&) {
-        fail(tovix::tr(QStringLiteral("PRODUCT_EDIT_LOCKED")));
-        co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    reportError(failure);
-    auto s = emit.state();
-    s.saveStatus = SubmissionStatus::failure;
-    s.errorMessage = failureMessage(failure, QStringLiteral("edit: product save failed"));
-    emit(std::move(s));
+    if (auto refusal = localSaveRefusal(failure)) {
+        emitFailure(emit, &EditProductState::saveStatus, refusal);
+        co_return;
+    }
+    emitCaughtFailure(emit, &EditProductState::saveStatus, failure, QStringLiteral("edit: product save failed"),
+                      [this](std::exception_ptr e) { reportError(e); });
 }
 
 QCoro::Task<void> EditProductBloc::onDelete(Emitter emit) {
@@ -184,19 +168,13 @@ QCoro::Task<void> EditProductBloc::onDelete(Emitter emit) {
     } catch (const bloc::HandlerCancelled&) {
         throw;
     } catch (const OfflineProductLockedException&) {
-        auto s = emit.state();
-        s.deleteStatus = SubmissionStatus::failure;
-        s.errorMessage = tovix::tr(QStringLiteral("PRODUCT_DELETE_LOCKED"));
-        emit(std::move(s));
+        emitFailure(emit, &EditProductState::deleteStatus, tovix::tr(QStringLiteral("PRODUCT_DELETE_LOCKED")));
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    reportError(failure);
-    auto s = emit.state();
-    s.deleteStatus = SubmissionStatus::failure;
-    s.errorMessage = failureMessage(failure, QStringLiteral("edit: product delete failed"));
-    emit(std::move(s));
+    emitCaughtFailure(emit, &EditProductState::deleteStatus, failure, QStringLiteral("edit: product delete failed"),
+                      [this](std::exception_ptr e) { reportError(e); });
 }
 
 QCoro::Task<void> EditProductBloc::onGenerateSku(Emitter emit) {

@@ -1,0 +1,186 @@
+#include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tovix::create_product {
+
+namespace {
+
+const QColor kDialogBlue(0x1F, 0x78, 0xFF);
+
+QWidget* unknownInfoRow(const QString& label, const QString& icon, QLabel** value, QWidget* parent) {
+    auto* card = new QWidget(parent);
+    card->setObjectName(QStringLiteral("unknownBarcodeInfo"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#unknownBarcodeInfo { background: white; border: 1px solid #EAEAEA; border-radius: 20px; }"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(20, 12, 20, 12);
+    auto* texts = new QVBoxLayout;
+    auto* title = new QLabel(label, card);
+    title->setStyleSheet(QStringLiteral("color: #8C8C8C;"));
+    texts->addWidget(title);
+    *value = new QLabel(card);
+    (*value)->setStyleSheet(QStringLiteral("font-weight: 700; color: #000000; font-size: 16px;"));
+    texts->addWidget(*value);
+    row->addLayout(texts, 1);
+    auto* glyph = new QLabel(icon, card);
+    glyph->setStyleSheet(QStringLiteral("font-size: 24px; color: #1F78FF;"));
+    row->addWidget(glyph);
+    return card;
+}
+
+}  // namespace
+
+UnknownBarcodeDialog::UnknownBarcodeDialog(QString barcode, bool mayCreate, bool mayLink, UnknownBarcodeBloc* bloc, QWidget* parent)
+    : QWidget(parent), bloc_(bloc) {
+    setObjectName(QStringLiteral("unknownBarcodeDialog"));
+    setFixedWidth(768);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(48, 24, 48, 48);
+    column->setSpacing(16);
+    auto* top = new QHBoxLayout;
+    top->addStretch(1);
+    close_ = new QPushButton(QStringLiteral("✕"), this);
+    close_->setObjectName(QStringLiteral("unknownBarcodeClose"));
+    close_->setFixedSize(40, 40);
+    close_->setStyleSheet(QStringLiteral("#unknownBarcodeClose { background: #F3F3F3; border: none; border-radius: 20px; color: #8C8C8C; }"
+                                         "#unknownBarcodeClose:focus { border: 2px solid #1F78FF; }"));
+    connect(close_, &QPushButton::clicked, this, [this] { closeModal(this); });
+    top->addWidget(close_);
+    column->addLayout(top);
+    auto* mark = new QLabel(QStringLiteral("?"), this);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("font-size: 64px; font-weight: 700; color: #1F78FF;"));
+    column->addWidget(mark);
+    auto* title = new QLabel(tovix::tr(QStringLiteral("BARCODE_NOT_FOUND_TITLE")), this);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700;"));
+    column->addWidget(title);
+    auto* text = new QLabel(tovix::tr(QStringLiteral("BARCODE_NOT_FOUND_DESCRIPTION")), this);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: #8C8C8C; font-size: 16px;"));
+    column->addWidget(text);
+    QLabel* code = nullptr;
+    column->addWidget(unknownInfoRow(tovix::tr(QStringLiteral("BARCODE")), QStringLiteral("▥"), &code, this));
+    code->setText(barcode);
+    column->addWidget(unknownInfoRow(tovix::tr(QStringLiteral("PRODUCT_NAME")), QStringLiteral("◫"), &name_, this));
+    name_->setObjectName(QStringLiteral("unknownBarcodeName"));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    buttons->addStretch(1);
+    if (mayLink) {
+        link_ = new CustomButton(tovix::tr(QStringLiteral("LINK_BARCODE")), QColor(0xF3, 0xF3, 0xF3), kDialogBlue, this);
+        link_->setObjectName(QStringLiteral("unknownBarcodeLink"));
+        link_->setFixedSize(248, 56);
+        link_->setShortcut(QKeySequence(Qt::Key_F2));
+        connect(link_, &CustomButton::clicked, this, [this] { choose(UnknownBarcodeAction::link); });
+        buttons->addWidget(link_);
+    }
+    if (mayCreate) {
+        create_ = new CustomButton(tovix::tr(QStringLiteral("CREATE_PRODUCT")), kDialogBlue, Qt::white, this);
+        create_->setObjectName(QStringLiteral("unknownBarcodeCreate"));
+        create_->setFixedSize(248, 56);
+        create_->setShortcut(QKeySequence(Qt::Key_F1));
+        connect(create_, &CustomButton::clicked, this, [this] { choose(UnknownBarcodeAction::create); });
+        buttons->addWidget(create_);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    if (bloc_) {
+        subscription_ = bloc_->listen([this](const UnknownBarcodeState& s) { render(s); });
+        render(bloc_->state());
+    }
+    if (create_) {
+        create_->setFocus();
+    } else if (link_) {
+        link_->setFocus();
+    } else {
+        close_->setFocus();
+    }
+}
+
+void UnknownBarcodeDialog::render(const UnknownBarcodeState& s) {
+    if (s.loading) {
+        name_->setText(QStringLiteral("…"));
+    } else {
+        const QString name = s.draft ? s.draft->name : QString();
+        name_->setText(name.isEmpty() ? QStringLiteral("—") : name);
+    }
+    if (create_) create_->setDisabledLook(s.loading);
+}
+
+void UnknownBarcodeDialog::choose(UnknownBarcodeAction action) {
+    if (!bloc_) return;
+    if (action == UnknownBarcodeAction::create && bloc_->state().loading) return;
+    closeModal(this, QVariant::fromValue(UnknownBarcodeResult{action, bloc_->state().draft}));
+}
+
+void UnknownBarcodeDialog::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        closeModal(this);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+QCoro::Task<std::optional<UnknownBarcodeResult>> UnknownBarcodeDialog::open(QWidget* context, QString barcode, bool mayCreate, bool mayLink,
+                                                                            UnknownBarcodeBloc* bloc) {
+    DialogOptions o;
+    auto showing = showDialogCustom<UnknownBarcodeResult>(context, new UnknownBarcodeDialog(barcode, mayCreate, mayLink, bloc), o);
+    co_return co_await std::move(showing);
+}
+
+AddCustomFieldDialog::AddCustomFieldDialog(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("addCustomFieldDialog"));
+    setFixedWidth(560);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(16);
+    auto* title = new QLabel(tovix::tr(QStringLiteral("ADD_FIELD")), this);
+    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 700;"));
+    column->addWidget(title);
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("addCustomFieldName"));
+    name_->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_FIELD_NAME")));
+    name_->setMaxLength(255);
+    name_->setMinimumHeight(56);
+    connect(name_, &QLineEdit::returnPressed, this, [this] { submit(); });
+    column->addWidget(name_);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), QColor(0xF3, 0xF3, 0xF3), QColor(0x33, 0x33, 0x33), this);
+    cancel->setFixedHeight(56);
+    connect(cancel, &CustomButton::clicked, this, [this] { closeModal(this); });
+    add_ = new CustomButton(tovix::tr(QStringLiteral("ADD")), kDialogBlue, Qt::white, this);
+    add_->setObjectName(QStringLiteral("addCustomFieldConfirm"));
+    add_->setFixedHeight(56);
+    add_->setDisabledLook(true);
+    connect(add_, &CustomButton::clicked, this, [this] { submit(); });
+    connect(name_, &QLineEdit::textChanged, this, [this](const QString& t) { add_->setDisabledLook(t.trimmed().isEmpty()); });
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(add_, 1);
+    column->addLayout(buttons);
+    name_->setFocus();
+}
+
+void AddCustomFieldDialog::submit() {
+    const QString name = name_->text().trimmed();
+    if (name.isEmpty()) return;
+    closeModal(this, name);
+}
+
+QCoro::Task<std::optional<QString>> AddCustomFieldDialog::open(QWidget* context) {
+    auto showing = showDialogCustom<QString>(context, new AddCustomFieldDialog);
+    co_return co_await std::move(showing);
+}
+
+}  // namespace tovix::create_product

@@ -1,0 +1,798 @@
+#include "features/create_product/presentation/widgets/product_form_parts.h"
+
+#include "core/localization/translator.h"
+#include "core/utils/input_formatter/formatted_line_edit.h"
+#include "core/utils/input_formatter/text_input_formatter.h"
+#include "features/create_product/domain/rules/product_form_rules.h"
+
+#include <QComboBox>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace tovix::create_product {
+
+namespace {
+
+const QColor kFormBlue(0x1F, 0x78, 0xFF);
+const QColor kFormGrey(0xEA, 0xEA, 0xEA);
+
+class FormDashedRule : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QPen pen(kFormGrey, 2);
+        p.setPen(pen);
+        for (int x = 0; x < width(); x += 10) p.drawLine(x, 1, std::min(x + 6, width()), 1);
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- frame
+
+ProductFormHeader::ProductFormHeader(const QString& title, std::function<void()> onBack, QList<QWidget*> actions, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    auto* back = new QPushButton(QStringLiteral("‹"), this);
+    back->setObjectName(QStringLiteral("productFormBack"));
+    back->setFixedSize(48, 48);
+    back->setStyleSheet(QStringLiteral("#productFormBack { background: #F3F3F3; border: none; border-radius: 24px; font-size: 28px; }"
+                                       "#productFormBack:focus { border: 2px solid #1F78FF; }"));
+    back->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(back, &QPushButton::clicked, this, [onBack] {
+        if (onBack) onBack();
+    });
+    back_ = back;
+    row->addWidget(back);
+    auto* label = new QLabel(title, this);
+    label->setObjectName(QStringLiteral("productFormTitle"));
+    label->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; color: #333333;"));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(label, 1);
+    for (QWidget* a : actions) {
+        a->setParent(this);
+        row->addWidget(a);
+    }
+}
+
+ProductNav::ProductNav(std::function<void(int)> onItem, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("productNav"));
+    setFixedWidth(256);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#productNav { background: #F7F7F7; border-radius: 24px; }"
+                                 "#productNav QPushButton { text-align: left; padding: 0 16px; border: none; border-radius: 16px;"
+                                 " font-size: 16px; font-weight: 600; color: #8C8C8C; background: transparent; }"
+                                 "#productNav QPushButton:checked { background: white; color: #1F78FF; }"
+                                 "#productNav QPushButton:focus { border: 2px solid #1F78FF; }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    const QStringList keys{QStringLiteral("TAB_MAIN"), QStringLiteral("TAB_PRICES"), QStringLiteral("TAB_STOCKS"),
+                           QStringLiteral("TAB_CHARACTERISTICS")};
+    for (int i = 0; i < keys.size(); ++i) {
+        auto* item = new QPushButton(tovix::tr(keys[i]), this);
+        item->setCheckable(true);
+        item->setFixedHeight(48);
+        item->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)));
+        connect(item, &QPushButton::clicked, this, [this, i, onItem] {
+            setActive(active_);
+            if (onItem) onItem(i);
+        });
+        items_.push_back(item);
+        column->addWidget(item);
+    }
+    column->addStretch(1);
+    setActive(0);
+}
+
+void ProductNav::setActive(int index) {
+    active_ = index;
+    for (int i = 0; i < items_.size(); ++i) items_[i]->setChecked(i == index);
+}
+
+ProductSectionHeader::ProductSectionHeader(const QString& title, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    auto* label = new QLabel(title, this);
+    label->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 700; color: #000000;"));
+    row->addWidget(label);
+    auto* rule = new FormDashedRule(this);
+    rule->setFixedHeight(2);
+    row->addWidget(rule, 1, Qt::AlignVCenter);
+}
+
+ProductPillToggle::ProductPillToggle(bool value, std::function<void(bool)> onChange, QWidget* parent)
+    : QAbstractButton(parent), value_(value), onChange_(std::move(onChange)) {
+    setFixedSize(48, 32);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onChange_) onChange_(!value_);
+    });
+}
+
+void ProductPillToggle::setValue(bool value) {
+    value_ = value;
+    update();
+}
+
+void ProductPillToggle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(hasFocus() ? QPen(kFormBlue.darker(130), 2) : Qt::NoPen);
+    p.setBrush(value_ ? kFormBlue : QColor(0xD9, 0xD9, 0xD9));
+    p.drawRoundedRect(rect().adjusted(1, 1, -1, -1), 15, 15);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRect(value_ ? width() - 28 : 4, 4, 24, 24));
+}
+
+void ProductPillToggle::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
+}
+
+ProductFullLayout::ProductFullLayout(QWidget* header, QList<QWidget*> sections, QWidget* body, bool fullScreen, QWidget* parent)
+    : QWidget(parent), fullScreen_(fullScreen), sections_(std::move(sections)) {
+    const int side = sideMargin();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* headerBox = new QWidget(this);
+    auto* headerRow = new QVBoxLayout(headerBox);
+    headerRow->setContentsMargins(side, fullScreen ? 48 : 40, side, fullScreen ? 32 : 24);
+    header->setParent(headerBox);
+    headerRow->addWidget(header);
+    column->addWidget(headerBox);
+    auto* rule = new QWidget(this);
+    rule->setFixedHeight(2);
+    rule->setStyleSheet(QStringLiteral("background: #EAEAEA;"));
+    auto* ruleRow = new QHBoxLayout;
+    ruleRow->setContentsMargins(fullScreen ? 0 : side, 0, fullScreen ? 0 : side, 0);
+    ruleRow->addWidget(rule);
+    column->addLayout(ruleRow);
+    if (body) {
+        body->setParent(this);
+        column->addWidget(body, 1);
+        return;
+    }
+    auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("productForm"));
+    auto* row = new QHBoxLayout(form);
+    row->setContentsMargins(side, 0, 0, 0);
+    row->setSpacing(64);
+    nav_ = new ProductNav([this](int i) { scrollToSection(i); }, form);
+    auto* navBox = new QVBoxLayout;
+    navBox->setContentsMargins(0, 32, 0, 0);
+    navBox->addWidget(nav_, 0, Qt::AlignTop);
+    navBox->addStretch(1);
+    row->addLayout(navBox);
+    scroll_ = new QScrollArea(form);
+    scroll_->setObjectName(QStringLiteral("productFormScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll_);
+    content->setObjectName(QStringLiteral("productFormContent"));
+    auto* sectionsColumn = new QVBoxLayout(content);
+    sectionsColumn->setContentsMargins(0, 32, side, 48);
+    sectionsColumn->setSpacing(48);
+    for (QWidget* s : sections_) {
+        s->setParent(content);
+        s->setMaximumWidth(704);
+        sectionsColumn->addWidget(s, 0, Qt::AlignLeft | Qt::AlignTop);
+    }
+    sectionsColumn->addStretch(1);
+    scroll_->setWidget(content);
+    row->addWidget(scroll_, 1);
+    column->addWidget(form, 1);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+    animation_ = new QVariantAnimation(this);
+    animation_->setDuration(300);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { scroll_->verticalScrollBar()->setValue(v.toInt()); });
+}
+
+void ProductFullLayout::scrollToSection(int index) {
+    if (!scroll_ || index < 0 || index >= sections_.size()) return;
+    nav_->setActive(index);
+    QWidget* section = sections_[index];
+    animation_->stop();
+    animation_->setStartValue(scroll_->verticalScrollBar()->value());
+    animation_->setEndValue(std::clamp(section->y() - 32, 0, scroll_->verticalScrollBar()->maximum()));
+    animation_->start();
+}
+
+void ProductFullLayout::setScrollTarget(std::optional<int> target, std::optional<int> previous) {
+    if (!target || previous) return;
+    QPointer<ProductFullLayout> self(this);
+    const int index = *target;
+    // After the host has put back its scroll position, and once the sections are laid out.
+    QTimer::singleShot(0, this, [self, index] {
+        if (!self) return;
+        QTimer::singleShot(0, self, [self, index] {
+            if (self && self->isVisible()) self->scrollToSection(index);
+        });
+    });
+}
+
+void ProductFullLayout::onScroll() {
+    if (!scroll_ || !nav_) return;
+    const int top = scroll_->verticalScrollBar()->value();
+    int candidate = 0;
+    for (int i = 0; i < sections_.size(); ++i)
+        if (sections_[i]->y() - top <= 24 + 32) candidate = i;
+    if (candidate != nav_->active()) nav_->setActive(candidate);
+}
+
+// ---------------------------------------------------------------- fields
+
+QWidget* labelledField(const QString& label, bool required, QWidget* field, int width, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* title = new QLabel(required ? label + QStringLiteral(" <span style='color:#FF4D4F'>*</span>") : label, box);
+    title->setTextFormat(Qt::RichText);
+    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #8C8C8C;"));
+    column->addWidget(title);
+    field->setParent(box);
+    field->show();
+    column->addWidget(field);
+    if (width > 0) box->setFixedWidth(width);
+    return box;
+}
+
+void setFieldError(QWidget* field, bool error) {
+    if (!field) return;
+    field->setProperty("error", error);
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+}
+
+void makeStockInput(QLineEdit* input) {
+    input->setValidator(new FormatterValidator(
+        FormatterList{std::make_shared<DigitsOnlyTextInputFormatter>(), std::make_shared<PositiveIntTextInputFormatter>()}, input));
+    input->setPlaceholderText(QStringLiteral("0"));
+}
+
+void makeMoneyInput(QLineEdit* input) {
+    input->setValidator(new FormatterValidator(FormatterList{std::make_shared<SumTextInputFormatter>(true)}, input));
+    input->setPlaceholderText(QStringLiteral("0"));
+}
+
+ProductGenerateButton::ProductGenerateButton(SubmissionStatus status, std::function<void()> onGenerate, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (status == SubmissionStatus::inProgress) {
+        auto* spinner = new QLabel(QStringLiteral("…"), this);
+        spinner->setObjectName(QStringLiteral("productGenerateSpinner"));
+        row->addWidget(spinner);
+        return;
+    }
+    button_ = new QPushButton(tovix::tr(QStringLiteral("GENERATE")), this);
+    button_->setObjectName(QStringLiteral("productGenerate"));
+    button_->setStyleSheet(QStringLiteral("#productGenerate { color: #1F78FF; background: transparent; border: none; font-weight: 600; }"
+                                          "#productGenerate:focus { text-decoration: underline; }"));
+    connect(button_, &QPushButton::clicked, this, [onGenerate] {
+        if (onGenerate) onGenerate();
+    });
+    row->addWidget(button_);
+}
+
+QString unitEntryText(const MeasurementUnitItemEntity& unit) {
+    return unit.shortName.isEmpty() ? unit.name : unit.name + QStringLiteral(" (") + unit.shortName + QLatin1Char(')');
+}
+
+QWidget* productNameField(QLineEdit* name, bool error, QWidget* parent) {
+    name->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_PRODUCT_NAME")));
+    setFieldError(name, error);
+    return labelledField(tovix::tr(QStringLiteral("PRODUCT_NAME")), true, name, 0, parent);
+}
+
+QWidget* productSkuBarcodeRow(const ProductMainInputs& in, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(32);
+    auto* skuBox = new QWidget(row);
+    auto* skuRow = new QHBoxLayout(skuBox);
+    skuRow->setContentsMargins(0, 0, 0, 0);
+    skuRow->setSpacing(4);
+    in.sku->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_SKU")));
+    setFieldError(in.sku, in.skuError);
+    in.sku->setParent(skuBox);
+    skuRow->addWidget(in.sku, 1);
+    skuRow->addWidget(new ProductGenerateButton(in.skuStatus, in.onGenerateSku, skuBox));
+    h->addWidget(labelledField(tovix::tr(QStringLiteral("SKU")), true, skuBox, 336, row), 0, Qt::AlignTop);
+    in.barcode->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_BARCODE")));
+    in.barcode->setReadOnly(in.barcodeFixed);
+    in.barcode->setProperty("fixed", in.barcodeFixed);
+    setFieldError(in.barcode, in.barcodeError);
+    h->addWidget(labelledField(tovix::tr(QStringLiteral("BARCODE")), true, in.barcode, 336, row), 0, Qt::AlignTop);
+    h->addStretch(1);
+    return row;
+}
+
+ProductMainSection::ProductMainSection(const ProductMainInputs& in, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(32);
+    column->addWidget(new ProductSectionHeader(tovix::tr(QStringLiteral("TAB_MAIN")), this));
+    column->addWidget(productNameField(in.name, in.nameError, this));
+    column->addWidget(productSkuBarcodeRow(in, this));
+    auto* unitRow = new QHBoxLayout;
+    unitRow->setSpacing(32);
+    auto* units = new QComboBox(this);
+    units->setObjectName(QStringLiteral("productUnit"));
+    units->setMinimumHeight(56);
+    int current = -1;
+    for (int i = 0; i < in.units.size(); ++i) {
+        units->addItem(unitEntryText(in.units[i]));
+        if (in.unit && in.unit->id == in.units[i].id) current = i;
+    }
+    units->setCurrentIndex(current);
+    const auto list = in.units;
+    auto changed = in.onUnitChanged;
+    connect(units, qOverload<int>(&QComboBox::activated), this, [list, changed](int i) {
+        if (changed && i >= 0 && i < list.size()) changed(list[i]);
+    });
+    unitRow->addWidget(labelledField(tovix::tr(QStringLiteral("MEASUREMENT_UNIT")), false, units, 336, this));
+    if (in.scales) {
+        auto* yesNo = new QWidget(this);
+        auto* yn = new QHBoxLayout(yesNo);
+        yn->setContentsMargins(0, 0, 0, 0);
+        for (bool value : {true, false}) {
+            auto* b = new QPushButton(tovix::tr(value ? QStringLiteral("YES") : QStringLiteral("NO")), yesNo);
+            b->setObjectName(value ? QStringLiteral("productScalableYes") : QStringLiteral("productScalableNo"));
+            b->setCheckable(true);
+            b->setChecked(in.scales->isScalable == value);
+            b->setMinimumHeight(56);
+            auto onScalable = in.scales->onScalableChanged;
+            connect(b, &QPushButton::clicked, b, [onScalable, value] {
+                if (onScalable) onScalable(value);
+            });
+            yn->addWidget(b);
+        }
+        unitRow->addWidget(labelledField(tovix::tr(QStringLiteral("SCALABLE_PRODUCT")), false, yesNo, 336, this));
+    }
+    unitRow->addStretch(1);
+    column->addLayout(unitRow);
+    if (in.scales && in.scales->isScalable && in.scales->plu) {
+        auto* pluBox = new QWidget(this);
+        auto* pr = new QHBoxLayout(pluBox);
+        pr->setContentsMargins(0, 0, 0, 0);
+        in.scales->plu->setParent(pluBox);
+        in.scales->plu->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_VALUE")));
+        setFieldError(in.scales->plu, in.scales->pluError);
+        pr->addWidget(in.scales->plu, 1);
+        pr->addWidget(new ProductGenerateButton(in.scales->pluStatus, in.scales->onGeneratePlu, pluBox));
+        column->addWidget(labelledField(tovix::tr(QStringLiteral("PLU")), true, pluBox, 336, this));
+    }
+    if (in.photos) column->addWidget(new ProductPhotoSection(*in.photos, this));
+}
+
+QWidget* productPricesRow(const ProductPriceInputs& in, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(32);
+    setFieldError(in.supply, in.supplyError);
+    setFieldError(in.retail, in.retailError);
+    h->addWidget(labelledField(tovix::tr(QStringLiteral("SUPPLY_PRICE")) + QStringLiteral(", ") + in.supplyCurrency, true, in.supply, 256, row),
+                 0, Qt::AlignTop);
+    h->addWidget(labelledField(tovix::tr(QStringLiteral("MARKUP")) + QStringLiteral(", %"), false, in.markup, 128, row), 0, Qt::AlignTop);
+    h->addWidget(labelledField(tovix::tr(QStringLiteral("RETAIL_PRICE")) + QStringLiteral(", ") + in.retailCurrency, true, in.retail, 256, row),
+                 0, Qt::AlignTop);
+    h->addStretch(1);
+    return row;
+}
+
+ProductPricesSection::ProductPricesSection(const ProductPriceInputs& in, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(32);
+    column->addWidget(new ProductSectionHeader(tovix::tr(QStringLiteral("TAB_PRICES")), this));
+    column->addWidget(productPricesRow(in, this));
+    if (in.wholesale)
+        column->addWidget(labelledField(tovix::tr(QStringLiteral("WHOLESALE_PRICE")) + QStringLiteral(", ") + in.retailCurrency, false,
+                                        in.wholesale, 256, this));
+    auto* card = new QWidget(this);
+    card->setObjectName(QStringLiteral("productFreePriceCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#productFreePriceCard { background: #F7F7F7; border-radius: 16px; }"));
+    auto* cardRow = new QHBoxLayout(card);
+    cardRow->setContentsMargins(16, 16, 16, 16);
+    cardRow->setSpacing(16);
+    auto* toggle = new ProductPillToggle(in.freePrice, in.onFreePriceChanged, card);
+    toggle->setObjectName(QStringLiteral("productFreePrice"));
+    cardRow->addWidget(toggle);
+    auto* texts = new QLabel(QStringLiteral("<b>") + tovix::tr(QStringLiteral("FREE_PRICE_TITLE")).toHtmlEscaped() + QStringLiteral("</b><br>") +
+                                 tovix::tr(QStringLiteral("FREE_PRICE_SUBTITLE")).toHtmlEscaped(),
+                             card);
+    texts->setTextFormat(Qt::RichText);
+    cardRow->addWidget(texts, 1);
+    column->addWidget(card);
+}
+
+// ---------------------------------------------------------------- stocks
+
+ProductStockCell::ProductStockCell(QLineEdit* controller, const QString& unitLabel, bool buttonAbove, std::function<void(QString)> applyToAll,
+                                   std::function<bool(QString)> canApplyToAll, bool hasError, QWidget* prefix, QWidget* parent)
+    : QWidget(parent), controller_(controller), buttonAbove_(buttonAbove), applyToAll_(std::move(applyToAll)), canApplyToAll_(std::move(canApplyToAll)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    if (prefix) {
+        prefix->setParent(this);
+        row->addWidget(prefix);
+    }
+    if (controller) {
+        controller->setParent(this);
+        controller->show();
+        setFieldError(controller, hasError);
+        row->addWidget(controller, 1);
+        controller->installEventFilter(this);
+        connect(controller, &QLineEdit::textChanged, this, [this] { refreshButton(); });
+    }
+    if (!unitLabel.isEmpty()) row->addWidget(new QLabel(unitLabel, this));
+    apply_ = new QPushButton(tovix::tr(QStringLiteral("APPLY_TO_ALL")), window());
+    apply_->setObjectName(QStringLiteral("productApplyToAll"));
+    apply_->setFixedHeight(36);
+    apply_->setFocusPolicy(Qt::NoFocus);
+    apply_->setStyleSheet(QStringLiteral("#productApplyToAll { background: #1F78FF; color: white; border: none; border-radius: 12px;"
+                                         " padding: 0 12px; font-weight: 600; }"));
+    apply_->hide();
+    // Acts on press, before the field can lose the focus.
+    connect(apply_, &QPushButton::pressed, this, [this] {
+        if (applyToAll_) applyToAll_(value());
+        apply_->hide();
+    });
+}
+
+ProductStockCell::~ProductStockCell() { delete apply_; }
+
+QString ProductStockCell::value() const { return controller_ ? controller_->text().trimmed() : QString(); }
+
+bool ProductStockCell::applyShown() const { return apply_ && apply_->isVisible(); }
+
+bool ProductStockCell::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == controller_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        QTimer::singleShot(0, this, [this] { refreshButton(); });
+    }
+    if (watched == controller_ && event->type() == QEvent::KeyPress) {
+        // Ctrl+Enter applies the focused value to every shop.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier) && applyShown()) {
+            Q_EMIT apply_->pressed();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProductStockCell::refreshButton() {
+    const QString v = value();
+    const bool wanted = controller_ && controller_->hasFocus() && !v.isEmpty() && canApplyToAll_ && canApplyToAll_(v);
+    if (wanted == applyShown()) return;
+    if (!wanted) {
+        apply_->hide();
+        return;
+    }
+    QWidget* host = window();
+    if (apply_->parentWidget() != host) apply_->setParent(host);
+    apply_->adjustSize();
+    const QPoint origin = controller_->mapTo(host, QPoint(0, 0));
+    const int y = buttonAbove_ ? origin.y() - 44 : origin.y() + controller_->height() + 8;
+    apply_->move(origin.x(), y);
+    apply_->show();
+    apply_->raise();
+}
+
+ProductStocksSection::ProductStocksSection(const ProductStocksInputs& in, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+    column->addWidget(new ProductSectionHeader(tovix::tr(QStringLiteral("TAB_STOCKS")), this));
+    if (in.shops.isEmpty()) {
+        auto* spinner = new QLabel(tovix::tr(QStringLiteral("LOADING")), this);
+        spinner->setObjectName(QStringLiteral("productStocksLoading"));
+        column->addWidget(spinner);
+        return;
+    }
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(16);
+    auto header = [this](const QString& text, bool required) {
+        auto* l = new QLabel(required ? text + QStringLiteral(" <span style='color:#FF4D4F'>*</span>") : text, this);
+        l->setTextFormat(Qt::RichText);
+        l->setStyleSheet(QStringLiteral("color: #8C8C8C; font-weight: 600;"));
+        return l;
+    };
+    grid->addWidget(header(tovix::tr(QStringLiteral("SHOP")), false), 0, 0);
+    grid->addWidget(header(tovix::tr(QStringLiteral("QUANTITY")), true), 0, 1);
+    if (in.minimumColumn) grid->addWidget(header(tovix::tr(QStringLiteral("SMALL_STOCK")), false), 0, 2);
+    grid->setColumnMinimumWidth(0, 144);
+    grid->setColumnMinimumWidth(1, 192);
+    grid->setColumnMinimumWidth(2, 192);
+    const QList<ShopItemEntity> shops = in.shops;
+    auto differs = [shops](const QHash<QString, QLineEdit*>& column, const QString& v) {
+        for (const auto& shop : shops) {
+            QLineEdit* e = column.value(shop.id);
+            if ((e ? e->text().trimmed() : QString()) != v) return true;
+        }
+        return false;
+    };
+    auto applyAll = [shops](const QHash<QString, QLineEdit*>& column, const QString& v) {
+        for (const auto& shop : shops)
+            if (QLineEdit* e = column.value(shop.id)) e->setText(v);
+    };
+    const auto quantities = in.quantities;
+    const auto minimums = in.minimums;
+    for (int r = 0; r < shops.size(); ++r) {
+        const auto& shop = shops[r];
+        auto* name = new QLabel(shop.name, this);
+        name->setWordWrap(true);
+        name->setFixedWidth(144);
+        grid->addWidget(name, r + 1, 0);
+        const bool last = r == shops.size() - 1;
+        auto* q = new ProductStockCell(
+            quantities.value(shop.id), in.unitShortName, last, [applyAll, quantities](QString v) { applyAll(quantities, v); },
+            [differs, quantities](QString v) { return differs(quantities, v); }, in.quantityError, nullptr, this);
+        q->setFixedWidth(192);
+        cells_.push_back(q);
+        grid->addWidget(q, r + 1, 1);
+        if (in.minimumColumn) {
+            auto* warn = new QLabel(QStringLiteral("⚠"), this);
+            warn->setStyleSheet(QStringLiteral("color: #FFB200;"));
+            auto* m = new ProductStockCell(
+                minimums.value(shop.id), in.unitShortName, last, [applyAll, minimums](QString v) { applyAll(minimums, v); },
+                [differs, minimums](QString v) { return differs(minimums, v); }, false, warn, this);
+            m->setFixedWidth(192);
+            cells_.push_back(m);
+            grid->addWidget(m, r + 1, 2);
+        }
+    }
+    column->addLayout(grid);
+}
+
+QWidget* productStockField(QLineEdit* input, bool error, const QString& unitShortName, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    input->setParent(box);
+    setFieldError(input, error);
+    row->addWidget(input, 1);
+    if (!unitShortName.isEmpty()) row->addWidget(new QLabel(unitShortName, box));
+    auto* field = labelledField(tovix::tr(QStringLiteral("STOCK")), true, box, 304, parent);
+    field->setToolTip(tovix::tr(QStringLiteral("IN_CURRENT_SHOP")));
+    return field;
+}
+
+// ---------------------------------------------------------------- photos
+
+PhotoStrip::PhotoStrip(const ProductPhotosOptions& options, QWidget* parent) : QWidget(parent), options_(options) {
+    setObjectName(QStringLiteral("productPhotoStrip"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedHeight(kTile);
+    for (int i = 0; i < count(); ++i) {
+        // Only photos picked on this device have a local path; it is decoded small.
+        QImageReader reader(options_.photos[i].localPath);
+        const QSize size = reader.size();
+        if (size.isValid() && size.width() > 220) reader.setScaledSize(QSize(220, std::max(1, size.height() * 220 / size.width())));
+        images_.push_back(reader.read());
+    }
+}
+
+int PhotoStrip::count() const { return int(std::min<qsizetype>(options_.photos.size(), kVisible)); }
+
+QSize PhotoStrip::sizeHint() const { return {count() * (kTile + kGap), kTile}; }
+
+QRect PhotoStrip::tileRect(int index) const { return QRect(index * (kTile + kGap), 0, kTile, kTile); }
+QRect PhotoStrip::starRect(int index) const { return QRect(tileRect(index).topRight() + QPoint(-28, 4), QSize(24, 24)); }
+QRect PhotoStrip::replaceRect(int index) const { return QRect(tileRect(index).left() + 8, 36, kTile - 16, 22); }
+QRect PhotoStrip::deleteRect(int index) const { return QRect(tileRect(index).left() + 12, kTile - 28, kTile - 24, 22); }
+
+int PhotoStrip::tileAt(const QPoint& p) const {
+    for (int i = 0; i < count(); ++i)
+        if (tileRect(i).contains(p)) return i;
+    return -1;
+}
+
+void PhotoStrip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < count(); ++i) {
+        const auto& photo = options_.photos[i];
+        const QRect r = tileRect(i);
+        QPainterPath clip;
+        clip.addRoundedRect(r, 16, 16);
+        p.save();
+        p.setClipPath(clip);
+        if (images_[i].isNull()) {
+            p.fillRect(r, QColor(0xF0, 0xF0, 0xF0));
+            p.setPen(QColor(0xBD, 0xBD, 0xBD));
+            p.drawText(r, Qt::AlignCenter, QStringLiteral("✕"));
+        } else {
+            const QImage scaled = images_[i].scaled(r.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            p.drawImage(r, scaled, QRect((scaled.width() - r.width()) / 2, (scaled.height() - r.height()) / 2, r.width(), r.height()));
+        }
+        if (photo.status == ProductPhotoStatus::uploading) {
+            p.fillRect(r, QColor(0, 0, 0, 120));
+            p.setPen(Qt::white);
+            p.drawText(r, Qt::AlignCenter, QStringLiteral("…"));
+        } else if (photo.status == ProductPhotoStatus::failed) {
+            p.fillRect(r, QColor(0xFF, 0x4D, 0x4F, 64));
+            p.setPen(Qt::white);
+            p.drawText(r, Qt::AlignCenter, QStringLiteral("!"));
+        }
+        if (photo.isMain) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kFormBlue);
+            p.drawEllipse(starRect(i));
+            p.setPen(Qt::white);
+            p.drawText(starRect(i), Qt::AlignCenter, QStringLiteral("★"));
+        }
+        if (i == hovered_ && photo.status != ProductPhotoStatus::uploading) {
+            p.fillRect(r, QColor(0, 0, 0, 89));
+            p.setPen(Qt::white);
+            if (!photo.isMain) {
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(starRect(i));
+                p.drawText(starRect(i), Qt::AlignCenter, QStringLiteral("☆"));
+            }
+            p.drawText(replaceRect(i), Qt::AlignCenter, tovix::tr(QStringLiteral("REPLACE")));
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0xFF, 0x4D, 0x4F));
+            p.drawRoundedRect(deleteRect(i), 11, 11);
+            p.setPen(Qt::white);
+            p.drawText(deleteRect(i), Qt::AlignCenter, tovix::tr(QStringLiteral("DELETE")));
+        }
+        p.restore();
+        if (hasFocus() && i == focused_) {
+            p.setPen(QPen(kFormBlue, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 16, 16);
+        }
+    }
+}
+
+void PhotoStrip::mouseMoveEvent(QMouseEvent* e) {
+    const int at = tileAt(e->position().toPoint());
+    if (dragFrom_ >= 0 && (e->position().toPoint() - pressAt_).manhattanLength() > 8) dragging_ = true;
+    setCursor(at >= 0 ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    if (at != hovered_) {
+        hovered_ = at;
+        update();
+    }
+}
+
+void PhotoStrip::mousePressEvent(QMouseEvent* e) {
+    const int at = tileAt(e->position().toPoint());
+    dragFrom_ = at;
+    pressAt_ = e->position().toPoint();
+    dragging_ = false;
+    if (at >= 0) focused_ = at;
+    setFocus(Qt::MouseFocusReason);
+}
+
+void PhotoStrip::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    const int from = std::exchange(dragFrom_, -1);
+    if (from < 0) return;
+    if (dragging_) {
+        dragging_ = false;
+        const int to = std::clamp(pos.x() / (kTile + kGap), 0, count() - 1);
+        if (to != from && options_.onReorder) {
+            const auto [a, b] = photoReorderIndexes(from, to);
+            options_.onReorder(a, b);
+        }
+        return;
+    }
+    const auto& photo = options_.photos[from];
+    if (photo.status == ProductPhotoStatus::uploading) return;
+    if (!photo.isMain && starRect(from).contains(pos) && options_.onMakeMain) {
+        options_.onMakeMain(photo.id);
+    } else if (replaceRect(from).contains(pos) && options_.onReplace) {
+        options_.onReplace(photo.id);
+    } else if (deleteRect(from).contains(pos) && options_.onRemove) {
+        options_.onRemove(photo.id);
+    }
+}
+
+void PhotoStrip::leaveEvent(QEvent*) {
+    hovered_ = -1;
+    update();
+}
+
+void PhotoStrip::keyPressEvent(QKeyEvent* e) {
+    if (count() == 0) return QWidget::keyPressEvent(e);
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const QString id = options_.photos[focused_].id;
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int to = std::clamp(focused_ + (e->key() == Qt::Key_Left ? -1 : 1), 0, count() - 1);
+        if (ctrl && to != focused_ && options_.onReorder) {
+            const auto [a, b] = photoReorderIndexes(focused_, to);
+            options_.onReorder(a, b);
+        }
+        focused_ = to;
+        update();
+        return;
+    }
+    case Qt::Key_Delete:
+        if (options_.onRemove) options_.onRemove(id);
+        return;
+    case Qt::Key_M:
+        if (options_.onMakeMain) options_.onMakeMain(id);
+        return;
+    case Qt::Key_R:
+        if (options_.onReplace) options_.onReplace(id);
+        return;
+    default: QWidget::keyPressEvent(e);
+    }
+}
+
+ProductPhotoSection::ProductPhotoSection(const ProductPhotosOptions& options, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto* label = new QLabel(tovix::tr(QStringLiteral("PHOTO")), this);
+    label->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #8C8C8C;"));
+    column->addWidget(label);
+    const bool hasPhotos = !options.photos.isEmpty();
+    if (hasPhotos) {
+        strip_ = new PhotoStrip(options, this);
+        column->addWidget(strip_);
+        auto* guides = new QHBoxLayout;
+        for (const QString& key : {QStringLiteral("MAIN_PHOTO"), QStringLiteral("DRAG_TO_REORDER")}) {
+            auto* pill = new QLabel(tovix::tr(key), this);
+            pill->setAlignment(Qt::AlignCenter);
+            pill->setStyleSheet(QStringLiteral("border: 1px dashed #EAEAEA; border-radius: 16px; color: #8C8C8C; padding: 6px;"));
+            guides->addWidget(pill, 1);
+        }
+        column->addLayout(guides);
+    }
+    dropzone_ = new QPushButton(tovix::tr(QStringLiteral("UPLOAD_PHOTO_DRAG")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("OR_SEPARATOR")) +
+                                    QLatin1Char('\n') + tovix::tr(QStringLiteral("CLICK_TO_BROWSE")),
+                                this);
+    dropzone_->setObjectName(QStringLiteral("productPhotoDropzone"));
+    dropzone_->setFixedHeight(hasPhotos ? 120 : 192);
+    dropzone_->setStyleSheet(QStringLiteral("#productPhotoDropzone { background: #F7F7F7; border: 2px dashed #EAEAEA; border-radius: 24px;"
+                                            " color: #1F78FF; font-weight: 600; }"
+                                            "#productPhotoDropzone:focus { border-color: #1F78FF; }"));
+    auto pick = options.onPick;
+    connect(dropzone_, &QPushButton::clicked, this, [pick] {
+        if (pick) pick();
+    });
+    column->addWidget(dropzone_);
+}
+
+}  // namespace tovix::create_product

@@ -1,0 +1,310 @@
+// The editor's screens offscreen with real keys and clicks: the unknown-barcode dialog, the
+// link sheet, the create sheet in both layouts (coupling, stocks, photos from a scripted
+// picker, a formatted description) and the edit page's save and delete.
+
+#include "core/shared_ui/buttons/custom_button.h"
+#include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
+#include "features/create_product/presentation/pages/edit_product_page.h"
+#include "features/create_product/presentation/sheets/create_product_sheet.h"
+#include "features/create_product/presentation/sheets/link_barcode_sheet.h"
+#include "features/create_product/presentation/widgets/product_form_parts.h"
+#include "product_card_fakes.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tovix::test {
+namespace {
+
+using S = SubmissionStatus;
+
+class ScriptedPhotoPicker : public ProductPhotoPicker {
+public:
+    QStringList many;
+    std::optional<QString> one;
+    QCoro::Task<QStringList> pickPhotos(QWidget*) override { co_return QStringList(many); }
+    QCoro::Task<std::optional<QString>> pickPhoto(QWidget*) override { co_return std::optional<QString>(one); }
+};
+
+class EditorScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        window->resize(1440, 900);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    std::unique_ptr<QWidget> window;
+    std::shared_ptr<FakeProductRepository> repo = std::make_shared<FakeProductRepository>();
+
+    template <class W>
+    W* shown(const char* name = nullptr) {
+        W* found = nullptr;
+        waitUntil([&] {
+            const auto all = window->findChildren<W*>();
+            for (W* w : all)
+                if (w->isVisible() && (!name || w->objectName() == QLatin1String(name))) found = w;
+            return found != nullptr;
+        });
+        return found;
+    }
+};
+
+TEST_F(EditorScreens, DialogWaitsForTheLookupBeforeCreateAndReturnsTheDraft) {
+    repo->gs1.insert(QStringLiteral("478"), Gs1LookupEntity{QStringLiteral("Juice")});
+    repo->lookupGate.emplace();
+    UnknownBarcodeBloc bloc(repo);
+    bloc.add(UnknownBarcodeLookupRequested{QStringLiteral("478")});
+    auto opening = UnknownBarcodeDialog::open(window.get(), QStringLiteral("478"), true, true, &bloc);
+    auto* dialog = shown<UnknownBarcodeDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->createButton()->isDisabledLook());
+    QTest::keyClick(dialog, Qt::Key_F1);  // create is not taken while the lookup runs
+    pumpEvents(50ms);
+    EXPECT_FALSE(opening.isReady());
+    repo->lookupGate->complete();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->createButton()->isDisabledLook(); }));
+    EXPECT_EQ(dialog->nameValue()->text(), QStringLiteral("Juice"));
+    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }));
+    const auto result = QCoro::waitFor(opening);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->action, UnknownBarcodeAction::create);
+    EXPECT_EQ(result->draft->name, QStringLiteral("Juice"));
+
+    UnknownBarcodeBloc none(repo);
+    auto closing = UnknownBarcodeDialog::open(window.get(), QStringLiteral("1"), false, false, &none);
+    auto* bare = shown<UnknownBarcodeDialog>();
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->createButton());
+    EXPECT_FALSE(bare->linkButton());
+    QTest::keyClick(bare, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return closing.isReady(); }));
+    EXPECT_FALSE(QCoro::waitFor(closing));
+}
+
+class LinkSearch : public sale::SaleSearchRepository {
+public:
+    QList<sale::SaleProductEntity> products;
+    QCoro::Task<sale::SaleSearchPage> search(qint64, qint64, QString, QString, std::optional<bool>) override {
+        co_return sale::SaleSearchPage{qint64(products.size()), products};
+    }
+};
+
+TEST_F(EditorScreens, LinkSheetSearchesPicksByKeyboardAndClosesWithTheLinkedProduct) {
+    auto search = std::make_shared<LinkSearch>();
+    sale::SaleProductEntity tea;
+    tea.id = QStringLiteral("p1");
+    tea.name = QStringLiteral("Green tea");
+    tea.measurementValue = -2;
+    search->products = {tea};
+    repo->linkable.insert(QStringLiteral("p1"), tea);
+    repo->linkError = std::make_exception_ptr(net::ServerApiException(QStringLiteral("taken")));
+    LinkBarcodeBloc bloc({}, repo, search, QStringLiteral("shop-1"));
+    auto opening = LinkBarcodeSheet::open(window.get(), QStringLiteral("478"), &bloc, QStringLiteral("UZS"));
+    auto* sheet = shown<LinkBarcodeSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->shownArea(), QStringLiteral("prompt"));
+    QTest::keyClicks(sheet->searchField(), QStringLiteral("tea"));
+    EXPECT_EQ(sheet->shownArea(), QStringLiteral("loading"));
+    ASSERT_TRUE(waitUntil([&] { return sheet->shownArea() == QStringLiteral("list"); }));
+    EXPECT_TRUE(sheet->linkButton()->isDisabledLook());
+    QTest::keyClick(sheet->searchField(), Qt::Key_Down);
+    QTest::keyClick(sheet->resultsView(), Qt::Key_Space);
+    ASSERT_TRUE(sheet->selected());
+    EXPECT_FALSE(sheet->linkButton()->isDisabledLook());
+    const QModelIndex row = sheet->resultsView()->model()->index(0, 0);
+    EXPECT_TRUE(row.data(LinkResultsModel::NegativeRole).toBool());
+    // A refusal keeps the sheet open for another try.
+    QTest::keyClick(sheet->resultsView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().linkStatus == S::failure; }));
+    EXPECT_FALSE(opening.isReady());
+    repo->linkError = nullptr;
+    QTest::mouseClick(sheet->linkButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }));
+    const auto linked = QCoro::waitFor(opening);
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->id, QStringLiteral("p1"));
+}
+
+CreateProductSheet::Services sheetServices(std::shared_ptr<FakeProductRepository> repo, std::shared_ptr<ScriptedPhotoPicker> picker) {
+    CreateProductSheet::Services s;
+    s.bloc = std::make_shared<CreateProductBloc>(repo);
+    s.photos = picker;
+    return s;
+}
+
+TEST_F(EditorScreens, MiniLayoutCouplesPricesAndCreatesOfflineFromTheKeyboard) {
+    repo->online = false;
+    repo->rate = 2;
+    ProductDraftEntity draft;
+    draft.name = QStringLiteral("Juice");
+    auto opening = CreateProductSheet::open(window.get(), QStringLiteral("478"), QStringLiteral("shop-1"), draft, sheetServices(repo, nullptr));
+    auto* sheet = shown<CreateProductSheet>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->bloc()->state().referencesStatus == S::success; }));
+    EXPECT_EQ(sheet->nameInput()->text(), QStringLiteral("Juice"));
+    EXPECT_TRUE(sheet->barcodeInput()->isReadOnly());
+    EXPECT_EQ(sheet->unit()->id, QStringLiteral("u1"));
+    QTest::keyClicks(sheet->skuInput(), QStringLiteral("J-1"));
+    QTest::keyClicks(sheet->supplyInput(), QStringLiteral("10"));
+    QTest::keyClicks(sheet->markupInput(), QStringLiteral("50"));
+    EXPECT_EQ(sheet->retailInput()->text(), QStringLiteral("30"));  // 10 x 2 x 1.5
+    sheet->retailInput()->clear();
+    QTest::keyClicks(sheet->retailInput(), QStringLiteral("40"));
+    EXPECT_EQ(sheet->markupInput()->text(), QStringLiteral("100"));
+    QTest::keyClicks(sheet->stockInput(QStringLiteral("shop-1")), QStringLiteral("0a5"));
+    EXPECT_EQ(sheet->stockInput(QStringLiteral("shop-1"))->text(), QStringLiteral("5"));
+    QTest::keyClick(sheet->stockInput(QStringLiteral("shop-1")), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }));
+    const auto created = QCoro::waitFor(opening);
+    ASSERT_TRUE(created);
+    ASSERT_EQ(repo->creates.size(), 1);
+    const auto& call = repo->creates[0];
+    EXPECT_TRUE(call.offline);
+    EXPECT_EQ(call.values.retailPrice, Number(40));
+    EXPECT_EQ(call.values.profitMargin, Number(100));
+    EXPECT_EQ(call.values.quantity, Number(5));
+    EXPECT_EQ(call.values.shopStocks, (QList<ShopStockEntity>{{QStringLiteral("shop-1"), 5.0, 0.0}}));
+}
+
+TEST_F(EditorScreens, FullLayoutSendsEveryShopPhotosAndAFormattedDescription) {
+    QTemporaryDir dir;
+    QStringList files;
+    for (const char* n : {"b.png", "a.png"}) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(n);
+        image.save(path);
+        files << path;
+    }
+    auto picker = std::make_shared<ScriptedPhotoPicker>();
+    picker->many = files;
+    repo->shops = {{QStringLiteral("shop-1"), QStringLiteral("Main")}, {QStringLiteral("shop-2"), QStringLiteral("Second")}};
+    repo->tree = {{QStringLiteral("c1"), QStringLiteral("Drinks"), std::nullopt, 0}, {QStringLiteral("c2"), QStringLiteral("Juice"), QStringLiteral("c1"), 1}};
+    auto opening = CreateProductSheet::open(window.get(), QStringLiteral("478"), QStringLiteral("shop-1"), std::nullopt, sheetServices(repo, picker));
+    auto* sheet = shown<CreateProductSheet>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->bloc()->state().referencesStatus == S::success; }));
+    QTest::keyClick(sheet, Qt::Key_F4);
+    ASSERT_TRUE(sheet->isFullLayout());
+    ASSERT_TRUE(waitUntil([&] { return sheet->fullLayout() != nullptr && sheet->fullLayout()->isVisible(); }));
+    QTest::keyClicks(sheet->nameInput(), QStringLiteral("Apple juice"));
+    QTest::keyClicks(sheet->skuInput(), QStringLiteral("AJ-1"));
+    QTest::keyClicks(sheet->supplyInput(), QStringLiteral("10"));
+    EXPECT_EQ(sheet->retailInput()->text(), QStringLiteral("10"));  // no markup yet
+    sheet->retailInput()->clear();
+    QTest::keyClicks(sheet->retailInput(), QStringLiteral("15"));
+    EXPECT_EQ(sheet->markupInput()->text(), QStringLiteral("50"));
+    // Apply-to-all copies the focused stock into the other shop.
+    QLineEdit* first = sheet->stockInput(QStringLiteral("shop-1"));
+    first->setFocus();
+    QTest::keyClicks(first, QStringLiteral("7"));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->findChildren<QPushButton*>(QStringLiteral("productApplyToAll")).isEmpty(); }));
+    QPushButton* apply = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* b : window->findChildren<QPushButton*>(QStringLiteral("productApplyToAll")))
+            if (b->isVisible()) apply = b;
+        return apply != nullptr;
+    }));
+    QTest::mousePress(apply, Qt::LeftButton);
+    EXPECT_EQ(sheet->stockInput(QStringLiteral("shop-2"))->text(), QStringLiteral("7"));
+    // Photos from the picker, uploaded one by one.
+    auto* dropzone = sheet->findChild<QPushButton*>(QStringLiteral("productPhotoDropzone"));
+    ASSERT_TRUE(dropzone);
+    QTest::mouseClick(dropzone, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& photos = sheet->bloc()->state().photos;
+        return photos.size() == 2 && photos[1].status == ProductPhotoStatus::uploaded;
+    }));
+    // A heading and a bold word from the toolbar.
+    auto* editor = sheet->findChild<QTextEdit*>(QStringLiteral("productDescriptionEditor"));
+    ASSERT_TRUE(editor);
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("Fresh"));
+    QTest::keyClick(editor, Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_0, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("cold"));
+    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }));
+    ASSERT_TRUE(QCoro::waitFor(opening));
+    ASSERT_EQ(repo->creates.size(), 1);
+    const auto& v = repo->creates[0].values;
+    EXPECT_FALSE(repo->creates[0].offline);
+    EXPECT_EQ(v.shopStocks.size(), 2);
+    EXPECT_EQ(repo->creates[0].photos.size(), 2);
+    EXPECT_EQ(v.description, QStringLiteral("<h2>Fresh</h2><p><strong>cold</strong></p>"));
+}
+
+OfflineProductEntity parked() {
+    OfflineProductEntity p;
+    p.id = QStringLiteral("p1");
+    p.name = QStringLiteral("Tea");
+    p.sku = QStringLiteral("TEA-1");
+    p.barcode = QStringLiteral("478");
+    p.supplyPrice = 10;
+    p.retailPrice = 15;
+    p.profitMargin = 12.5;
+    p.measurementUnitId = QStringLiteral("u1");
+    p.shopId = QStringLiteral("elsewhere");
+    p.quantity = 1234.5;
+    p.description = QStringLiteral("<p>Old</p>");
+    return p;
+}
+
+TEST_F(EditorScreens, EditPageFillsOnceAndSavesTheStoredQuantity) {
+    repo->offlineProduct = parked();
+    repo->orderCount = 2;
+    auto opening = showEditProductFlow(window.get(), QStringLiteral("p1"), repo, nullptr);
+    auto* page = shown<EditProductPage>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().referencesStatus == S::success; }));
+    EXPECT_EQ(page->markupInput()->text(), QStringLiteral("12.5"));  // the stored markup wins
+    EXPECT_EQ(page->quantityInput()->text(), QStringLiteral("1 234.5"));
+    EXPECT_FALSE(page->barcodeInput()->isReadOnly());
+    QTest::keyClicks(page->nameInput(), QStringLiteral(" green"));
+    QTest::keyClick(page->nameInput(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }));
+    EXPECT_EQ(QCoro::waitFor(opening), EditProductOutcome::saved);
+    ASSERT_EQ(repo->updates.size(), 1);
+    EXPECT_EQ(repo->updates[0].name, QStringLiteral("Tea green"));
+    EXPECT_EQ(repo->updates[0].quantity, Number(1234.5));
+    EXPECT_EQ(repo->updates[0].description, QStringLiteral("<p>Old</p>"));
+
+}
+
+TEST_F(EditorScreens, EditPageDeletesOnlyAfterTheConfirmationNamingTheOrders) {
+    repo->offlineProduct = parked();
+    repo->orderCount = 2;
+    auto deleting = showEditProductFlow(window.get(), QStringLiteral("p1"), repo, nullptr);
+    auto* second = shown<EditProductPage>();
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntil([&] { return second->bloc()->state().loadStatus == S::success; }));
+    QTest::keyClick(second->nameInput(), Qt::Key_F8);
+    QDialog* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        confirm = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        return confirm && confirm->objectName() == QStringLiteral("productDeleteConfirm");
+    }));
+    EXPECT_TRUE(confirm->findChildren<QLabel*>().size() > 0);
+    confirm->accept();
+    ASSERT_TRUE(waitUntil([&] { return deleting.isReady(); }));
+    EXPECT_EQ(QCoro::waitFor(deleting), EditProductOutcome::deleted);
+    EXPECT_EQ(repo->deletes, 1);
+}
+
+}  // namespace
+}  // namespace tovix::test
