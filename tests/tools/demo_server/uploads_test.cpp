@@ -38,6 +38,7 @@ TEST_F(DemoUploadsTest, AnUploadedOrderShowsUpInTheStateInSearchesAndInTheStock)
     signInAsAdmin();
     const std::string shop = server->store().cashBoxes.first()["shop_id"];
     const double before = stockOf(product(3), shop);
+    const int seededOrders = state()["counts"]["orders"].get<int>();
 
     const Json verdict = upload(offlineOrder(QStringLiteral("order-a"), 2));
     EXPECT_EQ(verdict["type"], "success");
@@ -47,7 +48,7 @@ TEST_F(DemoUploadsTest, AnUploadedOrderShowsUpInTheStateInSearchesAndInTheStock)
     const Json s = state();
     ASSERT_EQ(s["uploaded_orders"].size(), 1);
     EXPECT_EQ(s["uploaded_orders"][0]["order_id"], "order-a");
-    EXPECT_EQ(s["counts"]["orders"], 11);  // ten seeded and this one
+    EXPECT_EQ(s["counts"]["orders"], seededOrders + 1);
     EXPECT_EQ(stockOf(product(3), shop), before - 2);
 
     const auto page = Json::parse(runTask(sendApi("GET", "v3/order-search?company_id=x&page=1&limit=100&start_date=2024-05-02&end_date=2024-05-02&with_deleted=true")).body.toStdString());
