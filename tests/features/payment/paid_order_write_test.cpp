@@ -119,6 +119,33 @@ TEST_F(PaidOrderWriteTest, AReturnStoresNegatedAmountsPutsStockBackAndMarksTheSo
     EXPECT_EQ(item.markingCodeInfos->at(0).returnedByOrderId, QStringLiteral("ret"));
 }
 
+TEST_F(PaidOrderWriteTest, AReturnOfAProductSoldOnTwoLinesIsSpreadOverThem) {
+    putProduct(stocked(QStringLiteral("p1"), 100, 10));
+    auto sold = openOrder(QStringLiteral("sold"), {line(QStringLiteral("a"), QStringLiteral("p1"), 100, 2), line(QStringLiteral("b"), QStringLiteral("p1"), 100, 3)});
+    sold.isPaid = true;
+    write(sold);
+    struct Case {
+        const char* id;
+        double returned;
+        double onA, onB;
+    };
+    // The first line fills up first; the second return finds it full.
+    const Case cases[] = {{"r1", 3, 2, 1}, {"r2", 2, 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto back = line(QStringLiteral("l-") + QString::fromLatin1(c.id), QStringLiteral("p1"), 100, 0);
+        back.returnedMeasurementValue = c.returned;
+        auto ret = openOrder(QString::fromLatin1(c.id), {back});
+        ret.parentId = QStringLiteral("sold");
+        ret.orderType = QStringLiteral("RETURN");
+        write(ret);
+        ASSERT_TRUE(runTask(payments->makePayment(request(QString::fromLatin1(c.id), split({{cash(), 100 * c.returned}}), true))));
+        const auto items = *read(QStringLiteral("sold"))->orderDetail->orderItems;
+        EXPECT_EQ(items.at(0).returnedMeasurementValue.value_or(0), c.onA);
+        EXPECT_EQ(items.at(1).returnedMeasurementValue.value_or(0), c.onB);
+    }
+}
+
 TEST_F(PaidOrderWriteTest, AParkedOrderLowersTheInactiveQuantity) {
     auto p = stocked(QStringLiteral("p1"), 100, 10);
     p.shopStocks[0].totalInactiveMeasurementValue = 5.0;

@@ -164,12 +164,12 @@ bool MakePaymentDbClient::writePaidOrder(sql::Session& s, const MakePaymentReque
 
     // 9. and 10. Stock in the order's shop.
     const QString shopId = order.orderDetail ? order.orderDetail->shopId.value_or(QString()) : QString();
-    QHash<QString, OrderItemRecord> lineOfProduct;
+    QHash<QString, double> returnedOfProduct;
     QHash<QString, QStringList> codesOfProduct;
     const QList<OrderItemRecord> lines = order.orderDetail ? order.orderDetail->orderItems.value_or(QList<OrderItemRecord>()) : QList<OrderItemRecord>();
     for (const auto& line : lines) {
         const QString productId = line.productId.value_or(QString());
-        lineOfProduct.insert(productId, line);
+        returnedOfProduct[productId] += line.returnedMeasurementValue.value_or(0);
         codesOfProduct.insert(productId, line.markingCodes.value_or(QList<QString>()));
         auto product = ProductDao::find(s, productId);
         if (!product) continue;
@@ -195,13 +195,28 @@ bool MakePaymentDbClient::writePaidOrder(sql::Session& s, const MakePaymentReque
     if (!parentId.isEmpty()) {
         if (auto parent = OrderDao::get(s, parentId)) {
             const QString paidId = order.id.value_or(QString());
+            // A product sold on several lines has its returned quantity spread over them in line
+            // order, each taking at most what is left on it; what is still over goes to its last
+            // line, so nothing returned is lost and no line counts the same goods twice.
+            QHash<QString, int> lastLineOfProduct;
+            const auto parentLines = parent->orderDetail ? parent->orderDetail->orderItems.value_or(QList<OrderItemRecord>())
+                                                         : QList<OrderItemRecord>();
+            for (int i = 0; i < parentLines.size(); ++i) {
+                if (parentLines[i].measurementValue.value_or(0) > 0) lastLineOfProduct.insert(parentLines[i].productId.value_or(QString()), i);
+            }
+            int lineIndex = -1;
             OrderSnapshot updated = parent->mapItems([&](const OrderItemRecord& item) {
+                ++lineIndex;
                 if (!(item.measurementValue.value_or(0) > 0)) return item;
                 OrderItemRecord next = item;
                 const QString productId = item.productId.value_or(QString());
-                const auto remembered = lineOfProduct.constFind(productId);
-                const double returned = remembered == lineOfProduct.constEnd() ? 0 : remembered->returnedMeasurementValue.value_or(0);
-                next.returnedMeasurementValue = item.returnedMeasurementValue.value_or(0) + returned;
+                const double already = item.returnedMeasurementValue.value_or(0);
+                double& left = returnedOfProduct[productId];
+                const double take = lastLineOfProduct.value(productId) == lineIndex
+                                        ? left
+                                        : std::min(left, std::max(0.0, item.measurementValue.value_or(0) - already));
+                left -= take;
+                next.returnedMeasurementValue = already + take;
                 QList<OrderMarkingCodeInfoRecord> infos;
                 for (const auto& info : item.markingCodeInfos.value_or(QList<OrderMarkingCodeInfoRecord>())) {
                     if (info.returnedByOrderId && !info.returnedByOrderId->isEmpty()) infos << info;
