@@ -93,11 +93,9 @@ const std::vector<AppRouter::Route> kRoutes = {
          return placeholder(routes::productImportDraft, QStringLiteral("ProductImportDraftPage"));
      }},
     {routes::newSale, true, T::shellFade, [](const Extra& e) { requireSaleArgument(e, routes::newSale); }, {}},
-    {routes::allSales, true, T::shellFade, {}, [](const Extra& e) {
-         return placeholder(routes::allSales, QStringLiteral("AllSalesPage"), toText(required<AllSalesPageArgument>(e, routes::allSales)));
-     }},
+    {routes::allSales, true, T::shellFade, [](const Extra& e) { required<AllSalesPageArgument>(e, routes::allSales); }, {}},
     {routes::customersList, true, T::shellFade, {}, {}},
-    {routes::clientsDebt, true, T::shellFade, {}, [](const Extra&) { return placeholder(routes::clientsDebt, QStringLiteral("ClientsDebtModule")); }},
+    {routes::clientsDebt, true, T::shellFade, {}, {}},
     {routes::grocerySale, true, T::shellFade, [](const Extra& e) { requireSaleArgument(e, routes::grocerySale); }, {}},
     {routes::profileSettings, true, T::shellFade, {}, {}},
     {routes::equipmentSettings, true, T::shellFade, {}, [](const Extra&) { return placeholder(routes::equipmentSettings, QStringLiteral("EquipmentSettingsPage")); }},

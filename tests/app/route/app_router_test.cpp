@@ -148,14 +148,14 @@ TEST(AppRouter, PagesAndTheirArguments) {
         {routes::newSale, {}, std::nullopt},
         {routes::newSale, sales, std::nullopt},
         {routes::grocerySale, unsynced, std::nullopt},
-        {routes::allSales, sales, QStringLiteral("AllSalesPage ") + toText(sales)},
+        {routes::allSales, sales, QString()},
         {routes::allSales, {}, std::nullopt},
         {routes::catalog, {}, QString()},
         {routes::catalog, unsynced, QString()},
         {routes::catalog, sales, std::nullopt},
         {routes::productImportDraft, {}, std::nullopt},
         {routes::customersList, {}, QString()},
-        {routes::clientsDebt, {}, QStringLiteral("ClientsDebtModule")},
+        {routes::clientsDebt, {}, QString()},
     };
     for (const auto& c : cases) {
         router.go(c.location, c.extra);
