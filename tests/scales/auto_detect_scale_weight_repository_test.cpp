@@ -43,7 +43,7 @@ public:
             readFailures.pop_front();
             std::rethrow_exception(f);
         }
-        co_return weight_;
+        co_return double(weight_);
     }
     QCoro::Task<void> close() override {
         ++closes;
