@@ -5,15 +5,13 @@
 
 #include "store/demo_store.h"
 
+#include "core/database_sqlite/daos/order_stock_adjuster.h"
+
 namespace tovix::demo {
 
 namespace {
 
 std::string s(const QString& q) { return q.toStdString(); }
-
-// The service's product type ids: a plain product and a kit.
-const char* const kPlainProductType = "69e939aa-9b8f-46a9-b605-8b2675475b7b";
-const char* const kKitProductType = "864c77c7-5407-45dc-8289-3162b71dc653";
 
 const char* const kCategoryNames[] = {"Напитки", "Молочные продукты", "Бакалея", "Овощи и фрукты", "Сладости",
                                       "Бытовая химия", "Табак", "Хлеб"};
@@ -213,7 +211,7 @@ void DemoStore::seedCatalogue(int productCount) {
         p["shop_measurement_values"] = stocks;
         p["shop_prices"] = shopPrices;
         p["prices"] = nullptr;
-        p["product_type_id"] = kit ? kKitProductType : kPlainProductType;
+        p["product_type_id"] = kit ? OrderStockAdjuster::kKitTypeId : OrderStockAdjuster::kPlainProductTypeId;
         p["created_at"] = "2024-01-15 10:00:00";
         p["updated_at"] = "2024-01-15 10:00:00";
         p["is_marked"] = marked;
