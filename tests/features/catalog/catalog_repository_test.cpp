@@ -44,7 +44,7 @@ protected:
     ProductSnapshot simple(const QString& id, const QString& name, const QString& created) {
         ProductSnapshot p = product(id, name, QStringLiteral("bc-") + id);
         p.product.createdAt = created;
-        p.product.productTypeId = QString::fromLatin1(kSimpleProductTypeId);
+        p.product.productTypeId = QString::fromLatin1(kProductTypeProduct);
         p.product.isVisible = true;
         return p;
     }
@@ -209,7 +209,7 @@ TEST(CatalogQuery, SortAndTabMapOntoTheStoreQuery) {
     f.productQuantityTab = ProductQuantityTab::zero;
     const ProductCatalogQuery q = CatalogProductsDbClient::toQuery(f, {}, std::nullopt, std::nullopt);
     EXPECT_EQ(q.stockCondition, ProductStockCondition::zeroActive);
-    EXPECT_EQ(q.simpleProductTypeId, QString::fromLatin1(kSimpleProductTypeId));
+    EXPECT_EQ(q.simpleProductTypeId, QString::fromLatin1(kProductTypeProduct));
     EXPECT_TRUE(q.stockShopIds.isEmpty());
 
     ProductSyncStatuses statuses{{QStringLiteral("a"), OutboundEntityStatus::blocked}, {QStringLiteral("b"), OutboundEntityStatus::failed}};

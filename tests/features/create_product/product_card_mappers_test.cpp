@@ -219,7 +219,7 @@ TEST(ProductCardMappers, ANewProductKeepsTheLastEntryOfAShopAndOnlyTheCurrentSho
     const auto p = buildLocalProduct(v, {}, "s1", "p9", std::nullopt, plan, {}, ProductCardSettings{"co-1"});
     EXPECT_EQ(p.product.categoryId, "c1");
     EXPECT_FALSE(p.product.scalePlu);
-    EXPECT_EQ(p.product.productTypeId, kSimpleProductTypeId);
+    EXPECT_EQ(p.product.productTypeId, kProductTypeProduct);
     ASSERT_EQ(p.shopPrices.size(), 1);
     EXPECT_EQ(p.shopPrices[0].shopId, "s1");
     ASSERT_EQ(p.shopStocks.size(), 2);

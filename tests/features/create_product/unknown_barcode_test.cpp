@@ -95,8 +95,8 @@ protected:
 };
 
 TEST_F(LinkBarcodeBlocTest, OnlyTheLatestQuerySearchesPageOneWithOutOfStockGoods) {
-    search->products = {saleProduct("p1"), saleProduct("svc", kServiceProductTypeId), saleProduct("kit", kKitProductTypeId)};
-    auto bloc = make({QString::fromLatin1(kServiceProductTypeId), QString::fromLatin1(kKitProductTypeId)});
+    search->products = {saleProduct("p1"), saleProduct("svc", kProductTypeService), saleProduct("kit", kProductTypeKit)};
+    auto bloc = make({QString::fromLatin1(kProductTypeService), QString::fromLatin1(kProductTypeKit)});
     bloc->add(LinkBarcodeQueryChanged{QStringLiteral("m")});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().loading; }));
     bloc->add(LinkBarcodeQueryChanged{QStringLiteral(" mi ")});

@@ -160,10 +160,10 @@ TEST_F(PaidOrderWriteTest, AParkedOrderLowersTheInactiveQuantity) {
 }
 
 TEST_F(PaidOrderWriteTest, ASetWritesOffEachSimpleComponentOnce) {
-    putProduct(stocked(QStringLiteral("a"), 10, 100, QString::fromLatin1(OrderStockAdjuster::kPlainProductTypeId)));
-    putProduct(stocked(QStringLiteral("b"), 10, 100, QString::fromLatin1(OrderStockAdjuster::kPlainProductTypeId)));
-    putProduct(stocked(QStringLiteral("inner"), 10, 100, QString::fromLatin1(OrderStockAdjuster::kKitTypeId)));
-    auto set = stocked(QStringLiteral("set"), 50, 10, QString::fromLatin1(OrderStockAdjuster::kKitTypeId));
+    putProduct(stocked(QStringLiteral("a"), 10, 100, QString::fromLatin1(kProductTypeProduct)));
+    putProduct(stocked(QStringLiteral("b"), 10, 100, QString::fromLatin1(kProductTypeProduct)));
+    putProduct(stocked(QStringLiteral("inner"), 10, 100, QString::fromLatin1(kProductTypeKit)));
+    auto set = stocked(QStringLiteral("set"), 50, 10, QString::fromLatin1(kProductTypeKit));
     auto component = [](const char* id, double q) {
         ProductSetProductTableData row;
         row.kitId = QStringLiteral("set");
@@ -199,8 +199,8 @@ TEST_F(PaidOrderWriteTest, AFailureAtAnyStepLeavesNothingWritten) {
         SCOPED_TRACE(c.name);
         exec("DROP TRIGGER IF EXISTS fail_stock");
         putProduct(stocked(QStringLiteral("p1"), 100, 10));
-        putProduct(stocked(QStringLiteral("a"), 10, 100, QString::fromLatin1(OrderStockAdjuster::kPlainProductTypeId)));
-        auto set = stocked(QStringLiteral("set"), 50, 10, QString::fromLatin1(OrderStockAdjuster::kKitTypeId));
+        putProduct(stocked(QStringLiteral("a"), 10, 100, QString::fromLatin1(kProductTypeProduct)));
+        auto set = stocked(QStringLiteral("set"), 50, 10, QString::fromLatin1(kProductTypeKit));
         ProductSetProductTableData row;
         row.kitId = QStringLiteral("set");
         row.productId = QStringLiteral("a");

@@ -39,7 +39,7 @@ TEST(ProductImportRequestMapperTest, OfflineProductsBecomeCreateRowsOrAreRefused
     EXPECT_EQ(row.wholesalePrice, Number(0.0));
 
     ProductSnapshot simple = product("p2", false);
-    simple.product.productTypeId = ProductImportRequestMapper::kSimpleProductType;
+    simple.product.productTypeId = QString::fromLatin1(kProductTypeProduct);
     simple.product.outboundShopId = QString("shop-1");
     ProductShopStockTableData stock;
     stock.productId = "p2";

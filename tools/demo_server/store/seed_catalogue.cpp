@@ -211,7 +211,7 @@ void DemoStore::seedCatalogue(int productCount) {
         p["shop_measurement_values"] = stocks;
         p["shop_prices"] = shopPrices;
         p["prices"] = nullptr;
-        p["product_type_id"] = kit ? OrderStockAdjuster::kKitTypeId : OrderStockAdjuster::kPlainProductTypeId;
+        p["product_type_id"] = kit ? kProductTypeKit : kProductTypeProduct;
         p["created_at"] = "2024-01-15 10:00:00";
         p["updated_at"] = "2024-01-15 10:00:00";
         p["is_marked"] = marked;

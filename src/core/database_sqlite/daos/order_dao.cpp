@@ -114,7 +114,7 @@ void restoreSetProducts(sql::Session& s, OrderStockAdjuster& stock, const QStrin
         if (!c.productId || c.productId->isEmpty() || seen.contains(*c.productId)) continue;
         seen.insert(*c.productId);
         const auto component = stock.product(s, *c.productId);
-        if (!component || component->productTypeId != QLatin1String(OrderStockAdjuster::kPlainProductTypeId)) continue;
+        if (!component || component->productTypeId != QLatin1String(kProductTypeProduct)) continue;
         const double amount = orZero(c.measurementValue) * net;
         if (amount == 0) continue;
         stock.moveStock(s, *c.productId, shopId, amount, 0);
@@ -584,7 +584,7 @@ void OrderDao::deleteOrder(sql::Session& s, const QString& orderId, OrderStockAd
             const double net = orZero(line.measurementValue) - orZero(line.returnedMeasurementValue);
             stock.moveStock(tx, productId, shopId, net, paid ? 0.0 : -net);
             if (parked) continue;
-            if (product->productTypeId == QLatin1String(OrderStockAdjuster::kKitTypeId)) restoreSetProducts(tx, stock, productId, net, shopId);
+            if (product->productTypeId == QLatin1String(kProductTypeKit)) restoreSetProducts(tx, stock, productId, net, shopId);
         }
     });
 }

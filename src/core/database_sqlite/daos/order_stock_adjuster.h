@@ -4,6 +4,7 @@
 // and moving a quantity in one shop. Calls run inside the deletion's transaction and raise on
 // failure, so a failed stock write rolls the deletion back.
 
+#include "core/database_sqlite/models/product_type_ids.h"
 #include <QList>
 #include <QString>
 
@@ -22,9 +23,6 @@ struct OrderKitComponent {
 
 class OrderStockAdjuster {
 public:
-    static constexpr const char* kKitTypeId = "864c77c7-5407-45dc-8289-3162b71dc653";
-    static constexpr const char* kPlainProductTypeId = "69e939aa-9b8f-46a9-b605-8b2675475b7b";
-
     virtual ~OrderStockAdjuster() = default;
     // Whether the product is stored, and its type id.
     struct Product {

@@ -3,6 +3,7 @@
 // One stored product: its products row and the rows of its thirteen child tables. Lists are
 // Qt's implicitly shared lists, so copies that replace one part share the others.
 
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/tables/product_detail_tables.h"
 #include "core/database_sqlite/tables/product_link_tables.h"
 #include "core/database_sqlite/tables/product_stock_price_tables.h"
@@ -15,11 +16,6 @@
 #include <optional>
 
 namespace tovix {
-
-// Product type ids the searches and statistics compare `product_type_id` with.
-inline constexpr const char* kProductTypeProduct = "69e939aa-9b8f-46a9-b605-8b2675475b7b";
-inline constexpr const char* kProductTypeService = "5a0e556a-15f8-47ac-ae07-46972f3c6ab4";
-inline constexpr const char* kProductTypeKit = "864c77c7-5407-45dc-8289-3162b71dc653";
 
 struct ProductMeasurementUnitRecord {
     std::optional<QString> id;

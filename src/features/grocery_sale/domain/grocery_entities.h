@@ -4,6 +4,7 @@
 // local unpaid order, the reference data the screen needs, the searches, the favourites grid,
 // the switches read from settings and a few one-shot values that last for exactly one state.
 
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/value/value.h"
 #include "features/payment/domain/payment_entities.h"
 #include "features/sale/domain/entities/sale_entities.h"
@@ -81,8 +82,8 @@ DiscountType discountTypeOf(const std::optional<QString>& text);
 QString nameOf(DiscountType type);
 
 // Product types never bounded by stock: service and kit.
-inline const QString kServiceProductTypeId = QStringLiteral("5a0e556a-15f8-47ac-ae07-46972f3c6ab4");
-inline const QString kKitProductTypeId = QStringLiteral("864c77c7-5407-45dc-8289-3162b71dc653");
+inline const QString kServiceProductTypeId = QString::fromLatin1(kProductTypeService);
+inline const QString kKitProductTypeId = QString::fromLatin1(kProductTypeKit);
 bool isStockExemptType(const std::optional<QString>& productTypeId);
 bool isServiceType(const std::optional<QString>& productTypeId);
 

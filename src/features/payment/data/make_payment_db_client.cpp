@@ -61,7 +61,7 @@ void writeOffSetProducts(sql::Session& s, const OrderItemRecord& line, const Pro
         if (!row.productId || row.productId->isEmpty() || handled.contains(*row.productId)) continue;
         handled.insert(*row.productId);
         auto component = ProductDao::find(s, *row.productId);
-        if (!component || component->product.productTypeId != QString::fromLatin1(OrderStockAdjuster::kPlainProductTypeId)) continue;
+        if (!component || component->product.productTypeId != QString::fromLatin1(kProductTypeProduct)) continue;
         const double q = row.measurementValue.value_or(0) * net;
         if (q == 0) continue;
         ProductDao::put(s, component->mapShopStock(shopId, [q](const ProductShopStockTableData& stock) {
@@ -185,7 +185,7 @@ bool MakePaymentDbClient::writePaidOrder(sql::Session& s, const MakePaymentReque
             return next;
         });
         ProductDao::put(s, written);
-        if (!parked && written.product.productTypeId == QString::fromLatin1(OrderStockAdjuster::kKitTypeId)) {
+        if (!parked && written.product.productTypeId == QString::fromLatin1(kProductTypeKit)) {
             writeOffSetProducts(s, line, written, shopId);
         }
     }

@@ -123,7 +123,7 @@ ProductCatalogQuery CatalogProductsDbClient::toQuery(const CatalogSearchFilter& 
     q.showFreePrice = freePriceConditionOf(f.showFreePrice);
     q.syncFilter = std::move(syncFilter);
     q.stockCondition = stockConditionOfTab(f.productQuantityTab);
-    q.simpleProductTypeId = QString::fromLatin1(kSimpleProductTypeId);
+    q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
     q.scalableOnly = f.isScalable;
     const auto [order, descending] = orderOf(f.sort);
     q.order = order;
@@ -152,7 +152,7 @@ ProductCatalogStatisticsQuery CatalogProductsDbClient::toStatisticsQuery(const C
     q.syncFilter = std::move(syncFilter);
     q.currentShopId = std::move(currentShopId);
     q.supplyFromCurrencyPrice = false;
-    q.simpleProductTypeId = QString::fromLatin1(kSimpleProductTypeId);
+    q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
     return q;
 }
 

@@ -3,6 +3,7 @@
 // The catalogue's small value records: figures, currency, reference lists, table layout and
 // the sync record of one product.
 
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/value/value.h"
 #include "features/catalog/domain/entities/catalog_search_filter.h"
 #include "shared/domain/entities/permission_entity.h"
@@ -174,8 +175,6 @@ TOVIX_VALUE(ScalableProductEntity, plu, code, name, retailPrice)
 
 // The fixed id of the label-scales application.
 inline constexpr const char* kScalesApplicationId = "b1ab72a1-1327-449f-b669-3ac34cfcadd2";
-// The server's id of the simple product type.
-inline constexpr const char* kSimpleProductTypeId = "69e939aa-9b8f-46a9-b605-8b2675475b7b";
 
 // Permission slugs the catalogue reads.
 namespace catalog_permissions {

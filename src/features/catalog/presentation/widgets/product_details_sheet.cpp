@@ -167,7 +167,7 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
                                                  .arg(prices.at(0).toHtmlEscaped(), cur, prices.at(1).toHtmlEscaped());
     auto* subtitle = new QLabel(QStringLiteral("<span style='color:#9E9E9E'>%1 / %2 / %3 / </span>%4")
                                     .arg(product_.sku.toHtmlEscaped(), product_.barcode.toHtmlEscaped(),
-                                         product_.productTypeId == QLatin1String(kSimpleProductTypeId) ? tovix::tr(QStringLiteral("PRODUCT"))
+                                         product_.productTypeId == QLatin1String(kProductTypeProduct) ? tovix::tr(QStringLiteral("PRODUCT"))
                                                                                                          : product_.productTypeId.toHtmlEscaped(),
                                          pricePart),
                                 body);

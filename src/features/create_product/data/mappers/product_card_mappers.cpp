@@ -87,7 +87,7 @@ ProductSnapshot buildLocalProduct(const CreateProductEntity& values, const Chara
     row.supplierId = values.supplierId;
     row.brandId = values.brandId;
     row.freePrice = values.freePrice;
-    row.productTypeId = QString::fromLatin1(kSimpleProductTypeId);
+    row.productTypeId = QString::fromLatin1(kProductTypeProduct);
     row.isMarked = false;
     row.isVisible = false;
     row.isScalable = values.isScalable;

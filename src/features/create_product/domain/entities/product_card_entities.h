@@ -4,6 +4,7 @@
 // create and offline-edit form values, the reference lists the form offers, the photos of a new
 // product and the refusals of a local save.
 
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/value/value.h"
 #include "shared/domain/entities/option.h"
 
@@ -15,8 +16,6 @@
 
 namespace tovix::create_product {
 
-// The type of every product the editor creates, online and offline.
-inline constexpr const char* kSimpleProductTypeId = "69e939aa-9b8f-46a9-b605-8b2675475b7b";
 
 enum class ProductValidationIssue { skuAndBarcodeRequired, measurementUnitRequired };
 TOVIX_ENUM(ProductValidationIssue, skuAndBarcodeRequired, measurementUnitRequired)

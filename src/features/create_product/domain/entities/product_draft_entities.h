@@ -9,9 +9,6 @@
 
 namespace tovix::create_product {
 
-inline constexpr const char* kServiceProductTypeId = "5a0e556a-15f8-47ac-ae07-46972f3c6ab4";
-inline constexpr const char* kKitProductTypeId = "864c77c7-5407-45dc-8289-3162b71dc653";
-
 // The values a create product sheet starts with.
 struct ProductDraftEntity {
     QString name;

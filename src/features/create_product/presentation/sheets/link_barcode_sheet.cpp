@@ -151,7 +151,7 @@ QVariant LinkResultsModel::data(const QModelIndex& index, int role) const {
     }
     case PriceRole: return formatWithCurrency(p.retailPrice.value_or(0), currency_);
     case QuantityRole: {
-        if (p.productTypeId.value_or(QString()) == QLatin1String(kServiceProductTypeId)) return QString();
+        if (p.productTypeId.value_or(QString()) == QLatin1String(kProductTypeService)) return QString();
         const double q = p.measurementValue.value_or(p.totalActiveMeasurementValue.value_or(0));
         const QString unit = p.measurementUnit ? p.measurementUnit->shortName.value_or(QString()) : QString();
         return tovix::tr(QStringLiteral("QUANTITY_SHORT")) + QStringLiteral(": ") + formatNumber(q) + QLatin1Char(' ') + unit;

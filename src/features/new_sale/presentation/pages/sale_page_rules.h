@@ -4,15 +4,16 @@
 // set to, which product types are special, what the payment page is told about a return, and
 // what the billing block shows.
 
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_event.h"
 #include "features/payment/domain/payment_entities.h"
 
 namespace tovix::new_sale {
 
 // A product whose stock is not counted: it is added with an unlimited available amount.
-inline const QString kUncountedProductTypeId = QStringLiteral("5a0e556a-15f8-47ac-ae07-46972f3c6ab4");
+inline const QString kUncountedProductTypeId = QString::fromLatin1(kProductTypeService);
 // A product never treated as out of stock when picked among several for one barcode.
-inline const QString kNeverOutOfStockProductTypeId = QStringLiteral("864c77c7-5407-45dc-8289-3162b71dc653");
+inline const QString kNeverOutOfStockProductTypeId = QString::fromLatin1(kProductTypeKit);
 // The payment service's QR payment type.
 inline const QString kTovixPayPaymentTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
 

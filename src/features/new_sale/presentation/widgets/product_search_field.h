@@ -9,6 +9,7 @@
 // means a code lookup, in the field or in the dialog. SelectProductDialog lets the cashier
 // pick one of several products that share a scanned barcode.
 
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_state.h"
 #include "features/new_sale/presentation/blocs/search_bloc/product_search_bloc.h"
 #include "features/new_sale/presentation/widgets/sale_panel_services.h"
@@ -29,7 +30,7 @@ class QAbstractButton;
 
 namespace tovix::new_sale {
 
-inline const QString kUncountedProductType = QStringLiteral("5a0e556a-15f8-47ac-ae07-46972f3c6ab4");
+inline const QString kUncountedProductType = QString::fromLatin1(kProductTypeService);
 
 // Rich text of `text` with every occurrence of `query` (letter case ignored) white on blue.
 QString highlightSearch(const QString& text, const QString& query, const QString& color = {});

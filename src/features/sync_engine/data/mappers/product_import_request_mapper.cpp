@@ -34,9 +34,9 @@ std::variant<ProductImportItemDto, OutboundError> toProductImportItem(const Prod
         return invalid(QStringLiteral("name, SKU and barcode are all required for an offline product"));
     }
     double quantity = 0;
-    if (row.productTypeId == kServiceProductType) {
+    if (row.productTypeId == QLatin1String(kProductTypeService)) {
         quantity = 1;
-    } else if (row.productTypeId == kSimpleProductType) {
+    } else if (row.productTypeId == QLatin1String(kProductTypeProduct)) {
         const auto stock = initialStock(p);
         if (!stock) {
             return invalid(QStringLiteral("no positive initial stock for shop ") + orNull(row.outboundShopId) +

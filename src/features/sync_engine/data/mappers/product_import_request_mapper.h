@@ -11,8 +11,6 @@
 
 namespace tovix::ProductImportRequestMapper {
 
-inline const QString kServiceProductType = QStringLiteral("5a0e556a-15f8-47ac-ae07-46972f3c6ab4");
-inline const QString kSimpleProductType = QStringLiteral("69e939aa-9b8f-46a9-b605-8b2675475b7b");
 
 std::variant<api::product_import::ProductImportItemDto, OutboundError> toProductImportItem(const ProductSnapshot& product,
                                                                                           const QString& importItemId);
