@@ -41,17 +41,19 @@ int main(int argc, char** argv) {
                       QStringLiteral("0")});
     parser.addOption({QStringLiteral("products"), QStringLiteral("Products in the catalogue"), QStringLiteral("n"), QStringLiteral("2000")});
     parser.addOption({QStringLiteral("customers"), QStringLiteral("Customers of the company (at least 10)"), QStringLiteral("n"), QStringLiteral("40")});
+    parser.addOption({QStringLiteral("orders"), QStringLiteral("Past sales in the history (at least 10)"), QStringLiteral("n"), QStringLiteral("40")});
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the demo data"), QStringLiteral("n"), QStringLiteral("20240601")});
     parser.addOption({QStringLiteral("token-ttl"), QStringLiteral("Access token lifetime in seconds"), QStringLiteral("s"), QStringLiteral("900")});
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("One line per request (method, path, status)")});
     parser.process(app);
 
     tovix::demo::ServerOptions options;
-    qint64 port = 8080, fiscal = 0, products = 2000, customers = 40, seed = 20240601, ttl = 900;
+    qint64 port = 8080, fiscal = 0, products = 2000, customers = 40, orders = 40, seed = 20240601, ttl = 900;
     if (!readNumber(parser, QStringLiteral("port"), 0, 65535, &port) ||
         !readNumber(parser, QStringLiteral("fiscal-port"), -1, 65535, &fiscal) ||
         !readNumber(parser, QStringLiteral("products"), 0, 5000000, &products) ||
         !readNumber(parser, QStringLiteral("customers"), 10, 1000000, &customers) ||
+        !readNumber(parser, QStringLiteral("orders"), 10, 1000000, &orders) ||
         !readNumber(parser, QStringLiteral("seed"), 0, 0xffffffffLL, &seed) ||
         !readNumber(parser, QStringLiteral("token-ttl"), 1, 365LL * 24 * 3600, &ttl)) {
         return 2;
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     options.fiscalPort = int(fiscal);
     options.seed.products = int(products);
     options.seed.customers = int(customers);
+    options.seed.orders = int(orders);
     options.seed.seed = quint32(seed);
     options.accessTokenSeconds = ttl;
     options.quiet = !parser.isSet(QStringLiteral("verbose"));

@@ -82,6 +82,7 @@ void DemoStore::seed(const SeedOptions& options) {
     seedCatalogue(options.products);
     seedCustomers(options.customers);
     seedOrders();
+    seedOrderHistory(options.orders - 10);
 }
 
 QString ean13(const QString& twelve) {

@@ -41,6 +41,7 @@ struct SeedOptions {
     quint32 seed = 20240601;
     int products = 2000;
     int customers = 40;
+    int orders = 40;  // past sales, at least the ten the returns and debts start from
 };
 
 class DemoStore {
@@ -151,6 +152,7 @@ private:
     void seedCatalogue(int productCount);
     void seedCustomers(int count);
     void seedOrders();
+    void seedOrderHistory(int count);
 
     std::mt19937 rng_;
     QHash<QString, int> idCounters_;

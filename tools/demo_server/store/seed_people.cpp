@@ -210,4 +210,81 @@ void DemoStore::seedOrders() {
     }
 }
 
+void DemoStore::seedOrderHistory(int count) {
+    // The sales history beyond the first ten: two weeks of both shops, every seller of a shop,
+    // cash, card, QR and split payments, every third one fiscalised, some partly returned and
+    // one deleted. No customers, so the debts and the customer cards keep their seed.
+    if (count <= 0 || products.isEmpty() || paymentTypes.size() < 4) return;
+    const QDate today = QDateTime::currentDateTime().date();
+    auto boxOf = [&](int shop) -> const Json& {
+        const Json& shopId = shops[shop % shops.size()]["id"];
+        for (const auto& b : cashBoxes) {
+            if (b["shop_id"] == shopId) return b;
+        }
+        return cashBoxes.first();
+    };
+    for (int j = 0; j < count; ++j) {
+        const int shop = j % 2;
+        const Json& box = boxOf(shop);
+        const DemoUser& seller = users[j % 3 == 2 ? 0 : (shop == 0 ? 1 : 2)];
+        const QString day = today.addDays(-1 - j % 14).toString(QStringLiteral("yyyy-MM-dd"));
+        Json upload = Json::object();
+        upload["order_id"] = makeId("order").toStdString();
+        upload["order_number"] = QStringLiteral("DEMO-%1").arg(j + 11).toStdString();
+        upload["order_type"] = "SALE";
+        upload["created_at"] = (day + QStringLiteral(" %1:%2:00").arg(9 + j % 10, 2, 10, QLatin1Char('0')).arg(j * 7 % 60, 2, 10, QLatin1Char('0'))).toStdString();
+        upload["customer_id"] = nullptr;
+        upload["cashbox_id"] = box["id"];
+        upload["shop_id"] = box["shop_id"];
+        upload["user_id"] = seller.id.toStdString();
+        Json items = Json::array();
+        double total = 0;
+        for (int k = 0; k < 1 + j % 3; ++k) {
+            const Json& p = products[(j * 11 + k * 5 + 3) % products.size()];
+            const double quantity = 1 + (j + k) % 2;
+            Json item = Json::object();
+            item["id"] = makeId("order-item").toStdString();
+            for (const char* key : {"product_type_id", "name", "sku", "barcode", "retail_price"}) item[key] = p[key];
+            item["product_id"] = p["id"];
+            item["price"] = p["retail_price"];
+            item["sale_price"] = p["retail_price"];
+            item["measurement_value"] = quantity;
+            item["total_price"] = p["retail_price"].get<double>() * quantity;
+            total += p["retail_price"].get<double>() * quantity;
+            items.push_back(item);
+        }
+        upload["order_items"] = items;
+        // Cash, card, QR, or half in cash and half by card.
+        auto payment = [&](int type, double amount) {
+            return Json{{"company_payment_type_id", paymentTypes[type]["id"]}, {"paid_amount", amount}};
+        };
+        const int kind = j % 4;
+        Json payments = Json::array();
+        if (kind == 3) {
+            payments.push_back(payment(0, std::floor(total / 2)));
+            payments.push_back(payment(1, total - std::floor(total / 2)));
+        } else {
+            payments.push_back(payment(kind == 2 ? 3 : kind, total));
+        }
+        upload["order_payments"] = payments;
+        upload["total_price"] = total;
+        upload["sold_at"] = upload["created_at"];
+        if (j == 7) upload["deleted"] = true;
+        Json order = serverOrderFromUpload(upload, *this);
+        if (j % 3 == 0) {
+            order["epos_log_qty"] = 1;
+            order["epos_logs"] = Json::array({Json{{"id", makeId("epos-log").toStdString()},
+                                                   {"order_id", upload["order_id"]},
+                                                   {"shop_id", box["shop_id"]},
+                                                   {"terminal_id", "DEMO-TERMINAL-1"},
+                                                   {"receipt_seq", std::to_string(1000 + j)},
+                                                   {"qr_code", QStringLiteral("https://fiscal.demo.invalid/check?r=%1").arg(1000 + j).toStdString()},
+                                                   {"fiscal_sign", QStringLiteral("FS%1").arg(880000 + j).toStdString()},
+                                                   {"created_at", upload["created_at"]}}});
+        }
+        orders.push_back(order);
+        if (j % 9 == 4) orders.push_back(serverOrderFromUpload(partReturnOf(upload), *this));
+    }
+}
+
 }  // namespace tovix::demo
