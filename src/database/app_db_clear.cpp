@@ -134,22 +134,27 @@ QCoro::Task<void> AppDB::clear(OutboundRetentionPolicy policy) {
     }
 
     auto db = database_;
-    co_await guardedStep([db, keep = graph.productIds] { return clearProductsExcept(db, keep); },
-                         QStringLiteral("AppDB: clearing the product SQLite cache failed"));
-    co_await guardedStep([db, keep = graph.orderIds] { return clearOrdersExcept(db, keep); },
-                         QStringLiteral("AppDB: clearing the order SQLite rows failed"));
-    co_await guardedStep([db, keep = graph.customerIds] { return db->run([keep](sql::Session& s) { CustomerDao::clearExcept(s, keep); }); },
-                         QStringLiteral("AppDB: clearing the customer SQLite rows failed"));
-    co_await guardedStep([db, keep = graph.importIds] { return db->run([keep](sql::Session& s) { ProductImportDao::clearExcept(s, keep); }); },
-                         QStringLiteral("AppDB: clearing the product import SQLite rows failed"));
-    co_await guardedStep(
-        [db, keep = graph.operationKeys] {
-            return db->run([keep](sql::Session& s) {
-                if (keep.isEmpty()) OutboundOperationDao::clear(s);
-                else OutboundOperationDao::clearExcept(s, keep);
-            });
-        },
-        QStringLiteral("AppDB: clearing the outbound queue failed"));
+    // Each step named before it is awaited: a capturing lambda inside a co_await expression is
+    // destroyed twice by the compiler we build with.
+    const std::pair<std::function<QCoro::Task<void>()>, QString> steps[] = {
+        {[db, keep = graph.productIds] { return clearProductsExcept(db, keep); }, QStringLiteral("AppDB: clearing the product SQLite cache failed")},
+        {[db, keep = graph.orderIds] { return clearOrdersExcept(db, keep); }, QStringLiteral("AppDB: clearing the order SQLite rows failed")},
+        {[db, keep = graph.customerIds] { return db->run([keep](sql::Session& s) { CustomerDao::clearExcept(s, keep); }); },
+         QStringLiteral("AppDB: clearing the customer SQLite rows failed")},
+        {[db, keep = graph.importIds] { return db->run([keep](sql::Session& s) { ProductImportDao::clearExcept(s, keep); }); },
+         QStringLiteral("AppDB: clearing the product import SQLite rows failed")},
+        {[db, keep = graph.operationKeys] {
+             return db->run([keep](sql::Session& s) {
+                 if (keep.isEmpty()) OutboundOperationDao::clear(s);
+                 else OutboundOperationDao::clearExcept(s, keep);
+             });
+         },
+         QStringLiteral("AppDB: clearing the outbound queue failed")},
+    };
+    for (const auto& [step, failure] : steps) {
+        auto clearing = guardedStep(step, failure);
+        co_await std::move(clearing);
+    }
     // The session caches and the reference books log their own failures.
     auto clearingCompany = company_store::clearForLogout(db);
     co_await std::move(clearingCompany);

@@ -11,7 +11,9 @@ namespace {
 QCoro::Task<void> runMirrored(std::shared_ptr<LegacyObjectStore> store, QString label, std::function<void(LegacyObjectStore&)> action) {
     std::exception_ptr failure;
     try {
-        auto writing = store->run([store, action] { store->writeTxn([&] { action(*store); }); });
+        // The job holds no owner of the store: the store must never be destroyed on its own thread.
+        LegacyObjectStore* raw = store.get();
+        auto writing = raw->run([raw, action] { raw->writeTxn([&] { action(*raw); }); });
         co_await std::move(writing);
     } catch (...) {
         failure = std::current_exception();

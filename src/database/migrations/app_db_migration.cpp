@@ -104,7 +104,8 @@ QCoro::Task<void> AppDB::performMigrationDB() {
         auto clearing = sync.writeLegacyRowAdoptionPending(false);
         co_await std::move(clearing);
     } else {
-        co_await moveLegacyQueue();
+        auto moving = moveLegacyQueue(Alongside{});
+        co_await std::move(moving);
     }
     migrationInProgress_ = false;
 }
@@ -232,7 +233,8 @@ QCoro::Task<void> AppDB::migrateV5ToV6() {
 QCoro::Task<void> AppDB::migrateV6ToV7() {
     if (!co_await holdsBusinessRows()) {
         const QStringList& all = SyncMetadataDao::ownCursorResources();
-        co_await seedOwnInboundCursors(QSet<QString>(all.begin(), all.end()));
+        auto seeding = seedOwnInboundCursors(QSet<QString>(all.begin(), all.end()));
+        co_await std::move(seeding);
     }
     co_await copyLegacyProducts();
     co_await copyLegacyOrders();
@@ -246,9 +248,11 @@ QCoro::Task<void> AppDB::migrateV7ToV8() {
     if (co_await std::move(counting) == 0) {
         QSet<QString> debtsOnly;
         debtsOnly.insert(QStringLiteral("clientDebts"));
-        co_await seedOwnInboundCursors(debtsOnly);
+        auto seeding = seedOwnInboundCursors(debtsOnly);
+        co_await std::move(seeding);
     }
-    co_await copyLegacyClientDebts(company);
+    auto copying = copyLegacyClientDebts(company);
+    co_await std::move(copying);
 }
 
 QCoro::Task<bool> AppDB::holdsBusinessRows() {

@@ -201,7 +201,8 @@ QCoro::Task<void> AppDB::adoptRowsTheQueueNames() {
         adoptLegacyOrders(s, named.orderIds | more.orderIds);
         adoptLegacyCustomers(s, named.customerIds | more.customerIds);
     };
-    co_await moveLegacyQueue(std::move(adopt));
+    auto moving = moveLegacyQueue(std::move(adopt));
+    co_await std::move(moving);
 }
 
 void AppDB::adoptLegacyProducts(sql::Session& s, const QSet<QString>& ids) const {
