@@ -40,8 +40,16 @@ void AppDB::moveDatabaseFile(const QString& documentsFolder) {
 
 std::shared_ptr<LegacyObjectStore> AppDB::openStore(const QString& folder) {
     if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create the folder " + folder.toStdString());
-    std::shared_ptr<LegacyObjectStore> store =
-        LegacyObjectStore::open({.directory = folder, .name = QString::fromLatin1(kStoreName)}, legacyCollectionSchemas());
+    const QString file = LegacyObjectStore::filePath(folder, QString::fromLatin1(kStoreName));
+    std::shared_ptr<LegacyObjectStore> store;
+    try {
+        store = LegacyObjectStore::open({.directory = folder, .name = QString::fromLatin1(kStoreName)}, legacyCollectionSchemas());
+    } catch (const std::exception& e) {
+        // Start-up stops here: what the file holds may be sales that never reached the server.
+        throw std::runtime_error("The legacy store " + QDir::toNativeSeparators(file).toStdString() +
+                                 " is damaged and cannot be opened (" + e.what() +
+                                 "). Keep a copy of it and move it out of that folder to start without its data.");
+    }
     if (!store) {
         Log::w(QStringLiteral("AppDB: ") + LegacyObjectStore::filePath(folder, QString::fromLatin1(kStoreName)) +
                QStringLiteral(" was written by another engine; it is left untouched and the till starts without its data"));

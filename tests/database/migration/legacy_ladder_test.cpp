@@ -7,6 +7,10 @@
 #include "support/legacy_store_fixture.h"
 #include "support/log_capture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace tovix::test {
@@ -143,6 +147,71 @@ TEST_F(LegacyLadder, AStepThatCannotRaiseTheVersionIsStuckAndNotRunAgain) {
                   "Refusing to run it again in a loop.");
     }
     EXPECT_TRUE(app.migrationInProgress());
+}
+
+}  // namespace
+}  // namespace tovix::test
+
+namespace tovix::test {
+namespace {
+
+class LegacyStoreFile : public LegacyStoreTest {
+protected:
+    QString storeFile() const { return legacy::LegacyObjectStore::filePath(legacy::AppDB::storeFolder(), QStringLiteral("tovix_db")); }
+    void writeFile(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray readFile(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(LegacyStoreFile, TheDocumentsCopyMovesInButNeverOverAStoreInUse) {
+    arrange(QList<legacy::IsarOrder>{legacyOrder(QStringLiteral("in-documents"))});
+    QDir().mkpath(documents());
+    const QString moved = legacy::LegacyObjectStore::filePath(documents(), QStringLiteral("tovix_db"));
+    ASSERT_TRUE(QFile::rename(storeFile(), moved));
+    start();
+    EXPECT_TRUE(legacy::isarOrders(store()).get(legacy::fastHash(QStringLiteral("in-documents"))));
+    EXPECT_FALSE(QFileInfo::exists(moved));
+    stop();
+
+    // A second copy in Documents: the store in use stays, both files are kept.
+    writeFile(moved, QByteArray("older copy"));
+    LogCapture log;
+    start();
+    EXPECT_TRUE(legacy::isarOrders(store()).get(legacy::fastHash(QStringLiteral("in-documents"))));
+    EXPECT_EQ(readFile(moved), QByteArray("older copy"));
+    EXPECT_EQ(log.count(QStringLiteral("the copy in the Documents folder is left where it is")), 1);
+}
+
+TEST_F(LegacyStoreFile, AnotherEnginesFileIsLeftAloneAndADamagedStoreStopsTheStart) {
+    const QByteArray foreign("ISAR-like bytes of another engine, not ours at all");
+    writeFile(storeFile(), foreign);
+    LogCapture log;
+    EXPECT_FALSE(legacy::AppDB::getInstance(documents()));
+    EXPECT_EQ(readFile(storeFile()), foreign);
+    EXPECT_EQ(log.count(QStringLiteral("the till starts without its data")), 1);
+    // The till still starts, with nothing to migrate.
+    start();
+    runTask(app().performMigrationDB());
+    EXPECT_EQ(till().storage->dbVersion(), 8);
+    stop();
+
+    QByteArray damaged("SQLite format 3");
+    damaged.append('\0');
+    damaged.append(QByteArray(4080, '\xAB'));
+    writeFile(storeFile(), damaged);
+    try {
+        legacy::AppDB::getInstance(documents());
+        ADD_FAILURE() << "a damaged store opened";
+    } catch (const std::exception& e) {
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QDir::toNativeSeparators(storeFile())), -1) << e.what();
+    }
 }
 
 }  // namespace
