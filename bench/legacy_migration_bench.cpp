@@ -126,6 +126,7 @@ Legacy makeLegacy() {
 }
 
 void BM_LegacyMigrationAgainstBareImport(benchmark::State& state) {
+    migrationBenchApp();
     const Legacy legacy = makeLegacy();
     for (auto _ : state) {
         QTemporaryDir dir;
