@@ -3,14 +3,32 @@
 # on 127.0.0.1:8080 (the development address of the build) and then the application. Closing the
 # application stops the server. Extra arguments go to the program (for example
 # --screenshot out.png). TOVIX_NO_DEMO_SERVER=1 starts the application alone.
+# --legacy-store (first argument) starts with a fresh profile folder holding a legacy store of an
+# earlier release (tools/legacy_fixture), so the start shows its migration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+legacy_store=0
+if [[ "${1:-}" == "--legacy-store" ]]; then
+  legacy_store=1
+  shift
+fi
 
 bash tools/setup_deps.sh
 
 cmake --preset release >/dev/null
 # Only what this command runs: the program with its assets and the demo server.
-cmake --build --preset release -j "${TOVIX_JOBS:-$(nproc)}" --target tovix_desktop tovix_assets tovix_demo_server tovix_fake_scale
+cmake --build --preset release -j "${TOVIX_JOBS:-$(nproc)}" --target tovix_desktop tovix_assets tovix_demo_server tovix_fake_scale \
+  tovix_legacy_fixture
+
+if [[ "$legacy_store" == "1" ]]; then
+  profile="$PWD/build/release/legacy_profile"
+  rm -rf "$profile"
+  mkdir -p "$profile"
+  export USERPROFILE="$profile"
+  ./build/release/bin/tovix_legacy_fixture
+  echo "Legacy store written under $profile; the start migrates it (see the log)."
+fi
 
 # Helpers started below end with this script.
 pids=()

@@ -2,6 +2,7 @@
 
 #include "app/di/debug_proxy_settings_dao_store.h"
 #include "app/di/injection.h"
+#include "app/di/legacy_store_registrations.h"
 #include "app/di/network_module.h"
 #include "app/persisted_state_store.h"
 #include "app/main_window.h"
@@ -144,6 +145,7 @@ Startup::Startup(MainWindow& window, di::Container& container, Steps steps)
     if (!steps_.startDebugProxy) steps_.startDebugProxy = &startDebugProxy;
     if (!steps_.startLanguage) steps_.startLanguage = &readStartLanguage;
     if (!steps_.storedAccessToken) steps_.storedAccessToken = &storedAccessToken;
+    if (!steps_.performMigration) steps_.performMigration = &performLegacyMigration;
 }
 
 QCoro::Task<void> Startup::run() {

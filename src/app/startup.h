@@ -60,7 +60,7 @@ public:
         QString applicationSupportFolder;
         // Builds the root scope.
         std::function<QCoro::Task<void>(di::Container&)> configureDependencies;
-        // The legacy store migration (comes with the legacy store).
+        // The legacy store migration; the default runs the facade's, when one is registered.
         std::function<QCoro::Task<void>(di::Container&)> performMigration;
         // The stored access token; a session begins when it is not empty.
         std::function<QString(di::Container&)> storedAccessToken;

@@ -11,8 +11,10 @@
 #include "database/company_payment_type/isar_company_payment_type.h"
 #include "database/customer/isar_customer.h"
 #include "database/gift_card/isar_gift_card.h"
+#include "database/local_storage/isar_storage.h"
 #include "database/loyalty_program/isar_loyalty_program.h"
 #include "database/order/isar_order.h"
+#include "database/outbound/isar_outbound_operation.h"
 #include "database/product/isar_product.h"
 #include "database/product_categories/product_categories.h"
 #include "database/product_characteristics/isar_product_characteristic.h"
@@ -33,7 +35,7 @@ std::vector<const LegacySchema*> legacyCollectionSchemas() {
             &schemaOf<IsarCompanyBookmark>(), &schemaOf<IsarUserPermissions>(),  &schemaOf<IsarApplication>(),
             &schemaOf<IsarCompany>(),         &schemaOf<IsarCheque>(),           &schemaOf<IsarCashbox>(),
             &schemaOf<IsarCompanyCurrency>(), &schemaOf<IsarUser>(),             &schemaOf<IsarCompanyPaymentType>(),
-            &schemaOf<IsarShop>()};
+            &schemaOf<IsarShop>(),                &schemaOf<IsarStorage>(),          &schemaOf<IsarOutboundOperation>()};
 }
 
 }  // namespace tovix::legacy

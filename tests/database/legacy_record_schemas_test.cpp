@@ -15,6 +15,7 @@
 #include "database/gift_card/isar_gift_card.h"
 #include "database/legacy_collections.h"
 #include "database/loyalty_program/isar_loyalty_program.h"
+#include "database/outbound/isar_outbound_operation.h"
 #include "database/product/isar_product.h"
 #include "database/product_categories/product_categories.h"
 #include "database/product_characteristics/isar_product_characteristic.h"
@@ -215,7 +216,7 @@ TEST(LegacyRecordSchemas, EachCollectionListsEveryTypeItReaches) {
         EXPECT_EQ(names.join(' '), QString(expected)) << schema->name;
         EXPECT_FALSE(schema->embedded);
     }
-    EXPECT_EQ(legacyCollectionSchemas().size(), 22u);
+    EXPECT_EQ(legacyCollectionSchemas().size(), 24u);
 }
 
 // The indexes each collection declares; the engine keeps the unique ones on every write.
@@ -235,6 +236,12 @@ TEST(LegacyRecordSchemas, IndexesAndTheirIds) {
         {&schemaOf<IsarMeasurementUnit>(), "id", -3268401673993471357, true, "id:hash"},
         {&schemaOf<IsarProductSku>(), "fieldValue", 8025652844192864455, true, "fieldValue:hash"},
         {&schemaOf<IsarCompanyBookmark>(), "companyId", 482756417767355356, false, "companyId:hash"},
+        {&schemaOf<IsarOutboundOperation>(), "operationId", 7498062369325286803, true, "operationId:hash"},
+        {&schemaOf<IsarOutboundOperation>(), "companyId_status_nextAttemptAtMs", 2569654580939231239, false,
+         "companyId:hash status:hash nextAttemptAtMs:value"},
+        {&schemaOf<IsarOutboundOperation>(), "entityId", 745355021660786263, false, "entityId:hash"},
+        {&schemaOf<IsarOutboundOperation>(), "historyRootId_sequence", -5801372740667963895, false, "historyRootId:hash sequence:value"},
+        {&schemaOf<IsarOutboundOperation>(), "status", -107785170620420283, false, "status:hash"},
     };
     std::map<std::string_view, std::size_t> perSchema;
     for (const Expect& e : cases) {

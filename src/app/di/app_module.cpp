@@ -7,6 +7,8 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
+#include "core/di/container.h"
+#include "database/app_db.h"
 
 namespace tovix::app {
 
@@ -20,6 +22,16 @@ std::shared_ptr<SessionScopeController> AppModule::sessionScopeController(di::Co
     return std::make_shared<SessionScopeControllerImpl>(container, std::move(wiper));
 }
 
+namespace {
+
+// The facade stays alive until its clearing has finished.
+QCoro::Task<void> clearBothStores(std::shared_ptr<legacy::AppDB> app, OutboundRetentionPolicy policy) {
+    auto clearing = app->clear(policy);
+    co_await std::move(clearing);
+}
+
+}  // namespace
+
 std::shared_ptr<LocalDataWiper> AppModule::localDataWiper(std::shared_ptr<LocalStorage> storage,
                                                           std::shared_ptr<TovixSqliteDatabase> database,
                                                           di::Container* container) const {
@@ -27,6 +39,11 @@ std::shared_ptr<LocalDataWiper> AppModule::localDataWiper(std::shared_ptr<LocalS
     steps.clearKeyValueStorage = [storage] { return storage->clear(); };
     if (database) steps.clearLocalDatabase = [database](OutboundRetentionPolicy) { return company_store::clearForLogout(database); };
     if (container) addCustomerAndQueueWipeSteps(steps, *container);
+    // With the legacy facade, one step clears both stores, keeping what unfinished work needs in
+    // each (and the work the legacy store still owes while its migration is unfinished).
+    if (container && container->isRegistered<legacy::AppDB>()) {
+        steps.clearLocalDatabase = [container](OutboundRetentionPolicy policy) { return clearBothStores(container->get<legacy::AppDB>(), policy); };
+    }
     return std::make_shared<LocalDataWiper>(std::move(steps));
 }
 

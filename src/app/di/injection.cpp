@@ -4,6 +4,7 @@
 #include "app/di/catalogue_module.h"
 #include "app/di/company_store_registrations.h"
 #include "app/di/customer_queue_stores.h"
+#include "app/di/legacy_store_registrations.h"
 #include "app/di/network_module.h"
 #include "app/di/outbound_sync_registrations.h"
 #include "app/di/product_editor_registrations.h"
@@ -83,6 +84,11 @@ QCoro::Task<void> fillRootScope(Container& c) {
     c.lazy<UserPermissionsDao>(daoOf(&TovixSqliteDatabase::userPermissionsDao));
     c.lazy<OrderDao>(daoKeepingDatabase<OrderDao>);
     c.lazy<TovixPayPendingPaymentDao>(daoKeepingDatabase<TovixPayPendingPaymentDao>);
+    // The legacy store of earlier releases: moved from Documents and opened; a damaged store
+    // stops the build here. The facade and the sync engines' view of it are made at first use.
+    auto legacyStore = registerLegacyStore(c);
+    co_await std::move(legacyStore);
+    registerAppDb(c);
     registerCustomerAndQueueStores(c);
     registerOutboundRoot(c);
     // 2. to 12. Awaited as their subsystems arrive, in this order: the classifier snapshot files,

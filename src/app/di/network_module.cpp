@@ -1,5 +1,6 @@
 #include "app/di/network_module.h"
 
+#include "app/di/legacy_store_registrations.h"
 #include "app/di/network_adapters.h"
 #include "app/di/session_module.h"
 #include "app/session/session_services.h"
@@ -25,6 +26,7 @@
 #include "core/services/feature_flags.h"
 #include "core/services/remote_config/remote_config_service.h"
 #include "core/services/session_scope_controller.h"
+#include "database/local_storage/bind_key_value_store.h"
 #include "network_debugger/features/capture/data/http_logging_interceptor.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 #include "network_debugger/features/capture/data/websocket_logging_interceptor.h"
@@ -80,14 +82,14 @@ QCoro::Task<std::shared_ptr<net::RequestLanguage>> requestLanguage(Container& c)
     co_return language;
 }
 
-// The settings table of the main database, held in memory. The legacy store's reference import
-// and its mirror join with the legacy store; until then the mirror does nothing.
+// The settings table of the main database, held in memory: the legacy reference import first,
+// then the table loaded, then every write mirrored into the legacy store.
 QCoro::Task<std::shared_ptr<KeyValueStore>> keyValueStore(Container& c) {
     auto database = c.get<TovixSqliteDatabase>();
-    auto loading = database->localStorageDao().initialize();
-    co_await std::move(loading);
-    auto backend = std::make_shared<LocalStorageDaoBackend>(std::move(database));
-    co_return std::make_shared<KeyValueStore>(std::move(backend), std::make_shared<NoLegacyStorageMirror>());
+    std::shared_ptr<legacy::LegacyObjectStore> store;
+    if (c.isRegistered<LegacyStoreHandle>()) store = c.get<LegacyStoreHandle>()->store;
+    auto binding = legacy::bindKeyValueStore(std::move(database), std::move(store));
+    co_return co_await std::move(binding);
 }
 
 QCoro::Task<std::shared_ptr<LocalStorage>> localStorage(Container& c) {

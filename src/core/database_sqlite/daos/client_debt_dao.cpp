@@ -420,13 +420,15 @@ QCoro::Task<QList<ClientDebtSnapshot>> ClientDebtDao::getWithRepayments(QStringL
     return db_.run([ids = std::move(ids)](sql::Session& s) { return read(s, ids, false); });
 }
 
+QSet<QString> ClientDebtDao::getIds(sql::Session& s) {
+    QSet<QString> ids;
+    auto stmt = s.prepare("SELECT \"id\" FROM \"client_debts\"");
+    while (stmt->step()) ids.insert(stmt->text(0));
+    return ids;
+}
+
 QCoro::Task<QSet<QString>> ClientDebtDao::getIds() {
-    return db_.run([](sql::Session& s) {
-        QSet<QString> ids;
-        auto stmt = s.prepare("SELECT \"id\" FROM \"client_debts\"");
-        while (stmt->step()) ids.insert(stmt->text(0));
-        return ids;
-    });
+    return db_.run([](sql::Session& s) { return getIds(s); });
 }
 
 QCoro::Task<qint64> ClientDebtDao::count(QString companyId) {

@@ -54,6 +54,7 @@ public:
     static void reassignCustomer(sql::Session& s, const QString& oldCustomerId, const ClientDebtCustomerRecord& customer);
     static QStringList deleteByOrderId(sql::Session& s, const QString& orderId);
     static void clear(sql::Session& s);
+    static QSet<QString> getIds(sql::Session& s);
     static QList<ClientDebtSearchRowRecord> searchRows(sql::Session& s, const ClientDebtSearchFilter& filter);
     // The statement searchRows runs, for checks of which column indexes stay usable.
     static std::string searchRowsSql(const ClientDebtSearchFilter& filter);

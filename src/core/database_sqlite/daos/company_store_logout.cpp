@@ -2,8 +2,10 @@
 
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalogue_reference_daos.h"
+#include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/database_sqlite/daos/company_store_daos.h"
+#include "core/database_sqlite/daos/loyalty_program_dao.h"
 #include "core/database_sqlite/daos/price_tag_template_dao.h"
 #include "core/database_sqlite/daos/product_settings_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
@@ -21,6 +23,7 @@ QCoro::Task<void> clearSessionCaches(std::shared_ptr<TovixSqliteDatabase> db) {
         {"cashbox", [](sql::Session& s) { CashboxDao::clear(s); }},
         {"product settings", [](sql::Session& s) { ProductSettingsDao::clear(s); }},
         {"company", [](sql::Session& s) { CompanyDao::clear(s); }},
+        {"client debt", [](sql::Session& s) { ClientDebtDao::clear(s); }},
     };
     for (const auto& [label, clear] : caches) {
         std::exception_ptr failure;
@@ -41,6 +44,7 @@ void clearReferenceBooks(sql::Session& s) {
         CompanyPaymentTypeDao::clear(tx);
         CompanyCurrencyDao::deleteAll(tx);
         ChequeDao::deleteAll(tx);
+        LoyaltyProgramDao::clear(tx);
         CatalogCategoryDao::clear(tx);
         BrandDao::clear(tx);
         SupplierDao::clear(tx);

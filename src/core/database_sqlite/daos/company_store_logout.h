@@ -15,8 +15,8 @@ class Session;
 
 namespace company_store {
 
-// Price-tag templates, applications, cash boxes (with their payment rows), product settings and
-// the company rows (taking shops along), one at a time; a failure is logged and the next still
+// Price-tag templates, applications, cash boxes (with their payment rows), product settings,
+// the company rows (taking shops along) and the client debts, one at a time; a failure is logged and the next still
 // runs.
 QCoro::Task<void> clearSessionCaches(std::shared_ptr<TovixSqliteDatabase> db);
 // In the caller's transaction: users, permissions, payment types, currency settings, receipt

@@ -503,13 +503,14 @@ QCoro::Task<std::optional<CustomerSnapshot>> CustomerDao::find(QString id) {
 QCoro::Task<QList<CustomerSnapshot>> CustomerDao::getAll(QStringList ids) {
     return db_.run([ids = std::move(ids)](sql::Session& s) { return getAll(s, ids); });
 }
+QSet<QString> CustomerDao::getIds(sql::Session& s) {
+    QSet<QString> out;
+    auto stmt = s.prepare("SELECT \"id\" FROM \"customers\"");
+    while (stmt->step()) out.insert(stmt->text(0));
+    return out;
+}
 QCoro::Task<QSet<QString>> CustomerDao::getIds() {
-    return db_.run([](sql::Session& s) {
-        QSet<QString> out;
-        auto stmt = s.prepare("SELECT \"id\" FROM \"customers\"");
-        while (stmt->step()) out.insert(stmt->text(0));
-        return out;
-    });
+    return db_.run([](sql::Session& s) { return getIds(s); });
 }
 QCoro::Task<qint64> CustomerDao::count() {
     return db_.run([](sql::Session& s) {

@@ -73,6 +73,7 @@ public:
     static void clearExcept(sql::Session& s, const QSet<QString>& keep);
     static QList<CustomerSnapshot> searchByPhonePatterns(sql::Session& s, const QStringList& patterns);
     static QList<CustomerSnapshot> searchByPhoneNumber(sql::Session& s, const QStringList& phones);
+    static QSet<QString> getIds(sql::Session& s);
     static void fillNameLower(sql::Session& s);
     static void fillCreatedOffline(sql::Session& s);
     static CustomerTableData toRow(const CustomerSnapshot& snapshot);

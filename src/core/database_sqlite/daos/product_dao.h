@@ -76,6 +76,7 @@ public:
     // Snapshots in the order of the ids; ids without a row are skipped, repeats repeat.
     static QList<ProductSnapshot> hydrateIds(sql::Session& s, const QStringList& ids);
     static std::optional<ProductSnapshot> find(sql::Session& s, const QString& id);
+    static QSet<QString> getIds(sql::Session& s);
 
     QCoro::Task<std::optional<ProductSnapshot>> find(QString id);
     // find(), a failure logged as "get product error" and read as none.

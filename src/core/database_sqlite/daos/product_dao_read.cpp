@@ -149,17 +149,15 @@ QCoro::Task<qint64> ProductDao::count() {
     co_return co_await std::move(reading);
 }
 
-namespace {
-QSet<QString> allIds(sql::Session& s) {
+QSet<QString> ProductDao::getIds(sql::Session& s) {
     QSet<QString> ids;
     auto stmt = s.prepare("SELECT \"id\" FROM \"products\"");
     while (stmt->step()) ids.insert(stmt->text(0));
     return ids;
 }
-}  // namespace
 
 QCoro::Task<QSet<QString>> ProductDao::getIds() {
-    auto body = [](sql::Session& s) { return allIds(s); };
+    auto body = [](sql::Session& s) { return getIds(s); };
     auto reading = db_.run(std::move(body));
     co_return co_await std::move(reading);
 }
@@ -178,7 +176,7 @@ QCoro::Task<void> ProductDao::clearExcept(QSet<QString> keep) {
     }
     auto body = [keep](sql::Session& s) {
         QStringList gone;
-        for (const auto& id : allIds(s)) {
+        for (const auto& id : getIds(s)) {
             if (!keep.contains(id)) gone.push_back(id);
         }
         for (const QStringList& chunk : splitIntoSqlChunks(gone)) product_sql::deleteIn<ProductTable>(s, "id", chunk);

@@ -1,0 +1,160 @@
+#pragma once
+
+// The one way the rest of the program reaches the legacy object store of earlier releases: the
+// store found (and moved from the Documents folder) and opened at start-up, the start-up
+// migration of its rows into SQLite and of its outbound queue into the SQLite queue, the survey
+// of what it still owes the server, the settling of its unsent marks and the logout clearing of
+// both stores.
+//
+// `migrationInProgress` is set from the first step of the migration until its successful end
+// and stays set after a failure: only while it is set do the outbound side, the exit summary,
+// the order merge and the logout consult the legacy backlog.
+//
+// No transaction spans the two stores: where both are written, SQLite goes first.
+
+#include "core/database_sqlite/models/outbound_operation_record.h"
+#include "core/services/outbound_retention_policy.h"
+#include "database/legacy_object_store.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tovix {
+class TovixSqliteDatabase;
+class LocalStorage;
+struct CompanyBookmarkSnapshot;
+struct ClientDebtCustomerRecord;
+namespace sql {
+class Session;
+}
+}  // namespace tovix
+
+namespace tovix::legacy {
+
+struct IsarOutboundOperation;
+
+// What the legacy store still owes: queued operations the SQLite queue lacks and the unsent
+// rows (and those the operations name).
+struct LegacyBacklog {
+    QSet<QString> operationKeys;
+    QSet<QString> productIds;
+    QSet<QString> orderIds;
+    QSet<QString> customerIds;
+
+    qsizetype size() const { return operationKeys.size() + productIds.size() + orderIds.size() + customerIds.size(); }
+    bool isEmpty() const { return size() == 0; }
+};
+
+// The rows a list of operations names.
+struct NamedRows {
+    QSet<QString> customerIds;
+    QSet<QString> importIds;
+    QSet<QString> operationKeys;
+    QSet<QString> orderIds;
+    QSet<QString> productIds;
+};
+
+struct LegacyUnsentOrderRow {
+    QString orderId;
+    std::optional<QString> syncStatus;
+    std::optional<QString> editStatus;
+    std::optional<QString> deleteStatus;
+};
+
+class AppDB {
+public:
+    using Clock = std::function<qint64()>;
+
+    static constexpr const char* kStoreName = "tovix_db";
+    // How the log lines name the legacy store.
+    static constexpr const char* kStoreLabel = "the legacy store";
+
+    // "USERPROFILE" + "\AppData\Local\TOVIX 2.0 Desktop" when the variable is set, else the
+    // platform's local application-data folder.
+    static QString storeFolder();
+    // The Documents folder's store file goes into the store folder; never fails (logged). A store
+    // already in the store folder is never replaced: both are kept.
+    static void moveDatabaseFile(const QString& documentsFolder = {});
+    // Moves, then opens the store with every collection. Null when the file there belongs to
+    // another engine (logged; the file stays untouched). A damaged store fails.
+    static std::shared_ptr<LegacyObjectStore> getInstance(const QString& documentsFolder = {});
+    static std::shared_ptr<LegacyObjectStore> openStore(const QString& folder);
+
+    // `store` may be null: an installation without a legacy store migrates nothing.
+    AppDB(std::shared_ptr<LegacyObjectStore> store, std::shared_ptr<TovixSqliteDatabase> database,
+          std::shared_ptr<LocalStorage> localStorage, Clock clock = {});
+
+    LegacyObjectStore* store() const { return store_.get(); }
+    TovixSqliteDatabase& database() const { return *database_; }
+    bool migrationInProgress() const { return migrationInProgress_; }
+
+    // ---- start-up migration ----
+    QCoro::Task<void> performMigrationDB();
+
+    // ---- backlog and unsent marks ----
+    QCoro::Task<LegacyBacklog> legacyBacklog(bool excludeHeldRows = true);
+    QCoro::Task<QList<LegacyUnsentOrderRow>> getLegacyUnsentOrders(QString companyId);
+    QCoro::Task<QStringList> getLegacyUnsentCustomerIds(QString companyId);
+    QCoro::Task<void> markLegacyOrdersQueued(QSet<QString> orderIds);
+    QCoro::Task<void> markLegacyCustomersQueued(QSet<QString> customerIds);
+    QCoro::Task<bool> forgetLegacyCustomers(QStringList ids);
+    QCoro::Task<bool> forgetLegacyClientDebts(QStringList ids);
+    QCoro::Task<bool> changeLegacyClientDebtId(QString oldId, QString newId, ClientDebtCustomerRecord customer);
+    static NamedRows rowsNamedBy(const QList<OutboundOperationRecord>& records);
+
+    // ---- bookmarks ----
+    QCoro::Task<void> replaceCompanyBookmarks(QString companyId, QList<CompanyBookmarkSnapshot> bookmarks);
+
+    // ---- logout ----
+    QCoro::Task<void> clear(OutboundRetentionPolicy policy);
+
+private:
+    // The ladder and its steps.
+    QCoro::Task<void> climbLadder(qint64 version);
+    QCoro::Task<void> runStep(qint64 version);
+    QCoro::Task<void> stepWork(qint64 version);
+    QCoro::Task<void> migrateV2ToV3();
+    QCoro::Task<void> migrateV3ToV4();
+    QCoro::Task<void> migrateV4ToV5();
+    QCoro::Task<void> migrateV5ToV6();
+    QCoro::Task<void> migrateV6ToV7();
+    QCoro::Task<void> migrateV7ToV8();
+    QCoro::Task<bool> holdsBusinessRows();
+    QCoro::Task<void> seedOwnInboundCursors(QSet<QString> resources);
+    QCoro::Task<void> repullCustomers();
+    QCoro::Task<void> copyLegacyProducts();
+    QCoro::Task<void> copyLegacyOrders();
+    QCoro::Task<void> copyLegacyCustomers();
+    QCoro::Task<void> copyLegacyClientDebts(QString companyId);
+
+    // The queue move and the adoption of the rows the queue names.
+    using Alongside = std::function<void(sql::Session&, const QList<OutboundOperationRecord>&)>;
+    QCoro::Task<void> moveLegacyQueue(Alongside alongside = {});
+    void deleteMovedLegacyRows(const QList<IsarOutboundOperation>& moved);
+    QCoro::Task<void> adoptRowsTheQueueNames();
+    void adoptLegacyProducts(sql::Session& s, const QSet<QString>& ids) const;
+    void adoptLegacyOrders(sql::Session& s, const QSet<QString>& ids) const;
+    void adoptLegacyCustomers(sql::Session& s, const QSet<QString>& ids) const;
+    static NamedRows rowsNamedByUnresolvedQueue(sql::Session& s);
+
+    // Backlog parts.
+    QCoro::Task<QSet<QString>> unqueuedLegacyOrderIds();
+    QCoro::Task<QSet<QString>> unqueuedLegacyCustomerIds();
+    QCoro::Task<NamedRows> unresolvedGraph();
+
+    QString companyId() const;
+    qint64 now() const { return clock_(); }
+
+    std::shared_ptr<LegacyObjectStore> store_;
+    std::shared_ptr<TovixSqliteDatabase> database_;
+    std::shared_ptr<LocalStorage> localStorage_;
+    Clock clock_;
+    bool migrationInProgress_ = false;
+};
+
+}  // namespace tovix::legacy

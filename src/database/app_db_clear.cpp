@@ -1,0 +1,163 @@
+#include "core/database_sqlite/daos/company_store_logout.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_import_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/log.h"
+#include "core/local_source/local_storage.h"
+#include "database/app_db.h"
+#include "database/application/isar_application.h"
+#include "database/brands/isar_brand.h"
+#include "database/cashbox/isar_cashbox.h"
+#include "database/cheque/isar_cheque.h"
+#include "database/client_debt/isar_client_debt.h"
+#include "database/company/isar_company.h"
+#include "database/company_bookmark/isar_company_bookmark.h"
+#include "database/company_currency/isar_company_currency.h"
+#include "database/company_payment_type/isar_company_payment_type.h"
+#include "database/customer/isar_customer.h"
+#include "database/gift_card/isar_gift_card.h"
+#include "database/local_storage/isar_storage.h"
+#include "database/local_storage/secret_setting_keys.h"
+#include "database/loyalty_program/isar_loyalty_program.h"
+#include "database/order/isar_order.h"
+#include "database/outbound/isar_outbound_operation.h"
+#include "database/product/isar_product.h"
+#include "database/product_categories/product_categories.h"
+#include "database/product_characteristics/isar_product_characteristic.h"
+#include "database/product_measurment_units/isar_measurment_unit.h"
+#include "database/product_sku/isar_product_sku.h"
+#include "database/product_suppliers/isar_supplier.h"
+#include "database/shop/isar_shop.h"
+#include "database/user/isar_user.h"
+#include "database/user_permissions/isar_user_permissions.h"
+
+namespace tovix::legacy {
+
+namespace {
+
+// Everything but the kept ids: the kept objects are read out, the collection cleared and the
+// kept ones put back, inside the caller's write.
+template <class Legacy>
+void clearLegacyExcept(LegacyObjectStore& store, const QSet<QString>& keep) {
+    LegacyCollection<Legacy> collection(store);
+    if (keep.isEmpty()) return collection.clear();
+    QList<std::int64_t> keys;
+    for (const QString& id : keep) keys.push_back(fastHash(id));
+    QList<Legacy> kept;
+    for (auto& found : collection.getAll(keys))
+        if (found) kept.push_back(std::move(*found));
+    collection.clear();
+    collection.putAll(kept);
+}
+
+template <class... Legacy>
+void clearWhole(LegacyObjectStore& store) {
+    (LegacyCollection<Legacy>(store).clear(), ...);
+}
+
+// One SQLite step of the clearing: its failure is logged and the next step still runs.
+QCoro::Task<void> guardedStep(std::function<QCoro::Task<void>()> step, QString failure) {
+    std::exception_ptr error;
+    try {
+        auto running = step();
+        co_await std::move(running);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) Log::e(failure, error);
+}
+
+QCoro::Task<void> clearProductsExcept(std::shared_ptr<TovixSqliteDatabase> db, QSet<QString> keep) {
+    ProductDao products(*db);
+    auto clearing = products.clearExcept(keep);
+    co_await std::move(clearing);
+}
+
+QCoro::Task<void> clearOrdersExcept(std::shared_ptr<TovixSqliteDatabase> db, QSet<QString> keep) {
+    OrderDao orders(*db);
+    auto clearing = orders.clearExcept(keep);
+    co_await std::move(clearing);
+}
+
+}  // namespace
+
+QCoro::Task<NamedRows> AppDB::unresolvedGraph() {
+    auto reading = database_->run([](sql::Session& s) { return rowsNamedByUnresolvedQueue(s); });
+    NamedRows graph = co_await std::move(reading);
+    if (migrationInProgress_) {
+        const LegacyBacklog backlog = co_await legacyBacklog(true);
+        graph.operationKeys |= backlog.operationKeys;
+        graph.productIds |= backlog.productIds;
+        graph.orderIds |= backlog.orderIds;
+        graph.customerIds |= backlog.customerIds;
+    }
+    QSet<QString> held;
+    OrderDao orders(*database_);
+    auto parked = orders.getParkedIds();
+    for (const QString& id : co_await std::move(parked)) held.insert(id);
+    held |= co_await unqueuedLegacyOrderIds();
+    graph.orderIds |= held;
+    if (!held.isEmpty()) {
+        auto customers = orders.getCustomerIdsOf(held);
+        graph.customerIds |= co_await std::move(customers);
+    }
+    graph.customerIds |= co_await unqueuedLegacyCustomerIds();
+    co_return graph;
+}
+
+QCoro::Task<void> AppDB::clear(OutboundRetentionPolicy policy) {
+    NamedRows graph;
+    if (policy == OutboundRetentionPolicy::keepUnresolved) graph = co_await unresolvedGraph();
+
+    if (store_) {
+        QSet<QString> keys;
+        if (localStorage_) keys = localStorage_->store().getKeys();
+        store_->writeTxn([&] {
+            LegacyObjectStore& store = *store_;
+            clearLegacyExcept<IsarProduct>(store, graph.productIds);
+            clearLegacyExcept<IsarOrder>(store, graph.orderIds);
+            clearLegacyExcept<IsarCustomer>(store, graph.customerIds);
+            clearLegacyExcept<IsarOutboundOperation>(store, graph.operationKeys);
+            clearWhole<IsarShop, IsarCompanyPaymentType, IsarUser, IsarUserPermissions, IsarCompany, IsarCompanyCurrency, IsarCheque,
+                       IsarLoyaltyProgram, IsarGiftCards, IsarCashbox, IsarClientDebt, IsarBrand, IsarProductCharacteristic,
+                       IsarProductCategory, IsarSupplier, IsarProductSku, IsarMeasurementUnit, IsarApplication>(store);
+            isarCompanyBookmarks(store).deleteWhere(IsarCompanyBookmarkQueryFilter::syncStatusEqualTo());
+            auto storages = isarStorages(store);
+            QList<std::int64_t> gone;
+            for (const IsarStorage& row : storages.all())
+                if (!keys.contains(row.id) || isSecretSettingKey(row.id)) gone.push_back(row.isarId());
+            storages.deleteAll(gone);
+        });
+    }
+
+    auto db = database_;
+    // Each step named before it is awaited: a capturing lambda inside a co_await expression is
+    // destroyed twice by the compiler we build with.
+    const std::pair<std::function<QCoro::Task<void>()>, QString> steps[] = {
+        {[db, keep = graph.productIds] { return clearProductsExcept(db, keep); }, QStringLiteral("AppDB: clearing the product SQLite cache failed")},
+        {[db, keep = graph.orderIds] { return clearOrdersExcept(db, keep); }, QStringLiteral("AppDB: clearing the order SQLite rows failed")},
+        {[db, keep = graph.customerIds] { return db->run([keep](sql::Session& s) { CustomerDao::clearExcept(s, keep); }); },
+         QStringLiteral("AppDB: clearing the customer SQLite rows failed")},
+        {[db, keep = graph.importIds] { return db->run([keep](sql::Session& s) { ProductImportDao::clearExcept(s, keep); }); },
+         QStringLiteral("AppDB: clearing the product import SQLite rows failed")},
+        {[db, keep = graph.operationKeys] {
+             return db->run([keep](sql::Session& s) {
+                 if (keep.isEmpty()) OutboundOperationDao::clear(s);
+                 else OutboundOperationDao::clearExcept(s, keep);
+             });
+         },
+         QStringLiteral("AppDB: clearing the outbound queue failed")},
+    };
+    for (const auto& [step, failure] : steps) {
+        auto clearing = guardedStep(step, failure);
+        co_await std::move(clearing);
+    }
+    // The session caches and the reference books log their own failures.
+    auto clearingCompany = company_store::clearForLogout(db);
+    co_await std::move(clearingCompany);
+}
+
+}  // namespace tovix::legacy

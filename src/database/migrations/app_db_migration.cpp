@@ -1,0 +1,365 @@
+#include "core/database_sqlite/daos/application/application_dao.h"
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/sync_metadata_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/log.h"
+#include "core/local_source/local_storage.h"
+#include "database/app_db.h"
+#include "database/application/isar_application.h"
+#include "database/cashbox/isar_cashbox.h"
+#include "database/client_debt/isar_client_debt.h"
+#include "database/company/isar_company.h"
+#include "database/customer/isar_customer.h"
+#include "database/mappers/legacy_row_mappers.h"
+#include "database/order/isar_order.h"
+#include "database/product/isar_product.h"
+#include "database/shop/isar_shop.h"
+
+#include <QElapsedTimer>
+
+namespace tovix::legacy {
+
+namespace {
+
+constexpr qint64 kFinalVersion = 8;
+constexpr qint64 kCopyPage = 2000;
+
+const QString kPrefix = QStringLiteral("performMigrationDB: ");
+
+// The legacy objects of a collection in pages, each page mapped and handed to `write`, all in
+// the caller's SQLite transaction; ids SQLite already holds are left alone. A failed write is
+// logged with `importError` and fails the copy with `stateError`, so the transaction takes
+// every page of this run back. Returns how many were written and how many had no id.
+template <class Legacy, class Map, class Write>
+std::pair<qint64, qint64> copyPaged(LegacyObjectStore& store, qint64 count, const QSet<QString>& held, Map&& map, Write&& write,
+                                    const QString& importError, const char* stateError) {
+    LegacyCollection<Legacy> collection(store);
+    qint64 copied = 0;
+    qint64 withoutId = 0;
+    for (qint64 offset = 0; offset < count; offset += kCopyPage) {
+        const QList<Legacy> page = collection.page(offset, kCopyPage);
+        if (page.isEmpty()) break;
+        QList<std::invoke_result_t<Map&, const Legacy&>> mapped;
+        mapped.reserve(page.size());
+        for (const Legacy& object : page) {
+            if (!object.id || object.id->isEmpty()) {
+                ++withoutId;
+                continue;
+            }
+            if (held.contains(*object.id)) continue;
+            mapped.push_back(map(object));
+        }
+        if (mapped.isEmpty()) continue;
+        try {
+            write(mapped);
+        } catch (...) {
+            Log::e(importError, std::current_exception());
+            throw LegacyStateError(stateError);
+        }
+        copied += mapped.size();
+    }
+    return {copied, withoutId};
+}
+
+template <class Legacy>
+qint64 legacyCount(LegacyObjectStore* store) {
+    return store ? LegacyCollection<Legacy>(*store).count() : 0;
+}
+
+template <class Legacy>
+QList<Legacy> legacyAll(LegacyObjectStore* store) {
+    return store ? LegacyCollection<Legacy>(*store).all() : QList<Legacy>{};
+}
+
+bool hasId(const std::optional<QString>& id) { return id && !id->isEmpty(); }
+
+}  // namespace
+
+QCoro::Task<void> AppDB::performMigrationDB() {
+    migrationInProgress_ = true;
+    qint64 version = localStorage_->dbVersion();
+    if (database_->createdByThisOpen() && version > 1) {
+        Log::w(kPrefix + QStringLiteral("tovix.sqlite was created by this open while the ladder stood at ") + QString::number(version) +
+               QStringLiteral(" — replaying it from the bottom"));
+        co_await localStorage_->setDbVersion(1);
+        if (localStorage_->dbVersion() != 1)
+            Log::e(kPrefix + QStringLiteral("the ladder reset was not persisted — replaying from the bottom on this start anyway"));
+        version = 1;
+    }
+    co_await climbLadder(version);
+
+    SyncMetadataDao sync(*database_);
+    auto readingRepull = sync.readCustomersRepullPending();
+    if (co_await std::move(readingRepull)) co_await repullCustomers();
+
+    auto readingAdoption = sync.readLegacyRowAdoptionPending();
+    if (co_await std::move(readingAdoption)) {
+        co_await adoptRowsTheQueueNames();
+        auto clearing = sync.writeLegacyRowAdoptionPending(false);
+        co_await std::move(clearing);
+    } else {
+        auto moving = moveLegacyQueue(Alongside{});
+        co_await std::move(moving);
+    }
+    migrationInProgress_ = false;
+}
+
+QCoro::Task<void> AppDB::climbLadder(qint64 version) {
+    qint64 v = version;
+    while (v >= 1 && v < kFinalVersion) {
+        co_await runStep(v);
+        const qint64 w = localStorage_->dbVersion();
+        if (w <= v) {
+            throw LegacyStateError("performMigrationDB is stuck at database version " + std::to_string(v) +
+                                   ": the step for it returned without advancing the version (now " + std::to_string(w) +
+                                   "). Refusing to run it again in a loop.");
+        }
+        v = w;
+    }
+    if (v >= kFinalVersion) co_return;
+    Log::w(kPrefix + QStringLiteral("no migration step for version ") + QString::number(v));
+    co_await localStorage_->setDbVersion(kFinalVersion);
+}
+
+namespace {
+
+const char* stepErrorMessage(qint64 version) {
+    switch (version) {
+    case 2: return "application migration error";
+    case 3: return "company migration error";
+    case 4: return "shop migration error";
+    case 5: return "cashbox migration error";
+    case 6: return "product, order and customer migration error";
+    case 7: return "client debt migration error";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<void> AppDB::stepWork(qint64 version) {
+    switch (version) {
+    case 1: co_await localStorage_->resetLastUpdateDateProduct(); break;
+    case 2: co_await migrateV2ToV3(); break;
+    case 3: co_await migrateV3ToV4(); break;
+    case 4: co_await migrateV4ToV5(); break;
+    case 5: co_await migrateV5ToV6(); break;
+    case 6: co_await migrateV6ToV7(); break;
+    case 7: co_await migrateV7ToV8(); break;
+    default: break;
+    }
+}
+
+QCoro::Task<void> AppDB::runStep(qint64 version) {
+    QElapsedTimer timer;
+    timer.start();
+    std::exception_ptr failure;
+    auto working = stepWork(version);
+    try {
+        co_await std::move(working);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (const char* message = stepErrorMessage(version)) Log::e(QString::fromLatin1(message), failure);
+        std::rethrow_exception(failure);
+    }
+    Log::i(kPrefix + QStringLiteral("step %1 to %2 done in %3 ms").arg(version).arg(version + 1).arg(timer.elapsed()));
+    co_await localStorage_->setDbVersion(version + 1);
+}
+
+QCoro::Task<void> AppDB::migrateV2ToV3() {
+    auto reading = database_->applicationDao().getAll();
+    if (!(co_await std::move(reading)).isEmpty()) co_return;
+    QList<ApplicationTableData> rows;
+    for (const IsarApplication& a : legacyAll<IsarApplication>(store_.get())) {
+        if (auto row = applicationTableDataFromIsar(a)) rows.push_back(*row);
+    }
+    if (rows.isEmpty()) co_return;
+    auto writing = database_->applicationDao().replaceAll(rows);
+    if (!co_await std::move(writing)) throw LegacyStateError("failed to migrate applications into SQLite");
+}
+
+QCoro::Task<void> AppDB::migrateV3ToV4() {
+    auto reading = database_->companyDao().getAll();
+    if (!(co_await std::move(reading)).isEmpty()) co_return;
+    QList<CompanyTableData> rows;
+    for (const IsarCompany& c : legacyAll<IsarCompany>(store_.get())) {
+        if (auto row = companyTableDataFromIsar(c)) rows.push_back(*row);
+    }
+    if (rows.isEmpty()) co_return;
+    const QString current = companyId();
+    CompanyTableData chosen = rows.front();
+    for (const CompanyTableData& row : rows) {
+        if (row.id == current) {
+            chosen = row;
+            break;
+        }
+    }
+    auto writing = database_->companyDao().replace(chosen);
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> AppDB::migrateV4ToV5() {
+    auto reading = database_->shopDao().getAll();
+    if (!(co_await std::move(reading)).isEmpty()) co_return;
+    const QString company = companyId();
+    QList<ShopSnapshot> shops;
+    for (const IsarShop& shop : legacyAll<IsarShop>(store_.get())) {
+        if (hasId(shop.id)) shops.push_back(IsarShopTableMapper::toSqliteSnapshot(shop, company));
+    }
+    auto writing = database_->shopDao().replaceAll(shops);
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> AppDB::migrateV5ToV6() {
+    auto reading = database_->cashboxDao().getAll();
+    if (!(co_await std::move(reading)).isEmpty()) co_return;
+    const QString company = companyId();
+    QList<CashboxSnapshot> cashboxes;
+    for (const IsarCashbox& cashbox : legacyAll<IsarCashbox>(store_.get())) {
+        if (hasId(cashbox.id)) cashboxes.push_back(IsarCashboxTableMapper::toSqliteSnapshot(cashbox, company));
+    }
+    auto writing = database_->cashboxDao().replaceAll(cashboxes);
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> AppDB::migrateV6ToV7() {
+    if (!co_await holdsBusinessRows()) {
+        const QStringList& all = SyncMetadataDao::ownCursorResources();
+        auto seeding = seedOwnInboundCursors(QSet<QString>(all.begin(), all.end()));
+        co_await std::move(seeding);
+    }
+    co_await copyLegacyProducts();
+    co_await copyLegacyOrders();
+    co_await copyLegacyCustomers();
+}
+
+QCoro::Task<void> AppDB::migrateV7ToV8() {
+    const QString company = companyId();
+    ClientDebtDao debts(*database_);
+    auto counting = debts.count(company);
+    if (co_await std::move(counting) == 0) {
+        QSet<QString> debtsOnly;
+        debtsOnly.insert(QStringLiteral("clientDebts"));
+        auto seeding = seedOwnInboundCursors(debtsOnly);
+        co_await std::move(seeding);
+    }
+    auto copying = copyLegacyClientDebts(company);
+    co_await std::move(copying);
+}
+
+QCoro::Task<bool> AppDB::holdsBusinessRows() {
+    auto body = [](sql::Session& s) {
+        static const char* const counts[] = {"SELECT count(*) FROM \"products\"", "SELECT count(*) FROM \"orders\"",
+                                             "SELECT count(*) FROM \"customers\""};
+        for (const char* table : counts) {
+            const auto v = s.scalar(table);
+            if (v && std::holds_alternative<qint64>(*v) && std::get<qint64>(*v) > 0) return true;
+        }
+        return false;
+    };
+    auto counting = database_->run(std::move(body));
+    co_return co_await std::move(counting);
+}
+
+QCoro::Task<void> AppDB::seedOwnInboundCursors(QSet<QString> resources) {
+    std::exception_ptr failure;
+    try {
+        SyncMetadataDao sync(*database_);
+        auto seeding = sync.seedOwnCursors(resources);
+        co_await std::move(seeding);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        Log::e(kPrefix + QStringLiteral("the inbound cursors could not be carried over — the bootstraps download the collections again"), failure);
+}
+
+QCoro::Task<void> AppDB::repullCustomers() {
+    auto body = [](sql::Session& s) {
+        CustomerDao::fillNameLower(s);
+        CustomerDao::fillCreatedOffline(s);
+        SyncMetadataDao::forgetOwnCursors(s, {QStringLiteral("customersBootstrap"), QStringLiteral("customersDelta")});
+        SyncMetadataDao::writeCustomersRepullPending(s, false);
+    };
+    auto running = database_->transaction(std::move(body));
+    co_await std::move(running);
+}
+
+QCoro::Task<void> AppDB::copyLegacyProducts() {
+    const qint64 count = legacyCount<IsarProduct>(store_.get());
+    if (count == 0) co_return;
+    QElapsedTimer timer;
+    timer.start();
+    auto body = [store = store_, count, now = now()](sql::Session& s) {
+        return copyPaged<IsarProduct>(
+            *store, count, ProductDao::getIds(s), [now](const IsarProduct& p) { return IsarProductTableMapper::toSqliteSnapshot(p, now); },
+            [&s](const QList<ProductSnapshot>& page) { ProductDao::putAll(s, page); }, QStringLiteral("import product error"),
+            "failed to migrate the products into SQLite");
+    };
+    auto copying = database_->transaction(std::move(body));
+    const qint64 copied = (co_await std::move(copying)).first;
+    Log::i(kPrefix + QStringLiteral("copied %1 of %2 product(s) in %3 ms").arg(copied).arg(count).arg(timer.elapsed()));
+}
+
+QCoro::Task<void> AppDB::copyLegacyOrders() {
+    const qint64 count = legacyCount<IsarOrder>(store_.get());
+    if (count == 0) co_return;
+    QElapsedTimer timer;
+    timer.start();
+    auto body = [store = store_, count, now = now()](sql::Session& s) {
+        return copyPaged<IsarOrder>(
+            *store, count, OrderDao::getIds(s), [now](const IsarOrder& o) { return IsarOrderTableMapper::toSqliteSnapshot(o, now); },
+            [&s](const QList<OrderSnapshot>& page) { OrderDao::putAll(s, page); }, QStringLiteral("import order error"),
+            "failed to migrate the orders into SQLite");
+    };
+    auto copying = database_->transaction(std::move(body));
+    const qint64 copied = (co_await std::move(copying)).first;
+    Log::i(kPrefix + QStringLiteral("copied %1 of %2 order(s) in %3 ms").arg(copied).arg(count).arg(timer.elapsed()));
+}
+
+QCoro::Task<void> AppDB::copyLegacyCustomers() {
+    const qint64 count = legacyCount<IsarCustomer>(store_.get());
+    if (count == 0) co_return;
+    QElapsedTimer timer;
+    timer.start();
+    auto body = [store = store_, count, now = now()](sql::Session& s) {
+        return copyPaged<IsarCustomer>(
+            *store, count, CustomerDao::getIds(s),
+            [now](const IsarCustomer& c) { return LegacyCustomerSnapshotMapper::toSqliteSnapshot(c, now); },
+            [&s](const QList<CustomerSnapshot>& page) { CustomerDao::putAll(s, page); }, QStringLiteral("import customer error"),
+            "failed to migrate the customers into SQLite");
+    };
+    auto copying = database_->transaction(std::move(body));
+    const qint64 copied = (co_await std::move(copying)).first;
+    Log::i(kPrefix + QStringLiteral("copied %1 of %2 customer(s) in %3 ms").arg(copied).arg(count).arg(timer.elapsed()));
+}
+
+QCoro::Task<void> AppDB::copyLegacyClientDebts(QString companyId) {
+    const qint64 count = legacyCount<IsarClientDebt>(store_.get());
+    std::pair<qint64, qint64> counts{0, 0};
+    if (count > 0) {
+        auto body = [store = store_, count, companyId](sql::Session& s) {
+            return copyPaged<IsarClientDebt>(
+                *store, count, ClientDebtDao::getIds(s),
+                [companyId](const IsarClientDebt& d) { return LegacyClientDebtTableMapper::toSqliteSnapshot(d, companyId); },
+                [&s](const QList<ClientDebtSnapshot>& page) { ClientDebtDao::putAll(s, page); }, QStringLiteral("import client debts error"),
+                "failed to migrate the client debts into SQLite");
+        };
+        auto copying = database_->transaction(std::move(body));
+        counts = co_await std::move(copying);
+    }
+    Log::i(kPrefix + QStringLiteral("copied %1 client debt(s) from %2, %3 without an id skipped")
+                         .arg(counts.first)
+                         .arg(QString::fromLatin1(kStoreLabel))
+                         .arg(counts.second));
+}
+
+}  // namespace tovix::legacy

@@ -1,0 +1,179 @@
+// What the legacy store still owes the server, the settling of its unsent marks, and the logout
+// clearing of both stores under both retention policies.
+
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/sync_metadata_dao.h"
+#include "database/client_debt/isar_client_debt.h"
+#include "database/company_bookmark/isar_company_bookmark.h"
+#include "database/outbound/legacy_outbound_operation_record_mapper.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "database/mappers/legacy_row_mappers.h"
+#include "database/shop/isar_shop.h"
+#include "support/legacy_store_fixture.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::test {
+namespace {
+
+using legacy::IsarCustomer;
+using legacy::IsarOrder;
+using legacy::IsarOutboundOperation;
+using legacy::IsarProduct;
+
+QSet<QString> setOf(std::initializer_list<const char*> ids) {
+    QSet<QString> out;
+    for (const char* id : ids) out.insert(QString::fromLatin1(id));
+    return out;
+}
+
+class LegacyBacklogAndLogout : public LegacyStoreTest {
+protected:
+    void enqueue(const IsarOutboundOperation& op) {
+        runTask(OutboundOperationDao(*till().db).importAll({*legacy::LegacyOutboundOperationRecordMapper::toSqliteRecord(op)}));
+    }
+    void copyIntoSqlite(const IsarOrder& order) {
+        runTask(till().db->run([order](sql::Session& s) {
+            OrderDao::putAll(s, {legacy::IsarOrderTableMapper::toSqliteSnapshot(order, kLegacyNowMs)});
+        }));
+    }
+};
+
+TEST_F(LegacyBacklogAndLogout, TheBacklogCountsWhatNoQueueHoldsYet) {
+    IsarOrder errored = legacyOrder(QStringLiteral("o-error"), QStringLiteral("SUCCESS"));
+    errored.errorType = QStringLiteral("retry limit reached");
+    arrange(QList<IsarOrder>{legacyOrder(QStringLiteral("o-held"), QStringLiteral("PROCESS")), errored,
+                             legacyOrder(QStringLiteral("o-lower"), QStringLiteral("process")), legacyOrder(QStringLiteral("o-sent"), QStringLiteral("SUCCESS"))});
+    arrange(QList<IsarCustomer>{legacyCustomer(QStringLiteral("c1"), QStringLiteral("FAIL"))});
+    legacy::IsarProduct offline = legacyProduct(QStringLiteral("p1"));
+    offline.createdOffline = true;
+    offline.outboundSyncState = legacy::OutboundProductSyncState::pending;
+    arrange(QList<IsarProduct>{offline});
+    arrange(QList<IsarOutboundOperation>{legacyOperation(QStringLiteral("k-queued"), QStringLiteral("orderCreate"), QStringLiteral("o-q")),
+                                         legacyOperation(QStringLiteral("k-new"), QStringLiteral("orderEdit"), QStringLiteral("o-held")),
+                                         legacyOperation(QString(), QStringLiteral("orderCreate"), QStringLiteral("o-nokey"))});
+    start();
+    enqueue(legacyOperation(QStringLiteral("k-queued"), QStringLiteral("orderCreate"), QStringLiteral("o-q")));
+    copyIntoSqlite(legacyOrder(QStringLiteral("o-held"), QStringLiteral("PROCESS")));
+
+    const legacy::LegacyBacklog backlog = runTask(app().legacyBacklog());
+    EXPECT_EQ(backlog.operationKeys, setOf({"k-new"}));
+    // o-held is in SQLite, but a not-yet-queued operation names it; the lower-case status is not unsent.
+    EXPECT_EQ(backlog.orderIds, setOf({"o-held", "o-error"}));
+    EXPECT_EQ(backlog.customerIds, setOf({"c1"}));
+    EXPECT_EQ(backlog.productIds, setOf({"p1"}));
+    EXPECT_EQ(backlog.size(), 5);
+
+    const auto unsent = runTask(app().getLegacyUnsentOrders(QStringLiteral("company-1")));
+    QStringList ids;
+    for (const auto& o : unsent) ids << o.orderId;
+    EXPECT_EQ(ids, QStringList{QStringLiteral("o-held")});
+}
+
+TEST_F(LegacyBacklogAndLogout, MarksSettleOnlyTheUnsentStatusesOfTheRowsAsked) {
+    IsarOrder edited = legacyOrder(QStringLiteral("o1"), QStringLiteral("SUCCESS"));
+    edited.editStatus = QStringLiteral("FAIL");
+    arrange(QList<IsarOrder>{edited, legacyOrder(QStringLiteral("o2"), QStringLiteral("PROCESS"))});
+    arrange(QList<IsarCustomer>{legacyCustomer(QStringLiteral("c1"), QStringLiteral("FAIL"))});
+    start();
+    runTask(app().markLegacyOrdersQueued(setOf({"o1", ""})));
+    runTask(app().markLegacyCustomersQueued(setOf({"c1"})));
+    const auto o1 = legacy::isarOrders(store()).get(legacy::fastHash(QStringLiteral("o1")));
+    EXPECT_EQ(o1->syncStatus, QStringLiteral("SUCCESS"));
+    EXPECT_EQ(o1->editStatus, QStringLiteral("SUCCESS"));
+    EXPECT_FALSE(o1->deleteStatus);
+    EXPECT_EQ(legacy::isarOrders(store()).get(legacy::fastHash(QStringLiteral("o2")))->syncStatus, QStringLiteral("PROCESS"));
+    const auto c1 = legacy::isarCustomers(store()).get(legacy::fastHash(QStringLiteral("c1")));
+    EXPECT_EQ(c1->syncStatus, QStringLiteral("SUCCESS"));
+    EXPECT_FALSE(c1->syncError);
+
+    EXPECT_TRUE(runTask(app().forgetLegacyCustomers({QStringLiteral("c1"), QString()})));
+    EXPECT_FALSE(legacy::isarCustomers(store()).get(legacy::fastHash(QStringLiteral("c1"))));
+}
+
+TEST_F(LegacyBacklogAndLogout, LogoutKeepsWhatUnfinishedWorkNeedsAndClearsTheRest) {
+    struct Case {
+        OutboundRetentionPolicy policy;
+        std::vector<std::string> orders;
+        std::vector<std::string> legacyOrders;
+        std::vector<std::string> queue;
+    };
+    const Case cases[] = {
+        {OutboundRetentionPolicy::keepUnresolved, {"o-parked", "o-queued"}, {"o-queued"}, {"k-create", "k-edit"}},
+        {OutboundRetentionPolicy::discardEverything, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.policy));
+        arrange(QList<IsarOrder>{legacyOrder(QStringLiteral("o-queued"), QStringLiteral("PROCESS")),
+                                 legacyOrder(QStringLiteral("o-legacy-unsent"), QStringLiteral("FAIL")),
+                                 legacyOrder(QStringLiteral("o-old"), QStringLiteral("SUCCESS"))});
+        legacy::IsarShop shop;
+        shop.id = QStringLiteral("s1");
+        arrange(QList<legacy::IsarShop>{shop});
+        legacy::IsarCompanyBookmark unsentMark;
+        unsentMark.localId = QStringLiteral("b-unsent");
+        unsentMark.companyId = QStringLiteral("company-1");
+        unsentMark.syncStatus = QStringLiteral("PROCESS");
+        legacy::IsarCompanyBookmark sentMark = unsentMark;
+        sentMark.localId = QStringLiteral("b-sent");
+        sentMark.syncStatus = QStringLiteral("SUCCESS");
+        arrange(QList<legacy::IsarCompanyBookmark>{unsentMark, sentMark});
+        arrangeSetting(QStringLiteral("tovixAccessToken"), QStringLiteral("secret"));
+        start();
+        runTask(till().storage->setDbVersion(8));
+        // A row the settings store does not hold (written behind its back).
+        store().writeTxn([&] { legacy::isarStorages(store()).put({QStringLiteral("1"), QStringLiteral("stale")}); });
+        // Both queue rows stay while unfinished: the edit waits on the succeeded create.
+        auto create = *legacy::LegacyOutboundOperationRecordMapper::toSqliteRecord(legacyOperation(
+            QStringLiteral("k-create"), QStringLiteral("orderCreate"), QStringLiteral("o-queued"), OutboundOperationStatus::succeeded));
+        auto edit = *legacy::LegacyOutboundOperationRecordMapper::toSqliteRecord(
+            legacyOperation(QStringLiteral("k-edit"), QStringLiteral("orderEdit"), QStringLiteral("o-queued")));
+        edit.dependencies = {OutboundDependencyRecord::operation(create.operationId)};
+        runTask(OutboundOperationDao(*till().db).importAll({create, edit}));
+        copyIntoSqlite(legacyOrder(QStringLiteral("o-queued"), QStringLiteral("PROCESS")));
+        IsarOrder parked = legacyOrder(QStringLiteral("o-parked"));
+        parked.errorType = QStringLiteral("stock");
+        copyIntoSqlite(parked);
+        copyIntoSqlite(legacyOrder(QStringLiteral("o-done")));
+
+        runTask(app().clear(c.policy));
+        EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), c.orders);
+        EXPECT_EQ(rows("SELECT deduplication_key FROM outbound_operations ORDER BY deduplication_key"), c.queue);
+        std::vector<std::string> legacyIds;
+        for (const auto& o : legacy::isarOrders(store()).all()) legacyIds.push_back(o.id->toStdString());
+        std::sort(legacyIds.begin(), legacyIds.end());
+        EXPECT_EQ(legacyIds, c.legacyOrders);
+        EXPECT_EQ(legacy::isarShops(store()).count(), 0);
+        const auto marks = legacy::isarCompanyBookmarks(store()).all();
+        ASSERT_EQ(marks.size(), 1);
+        EXPECT_EQ(marks.front().localId, QStringLiteral("b-unsent"));
+        // Rows the settings store does not hold go, and so does a secret an earlier release kept.
+        auto storages = legacy::isarStorages(store());
+        EXPECT_FALSE(storages.get(legacy::fastHash(QStringLiteral("stale"))));
+        EXPECT_FALSE(storages.get(legacy::fastHash(QStringLiteral("tovixAccessToken"))));
+        EXPECT_TRUE(storages.get(legacy::fastHash(QStringLiteral("dbVersion"))));
+        stop();
+    }
+}
+
+TEST_F(LegacyBacklogAndLogout, WhileTheMigrationIsUnfinishedLogoutAlsoKeepsTheLegacyBacklog) {
+    arrange(QList<IsarOrder>{legacyOrder(QStringLiteral("o-only-legacy"), QStringLiteral("PROCESS"))});
+    start();
+    // A migration that failed leaves the gate set for the rest of the process.
+    runTask(till().db->run([](sql::Session& s) {
+        s.exec("CREATE TRIGGER refuse_all BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }));
+    EXPECT_ANY_THROW(runTask(app().performMigrationDB()));
+    ASSERT_TRUE(app().migrationInProgress());
+    runTask(app().clear(OutboundRetentionPolicy::keepUnresolved));
+    EXPECT_TRUE(legacy::isarOrders(store()).get(legacy::fastHash(QStringLiteral("o-only-legacy"))));
+
+    // With the gate clear the legacy-only order is not surveyed, and goes.
+    legacy::AppDB settled(till().store, till().db, till().storage);
+    runTask(settled.clear(OutboundRetentionPolicy::keepUnresolved));
+    EXPECT_FALSE(legacy::isarOrders(store()).get(legacy::fastHash(QStringLiteral("o-only-legacy"))));
+}
+
+}  // namespace
+}  // namespace tovix::test
