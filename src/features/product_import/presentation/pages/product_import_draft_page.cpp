@@ -11,6 +11,7 @@
 #include "features/product_import/presentation/dialogs/product_import_dialogs.h"
 #include "features/product_import/presentation/sheets/product_import_info_sheet.h"
 #include "features/product_import/presentation/widgets/product_import_draft_table.h"
+#include "features/product_import/presentation/widgets/product_import_placeholders.h"
 #include "features/product_import/presentation/widgets/product_import_table.h"
 
 #include <QApplication>
@@ -26,12 +27,6 @@
 namespace tovix::product_import {
 
 namespace {
-
-QLabel* draftLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(objectName);
-    return l;
-}
 
 QPushButton* toolbarButton(const QString& objectName, const QString& icon, const QString& key, QWidget* parent) {
     auto* b = new QPushButton(AppIcon(icon, 18, 18).icon(), tovix::tr(key), parent);
@@ -124,7 +119,7 @@ ProductImportDraftPage::ProductImportDraftPage(Services services, QWidget* paren
     header->addWidget(back);
     auto* titles = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
-    name_ = draftLabel({}, QStringLiteral("productImportDocumentName"), content);
+    name_ = pageLabel({}, QStringLiteral("productImportDocumentName"), content);
     name_->installEventFilter(this);
     nameRow->addWidget(name_);
     editHeader_ = new QToolButton(content);
@@ -134,7 +129,7 @@ ProductImportDraftPage::ProductImportDraftPage(Services services, QWidget* paren
     nameRow->addWidget(editHeader_);
     nameRow->addStretch(1);
     titles->addLayout(nameRow);
-    statusLine_ = draftLabel({}, QStringLiteral("productImportStatusLine"), content);
+    statusLine_ = pageLabel({}, QStringLiteral("productImportStatusLine"), content);
     statusLine_->setTextFormat(Qt::RichText);
     titles->addWidget(statusLine_);
     header->addLayout(titles, 1);
@@ -198,7 +193,7 @@ ProductImportDraftPage::ProductImportDraftPage(Services services, QWidget* paren
         bloc_->add(ProductImportDraftBarcodeScanned{code, access.mayOffer});
     });
     toolbar->addWidget(field_, 1);
-    report_ = draftLabel({}, QStringLiteral("productImportScanReport"), field_);
+    report_ = pageLabel({}, QStringLiteral("productImportScanReport"), field_);
     report_->setAttribute(Qt::WA_TransparentForMouseEvents);
     report_->hide();
     reportTimer_.setSingleShot(true);
@@ -221,27 +216,7 @@ ProductImportDraftPage::ProductImportDraftPage(Services services, QWidget* paren
     panelHolder_ = new QVBoxLayout;
     body->addLayout(panelHolder_);
 
-    loader_ = new QWidget(content);
-    loader_->setFixedHeight(240);
-    auto* loaderLayout = new QVBoxLayout(loader_);
-    auto* loading = draftLabel(QStringLiteral("…"), QStringLiteral("productImportLoading"), loader_);
-    loading->setAlignment(Qt::AlignCenter);
-    loaderLayout->addWidget(loading);
-    body->addWidget(loader_);
-    empty_ = new QWidget(content);
-    empty_->setObjectName(QStringLiteral("productImportEmpty"));
-    empty_->setAttribute(Qt::WA_StyledBackground);
-    empty_->setFixedHeight(240);
-    auto* emptyLayout = new QVBoxLayout(empty_);
-    emptyLayout->addStretch(1);
-    emptyTitle_ = draftLabel({}, QStringLiteral("productImportEmptyTitle"), empty_);
-    emptySubtitle_ = draftLabel({}, QStringLiteral("productImportEmptySubtitle"), empty_);
-    for (auto* l : {emptyTitle_, emptySubtitle_}) {
-        l->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(l);
-    }
-    emptyLayout->addStretch(1);
-    body->addWidget(empty_);
+    placeholders_ = addPlaceholders(content, body);
 
     ProductImportDraftTableActions actions;
     actions.onColumnsPressed = [this] { chooseColumns(); };
@@ -389,12 +364,10 @@ void ProductImportDraftPage::render(const ProductImportDraftState& s) {
     if (panel_) panel_->setApplied(s.supplyPriceFrom, s.supplyPriceTo);
 
     const bool none = s.rows.isEmpty();
-    loader_->setVisible(none && s.isLoading);
-    empty_->setVisible(none && !s.isLoading);
     const bool plainToImport = s.tab == ProductImportDraftTab::toImport && s.search.isEmpty() && !s.supplyPriceFrom && !s.supplyPriceTo;
-    emptyTitle_->setText(tovix::tr(plainToImport ? QStringLiteral("PRODUCT_IMPORT_TO_IMPORT_EMPTY_TITLE") : QStringLiteral("PRODUCT_IMPORT_CARDS_NOT_FOUND_TITLE")));
-    emptySubtitle_->setText(
-        tovix::tr(plainToImport ? QStringLiteral("PRODUCT_IMPORT_TO_IMPORT_EMPTY_SUBTITLE") : QStringLiteral("PRODUCT_IMPORT_CARDS_NOT_FOUND_SUBTITLE")));
+    placeholders_.show(none, s.isLoading,
+                       plainToImport ? QStringLiteral("PRODUCT_IMPORT_TO_IMPORT_EMPTY_TITLE") : QStringLiteral("PRODUCT_IMPORT_CARDS_NOT_FOUND_TITLE"),
+                       plainToImport ? QStringLiteral("PRODUCT_IMPORT_TO_IMPORT_EMPTY_SUBTITLE") : QStringLiteral("PRODUCT_IMPORT_CARDS_NOT_FOUND_SUBTITLE"));
     table_->setVisible(!none);
     paging_->setVisible(!none);
     ProductImportDraftTableInputs inputs{s.rows, currency, services_.precision(), s.suppliers,
@@ -462,7 +435,7 @@ ProductImportDraftFilterPanel::ProductImportDraftFilterPanel(std::optional<doubl
     setAttribute(Qt::WA_StyledBackground);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 16, 16, 16);
-    v->addWidget(draftLabel(tovix::tr(QStringLiteral("PRODUCT_IMPORT_SUMMARY_SUPPLY_SUM")), QStringLiteral("productImportFieldLabel"), this));
+    v->addWidget(pageLabel(tovix::tr(QStringLiteral("PRODUCT_IMPORT_SUMMARY_SUPPLY_SUM")), QStringLiteral("productImportFieldLabel"), this));
     auto* range = new QHBoxLayout;
     fromField_ = new QLineEdit(from ? formatNumber(from) : QString(), this);
     fromField_->setObjectName(QStringLiteral("product-import-filter-sum-from"));

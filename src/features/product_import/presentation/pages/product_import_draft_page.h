@@ -6,6 +6,7 @@
 // turns every action into one of its events.
 
 #include "features/product_import/presentation/blocs/product_import_draft/product_import_draft_bloc.h"
+#include "features/product_import/presentation/widgets/product_import_placeholders.h"
 #include "features/product_import/presentation/widgets/product_import_summary.h"
 
 #include <QPointer>
@@ -113,10 +114,7 @@ private:
     QPushButton* priceTags_ = nullptr;
     QVBoxLayout* panelHolder_ = nullptr;
     ProductImportDraftFilterPanel* panel_ = nullptr;
-    QWidget* loader_ = nullptr;
-    QWidget* empty_ = nullptr;
-    QLabel* emptyTitle_ = nullptr;
-    QLabel* emptySubtitle_ = nullptr;
+    ProductImportPlaceholders placeholders_;
     ProductImportDraftTable* table_ = nullptr;
     QWidget* paging_ = nullptr;
     PaginationWidget* pages_ = nullptr;

@@ -9,6 +9,7 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/product_import/presentation/dialogs/product_import_dialogs.h"
 #include "features/product_import/presentation/sheets/product_import_info_sheet.h"
+#include "features/product_import/presentation/widgets/product_import_placeholders.h"
 #include "features/product_import/presentation/widgets/product_import_table.h"
 
 #include <QComboBox>
@@ -25,12 +26,6 @@
 namespace tovix::product_import {
 
 namespace {
-
-QLabel* listLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(objectName);
-    return l;
-}
 
 // A bound typed with group blanks; none when blank or not a number.
 std::optional<double> boundOf(const QString& text) {
@@ -81,7 +76,7 @@ ProductImportPage::ProductImportPage(Services services, QWidget* parent) : QWidg
     auto* body = new QVBoxLayout(content);
     body->setContentsMargins(24, 24, 24, 24);
     body->setSpacing(16);
-    body->addWidget(listLabel(tovix::tr(QStringLiteral("MENU_PRODUCT_IMPORT")), QStringLiteral("productImportTitle"), content));
+    body->addWidget(pageLabel(tovix::tr(QStringLiteral("MENU_PRODUCT_IMPORT")), QStringLiteral("productImportTitle"), content));
 
     auto* tools = new QHBoxLayout;
     search_ = new QLineEdit(content);
@@ -111,28 +106,7 @@ ProductImportPage::ProductImportPage(Services services, QWidget* parent) : QWidg
     divider->setFrameShape(QFrame::HLine);
     body->addWidget(divider);
 
-    loader_ = new QWidget(content);
-    loader_->setFixedHeight(240);
-    auto* loaderLayout = new QVBoxLayout(loader_);
-    auto* loading = listLabel(QStringLiteral("…"), QStringLiteral("productImportLoading"), loader_);
-    loading->setAlignment(Qt::AlignCenter);
-    loaderLayout->addWidget(loading);
-    body->addWidget(loader_);
-
-    empty_ = new QWidget(content);
-    empty_->setObjectName(QStringLiteral("productImportEmpty"));
-    empty_->setAttribute(Qt::WA_StyledBackground);
-    empty_->setFixedHeight(240);
-    auto* emptyLayout = new QVBoxLayout(empty_);
-    emptyLayout->addStretch(1);
-    emptyTitle_ = listLabel({}, QStringLiteral("productImportEmptyTitle"), empty_);
-    emptySubtitle_ = listLabel({}, QStringLiteral("productImportEmptySubtitle"), empty_);
-    for (auto* l : {emptyTitle_, emptySubtitle_}) {
-        l->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(l);
-    }
-    emptyLayout->addStretch(1);
-    body->addWidget(empty_);
+    placeholders_ = addPlaceholders(content, body);
 
     table_ = new ProductImportTable(content);
     table_->onOpen = [this](const ProductImportEntity& d) { openDocument(d); };
@@ -183,11 +157,9 @@ void ProductImportPage::render(const ProductImportListState& s) {
     }
     create_->setLoading(s.isCreating);
     const bool none = s.imports.isEmpty();
-    loader_->setVisible(none && s.isLoading);
-    empty_->setVisible(none && !s.isLoading);
     const bool narrowed = !s.search.isEmpty() || !(s.filter == ProductImportListFilterEntity{});
-    emptyTitle_->setText(tovix::tr(narrowed ? QStringLiteral("PRODUCT_IMPORT_NOT_FOUND_TITLE") : QStringLiteral("PRODUCT_IMPORT_EMPTY_TITLE")));
-    emptySubtitle_->setText(tovix::tr(narrowed ? QStringLiteral("PRODUCT_IMPORT_NOT_FOUND_SUBTITLE") : QStringLiteral("PRODUCT_IMPORT_EMPTY_SUBTITLE")));
+    placeholders_.show(none, s.isLoading, narrowed ? QStringLiteral("PRODUCT_IMPORT_NOT_FOUND_TITLE") : QStringLiteral("PRODUCT_IMPORT_EMPTY_TITLE"),
+                       narrowed ? QStringLiteral("PRODUCT_IMPORT_NOT_FOUND_SUBTITLE") : QStringLiteral("PRODUCT_IMPORT_EMPTY_SUBTITLE"));
     table_->setVisible(!none);
     paging_->setVisible(!none);
     const auto snapshot = snapshot_;
@@ -242,7 +214,7 @@ ProductImportListFilterPanel::ProductImportListFilterPanel(ProductImportListFilt
     grid->setSpacing(12);
     auto field = [&](const QString& key, QWidget* w, int row, int column) {
         auto* v = new QVBoxLayout;
-        v->addWidget(listLabel(tovix::tr(key), QStringLiteral("productImportFieldLabel"), this));
+        v->addWidget(pageLabel(tovix::tr(key), QStringLiteral("productImportFieldLabel"), this));
         v->addWidget(w);
         grid->addLayout(v, row, column);
     };

@@ -4,6 +4,7 @@
 // deleting documents. All state lives in the list controller.
 
 #include "features/product_import/presentation/blocs/product_import_list/product_import_list_bloc.h"
+#include "features/product_import/presentation/widgets/product_import_placeholders.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 
 #include <QWidget>
@@ -70,10 +71,7 @@ private:
     CustomButton* create_ = nullptr;
     QVBoxLayout* panelHolder_ = nullptr;
     ProductImportListFilterPanel* panel_ = nullptr;
-    QWidget* loader_ = nullptr;
-    QWidget* empty_ = nullptr;
-    QLabel* emptyTitle_ = nullptr;
-    QLabel* emptySubtitle_ = nullptr;
+    ProductImportPlaceholders placeholders_;
     ProductImportTable* table_ = nullptr;
     QWidget* paging_ = nullptr;
     PaginationWidget* pages_ = nullptr;

@@ -181,11 +181,6 @@ void ProductImportTable::resizeEvent(QResizeEvent* event) {
     applyWidths();
 }
 
-void ProductImportTable::activate(const QModelIndex& index) {
-    const auto* row = model_->rowAt(index.row());
-    if (row && onOpen) onOpen(row->document);
-}
-
 void ProductImportTable::keyPressEvent(QKeyEvent* event) {
     const auto* row = model_->rowAt(currentIndex().row());
     if (row && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {

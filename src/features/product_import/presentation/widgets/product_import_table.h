@@ -72,7 +72,6 @@ protected:
 
 private:
     void applyWidths();
-    void activate(const QModelIndex& index);
 
     ProductImportTableModel* model_;
 };
