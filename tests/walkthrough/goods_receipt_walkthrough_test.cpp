@@ -110,9 +110,16 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     const QModelIndex supply = table->draftModel()->index(0, table->draftModel()->columnOf(product_import::ProductImportColumn::supplyPrice));
     table->setFocus();
     table->setCurrentIndex(supply);
-    QTest::keyClicks(table, "1500");
-    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return draft->bloc()->state().totalSupplySum > 0; }, 10s));
+    // The first key opens the cell's field; the rest go where the focus now is, as a keyboard's do.
+    QTest::keyClick(table, Qt::Key_1);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "500");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& rows = draft->bloc()->state().rows;
+        return !rows.isEmpty() && rows[0].line && rows[0].line->supplyPrice == 1500.0;
+    }, 10s));
     shot(QStringLiteral("goods_to_receive"));
 
     // The spreadsheet.
