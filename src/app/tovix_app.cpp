@@ -2,6 +2,7 @@
 
 #include "app/route/app_router.h"
 #include "app/route/all_sales_pages.h"
+#include "app/route/product_import_pages.h"
 #include "app/route/catalog_pages.h"
 #include "app/route/customer_pages.h"
 #include "app/route/debt_pages.h"
@@ -69,6 +70,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     installDebtPages();
     installCatalogPages();
     installAllSalesPages();
+    installProductImportPages();
     router_ = new AppRouter(std::move(session), this);
     scalingBox_ = new ScalingBox(router_->rootNavigator(), this);
     auto* layout = new QVBoxLayout(this);

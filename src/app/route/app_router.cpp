@@ -4,6 +4,7 @@
 #include "app/route/arguments/all_sales_page_argument.h"
 #include "app/route/arguments/catalog_page_argument.h"
 #include "app/route/arguments/new_sale_page_argument.h"
+#include "app/route/product_import_pages.h"
 #include "core/async/async.h"
 #include "shared/domain/entities/application_entity.h"
 
@@ -28,11 +29,6 @@ template <class T>
 const T& required(const Extra& extra, const QString& path) {
     if (const T* value = std::any_cast<T>(&extra)) return *value;
     throw RouteArgumentError(QStringLiteral("%1 needs its argument").arg(path).toStdString());
-}
-
-// Routes whose argument type belongs to a page that does not exist yet only check that one is given.
-void requireSome(const Extra& extra, const QString& path) {
-    if (!extra.has_value()) throw RouteArgumentError(QStringLiteral("%1 needs its argument").arg(path).toStdString());
 }
 
 QWidget* placeholder(const QString& path, const QString& page, const QString& argument = {}) {
@@ -87,11 +83,14 @@ const std::vector<AppRouter::Route> kRoutes = {
          if (e.has_value() && !std::any_cast<CatalogPageArgument>(&e)) throw RouteArgumentError("/catalog takes a CatalogPageArgument");
      },
      {}},
-    {routes::productImport, true, T::shellFade, {}, [](const Extra&) { return placeholder(routes::productImport, QStringLiteral("ProductImportPage")); }},
-    {routes::productImportDraft, true, T::shellFade, {}, [](const Extra& e) {
-         requireSome(e, routes::productImportDraft);
-         return placeholder(routes::productImportDraft, QStringLiteral("ProductImportDraftPage"));
-     }},
+    {routes::productImport, true, T::shellFade, {}, {}},
+    {routes::productImportDraft, true, T::shellFade,
+     [](const Extra& e) {
+         if (!std::any_cast<product_import::ProductImportEntity>(&e) && !std::any_cast<ProductImportDraftArgument>(&e)) {
+             throw RouteArgumentError("/productImportDraft needs its document");
+         }
+     },
+     {}},
     {routes::newSale, true, T::shellFade, [](const Extra& e) { requireSaleArgument(e, routes::newSale); }, {}},
     {routes::allSales, true, T::shellFade, [](const Extra& e) { required<AllSalesPageArgument>(e, routes::allSales); }, {}},
     {routes::customersList, true, T::shellFade, {}, {}},

@@ -3,6 +3,7 @@
 #include "app/route/arguments/all_sales_page_argument.h"
 #include "app/route/arguments/catalog_page_argument.h"
 #include "app/route/arguments/new_sale_page_argument.h"
+#include "app/route/product_import_pages.h"
 #include "app/session/session_scope_controller_impl.h"
 #include "core/di/container.h"
 #include "shared/domain/entities/application_entity.h"
@@ -154,6 +155,9 @@ TEST(AppRouter, PagesAndTheirArguments) {
         {routes::catalog, unsynced, QString()},
         {routes::catalog, sales, std::nullopt},
         {routes::productImportDraft, {}, std::nullopt},
+        {routes::productImportDraft, sales, std::nullopt},
+        {routes::productImportDraft, product_import::ProductImportEntity{}, QString()},
+        {routes::productImport, {}, QString()},
         {routes::customersList, {}, QString()},
         {routes::clientsDebt, {}, QString()},
     };

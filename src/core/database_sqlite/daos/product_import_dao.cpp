@@ -3,6 +3,7 @@
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/product_import_hidden_column_table.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/utils/extensions/decimal.h"
 
 #include <QHash>
 
@@ -172,15 +173,18 @@ bool ProductImportDao::deleteLine(sql::Session& s, const QString& importId, cons
 }
 
 bool ProductImportDao::markUpLines(sql::Session& s, const QString& importId, double percent, int digits, const QDateTime& now) {
-    const double factor = percent / 100.0 + 1.0;
     return s.transaction([&](sql::Session& tx) {
         const auto doc = draftOf(tx, importId);
         if (!doc) return false;
-        const int changed = tx.execute("UPDATE \"product_import_items\" SET \"retail_price\" = round(\"supply_price\" * ?, ?) "
-                                       "WHERE \"import_id\" = ? AND \"supply_price\" IS NOT NULL",
-                                       factor, qint64(digits), importId);
+        // Rounded on the decimal values, as every other price is: SQL's round works on the
+        // binary product and turns a half into less than a half.
+        int changed = 0;
+        for (const auto& line : Item::select(tx, "WHERE \"import_id\" = ? AND \"supply_price\" IS NOT NULL", importId)) {
+            ProductImportItemTableCompanion c;
+            c.set(&ItemRow::retailPrice, std::optional<double>(decimal::markedUp(*line.supplyPrice, percent, digits)));
+            changed += Item::update(tx, c, "\"id\" = ?", line.id);
+        }
         if (changed == 0) return false;
-        tx.noteWrite(Item::kName, true);
         bumpRevision(tx, *doc, now);
         return true;
     });

@@ -113,6 +113,34 @@ Decimal roundHalfAwayFromZero(Decimal d, int places) {
     return d;
 }
 
+Decimal multiply(const Decimal& a, const Decimal& b) {
+    Decimal out;
+    if (a.isZero() || b.isZero()) return out;
+    std::string digits(a.digits.size() + b.digits.size(), '0');
+    for (std::size_t i = a.digits.size(); i-- > 0;) {
+        int carry = 0;
+        for (std::size_t j = b.digits.size(); j-- > 0;) {
+            const int sum = (digits[i + j + 1] - '0') + (a.digits[i] - '0') * (b.digits[j] - '0') + carry;
+            digits[i + j + 1] = char('0' + sum % 10);
+            carry = sum / 10;
+        }
+        digits[i] = char(digits[i] - '0' + carry + '0');
+    }
+    out.negative = a.negative != b.negative;
+    out.digits = std::move(digits);
+    out.point = a.point + b.point;
+    trimZeros(out);
+    return out;
+}
+
+double markedUp(double supply, double percent, int places) {
+    // (100 + percent) / 100: adding a whole hundred keeps a typed percent's short digits, and
+    // the division only moves the point.
+    Decimal factor = fromDouble(100.0 + percent);
+    if (!factor.isZero()) factor.point -= 2;
+    return toDouble(roundHalfAwayFromZero(multiply(fromDouble(supply), factor), places));
+}
+
 Decimal floorTo(Decimal d, int places) {
     const Cut c = cut(d, d.point + places);
     if (c.droppedNonZero && d.negative) addUnitOfLastKeptPlace(d, places);

@@ -32,6 +32,12 @@ double toDouble(const Decimal& d);
 
 // Rounds to `places` decimals (negative: to tens, hundreds, ...), halves away from zero.
 Decimal roundHalfAwayFromZero(Decimal d, int places);
+// The exact product of two decimals.
+Decimal multiply(const Decimal& a, const Decimal& b);
+// supply x (1 + percent / 100) worked out on the decimal values and rounded to `places`,
+// halves away from zero: a 10 % mark-up on 2.05 is 2.26, where the binary product is 2.2549...
+double markedUp(double supply, double percent, int places);
+
 // Rounds to `places` decimals toward minus infinity.
 Decimal floorTo(Decimal d, int places);
 

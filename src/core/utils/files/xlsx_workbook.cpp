@@ -70,6 +70,12 @@ QByteArray XlsxWorkbook::encode() const {
     if (!book.wb) return {};
     lxw_format* bold = workbook_add_format(book.wb);
     format_set_bold(bold);
+    lxw_format* heading = workbook_add_format(book.wb);
+    format_set_bold(heading);
+    format_set_align(heading, LXW_ALIGN_CENTER);
+    format_set_align(heading, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_bg_color(heading, 0xD0D0D0);
+    format_set_font_color(heading, LXW_COLOR_BLACK);
 
     bool ok = true;
     const QList<XlsxSheet> sheets = sheets_.isEmpty() ? QList<XlsxSheet>{XlsxSheet{}} : sheets_;
@@ -89,7 +95,7 @@ QByteArray XlsxWorkbook::encode() const {
             const auto& row = sheet.rows[r];
             for (int c = 0; c < row.size() && ok; ++c) {
                 const XlsxCell& cell = row[c];
-                lxw_format* format = cell.bold ? bold : nullptr;
+                lxw_format* format = cell.heading ? heading : cell.bold ? bold : nullptr;
                 lxw_error err = LXW_NO_ERROR;
                 if (const auto* text = std::get_if<QString>(&cell.value)) {
                     err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text->toUtf8().constData(), format);

@@ -13,6 +13,8 @@ namespace tovix {
 struct XlsxCell {
     std::variant<std::monostate, QString, double, bool> value;
     bool bold = false;
+    // A column heading: bold, centred both ways, black on light grey.
+    bool heading = false;
 
     XlsxCell() = default;
     XlsxCell(const QString& text, bool bold = false) : value(text), bold(bold) {}  // NOLINT(implicit)
@@ -20,6 +22,12 @@ struct XlsxCell {
     XlsxCell(double number, bool bold = false) : value(number), bold(bold) {}  // NOLINT(implicit)
     XlsxCell(int number, bool bold = false) : value(double(number)), bold(bold) {}  // NOLINT(implicit)
     XlsxCell(bool flag) : value(flag) {}  // NOLINT(implicit)
+
+    static XlsxCell headingOf(const QString& text) {
+        XlsxCell c(text, true);
+        c.heading = true;
+        return c;
+    }
 
     bool operator==(const XlsxCell&) const = default;
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+// Stored goods-receipt rows and catalogue snapshots to the goods-receipt values, and the stock
+// and price arithmetic of an acceptance. Pure: no store, clock or settings.
+
+#include "core/database_sqlite/models/catalogue_reference_snapshots.h"
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "core/database_sqlite/tables/product_import_item_table.h"
+#include "core/database_sqlite/tables/product_import_table.h"
+#include "features/product_import/domain/entities/product_import_entities.h"
+
+namespace tovix::product_import {
+
+struct ProductImportRowMapper {
+    static ProductImportEntity toEntity(const ProductImportTableData& row);
+};
+
+struct ProductImportLineRowMapper {
+    static ProductImportLineEntity toEntity(const ProductImportItemTableData& row);
+};
+
+struct ProductImportDraftRowMapper {
+    // At least one of line and product is present.
+    static ProductImportDraftRowEntity toEntity(const std::optional<ProductImportItemTableData>& line,
+                                                const std::optional<ProductSnapshot>& product, const QString& shopId);
+};
+
+struct SupplierTableMapper {
+    static SupplierEntity toEntity(const SupplierSnapshot& supplier);
+};
+
+// Service products are never received.
+bool isReceivable(const ProductSnapshot& product);
+
+struct ProductImportStockMapper {
+    // The snapshot with the line's quantity added to the shop's active stock and the line's
+    // prices written into the shop's price row; every other part is kept.
+    static ProductSnapshot receiveImport(const ProductSnapshot& product, const ProductImportItemTableData& line, const QString& shopId);
+};
+
+}  // namespace tovix::product_import

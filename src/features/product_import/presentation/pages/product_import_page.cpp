@@ -1,0 +1,344 @@
+#include "features/product_import/presentation/pages/product_import_page.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/product_import/presentation/dialogs/product_import_dialogs.h"
+#include "features/product_import/presentation/sheets/product_import_info_sheet.h"
+#include "features/product_import/presentation/widgets/product_import_placeholders.h"
+#include "features/product_import/presentation/widgets/product_import_table.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tovix::product_import {
+
+namespace {
+
+// A bound typed with group blanks; none when blank or not a number.
+std::optional<double> boundOf(const QString& text) {
+    QString t = text;
+    t.remove(QLatin1Char(' '));
+    if (t.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+QCoro::Task<void> askDelete(QPointer<ProductImportPage> page, QString id) {
+    if (!page) co_return;
+    auto asking = showDialogCustom<bool>(page, new ProductImportDeleteDialog);
+    const auto answer = co_await std::move(asking);
+    if (page && answer.value_or(false)) page->bloc()->add(ProductImportListDeleteDraftRequested{id});
+}
+
+QCoro::Task<void> askNewDraft(QPointer<ProductImportPage> page, QString name, QString shopId, QList<ShopEntity> shops) {
+    if (!page) co_return;
+    SheetOptions options;
+    options.width = 768;
+    auto opening = showModalSheet<ProductImportInfo>(page, [name, shopId, shops] {
+        return new ProductImportInfoSheet(tovix::tr(QStringLiteral("PRODUCT_IMPORT_CREATE")), tovix::tr(QStringLiteral("CREATE")), name, shopId, shops);
+    }, options);
+    const auto answer = co_await std::move(opening);
+    if (page && answer) page->bloc()->add(ProductImportListCreateDraftRequested{answer->name, answer->shopId});
+}
+
+}  // namespace
+
+QString ProductImportPage::draftName(const QDateTime& now) {
+    return Translator::instance().tr(QStringLiteral("PRODUCT_IMPORT_DRAFT_NAME"), {now.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))});
+}
+
+ProductImportPage::ProductImportPage(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
+    setObjectName(QStringLiteral("productImportPage"));
+    if (!services_.clock) services_.clock = &QDateTime::currentDateTime;
+    if (!services_.currency) services_.currency = [] { return QStringLiteral("UZS"); };
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    scroll->setWidget(content);
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(24, 24, 24, 24);
+    body->setSpacing(16);
+    body->addWidget(pageLabel(tovix::tr(QStringLiteral("MENU_PRODUCT_IMPORT")), QStringLiteral("productImportTitle"), content));
+
+    auto* tools = new QHBoxLayout;
+    search_ = new QLineEdit(content);
+    search_->setObjectName(QStringLiteral("productImportSearch"));
+    search_->setPlaceholderText(tovix::tr(QStringLiteral("PRODUCT_IMPORT_SEARCH_HINT")));
+    search_->addAction(AppIcon(QStringLiteral("search.svg"), 18, 18).icon(), QLineEdit::LeadingPosition);
+    search_->setMinimumHeight(48);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(ProductImportListSearchChanged{t}); });
+    tools->addWidget(search_, 1);
+    filters_ = new QToolButton(content);
+    filters_->setObjectName(QStringLiteral("productImportFiltersButton"));
+    filters_->setCheckable(true);
+    filters_->setIcon(AppIcon(QStringLiteral("ic_filter.svg"), 20, 20).icon());
+    filters_->setFixedSize(48, 48);
+    connect(filters_, &QToolButton::clicked, this, [this] { toggleFilters(); });
+    tools->addWidget(filters_);
+    create_ = new CustomButton(tovix::tr(QStringLiteral("PRODUCT_IMPORT_CREATE")), QColor(0x1F, 0x78, 0xFF), Qt::white, content);
+    create_->setObjectName(QStringLiteral("productImportCreate"));
+    create_->setFixedSize(220, 48);
+    connect(create_, &CustomButton::clicked, this, [this] { createImport(); });
+    tools->addWidget(create_);
+    body->addLayout(tools);
+
+    panelHolder_ = new QVBoxLayout;
+    body->addLayout(panelHolder_);
+    auto* divider = new QFrame(content);
+    divider->setFrameShape(QFrame::HLine);
+    body->addWidget(divider);
+
+    placeholders_ = addPlaceholders(content, body);
+
+    table_ = new ProductImportTable(content);
+    table_->onOpen = [this](const ProductImportEntity& d) { openDocument(d); };
+    table_->onDelete = [this](const ProductImportEntity& d) { confirmDelete(d); };
+    body->addWidget(table_);
+
+    paging_ = new QWidget(content);
+    auto* pagingRow = new QHBoxLayout(paging_);
+    pagingRow->setContentsMargins(0, 0, 0, 0);
+    pages_ = new PaginationWidget(paging_);
+    connect(pages_, &PaginationWidget::pageChanged, this, [this](int p) { bloc_->add(ProductImportListPageChanged{p}); });
+    pagingRow->addWidget(pages_);
+    pagingRow->addStretch(1);
+    sizes_ = new PaginationSortWidget(paging_);
+    connect(sizes_, &PaginationSortWidget::limitChanged, this, [this](int l) { bloc_->add(ProductImportListLimitChanged{l}); });
+    pagingRow->addWidget(sizes_);
+    body->addWidget(paging_);
+    body->addStretch(1);
+
+    bloc_ = std::make_unique<ProductImportListBloc>(services_.repository);
+    QPointer<ProductImportPage> self(this);
+    stateSubscription_ = bloc_->listen([self](const ProductImportListState& s) {
+        if (self) self->render(s);
+    });
+    if (services_.statuses) {
+        statusSubscription_ = services_.statuses->snapshots([self](const OutboundStatusSnapshot& snapshot) {
+            if (!self) return;
+            self->snapshot_ = snapshot;
+            self->render(self->bloc_->state());
+        });
+    }
+    render(bloc_->state());
+    bloc_->add(ProductImportListStarted{});
+}
+
+ProductImportPage::~ProductImportPage() {
+    stateSubscription_.reset();
+    statusSubscription_.reset();
+    if (bloc_) bloc_->close();
+}
+
+void ProductImportPage::render(const ProductImportListState& s) {
+    if (!s.failureKey.isEmpty()) AppFlashBar::show(this, tovix::tr(s.failureKey), FlashBarType::error);
+    if (s.createdDraft) openDocument(*s.createdDraft);
+    if (search_->text() != s.search) {
+        search_->setText(s.search);
+        search_->setCursorPosition(int(s.search.size()));
+    }
+    create_->setLoading(s.isCreating);
+    const bool none = s.imports.isEmpty();
+    const bool narrowed = !s.search.isEmpty() || !(s.filter == ProductImportListFilterEntity{});
+    placeholders_.show(none, s.isLoading, narrowed ? QStringLiteral("PRODUCT_IMPORT_NOT_FOUND_TITLE") : QStringLiteral("PRODUCT_IMPORT_EMPTY_TITLE"),
+                       narrowed ? QStringLiteral("PRODUCT_IMPORT_NOT_FOUND_SUBTITLE") : QStringLiteral("PRODUCT_IMPORT_EMPTY_SUBTITLE"));
+    table_->setVisible(!none);
+    paging_->setVisible(!none);
+    const auto snapshot = snapshot_;
+    const bool live = bool(services_.statuses);
+    table_->tableModel()->setRows(s.imports, s.shops, services_.currency(), [snapshot, live](const ProductImportEntity& d) {
+        const auto fallback = documentSyncFallback(d);
+        return live ? snapshot.of(d.id, OutboundEntityKind::productImport, fallback) : fallback;
+    });
+    table_->setFixedHeight(56 + 72 * int(s.imports.size()) + 8);
+    pages_->setPages(s.page, pageCountOf(s.totalCount, s.limit));
+    sizes_->setLimit(s.limit);
+    if (panel_) panel_->setApplied(s.filter);
+}
+
+void ProductImportPage::toggleFilters() {
+    if (panel_) {
+        panel_->hide();
+        panel_->deleteLater();
+        panel_ = nullptr;
+        filters_->setChecked(false);
+        return;
+    }
+    panel_ = new ProductImportListFilterPanel(bloc_->state().filter, bloc_->state().shops, this);
+    panel_->onApply = [this](const ProductImportListFilterEntity& f) { bloc_->add(ProductImportListFilterApplied{f}); };
+    panelHolder_->addWidget(panel_);
+    filters_->setChecked(true);
+}
+
+void ProductImportPage::openDocument(const ProductImportEntity& document) {
+    if (!services_.openDocument) return;
+    QPointer<ProductImportPage> self(this);
+    services_.openDocument(document, [self](bool accepted) {
+        if (accepted && self) AppFlashBar::show(self, tovix::tr(QStringLiteral("PRODUCT_IMPORT_ACCEPT_SUCCESS")), FlashBarType::success);
+    });
+}
+
+void ProductImportPage::confirmDelete(const ProductImportEntity& document) { askDelete(QPointer<ProductImportPage>(this), document.id); }
+
+void ProductImportPage::createImport() {
+    if (bloc_->state().isCreating) return;
+    askNewDraft(QPointer<ProductImportPage>(this), draftName(services_.clock()), bloc_->state().tillShopId, bloc_->state().shops);
+}
+
+// ---------------------------------------------------------------- filter panel
+
+ProductImportListFilterPanel::ProductImportListFilterPanel(ProductImportListFilterEntity applied, QList<ShopEntity> shops, QWidget* parent)
+    : QWidget(parent), applied_(applied), picked_(std::move(applied)), shops_(std::move(shops)) {
+    setObjectName(QStringLiteral("productImportListFilterPanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setSpacing(12);
+    auto field = [&](const QString& key, QWidget* w, int row, int column) {
+        auto* v = new QVBoxLayout;
+        v->addWidget(pageLabel(tovix::tr(key), QStringLiteral("productImportFieldLabel"), this));
+        v->addWidget(w);
+        grid->addLayout(v, row, column);
+    };
+    auto* dates = new QWidget(this);
+    auto* datesRow = new QHBoxLayout(dates);
+    datesRow->setContentsMargins(0, 0, 0, 0);
+    from_ = new QDateEdit(dates);
+    to_ = new QDateEdit(dates);
+    for (auto* d : {from_, to_}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setMinimumHeight(44);
+        d->setSpecialValueText(QStringLiteral(" "));
+        d->setMinimumDate(QDate(2000, 1, 1));
+        datesRow->addWidget(d, 1);
+    }
+    from_->setObjectName(QStringLiteral("product-import-filter-date-from"));
+    to_->setObjectName(QStringLiteral("product-import-filter-date-to"));
+    field(QStringLiteral("PRODUCT_IMPORT_COLUMN_DATE"), dates, 0, 0);
+    shop_ = new QComboBox(this);
+    shop_->setObjectName(QStringLiteral("product-import-filter-shop"));
+    shop_->setMinimumHeight(44);
+    shop_->addItem(tovix::tr(QStringLiteral("PRODUCT_IMPORT_COLUMN_SHOP")), QString());
+    for (const auto& s : shops_) {
+        if (!s.id || s.id->isEmpty()) continue;
+        shop_->addItem(s.name && !s.name->isEmpty() ? *s.name : *s.id, *s.id);
+    }
+    field(QStringLiteral("PRODUCT_IMPORT_COLUMN_SHOP"), shop_, 0, 1);
+    auto* sums = new QWidget(this);
+    auto* sumsRow = new QHBoxLayout(sums);
+    sumsRow->setContentsMargins(0, 0, 0, 0);
+    sumFrom_ = new QLineEdit(sums);
+    sumTo_ = new QLineEdit(sums);
+    sumFrom_->setObjectName(QStringLiteral("product-import-filter-sum-from"));
+    sumTo_->setObjectName(QStringLiteral("product-import-filter-sum-to"));
+    sumFrom_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_FROM")));
+    sumTo_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_TO")));
+    for (auto* e : {sumFrom_, sumTo_}) {
+        e->setMinimumHeight(44);
+        sumsRow->addWidget(e, 1);
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            auto next = picked_;
+            next.supplySumFrom = boundOf(sumFrom_->text());
+            next.supplySumTo = boundOf(sumTo_->text());
+            pick(next);
+        });
+    }
+    field(QStringLiteral("PRODUCT_IMPORT_SUMMARY_SUPPLY_SUM"), sums, 1, 0);
+    status_ = new QComboBox(this);
+    status_->setObjectName(QStringLiteral("product-import-filter-status"));
+    status_->setMinimumHeight(44);
+    status_->addItem(tovix::tr(QStringLiteral("PRODUCT_IMPORT_FILTER_STATUS_HINT")), QString());
+    status_->addItem(tovix::tr(QStringLiteral("PRODUCT_IMPORT_STATUS_DRAFT")), QStringLiteral("draft"));
+    status_->addItem(tovix::tr(QStringLiteral("PRODUCT_IMPORT_STATUS_ACCEPTED")), QStringLiteral("accepted"));
+    field(QStringLiteral("PRODUCT_IMPORT_COLUMN_STATUS"), status_, 1, 1);
+    auto* actions = new QHBoxLayout;
+    reset_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_RESET_ALL")), QColor(0xF1, 0xF5, 0xF9), QColor(0x22, 0x22, 0x22), this);
+    reset_->setObjectName(QStringLiteral("product-import-filter-reset"));
+    apply_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
+    apply_->setObjectName(QStringLiteral("product-import-filter-apply"));
+    for (auto* b : {reset_, apply_}) {
+        b->setFixedHeight(48);
+        actions->addWidget(b, 1);
+    }
+    grid->addLayout(actions, 2, 0, 1, 2);
+    connect(reset_, &CustomButton::clicked, this, [this] {
+        if (reset_->isDisabledLook()) return;
+        pick(ProductImportListFilterEntity{});
+        if (onApply) onApply(picked_);
+    });
+    connect(apply_, &CustomButton::clicked, this, [this] {
+        if (!apply_->isDisabledLook() && onApply) onApply(picked_);
+    });
+    auto dateChanged = [this] {
+        if (filling_) return;
+        auto next = picked_;
+        next.createdFrom = from_->date() == from_->minimumDate() ? std::nullopt : std::optional<QDate>(from_->date());
+        next.createdTo = to_->date() == to_->minimumDate() ? std::nullopt : std::optional<QDate>(to_->date());
+        pick(next);
+    };
+    connect(from_, &QDateEdit::dateChanged, this, dateChanged);
+    connect(to_, &QDateEdit::dateChanged, this, dateChanged);
+    connect(shop_, &QComboBox::currentIndexChanged, this, [this] {
+        if (filling_) return;
+        auto next = picked_;
+        next.shopId = shop_->currentData().toString();
+        pick(next);
+    });
+    connect(status_, &QComboBox::currentIndexChanged, this, [this] {
+        if (filling_) return;
+        auto next = picked_;
+        const QString key = status_->currentData().toString();
+        next.status = key.isEmpty() ? std::nullopt : std::optional<ProductImportStatus>(statusOf(key));
+        pick(next);
+    });
+    pick(picked_);
+}
+
+void ProductImportListFilterPanel::setApplied(const ProductImportListFilterEntity& applied) {
+    if (applied == applied_) return;
+    applied_ = applied;
+    pick(applied);  // edits not applied are dropped
+}
+
+void ProductImportListFilterPanel::pick(ProductImportListFilterEntity next) {
+    picked_ = std::move(next);
+    filling_ = true;
+    from_->setDate(picked_.createdFrom.value_or(from_->minimumDate()));
+    to_->setDate(picked_.createdTo.value_or(to_->minimumDate()));
+    const int shopIndex = shop_->findData(picked_.shopId);
+    shop_->setCurrentIndex(shopIndex < 0 ? 0 : shopIndex);
+    status_->setCurrentIndex(!picked_.status || *picked_.status == ProductImportStatus::unknown
+                                 ? 0
+                                 : status_->findData(statusText(*picked_.status)));
+    if (boundOf(sumFrom_->text()) != picked_.supplySumFrom) sumFrom_->setText(picked_.supplySumFrom ? formatNumber(picked_.supplySumFrom) : QString());
+    if (boundOf(sumTo_->text()) != picked_.supplySumTo) sumTo_->setText(picked_.supplySumTo ? formatNumber(picked_.supplySumTo) : QString());
+    filling_ = false;
+    refresh();
+}
+
+void ProductImportListFilterPanel::refresh() {
+    const ProductImportListFilterEntity none;
+    apply_->setDisabledLook(picked_ == applied_);
+    reset_->setDisabledLook(picked_ == none && applied_ == none);
+}
+
+}  // namespace tovix::product_import

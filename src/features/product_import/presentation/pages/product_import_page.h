@@ -1,0 +1,111 @@
+#pragma once
+
+// The goods-receipt document list: search, filters, paging, the create sheet, opening and
+// deleting documents. All state lives in the list controller.
+
+#include "features/product_import/presentation/blocs/product_import_list/product_import_list_bloc.h"
+#include "features/product_import/presentation/widgets/product_import_placeholders.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tovix {
+class CustomButton;
+class PaginationWidget;
+class PaginationSortWidget;
+}  // namespace tovix
+
+namespace tovix::product_import {
+
+class ProductImportTable;
+class ProductImportListFilterPanel;
+
+class ProductImportPage : public QWidget {
+public:
+    struct Services {
+        std::shared_ptr<ProductImportRepository> repository;
+        std::function<QString()> currency;
+        std::shared_ptr<OutboundStatusSnapshots> statuses;  // none: the documents' own fallbacks
+        // Opens a document; `onClosed` runs when its page closes, with true after an acceptance.
+        std::function<void(ProductImportEntity, std::function<void(bool accepted)> onClosed)> openDocument;
+        std::function<QDateTime()> clock;
+    };
+
+    explicit ProductImportPage(Services services, QWidget* parent = nullptr);
+    ~ProductImportPage() override;
+
+    ProductImportListBloc* bloc() const { return bloc_.get(); }
+    QLineEdit* searchField() const { return search_; }
+    CustomButton* createButton() const { return create_; }
+    QToolButton* filtersButton() const { return filters_; }
+    ProductImportTable* table() const { return table_; }
+    ProductImportListFilterPanel* filterPanel() const { return panel_; }
+
+    // The default name of a new draft.
+    static QString draftName(const QDateTime& now);
+
+    void openDocument(const ProductImportEntity& document);
+    void confirmDelete(const ProductImportEntity& document);
+    void createImport();
+
+private:
+    void render(const ProductImportListState& s);
+    void toggleFilters();
+
+    Services services_;
+    std::unique_ptr<ProductImportListBloc> bloc_;
+    std::optional<Subscription> stateSubscription_;
+    std::optional<Subscription> statusSubscription_;
+    QLineEdit* search_ = nullptr;
+    QToolButton* filters_ = nullptr;
+    CustomButton* create_ = nullptr;
+    QVBoxLayout* panelHolder_ = nullptr;
+    ProductImportListFilterPanel* panel_ = nullptr;
+    ProductImportPlaceholders placeholders_;
+    ProductImportTable* table_ = nullptr;
+    QWidget* paging_ = nullptr;
+    PaginationWidget* pages_ = nullptr;
+    PaginationSortWidget* sizes_ = nullptr;
+    OutboundStatusSnapshot snapshot_;
+};
+
+// The list filter being edited: applied with its button, reset to the empty filter with the other.
+class ProductImportListFilterPanel : public QWidget {
+public:
+    ProductImportListFilterPanel(ProductImportListFilterEntity applied, QList<ShopEntity> shops, QWidget* parent = nullptr);
+
+    std::function<void(const ProductImportListFilterEntity&)> onApply;
+    void setApplied(const ProductImportListFilterEntity& applied);
+    const ProductImportListFilterEntity& picked() const { return picked_; }
+    void pick(ProductImportListFilterEntity next);
+    CustomButton* applyButton() const { return apply_; }
+    CustomButton* resetButton() const { return reset_; }
+
+private:
+    void refresh();
+
+    ProductImportListFilterEntity applied_;
+    ProductImportListFilterEntity picked_;
+    QList<ShopEntity> shops_;
+    QDateEdit* from_ = nullptr;
+    QDateEdit* to_ = nullptr;
+    QComboBox* shop_ = nullptr;
+    QComboBox* status_ = nullptr;
+    QLineEdit* sumFrom_ = nullptr;
+    QLineEdit* sumTo_ = nullptr;
+    CustomButton* apply_ = nullptr;
+    CustomButton* reset_ = nullptr;
+    bool filling_ = false;
+};
+
+}  // namespace tovix::product_import

@@ -1,0 +1,28 @@
+#pragma once
+
+// What the two goods-receipt pages show instead of their table: a loading box while the first
+// rows are awaited, and the dotted empty box with a title and a subtitle.
+
+#include <QString>
+
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+namespace tovix::product_import {
+
+struct ProductImportPlaceholders {
+    QWidget* loader = nullptr;
+    QWidget* empty = nullptr;
+    QLabel* title = nullptr;
+    QLabel* subtitle = nullptr;
+
+    // Shows the loader, the empty box with the texts of the two keys, or neither.
+    void show(bool noRows, bool loading, const QString& titleKey, const QString& subtitleKey) const;
+};
+
+// Both boxes, added to `body` one after the other, hidden.
+ProductImportPlaceholders addPlaceholders(QWidget* parent, QVBoxLayout* body);
+QLabel* pageLabel(const QString& text, const QString& objectName, QWidget* parent);
+
+}  // namespace tovix::product_import

@@ -1,0 +1,199 @@
+#include "product_import/fake_product_import_repository.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "features/product_import/presentation/dialogs/product_import_dialogs.h"
+#include "features/product_import/presentation/pages/product_import_draft_page.h"
+#include "features/product_import/presentation/pages/product_import_page.h"
+#include "features/product_import/presentation/widgets/product_import_draft_table.h"
+#include "features/product_import/presentation/widgets/product_import_table.h"
+#include "support/coro_test.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tovix::test {
+namespace {
+
+ProductImportDraftRowEntity pageRow(const QString& id, double quantity, std::optional<double> supply) {
+    ProductImportDraftRowEntity r;
+    r.productId = id;
+    r.name = QStringLiteral("Product ") + id;
+    r.supplyPrice = supply;
+    r.retailPrice = 150;
+    if (quantity > 0) r.line = ProductImportLineEntity{QStringLiteral("l-") + id, id, quantity, supply, 150, {}, r.name, {}, {}, {}, {}};
+    return r;
+}
+
+class DraftPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ProductImportDraftPage::Services services;
+        auto repository = repo;
+        services.createBloc = [repository] {
+            ProductImportEntity d;
+            d.id = QStringLiteral("d1");
+            d.name = QStringLiteral("Morning");
+            d.shopId = QStringLiteral("s1");
+            return std::make_unique<ProductImportDraftBloc>(d, nullptr, repository);
+        };
+        services.leave = [this](bool accepted) { left << accepted; };
+        page = std::make_unique<ProductImportDraftPage>(std::move(services));
+        page->resize(1440, 900);
+        page->show();
+        waitUntil([this] { return repo->rows.listening() > 0; });
+        repo->rows.push({{pageRow("p1", 2, 100), pageRow("p2", 1, 80), pageRow("p3", 0, 50)}, 3, 3});
+        repo->lineStream.push({ProductImportLineEntity{QStringLiteral("l1"), QStringLiteral("p1"), 2, 100, 150, {}, {}, {}, {}, {}, {}},
+                               ProductImportLineEntity{QStringLiteral("l2"), QStringLiteral("p2"), 1, 80, 150, {}, {}, {}, {}, {}, {}}});
+        pumpEvents(20ms);
+    }
+    QModelIndex cell(int row, ProductImportColumn column) const {
+        auto* model = page->table()->draftModel();
+        return model->index(row, model->columnOf(column));
+    }
+    QLineEdit* openEditor(const QModelIndex& index) {
+        page->table()->setCurrentIndex(index);
+        page->table()->edit(index);
+        pumpEvents(10ms);
+        return qobject_cast<QLineEdit*>(page->table()->indexWidget(index) ? page->table()->indexWidget(index) : QApplication::focusWidget());
+    }
+
+    std::shared_ptr<FakeProductImportRepository> repo = std::make_shared<FakeProductImportRepository>();
+    std::unique_ptr<ProductImportDraftPage> page;
+    QList<bool> left;
+};
+
+TEST_F(DraftPageTest, AScannerBurstInTheScanFieldAddsAndReportsTheProduct) {
+    QTest::mouseClick(page->scanToggle(), Qt::LeftButton);
+    pumpEvents(10ms);
+    ASSERT_TRUE(page->bloc()->state().isScanEnabled);
+    EXPECT_EQ(page->searchField()->objectName(), "product-import-scan-field");
+    EXPECT_TRUE(page->searchField()->hasFocus());
+    for (const char* code : {"4780001", "4780002"}) {
+        QTest::keyClicks(page->searchField(), QString::fromLatin1(code));
+        QTest::keyClick(page->searchField(), Qt::Key_Return);
+    }
+    waitUntil([this] { return repo->calls.size() == 2; });
+    EXPECT_EQ(repo->calls, (QStringList{"addScannedCard 4780001", "addScannedCard 4780002"}));
+    EXPECT_TRUE(page->searchField()->text().isEmpty());
+    waitUntil([this] { return page->scanReport()->isVisible(); });
+    EXPECT_EQ(page->scanReport()->text(), "+1 Tea");
+    // Focus that went nowhere comes back to the scan field.
+    page->searchField()->clearFocus();
+    pumpEvents(20ms);
+    EXPECT_TRUE(page->searchField()->hasFocus());
+}
+
+TEST_F(DraftPageTest, ATypedCellCommitsOnceAndANonNumberRestoresTheText) {
+    auto* edit = openEditor(cell(0, ProductImportColumn::supplyPrice));
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, "1500");
+    QTest::keyClick(edit, Qt::Key_Return);
+    pumpEvents(20ms);
+    EXPECT_EQ(repo->calls, QStringList{"changeLineSupplyPrice p1 1500"});
+
+    repo->calls.clear();
+    const QString typed = page->table()->commit(cell(1, ProductImportColumn::retailPrice), QStringLiteral("1.2.3"));
+    EXPECT_EQ(typed, "150") << "the held value comes back";
+    EXPECT_EQ(page->table()->commit(cell(1, ProductImportColumn::retailPrice), QStringLiteral("150")), "150");
+    pumpEvents(20ms);
+    EXPECT_TRUE(repo->calls.isEmpty());
+    page->table()->commit(cell(1, ProductImportColumn::markup), QStringLiteral("30"));
+    pumpEvents(20ms);
+    EXPECT_EQ(repo->calls, QStringList{"changeLineRetailPrice p2 104"}) << "80 marked up by 30 %";
+}
+
+TEST_F(DraftPageTest, ApplyToAllActsOnThePressAndTheCellSendsNothingAfter) {
+    auto* edit = openEditor(cell(0, ProductImportColumn::retailPrice));
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, "200");
+    pumpEvents(10ms);
+    auto* apply = page->table()->applyToAllButton();
+    ASSERT_TRUE(apply->isVisible()) << "two lines to apply to";
+    QTest::mousePress(apply, Qt::LeftButton);
+    QTest::mouseRelease(apply, Qt::LeftButton);
+    page->table()->setFocus();
+    pumpEvents(20ms);
+    EXPECT_EQ(repo->calls, QStringList{"applyRetailPriceToLines 200"});
+
+    repo->calls.clear();
+    page->table()->step(cell(1, ProductImportColumn::quantity), -1);
+    page->table()->step(cell(2, ProductImportColumn::quantity), -1);
+    pumpEvents(20ms);
+    EXPECT_EQ(repo->calls, (QStringList{"deleteLine p2", "putLine p3 q=1 s=50 r=150 sup=-"})) << "minus on 1 clears; an empty row gets one";
+}
+
+TEST_F(DraftPageTest, TheColumnsDialogOnlyAppliesAChangedSet) {
+    ProductImportColumnsDialog dialog({});
+    EXPECT_TRUE(dialog.applyButton()->isDisabledLook());
+    dialog.rowOf(ProductImportColumn::markup)->setChecked(false);
+    EXPECT_FALSE(dialog.applyButton()->isDisabledLook());
+    EXPECT_EQ(dialog.hidden(), QSet<ProductImportColumn>{ProductImportColumn::markup});
+    dialog.rowOf(ProductImportColumn::markup)->setChecked(true);
+    EXPECT_TRUE(dialog.applyButton()->isDisabledLook());
+
+    page->bloc()->add(ProductImportDraftColumnsChanged{{ProductImportColumn::markup, ProductImportColumn::supplier}});
+    pumpEvents(20ms);
+    EXPECT_EQ(page->table()->draftModel()->columnCount(), 4);
+    EXPECT_EQ(page->table()->draftModel()->columnOf(ProductImportColumn::markup), -1);
+}
+
+TEST(ProductImportTableLayout, GrowingColumnsShareTheSpareWidth) {
+    const QList<ProductImportTableColumn> columns(std::begin(kDocumentColumns), std::end(kDocumentColumns));
+    EXPECT_EQ(columnWidthsFor(columns, 1256, 24, 32)[1], 144);
+    EXPECT_EQ(columnWidthsFor(columns, 1000, 24, 32)[1], 144);
+    const auto wide = columnWidthsFor(columns, 1456, 24, 32);
+    EXPECT_EQ(wide[1], 194);
+    EXPECT_EQ(wide[0], 64);
+    const auto all = visibleDraftColumns({});
+    EXPECT_EQ(draftTableWidthOf(draftColumnWidths(all, 0)), 1396);
+    const auto draftWide = draftColumnWidths(all, 1600);
+    EXPECT_EQ(draftWide[0], 422);
+    EXPECT_EQ(draftWide[5], 342);
+    const auto noSupplier = draftColumnWidths(visibleDraftColumns({ProductImportColumn::supplier}), 1600);
+    EXPECT_EQ(noSupplier[0], 320 + (1600 - draftTableWidthOf({320, 150, 180, 110, 180})));
+}
+
+TEST(ProductImportListPage, ANarrowedEmptyListSaysNothingWasFound) {
+    auto repo = std::make_shared<FakeProductImportRepository>();
+    ProductImportPage::Services services;
+    services.repository = repo;
+    QList<QString> opened;
+    services.openDocument = [&opened](ProductImportEntity d, std::function<void(bool)>) { opened << d.id; };
+    ProductImportPage page(std::move(services));
+    page.resize(1440, 900);
+    page.show();
+    waitUntil([&repo] { return repo->pages.listening() > 0; });
+    repo->pages.push({{}, 0});
+    pumpEvents(10ms);
+    auto* title = page.findChild<QLabel*>(QStringLiteral("productImportEmptyTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), tovix::tr(QStringLiteral("PRODUCT_IMPORT_EMPTY_TITLE")));
+    QTest::keyClicks(page.searchField(), " ");
+    pumpEvents(10ms);
+    repo->pages.push({{}, 0});
+    pumpEvents(10ms);
+    EXPECT_EQ(title->text(), tovix::tr(QStringLiteral("PRODUCT_IMPORT_NOT_FOUND_TITLE")));
+
+    ProductImportSummaryEntity one;
+    one.document.id = QStringLiteral("d7");
+    one.document.number = 7;
+    one.document.name = QStringLiteral("Evening");
+    repo->pages.push({{one}, 1});
+    pumpEvents(10ms);
+    page.table()->setFocus();
+    page.table()->setCurrentIndex(page.table()->model()->index(0, 1));
+    QTest::keyClick(page.table(), Qt::Key_Return);
+    EXPECT_EQ(opened, QList<QString>{QStringLiteral("d7")});
+    EXPECT_EQ(page.table()->model()->data(page.table()->model()->index(0, 0)).toString(), "7");
+}
+
+}  // namespace
+}  // namespace tovix::test

@@ -1,0 +1,153 @@
+// A goods receipt as the stock keeper makes it: the document list from the side menu, a new
+// draft from its sheet, two products scanned in, a price typed, the acceptance with its figures,
+// the spreadsheet, and the document on the server.
+
+#include "walkthrough_fixture.h"
+
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/utils/files/save_file_dialog.h"
+#include "features/main_page/side_navigation_bar.h"
+#include "features/product_import/presentation/pages/product_import_draft_page.h"
+#include "features/product_import/presentation/pages/product_import_page.h"
+#include "features/product_import/presentation/sheets/product_import_info_sheet.h"
+#include "features/product_import/presentation/widgets/product_import_draft_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tovix::app {
+namespace {
+
+using namespace std::chrono_literals;
+using test::pumpEvents;
+using test::waitUntil;
+using walkthrough::ShellWalkthrough;
+
+// The save dialog answers a file in the test's folder.
+class FolderSaveDialog : public SaveFileDialog {
+public:
+    explicit FolderSaveDialog(QString path) : path_(std::move(path)) {}
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, QString, QStringList) override { co_return std::optional<QString>(path_); }
+
+private:
+    QString path_;
+};
+
+class GoodsReceiptWalkthrough : public ShellWalkthrough {};
+
+TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTheDocument) {
+    signIn(QStringLiteral("904445566"), QStringLiteral("sklad1234"), QStringLiteral("goods"));
+    if (HasFatalFailure()) return;
+    firstDownload(QStringLiteral("goods"));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return !mainPage()->bloc()->state().permissions.isEmpty(); }, 10s));
+    const QString file = tempPath(QStringLiteral("receipt"));
+    test::runTask(getIt().pushScope(QStringLiteral("goods"), [file](di::Container& s) {
+        s.lazy<SaveFileDialog>([file](di::Container&) { return std::make_shared<FolderSaveDialog>(file); });
+    }));
+
+    // The list, from the products group of the side menu.
+    auto* group = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_PRODUCTS")));
+    ASSERT_NE(group, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
+    QTest::mouseClick(group, Qt::LeftButton);
+    pumpEvents(300ms);
+    auto* entry = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_PRODUCT_IMPORT")));
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router().location() == routes::productImport; }, 5s));
+    auto* list = dynamic_cast<product_import::ProductImportPage*>(router().currentPage());
+    ASSERT_NE(list, nullptr) << "the list is a real page";
+    ASSERT_TRUE(waitUntil([&] { return !list->bloc()->state().isLoading; }, 10s));
+    shot(QStringLiteral("goods_list_empty"));
+
+    // A new draft: the sheet offers a name and the keeper's shop; Enter creates it.
+    QTest::mouseClick(list->createButton(), Qt::LeftButton);
+    product_import::ProductImportInfoSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = dynamic_cast<product_import::ProductImportInfoSheet*>(shown<QWidget>(QStringLiteral("productImportInfoSheet")));
+        return sheet != nullptr;
+    }, 5s));
+    pumpEvents(300ms);
+    if (sheet->shopId().isEmpty()) sheet->shopField()->setCurrentIndex(0);
+    shot(QStringLiteral("goods_create_sheet"));
+    sheet->nameField()->setFocus();
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return router().location() == routes::productImportDraft; }, 10s));
+    auto* draft = dynamic_cast<product_import::ProductImportDraftPage*>(router().currentPage());
+    ASSERT_NE(draft, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !draft->bloc()->state().isLoading && !draft->bloc()->state().rows.isEmpty(); }, 15s));
+    shot(QStringLiteral("goods_draft"));
+
+    // Two scanner bursts of products the shop sells.
+    QStringList codes;
+    for (const auto& p : server_->store().products) {
+        const QString code = QString::fromStdString(p.value("barcode", std::string()));
+        const QString type = QString::fromStdString(p.value("product_type_id", std::string()));
+        if (!code.isEmpty() && type != QLatin1String(kProductTypeService) && type != QLatin1String(kProductTypeKit)) codes << code;
+        if (codes.size() == 2) break;
+    }
+    ASSERT_EQ(codes.size(), 2);
+    QTest::mouseClick(draft->scanToggle(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return draft->searchField()->hasFocus(); }, 5s));
+    for (const QString& code : {codes[0], codes[1], codes[0]}) {
+        QTest::keyClicks(draft->searchField(), code);
+        QTest::keyClick(draft->searchField(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(waitUntil([&] { return draft->bloc()->state().totalQuantity == 3; }, 10s));
+    EXPECT_EQ(draft->bloc()->state().receivingLineCount, 2);
+    EXPECT_TRUE(draft->scanReport()->isVisible());
+    shot(QStringLiteral("goods_scanned"));
+
+    // The lines to receive, and a supply price typed into the first of them.
+    QTest::mouseClick(draft->scanToggle(), Qt::LeftButton);
+    draft->bloc()->add(product_import::ProductImportDraftTabChanged{product_import::ProductImportDraftTab::toImport});
+    ASSERT_TRUE(waitUntil([&] { return draft->bloc()->state().rows.size() == 2 && !draft->bloc()->state().isLoading; }, 10s));
+    auto* table = draft->table();
+    const QModelIndex supply = table->draftModel()->index(0, table->draftModel()->columnOf(product_import::ProductImportColumn::supplyPrice));
+    table->setFocus();
+    table->setCurrentIndex(supply);
+    // The first key opens the cell's field; the rest go where the focus now is, as a keyboard's do.
+    QTest::keyClick(table, Qt::Key_1);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "500");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& rows = draft->bloc()->state().rows;
+        return !rows.isEmpty() && rows[0].line && rows[0].line->supplyPrice == 1500.0;
+    }, 10s));
+    shot(QStringLiteral("goods_to_receive"));
+
+    // The spreadsheet.
+    QTest::mouseClick(draft->downloadButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(file + QStringLiteral(".xlsx")); }, 10s));
+
+    // Accept, confirmed in the dialog with its four figures.
+    QTest::mouseClick(draft->acceptButton(), Qt::LeftButton);
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shown<QWidget>(QStringLiteral("productImportAcceptDialog"))) != nullptr; }, 5s));
+    shot(QStringLiteral("goods_accept_dialog"));
+    auto* confirm = dialog->findChild<CustomButton*>(QStringLiteral("productImportAcceptConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router().location() == routes::productImport; }, 10s));
+    list = dynamic_cast<product_import::ProductImportPage*>(router().currentPage());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& imports = list->bloc()->state().imports;
+        return imports.size() == 1 && imports[0].document.status == product_import::ProductImportStatus::accepted;
+    }, 10s));
+    shot(QStringLiteral("goods_accepted"));
+
+    // The outbound engine carries the document to the server.
+    ASSERT_TRUE(waitUntil([&] { return !server_->store().goodsReceipts.isEmpty(); }, 30s));
+    shot(QStringLiteral("goods_synced"));
+    test::runTask(getIt().dropScope(QStringLiteral("goods")));
+}
+
+}  // namespace
+}  // namespace tovix::app
