@@ -330,6 +330,10 @@ void GroceryCartItemActionSheet::keyPressEvent(QKeyEvent* e) {
 
 void GroceryCartItemActionSheet::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    if (auto* host = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect area = host->geometry();
+        move(area.center() - QPoint(width() / 2, sizeHint().height() / 2));
+    }
     // The sheet takes the keys itself: digits, point and Backspace go to the keypad's rules.
     QTimer::singleShot(0, this, [this] { setFocus(); });
 }
