@@ -486,6 +486,8 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
         }
     }
     if (tabs_->currentIndex() != s.activeChequeIndex) tabs_->setCurrentIndex(s.activeChequeIndex);
+    // A tab added while the row was hidden keeps no size until the layout is told.
+    tabs_->updateGeometry();
     renderingTabs_ = false;
 
     const bool isReturnCheque = cheque->saleType == SaleType::returnSale;
