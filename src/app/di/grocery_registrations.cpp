@@ -1,5 +1,6 @@
 #include "app/di/grocery_registrations.h"
 
+#include "app/di/injection.h"
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/shell_controllers.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -59,9 +60,11 @@ std::function<QWidget*(new_sale::GroceryCallbacks)> groceryModuleFactory(Contain
     if (auto connectivity = optionalOf<ConnectivityService>(c)) {
         base.listenConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
     }
-    std::shared_ptr<grocery::WeightScaleCubit> scale = optionalOf<grocery::WeightScaleCubit>(c);
-    std::shared_ptr<ShellControllers> shell = optionalOf<ShellControllers>(c);
-    return [base, storage, scale, shell](new_sale::GroceryCallbacks callbacks) -> QWidget* {
+    return [base, storage](new_sale::GroceryCallbacks callbacks) -> QWidget* {
+        // The scale reader starts its device search when it is made: only for a grocery screen.
+        auto& c = getIt();
+        std::shared_ptr<grocery::WeightScaleCubit> scale = optionalOf<grocery::WeightScaleCubit>(c);
+        std::shared_ptr<ShellControllers> shell = optionalOf<ShellControllers>(c);
         grocery::GroceryModuleServices services;
         services.callbacks = std::move(callbacks);
         services.storage = storage;
