@@ -24,9 +24,17 @@
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/payment/presentation/make_payment_page.h"
 #include "features/payment/presentation/receipt_view.h"
+#include "core/shared_ui/switches/switches.h"
+#include "features/grocery_sale/domain/grocery_cheque_rules.h"
+#include "features/grocery_sale/presentation/page/grocery_item_sheet.h"
+#include "features/grocery_sale/presentation/page/grocery_parts.h"
+#include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 
 #include <gtest/gtest.h>
 
+#include <QListView>
+
+#include <algorithm>
 #include <cmath>
 
 namespace tovix::app {
@@ -58,6 +66,7 @@ struct SaleWay {
 class SaleWalkthrough : public ShellWalkthrough {
 protected:
     void sell(const QString& tag, SaleWay way);
+    void openSalePage(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page);
 
     struct Pick {
         QString productId;
@@ -108,31 +117,19 @@ protected:
     bool uploaded(const QString& orderId) { return !uploadsOf(orderId).isEmpty(); }
 };
 
-// The whole sale; every screenshot's name starts with `tag`.
-void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
-    const bool splitByKeys = way.splitByKeys;
-    // The shop owner switched on the label scales, so scale barcodes sell by weight.
-    for (auto& a : server_->store().applications) {
-        if (text(a, "id") == sale::kScalesApplicationId) a["app_company_status"] = 1;
-    }
-    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
-    if (HasFatalFailure()) return;
-    firstDownload(tag);
-    if (HasFatalFailure()) return;
-    ASSERT_NE(mainPage(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
-
-    // "New sale" sits in the sales group of the side navigation.
+// Opens a sale page from the side navigation's sales group and passes its cash-box gate.
+void SaleWalkthrough::openSalePage(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
+    // The sale entries sit in the sales group of the side navigation.
     auto* sales = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_SALES")));
     ASSERT_NE(sales, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
     QTest::mouseClick(sales, Qt::LeftButton);
     pumpEvents(400ms);
-    auto* newSale = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_NEW_SALE")));
+    auto* newSale = mainPage()->navigation()->tile(tovix::tr(entryKey));
     ASSERT_NE(newSale, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
     QTest::mouseClick(newSale, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return router().location() == routes::newSale; }, 5s)) << router().location().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return router().location() == route; }, 5s)) << router().location().toStdString();
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::NewSalePage>() != nullptr; }, 5s));
-    auto* page = shown<new_sale::NewSalePage>();
+    page = shown<new_sale::NewSalePage>();
     using View = new_sale::NewSalePage::View;
     ASSERT_TRUE(waitUntil([&] { return page->view() == View::gate || page->view() == View::body; }, 20s))
         << "view " << int(page->view()) << " " << page->errorLabel()->text().toStdString();
@@ -157,6 +154,24 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
         ASSERT_TRUE(waitUntil([&] { return page->view() == View::body; }, 30s))
             << "view " << int(page->view()) << " " << page->lastGateReason().toStdString() << " " << loading(page->bloc()->state());
     }
+}
+
+// The whole sale; every screenshot's name starts with `tag`.
+void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
+    const bool splitByKeys = way.splitByKeys;
+    // The shop owner switched on the label scales, so scale barcodes sell by weight.
+    for (auto& a : server_->store().applications) {
+        if (text(a, "id") == sale::kScalesApplicationId) a["app_company_status"] = 1;
+    }
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
+    if (HasFatalFailure()) return;
+    firstDownload(tag);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(mainPage(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s)) << "a fresh order opens";
     const QString orderId = *page->bloc()->state().order.orderId;
     shot(tag + QStringLiteral("_empty_cart"));
@@ -349,6 +364,131 @@ TEST_F(SaleWalkthrough, TheSameSaleOnAScreenNarrowerThanThePagesAreLaidOutFor) {
 // sale reaches the server once, when it is back.
 TEST_F(SaleWalkthrough, ASaleMadeWhileTheServerIsAwayIsPaidOnThePagesAndUploadedOnceItIsBack) {
     sell(QStringLiteral("away"), {.serverAway = true});
+}
+
+// The grocery mode from the side navigation: three scanner bursts (one a weighed product's scale
+// barcode) into the first cheque, the line sheet, the cheque discount, client and action pages,
+// a second cheque, and the first one paid in cash on the payment page with its receipt shown.
+TEST_F(SaleWalkthrough, AGrocerySaleFromScanToPaidReceipt) {
+    const QString tag = QStringLiteral("grocery");
+    for (auto& a : server_->store().applications) {
+        if (text(a, "id") == sale::kScalesApplicationId) a["app_company_status"] = 1;
+    }
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
+    if (HasFatalFailure()) return;
+    firstDownload(tag);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
+    grocery::GrocerySaleModule* module = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (module = page->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s))
+        << "the grocery module is the page's body";
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 15s)) << "a first cheque opens";
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().favoritesLoaded; }, 15s));
+    const QString chequeId = module->bloc()->state().activeCheque()->chequeId;
+    shot(tag + QStringLiteral("_empty_cheque"));
+
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    const QList<Pick> scans = picks();
+    ASSERT_EQ(scans.size(), 3);
+    const auto lineOf = [&](const QString& productId) -> const sale::SaleOrderItemEntity* {
+        const auto* cheque = module->bloc()->state().activeCheque();
+        if (!cheque) return nullptr;
+        for (const auto& l : cheque->items) {
+            if (grocery::productIdOf(l) == productId) return &l;
+        }
+        return nullptr;
+    };
+    module->searchField()->setFocus();
+    for (const auto& pick : scans) {
+        scan(page, pick.code);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto* l = lineOf(pick.productId);
+                return l && l->measurementValue && std::abs(l->measurementValue->toDouble() - pick.quantity) < 1e-9;
+            },
+            10s))
+            << "the burst of " << pick.code.toStdString() << " gives its line";
+    }
+    shot(tag + QStringLiteral("_scanned"));
+
+    // The first line's sheet: its quantity keyed to 2 on the keypad's keys.
+    auto* list = module->cart()->list();
+    int firstRow = -1;
+    const auto& rows = module->cart()->model()->rows();
+    for (int i = 0; i < rows.size() && firstRow < 0; ++i) {
+        if (grocery::productIdOf(rows[i].line) == scans[0].productId) firstRow = i;
+    }
+    ASSERT_GE(firstRow, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(firstRow, 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return shown<grocery::GroceryCartItemActionSheet>() != nullptr; }, 5s)) << "the line sheet opens";
+    auto* sheet = shown<grocery::GroceryCartItemActionSheet>();
+    QTest::keyClick(sheet, Qt::Key_Backspace);
+    QTest::keyClick(sheet, Qt::Key_2);
+    shot(tag + QStringLiteral("_line_sheet"));
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return lineOf(scans[0].productId) && lineOf(scans[0].productId)->measurementValue->toDouble() == 2; }, 10s));
+
+    // The cheque discount, client and action pages beside the cart.
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("grocery_cheque_discount_button")), Qt::LeftButton);
+    ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::chequeDiscount);
+    QTest::keyClicks(module->discountSection()->field(), QStringLiteral("5"));
+    shot(tag + QStringLiteral("_cheque_discount"));
+    QTest::keyClick(module->discountSection()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque()->discountType == grocery::DiscountType::percent; }, 10s));
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("grocery_client_button")), Qt::LeftButton);
+    ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::client);
+    // The name may hold letters a test keyboard cannot type: it is put into the field as typed text.
+    module->clientSection()->field()->setText(text(server_->store().customers.first(), "first_name").left(3));
+    ASSERT_TRUE(waitUntil([&] { return !module->bloc()->state().clientSearchResults.isEmpty(); }, 10s));
+    shot(tag + QStringLiteral("_client"));
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
+    ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::actionMenu);
+    shot(tag + QStringLiteral("_action_menu"));
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
+    ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::products);
+
+    // A second cheque beside the first, then back to the first to pay it.
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("groceryAddCheque")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().cheques.size() == 2; }, 10s));
+    shot(tag + QStringLiteral("_second_cheque"));
+    module->cart()->tabs()->setCurrentIndex(0);
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque()->chequeId == chequeId; }, 10s));
+
+    // The switch's last option, the mixed payment, opens the payment page without a chosen type.
+    auto* types = module->cart()->paymentSwitch();
+    ASSERT_NE(types, nullptr) << "the quick payment types";
+    QTest::mouseClick(types, Qt::LeftButton, {}, QPoint(types->width() * (2 * types->count() - 1) / (2 * types->count()), types->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 15s)) << "paying opens the payment page";
+    QPointer<payment::MakePaymentPage> payment(shown<payment::MakePaymentPage>());
+    ASSERT_TRUE(waitUntil([&] { return payment && !payment->typeTiles().isEmpty(); }, 10s));
+    if (!payment->payEnabled()) {
+        for (auto* tile : payment->typeTiles()) {
+            auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
+            if (name && name->text() == QStringLiteral("Наличные")) QTest::mouseClick(tile, Qt::LeftButton);
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return payment && payment->payEnabled(); }, 10s)) << "cash covers the total";
+    shot(tag + QStringLiteral("_payment_page"));
+    test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
+    QPointer<payment::MakePaymentPage> open(payment);
+    ASSERT_TRUE(payment);
+    QTest::mouseClick(payment->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s)) << "the payment page closes once paid";
+    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 15s)) << "the receipt is offered for printing";
+    auto* preview = shown<new_sale::SaleReceiptPreviewDialog>();
+    ASSERT_TRUE(waitUntil([&] { return preview->printButton()->isVisible(); }, 15s));
+    shot(tag + QStringLiteral("_receipt_preview"));
+    QTest::mouseClick(preview->skipButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& cheques = module->bloc()->state().cheques;
+        return std::none_of(cheques.begin(), cheques.end(), [&](const auto& c) { return c.chequeId == chequeId; });
+    }, 15s)) << "the paid cheque's tab closes";
+    shot(tag + QStringLiteral("_after_payment"));
+    getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
+    ASSERT_TRUE(waitUntil([&] { return uploaded(chequeId); }, 60s)) << "the paid cheque reaches the server";
 }
 
 }  // namespace

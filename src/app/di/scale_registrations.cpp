@@ -6,6 +6,7 @@
 #include "features/scales/data/auto_detect_scale_weight_repository.h"
 #include "features/scales/data/scale_drivers.h"
 #include "features/scales/data/scale_settings_repository.h"
+#include "features/grocery_sale/presentation/weight_scale/weight_scale_cubit.h"
 #include "scale_sdk/mertech_weight_sdk/mertech_scale_reader.h"
 #include "scale_sdk/weight_sdk/scale_reader.h"
 
@@ -42,6 +43,8 @@ void registerScales(Container& c) {
     c.factory<scales::ScaleWeightRepository>([](Container& c) -> std::shared_ptr<scales::ScaleWeightRepository> {
         return c.get<scales::AutoDetectScaleWeightRepository>();
     });
+    // One scale reader for the whole program: every screen part watches the same reads.
+    c.lazy<grocery::WeightScaleCubit>([](Container& c) { return std::make_shared<grocery::WeightScaleCubit>(c.get<scales::ScaleWeightRepository>()); });
 }
 
 }  // namespace tovix::app

@@ -1,5 +1,6 @@
 #include "app/route/sale_pages.h"
 
+#include "app/di/grocery_registrations.h"
 #include "app/di/injection.h"
 #include "app/di/product_editor_registrations.h"
 #include "app/di/sale_bloc_factory.h"
@@ -202,6 +203,7 @@ QWidget* saleRoutePage(AppRouter& router, const std::any& extra) {
         errors.tab = 5;
         navigator->go(routes::allSales, errors);
     };
+    services.createGroceryModule = groceryModuleFactory(c);
     new_sale::fillSaleScreenDialogs(services);
     if (auto scan = services.panels.scanMarkingCodes) {
         services.showUnknownBarcodeFlow = unknownBarcodeFlowOf(c, [scan](QWidget* parent, sale::SaleProductEntity product) {

@@ -248,6 +248,26 @@ void DemoStore::seedCatalogue(int productCount) {
         productIndex.insert(id, products.size());
         products.push_back(std::move(p));
     }
+    // The grocery screen's favourites: eight plain products and the first category.
+    int position = 0;
+    const auto favourite = [&](const char* type, const Json& entity) {
+        Json b = Json::object();
+        b["id"] = s(makeId("bookmark"));
+        b["company_id"] = s(companyId);
+        b["entity_type"] = type;
+        b["entity_id"] = entity["id"];
+        b["entity_info"] = {{"name", entity["name"]}, {"image", nullptr}};
+        b["position"] = ++position;
+        b["updated_at"] = s(nowText());
+        bookmarks.push_back(std::move(b));
+    };
+    for (qsizetype i = 0; i < products.size() && position < 8; ++i) {
+        if (products[i].value("product_type_id", std::string()) == std::string(OrderStockAdjuster::kPlainProductTypeId) &&
+            !products[i].value("is_marked", false)) {
+            favourite("product", products[i]);
+        }
+    }
+    if (!categories.isEmpty()) favourite("category", categories.front());
 }
 
 void DemoStore::publishFilesAt(const QString& origin) {

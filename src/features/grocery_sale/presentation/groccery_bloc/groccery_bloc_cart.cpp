@@ -144,7 +144,7 @@ QCoro::Task<void> GrocceryBloc::onCreateCheque(CreateChequeEvent, Emitter emit) 
 QCoro::Task<void> GrocceryBloc::onDeleteCheque(DeleteChequeEvent event, Emitter emit) {
     if (event.afterSale && deps_.bookmarks) deps_.bookmarks->invalidateLastSoldCache();
     const auto* active = emit.state().activeCheque();
-    auto closing = closeCheque(active ? active->chequeId : QString(), emit);
+    auto closing = closeCheque(event.chequeId.value_or(active ? active->chequeId : QString()), emit);
     co_await std::move(closing);
 }
 

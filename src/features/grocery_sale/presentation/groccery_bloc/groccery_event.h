@@ -21,7 +21,8 @@ namespace tovix::grocery {
 TOVIX_GROCERY_EVENT(GroceryInitialEvent, bool refreshGrocery = false;)
 TOVIX_GROCERY_EVENT(CreateChequeEvent, )
 TOVIX_GROCERY_EVENT(SwitchChequeEvent, int index = 0;)
-TOVIX_GROCERY_EVENT(DeleteChequeEvent, bool afterSale = false;)
+// A cheque id closes that cheque (the parked one); none closes the active one.
+TOVIX_GROCERY_EVENT(DeleteChequeEvent, bool afterSale = false; std::optional<QString> chequeId;)
 TOVIX_GROCERY_EVENT(AddProductEvent, SaleOrderItemEntity product; int chequeId = 0; bool fromBookmarked = false;
                     std::optional<double> byValue; std::optional<QStringList> markingCodes;)
 TOVIX_GROCERY_EVENT(SelectProductEvent, int productIndex = 0; QString chequeId;)

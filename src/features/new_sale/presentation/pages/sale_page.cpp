@@ -43,6 +43,25 @@ QCoro::Task<void> groceryPrint(QPointer<NewSalePage> page, QString orderId, bool
     co_await std::move(printing);
 }
 
+using PostponeOpener = std::function<QCoro::Task<std::optional<NewSalePageServices::Postpone>>(QWidget*, std::function<QCoro::Task<bool>()>)>;
+
+QCoro::Task<bool> groceryPrintsParked(QPointer<PrintReceiptCubit> print) {
+    if (!print) co_return false;
+    auto asking = print->printsPostponedSale();
+    const bool prints = co_await std::move(asking);
+    co_return prints;
+}
+
+QCoro::Task<std::optional<std::tuple<QString, QString, bool>>> groceryPostpone(PostponeOpener open, QPointer<PrintReceiptCubit> print,
+                                                                             QWidget* parent) {
+    if (!open) co_return std::nullopt;
+    std::function<QCoro::Task<bool>()> printDefault = [print] { return groceryPrintsParked(print); };
+    auto opening = open(parent, printDefault);
+    const auto answer = co_await std::move(opening);
+    if (!answer) co_return std::nullopt;
+    co_return std::make_tuple(answer->comment, answer->time, answer->print);
+}
+
 }  // namespace
 
 NewSalePage::NewSalePage(NewSalePageOptions options, NewSalePageServices services, QWidget* parent)
@@ -426,6 +445,15 @@ void NewSalePage::ensureBody() {
         QPointer<NewSalePage> self(this);
         callbacks.pay = [self](SalePayRequest request) { return groceryPay(self, std::move(request)); };
         callbacks.print = [self](QString orderId, bool showCheque) { return groceryPrint(self, std::move(orderId), showCheque); };
+        callbacks.saleBloc = bloc_.get();
+        callbacks.panels = services_.panels;
+        callbacks.openPostponeSheet = [open = services_.openPostponeSheet, print = QPointer<PrintReceiptCubit>(print_.get())](QWidget* parent) {
+            return groceryPostpone(open, print, parent);
+        };
+        callbacks.selectProduct = services_.selectProduct;
+        callbacks.showUnknownBarcodeFlow = [flow = services_.showUnknownBarcodeFlow](QWidget* context, const UnknownBarcodeRequest& request) {
+            if (flow) flow(context, request);
+        };
         grocery_ = services_.createGroceryModule ? services_.createGroceryModule(std::move(callbacks)) : nullptr;
         if (!grocery_) {
             auto* stand = new QLabel(QStringLiteral("GrocerySaleModule"), this);

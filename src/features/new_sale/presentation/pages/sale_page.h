@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QLabel;
 class QStackedWidget;
@@ -64,10 +65,21 @@ struct SalePayRequest {
     payment::PaymentSelection selectedPaymentTypes;  // not empty: a quick payment
 };
 
-// The grocery module's two callbacks.
+struct UnknownBarcodeRequest;
+
+// What the grocery module takes from the page: its two callbacks, the sale controller whose
+// session it sells in, and the screen's dialogs.
 struct GroceryCallbacks {
     std::function<QCoro::Task<void>(SalePayRequest)> pay;
     std::function<QCoro::Task<void>(QString orderId, bool showCheque)> print;
+    QPointer<sale::SaleBloc> saleBloc;
+    SalePanelServices panels;
+    // The park sheet: (comment, time, print) when applied.
+    std::function<QCoro::Task<std::optional<std::tuple<QString, QString, bool>>>(QWidget* parent)> openPostponeSheet;
+    std::function<QCoro::Task<std::optional<sale::SaleProductEntity>>(QWidget* parent, QList<sale::SaleProductEntity> products,
+                                                                      bool wholesale)>
+        selectProduct;
+    std::function<void(QWidget* context, const UnknownBarcodeRequest&)> showUnknownBarcodeFlow;
 };
 
 // The flow for a scanned code that matches no product.

@@ -1,0 +1,433 @@
+#include "features/grocery_sale/presentation/page/grocery_item_sheet.h"
+
+#include "core/local_source/local_storage.h"
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/keyboard/compact_numeric_keypad.h"
+#include "core/shared_ui/switches/switches.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/grocery_sale/domain/grocery_cheque_rules.h"
+#include "features/grocery_sale/domain/number_field.h"
+#include "features/grocery_sale/domain/sum_input_unit.h"
+#include "features/grocery_sale/presentation/page/grocery_parts.h"
+
+#include <QHBoxLayout>
+#include <QTimer>
+
+#include <algorithm>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tovix::grocery {
+
+namespace {
+
+using NumberField::toNum;
+using NumberField::toNumber;
+
+const QColor kSheetAccent{0x1F, 0x78, 0xFF};
+
+double valueOf(const std::optional<Number>& n) { return n ? n->toDouble() : 0.0; }
+
+QLabel* sheetText(const QString& t, int px, bool bold, QWidget* parent, const QString& color = QStringLiteral("#333333")) {
+    auto* l = new QLabel(t, parent);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:%2;color:%3;").arg(px).arg(bold ? 600 : 400).arg(color));
+    return l;
+}
+
+QLineEdit* sheetField(const QString& name, QWidget* parent) {
+    auto* f = new QLineEdit(parent);
+    f->setObjectName(name);
+    f->setFixedHeight(56);
+    f->setFocusPolicy(Qt::ClickFocus);
+    f->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:2px solid #F5F5F5;border-radius:16px;padding:0 16px;font-size:20px;}"
+                                    "QLineEdit:focus{border-color:#1F78FF;}"));
+    return f;
+}
+
+// The line's quantity or sum as the field shows it while it is keyed.
+QString shownNumber(const QString& text) {
+    if (text.isEmpty()) return QStringLiteral("0");
+    if (NumberField::isEndsDot(text)) return text;
+    if (text.contains(QLatin1Char('.'))) return NumberField::formatDecimalWithWholePartFormatting(text);
+    return formatNumber(toNum(text));
+}
+
+}  // namespace
+
+GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* parent) : QDialog(parent), inputs_(std::move(inputs)) {
+    setObjectName(QStringLiteral("groceryItemSheet"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#groceryItemSheet{background:white;border-radius:24px;}"));
+    setFocusPolicy(Qt::StrongFocus);
+    currency_ = inputs_.storage ? inputs_.storage->retailCurrency() : QStringLiteral("UZS");
+    const auto& line = inputs_.line;
+    const bool isReturn = valueOf(line.returnedMeasurementValue) > 0;
+    const bool freePriceCapable = line.product && line.product->freePrice.value_or(false);
+
+    // Set-up: the bound, the three texts and the discount kind.
+    double available = 0;
+    if (isReturn) {
+        available = valueOf(line.availableMeasurementValue);
+    } else if (inputs_.bloc && line.product) {
+        available = inputs_.bloc->availableAfterCartItem(*line.product) + valueOf(line.measurementValue);
+    }
+    const bool freeInForce = line.freePrice.value_or(false) && valueOf(line.freePriceValue) > 0;
+    const bool hasUnit = line.discountUnit && !line.discountUnit->isEmpty();
+    const QString discountText = !freeInForce && hasUnit ? formatNumber(valueOf(line.discountPercent)) : QString();
+    const QString freeText = freeInForce ? formatNumber(valueOf(line.freePriceValue)) : QString();
+    DiscountType type = discountTypeOf(line.discountUnit);
+    if (!hasUnit) {
+        const auto stored = inputs_.storage ? inputs_.storage->discountUnit() : std::nullopt;
+        type = discountTypeOf(stored && !stored->isEmpty() ? stored : std::optional<QString>(QStringLiteral("PERCENTAGE")));
+    }
+    if (type == DiscountType::none) type = DiscountType::percent;
+    input_ = std::make_unique<GroceryItemInputFieldBloc>(QString(), discountText, type, freeText, inputs_.storage, available);
+    input_->add(InitializeFieldsEvent{line});
+
+    tabs_ << InputFieldTab::count;
+    if (inputs_.manualDiscount) tabs_ << InputFieldTab::discount;
+    if (freePriceCapable) tabs_ << InputFieldTab::freePrice;
+    target_ = WeightScaleReadTarget{inputs_.lineIndex, inputs_.chequeId, inputs_.saleType, WeightScaleReadMode::draft};
+
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(24, 24, 24, 24);
+    root->setSpacing(24);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(16);
+    root->addLayout(left, 1);
+
+    // Title: name, codes with the stock, and the removal.
+    auto* titleRow = new QHBoxLayout;
+    auto* names = new QVBoxLayout;
+    const auto& p = line.product;
+    auto* name = sheetText(p ? p->name.value_or(QString()) : QString(), 20, true, this);
+    name->setObjectName(QStringLiteral("groceryItemSheetName"));
+    names->addWidget(name);
+    QStringList codes;
+    if (p && p->sku && !p->sku->isEmpty()) codes << *p->sku;
+    if (p && p->barcode && !p->barcode->isEmpty()) codes << *p->barcode;
+    if (!(p && isServiceType(p->productTypeId))) codes << groceryMeasure(available, line);
+    names->addWidget(sheetText(codes.join(QStringLiteral(" • ")), 14, false, this, QStringLiteral("#6F6F6F")));
+    titleRow->addLayout(names, 1);
+    auto* trash = new CircularButton(AppIcons::trash(QColor(0xEB, 0x57, 0x57)), this);
+    trash->setObjectName(QStringLiteral("groceryItemSheetRemove"));
+    trash->setFixedSize(56, 56);
+    connect(trash, &QAbstractButton::clicked, this, [this] { remove(); });
+    titleRow->addWidget(trash);
+    left->addLayout(titleRow);
+
+    if (tabs_.size() > 1 && !isReturn) {
+        QStringList labels;
+        for (auto t : tabs_) {
+            labels << tovix::tr(t == InputFieldTab::count      ? QStringLiteral("QUANTITY")
+                                : t == InputFieldTab::discount ? QStringLiteral("MANUAL_DISCOUNT")
+                                                               : QStringLiteral("FREE_PRICE"));
+        }
+        tabSwitch_ = new MultiOptionSwitch(labels, 0, this);
+        tabSwitch_->setObjectName(QStringLiteral("groceryItemSheetTabs"));
+        tabSwitch_->setFixedHeight(56);
+        connect(tabSwitch_, &MultiOptionSwitch::changed, this, [this](int i) { chooseTab(i); });
+        left->addWidget(tabSwitch_);
+    } else if (isReturn) {
+        tabs_ = {InputFieldTab::count};
+    }
+
+    pages_ = new QStackedWidget(this);
+    left->addWidget(pages_);
+
+    // Quantity page.
+    auto* countPage = new QWidget(pages_);
+    auto* countLayout = new QVBoxLayout(countPage);
+    countLayout->setContentsMargins(0, 0, 0, 0);
+    auto* countRow = new QHBoxLayout;
+    minus_ = new CircularButton(AppIcons::minus(20), countPage);
+    minus_->setObjectName(QStringLiteral("groceryItemMinus"));
+    plus_ = new CircularButton(AppIcons::plus(kSheetAccent), countPage);
+    plus_->setObjectName(QStringLiteral("groceryItemPlus"));
+    quantity_ = sheetField(QStringLiteral("groceryItemQuantity"), countPage);
+    countRow->addWidget(minus_);
+    countRow->addWidget(quantity_, 1);
+    countRow->addWidget(plus_);
+    const QString unitName = p && p->measurementUnit ? p->measurementUnit->shortName.value_or(QString()) : QString();
+    if (SumInputUnits::isScalableUnit(unitName) && inputs_.scaleReading) {
+        scaleButton_ = new CircularButton(AppIcons::scales(20, kSheetAccent), countPage);
+        scaleButton_->setObjectName(QStringLiteral("groceryItemScale"));
+        countRow->addWidget(scaleButton_);
+        connect(scaleButton_, &QAbstractButton::clicked, this, [this] {
+            if (inputs_.scale) inputs_.scale->readWeight(target_);
+        });
+    }
+    countLayout->addLayout(countRow);
+    modeSwitch_ = new CustomSwitch(unitName.isEmpty() ? tovix::tr(QStringLiteral("GROCERY_UNIT_PCS")) : unitName, currency_, countPage);
+    modeSwitch_->setObjectName(QStringLiteral("groceryItemMode"));
+    connect(modeSwitch_, &CustomSwitch::tapped, this, [this] {
+        const bool toSum = input_->state().inputMode == GroceryCountInputMode::measure;
+        input_->add(ToggleCountInputModeEvent{toSum ? GroceryCountInputMode::sum : GroceryCountInputMode::measure});
+    });
+    countLayout->addWidget(modeSwitch_);
+    quantityLine_ = sheetText({}, 14, false, countPage, QStringLiteral("#6F6F6F"));
+    quantityLine_->setObjectName(QStringLiteral("groceryItemQuantityLine"));
+    countLayout->addWidget(quantityLine_);
+    countLayout->addStretch();
+    pages_->addWidget(countPage);
+    connect(plus_, &QAbstractButton::clicked, this, [this, isReturn] { input_->add(IncrementCountEvent{isReturn}); });
+    connect(minus_, &QAbstractButton::clicked, this, [this] { decrement(); });
+    connect(quantity_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
+        QString number = t;
+        number.remove(QLatin1Char(' '));
+        input_->add(ChangeValueEvent{number, isReturn});
+    });
+
+    // Discount page.
+    if (tabs_.contains(InputFieldTab::discount)) {
+        auto* page = new QWidget(pages_);
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* row = new QHBoxLayout;
+        discount_ = sheetField(QStringLiteral("groceryItemDiscount"), page);
+        discount_->setPlaceholderText(tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_HINT")));
+        row->addWidget(discount_, 1);
+        discountType_ = new CustomSwitch(QStringLiteral("%"), currency_, page);
+        discountType_->setObjectName(QStringLiteral("groceryItemDiscountType"));
+        discountType_->setFixedWidth(160);
+        row->addWidget(discountType_);
+        l->addLayout(row);
+        auto* chips = new QHBoxLayout;
+        const auto presets = inputs_.bloc ? inputs_.bloc->state().quickDiscounts() : QList<double>{};
+        const double price = valueOf(line.price);
+        for (double v : presets) {
+            auto* chip = new CustomButton(formatNumber(v) + QStringLiteral(" %"), QColor(0xF5, 0xF5, 0xF5), kSheetAccent, page);
+            chip->setFixedHeight(48);
+            connect(chip, &QAbstractButton::clicked, this, [this, v, price, isReturn] {
+                const bool amount = input_->state().discountType == DiscountType::amount;
+                const QString text = formatNumber(amount ? price - price * v / 100 : v);
+                input_->add(ChangeValueEvent{text, isReturn});
+            });
+            chips->addWidget(chip);
+        }
+        l->addLayout(chips);
+        l->addStretch();
+        pages_->addWidget(page);
+        connect(discountType_, &CustomSwitch::tapped, this, [this] {
+            const bool amount = input_->state().discountType == DiscountType::amount;
+            input_->add(ChangeDiscountTypeEvent{amount ? DiscountType::percent : DiscountType::amount});
+        });
+        connect(discount_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
+            QString number = t;
+            number.remove(QLatin1Char(' '));
+            input_->add(ChangeValueEvent{number, isReturn});
+        });
+    }
+
+    // Free-price page.
+    if (tabs_.contains(InputFieldTab::freePrice)) {
+        auto* page = new QWidget(pages_);
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        currentFreePrice_ = sheetText(formatWithCurrency(valueOf(line.freePriceValue), currency_), 16, false, page);
+        l->addWidget(currentFreePrice_);
+        freePrice_ = sheetField(QStringLiteral("groceryItemFreePrice"), page);
+        l->addWidget(freePrice_);
+        l->addStretch();
+        pages_->addWidget(page);
+        connect(freePrice_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
+            QString number = t;
+            number.remove(QLatin1Char(' '));
+            input_->add(ChangeValueEvent{number, isReturn});
+        });
+    }
+
+    auto* buttons = new QHBoxLayout;
+    auto* back = new CustomButton(tovix::tr(QStringLiteral("GO_BACK")), QColor(0xF5, 0xF5, 0xF5), kSheetAccent, this);
+    back->setObjectName(QStringLiteral("groceryItemBack"));
+    back->setFixedHeight(64);
+    auto* apply = new CustomButton(tovix::tr(QStringLiteral("APPLY")), kSheetAccent, Qt::white, this);
+    apply->setObjectName(QStringLiteral("grocery_apply_button"));
+    apply->setFixedHeight(64);
+    buttons->addWidget(back);
+    buttons->addWidget(apply);
+    left->addLayout(buttons);
+    connect(back, &QAbstractButton::clicked, this, [this] { reject(); });
+    connect(apply, &QAbstractButton::clicked, this, [this] { applyResult(); });
+
+    auto* keypad = new CompactNumericKeypad(this);
+    keypad->setObjectName(QStringLiteral("groceryItemKeypad"));
+    root->addWidget(keypad, 0, Qt::AlignVCenter);
+    connect(keypad, &CompactNumericKeypad::keyPressed, this, [this](const QString& k) { pressKey(k); });
+
+    setFixedWidth(880);
+    previous_ = input_->state();
+    inputSub_ = input_->listen([this](const GroceryItemInputFieldState& s) { render(s); });
+    if (inputs_.scale) scaleSub_ = inputs_.scale->listen([this](const WeightScaleState& s) { onScale(s); });
+    render(input_->state());
+}
+
+GroceryCartItemActionSheet::~GroceryCartItemActionSheet() {
+    inputSub_ = {};
+    scaleSub_ = {};
+    if (input_) input_->close();
+}
+
+QCoro::Task<ItemSheetResult> GroceryCartItemActionSheet::open(QWidget* parent, Inputs inputs) {
+    auto* sheet = new GroceryCartItemActionSheet(std::move(inputs), parent);
+    QPointer<GroceryCartItemActionSheet> guard(sheet);
+    sheet->setFocus();
+    auto waiting = awaitDialog(QPointer<QDialog>(sheet));
+    co_await std::move(waiting);
+    ItemSheetResult out;
+    if (guard) {
+        out = guard->result();
+        guard->hide();
+        guard->deleteLater();
+    }
+    co_return out;
+}
+
+void GroceryCartItemActionSheet::chooseTab(int position) {
+    if (position < 0 || position >= tabs_.size()) return;
+    pages_->setCurrentIndex(position);
+    if (tabSwitch_ && tabSwitch_->selectedIndex() != position) tabSwitch_->setSelectedIndex(position);
+    input_->add(ChangeTabEvent{int(tabs_[position])});
+}
+
+void GroceryCartItemActionSheet::pressKey(const QString& key) {
+    input_->add(KeyPressedEvent{key, input_->state().isDicimalCount(), input_->state().isReturnItem()});
+}
+
+void GroceryCartItemActionSheet::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    const int current = int(tabs_.indexOf(input_->state().activeTab));
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) {
+        pressKey(QString(QChar('0' + (k - Qt::Key_0))));
+    } else if (k == Qt::Key_Period || k == Qt::Key_Comma) {
+        pressKey(QStringLiteral("."));
+    } else if (k == Qt::Key_Backspace || k == Qt::Key_Delete) {
+        pressKey(QStringLiteral("delete"));
+    } else if (k == Qt::Key_Left || k == Qt::Key_Right) {
+        if (tabSwitch_) chooseTab(std::clamp(current + (k == Qt::Key_Left ? -1 : 1), 0, int(tabs_.size()) - 1));
+    } else if (k == Qt::Key_Plus) {
+        input_->add(IncrementCountEvent{input_->state().isReturnItem()});
+    } else if (k == Qt::Key_Minus) {
+        decrement();
+    } else if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        applyResult();
+    } else if (k == Qt::Key_Escape) {
+        reject();
+    } else {
+        QDialog::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+}
+
+void GroceryCartItemActionSheet::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (auto* host = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect area = host->geometry();
+        move(area.center() - QPoint(width() / 2, sizeHint().height() / 2));
+    }
+    // The sheet takes the keys itself: digits, point and Backspace go to the keypad's rules.
+    QTimer::singleShot(0, this, [this] { setFocus(); });
+}
+
+void GroceryCartItemActionSheet::render(const GroceryItemInputFieldState& s) {
+    if (s.showError && (!previous_.showError || previous_.errorMessage != s.errorMessage)) showFlash(s.errorMessage);
+    previous_ = s;
+    writing_ = true;
+    const bool sumMode = s.inputMode == GroceryCountInputMode::sum;
+    const QString number = sumMode ? (s.sumText.isEmpty() ? QStringLiteral("0") : formatNumber(toNum(s.sumText))) : shownNumber(s.countText);
+    const QString suffix = sumMode ? currency_ : s.measurementType;
+    quantity_->setText(number + QLatin1Char(' ') + suffix);
+    quantity_->setCursorPosition(int(number.size()));
+    modeSwitch_->setVisible(s.showSumToggle());
+    modeSwitch_->setSecondSelected(sumMode);
+    const bool marked = s.product && s.product->markingCodes && !s.product->markingCodes->isEmpty();
+    const bool whole = !s.isDicimalCount();
+    plus_->setVisible(whole && !marked);
+    minus_->setVisible(whole && !marked);
+    quantity_->setReadOnly(marked);
+    quantityLine_->setText(formatNumber(s.measureValue() > 0 ? s.measureValue() : toNum(s.countText)) + QLatin1Char(' ') +
+                           s.measurementType + QStringLiteral(" × ") + groceryMoney(s.sumUnitPrice(), currency_) + QStringLiteral(" = ") +
+                           groceryMoney(s.sumValue(), currency_));
+    if (discount_) {
+        if (discount_->text() != s.discountText) discount_->setText(s.discountText);
+        discountType_->setSecondSelected(s.discountType == DiscountType::amount);
+    }
+    if (freePrice_ && freePrice_->text() != s.freePriceText) freePrice_->setText(s.freePriceText);
+    writing_ = false;
+}
+
+void GroceryCartItemActionSheet::onScale(const WeightScaleState& s) {
+    if (s.status != WeightScaleReadStatus::success || !s.weight || s.target != target_) return;
+    const auto& line = inputs_.line;
+    const auto unit = line.product && line.product->measurementUnit ? line.product->measurementUnit->shortName : std::nullopt;
+    const double weight = SumInputUnits::convertKgToUnit(unit, *s.weight);
+    input_->add(ApplyScaleWeightEvent{formatNumber6(weight).remove(QLatin1Char(' ')), input_->state().isReturnItem()});
+}
+
+void GroceryCartItemActionSheet::decrement() {
+    if (toNumber(input_->state().countText) <= 1) {
+        remove();
+        return;
+    }
+    input_->add(DecrementCountEvent{});
+}
+
+void GroceryCartItemActionSheet::remove() {
+    if (input_->state().isReturnItem()) {
+        // The empty result: the opener sets the return quantity to 0, which drops the line.
+        result_ = GrocceryBloc::ProductSheetResponse{};
+        accept();
+        return;
+    }
+    if (inputs_.bloc) inputs_.bloc->add(DeleteItemFromChequeEvent{});
+    result_ = ItemSheetRemoved{};
+    accept();
+}
+
+void GroceryCartItemActionSheet::applyResult() {
+    const auto& s = input_->state();
+    const double free = toNum(s.freePriceText);
+    const double effective = free > 0 ? free : valueOf(inputs_.line.price);
+    double quantity = input_->appliedQuantity();
+    if (s.isReturnItem() && quantity > s.availableCount) quantity = s.availableCount;
+    if (quantity <= 0) {
+        remove();
+        return;
+    }
+    double discount = toNum(s.discountText);
+    QString cleaned = s.discountText;
+    cleaned.remove(QLatin1Char(' '));
+    bool readable = false;
+    cleaned.toDouble(&readable);
+    DiscountType type = !cleaned.trimmed().isEmpty() && readable ? s.discountType : DiscountType::none;
+    if (free > 0) {
+        discount = 0;
+        type = DiscountType::none;
+    }
+    if (type == DiscountType::amount && discount > effective) {
+        showFlash(tovix::tr(QStringLiteral("DISCOUNTED_PRICE_EXCEEDS_TRANSACTION_AMOUNT")));
+        return;
+    }
+    GrocceryBloc::ProductSheetResponse r;
+    r.discount = discount;
+    r.discountType = type;
+    r.quantity = quantity;
+    r.freePrice = free > 0 ? free : 0;
+    r.isSumInput = s.inputMode == GroceryCountInputMode::sum;
+    r.enteredSum = r.isSumInput ? toNum(s.sumText) : 0;
+    result_ = r;
+    accept();
+}
+
+void GroceryCartItemActionSheet::showFlash(const QString& text) { AppFlashBar::show(this, text, FlashBarType::error, 500); }
+
+}  // namespace tovix::grocery

@@ -1,0 +1,104 @@
+#pragma once
+
+// The sheet in which the cashier changes one cheque line: its quantity (keyed in the unit, as
+// a sum of money, stepped, or weighed), its manual discount and its free price, or removes it.
+// The keying rules live in the item input controller; the sheet shows its state, turns keys,
+// taps and scale weights into its events and builds the result. Keys: digits, "." and
+// Backspace go to the keypad, Left and Right change the tab, Enter applies, Escape goes back.
+
+#include "core/async/subscription.h"
+#include "features/grocery_sale/presentation/groccery_bloc/groccery_bloc.h"
+#include "features/grocery_sale/presentation/item_input/grocery_item_input_field_bloc.h"
+#include "features/grocery_sale/presentation/weight_scale/weight_scale_cubit.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <variant>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QAbstractButton;
+
+namespace tovix {
+class LocalStorage;
+class MultiOptionSwitch;
+class CustomSwitch;
+}  // namespace tovix
+
+namespace tovix::grocery {
+
+// The line was removed ("delete" reached the controller), the marking codes are to be edited,
+// or a result to apply.
+struct ItemSheetRemoved {};
+struct ItemSheetEditMarkings {};
+using ItemSheetResult = std::variant<std::monostate, GrocceryBloc::ProductSheetResponse, ItemSheetRemoved, ItemSheetEditMarkings>;
+
+class GroceryCartItemActionSheet : public QDialog {
+    Q_OBJECT
+public:
+    struct Inputs {
+        SaleOrderItemEntity line;
+        QPointer<GrocceryBloc> bloc;
+        QString chequeId;
+        int lineIndex = 0;
+        SaleType saleType = SaleType::sale;
+        bool manualDiscount = false;
+        std::shared_ptr<LocalStorage> storage;
+        QPointer<WeightScaleCubit> scale;
+        bool scaleReading = false;
+    };
+    explicit GroceryCartItemActionSheet(Inputs inputs, QWidget* parent = nullptr);
+    ~GroceryCartItemActionSheet() override;
+
+    static QCoro::Task<ItemSheetResult> open(QWidget* parent, Inputs inputs);
+
+    GroceryItemInputFieldBloc& input() { return *input_; }
+    ItemSheetResult result() const { return result_; }
+    int tabCount() const { return int(tabs_.size()); }
+    MultiOptionSwitch* tabSwitch() const { return tabSwitch_; }
+    QLineEdit* quantityField() const { return quantity_; }
+    QLineEdit* discountField() const { return discount_; }
+    QLineEdit* freePriceField() const { return freePrice_; }
+    void chooseTab(int position);
+    void pressKey(const QString& key);
+    void applyResult();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void render(const GroceryItemInputFieldState& s);
+    void onScale(const WeightScaleState& s);
+    void remove();
+    void decrement();
+    void showFlash(const QString& text);
+
+    Inputs inputs_;
+    std::unique_ptr<GroceryItemInputFieldBloc> input_;
+    Subscription inputSub_;
+    Subscription scaleSub_;
+    ItemSheetResult result_;
+    QList<InputFieldTab> tabs_;
+    GroceryItemInputFieldState previous_;
+    WeightScaleReadTarget target_;
+    QString currency_;
+
+    MultiOptionSwitch* tabSwitch_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QLineEdit* quantity_ = nullptr;
+    QLabel* quantityLine_ = nullptr;
+    CustomSwitch* modeSwitch_ = nullptr;
+    QAbstractButton* plus_ = nullptr;
+    QAbstractButton* minus_ = nullptr;
+    QAbstractButton* scaleButton_ = nullptr;
+    QLineEdit* discount_ = nullptr;
+    CustomSwitch* discountType_ = nullptr;
+    QLineEdit* freePrice_ = nullptr;
+    QLabel* currentFreePrice_ = nullptr;
+    bool writing_ = false;
+};
+
+}  // namespace tovix::grocery

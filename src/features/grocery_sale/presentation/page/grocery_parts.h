@@ -1,0 +1,368 @@
+#pragma once
+
+// The screen parts of the grocery sale mode. Each part is rebuilt from the grocery controller's
+// state through render(); what the cashier does reaches the module through the part's
+// callbacks or goes straight to the controller as events. Lists and grids are models over the
+// state with painted rows, so one change touches only the rows it changed.
+
+#include "features/grocery_sale/presentation/groccery_bloc/groccery_bloc.h"
+#include "features/grocery_sale/presentation/weight_scale/weight_scale_cubit.h"
+#include "features/payment/domain/payment_entities.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPlainTextEdit;
+class QTabBar;
+class QAbstractButton;
+class QFrame;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace tovix {
+class CircularButton;
+class CustomButton;
+class LocalStorage;
+class MultiOptionSwitch;
+class CustomSwitch;
+}  // namespace tovix
+
+namespace tovix::grocery {
+
+// Money as the grocery screen writes it: the amount, a space and the retail currency.
+QString groceryMoney(double value, const QString& currency);
+// A quantity with its unit's precision and short name.
+QString groceryMeasure(double value, const SaleOrderItemEntity& line);
+
+// ---- cart ----
+
+struct CartRow {
+    SaleOrderItemEntity line;
+    int index = 0;  // in the return lines for a return row, in the sale lines otherwise
+    SaleType kind = SaleType::sale;
+    bool selected = false;
+    bool overStock = false;
+    bool weighed = false;  // shows the scale button
+    WeightScaleReadTarget target;
+    bool operator==(const CartRow&) const = default;
+    bool isReturn() const { return kind == SaleType::returnSale; }
+};
+
+class CartLinesModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { RowRole = Qt::UserRole + 1 };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    // Rows that stayed equal are not touched; the rest change, arrive or go.
+    void setRows(QList<CartRow> rows);
+    const CartRow& row(int i) const { return rows_[i]; }
+    const QList<CartRow>& rows() const { return rows_; }
+    int changedInLastUpdate() const { return changed_; }
+
+private:
+    QList<CartRow> rows_;
+    int changed_ = 0;
+};
+
+class CartLineDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 84;
+    static constexpr int kScaleButton = 56;
+    CartLineDelegate(QString currency, std::function<WeightScaleState()> scaleState, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The scale button's place in a row's rectangle.
+    static QRect scaleButtonRect(const QRect& row);
+
+private:
+    QString currency_;
+    std::function<WeightScaleState()> scaleState_;
+};
+
+class GroceryCartPart : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(int page)> selectPage;
+        std::function<void(payment::PaymentSelection)> pay;
+        std::function<void(const CartRow&)> tapLine;
+        std::function<void(const CartRow&)> readScale;
+        std::function<void()> clearCheque;
+        std::function<void(const QString& key)> error;
+    };
+    GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks callbacks, QWidget* parent = nullptr);
+
+    void render(const GrocceryState& s, int leftPage, bool scaleReading);
+    void renderScale();
+    CartLinesModel* model() const { return model_; }
+    QListView* list() const { return list_; }
+    QTabBar* tabs() const { return tabs_; }
+    QLabel* title() const { return title_; }
+    QLabel* total() const { return total_; }
+    QAbstractButton* payButton() const;
+    MultiOptionSwitch* paymentSwitch() const { return paymentSwitch_; }
+
+private:
+    void onPay();
+    void onPaymentOption(int index);
+
+    GrocceryBloc& bloc_;
+    QString currency_;
+    Callbacks callbacks_;
+    GrocceryState state_;
+    CartLinesModel* model_ = nullptr;
+    QListView* list_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    CircularButton* clientButton_ = nullptr;
+    CircularButton* discountButton_ = nullptr;
+    CircularButton* menuButton_ = nullptr;
+    CircularButton* clearButton_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    QAbstractButton* addCheque_ = nullptr;
+    QWidget* tabRow_ = nullptr;
+    QLabel* returnTitle_ = nullptr;
+    QLabel* issueTitle_ = nullptr;
+    QWidget* noteCard_ = nullptr;
+    QLabel* noteText_ = nullptr;
+    QWidget* discountCard_ = nullptr;
+    QLabel* discountPercent_ = nullptr;
+    QLabel* discountAmount_ = nullptr;
+    QWidget* customerCard_ = nullptr;
+    QLabel* customerName_ = nullptr;
+    QAbstractButton* customerRemove_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QLabel* emptyTitle_ = nullptr;
+    QLabel* emptySubtitle_ = nullptr;
+    QWidget* bottom_ = nullptr;
+    MultiOptionSwitch* paymentSwitch_ = nullptr;
+    QList<QString> paymentSwitchIds_;
+    CustomButton* pay_ = nullptr;
+    QLabel* total_ = nullptr;
+    bool renderingTabs_ = false;
+};
+
+// ---- product tiles ----
+
+struct ProductTile {
+    enum Kind { product, category };
+    Kind kind = product;
+    SaleProductEntity item;
+    GroceryCategoryEntity group;
+    double available = 0;
+    int hotKey = 13;  // 1..12 shows "F<n>"; 13 none
+    bool starred = false;
+    bool operator==(const ProductTile&) const = default;
+};
+
+class ProductTilesModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { TileRole = Qt::UserRole + 1 };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(tiles_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    void setTiles(QList<ProductTile> tiles);
+    const ProductTile& tile(int i) const { return tiles_[i]; }
+
+private:
+    QList<ProductTile> tiles_;
+};
+
+class ProductTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr QSize kTile{176, 128};
+    ProductTileDelegate(QString currency, std::function<bool()> wholesale, std::function<QString()> highlight, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return kTile; }
+
+private:
+    QString currency_;
+    std::function<bool()> wholesale_;
+    std::function<QString()> highlight_;
+};
+
+class GrocceryProductsPart : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const SaleProductEntity&, bool fromDrilldown)> tapProduct;
+        std::function<void(const QString&)> searchChanged;
+    };
+    GrocceryProductsPart(GrocceryBloc& bloc, QString currency, Callbacks callbacks, QWidget* parent = nullptr);
+
+    void render(const GrocceryState& s);
+    QLineEdit* searchField() const { return search_; }
+    QListView* grid() const { return grid_; }
+    ProductTilesModel* model() const { return model_; }
+    QAbstractButton* keyboardToggle() const { return keyboardToggle_; }
+    void clearSearch();
+
+private:
+    void onActivated(const QModelIndex& index);
+
+    GrocceryBloc& bloc_;
+    Callbacks callbacks_;
+    GrocceryState state_;
+    QLineEdit* search_ = nullptr;
+    QAbstractButton* clear_ = nullptr;
+    QAbstractButton* keyboardToggle_ = nullptr;
+    QAbstractButton* wholesaleBanner_ = nullptr;
+    QWidget* searchRow_ = nullptr;
+    QWidget* drillHeader_ = nullptr;
+    QLabel* drillTitle_ = nullptr;
+    QListView* grid_ = nullptr;
+    ProductTilesModel* model_ = nullptr;
+    QLabel* notice_ = nullptr;
+    bool showingDrilldown_ = false;
+};
+
+// ---- client section ----
+
+class CustomersModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(customers_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    void setCustomers(QList<CustomerEntity> customers);
+    const CustomerEntity& customer(int i) const { return customers_[i]; }
+
+private:
+    QList<CustomerEntity> customers_;
+};
+
+class GroceryClientSection : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void()> close;
+        std::function<void(const CustomerEntity&)> select;
+        std::function<void(const QString& firstName)> registerCustomer;
+    };
+    GroceryClientSection(GrocceryBloc& bloc, QString currency, Callbacks callbacks, QWidget* parent = nullptr);
+    void render(const GrocceryState& s);
+    QLineEdit* field() const { return query_; }
+    QListView* list() const { return list_; }
+
+private:
+    GrocceryBloc& bloc_;
+    Callbacks callbacks_;
+    QLineEdit* query_ = nullptr;
+    QAbstractButton* clear_ = nullptr;
+    QAbstractButton* add_ = nullptr;
+    QListView* list_ = nullptr;
+    CustomersModel* model_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QAbstractButton* prompt_ = nullptr;
+    std::optional<CustomerEntity> lastSubmitted_;
+};
+
+// ---- cheque discount ----
+
+class GroceryTotalDiscountSection : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void()> close;
+        std::function<void(DiscountType, double)> apply;
+        std::function<void(const QString& key)> error;
+    };
+    GroceryTotalDiscountSection(QString currency, Callbacks callbacks, QWidget* parent = nullptr);
+    // The active cheque's totals and discount, the presets and the current notice's sequence.
+    void render(double totalBefore, DiscountType chequeType, double chequeValue, QList<double> presets, std::optional<int> notice);
+    QLineEdit* field() const { return field_; }
+    DiscountType type() const { return type_; }
+    void setType(DiscountType type);
+    void apply();
+    void clear();
+
+private:
+    void normalise();
+    void write(const QString& text);
+    void rebuildChips();
+
+    QString currency_;
+    Callbacks callbacks_;
+    QLineEdit* field_ = nullptr;
+    QAbstractButton* clear_ = nullptr;
+    CustomSwitch* typeSwitch_ = nullptr;
+    QWidget* chips_ = nullptr;
+    QHBoxLayout* chipsLayout_ = nullptr;
+    CustomButton* applyButton_ = nullptr;
+    DiscountType type_ = DiscountType::percent;
+    double total_ = 0;
+    DiscountType chequeType_ = DiscountType::none;
+    double chequeValue_ = 0;
+    QList<double> presets_;
+    std::optional<int> notice_;
+    bool writing_ = false;
+    bool rendered_ = false;
+};
+
+// ---- action menu and notes ----
+
+class GroceryActionMenuPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void()> close;
+        std::function<void()> openNotes;
+        std::function<void()> toggleWholesale;
+        std::function<void()> park;
+        std::function<void()> returns;
+        std::function<void()> parked;
+    };
+    explicit GroceryActionMenuPage(Callbacks callbacks, QWidget* parent = nullptr);
+    void render(const GrocceryState& s, const QString& subtitle);
+    QAbstractButton* button(const QString& name) const;
+
+private:
+    Callbacks callbacks_;
+    QLabel* subtitle_ = nullptr;
+    QAbstractButton* wholesale_ = nullptr;
+    QAbstractButton* note_ = nullptr;
+};
+
+class GrocerySaleNotesPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void()> back;
+        std::function<void(const QString&)> save;
+        std::function<void()> clear;
+    };
+    explicit GrocerySaleNotesPage(Callbacks callbacks, QWidget* parent = nullptr);
+    // Called when the page comes into view with the active cheque's note.
+    void open(const QString& note, const QString& subtitle);
+    void onScreenKey(const QString& key);
+    QPlainTextEdit* field() const { return field_; }
+
+private:
+    void follow();
+
+    Callbacks callbacks_;
+    QLabel* subtitle_ = nullptr;
+    QPlainTextEdit* field_ = nullptr;
+    QWidget* buttons_ = nullptr;
+};
+
+// ---- sheets and dialogs ----
+
+// The delete-line and clear-cart confirmations: true on confirm (or Enter), false otherwise.
+QCoro::Task<bool> deleteItemFromGroceryCartSheet(QWidget* parent);
+QCoro::Task<bool> showClearGroceryCardSheet(QWidget* parent);
+QCoro::Task<void> showScaleDisconnectedDialog(QWidget* parent);
+
+}  // namespace tovix::grocery

@@ -1,0 +1,362 @@
+#include "features/grocery_sale/presentation/page/grocery_parts.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/grocery_sale/domain/grocery_cheque_rules.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tovix::grocery {
+
+namespace {
+
+const QColor kTileAccent{0x1F, 0x78, 0xFF};
+const QColor kTileViolet{0x8E, 0x44, 0xAD};
+const QColor kTileOrange{0xF2, 0x99, 0x4A};
+
+// The tile's F-key number: its cell for favourites and the drill-down, else its place among
+// the favourite products; 13 is none.
+int hotKeyOf(std::optional<int> index, const SaleProductEntity& product, const QList<SaleProductEntity>& bookmarked) {
+    if (index) return *index > 11 ? 13 : *index + 1;
+    for (int i = 0; i < bookmarked.size(); ++i) {
+        const auto& b = bookmarked[i];
+        if ((b.id && b.id == product.id) || (product.barcode && b.barcode == product.barcode && !product.barcode->isEmpty())) return i + 1;
+    }
+    return 13;
+}
+
+void drawHighlighted(QPainter* p, const QRect& r, const QString& text, const QString& needle, const QColor& color, int flags) {
+    if (needle.isEmpty() || !text.contains(needle, Qt::CaseInsensitive)) {
+        p->setPen(color);
+        p->drawText(r, flags, text);
+        return;
+    }
+    // Drawn part by part on one line: the matches in blue.
+    int x = r.left();
+    qsizetype from = 0;
+    const auto& fm = p->fontMetrics();
+    while (from < text.size()) {
+        const qsizetype at = text.indexOf(needle, from, Qt::CaseInsensitive);
+        const qsizetype end = at < 0 ? text.size() : at;
+        const QString plain = text.mid(from, end - from);
+        p->setPen(color);
+        p->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignTop, plain);
+        x += fm.horizontalAdvance(plain);
+        if (at < 0) break;
+        const QString hit = text.mid(at, needle.size());
+        p->setPen(kTileAccent);
+        p->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignTop, hit);
+        x += fm.horizontalAdvance(hit);
+        from = at + needle.size();
+        if (x >= r.right()) break;
+    }
+}
+
+void drawKeyCap(QPainter* p, const QPoint& at, int number) {
+    const QString label = QStringLiteral("F") + QString::number(number);
+    const QRect cap(at.x(), at.y(), std::max(20, p->fontMetrics().horizontalAdvance(label) + 8), 20);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(cap), 6, 6);
+    p->fillPath(path, Qt::white);
+    p->setPen(QColor(0xBD, 0xBD, 0xBD));
+    p->drawPath(path);
+    p->setPen(QColor(0x6F, 0x6F, 0x6F));
+    p->drawText(cap, Qt::AlignCenter, label);
+}
+
+}  // namespace
+
+QVariant ProductTilesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= tiles_.size()) return {};
+    const auto& t = tiles_[index.row()];
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        return t.kind == ProductTile::product ? t.item.name.value_or(QString()) : t.group.name;
+    }
+    if (role == TileRole) return index.row();
+    return {};
+}
+
+void ProductTilesModel::setTiles(QList<ProductTile> tiles) {
+    if (tiles.size() != tiles_.size()) {
+        beginResetModel();
+        tiles_ = std::move(tiles);
+        endResetModel();
+        return;
+    }
+    for (int i = 0; i < tiles.size(); ++i) {
+        if (tiles_[i] == tiles[i]) continue;
+        tiles_[i] = tiles[i];
+        Q_EMIT dataChanged(index(i), index(i));
+    }
+}
+
+ProductTileDelegate::ProductTileDelegate(QString currency, std::function<bool()> wholesale, std::function<QString()> highlight,
+                                         QObject* parent)
+    : QStyledItemDelegate(parent), currency_(std::move(currency)), wholesale_(std::move(wholesale)), highlight_(std::move(highlight)) {}
+
+void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const ProductTilesModel*>(index.model());
+    if (!model) return;
+    const ProductTile& t = model->tile(index.row());
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect card = option.rect.adjusted(4, 4, -4, -4);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(card), 16, 16);
+    p->fillPath(path, option.state & QStyle::State_MouseOver ? QColor(0xE8, 0xF1, 0xFF) : QColor(0xF5, 0xF5, 0xF5));
+    const QRect inner = card.adjusted(12, 10, -12, -10);
+    const QString needle = highlight_ ? highlight_() : QString();
+    QFont f = option.font;
+    const QRect avatar(inner.left(), inner.top(), 40, 40);
+    QPainterPath avatarPath;
+    avatarPath.addRoundedRect(QRectF(avatar), 12, 12);
+    if (t.kind == ProductTile::category) {
+        p->fillPath(avatarPath, QColor::fromRgb(categoryColor(t.group.id)));
+        f.setPixelSize(18);
+        f.setBold(true);
+        p->setFont(f);
+        p->setPen(Qt::white);
+        p->drawText(avatar, Qt::AlignCenter, categoryLetter(t.group.name));
+    } else {
+        p->fillPath(avatarPath, QColor(0xE0, 0xE0, 0xE0));
+        f.setPixelSize(18);
+        f.setBold(true);
+        p->setFont(f);
+        p->setPen(QColor(0x6F, 0x6F, 0x6F));
+        p->drawText(avatar, Qt::AlignCenter, t.item.name.value_or(QString()).left(1).toUpper());
+    }
+    f.setPixelSize(11);
+    f.setBold(false);
+    p->setFont(f);
+    if (t.hotKey <= 12) drawKeyCap(p, QPoint(avatar.right() - 6, avatar.top() - 4), t.hotKey);
+
+    f.setPixelSize(13);
+    p->setFont(f);
+    if (t.kind == ProductTile::product && !isServiceType(t.item.productTypeId)) {
+        // The stock pill; a kit below zero shows 0.
+        double q = t.available;
+        if (t.item.productTypeId == kKitProductTypeId && q < 0) q = 0;
+        QString stock = formatNumber(q);
+        if (t.item.measurementUnit && t.item.measurementUnit->shortName) stock += QLatin1Char(' ') + *t.item.measurementUnit->shortName;
+        const int w = p->fontMetrics().horizontalAdvance(stock) + 16;
+        const QRect pill(inner.right() - w, inner.top() + 8, w, 24);
+        QPainterPath pp;
+        pp.addRoundedRect(QRectF(pill), 12, 12);
+        p->fillPath(pp, Qt::white);
+        p->setPen(q < 0 ? QColor(0xEB, 0x57, 0x57) : Qt::black);
+        p->drawText(pill, Qt::AlignCenter, stock);
+    }
+
+    const QRect nameRect(inner.left(), avatar.bottom() + 6, inner.width(), 18);
+    f.setPixelSize(14);
+    f.setBold(true);
+    p->setFont(f);
+    const QString name = t.kind == ProductTile::product ? t.item.name.value_or(QString()) : t.group.name;
+    drawHighlighted(p, nameRect, p->fontMetrics().elidedText(name, Qt::ElideRight, nameRect.width()), needle, Qt::black,
+                    Qt::AlignLeft | Qt::AlignTop);
+    f.setBold(false);
+    f.setPixelSize(12);
+    p->setFont(f);
+    const QRect second(inner.left(), nameRect.bottom() + 2, inner.width(), 16);
+    QString priceLine;
+    QColor priceColor = kTileAccent;
+    if (t.kind == ProductTile::product) {
+        drawHighlighted(p, second, t.item.barcode.value_or(QString()), needle, QColor(0x6F, 0x6F, 0x6F), Qt::AlignLeft | Qt::AlignTop);
+        const bool wholesale = wholesale_ && wholesale_() && t.item.wholesalePrice.value_or(0) > 0;
+        const double price = wholesale ? *t.item.wholesalePrice : t.item.retailPrice.value_or(0);
+        priceLine = formatNumber(price) + QLatin1Char(' ') + currency_;
+        priceColor = t.item.freePrice.value_or(false) ? kTileOrange : wholesale ? kTileViolet : kTileAccent;
+    } else {
+        priceLine = Translator::instance().tr(QStringLiteral("GROCERY_CATEGORY_PRODUCTS_COUNT"), {}, {{QStringLiteral("count"), QString::number(t.group.productCount)}});
+    }
+    f.setPixelSize(14);
+    f.setBold(true);
+    p->setFont(f);
+    p->setPen(priceColor);
+    const QRect priceRect(inner.left(), inner.bottom() - 18, inner.width(), 18);
+    p->drawText(priceRect, Qt::AlignLeft | Qt::AlignVCenter, priceLine);
+    if (t.starred) p->drawText(priceRect, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("★"));
+    p->restore();
+}
+
+GrocceryProductsPart::GrocceryProductsPart(GrocceryBloc& bloc, QString currency, Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), bloc_(bloc), callbacks_(std::move(callbacks)) {
+    setObjectName(QStringLiteral("groceryProductsPart"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    root->setSpacing(12);
+
+    searchRow_ = new QWidget(this);
+    auto* row = new QHBoxLayout(searchRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    search_ = new QLineEdit(searchRow_);
+    search_->setObjectName(QStringLiteral("grocery_search_field"));
+    search_->setPlaceholderText(tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")));
+    search_->setFixedHeight(56);
+    search_->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:3px solid #F5F5F5;border-radius:16px;padding:0 16px;font-size:16px;}"
+                                          "QLineEdit:focus{border-color:#1F78FF;}"));
+    row->addWidget(search_, 1);
+    clear_ = new CircularButton(AppIcons::close(QColor(0xEB, 0x57, 0x57)), searchRow_);
+    clear_->setObjectName(QStringLiteral("grocerySearchClear"));
+    clear_->setFixedSize(56, 56);
+    row->addWidget(clear_);
+    keyboardToggle_ = new CircularButton(AppIcons::menu(), searchRow_);
+    keyboardToggle_->setObjectName(QStringLiteral("grocery_keyboard_toggle"));
+    keyboardToggle_->setFixedSize(56, 56);
+    keyboardToggle_->setToolTip(tovix::tr(QStringLiteral("GROCERY_SCREEN_KEYBOARD")));
+    row->addWidget(keyboardToggle_);
+    root->addWidget(searchRow_);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        bloc_.add(SearchGrocceryProductEvent{text});
+        if (callbacks_.searchChanged) callbacks_.searchChanged(text);
+    });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        clear_->setVisible(!text.isEmpty());
+        grid_->viewport()->update();
+    });
+    connect(clear_, &QAbstractButton::clicked, this, [this] { clearSearch(); });
+    connect(keyboardToggle_, &QAbstractButton::clicked, this, [this] { bloc_.add(ScreenKeyboardToggleEvent{}); });
+
+    wholesaleBanner_ = new CustomButton(tovix::tr(QStringLiteral("GROCERY_WHOLESALE_PRICES_ENABLED")), QColor(0x8E, 0x44, 0xAD), Qt::white, this);
+    wholesaleBanner_->setObjectName(QStringLiteral("groceryWholesaleBanner"));
+    wholesaleBanner_->setFixedHeight(48);
+    root->addWidget(wholesaleBanner_);
+    connect(wholesaleBanner_, &QAbstractButton::clicked, this, [this] { bloc_.add(WholeSaleToggleEvent{}); });
+
+    drillHeader_ = new QWidget(this);
+    auto* drill = new QHBoxLayout(drillHeader_);
+    drill->setContentsMargins(0, 0, 0, 0);
+    auto* back = new CircularButton(AppIcons::arrowBack(), drillHeader_);
+    back->setObjectName(QStringLiteral("groceryDrilldownBack"));
+    back->setFixedSize(48, 48);
+    drill->addWidget(back);
+    drillTitle_ = new QLabel(drillHeader_);
+    drillTitle_->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;"));
+    drill->addWidget(drillTitle_, 1);
+    root->addWidget(drillHeader_);
+    connect(back, &QAbstractButton::clicked, this, [this] { bloc_.add(CloseFavoriteCategoryEvent{}); });
+
+    model_ = new ProductTilesModel(this);
+    grid_ = new QListView(this);
+    grid_->setObjectName(QStringLiteral("groceryProductGrid"));
+    grid_->setViewMode(QListView::IconMode);
+    grid_->setResizeMode(QListView::Adjust);
+    grid_->setMovement(QListView::Static);
+    grid_->setUniformItemSizes(true);
+    grid_->setGridSize(ProductTileDelegate::kTile);
+    grid_->setSpacing(0);
+    grid_->setFrameShape(QFrame::NoFrame);
+    grid_->setMouseTracking(true);
+    grid_->setFocusPolicy(Qt::NoFocus);
+    grid_->setSelectionMode(QAbstractItemView::NoSelection);
+    grid_->setModel(model_);
+    grid_->setItemDelegate(new ProductTileDelegate(
+        currency, [this] { return state_.wholeSaleEnabled; }, [this] { return search_->text(); }, grid_));
+    root->addWidget(grid_, 1);
+    connect(grid_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { onActivated(index); });
+
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("groceryProductsNotice"));
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->setWordWrap(true);
+    notice_->setTextFormat(Qt::RichText);
+    root->addWidget(notice_, 1);
+}
+
+void GrocceryProductsPart::clearSearch() {
+    search_->clear();
+    search_->setFocus();
+    bloc_.add(SearchGrocceryProductEvent{QString()});
+    if (callbacks_.searchChanged) callbacks_.searchChanged(QString());
+}
+
+void GrocceryProductsPart::render(const GrocceryState& s) {
+    state_ = s;
+    const bool drilldown = s.selectedFavoriteCategory.has_value();
+    searchRow_->setVisible(!drilldown);
+    drillHeader_->setVisible(drilldown);
+    wholesaleBanner_->setVisible(s.wholeSaleEnabled);
+    clear_->setVisible(!search_->text().isEmpty());
+    keyboardToggle_->setProperty("lit", s.showScreenKeyboard);
+    static_cast<CircularButton*>(keyboardToggle_)->setFill(s.showScreenKeyboard ? QColor(0xE8, 0xF1, 0xFF) : QColor(0xF5, 0xF5, 0xF5));
+
+    QList<ProductTile> tiles;
+    QString notice;
+    const QString query = search_->text();
+    if (!query.isEmpty() && !drilldown) {
+        if (s.searchItems.isEmpty()) {
+            if (!s.searchInProgress(query)) {
+                notice = QStringLiteral("<div style='font-size:18px;font-weight:600;'>%1</div><div style='color:#6F6F6F;'>%2</div>")
+                             .arg(tovix::tr(QStringLiteral("GROCERY_SEARCH_NOTHING_FOUND")).toHtmlEscaped(),
+                                  tovix::tr(QStringLiteral("GROCERY_SEARCH_TRY_OTHER_VALUES")).toHtmlEscaped());
+            }
+        }
+        for (const auto& p : s.searchItems) {
+            ProductTile t;
+            t.item = p;
+            t.available = p.totalActiveMeasurementValue.value_or(0);
+            const int key = hotKeyOf(std::nullopt, p, s.bookmarkedProducts);
+            t.starred = key < 13;
+            tiles << t;
+        }
+    } else if (drilldown) {
+        drillTitle_->setText(s.selectedFavoriteCategory->name);
+        for (int i = 0; i < s.categoryProducts.size(); ++i) {
+            ProductTile t;
+            t.item = s.categoryProducts[i];
+            t.available = availableAfterCartItem(s, t.item);
+            t.hotKey = hotKeyOf(i, t.item, {});
+            t.starred = t.hotKey < 13;
+            tiles << t;
+        }
+    } else if (s.favoritesLoaded) {
+        if (s.favorites.isEmpty()) {
+            notice = QStringLiteral("<div style='font-size:20px;font-weight:600;'>%1</div><div style='color:#6F6F6F;'>%2</div>")
+                         .arg(tovix::tr(QStringLiteral("GROCERY_FAVORITES_EMPTY_TITLE")).toHtmlEscaped(),
+                              tovix::tr(QStringLiteral("GROCERY_FAVORITES_EMPTY_SUBTITLE")).toHtmlEscaped());
+        }
+        for (int i = 0; i < s.favorites.size(); ++i) {
+            const auto& fav = s.favorites[i];
+            ProductTile t;
+            if (fav.type == GroceryFavoriteType::category && fav.category) {
+                t.kind = ProductTile::category;
+                t.group = *fav.category;
+                t.hotKey = i < 12 ? i + 1 : 13;
+                t.starred = true;
+            } else if (fav.product) {
+                t.item = *fav.product;
+                t.available = availableAfterCartItem(s, t.item);
+                t.hotKey = hotKeyOf(i, t.item, s.bookmarkedProducts);
+                t.starred = t.hotKey < 13;
+            } else {
+                continue;
+            }
+            tiles << t;
+        }
+    }
+    model_->setTiles(std::move(tiles));
+    notice_->setText(notice);
+    notice_->setVisible(!notice.isEmpty());
+    grid_->setVisible(notice.isEmpty());
+}
+
+void GrocceryProductsPart::onActivated(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const ProductTile t = model_->tile(index.row());
+    if (t.kind == ProductTile::category) {
+        bloc_.add(OpenFavoriteCategoryEvent{t.group});
+        return;
+    }
+    const bool drilldown = state_.selectedFavoriteCategory.has_value();
+    if (callbacks_.tapProduct) callbacks_.tapProduct(t.item, drilldown);
+    if (drilldown) bloc_.add(CloseFavoriteCategoryEvent{});
+}
+
+}  // namespace tovix::grocery

@@ -1,0 +1,138 @@
+#pragma once
+
+// The grocery sale mode inside the sale page: it owns the grocery controller while it is shown
+// and lays out two columns of pages switched by index, never by swiping. Left: product search
+// with favourites (0), client (1), cheque discount (2), action menu (3), notes (5), with the
+// on-screen keyboard below them on the pages that type. Right: the cart of the active cheque.
+// The state listener here is the one place where the controller's one-shot values become
+// messages, dialogs and sheets.
+
+#include "core/async/subscription.h"
+#include "features/grocery_sale/presentation/groccery_bloc/groccery_bloc.h"
+#include "features/grocery_sale/presentation/weight_scale/weight_scale_cubit.h"
+#include "features/new_sale/presentation/pages/sale_page.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QStackedWidget;
+
+namespace tovix {
+class CustomKeyboard;
+class LocalStorage;
+}  // namespace tovix
+
+namespace tovix::grocery {
+
+class GroceryCartPart;
+class GrocceryProductsPart;
+class GroceryClientSection;
+class GroceryTotalDiscountSection;
+class GroceryActionMenuPage;
+class GrocerySaleNotesPage;
+
+struct GroceryModuleServices {
+    // The sale page's callbacks and dialogs.
+    new_sale::GroceryCallbacks callbacks;
+    // Builds the grocery controller for the signed-in session over the module's key stream.
+    using KeyStream = std::function<Subscription(std::function<void(int)>)>;
+    std::function<std::unique_ptr<GrocceryBloc>(GrocerySession, KeyStream)> createBloc;
+    std::shared_ptr<LocalStorage> storage;
+    // The program's scale reader; none: weighing shows the disconnected dialog.
+    QPointer<WeightScaleCubit> scale;
+    // The setting "read the scale weight"; none counts as off.
+    std::function<bool()> readScaleWeight;
+};
+
+class GrocerySaleModule : public QWidget {
+    Q_OBJECT
+public:
+    enum LeftPage { products = 0, client = 1, chequeDiscount = 2, actionMenu = 3, favoritesEditor = 4, notes = 5 };
+
+    explicit GrocerySaleModule(GroceryModuleServices services, QWidget* parent = nullptr);
+    ~GrocerySaleModule() override;
+
+    GrocceryBloc* bloc() const { return bloc_.get(); }
+    int leftPage() const;
+    void showLeftPage(int page);
+    QLineEdit* searchField() const;
+    GroceryCartPart* cart() const { return cart_; }
+    GrocceryProductsPart* productsPart() const { return products_; }
+    GroceryClientSection* clientSection() const { return client_; }
+    GroceryTotalDiscountSection* discountSection() const { return discount_; }
+    GroceryActionMenuPage* actionMenuPage() const { return menu_; }
+    GrocerySaleNotesPage* notesPage() const { return notes_; }
+    CustomKeyboard* keyboard() const { return keyboard_; }
+    // Keys reach the controller and the page only while this is true: hotkeys on and no sheet
+    // or dialog open.
+    bool acceptsKeys() const;
+
+    // The on-screen keyboard's key ("\b" backspace, "\n" enter).
+    void onScreenKey(const QString& key);
+
+    // Flow entry points the menu and the cart use.
+    QCoro::Task<void> pay(payment::PaymentSelection selected);
+    QCoro::Task<void> startReturn();
+    QCoro::Task<void> openParked();
+    QCoro::Task<void> park();
+    QCoro::Task<void> registerCustomer(QString firstName);
+    QCoro::Task<void> openLineSheet(int lineIndex, SaleOrderItemEntity line, QString chequeId, SaleType saleType);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void render(const GrocceryState& s);
+    void listen(const GrocceryState& s);
+    void onHardwareKey(int key, const QString& text);
+    void onScaleState(const WeightScaleState& s);
+    void readScale(WeightScaleReadTarget target);
+    void flashError(const QString& key, int width = 420);
+    void flashText(const QString& text, bool error, int width = 420);
+    void focusSearch();
+    void updateKeyboard();
+    void selectClient(const CustomerEntity& customer);
+    void tapProduct(const SaleProductEntity& product);
+    QCoro::Task<void> tapItem(SaleProductEntity product);
+    void applyChequeDiscount(DiscountType type, double value);
+    GroceryChequeEntity activeCheque() const;
+    sale::SaleState saleState() const;
+
+    QCoro::Task<void> onPendingMarking(GroceryPendingMarkingEntity pending);
+    QCoro::Task<void> onProductCardOpen();
+    QCoro::Task<void> onDeletePopUp();
+    QCoro::Task<void> unknownBarcode(QString barcode);
+    QCoro::Task<void> chooseDuplicate(QList<SaleProductEntity> products, bool wholesale);
+    QCoro::Task<void> editMarkings(int lineIndex, SaleOrderItemEntity line, QString chequeId);
+    QCoro::Task<void> clearCheque();
+    // Sheets and dialogs count as open while one of these runs.
+    struct ModalScope;
+
+    GroceryModuleServices services_;
+    std::unique_ptr<GrocceryBloc> bloc_;
+    Subscription stateSub_;
+    Subscription scaleSub_;
+    QMetaObject::Connection keySub_;
+    Listeners<int> keyListeners_;
+    bool markingDialogOpen_ = false;
+    int modals_ = 0;
+    std::function<void(const QString&)> notesKeyHandler_;
+
+    QStackedWidget* left_ = nullptr;
+    CustomKeyboard* keyboard_ = nullptr;
+    GrocceryProductsPart* products_ = nullptr;
+    GroceryClientSection* client_ = nullptr;
+    GroceryTotalDiscountSection* discount_ = nullptr;
+    GroceryActionMenuPage* menu_ = nullptr;
+    GrocerySaleNotesPage* notes_ = nullptr;
+    GroceryCartPart* cart_ = nullptr;
+};
+
+// The module for the sale page, or none when the session lacks what the controller needs.
+QWidget* createGrocerySaleModule(GroceryModuleServices services);
+
+}  // namespace tovix::grocery

@@ -1,0 +1,462 @@
+#include "features/grocery_sale/presentation/page/grocery_parts.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/shared_ui/switches/switches.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/grocery_sale/domain/number_field.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace tovix::grocery {
+
+namespace {
+
+const QColor kSideAccent{0x1F, 0x78, 0xFF};
+const QColor kSideRed{0xEB, 0x57, 0x57};
+
+QLabel* sideText(const QString& t, int px, bool bold, QWidget* parent, const QString& color = QStringLiteral("#333333")) {
+    auto* l = new QLabel(t, parent);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:%2;color:%3;").arg(px).arg(bold ? 600 : 400).arg(color));
+    return l;
+}
+
+// A round button on the left, then a title over a subtitle; the subtitle label is returned.
+QLabel* sideHeader(QVBoxLayout* root, QWidget* parent, const AppIcon& icon, const QString& name, const QString& title,
+                   const QString& subtitle, std::function<void()> onButton) {
+    auto* row = new QHBoxLayout;
+    auto* button = new CircularButton(icon, parent);
+    button->setObjectName(name);
+    button->setFixedSize(56, 56);
+    QObject::connect(button, &QAbstractButton::clicked, parent, [onButton] {
+        if (onButton) onButton();
+    });
+    row->addWidget(button);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(sideText(title, 20, true, parent));
+    auto* sub = sideText(subtitle, 14, false, parent, QStringLiteral("#6F6F6F"));
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    root->addLayout(row);
+    return sub;
+}
+
+QLineEdit* sideField(const QString& name, const QString& hint, QWidget* parent) {
+    auto* f = new QLineEdit(parent);
+    f->setObjectName(name);
+    f->setPlaceholderText(hint);
+    f->setFixedHeight(56);
+    f->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:3px solid #F5F5F5;border-radius:16px;padding:0 16px;font-size:16px;}"
+                                    "QLineEdit:focus{border-color:#1F78FF;}"));
+    return f;
+}
+
+class GroceryConfirmSheet : public CommonAlertDialog {
+public:
+    GroceryConfirmSheet(const QString& title, const QString& description, const QString& cancel, const QString& confirm, QWidget* parent)
+        : CommonAlertDialog(QStringLiteral("question"), title, description, [](QDialog& d) { d.accept(); }, cancel, confirm, parent) {
+        setObjectName(QStringLiteral("groceryConfirmSheet"));
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            accept();
+            return;
+        }
+        CommonAlertDialog::keyPressEvent(e);
+    }
+};
+
+QCoro::Task<bool> confirmSheet(QWidget* parent, QString title, QString description, QString cancel, QString confirm) {
+    auto* sheet = new GroceryConfirmSheet(tovix::tr(title), tovix::tr(description), tovix::tr(cancel), tovix::tr(confirm), parent);
+    QPointer<QDialog> guard(sheet);
+    sheet->setFocus();
+    auto waiting = awaitDialog(guard);
+    const int code = co_await std::move(waiting);
+    if (guard) {
+        guard->hide();
+        guard->deleteLater();
+    }
+    co_return code == QDialog::Accepted;
+}
+
+}  // namespace
+
+QCoro::Task<bool> deleteItemFromGroceryCartSheet(QWidget* parent) {
+    return confirmSheet(parent, QStringLiteral("GROCERY_DELETE_ITEM_TITLE"), QStringLiteral("GROCERY_DELETE_ITEM_DESCRIPTION"),
+                        QStringLiteral("EXIT_CASHBOX_CANCEL"), QStringLiteral("APPLICATIONS_DELETE_CONFIRM"));
+}
+
+QCoro::Task<bool> showClearGroceryCardSheet(QWidget* parent) {
+    return confirmSheet(parent, QStringLiteral("GROCERY_CLEAR_CART_TITLE"), QStringLiteral("GROCERY_CLEAR_CART_DESCRIPTION"),
+                        QStringLiteral("NO_CANCEL"), QStringLiteral("GROCERY_CLEAR_CART_CONFIRM"));
+}
+
+QCoro::Task<void> showScaleDisconnectedDialog(QWidget* parent) {
+    auto* dialog = new NoticeDialog(QStringLiteral("SCALES_DISCONNECTED_DIALOG_TITLE"), QStringLiteral("SCALES_DISCONNECTED_DIALOG_DESCRIPTION"),
+                                    QStringLiteral("SCALES_GOT_IT"), parent);
+    dialog->setObjectName(QStringLiteral("scaleDisconnectedDialog"));
+    QPointer<QDialog> guard(dialog);
+    auto waiting = awaitDialog(guard);
+    co_await std::move(waiting);
+    if (guard) {
+        guard->hide();
+        guard->deleteLater();
+    }
+}
+
+// ---- client section ----
+
+QVariant CustomersModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= customers_.size()) return {};
+    const auto& c = customers_[index.row()];
+    if (role == Qt::DisplayRole) {
+        QString text = (c.firstName.value_or(QString()) + QLatin1Char(' ') + c.lastName.value_or(QString())).trimmed();
+        if (c.phoneNumbers && !c.phoneNumbers->isEmpty()) text += QStringLiteral("\n") + c.phoneNumbers->front();
+        text += QStringLiteral("\n") + tovix::tr(QStringLiteral("GROCERY_CUSTOMER_BALANCE")) + QStringLiteral(": ") +
+                formatNumber(c.balance ? c.balance->toDouble() : 0.0);
+        return text;
+    }
+    if (role == Qt::SizeHintRole) return QSize(0, 80);
+    return {};
+}
+
+void CustomersModel::setCustomers(QList<CustomerEntity> customers) {
+    if (customers == customers_) return;
+    beginResetModel();
+    customers_ = std::move(customers);
+    endResetModel();
+}
+
+GroceryClientSection::GroceryClientSection(GrocceryBloc& bloc, QString, Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), bloc_(bloc), callbacks_(std::move(callbacks)) {
+    setObjectName(QStringLiteral("groceryClientSection"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    root->setSpacing(16);
+    sideHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryClientClose"), tovix::tr(QStringLiteral("GROCERY_ADD_CLIENT_TITLE")),
+               tovix::tr(QStringLiteral("GROCERY_ADD_CLIENT_SUBTITLE")), [this] { callbacks_.close(); });
+    auto* row = new QHBoxLayout;
+    query_ = sideField(QStringLiteral("groceryClientField"), tovix::tr(QStringLiteral("GROCERY_CLIENT_SEARCH_HINT")), this);
+    row->addWidget(query_, 1);
+    clear_ = new CircularButton(AppIcons::close(kSideRed), this);
+    clear_->setObjectName(QStringLiteral("groceryClientClear"));
+    clear_->setFixedSize(56, 56);
+    add_ = new CircularButton(AppIcons::plus(kSideAccent), this);
+    add_->setObjectName(QStringLiteral("groceryClientAdd"));
+    add_->setFixedSize(56, 56);
+    row->addWidget(clear_);
+    row->addWidget(add_);
+    root->addLayout(row);
+
+    model_ = new CustomersModel(this);
+    list_ = new QListView(this);
+    list_->setObjectName(QStringLiteral("groceryClientList"));
+    list_->setModel(model_);
+    list_->setSpacing(4);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setStyleSheet(QStringLiteral("QListView::item{background:#F5F5F5;border-radius:16px;padding:8px;}"
+                                        "QListView::item:selected{background:#E8F1FF;color:#1F78FF;}"));
+    root->addWidget(list_, 1);
+    notice_ = sideText({}, 16, false, this, QStringLiteral("#6F6F6F"));
+    notice_->setAlignment(Qt::AlignCenter);
+    root->addWidget(notice_, 1);
+    prompt_ = new CustomButton(QStringLiteral("+ ") + tovix::tr(QStringLiteral("GROCERY_CREATE_CLIENT")), QColor(0xF5, 0xF5, 0xF5), kSideAccent, this);
+    prompt_->setObjectName(QStringLiteral("groceryCreateClient"));
+    prompt_->setFixedSize(320, 64);
+    root->addWidget(prompt_, 0, Qt::AlignHCenter);
+    root->addStretch();
+
+    connect(query_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        bloc_.add(SearchGroceryClientEvent{text});
+        clear_->setVisible(!text.isEmpty());
+        add_->setVisible(!text.isEmpty());
+    });
+    // Enter on a query: one match is taken at once. Down moves into the list, Enter there picks.
+    connect(query_, &QLineEdit::returnPressed, this, [this] { bloc_.add(SubmitGroceryClientSearchEvent{query_->text()}); });
+    connect(clear_, &QAbstractButton::clicked, this, [this] { query_->clear(); });
+    connect(add_, &QAbstractButton::clicked, this, [this] { callbacks_.registerCustomer(query_->text()); });
+    connect(prompt_, &QAbstractButton::clicked, this, [this] { callbacks_.registerCustomer(query_->text()); });
+    connect(list_, &QAbstractItemView::activated, this, [this](const QModelIndex& i) {
+        if (i.isValid()) callbacks_.select(model_->customer(i.row()));
+    });
+    connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+        if (i.isValid()) callbacks_.select(model_->customer(i.row()));
+    });
+    clear_->hide();
+    add_->hide();
+}
+
+void GroceryClientSection::render(const GrocceryState& s) {
+    model_->setCustomers(s.clientSearchResults);
+    const bool busy = s.clientSearchStatus == SubmissionStatus::inProgress;
+    const bool none = s.clientSearchResults.isEmpty();
+    const bool emptyQuery = query_->text().isEmpty();
+    list_->setVisible(!busy && !none);
+    prompt_->setVisible(!busy && none && emptyQuery);
+    notice_->setVisible(busy || (none && !emptyQuery) || (none && emptyQuery));
+    notice_->setText(busy ? tovix::tr(QStringLiteral("LOADING"))
+                     : none && !emptyQuery
+                         ? tovix::tr(QStringLiteral("GROCERY_SEARCH_NOTHING_FOUND")) + QStringLiteral("\n") +
+                               tovix::tr(QStringLiteral("GROCERY_SEARCH_TRY_OTHER_VALUES"))
+                         : tovix::tr(QStringLiteral("GROCERY_CREATE_CLIENT_HINT")));
+    if (s.submittedClient && s.submittedClient != lastSubmitted_) callbacks_.select(*s.submittedClient);
+    lastSubmitted_ = s.submittedClient;
+}
+
+// ---- cheque discount ----
+
+GroceryTotalDiscountSection::GroceryTotalDiscountSection(QString currency, Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), currency_(std::move(currency)), callbacks_(std::move(callbacks)) {
+    setObjectName(QStringLiteral("groceryTotalDiscountSection"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    root->setSpacing(16);
+    sideHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryDiscountClose"),
+               tovix::tr(QStringLiteral("GROCERY_APPLY_DISCOUNT_TITLE")), tovix::tr(QStringLiteral("GROCERY_APPLY_DISCOUNT_SUBTITLE")),
+               [this] { callbacks_.close(); });
+    auto* row = new QHBoxLayout;
+    field_ = sideField(QStringLiteral("groceryChequeDiscountField"), tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_HINT")), this);
+    row->addWidget(field_, 1);
+    clear_ = new CircularButton(AppIcons::close(kSideRed), this);
+    clear_->setObjectName(QStringLiteral("groceryChequeDiscountClear"));
+    clear_->setFixedSize(56, 56);
+    row->addWidget(clear_);
+    typeSwitch_ = new CustomSwitch(QStringLiteral("%"), currency_, this);
+    typeSwitch_->setObjectName(QStringLiteral("groceryChequeDiscountType"));
+    typeSwitch_->setFixedWidth(128);
+    row->addWidget(typeSwitch_);
+    root->addLayout(row);
+    chips_ = new QWidget(this);
+    chipsLayout_ = new QHBoxLayout(chips_);
+    chipsLayout_->setContentsMargins(0, 0, 0, 0);
+    chipsLayout_->setSpacing(8);
+    root->addWidget(chips_);
+    applyButton_ = new CustomButton(tovix::tr(QStringLiteral("APPLY")), kSideAccent, Qt::white, this);
+    applyButton_->setObjectName(QStringLiteral("groceryChequeDiscountApply"));
+    applyButton_->setFixedHeight(64);
+    root->addWidget(applyButton_);
+    root->addStretch();
+
+    connect(field_, &QLineEdit::textChanged, this, [this] {
+        if (!writing_) normalise();
+        clear_->setVisible(!field_->text().isEmpty());
+        applyButton_->setVisible(!field_->text().isEmpty());
+    });
+    connect(field_, &QLineEdit::returnPressed, this, [this] { apply(); });
+    connect(typeSwitch_, &CustomSwitch::tapped, this, [this] {
+        setType(type_ == DiscountType::amount ? DiscountType::percent : DiscountType::amount);
+    });
+    connect(clear_, &QAbstractButton::clicked, this, [this] { clear(); });
+    connect(applyButton_, &QAbstractButton::clicked, this, [this] { apply(); });
+    clear_->hide();
+    applyButton_->hide();
+}
+
+void GroceryTotalDiscountSection::setType(DiscountType type) {
+    type_ = type;
+    typeSwitch_->setSecondSelected(type_ == DiscountType::amount);
+    rebuildChips();
+}
+
+void GroceryTotalDiscountSection::write(const QString& text) {
+    writing_ = true;
+    field_->setText(text);
+    field_->setCursorPosition(int(text.size()));
+    writing_ = false;
+}
+
+void GroceryTotalDiscountSection::normalise() {
+    QString text = field_->text();
+    // Digits and one point only; a comma keys the point.
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    QString kept;
+    for (const QChar c : text) {
+        if (c.isDigit() || (c == QLatin1Char('.') && !kept.contains(QLatin1Char('.')))) kept += c;
+    }
+    const double v = NumberField::toNum(kept);
+    if (type_ == DiscountType::percent && v > 100) {
+        kept = QStringLiteral("100");
+    } else if (type_ == DiscountType::amount && v > total_) {
+        kept = formatNumber(total_);
+    }
+    if (kept != field_->text()) write(kept);
+}
+
+void GroceryTotalDiscountSection::render(double totalBefore, DiscountType chequeType, double chequeValue, QList<double> presets,
+                                         std::optional<int> notice) {
+    const bool first = !rendered_;
+    const bool noticeChanged = notice && notice != notice_;
+    const bool valueChanged = chequeValue != chequeValue_;
+    const DiscountType previousType = chequeType_;
+    total_ = totalBefore;
+    if (presets != presets_) {
+        presets_ = std::move(presets);
+        rebuildChips();
+    }
+    if (chequeType != DiscountType::none && (first || chequeType != previousType)) setType(chequeType);
+    if (chequeType != DiscountType::none && (first || valueChanged || noticeChanged)) {
+        if (NumberField::toNum(field_->text()) != chequeValue) write(formatNumber(chequeValue));
+    } else if (chequeType == DiscountType::none && (previousType != DiscountType::none || noticeChanged) && !field_->text().isEmpty()) {
+        write(QString());
+    }
+    chequeType_ = chequeType;
+    chequeValue_ = chequeValue;
+    notice_ = notice;
+    rendered_ = true;
+    rebuildChips();
+}
+
+void GroceryTotalDiscountSection::rebuildChips() {
+    while (auto* item = chipsLayout_->takeAt(0)) {
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (double v : presets_) {
+        const bool amount = type_ == DiscountType::amount;
+        const double value = amount ? total_ - total_ * v / 100 : v;
+        const QString label = amount ? formatNumber(value) + QLatin1Char(' ') + currency_ : formatNumber(v) + QStringLiteral("%");
+        auto* chip = new CustomButton(label, QColor(0xF5, 0xF5, 0xF5), kSideAccent, chips_);
+        chip->setFixedHeight(48);
+        chipsLayout_->addWidget(chip, 1);
+        connect(chip, &QAbstractButton::clicked, this, [this, value] { field_->setText(formatNumber(value)); });
+    }
+}
+
+void GroceryTotalDiscountSection::apply() {
+    const double v = NumberField::toNum(field_->text());
+    if (type_ == DiscountType::percent && v > 100) {
+        callbacks_.error(QStringLiteral("GROCERY_DISCOUNT_OVER_100_PERCENT"));
+        return;
+    }
+    if (type_ == DiscountType::amount && v > total_) {
+        callbacks_.error(QStringLiteral("GROCERY_DISCOUNT_OVER_CHEQUE_TOTAL"));
+        return;
+    }
+    callbacks_.apply(type_, v);
+}
+
+void GroceryTotalDiscountSection::clear() {
+    write(QString());
+    clear_->hide();
+    applyButton_->hide();
+    // Only a cheque that has a discount gets its removal; otherwise only the field empties.
+    if (chequeType_ != DiscountType::none) callbacks_.apply(DiscountType::none, 0);
+}
+
+// ---- action menu ----
+
+GroceryActionMenuPage::GroceryActionMenuPage(Callbacks callbacks, QWidget* parent) : QWidget(parent), callbacks_(std::move(callbacks)) {
+    setObjectName(QStringLiteral("groceryActionMenu"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    root->setSpacing(16);
+    subtitle_ = sideHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryMenuClose"), tovix::tr(QStringLiteral("ACTION_MENU")),
+                           QString(), [this] { callbacks_.close(); });
+    auto* grid = new QGridLayout;
+    grid->setSpacing(8);
+    auto tile = [this, grid](const QString& name, const QString& label, std::function<void()> action, int r, int c) {
+        auto* b = new CustomButton(label, QColor(0xF5, 0xF5, 0xF5), QColor(0x33, 0x33, 0x33), this);
+        b->setObjectName(name);
+        b->setFixedHeight(120);
+        grid->addWidget(b, r, c);
+        connect(b, &QAbstractButton::clicked, this, [action] {
+            if (action) action();
+        });
+        return b;
+    };
+    wholesale_ = tile(QStringLiteral("groceryMenuWholesale"), tovix::tr(QStringLiteral("ACTION_WHOLESALE_PRICES")), [this] { callbacks_.toggleWholesale(); }, 0, 0);
+    tile(QStringLiteral("groceryMenuPostpone"), tovix::tr(QStringLiteral("ACTION_POSTPONE_SALE")), [this] { callbacks_.park(); }, 0, 1);
+    note_ = tile(QStringLiteral("groceryMenuNote"), tovix::tr(QStringLiteral("ACTION_MAKE_NOTE")), [this] { callbacks_.openNotes(); }, 0, 2);
+    tile(QStringLiteral("groceryMenuReturns"), tovix::tr(QStringLiteral("ACTION_RETURNS_EXCHANGES")), [this] { callbacks_.returns(); }, 1, 0);
+    tile(QStringLiteral("groceryMenuParked"), tovix::tr(QStringLiteral("ACTION_DRAFTS_POSTPONED")), [this] { callbacks_.parked(); }, 1, 1);
+    root->addLayout(grid);
+    root->addStretch();
+}
+
+void GroceryActionMenuPage::render(const GrocceryState& s, const QString& subtitle) {
+    subtitle_->setText(subtitle);
+    const auto* c = s.activeCheque();
+    note_->setText(tovix::tr(c && !c->note.isEmpty() ? QStringLiteral("ACTION_VIEW_NOTE") : QStringLiteral("ACTION_MAKE_NOTE")));
+    wholesale_->setText(tovix::tr(QStringLiteral("ACTION_WHOLESALE_PRICES")) + (s.wholeSaleEnabled ? QStringLiteral("  ●") : QStringLiteral("  ○")));
+}
+
+QAbstractButton* GroceryActionMenuPage::button(const QString& name) const { return findChild<QAbstractButton*>(name); }
+
+// ---- notes ----
+
+GrocerySaleNotesPage::GrocerySaleNotesPage(Callbacks callbacks, QWidget* parent) : QWidget(parent), callbacks_(std::move(callbacks)) {
+    setObjectName(QStringLiteral("groceryNotesPage"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    root->setSpacing(16);
+    subtitle_ = sideHeader(root, this, AppIcons::arrowBack(), QStringLiteral("groceryNotesBack"), tovix::tr(QStringLiteral("GROCERY_NOTE_TITLE")),
+                           QString(), [this] { callbacks_.back(); });
+    field_ = new QPlainTextEdit(this);
+    field_->setObjectName(QStringLiteral("groceryNoteField"));
+    field_->setPlaceholderText(tovix::tr(QStringLiteral("GROCERY_NOTE_HINT")));
+    field_->setFixedHeight(144);
+    field_->setTabChangesFocus(true);
+    field_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:#F5F5F5;border:3px solid #F5F5F5;border-radius:16px;padding:8px;font-size:16px;}"
+                                         "QPlainTextEdit:focus{border-color:#1F78FF;}"));
+    root->addWidget(field_);
+    buttons_ = new QWidget(this);
+    auto* row = new QHBoxLayout(buttons_);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* clear = new CustomButton(tovix::tr(QStringLiteral("GROCERY_NOTE_CLEAR")), QColor(0xF5, 0xF5, 0xF5), kSideRed, buttons_);
+    clear->setObjectName(QStringLiteral("groceryNoteClear"));
+    clear->setFixedHeight(64);
+    auto* save = new CustomButton(tovix::tr(QStringLiteral("SAVE")), kSideAccent, Qt::white, buttons_);
+    save->setObjectName(QStringLiteral("groceryNoteSave"));
+    save->setFixedHeight(64);
+    row->addWidget(clear);
+    row->addWidget(save);
+    root->addWidget(buttons_);
+    root->addStretch();
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] { follow(); });
+    connect(clear, &QAbstractButton::clicked, this, [this] {
+        field_->clear();
+        callbacks_.clear();
+    });
+    connect(save, &QAbstractButton::clicked, this, [this] { callbacks_.save(field_->toPlainText()); });
+    buttons_->hide();
+}
+
+void GrocerySaleNotesPage::open(const QString& note, const QString& subtitle) {
+    subtitle_->setText(subtitle);
+    field_->setPlainText(note);
+    field_->moveCursor(QTextCursor::End);
+    follow();
+    field_->setFocus();
+}
+
+void GrocerySaleNotesPage::onScreenKey(const QString& key) {
+    QString text = field_->toPlainText();
+    if (key == QStringLiteral("\b")) {
+        if (text.isEmpty()) return;
+        text.chop(1);
+    } else {
+        text += key;
+    }
+    field_->setPlainText(text);
+    field_->moveCursor(QTextCursor::End);
+}
+
+void GrocerySaleNotesPage::follow() { buttons_->setVisible(!field_->toPlainText().isEmpty()); }
+
+}  // namespace tovix::grocery
