@@ -262,7 +262,7 @@ void DemoStore::seedCatalogue(int productCount) {
         bookmarks.push_back(std::move(b));
     };
     for (qsizetype i = 0; i < products.size() && position < 8; ++i) {
-        if (products[i].value("product_type_id", std::string()) == std::string(OrderStockAdjuster::kPlainProductTypeId) &&
+        if (products[i].value("product_type_id", std::string()) == std::string(kProductTypeProduct) &&
             !products[i].value("is_marked", false)) {
             favourite("product", products[i]);
         }
