@@ -126,34 +126,30 @@ QCoro::Task<void> PrinterSettingsCubit::selectPaperSize(int widthMm) {
 }
 
 QCoro::Task<void> PrinterSettingsCubit::selectReceiptPrinter(QString url) {
-    if (isClosed() || state().isSaving) co_return;
-    QPointer<PrinterSettingsCubit> self(this);
-    update([](PrinterSettingsState& s) { s.isSaving = true; });
-    try {
-        auto saving = repository_->saveReceiptPrinter(url);
-        co_await std::move(saving);
-        if (!self || isClosed()) co_return;
-        update([&url](PrinterSettingsState& s) { s.receiptPrinterUrl = url; });
-        auto sizes = loadPaperSizes(url);
-        co_await std::move(sizes);
-    } catch (...) {
-        if (!self) co_return;
-        reportError(std::current_exception());
-        emitFailure(QStringLiteral("PRINT_SETTINGS_SAVE_FAILED"));
-    }
-    if (!self || isClosed()) co_return;
-    update([](PrinterSettingsState& s) { s.isSaving = false; });
+    auto saving = savePrinter(std::move(url), true);
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> PrinterSettingsCubit::selectPriceTagPrinter(QString url) {
+    auto saving = savePrinter(std::move(url), false);
+    co_await std::move(saving);
+}
+
+QCoro::Task<void> PrinterSettingsCubit::savePrinter(QString url, bool receipt) {
+    // Both roles share the one flag: while either is saved, a choice of the other is ignored.
     if (isClosed() || state().isSaving) co_return;
     QPointer<PrinterSettingsCubit> self(this);
     update([](PrinterSettingsState& s) { s.isSaving = true; });
     try {
-        auto saving = repository_->savePriceTagPrinter(url);
+        auto saving = receipt ? repository_->saveReceiptPrinter(url) : repository_->savePriceTagPrinter(url);
         co_await std::move(saving);
         if (!self || isClosed()) co_return;
-        update([&url](PrinterSettingsState& s) { s.priceTagPrinterUrl = url; });
+        update([&url, receipt](PrinterSettingsState& s) { (receipt ? s.receiptPrinterUrl : s.priceTagPrinterUrl) = url; });
+        // Only the receipt printer has roll widths.
+        if (receipt) {
+            auto sizes = loadPaperSizes(url);
+            co_await std::move(sizes);
+        }
     } catch (...) {
         if (!self) co_return;
         reportError(std::current_exception());

@@ -54,6 +54,7 @@ public:
 private:
     QCoro::Task<void> loadPreferences();
     QCoro::Task<void> loadPaperSizes(QString url);
+    QCoro::Task<void> savePrinter(QString url, bool receipt);
     QCoro::Task<void> buildPreview();
     // The key for one state, then cleared at once: every failure is seen once.
     void emitFailure(const QString& key);

@@ -130,6 +130,9 @@ PriceTagPrintDialog::PriceTagPrintDialog(PriceTagPrintBloc::Deps deps, QList<Pri
     sideColumn->addWidget(count_);
     sideColumn->addStretch();
     scroll->setWidget(side);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    side->setAutoFillBackground(false);
     body->addWidget(scroll);
 
     auto* previewColumn = new QVBoxLayout;
