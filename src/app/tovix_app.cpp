@@ -6,6 +6,7 @@
 #include "app/route/catalog_pages.h"
 #include "app/route/customer_pages.h"
 #include "app/route/debt_pages.h"
+#include "app/route/equipment_pages.h"
 #include "app/route/sale_pages.h"
 #include "app/route/session_shell_pages.h"
 #include "core/shared_ui/scaling_box.h"
@@ -69,6 +70,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     installCustomerPages();
     installDebtPages();
     installCatalogPages();
+    installEquipmentPages();
     installAllSalesPages();
     installProductImportPages();
     router_ = new AppRouter(std::move(session), this);

@@ -1,5 +1,8 @@
 #include "app/di/receipt_registrations.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include "core/database_sqlite/daos/cheque_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -11,6 +14,7 @@
 #include "core/debugging/log.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
+#include "core/utils/printer/file_printing.h"
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/printer/receipt_logo_loader.h"
 #include "features/main_page/main_repository.h"
@@ -80,14 +84,36 @@ private:
 
 }  // namespace
 
+QString filePrinterFolder() {
+    const QString configured = qEnvironmentVariable("TOVIX_FILE_PRINTER_DIR");
+    if (!configured.isEmpty()) return configured;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("printed"));
+}
+
+std::shared_ptr<SystemPrinting> systemPrintingOf(std::shared_ptr<LocalStorage> storage) {
+    // The folder printer shows in the development environment, or wherever its folder is named.
+    const bool named = !qEnvironmentVariable("TOVIX_FILE_PRINTER_DIR").isEmpty();
+    return std::make_shared<CombinedSystemPrinting>(std::make_shared<QtSystemPrinting>(), std::make_shared<FilePrinting>(filePrinterFolder()),
+                                                    [storage, named] { return named || (storage && storage->serverType() == QLatin1String("DEV")); });
+}
+
 void registerReceipts(Container& c) {
     c.lazy<ReceiptDataSource>([](Container& c) {
         return std::make_shared<StoreReceiptDataSource>(c.get<TovixSqliteDatabase>(), c.get<OrderDao>(), c.get<LocalStorage>());
     });
     c.lazy<AppFiles>([](Container& c) { return std::make_shared<AppFiles>(c.get<ReceiptDataSource>(), c.get<ReceiptLogoLoader>()); });
-    c.lazy<PdfPrinterService>([](Container& c) { return std::make_shared<PdfPrinterService>(c.get<AppFiles>()); });
+    c.lazy<SystemPrinting>([](Container& c) { return systemPrintingOf(c.get<LocalStorage>()); });
+    c.lazy<PdfPrinterService>([](Container& c) { return std::make_shared<PdfPrinterService>(c.get<AppFiles>(), c.get<SystemPrinting>()); });
     c.lazy<PrinterServiceResolver>([](Container& c) { return std::make_shared<PrinterServiceResolver>(c.get<PdfPrinterService>()); });
-    c.lazy<printing::PrinterSettingsRepository>([](Container& c) { return std::make_shared<printing::PrinterSettingsRepositoryImpl>(c.get<LocalStorage>()); });
+    c.lazy<printing::PrinterSettingsStore>([](Container& c) {
+        auto storage = c.get<LocalStorage>();
+        return std::make_shared<printing::PrinterSettingsRepositoryImpl>(
+            storage, std::make_shared<printing::PrinterDeviceLocalSource>(c.get<SystemPrinting>()),
+            std::make_shared<printing::DemoReceiptLocalSource>(c.get<AppFiles>(), c.get<PrinterServiceResolver>(), storage));
+    });
+    c.lazy<printing::PrinterSettingsRepository>([](Container& c) -> std::shared_ptr<printing::PrinterSettingsRepository> {
+        return c.get<printing::PrinterSettingsStore>();
+    });
 }
 
 }  // namespace tovix::app

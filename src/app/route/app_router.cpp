@@ -97,7 +97,7 @@ const std::vector<AppRouter::Route> kRoutes = {
     {routes::clientsDebt, true, T::shellFade, {}, {}},
     {routes::grocerySale, true, T::shellFade, [](const Extra& e) { requireSaleArgument(e, routes::grocerySale); }, {}},
     {routes::profileSettings, true, T::shellFade, {}, {}},
-    {routes::equipmentSettings, true, T::shellFade, {}, [](const Extra&) { return placeholder(routes::equipmentSettings, QStringLiteral("EquipmentSettingsPage")); }},
+    {routes::equipmentSettings, true, T::shellFade, {}, {}},
     {routes::applications, true, T::shellFade, {}, [](const Extra&) { return placeholder(routes::applications, QStringLiteral("ApplicationsPage")); }},
 };
 

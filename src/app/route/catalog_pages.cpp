@@ -5,6 +5,7 @@
 #include "app/di/injection.h"
 #include "app/di/product_editor_registrations.h"
 #include "app/route/app_router.h"
+#include "app/route/equipment_pages.h"
 #include "app/route/arguments/catalog_page_argument.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
@@ -58,6 +59,7 @@ QWidget* catalogRoutePage(AppRouter&, const std::any& extra) {
     services.repository = catalog::CatalogRepositoryImpl::create(stores);
     services.storage = stores.storage;
     services.openEditProduct = editProductFlowOf(c);
+    services.openPriceTags = priceTagPrintOpenerOf(c);
     auto secure = catalogOptional<SecureStorageService>(c);
     services.scales = std::make_shared<SecureScalesSnapshotStore>(secure ? secure->storage() : nullptr);
     services.xlsx = std::make_shared<catalog::GenerateXlsxForCatalogTable>(

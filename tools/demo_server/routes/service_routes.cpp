@@ -6,6 +6,9 @@
 #include "tovix_client/applications/applications_records.h"
 #include "tovix_client/price_tag/price_tag_records.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 
 namespace tovix::demo {
@@ -37,39 +40,103 @@ Json applicationsSeed(DemoStore& store) {
     return out;
 }
 
+api::price_tag::PriceTagPropertyDto tagElement(DemoStore& store, const char* key, const char* type, double x, double y, double w, double h,
+                                               double fontSize = 12) {
+    api::price_tag::PriceTagPropertyDto p;
+    p.id = store.makeId("price-tag-property");
+    p.name = QString::fromLatin1(key);
+    p.type = QString::fromLatin1(type);
+    p.xAxis = x;
+    p.yAxis = y;
+    p.width = w;
+    p.length = h;
+    p.fontSize = fontSize;
+    p.fontFamily = QStringLiteral("Roboto");
+    p.isBold = false;
+    p.isItalic = false;
+    p.isUnderlined = false;
+    p.isLineThrough = false;
+    p.isQrCode = false;
+    p.alignmentType = QStringLiteral("LEFT");
+    p.rotation = 0;
+    return p;
+}
+
+// The shop's logo for the pictured template, a file of this server.
+QByteArray demoLogoPng() {
+    QImage logo(120, 120, QImage::Format_ARGB32);
+    logo.fill(QColor(0x1F, 0x78, 0xFF));
+    // Shapes only: the server has no fonts to draw with.
+    QPainter p(&logo);
+    p.fillRect(QRect(24, 24, 72, 18), Qt::white);
+    p.fillRect(QRect(51, 24, 18, 72), Qt::white);
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    return png;
+}
+
+// Three templates: a plain one, one with a picture and a QR code, and one with a turned name.
+void seedPriceTags(DemoStore& store) {
+    using api::price_tag::PriceTagDto;
+    PriceTagDto plain;
+    plain.id = store.makeId("price-tag");
+    plain.name = QStringLiteral("Ценник 58x40");
+    plain.width = 58;
+    plain.length = 40;
+    plain.barcodeType = QStringLiteral("EAN13");
+    auto name = tagElement(store, "product_name", "text", 2, 2, 54, 10, 14);
+    name.isBold = true;
+    auto price = tagElement(store, "retail_price", "text", 2, 13, 54, 9, 20);
+    price.fontFamily = QStringLiteral("Gilroy");
+    price.isBold = true;
+    price.alignmentType = QStringLiteral("RIGHT");
+    plain.properties = {name, price, tagElement(store, "barcode", "barcode", 2, 23, 54, 15)};
+    store.priceTags.push_back(plain.toJson());
+
+    PriceTagDto pictured;
+    pictured.id = store.makeId("price-tag");
+    pictured.name = QStringLiteral("Ценник с логотипом 70x40");
+    pictured.width = 70;
+    pictured.length = 40;
+    pictured.barcodeType = QStringLiteral("CODE128");
+    auto logo = tagElement(store, "", "image", 2, 2, 14, 14);
+    logo.image = QStringLiteral("/files/price-tag-logo.png");  // made absolute when served
+    auto title = tagElement(store, "product_name", "text", 18, 2, 50, 14, 13);
+    title.fontFamily = QStringLiteral("Inter");
+    auto amount = tagElement(store, "retail_price", "text", 18, 17, 50, 8, 18);
+    amount.fontFamily = QStringLiteral("Gilroy-Bold");
+    auto qr = tagElement(store, "barcode", "customField", 2, 20, 16, 16);
+    qr.isQrCode = true;
+    auto date = tagElement(store, "print_date", "text", 18, 30, 50, 6, 9);
+    date.isItalic = true;
+    pictured.properties = {logo, title, amount, qr, date};
+    store.priceTags.push_back(pictured.toJson());
+    store.fileContents.insert(QStringLiteral("price-tag-logo.png"), {demoLogoPng(), "image/png"});
+
+    PriceTagDto turned;
+    turned.id = store.makeId("price-tag");
+    turned.name = QStringLiteral("Полочный 60x40, повёрнутый");
+    turned.width = 60;
+    turned.length = 40;
+    turned.barcodeType = QStringLiteral("EAN13");
+    auto side = tagElement(store, "product_sku", "text", 10, 2, 36, 8, 10);
+    side.rotation = 90;  // turns about its top-left corner, so it runs down the left edge
+    auto big = tagElement(store, "retail_price", "text", 12, 4, 46, 12, 22);
+    big.isBold = true;
+    big.alignmentType = QStringLiteral("CENTER");
+    auto label = tagElement(store, "product_name", "text", 12, 17, 46, 8, 11);
+    label.alignmentType = QStringLiteral("CENTER");
+    turned.properties = {side, big, label, tagElement(store, "barcode", "barcode", 12, 26, 46, 12)};
+    store.priceTags.push_back(turned.toJson());
+}
+
 void seedOnce(DemoContext& c) {
     if (!c.store.applications.isEmpty()) return;
     for (const auto& a : applicationsSeed(c.store)) c.store.applications.push_back(a);
-    api::price_tag::PriceTagDto tag;
-    tag.id = c.store.makeId("price-tag");
-    tag.name = QStringLiteral("Ценник 58x40");
-    tag.width = 58;
-    tag.length = 40;
-    tag.barcodeType = QStringLiteral("EAN13");
-    const char* fields[] = {"name", "retail_price", "barcode"};
-    double y = 2;
-    for (const char* f : fields) {
-        api::price_tag::PriceTagPropertyDto p;
-        p.id = c.store.makeId("price-tag-property");
-        p.name = QString::fromLatin1(f);
-        p.type = QStringLiteral("text");
-        p.xAxis = 2;
-        p.yAxis = y;
-        p.width = 54;
-        p.length = 10;
-        p.fontSize = 10;
-        p.fontFamily = QStringLiteral("Roboto");
-        p.isBold = qstrcmp(f, "retail_price") == 0;
-        p.isItalic = false;
-        p.isUnderlined = false;
-        p.isLineThrough = false;
-        p.isQrCode = false;
-        p.alignmentType = QStringLiteral("left");
-        p.rotation = 0;
-        tag.properties.push_back(p);
-        y += 12;
-    }
-    c.store.priceTags.push_back(tag.toJson());
+    seedPriceTags(c.store);
 }
 
 // The content and content type of the form's first file part.
@@ -302,7 +369,14 @@ void addServiceRoutes(Router& r, DemoContext& c) {
     });
     r.authed(QStringLiteral("GET"), QStringLiteral("/v1/price-tag/{id}"), [&c](DemoRequest& req) {
         for (const auto& t : c.store.priceTags) {
-            if (qtext(t, "id") == req.params.value(QStringLiteral("id"))) return DemoResponse::json(t);
+            if (qtext(t, "id") != req.params.value(QStringLiteral("id"))) continue;
+            // Pictures of this server are given with its own address.
+            Json answer = t;
+            for (auto& p : answer["properties"]) {
+                const QString image = qtext(p, "image");
+                if (image.startsWith(QLatin1Char('/'))) p["image"] = QStringLiteral("http://127.0.0.1:%1%2").arg(c.port).arg(image).toStdString();
+            }
+            return DemoResponse::json(answer);
         }
         return DemoResponse::notFound(QStringLiteral("Price tag"));
     });

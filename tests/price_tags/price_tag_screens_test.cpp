@@ -1,0 +1,157 @@
+#include "price_tags_fixture.h"
+
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/switches/switches.h"
+#include "features/app_settings/app_settings_cubit.h"
+#include "features/price_tags/data/price_tag_mapper.h"
+#include "features/price_tags/presentation/price_tag_canvas.h"
+#include "features/price_tags/presentation/price_tag_print_dialog.h"
+#include "features/printer_settings/equipment_settings_page.h"
+#include "features/printer_settings/printer_settings_repository.h"
+#include "shared/presentation/widgets/select/search_option.h"
+
+#include "core/localization/translator.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace tovix::test {
+namespace {
+
+using price_tags::PriceTagCanvas;
+using price_tags::PriceTagPrintDialog;
+
+class PriceTagDialogTest : public PriceTagStoreTest {
+protected:
+    std::unique_ptr<PriceTagPrintDialog> open(QList<catalog::PriceTagProductEntity> products) {
+        price_tags::PriceTagPrintBloc::Deps deps;
+        deps.storage = storage;
+        deps.printer = std::make_shared<printing::PriceTagPrinter>(printing, nullptr);
+        deps.templates = repository;
+        deps.settings = std::make_shared<app_settings::AppSettingsRepositoryImpl>(settingsDao);
+        deps.images = std::make_shared<MemoryPictures>();
+        auto dialog = std::make_unique<PriceTagPrintDialog>(deps, std::move(products), QStringLiteral("s1"));
+        dialog->show();
+        return dialog;
+    }
+    bool settled(PriceTagPrintDialog& d) {
+        return waitUntil([&d] { return !d.bloc()->state().isLoadingTemplates && !d.bloc()->state().isLoadingTemplate; });
+    }
+};
+
+TEST_F(PriceTagDialogTest, ThePreviewPagesThroughTheProductsAndTheButtonsFollowTheTemplate) {
+    api->templates = {templateDto("t1", "Label 58x40")};
+    auto dialog = open({product("p1", "Milk", "4006381333931"), product("p2", "Bread", "400638133393")});
+    ASSERT_TRUE(settled(*dialog));
+    EXPECT_EQ(dialog->templateField()->chosen()->key, "t1");
+    EXPECT_EQ(dialog->pagerText()->text(), Translator::instance().tr(QStringLiteral("PRICE_TAG_PAGER"), {},
+                                                                         {{QStringLiteral("current"), QStringLiteral("1")},
+                                                                          {QStringLiteral("total"), QStringLiteral("2")}}));
+    EXPECT_FALSE(dialog->leftArrow()->isEnabled());
+    EXPECT_TRUE(dialog->rightArrow()->isEnabled());
+    EXPECT_TRUE(dialog->canvas()->isVisible());
+    EXPECT_FALSE(dialog->testButton()->isDisabledLook());
+    QTest::keyClick(dialog.get(), Qt::Key_Right);
+    EXPECT_EQ(dialog->bloc()->state().previewIndex, 1);
+    EXPECT_FALSE(dialog->rightArrow()->isEnabled());
+    EXPECT_TRUE(dialog->leftArrow()->isEnabled());
+
+    // The count input keeps its text through a switch to leftovers and back.
+    QTest::keyClick(dialog.get(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(dialog->countField()->isVisible());
+    QTest::keyClicks(dialog->countField()->input(), "3x");
+    EXPECT_EQ(dialog->bloc()->state().manualCount, "3");  // digits only
+    QTest::keyClick(dialog.get(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_FALSE(dialog->countField()->isVisible());
+    QTest::keyClick(dialog.get(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(dialog->countField()->input()->text(), "3");
+
+    // A test print leaves the dialog open.
+    QSignalSpy closing(dialog.get(), &PriceTagPrintDialog::closeRequested);
+    QTest::keyClick(dialog.get(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return printing->writtenFiles().size() == 1; }));
+    EXPECT_EQ(closing.count(), 0);
+    QTest::keyClick(dialog.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return closing.count() == 1; }));
+    EXPECT_EQ(printing->writtenFiles().size(), 2);
+}
+
+TEST_F(PriceTagDialogTest, AFailedListTakesTheDropDownsPlaceAndEveryErrorShowsOnce) {
+    api->failing = true;
+    auto dialog = open({product("p1", "Milk", "")});
+    ASSERT_TRUE(settled(*dialog));
+    EXPECT_EQ(dialog->templateNotice()->text(), tovix::tr(QStringLiteral("PRICE_TAG_TEMPLATE_LOAD_FAILED")));
+    EXPECT_EQ(dialog->previewText()->text(), tovix::tr(QStringLiteral("PRICE_TAG_TEMPLATE_HINT")));
+    EXPECT_TRUE(dialog->printAllButton()->isDisabledLook());
+    EXPECT_EQ(dialog->shownErrors().size(), 1);
+    // Two refusals with the same text are two messages.
+    QTest::keyClick(dialog.get(), Qt::Key_T, Qt::ControlModifier);
+    dialog->bloc()->printAllRequested();
+    dialog->bloc()->printAllRequested();
+    EXPECT_EQ(dialog->shownErrors().size(), 3);
+}
+
+TEST(PriceTagCanvasTest, SmallLabelsAreZoomedAndNeverBeyondTheirFit) {
+    EXPECT_DOUBLE_EQ(PriceTagCanvas::scaleFor(58, 40, QSizeF(400, 230)), 1.25);
+    EXPECT_DOUBLE_EQ(PriceTagCanvas::scaleFor(30, 20, QSizeF(1000, 1000)), 1.55);
+    EXPECT_DOUBLE_EQ(PriceTagCanvas::scaleFor(100, 100, QSizeF(1000, 1000)), 1);
+    EXPECT_LT(PriceTagCanvas::scaleFor(58, 40, QSizeF(100, 230)), 0.5);
+}
+
+TEST(PriceTagCanvasTest, WhatCannotBeDrawnLeavesItsBoxEmpty) {
+    auto dto = templateDto("t1", "Label");
+    auto zero = element("product_name", "text", 0, 0, 0, 10);
+    auto unknown = element("product_name", "Text", 0, 0, 10, 10);
+    auto brand = element("brand", "text", 0, 0, 10, 10);
+    auto cyrillic = element("product_name", "barcode", 0, 0, 40, 10);
+    auto picture = element("logo", "image", 0, 0, 10, 10);
+    picture.image = QStringLiteral("https://demo/none.png");
+    auto name = element("product_name", "text", 0, 0, 40, 10);
+    dto.properties = {zero, unknown, brand, cyrillic, picture, name};
+    PriceTagCanvas canvas(std::make_shared<MemoryPictures>());
+    canvas.resize(400, 230);
+    canvas.setContent(price_tags::toEntity(dto), product("p", "Молоко\nсвежее", ""), QStringLiteral("s1"), QStringLiteral("UZS"));
+    ASSERT_EQ(canvas.content().elements.size(), 1);
+    EXPECT_EQ(canvas.content().elements[0].text, QString::fromUtf8("Молоко свежее"));
+    EXPECT_NEAR(canvas.labelRect().width(), 58 * PriceTagCanvas::kPixelsPerMm * 1.25, 0.01);
+    canvas.grab();  // paints without failing
+}
+
+using EquipmentPageTest = PriceTagStoreTest;
+
+TEST_F(EquipmentPageTest, NoPrinterLeavesBothFieldsWithTheirNoticeAndTheScaleSwitchStoresItsValue) {
+    printing::PrinterSettingsClock instant{[] { return qint64(0); }, [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; }};
+    auto noPrinters = std::make_shared<printing::PrinterDeviceLocalSource>(std::make_shared<CombinedSystemPrinting>(nullptr, nullptr),
+                                                                           [](const QString&) { return QList<int>{}; });
+    struct NoReceipt final : printing::DemoReceiptLocalSource {
+        NoReceipt() : DemoReceiptLocalSource(nullptr, nullptr, nullptr) {}
+        QCoro::Task<std::optional<QByteArray>> render(int) override { co_return std::nullopt; }
+        QCoro::Task<bool> submit(int, std::optional<QString>) override { co_return false; }
+    };
+    auto store = std::make_shared<printing::PrinterSettingsRepositoryImpl>(storage, noPrinters, std::make_shared<NoReceipt>());
+    app_settings::AppSettingsCubit settings(std::make_shared<app_settings::AppSettingsRepositoryImpl>(settingsDao));
+    printing::EquipmentSettingsPage page(store, &settings, instant);
+    page.resize(1200, 900);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return !page.cubit()->state().isBusy() && page.cubit()->state().previewFailed; }));
+    EXPECT_TRUE(page.receiptPrinter()->showsNotice());
+    EXPECT_TRUE(page.priceTagPrinter()->showsNotice());
+    EXPECT_TRUE(page.testButton()->isDisabledLook());
+    EXPECT_TRUE(page.preview()->failureText()->isVisible());
+    EXPECT_TRUE(page.shownErrors().isEmpty());  // a receipt not laid out is no failure message
+    ASSERT_TRUE(waitUntil([&] { return page.printMode()->dropdown()->isEnabled(); }));
+    page.printMode()->dropdown()->setCurrentIndex(2);
+    Q_EMIT page.printMode()->dropdown()->activated(2);
+    ASSERT_TRUE(waitUntil([&] { return storage->receiptPrintMode() == QStringLiteral("ask"); }));
+    ASSERT_TRUE(waitUntil([&] { return !settings.state().isLoading; }));
+    Q_EMIT page.scaleCard()->toggled(true);
+    ASSERT_TRUE(waitUntil([&] { return runTask(settingsDao->readScaleWeight()); }));
+}
+
+}  // namespace
+}  // namespace tovix::test
