@@ -5,6 +5,7 @@
 #include "app/route/catalog_pages.h"
 #include "app/route/customer_pages.h"
 #include "app/route/debt_pages.h"
+#include "app/route/application_pages.h"
 #include "app/route/sale_pages.h"
 #include "app/route/session_shell_pages.h"
 #include "core/shared_ui/scaling_box.h"
@@ -67,6 +68,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     installSalePages();
     installCustomerPages();
     installDebtPages();
+    installApplicationPages();
     installCatalogPages();
     installAllSalesPages();
     router_ = new AppRouter(std::move(session), this);
