@@ -464,7 +464,9 @@ TEST_F(MakePaymentBlocTest, TheTovixPayCheckBeforeAPayment) {
         tovix->pending.reset();
         if (c.earlier) {
             tovix->pending = TovixPayPendingPayment{QStringLiteral("o1"), QStringLiteral("inv1")};
-            tovix->invoice = {c.earlier, c.earlierCoins};
+            tovix->invoice = TovixPayInvoiceEntity{};
+            tovix->invoice.status = c.earlier;
+            tovix->invoice.amountCoins = c.earlierCoins;
         }
         repository->precheckCode = c.precheck;
         cashboxes->cashbox = CashboxEntity{QStringLiteral("cb"), {}, {}, {}, {}, c.fiscal ? 1 : 0};
