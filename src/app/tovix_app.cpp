@@ -6,6 +6,7 @@
 #include "app/route/catalog_pages.h"
 #include "app/route/customer_pages.h"
 #include "app/route/debt_pages.h"
+#include "app/route/application_pages.h"
 #include "app/route/equipment_pages.h"
 #include "app/route/sale_pages.h"
 #include "app/route/session_shell_pages.h"
@@ -69,6 +70,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     installSalePages();
     installCustomerPages();
     installDebtPages();
+    installApplicationPages();
     installCatalogPages();
     installEquipmentPages();
     installAllSalesPages();

@@ -29,6 +29,8 @@
 #include "features/grocery_sale/presentation/page/grocery_item_sheet.h"
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
+#include "features/tovix_pay/presentation/tovix_pay_qr_view.h"
+#include "core/database_sqlite/tables/tovix_pay_pending_payment_table.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,7 @@ std::string loading(const sale::SaleState& s) {
 struct SaleWay {
     bool splitByKeys = false;  // pays half cash, half card from the keyboard
     bool serverAway = false;   // the server goes away once the shift is open
+    bool payByQr = false;      // pays through the payment service: the customer's wallet code scanned
 };
 
 class SaleWalkthrough : public ShellWalkthrough {
@@ -260,7 +263,19 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
         QWidget* f = payment->window()->focusWidget();
         return f ? f : payment;
     };
-    if (!splitByKeys) {
+    if (way.payByQr) {
+        payment::PaymentTypeTile* qr = nullptr;
+        for (auto* tile : payment->typeTiles()) {
+            auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
+            if (name && name->text() == QStringLiteral("Tovix Pay QR")) qr = tile;
+        }
+        ASSERT_NE(qr, nullptr) << "the payment service's tile";
+        ASSERT_TRUE(waitUntil([&] { return payment->controller().state().tovixPayAvailability == payment::TovixPayAvailability::available; }, 15s))
+            << "the first shop is connected to the payment service";
+        QTest::mouseClick(qr, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "the QR payment covers the total";
+        shot(tag + QStringLiteral("_payment_qr"));
+    } else if (!splitByKeys) {
         payment::PaymentTypeTile* cash = nullptr;
         for (auto* tile : payment->typeTiles()) {
             auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
@@ -302,6 +317,20 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
         QTest::keyClick(keyTarget(), Qt::Key_L);
     } else {
         QTest::mouseClick(payment->payButton(), Qt::LeftButton);
+    }
+    if (way.payByQr) {
+        // The dialog opens on its scan face; the customer's wallet code comes as a scanner burst.
+        ASSERT_TRUE(waitUntil([&] { auto* d = shown<tovix_pay::TovixPayQrView>(); return d && d->bodyName() == QLatin1String("scan"); }, 20s))
+            << "the payment service's dialog shows the invoice";
+        auto* dialog = shown<tovix_pay::TovixPayQrView>();
+        shot(tag + QStringLiteral("_qr_scan_face"));
+        dialog->showQr();
+        shot(tag + QStringLiteral("_qr_code"));
+        dialog->showScan();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+        QTest::keyClicks(target, QStringLiteral("880055353512"));
+        QTest::keyClick(target, Qt::Key_Return);
+        shot(tag + QStringLiteral("_qr_paying"));
     }
     ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s)) << "the payment page closes once paid";
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 15s)) << "the receipt is offered for printing";
@@ -355,6 +384,15 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
 // A laptop's or a small till's screen: the pages are laid out 1390 wide and drawn scaled down,
 // and the keys, the focus and the dialogs still work the same; here the cashier pays half in
 // cash and half by card from the keyboard.
+// Paid through the payment service: the Tovix Pay tile, its dialog with the invoice's QR code,
+// and the customer's wallet code read by the scanner.
+TEST_F(SaleWalkthrough, TheAdministratorTakesTheSaleByTheCustomersWalletCode) {
+    sell(QStringLiteral("qr"), {.payByQr = true});
+    EXPECT_TRUE(test::runTask(getIt().get<TovixSqliteDatabase>()->run([](sql::Session& s) {
+        return TovixPayPendingPaymentTable::select(s).isEmpty();
+    }))) << "the paid order's pending payment is cleared";
+}
+
 TEST_F(SaleWalkthrough, TheSameSaleOnAScreenNarrowerThanThePagesAreLaidOutFor) {
     window_.resize(1366, 768);
     sell(QStringLiteral("small"), {.splitByKeys = true});

@@ -8,6 +8,13 @@
 #include "core/services/connectivity_service.h"
 #include "core/network/epos/epos_clients.h"
 #include "features/payment/data/make_payment_repositories.h"
+#include "features/tovix_pay/data/tovix_pay_repositories.h"
+#include "features/applications/data/applications_repository_impl.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "tovix_client/applications/applications_api_client.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/tovix_pay_pending_payment_dao.h"
+#include "tovix_client/tovix_pay/tovix_pay_api_client.h"
 #include "features/sale/data/datasources/sale_db_client.h"
 #include "tovix_client/orders/orders_api_client.h"
 
@@ -25,13 +32,6 @@ public:
 
 private:
     std::shared_ptr<ConnectivityService> service_;
-};
-
-// Until the payment service's onboarding client is wired, no shop takes QR payments.
-class NoTovixPayShops final : public payment::TovixPayOnboardingRepository {
-public:
-    QCoro::Task<QList<payment::TovixPayShopConfigEntity>> getTovixPayShops() override { co_return QList<payment::TovixPayShopConfigEntity>{}; }
-    void dropCache() override {}
 };
 
 }  // namespace
@@ -54,9 +54,21 @@ void registerPayment(Container& c) {
         [](Container& c) { return std::make_shared<payment::CompanyPaymentTypesRepositoryImpl>(c.get<TovixSqliteDatabase>()); });
     c.lazy<payment::PaymentConnectivity>(
         [](Container& c) { return std::make_shared<ConnectivityPaymentConnectivity>(c.get<ConnectivityService>()); });
+    // One per session, so that every reader shares its cache of shop settings.
     if (!c.isRegistered<payment::TovixPayOnboardingRepository>()) {
-        c.lazy<payment::TovixPayOnboardingRepository>([](Container&) { return std::make_shared<NoTovixPayShops>(); });
+        c.lazy<payment::TovixPayOnboardingRepository>([](Container& c) {
+            return std::make_shared<tovix_pay::TovixPayOnboardingRepositoryImpl>(c.get<api::tovix_pay::TovixPayApiClient>());
+        });
     }
+    c.factory<applications::ApplicationsRepository>([](Container& c) {
+        return std::make_shared<applications::ApplicationsRepositoryImpl>(c.get<api::applications::ApplicationsApiClient>(),
+                                                                          c.get<CompanyCurrencyDao>(),
+                                                                          c.get<payment::TovixPayOnboardingRepository>());
+    });
+    c.factory<payment::TovixPayRepository>([](Container& c) {
+        return std::make_shared<tovix_pay::TovixPayRepositoryImpl>(c.get<OrderDao>(), c.get<api::tovix_pay::TovixPayApiClient>(),
+                                                                   c.get<TovixPayPendingPaymentDao>(), c.get<LocalStorage>());
+    });
     c.factory<payment::OpenCashboxRepository>(
         [](Container& c) { return std::make_shared<payment::OpenCashboxRepositoryImpl>(c.get<TovixSqliteDatabase>()); });
 }

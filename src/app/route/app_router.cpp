@@ -55,16 +55,12 @@ using T = AppRouter::Transition;
 
 // Pages not built yet show a placeholder naming the page they stand for. The routes without one
 // have their real page installed by the application. The controllers that some routes create
-// with their page (application details, product import draft, applications) come with those
-// pages.
+// with their page (product import draft) come with those pages.
 const std::vector<AppRouter::Route> kRoutes = {
     // Top level.
     {routes::authDomain, false, T::toolkitDefault, {}, {}},
     {routes::signingOut, false, T::none, {}, {}},
-    {routes::applicationDetails, false, T::toolkitDefault, {}, [](const Extra& e) {
-         const auto& application = required<ApplicationEntity>(e, routes::applicationDetails);
-         return placeholder(routes::applicationDetails, QStringLiteral("ApplicationDetailsPage"), application.id);
-     }},
+    {routes::applicationDetails, false, T::toolkitDefault, [](const Extra& e) { required<ApplicationEntity>(e, routes::applicationDetails); }, {}},
     {routes::authPassword, false, T::toolkitDefault,
      [](const Extra& e) {
          const auto& texts = required<QMap<QString, QString>>(e, routes::authPassword);
@@ -98,7 +94,7 @@ const std::vector<AppRouter::Route> kRoutes = {
     {routes::grocerySale, true, T::shellFade, [](const Extra& e) { requireSaleArgument(e, routes::grocerySale); }, {}},
     {routes::profileSettings, true, T::shellFade, {}, {}},
     {routes::equipmentSettings, true, T::shellFade, {}, {}},
-    {routes::applications, true, T::shellFade, {}, [](const Extra&) { return placeholder(routes::applications, QStringLiteral("ApplicationsPage")); }},
+    {routes::applications, true, T::shellFade, {}, {}},
 };
 
 std::map<QString, AppRouter::PageBuilder>& pageBuilders() {

@@ -54,17 +54,23 @@ private:
 class StoreShopRepository : public customers_list::ShopRepository {
 public:
     explicit StoreShopRepository(std::shared_ptr<ShopDao> shops) : shops_(std::move(shops)) {}
-    QCoro::Task<QList<ShopEntity>> getShops() override {
-        auto reading = shops_->getAll();
-        const auto stored = co_await std::move(reading);
-        QList<ShopEntity> out;
-        for (const auto& s : stored) out.push_back(ShopTableMapper::toEntity(s));
-        co_return out;
-    }
+    QCoro::Task<QList<ShopEntity>> getShops() override { return storedShops(shops_); }
 
 private:
     std::shared_ptr<ShopDao> shops_;
 };
+
+}  // namespace
+
+QCoro::Task<QList<ShopEntity>> storedShops(std::shared_ptr<ShopDao> shops) {
+    auto reading = shops->getAll();
+    const auto stored = co_await std::move(reading);
+    QList<ShopEntity> out;
+    for (const auto& s : stored) out.push_back(ShopTableMapper::toEntity(s));
+    co_return out;
+}
+
+namespace {
 
 std::shared_ptr<create_customer::CreateCustomerRepository> createCustomerRepository(di::Container& c) {
     auto shops = optionalOf<ShopDao>(c);

@@ -1,18 +1,26 @@
 #pragma once
 
 #include "shared/domain/entities/customer_entity.h"
+#include "shared/domain/entities/shop_entity.h"
 
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
+namespace tovix {
+class ShopDao;
+}
 namespace tovix::di {
 class Container;
 }
 
 namespace tovix::app {
+
+// Every shop of the local store, in its order.
+QCoro::Task<QList<ShopEntity>> storedShops(std::shared_ptr<ShopDao> shops);
 
 // The customers page on "/customersList".
 void installCustomerPages();

@@ -38,6 +38,9 @@
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "features/open_cashbox/open_cashbox_repository.h"
 #include "features/payment/data/make_payment_repositories.h"
+#include "features/tovix_pay/presentation/fiscalization_warning_dialog.h"
+#include "features/tovix_pay/presentation/tovix_pay_qr_view.h"
+#include "core/services/remote_config/remote_config_service.h"
 #include "features/sale/data/repositories/discount_limit_repository.h"
 #include "features/sale/domain/repositories/sale_data_sources.h"
 #include "features/sale/domain/repositories/sale_repository.h"
@@ -50,6 +53,7 @@
 #include "shared/data/customer_search/customer_search_repository.h"
 #include "tovix_client/cashbox/cashbox_api_client.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace tovix::app {
@@ -117,6 +121,25 @@ QCoro::Task<std::optional<new_sale::ParkedChoice>> openParkedSheet(QWidget* pare
     co_return new_sale::ParkedChoice{result.takeOver->order, result.takeOver->customer, result.takeOver->isPostpone};
 }
 
+// The payment service's dialog for one order; a closed dialog pays nothing.
+QCoro::Task<std::optional<payment::TovixPayResult>> openTovixPayInvoice(payment::TovixPayPaymentNeedsCollection need) {
+    auto& c = getIt();
+    tovix_pay::TovixPayQrViewArgs args;
+    args.orderId = need.orderId;
+    args.shopId = need.shopId;
+    args.amount = need.amount;
+    args.withOfd = need.withOfd;
+    args.repository = c.get<payment::TovixPayRepository>();
+    args.onboarding = c.get<payment::TovixPayOnboardingRepository>();
+    if (auto storage = optionalOf<LocalStorage>(c)) {
+        const QString server = storage->serverType();
+        args.qaEnvironment = server != QLatin1String("PROD") && server != QLatin1String("STAGING") && server != QLatin1String("DEV");
+    }
+    auto opening = tovix_pay::TovixPayQrView::open(QApplication::activeWindow(), std::move(args));
+    const payment::TovixPayResult result = co_await std::move(opening);
+    co_return result;
+}
+
 std::function<payment::MakePaymentPage*(payment::MakePaymentPageInputs)> paymentPageFactory(Container& c) {
     // The QR payment's own service is optional: without it the page offers every other payment.
     QStringList missing;
@@ -131,7 +154,17 @@ std::function<payment::MakePaymentPage*(payment::MakePaymentPageInputs)> payment
         return {};
     }
     payment::MakePaymentServices services = makePaymentServices(c);
-    return [services](payment::MakePaymentPageInputs inputs) { return new payment::MakePaymentPage(std::move(inputs), services); };
+    payment::MakePaymentPageHooks hooks;
+    if (c.isRegistered<payment::TovixPayRepository>()) {
+        hooks.openTovixPayInvoice = [](payment::TovixPayPaymentNeedsCollection need) { return openTovixPayInvoice(std::move(need)); };
+    }
+    auto config = optionalOf<ConfigValuesService>(c);
+    hooks.showFiscalizationWarning = [config](payment::FiscalizationWarning warning) {
+        return tovix_pay::FiscalizationWarningDialog::open(QApplication::activeWindow(), warning, config);
+    };
+    return [services, hooks](payment::MakePaymentPageInputs inputs) {
+        return new payment::MakePaymentPage(std::move(inputs), services, hooks);
+    };
 }
 
 QWidget* saleRoutePage(AppRouter& router, const std::any& extra) {

@@ -1,5 +1,7 @@
 #include "app/route/session_shell_pages.h"
 
+#include "features/payment/domain/payment_repositories.h"
+
 #include "app/di/injection.h"
 #include "app/route/app_router.h"
 #include "app/route/shell_controllers.h"
@@ -196,6 +198,14 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         return {};
     };
     services.openCashboxPage = &openCashboxPage;
+    // Leftover payment-service payments are settled once each time the main page is made.
+    if (c.isRegistered<payment::TovixPayRepository>()) {
+        std::shared_ptr<payment::TovixPayRepository> tovixPay = c.get<payment::TovixPayRepository>();
+        services.reconcilePayments = [tovixPay]() -> QCoro::Task<void> {
+            auto settling = tovixPay->reconcile();
+            co_await std::move(settling);
+        };
+    }
     // The sync progress follows the dashboard's figures of the shared controllers.
     if (c.isRegistered<ShellControllers>()) {
         std::shared_ptr<ShellControllers> controllers = c.get<ShellControllers>();

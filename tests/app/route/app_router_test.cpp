@@ -207,7 +207,7 @@ TEST(AppRouter, ApplicationDetailsNeedsAnApplication) {
     session->set(SessionState::active);
     AppRouter router(session);
     router.push(routes::applicationDetails, ApplicationEntity{.id = QStringLiteral("app-7")});
-    EXPECT_EQ(placeholderDetail(router.currentPage()), QStringLiteral("ApplicationDetailsPage app-7"));
+    EXPECT_EQ(placeholderRoute(router.currentPage()), routes::applicationDetails) << "the page itself is installed by the application";
     router.push(routes::applicationDetails, NewSalePageArgument{});
     EXPECT_EQ(router.currentPage()->objectName(), QStringLiteral("routeError"));
 }

@@ -395,7 +395,7 @@ TEST_F(MakePaymentBlocTest, TovixPayAvailabilityAndItsRetries) {
         EXPECT_EQ(onboarding->fetches, 0);
     }
     {
-        onboarding->shops = {{QStringLiteral("shop1"), QStringLiteral("   "), true, false}};
+        onboarding->shops = {activeShop("shop1", "   ")};
         auto bloc = make(100);
         bloc->add(GetPaymentTypes{});
         ASSERT_TRUE(waitUntil([&] { return bloc->state().tovixPayAvailability == TovixPayAvailability::notOnboarded; }));
@@ -406,7 +406,7 @@ TEST_F(MakePaymentBlocTest, TovixPayAvailabilityAndItsRetries) {
         bloc->add(GetPaymentTypes{});
         ASSERT_TRUE(waitUntil([&] { return bloc->state().tovixPayAvailability == TovixPayAvailability::offline; }));
         const int reads = types->reads;
-        onboarding->shops = {{QStringLiteral("shop1"), QStringLiteral("store-9"), true, false}};
+        onboarding->shops = {activeShop("shop1", "store-9")};
         connectivity->set(true);  // a load at once, before the timer
         ASSERT_TRUE(waitUntil([&] { return bloc->state().tovixPayAvailability == TovixPayAvailability::available; }));
         EXPECT_EQ(types->reads, reads + 1);
@@ -437,7 +437,7 @@ QString gateText(const TovixPayPaymentGate& g) {
 
 TEST_F(MakePaymentBlocTest, TheTovixPayCheckBeforeAPayment) {
     types->types = {cash(), tovixPay()};
-    onboarding->shops = {{QStringLiteral("shop1"), QStringLiteral("store-9"), true, false}};
+    onboarding->shops = {activeShop("shop1", "store-9")};
     auto rejected = [](const char* key) { return QStringLiteral("rejected ") + tovix::tr(QString::fromLatin1(key)); };
     struct Case {
         const char* name;
@@ -464,7 +464,9 @@ TEST_F(MakePaymentBlocTest, TheTovixPayCheckBeforeAPayment) {
         tovix->pending.reset();
         if (c.earlier) {
             tovix->pending = TovixPayPendingPayment{QStringLiteral("o1"), QStringLiteral("inv1")};
-            tovix->invoice = {c.earlier, c.earlierCoins};
+            tovix->invoice = TovixPayInvoiceEntity{};
+            tovix->invoice.status = c.earlier;
+            tovix->invoice.amountCoins = c.earlierCoins;
         }
         repository->precheckCode = c.precheck;
         cashboxes->cashbox = CashboxEntity{QStringLiteral("cb"), {}, {}, {}, {}, c.fiscal ? 1 : 0};

@@ -4,6 +4,7 @@
 
 #include "features/payment/domain/payment_repositories.h"
 #include "features/payment/presentation/make_payment_bloc.h"
+#include "core/network/http/http_types.h"
 
 #include <QStringList>
 
@@ -101,6 +102,14 @@ struct FakeCashboxes : OpenCashboxRepository {
     }
 };
 
+inline TovixPayShopConfigEntity activeShop(const char* shopId, const char* multicardStoreId) {
+    TovixPayShopConfigEntity c;
+    c.shopId = QString::fromLatin1(shopId);
+    c.multicardStoreId = QString::fromLatin1(multicardStoreId);
+    c.status = TovixPayShopStatus::active;
+    return c;
+}
+
 struct FakeOnboarding : TovixPayOnboardingRepository {
     QList<TovixPayShopConfigEntity> shops;
     bool fail = false;
@@ -112,6 +121,8 @@ struct FakeOnboarding : TovixPayOnboardingRepository {
         co_return copy;
     }
     void dropCache() override {}
+    QCoro::Task<void> saveTovixPayOnboarding(QList<TovixPayShopConfigEntity>) override { co_return; }
+    QCoro::Task<void> deactivateConfiguredShops() override { co_return; }
 };
 
 struct FakeTovixPay : TovixPayRepository {
@@ -124,7 +135,11 @@ struct FakeTovixPay : TovixPayRepository {
         co_return copy;
     }
     QCoro::Task<TovixPayInvoiceEntity> getInvoiceStatus(QString) override {
-        if (httpStatus) throw TovixPayHttpError(*httpStatus);
+        if (httpStatus) {
+            net::HttpResponse answer;
+            answer.statusCode = *httpStatus;
+            throw net::HttpError(net::HttpErrorType::BadResponse, {}, answer);
+        }
         auto copy = invoice;
         co_return copy;
     }
@@ -133,6 +148,15 @@ struct FakeTovixPay : TovixPayRepository {
         pending.reset();
         co_return;
     }
+    QCoro::Task<void> registerPending(QString) override { co_return; }
+    QCoro::Task<TovixPayInvoiceEntity> createInvoice(double, QString, QString, bool) override {
+        auto copy = invoice;
+        co_return copy;
+    }
+    QCoro::Task<void> attachInvoice(QString, QString) override { co_return; }
+    QCoro::Task<void> startSync(QString) override { co_return; }
+    QCoro::Task<void> scanPay(QString, QString) override { co_return; }
+    QCoro::Task<void> reconcile() override { co_return; }
 };
 
 struct FakeConnectivity : PaymentConnectivity {

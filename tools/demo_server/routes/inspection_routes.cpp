@@ -143,7 +143,35 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         return DemoResponse::json({{"count", count}, {"delay_ms", delay}});
     });
 
+    // {"paid_after_polls": 3, "final_status": "success", "shop_unknown": false}: the payment
+    // service's invoices reach the final status ("success", "error", "revert") at their Nth
+    // status read (0: only a scanned code pays); with "shop_unknown" the provider knows no shop.
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/tovix-pay"), [&c](DemoRequest& req) {
+        const Json b = req.json();
+        if (!b.is_object()) return DemoResponse::validation(QStringLiteral("an object is needed"), Json::object());
+        if (b.contains("paid_after_polls")) {
+            if (!b["paid_after_polls"].is_number_integer() || b["paid_after_polls"].get<int>() < 0) {
+                return DemoResponse::validation(QStringLiteral("paid_after_polls is a count of 0 or more"), Json::object());
+            }
+            c.store.tovixPayPaidAfterPolls = b["paid_after_polls"].get<int>();
+        }
+        if (b.contains("final_status")) {
+            const QString status = qtext(b, "final_status");
+            if (status != QLatin1String("success") && status != QLatin1String("error") && status != QLatin1String("revert")) {
+                return DemoResponse::validation(QStringLiteral("final_status is success, error or revert"), Json::object());
+            }
+            c.store.tovixPayFinalStatus = status;
+        }
+        if (b.contains("shop_unknown")) c.store.tovixPayShopUnknown = b["shop_unknown"] == true;
+        return DemoResponse::json({{"paid_after_polls", c.store.tovixPayPaidAfterPolls},
+                                   {"final_status", c.store.tovixPayFinalStatus.toStdString()},
+                                   {"shop_unknown", c.store.tovixPayShopUnknown}});
+    });
+
     r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/clear"), [&c](DemoRequest&) {
+        c.store.tovixPayPaidAfterPolls = 0;
+        c.store.tovixPayFinalStatus = QStringLiteral("success");
+        c.store.tovixPayShopUnknown = false;
         c.store.refuseProductCreates = 0;
         c.store.debtEditAnswers = 0;
         c.faults.clear();

@@ -17,8 +17,9 @@ namespace {
 
 Json applicationsSeed(DemoStore& store) {
     Json out = Json::array();
-    // The client knows the fiscal module and the label scales by their catalogue ids.
-    const char* names[][3] = {{"Tovix Pay", "payments", ""},
+    // The client knows the payment service, the fiscal module and the label scales by their
+    // catalogue ids. The payment service comes installed, with the first shop connected.
+    const char* names[][3] = {{"Tovix Pay", "Платежи", "fba7245c-8522-48fb-a1a4-9afd778878e9"},
                               {"Telegram-бот", "marketing", ""},
                               {"Весы", "equipment", "b1ab72a1-1327-449f-b669-3ac34cfcadd2"},
                               {"E-POS", "equipment", "dd2462f2-099d-49be-be54-830bd06212ba"}};
@@ -31,10 +32,21 @@ Json applicationsSeed(DemoStore& store) {
         a.price = Number(0);
         a.priceCurrency = QStringLiteral("UZS");
         a.trialDaysLimit = Number(14);
-        a.category = QString::fromLatin1(n[1]);
+        a.category = QString::fromUtf8(n[1]);
         a.status = Number(1);
         a.createdAt = QStringLiteral("2024-01-01 00:00:00");
         a.appCompanyStatus = Number(0);
+        if (qstrcmp(n[0], "Tovix Pay") == 0) {
+            a.shortDescription = QStringLiteral("Оплата по QR-коду и кодам кошельков Click, Payme и Uzum");
+            a.fullDescription = QStringLiteral("Покупатель оплачивает покупку, сканируя QR-код счёта в приложении кошелька, "
+                                               "или показывает кассиру платёжный код кошелька. Чек фискализируется автоматически.");
+            a.createdBy = QStringLiteral("Tovix");
+            a.priceInfo = QStringLiteral("Комиссия с платежа");
+            a.site = QStringLiteral("https://pay.example.invalid");
+            a.phoneNumbers = {QStringLiteral("+998 71 200 00 00")};
+            a.appCompanyStatus = Number(1);
+            a.appActivateDate = QStringLiteral("2024-03-01 09:00:00");
+        }
         out.push_back(a.toJson());
     }
     return out;
@@ -137,6 +149,10 @@ void seedOnce(DemoContext& c) {
     if (!c.store.applications.isEmpty()) return;
     for (const auto& a : applicationsSeed(c.store)) c.store.applications.push_back(a);
     seedPriceTags(c.store);
+    if (!c.store.shops.isEmpty()) {
+        c.store.payServiceShops[qtext(c.store.shops.front(), "id")] = {{"status", "active"},
+                                                                       {"multicard_store_id", "5d3c1f0a-7b2e-4c6d-9a8f-1e2d3c4b5a69"}};
+    }
 }
 
 // The content and content type of the form's first file part.
@@ -154,6 +170,12 @@ DemoStore::StoredFile filePartOf(const QByteArray& body) {
     const qsizetype end = body.indexOf("\r\n" + boundary, start);
     out.content = body.mid(start, end < 0 ? -1 : end - start);
     return out;
+}
+
+void markPaid(Json& invoice, const char* provider) {
+    invoice["status"] = "success";
+    invoice["ps"] = provider;
+    invoice["receipt_url"] = QStringLiteral("https://pay.example.invalid/receipt/%1").arg(qtext(invoice, "uuid")).toStdString();
 }
 
 Json* findInvoice(DemoStore& store, const QString& id) {
@@ -223,6 +245,13 @@ void addServiceRoutes(Router& r, DemoContext& c) {
                                        {"data", nullptr}},
                                       422);
         }
+        if (c.store.tovixPayShopUnknown) {
+            // The provider's answer for a shop it does not know, as the service relays it.
+            return DemoResponse::json({{"message", "shop is not registered with the provider"},
+                                       {"data", {{"error_code", 8007},
+                                                 {"data", {{"status_code", 404}, {"error", {{"code", "ERROR_NOT_FOUND"}, {"message", "store not found"}}}}}}}},
+                                      400);
+        }
         const QString id = c.store.makeId("invoice");
         Json inv = Json::object();
         inv["uuid"] = id.toStdString();
@@ -241,8 +270,17 @@ void addServiceRoutes(Router& r, DemoContext& c) {
                                    {"topic", nullptr}});
     });
     r.authed(QStringLiteral("GET"), QStringLiteral("/v1/tovix-pay/invoice/{id}"), [&c](DemoRequest& req) {
-        const Json* inv = findInvoice(c.store, req.params.value(QStringLiteral("id")));
-        return inv ? DemoResponse::json(*inv) : DemoResponse::notFound(QStringLiteral("Invoice"));
+        const QString id = req.params.value(QStringLiteral("id"));
+        Json* inv = findInvoice(c.store, id);
+        if (!inv) return DemoResponse::notFound(QStringLiteral("Invoice"));
+        const int reads = ++c.store.invoiceReads[id];
+        // The customer "pays" the QR code once the invoice has been read often enough.
+        if (c.store.tovixPayPaidAfterPolls > 0 && reads >= c.store.tovixPayPaidAfterPolls && qtext(*inv, "status") == QLatin1String("draft")) {
+            const QString final = c.store.tovixPayFinalStatus;
+            (*inv)["status"] = final.toStdString();
+            if (final == QLatin1String("success")) markPaid(*inv, "click");
+        }
+        return DemoResponse::json(*inv);
     });
     r.authed(QStringLiteral("POST"), QStringLiteral("/v1/tovix-pay/invoice/{id}/start-sync"), [&c](DemoRequest& req) {
         return findInvoice(c.store, req.params.value(QStringLiteral("id"))) ? DemoResponse::message(QStringLiteral("Sync started"))
@@ -252,13 +290,22 @@ void addServiceRoutes(Router& r, DemoContext& c) {
         const Json body = req.json();
         Json* inv = findInvoice(c.store, qtext(body, "invoice_id"));
         if (!inv) return DemoResponse::notFound(QStringLiteral("Invoice"));
-        // A code of digits only pays; anything else is refused by the provider.
+        // A code of 6 to 32 digits pays, except three prefixes: "99" the provider refuses (with
+        // its details), "98" it cannot tell whether the debit went through (the invoice stays
+        // unpaid), "97" its callback timed out after the debit (the invoice is paid). Any other
+        // code is answered as failed.
         const QString code = qtext(body, "code");
         static const QRegularExpression digits(QStringLiteral("^[0-9]{6,32}$"));
         if (!digits.match(code).hasMatch()) return DemoResponse::json({{"status", "failed"}, {"ps", "payme"}, {"receipt_url", nullptr}});
-        (*inv)["status"] = "success";
-        (*inv)["ps"] = "payme";
-        (*inv)["receipt_url"] = QStringLiteral("https://pay.example.invalid/receipt/%1").arg(qtext(*inv, "uuid")).toStdString();
+        const auto refusal = [](const char* errorCode, const char* details) {
+            return DemoResponse::json({{"message", "scan-to-pay refused"},
+                                       {"errors", Json::array({{{"code", errorCode}, {"details", details}}})}},
+                                      400);
+        };
+        if (code.startsWith(QLatin1String("99"))) return refusal("ERROR_INSUFFICIENT_FUNDS", "Недостаточно средств на счёте кошелька");
+        if (code.startsWith(QLatin1String("98"))) return refusal("ERROR_DEBIT_UNKNOWN", "");
+        markPaid(*inv, "payme");
+        if (code.startsWith(QLatin1String("97"))) return refusal("ERROR_CALLBACK_TIMEOUT", "");
         return DemoResponse::json({{"status", "success"}, {"ps", "payme"}, {"receipt_url", (*inv)["receipt_url"]}});
     });
     r.authed(QStringLiteral("GET"), QStringLiteral("/v1/tovix-pay/onboarding"), [&c](DemoRequest&) {

@@ -114,6 +114,13 @@ public:
     QList<Json> fiscalTransactions;
     QList<Json> invoices;
     QHash<QString, Json> payServiceShops;  // shop id to its saved payment-service settings
+    // The payment service's behaviour: an invoice reaches `tovixPayFinalStatus` ("success",
+    // "error", "revert") at its Nth status read (0: only a scanned code pays it); with
+    // `tovixPayShopUnknown` the provider does not know any shop and no invoice is created.
+    int tovixPayPaidAfterPolls = 0;
+    QString tovixPayFinalStatus = QStringLiteral("success");
+    bool tovixPayShopUnknown = false;
+    QHash<QString, int> invoiceReads;  // invoice id to its status reads so far
     QList<Json> files;
     // Uploaded files by the name the service gave them: content and content type, served back
     // under "/files/".

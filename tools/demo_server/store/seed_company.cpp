@@ -43,12 +43,14 @@ const PermissionSeed kPermissions[] = {
     {"catalog", "catalog-operations", "Операции с каталогом"},
     {"catalog", "catalog-statistics", "Статистика каталога"},
     {"catalog", "product-excel-export", "Выгрузка товаров в Excel"},
+    {"settings", "company-settings", "Настройки компании"},
 };
 
 const char* sectionTitle(const char* key) {
     if (qstrcmp(key, "sales") == 0) return "Продажи";
     if (qstrcmp(key, "orders") == 0) return "Заказы";
     if (qstrcmp(key, "clients") == 0) return "Клиенты";
+    if (qstrcmp(key, "settings") == 0) return "Настройки";
     return "Каталог";
 }
 
@@ -164,7 +166,7 @@ void DemoStore::seedCompany() {
         {"Наличные", "cash", true, false},
         {"Карта", "card", false, false},
         {"В долг", "debt", false, false},
-        {"Tovix Pay QR", "tovix-pay", false, false},
+        {"Tovix Pay QR", "a2ed9cff-9576-432f-849b-7bbcc2fed645", false, false},
     };
     QList<api::cashbox::PaymentTypesDto> boxPayments;
     qint64 sequence = 0;
@@ -278,7 +280,7 @@ void DemoStore::seedStaff() {
          {"order-new", "all-sales", "manual-discount", "discount-limit", "order-debt", "delay-finish", "order-return",
           "return-from-another-store", "cashbox-shifts", "orders-other-shops", "orders", "report-print", "clients", "product-list", "product-create",
           "product-edit", "product-supply-price", "catalog-operations", "catalog-statistics", "product-excel-export", "clients-download",
-          "client-card", "client-card-edit", "client-delete"},
+          "client-card", "client-card-edit", "client-delete", "company-settings"},
          -1},
         {"Dilnoza", "Rahimova", "998902223344", "kassa1234", "Кассир", {"order-new", "all-sales", "order-debt", "delay-finish", "order-return", "cashbox-shifts", "clients", "product-list", "client-card", "client-card-edit"}, 0},
         {"Bekzod", "Tursunov", "998903334455", "kassa5678", "Старший кассир",

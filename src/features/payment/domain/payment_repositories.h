@@ -6,6 +6,7 @@
 #include "core/async/subscription.h"
 #include "core/network/epos/epos_records.h"
 #include "features/payment/domain/payment_entities.h"
+#include "features/payment/domain/tovix_pay_domain.h"
 #include "features/sale/domain/entities/sale_entities.h"
 #include "shared/domain/entities/cashbox_entity.h"
 #include "shared/domain/entities/customer_entity.h"
@@ -93,47 +94,35 @@ public:
     virtual QCoro::Task<std::optional<CashboxEntity>> getCashbox(QString cashboxId) = 0;
 };
 
-// The payment service's configuration of one shop.
-struct TovixPayShopConfigEntity {
-    QString shopId;
-    QString multicardStoreId;
-    bool active = false;
-    bool hasPayme = false;
-};
-
 class TovixPayOnboardingRepository {
 public:
     virtual ~TovixPayOnboardingRepository() = default;
+    // Shared by every reader until the cache is dropped; a failed read leaves no cache.
     virtual QCoro::Task<QList<TovixPayShopConfigEntity>> getTovixPayShops() = 0;
     // The next getTovixPayShops fetches again.
     virtual void dropCache() = 0;
+    // One PUT of every given shop with its own status; the cache is dropped afterwards.
+    virtual QCoro::Task<void> saveTovixPayOnboarding(QList<TovixPayShopConfigEntity> configs) = 0;
+    // Every configured shop, read afresh, saved as inactive.
+    virtual QCoro::Task<void> deactivateConfiguredShops() = 0;
 };
 
-enum class TovixPayInvoiceStatus { billing, draft, error, progress, revert, success, unknown };
-
-struct TovixPayInvoiceEntity {
-    std::optional<TovixPayInvoiceStatus> status;
-    std::optional<qint64> amountCoins;
-};
-
-struct TovixPayPendingPayment {
-    QString orderId;
-    QString invoiceId;
-};
-
-// An HTTP failure of the payment service, with the answer's status.
-class TovixPayHttpError : public std::runtime_error {
-public:
-    explicit TovixPayHttpError(int status) : std::runtime_error("Tovix Pay request failed"), statusCode(status) {}
-    int statusCode;
-};
-
+// Invoices and the local pending payments. HTTP failures reach the caller as the HTTP client's
+// error, so that its status (a 404 for an invoice the server no longer holds) can be read.
 class TovixPayRepository {
 public:
     virtual ~TovixPayRepository() = default;
-    virtual QCoro::Task<std::optional<TovixPayPendingPayment>> findPending(QString orderId) = 0;
+    virtual QCoro::Task<void> registerPending(QString orderId) = 0;
+    virtual QCoro::Task<TovixPayInvoiceEntity> createInvoice(double amount, QString orderId, QString shopId, bool withOfd) = 0;
     virtual QCoro::Task<TovixPayInvoiceEntity> getInvoiceStatus(QString invoiceId) = 0;
+    virtual QCoro::Task<void> attachInvoice(QString invoiceId, QString orderId) = 0;
+    virtual QCoro::Task<void> startSync(QString invoiceId) = 0;
+    // Returns when the payment went through; throws a TovixPayException otherwise.
+    virtual QCoro::Task<void> scanPay(QString code, QString invoiceId) = 0;
+    virtual QCoro::Task<std::optional<TovixPayPendingPayment>> findPending(QString orderId) = 0;
     virtual QCoro::Task<void> unregisterPending(QString orderId) = 0;
+    // Settles every pending payment it can; throws the first problem met after trying them all.
+    virtual QCoro::Task<void> reconcile() = 0;
 };
 
 // The online flag the payment reads at each check, and its changes.

@@ -647,7 +647,7 @@ QCoro::Task<TovixPayAvailability> MakePaymentBloc::resolveTovixPayAvailability()
         const QList<TovixPayShopConfigEntity> shops = co_await std::move(fetching);
         const QString shopId = setup_.shopId;
         const bool ready = std::any_of(shops.begin(), shops.end(), [&](const auto& c) {
-            return c.shopId == shopId && c.active && (!c.multicardStoreId.trimmed().isEmpty() || c.hasPayme);
+            return c.shopId == shopId && c.isConnected();
         });
         co_return ready ? TovixPayAvailability::available : TovixPayAvailability::notOnboarded;
     } catch (...) {
@@ -697,10 +697,9 @@ QCoro::Task<TovixPayCollectionResult> MakePaymentBloc::tovixPayCollected(QString
             co_return TovixPayCollectionResult{};
         }
         co_return TovixPayCollectionResult{std::nullopt, true};
-    } catch (const TovixPayHttpError& e) {
-        if (e.statusCode != 404) co_return TovixPayCollectionResult{std::nullopt, true};
     } catch (...) {
-        co_return TovixPayCollectionResult{std::nullopt, true};
+        // Only an invoice the server no longer holds is forgotten; anything else stays undecided.
+        if (httpStatusOf(std::current_exception()) != 404) co_return TovixPayCollectionResult{std::nullopt, true};
     }
     try {
         auto forgetting = repository->unregisterPending(orderId);

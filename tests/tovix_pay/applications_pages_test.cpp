@@ -1,0 +1,213 @@
+// The applications pages offscreen against the demo server: the catalogue's card opened from
+// the keyboard, the details page's sections, the connected-shops sheet with its masked ids,
+// and the setup sheet walked through its steps to the success view.
+
+#include "tovix_pay_fixture.h"
+
+#include "core/async/async.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "features/applications/data/applications_repository_impl.h"
+#include "features/applications/presentation/applications_pages.h"
+#include "features/applications/presentation/connected_shops_sheet.h"
+#include "features/applications/presentation/tovix_pay_onboarding_sheet.h"
+#include "tovix_client/applications/applications_api_client.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QTableView>
+#include <QTest>
+
+// A named namespace of its own keeps the using-directives below out of the other files of a batch.
+namespace tovix::test::applications_pages_test_cases {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tovix::applications;
+
+class StoreShops : public ApplicationShopsSource {
+public:
+    explicit StoreShops(QList<ShopEntity> shops) : shops_(std::move(shops)) {}
+    QCoro::Task<QList<ShopEntity>> getShops() override {
+        auto copy = shops_;
+        co_return copy;
+    }
+
+private:
+    QList<ShopEntity> shops_;
+};
+
+class ApplicationsPagesTest : public TovixPayDemoTest {
+protected:
+    void SetUp() override {
+        TovixPayDemoTest::SetUp();
+        auto appsApi = std::make_shared<api::applications::ApplicationsApiClientImpl>(demoHttpClient(demoAccessToken(*server)),
+                                                                                      server->baseUrl() + "/api", api::apiParseErrorLogger());
+        currencies = std::make_shared<CompanyCurrencyDao>(*db);
+        CompanyCurrencySnapshot c;
+        c.companyId = QStringLiteral("co-1");
+        c.retailCurrency = RetailCurrencySnapshot{QStringLiteral("retail"), QStringLiteral("UZS"), 0};
+        runTask(currencies->replace(c));
+        apps = std::make_shared<ApplicationsRepositoryImpl>(appsApi, currencies, onboarding);
+        for (const auto& s : server->store().shops) {
+            ShopEntity shop;
+            shop.id = QString::fromStdString(s["id"].get<std::string>());
+            shop.name = QString::fromStdString(s["name"].get<std::string>());
+            shops << shop;
+        }
+    }
+    void TearDown() override {
+        apps.reset();
+        currencies.reset();
+        TovixPayDemoTest::TearDown();
+    }
+    std::unique_ptr<ApplicationDetailsPage> detailsPage(bool mayChange = true) {
+        ApplicationDetailsServices services;
+        services.applications = apps;
+        services.onboarding = onboarding;
+        services.shops = std::make_shared<StoreShops>(shops);
+        services.mayChangeSettings = [mayChange] { return mayChange; };
+        auto page = std::make_unique<ApplicationDetailsPage>(*runTask(apps->getTovixPayApplication()), services);
+        page->resize(1390, 860);
+        page->show();
+        QApplication::setActiveWindow(page.get());
+        page->setFocus();
+        return page;
+    }
+    static QString tr(const char* key) { return tovix::tr(QString::fromLatin1(key)); }
+    // Typing on a table cell: moving onto it opens its editor (else the first key does), and the
+    // keys go there.
+    static QLineEdit* openEditor(QTableView* table) {
+        for (auto* e : table->findChildren<QLineEdit*>(QStringLiteral("onboardingIdEditor"))) {
+            if (e->isVisible()) return e;  // a closed editor lingers hidden until deleted
+        }
+        return nullptr;
+    }
+    static void typeInto(QTableView* table, const QString& text) {
+        QString rest = text;
+        if (!openEditor(table)) {
+            QTest::keyClicks(table, text.left(1));
+            rest = text.mid(1);
+        }
+        QLineEdit* editor = openEditor(table);
+        ASSERT_NE(editor, nullptr) << "the cell's editor is open";
+        QTest::keyClicks(editor, rest);
+    }
+
+    std::shared_ptr<CompanyCurrencyDao> currencies;
+    std::shared_ptr<ApplicationsRepositoryImpl> apps;
+    QList<ShopEntity> shops;
+};
+
+TEST_F(ApplicationsPagesTest, TheCatalogueCardOpensItsApplicationFromTheKeyboard) {
+    std::optional<ApplicationEntity> opened;
+    ApplicationsPage page(apps, [&opened](const ApplicationEntity& a) { opened = a; });
+    page.resize(1390, 860);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(waitUntil([&] { return page.shownState() == QLatin1String("loaded"); }));
+    ASSERT_EQ(page.list()->model()->rowCount(), 1);
+    QTest::keyClick(page.list(), Qt::Key_Return);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->id, kTovixPayApplicationId);
+
+    server->faults().addFailure({QStringLiteral("/api/v1/application"), QStringLiteral("GET"), 500, 1, {}});
+    page.reload();
+    ASSERT_TRUE(waitUntil([&] { return page.shownState() == QLatin1String("failed"); }));
+}
+
+TEST_F(ApplicationsPagesTest, TheDetailsPageShowsTheInstalledServicesSections) {
+    auto page = detailsPage();
+    EXPECT_EQ(page->sectionTitles(), (QStringList{QStringLiteral("APPLICATIONS_DATA"), QStringLiteral("APPLICATIONS_DESCRIPTION"),
+                                                  QStringLiteral("APPLICATIONS_TOVIX_PAY_COMMISSION"), QStringLiteral("APPLICATIONS_CONTACTS")}));
+    EXPECT_EQ(page->installedAtText(), QStringLiteral("01.03.2024"));
+    EXPECT_EQ(page->contactTexts(), (QStringList{QStringLiteral("+998 71 200 00 00"), QStringLiteral("https://pay.example.invalid")}));
+    EXPECT_TRUE(page->editButton()->isVisible());
+    EXPECT_TRUE(page->deleteButton()->isVisible());
+    EXPECT_FALSE(page->installButton()->isVisible());
+    EXPECT_EQ(TovixPayCommissionCard::commissionOf({{QStringLiteral("payme"), QStringLiteral("0.9%")}}, QStringLiteral("uzum")), QStringLiteral("1.2%"))
+        << "a remote map without a provider keeps its built-in commission";
+}
+
+TEST_F(ApplicationsPagesTest, TheConnectedShopsSheetMasksEveryId) {
+    auto page = detailsPage();
+    QTest::keyClick(page.get(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ConnectedShopsSheet*>(page->openSheet()) != nullptr; }));
+    auto* sheet = qobject_cast<ConnectedShopsSheet*>(page->openSheet());
+    ASSERT_EQ(sheet->table()->model()->rowCount(), 1);
+    EXPECT_EQ(sheet->rowTexts(0), (QStringList{shops[0].name.value_or(QString()), tr("APPLICATIONS_TOVIX_PAY_NOT_SET"),
+                                               tr("APPLICATIONS_TOVIX_PAY_NOT_SET"), QStringLiteral("5d3c****-****-****-****-********5a69")}));
+    QTest::keyClick(sheet->table(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return page->openSheet() == nullptr; }));
+
+    const struct {
+        const char* id;
+        const char* masked;
+    } cases[] = {{"abcd-efgh-ijkl", "abcd-****-ijkl"}, {"  12345678  ", "12345678"}, {" 1234567890 ", "1234**7890"}};
+    for (const auto& c : cases) EXPECT_EQ(maskIntegrationId(QString::fromLatin1(c.id)), QString::fromLatin1(c.masked)) << c.id;
+    payment::TovixPayShopConfigEntity paymeOnly;
+    paymeOnly.shopId = shops[1].id.value_or(QString());
+    paymeOnly.paymegoCashboxId = QStringLiteral("123");
+    paymeOnly.paymegoSecret = QStringLiteral("   ");
+    EXPECT_TRUE(resolveConnectedShops({paymeOnly}, shops).isEmpty()) << "a Payme id without its secret connects nothing";
+}
+
+TEST_F(ApplicationsPagesTest, SettingUpTakesTheSheetThroughItsStepsToTheSuccessView) {
+    auto page = detailsPage();
+    QTest::keyClick(page.get(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<TovixPayOnboardingSheet*>(page->openSheet()) != nullptr; }));
+    auto* sheet = qobject_cast<TovixPayOnboardingSheet*>(page->openSheet());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->bloc().state().loading && !sheet->bloc().state().rows.isEmpty(); }));
+    EXPECT_EQ(sheet->stepLabels().size(), 2);
+    EXPECT_EQ(sheet->shopsFaceText(), shops[0].name.value_or(QString()));
+
+    // Both shops chosen from the drop-down's "all shops" row.
+    sheet->toggleShopsList();
+    QTest::keyClick(sheet->shopsList(), Qt::Key_Space);
+    EXPECT_EQ(sheet->bloc().state().rows.size(), 2);
+    EXPECT_EQ(sheet->actionLabel(), tr("APPLICATIONS_TOVIX_PAY_NEXT"));
+    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(sheet->bloc().state().step, TovixPayOnboardingStep::integrations);
+    EXPECT_EQ(sheet->actionLabel(), tr("APPLICATIONS_TOVIX_PAY_FINISH"));
+
+    // The second shop's Payme id and secret typed into the table.
+    QTableView* table = sheet->idsTable();
+    QApplication::setActiveWindow(sheet->window());
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(1, 1));
+    typeInto(table, QStringLiteral("6650a1b2"));
+    ASSERT_TRUE(waitUntil([&] { return sheet->bloc().state().rows[1].paymeId == QLatin1String("6650a1b2"); }));
+    EXPECT_EQ(sheet->stepLabels().size(), 3);
+    EXPECT_EQ(sheet->actionLabel(), tr("APPLICATIONS_TOVIX_PAY_NEXT"));
+    table->setCurrentIndex(table->model()->index(1, 2));
+    typeInto(table, QStringLiteral("pM-Secret-Key-0042"));
+    ASSERT_TRUE(waitUntil([&] { return sheet->bloc().state().rows[1].paymeSecret == QLatin1String("pM-Secret-Key-0042"); }));
+    EXPECT_NE(table->model()->index(1, 2).data().toString(), QStringLiteral("pM-Secret-Key-0042")) << "the secret is shown hidden";
+    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(sheet->bloc().state().step, TovixPayOnboardingStep::fiscalization);
+    EXPECT_EQ(sheet->actionLabel(), tr("APPLICATIONS_TOVIX_PAY_FINISH_INSTALL"));
+    QTest::keyClicks(sheet->ikpuField()->input(), QStringLiteral("10202001001000000"));
+
+    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QLatin1String("tovixPayInstallSuccessSheet"); }, 10s));
+    EXPECT_EQ(server->store().payServiceShops[shopId(1)]["paymego_cashbox_id"], "6650a1b2");
+    auto* back = QApplication::activeModalWidget()->findChild<CustomButton*>(QStringLiteral("installSuccessBack"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->openSheet() == nullptr; }));
+}
+
+TEST_F(ApplicationsPagesTest, WithoutTheSettingsRightNothingIsChanged) {
+    auto page = detailsPage(false);
+    QTest::keyClick(page.get(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(page.get(), Qt::Key_D, Qt::ControlModifier);
+    pumpEvents(100ms);
+    EXPECT_EQ(page->openSheet(), nullptr);
+    EXPECT_TRUE(page->bloc().state().running.empty());
+}
+
+}  // namespace
+}  // namespace tovix::test::applications_pages_test_cases

@@ -1,0 +1,195 @@
+// The payment service's invoices and pending payments against the demo server on a real
+// database file: invoice creation, the status read, scan-to-pay with each answer class and
+// refusal code, a transport failure, and reconcile over rows in every state.
+
+#include "tovix_pay_fixture.h"
+
+#include "core/network/http/http_types.h"
+
+namespace tovix::test {
+namespace {
+
+using namespace std::chrono_literals;
+using payment::TovixPayInvoiceStatus;
+
+class TovixPayRepositoryTest : public TovixPayDemoTest {};
+
+TEST_F(TovixPayRepositoryTest, AnInvoiceIsCreatedAndReadUntilTheCustomerPaysIt) {
+    server->store().tovixPayPaidAfterPolls = 2;
+    const auto created = runTask(repository->createInvoice(15000, QStringLiteral("o-1"), shopId(0), true));
+    EXPECT_FALSE(created.uuid.isEmpty());
+    EXPECT_TRUE(created.checkoutUrl.startsWith(QStringLiteral("https://")));
+    EXPECT_EQ(created.status, std::nullopt) << "a created invoice carries its id and link only";
+    const auto onServer = *invoiceOnServer(created.uuid);
+    EXPECT_EQ(onServer["amount_coins"], 1500000);
+    EXPECT_EQ(onServer["with_ofd"], true);
+
+    const auto first = runTask(repository->getInvoiceStatus(created.uuid));
+    EXPECT_EQ(first.status, TovixPayInvoiceStatus::draft);
+    EXPECT_EQ(first.orderId, QStringLiteral("o-1"));
+    const auto second = runTask(repository->getInvoiceStatus(created.uuid));
+    EXPECT_EQ(second.status, TovixPayInvoiceStatus::success);
+    EXPECT_EQ(second.amountCoins, 1500000);
+    EXPECT_FALSE(second.receiptUrl.value_or(QString()).isEmpty());
+    EXPECT_EQ(second.paymentSystem, QStringLiteral("click"));
+}
+
+TEST_F(TovixPayRepositoryTest, AnUpperCaseStatusIsReadAndAnUnknownOneIsUndecided) {
+    const QString id = newInvoice(QStringLiteral("o-2"));
+    setServerStatus(id, "SUCCESS");
+    EXPECT_EQ(runTask(repository->getInvoiceStatus(id)).status, TovixPayInvoiceStatus::success);
+    setServerStatus(id, "on_hold");
+    EXPECT_EQ(runTask(repository->getInvoiceStatus(id)).status, TovixPayInvoiceStatus::unknown);
+}
+
+TEST_F(TovixPayRepositoryTest, ARefusedCreationCarriesTheServersMessage) {
+    try {
+        runTask(repository->createInvoice(0, QStringLiteral("o-3"), shopId(0), false));
+        FAIL() << "an invoice of nothing was created";
+    } catch (const net::HttpError& e) {
+        ASSERT_TRUE(e.response.has_value());
+        EXPECT_EQ(e.response->statusCode, 422);
+    }
+    server->store().tovixPayShopUnknown = true;
+    try {
+        runTask(repository->createInvoice(15000, QStringLiteral("o-3"), shopId(0), false));
+        FAIL() << "the provider does not know the shop";
+    } catch (...) {
+        const auto body = payment::httpErrorBodyOf(std::current_exception());
+        ASSERT_TRUE(body.has_value());
+        EXPECT_TRUE(payment::isShopUnknownToProvider(*body));
+    }
+}
+
+TEST_F(TovixPayRepositoryTest, ScanToPayAnswersByItsCode) {
+    const struct {
+        const char* code;
+        const char* outcome;  // "paid", "refused", "undecided" or a provider's details text
+    } cases[] = {
+        {"880055353512", "paid"},
+        {"not a code", "refused"},        // answered "failed"
+        {"9912345678", "Недостаточно средств на счёте кошелька"},
+        {"9812345678", "undecided"},      // ERROR_DEBIT_UNKNOWN and the invoice still unpaid
+        {"9712345678", "paid"},           // ERROR_CALLBACK_TIMEOUT and the invoice paid meanwhile
+    };
+    for (const auto& c : cases) {
+        const QString id = newInvoice(QStringLiteral("scan-") + QLatin1String(c.code));
+        QString outcome;
+        try {
+            runTask(repository->scanPay(QString::fromUtf8(c.code), id));
+            outcome = QStringLiteral("paid");
+        } catch (const payment::TovixPayUndecidedException&) {
+            outcome = QStringLiteral("undecided");
+        } catch (const payment::TovixPayScanRefusedException&) {
+            outcome = QStringLiteral("refused");
+        } catch (const payment::TovixPayException& e) {
+            outcome = e.message();
+        }
+        EXPECT_EQ(outcome, QString::fromUtf8(c.outcome)) << c.code;
+    }
+}
+
+TEST_F(TovixPayRepositoryTest, ARefusalCodeIsFoundAnywhereInTheBodyInKeyOrder) {
+    const struct {
+        const char* body;
+        const char* code;
+        const char* details;
+    } cases[] = {
+        {R"({"errors":[{"code":"ERROR_CALLBACK_TIMEOUT"}]})", "ERROR_CALLBACK_TIMEOUT", ""},
+        {R"({"data":{"code":"","details":"first"},"code":"OUTER","more":[{"details":"second"}]})", "OUTER", "first"},
+        {R"({"z":{"code":"Z"},"a":{"code":"A"}})", "Z", ""},  // the answer's own key order, not sorted
+        {R"([1,"x",{"code":5,"details":"d"}])", "", "d"},
+        {R"("plain text")", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto r = tovix_pay::scanRefusalOf(Json::parse(c.body));
+        EXPECT_EQ(r.code, QString::fromUtf8(c.code)) << c.body;
+        EXPECT_EQ(r.details, QString::fromUtf8(c.details)) << c.body;
+    }
+}
+
+TEST_F(TovixPayRepositoryTest, AScanWithoutAConnectionFailsWithoutAReRead) {
+    const QString id = newInvoice(QStringLiteral("o-4"));
+    // The server is gone: the transport failure reaches the caller as the HTTP client's error.
+    auto offline = std::make_shared<api::tovix_pay::TovixPayApiClientImpl>(demoHttpClient(QStringLiteral("t"), 2s),
+                                                                           QStringLiteral("http://127.0.0.1:9/api"), api::apiParseErrorLogger());
+    tovix_pay::TovixPayRepositoryImpl cut(orderStore, offline, pending, settings);
+    try {
+        runTask(cut.scanPay(QStringLiteral("880055353512"), id), 15s);
+        FAIL() << "a scan without a server went through";
+    } catch (const payment::TovixPayException& e) {
+        EXPECT_EQ(e.message(), QString()) << "no details to show";
+    }
+}
+
+TEST_F(TovixPayRepositoryTest, ShopsUnknownToTheProviderAreToldByTheExactShape) {
+    const struct {
+        const char* body;
+        bool unknown;
+    } cases[] = {
+        {R"({"data":{"error_code":8007,"data":{"status_code":404,"error":{"code":"ERROR_NOT_FOUND"}}}})", true},
+        {R"({"data":{"error_code":"8007","data":{"status_code":404,"error":{"code":"ERROR_NOT_FOUND"}}}})", false},
+        {R"({"data":{"error_code":8007,"data":{"error":{"code":"ERROR_NOT_FOUND"}}}})", false},
+        {R"({"data":{"error_code":8007,"data":{"status_code":404,"error":{"code":"ERROR_OTHER"}}}})", false},
+        {R"([1,2])", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(payment::isShopUnknownToProvider(Json::parse(c.body)), c.unknown) << c.body;
+}
+
+TEST_F(TovixPayRepositoryTest, TheAmountLimitsIncludeBothBounds) {
+    EXPECT_FALSE(payment::TovixPayAmountLimits::allows(999.99));
+    EXPECT_TRUE(payment::TovixPayAmountLimits::allows(1000));
+    EXPECT_TRUE(payment::TovixPayAmountLimits::allows(100000000));
+    EXPECT_FALSE(payment::TovixPayAmountLimits::allows(100000000.01));
+}
+
+TEST_F(TovixPayRepositoryTest, ReconcileSettlesWhatItCanAndReportsAPaidOrderNeverFinished) {
+    // A: paid locally. B: no invoice, its unpaid order present. C: invoice still open.
+    // D: invoice paid, the order unpaid locally. E: invoice the server no longer holds.
+    paidOrder(QStringLiteral("A"));
+    unpaidOrder(QStringLiteral("B"));
+    unpaidOrder(QStringLiteral("C"));
+    unpaidOrder(QStringLiteral("D"));
+    unpaidOrder(QStringLiteral("E"));
+    for (const char* id : {"A", "B", "C", "D", "E"}) runTask(repository->registerPending(QString::fromLatin1(id)));
+    runTask(repository->attachInvoice(newInvoice(QStringLiteral("A")), QStringLiteral("A")));
+    const QString c = newInvoice(QStringLiteral("C"));
+    setServerStatus(c, "progress");
+    runTask(repository->attachInvoice(c, QStringLiteral("C")));
+    const QString d = newInvoice(QStringLiteral("D"));
+    setServerStatus(d, "success");
+    runTask(repository->attachInvoice(d, QStringLiteral("D")));
+    runTask(repository->attachInvoice(QStringLiteral("gone-invoice"), QStringLiteral("E")));
+
+    try {
+        runTask(repository->reconcile());
+        FAIL() << "a paid order that was never finished went unreported";
+    } catch (const payment::TovixPayException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("reconcile: order D was paid but never finalised"));
+    }
+    EXPECT_EQ(pendingRows(), (QStringList{QStringLiteral("C=") + c, QStringLiteral("D=") + d}));
+    EXPECT_TRUE(hasOrder(QStringLiteral("A")));
+    EXPECT_FALSE(hasOrder(QStringLiteral("B"))) << "an abandoned unpaid order goes with its payment";
+    EXPECT_TRUE(hasOrder(QStringLiteral("C")));
+    EXPECT_TRUE(hasOrder(QStringLiteral("D"))) << "a paid invoice never takes the order away";
+    EXPECT_FALSE(hasOrder(QStringLiteral("E"))) << "a 404 counts as unpaid";
+}
+
+TEST_F(TovixPayRepositoryTest, OfflineReconcileLeavesInvoicedRowsAlone) {
+    unpaidOrder(QStringLiteral("B"));
+    unpaidOrder(QStringLiteral("D"));
+    runTask(repository->registerPending(QStringLiteral("B")));
+    const QString d = newInvoice(QStringLiteral("D"));
+    setServerStatus(d, "error");
+    runTask(repository->attachInvoice(d, QStringLiteral("D")));
+    runTask(settings->setInternetConnection(false));
+    const int before = server->requestCount();
+    runTask(repository->reconcile());
+    EXPECT_EQ(server->requestCount(), before) << "nothing is asked while offline";
+    EXPECT_EQ(pendingRows(), QStringList{QStringLiteral("D=") + d});
+    EXPECT_TRUE(hasOrder(QStringLiteral("D")));
+    EXPECT_FALSE(hasOrder(QStringLiteral("B")));
+}
+
+}  // namespace
+}  // namespace tovix::test
