@@ -33,6 +33,19 @@ CustomButton* conflictButton(const QString& key, bool primary, QWidget* parent) 
     return b;
 }
 
+// "cancel" and "confirm" at the foot of a question; the confirm button comes back.
+CustomButton* addConflictConfirmActions(DebugDialogFrame* dialog) {
+    auto* actions = new QHBoxLayout;
+    auto* cancel = conflictButton(QStringLiteral("COMMON_CANCEL"), false, dialog);
+    auto* confirm = conflictButton(QStringLiteral("COMMON_CONFIRM"), true, dialog);
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    dialog->body()->addLayout(actions);
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QAbstractButton::clicked, dialog, &QDialog::accept);
+    return confirm;
+}
+
 // Shows a dialog and hands it back while it still exists, with whether it was accepted.
 template <class D>
 QCoro::Task<bool> runConflictDialog(QPointer<D> dialog) {
@@ -176,14 +189,7 @@ ProductConflictEditDialog::ProductConflictEditDialog(const std::optional<Product
     sku_ = field("PRODUCT_CONFLICT_FIELD_SKU", card ? card->sku : std::nullopt);
     barcode_ = field("PRODUCT_CONFLICT_FIELD_BARCODE", card ? card->barcode : std::nullopt);
     body()->addWidget(content);
-    auto* actions = new QHBoxLayout;
-    auto* cancel = conflictButton(QStringLiteral("COMMON_CANCEL"), false, this);
-    auto* confirm = conflictButton(QStringLiteral("COMMON_CONFIRM"), true, this);
-    actions->addWidget(cancel);
-    actions->addWidget(confirm);
-    body()->addLayout(actions);
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QAbstractButton::clicked, this, &QDialog::accept);
+    addConflictConfirmActions(this);
     for (QLineEdit* e : {name_, sku_, barcode_}) connect(e, &QLineEdit::returnPressed, this, &QDialog::accept);
     name_->setFocus();
 }
@@ -195,15 +201,7 @@ ProductConflictConfirmDialog::ProductConflictConfirmDialog(const QString& title,
     auto* text = conflictText(description, this, "productConflictConfirmText");
     text->setFixedWidth(460);
     body()->addWidget(text);
-    auto* actions = new QHBoxLayout;
-    auto* cancel = conflictButton(QStringLiteral("COMMON_CANCEL"), false, this);
-    auto* confirm = conflictButton(QStringLiteral("COMMON_CONFIRM"), true, this);
-    actions->addWidget(cancel);
-    actions->addWidget(confirm);
-    body()->addLayout(actions);
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QAbstractButton::clicked, this, &QDialog::accept);
-    confirm->setFocus();
+    addConflictConfirmActions(this)->setFocus();
 }
 
 QCoro::Task<void> showProductConflictDialog(QPointer<OutboundSyncBloc> bloc, QPointer<QWidget> context, OutboundQueueItem item) {
