@@ -1,5 +1,7 @@
 #include "app/route/session_shell_pages.h"
 
+#include "app/tovix_diagnostic_export.h"
+
 #include "app/di/injection.h"
 #include "app/route/app_router.h"
 #include "app/route/shell_controllers.h"
@@ -153,6 +155,7 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
 
     main_page::MainPage::Services services;
     services.repository = mainRepository();
+    services.downloadLogs = &downloadDiagnosticLogs;
     services.storage = storage;
     auto* confirmations = new WebSocketConfirmationSource(socket);
     services.confirmations = confirmations;
