@@ -3,7 +3,9 @@
 #include "app/di/debug_proxy_settings_dao_store.h"
 #include "app/di/injection.h"
 #include "app/di/legacy_store_registrations.h"
+#include "app/tovix_debug_menu.h"
 #include "app/di/network_module.h"
+#include "core/debugging/debug_menu_shortcut_handler.h"
 #include "app/persisted_state_store.h"
 #include "app/main_window.h"
 #include "app/startup_error_app.h"
@@ -30,6 +32,7 @@
 #include "core/services/session_scope_controller.h"
 #include "tovix_client/shared/isolate_compute.h"
 
+#include <QKeyEvent>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -146,6 +149,12 @@ Startup::Startup(MainWindow& window, di::Container& container, Steps steps)
     if (!steps_.startLanguage) steps_.startLanguage = &readStartLanguage;
     if (!steps_.storedAccessToken) steps_.storedAccessToken = &storedAccessToken;
     if (!steps_.performMigration) steps_.performMigration = &performLegacyMigration;
+    if (!steps_.keyHandler) {
+        // One debug menu shortcut handler for the application root.
+        auto handler = std::make_shared<DebugMenuShortcutHandler>(
+            [](QWidget* context) { return showDebugMenu(context, DebugMenuServices::current()); });
+        steps_.keyHandler = [handler](QWidget* window, QKeyEvent* event) { handler->handleKeyEvent(window, *event); };
+    }
 }
 
 QCoro::Task<void> Startup::run() {

@@ -1,5 +1,9 @@
 // The store engine on real files in a temporary folder.
 
+#include "database/legacy_support_copy.h"
+#include "database/legacy_collections.h"
+#include "database/company_payment_type/isar_company_payment_type.h"
+#include "database/user/isar_user.h"
 #include "database/legacy_collection.h"
 #include "database/order/isar_order.h"
 #include "legacy_fixtures.h"
@@ -7,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -334,6 +339,43 @@ TEST_F(LegacyObjectStoreTest, ACopyOfTheWholeStoreOpensWithTheSameObjects) {
     auto copied = LegacyObjectStore::open({.directory = other.path()}, {&schemaOf<IsarOrder>(), &schemaOf<store_v1::Gadget>()});
     ASSERT_TRUE(copied);
     EXPECT_EQ(isarOrders(*copied).all(), isarOrders(*store).all());
+}
+
+
+TEST_F(LegacyObjectStoreTest, TheSupportCopyKeepsTheRecordsButNoPaymentTypeToken) {
+    auto store = openWith(legacyCollectionSchemas());
+    IsarCompanyPaymentType card;
+    card.id = "pt1";
+    card.name = "Card";
+    card.token = "terminal-secret";
+    isarCompanyPaymentTypes(*store).put(card);
+    IsarUser user;
+    user.id = "u1";
+    user.firstName = "Dilnoza";
+    isarUsers(*store).put(user);
+
+    QTemporaryDir other;
+    const QString copy = other.filePath("tovix_db.isar");
+    QFile stale(copy);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("an older copy");
+    stale.close();
+    copyLegacyStoreForSupport(*store, copy);
+
+    QFile bytes(copy);
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(bytes.readAll().contains("terminal-secret"));
+    bytes.close();
+    // The copy is a store of its own with the same records, the token left out.
+    const QString reopened = LegacyObjectStore::filePath(other.path(), "reopened");
+    ASSERT_TRUE(QFile::copy(copy, reopened));
+    auto copied = LegacyObjectStore::open({.directory = other.path(), .name = "reopened"}, legacyCollectionSchemas());
+    ASSERT_TRUE(copied);
+    card.token.reset();
+    EXPECT_EQ(isarCompanyPaymentTypes(*copied).all(), QList<IsarCompanyPaymentType>{card});
+    EXPECT_EQ(isarUsers(*copied).all(), QList<IsarUser>{user});
+    EXPECT_EQ(isarCompanyPaymentTypes(*store).all().front().token, "terminal-secret");
+    EXPECT_EQ(QDir(other.path()).entryList({"legacy_copy_*"}, QDir::Dirs), QStringList());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/services/logging/documents_folder.h"
 #include "core/services/logging/log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -20,20 +21,22 @@ QString trafficFolder() {
     }
 }
 
-void cleanExportLeftovers(const QString& folder) {
+void cleanExportLeftovers(const QString& folder, std::chrono::seconds minimumAge) {
     if (folder.isEmpty()) return;
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-minimumAge.count());
+    const auto isOld = [&cutoff](const QFileInfo& entry) { return entry.lastModified().toUTC() < cutoff; };
     const QDir dir(folder);
     const auto filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
     for (const QFileInfo& entry : dir.entryInfoList(filters)) {
         if (entry.isSymLink() || !entry.isDir()) continue;
-        if (entry.fileName().startsWith(QStringLiteral("tovix_export_")) && !QDir(entry.filePath()).removeRecursively()) {
+        if (entry.fileName().startsWith(QStringLiteral("tovix_export_")) && isOld(entry) && !QDir(entry.filePath()).removeRecursively()) {
             return;
         }
     }
     for (const QFileInfo& entry : dir.entryInfoList(filters)) {
         if (entry.isSymLink() || !entry.isFile()) continue;
         const QString name = entry.fileName();
-        if (name.startsWith(QStringLiteral("tovix_logs_")) && name.endsWith(QStringLiteral(".zip")) &&
+        if (name.startsWith(QStringLiteral("tovix_logs_")) && name.endsWith(QStringLiteral(".zip")) && isOld(entry) &&
             !QFile::remove(entry.filePath())) {
             return;
         }

@@ -1,5 +1,6 @@
 #include "app/route/session_shell_pages.h"
 
+#include "app/tovix_diagnostic_export.h"
 #include "features/payment/domain/payment_repositories.h"
 
 #include "app/di/injection.h"
@@ -155,6 +156,7 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
 
     main_page::MainPage::Services services;
     services.repository = mainRepository();
+    services.downloadLogs = &downloadDiagnosticLogs;
     services.storage = storage;
     auto* confirmations = new WebSocketConfirmationSource(socket);
     services.confirmations = confirmations;

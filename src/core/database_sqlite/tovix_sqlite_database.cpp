@@ -10,6 +10,9 @@
 #include "core/database_sqlite/migration.h"
 #include "core/database_sqlite/migration_hooks.h"
 #include "core/database_sqlite/ordered_concat.h"
+#include "core/database_sqlite/tables/cashbox_tables.h"
+#include "core/database_sqlite/tables/company_payment_type_table.h"
+#include "core/database_sqlite/tables/order_payment_company_payment_type_table.h"
 #include "core/debugging/log.h"
 
 #include <QDateTime>
@@ -207,9 +210,36 @@ QCoro::Task<void> TovixSqliteDatabase::close() {
     if (error) std::rethrow_exception(error);
 }
 
+namespace {
+
+// The copy leaves the machine with support: the payment types' tokens are cleared in it, with
+// secure deletion so the old bytes do not stay behind in free pages.
+void clearSnapshotSecrets(const QString& path) {
+    sqlite3* copy = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(file.constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+    std::string statements = "PRAGMA secure_delete = ON; BEGIN;";
+    for (const char* table : {CompanyPaymentTypeTable::kName, CashboxPaymentTypeTable::kName, OrderPaymentCompanyPaymentTypeTable::kName}) {
+        statements += std::string(" UPDATE ") + table + " SET token = NULL WHERE token IS NOT NULL;";
+    }
+    statements += " COMMIT;";
+    if (rc == SQLITE_OK) rc = sqlite3_exec(copy, statements.c_str(), nullptr, nullptr, nullptr);
+    const std::string message = copy ? sqlite3_errmsg(copy) : "out of memory";
+    sqlite3_close(copy);
+    if (rc != SQLITE_OK) {
+        QFile::remove(path);
+        throw std::runtime_error("cannot clear the secrets of the snapshot: " + message);
+    }
+}
+
+}  // namespace
+
 QCoro::Task<void> TovixSqliteDatabase::exportSnapshot(QString targetPath) {
     // Closures stay out of co_await expressions: GCC 12 destroys their captures twice there.
-    auto body = [targetPath](sql::Session& s) { s.execute("VACUUM INTO ?", targetPath); };
+    auto body = [targetPath](sql::Session& s) {
+        s.execute("VACUUM INTO ?", targetPath);
+        clearSnapshotSecrets(targetPath);
+    };
     co_await run(std::move(body));
 }
 

@@ -125,7 +125,8 @@ public:
         return run([fn = std::move(fn)](sql::Session& s) mutable { return s.transaction(fn); });
     }
 
-    // "VACUUM INTO ?": a consistent, compacted copy of the committed data.
+    // "VACUUM INTO ?": a consistent, compacted copy of the committed data, for support: the
+    // payment types' tokens are cleared in it.
     QCoro::Task<void> exportSnapshot(QString targetPath);
     // Closes the connection and stops the worker; later calls fail with DatabaseClosedError.
     QCoro::Task<void> close();

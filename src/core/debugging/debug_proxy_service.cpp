@@ -1,6 +1,8 @@
 #include "core/debugging/debug_proxy_service.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QWebSocket>
 
 #include <atomic>
@@ -87,8 +89,39 @@ QCoro::Task<void> DebugProxyService::saveConfig(DebugProxyConfig config) {
     setConfig(trimmed);
 }
 
+namespace {
+
+// The client's proxy for every destination but the machine itself: the local fiscal service
+// and other loopback peers are never reached through a proxy elsewhere.
+class DebugProxyFactory : public QNetworkProxyFactory {
+public:
+    explicit DebugProxyFactory(QNetworkProxy proxy) : proxy_(std::move(proxy)) {}
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+        if (isLoopbackHost(query.peerHostName())) return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {proxy_};
+    }
+
+private:
+    QNetworkProxy proxy_;
+};
+
+}  // namespace
+
+bool isLoopbackHost(const QString& host) {
+    QString h = host.trimmed();
+    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']'))) h = h.mid(1, h.size() - 2);
+    if (h.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || h.endsWith(QStringLiteral(".localhost"), Qt::CaseInsensitive)) {
+        return true;
+    }
+    const QHostAddress address(h);
+    return !address.isNull() && address.isLoopback();
+}
+
 QNetworkAccessManager* DebugProxyService::configureHttpClient(QNetworkAccessManager* client) {
-    if (client) client->setProxy(config().networkProxy());
+    if (!client) return client;
+    const QNetworkProxy proxy = config().networkProxy();
+    client->setProxy(proxy);
+    if (proxy.type() != QNetworkProxy::NoProxy) client->setProxyFactory(new DebugProxyFactory(proxy));
     return client;
 }
 

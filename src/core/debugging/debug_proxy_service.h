@@ -44,6 +44,9 @@ public:
     virtual QCoro::Task<void> write(bool enabled, QString host, QString port) = 0;
 };
 
+// localhost, 127.0.0.0/8 and ::1: always reached directly.
+bool isLoopbackHost(const QString& host);
+
 class DebugProxyService {
 public:
     using StoreResolver = std::function<std::shared_ptr<DebugProxySettingsStore>()>;

@@ -502,6 +502,7 @@ QCoro::Task<void> MainPage::onTapProfile() {
     MainBloc* bloc = bloc_;
     ProfileSheet::Services sheetServices;
     sheetServices.appVersion = services_.appVersion;
+    sheetServices.downloadLogs = services_.downloadLogs;
     auto opening = showModalSheet<QString>(this, [bloc, sheetServices] { return new ProfileSheet(bloc, sheetServices); }, options);
     const std::optional<QString> result = co_await std::move(opening);
     if (!result || (*result != QLatin1String("logout") && *result != QLatin1String("force logout"))) co_return;

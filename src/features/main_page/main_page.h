@@ -88,6 +88,8 @@ public:
         // The route argument of a page (the sale pages' and the sales history's); may be empty.
         std::function<std::any(AppPagesEnum page, const MainState& state, bool shopHasWebKassa, bool getUserFromApi)> routeArgument;
         QString appVersion;
+        // Asks for the sources and runs the diagnostic export; may be empty.
+        std::function<QCoro::Task<void>(QWidget* context)> downloadLogs;
         QString supportPhone;
         QString telegramUrl;
         QString whatsappUrl;

@@ -1,4 +1,6 @@
 #include "features/main_page/profile_sheet.h"
+
+#include "core/services/logging/network_log_sanitizer.h"
 #include "features/shared/gcc_workarounds.h"
 
 #include "core/localization/translator.h"
@@ -250,7 +252,10 @@ QCoro::Task<void> ProfileSheet::downloadLogs() {
     if (self) {
         self->downloading_ = false;
         self->logs_->setBusy(false, tovix::tr(QStringLiteral("DOWNLOAD_LOGS")));
-        if (failure) AppFlashBar::show(self, tovix::tr(QStringLiteral("DIAGNOSTIC_EXPORT_FAILED")), FlashBarType::error);
+        if (failure) {
+            AppFlashBar::show(self, tovix::tr(QStringLiteral("DIAGNOSTIC_EXPORT_FAILED")) + QStringLiteral(": ") + NetworkLogSanitizer::safeError(failure),
+                              FlashBarType::error);
+        }
     }
 }
 

@@ -170,9 +170,12 @@ TEST_F(OpenTest, FolderFollowsUserProfileAndFallsBackToThePlatformFolder) {
     if (!saved.isNull()) qputenv("USERPROFILE", saved);
 }
 
-TEST_F(OpenTest, SnapshotExportRefusesAnExistingFileAndWritesAStandaloneCopy) {
+TEST_F(OpenTest, SnapshotExportRefusesAnExistingFileAndWritesAStandaloneCopyWithoutTokens) {
     auto db = openDb();
-    onDb(*db, [](sql::Session& s) { s.execute("INSERT INTO local_storage (key, value) VALUES (?, ?)", QStringLiteral("k"), QStringLiteral("v")); });
+    onDb(*db, [](sql::Session& s) {
+        s.execute("INSERT INTO local_storage (key, value) VALUES (?, ?)", QStringLiteral("k"), QStringLiteral("v"));
+        s.execute("INSERT INTO company_payment_types (id, company_id, token, name) VALUES ('pt1', 'c1', 'terminal-secret', 'Card')");
+    });
     const QString taken = tempPath("taken.sqlite");
     {
         QFile f(taken);
@@ -187,6 +190,10 @@ TEST_F(OpenTest, SnapshotExportRefusesAnExistingFileAndWritesAStandaloneCopy) {
     RawDb raw(copy);
     EXPECT_EQ(raw.one("select key, value from local_storage"), "k|v");
     EXPECT_EQ(raw.one("PRAGMA user_version"), "22");
+    EXPECT_EQ(raw.one("select name || ':' || ifnull(token, 'null') from company_payment_types"), "Card:null");
+    QFile bytes(copy);
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(bytes.readAll().contains("terminal-secret"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "coro_test.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -69,9 +70,14 @@ TEST_F(DebugProxyServiceTest, TheSettingIsLoadedSavedTrimmedAndFixedPerClient) {
     QWebSocket socket;
     DebugProxyService::configureWebSocket(&socket);
     EXPECT_EQ(before.proxy().type(), QNetworkProxy::NoProxy);
-    EXPECT_EQ(after.proxy().type(), QNetworkProxy::HttpProxy);
-    EXPECT_EQ(after.proxy().hostName(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(after.proxy().port(), 8888);
+    const auto proxyFor = [&after](const char* url) { return after.proxyFactory()->queryProxy(QNetworkProxyQuery(QUrl(QString::fromLatin1(url)))).front(); };
+    EXPECT_EQ(proxyFor("https://api.example.invalid/v1").type(), QNetworkProxy::HttpProxy);
+    EXPECT_EQ(proxyFor("https://api.example.invalid/v1").hostName(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(proxyFor("https://api.example.invalid/v1").port(), 8888);
+    // The machine itself is reached directly, whatever the proxy.
+    for (const char* local : {"http://localhost:8347/uzpos", "http://127.0.0.1/x", "http://127.10.0.3/x", "http://[::1]:80/x"}) {
+        EXPECT_EQ(proxyFor(local).type(), QNetworkProxy::NoProxy) << local;
+    }
     EXPECT_EQ(socket.proxy().port(), 8888);
 
     // Switched off with an empty host: saved as typed, and direct.

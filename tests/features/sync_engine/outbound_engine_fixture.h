@@ -125,14 +125,16 @@ public:
         co_return r;
     }
     QCoro::Task<std::optional<ProductConflictOffer>> getConflictOffer(OutboundOperation) override { co_return std::nullopt; }
-    QCoro::Task<OutboundOperation> resolveConflict(OutboundOperation op, ProductConflictAnswer) override {
+    QCoro::Task<OutboundOperation> resolveConflict(OutboundOperation op, ProductConflictAnswer answer) override {
         resolved += 1;
+        lastAnswer = answer;
         co_return op.copyWith({.status = OutboundOperationStatus::pending});
     }
     QCoro::Task<QList<OutboundOperation>> dependentOperations(QString) override { co_return QList<OutboundOperation>{}; }
     QHash<QString, OutboundProductIdentity> identities;
     QList<QStringList> requests;
     int resolved = 0;
+    std::optional<ProductConflictAnswer> lastAnswer;
 };
 
 class OutboundEngineTest : public DatabaseTest {

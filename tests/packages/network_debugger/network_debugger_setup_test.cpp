@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
+#include <filesystem>
+
 namespace tovix::network_debugger {
 namespace {
 
@@ -18,7 +21,8 @@ using test::runTask;
 
 class NetworkDebuggerSetupTest : public test::TempDirTest {
 protected:
-    void make(const QString& name, bool folder) {
+    // An old entry was last changed an hour ago, past the export time-out.
+    void make(const QString& name, bool folder, bool old) {
         const QString path = tempPath(QStringLiteral("tmp/") + name);
         if (folder) {
             QDir().mkpath(path + QStringLiteral("/inner"));
@@ -26,6 +30,10 @@ protected:
             QDir().mkpath(tempPath(QStringLiteral("tmp")));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        if (old) {
+            const std::filesystem::path fsPath(QFile::encodeName(path).toStdString());
+            std::filesystem::last_write_time(fsPath, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         }
     }
     bool exists(const QString& name) const { return QFileInfo::exists(tempPath(QStringLiteral("tmp/") + name)); }
@@ -35,17 +43,21 @@ TEST_F(NetworkDebuggerSetupTest, StartUpMakesTheCaptureOnceAndRemovesExportLefto
     struct Case {
         QString name;
         bool folder;
+        bool old;
         bool kept;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("tovix_export_20250301"), true, false},
-        {QStringLiteral("tovix_logs_2025-03-01_10-00-00.zip"), false, false},
-        {QStringLiteral("tovix_export_file"), false, true},
-        {QStringLiteral("tovix_logs_folder.zip"), true, true},
-        {QStringLiteral("tovix_logs_notes.txt"), false, true},
-        {QStringLiteral("other"), true, true},
+        {QStringLiteral("tovix_export_20250301"), true, true, false},
+        {QStringLiteral("tovix_logs_2025-03-01_10-00-00.zip"), false, true, false},
+        // A second instance's export that is still running.
+        {QStringLiteral("tovix_export_running"), true, false, true},
+        {QStringLiteral("tovix_logs_2025-03-01_10-00-01_1.zip"), false, false, true},
+        {QStringLiteral("tovix_export_file"), false, true, true},
+        {QStringLiteral("tovix_logs_folder.zip"), true, true, true},
+        {QStringLiteral("tovix_logs_notes.txt"), false, true, true},
+        {QStringLiteral("other"), true, true, true},
     };
-    for (const auto& c : cases) make(c.name, c.folder);
+    for (const auto& c : cases) make(c.name, c.folder, c.old);
 
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", tempPath(QStringLiteral("tmp")).toUtf8());

@@ -1,0 +1,34 @@
+#include "network_debugger/features/export/diagnostic_export_cubit.h"
+
+#include "core/services/logging/network_log_sanitizer.h"
+
+#include <QPointer>
+
+namespace tovix::network_debugger {
+
+DiagnosticExportCubit::DiagnosticExportCubit(std::shared_ptr<DiagnosticExportService> service, QObject* parent)
+    : bloc::Cubit<DiagnosticExportState>(QStringLiteral("DiagnosticExportCubit"), DiagnosticExportState{}, parent),
+      service_(std::move(service)) {}
+
+QCoro::Task<void> DiagnosticExportCubit::shareLogs(DiagnosticExportSources sources) {
+    if (state().status == DiagnosticExportStatus::inProgress || isClosed()) co_return;
+    emitState({DiagnosticExportStatus::inProgress, {}});
+    QPointer<DiagnosticExportCubit> self(this);
+    auto service = service_;
+    std::exception_ptr failure;
+    try {
+        auto sharing = service->shareLogs(sources);
+        co_await std::move(sharing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (!failure) {
+        emitState({DiagnosticExportStatus::success, {}});
+        co_return;
+    }
+    reportError(failure);
+    emitState({DiagnosticExportStatus::failure, NetworkLogSanitizer::safeError(failure)});
+}
+
+}  // namespace tovix::network_debugger

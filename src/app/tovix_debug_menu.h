@@ -1,0 +1,64 @@
+#pragma once
+
+// The hidden developer menu (Control or Meta, Shift and D): the application log viewer, the
+// traffic page, the proxy settings and, while a session is active, the outbound queue. The
+// traffic page, the proxy settings and the queue's changing actions need the administrator
+// right (or a developer build); the log viewer is open to all. Every entry closes the menu
+// before its target opens on the same window. Fixed English texts. Keys: Tab or the arrows
+// between the entries, Space or Enter to open one, 1..6 to open the entry of that number,
+// Escape to close.
+
+#include "core/debugging/presentation/debug_dialog_frame.h"
+
+#include <QCoroTask>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+
+namespace tovix {
+class OutboundSyncBloc;
+namespace network_debugger {
+class NetworkLogService;
+}
+}  // namespace tovix
+
+namespace tovix::app {
+
+struct DebugMenuServices {
+    // Read once, when the menu is built.
+    bool sessionActive = false;
+    // The administrator right of the signed-in user, or a developer build.
+    bool mayInspect = false;
+    std::function<network_debugger::NetworkLogService*()> network;
+    // A new queue controller of the session; only called while a session is active.
+    std::function<OutboundSyncBloc*()> queueBloc;
+
+    // From the application's containers.
+    static DebugMenuServices current();
+};
+
+class DebugMenuDialog : public DebugDialogFrame {
+    Q_OBJECT
+public:
+    enum class Entry { releaseTrack, logs, network, proxy, queue, classifier };
+
+    explicit DebugMenuDialog(const DebugMenuServices& services, QWidget* parent = nullptr);
+
+    // The entry's button, null when the menu does not list it.
+    QAbstractButton* entry(Entry entry) const;
+    std::optional<Entry> chosen() const { return chosen_; }
+    void choose(Entry entry);
+
+private:
+    QList<std::pair<Entry, QAbstractButton*>> entries_;
+    std::optional<Entry> chosen_;
+};
+
+// Shows the menu over `context`; completes when the menu has closed (its target, if one was
+// chosen, is open by then and goes on by itself).
+QCoro::Task<void> showDebugMenu(QWidget* context, DebugMenuServices services);
+
+}  // namespace tovix::app

@@ -1,0 +1,71 @@
+#include "app/tovix_diagnostic_export.h"
+
+#include "app/di/injection.h"
+#include "core/async/async.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/presentation/diagnostic_export_dialog.h"
+#include "core/di/container.h"
+#include "core/services/logging/log.h"
+#include "database/legacy_collections.h"
+#include "database/legacy_support_copy.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
+#include "network_debugger/features/export/diagnostic_export_cubit.h"
+
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace tovix::app {
+
+namespace {
+
+QCoro::Task<void> copyLegacyStoreTo(QString path) {
+    auto copying = async::runInPool([path] {
+        auto store = legacy::LegacyObjectStore::open({.directory = TovixSqliteDatabase::defaultDirectory()}, legacy::legacyCollectionSchemas());
+        if (!store) throw std::runtime_error("the legacy store file belongs to another engine");
+        legacy::copyLegacyStoreForSupport(*store, path);
+    });
+    co_await std::move(copying);
+}
+
+QCoro::Task<void> snapshotMainDatabase(QString path) {
+    auto& c = getIt();
+    if (!c.isRegistered<TovixSqliteDatabase>()) throw std::runtime_error("the main database is not open");
+    auto db = c.get<TovixSqliteDatabase>();
+    auto copying = db->exportSnapshot(path);
+    co_await std::move(copying);
+}
+
+}  // namespace
+
+std::shared_ptr<network_debugger::DiagnosticExportCubit> diagnosticExportCubit() {
+    static const auto cubit = [] {
+        network_debugger::DiagnosticExportService::Operations ops;
+        ops.worker = []() -> network_debugger::FileLogWorker* {
+            auto network = Log::network();
+            return network ? network->worker() : nullptr;
+        };
+        ops.flushApplicationLogs = [] { return Log::flushApplicationLogs(); };
+        ops.copyLegacyStore = &copyLegacyStoreTo;
+        ops.snapshotDatabase = &snapshotMainDatabase;
+        ops.captureDropped = [] {
+            auto network = Log::network();
+            return network ? network->droppedCount() : qint64(0);
+        };
+        ops.chooseSaveLocation = network_debugger::DiagnosticExportService::fileDialogSaveLocation(nullptr);
+        return std::make_shared<network_debugger::DiagnosticExportCubit>(std::make_shared<network_debugger::DiagnosticExportService>(ops));
+    }();
+    return cubit;
+}
+
+QCoro::Task<void> downloadDiagnosticLogs(QWidget* context) {
+    auto choosing = showDiagnosticExportDialog(context);
+    const std::optional<DiagnosticExportSources> sources = co_await std::move(choosing);
+    if (!sources) co_return;
+    auto cubit = diagnosticExportCubit();
+    auto sharing = cubit->shareLogs(*sources);
+    co_await std::move(sharing);
+    if (cubit->state().status == network_debugger::DiagnosticExportStatus::failure) throw std::runtime_error(cubit->state().reason.toStdString());
+}
+
+}  // namespace tovix::app

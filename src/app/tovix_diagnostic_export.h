@@ -1,0 +1,25 @@
+#pragma once
+
+// The process's diagnostic export: one controller for the whole run over the service built from
+// the traffic capture, the application log, the legacy store and the main database; and the
+// log-download action that asks for the sources and runs it.
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QWidget;
+
+namespace tovix::network_debugger {
+class DiagnosticExportCubit;
+}
+
+namespace tovix::app {
+
+std::shared_ptr<network_debugger::DiagnosticExportCubit> diagnosticExportCubit();
+
+// Shows the sources dialog over `context` and runs the export; fails (with the sanitised
+// reason as its text) when the export ends in failure. Nothing happens when it is dismissed.
+QCoro::Task<void> downloadDiagnosticLogs(QWidget* context);
+
+}  // namespace tovix::app

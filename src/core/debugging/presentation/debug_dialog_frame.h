@@ -1,0 +1,36 @@
+#pragma once
+
+// The frame the diagnostic dialogs share: a white surface with corners of 24, a title row with
+// the kit's round close button, and Escape to close.
+
+#include <QDialog>
+#include <QString>
+
+class QBoxLayout;
+class QLabel;
+
+namespace tovix {
+
+class CircularButton;
+
+class DebugDialogFrame : public QDialog {
+    Q_OBJECT
+public:
+    // `title` is shown as given (already translated, or a fixed developer text).
+    explicit DebugDialogFrame(const QString& title, QWidget* parent = nullptr);
+
+    // A widget between the title and the close button (such as a refresh button).
+    void addHeaderWidget(QWidget* widget);
+    // The column below the title row.
+    QBoxLayout* body() const { return body_; }
+    QLabel* titleLabel() const { return title_; }
+    CircularButton* closeButton() const { return close_; }
+
+private:
+    QBoxLayout* header_ = nullptr;
+    QBoxLayout* body_ = nullptr;
+    QLabel* title_ = nullptr;
+    CircularButton* close_ = nullptr;
+};
+
+}  // namespace tovix

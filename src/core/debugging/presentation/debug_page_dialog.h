@@ -1,0 +1,25 @@
+#pragma once
+
+// A developer page (the log viewer, the traffic page) shown over the whole window; Escape or
+// its close button closes it.
+
+#include <QCoroTask>
+#include <QDialog>
+
+namespace tovix {
+
+class DebugPageDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Takes the page.
+    DebugPageDialog(QWidget* page, QWidget* parent = nullptr);
+    QWidget* page() const { return page_; }
+
+private:
+    QWidget* page_;
+};
+
+// Shows the page over `context`'s window and completes when it closes.
+QCoro::Task<void> showDebugPage(QWidget* context, QWidget* page);
+
+}  // namespace tovix
