@@ -53,7 +53,7 @@ TEST_F(Gs1SnapshotWalkthrough, TheDebugDialogInstallsTheServersSnapshot) {
     ASSERT_TRUE(found);
     EXPECT_TRUE(found->name.startsWith(QStringLiteral("Classifier product 43")));
 
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("gs1DebugClose")), Qt::LeftButton);
+    QTest::keyClick(dialog, Qt::Key_Escape);
     runTask(std::move(showing));
 }
 

@@ -69,6 +69,7 @@ Gs1SnapshotDebugDialog::Gs1SnapshotDebugDialog(std::shared_ptr<Gs1SnapshotReposi
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumHeight(600);  // the sections and the buttons without scrolling at the design size
     scroll->setMaximumHeight(680);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
