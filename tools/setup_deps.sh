@@ -11,7 +11,7 @@ packages=(
   qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev qt6-pdf-dev qt6-serialport-dev
   # libraries
   nlohmann-json3-dev libboost1.81-dev libsqlite3-dev libxlsxwriter-dev libzip-dev
-  libzint-dev libxxhash-dev
+  libzint-dev libxxhash-dev libzstd-dev zstd
   # the thermal-printer plug-in's Windows build
   g++-mingw-w64-x86-64
   # tests and benchmarks

@@ -101,7 +101,7 @@ protected:
         ASSERT_TRUE(server_->start());
         QFile env(tempPath(QStringLiteral(".env")));
         ASSERT_TRUE(env.open(QIODevice::WriteOnly));
-        env.write("VITE_APP_UNLEASH_URL=http://127.0.0.1:1/api\n");
+        env.write(flagServiceLine(server_->baseUrl()));
         env.close();
 
         window_.resize(1440, 900);
@@ -126,6 +126,9 @@ protected:
         runTask(startup_->run(), 30s);
         ASSERT_EQ(startup_->outcome(), Startup::Outcome::rootView);
     }
+
+    // The environment file's feature-flag address: none that answers, unless a walkthrough needs flags.
+    virtual QByteArray flagServiceLine(const QString& /*demoBaseUrl*/) const { return "VITE_APP_UNLEASH_URL=http://127.0.0.1:1/api\n"; }
 
     void TearDown() override {
         if (startup_) {

@@ -1,4 +1,5 @@
-// tovix_demo_server [--port N] [--fiscal-port N] [--products N] [--customers N] [--seed N] [--token-ttl S] [--verbose]
+// tovix_demo_server [--port N] [--fiscal-port N] [--products N] [--customers N] [--seed N] [--token-ttl S]
+//                   [--gs1-version N] [--gs1-records N] [--verbose]
 // Listens on 127.0.0.1 only. With --port 0 a free port is taken; the ports are printed as
 // "port=<n>" and "fiscal_port=<n>" lines first, so a caller can read them.
 
@@ -44,18 +45,24 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("orders"), QStringLiteral("Past sales in the history (at least 10)"), QStringLiteral("n"), QStringLiteral("40")});
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the demo data"), QStringLiteral("n"), QStringLiteral("20240601")});
     parser.addOption({QStringLiteral("token-ttl"), QStringLiteral("Access token lifetime in seconds"), QStringLiteral("s"), QStringLiteral("900")});
+    parser.addOption({QStringLiteral("gs1-version"), QStringLiteral("Version of the classifier snapshot served first"), QStringLiteral("n"),
+                      QStringLiteral("1")});
+    parser.addOption({QStringLiteral("gs1-records"), QStringLiteral("Records of the classifier snapshot (0: no snapshot)"), QStringLiteral("n"),
+                      QStringLiteral("1000")});
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("One line per request (method, path, status)")});
     parser.process(app);
 
     tovix::demo::ServerOptions options;
-    qint64 port = 8080, fiscal = 0, products = 2000, customers = 40, orders = 40, seed = 20240601, ttl = 900;
+    qint64 port = 8080, fiscal = 0, products = 2000, customers = 40, orders = 40, seed = 20240601, ttl = 900, gs1Version = 1, gs1Records = 1000;
     if (!readNumber(parser, QStringLiteral("port"), 0, 65535, &port) ||
         !readNumber(parser, QStringLiteral("fiscal-port"), -1, 65535, &fiscal) ||
         !readNumber(parser, QStringLiteral("products"), 0, 5000000, &products) ||
         !readNumber(parser, QStringLiteral("customers"), 10, 1000000, &customers) ||
         !readNumber(parser, QStringLiteral("orders"), 10, 1000000, &orders) ||
         !readNumber(parser, QStringLiteral("seed"), 0, 0xffffffffLL, &seed) ||
-        !readNumber(parser, QStringLiteral("token-ttl"), 1, 365LL * 24 * 3600, &ttl)) {
+        !readNumber(parser, QStringLiteral("token-ttl"), 1, 365LL * 24 * 3600, &ttl) ||
+        !readNumber(parser, QStringLiteral("gs1-version"), 1, 1LL << 40, &gs1Version) ||
+        !readNumber(parser, QStringLiteral("gs1-records"), 0, 2000000, &gs1Records)) {
         return 2;
     }
     options.port = quint16(port);
@@ -65,6 +72,8 @@ int main(int argc, char** argv) {
     options.seed.orders = int(orders);
     options.seed.seed = quint32(seed);
     options.accessTokenSeconds = ttl;
+    options.gs1Version = gs1Version;
+    options.gs1Records = gs1Records;
     options.quiet = !parser.isSet(QStringLiteral("verbose"));
 
     tovix::demo::DemoServer server(options);

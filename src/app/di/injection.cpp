@@ -4,6 +4,7 @@
 #include "app/di/catalogue_module.h"
 #include "app/di/company_store_registrations.h"
 #include "app/di/customer_queue_stores.h"
+#include "app/di/gs1_snapshot_registrations.h"
 #include "app/di/legacy_store_registrations.h"
 #include "app/di/network_module.h"
 #include "app/di/outbound_sync_registrations.h"
@@ -91,6 +92,9 @@ QCoro::Task<void> fillRootScope(Container& c) {
     registerAppDb(c);
     registerCustomerAndQueueStores(c);
     registerOutboundRoot(c);
+    // The classifier's files and then its database; opening never fails.
+    auto classifier = registerRootGs1Snapshot(c);
+    co_await std::move(classifier);
     // 2. to 12. Awaited as their subsystems arrive, in this order: the classifier snapshot files,
     // the legacy object store, remote configuration, feature flags, configuration values, secure
     // storage (over the credential storage handle, registered before it), the classifier snapshot
@@ -132,6 +136,7 @@ void fillSessionScope(Container& c) {
     });
     registerShellControllers(c);
     registerInboundSync(c);
+    registerSessionGs1Snapshot(c);
 }
 
 }  // namespace

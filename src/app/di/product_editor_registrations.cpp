@@ -1,6 +1,7 @@
 #include "app/di/product_editor_registrations.h"
 
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/database_veviza/daos/veviza_product_dao.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/connectivity_service.h"

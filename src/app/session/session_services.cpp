@@ -1,5 +1,6 @@
 #include "app/session/session_services.h"
 
+#include "app/di/gs1_snapshot_registrations.h"
 #include "app/di/inbound_sync_registrations.h"
 #include "app/di/network_module.h"
 #include "app/di/outbound_sync_registrations.h"
@@ -17,6 +18,7 @@ SessionServiceHooks defaultSessionServiceHooks() {
                 lookUpNetworkSessionServices(c, services);
                 lookUpOutboundSessionServices(c, services);
                 lookUpInboundSyncService(c, services);
+                lookUpGs1SnapshotService(c, services);
                 return services;
             },
         .abandonPendingAnswers = &abandonPendingNetworkAnswers,

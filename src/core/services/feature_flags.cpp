@@ -115,10 +115,20 @@ CompanyFeatureFlags::CompanyFeatureFlags(std::shared_ptr<LocalStorage> storage, 
 void CompanyFeatureFlags::start() {
     if (started_) return;
     started_ = true;
+    ready_ = false;
     run();
 }
 
 QCoro::Task<void> CompanyFeatureFlags::run() {
+    std::weak_ptr<bool> alive = alive_;
+    auto loading = load();
+    co_await std::move(loading);
+    if (alive.expired()) co_return;
+    ready_ = true;
+    readyListeners_.notify();
+}
+
+QCoro::Task<void> CompanyFeatureFlags::load() {
     std::weak_ptr<bool> alive = alive_;
     try {
         const QString serverType = storage_->serverType();

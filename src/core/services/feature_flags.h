@@ -10,6 +10,7 @@
 // from the environment file ("VITE_APP_UNLEASH_URL", "VITE_APP_UNLEASH_TOKEN" for production,
 // "VITE_APP_UNLEASH_DEV_TOKEN" otherwise); without an address the client fetches nothing.
 
+#include "core/async/subscription.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/http/http_client.h"
 
@@ -77,9 +78,13 @@ public:
     void dispose();
     bool isSalesQuickCreateProductEnabled() const;
     bool isStarted() const { return started_; }
+    // Ready when created; after start, once the client's first load has ended (well or not).
+    bool isReady() const { return ready_; }
+    [[nodiscard]] Subscription onReady(std::function<void()> fn) { return readyListeners_.subscribe(std::move(fn)); }
 
 private:
     QCoro::Task<void> run();
+    QCoro::Task<void> load();
 
     std::shared_ptr<LocalStorage> storage_;
     ClientFactory factory_;
@@ -88,6 +93,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool started_ = false;
     bool disposed_ = false;
+    bool ready_ = true;
+    Listeners<> readyListeners_;
 };
 
 }  // namespace tovix

@@ -5,6 +5,9 @@
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/database_veviza/daos/veviza_product_dao.h"
+#include "core/database_veviza/veviza_database.h"
+#include "features/create_product/domain/entities/product_draft_entities.h"
 #include "core/di/container.h"
 #include "core/services/session_scope_controller.h"
 #include "features/scales/data/auto_detect_scale_weight_repository.h"
@@ -60,6 +63,19 @@ TEST_F(RootScopeTest, TheDatabaseIsOpenedFirstItsDaosAreItsOwnAndTheDropClosesIt
     runTask(c.dropScope(QStringLiteral("root")));
     EXPECT_TRUE(db->isClosed());
     EXPECT_FALSE(log.contains(QStringLiteral("Closing tovix.sqlite failed")));
+}
+
+// The classifier's file sits beside the main one; the product editor's lookup is its DAO.
+TEST_F(RootScopeTest, TheClassifierDatabaseOpensBesideTheMainOneAndServesTheEditor) {
+    Container c;
+    runTask(configureDependencies(c));
+    auto classifier = c.get<VevizaDatabase>();
+    ASSERT_TRUE(classifier->file());
+    EXPECT_EQ(QDir::fromNativeSeparators(*classifier->file()), tempPath(QStringLiteral("AppData/Local/TOVIX 2.0 Desktop/veviza.sqlite")));
+    EXPECT_EQ(c.get<create_product::VevizaProductDao>().get(), &classifier->vevizaProductDao());
+    EXPECT_EQ(runTask(c.get<VevizaProductDao>()->readState()), VevizaSnapshotState{});
+    runTask(c.dropScope(QStringLiteral("root")));
+    EXPECT_TRUE(classifier->isClosed());
 }
 
 // The grocery screens' weight-scale controller gets its own readers: the vendor driver first.

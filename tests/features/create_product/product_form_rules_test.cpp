@@ -3,6 +3,7 @@
 // sends, and the description's HTML reader and writer.
 
 #include "core/utils/extensions/format_number.h"
+#include "core/database_veviza/daos/veviza_product_dao.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/create_product/domain/rules/product_form_rules.h"
 #include "features/create_product/presentation/widgets/description_html_converter.h"

@@ -256,13 +256,9 @@ void addProductsRoutes(Router& r, DemoContext& c) {
     });
     r.authed(QStringLiteral("GET"), QStringLiteral("/v2/product-setting"), [&c](DemoRequest&) {
         return DemoResponse::json({{"company_id", c.store.companyId.toStdString()}, {"allow_negative_balance", true},
-                                   {"permit_negative_marginality", false}, {"gs1", false}, {"multiple_barcodes", true},
+                                   {"permit_negative_marginality", false}, {"gs1", c.gs1 && c.gs1->settingEnabled}, {"multiple_barcodes", true},
                                    {"discount_limit_enabled", c.store.discountLimitEnabled}, {"product_discount_limit", c.store.productDiscountLimit}, {"free_price_limit", false},
                                    {"no_discount_below_cost", true}, {"discounts", Json::array()}});
-    });
-    // The classifier snapshot is not served by the demo.
-    r.authed(QStringLiteral("GET"), QStringLiteral("/v2/gs1-snapshot"), [](DemoRequest&) {
-        return DemoResponse::notFound(QStringLiteral("Classifier snapshot"));
     });
 
     // ---- goods receipts ----

@@ -16,6 +16,9 @@ void addDebtsRoutes(Router& r, DemoContext& c);
 void addServiceRoutes(Router& r, DemoContext& c);
 void addOrdersRoutes(Router& r, DemoContext& c);
 void addProductsRoutes(Router& r, DemoContext& c);
+// The classifier snapshot: its descriptor under the API, the file at "/demo-storage/gs1/..." and
+// its controls under "/demo/gs1/...", with the feature flag it needs at "/flags/frontend".
+void addGs1SnapshotRoutes(Router& api, Router& root, DemoContext& c);
 // "/demo/...": state and faults.
 void addInspectionRoutes(Router& r, DemoContext& c);
 // Chunk files of the cache bootstraps ("/cache/<kind>/<n>").

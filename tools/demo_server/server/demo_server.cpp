@@ -34,8 +34,15 @@ QString methodName(QHttpServerRequest::Method m) {
 void respond(QHttpServerResponder& responder, const DemoResponse& r) {
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(r.status));
     responder.writeHeader("Content-Type", r.contentType);
+    for (const auto& [name, value] : r.headers) responder.writeHeader(name, value);
     responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
-    responder.writeBody(r.body);
+    if (r.cutAfter < 0 || r.cutAfter >= r.body.size()) {
+        responder.writeBody(r.body);
+        return;
+    }
+    // A transfer that breaks off: the announced length, part of the body, and the line goes.
+    responder.writeBody(r.body.left(r.cutAfter));
+    if (QTcpSocket* socket = responder.socket()) socket->disconnectFromHost();
 }
 
 QString collapseSlashes(QString path) {
@@ -52,8 +59,10 @@ DemoServer::DemoServer(ServerOptions options, QObject* parent)
       tokens_(options.accessTokenSeconds, options.refreshTokenSeconds),
       ws_(new WsHub(this)),
       http_(new QHttpServer(this)),
-      door_(new FrontDoor(this)) {
+      door_(new FrontDoor(this)),
+      gs1_(std::make_unique<DemoGs1Snapshots>(options.seed.seed, options.gs1Version, options.gs1Records)) {
     context_ = std::make_unique<DemoContext>(DemoContext{*store_, tokens_, faults_, *ws_, options_});
+    context_->gs1 = gs1_.get();
     addAuthRoutes(apiRouter_, *context_);
     addUsersRoutes(apiRouter_, *context_);
     addShopsRoutes(apiRouter_, *context_);
@@ -66,6 +75,7 @@ DemoServer::DemoServer(ServerOptions options, QObject* parent)
     addProductsRoutes(apiRouter_, *context_);
     addInspectionRoutes(rootRouter_, *context_);
     addChunkRoutes(rootRouter_, *context_);
+    addGs1SnapshotRoutes(apiRouter_, rootRouter_, *context_);
     addFiscalRoutes(rootRouter_, *context_, QStringLiteral("/epos/uzpos"));
     addFiscalRoutes(fiscalRouter_, *context_, QStringLiteral("/v1/send-epos"));
 

@@ -8,6 +8,7 @@
 #include "server/tokens.h"
 #include "server/ws_hub.h"
 #include "store/demo_store.h"
+#include "store/gs1_snapshots.h"
 
 #include <QObject>
 
@@ -28,6 +29,8 @@ struct ServerOptions {
     qint64 accessTokenSeconds = 15 * 60;
     qint64 refreshTokenSeconds = 30 * 24 * 3600;
     bool quiet = true;       // one line per request on standard output when false
+    qint64 gs1Version = 1;   // the classifier snapshot served first
+    qint64 gs1Records = 1000;
 };
 
 // What the route families share.
@@ -38,6 +41,7 @@ struct DemoContext {
     WsHub& ws;
     const ServerOptions& options;
     quint16 port = 0;
+    DemoGs1Snapshots* gs1 = nullptr;
 };
 
 class DemoServer : public QObject {
@@ -61,6 +65,7 @@ public:
     TokenBook& tokens() { return tokens_; }
     FaultBook& faults() { return faults_; }
     WsHub& ws() { return *ws_; }
+    DemoGs1Snapshots& gs1() { return *gs1_; }
     int requestCount() const { return requestCount_; }
 
 private:
@@ -75,6 +80,7 @@ private:
     QHttpServer* http_;
     FrontDoor* door_;
     QHttpServer* fiscalHttp_ = nullptr;
+    std::unique_ptr<DemoGs1Snapshots> gs1_;
     std::unique_ptr<DemoContext> context_;
     Router apiRouter_;
     Router rootRouter_;    // "/demo/..." and the development fiscal endpoint

@@ -44,6 +44,8 @@ struct DemoResponse {
     QByteArray body;
     QByteArray contentType = "application/json";
     std::chrono::milliseconds delay{0};
+    QList<QPair<QByteArray, QByteArray>> headers;  // written after Content-Type
+    qint64 cutAfter = -1;  // >= 0: the connection drops after that many bytes of the body
 
     static DemoResponse json(const Json& body, int status = 200);
     static DemoResponse text(const QByteArray& body, int status = 200);

@@ -1,4 +1,5 @@
 #include "features/create_product/data/repositories/product_repository_impl.h"
+#include "core/database_veviza/daos/veviza_product_dao.h"
 
 #include "core/async/completer.h"
 #include "core/database_sqlite/daos/application/application_dao.h"

@@ -7,6 +7,12 @@
 
 #include <QCoroTask>
 
+namespace tovix {
+struct VevizaProductTableData;
+struct VevizaSnapshotState;
+class VevizaProductDao;
+}  // namespace tovix
+
 namespace tovix::create_product {
 
 // The values a create product sheet starts with.
@@ -43,32 +49,10 @@ struct UnknownBarcodeResult {
 };
 TOVIX_VALUE(UnknownBarcodeResult, action, draft)
 
-// One row of the product classifier snapshot.
-struct VevizaProductRow {
-    QString barcode;
-    QString name;
-    QString ikpu;
-    QString packageCode;
-    QString brandName;
-    QString categoryName;
-    bool operator==(const VevizaProductRow&) const = default;
-};
-TOVIX_VALUE(VevizaProductRow, barcode, name, ikpu, packageCode, brandName, categoryName)
-
-struct VevizaSnapshotState {
-    std::optional<qint64> installedVersion;
-    bool operator==(const VevizaSnapshotState&) const = default;
-};
-TOVIX_VALUE(VevizaSnapshotState, installedVersion)
-
-// The classifier snapshot as the editor reads it; the snapshot's own store implements it.
-class VevizaProductDao {
-public:
-    virtual ~VevizaProductDao() = default;
-    // The row whose barcode equals `barcode` exactly, or none.
-    virtual QCoro::Task<std::optional<VevizaProductRow>> findByBarcode(QString barcode) = 0;
-    // The single state row; an empty state when there is none.
-    virtual QCoro::Task<VevizaSnapshotState> readState() = 0;
-};
+// The classifier snapshot as the editor reads it: the classifier database's own DAO and rows
+// (core/database_veviza).
+using VevizaProductRow = ::tovix::VevizaProductTableData;
+using VevizaSnapshotState = ::tovix::VevizaSnapshotState;
+using VevizaProductDao = ::tovix::VevizaProductDao;
 
 }  // namespace tovix::create_product

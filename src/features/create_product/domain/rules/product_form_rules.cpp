@@ -1,4 +1,5 @@
 #include "features/create_product/domain/rules/product_form_rules.h"
+#include "core/database_veviza/daos/veviza_product_dao.h"
 
 #include "core/utils/extensions/parse_extensions.h"
 
