@@ -1,4 +1,4 @@
-// tovix_demo_server [--port N] [--fiscal-port N] [--products N] [--customers N] [--seed N] [--token-ttl S]
+// tovix_demo_server [--port N] [--fiscal-port N] [--products N] [--customers N] [--orders N] [--seed N] [--token-ttl S]
 //                   [--gs1-version N] [--gs1-records N] [--verbose]
 // Listens on 127.0.0.1 only. With --port 0 a free port is taken; the ports are printed as
 // "port=<n>" and "fiscal_port=<n>" lines first, so a caller can read them.
