@@ -31,10 +31,6 @@ const T& required(const Extra& extra, const QString& path) {
     throw RouteArgumentError(QStringLiteral("%1 needs its argument").arg(path).toStdString());
 }
 
-QWidget* placeholder(const QString& path, const QString& page, const QString& argument = {}) {
-    return new PlaceholderPage(path, argument.isEmpty() ? page : page + QLatin1Char(' ') + argument);
-}
-
 void requireSaleArgument(const Extra& extra, const QString& path) { required<NewSalePageArgument>(extra, path); }
 
 // The page a failed build shows instead of its route's page.
@@ -53,9 +49,7 @@ public:
 
 using T = AppRouter::Transition;
 
-// Pages not built yet show a placeholder naming the page they stand for. The routes without one
-// have their real page installed by the application. The controllers that some routes create
-// with their page (product import draft) come with those pages.
+// Every route's page is installed by the application; a route here checks its argument only.
 const std::vector<AppRouter::Route> kRoutes = {
     // Top level.
     {routes::authDomain, false, T::toolkitDefault, {}, {}},
