@@ -54,6 +54,7 @@ if [[ "${TOVIX_NO_DEMO_SERVER:-0}" != "1" ]]; then
   done
   echo "Demo server on http://127.0.0.1:8080 (log: $log). Sign in with the company dev:demo," \
        "phone 998901112233 and password demo1234."
+  echo "Fake label scale on UDP 127.0.0.1:1111 (type 127.0.0.1 and port 1111 in the catalogue's label-scale upload)."
 fi
 
 if [[ "${TOVIX_FAKE_SCALE:-}" != "off" ]]; then

@@ -10,11 +10,19 @@
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
 #include "features/catalog/presentation/widgets/product_table.h"
 #include "features/main_page/side_navigation_bar.h"
+#include "features/scales/domain/shtrih_scales_repository.h"
+#include "features/scales/presentation/widgets/scales_changed_banner.h"
+#include "features/scales/presentation/widgets/scales_connection_fields.h"
+#include "features/scales/presentation/widgets/scales_upload_progress_dialog.h"
+#include "features/scales/presentation/widgets/scales_upload_sheet.h"
+#include "fake_label_scale.h"
 
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
+#include <QUdpSocket>
 
 namespace tovix::app {
 namespace {
@@ -24,8 +32,22 @@ using test::pumpEvents;
 using test::waitUntil;
 using walkthrough::ShellWalkthrough;
 
+// A UDP port of four digits nobody holds: the upload sheet's port field takes four.
+int freeFourDigitUdpPort() {
+    for (int port = 4000 + int(QCoreApplication::applicationPid() % 5000); port < 10000; port += 13) {
+        QUdpSocket probe;
+        if (probe.bind(QHostAddress::LocalHost, quint16(port))) return port;
+    }
+    return 0;
+}
+
 class CatalogWalkthrough : public ShellWalkthrough {
 protected:
+    int labelScalePort() const override {
+        static const int port = freeFourDigitUdpPort();
+        return port;
+    }
+
     // Through the side navigation, as a person opens it.
     catalog::CatalogPage* openCatalogue(const QString& tag) {
         auto* group = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_PRODUCTS")));
@@ -132,6 +154,98 @@ TEST_F(CatalogWalkthrough, TheStockKeeperSeesTheFiguresButMayNotExport) {
     QTest::mouseClick(page->statsButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().statisticsStatus == SubmissionStatus::success; }, 15s));
     shot(QStringLiteral("catalog_keeper_figures"));
+}
+
+// The shop owner switched on the label scales: the administrator uploads the weighed products
+// from the catalogue to the demo server's label scale, sees the banner when the scale is out of
+// date, and meets an unreachable scale, all from the keyboard.
+TEST_F(CatalogWalkthrough, TheAdministratorUploadsTheWeighedProductsToTheLabelScale) {
+    for (auto& a : server_->store().applications) {
+        if (QString::fromStdString(a.value("id", std::string())) == QLatin1String(catalog::kScalesApplicationId)) a["app_company_status"] = 1;
+    }
+    test::FakeLabelScale* scale = server_->labelScale();
+    ASSERT_NE(scale, nullptr);
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("label_scale"));
+    if (HasFatalFailure()) return;
+    firstDownload(QStringLiteral("label_scale"));
+    if (HasFatalFailure()) return;
+    auto* page = openCatalogue(QStringLiteral("label_scale"));
+    ASSERT_NE(page, nullptr);
+    const auto& state = page->bloc()->state();
+    ASSERT_TRUE(waitUntil([&] { return state.isScalesIntegrationInstalled && state.scalableCount > 0; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return page->scalesUploadButton()->isVisible(); }, 5s));
+    int weighed = 0;
+    for (const auto& p : server_->store().products) weighed += p.value("scale_plu", Json()).is_number_integer() ? 1 : 0;
+    ASSERT_GT(weighed, 0);
+    shot(QStringLiteral("label_scale_button"));
+
+    // Ctrl+U opens the sheet with the stored (default) address; the address is typed in.
+    page->activateWindow();
+    page->table()->view()->setFocus();
+    QTest::keyClick(page->table()->view(), Qt::Key_U, Qt::ControlModifier);
+    scales::ScalesUploadSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<scales::ScalesUploadSheet>()) != nullptr; }, 5s));
+    auto* fields = sheet->fields();
+    ASSERT_TRUE(waitUntil([&] { return fields->port()->text() == QStringLiteral("1111"); }, 5s));
+    shot(QStringLiteral("label_scale_sheet"));
+    for (int i = 0; i < 4; ++i) fields->ip()->octet(i)->input()->clear();
+    fields->ip()->octet(0)->input()->setFocus();
+    QTest::keyClicks(fields->ip()->octet(0)->input(), QStringLiteral("127"));
+    QTest::keyClicks(fields->ip()->octet(1)->input(), QStringLiteral("0"));
+    QTest::keyClick(fields->ip()->octet(1)->input(), Qt::Key_Return);
+    QTest::keyClicks(fields->ip()->octet(2)->input(), QStringLiteral("0"));
+    QTest::keyClick(fields->ip()->octet(2)->input(), Qt::Key_Return);
+    QTest::keyClicks(fields->ip()->octet(3)->input(), QStringLiteral("1"));
+    QTest::keyClick(fields->ip()->octet(3)->input(), Qt::Key_Tab);
+    fields->port()->input()->input()->selectAll();
+    QTest::keyClicks(fields->port()->input()->input(), QString::number(labelScalePort()));
+    shot(QStringLiteral("label_scale_address"));
+    QTest::keyClick(fields->pin()->input()->input(), Qt::Key_Return);
+
+    scales::ScalesUploadProgressDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shown<scales::ScalesUploadProgressDialog>()) != nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return dialog->body()->currentWidget() == dialog->successPage(); }, 20s));
+    EXPECT_EQ(scale->rows.size(), weighed) << "every weighed product with a PLU is on the scale";
+    EXPECT_EQ(scale->clears, 1);
+    shot(QStringLiteral("label_scale_uploaded"));
+    QTest::keyClick(dialog->successPage()->continueButton(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shown<scales::ScalesUploadProgressDialog>() == nullptr && shown<scales::ScalesUploadSheet>() == nullptr; }, 5s));
+
+    // The scales tab: no banner while the scale holds what the catalogue has.
+    const int scalesTab = state.scalesTabIndex();
+    QTest::mouseClick(page->tabButtons()[scalesTab], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return state.currentTab == scalesTab && loaded(page); }, 10s));
+    EXPECT_FALSE(state.scalesDataChanged);
+    EXPECT_FALSE(page->scalesBanner()->isVisible());
+    shot(QStringLiteral("label_scale_tab_current"));
+
+    // Another machine uploaded other products since: the scale is out of date here.
+    auto repository = getIt().get<scales::ShtrihScalesRepository>();
+    test::runTask(repository->saveSnapshot(QStringLiteral("0")));
+    page->bloc()->add(catalog::CheckScalesDataChangedEvent{});
+    ASSERT_TRUE(waitUntil([&] { return page->scalesBanner()->isVisible(); }, 10s));
+    shot(QStringLiteral("label_scale_banner"));
+
+    // Closing the banner hides it without opening the sheet.
+    QTest::mouseClick(page->scalesBanner()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->scalesBanner()->isVisible(); }, 5s));
+    EXPECT_EQ(shown<scales::ScalesUploadSheet>(), nullptr);
+    shot(QStringLiteral("label_scale_banner_closed"));
+
+    // The scale is switched off: the upload is refused and the address outlined.
+    scale->silent = true;
+    QTest::keyClick(page->table()->view(), Qt::Key_U, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<scales::ScalesUploadSheet>()) != nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return sheet->fields()->ip()->texts().value(3) == QStringLiteral("1"); }, 5s));
+    QTest::keyClick(sheet->fields()->pin()->input()->input(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shown<scales::ScalesUploadProgressDialog>()) != nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return dialog->body()->currentWidget() == dialog->refusedPage(); }, 10s));
+    shot(QStringLiteral("label_scale_refused"));
+    QTest::keyClick(dialog->gotItButton(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sheet->fields()->port()->input()->hasError(); }, 5s));
+    shot(QStringLiteral("label_scale_outlined"));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<scales::ScalesUploadSheet>() == nullptr; }, 5s));
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ protected:
         }
         demo::ServerOptions options;
         options.fiscalPort = -1;
+        options.labelScalePort = labelScalePort();
         server_ = std::make_unique<demo::DemoServer>(options);
         ASSERT_TRUE(server_->start());
         QFile env(tempPath(QStringLiteral(".env")));
@@ -146,6 +147,8 @@ protected:
     }
 
     AppRouter& router() { return startup_->rootView()->router(); }
+    // The demo server's fake label scale: none unless a walkthrough asks for one.
+    virtual int labelScalePort() const { return -1; }
     std::shared_ptr<LocalStorage> storage() { return getIt().get<LocalStorage>(); }
 
     template <class W>

@@ -1,7 +1,8 @@
-// tovix_demo_server [--port N] [--fiscal-port N] [--products N] [--customers N] [--orders N] [--seed N] [--token-ttl S]
-//                   [--gs1-version N] [--gs1-records N] [--verbose]
+// tovix_demo_server [--port N] [--fiscal-port N] [--label-scale-port N] [--products N] [--customers N] [--orders N] [--seed N]
+//                   [--token-ttl S] [--gs1-version N] [--gs1-records N] [--verbose]
 // Listens on 127.0.0.1 only. With --port 0 a free port is taken; the ports are printed as
-// "port=<n>" and "fiscal_port=<n>" lines first, so a caller can read them.
+// "port=<n>", "fiscal_port=<n>" and "label_scale_port=<n>" lines first, so a caller can read
+// them. The label scale is a fake one on UDP, 1111 unless told otherwise.
 
 #include "server/demo_server.h"
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("port"), QStringLiteral("HTTP and websocket port (0: a free one)"), QStringLiteral("n"), QStringLiteral("8080")});
     parser.addOption({QStringLiteral("fiscal-port"), QStringLiteral("Fiscal service port (0: a free one, -1: none)"), QStringLiteral("n"),
                       QStringLiteral("0")});
+    parser.addOption({QStringLiteral("label-scale-port"), QStringLiteral("Fake label scale's UDP port (0: a free one, -1: none)"),
+                      QStringLiteral("n"), QStringLiteral("1111")});
     parser.addOption({QStringLiteral("products"), QStringLiteral("Products in the catalogue"), QStringLiteral("n"), QStringLiteral("2000")});
     parser.addOption({QStringLiteral("customers"), QStringLiteral("Customers of the company (at least 10)"), QStringLiteral("n"), QStringLiteral("40")});
     parser.addOption({QStringLiteral("orders"), QStringLiteral("Past sales in the history (at least 10)"), QStringLiteral("n"), QStringLiteral("40")});
@@ -53,9 +56,11 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     tovix::demo::ServerOptions options;
-    qint64 port = 8080, fiscal = 0, products = 2000, customers = 40, orders = 40, seed = 20240601, ttl = 900, gs1Version = 1, gs1Records = 1000;
+    qint64 port = 8080, fiscal = 0, labelScale = 1111, products = 2000, customers = 40, orders = 40, seed = 20240601, ttl = 900, gs1Version = 1,
+           gs1Records = 1000;
     if (!readNumber(parser, QStringLiteral("port"), 0, 65535, &port) ||
         !readNumber(parser, QStringLiteral("fiscal-port"), -1, 65535, &fiscal) ||
+        !readNumber(parser, QStringLiteral("label-scale-port"), -1, 65535, &labelScale) ||
         !readNumber(parser, QStringLiteral("products"), 0, 5000000, &products) ||
         !readNumber(parser, QStringLiteral("customers"), 10, 1000000, &customers) ||
         !readNumber(parser, QStringLiteral("orders"), 10, 1000000, &orders) ||
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
     }
     options.port = quint16(port);
     options.fiscalPort = int(fiscal);
+    options.labelScalePort = int(labelScale);
     options.seed.products = int(products);
     options.seed.customers = int(customers);
     options.seed.orders = int(orders);
@@ -78,11 +84,17 @@ int main(int argc, char** argv) {
 
     tovix::demo::DemoServer server(options);
     if (!server.start()) {
-        std::fprintf(stderr, "cannot listen on 127.0.0.1:%lld (or the fiscal port %lld)\n", static_cast<long long>(port),
-                     static_cast<long long>(fiscal));
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%lld (or the fiscal port %lld, or the label scale's UDP port %lld)\n",
+                     static_cast<long long>(port), static_cast<long long>(fiscal), static_cast<long long>(labelScale));
         return 1;
     }
-    std::printf("port=%u\nfiscal_port=%u\n", server.port(), server.fiscalPort());
+    // With a label scale to upload to, the demo company has the label-scale application.
+    if (options.labelScalePort >= 0) {
+        for (auto& a : server.store().applications) {
+            if (a.value("id", std::string()) == "b1ab72a1-1327-449f-b669-3ac34cfcadd2") a["app_company_status"] = 1;
+        }
+    }
+    std::printf("port=%u\nfiscal_port=%u\nlabel_scale_port=%u\n", server.port(), server.fiscalPort(), server.labelScalePort());
     std::printf("demo server on %s (company \"demo\", %lld products)\n", qPrintable(server.baseUrl()),
                 static_cast<long long>(products));
     std::fflush(stdout);

@@ -6,6 +6,8 @@
 #include "features/scales/data/auto_detect_scale_weight_repository.h"
 #include "features/scales/data/scale_drivers.h"
 #include "features/scales/data/scale_settings_repository.h"
+#include "features/scales/data/scales_local_source.h"
+#include "features/scales/data/shtrih_scales_repository_impl.h"
 #include "features/grocery_sale/presentation/weight_scale/weight_scale_cubit.h"
 #include "scale_sdk/mertech_weight_sdk/mertech_scale_reader.h"
 #include "scale_sdk/weight_sdk/scale_reader.h"
@@ -40,6 +42,13 @@ void registerScales(Container& c) {
         return std::make_shared<scales::ScaleSettingsRepository>(c.get<KeyValueStore>(), c.get<SecureStorageService>()->storage());
     });
     c.factory<scales::AutoDetectScaleWeightRepository>(&newScaleWeightRepository);
+    // The label scale: one local source for the process, a new repository on every request.
+    c.lazy<scales::ScalesLocalSource>([](Container& c) {
+        return std::make_shared<scales::ScalesLocalSource>(c.get<SecureStorageService>()->storage());
+    });
+    c.factory<scales::ShtrihScalesRepository>([](Container& c) -> std::shared_ptr<scales::ShtrihScalesRepository> {
+        return std::make_shared<scales::ShtrihScalesRepositoryImpl>(c.get<scales::ScalesLocalSource>());
+    });
     c.factory<scales::ScaleWeightRepository>([](Container& c) -> std::shared_ptr<scales::ScaleWeightRepository> {
         return c.get<scales::AutoDetectScaleWeightRepository>();
     });

@@ -10,7 +10,6 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
-#include "core/local_source/secure_storage.h"
 #include "core/services/device_info_service.h"
 #include "core/utils/files/save_file_dialog.h"
 #include "core/utils/files/xlsx_file_saver.h"
@@ -21,30 +20,6 @@
 namespace tovix::app {
 
 namespace {
-
-// The stored hash and count of the last label-scale upload.
-class SecureScalesSnapshotStore final : public catalog::ShtrihScalesRepository {
-public:
-    explicit SecureScalesSnapshotStore(std::shared_ptr<SecureStorage> secure) : secure_(std::move(secure)) {}
-    QCoro::Task<std::optional<QString>> getSnapshot() override {
-        if (!secure_) co_return std::nullopt;
-        auto reading = secure_->read(QStringLiteral("scales_snapshot"));
-        co_return co_await std::move(reading);
-    }
-    QCoro::Task<std::optional<qint64>> getCount() override {
-        if (!secure_) co_return std::nullopt;
-        auto reading = secure_->read(QStringLiteral("scales_count"));
-        const std::optional<QString> text = co_await std::move(reading);
-        if (!text) co_return std::nullopt;
-        bool ok = false;
-        const qint64 count = text->toLongLong(&ok);
-        if (!ok) co_return std::nullopt;
-        co_return count;
-    }
-
-private:
-    std::shared_ptr<SecureStorage> secure_;
-};
 
 template <class T>
 std::shared_ptr<T> catalogOptional(di::Container& c) {
@@ -60,8 +35,8 @@ QWidget* catalogRoutePage(AppRouter&, const std::any& extra) {
     services.storage = stores.storage;
     services.openEditProduct = editProductFlowOf(c);
     services.openPriceTags = priceTagPrintOpenerOf(c);
-    auto secure = catalogOptional<SecureStorageService>(c);
-    services.scales = std::make_shared<SecureScalesSnapshotStore>(secure ? secure->storage() : nullptr);
+    // The label-scale upload keeps its values in the credential store.
+    services.scales = c.isRegistered<SecureStorageService>() ? catalogOptional<scales::ShtrihScalesRepository>(c) : nullptr;
     services.xlsx = std::make_shared<catalog::GenerateXlsxForCatalogTable>(
         std::make_shared<XlsxFileSaver>(catalogOptional<SaveFileDialog>(c) ? c.get<SaveFileDialog>() : std::make_shared<QtSaveFileDialog>()));
     if (const auto* argument = std::any_cast<CatalogPageArgument>(&extra)) {

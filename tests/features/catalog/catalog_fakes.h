@@ -157,6 +157,18 @@ public:
     std::optional<qint64> count;
     QCoro::Task<std::optional<QString>> getSnapshot() override { co_return std::optional<QString>(hash); }
     QCoro::Task<std::optional<qint64>> getCount() override { co_return std::optional<qint64>(count); }
+    // The upload itself is not the catalogue's business.
+    Stream<scales::ShtrihScalesUploadProgress> uploadProducts(QString, QString, QList<shtrih::ShtrihProduct>) override {
+        return Stream<scales::ShtrihScalesUploadProgress>([](auto) { return Subscription(); });
+    }
+    QCoro::Task<QString> getHost() override { co_return QString(); }
+    QCoro::Task<void> saveHost(QString) override { co_return; }
+    QCoro::Task<QString> getPort() override { co_return QString(); }
+    QCoro::Task<void> savePort(QString) override { co_return; }
+    QCoro::Task<QString> getPin() override { co_return QString(); }
+    QCoro::Task<void> savePin(QString) override { co_return; }
+    QCoro::Task<void> saveCount(qint64) override { co_return; }
+    QCoro::Task<void> saveSnapshot(QString) override { co_return; }
 };
 
 // Saves nowhere; records what would have been written.

@@ -3,6 +3,8 @@
 
 #include "routes/routes.h"
 
+#include "fake_label_scale.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
@@ -70,7 +72,26 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         }
         body["shifts"] = shifts;
         body["faults"] = c.faults.toJson();
+        body["label_scale"] = c.labelScale ? c.labelScale->toJson() : Json(nullptr);
         return DemoResponse::json(body);
+    });
+
+    // The label scale's switches: {"silent": true, "busy": 2, "retry_code": 3, "refuse_from": 5,
+    // "fail_plu": 7, "error_code": 9}; absent keys leave a switch as it is.
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/label-scale/faults"), [&c](DemoRequest& req) {
+        if (!c.labelScale) return DemoResponse::error(404, QStringLiteral("no label scale"));
+        const Json b = req.json();
+        auto& scale = *c.labelScale;
+        if (b.contains("silent") && b["silent"].is_boolean()) scale.silent = b["silent"].get<bool>();
+        if (b.contains("busy") && b["busy"].is_number_integer()) scale.busyReplies = b["busy"].get<int>();
+        if (b.contains("retry_code") && b["retry_code"].is_number_integer()) scale.retryCodeReplies = b["retry_code"].get<int>();
+        if (b.contains("refuse_from") && b["refuse_from"].is_number_integer()) {
+            scale.refuseFromRequest = int(scale.requests.size()) + b["refuse_from"].get<int>();
+        }
+        if (b.contains("fail_plu") && b["fail_plu"].is_number_integer()) {
+            scale.failingPlus.insert(b["fail_plu"].get<int>(), b.value("error_code", 9));
+        }
+        return DemoResponse::json(scale.toJson());
     });
 
     // {"path": "/api/v1/user-self", "status": 500, "count": 1, "method": "GET", "message": "..."}
@@ -175,6 +196,13 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         c.store.refuseProductCreates = 0;
         c.store.debtEditAnswers = 0;
         c.faults.clear();
+        if (c.labelScale) {
+            c.labelScale->silent = false;
+            c.labelScale->busyReplies = 0;
+            c.labelScale->retryCodeReplies = 0;
+            c.labelScale->refuseFromRequest = -1;
+            c.labelScale->failingPlus.clear();
+        }
         return DemoResponse::json(c.faults.toJson());
     });
 

@@ -1,5 +1,7 @@
 #include "server/demo_server.h"
 
+#include "fake_label_scale.h"
+
 #include "routes/routes.h"
 #include "server/front_door.h"
 
@@ -103,7 +105,16 @@ bool DemoServer::start() {
         fiscalPort_ = fiscalHttp_->listen(QHostAddress::LocalHost, quint16(options_.fiscalPort));
         if (fiscalPort_ == 0) return false;
     }
+    if (options_.labelScalePort >= 0) {
+        labelScale_ = new test::FakeLabelScale(this);
+        if (!labelScale_->start(quint16(options_.labelScalePort))) return false;
+        context_->labelScale = labelScale_;
+    }
     return true;
+}
+
+quint16 DemoServer::labelScalePort() const {
+    return labelScale_ ? labelScale_->port() : 0;
 }
 
 void DemoServer::suspend() {

@@ -18,6 +18,10 @@ class QHttpServer;
 class QHttpServerRequest;
 class QHttpServerResponder;
 
+namespace tovix::test {
+class FakeLabelScale;
+}
+
 namespace tovix::demo {
 
 class FrontDoor;
@@ -25,6 +29,7 @@ class FrontDoor;
 struct ServerOptions {
     quint16 port = 0;        // 0: a free port
     int fiscalPort = 0;      // 0: a free port; -1: no fiscal service
+    int labelScalePort = -1; // the fake label scale's UDP port; 0: a free one, -1: none
     SeedOptions seed;
     qint64 accessTokenSeconds = 15 * 60;
     qint64 refreshTokenSeconds = 30 * 24 * 3600;
@@ -42,6 +47,7 @@ struct DemoContext {
     const ServerOptions& options;
     quint16 port = 0;
     DemoGs1Snapshots* gs1 = nullptr;
+    test::FakeLabelScale* labelScale = nullptr;  // none unless started
 };
 
 class DemoServer : public QObject {
@@ -59,6 +65,9 @@ public:
     bool resume();
     quint16 port() const { return port_; }
     quint16 fiscalPort() const { return fiscalPort_; }
+    // 0 when no label scale was asked for.
+    quint16 labelScalePort() const;
+    test::FakeLabelScale* labelScale() const { return labelScale_; }
     QString baseUrl() const;  // "http://127.0.0.1:<port>"
 
     DemoStore& store() { return *store_; }
@@ -81,6 +90,7 @@ private:
     FrontDoor* door_;
     QHttpServer* fiscalHttp_ = nullptr;
     std::unique_ptr<DemoGs1Snapshots> gs1_;
+    test::FakeLabelScale* labelScale_ = nullptr;
     std::unique_ptr<DemoContext> context_;
     Router apiRouter_;
     Router rootRouter_;    // "/demo/..." and the development fiscal endpoint

@@ -1,8 +1,7 @@
 #include "features/catalog/domain/entities/catalog_entities.h"
 #include "features/catalog/domain/entities/catalog_export_entities.h"
 #include "features/catalog/domain/entities/price_tag_product_entity.h"
-
-#include <QCryptographicHash>
+#include "features/scales/domain/shtrih_scales_repository.h"
 
 #include <algorithm>
 
@@ -124,14 +123,7 @@ QString parsePriceTagDiscountType(const std::optional<QString>& stored) {
 }
 
 QString scalesSnapshotHashOf(const QList<ScalableProductEntity>& products) {
-    // Each product's line, sorted, so the order of the list does not count.
-    QStringList lines;
-    lines.reserve(products.size());
-    for (const auto& p : products) {
-        lines.push_back(QStringLiteral("%1|%2|%3|%4").arg(p.plu).arg(p.code).arg(p.name, QString::number(p.retailPrice, 'f', 3)));
-    }
-    std::sort(lines.begin(), lines.end());
-    return QString::fromLatin1(QCryptographicHash::hash(lines.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256).toHex());
+    return scales::ShtrihScalesSnapshot::hashOf(products);
 }
 
 }  // namespace tovix::catalog

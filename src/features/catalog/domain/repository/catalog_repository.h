@@ -7,6 +7,7 @@
 #include "features/catalog/domain/entities/catalog_export_entities.h"
 #include "features/catalog/domain/entities/catalog_product_details_entity.h"
 #include "features/catalog/domain/entities/catalog_product_entity.h"
+#include "features/scales/domain/shtrih_scales_repository.h"
 #include "shared/domain/entities/user_entity.h"
 
 #include <QCoroTask>
@@ -62,14 +63,8 @@ public:
     virtual QCoro::Task<void> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) = 0;
 };
 
-// What the catalogue needs of the label-scale upload: the hash and the count of the products
-// last uploaded (both none before the first upload).
-class ShtrihScalesRepository {
-public:
-    virtual ~ShtrihScalesRepository() = default;
-    virtual QCoro::Task<std::optional<QString>> getSnapshot() = 0;
-    virtual QCoro::Task<std::optional<qint64>> getCount() = 0;
-};
+// The label-scale upload; the catalogue reads the hash and the count of the last upload.
+using scales::ShtrihScalesRepository;
 
 // The same for the same products in any order; changes with a PLU, code, name or price.
 QString scalesSnapshotHashOf(const QList<ScalableProductEntity>& products);

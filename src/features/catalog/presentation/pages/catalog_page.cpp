@@ -11,6 +11,8 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
 #include "features/catalog/presentation/widgets/product_table.h"
+#include "features/scales/presentation/widgets/scales_changed_banner.h"
+#include "features/scales/presentation/widgets/scales_upload_sheet.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -66,8 +68,7 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     statsButton_->setObjectName(QStringLiteral("catalogStatsToggle"));
     connect(statsButton_, &QPushButton::clicked, this, [this] { bloc_->add(OpenCatalogStatsEvent{}); });
     titleRow->addWidget(statsButton_);
-    scalesUpload_ = new QPushButton(tovix::tr(QStringLiteral("SCALES_UPLOAD")), this);
-    scalesUpload_->setObjectName(QStringLiteral("scalesUploadButton"));
+    scalesUpload_ = new scales::ScalesUploadButton([this] { openScalesUpload(); }, this);
     titleRow->addSpacing(24);
     titleRow->addWidget(scalesUpload_);
     layout->addLayout(titleRow);
@@ -225,38 +226,17 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     layout->addWidget(paginationBar_);
 
     // Label-scales banner.
-    banner_ = new QFrame(this);
-    banner_->setObjectName(QStringLiteral("scalesChangedBanner"));
-    auto* bl = new QHBoxLayout(banner_);
-    auto* bannerText = new QPushButton(
-        tovix::tr(QStringLiteral("SCALES_CHANGED_BANNER_TITLE"))
-                .replace(QStringLiteral("{em}"), tovix::tr(QStringLiteral("SCALES_CHANGED_BANNER_TITLE_EM"))) +
-            QLatin1Char('\n') + tovix::tr(QStringLiteral("SCALES_CHANGED_BANNER_DESC")),
-        banner_);
-    bannerText->setObjectName(QStringLiteral("scalesBannerOpen"));
-    bannerText->setFlat(true);
-    bl->addWidget(bannerText, 1);
-    auto* bannerClose = new QPushButton(QStringLiteral("✕"), banner_);
-    bannerClose->setObjectName(QStringLiteral("scalesBannerClose"));
-    bl->addWidget(bannerClose);
+    banner_ = new scales::ScalesChangedBanner([this] { openScalesUpload(); }, [this] { bloc_->add(DismissScalesBannerEvent{}); }, this);
     layout->addWidget(banner_);
-    const auto openUpload = [this] {
-        if (!services_.openScalesUpload) return;
-        std::shared_ptr<CatalogRepository> repo = services_.repository;
-        QPointer<CatalogBloc> bloc = bloc_;
-        services_.openScalesUpload(
-            this, [repo] { return repo->getScalableProducts(); },
-            [bloc] {
-                if (bloc) bloc->add(CheckScalesDataChangedEvent{});
-            });
-    };
-    connect(bannerText, &QPushButton::clicked, this, openUpload);
-    connect(scalesUpload_, &QPushButton::clicked, this, openUpload);
-    connect(bannerClose, &QPushButton::clicked, this, [this] { bloc_->add(DismissScalesBannerEvent{}); });
 
     // Keyboard: the search, the filter, the figures and paging without the mouse.
     auto* focusSearch = new QShortcut(QKeySequence(QKeySequence::Find), this);
     connect(focusSearch, &QShortcut::activated, this, [this] { search_->setFocus(); });
+    // Ctrl+U: the label-scale upload, while its button shows.
+    auto* scalesUpload = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), this);
+    connect(scalesUpload, &QShortcut::activated, this, [this] {
+        if (scalesUpload_->isVisible()) openScalesUpload();
+    });
     auto* toggleFilter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(toggleFilter, &QShortcut::activated, this, [this] { bloc_->add(OpenCatalogFilterEvent{}); });
     auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
@@ -437,6 +417,18 @@ void CatalogPage::openTableSettings() {
         options << o;
     }
     bloc_->add(UpdateTableOptionsEvent{options, byShops->isChecked(), opened.tableSettingsCompanyId, opened.tableSettingsShopId});
+}
+
+void CatalogPage::openScalesUpload() {
+    if (!services_.scales) return;
+    std::shared_ptr<CatalogRepository> repo = services_.repository;
+    QPointer<CatalogBloc> bloc = bloc_;
+    scales::openScalesUploadSheet(
+        this, [repo] { return repo->getScalableProducts(); },
+        [bloc] {
+            if (bloc) bloc->add(CheckScalesDataChangedEvent{});
+        },
+        services_.scales);
 }
 
 void CatalogPage::openProduct(const QString& productId) {

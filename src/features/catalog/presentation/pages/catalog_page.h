@@ -23,6 +23,11 @@ class PaginationWidget;
 class PaginationSortWidget;
 }  // namespace tovix
 
+namespace tovix::scales {
+class ScalesChangedBanner;
+class ScalesUploadButton;
+}  // namespace tovix::scales
+
 namespace tovix::catalog {
 
 class CatalogFilterPanel;
@@ -37,9 +42,6 @@ public:
         std::shared_ptr<LocalStorage> storage;
         std::shared_ptr<GenerateXlsxForCatalogTable> xlsx;
         QList<CatalogSyncStatus> syncStatuses;  // the route's initial sync-status filter
-        // The label-scale upload sheet: the product source and a callback after an upload.
-        std::function<void(QWidget* page, std::function<QCoro::Task<QList<ScalableProductEntity>>()> source, std::function<void()> uploaded)>
-            openScalesUpload;
         std::function<void(QWidget* parent, QList<PriceTagProductEntity> products, QString shopId)> openPriceTags;
         std::function<QCoro::Task<std::optional<QString>>(QString productId)> openEditProduct;
         CatalogBloc::Timings timings;
@@ -57,7 +59,8 @@ public:
     QPushButton* retryButton() const { return retry_; }
     QList<QPushButton*> tabButtons() const { return tabs_; }
     CatalogFilterPanel* filterPanel() const { return filterPanel_; }
-    QWidget* scalesBanner() const { return banner_; }
+    scales::ScalesChangedBanner* scalesBanner() const { return banner_; }
+    scales::ScalesUploadButton* scalesUploadButton() const { return scalesUpload_; }
     QWidget* statsTiles() const { return statsBox_; }
     QLabel* statsTileValue(int index) const { return tileValues_.value(index); }
     QStackedWidget* body() const { return stack_; }
@@ -66,6 +69,8 @@ public:
     ProductDetailsSheet* openSheet() const { return sheet_; }
 
     void openProduct(const QString& productId);
+    // The label-scale upload sheet over the page.
+    void openScalesUpload();
 
 private:
     void render(const CatalogState& state);
@@ -80,7 +85,7 @@ private:
     std::optional<CatalogState> shown_;
     QLabel* title_ = nullptr;
     QPushButton* statsButton_ = nullptr;
-    QPushButton* scalesUpload_ = nullptr;
+    scales::ScalesUploadButton* scalesUpload_ = nullptr;
     QWidget* statsBox_ = nullptr;
     QList<QLabel*> tileValues_;
     QLabel* statsUpdating_ = nullptr;
@@ -101,7 +106,7 @@ private:
     PaginationWidget* pagination_ = nullptr;
     PaginationSortWidget* pageSize_ = nullptr;
     QPushButton* download_ = nullptr;
-    QWidget* banner_ = nullptr;
+    scales::ScalesChangedBanner* banner_ = nullptr;
     QPointer<ProductDetailsSheet> sheet_;
 };
 
