@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QNetworkDatagram>
 #include <QThread>
 #include <QUdpSocket>
 

@@ -11,6 +11,8 @@
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "features/debugging/presentation/outbound_sync_queue_dialog.h"
+#include "features/gs1_snapshot/domain/gs1_snapshot_contracts.h"
+#include "features/gs1_snapshot/presentation/gs1_snapshot_debug_dialog.h"
 #include "features/sync_engine/presentation/outbound_sync_bloc.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 #include "network_debugger/features/inspection/network_page.h"
@@ -78,8 +80,13 @@ QCoro::Task<void> openDebugTarget(QPointer<QWidget> context, DebugMenuDialog::En
         co_await std::move(showing);
         break;
     }
+    case Entry::classifier: {
+        if (!services.classifier) break;
+        auto showing = gs1::showGs1SnapshotDebugDialog(context.data(), services.classifier);
+        co_await std::move(showing);
+        break;
+    }
     case Entry::releaseTrack:
-    case Entry::classifier:
         break;
     }
 }
@@ -105,6 +112,7 @@ DebugMenuServices DebugMenuServices::current() {
                                         [storage] { return storage ? storage->companyId() : QString(); });
         };
     }
+    if (s.sessionActive && c.isRegistered<gs1::Gs1SnapshotRepository>()) s.classifier = c.get<gs1::Gs1SnapshotRepository>();
     return s;
 }
 
@@ -125,7 +133,7 @@ DebugMenuDialog::DebugMenuDialog(const DebugMenuServices& services, QWidget* par
         {Entry::network, "Network logs", "HTTP, WebSocket and file logger status", true, services.mayInspect},
         {Entry::proxy, "Proxy settings", "Route app traffic through a debugging proxy", true, services.mayInspect},
         {Entry::queue, "Sync queue", "Outbound queue and what each row is waiting for", session, bool(services.queueBloc)},
-        {Entry::classifier, "Veviza database", "The offline GS1 snapshot: version, checks and downloads", session, false},
+        {Entry::classifier, "Veviza database", "The offline GS1 snapshot: version, checks and downloads", session, bool(services.classifier)},
     };
     int number = 0;
     for (const Row& row : rows) {

@@ -14,12 +14,16 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
 
 namespace tovix {
 class OutboundSyncBloc;
+namespace gs1 {
+class Gs1SnapshotRepository;
+}
 namespace network_debugger {
 class NetworkLogService;
 }
@@ -35,6 +39,8 @@ struct DebugMenuServices {
     std::function<network_debugger::NetworkLogService*()> network;
     // A new queue controller of the session; only called while a session is active.
     std::function<OutboundSyncBloc*()> queueBloc;
+    // The session's classifier snapshot; none without a session.
+    std::shared_ptr<gs1::Gs1SnapshotRepository> classifier;
 
     // From the application's containers.
     static DebugMenuServices current();

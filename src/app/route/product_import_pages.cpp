@@ -4,6 +4,7 @@
 #include "app/di/product_editor_registrations.h"
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/app_router.h"
+#include "app/route/equipment_pages.h"
 #include "core/database_sqlite/daos/catalogue_reference_daos.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_import_dao.h"
@@ -131,6 +132,7 @@ QWidget* draftPage(AppRouter& router, const std::any& extra) {
         };
     }
     if (auto tags = optionalOf<ProductImportPriceTagDialog>(c)) services.showPriceTags = *tags;
+    else services.showPriceTags = priceTagPrintOpenerOf(c);
     QPointer<AppRouter> navigator(&router);
     auto onClosed = argument.onClosed;
     services.leave = [navigator, onClosed](bool accepted) {
