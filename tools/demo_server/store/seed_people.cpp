@@ -82,6 +82,19 @@ void DemoStore::seedCustomers(int count) {
 
 namespace {
 
+// One sold line of a seeded sale: `quantity` of the product at its retail price.
+Json saleLineOf(const Json& product, const QString& id, double quantity) {
+    Json item = Json::object();
+    item["id"] = id.toStdString();
+    for (const char* key : {"product_type_id", "name", "sku", "barcode", "retail_price"}) item[key] = product[key];
+    item["product_id"] = product["id"];
+    item["price"] = product["retail_price"];
+    item["sale_price"] = product["retail_price"];
+    item["measurement_value"] = quantity;
+    item["total_price"] = product["retail_price"].get<double>() * quantity;
+    return item;
+}
+
 // The return of one unit of the sale's first line, paid back in cash the next day.
 Json partReturnOf(const Json& sale) {
     Json r = Json::object();
@@ -130,19 +143,8 @@ void DemoStore::seedOrders() {
         double total = 0;
         for (int k = 0; k < 2; ++k) {
             const Json& p = products[(i * 7 + k) % products.size()];
-            Json item = Json::object();
-            item["id"] = makeId("order-item").toStdString();
-            item["product_id"] = p["id"];
-            item["product_type_id"] = p["product_type_id"];
-            item["name"] = p["name"];
-            item["sku"] = p["sku"];
-            item["barcode"] = p["barcode"];
-            item["retail_price"] = p["retail_price"];
-            item["price"] = p["retail_price"];
-            item["sale_price"] = p["retail_price"];
             const double quantity = i == 0 && k == 0 ? 3 : 1;
-            item["total_price"] = p["retail_price"].get<double>() * quantity;
-            item["measurement_value"] = quantity;
+            Json item = saleLineOf(p, makeId("order-item"), quantity);
             if (i == 0 && k == 0) item["returned_measurement_value"] = 1;
             total += p["retail_price"].get<double>() * quantity;
             items.push_back(item);
@@ -242,16 +244,8 @@ void DemoStore::seedOrderHistory(int count) {
         for (int k = 0; k < 1 + j % 3; ++k) {
             const Json& p = products[(j * 11 + k * 5 + 3) % products.size()];
             const double quantity = 1 + (j + k) % 2;
-            Json item = Json::object();
-            item["id"] = makeId("order-item").toStdString();
-            for (const char* key : {"product_type_id", "name", "sku", "barcode", "retail_price"}) item[key] = p[key];
-            item["product_id"] = p["id"];
-            item["price"] = p["retail_price"];
-            item["sale_price"] = p["retail_price"];
-            item["measurement_value"] = quantity;
-            item["total_price"] = p["retail_price"].get<double>() * quantity;
             total += p["retail_price"].get<double>() * quantity;
-            items.push_back(item);
+            items.push_back(saleLineOf(p, makeId("order-item"), quantity));
         }
         upload["order_items"] = items;
         // Cash, card, QR, or half in cash and half by card.
