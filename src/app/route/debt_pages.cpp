@@ -16,6 +16,7 @@
 #include "features/main_page/main_page.h"
 #include "features/payment/domain/payment_repositories.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
+#include "shared/data/customer_search/customer_search_repository.h"
 #include "tovix_client/debts/debts_api_client.h"
 
 #include <QPointer>
@@ -49,6 +50,7 @@ QWidget* clientsDebtPage(AppRouter& router, const std::any&) {
     services.online = [storage] { return storage->internetConnection(); };
     services.currency = [storage] { return storage->retailCurrency(); };
     services.userId = [storage] { return storage->userId(); };
+    services.customers = optionalOf<CustomerSearchRepository>(c);
     QPointer<AppRouter> navigator(&router);
     services.mayRepay = [navigator] {
         auto* main = navigator ? qobject_cast<main_page::MainPage*>(navigator->shell()) : nullptr;
