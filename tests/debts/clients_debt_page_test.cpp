@@ -4,6 +4,7 @@
 #include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
 
 #include "core/localization/translator.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
@@ -241,6 +242,9 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     debt.paidAmount = 80;
     debt.status = "partially_paid";
     debt.comment = "";
+    debt.orderNumber = "N-7";
+    QString saleOpened;
+    services.openSale = [&](const ClientDebtEntity& d) { saleOpened = d.orderNumber.value_or(QString()); };
     ClientDebtPaymentEntity cash;
     cash.amount = 80;
     cash.paymentType = ClientDebtPaymentEntityType{"cash", "Cash", "cash"};
@@ -270,6 +274,7 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     QWidget* editing = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
     ASSERT_NE(editing->findChild<CustomSwitch*>("debtEditSwitch"), nullptr);
+    EXPECT_TRUE(saleOpened.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return editing->findChildren<QPushButton*>("debtRepaymentHeader").size() == 1; }));
     QTest::mouseClick(editing->findChild<QPushButton*>("debtRepaymentHeader"), Qt::LeftButton);
     auto* amount = editing->findChild<QLineEdit*>("debtRepaymentAmount");
@@ -277,6 +282,18 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     amount->selectAll();
     QTest::keyClicks(amount, "500");
     EXPECT_EQ(amount->text(), "80") << "capped at the repayment";
+    closeModal(editing);
+    ASSERT_TRUE(waitUntil([&] { return !editing->isVisible(); }));
+
+    // The sale's card opens the sale in the sales history and closes the details.
+    QWidget* saleCard = nullptr;
+    for (auto* card : details->findChildren<QFrame*>("debtDetailCard")) {
+        if (card->focusPolicy() == Qt::StrongFocus) saleCard = card;
+    }
+    ASSERT_NE(saleCard, nullptr);
+    QTest::keyClick(saleCard, Qt::Key_Return);
+    EXPECT_EQ(saleOpened, "N-7");
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtDetailsSheet") == nullptr || !details->isVisible(); }));
 }
 
 }  // namespace tovix::clients_debt::page_tests

@@ -2,6 +2,8 @@
 
 #include "app/di/injection.h"
 #include "app/route/app_router.h"
+#include "app/route/arguments/all_sales_page_argument.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -51,6 +53,15 @@ QWidget* clientsDebtPage(AppRouter& router, const std::any&) {
     services.currency = [storage] { return storage->retailCurrency(); };
     services.userId = [storage] { return storage->userId(); };
     services.customers = optionalOf<CustomerSearchRepository>(c);
+    services.openSale = [navigator = QPointer<AppRouter>(&router)](const clients_debt::ClientDebtEntity& debt) {
+        if (!navigator) return;
+        AllSalesPageArgument argument;
+        argument.userShopId = debt.shop ? debt.shop->id.value_or(QString()) : QString();
+        argument.tab = 0;
+        argument.search = debt.orderNumber;
+        argument.startDate = parseDateTime(debt.createdAt);
+        navigator->go(routes::allSales, argument);
+    };
     QPointer<AppRouter> navigator(&router);
     services.mayRepay = [navigator] {
         auto* main = navigator ? qobject_cast<main_page::MainPage*>(navigator->shell()) : nullptr;

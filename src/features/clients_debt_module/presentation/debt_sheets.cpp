@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -384,24 +385,45 @@ public:
     }
 };
 
-// A titled value of the details tab; with an action the value is blue and clickable.
-QWidget* detailOptionCard(const QString& titleKey, const QString& value, QWidget* parent, bool dot = false) {
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("debtDetailCard"));
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(16, 12, 16, 12);
-    v->setSpacing(4);
-    auto* title = new QLabel(tovix::tr(titleKey), card);
-    title->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:13px;"));
-    v->addWidget(title);
-    auto* text = new QLabel((dot ? QStringLiteral("\u25CF ") : QString()) + value, card);
-    text->setObjectName(QStringLiteral("debtDetailValue"));
-    text->setWordWrap(true);
-    text->setMaximumWidth(320);
-    text->setStyleSheet(QStringLiteral("color:#4F4F4F;font-size:15px;font-weight:600;"));
-    v->addWidget(text);
-    return card;
-}
+// A titled value of the details tab; with an action the value is blue and the card is pressed by
+// a click, Enter or Space.
+class DetailOptionCard : public QFrame {
+public:
+    DetailOptionCard(const QString& titleKey, const QString& value, QWidget* parent, bool dot = false, std::function<void()> onTap = {})
+        : QFrame(parent), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("debtDetailCard"));
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(16, 12, 16, 12);
+        v->setSpacing(4);
+        auto* title = new QLabel(tovix::tr(titleKey), this);
+        title->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:13px;"));
+        v->addWidget(title);
+        auto* text = new QLabel((dot ? QStringLiteral("\u25CF ") : QString()) + value + (onTap_ ? QStringLiteral("  \u2794") : QString()), this);
+        text->setObjectName(QStringLiteral("debtDetailValue"));
+        text->setWordWrap(true);
+        text->setMaximumWidth(320);
+        text->setStyleSheet(onTap_ ? QStringLiteral("color:#1F78FF;font-size:15px;font-weight:600;")
+                                   : QStringLiteral("color:#4F4F4F;font-size:15px;font-weight:600;"));
+        v->addWidget(text);
+        if (onTap_) {
+            setCursor(Qt::PointingHandCursor);
+            setFocusPolicy(Qt::StrongFocus);
+        }
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (onTap_ && rect().contains(e->pos())) return onTap_();
+        QFrame::mouseReleaseEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (onTap_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) return onTap_();
+        QFrame::keyPressEvent(e);
+    }
+
+private:
+    std::function<void()> onTap_;
+};
 
 class DebtDetailsSheet : public QWidget {
 public:
@@ -540,15 +562,25 @@ private:
                 delete item;
             }
             const auto orDash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+            // The sale opens in the sales history, found by its number; the sheet closes first.
+            std::function<void()> openSale;
+            if (services_.openSale && d.orderNumber && !d.orderNumber->isEmpty()) {
+                openSale = [this, d] {
+                    const auto open = services_.openSale;
+                    closeModal(this, changed_);
+                    open(d);
+                };
+            }
             const QList<QWidget*> cards{
-                detailOptionCard(QStringLiteral("DEBT_ID"), QStringLiteral("#") + d.externalId.value_or(QStringLiteral("-")), detailsPage_),
-                detailOptionCard(QStringLiteral("DEBT_CLIENT"), orDash(d.customerName()), detailsPage_),
-                detailOptionCard(QStringLiteral("DEBT_SHOP"), orDash(d.shop ? d.shop->name.value_or(QString()) : QString()), detailsPage_, true),
-                detailOptionCard(QStringLiteral("DEBT_TRANSACTION"), QStringLiteral("#") + d.orderNumber.value_or(QStringLiteral("-")), detailsPage_),
-                detailOptionCard(QStringLiteral("DEBT_ISSUE_DATE"), orDash(debtMomentText(d.createdAt)), detailsPage_),
-                detailOptionCard(QStringLiteral("DEBT_USER"), orDash(d.createdBy ? d.createdBy->name.value_or(QString()) : QString()), detailsPage_),
-                detailOptionCard(QStringLiteral("DEBT_STATUS"), orDash(debtStatusName(d.getStatus())), detailsPage_),
-                detailOptionCard(QStringLiteral("DEBT_COMMENT"), d.comment && !d.comment->isEmpty() ? *d.comment : QStringLiteral("-"), detailsPage_)};
+                new DetailOptionCard(QStringLiteral("DEBT_ID"), QStringLiteral("#") + d.externalId.value_or(QStringLiteral("-")), detailsPage_),
+                new DetailOptionCard(QStringLiteral("DEBT_CLIENT"), orDash(d.customerName()), detailsPage_),
+                new DetailOptionCard(QStringLiteral("DEBT_SHOP"), orDash(d.shop ? d.shop->name.value_or(QString()) : QString()), detailsPage_, true),
+                new DetailOptionCard(QStringLiteral("DEBT_TRANSACTION"), QStringLiteral("#") + d.orderNumber.value_or(QStringLiteral("-")), detailsPage_, false,
+                                     openSale),
+                new DetailOptionCard(QStringLiteral("DEBT_ISSUE_DATE"), orDash(debtMomentText(d.createdAt)), detailsPage_),
+                new DetailOptionCard(QStringLiteral("DEBT_USER"), orDash(d.createdBy ? d.createdBy->name.value_or(QString()) : QString()), detailsPage_),
+                new DetailOptionCard(QStringLiteral("DEBT_STATUS"), orDash(debtStatusName(d.getStatus())), detailsPage_),
+                new DetailOptionCard(QStringLiteral("DEBT_COMMENT"), d.comment && !d.comment->isEmpty() ? *d.comment : QStringLiteral("-"), detailsPage_)};
             for (int i = 0; i < cards.size(); ++i) detailsGrid_->addWidget(cards[i], i / 2, i % 2);
             detailsGrid_->setRowStretch(4, 1);
         }

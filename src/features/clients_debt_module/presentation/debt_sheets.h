@@ -30,6 +30,7 @@ struct DebtScreenServices {
     std::function<const OutboundStatusSnapshot*()> outbound;
     ConfirmationSource* answers = nullptr;
     std::shared_ptr<CustomerSearchRepository> customers;  // the filter's customer picker
+    std::function<void(const ClientDebtEntity&)> openSale;  // the debt's sale in the sales history
 };
 
 // "dd.MM.yyyy" of a stored date, "-" when missing or unreadable.
