@@ -745,6 +745,7 @@ public:
                                    QStringLiteral("debtSheetCaption"), root));
         // Online the sheet opens on the repayments; offline only the details are edited.
         auto* pages = new QStackedWidget(root);
+        pages_ = pages;
         auto* detailsPage = new QWidget(pages);
         auto* details = new QVBoxLayout(detailsPage);
         details->setContentsMargins(0, 0, 0, 0);
@@ -827,6 +828,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) return closeModal(this);
         if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_S) return save();
+        // Alt+1 the repayments, Alt+2 the details (online only: offline there are only details).
+        if (switch_ && e->modifiers() & Qt::AltModifier && (e->key() == Qt::Key_1 || e->key() == Qt::Key_2)) {
+            pages_->setCurrentIndex(e->key() == Qt::Key_1 ? 0 : 1);
+            switch_->setSecondSelected(pages_->currentIndex() == 1);
+            return;
+        }
         QWidget::keyPressEvent(e);
     }
 
@@ -910,6 +917,7 @@ private:
     DebtEditingBloc* bloc_ = nullptr;
     bool hasInternet_ = true;
     CustomSwitch* switch_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
     QVBoxLayout* cards_ = nullptr;
     QList<RepaymentEditCard*> repaymentCards_;
     QList<PaymentTypeEntity> shownTypes_;
