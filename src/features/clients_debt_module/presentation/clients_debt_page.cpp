@@ -16,6 +16,7 @@
 #include "shared/presentation/widgets/select/search_option.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -238,24 +239,27 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
                                  "QLabel#debtFilterHeading{color:#6F6F6F;font-size:14px;}"
                                  "QLineEdit#debtSumFrom,QLineEdit#debtSumTo{min-height:46px;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;}"
                                  "#debtCustomerTile{background:#F5F5F5;border-radius:12px;}"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(24);
+    // Two columns, so the panel stays short enough to leave room for the list.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(24);
     const auto changed = [this] { refresh(); };
 
     QList<Option> shopOptions;
     for (const auto& shop : shops) shopOptions.push_back(Option{shop.id.value_or(QString()), shop.name.value_or(QString()), std::nullopt});
     shops_ = debtMultiField(QStringLiteral("FILTER_SHOP"), QStringLiteral("FILTER_SHOP_HINT"), shopOptions, shopsChosen_, &shopsChosen_, changed, this);
     shops_->setObjectName(QStringLiteral("debtShopsField"));
-    column->addWidget(shops_);
+    grid->addWidget(shops_, 0, 0);
     QList<Option> typeOptions;
     for (const auto& t : paymentTypes) typeOptions.push_back(Option{t.id.value_or(QString()), t.name.value_or(QString()), std::nullopt});
     payments_ = debtMultiField(QStringLiteral("DEBT_PAYMENT_TYPE"), QStringLiteral("DEBT_PAYMENT_TYPE_HINT"), typeOptions, paymentsChosen_,
                                &paymentsChosen_, changed, this);
     payments_->setObjectName(QStringLiteral("debtPaymentTypesField"));
-    column->addWidget(payments_);
+    grid->addWidget(payments_, 0, 1);
 
-    column->addWidget(debtFilterHeading(QStringLiteral("DEBT_AMOUNT"), this));
+    auto* amountBlock = new QVBoxLayout;
+    amountBlock->addWidget(debtFilterHeading(QStringLiteral("DEBT_AMOUNT"), this));
     auto* amounts = new QHBoxLayout;
     from_ = new QLineEdit(sumFrom_ ? formatNumber(*sumFrom_) : QString(), this);
     from_->setObjectName(QStringLiteral("debtSumFrom"));
@@ -271,14 +275,13 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
     divider->setFixedWidth(12);
     amounts->addWidget(divider);
     amounts->addWidget(to_);
-    column->addLayout(amounts);
+    amountBlock->addLayout(amounts);
+    grid->addLayout(amountBlock, 1, 0);
 
-    auto* people = new QHBoxLayout;
-    people->setSpacing(16);
     customerBox_ = new QWidget(this);
     auto* customerColumn = new QVBoxLayout(customerBox_);
     customerColumn->setContentsMargins(0, 0, 0, 0);
-    people->addWidget(customerBox_, 1);
+    grid->addWidget(customerBox_, 2, 0);
     SearchOption::Options sellerOptions;
     sellerOptions.label = tovix::tr(QStringLiteral("DEBT_USER"));
     sellerOptions.hint = tovix::tr(QStringLiteral("DEBT_USER_HINT"));
@@ -289,10 +292,10 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
     seller_->setObjectName(QStringLiteral("debtSellerField"));
     connect(seller_, &SearchOption::selected, this, [this](const Option& o) { sellerChosen_ = o, refresh(); });
     connect(seller_, &SearchOption::cleared, this, [this] { sellerChosen_.reset(), refresh(); });
-    people->addWidget(seller_, 1);
-    column->addLayout(people);
+    grid->addWidget(seller_, 2, 1);
 
-    column->addWidget(debtFilterHeading(QStringLiteral("DEBT_REPAYMENT_DATE"), this));
+    auto* dateBlock = new QVBoxLayout;
+    dateBlock->addWidget(debtFilterHeading(QStringLiteral("DEBT_REPAYMENT_DATE"), this));
     DateSelectOverlay::Options dateOptions;
     dateOptions.hint = tovix::tr(QStringLiteral("DEBT_DATE_HINT"));
     dateOptions.mode = DateSelectMode::single;
@@ -306,7 +309,10 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
         day_ = d->date();
         refresh();
     });
-    column->addWidget(date_);
+    dateBlock->addWidget(date_);
+    grid->addLayout(dateBlock, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
     reset_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_RESET")), QColor(0xF2, 0xF4, 0xF7), QColor(0x21, 0x21, 0x21), this);
@@ -323,8 +329,10 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
     connect(apply_, &CustomButton::clicked, this, [this] {
         if (isChanged() && onApply_) onApply_(working());
     });
-    column->addLayout(buttons);
+    grid->addLayout(buttons, 3, 0, 1, 2);
     chooseCustomer(customer_);
+    // The panel keeps its full height; the list under it gives way.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 Option ClientDebtFilter::customerOption(const CustomerEntity& customer) {
@@ -418,7 +426,8 @@ DebtsPeriodBar::DebtsPeriodBar(PeriodFn onPeriod, QWidget* parent) : QWidget(par
     row->addStretch(1);
     button_ = all_sales::periodButton(QStringLiteral("debtsDateButton"), presetLine_, periodLine_, this);
     button_->setFixedHeight(56);
-    button_->setMinimumWidth(192);
+    // Wide enough for a range of two dates.
+    button_->setMinimumWidth(260);
     connect(button_, &QPushButton::clicked, this, [this] { openPicker(); });
     row->addWidget(button_);
     render();
