@@ -9,57 +9,21 @@
 #include "features/customers_list/data/customers_list_repository_impl.h"
 #include "features/customers_list/data/customers_xlsx_exporter.h"
 
+#include "bench_task_wait.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
-#include <type_traits>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kCustomers = 50000;
 
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-QCoreApplication& benchApp() {
-    static int argc = 1;
-    static char name[] = "customers_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-template <class T>
-T customersBenchWait(QCoro::Task<T> task) {
-    benchApp();
-    using Slot = std::conditional_t<std::is_void_v<T>, bool, T>;
-    std::optional<Slot> out;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                out.emplace(true);
-            } else {
-                out.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = drive();
-    if (!out && !error) loop.exec();
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*out);
-}
 
 const char* const kFirst[] = {"Alisher", "Gulnora", "Sardor", "Nodira", "Jasur", "Zarina", "Otabek", "Madina", "Rustam", "Shahnoza"};
 const char* const kLast[] = {"Aliyev", "Karimova", "Saidov", "Ergasheva", "Nazarov", "Qodirova", "Tursunov"};
@@ -91,13 +55,13 @@ struct Fixture {
 
     Fixture() {
         const QString path = dir.filePath(QStringLiteral("customers.sqlite"));
-        db = customersBenchWait(tovix::TovixSqliteDatabase::openFile(path, true));
+        db = tovix::bench::waitFor(tovix::TovixSqliteDatabase::openFile(path, true));
         tovix::CustomerDao dao(*db);
         QList<tovix::CustomerSnapshot> chunk;
         for (int i = 0; i < kCustomers; ++i) {
             chunk.push_back(customerAt(i));
             if (chunk.size() == 5000) {
-                customersBenchWait(dao.addBulk(chunk));
+                tovix::bench::waitFor(dao.addBulk(chunk));
                 chunk.clear();
             }
         }
@@ -109,7 +73,7 @@ struct Fixture {
     }
     ~Fixture() {
         sqlite3_close(raw);
-        customersBenchWait(db->close());
+        tovix::bench::waitFor(db->close());
     }
 
     // The same matches written by hand: count and page for the words.
@@ -151,11 +115,11 @@ void searchBench(benchmark::State& state, const QStringList& words) {
     double raw = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(customersBenchWait(f.repository->getCustomers(filter, 10, 1)));
-        ours += msSince(t0);
+        benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getCustomers(filter, 10, 1)));
+        ours += tovix::bench::millisecondsSince(t0);
         t0 = Clock::now();
         f.rawSearch(words);
-        raw += msSince(t0);
+        raw += tovix::bench::millisecondsSince(t0);
     }
     state.counters["repository_ms"] = ours / double(state.iterations());
     state.counters["raw_ms"] = raw / double(state.iterations());
@@ -173,9 +137,9 @@ void BM_Statistics(benchmark::State& state) {
     double raw = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(customersBenchWait(f.repository->getStatistics()));
-        benchmark::DoNotOptimize(customersBenchWait(f.repository->getCustomers({}, 10, 1)).total);
-        ours += msSince(t0);
+        benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getStatistics()));
+        benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getCustomers({}, 10, 1)).total);
+        ours += tovix::bench::millisecondsSince(t0);
         t0 = Clock::now();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(f.raw,
@@ -186,7 +150,7 @@ void BM_Statistics(benchmark::State& state) {
         while (sqlite3_step(st) == SQLITE_ROW) {
         }
         sqlite3_finalize(st);
-        raw += msSince(t0);
+        raw += tovix::bench::millisecondsSince(t0);
     }
     state.counters["repository_ms"] = ours / double(state.iterations());
     state.counters["raw_ms"] = raw / double(state.iterations());
@@ -198,16 +162,16 @@ void BM_ExportAll(benchmark::State& state) {
     const auto columns = tovix::customers_list::allCustomersListColumns();
     for (auto _ : state) {
         auto t0 = Clock::now();
-        const auto customers = customersBenchWait(f.repository->getAllCustomers({}));
+        const auto customers = tovix::bench::waitFor(f.repository->getAllCustomers({}));
         const auto book = tovix::customers_list::CustomersXlsxExporter::build(customers, columns);
         benchmark::DoNotOptimize(book.encode().size());
-        const double ours = msSince(t0);
+        const double ours = tovix::bench::millisecondsSince(t0);
         // The writer alone over the same cells.
         tovix::XlsxWorkbook copy;
         copy.addSheet(book.sheets().first().name).rows = book.sheets().first().rows;
         t0 = Clock::now();
         benchmark::DoNotOptimize(copy.encode().size());
-        const double writer = msSince(t0);
+        const double writer = tovix::bench::millisecondsSince(t0);
         state.counters["export_s"] = ours / 1000;
         state.counters["writer_s"] = writer / 1000;
         state.counters["ratio"] = writer > 0 ? ours / writer : 0;

@@ -3,6 +3,13 @@
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
 #include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
 
+#include "core/localization/translator.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/switches/switches.h"
+#include "shared/presentation/widgets/select/search_option.h"
 #include "support/coro_test.h"
 
 #include <QLabel>
@@ -11,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 namespace tovix::clients_debt::page_tests {
@@ -128,6 +136,164 @@ TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
     ASSERT_TRUE(waitUntil([&] { return repo->payments.size() == 1; }));
     EXPECT_EQ(repo->payments.front().payments, (QList<DebtPaymentEntity>{{100000, "cash"}, {200000, "card"}}));
     ASSERT_TRUE(waitUntil([&] { return repo->searchedFilters.size() >= 4; })) << "the page reloads after the payment";
+}
+
+TEST(RepaymentSplitTest, PaymentsNeverExceedTheRepaymentAndANewTypeTakesTheRest) {
+    const auto payment = [](double amount, const char* type) {
+        ClientDebtPaymentEntity p;
+        p.amount = amount;
+        p.paymentType = ClientDebtPaymentEntityType{QString::fromLatin1(type), QString::fromLatin1(type), QString::fromLatin1(type)};
+        return p;
+    };
+    RepaymentSplit split{100, {payment(60, "cash"), payment(40, "card")}};
+    EXPECT_FALSE(split.canAddNewType()) << "fully covered";
+    struct Case {
+        int index;
+        double typed;
+        double kept;
+        bool canAdd;
+    };
+    const Case cases[] = {
+        {0, 50, 50, true},     // lowered: room for another type
+        {1, 80, 50, false},    // more than fits: the most that fits
+        {1, -5, 50, false},    // below 0: refused, the old amount stays
+        {0, 0, 0, false},      // a payment at 0 blocks adding
+        {0, 30, 30, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(split.change(c.index, c.typed), c.kept) << c.typed;
+        EXPECT_EQ(split.canAddNewType(), c.canAdd) << c.typed;
+    }
+    split.addType(Option{QStringLiteral("qr"), QStringLiteral("QR"), std::nullopt});
+    ASSERT_EQ(split.payments.size(), 3);
+    EXPECT_EQ(split.payments[2].amount, 20.0) << "the remainder exactly";
+    EXPECT_EQ(split.payments[2].paymentType->paymentTypeId, "qr");
+    EXPECT_EQ(split.total(), 100.0);
+    EXPECT_FALSE(split.canAddNewType());
+}
+
+TEST(ClientDebtFilterTest, ButtonsFollowTheWorkingCopyAndApplyBuildsTheFilter) {
+    const QList<PaymentTypeEntity> types{debtPaymentType("cash", "Cash"), debtPaymentType("card", "Card")};
+    UserEntity seller;
+    seller.id = "u1";
+    seller.name = "Dilnoza";
+    ShopEntity shop;
+    shop.id = "s1";
+    shop.name = "North";
+    std::optional<ClientDebtsFilterEntity> applied;
+    ClientDebtFilter panel(types, {seller}, {shop}, {}, nullptr, [&](ClientDebtsFilterEntity f) { applied = f; });
+    panel.show();
+    EXPECT_FALSE(panel.isChanged());
+    EXPECT_FALSE(panel.canReset());
+    QTest::mouseClick(panel.applyButton(), Qt::LeftButton);
+    EXPECT_FALSE(applied) << "apply does nothing while nothing changed";
+
+    auto* input = panel.paymentsField()->field()->input();
+    input->setFocus();
+    input->setText("card");
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(panel.isChanged());
+    EXPECT_TRUE(panel.paymentsField()->searchOptions("").size() == 1) << "a chosen type is not offered again";
+    panel.fromField()->setText("1 500");
+    panel.toField()->setText("abc");
+    Q_EMIT panel.sellerField()->selected(panel.sellerField()->searchOptions("dil").value(0));
+    panel.chooseCustomer(ClientDebtFilter::customerOption(CustomerEntity{"cu1", "Ann", std::nullopt}));
+    ASSERT_NE(panel.customerTile(), nullptr);
+    QTest::mouseClick(panel.applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->selectedPayments, (QList<Option>{Option{"card", "Card", std::nullopt}}));
+    EXPECT_EQ(applied->sumFrom, 1500.0);
+    EXPECT_FALSE(applied->sumTo) << "no number, no bound";
+    EXPECT_EQ(applied->selectedSeller->key, "u1");
+    EXPECT_EQ(applied->selectedClient, (Option{"cu1", "Ann", std::nullopt})) << "no trailing blank without a last name";
+    EXPECT_FALSE(applied->search);
+    EXPECT_FALSE(applied->status);
+
+    // Opened again on what was applied: nothing changed; an unreadable stored day is no day.
+    auto stored = *applied;
+    stored.redumptionDate = "31.02.2025";
+    ClientDebtFilter again(types, {seller}, {shop}, stored, nullptr, [&](ClientDebtsFilterEntity f) { applied = f; });
+    EXPECT_FALSE(again.dateField()->chosenDate()) << "an unreadable stored day opens with no day";
+    EXPECT_FALSE(again.isChanged());
+    stored.redumptionDate = "05.03.2025";
+    ClientDebtFilter same(types, {seller}, {shop}, stored, nullptr, [&](ClientDebtsFilterEntity f) { applied = f; });
+    EXPECT_FALSE(same.isChanged());
+    EXPECT_TRUE(same.canReset());
+    QTest::mouseClick(same.resetButton(), Qt::LeftButton);
+    EXPECT_EQ(*applied, ClientDebtsFilterEntity{}) << "reset hands back the empty filter";
+}
+
+TEST(DebtsPeriodBarTest, TheButtonNamesThePeriod) {
+    std::optional<QDateTime> start;
+    DebtsPeriodBar bar([&](std::optional<QDateTime> s, std::optional<QDateTime>) { start = s; });
+    EXPECT_EQ(bar.presetText(), tovix::tr("DATE_TODAY"));
+    EXPECT_EQ(bar.periodText(), tovix::tr("DEBT_ALL_TIME"));
+    const QDateTime day(QDate(2025, 3, 5), QTime(0, 0));
+    bar.setPeriod(day, day.addSecs(3600));
+    EXPECT_EQ(bar.periodText(), "05.03.2025");
+    bar.setPeriod(day, day.addDays(3));
+    EXPECT_EQ(bar.periodText(), "05.03.2025 - 08.03.2025");
+}
+
+TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsOnline) {
+    auto debt = paidDebt();
+    debt.id = "d1";
+    debt.amount = 100;
+    debt.paidAmount = 80;
+    debt.status = "partially_paid";
+    debt.comment = "";
+    debt.orderNumber = "N-7";
+    QString saleOpened;
+    services.openSale = [&](const ClientDebtEntity& d) { saleOpened = d.orderNumber.value_or(QString()); };
+    ClientDebtPaymentEntity cash;
+    cash.amount = 80;
+    cash.paymentType = ClientDebtPaymentEntityType{"cash", "Cash", "cash"};
+    (*debt.transactions)[0].payments = {cash};
+    debts = {debt};
+    repo->stored = debt;
+    repo->online = debt;
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+    QTest::keyClick(page->list(), Qt::Key_Return);
+    QWidget* details = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (details = window.findChild<QWidget*>("debtDetailsSheet")) && details->isVisible(); }));
+    auto* pages = details->findChild<QStackedWidget*>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->currentIndex(), 0) << "the repayment history first";
+    ASSERT_TRUE(waitUntil([&] { return details->findChild<QListView*>("debtHistory")->model()->rowCount() == 1; }));
+    QTest::mouseClick(details->findChild<CustomSwitch*>("debtDetailsSwitch"), Qt::LeftButton);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    QStringList values;
+    for (auto* l : details->findChildren<QLabel*>("debtDetailValue")) values << l->text();
+    EXPECT_TRUE(values.contains("-")) << "an empty comment shows a dash";
+    EXPECT_TRUE(values.contains(tovix::tr("DEBT_STATUS_PARTIALLY_REPAID"))) << values.join('|').toStdString();
+
+    QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
+    QWidget* editing = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
+    ASSERT_NE(editing->findChild<CustomSwitch*>("debtEditSwitch"), nullptr);
+    EXPECT_TRUE(saleOpened.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return editing->findChildren<QPushButton*>("debtRepaymentHeader").size() == 1; }));
+    QTest::mouseClick(editing->findChild<QPushButton*>("debtRepaymentHeader"), Qt::LeftButton);
+    auto* amount = editing->findChild<QLineEdit*>("debtRepaymentAmount");
+    ASSERT_NE(amount, nullptr);
+    amount->selectAll();
+    QTest::keyClicks(amount, "500");
+    EXPECT_EQ(amount->text(), "80") << "capped at the repayment";
+    closeModal(editing);
+    ASSERT_TRUE(waitUntil([&] { return !editing->isVisible(); }));
+
+    // The sale's card opens the sale in the sales history and closes the details.
+    QWidget* saleCard = nullptr;
+    for (auto* card : details->findChildren<QFrame*>("debtDetailCard")) {
+        if (card->focusPolicy() == Qt::StrongFocus) saleCard = card;
+    }
+    ASSERT_NE(saleCard, nullptr);
+    QTest::keyClick(saleCard, Qt::Key_Return);
+    EXPECT_EQ(saleOpened, "N-7");
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtDetailsSheet") == nullptr || !details->isVisible(); }));
 }
 
 }  // namespace tovix::clients_debt::page_tests

@@ -2,6 +2,8 @@
 
 #include "app/di/injection.h"
 #include "app/route/app_router.h"
+#include "app/route/arguments/all_sales_page_argument.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -16,6 +18,7 @@
 #include "features/main_page/main_page.h"
 #include "features/payment/domain/payment_repositories.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
+#include "shared/data/customer_search/customer_search_repository.h"
 #include "tovix_client/debts/debts_api_client.h"
 
 #include <QPointer>
@@ -49,6 +52,16 @@ QWidget* clientsDebtPage(AppRouter& router, const std::any&) {
     services.online = [storage] { return storage->internetConnection(); };
     services.currency = [storage] { return storage->retailCurrency(); };
     services.userId = [storage] { return storage->userId(); };
+    services.customers = optionalOf<CustomerSearchRepository>(c);
+    services.openSale = [navigator = QPointer<AppRouter>(&router)](const clients_debt::ClientDebtEntity& debt) {
+        if (!navigator) return;
+        AllSalesPageArgument argument;
+        argument.userShopId = debt.shop ? debt.shop->id.value_or(QString()) : QString();
+        argument.tab = 0;
+        argument.search = debt.orderNumber;
+        argument.startDate = parseDateTime(debt.createdAt);
+        navigator->go(routes::allSales, argument);
+    };
     QPointer<AppRouter> navigator(&router);
     services.mayRepay = [navigator] {
         auto* main = navigator ? qobject_cast<main_page::MainPage*>(navigator->shell()) : nullptr;

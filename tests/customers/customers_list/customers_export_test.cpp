@@ -60,6 +60,10 @@ TEST_F(CustomersExportTest, WritesTextAndNumbersNeverFormulas) {
     EXPECT_FALSE(xml.contains("<f>")) << xml.toStdString();
     EXPECT_TRUE(strings.contains("=HYPERLINK")) << strings.toStdString();
     EXPECT_TRUE(xml.contains("<v>1234567.5</v>")) << xml.toStdString();
+    // The header row carries the grey, bold, centred heading style.
+    EXPECT_TRUE(sheet.rows[0][0].heading);
+    const QString styles = QString::fromUtf8(unzipMember(*path, "xl/styles.xml"));
+    EXPECT_TRUE(styles.contains("FFD0D0D0")) << styles.toStdString();
 
     const auto onlyActions = CustomersXlsxExporter::build({risky}, {CustomersListColumn::actions});
     EXPECT_TRUE(onlyActions.sheets().first().rows[0].isEmpty());

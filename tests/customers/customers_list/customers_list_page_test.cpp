@@ -11,6 +11,8 @@
 #include "features/customers_list/presentation/customers_list_filter_panel.h"
 #include "features/customers_list/presentation/customers_list_page.h"
 #include "features/customers_list/presentation/customers_table.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "shared/presentation/widgets/select/search_option.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -160,17 +162,34 @@ TEST(CustomersFilterPanelTest, ApplyFollowsChangesAndFieldsWriteTheirValues) {
     CustomersListFilterPanel panel({}, groups, {test::shopNamed("s1", "Main")}, "UZS");
     panel.show();
     EXPECT_FALSE(panel.cubit()->isChanged());
-    panel.genderField()->setCurrentIndex(2);
-    Q_EMIT panel.genderField()->activated(2);
+    const auto female = panel.genderField()->searchOptions("fem");
+    ASSERT_EQ(female.size(), 1);
+    Q_EMIT panel.genderField()->selected(female.first());
     EXPECT_EQ(panel.cubit()->state().gender, CustomerGender::female);
     EXPECT_TRUE(panel.cubit()->isChanged());
-    Q_EMIT panel.genderField()->activated(0);
+    Q_EMIT panel.genderField()->cleared();
     EXPECT_FALSE(panel.cubit()->isChanged());
 
-    EXPECT_EQ(panel.tagsField()->offered().size(), 1);
-    EXPECT_EQ(panel.tagsField()->offered().first().id, "t1") << "the tags field never offers groups";
-    Q_EMIT panel.groupsField()->picked("g1");
-    EXPECT_TRUE(panel.groupsField()->offered().isEmpty()) << "a chosen group is not offered again";
+    // The pickers search by typing; each offers only its own kind and never a chosen entry.
+    ASSERT_EQ(panel.tagsField()->searchOptions("").size(), 1);
+    EXPECT_EQ(panel.tagsField()->searchOptions("").first().key, "t1") << "the tags field never offers groups";
+    EXPECT_TRUE(panel.groupsField()->searchOptions("stud").isEmpty());
+    auto* groupInput = panel.groupsField()->field()->input();
+    groupInput->setFocus();
+    groupInput->setText("vip");
+    QTest::keyClick(groupInput, Qt::Key_Return);
+    ASSERT_EQ(panel.cubit()->state().groups.size(), 1);
+    EXPECT_TRUE(panel.groupsField()->searchOptions("").isEmpty()) << "a chosen group is not offered again";
+    test::pumpEvents(std::chrono::milliseconds(10));
+    QTest::mouseClick(panel.groupsField()->removeButton(0), Qt::LeftButton);
+    EXPECT_TRUE(panel.cubit()->state().groups.isEmpty());
+    groupInput->setText("VIP");
+    QTest::keyClick(groupInput, Qt::Key_Return);
+    auto* shopInput = panel.shopsField()->field()->input();
+    shopInput->setText("main");
+    QTest::keyClick(shopInput, Qt::Key_Return);
+    ASSERT_EQ(panel.cubit()->state().registrationShops.size(), 1);
+    EXPECT_EQ(panel.cubit()->state().registrationShops.first().id, "s1");
 
     QTest::keyClicks(panel.amountFrom(), "1 500");
     EXPECT_EQ(panel.cubit()->state().purchaseAmountFrom, 1500.0);

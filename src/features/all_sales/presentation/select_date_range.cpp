@@ -143,6 +143,37 @@ void SelectDateRange::typed(bool startSide) {
     refresh();
 }
 
+QPushButton* periodButton(const QString& objectName, QLabel*& presetLine, QLabel*& datesLine, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 12px; padding: 6px 12px; }"
+                                         "#%1:focus { border-color: #1F78FF; }")
+                              .arg(objectName));
+    button->setToolTip(QStringLiteral("Ctrl+D"));
+    auto* inner = new QHBoxLayout(button);
+    inner->setContentsMargins(12, 4, 12, 4);
+    auto* icon = new QLabel(button);
+    icon->setPixmap(AppIcons::calendarDate().pixmap(button->devicePixelRatioF()));
+    inner->addWidget(icon);
+    auto* lines = new QVBoxLayout;
+    presetLine = new QLabel(button);
+    presetLine->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 12px;"));
+    datesLine = new QLabel(button);
+    datesLine->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    lines->addWidget(presetLine);
+    lines->addWidget(datesLine);
+    inner->addLayout(lines);
+    return button;
+}
+
+ModalRoute* openRangePicker(QWidget* context, SelectDateRange* picker) {
+    picker->setFixedWidth(640);
+    DialogOptions options;
+    options.barrierColor = QColor(0, 0, 0, 51);
+    options.backgroundColor = Qt::white;
+    return openDialog(context, picker, options);
+}
+
 PageTitleBar::PageTitleBar(PeriodFn onPeriod, QWidget* parent) : QWidget(parent), onPeriod_(std::move(onPeriod)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -155,24 +186,7 @@ PageTitleBar::PageTitleBar(PeriodFn onPeriod, QWidget* parent) : QWidget(parent)
     count_->setStyleSheet(QStringLiteral("#salesCount { background: #EEF4FF; color: #1F78FF; border-radius: 14px; padding: 4px 12px; font-weight: 600; }"));
     row->addWidget(count_);
     row->addStretch();
-    dateButton_ = new QPushButton(this);
-    dateButton_->setObjectName(QStringLiteral("salesDateButton"));
-    dateButton_->setStyleSheet(QStringLiteral("#salesDateButton { background: white; border: 1px solid #E0E0E0; border-radius: 12px; padding: 6px 12px; }"
-                                              "#salesDateButton:focus { border-color: #1F78FF; }"));
-    dateButton_->setToolTip(QStringLiteral("Ctrl+D"));
-    auto* inner = new QHBoxLayout(dateButton_);
-    inner->setContentsMargins(12, 4, 12, 4);
-    auto* icon = new QLabel(dateButton_);
-    icon->setPixmap(AppIcons::calendarDate().pixmap(devicePixelRatioF()));
-    inner->addWidget(icon);
-    auto* lines = new QVBoxLayout;
-    presetLine_ = new QLabel(dateButton_);
-    presetLine_->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 12px;"));
-    datesLine_ = new QLabel(dateButton_);
-    datesLine_->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    lines->addWidget(presetLine_);
-    lines->addWidget(datesLine_);
-    inner->addLayout(lines);
+    dateButton_ = periodButton(QStringLiteral("salesDateButton"), presetLine_, datesLine_, this);
     dateButton_->setMinimumSize(200, 52);
     row->addWidget(dateButton_);
     connect(dateButton_, &QPushButton::clicked, this, [this] { openPicker(); });
@@ -202,12 +216,8 @@ SelectDateRange* PageTitleBar::openPicker() {
     auto* picker = new SelectDateRange(start_, end_, [self](std::optional<QDateTime> s, std::optional<QDateTime> e, QString preset) {
         if (self) self->applied(std::move(s), std::move(e), std::move(preset));
     });
-    picker->setFixedWidth(640);
     picker_ = picker;
-    DialogOptions options;
-    options.barrierColor = QColor(0, 0, 0, 51);
-    options.backgroundColor = Qt::white;
-    route_ = openDialog(this, picker, options);
+    route_ = openRangePicker(this, picker);
     return picker;
 }
 

@@ -61,6 +61,12 @@ private:
     bool refreshing_ = false;
 };
 
+// The period button of a page's title: a calendar icon beside two lines, the chosen preset over
+// the dates.
+QPushButton* periodButton(const QString& objectName, QLabel*& presetLine, QLabel*& datesLine, QWidget* parent);
+// Shows the picker over the window the context belongs to; the picker never closes itself.
+ModalRoute* openRangePicker(QWidget* context, SelectDateRange* picker);
+
 class PageTitleBar : public QWidget {
     Q_OBJECT
 public:

@@ -3,11 +3,20 @@
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/all_sales/presentation/all_sales_filter_panel.h"
+#include "features/all_sales/presentation/select_date_range.h"
+#include "shared/presentation/widgets/customer_search/customer_search.h"
+#include "shared/presentation/widgets/select/search_option.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tovix::clients_debt {
@@ -169,6 +179,297 @@ QVariant ClientDebtsModel::data(const QModelIndex& index, int role) const {
     return lines.join(QLatin1Char('\n'));
 }
 
+// ---- filter panel ----
+
+namespace {
+
+QLabel* debtFilterHeading(const QString& key, QWidget* parent) {
+    auto* l = new QLabel(tovix::tr(key), parent);
+    l->setObjectName(QStringLiteral("debtFilterHeading"));
+    return l;
+}
+
+std::optional<QDate> debtFilterDay(const std::optional<QString>& stored) {
+    if (!stored || stored->trimmed().isEmpty()) return std::nullopt;
+    const QDate d = QDate::fromString(stored->trimmed(), QStringLiteral("dd.MM.yyyy"));
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+MultiSelectableSearch* debtMultiField(const QString& labelKey, const QString& hintKey, QList<Option> options, QList<Option> chosen,
+                                      QList<Option>* target, std::function<void()> changed, QWidget* parent) {
+    MultiSelectableSearch::Options o;
+    o.label = tovix::tr(labelKey);
+    o.hint = tovix::tr(hintKey);
+    o.options = std::move(options);
+    o.selected = std::move(chosen);
+    auto* field = new MultiSelectableSearch(o, parent);
+    QObject::connect(field, &MultiSelectableSearch::selected, field, [target, changed](const Option& picked) {
+        target->push_back(picked);
+        changed();
+    });
+    QObject::connect(field, &MultiSelectableSearch::removed, field, [target, changed](int index) {
+        if (index >= 0 && index < target->size()) target->removeAt(index);
+        changed();
+    });
+    QObject::connect(field, &MultiSelectableSearch::cleared, field, [target, changed] {
+        target->clear();
+        changed();
+    });
+    return field;
+}
+
+}  // namespace
+
+ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<UserEntity> users, QList<ShopEntity> shops,
+                                   ClientDebtsFilterEntity filter, std::shared_ptr<CustomerSearchRepository> customers,
+                                   std::function<void(ClientDebtsFilterEntity)> onApply, QWidget* parent)
+    : QFrame(parent),
+      given_(std::move(filter)),
+      shopsChosen_(given_.selectedShops),
+      paymentsChosen_(given_.selectedPayments),
+      sellerChosen_(given_.selectedSeller),
+      customer_(given_.selectedClient),
+      sumFrom_(given_.sumFrom),
+      sumTo_(given_.sumTo),
+      day_(debtFilterDay(given_.redumptionDate)),
+      onApply_(std::move(onApply)),
+      customers_(std::move(customers)) {
+    setObjectName(QStringLiteral("debtFilterPanel"));
+    setStyleSheet(QStringLiteral("#debtFilterPanel{border:1px solid #E0E0E0;border-radius:16px;background:white;}"
+                                 "QLabel#debtFilterHeading{color:#6F6F6F;font-size:14px;}"
+                                 "QLineEdit#debtSumFrom,QLineEdit#debtSumTo{min-height:46px;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;}"
+                                 "#debtCustomerTile{background:#F5F5F5;border-radius:12px;}"));
+    // Two columns, so the panel stays short enough to leave room for the list.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(24);
+    const auto changed = [this] { refresh(); };
+
+    QList<Option> shopOptions;
+    for (const auto& shop : shops) shopOptions.push_back(Option{shop.id.value_or(QString()), shop.name.value_or(QString()), std::nullopt});
+    shops_ = debtMultiField(QStringLiteral("FILTER_SHOP"), QStringLiteral("FILTER_SHOP_HINT"), shopOptions, shopsChosen_, &shopsChosen_, changed, this);
+    shops_->setObjectName(QStringLiteral("debtShopsField"));
+    grid->addWidget(shops_, 0, 0);
+    QList<Option> typeOptions;
+    for (const auto& t : paymentTypes) typeOptions.push_back(Option{t.id.value_or(QString()), t.name.value_or(QString()), std::nullopt});
+    payments_ = debtMultiField(QStringLiteral("DEBT_PAYMENT_TYPE"), QStringLiteral("DEBT_PAYMENT_TYPE_HINT"), typeOptions, paymentsChosen_,
+                               &paymentsChosen_, changed, this);
+    payments_->setObjectName(QStringLiteral("debtPaymentTypesField"));
+    grid->addWidget(payments_, 0, 1);
+
+    auto* amountBlock = new QVBoxLayout;
+    amountBlock->addWidget(debtFilterHeading(QStringLiteral("DEBT_AMOUNT"), this));
+    auto* amounts = new QHBoxLayout;
+    from_ = new QLineEdit(sumFrom_ ? formatNumber(*sumFrom_) : QString(), this);
+    from_->setObjectName(QStringLiteral("debtSumFrom"));
+    from_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_FROM")));
+    to_ = new QLineEdit(sumTo_ ? formatNumber(*sumTo_) : QString(), this);
+    to_->setObjectName(QStringLiteral("debtSumTo"));
+    to_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_TO")));
+    connect(from_, &QLineEdit::textChanged, this, [this](const QString& t) { sumFrom_ = all_sales::salesSumBound(t), refresh(); });
+    connect(to_, &QLineEdit::textChanged, this, [this](const QString& t) { sumTo_ = all_sales::salesSumBound(t), refresh(); });
+    amounts->addWidget(from_);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedWidth(12);
+    amounts->addWidget(divider);
+    amounts->addWidget(to_);
+    amountBlock->addLayout(amounts);
+    grid->addLayout(amountBlock, 1, 0);
+
+    customerBox_ = new QWidget(this);
+    auto* customerColumn = new QVBoxLayout(customerBox_);
+    customerColumn->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(customerBox_, 2, 0);
+    SearchOption::Options sellerOptions;
+    sellerOptions.label = tovix::tr(QStringLiteral("DEBT_USER"));
+    sellerOptions.hint = tovix::tr(QStringLiteral("DEBT_USER_HINT"));
+    sellerOptions.hasClear = true;
+    sellerOptions.option = sellerChosen_;
+    for (const auto& u : users) sellerOptions.options.push_back(Option{u.id.value_or(QString()), u.name.value_or(QString()), std::nullopt});
+    seller_ = new SearchOption(sellerOptions, this);
+    seller_->setObjectName(QStringLiteral("debtSellerField"));
+    connect(seller_, &SearchOption::selected, this, [this](const Option& o) { sellerChosen_ = o, refresh(); });
+    connect(seller_, &SearchOption::cleared, this, [this] { sellerChosen_.reset(), refresh(); });
+    grid->addWidget(seller_, 2, 1);
+
+    auto* dateBlock = new QVBoxLayout;
+    dateBlock->addWidget(debtFilterHeading(QStringLiteral("DEBT_REPAYMENT_DATE"), this));
+    DateSelectOverlay::Options dateOptions;
+    dateOptions.hint = tovix::tr(QStringLiteral("DEBT_DATE_HINT"));
+    dateOptions.mode = DateSelectMode::single;
+    if (day_) dateOptions.date = day_->startOfDay();
+    dateOptions.minDate = QDate::currentDate().addDays(-1000);
+    dateOptions.maxDate = QDate::currentDate().addDays(1000);
+    date_ = new DateSelectOverlay(dateOptions, this);
+    date_->setObjectName(QStringLiteral("debtRepaymentDay"));
+    connect(date_, &DateSelectOverlay::dateChanged, this, [this](std::optional<QDateTime> d) {
+        if (!d) return;
+        day_ = d->date();
+        refresh();
+    });
+    dateBlock->addWidget(date_);
+    grid->addLayout(dateBlock, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    reset_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_RESET")), QColor(0xF2, 0xF4, 0xF7), QColor(0x21, 0x21, 0x21), this);
+    reset_->setObjectName(QStringLiteral("debtFilterReset"));
+    apply_ = new CustomButton(tovix::tr(QStringLiteral("APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
+    apply_->setObjectName(QStringLiteral("debtFilterApply"));
+    for (auto* b : {reset_, apply_}) {
+        b->setFixedHeight(48);
+        buttons->addWidget(b);
+    }
+    connect(reset_, &CustomButton::clicked, this, [this] {
+        if (canReset() && onApply_) onApply_(ClientDebtsFilterEntity{});
+    });
+    connect(apply_, &CustomButton::clicked, this, [this] {
+        if (isChanged() && onApply_) onApply_(working());
+    });
+    grid->addLayout(buttons, 3, 0, 1, 2);
+    chooseCustomer(customer_);
+    // The panel keeps its full height; the list under it gives way.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+Option ClientDebtFilter::customerOption(const CustomerEntity& customer) {
+    const QString name = (customer.firstName.value_or(QString()) + QLatin1Char(' ') + customer.lastName.value_or(QString())).trimmed();
+    return Option{customer.id.value_or(QString()), name, std::nullopt};
+}
+
+void ClientDebtFilter::chooseCustomer(std::optional<Option> customer) {
+    if (customer && customer->key.value_or(QString()).isEmpty()) customer.reset();
+    customer_ = std::move(customer);
+    // The picker while none is chosen, the chosen customer's tile otherwise.
+    auto* column = static_cast<QVBoxLayout*>(customerBox_->layout());
+    while (auto* item = column->takeAt(0)) {
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    customerSearch_ = nullptr;
+    customerTile_ = nullptr;
+    if (!customer_) {
+        if (customers_) {
+            CustomerSearch::Options o;
+            o.label = tovix::tr(QStringLiteral("DEBT_CLIENT"));
+            o.hint = tovix::tr(QStringLiteral("DEBT_CLIENT_HINT"));
+            customerSearch_ = new CustomerSearch(o, customers_, customerBox_);
+            customerSearch_->setObjectName(QStringLiteral("debtCustomerField"));
+            connect(customerSearch_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) {
+                if (!c.id) return;  // only stored customers narrow the list
+                const auto picked = customerOption(c);
+                QMetaObject::invokeMethod(this, [this, picked] { chooseCustomer(picked); }, Qt::QueuedConnection);
+            });
+            column->addWidget(customerSearch_);
+        }
+    } else {
+        column->addWidget(debtFilterHeading(QStringLiteral("DEBT_CLIENT"), customerBox_));
+        customerTile_ = new QFrame(customerBox_);
+        customerTile_->setObjectName(QStringLiteral("debtCustomerTile"));
+        auto* row = new QHBoxLayout(customerTile_);
+        row->setContentsMargins(12, 8, 8, 8);
+        row->addWidget(new QLabel(customer_->name.value_or(QString()), customerTile_), 1);
+        auto* remove = new QToolButton(customerTile_);
+        remove->setObjectName(QStringLiteral("debtCustomerRemove"));
+        remove->setText(QStringLiteral("\u2715"));
+        remove->setAutoRaise(true);
+        connect(remove, &QToolButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(this, [this] { chooseCustomer(std::nullopt); }, Qt::QueuedConnection);
+        });
+        row->addWidget(remove);
+        column->addWidget(customerTile_);
+    }
+    refresh();
+}
+
+ClientDebtsFilterEntity ClientDebtFilter::working() const {
+    ClientDebtsFilterEntity f;
+    f.selectedShops = shopsChosen_;
+    f.selectedPayments = paymentsChosen_;
+    f.selectedSeller = sellerChosen_;
+    f.selectedClient = customer_;
+    f.sumFrom = sumFrom_;
+    f.sumTo = sumTo_;
+    if (day_) f.redumptionDate = day_->toString(QStringLiteral("dd.MM.yyyy"));
+    return f;
+}
+
+bool ClientDebtFilter::isChanged() const {
+    return shopsChosen_ != given_.selectedShops || paymentsChosen_ != given_.selectedPayments || sellerChosen_ != given_.selectedSeller ||
+           customer_ != given_.selectedClient || sumFrom_ != given_.sumFrom || sumTo_ != given_.sumTo || day_ != debtFilterDay(given_.redumptionDate);
+}
+
+bool ClientDebtFilter::canReset() const {
+    return !shopsChosen_.isEmpty() || !paymentsChosen_.isEmpty() || sellerChosen_ || customer_ || sumFrom_ || sumTo_ || day_;
+}
+
+void ClientDebtFilter::refresh() {
+    if (!apply_) return;
+    apply_->setDisabledLook(!isChanged());
+    reset_->setDisabledLook(!canReset());
+}
+
+// ---- period bar ----
+
+DebtsPeriodBar::DebtsPeriodBar(PeriodFn onPeriod, QWidget* parent) : QWidget(parent), onPeriod_(std::move(onPeriod)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(tovix::tr(QStringLiteral("MENU_CLIENT_DEBTS")), this);
+    title->setObjectName(QStringLiteral("debtsTitle"));
+    row->addWidget(title);
+    row->addStretch(1);
+    button_ = all_sales::periodButton(QStringLiteral("debtsDateButton"), presetLine_, periodLine_, this);
+    button_->setFixedHeight(56);
+    // Wide enough for a range of two dates.
+    button_->setMinimumWidth(260);
+    connect(button_, &QPushButton::clicked, this, [this] { openPicker(); });
+    row->addWidget(button_);
+    render();
+}
+
+void DebtsPeriodBar::setPeriod(std::optional<QDateTime> start, std::optional<QDateTime> end) {
+    start_ = std::move(start);
+    end_ = std::move(end);
+    render();
+}
+
+QString DebtsPeriodBar::presetText() const { return preset_.value_or(tovix::tr(QStringLiteral("DATE_TODAY"))); }
+
+QString DebtsPeriodBar::periodText() const {
+    if (!start_ && !end_) return tovix::tr(QStringLiteral("DEBT_ALL_TIME"));
+    const auto day = [](const std::optional<QDateTime>& d) { return d ? d->toString(QStringLiteral("dd.MM.yyyy")) : QString(); };
+    if (!end_ || (start_ && start_->date() == end_->date())) return day(start_);
+    return day(start_) + QStringLiteral(" - ") + day(end_);
+}
+
+void DebtsPeriodBar::render() {
+    presetLine_->setText(presetText());
+    periodLine_->setText(periodText());
+}
+
+QWidget* DebtsPeriodBar::openPicker() {
+    if (picker_) return picker_;
+    QPointer<DebtsPeriodBar> self(this);
+    auto* picker = new all_sales::SelectDateRange(start_, end_, [self](std::optional<QDateTime> s, std::optional<QDateTime> e, QString preset) {
+        if (!self) return;
+        self->preset_ = std::move(preset);
+        self->start_ = s;
+        self->end_ = e;
+        self->render();
+        if (self->route_) self->route_->close();
+        if (self->onPeriod_) self->onPeriod_(std::move(s), std::move(e));
+    });
+    picker_ = picker;
+    route_ = all_sales::openRangePicker(this, picker);
+    return picker;
+}
+
 ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("clientsDebtPage"));
     setStyleSheet(QStringLiteral(
@@ -194,9 +495,12 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
     auto* main = new QVBoxLayout;
     main->setSpacing(16);
     outer->addLayout(main, 1);
-    auto* title = new QLabel(tovix::tr(QStringLiteral("MENU_CLIENT_DEBTS")), this);
-    title->setObjectName(QStringLiteral("debtsTitle"));
-    main->addWidget(title);
+    period_ = new DebtsPeriodBar(
+        [this](std::optional<QDateTime> start, std::optional<QDateTime> end) {
+            bloc_->add(GetClientDebtsWithFilterEvent{bloc_->state().filter, std::move(start), std::move(end), 1, std::nullopt, true});
+        },
+        this);
+    main->addWidget(period_);
 
     auto* tabRow = new QHBoxLayout;
     for (int i = 0; i < 2; ++i) {
@@ -235,27 +539,9 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
     searchRow->addWidget(filterButton_);
     main->addLayout(searchRow);
 
-    filterPanel_ = new QWidget(this);
-    filterPanel_->setObjectName(QStringLiteral("debtFilterPanel"));
-    auto* filter = new QHBoxLayout(filterPanel_);
-    filter->setContentsMargins(16, 16, 16, 16);
-    shopBox_ = new QComboBox(filterPanel_);
-    shopBox_->setObjectName(QStringLiteral("debtShopBox"));
-    sumFrom_ = new QLineEdit(filterPanel_);
-    sumFrom_->setObjectName(QStringLiteral("debtSumFrom"));
-    sumFrom_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_FROM")));
-    sumTo_ = new QLineEdit(filterPanel_);
-    sumTo_->setObjectName(QStringLiteral("debtSumTo"));
-    sumTo_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_TO")));
-    repaymentDay_ = new QLineEdit(filterPanel_);
-    repaymentDay_->setObjectName(QStringLiteral("debtRepaymentDay"));
-    repaymentDay_->setPlaceholderText(tovix::tr(QStringLiteral("DEBT_DATE_HINT")));
-    auto* reset = new QPushButton(tovix::tr(QStringLiteral("FILTER_RESET")), filterPanel_);
-    auto* apply = new QPushButton(tovix::tr(QStringLiteral("APPLY")), filterPanel_);
-    apply->setObjectName(QStringLiteral("debtFilterApply"));
-    for (QWidget* w : std::initializer_list<QWidget*>{shopBox_, sumFrom_, sumTo_, repaymentDay_, reset, apply}) filter->addWidget(w);
-    filterPanel_->setVisible(false);
-    main->addWidget(filterPanel_);
+    filterSlot_ = new QVBoxLayout;
+    filterSlot_->setContentsMargins(0, 0, 0, 0);
+    main->addLayout(filterSlot_);
 
     list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("debtsList"));
@@ -303,9 +589,7 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         f.search = text;
         load(f, 1, true);
     });
-    connect(filterButton_, &QPushButton::toggled, filterPanel_, &QWidget::setVisible);
-    connect(apply, &QPushButton::clicked, this, [this] { applyFilter(false); });
-    connect(reset, &QPushButton::clicked, this, [this] { applyFilter(true); });
+    connect(filterButton_, &QPushButton::toggled, this, &ClientsDebtPage::toggleFilter);
     connect(previous, &QPushButton::clicked, this, [this] {
         if (bloc_->state().page > 1) load(bloc_->state().filter, bloc_->state().page - 1, false);
     });
@@ -341,25 +625,24 @@ void ClientsDebtPage::chooseStatus(int index) {
     render();
 }
 
-void ClientsDebtPage::applyFilter(bool reset) {
-    ClientDebtsFilterEntity f;
-    if (!reset) {
-        const auto& shops = bloc_->state().shops;
-        const int shop = shopBox_->currentIndex() - 1;
-        if (shop >= 0 && shop < shops.size()) f.selectedShops = {Option{shops[shop].id, shops[shop].name, {}}};
-        if (const auto from = toNumNull(sumFrom_->text())) f.sumFrom = from->toDouble();
-        if (const auto to = toNumNull(sumTo_->text())) f.sumTo = to->toDouble();
-        // Only a readable day narrows the list.
-        const QDate day = QDate::fromString(repaymentDay_->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
-        if (day.isValid()) f.redumptionDate = day.toString(QStringLiteral("dd.MM.yyyy"));
-    } else {
-        sumFrom_->clear();
-        sumTo_->clear();
-        repaymentDay_->clear();
-        shopBox_->setCurrentIndex(0);
+void ClientsDebtPage::toggleFilter(bool open) {
+    if (filter_) {
+        filter_->hide();
+        filter_->deleteLater();
+        filter_ = nullptr;
     }
+    if (!open) return;
+    // Each opening starts again from the page's current filter.
+    const auto& s = bloc_->state();
+    filter_ = new ClientDebtFilter(s.paymentTypes, s.users, s.shops, s.filter, services_.customers,
+                                   [this](ClientDebtsFilterEntity f) { applyFilter(std::move(f)); }, this);
+    filterSlot_->addWidget(filter_);
+}
+
+void ClientsDebtPage::applyFilter(ClientDebtsFilterEntity f) {
     f.status = tab_ == 0 ? bloc_->state().filter.status : std::nullopt;
-    filterButton_->setChecked(false);
+    // Closing is queued: the panel's own button is still on the stack.
+    QMetaObject::invokeMethod(this, [this] { filterButton_->setChecked(false); }, Qt::QueuedConnection);
     load(f, 1, true);
 }
 
@@ -383,11 +666,7 @@ void ClientsDebtPage::render() {
     pageLabel_->setText(QStringLiteral("%1 / %2").arg(s.page).arg(std::max(1, s.pageCount())));
     const int limitIndex = limitBox_->findData(s.limit);
     if (limitIndex >= 0) limitBox_->setCurrentIndex(limitIndex);
-    if (shopBox_->count() != s.shops.size() + 1) {
-        shopBox_->clear();
-        shopBox_->addItem(tovix::tr(QStringLiteral("FILTER_SHOP_HINT")));
-        for (const auto& shop : s.shops) shopBox_->addItem(shop.name.value_or(QString()));
-    }
+    period_->setPeriod(s.startDate, s.endDate);
     const QString currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
     const auto& st = s.statsEntity;
     QStringList lines;
@@ -412,6 +691,10 @@ void ClientsDebtPage::keyPressEvent(QKeyEvent* e) {
     const bool alt = e->modifiers() & Qt::AltModifier;
     if (ctrl && e->key() == Qt::Key_F) return search_->setFocus();
     if (ctrl && e->key() == Qt::Key_L) return filterButton_->toggle();
+    if (ctrl && e->key() == Qt::Key_D) {
+        period_->openPicker();
+        return;
+    }
     if (ctrl && e->key() == Qt::Key_B) {
         bulkRepay();
         return;

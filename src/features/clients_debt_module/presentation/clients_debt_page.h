@@ -7,18 +7,118 @@
 
 #include "features/clients_debt_module/presentation/client_debts_bloc.h"
 #include "features/clients_debt_module/presentation/debt_sheets.h"
+#include "shared/domain/entities/customer_entity.h"
 
 #include <QAbstractListModel>
+#include <QFrame>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
 class QComboBox;
-class QDateEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tovix {
+class CustomButton;
+class CustomerSearch;
+class DateSelectOverlay;
+class ModalRoute;
+class MultiSelectableSearch;
+class SearchOption;
+}  // namespace tovix
 
 namespace tovix::clients_debt {
+
+// The filter panel under the search bar: shops, payment types, the amount bounds, customer,
+// seller and repayment day, edited as a working copy and handed back by apply or reset.
+class ClientDebtFilter : public QFrame {
+    Q_OBJECT
+public:
+    ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<UserEntity> users, QList<ShopEntity> shops, ClientDebtsFilterEntity filter,
+                     std::shared_ptr<CustomerSearchRepository> customers, std::function<void(ClientDebtsFilterEntity)> onApply,
+                     QWidget* parent = nullptr);
+
+    // The filter apply would hand back.
+    ClientDebtsFilterEntity working() const;
+    bool isChanged() const;
+    bool canReset() const;
+    // A customer option as the panel stores it: the id and "first last" without a trailing blank.
+    static Option customerOption(const CustomerEntity& customer);
+
+    MultiSelectableSearch* shopsField() const { return shops_; }
+    MultiSelectableSearch* paymentsField() const { return payments_; }
+    SearchOption* sellerField() const { return seller_; }
+    CustomerSearch* customerField() const { return customerSearch_; }
+    QWidget* customerTile() const { return customerTile_; }
+    QLineEdit* fromField() const { return from_; }
+    QLineEdit* toField() const { return to_; }
+    DateSelectOverlay* dateField() const { return date_; }
+    CustomButton* resetButton() const { return reset_; }
+    CustomButton* applyButton() const { return apply_; }
+    void chooseCustomer(std::optional<Option> customer);
+
+private:
+    void refresh();
+
+    ClientDebtsFilterEntity given_;
+    QList<Option> shopsChosen_;
+    QList<Option> paymentsChosen_;
+    std::optional<Option> sellerChosen_;
+    std::optional<Option> customer_;
+    std::optional<double> sumFrom_;
+    std::optional<double> sumTo_;
+    std::optional<QDate> day_;
+    std::function<void(ClientDebtsFilterEntity)> onApply_;
+    MultiSelectableSearch* shops_ = nullptr;
+    MultiSelectableSearch* payments_ = nullptr;
+    SearchOption* seller_ = nullptr;
+    QWidget* customerBox_ = nullptr;
+    CustomerSearch* customerSearch_ = nullptr;
+    QWidget* customerTile_ = nullptr;
+    std::shared_ptr<CustomerSearchRepository> customers_;
+    QLineEdit* from_ = nullptr;
+    QLineEdit* to_ = nullptr;
+    DateSelectOverlay* date_ = nullptr;
+    CustomButton* reset_ = nullptr;
+    CustomButton* apply_ = nullptr;
+};
+
+// The title and the period button; the button opens the sales history's range picker.
+class DebtsPeriodBar : public QWidget {
+    Q_OBJECT
+public:
+    using PeriodFn = std::function<void(std::optional<QDateTime>, std::optional<QDateTime>)>;
+    explicit DebtsPeriodBar(PeriodFn onPeriod, QWidget* parent = nullptr);
+
+    void setPeriod(std::optional<QDateTime> start, std::optional<QDateTime> end);
+    // The two lines of the button: the chosen preset ("DATE_TODAY" before any) and the period.
+    QString presetText() const;
+    QString periodText() const;
+    QPushButton* dateButton() const { return button_; }
+    // Opens the picker over the window; the one open already when there is one.
+    QWidget* openPicker();
+    QWidget* picker() const { return picker_; }
+
+private:
+    void render();
+
+    PeriodFn onPeriod_;
+    std::optional<QDateTime> start_;
+    std::optional<QDateTime> end_;
+    std::optional<QString> preset_;
+    QPushButton* button_ = nullptr;
+    QLabel* presetLine_ = nullptr;
+    QLabel* periodLine_ = nullptr;
+    QPointer<QWidget> picker_;
+    QPointer<ModalRoute> route_;
+};
 
 // The page's rows: debt cards on the debts tab, day headers and repayments on the other.
 class ClientDebtsModel : public QAbstractListModel {
@@ -46,8 +146,6 @@ private:
     QString currency_ = QStringLiteral("UZS");
 };
 
-// The text of a status: its name key.
-QString debtStatusName(ClientDebtStatus status);
 
 class ClientsDebtPage : public QWidget {
     Q_OBJECT
@@ -58,6 +156,9 @@ public:
     ClientDebtsBloc* bloc() const { return bloc_; }
     int tab() const { return tab_; }
     QListView* list() const { return list_; }
+    DebtsPeriodBar* periodBar() const { return period_; }
+    ClientDebtFilter* filterPanel() const { return filter_; }
+    QPushButton* filterButton() const { return filterButton_; }
     // The websocket answers the online debt edit waits for.
     void setAnswers(ConfirmationSource* answers) { services_.answers = answers; }
 
@@ -69,7 +170,8 @@ private:
     void load(ClientDebtsFilterEntity filter, int page, bool withStats, std::optional<int> limit = std::nullopt);
     void switchTab(int tab);
     void chooseStatus(int index);
-    void applyFilter(bool reset);
+    void applyFilter(ClientDebtsFilterEntity filter);
+    void toggleFilter(bool open);
     QCoro::Task<void> openRow(int row);
     QCoro::Task<void> repayRow(int row);
     QCoro::Task<void> bulkRepay();
@@ -84,11 +186,9 @@ private:
     QWidget* statusRow_ = nullptr;
     QLineEdit* search_ = nullptr;
     QPushButton* filterButton_ = nullptr;
-    QWidget* filterPanel_ = nullptr;
-    QLineEdit* sumFrom_ = nullptr;
-    QLineEdit* sumTo_ = nullptr;
-    QLineEdit* repaymentDay_ = nullptr;
-    QComboBox* shopBox_ = nullptr;
+    QVBoxLayout* filterSlot_ = nullptr;
+    QPointer<ClientDebtFilter> filter_;
+    DebtsPeriodBar* period_ = nullptr;
     QListView* list_ = nullptr;
     QLabel* empty_ = nullptr;
     QLabel* pageLabel_ = nullptr;

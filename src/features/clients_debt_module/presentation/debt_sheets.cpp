@@ -8,9 +8,11 @@
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
+#include "shared/presentation/widgets/select/search_option.h"
 #include "features/clients_debt_module/presentation/customers_with_debt_cubit.h"
 #include "features/clients_debt_module/presentation/debt_details_bloc.h"
 #include "features/clients_debt_module/presentation/debt_editing_bloc.h"
@@ -23,10 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
-#include <QStringListModel>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace tovix::clients_debt {
@@ -286,31 +292,210 @@ private:
 
 // ---- details ----
 
+QString debtMomentText(const std::optional<QString>& stored) {
+    const auto at = parseDateTime(stored);
+    return at ? at->toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss")) : QString();
+}
+
+// The repayments of a debt, one card a repayment; a click on a card shows its payments.
+class DebtHistoryModel : public QAbstractListModel {
+public:
+    QList<ClientDebtTransactionEntity> rows;
+    QList<bool> expanded;
+    QString currency = QStringLiteral("UZS");
+
+    void reset(QList<ClientDebtTransactionEntity> next) {
+        if (next == rows) return;
+        beginResetModel();
+        rows = std::move(next);
+        expanded = QList<bool>(rows.size(), false);
+        endResetModel();
+    }
+    void toggle(int row) {
+        if (row < 0 || row >= rows.size()) return;
+        // The card's height changes with it.
+        Q_EMIT layoutAboutToBeChanged();
+        expanded[row] = !expanded[row];
+        Q_EMIT layoutChanged();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rows.size()) return {};
+        const auto& t = rows[index.row()];
+        if (role == Qt::UserRole) return expanded[index.row()];
+        if (role == Qt::UserRole + 1) {
+            QStringList parts;
+            for (const auto& p : t.payments) {
+                const QString name = p.paymentType ? p.paymentType->name.value_or(QString()) : QString();
+                parts << (name.isEmpty() ? tovix::tr(QStringLiteral("DEBT_SYSTEM_PAYMENT")) : name) + QStringLiteral("  ") + debtMoney(p.amount, currency);
+            }
+            return parts;
+        }
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+        return QStringList{debtMomentText(t.createdAt), t.shop ? t.shop->name.value_or(QString()) : QString(), debtMoney(t.amount, currency),
+                           t.createdBy ? t.createdBy->name.value_or(QString()) : QString()}
+            .join(QLatin1Char('\n'));
+    }
+};
+
+class DebtHistoryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const int payments = int(index.data(Qt::UserRole + 1).toStringList().size());
+        return QSize(400, 80 + (index.data(Qt::UserRole).toBool() ? 16 + ((payments + 1) / 2) * 28 : 0));
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect r = option.rect.adjusted(0, 8, -2, -8);
+        const bool current = option.state & QStyle::State_HasFocus || option.state & QStyle::State_Selected;
+        p->setPen(QPen(current ? QColor(0x1F, 0x78, 0xFF) : QColor(0xE0, 0xE0, 0xE0), 1));
+        p->setBrush(Qt::white);
+        p->drawRoundedRect(r, 12, 12);
+        const QStringList lines = index.data().toString().split(QLatin1Char('\n'));
+        const bool open = index.data(Qt::UserRole).toBool();
+        p->setPen(QColor(0x22, 0x22, 0x22));
+        p->drawText(QRect(r.left() + 16, r.top() + 8, r.width() / 2, 24), Qt::AlignLeft | Qt::AlignVCenter, lines.value(0));
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0x2E, 0xB8, 0x5C));
+        p->drawEllipse(QRect(r.left() + 16, r.top() + 42, 8, 8));
+        p->setPen(QColor(0x6F, 0x6F, 0x6F));
+        p->drawText(QRect(r.left() + 30, r.top() + 34, r.width() / 2, 24), Qt::AlignLeft | Qt::AlignVCenter, lines.value(1));
+        QFont bold = option.font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->setPen(QColor(0x49, 0x93, 0xDD));
+        p->drawText(QRect(r.right() - 40 - r.width() / 2, r.top() + 8, r.width() / 2, 24), Qt::AlignRight | Qt::AlignVCenter, lines.value(2));
+        p->setFont(option.font);
+        p->setPen(QColor(0x6F, 0x6F, 0x6F));
+        p->drawText(QRect(r.right() - 40 - r.width() / 2, r.top() + 34, r.width() / 2, 24), Qt::AlignRight | Qt::AlignVCenter, lines.value(3));
+        p->drawText(QRect(r.right() - 32, r.top() + 8, 24, 48), Qt::AlignCenter, open ? QStringLiteral("\u25B4") : QStringLiteral("\u25BE"));
+        if (open) {
+            p->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1, Qt::DashLine));
+            p->drawLine(r.left() + 16, r.top() + 68, r.right() - 16, r.top() + 68);
+            const QStringList payments = index.data(Qt::UserRole + 1).toStringList();
+            p->setPen(QColor(0x1F, 0x78, 0xFF));
+            for (int i = 0; i < payments.size(); ++i) {
+                const QRect cell(r.left() + 16 + (i % 2) * (r.width() / 2), r.top() + 76 + (i / 2) * 28, r.width() / 2 - 24, 24);
+                p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, payments[i]);
+            }
+        }
+        p->restore();
+    }
+};
+
+// A titled value of the details tab; with an action the value is blue and the card is pressed by
+// a click, Enter or Space.
+class DetailOptionCard : public QFrame {
+public:
+    DetailOptionCard(const QString& titleKey, const QString& value, QWidget* parent, bool dot = false, std::function<void()> onTap = {})
+        : QFrame(parent), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("debtDetailCard"));
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(16, 12, 16, 12);
+        v->setSpacing(4);
+        auto* title = new QLabel(tovix::tr(titleKey), this);
+        title->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:13px;"));
+        v->addWidget(title);
+        auto* text = new QLabel((dot ? QStringLiteral("\u25CF ") : QString()) + value + (onTap_ ? QStringLiteral("  \u2794") : QString()), this);
+        text->setObjectName(QStringLiteral("debtDetailValue"));
+        text->setWordWrap(true);
+        text->setMaximumWidth(320);
+        text->setStyleSheet(onTap_ ? QStringLiteral("color:#1F78FF;font-size:15px;font-weight:600;")
+                                   : QStringLiteral("color:#4F4F4F;font-size:15px;font-weight:600;"));
+        v->addWidget(text);
+        if (onTap_) {
+            setCursor(Qt::PointingHandCursor);
+            setFocusPolicy(Qt::StrongFocus);
+        }
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (onTap_ && rect().contains(e->pos())) return onTap_();
+        QFrame::mouseReleaseEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (onTap_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) return onTap_();
+        QFrame::keyPressEvent(e);
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
 class DebtDetailsSheet : public QWidget {
 public:
     DebtDetailsSheet(DebtScreenServices services, ClientDebtEntity debt) : services_(std::move(services)) {
         QWidget* root = nullptr;
         QVBoxLayout* body = nullptr;
         sheetRoot(root, body);
+        root->setStyleSheet(root->styleSheet() + QStringLiteral("#debtDetailCard{background:#F7F7F7;border-radius:12px;}"
+                                                                "QFrame#debtAmountPanel{background:#F7F7F7;border-radius:12px;}"
+                                                                "QLabel#debtHistoryEmpty{border:2px dashed #E0E0E0;border-radius:16px;color:#6F6F6F;}"));
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(root);
         setObjectName(QStringLiteral("debtDetailsSheet"));
         bloc_ = new DebtDetailsBloc(debt, {services_.debts, services_.outbound, services_.online});
         ownedBySheet(bloc_, this);
+        history_.currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
         title_ = sheetLabel({}, QStringLiteral("debtSheetTitle"), root);
         subtitle_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
-        details_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
-        details_->setObjectName(QStringLiteral("debtDetailsText"));
         body->addWidget(title_);
         body->addWidget(subtitle_);
-        body->addWidget(details_);
-        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_HISTORY")), QStringLiteral("debtSheetCaption"), root));
-        history_ = new QListView(root);
-        history_->setObjectName(QStringLiteral("debtHistory"));
-        history_->setModel(&historyModel_);
-        history_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        body->addWidget(history_, 1);
+        switch_ = new CustomSwitch(tovix::tr(QStringLiteral("DEBT_REPAYMENT_HISTORY")), tovix::tr(QStringLiteral("DEBT_DETAILS")), root);
+        switch_->setObjectName(QStringLiteral("debtDetailsSwitch"));
+        switch_->setFixedHeight(56);
+        body->addWidget(switch_);
+        pages_ = new QStackedWidget(root);
+        body->addWidget(pages_, 1);
+
+        // Tab 0: the three amounts, then the repayments or the empty frame.
+        auto* historyPage = new QWidget(pages_);
+        auto* historyColumn = new QVBoxLayout(historyPage);
+        historyColumn->setContentsMargins(0, 0, 0, 0);
+        historyColumn->setSpacing(16);
+        auto* amounts = new QHBoxLayout;
+        const std::pair<const char*, const char*> panels[] = {{"DEBT_AMOUNT", "#1F78FF"}, {"DEBT_REPAYMENTS_SUM", "#2EB85C"}, {"DEBT_REMAINING_BALANCE", "#E53935"}};
+        for (const auto& [key, colour] : panels) {
+            auto* panel = new QFrame(historyPage);
+            panel->setObjectName(QStringLiteral("debtAmountPanel"));
+            panel->setMaximumWidth(200);
+            auto* v = new QVBoxLayout(panel);
+            v->addWidget(sheetLabel(tovix::tr(QString::fromLatin1(key)), QStringLiteral("debtSheetCaption"), panel));
+            auto* value = new QLabel(panel);
+            value->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;color:%1;").arg(QString::fromLatin1(colour)));
+            v->addWidget(value);
+            amountValues_.push_back(value);
+            amounts->addWidget(panel);
+        }
+        amounts->addStretch(1);
+        historyColumn->addLayout(amounts);
+        historyList_ = new QListView(historyPage);
+        historyList_->setObjectName(QStringLiteral("debtHistory"));
+        historyList_->setModel(&history_);
+        historyList_->setItemDelegate(new DebtHistoryDelegate(historyList_));
+        historyList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        historyList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        historyList_->setStyleSheet(QStringLiteral("QListView{border:none;}"));
+        historyColumn->addWidget(historyList_, 1);
+        historyEmpty_ = new QLabel(tovix::tr(QStringLiteral("DEBT_HISTORY_EMPTY")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("DEBT_HISTORY_EMPTY_SUBTITLE")),
+                                   historyPage);
+        historyEmpty_->setObjectName(QStringLiteral("debtHistoryEmpty"));
+        historyEmpty_->setAlignment(Qt::AlignCenter);
+        historyEmpty_->setFixedHeight(270);
+        historyColumn->addWidget(historyEmpty_);
+        historyColumn->addStretch(0);
+        pages_->addWidget(historyPage);
+        // Tab 1: four rows of two cards, rebuilt with each state.
+        detailsPage_ = new QWidget(pages_);
+        detailsGrid_ = new QGridLayout(detailsPage_);
+        detailsGrid_->setContentsMargins(0, 0, 0, 0);
+        detailsGrid_->setSpacing(16);
+        pages_->addWidget(detailsPage_);
+
         auto* buttons = new QHBoxLayout;
         edit_ = new CustomButton(tovix::tr(QStringLiteral("DEBT_EDIT")), QColor(0x1F, 0x78, 0xFF), Qt::white, root);
         repay_ = new CustomButton(tovix::tr(QStringLiteral("DEBT_REPAY")), QColor(0x1F, 0x78, 0xFF), Qt::white, root);
@@ -321,6 +506,9 @@ public:
             buttons->addWidget(b);
         }
         body->addLayout(buttons);
+        connect(switch_, &CustomSwitch::tapped, this, [this] { showTab(pages_->currentIndex() == 0 ? 1 : 0); });
+        connect(historyList_, &QListView::clicked, this, [this](const QModelIndex& i) { history_.toggle(i.row()); });
+        connect(historyList_, &QListView::activated, this, [this](const QModelIndex& i) { history_.toggle(i.row()); });
         connect(edit_, &QAbstractButton::clicked, this, [this] { editDebt(); });
         connect(repay_, &QAbstractButton::clicked, this, [this] { payDebt(); });
         connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
@@ -329,6 +517,10 @@ public:
     }
 
     bool changed() const { return changed_; }
+    void showTab(int tab) {
+        pages_->setCurrentIndex(tab);
+        switch_->setSecondSelected(tab == 1);
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -341,6 +533,8 @@ protected:
             editDebt();
             return;
         }
+        // Alt+1 the repayment history, Alt+2 the details.
+        if (e->modifiers() & Qt::AltModifier && (e->key() == Qt::Key_1 || e->key() == Qt::Key_2)) return showTab(e->key() == Qt::Key_1 ? 0 : 1);
         QWidget::keyPressEvent(e);
     }
 
@@ -352,29 +546,44 @@ private:
         title_->setText(d.customerName());
         subtitle_->setText(trArg(QStringLiteral("DEBT_AMOUNT_UNTIL_DATE"), QStringLiteral("amount"), debtMoney(d.amount, currency))
                                .replace(QStringLiteral("{date}"), debtDayText(d.repaymentDate)));
-        details_->setText(QStringList{tovix::tr(QStringLiteral("DEBT_ID")) + QStringLiteral(": #") + d.externalId.value_or(QStringLiteral("-")),
-                                      tovix::tr(QStringLiteral("DEBT_SHOP")) + QStringLiteral(": ") + (d.shop ? d.shop->name.value_or(QString()) : QString()),
-                                      tovix::tr(QStringLiteral("DEBT_TRANSACTION")) + QStringLiteral(": #") + d.orderNumber.value_or(QStringLiteral("-")),
-                                      tovix::tr(QStringLiteral("DEBT_USER")) + QStringLiteral(": ") +
-                                          (d.createdBy ? d.createdBy->name.value_or(QString()) : QString()),
-                                      tovix::tr(QStringLiteral("DEBT_AMOUNT")) + QStringLiteral(": ") + debtMoney(d.amount, currency) + QStringLiteral(" · ") +
-                                          tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")) + QStringLiteral(": ") + debtMoney(d.paidAmount.value_or(0), currency) +
-                                          QStringLiteral(" · ") + tovix::tr(QStringLiteral("DEBT_REMAINING_BALANCE")) + QStringLiteral(": ") +
-                                          debtMoney(d.remaining(), currency),
-                                      tovix::tr(QStringLiteral("DEBT_COMMENT")) + QStringLiteral(": ") +
-                                          (d.comment && !d.comment->isEmpty() ? *d.comment : QStringLiteral("-"))}
-                              .join(QLatin1Char('\n')));
-        QStringList lines;
-        for (const auto& t : d.transactions.value_or(QList<ClientDebtTransactionEntity>{})) {
-            QStringList parts;
-            for (const auto& p : t.payments) {
-                const QString name = p.paymentType ? p.paymentType->name.value_or(QString()) : QString();
-                parts << (name.isEmpty() ? tovix::tr(QStringLiteral("DEBT_SYSTEM_PAYMENT")) : name) + QStringLiteral("  ") + debtMoney(p.amount, currency);
+        amountValues_[0]->setText(debtMoney(d.amount, currency));
+        amountValues_[1]->setText(debtMoney(d.paidAmount.value_or(0), currency));
+        amountValues_[2]->setText(debtMoney(d.amount.value_or(0) - d.paidAmount.value_or(0), currency));
+        history_.reset(d.transactions.value_or(QList<ClientDebtTransactionEntity>{}));
+        historyEmpty_->setVisible(history_.rows.isEmpty());
+        historyList_->setVisible(!history_.rows.isEmpty());
+        if (shownDebt_ != d) {
+            shownDebt_ = d;
+            while (auto* item = detailsGrid_->takeAt(0)) {
+                if (auto* w = item->widget()) {
+                    w->hide();
+                    w->deleteLater();
+                }
+                delete item;
             }
-            lines << debtDayText(t.createdAt) + QStringLiteral("  ") + debtMoney(t.amount, currency) + QStringLiteral("  ") + parts.join(QStringLiteral(", "));
+            const auto orDash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+            // The sale opens in the sales history, found by its number; the sheet closes first.
+            std::function<void()> openSale;
+            if (services_.openSale && d.orderNumber && !d.orderNumber->isEmpty()) {
+                openSale = [this, d] {
+                    const auto open = services_.openSale;
+                    closeModal(this, changed_);
+                    open(d);
+                };
+            }
+            const QList<QWidget*> cards{
+                new DetailOptionCard(QStringLiteral("DEBT_ID"), QStringLiteral("#") + d.externalId.value_or(QStringLiteral("-")), detailsPage_),
+                new DetailOptionCard(QStringLiteral("DEBT_CLIENT"), orDash(d.customerName()), detailsPage_),
+                new DetailOptionCard(QStringLiteral("DEBT_SHOP"), orDash(d.shop ? d.shop->name.value_or(QString()) : QString()), detailsPage_, true),
+                new DetailOptionCard(QStringLiteral("DEBT_TRANSACTION"), QStringLiteral("#") + d.orderNumber.value_or(QStringLiteral("-")), detailsPage_, false,
+                                     openSale),
+                new DetailOptionCard(QStringLiteral("DEBT_ISSUE_DATE"), orDash(debtMomentText(d.createdAt)), detailsPage_),
+                new DetailOptionCard(QStringLiteral("DEBT_USER"), orDash(d.createdBy ? d.createdBy->name.value_or(QString()) : QString()), detailsPage_),
+                new DetailOptionCard(QStringLiteral("DEBT_STATUS"), orDash(debtStatusName(d.getStatus())), detailsPage_),
+                new DetailOptionCard(QStringLiteral("DEBT_COMMENT"), d.comment && !d.comment->isEmpty() ? *d.comment : QStringLiteral("-"), detailsPage_)};
+            for (int i = 0; i < cards.size(); ++i) detailsGrid_->addWidget(cards[i], i / 2, i % 2);
+            detailsGrid_->setRowStretch(4, 1);
         }
-        if (lines.isEmpty()) lines << tovix::tr(QStringLiteral("DEBT_HISTORY_EMPTY"));
-        historyModel_.setStringList(lines);
         repay_->setDisabledLook(d.getStatus() == ClientDebtStatus::fullyPaid);
         if (s.getOrderStatus == SubmissionStatus::failure && !s.errorMessage.isEmpty()) {
             AppFlashBar::show(this, trArg(s.errorMessage, QStringLiteral("error"), s.errorText), FlashBarType::error);
@@ -412,9 +621,15 @@ private:
     DebtDetailsBloc* bloc_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
-    QLabel* details_ = nullptr;
-    QListView* history_ = nullptr;
-    QStringListModel historyModel_;
+    CustomSwitch* switch_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QList<QLabel*> amountValues_;
+    DebtHistoryModel history_;
+    QListView* historyList_ = nullptr;
+    QLabel* historyEmpty_ = nullptr;
+    QWidget* detailsPage_ = nullptr;
+    QGridLayout* detailsGrid_ = nullptr;
+    std::optional<ClientDebtEntity> shownDebt_;
     CustomButton* edit_ = nullptr;
     CustomButton* repay_ = nullptr;
     bool changed_ = false;
@@ -422,12 +637,101 @@ private:
 
 // ---- editing ----
 
+// One repayment of the edited debt: its header opens the split over payment types, whose
+// amounts may be lowered or raised up to the repayment, and a type may be added for the rest.
+class RepaymentEditCard : public QFrame {
+public:
+    RepaymentEditCard(const ClientDebtTransactionEntity& transaction, const QString& currency,
+                      std::function<void(QList<ClientDebtPaymentEntity>)> changed, QWidget* parent)
+        : QFrame(parent), changed_(std::move(changed)) {
+        setObjectName(QStringLiteral("debtRepaymentCard"));
+        split_.transactionAmount = transaction.amount.value_or(0);
+        split_.payments = transaction.payments;
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 8, 16, 12);
+        header_ = new QPushButton(this);
+        header_->setObjectName(QStringLiteral("debtRepaymentHeader"));
+        header_->setFlat(true);
+        header_->setText(debtMomentText(transaction.createdAt) + QStringLiteral("   \u25CF ") +
+                         (transaction.shop ? transaction.shop->name.value_or(QString()) : QString()) + QStringLiteral("   ") +
+                         debtMoney(transaction.amount, currency) + QStringLiteral("   ") +
+                         (transaction.createdBy ? transaction.createdBy->name.value_or(QString()) : QString()) + QStringLiteral("  \u25BE"));
+        column->addWidget(header_);
+        body_ = new QWidget(this);
+        rows_ = new QGridLayout(body_);
+        rows_->setContentsMargins(0, 8, 0, 0);
+        rows_->setHorizontalSpacing(12);
+        column->addWidget(body_);
+        SearchOption::Options add;
+        add.hint = tovix::tr(QStringLiteral("DEBT_PAYMENT_TYPE_HINT"));
+        add.clearOnSelect = true;
+        add_ = new SearchOption(add, body_);
+        add_->setObjectName(QStringLiteral("debtAddPaymentType"));
+        connect(add_, &SearchOption::selected, this, [this](const Option& type) {
+            if (!split_.canAddNewType()) return;
+            split_.addType(type);
+            addRow(int(split_.payments.size()) - 1);
+            placeAdd();
+            changed_(split_.payments);
+        });
+        for (int i = 0; i < split_.payments.size(); ++i) addRow(i);
+        placeAdd();
+        body_->setVisible(false);
+        connect(header_, &QPushButton::clicked, this, [this] { body_->setVisible(!body_->isVisible()); });
+    }
+
+    void setTypes(const QList<PaymentTypeEntity>& types) {
+        QList<Option> options;
+        for (const auto& t : types) options.push_back(Option{t.id.value_or(QString()), t.name.value_or(QString()), std::nullopt});
+        types_ = options;
+        placeAdd();
+    }
+    QPushButton* header() const { return header_; }
+
+private:
+    void addRow(int i) {
+        const auto& p = split_.payments[i];
+        auto* type = new QLabel(p.paymentType ? p.paymentType->name.value_or(QString()) : QString(), body_);
+        type->setObjectName(QStringLiteral("debtRepaymentType"));
+        type->setEnabled(false);
+        rows_->addWidget(type, i, 0);
+        auto* amount = new QLineEdit(formatNumber(p.amount.value_or(0)), body_);
+        amount->setObjectName(QStringLiteral("debtRepaymentAmount"));
+        amount->setPlaceholderText(tovix::tr(QStringLiteral("DEBT_AMOUNT_HINT")));
+        rows_->addWidget(amount, i, 1);
+        connect(amount, &QLineEdit::textEdited, this, [this, i, amount](const QString& text) {
+            const double typed = typedAmount(text);
+            const double kept = split_.change(i, typed);
+            if (kept != typed) amount->setText(formatNumber(kept));
+            placeAdd();
+            changed_(split_.payments);
+        });
+        if (body_->isVisible()) amount->setFocus();
+    }
+    void placeAdd() {
+        rows_->addWidget(add_, int(split_.payments.size()), 0, 1, 2);
+        const bool open = split_.canAddNewType();
+        add_->setOptions(open ? types_ : QList<Option>{}, std::nullopt);
+        add_->setEnabled(open);
+    }
+
+    RepaymentSplit split_;
+    std::function<void(QList<ClientDebtPaymentEntity>)> changed_;
+    QList<Option> types_;
+    QPushButton* header_ = nullptr;
+    QWidget* body_ = nullptr;
+    QGridLayout* rows_ = nullptr;
+    SearchOption* add_ = nullptr;
+};
+
 class DebtEditingSheet : public QWidget {
 public:
     DebtEditingSheet(DebtScreenServices services, ClientDebtEntity debt) : services_(std::move(services)) {
         QWidget* root = nullptr;
         QVBoxLayout* body = nullptr;
         sheetRoot(root, body);
+        QWidget* const sheet = root;
+        QVBoxLayout* const sheetBody = body;
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(root);
@@ -439,6 +743,37 @@ public:
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_EDITING_TITLE")), QStringLiteral("debtSheetTitle"), root));
         body->addWidget(sheetLabel(trArg(QStringLiteral("DEBT_NUMBER"), QStringLiteral("id"), debt.externalId.value_or(QString())),
                                    QStringLiteral("debtSheetCaption"), root));
+        // Online the sheet opens on the repayments; offline only the details are edited.
+        auto* pages = new QStackedWidget(root);
+        pages_ = pages;
+        auto* detailsPage = new QWidget(pages);
+        auto* details = new QVBoxLayout(detailsPage);
+        details->setContentsMargins(0, 0, 0, 0);
+        details->setSpacing(12);
+        if (hasInternet_) {
+            switch_ = new CustomSwitch(tovix::tr(QStringLiteral("DEBT_REPAYMENT_HISTORY")), tovix::tr(QStringLiteral("DEBT_DETAILS")), root);
+            switch_->setObjectName(QStringLiteral("debtEditSwitch"));
+            switch_->setFixedHeight(56);
+            body->addWidget(switch_);
+            auto* scroll = new QScrollArea(pages);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            auto* cards = new QWidget(scroll);
+            cards_ = new QVBoxLayout(cards);
+            cards_->setContentsMargins(0, 0, 0, 0);
+            cards_->setSpacing(12);
+            cards_->addStretch(1);
+            scroll->setWidget(cards);
+            pages->addWidget(scroll);
+            connect(switch_, &CustomSwitch::tapped, this, [this, pages] {
+                pages->setCurrentIndex(pages->currentIndex() == 0 ? 1 : 0);
+                switch_->setSecondSelected(pages->currentIndex() == 1);
+            });
+        }
+        pages->addWidget(detailsPage);
+        body->addWidget(pages, 1);
+        root = detailsPage;
+        body = details;
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_DATE_LABEL")), QStringLiteral("debtSheetCaption"), root));
         date_ = new QDateEdit(root);
         date_->setObjectName(QStringLiteral("debtDateEdit"));
@@ -460,6 +795,8 @@ public:
         comment_->setPlaceholderText(tovix::tr(QStringLiteral("DEBT_COMMENT_HINT")));
         body->addWidget(comment_);
         body->addStretch(1);
+        root = sheet;
+        body = sheetBody;
         auto* buttons = new QHBoxLayout;
         auto* cancel = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), QColor(0xF2, 0xF2, 0xF2), QColor(0x22, 0x22, 0x22), root);
         save_ = new CustomButton(tovix::tr(QStringLiteral("SAVE")), QColor(0x1F, 0x78, 0xFF), Qt::white, root);
@@ -491,6 +828,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) return closeModal(this);
         if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_S) return save();
+        // Alt+1 the repayments, Alt+2 the details (online only: offline there are only details).
+        if (switch_ && e->modifiers() & Qt::AltModifier && (e->key() == Qt::Key_1 || e->key() == Qt::Key_2)) {
+            pages_->setCurrentIndex(e->key() == Qt::Key_1 ? 0 : 1);
+            switch_->setSecondSelected(pages_->currentIndex() == 1);
+            return;
+        }
         QWidget::keyPressEvent(e);
     }
 
@@ -519,6 +862,7 @@ private:
         seller_->setCurrentIndex(index);
         const bool busy = s.editDebtStatus == SubmissionStatus::inProgress || s.getDebtStatus == SubmissionStatus::inProgress;
         setEnabled(!busy);
+        renderRepayments(s);
         save_->setLoading(s.editDebtStatus == SubmissionStatus::inProgress);
         if (s.editDebtStatus == SubmissionStatus::success && s.successmessage == kUpdatedSuccessfully && !closing_) {
             closing_ = true;
@@ -534,9 +878,50 @@ private:
         if (s.editDebtStatus != SubmissionStatus::failure) failureShown_ = false;
     }
 
+    // The cards are made once the debt has loaded; each keeps its own working split after that.
+    void renderRepayments(const DebtEditingState& s) {
+        if (!cards_) return;
+        if (s.getDebtStatus == SubmissionStatus::initial || s.getDebtStatus == SubmissionStatus::inProgress) return;
+        if (!cardsBuilt_) {
+            cardsBuilt_ = true;
+            const QString currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
+            const auto transactions = s.clientDebt.transactions.value_or(QList<ClientDebtTransactionEntity>{});
+            if (transactions.isEmpty()) {
+                auto* empty = new QLabel(tovix::tr(QStringLiteral("DEBT_HISTORY_EMPTY")) + QLatin1Char('\n') +
+                                             tovix::tr(QStringLiteral("DEBT_HISTORY_EMPTY_SUBTITLE")),
+                                         this);
+                empty->setAlignment(Qt::AlignCenter);
+                empty->setFixedHeight(270);
+                empty->setStyleSheet(QStringLiteral("border:2px dashed #E0E0E0;border-radius:16px;color:#6F6F6F;"));
+                cards_->insertWidget(0, empty);
+            }
+            for (int i = 0; i < transactions.size(); ++i) {
+                const auto transaction = transactions[i];
+                auto* card = new RepaymentEditCard(
+                    transaction, currency,
+                    [this, transaction](QList<ClientDebtPaymentEntity> payments) {
+                        bloc_->add(UpdateDebtTransactionPaymentEvent{std::move(payments), transaction});
+                    },
+                    this);
+                cards_->insertWidget(i, card);
+                repaymentCards_.push_back(card);
+            }
+        }
+        if (shownTypes_ != s.paymentTypes) {
+            shownTypes_ = s.paymentTypes;
+            for (auto* card : repaymentCards_) card->setTypes(s.paymentTypes);
+        }
+    }
+
     DebtScreenServices services_;
     DebtEditingBloc* bloc_ = nullptr;
     bool hasInternet_ = true;
+    CustomSwitch* switch_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QVBoxLayout* cards_ = nullptr;
+    QList<RepaymentEditCard*> repaymentCards_;
+    QList<PaymentTypeEntity> shownTypes_;
+    bool cardsBuilt_ = false;
     QDateEdit* date_ = nullptr;
     QComboBox* seller_ = nullptr;
     QLineEdit* comment_ = nullptr;
@@ -647,6 +1032,37 @@ private:
 };
 
 }  // namespace
+
+double RepaymentSplit::total() const {
+    double sum = 0;
+    for (const auto& p : payments) sum += p.amount.value_or(0);
+    return sum;
+}
+
+bool RepaymentSplit::canAddNewType() const {
+    for (const auto& p : payments) {
+        if (p.amount.value_or(0) == 0) return false;
+    }
+    return total() < transactionAmount;
+}
+
+void RepaymentSplit::addType(const Option& type) {
+    ClientDebtPaymentEntity p;
+    p.id = QString();
+    p.amount = left();
+    p.paymentType = ClientDebtPaymentEntityType{type.key, type.name, type.key};
+    payments.push_back(std::move(p));
+}
+
+double RepaymentSplit::change(int index, double value) {
+    if (index < 0 || index >= payments.size()) return value;
+    const double current = payments[index].amount.value_or(0);
+    if (value < 0) return current;
+    const double others = total() - current;
+    const double kept = value + others <= transactionAmount ? value : transactionAmount - others;
+    payments[index].amount = kept;
+    return kept;
+}
 
 QString debtDayText(const std::optional<QString>& stored) {
     const auto at = parseDateTime(stored);

@@ -14,6 +14,10 @@
 #include <functional>
 #include <memory>
 
+namespace tovix {
+class CustomerSearchRepository;
+}  // namespace tovix
+
 namespace tovix::clients_debt {
 
 struct DebtScreenServices {
@@ -25,11 +29,32 @@ struct DebtScreenServices {
     std::function<bool()> mayRepay;      // the "order-debt" right
     std::function<const OutboundStatusSnapshot*()> outbound;
     ConfirmationSource* answers = nullptr;
+    std::shared_ptr<CustomerSearchRepository> customers;  // the filter's customer picker
+    std::function<void(const ClientDebtEntity&)> openSale;  // the debt's sale in the sales history
 };
 
 // "dd.MM.yyyy" of a stored date, "-" when missing or unreadable.
 QString debtDayText(const std::optional<QString>& stored);
 QString debtMoney(std::optional<double> amount, const QString& currency);
+// The translated name of a status, empty for "all".
+QString debtStatusName(ClientDebtStatus status);
+
+// The split of one repayment over payment types while a debt is edited. The payments never add
+// up to more than the repayment; an amount below 0 is refused.
+struct RepaymentSplit {
+    double transactionAmount = 0;
+    QList<ClientDebtPaymentEntity> payments;
+
+    double total() const;
+    double left() const { return transactionAmount - total(); }
+    // Room left and no payment at 0.
+    bool canAddNewType() const;
+    // The new payment takes the whole remainder.
+    void addType(const Option& type);
+    // Payment `index` becomes `value`, or the most that fits; a value below 0 keeps the old
+    // amount. Gives the amount kept.
+    double change(int index, double value);
+};
 
 // Without a connection the dialog that the action needs one is shown instead.
 QCoro::Task<bool> actionRequiresInternetConnection(QWidget* context, bool online, bool forceEnable = false);

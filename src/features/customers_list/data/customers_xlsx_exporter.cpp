@@ -28,7 +28,7 @@ XlsxWorkbook CustomersXlsxExporter::build(const QList<CustomerListItemEntity>& c
     XlsxWorkbook book;
     XlsxSheet& sheet = book.addSheet(QStringLiteral("Customers"));
     QList<XlsxCell> header;
-    for (auto c : shown) header.push_back(XlsxCell(CustomersListColumnTitle::title(c), true));
+    for (auto c : shown) header.push_back(XlsxCell::headingOf(CustomersListColumnTitle::title(c)));
     sheet.appendRow(std::move(header));
     sheet.rows.reserve(customers.size() + 1);
     for (const auto& customer : customers) {

@@ -6,13 +6,13 @@
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
+#include "shared/presentation/widgets/select/search_option.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,61 +48,6 @@ QToolButton* crossButton(QWidget* parent) {
 
 }  // namespace
 
-CustomersMultiPick::CustomersMultiPick(const QString& label, const QString& hint, QList<Entry> options, QWidget* parent)
-    : QWidget(parent), hint_(hint), options_(std::move(options)) {
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
-    v->addWidget(panelLabel(label, this));
-    auto* row = new QHBoxLayout;
-    button_ = new QToolButton(this);
-    button_->setObjectName(QStringLiteral("customersMultiPick"));
-    button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button_->setMinimumHeight(48);
-    button_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(button_, &QToolButton::clicked, this, &CustomersMultiPick::openMenu);
-    row->addWidget(button_, 1);
-    clear_ = crossButton(this);
-    clear_->setStyleSheet(QStringLiteral("QToolButton{color:#EB5757;}"));
-    connect(clear_, &QToolButton::clicked, this, &CustomersMultiPick::cleared);
-    row->addWidget(clear_);
-    v->addLayout(row);
-    setChosen({});
-}
-
-void CustomersMultiPick::setChosen(const QStringList& ids) {
-    chosen_ = ids;
-    QStringList names;
-    for (const auto& id : ids) {
-        for (const auto& o : options_) {
-            if (o.id == id) names.push_back(o.name);
-        }
-    }
-    button_->setText(names.isEmpty() ? hint_ : names.join(QStringLiteral(", ")));
-    clear_->setVisible(!ids.isEmpty());
-}
-
-QList<CustomersMultiPick::Entry> CustomersMultiPick::offered(const QString& typed) const {
-    QList<Entry> out;
-    for (const auto& o : options_) {
-        if (chosen_.contains(o.id)) continue;
-        if (!typed.isEmpty() && !o.name.contains(typed, Qt::CaseInsensitive)) continue;
-        out.push_back(o);
-    }
-    return out;
-}
-
-void CustomersMultiPick::openMenu() {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const auto& o : offered()) {
-        const QString id = o.id;
-        menu->addAction(o.name, this, [this, id] { Q_EMIT picked(id); });
-    }
-    if (menu->isEmpty()) menu->addAction(tovix::tr(QStringLiteral("CUSTOMERS_LIST_NOT_FOUND")))->setEnabled(false);
-    menu->popup(button_->mapToGlobal(QPoint(0, button_->height())));
-}
-
 std::optional<double> CustomersListFilterPanel::amountOf(const QString& text) {
     static const QRegularExpression blanks(QStringLiteral("\\s"));
     QString compact = text;
@@ -122,34 +67,15 @@ CustomersListFilterPanel::CustomersListFilterPanel(CustomersListFilterEntity fil
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#customersFilterPanel{border:1px solid #E0E0E0;border-radius:16px;}"
                                  "#customersFilterLabel{color:#6F6F6F;font-size:14px;}"
-                                 "#customersMultiPick{text-align:left;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;background:white;}"
-                                 "QLineEdit,QComboBox{min-height:46px;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;}"));
+                                 "#customersAmountFrom,#customersAmountTo,#customersNoPurchaseAmount,QComboBox{min-height:46px;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;}"));
     const auto& f = cubit_->state();
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(24, 24, 24, 24);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(32);
 
-    QList<CustomersMultiPick::Entry> groupEntries;
-    QList<CustomersMultiPick::Entry> tagEntries;
-    for (const auto& g : groupOptions_) (g.type == CustomerGroupType::tag ? tagEntries : groupEntries).push_back({g.id, g.name});
-    groups_ = new CustomersMultiPick(tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_GROUP")), tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_GROUP_HINT")),
-                                     groupEntries, this);
-    tags_ = new CustomersMultiPick(tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_TAG")), tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_TAG_HINT")), tagEntries,
-                                   this);
-    const auto pickGroup = [this](CustomerGroupType type, const QString& id) {
-        for (const auto& g : groupOptions_) {
-            if (g.id != id || g.type != type) continue;
-            auto list = type == CustomerGroupType::tag ? cubit_->state().tags : cubit_->state().groups;
-            list.push_back(g);
-            type == CustomerGroupType::tag ? cubit_->setTags(list) : cubit_->setGroups(list);
-            return;
-        }
-    };
-    connect(groups_, &CustomersMultiPick::picked, this, [pickGroup](const QString& id) { pickGroup(CustomerGroupType::group, id); });
-    connect(tags_, &CustomersMultiPick::picked, this, [pickGroup](const QString& id) { pickGroup(CustomerGroupType::tag, id); });
-    connect(groups_, &CustomersMultiPick::cleared, this, [this] { cubit_->setGroups({}); });
-    connect(tags_, &CustomersMultiPick::cleared, this, [this] { cubit_->setTags({}); });
+    groups_ = groupField(CustomerGroupType::group);
+    tags_ = groupField(CustomerGroupType::tag);
     grid->addWidget(groups_, 0, 0);
     grid->addWidget(tags_, 0, 1);
     grid->addWidget(dateRange(QStringLiteral("CUSTOMERS_LIST_FILTER_BIRTHDAY"), f.birthday, QDate(QDate::currentDate().year() + 1, 12, 31),
@@ -200,34 +126,52 @@ CustomersListFilterPanel::CustomersListFilterPanel(CustomersListFilterEntity fil
     grid->addWidget(dateRange(QStringLiteral("CUSTOMERS_LIST_FILTER_REGISTERED_AT"), f.registration, QDate::currentDate(),
                               [this](auto r) { cubit_->setRegistration(std::move(r)); }, &registration_),
                     2, 0);
-    QList<CustomersMultiPick::Entry> shopEntries;
-    for (const auto& s : shopOptions_) shopEntries.push_back({s.id.value_or(QString()), s.name.value_or(QString())});
-    shops_ = new CustomersMultiPick(tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_REGISTRATION_SHOP")),
-                                    tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_REGISTRATION_SHOP_HINT")), shopEntries, this);
-    connect(shops_, &CustomersMultiPick::picked, this, [this](const QString& id) {
-        for (const auto& s : shopOptions_) {
-            if (s.id.value_or(QString()) != id) continue;
+    QList<Option> shopEntries;
+    QList<Option> chosenShops;
+    for (const auto& shop : shopOptions_) shopEntries.push_back(Option{shop.id.value_or(QString()), shop.name.value_or(QString()), std::nullopt});
+    for (const auto& shop : f.registrationShops) chosenShops.push_back(Option{shop.id.value_or(QString()), shop.name.value_or(QString()), std::nullopt});
+    MultiSelectableSearch::Options shopField;
+    shopField.label = tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_REGISTRATION_SHOP"));
+    shopField.hint = tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_REGISTRATION_SHOP_HINT"));
+    shopField.options = shopEntries;
+    shopField.selected = chosenShops;
+    shops_ = new MultiSelectableSearch(shopField, this);
+    shops_->setObjectName(QStringLiteral("customersShopsField"));
+    connect(shops_, &MultiSelectableSearch::selected, this, [this](const Option& o) {
+        for (const auto& shop : shopOptions_) {
+            if (shop.id.value_or(QString()) != o.key.value_or(QString())) continue;
             auto list = cubit_->state().registrationShops;
-            list.push_back(s);
+            list.push_back(shop);
             cubit_->setRegistrationShops(list);
             return;
         }
     });
-    connect(shops_, &CustomersMultiPick::cleared, this, [this] { cubit_->setRegistrationShops({}); });
+    connect(shops_, &MultiSelectableSearch::removed, this, [this](int index) {
+        auto list = cubit_->state().registrationShops;
+        if (index >= 0 && index < list.size()) list.removeAt(index);
+        cubit_->setRegistrationShops(list);
+    });
+    connect(shops_, &MultiSelectableSearch::cleared, this, [this] { cubit_->setRegistrationShops({}); });
     grid->addWidget(shops_, 2, 1);
 
-    gender_ = new QComboBox(this);
+    // Keyed by the value's name, as the stored filter names it.
+    const QList<std::pair<CustomerGender, const char*>> genders{{CustomerGender::male, "CUSTOMERS_LIST_GENDER_MALE"},
+                                                                {CustomerGender::female, "CUSTOMERS_LIST_GENDER_FEMALE"},
+                                                                {CustomerGender::unspecified, "CUSTOMERS_LIST_GENDER_NOT_SPECIFIED"}};
+    SearchOption::Options genderField;
+    genderField.label = tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_GENDER"));
+    genderField.hint = tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_GENDER_HINT"));
+    genderField.hasClear = true;
+    for (const auto& [value, key] : genders) {
+        const Option o{QString::number(int(value)), tovix::tr(QString::fromLatin1(key)), std::nullopt};
+        genderField.options.push_back(o);
+        if (f.gender == value) genderField.option = o;
+    }
+    gender_ = new SearchOption(genderField, this);
     gender_->setObjectName(QStringLiteral("customersGender"));
-    gender_->addItem(tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_GENDER_HINT")), -1);
-    gender_->addItem(tovix::tr(QStringLiteral("CUSTOMERS_LIST_GENDER_MALE")), int(CustomerGender::male));
-    gender_->addItem(tovix::tr(QStringLiteral("CUSTOMERS_LIST_GENDER_FEMALE")), int(CustomerGender::female));
-    gender_->addItem(tovix::tr(QStringLiteral("CUSTOMERS_LIST_GENDER_NOT_SPECIFIED")), int(CustomerGender::unspecified));
-    gender_->setCurrentIndex(f.gender ? int(*f.gender) + 1 : 0);
-    connect(gender_, &QComboBox::activated, this, [this](int i) {
-        const int v = gender_->itemData(i).toInt();
-        cubit_->setGender(v < 0 ? std::nullopt : std::optional<CustomerGender>(CustomerGender(v)));
-    });
-    grid->addWidget(labelled(tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_GENDER")), gender_, this), 2, 2);
+    connect(gender_, &SearchOption::selected, this, [this](const Option& o) { cubit_->setGender(CustomerGender(o.key.value_or(QString()).toInt())); });
+    connect(gender_, &SearchOption::cleared, this, [this] { cubit_->setGender(std::nullopt); });
+    grid->addWidget(gender_, 2, 2);
     for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -249,6 +193,37 @@ CustomersListFilterPanel::CustomersListFilterPanel(CustomersListFilterEntity fil
 
     subscription_ = cubit_->listen([this](const CustomersListFilterEntity&) { render(); });
     render();
+}
+
+MultiSelectableSearch* CustomersListFilterPanel::groupField(CustomerGroupType type) {
+    const bool tag = type == CustomerGroupType::tag;
+    MultiSelectableSearch::Options o;
+    o.label = tovix::tr(QString::fromLatin1(tag ? "CUSTOMERS_LIST_FILTER_TAG" : "CUSTOMERS_LIST_FILTER_GROUP"));
+    o.hint = tovix::tr(QString::fromLatin1(tag ? "CUSTOMERS_LIST_FILTER_TAG_HINT" : "CUSTOMERS_LIST_FILTER_GROUP_HINT"));
+    // Each field offers only its own kind: the groups field never lists tags.
+    for (const auto& g : groupOptions_) {
+        if (g.type == type) o.options.push_back(Option{g.id, g.name, std::nullopt});
+    }
+    for (const auto& g : tag ? cubit_->state().tags : cubit_->state().groups) o.selected.push_back(Option{g.id, g.name, std::nullopt});
+    auto* field = new MultiSelectableSearch(o, this);
+    field->setObjectName(QString::fromLatin1(tag ? "customersTagsField" : "customersGroupsField"));
+    const auto write = [this, tag](QList<CustomerGroupEntity> list) { tag ? cubit_->setTags(std::move(list)) : cubit_->setGroups(std::move(list)); };
+    connect(field, &MultiSelectableSearch::selected, this, [this, type, tag, write](const Option& picked) {
+        for (const auto& g : groupOptions_) {
+            if (g.id != picked.key.value_or(QString()) || g.type != type) continue;
+            auto list = tag ? cubit_->state().tags : cubit_->state().groups;
+            list.push_back(g);
+            write(list);
+            return;
+        }
+    });
+    connect(field, &MultiSelectableSearch::removed, this, [this, tag, write](int index) {
+        auto list = tag ? cubit_->state().tags : cubit_->state().groups;
+        if (index >= 0 && index < list.size()) list.removeAt(index);
+        write(list);
+    });
+    connect(field, &MultiSelectableSearch::cleared, this, [write] { write({}); });
+    return field;
 }
 
 QWidget* CustomersListFilterPanel::dateRange(const QString& labelKey, std::optional<CustomersDateRangeEntity> value, QDate last,
@@ -287,17 +262,6 @@ void CustomersListFilterPanel::noPurchaseChanged() {
 }
 
 void CustomersListFilterPanel::render() {
-    const auto& f = cubit_->state();
-    auto idsOf = [](const QList<CustomerGroupEntity>& list) {
-        QStringList ids;
-        for (const auto& g : list) ids.push_back(g.id);
-        return ids;
-    };
-    groups_->setChosen(idsOf(f.groups));
-    tags_->setChosen(idsOf(f.tags));
-    QStringList shopIds;
-    for (const auto& s : f.registrationShops) shopIds.push_back(s.id.value_or(QString()));
-    shops_->setChosen(shopIds);
     apply_->setDisabledLook(!cubit_->isChanged());
     reset_->setDisabledLook(!cubit_->canReset());
 }

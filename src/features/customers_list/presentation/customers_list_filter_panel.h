@@ -17,38 +17,11 @@ class QToolButton;
 namespace tovix {
 class CustomButton;
 class DateSelectOverlay;
+class MultiSelectableSearch;
+class SearchOption;
 }  // namespace tovix
 
 namespace tovix::customers_list {
-
-// A labelled choice of several entries: a button listing the chosen names (or the hint) that
-// opens a checkable menu of the entries not chosen yet, and a clear button.
-class CustomersMultiPick : public QWidget {
-    Q_OBJECT
-public:
-    struct Entry {
-        QString id;
-        QString name;
-    };
-    CustomersMultiPick(const QString& label, const QString& hint, QList<Entry> options, QWidget* parent = nullptr);
-    void setChosen(const QStringList& ids);
-    QToolButton* button() const { return button_; }
-    QToolButton* clearButton() const { return clear_; }
-    // The entries offered for a typed text: the name contains it, ignoring case; chosen ones left out.
-    QList<Entry> offered(const QString& typed = {}) const;
-
-Q_SIGNALS:
-    void picked(const QString& id);
-    void cleared();
-
-private:
-    void openMenu();
-    QString hint_;
-    QList<Entry> options_;
-    QStringList chosen_;
-    QToolButton* button_ = nullptr;
-    QToolButton* clear_ = nullptr;
-};
 
 class CustomersListFilterPanel : public QWidget {
     Q_OBJECT
@@ -59,15 +32,15 @@ public:
     CustomersListFilterCubit* cubit() const { return cubit_.get(); }
     CustomButton* applyButton() const { return apply_; }
     CustomButton* resetButton() const { return reset_; }
-    CustomersMultiPick* groupsField() const { return groups_; }
-    CustomersMultiPick* tagsField() const { return tags_; }
-    CustomersMultiPick* shopsField() const { return shops_; }
+    MultiSelectableSearch* groupsField() const { return groups_; }
+    MultiSelectableSearch* tagsField() const { return tags_; }
+    MultiSelectableSearch* shopsField() const { return shops_; }
     DateSelectOverlay* birthdayField() const { return birthday_; }
     QLineEdit* amountFrom() const { return amountFrom_; }
     QLineEdit* amountTo() const { return amountTo_; }
     QLineEdit* noPurchaseAmount() const { return noPurchaseAmount_; }
     QComboBox* noPurchaseUnit() const { return noPurchaseUnit_; }
-    QComboBox* genderField() const { return gender_; }
+    SearchOption* genderField() const { return gender_; }
 
     // A typed amount with its blanks removed, or none when it is no number.
     static std::optional<double> amountOf(const QString& text);
@@ -81,13 +54,14 @@ private:
     QWidget* dateRange(const QString& labelKey, std::optional<CustomersDateRangeEntity> value, QDate last,
                        std::function<void(std::optional<CustomersDateRangeEntity>)> write, DateSelectOverlay** field);
     void noPurchaseChanged();
+    MultiSelectableSearch* groupField(CustomerGroupType type);
 
     std::unique_ptr<CustomersListFilterCubit> cubit_;
     QList<CustomerGroupEntity> groupOptions_;
     QList<ShopEntity> shopOptions_;
-    CustomersMultiPick* groups_ = nullptr;
-    CustomersMultiPick* tags_ = nullptr;
-    CustomersMultiPick* shops_ = nullptr;
+    MultiSelectableSearch* groups_ = nullptr;
+    MultiSelectableSearch* tags_ = nullptr;
+    MultiSelectableSearch* shops_ = nullptr;
     DateSelectOverlay* birthday_ = nullptr;
     DateSelectOverlay* lastPurchase_ = nullptr;
     DateSelectOverlay* registration_ = nullptr;
@@ -95,7 +69,7 @@ private:
     QLineEdit* amountTo_ = nullptr;
     QLineEdit* noPurchaseAmount_ = nullptr;
     QComboBox* noPurchaseUnit_ = nullptr;
-    QComboBox* gender_ = nullptr;
+    SearchOption* gender_ = nullptr;
     CustomButton* apply_ = nullptr;
     CustomButton* reset_ = nullptr;
     Subscription subscription_;
