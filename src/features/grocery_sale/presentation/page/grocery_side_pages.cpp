@@ -377,6 +377,7 @@ GroceryActionMenuPage::GroceryActionMenuPage(Callbacks callbacks, Settings setti
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -393,6 +394,8 @@ GroceryActionMenuPage::GroceryActionMenuPage(Callbacks callbacks, Settings setti
         auto* b = new CustomButton(label, QColor(0xF5, 0xF5, 0xF5), QColor(0x33, 0x33, 0x33), content);
         b->setObjectName(name);
         b->setFixedHeight(120);
+        // The column's width decides, not the label's: long labels are cut rather than widen the page.
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         grid->addWidget(b, 0, c);
         connect(b, &QAbstractButton::clicked, this, [action] {
             if (action) action();
@@ -429,6 +432,7 @@ GroceryActionMenuPage::GroceryActionMenuPage(Callbacks callbacks, Settings setti
                                           settings_.appSettings->state().settings.readScaleWeight, content);
         scaleRow_->setObjectName(QStringLiteral("groceryScaleSettingRow"));
         scaleRow_->setToolTip(tovix::tr(QStringLiteral("CHECKOUT_SCALES_DESCRIPTION")));
+        scaleRow_->setSizePolicy(QSizePolicy::Ignored, scaleRow_->sizePolicy().verticalPolicy());
         column->addWidget(scaleRow_);
         connect(scaleRow_, &SettingToggleCard::toggled, this, [this](bool value) {
             auto* settings = settings_.appSettings.data();
@@ -443,6 +447,7 @@ GroceryActionMenuPage::GroceryActionMenuPage(Callbacks callbacks, Settings setti
     }
     if (settings_.printerSettings) {
         printMode_ = new printing::ReceiptPrintModeSetting(settings_.printerSettings, content);
+        printMode_->setSizePolicy(QSizePolicy::Ignored, printMode_->sizePolicy().verticalPolicy());
         column->addWidget(printMode_);
     }
     column->addStretch();
