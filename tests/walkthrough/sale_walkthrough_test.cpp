@@ -25,7 +25,9 @@
 #include "features/payment/presentation/make_payment_page.h"
 #include "features/payment/presentation/receipt_view.h"
 #include "core/shared_ui/switches/switches.h"
+#include "drag_drop.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
+#include "features/grocery_sale/presentation/page/grocery_favorites_editor.h"
 #include "features/grocery_sale/presentation/page/grocery_item_sheet.h"
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
@@ -35,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -486,8 +490,47 @@ TEST_F(SaleWalkthrough, AGrocerySaleFromScanToPaidReceipt) {
     QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
     ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::actionMenu);
     shot(tag + QStringLiteral("_action_menu"));
+    // Its lower rows: the cash-box tiles, the checkout-scale switch and the receipt print mode.
+    auto* menuScroll = module->actionMenuPage()->findChild<QScrollArea*>();
+    ASSERT_NE(menuScroll, nullptr);
+    menuScroll->verticalScrollBar()->setValue(menuScroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(module->actionMenuPage()->cashBoxRow()->isVisibleTo(module->actionMenuPage())) << "the administrator's finances are on";
+    EXPECT_NE(module->actionMenuPage()->scaleRow(), nullptr);
+    EXPECT_NE(module->actionMenuPage()->printModeRow(), nullptr);
+    shot(tag + QStringLiteral("_action_menu_settings"));
     QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
     ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::products);
+
+    // The favourites editor from the grid's edit cell, its search page in place of the cart; a
+    // result dropped on a free cell joins the favourites when applied.
+    auto* favoritesGrid = module->productsPart()->grid();
+    const int favoriteCount = int(module->bloc()->state().favorites.size());
+    ASSERT_GT(favoriteCount, 0) << "the demo company has favourites";
+    const int editCell = module->productsPart()->model()->rowCount() - 1;
+    QTest::mouseClick(favoritesGrid->viewport(), Qt::LeftButton, {}, favoritesGrid->visualRect(favoritesGrid->model()->index(editCell, 0)).center());
+    ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::favoritesEditor);
+    ASSERT_TRUE(waitUntil([&] { return module->bookmarkEdit()->state().favorites.size() == favoriteCount; }, 5s));
+    const QString searched = lineOf(scans[1].productId)->product->name.value_or(QString()).left(4);
+    for (const QChar c : searched) module->bookmarksSearch()->onScreenKey(QString(c));
+    auto* results = module->bookmarksSearch()->results();
+    ASSERT_TRUE(waitUntil([&] { return results->tiles()->rowCount() > 0; }, 10s)) << "the search page finds " << searched.toStdString();
+    int addable = -1;
+    for (int i = 0; i < results->tiles()->rowCount() && addable < 0; ++i) {
+        if (results->tiles()->tile(i).badge == grocery::ProductTile::plusBadge) addable = i;
+    }
+    shot(tag + QStringLiteral("_favorites_search"));
+    auto* editorGrid = module->bookmarksEditor()->grid();
+    if (addable >= 0) {
+        grocery::BookmarkDragMime mime({results->tiles()->tile(addable).item, addable, true});
+        ASSERT_TRUE(test::dropOnView(editorGrid, test::rowCentre(editorGrid, favoriteCount + 3), &mime));
+        ASSERT_TRUE(waitUntil([&] { return module->bookmarkEdit()->state().favorites.size() == favoriteCount + 1; }, 5s));
+    }
+    shot(tag + QStringLiteral("_favorites_editor"));
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("groceryFavoritesApply")), Qt::LeftButton);
+    ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::products);
+    const int expected = favoriteCount + (addable >= 0 ? 1 : 0);
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().favorites.size() == expected; }, 15s)) << "applied to the favourites";
+    module->searchField()->setFocus();
 
     // A second cheque beside the first, then back to the first to pay it.
     QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("groceryAddCheque")), Qt::LeftButton);

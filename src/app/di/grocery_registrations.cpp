@@ -13,6 +13,7 @@
 #include "features/grocery_sale/data/company_bookmark_repository_impl.h"
 #include "features/grocery_sale/data/grocery_repository_impl.h"
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
+#include "features/printer_settings/printer_settings_cubit.h"
 #include "features/sale/data/repositories/discount_limit_repository.h"
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 #include "tovix_client/bookmarks/bookmarks_api_client.h"
@@ -69,7 +70,9 @@ std::function<QWidget*(new_sale::GroceryCallbacks)> groceryModuleFactory(Contain
         services.callbacks = std::move(callbacks);
         services.storage = storage;
         services.scale = scale.get();
+        services.printerSettings = optionalOf<printing::PrinterSettingsStore>(c);
         if (shell) {
+            services.appSettings = shell->appSettingsCubit();
             services.readScaleWeight = [shell] {
                 auto* settings = shell->appSettingsCubit();
                 return settings && settings->state().settings.readScaleWeight;

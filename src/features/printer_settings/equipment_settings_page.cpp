@@ -238,6 +238,15 @@ void ReceiptPrintModePreferences::render(const ReceiptPrintModeState& s) {
     lastFailure_ = s.failureKey;
 }
 
+ReceiptPrintModeSetting::ReceiptPrintModeSetting(std::shared_ptr<PrinterSettingsStore> store, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("receiptPrintModeSetting"));
+    setStyleSheet(QStringLiteral("#receiptPrintModeSetting { background: #F5F5F5; border-radius: 16px; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    preferences_ = new ReceiptPrintModePreferences(std::move(store), this);
+    layout->addWidget(preferences_);
+}
+
 EquipmentSettingsPage::EquipmentSettingsPage(std::shared_ptr<PrinterSettingsStore> store, app_settings::AppSettingsCubit* appSettings,
                                              PrinterSettingsClock clock, QWidget* parent)
     : QWidget(parent), cubit_(std::make_unique<PrinterSettingsCubit>(store, std::move(clock))), appSettings_(appSettings) {

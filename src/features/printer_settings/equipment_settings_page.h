@@ -10,6 +10,7 @@
 #include "features/printer_settings/printer_settings_cubit.h"
 
 #include <QPointer>
+#include <QFrame>
 #include <QWidget>
 
 class QComboBox;
@@ -104,6 +105,18 @@ private:
     QPushButton* retry_ = nullptr;
     QString lastFailure_;
     QStringList shownErrors_;
+};
+
+// The print mode as a grey settings card, for pages outside the equipment settings (the grocery
+// action menu): the same preferences over the same store.
+class ReceiptPrintModeSetting : public QFrame {
+    Q_OBJECT
+public:
+    explicit ReceiptPrintModeSetting(std::shared_ptr<PrinterSettingsStore> store, QWidget* parent = nullptr);
+    ReceiptPrintModePreferences* preferences() const { return preferences_; }
+
+private:
+    ReceiptPrintModePreferences* preferences_ = nullptr;
 };
 
 class EquipmentSettingsPage : public QWidget {

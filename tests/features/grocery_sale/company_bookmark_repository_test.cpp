@@ -138,7 +138,7 @@ TEST_F(CompanyBookmarkRepositoryTest, EachCreateAnswerLeavesTheRowAsItShould) {
     EXPECT_EQ(server->store().bookmarks.size(), 1);
 }
 
-TEST_F(CompanyBookmarkRepositoryTest, DISABLED_AConflictTakesTheServersIdAndDeletionsFollow) {
+TEST_F(CompanyBookmarkRepositoryTest, AConflictTakesTheServersIdAndDeletionsFollow) {
     runTask(repo->addFavorite(QStringLiteral("b1"), std::nullopt, std::nullopt));
     runTask(repo->getFavorites(FavoritesSource::remote));
     const QString serverId = *row(QStringLiteral("b1"))->serverId;
@@ -155,11 +155,12 @@ TEST_F(CompanyBookmarkRepositoryTest, DISABLED_AConflictTakesTheServersIdAndDele
     EXPECT_EQ(server->store().bookmarks.size(), 1) << "no second bookmark";
     EXPECT_EQ(row(QStringLiteral("b1"))->serverId, serverId);
 
-    // Removed in the editor: a deletion, sent with the next read; a 404 counts as done.
+    // Removed in the editor: a deletion, sent with the next read. Deleted on another device
+    // meanwhile, the server answers 404, which counts as done.
     runTask(repo->replaceFavorites({}, {QStringLiteral("product:b1")}));
     EXPECT_EQ(row(QStringLiteral("b1"))->pendingOp, BookmarkOp::delete_);
     EXPECT_TRUE(runTask(repo->getFavorites(FavoritesSource::cache)).isEmpty()) << "a pending deletion is not shown";
-    failNext(QStringLiteral("DELETE"), QStringLiteral("/v2/company-bookmark/") + serverId, 404);
+    server->store().bookmarks.clear();
     runTask(repo->getFavorites(FavoritesSource::remote));
     EXPECT_FALSE(row(QStringLiteral("b1")));
 

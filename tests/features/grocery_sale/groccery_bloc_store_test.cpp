@@ -272,7 +272,7 @@ TEST_F(GrocceryBlocStoreTest, DiscountsUnderTheLimits) {
     EXPECT_TRUE(notice->productNames.isEmpty());
 }
 
-TEST_F(GrocceryBlocStoreTest, DISABLED_ParkedChequesAreLockedAndParkedByTheirId) {
+TEST_F(GrocceryBlocStoreTest, ParkedChequesAreLockedAndParkedByTheirId) {
     start();
     scan(QStringLiteral("4600001"));
     ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 1; }));
@@ -296,6 +296,11 @@ TEST_F(GrocceryBlocStoreTest, DISABLED_ParkedChequesAreLockedAndParkedByTheirId)
     past.orderNumber = QStringLiteral("P-1");
     OrderDetailEntity detail;
     OrderItemEntity item;
+    // A stored order's line carries its product, as the order store reads it back.
+    ProductEntity product;
+    product.id = QStringLiteral("p1");
+    product.name = QStringLiteral("Tea");
+    item.product = product;
     item.productId = QStringLiteral("p1");
     item.measurementValue = 2;
     item.price = 100;
@@ -305,10 +310,15 @@ TEST_F(GrocceryBlocStoreTest, DISABLED_ParkedChequesAreLockedAndParkedByTheirId)
     ASSERT_TRUE(waitUntil([&] { return active().saleType == SaleType::postponeSale; }));
     recordErrors();
     controller->add(UpdateQuantityEvent{0, active().chequeId, 1, false, 0, {}});
+    ASSERT_TRUE(waitUntil([&] { return saw(GrocceryError::postponeCannotEdit); }));
+    // Two refusals in a row are one state; a selection in between lets the second be seen.
+    controller->add(SelectProductEvent{0, active().chequeId});
+    ASSERT_TRUE(waitUntil([&] { return controller->state().error == GrocceryError::none; }));
+    errorsSeen.clear();
     controller->add(DeleteItemFromChequeEvent{});
-    ASSERT_TRUE(waitUntil([&] { return errorsSeen.size() >= 2; }));
-    EXPECT_TRUE(saw(GrocceryError::postponeCannotEdit));
-    EXPECT_DOUBLE_EQ(quantityOf(QStringLiteral("p1")), 2);
+    ASSERT_TRUE(waitUntil([&] { return saw(GrocceryError::postponeCannotEdit); }));
+    ASSERT_EQ(active().items.size(), 1);
+    EXPECT_DOUBLE_EQ(double(*active().items.front().measurementValue), 2);
     controller->add(SetPostponeOrderEvent{past, std::nullopt, true});
     ASSERT_TRUE(waitUntil([&] { return saw(GrocceryError::orderAlreadyInCheque); }));
 }

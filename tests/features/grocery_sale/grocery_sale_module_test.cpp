@@ -2,11 +2,19 @@
 
 #include "features/new_sale/sale_bloc_fakes.h"
 
+#include "core/database_sqlite/daos/app_settings_dao.h"
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
 #include "core/localization/translator.h"
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
+#include "core/shared_ui/switches/switches.h"
+#include "drag_drop.h"
+#include "fake_http_server.h"
+#include "core/shared_ui/buttons/cached_network_image.h"
+#include "features/app_settings/app_settings_repository.h"
+#include "features/grocery_sale/data/company_bookmark_repository_impl.h"
 #include "features/grocery_sale/data/grocery_repository_impl.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
+#include "features/grocery_sale/presentation/page/grocery_favorites_editor.h"
 #include "features/grocery_sale/presentation/page/grocery_item_sheet.h"
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
@@ -14,9 +22,15 @@
 #include "features/sale/data/repositories/sale_lookup_repository_impl.h"
 #include "features/sale/data/repositories/sale_repository_impl.h"
 #include "features/sale/sale_store_fixture.h"
+#include "core/network/http/http_client.h"
+#include "server/demo_server.h"
+#include "tovix_client/bookmarks/bookmarks_api_client.h"
+#include "tovix_client/shared/isolate_compute.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -29,6 +43,7 @@
 namespace tovix::grocery {
 namespace {
 
+using namespace std::chrono_literals;
 using sale::test::FakeDiscountLimits;
 using sale::test::FakeReference;
 using sale::test::kShop;
@@ -82,6 +97,9 @@ protected:
     void TearDown() override {
         new_sale::SaleScreenFocus::instance().removeKeyFeed();
         module.reset();
+        appSettings.reset();
+        bookmarks.reset();
+        server.reset();
         bloc::HydratedStorage::install(nullptr);
         hydrated.reset();
         stateDao.reset();
@@ -99,6 +117,17 @@ protected:
             printed << orderId;
             co_return;
         };
+        // The marking-code sheet answers with the next prepared list of codes.
+        services.callbacks.panels.scanMarkingCodes = [this](QWidget*, QStringList known, SaleProductEntity, bool editMode)
+            -> QCoro::Task<std::optional<QStringList>> {
+            markingCalls.push_back({known, editMode});
+            if (markingAnswers.empty()) co_return std::nullopt;
+            auto next = markingAnswers.front();
+            markingAnswers.erase(markingAnswers.begin());
+            co_return next;
+        };
+        services.callbacks.changeCashBox = [this](std::function<void()>) { ++cashBoxChanges; };
+        services.appSettings = appSettings.get();
         services.createBloc = [this, manualDiscount](GrocerySession, GroceryModuleServices::KeyStream keys) {
             GrocceryBlocDeps deps;
             deps.sales = std::make_shared<sale::SaleRepositoryImpl>(client);
@@ -109,6 +138,7 @@ protected:
             deps.grocery = std::make_shared<GroceryRepositoryImpl>(std::make_shared<GroceryDataSource>(db), storage);
             deps.paymentTypes = std::make_shared<ScreenPaymentTypes>();
             deps.storage = storage;
+            deps.bookmarks = bookmarks;
             deps.listenKeys = std::move(keys);
             GrocerySession s;
             UserEntity u;
@@ -118,6 +148,7 @@ protected:
             s.user = u;
             s.shop.id = kShop;
             s.permissions = screenPermissions(manualDiscount);
+            s.financesEnabled = financesEnabled;
             return std::make_unique<GrocceryBloc>(std::move(deps), std::move(s));
         };
         module = std::make_unique<GrocerySaleModule>(std::move(services));
@@ -151,6 +182,13 @@ protected:
     std::unique_ptr<GrocerySaleModule> module;
     std::vector<new_sale::SalePayRequest> payments;
     QStringList printed;
+    std::unique_ptr<demo::DemoServer> server;
+    std::shared_ptr<CompanyBookmarkRepository> bookmarks;
+    bool financesEnabled = false;
+    std::unique_ptr<app_settings::AppSettingsCubit> appSettings;
+    std::vector<std::pair<QStringList, bool>> markingCalls;  // the codes it was opened with, edit mode
+    std::vector<QStringList> markingAnswers;
+    int cashBoxChanges = 0;
 };
 
 TEST_F(GrocerySaleModuleTest, ScannerBurstsFillTheCartAndEnterOnAnEmptySearchOpensTheSelectedLine) {
@@ -269,6 +307,206 @@ TEST_F(GrocerySaleModuleTest, ANoteTwoChequesAndThePaymentHandOver) {
     payments.front().onFinished();
     ASSERT_TRUE(waitUntil([&] { return state().cheques.size() == 1; }));
     EXPECT_NE(active().chequeId, first) << "the paid cheque's tab is closed";
+}
+
+// The favourites come from the store on the database file, drained to the demo server.
+class GroceryFavoritesEditorTest : public GrocerySaleModuleTest {
+protected:
+    void SetUp() override {
+        GrocerySaleModuleTest::SetUp();
+        // The search page's products are priced for the current shop.
+        setSetting(QStringLiteral("currentShopId"), kShop);
+        api::setComputeHook(api::backgroundWorkerHook());
+        demo::ServerOptions options;
+        options.seed.products = 5;
+        server = std::make_unique<demo::DemoServer>(options);
+        ASSERT_TRUE(server->start());
+        server->store().bookmarks.clear();
+        net::HttpClientOptions o;
+        o.connectTimeout = 5s;
+        o.receiveTimeout = 5s;
+        o.sendTimeout = 5s;
+        const QString token = server->tokens().issue(server->store().users.front().id).accessToken;
+        o.defaultHeaders.push_back({"Authorization", "Bearer " + token.toUtf8()});
+        auto api = std::make_shared<api::bookmarks::BookmarksApiClientImpl>(net::HttpClient::create(o), server->baseUrl() + "/api",
+                                                                             api::apiParseErrorLogger());
+        auto repo = std::make_shared<CompanyBookmarkRepositoryImpl>(api, std::make_shared<BookmarkLocalDataSource>(db, storage), storage);
+        runTask(repo->addFavorite(QStringLiteral("p1"), std::nullopt, QStringLiteral("Tea")));
+        bookmarks = repo;
+    }
+    QStringList favoriteIds() const {
+        QStringList ids;
+        for (const auto& f : state().favorites) ids << f.entityId;
+        return ids;
+    }
+    QStringList workingIds() const {
+        QStringList ids;
+        for (const auto& f : module->bookmarkEdit()->state().favorites) ids << f.entityId;
+        return ids;
+    }
+    bool drop(BookmarkTileGrid* grid, int row, BookmarkDragData data) {
+        BookmarkDragMime mime(std::move(data));
+        return tovix::test::dropOnView(grid, tovix::test::rowCentre(grid, row), &mime);
+    }
+    void openEditor() {
+        auto* grid = module->productsPart()->grid();
+        ASSERT_TRUE(waitUntil([&] { return state().favoritesLoaded && module->productsPart()->model()->rowCount() == state().favorites.size() + 1; }));
+        const int edit = module->productsPart()->model()->rowCount() - 1;
+        ASSERT_EQ(module->productsPart()->model()->tile(edit).kind, ProductTile::edit) << "the grid ends with the edit cell";
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, tovix::test::rowCentre(grid, edit));
+        ASSERT_EQ(module->leftPage(), GrocerySaleModule::favoritesEditor);
+        ASSERT_TRUE(module->bookmarksSearch()->isVisible()) << "the search page stands in for the cart";
+        ASSERT_TRUE(waitUntil([&] { return module->bookmarkEdit()->state().isEditing; }));
+    }
+};
+
+TEST_F(GroceryFavoritesEditorTest, TilesAreDroppedMovedAndRemovedAndOnlyApplyStoresThem) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    auto* editor = module->bookmarksEditor()->grid();
+    EXPECT_EQ(editor->tiles()->rowCount(), 30) << "one favourite: thirty cells";
+    EXPECT_EQ(editor->tiles()->tile(0).hotKey, 1);
+    EXPECT_EQ(editor->tiles()->tile(11).kind, ProductTile::placeholder);
+    EXPECT_EQ(editor->tiles()->tile(11).hotKey, 12) << "a free cell shows its F-key";
+    EXPECT_EQ(editor->tiles()->tile(12).hotKey, 13);
+
+    // A search result dropped on a free cell goes to the end, whichever free cell it is.
+    module->bookmarksSearch()->field()->setFocus();
+    QTest::keyClicks(module->bookmarksSearch()->field(), QStringLiteral("Rice"));
+    auto* results = module->bookmarksSearch()->results();
+    ASSERT_TRUE(waitUntil([&] { return results->tiles()->rowCount() == 1; }))
+        << state().searchItems.size() << " found for '" << state().searchedQuery.toStdString() << "', status " << int(state().searchStatus)
+        << ", field '" << module->bookmarksSearch()->field()->text().toStdString() << "', notice " << module->bookmarksSearch()->notice()->text().toStdString();
+    const ProductTile rice = results->tiles()->tile(0);
+    EXPECT_EQ(rice.badge, ProductTile::plusBadge);
+    ASSERT_TRUE(drop(editor, 7, {rice.item, 0, true}));
+    ASSERT_TRUE(waitUntil([&] { return workingIds() == QStringList{QStringLiteral("p1"), QStringLiteral("p2")}; }));
+    EXPECT_EQ(results->tiles()->tile(0).badge, ProductTile::noBadge) << "a favourite has no plus and ignores taps";
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, tovix::test::rowCentre(results, 0));
+    EXPECT_EQ(workingIds().size(), 2);
+
+    // The first tile dragged onto itself stays; onto a free cell it goes last.
+    ASSERT_TRUE(drop(editor, 0, {std::nullopt, 0, false}));
+    EXPECT_EQ(workingIds(), (QStringList{QStringLiteral("p1"), QStringLiteral("p2")}));
+    ASSERT_TRUE(drop(editor, 20, {std::nullopt, 0, false}));
+    ASSERT_TRUE(waitUntil([&] { return workingIds() == QStringList{QStringLiteral("p2"), QStringLiteral("p1")}; }));
+    // Dropped on an occupied tile, a search result takes its place and leaves its old one.
+    ASSERT_TRUE(drop(editor, 1, {rice.item, 0, true}));
+    ASSERT_TRUE(waitUntil([&] { return workingIds() == QStringList{QStringLiteral("p2")}; }));
+    EXPECT_EQ(favoriteIds(), QStringList{QStringLiteral("p1")}) << "nothing is stored before apply";
+
+    // Close discards; the next opening starts from the stored favourites again.
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("groceryFavoritesEditorClose")), Qt::LeftButton);
+    EXPECT_EQ(module->leftPage(), GrocerySaleModule::products);
+    EXPECT_TRUE(module->cart()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    ASSERT_TRUE(waitUntil([&] { return workingIds() == QStringList{QStringLiteral("p1")}; }));
+
+    // By keys: Delete removes the current tile; apply stores the list and shows the products.
+    module->bookmarksSearch()->field()->setFocus();
+    QTest::keyClicks(module->bookmarksSearch()->field(), QStringLiteral("Rice"));
+    ASSERT_TRUE(waitUntil([&] { return results->tiles()->rowCount() == 1 && results->tiles()->tile(0).badge == ProductTile::plusBadge; }));
+    results->setFocus();
+    results->setCurrentIndex(results->model()->index(0, 0));
+    QTest::keyClick(results, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return workingIds().size() == 2; }));
+    editor->setFocus();
+    editor->setCurrentIndex(editor->model()->index(0, 0));
+    QTest::keyClick(editor, Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return workingIds() == QStringList{QStringLiteral("p2")}; }));
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("groceryFavoritesApply")), Qt::LeftButton);
+    EXPECT_EQ(module->leftPage(), GrocerySaleModule::products);
+    ASSERT_TRUE(waitUntil([&] { return favoriteIds() == QStringList{QStringLiteral("p2")}; }, 10s));
+    EXPECT_FALSE(module->bookmarkEdit()->state().isEditing);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& held = server->store().bookmarks;
+        return held.size() == 1 && held.front().value("entity_id", std::string()) == "p2";
+    }, 10s)) << "the next read sends the change";
+}
+
+TEST_F(GrocerySaleModuleTest, TheMenuShowsTheCashBoxTilesWithFinancesAndItsScaleSwitchStoresTheSetting) {
+    appSettings = std::make_unique<app_settings::AppSettingsCubit>(
+        std::make_shared<app_settings::AppSettingsRepositoryImpl>(std::make_shared<AppSettingsDao>(*db)));
+    ASSERT_TRUE(waitUntil([&] { return !appSettings->state().isLoading; }));
+    financesEnabled = true;
+    open();
+    QTest::mouseClick(button(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
+    ASSERT_EQ(module->leftPage(), GrocerySaleModule::actionMenu);
+    auto* menu = module->actionMenuPage();
+    EXPECT_TRUE(menu->cashBoxRow()->isVisibleTo(menu));
+    EXPECT_EQ(menu->printModeRow(), nullptr) << "no printer settings here: the row is left out";
+
+    // Offline, the cash box cannot change.
+    setSetting(QStringLiteral("internetConnection"), QStringLiteral("false"));
+    QTest::mouseClick(menu->button(QStringLiteral("groceryMenuChangeCashBox")), Qt::LeftButton);
+    EXPECT_EQ(cashBoxChanges, 0);
+    setSetting(QStringLiteral("internetConnection"), QStringLiteral("true"));
+    QTest::mouseClick(menu->button(QStringLiteral("groceryMenuChangeCashBox")), Qt::LeftButton);
+    EXPECT_EQ(cashBoxChanges, 1);
+
+    ASSERT_NE(menu->scaleRow(), nullptr);
+    EXPECT_FALSE(menu->scaleRow()->value());
+    QTest::mouseClick(menu->scaleRow()->toggle(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return appSettings->state().settings.readScaleWeight; }));
+    EXPECT_TRUE(runTask(AppSettingsDao(*db).readScaleWeight())) << "stored in the settings row";
+    EXPECT_TRUE(menu->scaleRow()->value());
+}
+
+TEST_F(GrocerySaleModuleTest, AMarkedLineAsksForItsCodesAndTheSheetsCountReopensThem) {
+    auto shoes = stocked(QStringLiteral("p5"), 300, 10);
+    shoes.product.name = QStringLiteral("Shoes");
+    shoes.product.barcode = QStringLiteral("4600005");
+    shoes.product.isMarked = true;
+    putProduct(shoes);
+    markingAnswers = {{QStringLiteral("code-1"), QStringLiteral("code-2")}, {QStringLiteral("code-1"), QStringLiteral("code-2"), QStringLiteral("code-3")}};
+    open();
+    module->bloc()->add(SetGroceryEposEnabledEvent{true});
+    ASSERT_TRUE(waitUntil([&] { return state().eposEnabled; }));
+    scan(QStringLiteral("4600005"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p5")) == 2; }));
+    ASSERT_EQ(markingCalls.size(), 1u);
+    EXPECT_FALSE(markingCalls[0].second) << "asked in scan mode";
+
+    auto* list = module->cart()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tovix::test::rowCentre(list, 0));
+    GroceryCartItemActionSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = openDialog<GroceryCartItemActionSheet>()) != nullptr; }));
+    EXPECT_TRUE(sheet->quantityField()->isReadOnly());
+    QTest::mouseClick(sheet->quantityField(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p5")) == 3; }));
+    ASSERT_EQ(markingCalls.size(), 2u);
+    EXPECT_TRUE(markingCalls[1].second) << "opened to edit";
+    EXPECT_EQ(markingCalls[1].first, (QStringList{QStringLiteral("code-1"), QStringLiteral("code-2")})) << "seeded with the line's codes";
+}
+
+TEST_F(GrocerySaleModuleTest, TilePicturesComeOverHttpOrFromTheImageCacheOnly) {
+    QTemporaryDir cache;
+    QTemporaryDir elsewhere;
+    ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    tovix::test::FakeHttpServer images;
+    ASSERT_TRUE(images.start());
+    images.on(QStringLiteral("GET"), QStringLiteral("/tea.png"),
+              [png](const tovix::test::RecordedRequest&) { return tovix::test::FakeResponse::text(png, 200, "image/png"); });
+    open();
+    auto* tiles = qobject_cast<ProductTileDelegate*>(module->productsPart()->grid()->itemDelegate());
+    ASSERT_NE(tiles, nullptr);
+    // A picture file outside the cache folder is never read, whatever it holds.
+    const QString local = elsewhere.filePath(QStringLiteral("tea.png"));
+    ASSERT_TRUE(red.save(local));
+    EXPECT_FALSE(tiles->picture(local));
+    const QString web = images.baseUrl() + QStringLiteral("/tea.png");
+    EXPECT_FALSE(tiles->picture(web)) << "none while it loads";
+    ASSERT_TRUE(waitUntil([&] { return tiles->picture(web).has_value(); }));
+    EXPECT_EQ(tiles->picture(web)->pixelColor(40, 40), QColor(Qt::red));
+    EXPECT_FALSE(tiles->picture(local));
+    EXPECT_EQ(images.countOf(QStringLiteral("GET"), QStringLiteral("/tea.png")), 1) << "asked once";
+    ImageCache::instance().setFolder({});
 }
 
 }  // namespace

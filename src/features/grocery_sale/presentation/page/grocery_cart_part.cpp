@@ -536,6 +536,15 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
     for (int i = 0; i < cheque->items.size(); ++i) rows << rowOf(cheque->items[i], i, saleKind, i == s.selectedItemIndex);
     model_->setRows(std::move(rows));
     list_->setVisible(!model_->rows().isEmpty());
+    // The selected line comes into view when the selection, the cheque or the line count changes,
+    // so the cashier's own scrolling is left alone otherwise.
+    const int selectedRow = int(cheque->returnItems.size()) + s.selectedItemIndex;
+    const QString scrollKey = cheque->chequeId + QLatin1Char('/') + QString::number(selectedRow) + QLatin1Char('/') +
+                              QString::number(model_->rowCount());
+    if (scrollKey != scrolledTo_ && s.selectedItemIndex >= 0 && selectedRow < model_->rowCount()) {
+        list_->scrollTo(model_->index(selectedRow), QAbstractItemView::EnsureVisible);
+        scrolledTo_ = scrollKey;
+    }
 
     empty_->setVisible(cheque->items.isEmpty());
     emptyTitle_->setText(tovix::tr(isReturnCheque ? QStringLiteral("GROCERY_EXCHANGE_EMPTY_TITLE") : QStringLiteral("GROCERY_CART_EMPTY_TITLE")));

@@ -155,6 +155,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
     quantity_ = sheetField(QStringLiteral("groceryItemQuantity"), countPage);
     countRow->addWidget(minus_);
     countRow->addWidget(quantity_, 1);
+    quantity_->installEventFilter(this);
     countRow->addWidget(plus_);
     const QString unitName = p && p->measurementUnit ? p->measurementUnit->shortName.value_or(QString()) : QString();
     if (SumInputUnits::isScalableUnit(unitName) && inputs_.scaleReading) {
@@ -321,6 +322,8 @@ void GroceryCartItemActionSheet::keyPressEvent(QKeyEvent* e) {
         applyResult();
     } else if (k == Qt::Key_Escape) {
         reject();
+    } else if (k == Qt::Key_M && marked()) {
+        editMarkings();
     } else {
         QDialog::keyPressEvent(e);
         return;
@@ -349,7 +352,7 @@ void GroceryCartItemActionSheet::render(const GroceryItemInputFieldState& s) {
     quantity_->setCursorPosition(int(number.size()));
     modeSwitch_->setVisible(s.showSumToggle());
     modeSwitch_->setSecondSelected(sumMode);
-    const bool marked = s.product && s.product->markingCodes && !s.product->markingCodes->isEmpty();
+    const bool marked = this->marked();
     const bool whole = !s.isDicimalCount();
     plus_->setVisible(whole && !marked);
     minus_->setVisible(whole && !marked);
@@ -426,6 +429,24 @@ void GroceryCartItemActionSheet::applyResult() {
     r.enteredSum = r.isSumInput ? toNum(s.sumText) : 0;
     result_ = r;
     accept();
+}
+
+bool GroceryCartItemActionSheet::marked() const {
+    const auto& s = input_->state();
+    return s.product && s.product->markingCodes && !s.product->markingCodes->isEmpty();
+}
+
+void GroceryCartItemActionSheet::editMarkings() {
+    result_ = ItemSheetEditMarkings{};
+    accept();
+}
+
+bool GroceryCartItemActionSheet::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == quantity_ && e->type() == QEvent::MouseButtonRelease && marked()) {
+        editMarkings();
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void GroceryCartItemActionSheet::showFlash(const QString& text) { AppFlashBar::show(this, text, FlashBarType::error, 500); }

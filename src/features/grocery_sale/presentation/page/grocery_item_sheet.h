@@ -68,6 +68,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    // A tap on a marked line's count (or the key M) closes the sheet to edit its marking codes.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void render(const GroceryItemInputFieldState& s);
@@ -75,6 +77,8 @@ private:
     void remove();
     void decrement();
     void showFlash(const QString& text);
+    bool marked() const;
+    void editMarkings();
 
     Inputs inputs_;
     std::unique_ptr<GroceryItemInputFieldBloc> input_;

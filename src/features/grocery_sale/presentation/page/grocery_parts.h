@@ -10,6 +10,9 @@
 #include "features/payment/domain/payment_entities.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -27,11 +30,20 @@ class QVBoxLayout;
 class QHBoxLayout;
 
 namespace tovix {
+class AppIcon;
 class CircularButton;
 class CustomButton;
 class LocalStorage;
 class MultiOptionSwitch;
 class CustomSwitch;
+class SettingToggleCard;
+namespace app_settings {
+class AppSettingsCubit;
+}
+namespace printing {
+class PrinterSettingsStore;
+class ReceiptPrintModeSetting;
+}  // namespace printing
 }  // namespace tovix
 
 namespace tovix::grocery {
@@ -40,6 +52,12 @@ namespace tovix::grocery {
 QString groceryMoney(double value, const QString& currency);
 // A quantity with its unit's precision and short name.
 QString groceryMeasure(double value, const SaleOrderItemEntity& line);
+// The side pages' header: a round button (named `name`) on the left, then a title over a
+// subtitle; the subtitle label is returned.
+QLabel* groceryPageHeader(QVBoxLayout* root, QWidget* parent, const AppIcon& icon, const QString& name, const QString& title,
+                          const QString& subtitle, std::function<void()> onButton);
+// The side pages' rounded text field.
+QLineEdit* groceryPageField(const QString& name, const QString& hint, QWidget* parent);
 
 // ---- cart ----
 
@@ -149,19 +167,26 @@ private:
     QList<QString> paymentSwitchIds_;
     CustomButton* pay_ = nullptr;
     QLabel* total_ = nullptr;
+    QString scrolledTo_;
     bool renderingTabs_ = false;
 };
 
 // ---- product tiles ----
 
 struct ProductTile {
-    enum Kind { product, category };
+    // A free cell of the favourites editor and the grid's edit button are tiles too.
+    enum Kind { product, category, placeholder, edit };
+    // The round mark at the top right: add, remove from the search page, remove in the editor.
+    enum Badge { noBadge, plusBadge, minusBadge, removeBadge };
     Kind kind = product;
     SaleProductEntity item;
     GroceryCategoryEntity group;
     double available = 0;
     int hotKey = 13;  // 1..12 shows "F<n>"; 13 none
     bool starred = false;
+    Badge badge = noBadge;
+    bool highlighted = false;  // something dragged is over it
+    bool faded = false;        // the search result being dragged
     bool operator==(const ProductTile&) const = default;
 };
 
@@ -172,8 +197,11 @@ public:
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(tiles_.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
+    // Product and category tiles can be dragged (where the view allows it); every cell takes drops.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     void setTiles(QList<ProductTile> tiles);
     const ProductTile& tile(int i) const { return tiles_[i]; }
+    const QList<ProductTile>& tiles() const { return tiles_; }
 
 private:
     QList<ProductTile> tiles_;
@@ -186,11 +214,18 @@ public:
     ProductTileDelegate(QString currency, std::function<bool()> wholesale, std::function<QString()> highlight, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return kTile; }
+    // The badge's place in a tile's rectangle.
+    static QRect badgeRect(const QRect& tile);
+    void paintTile(QPainter* painter, const QRect& rect, const QFont& font, const ProductTile& tile, bool hovered) const;
+    // The tile's picture once the image cache has it: none while it loads or when it failed,
+    // and the letter is drawn instead. A finished load repaints the view the delegate belongs to.
+    std::optional<QImage> picture(const QString& path) const;
 
 private:
     QString currency_;
     std::function<bool()> wholesale_;
     std::function<QString()> highlight_;
+    mutable QHash<QString, QImage> pictures_;  // a null image: the load failed
 };
 
 class GrocceryProductsPart : public QWidget {
@@ -199,6 +234,7 @@ public:
     struct Callbacks {
         std::function<void(const SaleProductEntity&, bool fromDrilldown)> tapProduct;
         std::function<void(const QString&)> searchChanged;
+        std::function<void()> openEditor;  // the edit cell and the empty page's set-up button
     };
     GrocceryProductsPart(GrocceryBloc& bloc, QString currency, Callbacks callbacks, QWidget* parent = nullptr);
 
@@ -225,6 +261,7 @@ private:
     QListView* grid_ = nullptr;
     ProductTilesModel* model_ = nullptr;
     QLabel* notice_ = nullptr;
+    QAbstractButton* setup_ = nullptr;
     bool showingDrilldown_ = false;
 };
 
@@ -323,16 +360,33 @@ public:
         std::function<void()> park;
         std::function<void()> returns;
         std::function<void()> parked;
+        std::function<void()> changeCashBox;
+        std::function<void()> closeCashBox;
     };
-    explicit GroceryActionMenuPage(Callbacks callbacks, QWidget* parent = nullptr);
+    // The settings the last rows show: the scale switch and the receipt print mode; a row
+    // without its source is left out.
+    struct Settings {
+        QPointer<app_settings::AppSettingsCubit> appSettings;
+        std::shared_ptr<printing::PrinterSettingsStore> printerSettings;
+    };
+    GroceryActionMenuPage(Callbacks callbacks, Settings settings, QWidget* parent = nullptr);
     void render(const GrocceryState& s, const QString& subtitle);
     QAbstractButton* button(const QString& name) const;
+    SettingToggleCard* scaleRow() const { return scaleRow_; }
+    QWidget* cashBoxRow() const { return cashBoxRow_; }
+    printing::ReceiptPrintModeSetting* printModeRow() const { return printMode_; }
 
 private:
+    void renderScale();
+
     Callbacks callbacks_;
+    Settings settings_;
     QLabel* subtitle_ = nullptr;
     QAbstractButton* wholesale_ = nullptr;
     QAbstractButton* note_ = nullptr;
+    QWidget* cashBoxRow_ = nullptr;
+    SettingToggleCard* scaleRow_ = nullptr;
+    printing::ReceiptPrintModeSetting* printMode_ = nullptr;
 };
 
 class GrocerySaleNotesPage : public QWidget {

@@ -1,6 +1,7 @@
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
@@ -83,6 +84,14 @@ QVariant ProductTilesModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+Qt::ItemFlags ProductTilesModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractListModel::flags(index);
+    if (!index.isValid() || index.row() >= tiles_.size()) return f | Qt::ItemIsDropEnabled;
+    const auto kind = tiles_[index.row()].kind;
+    if (kind == ProductTile::product || kind == ProductTile::category) f |= Qt::ItemIsDragEnabled;
+    return f | Qt::ItemIsDropEnabled;
+}
+
 void ProductTilesModel::setTiles(QList<ProductTile> tiles) {
     if (tiles.size() != tiles_.size()) {
         beginResetModel();
@@ -101,23 +110,75 @@ ProductTileDelegate::ProductTileDelegate(QString currency, std::function<bool()>
                                          QObject* parent)
     : QStyledItemDelegate(parent), currency_(std::move(currency)), wholesale_(std::move(wholesale)), highlight_(std::move(highlight)) {}
 
+std::optional<QImage> ProductTileDelegate::picture(const QString& path) const {
+    if (path.isEmpty()) return std::nullopt;
+    if (const auto it = pictures_.constFind(path); it != pictures_.cend()) {
+        if (it->isNull()) return std::nullopt;
+        return *it;
+    }
+    // Asked once: the entry stays null until the cache answers.
+    pictures_.insert(path, QImage());
+    QPointer<const ProductTileDelegate> self(this);
+    ImageCache::instance().load(path, const_cast<ProductTileDelegate*>(this), [self, path](const QImage& loaded) {
+        if (!self || loaded.isNull()) return;
+        // Filled and cut to a square, as the avatar shows it.
+        const QImage scaled = loaded.scaled(QSize(80, 80), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        self->pictures_.insert(path, scaled.copy((scaled.width() - 80) / 2, (scaled.height() - 80) / 2, 80, 80));
+        if (auto* view = qobject_cast<QAbstractItemView*>(self->parent())) view->viewport()->update();
+    });
+    return std::nullopt;
+}
+
+QRect ProductTileDelegate::badgeRect(const QRect& tile) { return QRect(tile.right() - 4 - 28, tile.top() + 4, 28, 28); }
+
 void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const ProductTilesModel*>(index.model());
     if (!model) return;
-    const ProductTile& t = model->tile(index.row());
+    paintTile(p, option.rect, option.font, model->tile(index.row()), option.state & QStyle::State_MouseOver);
+}
+
+void ProductTileDelegate::paintTile(QPainter* p, const QRect& rect, const QFont& font, const ProductTile& t, bool hovered) const {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect card = option.rect.adjusted(4, 4, -4, -4);
+    const QRect card = rect.adjusted(4, 4, -4, -4);
     QPainterPath path;
     path.addRoundedRect(QRectF(card), 16, 16);
-    p->fillPath(path, option.state & QStyle::State_MouseOver ? QColor(0xE8, 0xF1, 0xFF) : QColor(0xF5, 0xF5, 0xF5));
+    QFont f = font;
+    if (t.kind == ProductTile::placeholder) {
+        // A free cell: a dashed frame with its F-key number.
+        if (t.highlighted) p->fillPath(path, QColor(0xF5, 0xF5, 0xF5));
+        QPen pen(t.highlighted ? kTileAccent : QColor(0xBD, 0xBD, 0xBD), 2, Qt::DashLine);
+        p->setPen(pen);
+        p->drawPath(path);
+        if (t.hotKey <= 12) {
+            f.setPixelSize(28);
+            f.setBold(true);
+            p->setFont(f);
+            p->setPen(QColor(0xBD, 0xBD, 0xBD));
+            p->drawText(card, Qt::AlignCenter, QStringLiteral("F") + QString::number(t.hotKey));
+        }
+        p->restore();
+        return;
+    }
+    p->fillPath(path, hovered ? QColor(0xE8, 0xF1, 0xFF) : QColor(0xF5, 0xF5, 0xF5));
+    if (t.kind == ProductTile::edit) {
+        p->drawPixmap(QRect(card.center() - QPoint(16, 16), QSize(32, 32)), AppIcons::pen(kTileAccent, 32).pixmap(QSizeF(32, 32), 1.0));
+        p->restore();
+        return;
+    }
+    if (t.faded) p->setOpacity(0.5);
     const QRect inner = card.adjusted(12, 10, -12, -10);
     const QString needle = highlight_ ? highlight_() : QString();
-    QFont f = option.font;
     const QRect avatar(inner.left(), inner.top(), 40, 40);
     QPainterPath avatarPath;
     avatarPath.addRoundedRect(QRectF(avatar), 12, 12);
-    if (t.kind == ProductTile::category) {
+    const auto image = picture(t.kind == ProductTile::category ? t.group.image.value_or(QString()) : t.item.image.value_or(QString()));
+    if (image) {
+        p->save();
+        p->setClipPath(avatarPath);
+        p->drawImage(avatar, *image);
+        p->restore();
+    } else if (t.kind == ProductTile::category) {
         p->fillPath(avatarPath, QColor::fromRgb(categoryColor(t.group.id)));
         f.setPixelSize(18);
         f.setBold(true);
@@ -183,6 +244,19 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QRect priceRect(inner.left(), inner.bottom() - 18, inner.width(), 18);
     p->drawText(priceRect, Qt::AlignLeft | Qt::AlignVCenter, priceLine);
     if (t.starred) p->drawText(priceRect, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("★"));
+    if (t.badge != ProductTile::noBadge) {
+        const QRect badge = badgeRect(rect);
+        QPainterPath round;
+        round.addEllipse(QRectF(badge));
+        const bool add = t.badge == ProductTile::plusBadge;
+        p->fillPath(round, add ? kTileAccent : t.badge == ProductTile::minusBadge ? QColor(0xBD, 0xBD, 0xBD) : QColor(0xEB, 0x57, 0x57));
+        QPen mark(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap);
+        p->setPen(mark);
+        const QPointF c = QRectF(badge).center();
+        p->drawLine(c - QPointF(7, 0), c + QPointF(7, 0));
+        if (add) p->drawLine(c - QPointF(0, 7), c + QPointF(0, 7));
+    }
+    if (t.highlighted) p->fillPath(path, QColor(0x1F, 0x78, 0xFF, 60));
     p->restore();
 }
 
@@ -268,6 +342,15 @@ GrocceryProductsPart::GrocceryProductsPart(GrocceryBloc& bloc, QString currency,
     notice_->setWordWrap(true);
     notice_->setTextFormat(Qt::RichText);
     root->addWidget(notice_, 1);
+    setup_ = new CustomButton(tovix::tr(QStringLiteral("GROCERY_FAVORITES_SETUP")), QColor(0xF5, 0xF5, 0xF5), kTileAccent, this);
+    setup_->setObjectName(QStringLiteral("groceryFavoritesSetup"));
+    setup_->setFixedSize(320, 56);
+    root->addWidget(setup_, 0, Qt::AlignHCenter);
+    root->addStretch();
+    connect(setup_, &QAbstractButton::clicked, this, [this] {
+        if (callbacks_.openEditor) callbacks_.openEditor();
+    });
+    setup_->hide();
 }
 
 void GrocceryProductsPart::clearSearch() {
@@ -340,16 +423,27 @@ void GrocceryProductsPart::render(const GrocceryState& s) {
             }
             tiles << t;
         }
+        if (!s.favorites.isEmpty()) {
+            ProductTile edit;
+            edit.kind = ProductTile::edit;
+            tiles << edit;
+        }
     }
+    const bool emptyFavorites = query.isEmpty() && !drilldown && s.favoritesLoaded && s.favorites.isEmpty();
     model_->setTiles(std::move(tiles));
     notice_->setText(notice);
     notice_->setVisible(!notice.isEmpty());
+    setup_->setVisible(emptyFavorites);
     grid_->setVisible(notice.isEmpty());
 }
 
 void GrocceryProductsPart::onActivated(const QModelIndex& index) {
     if (!index.isValid()) return;
     const ProductTile t = model_->tile(index.row());
+    if (t.kind == ProductTile::edit) {
+        if (callbacks_.openEditor) callbacks_.openEditor();
+        return;
+    }
     if (t.kind == ProductTile::category) {
         bloc_.add(OpenFavoriteCategoryEvent{t.group});
         return;

@@ -9,6 +9,8 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
 #include "features/grocery_sale/domain/sum_input_unit.h"
+#include "features/grocery_sale/presentation/bookmark_edit/bookmark_edit_bloc.h"
+#include "features/grocery_sale/presentation/page/grocery_favorites_editor.h"
 #include "features/grocery_sale/presentation/page/grocery_item_sheet.h"
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
@@ -88,9 +90,10 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     left_->setStyleSheet(QStringLiteral("#groceryLeftPages{background:white;border-radius:24px;}"));
     leftColumn->addWidget(left_, 1);
 
+    bookmarkEdit_ = std::make_unique<BookmarkEditBloc>();
     products_ = new GrocceryProductsPart(bloc, currency,
                                          {[this](const SaleProductEntity& p, bool) { tapProduct(p); },
-                                          [](const QString&) {}},
+                                          [](const QString&) {}, [this] { openFavoritesEditor(); }},
                                          left_);
     client_ = new GroceryClientSection(bloc, currency,
                                        {[this] { showLeftPage(products); }, [this](const CustomerEntity& c) { selectClient(c); },
@@ -108,8 +111,10 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     menu.park = [this] { park(); };
     menu.returns = [this] { startReturn(); };
     menu.parked = [this] { openParked(); };
-    menu_ = new GroceryActionMenuPage(std::move(menu), left_);
-    auto* editor = new QWidget(left_);  // the favourites editor's place
+    menu.changeCashBox = [this] { changeCashBox(); };
+    menu.closeCashBox = [this] { closeCashBox(); };
+    menu_ = new GroceryActionMenuPage(std::move(menu), {services_.appSettings, services_.printerSettings}, left_);
+    editor_ = new EditBookmarksScreen(bloc, *bookmarkEdit_, currency, [this] { closeFavoritesEditor(); }, left_);
     GrocerySaleNotesPage::Callbacks notesCallbacks;
     notesCallbacks.back = [this] { showLeftPage(actionMenu); };
     notesCallbacks.save = [this](const QString& note) {
@@ -120,7 +125,7 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     notesCallbacks.clear = [this] { bloc_->add(SaveNoteEvent{QString()}); };
     notes_ = new GrocerySaleNotesPage(std::move(notesCallbacks), left_);
     for (QWidget* page : {static_cast<QWidget*>(products_), static_cast<QWidget*>(client_), static_cast<QWidget*>(discount_),
-                          static_cast<QWidget*>(menu_), editor, static_cast<QWidget*>(notes_)}) {
+                          static_cast<QWidget*>(menu_), static_cast<QWidget*>(editor_), static_cast<QWidget*>(notes_)}) {
         left_->addWidget(page);
     }
     for (QWidget* field : {static_cast<QWidget*>(client_->field()), static_cast<QWidget*>(discount_->field()),
@@ -163,12 +168,21 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     QPointer<WeightScaleCubit> scale = services_.scale;
     cart_->list()->setItemDelegate(new CartLineDelegate(
         currency, [scale] { return scale ? scale->state() : WeightScaleState{}; }, cart_->list()));
-    root->addWidget(cart_, 1);
+    right_ = new QStackedWidget(this);
+    right_->setObjectName(QStringLiteral("groceryRightPages"));
+    right_->addWidget(cart_);
+    favoritesSearch_ = new SearchBookmarkProductsPage(bloc, *bookmarkEdit_, currency,
+                                                      services_.storage ? services_.storage->keyboardType() : QString(), right_);
+    new_sale::followFocusForHotkeys(favoritesSearch_->field());
+    right_->addWidget(favoritesSearch_);
+    root->addWidget(right_, 1);
 
     connect(left_, &QStackedWidget::currentChanged, this, [this](int page) {
         if (auto* w = QApplication::focusWidget(); w && isAncestorOf(w)) w->clearFocus();
         if (page == notes) notes_->open(activeCheque().note, GrocceryHelper::getActionMenuSubtitle(bloc_->state().user, bloc_->state().cashBoxes, bloc_->state().shop));
         if (page == client) client_->field()->setFocus();
+        // The search page belongs to the editor: any other left page brings the cart back.
+        if (page != favoritesEditor && right_->currentWidget() != cart_) right_->setCurrentWidget(cart_);
         render(bloc_->state());
     });
     connect(products_->searchField(), &QLineEdit::textChanged, this, [this] { updateKeyboard(); });
@@ -193,6 +207,23 @@ GrocerySaleModule::~GrocerySaleModule() {
     stateSub_ = {};
     scaleSub_ = {};
     if (bloc_) bloc_->close();
+    if (bookmarkEdit_) bookmarkEdit_->close();
+}
+
+void GrocerySaleModule::openFavoritesEditor() {
+    if (!bloc_ || leftPage() == favoritesEditor) return;
+    showLeftPage(favoritesEditor);
+    right_->setCurrentWidget(favoritesSearch_);
+    editor_->start();
+    bloc_->add(RefreshGroceryCategoriesEvent{});
+}
+
+void GrocerySaleModule::closeFavoritesEditor() {
+    if (!bloc_) return;
+    favoritesSearch_->reset();
+    right_->setCurrentWidget(cart_);
+    showLeftPage(products);
+    focusSearch();
 }
 
 void GrocerySaleModule::showEvent(QShowEvent* e) {
@@ -355,6 +386,9 @@ void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
         } else if (page == client && !clientField->hasFocus()) {
             clientField->setText(clientField->text() + text);
             clientField->setFocus();
+        } else if (page == favoritesEditor && !favoritesSearch_->field()->hasFocus()) {
+            favoritesSearch_->onScreenKey(text);
+            favoritesSearch_->field()->setFocus();
         } else if (page == chequeDiscount && key >= Qt::Key_0 && key <= Qt::Key_9 && !discountField->hasFocus()) {
             discountField->setText(discountField->text() + text);
             discountField->setFocus();
@@ -518,6 +552,31 @@ QCoro::Task<void> GrocerySaleModule::clearCheque() {
     self->showLeftPage(products);
 }
 
+void GrocerySaleModule::changeCashBox() {
+    if (services_.storage && !services_.storage->internetConnection()) {
+        flashError(QStringLiteral("NO_INTERNET_CONNECTION"));
+        return;
+    }
+    if (!services_.callbacks.changeCashBox) return;
+    QPointer<GrocerySaleModule> self(this);
+    services_.callbacks.changeCashBox([self] {
+        if (!self || !self->bloc_) return;
+        if (auto* sale = self->services_.callbacks.saleBloc.data()) {
+            sale->add(sale::ClearStateEvent{});
+            sale->add(sale::GetUserSelfEvent{true});
+        }
+        self->bloc_->add(GroceryInitialEvent{true});
+    });
+}
+
+void GrocerySaleModule::closeCashBox() {
+    if (!services_.callbacks.exitCashBox) return;
+    QPointer<GrocerySaleModule> self(this);
+    services_.callbacks.exitCashBox([self] {
+        if (self && self->bloc_) self->bloc_->add(RefreshGroceryEvent{});
+    });
+}
+
 QCoro::Task<void> GrocerySaleModule::onDeletePopUp() {
     QPointer<GrocerySaleModule> self(this);
     bool confirmed = false;
@@ -566,7 +625,7 @@ QCoro::Task<void> GrocerySaleModule::openLineSheet(int lineIndex, SaleOrderItemE
         } else {
             self->bloc_->applyProductSheetResult(*r, chequeId, lineIndex);
         }
-    } else if (std::holds_alternative<ItemSheetEditMarkings>(result)) {
+    } else if (std::holds_alternative<ItemSheetEditMarkings>(result) && self->isVisible()) {
         auto editing = self->editMarkings(lineIndex, line, chequeId);
         co_await std::move(editing);
     }

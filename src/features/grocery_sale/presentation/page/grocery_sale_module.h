@@ -24,10 +24,19 @@ class QStackedWidget;
 namespace tovix {
 class CustomKeyboard;
 class LocalStorage;
+namespace app_settings {
+class AppSettingsCubit;
+}
+namespace printing {
+class PrinterSettingsStore;
+}
 }  // namespace tovix
 
 namespace tovix::grocery {
 
+class BookmarkEditBloc;
+class EditBookmarksScreen;
+class SearchBookmarkProductsPage;
 class GroceryCartPart;
 class GrocceryProductsPart;
 class GroceryClientSection;
@@ -46,6 +55,9 @@ struct GroceryModuleServices {
     QPointer<WeightScaleCubit> scale;
     // The setting "read the scale weight"; none counts as off.
     std::function<bool()> readScaleWeight;
+    // The action menu's scale switch and receipt print mode; none leaves the row out.
+    QPointer<app_settings::AppSettingsCubit> appSettings;
+    std::shared_ptr<printing::PrinterSettingsStore> printerSettings;
 };
 
 class GrocerySaleModule : public QWidget {
@@ -66,6 +78,12 @@ public:
     GroceryTotalDiscountSection* discountSection() const { return discount_; }
     GroceryActionMenuPage* actionMenuPage() const { return menu_; }
     GrocerySaleNotesPage* notesPage() const { return notes_; }
+    EditBookmarksScreen* bookmarksEditor() const { return editor_; }
+    SearchBookmarkProductsPage* bookmarksSearch() const { return favoritesSearch_; }
+    BookmarkEditBloc* bookmarkEdit() const { return bookmarkEdit_.get(); }
+    // The favourites editor on the left and its search page in place of the cart, and back.
+    void openFavoritesEditor();
+    void closeFavoritesEditor();
     CustomKeyboard* keyboard() const { return keyboard_; }
     // Keys reach the controller and the page only while this is true: hotkeys on and no sheet
     // or dialog open.
@@ -109,11 +127,14 @@ private:
     QCoro::Task<void> chooseDuplicate(QList<SaleProductEntity> products, bool wholesale);
     QCoro::Task<void> editMarkings(int lineIndex, SaleOrderItemEntity line, QString chequeId);
     QCoro::Task<void> clearCheque();
+    void changeCashBox();
+    void closeCashBox();
     // Sheets and dialogs count as open while one of these runs.
     struct ModalScope;
 
     GroceryModuleServices services_;
     std::unique_ptr<GrocceryBloc> bloc_;
+    std::unique_ptr<BookmarkEditBloc> bookmarkEdit_;
     Subscription stateSub_;
     Subscription scaleSub_;
     QMetaObject::Connection keySub_;
@@ -129,7 +150,10 @@ private:
     GroceryTotalDiscountSection* discount_ = nullptr;
     GroceryActionMenuPage* menu_ = nullptr;
     GrocerySaleNotesPage* notes_ = nullptr;
+    EditBookmarksScreen* editor_ = nullptr;
+    QStackedWidget* right_ = nullptr;
     GroceryCartPart* cart_ = nullptr;
+    SearchBookmarkProductsPage* favoritesSearch_ = nullptr;
 };
 
 // The module for the sale page, or none when the session lacks what the controller needs.

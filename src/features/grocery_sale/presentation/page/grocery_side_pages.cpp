@@ -6,7 +6,9 @@
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/app_settings/app_settings_cubit.h"
 #include "features/grocery_sale/domain/number_field.h"
+#include "features/printer_settings/equipment_settings_page.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tovix::grocery {
@@ -29,36 +32,6 @@ QLabel* sideText(const QString& t, int px, bool bold, QWidget* parent, const QSt
     l->setWordWrap(true);
     l->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:%2;color:%3;").arg(px).arg(bold ? 600 : 400).arg(color));
     return l;
-}
-
-// A round button on the left, then a title over a subtitle; the subtitle label is returned.
-QLabel* sideHeader(QVBoxLayout* root, QWidget* parent, const AppIcon& icon, const QString& name, const QString& title,
-                   const QString& subtitle, std::function<void()> onButton) {
-    auto* row = new QHBoxLayout;
-    auto* button = new CircularButton(icon, parent);
-    button->setObjectName(name);
-    button->setFixedSize(56, 56);
-    QObject::connect(button, &QAbstractButton::clicked, parent, [onButton] {
-        if (onButton) onButton();
-    });
-    row->addWidget(button);
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(sideText(title, 20, true, parent));
-    auto* sub = sideText(subtitle, 14, false, parent, QStringLiteral("#6F6F6F"));
-    texts->addWidget(sub);
-    row->addLayout(texts, 1);
-    root->addLayout(row);
-    return sub;
-}
-
-QLineEdit* sideField(const QString& name, const QString& hint, QWidget* parent) {
-    auto* f = new QLineEdit(parent);
-    f->setObjectName(name);
-    f->setPlaceholderText(hint);
-    f->setFixedHeight(56);
-    f->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:3px solid #F5F5F5;border-radius:16px;padding:0 16px;font-size:16px;}"
-                                    "QLineEdit:focus{border-color:#1F78FF;}"));
-    return f;
 }
 
 class GroceryConfirmSheet : public CommonAlertDialog {
@@ -93,6 +66,36 @@ QCoro::Task<bool> confirmSheet(QWidget* parent, QString title, QString descripti
 }
 
 }  // namespace
+
+// A round button on the left, then a title over a subtitle; the subtitle label is returned.
+QLabel* groceryPageHeader(QVBoxLayout* root, QWidget* parent, const AppIcon& icon, const QString& name, const QString& title,
+                   const QString& subtitle, std::function<void()> onButton) {
+    auto* row = new QHBoxLayout;
+    auto* button = new CircularButton(icon, parent);
+    button->setObjectName(name);
+    button->setFixedSize(56, 56);
+    QObject::connect(button, &QAbstractButton::clicked, parent, [onButton] {
+        if (onButton) onButton();
+    });
+    row->addWidget(button);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(sideText(title, 20, true, parent));
+    auto* sub = sideText(subtitle, 14, false, parent, QStringLiteral("#6F6F6F"));
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    root->addLayout(row);
+    return sub;
+}
+
+QLineEdit* groceryPageField(const QString& name, const QString& hint, QWidget* parent) {
+    auto* f = new QLineEdit(parent);
+    f->setObjectName(name);
+    f->setPlaceholderText(hint);
+    f->setFixedHeight(56);
+    f->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:3px solid #F5F5F5;border-radius:16px;padding:0 16px;font-size:16px;}"
+                                    "QLineEdit:focus{border-color:#1F78FF;}"));
+    return f;
+}
 
 QCoro::Task<bool> deleteItemFromGroceryCartSheet(QWidget* parent) {
     return confirmSheet(parent, QStringLiteral("GROCERY_DELETE_ITEM_TITLE"), QStringLiteral("GROCERY_DELETE_ITEM_DESCRIPTION"),
@@ -146,10 +149,10 @@ GroceryClientSection::GroceryClientSection(GrocceryBloc& bloc, QString, Callback
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(16);
-    sideHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryClientClose"), tovix::tr(QStringLiteral("GROCERY_ADD_CLIENT_TITLE")),
+    groceryPageHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryClientClose"), tovix::tr(QStringLiteral("GROCERY_ADD_CLIENT_TITLE")),
                tovix::tr(QStringLiteral("GROCERY_ADD_CLIENT_SUBTITLE")), [this] { callbacks_.close(); });
     auto* row = new QHBoxLayout;
-    query_ = sideField(QStringLiteral("groceryClientField"), tovix::tr(QStringLiteral("GROCERY_CLIENT_SEARCH_HINT")), this);
+    query_ = groceryPageField(QStringLiteral("groceryClientField"), tovix::tr(QStringLiteral("GROCERY_CLIENT_SEARCH_HINT")), this);
     row->addWidget(query_, 1);
     clear_ = new CircularButton(AppIcons::close(kSideRed), this);
     clear_->setObjectName(QStringLiteral("groceryClientClear"));
@@ -224,11 +227,11 @@ GroceryTotalDiscountSection::GroceryTotalDiscountSection(QString currency, Callb
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(16);
-    sideHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryDiscountClose"),
+    groceryPageHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryDiscountClose"),
                tovix::tr(QStringLiteral("GROCERY_APPLY_DISCOUNT_TITLE")), tovix::tr(QStringLiteral("GROCERY_APPLY_DISCOUNT_SUBTITLE")),
                [this] { callbacks_.close(); });
     auto* row = new QHBoxLayout;
-    field_ = sideField(QStringLiteral("groceryChequeDiscountField"), tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_HINT")), this);
+    field_ = groceryPageField(QStringLiteral("groceryChequeDiscountField"), tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_HINT")), this);
     row->addWidget(field_, 1);
     clear_ = new CircularButton(AppIcons::close(kSideRed), this);
     clear_->setObjectName(QStringLiteral("groceryChequeDiscountClear"));
@@ -361,32 +364,99 @@ void GroceryTotalDiscountSection::clear() {
 
 // ---- action menu ----
 
-GroceryActionMenuPage::GroceryActionMenuPage(Callbacks callbacks, QWidget* parent) : QWidget(parent), callbacks_(std::move(callbacks)) {
+GroceryActionMenuPage::GroceryActionMenuPage(Callbacks callbacks, Settings settings, QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)), settings_(std::move(settings)) {
     setObjectName(QStringLiteral("groceryActionMenu"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(16);
-    subtitle_ = sideHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryMenuClose"), tovix::tr(QStringLiteral("ACTION_MENU")),
-                           QString(), [this] { callbacks_.close(); });
-    auto* grid = new QGridLayout;
-    grid->setSpacing(8);
-    auto tile = [this, grid](const QString& name, const QString& label, std::function<void()> action, int r, int c) {
-        auto* b = new CustomButton(label, QColor(0xF5, 0xF5, 0xF5), QColor(0x33, 0x33, 0x33), this);
+    subtitle_ = groceryPageHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryMenuClose"), tovix::tr(QStringLiteral("ACTION_MENU")),
+                                  QString(), [this] { callbacks_.close(); });
+    subtitle_->setStyleSheet(QStringLiteral("font-size:14px;color:#1F78FF;"));
+    // Everything under the header scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    scroll->setWidget(content);
+    root->addWidget(scroll, 1);
+    auto separator = [content, column] {
+        auto* line = new QFrame(content);
+        line->setFixedHeight(2);
+        line->setStyleSheet(QStringLiteral("border-top:2px dotted #E0E0E0;"));
+        column->addWidget(line);
+    };
+    auto tile = [this, content](QGridLayout* grid, const QString& name, const QString& label, std::function<void()> action, int c) {
+        auto* b = new CustomButton(label, QColor(0xF5, 0xF5, 0xF5), QColor(0x33, 0x33, 0x33), content);
         b->setObjectName(name);
         b->setFixedHeight(120);
-        grid->addWidget(b, r, c);
+        // The column's width decides, not the label's: long labels are cut rather than widen the page.
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        grid->addWidget(b, 0, c);
         connect(b, &QAbstractButton::clicked, this, [action] {
             if (action) action();
         });
         return b;
     };
-    wholesale_ = tile(QStringLiteral("groceryMenuWholesale"), tovix::tr(QStringLiteral("ACTION_WHOLESALE_PRICES")), [this] { callbacks_.toggleWholesale(); }, 0, 0);
-    tile(QStringLiteral("groceryMenuPostpone"), tovix::tr(QStringLiteral("ACTION_POSTPONE_SALE")), [this] { callbacks_.park(); }, 0, 1);
-    note_ = tile(QStringLiteral("groceryMenuNote"), tovix::tr(QStringLiteral("ACTION_MAKE_NOTE")), [this] { callbacks_.openNotes(); }, 0, 2);
-    tile(QStringLiteral("groceryMenuReturns"), tovix::tr(QStringLiteral("ACTION_RETURNS_EXCHANGES")), [this] { callbacks_.returns(); }, 1, 0);
-    tile(QStringLiteral("groceryMenuParked"), tovix::tr(QStringLiteral("ACTION_DRAFTS_POSTPONED")), [this] { callbacks_.parked(); }, 1, 1);
-    root->addLayout(grid);
-    root->addStretch();
+    auto row = [content, column] {
+        auto* holder = new QWidget(content);
+        auto* grid = new QGridLayout(holder);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(8);
+        column->addWidget(holder);
+        return grid;
+    };
+    separator();
+    auto* firstGrid = row();
+    wholesale_ = tile(firstGrid, QStringLiteral("groceryMenuWholesale"), tovix::tr(QStringLiteral("ACTION_WHOLESALE_PRICES")),
+                      [this] { callbacks_.toggleWholesale(); }, 0);
+    tile(firstGrid, QStringLiteral("groceryMenuPostpone"), tovix::tr(QStringLiteral("ACTION_POSTPONE_SALE")), [this] { callbacks_.park(); }, 1);
+    note_ = tile(firstGrid, QStringLiteral("groceryMenuNote"), tovix::tr(QStringLiteral("ACTION_MAKE_NOTE")), [this] { callbacks_.openNotes(); }, 2);
+    separator();
+    auto* secondGrid = row();
+    tile(secondGrid, QStringLiteral("groceryMenuReturns"), tovix::tr(QStringLiteral("ACTION_RETURNS_EXCHANGES")), [this] { callbacks_.returns(); }, 0);
+    tile(secondGrid, QStringLiteral("groceryMenuParked"), tovix::tr(QStringLiteral("ACTION_DRAFTS_POSTPONED")), [this] { callbacks_.parked(); }, 1);
+    auto* thirdGrid = row();
+    cashBoxRow_ = thirdGrid->parentWidget();
+    cashBoxRow_->setObjectName(QStringLiteral("groceryMenuCashBoxRow"));
+    tile(thirdGrid, QStringLiteral("groceryMenuChangeCashBox"), tovix::tr(QStringLiteral("ACTION_CHANGE_CASHBOX")), [this] { callbacks_.changeCashBox(); }, 0);
+    tile(thirdGrid, QStringLiteral("groceryMenuCloseCashBox"), tovix::tr(QStringLiteral("ACTION_CLOSE_CASHBOX")), [this] { callbacks_.closeCashBox(); }, 1);
+    cashBoxRow_->hide();
+    separator();
+    if (settings_.appSettings) {
+        scaleRow_ = new SettingToggleCard(tovix::tr(QStringLiteral("CHECKOUT_SCALES")), tovix::tr(QStringLiteral("CHECKOUT_SCALES_DESCRIPTION")),
+                                          settings_.appSettings->state().settings.readScaleWeight, content);
+        scaleRow_->setObjectName(QStringLiteral("groceryScaleSettingRow"));
+        scaleRow_->setToolTip(tovix::tr(QStringLiteral("CHECKOUT_SCALES_DESCRIPTION")));
+        scaleRow_->setSizePolicy(QSizePolicy::Ignored, scaleRow_->sizePolicy().verticalPolicy());
+        column->addWidget(scaleRow_);
+        connect(scaleRow_, &SettingToggleCard::toggled, this, [this](bool value) {
+            auto* settings = settings_.appSettings.data();
+            // Still loading: the switch keeps what is stored.
+            if (!settings || settings->state().isLoading) {
+                renderScale();
+                return;
+            }
+            settings->setReadScaleWeight(value);
+        });
+        connect(settings_.appSettings.data(), &bloc::ControllerBase::stateChanged, this, [this] { renderScale(); });
+    }
+    if (settings_.printerSettings) {
+        printMode_ = new printing::ReceiptPrintModeSetting(settings_.printerSettings, content);
+        printMode_->setSizePolicy(QSizePolicy::Ignored, printMode_->sizePolicy().verticalPolicy());
+        column->addWidget(printMode_);
+    }
+    column->addStretch();
+}
+
+void GroceryActionMenuPage::renderScale() {
+    if (!scaleRow_ || !settings_.appSettings) return;
+    const bool value = settings_.appSettings->state().settings.readScaleWeight;
+    if (scaleRow_->value() != value) scaleRow_->setValue(value);
 }
 
 void GroceryActionMenuPage::render(const GrocceryState& s, const QString& subtitle) {
@@ -394,6 +464,7 @@ void GroceryActionMenuPage::render(const GrocceryState& s, const QString& subtit
     const auto* c = s.activeCheque();
     note_->setText(tovix::tr(c && !c->note.isEmpty() ? QStringLiteral("ACTION_VIEW_NOTE") : QStringLiteral("ACTION_MAKE_NOTE")));
     wholesale_->setText(tovix::tr(QStringLiteral("ACTION_WHOLESALE_PRICES")) + (s.wholeSaleEnabled ? QStringLiteral("  ●") : QStringLiteral("  ○")));
+    cashBoxRow_->setVisible(s.financesEnabled);
 }
 
 QAbstractButton* GroceryActionMenuPage::button(const QString& name) const { return findChild<QAbstractButton*>(name); }
@@ -405,7 +476,7 @@ GrocerySaleNotesPage::GrocerySaleNotesPage(Callbacks callbacks, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(16);
-    subtitle_ = sideHeader(root, this, AppIcons::arrowBack(), QStringLiteral("groceryNotesBack"), tovix::tr(QStringLiteral("GROCERY_NOTE_TITLE")),
+    subtitle_ = groceryPageHeader(root, this, AppIcons::arrowBack(), QStringLiteral("groceryNotesBack"), tovix::tr(QStringLiteral("GROCERY_NOTE_TITLE")),
                            QString(), [this] { callbacks_.back(); });
     field_ = new QPlainTextEdit(this);
     field_->setObjectName(QStringLiteral("groceryNoteField"));

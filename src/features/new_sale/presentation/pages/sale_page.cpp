@@ -1,6 +1,7 @@
 #include "features/new_sale/presentation/pages/sale_page.h"
 
 #include "features/new_sale/presentation/pages/sale_gate_events.h"
+#include "features/new_sale/presentation/widgets/cashbox_dialogs.h"
 #include "features/new_sale/presentation/widgets/sale_body.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
@@ -60,6 +61,14 @@ QCoro::Task<std::optional<std::tuple<QString, QString, bool>>> groceryPostpone(P
     const auto answer = co_await std::move(opening);
     if (!answer) co_return std::nullopt;
     co_return std::make_tuple(answer->comment, answer->time, answer->print);
+}
+
+QCoro::Task<void> groceryExitCashBox(QPointer<QWidget> parent, QPointer<sale::SaleBloc> bloc, GoToErrors goToErrors,
+                                     ConnectivityView connectivity, std::function<void()> onLeft) {
+    if (!parent || !bloc) co_return;
+    auto asking = ExitCashboxAlertDialog::open(parent.data(), *bloc, std::move(goToErrors), std::move(connectivity));
+    const auto left = co_await std::move(asking);
+    if (parent && left && *left && onLeft) onLeft();
 }
 
 }  // namespace
@@ -453,6 +462,16 @@ void NewSalePage::ensureBody() {
         callbacks.selectProduct = services_.selectProduct;
         callbacks.showUnknownBarcodeFlow = [flow = services_.showUnknownBarcodeFlow](QWidget* context, const UnknownBarcodeRequest& request) {
             if (flow) flow(context, request);
+        };
+        callbacks.changeCashBox = [self](std::function<void()> onMoved) {
+            if (self) self->changeCashBox(std::move(onMoved));
+        };
+        callbacks.exitCashBox = [self](std::function<void()> onLeft) {
+            if (!self || !self->bloc_) return;
+            ConnectivityView connectivity;
+            connectivity.isOnline = self->services_.isOnline;
+            connectivity.onChange = self->services_.onConnectivity;
+            groceryExitCashBox(self.data(), self->bloc_.get(), self->services_.goToSyncErrors, std::move(connectivity), std::move(onLeft));
         };
         grocery_ = services_.createGroceryModule ? services_.createGroceryModule(std::move(callbacks)) : nullptr;
         if (!grocery_) {

@@ -80,6 +80,10 @@ struct GroceryCallbacks {
                                                                       bool wholesale)>
         selectProduct;
     std::function<void(QWidget* context, const UnknownBarcodeRequest&)> showUnknownBarcodeFlow;
+    // The action menu's cash-box tiles: move to another cash box (then `onMoved`), leave the
+    // shift (then `onLeft`, once the server took the exit).
+    std::function<void(std::function<void()> onMoved)> changeCashBox;
+    std::function<void(std::function<void()> onLeft)> exitCashBox;
 };
 
 // The flow for a scanned code that matches no product.
