@@ -36,11 +36,17 @@ protected:
         DebugMenuDialog* menu = nullptr;
         EXPECT_TRUE(waitUntil([&] { return (menu = shown<DebugMenuDialog>()) != nullptr; }, 5s));
         if (menu) {
+            activate(menu);
             QTest::keyRelease(menu, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
             QTest::keyRelease(menu, Qt::Key_Shift, Qt::ControlModifier);
             QTest::keyRelease(menu, Qt::Key_Control);
         }
         return menu;
+    }
+    // A dialog's window takes the keys, as the window manager makes it do on a desktop.
+    static void activate(QWidget* dialog) {
+        QApplication::setActiveWindow(dialog->window());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog->window()));
     }
 };
 
@@ -62,6 +68,7 @@ TEST_F(DiagnosticsWalkthrough, TheAdministratorOpensTheTrafficPageAndTheQueueWit
     ASSERT_TRUE(waitUntil([&] { return (traffic = shown<network_debugger::NetworkPage>()) != nullptr; }, 5s));
     EXPECT_FALSE(shown<DebugMenuDialog>()) << "the page replaced the menu";
     ASSERT_TRUE(waitUntil([&] { return traffic->model()->rowCount() > 5; }, 5s));
+    activate(traffic);
     shot(QStringLiteral("diagnostics_traffic_page"));
     traffic->list()->setFocus();
     QTest::keyClick(traffic->list(), Qt::Key_Down);
@@ -88,13 +95,14 @@ TEST_F(DiagnosticsWalkthrough, TheAdministratorOpensTheTrafficPageAndTheQueueWit
     refused.lastErrorData = QStringLiteral(R"({"existing_product":{"name":"Cola 1L","sku":"CL-1","barcode":"4780000000011"}})");
     refused.createdAtMs = QDateTime::currentMSecsSinceEpoch() - 3 * 60 * 1000;
     refused.updatedAtMs = refused.createdAtMs;
-    runTask(getIt().get<OutboundOperationDao>()->appendAll({refused}));
+    test::runTask(getIt().get<OutboundOperationDao>()->appendAll({refused}));
 
     menu = openDebugMenu();
     ASSERT_NE(menu, nullptr);
     QTest::keyClick(menu, Qt::Key_5);
     OutboundSyncQueueDialog* queue = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (queue = shown<OutboundSyncQueueDialog>()) != nullptr; }, 5s));
+    activate(queue);
     ASSERT_TRUE(waitUntil([&] { return queue->model()->rowCount() >= 1; }, 10s));
     int row = -1;
     for (int r = 0; r < queue->model()->rowCount(); ++r)
@@ -107,18 +115,22 @@ TEST_F(DiagnosticsWalkthrough, TheAdministratorOpensTheTrafficPageAndTheQueueWit
     QTest::keyClick(queue->list(), Qt::Key_Return);
     OutboundOperationDetailsDialog* details = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (details = shown<OutboundOperationDetailsDialog>()) != nullptr; }));
+    activate(details);
     shot(QStringLiteral("diagnostics_operation_details"));
     QTest::keyClick(details, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !shown<OutboundOperationDetailsDialog>(); }));
 
+    activate(queue);
     queue->list()->setFocus();
     QTest::keyClick(queue->list(), Qt::Key_K, Qt::AltModifier);
     ProductConflictChoiceDialog* conflict = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (conflict = shown<ProductConflictChoiceDialog>()) != nullptr; }));
+    activate(conflict);
     EXPECT_NE(conflict->button(ProductConflictResolution::acceptServerProduct), nullptr) << "the server card offers its product";
     shot(QStringLiteral("diagnostics_product_conflict"));
     QTest::keyClick(conflict, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !shown<ProductConflictChoiceDialog>(); }));
+    activate(queue);
     QTest::keyClick(queue, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !shown<OutboundSyncQueueDialog>(); }));
 }
