@@ -60,13 +60,14 @@ void ServerReachabilityChecker::probe() {
     const QUrl url(text);
     const int port = url.port(url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("ws") ? 80 : 443);
     if (!url.isValid() || url.host().isEmpty()) {
-        timer_->start(timing_.onlineIntervalMs);
+        timer_->start(timing_.offlineIntervalMs);  // the address comes soon (sign-in, environment)
         return;
     }
     socket_ = new QTcpSocket(this);
     connect(socket_, &QTcpSocket::connected, this, [this] { finish(true); });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { finish(false); });
     timeout_->start(timing_.timeoutMs);
+    probing_ = url.host() + QLatin1Char(':') + QString::number(port);
     socket_->connectToHost(url.host(), quint16(port));
 }
 
@@ -82,6 +83,7 @@ void ServerReachabilityChecker::finish(bool connected) {
     timer_->start(connected ? timing_.onlineIntervalMs : timing_.offlineIntervalMs);
     if (last_ == connected) return;
     last_ = connected;
+    Log::i(QStringLiteral("Connectivity: the server at %1 is %2").arg(probing_, connected ? QStringLiteral("reachable") : QStringLiteral("out of reach")));
     listeners_.notify(connected);
 }
 

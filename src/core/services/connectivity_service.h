@@ -74,6 +74,7 @@ private:
     QTcpSocket* socket_ = nullptr;
     QTimer* timeout_ = nullptr;
     std::optional<bool> last_;
+    QString probing_;
 };
 
 class ConnectivityService {
