@@ -14,6 +14,8 @@
 #include "features/sale/data/repositories/sale_lookup_repository_impl.h"
 #include "features/sale/data/repositories/sale_repository_impl.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -30,47 +32,17 @@ namespace {
 
 using namespace tovix;
 using namespace tovix::sale;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::millisSince;
+using bench::report;
+using bench::spinUntil;
+using bench::wait;
 
 constexpr int kProducts = 200000;
 constexpr int kChunk = 20000;
 constexpr int kScans = 1000;
 constexpr int kCartProducts = 25;  // a large receipt: scans cycle over this many products
 const QString kShop = QStringLiteral("shop-1");
-
-double millisSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "sale_scan_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-template <class T>
-T wait(QCoro::Task<T> task) {
-    app();
-    std::optional<T> out;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            out.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = drive();
-    if (!out && !error) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*out);
-}
-
-void spinUntil(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
 
 QString ean13(int i) {
     QString digits = QStringLiteral("460%1").arg(i, 9, 10, QLatin1Char('0'));
@@ -132,7 +104,7 @@ struct Fixture {
     std::unique_ptr<SaleBloc> bloc;
 
     Fixture() {
-        app();
+        bench::app();
         db = wait(TovixSqliteDatabase::openFile(dir.filePath("tovix.sqlite"), false));
         for (int start = 0; start < kProducts; start += kChunk) {
             QList<ProductSnapshot> chunk;
@@ -166,13 +138,6 @@ struct Fixture {
 Fixture& fixture() {
     static Fixture f;
     return f;
-}
-
-void report(benchmark::State& state, std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["worst_ms"] = ms.back();
-    state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
 }
 
 void BM_ScanToCart(benchmark::State& state) {

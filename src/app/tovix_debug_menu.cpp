@@ -98,7 +98,12 @@ DebugMenuServices DebugMenuServices::current() {
     auto& c = getIt();
     if (c.isRegistered<SessionScopeController>()) s.sessionActive = c.get<SessionScopeController>()->state() == SessionState::active;
     bool admin = false;
-    if (s.sessionActive && c.isRegistered<LocalStorage>()) admin = c.get<LocalStorage>()->isAdmin();
+    if (s.sessionActive && c.isRegistered<LocalStorage>()) {
+        // The stored flag, or an administrator role among the signed-in user's roles (kept by
+        // the company download, as the downloads' own check reads it).
+        auto storage = c.get<LocalStorage>();
+        admin = storage->isAdmin() || storage->store().getBool(QStringLiteral("syncAdminByRoleName")).value_or(false);
+    }
 #ifndef NDEBUG
     admin = true;  // a developer build
 #endif

@@ -8,6 +8,7 @@
 #include "core/services/logging/log.h"
 #include "database/legacy_collections.h"
 #include "database/legacy_support_copy.h"
+#include "features/dashboard/download_data_dialog.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 #include "network_debugger/features/export/diagnostic_export_cubit.h"
 
@@ -34,6 +35,34 @@ QCoro::Task<void> snapshotMainDatabase(QString path) {
     auto db = c.get<TovixSqliteDatabase>();
     auto copying = db->exportSnapshot(path);
     co_await std::move(copying);
+}
+
+// The dashboard names the sources by their dialog keys.
+QStringList diagnosticSourceKeys(const DiagnosticExportSources& sources) {
+    QStringList keys;
+    for (DiagnosticExportSource s : allDiagnosticExportSources())
+        if (sources.contains(s)) keys.append(diagnosticExportSourceKey(s));
+    return keys;
+}
+
+DiagnosticExportSources diagnosticSourcesOfKeys(const QStringList& keys) {
+    DiagnosticExportSources sources;
+    for (DiagnosticExportSource s : allDiagnosticExportSources())
+        if (keys.contains(diagnosticExportSourceKey(s))) sources.insert(s);
+    return sources;
+}
+
+QCoro::Task<std::optional<QStringList>> chooseDashboardSources(QWidget* context) {
+    auto choosing = showDiagnosticExportDialog(context);
+    const std::optional<DiagnosticExportSources> sources = co_await std::move(choosing);
+    if (!sources) co_return std::nullopt;
+    co_return diagnosticSourceKeys(*sources);
+}
+
+QCoro::Task<void> shareDashboardLogs(QStringList keys) {
+    auto cubit = diagnosticExportCubit();
+    auto sharing = cubit->shareLogs(diagnosticSourcesOfKeys(keys));
+    co_await std::move(sharing);
 }
 
 }  // namespace
@@ -66,6 +95,18 @@ QCoro::Task<void> downloadDiagnosticLogs(QWidget* context) {
     auto sharing = cubit->shareLogs(*sources);
     co_await std::move(sharing);
     if (cubit->state().status == network_debugger::DiagnosticExportStatus::failure) throw std::runtime_error(cubit->state().reason.toStdString());
+}
+
+dashboard::LogExport dashboardLogExport() {
+    dashboard::LogExport e;
+    e.chooseSources = &chooseDashboardSources;
+    e.shareLogs = &shareDashboardLogs;
+    e.watchFailures = [](std::function<void()> fn) {
+        return diagnosticExportCubit()->listen([fn](const network_debugger::DiagnosticExportState& state) {
+            if (state.status == network_debugger::DiagnosticExportStatus::failure) fn();
+        });
+    };
+    return e;
 }
 
 }  // namespace tovix::app

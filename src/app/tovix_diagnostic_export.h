@@ -13,6 +13,9 @@ class QWidget;
 namespace tovix::network_debugger {
 class DiagnosticExportCubit;
 }
+namespace tovix::dashboard {
+struct LogExport;
+}
 
 namespace tovix::app {
 
@@ -21,5 +24,9 @@ std::shared_ptr<network_debugger::DiagnosticExportCubit> diagnosticExportCubit()
 // Shows the sources dialog over `context` and runs the export; fails (with the sanitised
 // reason as its text) when the export ends in failure. Nothing happens when it is dismissed.
 QCoro::Task<void> downloadDiagnosticLogs(QWidget* context);
+
+// The first download's log export over the same controller: the sources dialog, the export and
+// a call back each time an export ends in failure.
+dashboard::LogExport dashboardLogExport();
 
 }  // namespace tovix::app

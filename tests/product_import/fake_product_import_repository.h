@@ -65,6 +65,7 @@ class FakeProductImportRepository : public ProductImportRepository {
 public:
     QStringList calls;
     bool answer = true;
+    bool permitted = true;
     bool throwNext = false;
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     ProductImportScanEntity scan{ProductImportScanOutcome::added, QStringLiteral("Tea")};
@@ -82,6 +83,7 @@ public:
     FakeSource<ProductImportDraftPageEntity> rows;
     QList<ProductImportDraftQuery> rowQueries;
 
+    bool mayOperate() const override { return permitted; }
     QCoro::Task<ProductImportEntity> createDraft(QString name, QString shopId) override {
         calls << QStringLiteral("createDraft %1 %2").arg(name, shopId);
         co_await waitGate();

@@ -294,6 +294,31 @@ TEST_F(DraftBlocTest, ColumnsChosenBeforeTheStoredSetArrivesWin) {
     EXPECT_EQ(bloc->state().hiddenColumns, QSet<ProductImportColumn>{ProductImportColumn::supplier});
 }
 
+// Without the goods-receipt right neither controller opens a query; each says why once.
+TEST(ProductImportBlocsWithoutTheRight, NeitherControllerStarts) {
+    auto repo = std::make_shared<FakeProductImportRepository>();
+    repo->permitted = false;
+    ProductImportDraftBloc draft(draftDocument(), std::make_shared<RecordingExporter>(), repo);
+    QStringList draftFailures;
+    auto draftSub = draft.listen([&](const ProductImportDraftState& s) { draftFailures << s.failureKey; });
+    draft.add(ProductImportDraftStarted{});
+    ProductImportListBloc list(repo);
+    QStringList listFailures;
+    auto listSub = list.listen([&](const ProductImportListState& s) { listFailures << s.failureKey; });
+    list.add(ProductImportListStarted{});
+    pumpEvents(20ms);
+    for (QStringList* failures : {&draftFailures, &listFailures}) {
+        failures->removeAll(QString());
+        EXPECT_EQ(*failures, QStringList{QStringLiteral("PRODUCT_IMPORT_NO_PERMISSION")});
+    }
+    EXPECT_FALSE(draft.state().isLoading);
+    EXPECT_FALSE(list.state().isLoading);
+    EXPECT_EQ(repo->rows.listening(), 0);
+    EXPECT_EQ(repo->document.listening(), 0);
+    EXPECT_EQ(repo->pages.listening(), 0);
+    EXPECT_EQ(repo->shops.listening(), 0);
+}
+
 // ---------------------------------------------------------------- the list
 
 class ListBlocTest : public ::testing::Test {

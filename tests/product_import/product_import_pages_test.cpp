@@ -7,9 +7,15 @@
 #include "features/product_import/presentation/pages/product_import_page.h"
 #include "features/product_import/presentation/widgets/product_import_draft_table.h"
 #include "features/product_import/presentation/widgets/product_import_table.h"
+#include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
+#include "shared/presentation/widgets/select/search_option.h"
 #include "support/coro_test.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +136,33 @@ TEST_F(DraftPageTest, ApplyToAllActsOnThePressAndTheCellSendsNothingAfter) {
     EXPECT_EQ(repo->calls, (QStringList{"deleteLine p2", "putLine p3 q=1 s=50 r=150 sup=-"})) << "minus on 1 clears; an empty row gets one";
 }
 
+TEST_F(DraftPageTest, AmountsAreGroupedWhileTypedAndTheSupplierIsPickedBySearching) {
+    auto* edit = openEditor(cell(0, ProductImportColumn::supplyPrice));
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, "12345-");
+    EXPECT_EQ(edit->text(), "12 345") << "grouped by three; the minus never gets in";
+    QTest::keyClick(edit, Qt::Key_Return);
+    pumpEvents(20ms);
+    EXPECT_EQ(repo->calls, QStringList{"changeLineSupplyPrice p1 12345"});
+
+    repo->suppliers.push({SupplierEntity{QStringLiteral("sup-1"), QStringLiteral("Acme")}, SupplierEntity{QStringLiteral("sup-2"), QStringLiteral("Bazaar")}});
+    pumpEvents(20ms);
+    repo->calls.clear();
+    const QModelIndex supplier = cell(0, ProductImportColumn::supplier);
+    page->table()->setCurrentIndex(supplier);
+    page->table()->edit(supplier);
+    pumpEvents(10ms);
+    auto* select = qobject_cast<SearchOption*>(page->table()->indexWidget(supplier));
+    ASSERT_TRUE(select) << "the supplier cell is the kit's searchable select";
+    QTest::mouseClick(select->field()->input(), Qt::LeftButton);
+    select->field()->input()->setText(QStringLiteral("baz"));
+    ASSERT_TRUE(waitUntil([&] { return select->shownNames() == QStringList{QStringLiteral("Bazaar")}; }));
+    QTest::keyClick(select->field()->input(), Qt::Key_Down);
+    QTest::keyClick(select->overlay()->list(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return repo->calls.contains(QStringLiteral("changeLineSupplier p1 sup-2")); }));
+}
+
 TEST_F(DraftPageTest, TheColumnsDialogOnlyAppliesAChangedSet) {
     ProductImportColumnsDialog dialog({});
     EXPECT_TRUE(dialog.applyButton()->isDisabledLook());
@@ -193,6 +226,57 @@ TEST(ProductImportListPage, ANarrowedEmptyListSaysNothingWasFound) {
     QTest::keyClick(page.table(), Qt::Key_Return);
     EXPECT_EQ(opened, QList<QString>{QStringLiteral("d7")});
     EXPECT_EQ(page.table()->model()->data(page.table()->model()->index(0, 0)).toString(), "7");
+}
+
+TEST(ProductImportListFilter, TheKitsPickersEditTheFilterAndTheStatusIsAPill) {
+    ShopEntity first;
+    first.id = QStringLiteral("s1");
+    first.name = QStringLiteral("Chilonzor");
+    ShopEntity second;
+    second.id = QStringLiteral("s2");
+    second.name = QStringLiteral("Yunusobod");
+    ProductImportListFilterPanel panel({}, {first, second});
+    panel.resize(900, 400);
+    panel.show();
+    QList<ProductImportListFilterEntity> applied;
+    panel.onApply = [&applied](const ProductImportListFilterEntity& f) { applied << f; };
+
+    QTest::mouseClick(panel.shopField()->field()->input(), Qt::LeftButton);
+    panel.shopField()->field()->input()->setText(QStringLiteral("yunus"));
+    ASSERT_TRUE(waitUntil([&] { return panel.shopField()->shownNames() == QStringList{QStringLiteral("Yunusobod")}; }));
+    QTest::keyClick(panel.shopField()->field()->input(), Qt::Key_Down);
+    QTest::keyClick(panel.shopField()->overlay()->list(), Qt::Key_Return);
+    EXPECT_EQ(panel.picked().shopId, QStringLiteral("s2"));
+
+    QTest::keyClicks(panel.sumFromField(), "250000");
+    EXPECT_EQ(panel.sumFromField()->text(), "250 000");
+    EXPECT_EQ(panel.picked().supplySumFrom, 250000.0);
+
+    const QDate from = QDate::currentDate().addDays(-3);
+    const QDate to = QDate::currentDate();
+    panel.datesField()->calendar()->pick(from);
+    panel.datesField()->calendar()->pick(to);
+    EXPECT_EQ(panel.picked().createdFrom, from);
+    EXPECT_EQ(panel.picked().createdTo, to);
+    EXPECT_EQ(panel.datesField()->text(), from.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") + to.toString(QStringLiteral("dd.MM.yyyy")));
+
+    QTest::mouseClick(panel.applyButton(), Qt::LeftButton);
+    ASSERT_EQ(applied.size(), 1);
+    EXPECT_EQ(applied[0].shopId, QStringLiteral("s2"));
+    QTest::mouseClick(panel.resetButton(), Qt::LeftButton);
+    EXPECT_EQ(panel.picked(), ProductImportListFilterEntity{});
+    EXPECT_FALSE(panel.shopField()->chosen().has_value());
+    EXPECT_TRUE(panel.datesField()->text().isEmpty());
+
+    ProductImportTableModel model;
+    ProductImportSummaryEntity accepted;
+    accepted.document.id = QStringLiteral("d1");
+    accepted.document.status = ProductImportStatus::accepted;
+    model.setRows({accepted}, {}, QStringLiteral("UZS"), {});
+    const int statusColumn = 5;
+    EXPECT_EQ(model.data(model.index(0, statusColumn), ProductImportTableModel::kPillColourRole).value<QColor>(), QColor(0x22, 0xC5, 0x5E));
+    EXPECT_EQ(model.data(model.index(0, statusColumn), Qt::BackgroundRole).value<QColor>(), QColor(0xF9, 0xF9, 0xF9)) << "the cell keeps the stripe";
+    EXPECT_FALSE(model.data(model.index(0, 1), ProductImportTableModel::kPillColourRole).isValid());
 }
 
 }  // namespace

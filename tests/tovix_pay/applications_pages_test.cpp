@@ -9,6 +9,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/applications/data/applications_repository_impl.h"
 #include "features/applications/presentation/applications_pages.h"
 #include "features/applications/presentation/connected_shops_sheet.h"
@@ -137,6 +138,14 @@ TEST_F(ApplicationsPagesTest, TheConnectedShopsSheetMasksEveryId) {
     QTest::keyClick(page.get(), Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<ConnectedShopsSheet*>(page->openSheet()) != nullptr; }));
     auto* sheet = qobject_cast<ConnectedShopsSheet*>(page->openSheet());
+    // It rises from the bottom edge across the window, as high as the window less 64.
+    ModalRoute* route = ModalRoute::of(sheet);
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect g = route->surface()->geometry();
+        return g.bottom() == route->height() - 1 && g.width() == route->width();
+    })) << "the sheet sits on the bottom edge, full width";
+    EXPECT_EQ(route->surface()->height(), std::max(320, route->height() - 64));
     ASSERT_EQ(sheet->table()->model()->rowCount(), 1);
     EXPECT_EQ(sheet->rowTexts(0), (QStringList{shops[0].name.value_or(QString()), tr("APPLICATIONS_TOVIX_PAY_NOT_SET"),
                                                tr("APPLICATIONS_TOVIX_PAY_NOT_SET"), QStringLiteral("5d3c****-****-****-****-********5a69")}));

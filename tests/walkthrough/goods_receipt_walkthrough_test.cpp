@@ -72,7 +72,7 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
         return sheet != nullptr;
     }, 5s));
     pumpEvents(300ms);
-    if (sheet->shopId().isEmpty()) sheet->shopField()->setCurrentIndex(0);
+    if (sheet->shopId().isEmpty() && !list->bloc()->state().shops.isEmpty()) sheet->chooseShop(list->bloc()->state().shops.first().id.value_or(QString()));
     shot(QStringLiteral("goods_create_sheet"));
     sheet->nameField()->setFocus();
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);

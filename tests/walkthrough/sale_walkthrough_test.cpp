@@ -390,7 +390,8 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
 // cash and half by card from the keyboard.
 // Paid through the payment service: the Tovix Pay tile, its dialog with the invoice's QR code,
 // and the customer's wallet code read by the scanner.
-// Off until the walkthrough's connectivity check reaches the demo server: the payment page sees the till offline.
+// Off while the shared customer step of sell() fails on this seed (the cash sale fails there too);
+// the till itself is online now, its connectivity probe reaching the demo server.
 TEST_F(SaleWalkthrough, DISABLED_TheAdministratorTakesTheSaleByTheCustomersWalletCode) {
     sell(QStringLiteral("qr"), {.payByQr = true});
     EXPECT_TRUE(test::runTask(getIt().get<TovixSqliteDatabase>()->run([](sql::Session& s) {

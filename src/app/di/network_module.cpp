@@ -1,5 +1,6 @@
 #include "app/di/network_module.h"
 
+#include "app/di/injection.h"
 #include "app/di/legacy_store_registrations.h"
 #include "app/di/network_adapters.h"
 #include "app/di/session_module.h"
@@ -210,7 +211,12 @@ QCoro::Task<void> registerRootNetwork(Container& c) {
     c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createDownload(); }, {.name = nameOf(names::snapshotDio)});
     c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createApi(); }, {.name = nameOf(names::publicDio)});
     c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createEpos(); }, {.name = nameOf(names::eposDio)});
-    c.lazy<ReachabilityChecker>([](Container&) { return makeQObject<SystemReachabilityChecker>(); });
+    // The server's own address decides "online"; the system's checker only hurries the probe.
+    c.lazy<ReachabilityChecker>([](Container&) {
+        auto system = makeQObject<SystemReachabilityChecker>();
+        return makeQObject<ServerReachabilityChecker>(
+            [] { return ServerReachabilityChecker::probeTarget(getIt().get<net::ApiUrls>()->baseUrlFor()); }, system);
+    });
     c.lazy<ConnectivityService>([](Container& c) { return std::make_shared<ConnectivityService>(c.get<LocalStorage>(), c.get<ReachabilityChecker>()); },
                                 {.dispose = di::disposeLogged(&ConnectivityService::dispose, QStringLiteral("Disposing the connectivity service failed"))});
     c.lazy<net::NetworkReachability>([](Container& c) { return std::make_shared<ConnectivityNetworkReachability>(c.get<ConnectivityService>()); });

@@ -6,6 +6,7 @@
 #include "app/route/arguments/all_sales_page_argument.h"
 #include "app/route/arguments/catalog_page_argument.h"
 #include "app/session/local_data_wiper.h"
+#include "app/tovix_diagnostic_export.h"
 #include "core/database_sqlite/daos/app_settings_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -115,6 +116,7 @@ QWidget* dashboardPage(AppRouter& router, const std::any&) {
         dialog.resetLocalData = [weakBloc] {
             if (weakBloc) weakBloc->add(dashboard::ResetLocalData{});
         };
+        dialog.logExport = dashboardLogExport();
         co_await dashboard::showDownloadDataDialog(page, std::move(dialog));
     };
     if (c.isRegistered<UserPermissionsDao>()) {

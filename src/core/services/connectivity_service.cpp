@@ -3,6 +3,9 @@
 #include "core/debugging/log.h"
 
 #include <QNetworkInformation>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
 
 namespace tovix {
 
@@ -20,6 +23,68 @@ SystemReachabilityChecker::SystemReachabilityChecker() {
 
 Subscription SystemReachabilityChecker::subscribe(std::function<void(bool)> onStatus) {
     return listeners_.subscribe(std::move(onStatus));
+}
+
+ServerReachabilityChecker::ServerReachabilityChecker(std::function<QString()> target, std::shared_ptr<ReachabilityChecker> system, Timing timing)
+    : target_(std::move(target)), system_(std::move(system)), timing_(timing) {
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &ServerReachabilityChecker::probe);
+    timeout_ = new QTimer(this);
+    timeout_->setSingleShot(true);
+    connect(timeout_, &QTimer::timeout, this, [this] { finish(false); });
+}
+
+ServerReachabilityChecker::~ServerReachabilityChecker() { systemSubscription_.reset(); }
+
+QString ServerReachabilityChecker::probeTarget(const QString& fallback) {
+    const QString configured = qEnvironmentVariable("TOVIX_CONNECTIVITY_PROBE").trimmed();
+    return configured.isEmpty() ? fallback : configured;
+}
+
+Subscription ServerReachabilityChecker::subscribe(std::function<void(bool)> onStatus) {
+    Subscription s = listeners_.subscribe(std::move(onStatus));
+    if (system_ && !systemSubscription_) systemSubscription_ = system_->subscribe([this](bool) { probe(); });
+    QTimer::singleShot(0, this, &ServerReachabilityChecker::probe);
+    return s;
+}
+
+void ServerReachabilityChecker::probe() {
+    if (socket_) return;  // one probe at a time; its end schedules the next
+    QString text;
+    try {
+        text = target_ ? target_() : QString();
+    } catch (...) {
+        text.clear();  // no address yet (no company chosen): nothing to probe
+    }
+    const QUrl url(text);
+    const int port = url.port(url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("ws") ? 80 : 443);
+    if (!url.isValid() || url.host().isEmpty()) {
+        timer_->start(timing_.offlineIntervalMs);  // the address comes soon (sign-in, environment)
+        return;
+    }
+    socket_ = new QTcpSocket(this);
+    connect(socket_, &QTcpSocket::connected, this, [this] { finish(true); });
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { finish(false); });
+    timeout_->start(timing_.timeoutMs);
+    probing_ = url.host() + QLatin1Char(':') + QString::number(port);
+    socket_->connectToHost(url.host(), quint16(port));
+}
+
+void ServerReachabilityChecker::finish(bool connected) {
+    timeout_->stop();
+    if (socket_) {
+        QTcpSocket* socket = socket_;
+        socket_ = nullptr;
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    timer_->start(connected ? timing_.onlineIntervalMs : timing_.offlineIntervalMs);
+    if (last_ == connected) return;
+    last_ = connected;
+    Log::i(QStringLiteral("Connectivity: the server at %1 is %2").arg(probing_, connected ? QStringLiteral("reachable") : QStringLiteral("out of reach")));
+    listeners_.notify(connected);
 }
 
 ConnectivityService::ConnectivityService(std::shared_ptr<LocalStorage> storage, std::shared_ptr<ReachabilityChecker> checker)

@@ -9,7 +9,12 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
+#include <optional>
+
+class QTcpSocket;
+class QTimer;
 
 namespace tovix {
 
@@ -30,6 +35,46 @@ public:
 
 private:
     Listeners<bool> listeners_;
+};
+
+// Online means the server answers: a TCP connection to the probe address (the API address, or
+// "TOVIX_CONNECTIVITY_PROBE" when set) opens within the time-out. Probes at subscription, on
+// every change the system's checker reports, and then every few seconds (more often while
+// offline). A machine on a shop network without internet but with its own server stays online;
+// a machine whose interface is up while the server is out of reach does not.
+class ServerReachabilityChecker : public QObject, public ReachabilityChecker {
+    Q_OBJECT
+public:
+    struct Timing {
+        int onlineIntervalMs = 15000;
+        int offlineIntervalMs = 3000;
+        int timeoutMs = 5000;
+    };
+    // `target` gives the address to probe (scheme, host and port); an empty or unusable one is
+    // not probed and reports nothing. `system` (may be null) only triggers early probes.
+    ServerReachabilityChecker(std::function<QString()> target, std::shared_ptr<ReachabilityChecker> system, Timing timing);
+    ServerReachabilityChecker(std::function<QString()> target, std::shared_ptr<ReachabilityChecker> system)
+        : ServerReachabilityChecker(std::move(target), std::move(system), Timing{}) {}
+    ~ServerReachabilityChecker() override;
+    Subscription subscribe(std::function<void(bool)> onStatus) override;
+
+    // The probe address: the override of the environment when set, else `fallback`.
+    static QString probeTarget(const QString& fallback);
+    void probe();
+
+private:
+    void finish(bool connected);
+
+    std::function<QString()> target_;
+    std::shared_ptr<ReachabilityChecker> system_;
+    std::optional<Subscription> systemSubscription_;
+    Timing timing_;
+    Listeners<bool> listeners_;
+    QTimer* timer_ = nullptr;
+    QTcpSocket* socket_ = nullptr;
+    QTimer* timeout_ = nullptr;
+    std::optional<bool> last_;
+    QString probing_;
 };
 
 class ConnectivityService {

@@ -4,7 +4,9 @@
 #include "core/services/keyboard_listener_service.h"
 
 #include "coro_test.h"
+#include "scoped_env.h"
 
+#include <QTcpServer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,42 @@ TEST(ConnectivityService, PublishesOnlyChangesAndHonoursTheDebugSwitch) {
     // The stored state is where the next start begins.
     ConnectivityService restarted(memoryStorage(std::make_shared<MemoryKeyValueBackend>(backend->rows())), checker);
     EXPECT_FALSE(restarted.isOnline());
+}
+
+// The till is online when the server's port accepts, whatever the system's interfaces say, and
+// goes offline when it stops accepting; the system checker's reports only bring a probe forward.
+TEST(ServerReachabilityChecker, FollowsTheServersPortNotTheSystem) {
+    auto server = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(server->listen(QHostAddress::LocalHost));
+    const quint16 port = server->serverPort();
+    auto system = std::make_shared<ManualChecker>();
+    QString target = QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+    ServerReachabilityChecker checker([&] { return target; }, system, {.onlineIntervalMs = 20, .offlineIntervalMs = 20, .timeoutMs = 2000});
+    QList<bool> seen;
+    auto sub = checker.subscribe([&](bool v) { seen.push_back(v); });
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(seen, QList<bool>({true}));
+    system->listeners.notify(false);  // the interfaces claim offline: the server still answers
+    pumpEvents(std::chrono::milliseconds(60));
+    EXPECT_EQ(seen, QList<bool>({true})) << "only changes are reported";
+
+    server.reset();
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen.last(), false);
+
+    // No usable address (no company chosen yet): nothing is probed or reported.
+    target = QStringLiteral("not a url");
+    pumpEvents(std::chrono::milliseconds(60));
+    EXPECT_EQ(seen.size(), 2);
+}
+
+TEST(ServerReachabilityChecker, TheEnvironmentNamesTheProbe) {
+    {
+        ScopedEnv unset("TOVIX_CONNECTIVITY_PROBE", QByteArray());
+        EXPECT_EQ(ServerReachabilityChecker::probeTarget(QStringLiteral("https://a.example/api")), QStringLiteral("https://a.example/api"));
+    }
+    ScopedEnv probe("TOVIX_CONNECTIVITY_PROBE", " http://127.0.0.1:9/ ");
+    EXPECT_EQ(ServerReachabilityChecker::probeTarget(QStringLiteral("https://a.example/api")), QStringLiteral("http://127.0.0.1:9/"));
 }
 
 TEST(KeybaordListenerService, TellsDigitsLettersAndDeletionApart) {

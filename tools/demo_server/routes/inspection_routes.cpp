@@ -141,7 +141,8 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
     });
 
     // {"code": "135", "count": 1}: the next product creates (online, or create lines of a goods
-    // receipt) are refused with that error code, so an offline product parks.
+    // receipt) are refused with that error code, so an offline product parks; with
+    // "existing_product": {"name", "sku", "barcode"} the refusal names that server product.
     r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/refuse-product-create"), [&c](DemoRequest& req) {
         const Json b = req.json();
         const QString code = qtext(b, "code");
@@ -149,7 +150,11 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         if (code.isEmpty() || count < 1) return DemoResponse::validation(QStringLiteral("code and count (at least 1) are needed"), Json::object());
         c.store.refuseProductCreateCode = code;
         c.store.refuseProductCreates = count;
-        return DemoResponse::json({{"code", code.toStdString()}, {"count", count}});
+        // A server card for the conflict dialog: the product the server says it already holds.
+        c.store.refuseProductCreateExisting = b.is_object() && b.contains("existing_product") && b["existing_product"].is_object()
+                                                  ? b["existing_product"]
+                                                  : Json();
+        return DemoResponse::json({{"code", code.toStdString()}, {"count", count}, {"existing_product", c.store.refuseProductCreateExisting}});
     });
 
     // {"delay_ms": 5000, "count": 1}: the next debt edits answer late on the websocket; without
@@ -194,6 +199,7 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         c.store.tovixPayFinalStatus = QStringLiteral("success");
         c.store.tovixPayShopUnknown = false;
         c.store.refuseProductCreates = 0;
+        c.store.refuseProductCreateExisting = Json();
         c.store.debtEditAnswers = 0;
         c.faults.clear();
         if (c.labelScale) {

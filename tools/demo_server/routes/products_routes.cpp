@@ -298,8 +298,10 @@ void addProductsRoutes(Router& r, DemoContext& c) {
                     continue;
                 }
                 if (const QString refused = takeCreateRefusal(c.store); !refused.isEmpty()) {
+                    Json data = Json::object();
+                    if (c.store.refuseProductCreateExisting.is_object()) data["existing_product"] = c.store.refuseProductCreateExisting;
                     errors.push_back({{"line", line}, {"message", "The product was refused by the demo switch"}, {"error_info", nullptr},
-                                      {"error_code", codeJson(refused)}, {"data", Json::object()}});
+                                      {"error_code", codeJson(refused)}, {"data", std::move(data)}});
                     continue;
                 }
                 // Another product holds the barcode: the row is refused as a duplicate, naming it.

@@ -133,6 +133,8 @@ public:
     // refuseProductCreates requests' create lines; none by default.
     QString refuseProductCreateCode;
     int refuseProductCreates = 0;
+    // The server's product those refusals name ({"name", "sku", "barcode"}), none when null.
+    Json refuseProductCreateExisting;
     // The next debtEditAnswers debt edits answer on the websocket after this delay, or never
     // when it is negative; the edit itself is kept either way.
     int debtEditAnswers = 0;

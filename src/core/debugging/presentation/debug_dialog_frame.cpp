@@ -2,7 +2,9 @@
 
 #include "core/shared_ui/buttons/custom_button.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -36,5 +38,17 @@ DebugDialogFrame::DebugDialogFrame(const QString& title, QWidget* parent) : QDia
 }
 
 void DebugDialogFrame::addHeaderWidget(QWidget* widget) { header_->insertWidget(header_->count() - 1, widget, 0, Qt::AlignTop); }
+
+void DebugDialogFrame::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // A check box keeps Space for itself; Enter never toggles it.
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button->isEnabled() && !button->isCheckable()) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
 
 }  // namespace tovix

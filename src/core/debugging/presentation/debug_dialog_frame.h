@@ -1,12 +1,14 @@
 #pragma once
 
 // The frame the diagnostic dialogs share: a white surface with corners of 24, a title row with
-// the kit's round close button, and Escape to close.
+// the kit's round close button, Escape to close, and Enter (like Space) pressing the focused
+// button.
 
 #include <QDialog>
 #include <QString>
 
 class QBoxLayout;
+class QKeyEvent;
 class QLabel;
 
 namespace tovix {
@@ -25,6 +27,9 @@ public:
     QBoxLayout* body() const { return body_; }
     QLabel* titleLabel() const { return title_; }
     CircularButton* closeButton() const { return close_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QBoxLayout* header_ = nullptr;

@@ -7,6 +7,7 @@
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/applications/presentation/connected_shops_sheet.h"
 #include "features/applications/presentation/tovix_pay_onboarding_sheet.h"
 
@@ -22,6 +23,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tovix::applications {
@@ -456,28 +458,28 @@ void ApplicationDetailsPage::openSheet(ApplicationDetailsSheet sheet, const Appl
 
 QCoro::Task<void> ApplicationDetailsPage::runConnectedShops(ApplicationDetailsState state) {
     QPointer<ApplicationDetailsPage> self(this);
-    auto* content = new ConnectedShopsSheet(resolveConnectedShops(state.configured, state.shops));
-    content->setMinimumHeight(std::max(320, window()->height() - 64));
-    QPointer<BarrierSheet> sheet = new BarrierSheet(window(), content, std::max(800, window()->width() - 64), BarrierSheet::Placement::centred, true);
-    auto configure = std::make_shared<bool>(false);
-    QObject::connect(content, &ConnectedShopsSheet::closeRequested, sheet, [sheet] {
-        if (sheet) sheet->reject();
-    });
-    QObject::connect(content, &ConnectedShopsSheet::configureRequested, sheet, [sheet, configure] {
-        *configure = true;
-        if (sheet) sheet->accept();
-    });
-    openSheet_ = content;
-    content->table()->setFocus();
-    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
-    co_await std::move(waiting);
-    if (sheet) {
-        sheet->hide();
-        sheet->deleteLater();
-    }
+    const QList<ConnectedShop> shops = resolveConnectedShops(state.configured, state.shops);
+    // From the bottom edge, the window's width, as high as the window less 64.
+    SheetOptions options;
+    options.side = Side::bottom;
+    options.height = std::max(320, window()->height() - 64);
+    options.radius = 24;
+    auto showing = showModalSheet<bool>(
+        this,
+        [this, shops]() -> QWidget* {
+            auto* content = new ConnectedShopsSheet(shops);
+            QObject::connect(content, &ConnectedShopsSheet::closeRequested, content, [content] { closeModal(content, false); });
+            QObject::connect(content, &ConnectedShopsSheet::configureRequested, content, [content] { closeModal(content, true); });
+            openSheet_ = content;
+            QTableView* table = content->table();
+            QTimer::singleShot(0, table, [table] { table->setFocus(); });
+            return content;
+        },
+        options);
+    const std::optional<bool> configure = co_await std::move(showing);
     if (!self) co_return;
     openSheet_.clear();
-    if (*configure) requestOnboarding();
+    if (configure.value_or(false)) requestOnboarding();
 }
 
 QCoro::Task<void> ApplicationDetailsPage::runOnboarding(ApplicationDetailsState state) {

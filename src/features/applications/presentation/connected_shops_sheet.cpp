@@ -5,8 +5,8 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -104,13 +104,35 @@ ConnectedShopsSheet::ConnectedShopsSheet(QList<ConnectedShop> shops, QWidget* pa
     table_->verticalHeader()->setDefaultSectionSize(56);
     table_->setTextElideMode(Qt::ElideRight);
     column->addWidget(table_, 1);
-    // Ctrl+E edits, Escape closes.
-    auto* editKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
-    editKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(editKey, &QShortcut::activated, this, &ConnectedShopsSheet::configureRequested);
-    auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    closeKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(closeKey, &QShortcut::activated, this, &ConnectedShopsSheet::closeRequested);
+}
+
+// Ctrl+E edits, Escape closes. The sheet lies over the details page in the same window, whose
+// own shortcuts use the same keys: the sheet claims them before any shortcut is matched.
+namespace {
+bool isConnectedShopsKey(const QKeyEvent* e) {
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    return (e->key() == Qt::Key_Escape && mods == Qt::NoModifier) || (e->key() == Qt::Key_E && mods == Qt::ControlModifier);
+}
+}  // namespace
+
+bool ConnectedShopsSheet::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride && isConnectedShopsKey(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void ConnectedShopsSheet::keyPressEvent(QKeyEvent* e) {
+    if (!isConnectedShopsKey(e)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        Q_EMIT closeRequested();
+    } else {
+        Q_EMIT configureRequested();
+    }
 }
 
 QStringList ConnectedShopsSheet::rowTexts(int row) const {

@@ -53,6 +53,10 @@ Q_SIGNALS:
     void configureRequested();
     void closeRequested();
 
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     QTableView* table_ = nullptr;
     ConnectedShopsModel* model_ = nullptr;

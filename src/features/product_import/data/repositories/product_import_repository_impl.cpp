@@ -348,7 +348,7 @@ QCoro::Task<bool> ProductImportRepositoryImpl::deleteLine(QString id, QString pr
 
 QCoro::Task<bool> ProductImportRepositoryImpl::acceptDraft(QString id) {
     // A right taken away while the page was open holds here too.
-    if (stores_.mayAccept && !stores_.mayAccept()) co_return false;
+    if (!mayOperate()) co_return false;
     const QDateTime at = now();
     auto queue = stores_.queueAcceptance;
     auto write = stores_.writeProduct;

@@ -80,6 +80,7 @@ public:
     QCoro::Task<bool> deleteLine(QString id, QString productId) override;
 
     QCoro::Task<bool> acceptDraft(QString id) override;
+    bool mayOperate() const override { return !stores_.mayAccept || stores_.mayAccept(); }
     QCoro::Task<bool> deleteDraft(QString id) override;
     QCoro::Task<QList<catalog::PriceTagProductEntity>> readPriceTagProducts(QString id) override;
 

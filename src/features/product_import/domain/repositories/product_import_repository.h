@@ -30,6 +30,10 @@ class ProductImportRepository {
 public:
     virtual ~ProductImportRepository() = default;
 
+    // The signed-in user holds the goods-receipt right; without it the controllers start
+    // nothing and acceptance is refused.
+    virtual bool mayOperate() const { return true; }
+
     // ---- documents and views ----
     virtual QCoro::Task<ProductImportEntity> createDraft(QString name, QString shopId) = 0;
     virtual QCoro::Task<bool> updateHeader(QString id, QString name, QString shopId) = 0;

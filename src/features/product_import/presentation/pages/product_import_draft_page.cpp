@@ -6,6 +6,7 @@
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/input_formatter/formatted_line_edit.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/product_import/presentation/blocs/product_import_list/product_import_list_bloc.h"
 #include "features/product_import/presentation/dialogs/product_import_dialogs.h"
@@ -437,10 +438,13 @@ ProductImportDraftFilterPanel::ProductImportDraftFilterPanel(std::optional<doubl
     v->setContentsMargins(16, 16, 16, 16);
     v->addWidget(pageLabel(tovix::tr(QStringLiteral("PRODUCT_IMPORT_SUMMARY_SUPPLY_SUM")), QStringLiteral("productImportFieldLabel"), this));
     auto* range = new QHBoxLayout;
-    fromField_ = new QLineEdit(from ? formatNumber(from) : QString(), this);
+    // Grouped by three while typed, no minus sign.
+    fromField_ = FormattedLineEdit::sumField(false, std::nullopt, this);
+    fromField_->setText(from ? formatNumber(from) : QString());
     fromField_->setObjectName(QStringLiteral("product-import-filter-sum-from"));
     fromField_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_FROM")));
-    toField_ = new QLineEdit(to ? formatNumber(to) : QString(), this);
+    toField_ = FormattedLineEdit::sumField(false, std::nullopt, this);
+    toField_->setText(to ? formatNumber(to) : QString());
     toField_->setObjectName(QStringLiteral("product-import-filter-sum-to"));
     toField_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_TO")));
     for (auto* f : {fromField_, toField_}) {

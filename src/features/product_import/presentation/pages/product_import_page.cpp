@@ -2,18 +2,19 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/input_formatter/formatted_line_edit.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/product_import/presentation/dialogs/product_import_dialogs.h"
 #include "features/product_import/presentation/sheets/product_import_info_sheet.h"
 #include "features/product_import/presentation/widgets/product_import_placeholders.h"
 #include "features/product_import/presentation/widgets/product_import_table.h"
+#include "shared/presentation/widgets/select/search_option.h"
 
-#include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -218,36 +219,33 @@ ProductImportListFilterPanel::ProductImportListFilterPanel(ProductImportListFilt
         v->addWidget(w);
         grid->addLayout(v, row, column);
     };
-    auto* dates = new QWidget(this);
-    auto* datesRow = new QHBoxLayout(dates);
-    datesRow->setContentsMargins(0, 0, 0, 0);
-    from_ = new QDateEdit(dates);
-    to_ = new QDateEdit(dates);
-    for (auto* d : {from_, to_}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setMinimumHeight(44);
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->setMinimumDate(QDate(2000, 1, 1));
-        datesRow->addWidget(d, 1);
-    }
-    from_->setObjectName(QStringLiteral("product-import-filter-date-from"));
-    to_->setObjectName(QStringLiteral("product-import-filter-date-to"));
-    field(QStringLiteral("PRODUCT_IMPORT_COLUMN_DATE"), dates, 0, 0);
-    shop_ = new QComboBox(this);
-    shop_->setObjectName(QStringLiteral("product-import-filter-shop"));
-    shop_->setMinimumHeight(44);
-    shop_->addItem(tovix::tr(QStringLiteral("PRODUCT_IMPORT_COLUMN_SHOP")), QString());
+    // The kit's date range: both ends are picked on one calendar; only the reset clears them.
+    DateSelectOverlay::Options dateOptions;
+    dateOptions.hint = tovix::tr(QStringLiteral("PRODUCT_IMPORT_FILTER_DATE_HINT"));
+    dateOptions.mode = DateSelectMode::range;
+    auto* calendarIcon = new QLabel;
+    calendarIcon->setPixmap(AppIcon(QStringLiteral("ic_calendar.svg"), 20, 20).pixmap());
+    dateOptions.suffix = calendarIcon;
+    dates_ = new DateSelectOverlay(dateOptions, this);
+    dates_->setObjectName(QStringLiteral("product-import-filter-dates"));
+    field(QStringLiteral("PRODUCT_IMPORT_COLUMN_DATE"), dates_, 0, 0);
     for (const auto& s : shops_) {
         if (!s.id || s.id->isEmpty()) continue;
-        shop_->addItem(s.name && !s.name->isEmpty() ? *s.name : *s.id, *s.id);
+        shopOptions_.append(Option{*s.id, s.name && !s.name->isEmpty() ? *s.name : *s.id, std::nullopt});
     }
+    SearchOption::Options shopOptions;
+    shopOptions.hint = tovix::tr(QStringLiteral("PRODUCT_IMPORT_COLUMN_SHOP"));
+    shopOptions.options = shopOptions_;
+    shopOptions.hasClear = true;
+    shop_ = new SearchOption(shopOptions, this);
+    shop_->setObjectName(QStringLiteral("product-import-filter-shop"));
     field(QStringLiteral("PRODUCT_IMPORT_COLUMN_SHOP"), shop_, 0, 1);
     auto* sums = new QWidget(this);
     auto* sumsRow = new QHBoxLayout(sums);
     sumsRow->setContentsMargins(0, 0, 0, 0);
-    sumFrom_ = new QLineEdit(sums);
-    sumTo_ = new QLineEdit(sums);
+    // Grouped by three while typed; no minus sign.
+    sumFrom_ = FormattedLineEdit::sumField(false, std::nullopt, sums);
+    sumTo_ = FormattedLineEdit::sumField(false, std::nullopt, sums);
     sumFrom_->setObjectName(QStringLiteral("product-import-filter-sum-from"));
     sumTo_->setObjectName(QStringLiteral("product-import-filter-sum-to"));
     sumFrom_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_FROM")));
@@ -263,12 +261,12 @@ ProductImportListFilterPanel::ProductImportListFilterPanel(ProductImportListFilt
         });
     }
     field(QStringLiteral("PRODUCT_IMPORT_SUMMARY_SUPPLY_SUM"), sums, 1, 0);
-    status_ = new QComboBox(this);
+    SearchOption::Options statusOptions;
+    statusOptions.hint = tovix::tr(QStringLiteral("PRODUCT_IMPORT_FILTER_STATUS_HINT"));
+    statusOptions.options = statusOptions_();
+    statusOptions.hasClear = true;
+    status_ = new SearchOption(statusOptions, this);
     status_->setObjectName(QStringLiteral("product-import-filter-status"));
-    status_->setMinimumHeight(44);
-    status_->addItem(tovix::tr(QStringLiteral("PRODUCT_IMPORT_FILTER_STATUS_HINT")), QString());
-    status_->addItem(tovix::tr(QStringLiteral("PRODUCT_IMPORT_STATUS_DRAFT")), QStringLiteral("draft"));
-    status_->addItem(tovix::tr(QStringLiteral("PRODUCT_IMPORT_STATUS_ACCEPTED")), QStringLiteral("accepted"));
     field(QStringLiteral("PRODUCT_IMPORT_COLUMN_STATUS"), status_, 1, 1);
     auto* actions = new QHBoxLayout;
     reset_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_RESET_ALL")), QColor(0xF1, 0xF5, 0xF9), QColor(0x22, 0x22, 0x22), this);
@@ -288,26 +286,36 @@ ProductImportListFilterPanel::ProductImportListFilterPanel(ProductImportListFilt
     connect(apply_, &CustomButton::clicked, this, [this] {
         if (!apply_->isDisabledLook() && onApply) onApply(picked_);
     });
-    auto dateChanged = [this] {
+    connect(dates_, &DateSelectOverlay::rangeSelected, this, [this](QDateTime start, QDateTime end) {
         if (filling_) return;
         auto next = picked_;
-        next.createdFrom = from_->date() == from_->minimumDate() ? std::nullopt : std::optional<QDate>(from_->date());
-        next.createdTo = to_->date() == to_->minimumDate() ? std::nullopt : std::optional<QDate>(to_->date());
-        pick(next);
-    };
-    connect(from_, &QDateEdit::dateChanged, this, dateChanged);
-    connect(to_, &QDateEdit::dateChanged, this, dateChanged);
-    connect(shop_, &QComboBox::currentIndexChanged, this, [this] {
-        if (filling_) return;
-        auto next = picked_;
-        next.shopId = shop_->currentData().toString();
+        next.createdFrom = start.date();
+        next.createdTo = end.date();
         pick(next);
     });
-    connect(status_, &QComboBox::currentIndexChanged, this, [this] {
+    connect(shop_, &SearchOption::selected, this, [this](const Option& o) {
         if (filling_) return;
         auto next = picked_;
-        const QString key = status_->currentData().toString();
+        next.shopId = o.key.value_or(QString());
+        pick(next);
+    });
+    connect(shop_, &SearchOption::cleared, this, [this] {
+        if (filling_) return;
+        auto next = picked_;
+        next.shopId.clear();
+        pick(next);
+    });
+    connect(status_, &SearchOption::selected, this, [this](const Option& o) {
+        if (filling_) return;
+        auto next = picked_;
+        const QString key = o.key.value_or(QString());
         next.status = key.isEmpty() ? std::nullopt : std::optional<ProductImportStatus>(statusOf(key));
+        pick(next);
+    });
+    connect(status_, &SearchOption::cleared, this, [this] {
+        if (filling_) return;
+        auto next = picked_;
+        next.status.reset();
         pick(next);
     });
     pick(picked_);
@@ -322,17 +330,36 @@ void ProductImportListFilterPanel::setApplied(const ProductImportListFilterEntit
 void ProductImportListFilterPanel::pick(ProductImportListFilterEntity next) {
     picked_ = std::move(next);
     filling_ = true;
-    from_->setDate(picked_.createdFrom.value_or(from_->minimumDate()));
-    to_->setDate(picked_.createdTo.value_or(to_->minimumDate()));
-    const int shopIndex = shop_->findData(picked_.shopId);
-    shop_->setCurrentIndex(shopIndex < 0 ? 0 : shopIndex);
-    status_->setCurrentIndex(!picked_.status || *picked_.status == ProductImportStatus::unknown
-                                 ? 0
-                                 : status_->findData(statusText(*picked_.status)));
+    const auto dayOf = [](const std::optional<QDate>& d) { return d ? std::optional<QDateTime>(QDateTime(*d, QTime(0, 0))) : std::nullopt; };
+    dates_->setRange(dayOf(picked_.createdFrom), dayOf(picked_.createdTo));
+    shop_->setOptions(shopOptions_, shopOption());
+    status_->setOptions(statusOptions_(), statusOption());
     if (boundOf(sumFrom_->text()) != picked_.supplySumFrom) sumFrom_->setText(picked_.supplySumFrom ? formatNumber(picked_.supplySumFrom) : QString());
     if (boundOf(sumTo_->text()) != picked_.supplySumTo) sumTo_->setText(picked_.supplySumTo ? formatNumber(picked_.supplySumTo) : QString());
     filling_ = false;
     refresh();
+}
+
+QList<Option> ProductImportListFilterPanel::statusOptions_() {
+    return {Option{QStringLiteral("draft"), tovix::tr(QStringLiteral("PRODUCT_IMPORT_STATUS_DRAFT")), std::nullopt},
+            Option{QStringLiteral("accepted"), tovix::tr(QStringLiteral("PRODUCT_IMPORT_STATUS_ACCEPTED")), std::nullopt}};
+}
+
+std::optional<Option> ProductImportListFilterPanel::shopOption() const {
+    if (picked_.shopId.isEmpty()) return std::nullopt;
+    for (const auto& o : shopOptions_) {
+        if (o.key == picked_.shopId) return o;
+    }
+    return Option{picked_.shopId, picked_.shopId, std::nullopt};  // a shop the list no longer holds
+}
+
+std::optional<Option> ProductImportListFilterPanel::statusOption() const {
+    if (!picked_.status || *picked_.status == ProductImportStatus::unknown) return std::nullopt;
+    const QString key = statusText(*picked_.status);
+    for (const auto& o : statusOptions_()) {
+        if (o.key == key) return o;
+    }
+    return std::nullopt;
 }
 
 void ProductImportListFilterPanel::refresh() {

@@ -6,14 +6,13 @@
 #include "features/product_import/presentation/blocs/product_import_list/product_import_list_bloc.h"
 #include "features/product_import/presentation/widgets/product_import_placeholders.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
+#include "shared/domain/entities/option.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -21,6 +20,8 @@ class QVBoxLayout;
 
 namespace tovix {
 class CustomButton;
+class DateSelectOverlay;
+class SearchOption;
 class PaginationWidget;
 class PaginationSortWidget;
 }  // namespace tovix
@@ -90,6 +91,10 @@ public:
     void pick(ProductImportListFilterEntity next);
     CustomButton* applyButton() const { return apply_; }
     CustomButton* resetButton() const { return reset_; }
+    DateSelectOverlay* datesField() const { return dates_; }
+    SearchOption* shopField() const { return shop_; }
+    SearchOption* statusField() const { return status_; }
+    QLineEdit* sumFromField() const { return sumFrom_; }
 
 private:
     void refresh();
@@ -97,10 +102,14 @@ private:
     ProductImportListFilterEntity applied_;
     ProductImportListFilterEntity picked_;
     QList<ShopEntity> shops_;
-    QDateEdit* from_ = nullptr;
-    QDateEdit* to_ = nullptr;
-    QComboBox* shop_ = nullptr;
-    QComboBox* status_ = nullptr;
+    static QList<Option> statusOptions_();
+    std::optional<Option> shopOption() const;
+    std::optional<Option> statusOption() const;
+
+    QList<Option> shopOptions_;
+    DateSelectOverlay* dates_ = nullptr;
+    SearchOption* shop_ = nullptr;
+    SearchOption* status_ = nullptr;
     QLineEdit* sumFrom_ = nullptr;
     QLineEdit* sumTo_ = nullptr;
     CustomButton* apply_ = nullptr;

@@ -4,9 +4,8 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
+#include "shared/presentation/widgets/select/search_option.h"
 
-#include <QComboBox>
-#include <QCompleter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,27 +57,27 @@ ProductImportInfoSheet::ProductImportInfoSheet(const QString& title, const QStri
     connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(name_, &QLineEdit::returnPressed, this, [this] { submit(); });
     fields->addLayout(labelled(QStringLiteral("NAME"), name_, this), 1);
-    shop_ = new QComboBox(this);
-    shop_->setObjectName(QStringLiteral("productImportShopField"));
-    shop_->setMinimumHeight(48);
-    shop_->setEditable(true);
-    shop_->setInsertPolicy(QComboBox::NoInsert);
-    shop_->lineEdit()->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_SHOP_HINT")));
-    shop_->completer()->setFilterMode(Qt::MatchContains);
-    shop_->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    shop_->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    bool known = shopId.isEmpty();
+    // The kit's searchable select; no clearing: a chosen shop can be changed, not emptied.
+    QList<Option> options;
+    std::optional<Option> chosen;
     for (const auto& s : shops) {
         const QString id = s.id.value_or(QString());
-        const QString label = s.name && !s.name->isEmpty() ? *s.name : id;
-        shop_->addItem(label, id);
-        known = known || id == shopId;
+        options.append(Option{id, s.name && !s.name->isEmpty() ? *s.name : id, std::nullopt});
+        if (!shopId.isEmpty() && id == shopId) chosen = options.last();
     }
     // A shop the store does not hold is shown by its id and passed on as it is.
-    if (!known) shop_->addItem(shopId, shopId);
-    shop_->setCurrentIndex(shopId.isEmpty() ? -1 : shop_->findData(shopId));
-    connect(shop_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
-    connect(shop_->lineEdit(), &QLineEdit::returnPressed, this, [this] { submit(); });
+    if (!shopId.isEmpty() && !chosen) chosen = Option{shopId, shopId, std::nullopt};
+    shopId_ = shopId;
+    SearchOption::Options o;
+    o.hint = tovix::tr(QStringLiteral("FILTER_SHOP_HINT"));
+    o.options = options;
+    o.option = chosen;
+    shop_ = new SearchOption(o, this);
+    shop_->setObjectName(QStringLiteral("productImportShopField"));
+    connect(shop_, &SearchOption::selected, this, [this](const Option& picked) {
+        shopId_ = picked.key.value_or(QString());
+        refresh();
+    });
     fields->addLayout(labelled(QStringLiteral("SHOP"), shop_, this), 1);
     v->addLayout(fields);
     v->addStretch(1);
@@ -100,7 +99,18 @@ ProductImportInfoSheet::ProductImportInfoSheet(const QString& title, const QStri
     QTimer::singleShot(0, name_, [field = name_] { field->setFocus(); });
 }
 
-QString ProductImportInfoSheet::shopId() const { return shop_->currentIndex() < 0 ? QString() : shop_->currentData().toString(); }
+QString ProductImportInfoSheet::shopId() const { return shopId_; }
+
+void ProductImportInfoSheet::chooseShop(const QString& id) {
+    for (const auto& o : shop_->searchOptions(QString())) {
+        if (o.key == id) {
+            shop_->setOptions(shop_->searchOptions(QString()), o);
+            shopId_ = id;
+            refresh();
+            return;
+        }
+    }
+}
 
 void ProductImportInfoSheet::refresh() { submit_->setDisabledLook(name_->text().trimmed().isEmpty() || shopId().isEmpty()); }
 

@@ -7,12 +7,12 @@
 
 #include <QWidget>
 
-class QComboBox;
 class QLineEdit;
 
 namespace tovix {
 class CustomButton;
-}
+class SearchOption;
+}  // namespace tovix
 
 namespace tovix::product_import {
 
@@ -28,7 +28,9 @@ public:
                            const QList<ShopEntity>& shops, QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return name_; }
-    QComboBox* shopField() const { return shop_; }
+    SearchOption* shopField() const { return shop_; }
+    // As a pick in the field does; an id no option has changes nothing.
+    void chooseShop(const QString& id);
     CustomButton* submitButton() const { return submit_; }
     QString shopId() const;
 
@@ -37,7 +39,8 @@ private:
     void submit();
 
     QLineEdit* name_ = nullptr;
-    QComboBox* shop_ = nullptr;
+    SearchOption* shop_ = nullptr;
+    QString shopId_;
     CustomButton* submit_ = nullptr;
 };
 

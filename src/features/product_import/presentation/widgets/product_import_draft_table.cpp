@@ -1,17 +1,19 @@
 #include "features/product_import/presentation/widgets/product_import_draft_table.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/decimal.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/input_formatter/formatted_line_edit.h"
+#include "shared/presentation/widgets/select/search_option.h"
 
-#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -65,30 +67,48 @@ public:
         const auto* row = model->rowAt(index.row());
         if (!row) return nullptr;
         if (column == ProductImportColumn::supplier) {
-            auto* box = new QComboBox(parent);
-            box->setObjectName(QStringLiteral("supplier_") + row->productId);
-            box->addItem(tovix::tr(QStringLiteral("PRODUCT_IMPORT_SUPPLIER_HINT")), QString());
-            for (const auto& s : model->inputs().suppliers) box->addItem(s.name, s.id);
+            // The kit's searchable select: typing filters the suppliers, the clear button drops one.
+            QList<Option> options;
+            for (const auto& s : model->inputs().suppliers) options.append(Option{s.id, s.name, std::nullopt});
             const auto current = valuesOf(*row).supplierId;
-            const int at = current ? box->findData(*current) : 0;
-            if (current && at < 0) box->addItem(supplierNameOf({}, current, row->supplierName).value_or(*current), *current);
-            box->setCurrentIndex(current ? box->findData(*current) : 0);
+            std::optional<Option> chosen;
+            if (current && !current->isEmpty()) {
+                for (const auto& o : options) {
+                    if (o.key == *current) chosen = o;
+                }
+                if (!chosen) {
+                    chosen = Option{*current, supplierNameOf({}, current, row->supplierName).value_or(*current), std::nullopt};
+                    options.append(*chosen);
+                }
+            }
+            SearchOption::Options o;
+            o.hint = tovix::tr(QStringLiteral("PRODUCT_IMPORT_SUPPLIER_HINT"));
+            o.options = options;
+            o.option = chosen;
+            o.hasClear = true;
+            o.redClearButton = false;
+            auto* box = new SearchOption(o, parent);
+            box->setObjectName(QStringLiteral("supplier_") + row->productId);
             QPersistentModelIndex persistent(index);
             ProductImportDraftTable* table = table_;
-            QObject::connect(box, &QComboBox::activated, box, [table, box, persistent] {
-                const QString id = box->currentData().toString();
+            QObject::connect(box, &SearchOption::selected, box, [table, box, persistent](const Option& picked) {
+                const QString id = picked.key.value_or(QString());
                 table->chooseSupplier(persistent, id.isEmpty() ? std::nullopt : std::optional<QString>(id));
                 table->syncApplyToAll(box, persistent, id);
             });
+            QObject::connect(box, &SearchOption::cleared, box, [table, box, persistent] {
+                table->chooseSupplier(persistent, std::nullopt);
+                table->syncApplyToAll(box, persistent, QString());
+            });
             table_->syncApplyToAll(box, index, current.value_or(QString()));
+            box->setFocusProxy(box->field());
             return box;
         }
-        auto* edit = new QLineEdit(parent);
+        // Grouped by three while typed, one point, never a minus sign.
+        auto* edit = FormattedLineEdit::sumField(false, std::nullopt, parent);
         static const QString prefix[] = {QStringLiteral("quantity_"), QStringLiteral("supply_"), QStringLiteral("markup_"),
                                          QStringLiteral("retail_"), QStringLiteral("supplier_")};
         edit->setObjectName(prefix[int(*column)] + row->productId);
-        // Digits with group blanks and one point; a minus sign never gets in.
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*[.]?[0-9]*")), edit));
         if (column == ProductImportColumn::markup) edit->setPlaceholderText(tovix::tr(QStringLiteral("PRODUCT_IMPORT_MARKUP_HINT")));
         QPersistentModelIndex persistent(index);
         ProductImportDraftTable* table = table_;

@@ -6,6 +6,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace tovix::product_import {
 
@@ -54,6 +56,36 @@ QString syncIconOf(OutboundEntityStatus s) {
     }
     return {};
 }
+
+// The status as a fully rounded pill of 128 by 32 with its text in white on the status colour.
+class DocumentStatusPillDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QVariant colour = index.data(ProductImportTableModel::kPillColourRole);
+        if (!colour.isValid()) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        p->save();
+        p->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
+        const QSize size = ProductImportTableModel::kPillSize.boundedTo(option.rect.size());
+        QRect pill(QPoint(0, 0), size);
+        pill.moveCenter(option.rect.center());
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(colour.value<QColor>());
+        p->drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
+        QFont font = option.font;
+        font.setPixelSize(13);
+        font.setWeight(QFont::DemiBold);
+        p->setFont(font);
+        p->setPen(Qt::white);
+        const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, pill.width() - 16);
+        p->drawText(pill, Qt::AlignCenter, text);
+        p->restore();
+    }
+};
 
 }  // namespace
 
@@ -106,10 +138,8 @@ QVariant ProductImportTableModel::data(const QModelIndex& index, int role) const
     const bool inProgress = d.status == ProductImportStatus::draft;
     const QString pending = tovix::tr(QStringLiteral("PRODUCT_IMPORT_IN_PROGRESS"));
     const auto sync = syncOf_ ? syncOf_(d) : documentSyncFallback(d);
-    if (role == Qt::BackgroundRole) {
-        if (index.column() == cStatus) return statusColourOf(d.status);
-        return index.row() % 2 == 0 ? QColor(0xF9, 0xF9, 0xF9) : QColor(Qt::white);
-    }
+    if (role == Qt::BackgroundRole) return index.row() % 2 == 0 ? QColor(0xF9, 0xF9, 0xF9) : QColor(Qt::white);
+    if (role == kPillColourRole) return index.column() == cStatus ? QVariant(statusColourOf(d.status)) : QVariant();
     if (role == Qt::ForegroundRole) {
         if (index.column() == cName) return QColor(0x1F, 0x78, 0xFF);
         if (index.column() == cStatus) return QColor(Qt::white);
@@ -148,6 +178,7 @@ QVariant ProductImportTableModel::data(const QModelIndex& index, int role) const
 ProductImportTable::ProductImportTable(QWidget* parent) : QTableView(parent), model_(new ProductImportTableModel(this)) {
     setObjectName(QStringLiteral("productImportTable"));
     setModel(model_);
+    setItemDelegateForColumn(cStatus, new DocumentStatusPillDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

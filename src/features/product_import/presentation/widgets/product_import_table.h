@@ -41,6 +41,9 @@ QString shopDisplayName(const QList<ShopEntity>& shops, const QString& shopId);
 class ProductImportTableModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
+    // The status cell's pill colour; the cell itself keeps the row's stripe.
+    static constexpr int kPillColourRole = Qt::UserRole + 1;
+    static constexpr QSize kPillSize{128, 32};
 
     void setRows(QList<ProductImportSummaryEntity> rows, QList<ShopEntity> shops, QString currency,
                  std::function<OutboundEntityStatus(const ProductImportEntity&)> syncOf);

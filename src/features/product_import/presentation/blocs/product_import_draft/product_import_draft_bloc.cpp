@@ -82,6 +82,13 @@ void ProductImportDraftBloc::follow(std::optional<Subscription>& slot, Stream<T>
 }
 
 QCoro::Task<void> ProductImportDraftBloc::onStarted(Emitter emit) {
+    if (!repository_->mayOperate()) {
+        auto refused = emit.state();
+        refused.isLoading = false;
+        emit(refused);
+        emitFailure(emit, QStringLiteral("PRODUCT_IMPORT_NO_PERMISSION"));
+        co_return;
+    }
     auto s = emit.state();
     s.isLoading = true;
     emit(s);

@@ -12,6 +12,13 @@ int pageCountOf(qint64 total, int limit) {
 ProductImportListBloc::ProductImportListBloc(std::shared_ptr<ProductImportRepository> repository, QObject* parent)
     : Bloc(QStringLiteral("ProductImportListBloc"), ProductImportListState{}, parent), repository_(std::move(repository)) {
     on<ProductImportListStarted>([this](ProductImportListStarted, Emitter emit) -> QCoro::Task<void> {
+        if (!repository_->mayOperate()) {
+            auto refused = emit.state();
+            refused.isLoading = false;
+            emit(refused);
+            emitFailure(emit, QStringLiteral("PRODUCT_IMPORT_NO_PERMISSION"));
+            co_return;
+        }
         auto s = emit.state();
         s.isLoading = true;
         emit(s);

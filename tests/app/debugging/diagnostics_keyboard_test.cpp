@@ -1,0 +1,208 @@
+// The diagnostic dialogs from the keyboard alone: every action of the debug menu, the export
+// choice, the proxy settings, the log viewer, the operation details and the product conflict
+// choice is reached with Tab, Space, Enter, the documented shortcuts and Escape; no mouse.
+
+#include "app/tovix_debug_menu.h"
+#include "core/debugging/presentation/diagnostic_export_dialog.h"
+#include "core/debugging/presentation/log_viewer_page.h"
+#include "core/debugging/presentation/proxy_settings_dialog.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "features/debugging/presentation/outbound_operation_details_dialog.h"
+#include "features/debugging/presentation/product_conflict_dialog.h"
+
+#include "coro_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+namespace tovix::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Shows the dialog as the active window so the keys go where the focus is.
+template <class D>
+void activate(D& dialog) {
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+}
+
+// A key to whatever holds the focus inside `window` (the window itself when nothing does).
+void press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+    QTest::keyClick(target, key, modifiers);
+}
+
+TEST(DiagnosticsKeyboard, TheDebugMenuOpensEachEntryByNumberTabOrEnterAndSkipsDisabledOnes) {
+    app::DebugMenuServices services;
+    services.sessionActive = true;
+    services.mayInspect = true;
+    struct Case {
+        const char* how;
+        std::function<void(app::DebugMenuDialog&)> keys;
+        std::optional<app::DebugMenuDialog::Entry> chosen;
+    };
+    using E = app::DebugMenuDialog::Entry;
+    const Case cases[] = {
+        {"number 3", [](auto& m) { press(m, Qt::Key_3); }, E::network},
+        {"number 4", [](auto& m) { press(m, Qt::Key_4); }, E::proxy},
+        {"Enter on the first enabled entry", [](auto& m) { press(m, Qt::Key_Return); }, E::logs},
+        {"Tab then Space", [](auto& m) { press(m, Qt::Key_Tab); press(m, Qt::Key_Space); }, E::network},
+        {"Down then Enter", [](auto& m) { press(m, Qt::Key_Down); press(m, Qt::Key_Enter, Qt::KeypadModifier); }, E::network},
+        {"the disabled release track and queue do nothing", [](auto& m) { press(m, Qt::Key_1); press(m, Qt::Key_5); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        app::DebugMenuDialog menu(services);
+        ASSERT_NO_FATAL_FAILURE(activate(menu));
+        c.keys(menu);
+        EXPECT_EQ(menu.chosen(), c.chosen);
+        EXPECT_EQ(menu.isVisible(), !c.chosen.has_value());
+        if (menu.isVisible()) {
+            press(menu, Qt::Key_Escape);
+            EXPECT_FALSE(menu.isVisible());
+            EXPECT_EQ(menu.result(), QDialog::Rejected);
+        }
+    }
+}
+
+TEST(DiagnosticsKeyboard, TheExportChoiceTogglesWithSpaceAndDownloadsWithEnterOnlyWhenSomethingIsChosen) {
+    DiagnosticExportDialog dialog;
+    ASSERT_NO_FATAL_FAILURE(activate(dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.checkBox(DiagnosticExportSource::tovixLogs));
+    // Space on each of the four boxes in turn: none chosen.
+    for (int i = 0; i < 4; ++i) {
+        press(dialog, Qt::Key_Space);
+        if (i < 3) press(dialog, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(dialog.chosen().isEmpty());
+    press(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible()) << "nothing to download";
+    press(dialog, Qt::Key_Space);  // the database snapshot again
+    press(dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.chosen(), DiagnosticExportSources{DiagnosticExportSource::sqlite});
+
+    DiagnosticExportDialog cancelled;
+    ASSERT_NO_FATAL_FAILURE(activate(cancelled));
+    press(cancelled, Qt::Key_Escape);
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+}
+
+TEST(DiagnosticsKeyboard, TheProxySettingsAreTypedAndAppliedFromTheKeyboard) {
+    std::optional<DebugProxyConfig> saved;
+    ProxySettingsDialog dialog([&saved](DebugProxyConfig c) -> QCoro::Task<void> {
+        saved = c;
+        co_return;
+    });
+    ASSERT_NO_FATAL_FAILURE(activate(dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.enabledSwitch());
+    if (dialog.enabledSwitch()->isChecked()) press(dialog, Qt::Key_Space);
+    ASSERT_FALSE(dialog.enabledSwitch()->isChecked());
+    press(dialog, Qt::Key_Space);
+    EXPECT_TRUE(dialog.enabledSwitch()->isChecked()) << "Space switches the proxy on";
+    press(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog.enabledSwitch()->isChecked()) << "Enter never toggles a check box";
+    EXPECT_FALSE(saved.has_value());
+    press(dialog, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.hostField()->input());
+    press(dialog, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.hostField()->input(), "127.0.0.1");
+    press(dialog, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.portField()->input()) << "Enter in the host goes on to the port";
+    press(dialog, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.portField()->input(), "9090");
+    press(dialog, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->enabled);
+    EXPECT_EQ(saved->host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(saved->port, QStringLiteral("9090"));
+
+    ProxySettingsDialog closed([](DebugProxyConfig) -> QCoro::Task<void> { co_return; });
+    ASSERT_NO_FATAL_FAILURE(activate(closed));
+    press(closed, Qt::Key_Escape);
+    EXPECT_EQ(closed.result(), QDialog::Rejected);
+}
+
+TEST(DiagnosticsKeyboard, TheLogViewerFiltersWithCtrlFAndReadsAgainWithF5) {
+    int reads = 0;
+    QList<ConsoleLogEntry> entries{{QDateTime::currentDateTime(), LogLevel::info, QStringLiteral("shift opened")},
+                                   {QDateTime::currentDateTime(), LogLevel::error, QStringLiteral("upload failed")}};
+    LogViewerPage page([&] {
+        ++reads;
+        return entries;
+    });
+    page.resize(800, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_EQ(page.model()->rowCount(), 2);
+    page.list()->setFocus();
+    press(page, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), page.filterField());
+    QTest::keyClicks(page.filterField(), "upload");
+    EXPECT_EQ(page.model()->rowCount(), 1);
+    entries.append({QDateTime::currentDateTime(), LogLevel::warning, QStringLiteral("upload retried")});
+    const int before = reads;
+    press(page, Qt::Key_F5);
+    EXPECT_GT(reads, before);
+    EXPECT_EQ(page.model()->rowCount(), 2);
+}
+
+OutboundQueueItem refusedProduct() {
+    OutboundQueueItem item;
+    item.operation.operationId = QStringLiteral("op-product:create:p-1");
+    item.operation.kind = OutboundOperationKind::productCreate;
+    item.operation.status = OutboundOperationStatus::failedPermanent;
+    item.operation.entityId = QStringLiteral("p-1");
+    item.operation.lastErrorMessage = QStringLiteral("A product with this SKU exists");
+    item.title = QStringLiteral("p-1");
+    item.operation.createdAtUtc = QDateTime(QDate(2025, 3, 1), QTime(9, 3, 7), Qt::UTC);
+    item.operation.updatedAtUtc = item.operation.createdAtUtc;
+    return item;
+}
+
+TEST(DiagnosticsKeyboard, TheOperationDetailsCopyWithCtrlShiftCAndCloseWithEnter) {
+    OutboundOperationDetailsDialog dialog(refusedProduct());
+    ASSERT_NO_FATAL_FAILURE(activate(dialog));
+    QApplication::clipboard()->clear();
+    press(dialog, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("op-product:create:p-1")));
+    press(dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(DiagnosticsKeyboard, EveryConflictResolutionIsReachedWithTabAndChosenWithSpaceOrEnter) {
+    const ProductConflictServerCard card{QStringLiteral("Cola 1L"), QStringLiteral("CL-1"), std::nullopt};
+    const QList<ProductConflictResolution> order{ProductConflictResolution::retryUnchanged, ProductConflictResolution::editedLocally,
+                                                 ProductConflictResolution::acceptServerProduct, ProductConflictResolution::deleteLocalProduct};
+    for (int i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        ProductConflictChoiceDialog dialog(refusedProduct(), card);
+        ASSERT_NO_FATAL_FAILURE(activate(dialog));
+        for (int t = 0; t < i; ++t) press(dialog, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.button(order[i]));
+        press(dialog, i % 2 ? Qt::Key_Space : Qt::Key_Return);
+        EXPECT_EQ(dialog.chosen(), order[i]);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    ProductConflictChoiceDialog closed(refusedProduct(), std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(activate(closed));
+    EXPECT_EQ(closed.button(ProductConflictResolution::acceptServerProduct), nullptr) << "no server card, no server product";
+    press(closed, Qt::Key_Escape);
+    EXPECT_FALSE(closed.chosen().has_value());
+    EXPECT_EQ(closed.result(), QDialog::Rejected);
+}
+
+}  // namespace
+}  // namespace tovix::test
