@@ -167,6 +167,8 @@ bool canServe(const QString& loweredText) {
     return characters >= kShortestText;
 }
 
+bool canDecide(const QString& loweredText) { return canServe(loweredText) && !loweredText.contains(QLatin1Char('\n')); }
+
 QString matchPhrase(const QString& loweredText) {
     QString quoted = loweredText;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));

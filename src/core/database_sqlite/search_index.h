@@ -24,6 +24,9 @@ inline bool isIndexObject(std::string_view name) { return name.substr(0, kPrefix
 // The shortest text the index can answer; shorter search words take the plain conditions.
 inline constexpr int kShortestText = 3;
 bool canServe(const QString& loweredText);
+// Whether a match of the index alone answers whether `loweredText` stands in a product's texts:
+// long enough, and free of the line break that joins the additional barcodes in one column.
+bool canDecide(const QString& loweredText);
 // The MATCH argument that finds `loweredText` anywhere in an indexed text.
 QString matchPhrase(const QString& loweredText);
 

@@ -9,8 +9,8 @@ namespace tovix::test {
 namespace {
 
 // Letters chosen so that random words share pieces: Cyrillic and Latin in both cases, digits,
-// the LIKE wildcards and quotes.
-const QString kLetters = QStringLiteral("абвАБВёЁжЖabcABCz019%_'\" ");
+// the LIKE wildcards, quotes and the line break that joins additional barcodes in the index.
+const QString kLetters = QStringLiteral("абвАБВёЁжЖabcABCz019%_'\"\n ");
 
 class SearchIndexEquivalenceTest : public ProductStoreTest {
 protected:
