@@ -3,8 +3,9 @@
 // A trigram index of the product search texts beside the declared tables: the products'
 // lower-cased name, base name, SKU, barcode and additional barcodes, one row a product.
 // Triggers keep it in step with every write of those tables, in the writer's transaction. It
-// only narrows the rows a search looks at; the search conditions still decide. Beside it, an
-// index that holds the stock values the catalogue reads.
+// decides the words it can serve (three characters or more); the search conditions decide the
+// rest. Beside it, a narrow copy of the product columns the sale search tests on every
+// candidate, and an index that holds the stock values the catalogue reads.
 
 #include <QString>
 

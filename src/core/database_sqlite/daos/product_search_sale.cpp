@@ -4,6 +4,8 @@
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
+#include <algorithm>
+
 namespace tovix {
 
 using namespace product_search_detail;
@@ -75,8 +77,12 @@ std::pair<qint64, QList<ProductSnapshot>> ProductSearchDao::saleSearch(sql::Sess
                                                                        const std::optional<QString>& shopId, bool includeOutOfStock,
                                                                        bool includeAdditionalBarcodes, std::optional<SearchPath> path) {
     const SearchPath reading = path.value_or(pathFor(s));
+    // Where the index decides every word, the candidates' other conditions read the narrow
+    // rows beside it, which hold the same values under the same names.
+    const bool narrow = reading == SearchPath::indexed &&
+                        std::all_of(words.begin(), words.end(), [](const QString& w) { return sql::search_index::canDecide(w.toLower()); });
     SqlText where;
-    where.add("from products p where p.is_visible = 1");
+    where.add(narrow ? "from search_index_rows p where p.is_visible = 1" : "from products p where p.is_visible = 1");
     if (!includeOutOfStock) {
         // The stock index holds the value read here; the planner would rather take the key's own
         // index and read every stock row beside it.
