@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -26,8 +27,12 @@ namespace {
 using namespace tovix;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kProducts = 200000;
-constexpr int kChunk = 20000;
+// TOVIX_BENCH_PRODUCTS sets a smaller catalogue while iterating.
+const int kProducts = [] {
+    const int asked = qEnvironmentVariableIntValue("TOVIX_BENCH_PRODUCTS");
+    return asked > 0 ? asked : 200000;
+}();
+const int kChunk = std::min(kProducts, 20000);
 const QStringList kShops{QStringLiteral("shop-1"), QStringLiteral("shop-2"), QStringLiteral("shop-3")};
 
 double millisSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
@@ -275,6 +280,11 @@ struct Store {
 
     Store() {
         app();
+        // TOVIX_BENCH_KEEP leaves the files behind for reading their query plans by hand.
+        if (qEnvironmentVariableIsSet("TOVIX_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            std::printf("files kept in %s\n", qPrintable(dir.path()));
+        }
         db = wait(TovixSqliteDatabase::openFile(dir.filePath("tovix.sqlite"), false));
         auto rawFile = wait(TovixSqliteDatabase::openFile(dir.filePath("raw.sqlite"), false));  // the same schema, filled raw
         wait(rawFile->close());

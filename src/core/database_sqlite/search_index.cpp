@@ -18,6 +18,7 @@ struct IndexObject {
     const char* name;
     const char* type;
     const char* sql;
+    const char* fill = nullptr;  // a table's rows from the declared tables
 };
 
 #define TOVIX_SEARCH_BARCODES_OF(productId) \
@@ -28,29 +29,47 @@ struct IndexObject {
 #define TOVIX_SEARCH_INSERT_PRODUCT                                                                         \
     "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) VALUES (new.rowid, " \
     "new.name_lower, new.base_name_lower, new.sku_lower, new.barcode_lower, " TOVIX_SEARCH_BARCODES_OF("new.id") ");"
+#define TOVIX_SEARCH_INSERT_ROW                                                                                        \
+    "INSERT OR REPLACE INTO search_index_rows (product_rowid, id, is_visible, product_type_id, created_at) VALUES (new.rowid, " \
+    "new.id, new.is_visible, new.product_type_id, new.created_at);"
 
 // A replacing insert removes the old row without delete triggers, so the row it replaces is
 // taken out of the index before the insert. The full-text table comes first in the array: it
 // is created first and dropped last.
-constexpr std::array<IndexObject, 9> kObjects{{
+constexpr std::array<IndexObject, 11> kObjects{{
     {"search_index_products", "table",
      "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, "
-     "tokenize = 'trigram case_sensitive 1')"},
+     "tokenize = 'trigram case_sensitive 1')",
+     "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) "
+     "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes FROM products p LEFT JOIN "
+     "(SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes GROUP BY product_id) b ON b.product_id = p.id"},
+    // The few product columns the sale search tests on every candidate, in rows a fraction of a
+    // product's width, so that a common word's candidates are read from a few pages.
+    {"search_index_rows", "table",
+     "CREATE TABLE search_index_rows (product_rowid INTEGER PRIMARY KEY, id TEXT NOT NULL, is_visible INTEGER NOT NULL, "
+     "product_type_id TEXT, created_at TEXT)",
+     "INSERT INTO search_index_rows (product_rowid, id, is_visible, product_type_id, created_at) "
+     "SELECT rowid, id, is_visible, product_type_id, created_at FROM products"},
     // Stock reads (statistics, stock filters) find every value they read in the index.
     {"search_index_stock_values", "index",
      "CREATE INDEX search_index_stock_values ON product_shop_stocks (product_id, shop_id, total_measurement_value, "
      "total_active_measurement_value, total_inactive_measurement_value, small_left_measurement_value)"},
     {"search_index_products_before_insert", "trigger",
      "CREATE TRIGGER search_index_products_before_insert BEFORE INSERT ON products BEGIN "
-     "DELETE FROM search_index_products WHERE rowid = (SELECT rowid FROM products WHERE id = new.id); END"},
+     "DELETE FROM search_index_products WHERE rowid = (SELECT rowid FROM products WHERE id = new.id); "
+     "DELETE FROM search_index_rows WHERE product_rowid = (SELECT rowid FROM products WHERE id = new.id); END"},
     {"search_index_products_after_insert", "trigger",
-     "CREATE TRIGGER search_index_products_after_insert AFTER INSERT ON products BEGIN " TOVIX_SEARCH_INSERT_PRODUCT " END"},
+     "CREATE TRIGGER search_index_products_after_insert AFTER INSERT ON products BEGIN " TOVIX_SEARCH_INSERT_PRODUCT " "
+     TOVIX_SEARCH_INSERT_ROW " END"},
     {"search_index_products_after_update", "trigger",
      "CREATE TRIGGER search_index_products_after_update AFTER UPDATE OF id, name_lower, base_name_lower, sku_lower, barcode_lower "
      "ON products BEGIN DELETE FROM search_index_products WHERE rowid = old.rowid; " TOVIX_SEARCH_INSERT_PRODUCT " END"},
+    {"search_index_rows_after_update", "trigger",
+     "CREATE TRIGGER search_index_rows_after_update AFTER UPDATE OF id, is_visible, product_type_id, created_at ON products BEGIN "
+     "DELETE FROM search_index_rows WHERE product_rowid = old.rowid; " TOVIX_SEARCH_INSERT_ROW " END"},
     {"search_index_products_after_delete", "trigger",
      "CREATE TRIGGER search_index_products_after_delete AFTER DELETE ON products BEGIN "
-     "DELETE FROM search_index_products WHERE rowid = old.rowid; END"},
+     "DELETE FROM search_index_products WHERE rowid = old.rowid; DELETE FROM search_index_rows WHERE product_rowid = old.rowid; END"},
     {"search_index_product_barcodes_after_insert", "trigger",
      "CREATE TRIGGER search_index_product_barcodes_after_insert AFTER INSERT ON product_barcodes BEGIN "
      TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
@@ -62,6 +81,7 @@ constexpr std::array<IndexObject, 9> kObjects{{
      TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " END"},
 }};
 
+#undef TOVIX_SEARCH_INSERT_ROW
 #undef TOVIX_SEARCH_INSERT_PRODUCT
 #undef TOVIX_SEARCH_REFRESH_BARCODES
 #undef TOVIX_SEARCH_BARCODES_OF
@@ -71,11 +91,6 @@ constexpr std::array<const char*, 5> kRetired{
     "search_index_barcodes_before_insert", "search_index_barcodes_after_insert", "search_index_barcodes_after_update",
     "search_index_barcodes_after_delete",  "search_index_barcodes",
 };
-
-constexpr const char* kFill =
-    "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) "
-    "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes FROM products p LEFT JOIN "
-    "(SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes GROUP BY product_id) b ON b.product_id = p.id";
 
 bool isTable(std::string_view type) { return type == "table"; }
 
@@ -111,7 +126,9 @@ bool sound(Session& s) {
         if (matching != kObjects.size()) return false;
     }
     try {
-        if (countOf(s, "SELECT count(*) FROM search_index_products") != countOf(s, "SELECT count(*) FROM products")) return false;
+        const qint64 products = countOf(s, "SELECT count(*) FROM products");
+        if (countOf(s, "SELECT count(*) FROM search_index_products") != products) return false;
+        if (countOf(s, "SELECT count(*) FROM search_index_rows") != products) return false;
         countOf(s, "SELECT count(*) FROM (SELECT rowid FROM search_index_products WHERE search_index_products MATCH '\"000\"' LIMIT 1)");
     } catch (...) {
         // A damaged index reads as a corrupt file; the rebuild that follows reads the tables
@@ -167,6 +184,8 @@ bool canServe(const QString& loweredText) {
     return characters >= kShortestText;
 }
 
+bool canDecide(const QString& loweredText) { return canServe(loweredText) && !loweredText.contains(QLatin1Char('\n')); }
+
 QString matchPhrase(const QString& loweredText) {
     QString quoted = loweredText;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -177,7 +196,7 @@ void rebuild(Session& s) {
     s.transaction([](Session& tx) {
         drop(tx);
         for (const auto& o : kObjects) {
-            if (isTable(o.type)) tx.exec(std::string(o.sql) + ";" + kFill + ";");
+            if (isTable(o.type)) tx.exec(std::string(o.sql) + ";" + o.fill + ";");
         }
         for (const auto& o : kObjects) {
             if (!isTable(o.type)) tx.exec(std::string(o.sql) + ";");

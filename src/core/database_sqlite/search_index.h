@@ -3,8 +3,9 @@
 // A trigram index of the product search texts beside the declared tables: the products'
 // lower-cased name, base name, SKU, barcode and additional barcodes, one row a product.
 // Triggers keep it in step with every write of those tables, in the writer's transaction. It
-// only narrows the rows a search looks at; the search conditions still decide. Beside it, an
-// index that holds the stock values the catalogue reads.
+// decides the words it can serve (three characters or more); the search conditions decide the
+// rest. Beside it, a narrow copy of the product columns the sale search tests on every
+// candidate, and an index that holds the stock values the catalogue reads.
 
 #include <QString>
 
@@ -24,6 +25,9 @@ inline bool isIndexObject(std::string_view name) { return name.substr(0, kPrefix
 // The shortest text the index can answer; shorter search words take the plain conditions.
 inline constexpr int kShortestText = 3;
 bool canServe(const QString& loweredText);
+// Whether a match of the index alone answers whether `loweredText` stands in a product's texts:
+// long enough, and free of the line break that joins the additional barcodes in one column.
+bool canDecide(const QString& loweredText);
 // The MATCH argument that finds `loweredText` anywhere in an indexed text.
 QString matchPhrase(const QString& loweredText);
 

@@ -99,6 +99,11 @@ private:
             session_->exec("pragma journal_mode = WAL;");
             session_->exec("pragma journal_size_limit = 67108864;");
             session_->exec("pragma temp_store = MEMORY;");
+            // A shop's catalogue runs to hundreds of megabytes: searches and statistics touch
+            // pages all over it, which read far faster from a larger cache and a mapped file
+            // than through a read call each.
+            session_->exec("pragma cache_size = -65536;");
+            session_->exec("pragma mmap_size = 268435456;");
             if (const int c = sqlite3_create_collation_v2(db_, "code_unit_order", SQLITE_UTF8, nullptr, &collate, nullptr); c != SQLITE_OK) {
                 throw SqliteError(c, "registering the collation code_unit_order failed");
             }

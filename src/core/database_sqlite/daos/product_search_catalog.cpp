@@ -1,6 +1,7 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/product_search_sql.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 namespace tovix {
@@ -76,6 +77,23 @@ void append(SqlText& into, const SqlText& from) {
     for (const auto& v : from.variables()) into.bind(v);
 }
 
+// Whether a page's conditions and order read no product column beyond the narrow rows beside
+// the search index (id, visibility, type, creation time), once the index decides the search.
+bool readsNarrowRows(const ProductCatalogQuery& q, SearchPath path) {
+    if (path != SearchPath::indexed || !sql::search_index::canDecide(q.search.toLower())) return false;
+    if (!q.brandIds.isEmpty() || !q.skuIds.isEmpty() || !q.measurementUnitIds.isEmpty() || q.showFreePrice || q.scalableOnly || q.syncFilter) {
+        return false;
+    }
+    switch (q.order) {
+        case ProductCatalogOrder::name:
+        case ProductCatalogOrder::sku:
+        case ProductCatalogOrder::barcode:
+        case ProductCatalogOrder::brandName:
+        case ProductCatalogOrder::description: return false;
+        default: return true;
+    }
+}
+
 }  // namespace
 
 const QSet<QString>& ProductSearchDao::catalogTables() {
@@ -107,9 +125,16 @@ Stream<QSet<QString>> ProductSearchDao::watchCatalogChanges() {
     });
 }
 
-SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, SearchPath path) {
+SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, SearchPath path) { return catalogConditions(q, path, false); }
+
+SqlText ProductSearchDao::pageConditions(const ProductCatalogQuery& q, SearchPath path) {
+    return catalogConditions(q, path, readsNarrowRows(q, path));
+}
+
+SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, SearchPath path, bool narrowRows) {
     SqlText sql;
-    sql.add("from products p where p.is_visible = 1");
+    // The narrow rows hold the columns read here under the products' own names.
+    sql.add(narrowRows ? "from search_index_rows p where p.is_visible = 1" : "from products p where p.is_visible = 1");
     appendSearch(sql, q.search, true, path);
     appendIn(sql, " and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in (", q.stockShopIds, "))");
     if (q.currentShopId && !q.currentShopId->isEmpty()) {
@@ -161,7 +186,7 @@ SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, Search
 }
 
 SqlText ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, SearchPath path) {
-    const SqlText conditions = catalogConditions(q, path);
+    const SqlText conditions = pageConditions(q, path);
     const char* d = q.descending ? "desc" : "asc";
     SqlText sql;
     if (const auto key = orderKey(q.order, q.descending)) {
@@ -196,7 +221,7 @@ QStringList ProductSearchDao::ids(sql::Session& s, const ProductCatalogQuery& qu
 qint64 ProductSearchDao::count(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path) {
     SqlText sql;
     sql.add("select count(*) as c ");
-    append(sql, catalogConditions(query, path.value_or(pathFor(s))));
+    append(sql, pageConditions(query, path.value_or(pathFor(s))));
     return countOf(s, sql);
 }
 
@@ -236,7 +261,7 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::pageInOnePass(sq
     // one as the total makes it.
     SqlText sql;
     sql.add("with hits as materialized (select p.id as id, ").add(*key).add(" as k ");
-    append(sql, catalogConditions(q, path));
+    append(sql, pageConditions(q, path));
     sql.add(") select id, (select count(*) from hits) as total from hits order by k ").add(q.descending ? "desc" : "asc");
     sql.add(", id limit ? offset ((min(max(?, 1), max(1, ((select count(*) from hits) + ? - 1) / ?)) - 1) * ?)");
     sql.bind(limit).bind(page).bind(limit).bind(limit).bind(limit);

@@ -97,6 +97,9 @@ public:
     static void appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path);
     static void appendSearch(SqlText& q, const QString& term, bool includeAdditionalBarcodes = true, SearchPath path = SearchPath::tables);
     static SqlText catalogConditions(const ProductCatalogQuery& query, SearchPath path = SearchPath::tables);
+    // The conditions of a page, its count and its ids: on the indexed path, over the narrow
+    // product rows beside the search index where they hold every column the query reads.
+    static SqlText pageConditions(const ProductCatalogQuery& query, SearchPath path);
     static SqlText catalogStatement(const ProductCatalogQuery& query, SearchPath path = SearchPath::tables);
     static SqlText statisticsStatement(const ProductCatalogStatisticsQuery& query, SearchPath path = SearchPath::tables);
     // The indexed path while the file holds the search index.
@@ -116,6 +119,7 @@ public:
                                                                 bool includeAdditionalBarcodes, std::optional<SearchPath> path = std::nullopt);
 
 private:
+    static SqlText catalogConditions(const ProductCatalogQuery& query, SearchPath path, bool narrowRows);
     TovixSqliteDatabase& db_;
 };
 

@@ -4,6 +4,8 @@
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
+#include <algorithm>
+
 namespace tovix {
 
 using namespace product_search_detail;
@@ -23,9 +25,12 @@ void ProductSearchDao::appendSearch(SqlText& q, const QStringList& terms, bool i
     QStringList lowered;
     for (const auto& term : terms) lowered.push_back(term.toLower());
     if (path == SearchPath::indexed) {
-        // The candidates of every word at once, so the conditions below run on them only.
-        QStringList phrases;
+        // The rows of every word at once. A word the index serves is decided by it: a phrase of
+        // trigrams matches exactly where the word stands inside a text. Only the shorter words
+        // are looked up in each candidate's texts.
+        QStringList phrases, unserved;
         for (const auto& v : lowered) {
+            if (!sql::search_index::canDecide(v)) unserved.push_back(v);
             if (!sql::search_index::canServe(v)) continue;
             const QString phrase = sql::search_index::matchPhrase(v);
             phrases.push_back(includeAdditionalBarcodes ? phrase : QStringLiteral("{name base_name sku barcode} : ") + phrase);
@@ -34,6 +39,7 @@ void ProductSearchDao::appendSearch(SqlText& q, const QStringList& terms, bool i
             q.add(" and p.rowid in (select rowid from search_index_products where search_index_products match ?)");
             q.bind(phrases.join(QStringLiteral(" AND ")));
         }
+        lowered = unserved;
     }
     for (const auto& v : lowered) {
         q.add(" and (instr(p.name_lower, ?) > 0 or instr(p.base_name_lower, ?) > 0 or instr(p.sku_lower, ?) > 0 or instr(p.barcode_lower, ?) > 0");
@@ -71,10 +77,18 @@ std::pair<qint64, QList<ProductSnapshot>> ProductSearchDao::saleSearch(sql::Sess
                                                                        const std::optional<QString>& shopId, bool includeOutOfStock,
                                                                        bool includeAdditionalBarcodes, std::optional<SearchPath> path) {
     const SearchPath reading = path.value_or(pathFor(s));
+    // Where the index decides every word, the candidates' other conditions read the narrow
+    // rows beside it, which hold the same values under the same names.
+    const bool narrow = reading == SearchPath::indexed &&
+                        std::all_of(words.begin(), words.end(), [](const QString& w) { return sql::search_index::canDecide(w.toLower()); });
     SqlText where;
-    where.add("from products p where p.is_visible = 1");
+    where.add(narrow ? "from search_index_rows p where p.is_visible = 1" : "from products p where p.is_visible = 1");
     if (!includeOutOfStock) {
-        where.add(" and (exists (select 1 from product_shop_stocks s where s.product_id = p.id and ");
+        // The stock index holds the value read here; the planner would rather take the key's own
+        // index and read every stock row beside it.
+        where.add(reading == SearchPath::indexed ? " and (exists (select 1 from product_shop_stocks s indexed by search_index_stock_values where "
+                                                   "s.product_id = p.id and "
+                                                 : " and (exists (select 1 from product_shop_stocks s where s.product_id = p.id and ");
         appendShopIdMatch(where, shopId);
         where.add(" and s.total_active_measurement_value > 0) or p.product_type_id = ?");
         where.bind(QString::fromLatin1(kProductTypeService));

@@ -9,8 +9,8 @@ namespace tovix::test {
 namespace {
 
 // Letters chosen so that random words share pieces: Cyrillic and Latin in both cases, digits,
-// the LIKE wildcards and quotes.
-const QString kLetters = QStringLiteral("абвАБВёЁжЖabcABCz019%_'\" ");
+// the LIKE wildcards, quotes and the line break that joins additional barcodes in the index.
+const QString kLetters = QStringLiteral("абвАБВёЁжЖabcABCz019%_'\"\n ");
 
 class SearchIndexEquivalenceTest : public ProductStoreTest {
 protected:
@@ -193,6 +193,8 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         {"the index dropped for a first load that did not finish", "drop trigger search_index_products_before_insert; "
                                                                     "drop trigger search_index_products_after_insert; drop table search_index_products"},
         {"rows out of step", "delete from search_index_products where rowid in (select rowid from products limit 2)"},
+        {"the narrow product rows lost", "drop table search_index_rows"},
+        {"a narrow product row lost", "delete from search_index_rows where id = 'm'"},
     };
     ProductSnapshot milk = product("m", "Молоко Milk", "4600001");
     milk.barcodes = {{"m", "ALT-777", {}}};
@@ -219,6 +221,7 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         closeDb(db);
         RawDb raw(dbPath());
         EXPECT_EQ(raw.one("select count(*) from search_index_products"), "2");
+        EXPECT_EQ(raw.one("select group_concat(id) from (select id from search_index_rows order by id)"), "k,m");
         EXPECT_EQ(raw.one("select group_concat(barcodes) from search_index_products"), "alt-777");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_barcodes%'"), "0");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'search_index_stock_values'"), "1");
