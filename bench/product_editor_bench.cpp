@@ -1,6 +1,9 @@
 // The product editor's offline save and offline PLU over 200 000 stored products: validation,
 // the duplicate check, the product write and the queue append in one transaction, against the
-// same writes as raw prepared statements. Medians and worst cases are printed as counters.
+// same writes as raw prepared statements. Then the screens of the unknown-barcode flow: the link
+// sheet's search per keystroke beside the bare sale search, the create sheet's first filled frame
+// with 3 000 brands, 1 000 suppliers and 5 000 categories, and the category filter per keystroke.
+// Medians and worst cases are printed as counters.
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -10,15 +13,21 @@
 #include "core/local_source/local_storage.h"
 #include "core/local_source/secure_storage.h"
 #include "features/create_product/data/repositories/product_repository_impl.h"
+#include "features/create_product/domain/rules/product_form_rules.h"
+#include "features/create_product/presentation/blocs/link_barcode/link_barcode_bloc.h"
+#include "features/create_product/presentation/sheets/create_product_sheet.h"
+#include "features/sale/data/repositories/sale_lookup_repository_impl.h"
+#include "product_card_fakes.h"
 #include "features/sync_engine/data/outbound_intent_service.h"
 #include "features/sync_engine/domain/outbound_intent_factory.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QPushButton>
 
 #include <algorithm>
 #include <chrono>
@@ -35,11 +44,16 @@ constexpr int kSaves = 200;
 
 double millisSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-QCoreApplication& benchApp() {
+// A widgets application without a screen: the sheet benchmarks draw offscreen.
+QApplication& benchApp() {
     static int argc = 1;
     static char name[] = "product_editor_bench";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
+    static QApplication& instance = []() -> QApplication& {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QApplication app(argc, argv);
+        return app;
+    }();
     return instance;
 }
 
@@ -249,5 +263,115 @@ void BM_OfflinePlu(benchmark::State& state) {
     report(state, times, "plu");
 }
 BENCHMARK(BM_OfflinePlu)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// What a person types into the link sheet, one keystroke a search.
+const QStringList kTypedQuery{QStringLiteral("P"),       QStringLiteral("Pr"),       QStringLiteral("Pro"),        QStringLiteral("Prod"),
+                              QStringLiteral("Produ"),   QStringLiteral("Product"),  QStringLiteral("Product 1"),  QStringLiteral("Product 12"),
+                              QStringLiteral("Product 123"), QStringLiteral("Product 1234")};
+
+// The sheet's page (30, out-of-stock goods included, services cut after paging) beside the
+// sale screen's own search of the same text.
+void BM_LinkSearchPerKeystroke(benchmark::State& state) {
+    auto& f = fixture();
+    auto search = std::make_shared<sale::SaleSearchRepositoryImpl>(f.db, f.storage);
+    const QSet<QString> excluded{QString::fromLatin1(kProductTypeService)};
+    std::vector<double> linked, bare;
+    for (auto _ : state) {
+        for (const QString& query : kTypedQuery) {
+            auto start = Clock::now();
+            benchmark::DoNotOptimize(benchWait(create_product::linkSearchPage(search, excluded, query, QStringLiteral("shop-1"),
+                                                                              create_product::LinkBarcodeBloc::kPageSize)));
+            linked.push_back(millisSince(start));
+            start = Clock::now();
+            benchmark::DoNotOptimize(benchWait(search->search(create_product::LinkBarcodeBloc::kPageSize, 1, query, QStringLiteral("shop-1"))));
+            bare.push_back(millisSince(start));
+        }
+    }
+    report(state, linked, "link");
+    report(state, bare, "sale_search");
+}
+BENCHMARK(BM_LinkSearchPerKeystroke)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Three levels of categories, 5 000 in all: 50 roots, 10 children each, 9 grandchildren each.
+QList<create_product::CategoryNodeEntity> benchCategories() {
+    QList<create_product::CategoryNodeEntity> out;
+    for (int r = 0; r < 50; ++r) {
+        const QString root = QStringLiteral("r%1").arg(r);
+        out.push_back({root, QStringLiteral("Category %1").arg(r), std::nullopt, 0});
+        for (int c = 0; c < 10 && out.size() < 5000; ++c) {
+            const QString child = root + QStringLiteral("-%1").arg(c);
+            out.push_back({child, QStringLiteral("Category %1.%2").arg(r).arg(c), root, 1});
+            for (int g = 0; g < 9 && out.size() < 5000; ++g)
+                out.push_back({child + QStringLiteral("-%1").arg(g), QStringLiteral("Category %1.%2.%3").arg(r).arg(c).arg(g), child, 2});
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<test::FakeProductRepository> bigReferences() {
+    auto repo = std::make_shared<test::FakeProductRepository>();
+    for (int i = 0; i < 3000; ++i) repo->brands.push_back(Option{QStringLiteral("b%1").arg(i), QStringLiteral("Brand %1").arg(i), std::nullopt});
+    for (int i = 0; i < 1000; ++i)
+        repo->suppliers.push_back(Option{QStringLiteral("s%1").arg(i), QStringLiteral("Supplier %1").arg(i), std::nullopt});
+    repo->tree = benchCategories();
+    repo->shops = {{QStringLiteral("shop-1"), QStringLiteral("Main")}, {QStringLiteral("shop-2"), QStringLiteral("Market")},
+                   {QStringLiteral("shop-3"), QStringLiteral("Depot")}};
+    return repo;
+}
+
+// From the open call to the first frame drawn with the references in, in both layouts.
+void BM_CreateSheetFirstFilledFrame(benchmark::State& state) {
+    benchApp();
+    auto repo = bigReferences();
+    QWidget window;
+    window.resize(1390, 900);
+    window.show();
+    std::vector<double> small, full;
+    for (auto _ : state) {
+        for (const bool expand : {false, true}) {
+            create_product::CreateProductSheet::Services services;
+            services.bloc = std::make_shared<create_product::CreateProductBloc>(repo);
+            const auto start = Clock::now();
+            auto opening = create_product::CreateProductSheet::open(&window, QStringLiteral("4781000000042"), QStringLiteral("shop-1"),
+                                                                    std::nullopt, services);
+            create_product::CreateProductSheet* sheet = window.findChild<create_product::CreateProductSheet*>();
+            while (!sheet || sheet->bloc()->state().referencesStatus != SubmissionStatus::success) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                if (!sheet) sheet = window.findChild<create_product::CreateProductSheet*>();
+            }
+            if (expand) sheet->expand();
+            QCoreApplication::processEvents();
+            window.repaint();
+            (expand ? full : small).push_back(millisSince(start));
+            for (auto* back : sheet->findChildren<QPushButton*>(QStringLiteral("productFormBack")))
+                if (back->isVisible()) back->click();
+            benchWait(std::move(opening));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    report(state, small, "small_layout");
+    report(state, full, "full_layout");
+}
+BENCHMARK(BM_CreateSheetFirstFilledFrame)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The category list's filter as the search field is typed, over 5 000 categories with a few
+// branches open.
+void BM_CategoryFilterPerKeystroke(benchmark::State& state) {
+    const auto categories = benchCategories();
+    const QSet<QString> expanded{QStringLiteral("r1"), QStringLiteral("r1-2"), QStringLiteral("r7")};
+    const QStringList typed{QString(), QStringLiteral("c"), QStringLiteral("ca"), QStringLiteral("cat"), QStringLiteral("category"),
+                            QStringLiteral("category 1"), QStringLiteral("category 12"), QStringLiteral("category 12."),
+                            QStringLiteral("category 12.3"), QStringLiteral("category 12.3.4")};
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (const QString& query : typed) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(create_product::filterVisibleCategories(categories, expanded, query));
+            times.push_back(millisSince(start));
+        }
+    }
+    report(state, times, "filter");
+}
+BENCHMARK(BM_CategoryFilterPerKeystroke)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -57,6 +57,21 @@ if [[ "${TOVIX_NO_DEMO_SERVER:-0}" != "1" ]]; then
   echo "Fake label scale on UDP 127.0.0.1:1111 (type 127.0.0.1 and port 1111 in the catalogue's label-scale upload)."
 fi
 
+# The demo server answers the feature flags, so its quick-create flag turns on the product
+# classifier and the unknown-barcode flow; alone, the program asks no flag service.
+env_file="build/release/bin/.env"
+if [[ -f "$env_file" ]]; then
+  if [[ "${TOVIX_NO_DEMO_SERVER:-0}" != "1" ]]; then
+    flags_url="http://127.0.0.1:8080/flags/frontend"
+    flags_token="demo"
+  else
+    flags_url=""
+    flags_token=""
+  fi
+  sed -i -e "s#^VITE_APP_UNLEASH_URL=.*#VITE_APP_UNLEASH_URL=${flags_url}#" \
+    -e "s#^VITE_APP_UNLEASH_DEV_TOKEN=.*#VITE_APP_UNLEASH_DEV_TOKEN=${flags_token}#" "$env_file"
+fi
+
 if [[ "${TOVIX_FAKE_SCALE:-}" != "off" ]]; then
   scale_log="build/release/fake_scale.log"
   # shellcheck disable=SC2086

@@ -56,14 +56,6 @@ QString text(const Json& j, const char* key) {
     return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
-// What keeps the sale screen on its loader.
-std::string loading(const sale::SaleState& s) {
-    const auto n = [](SubmissionStatus v) { return std::to_string(int(v)); };
-    return "permissions=" + std::to_string(s.permissions.size()) + " user=" + n(s.getUserSelfStatus) + " cashbox=" + n(s.getCashboxStatus) +
-           " device=" + n(s.getHistoryDevice) + " join=" + n(s.joinCashboxShift) + " order=" + n(s.createOrderStatus) +
-           " postpone=" + n(s.createPostponeStatus);
-}
-
 struct SaleWay {
     bool splitByKeys = false;  // pays half cash, half card from the keyboard
     bool serverAway = false;   // the server goes away once the shift is open
@@ -73,7 +65,6 @@ struct SaleWay {
 class SaleWalkthrough : public ShellWalkthrough {
 protected:
     void sell(const QString& tag, SaleWay way);
-    void openSalePage(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page);
 
     struct Pick {
         QString productId;
@@ -105,14 +96,6 @@ protected:
         return out;
     }
 
-    // What a scanner does: the characters in one fast burst, then Enter, at the focused widget.
-    void scan(QWidget* page, const QString& code) {
-        QWidget* top = page->window();
-        QWidget* target = top->focusWidget() ? top->focusWidget() : top;
-        QTest::keyClicks(target, code);
-        QTest::keyClick(target, Qt::Key_Return);
-    }
-
     // The server's copies of an uploaded order.
     QList<Json> uploadsOf(const QString& orderId) {
         QList<Json> out;
@@ -123,45 +106,6 @@ protected:
     }
     bool uploaded(const QString& orderId) { return !uploadsOf(orderId).isEmpty(); }
 };
-
-// Opens a sale page from the side navigation's sales group and passes its cash-box gate.
-void SaleWalkthrough::openSalePage(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
-    // The sale entries sit in the sales group of the side navigation.
-    auto* sales = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_SALES")));
-    ASSERT_NE(sales, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
-    QTest::mouseClick(sales, Qt::LeftButton);
-    pumpEvents(400ms);
-    auto* newSale = mainPage()->navigation()->tile(tovix::tr(entryKey));
-    ASSERT_NE(newSale, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
-    QTest::mouseClick(newSale, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return router().location() == route; }, 5s)) << router().location().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::NewSalePage>() != nullptr; }, 5s));
-    page = shown<new_sale::NewSalePage>();
-    using View = new_sale::NewSalePage::View;
-    ASSERT_TRUE(waitUntil([&] { return page->view() == View::gate || page->view() == View::body; }, 20s))
-        << "view " << int(page->view()) << " " << page->errorLabel()->text().toStdString();
-    shot(tag + QStringLiteral("_page_opened"));
-
-    // No shift is open yet: the gate asks for one.
-    if (page->view() == View::gate) {
-        auto* gate = qobject_cast<open_cashbox::OpenCashboxPage*>(page->gatePage());
-        ASSERT_NE(gate, nullptr) << page->lastGateReason().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashBoxesStatus == SubmissionStatus::success; }, 10s));
-        ASSERT_NO_FATAL_FAILURE(chooseFirstCashbox(gate));
-        ASSERT_TRUE(gate->selectedCashboxId().has_value());
-        ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashboxStatus == SubmissionStatus::success; }, 10s));
-        QTest::mouseClick(gate->amountField()->input(), Qt::LeftButton);
-        QTest::keyClicks(gate->amountField()->input(), QStringLiteral("100000"));
-        shot(tag + QStringLiteral("_shift_gate"));
-        QTest::mouseClick(gate->actionButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return page->lastGateReason() == QStringLiteral("ready"); }, 30s)) << page->lastGateReason().toStdString();
-    }
-    ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().permissions.isEmpty(); }, 10s)) << "the sale controller has the user's permissions";
-    {
-        ASSERT_TRUE(waitUntil([&] { return page->view() == View::body; }, 30s))
-            << "view " << int(page->view()) << " " << page->lastGateReason().toStdString() << " " << loading(page->bloc()->state());
-    }
-}
 
 // The whole sale; every screenshot's name starts with `tag`.
 void SaleWalkthrough::sell(const QString& tag, SaleWay way) {

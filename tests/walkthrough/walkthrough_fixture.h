@@ -33,6 +33,7 @@
 #include "features/main_page/side_navigation_bar.h"
 #include "features/open_cashbox/open_cashbox_bloc.h"
 #include "features/open_cashbox/open_cashbox_page.h"
+#include "features/new_sale/presentation/pages/sale_page.h"
 #include "server/demo_server.h"
 
 #include "shared/presentation/widgets/select/search_option.h"
@@ -239,6 +240,61 @@ protected:
         shot(tag + QStringLiteral("_download_done"));
         QTest::mouseClick(shown<CustomButton>(QStringLiteral("downloadStartWork")), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) == nullptr; }));
+    }
+
+    // What keeps the sale screen on its loader.
+    static std::string loading(const sale::SaleState& s) {
+        const auto n = [](SubmissionStatus v) { return std::to_string(int(v)); };
+        return "permissions=" + std::to_string(s.permissions.size()) + " user=" + n(s.getUserSelfStatus) + " cashbox=" + n(s.getCashboxStatus) +
+               " device=" + n(s.getHistoryDevice) + " join=" + n(s.joinCashboxShift) + " order=" + n(s.createOrderStatus) +
+               " postpone=" + n(s.createPostponeStatus);
+    }
+
+    // Opens a sale page from the side navigation's sales group and passes its cash-box gate.
+    void openSalePage(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
+        // The sale entries sit in the sales group of the side navigation.
+        auto* sales = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_SALES")));
+        ASSERT_NE(sales, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
+        QTest::mouseClick(sales, Qt::LeftButton);
+        pumpEvents(400ms);
+        auto* newSale = mainPage()->navigation()->tile(tovix::tr(entryKey));
+        ASSERT_NE(newSale, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
+        QTest::mouseClick(newSale, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return router().location() == route; }, 5s)) << router().location().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shown<new_sale::NewSalePage>() != nullptr; }, 5s));
+        page = shown<new_sale::NewSalePage>();
+        using View = new_sale::NewSalePage::View;
+        ASSERT_TRUE(waitUntil([&] { return page->view() == View::gate || page->view() == View::body; }, 20s))
+            << "view " << int(page->view()) << " " << page->errorLabel()->text().toStdString();
+        shot(tag + QStringLiteral("_page_opened"));
+
+        // No shift is open yet: the gate asks for one.
+        if (page->view() == View::gate) {
+            auto* gate = qobject_cast<open_cashbox::OpenCashboxPage*>(page->gatePage());
+            ASSERT_NE(gate, nullptr) << page->lastGateReason().toStdString();
+            ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashBoxesStatus == SubmissionStatus::success; }, 10s));
+            ASSERT_NO_FATAL_FAILURE(chooseFirstCashbox(gate));
+            ASSERT_TRUE(gate->selectedCashboxId().has_value());
+            ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashboxStatus == SubmissionStatus::success; }, 10s));
+            QTest::mouseClick(gate->amountField()->input(), Qt::LeftButton);
+            QTest::keyClicks(gate->amountField()->input(), QStringLiteral("100000"));
+            shot(tag + QStringLiteral("_shift_gate"));
+            QTest::mouseClick(gate->actionButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return page->lastGateReason() == QStringLiteral("ready"); }, 30s)) << page->lastGateReason().toStdString();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().permissions.isEmpty(); }, 10s)) << "the sale controller has the user's permissions";
+        {
+            ASSERT_TRUE(waitUntil([&] { return page->view() == View::body; }, 30s))
+                << "view " << int(page->view()) << " " << page->lastGateReason().toStdString() << " " << loading(page->bloc()->state());
+        }
+    }
+
+    // What a scanner does: the characters in one fast burst, then Enter, at the focused widget.
+    void scan(QWidget* page, const QString& code) {
+        QWidget* top = page->window();
+        QWidget* target = top->focusWidget() ? top->focusWidget() : top;
+        QTest::keyClicks(target, code);
+        QTest::keyClick(target, Qt::Key_Return);
     }
 
     main_page::MainPage* mainPage() { return qobject_cast<main_page::MainPage*>(router().shell()); }

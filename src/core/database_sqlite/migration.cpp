@@ -154,6 +154,7 @@ void upgrade(Session& s, const SchemaCatalogue& c, const MigrationHooks& hooks, 
     u.columns("sync_global_state", {"customers_repull_pending"});
     if (from < 17 && hooks.writeLegacyRowAdoptionPending) hooks.writeLegacyRowAdoptionPending(s, true);
     if (from < 22 && hooks.writeCustomersRepullPending) hooks.writeCustomersRepullPending(s, true);
+    u.indexes({"product_scale_plu"});
 }
 
 void beforeOpen(Session& s, const SchemaCatalogue& c, const MigrationHooks& hooks, bool hadVersion) {

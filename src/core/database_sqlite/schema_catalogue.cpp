@@ -298,6 +298,8 @@ const SchemaCatalogue& SchemaCatalogue::main() {
             {145, "client_debt_created_by_id", "client_debts", "created_by_id", false},
             {146, "client_debt_order_id", "client_debts", "order_id", false},
             {147, "client_debt_transaction_payment_company_payment_type_id", "client_debt_transaction_payments", "company_payment_type_id", false},
+            // The offline PLU is the highest stored one plus one: without it that is a full scan.
+            {148, "product_scale_plu", "products", "scale_plu", false},
         });
     return catalogue;
 }

@@ -2,6 +2,7 @@
 // link sheet, the create sheet in both layouts (coupling, stocks, photos from a scripted
 // picker, a formatted description) and the edit page's save and delete.
 
+#include "core/network/error/error_model.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
 #include "features/create_product/presentation/pages/edit_product_page.h"
@@ -90,6 +91,32 @@ TEST_F(EditorScreens, DialogWaitsForTheLookupBeforeCreateAndReturnsTheDraft) {
     EXPECT_FALSE(bare->createButton());
     EXPECT_FALSE(bare->linkButton());
     QTest::keyClick(bare, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return closing.isReady(); }));
+    EXPECT_FALSE(QCoro::waitFor(closing));
+}
+
+TEST_F(EditorScreens, FieldNameDialogReturnsTheTrimmedNameAndNothingWhenBlankOrClosed) {
+    auto naming = AddCustomFieldDialog::open(window.get());
+    auto* dialog = shown<AddCustomFieldDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->addButton()->isDisabledLook());
+    QTest::keyClicks(dialog->nameInput(), QStringLiteral("   "));
+    EXPECT_TRUE(dialog->addButton()->isDisabledLook());
+    QTest::keyClick(dialog->nameInput(), Qt::Key_Return);  // blank: stays open
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    pumpEvents(30ms);
+    EXPECT_FALSE(naming.isReady());
+    QTest::keyClicks(dialog->nameInput(), QStringLiteral("Volume  "));
+    EXPECT_FALSE(dialog->addButton()->isDisabledLook());
+    QTest::keyClick(dialog->nameInput(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return naming.isReady(); }));
+    EXPECT_EQ(QCoro::waitFor(naming), std::optional<QString>(QStringLiteral("Volume")));
+
+    auto closing = AddCustomFieldDialog::open(window.get());
+    auto* second = shown<AddCustomFieldDialog>();
+    ASSERT_TRUE(second);
+    QTest::keyClicks(second->nameInput(), QStringLiteral("Colour"));
+    QTest::mouseClick(second->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return closing.isReady(); }));
     EXPECT_FALSE(QCoro::waitFor(closing));
 }

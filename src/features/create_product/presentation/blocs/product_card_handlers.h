@@ -59,6 +59,27 @@ QCoro::Task<void> loadSuggestionsOnce(Emitter emit, std::shared_ptr<ProductRepos
     emit(std::move(s));
 }
 
+// `status` set to `value` on the current state.
+template <class Emitter, class S>
+void emitStatus(Emitter& emit, SubmissionStatus S::*status, SubmissionStatus value) {
+    auto s = emit.state();
+    s.*status = value;
+    emit(std::move(s));
+}
+
+// The required-field flags of a save, set on `s`; true when any of them is raised. `quantity` is
+// what the form counts as stock (the edit page adds what was already sold).
+template <class S, class Values>
+bool flagMissingFields(S& s, const Values& v, double quantity) {
+    s.errorName = v.name.trimmed().isEmpty();
+    s.errorSku = v.sku.trimmed().isEmpty();
+    s.errorBarcode = v.barcode.trimmed().isEmpty();
+    s.errorSupply = v.supplyPrice <= 0;
+    s.errorRetail = v.retailPrice <= 0;
+    s.errorQuantity = quantity <= 0;
+    return s.errorName || s.errorSku || s.errorBarcode || s.errorSupply || s.errorRetail || s.errorQuantity;
+}
+
 // `status` failure with `message`, from the current state.
 template <class Emitter, class S>
 void emitFailure(Emitter& emit, SubmissionStatus S::*status, std::optional<QString> message) {
@@ -74,6 +95,31 @@ void emitCaughtFailure(Emitter& emit, SubmissionStatus S::*status, std::exceptio
                        const std::function<void(std::exception_ptr)>& report) {
     report(failure);
     emitFailure(emit, status, failureMessage(failure, context));
+}
+
+// The failure a product save ends with: a local refusal (validation, duplicate, locked) is shown
+// as its message and not reported; anything else is reported with its short message. A duplicate
+// names the product it collides with where the state keeps one.
+template <class Emitter, class S>
+void emitSaveFailure(Emitter& emit, SubmissionStatus S::*status, std::exception_ptr failure, const QString& context,
+                     const std::function<void(std::exception_ptr)>& report) {
+    auto refusal = localSaveRefusal(failure);
+    if (!refusal) {
+        emitCaughtFailure(emit, status, failure, context, report);
+        return;
+    }
+    auto s = emit.state();
+    s.*status = SubmissionStatus::failure;
+    s.errorMessage = std::move(refusal);
+    if constexpr (requires { s.duplicateProductId; }) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const LocalDuplicateProductException& e) {
+            s.duplicateProductId = e.existingProductId;
+        } catch (...) {
+        }
+    }
+    emit(std::move(s));
 }
 
 // True when the save must stop because the retail price is below cost and that is not permitted.

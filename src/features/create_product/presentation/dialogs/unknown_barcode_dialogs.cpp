@@ -38,6 +38,22 @@ QWidget* unknownInfoRow(const QString& label, const QString& icon, QLabel** valu
     return card;
 }
 
+// The round close button in the dialog's top right corner; it closes without a result.
+QPushButton* addDialogCloseRow(QWidget* dialog, QVBoxLayout* column, const QString& name) {
+    auto* top = new QHBoxLayout;
+    top->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("✕"), dialog);
+    close->setObjectName(name);
+    close->setFixedSize(40, 40);
+    close->setStyleSheet(QStringLiteral("#%1 { background: #F3F3F3; border: none; border-radius: 20px; color: #8C8C8C; }"
+                                        "#%1:focus { border: 2px solid #1F78FF; }")
+                             .arg(name));
+    QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { closeModal(dialog); });
+    top->addWidget(close);
+    column->addLayout(top);
+    return close;
+}
+
 }  // namespace
 
 UnknownBarcodeDialog::UnknownBarcodeDialog(QString barcode, bool mayCreate, bool mayLink, UnknownBarcodeBloc* bloc, QWidget* parent)
@@ -47,16 +63,7 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(QString barcode, bool mayCreate, bool
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(48, 24, 48, 48);
     column->setSpacing(16);
-    auto* top = new QHBoxLayout;
-    top->addStretch(1);
-    close_ = new QPushButton(QStringLiteral("✕"), this);
-    close_->setObjectName(QStringLiteral("unknownBarcodeClose"));
-    close_->setFixedSize(40, 40);
-    close_->setStyleSheet(QStringLiteral("#unknownBarcodeClose { background: #F3F3F3; border: none; border-radius: 20px; color: #8C8C8C; }"
-                                         "#unknownBarcodeClose:focus { border: 2px solid #1F78FF; }"));
-    connect(close_, &QPushButton::clicked, this, [this] { closeModal(this); });
-    top->addWidget(close_);
-    column->addLayout(top);
+    close_ = addDialogCloseRow(this, column, QStringLiteral("unknownBarcodeClose"));
     auto* mark = new QLabel(QStringLiteral("?"), this);
     mark->setAlignment(Qt::AlignCenter);
     mark->setStyleSheet(QStringLiteral("font-size: 64px; font-weight: 700; color: #1F78FF;"));
@@ -142,25 +149,36 @@ QCoro::Task<std::optional<UnknownBarcodeResult>> UnknownBarcodeDialog::open(QWid
 
 AddCustomFieldDialog::AddCustomFieldDialog(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("addCustomFieldDialog"));
-    setFixedWidth(560);
+    setFixedWidth(768);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 32, 32, 32);
+    column->setContentsMargins(48, 24, 48, 48);
     column->setSpacing(16);
-    auto* title = new QLabel(tovix::tr(QStringLiteral("ADD_FIELD")), this);
-    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 700;"));
+    close_ = addDialogCloseRow(this, column, QStringLiteral("addCustomFieldClose"));
+    auto* title = new QLabel(tovix::tr(QStringLiteral("OPTIONAL_FIELD_TITLE")), this);
+    title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700;"));
     column->addWidget(title);
+    auto* subtitle = new QLabel(tovix::tr(QStringLiteral("OPTIONAL_FIELD_SUBTITLE")), this);
+    subtitle->setWordWrap(true);
+    subtitle->setStyleSheet(QStringLiteral("color: #8C8C8C; font-size: 16px;"));
+    column->addWidget(subtitle);
+    auto* label = new QLabel(tovix::tr(QStringLiteral("FIELD_NAME")), this);
+    label->setStyleSheet(QStringLiteral("color: #8C8C8C;"));
+    column->addWidget(label);
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("addCustomFieldName"));
     name_->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_FIELD_NAME")));
     name_->setMaxLength(255);
     name_->setMinimumHeight(56);
+    label->setBuddy(name_);
     connect(name_, &QLineEdit::returnPressed, this, [this] { submit(); });
     column->addWidget(name_);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
     auto* cancel = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), QColor(0xF3, 0xF3, 0xF3), QColor(0x33, 0x33, 0x33), this);
+    cancel->setObjectName(QStringLiteral("addCustomFieldCancel"));
     cancel->setFixedHeight(56);
     connect(cancel, &CustomButton::clicked, this, [this] { closeModal(this); });
-    add_ = new CustomButton(tovix::tr(QStringLiteral("ADD")), kDialogBlue, Qt::white, this);
+    add_ = new CustomButton(tovix::tr(QStringLiteral("ADD_FIELD")), kDialogBlue, Qt::white, this);
     add_->setObjectName(QStringLiteral("addCustomFieldConfirm"));
     add_->setFixedHeight(56);
     add_->setDisabledLook(true);
@@ -170,6 +188,20 @@ AddCustomFieldDialog::AddCustomFieldDialog(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(add_, 1);
     column->addLayout(buttons);
     name_->setFocus();
+}
+
+// The name field takes the caret once the dialog is on screen; before that nothing can hold it.
+void AddCustomFieldDialog::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    name_->setFocus(Qt::PopupFocusReason);
+}
+
+void AddCustomFieldDialog::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        closeModal(this);
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void AddCustomFieldDialog::submit() {

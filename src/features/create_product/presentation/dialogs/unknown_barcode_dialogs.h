@@ -55,11 +55,17 @@ public:
     static QCoro::Task<std::optional<QString>> open(QWidget* context);
     QLineEdit* nameInput() const { return name_; }
     CustomButton* addButton() const { return add_; }
+    QPushButton* closeButton() const { return close_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void submit();
     QLineEdit* name_ = nullptr;
     CustomButton* add_ = nullptr;
+    QPushButton* close_ = nullptr;
 };
 
 }  // namespace tovix::create_product

@@ -172,6 +172,7 @@ LinkBarcodeSheet::LinkBarcodeSheet(QString barcode, LinkBarcodeBloc* bloc, QStri
     back_ = new QPushButton(QStringLiteral("‹"), this);
     back_->setObjectName(QStringLiteral("linkBarcodeBack"));
     back_->setFixedSize(48, 48);
+    back_->setShortcut(QKeySequence(Qt::Key_Escape));
     back_->setStyleSheet(QStringLiteral("#linkBarcodeBack { background: #F3F3F3; border: none; border-radius: 24px; font-size: 28px; }"));
     connect(back_, &QPushButton::clicked, this, [this] {
         if (bloc_ && bloc_->state().linkStatus == SubmissionStatus::inProgress) return;

@@ -128,11 +128,7 @@ void CreateProductBloc::onClosing() {
 // ---------------------------------------------------------------- references
 
 QCoro::Task<void> CreateProductBloc::onLoadReferences(Emitter emit) {
-    {
-        auto s = emit.state();
-        s.referencesStatus = SubmissionStatus::inProgress;
-        emit(std::move(s));
-    }
+    emitStatus(emit, &CreateProductState::referencesStatus, SubmissionStatus::inProgress);
     std::exception_ptr failure;
     try {
         const auto units = co_await emit.await(repository_->loadUnits());
@@ -159,9 +155,7 @@ QCoro::Task<void> CreateProductBloc::onLoadReferences(Emitter emit) {
         failure = std::current_exception();
     }
     reportError(failure);
-    auto s = emit.state();
-    s.referencesStatus = SubmissionStatus::failure;
-    emit(std::move(s));
+    emitStatus(emit, &CreateProductState::referencesStatus, SubmissionStatus::failure);
 }
 
 // ---------------------------------------------------------------- create
@@ -170,19 +164,13 @@ QCoro::Task<void> CreateProductBloc::onCreate(ProductCreateEvent event, Emitter 
     const auto& v = event.values;
     {
         auto s = emit.state();
-        s.errorName = v.name.trimmed().isEmpty();
-        s.errorSku = v.sku.trimmed().isEmpty();
-        s.errorBarcode = v.barcode.trimmed().isEmpty();
-        s.errorSupply = v.supplyPrice <= 0;
-        s.errorRetail = v.retailPrice <= 0;
         double quantity = v.quantity.toDouble();
         if (event.isFullLayout) {
             quantity = 0;
             for (const auto& stock : v.shopStocks) quantity += stock.quantity.toDouble();
         }
-        s.errorQuantity = quantity <= 0;
+        const bool others = flagMissingFields(s, v, quantity);
         s.errorPlu = v.isScalable && !v.scalePlu;
-        const bool others = s.errorName || s.errorSku || s.errorBarcode || s.errorSupply || s.errorRetail || s.errorQuantity;
         if (others || s.errorPlu) {
             s.createStatus = SubmissionStatus::failure;
             s.errorMessage = tovix::tr(others ? QStringLiteral("FILL_ALL_FIELDS") : QStringLiteral("PLU_REQUIRED_ERROR"));
@@ -199,11 +187,7 @@ QCoro::Task<void> CreateProductBloc::onCreate(ProductCreateEvent event, Emitter 
     const bool isOnline = now.isOnline;
     const QList<ProductPhotoEntity> photos = now.photos;
     const bool offlinePlu = offlinePlu_ && v.scalePlu && *offlinePlu_ == *v.scalePlu;
-    {
-        auto s = now;
-        s.createStatus = SubmissionStatus::inProgress;
-        emit(std::move(s));
-    }
+    emitStatus(emit, &CreateProductState::createStatus, SubmissionStatus::inProgress);
 
     std::exception_ptr failure;
     try {
@@ -222,21 +206,8 @@ QCoro::Task<void> CreateProductBloc::onCreate(ProductCreateEvent event, Emitter 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (auto refusal = localSaveRefusal(failure)) {
-        auto s = emit.state();
-        s.createStatus = SubmissionStatus::failure;
-        s.errorMessage = refusal;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const LocalDuplicateProductException& e) {
-            s.duplicateProductId = e.existingProductId;
-        } catch (...) {
-        }
-        emit(std::move(s));
-        co_return;
-    }
-    emitCaughtFailure(emit, &CreateProductState::createStatus, failure, QStringLiteral("create: product creation failed"),
-                      [this](std::exception_ptr e) { reportError(e); });
+    emitSaveFailure(emit, &CreateProductState::createStatus, failure, QStringLiteral("create: product creation failed"),
+                    [this](std::exception_ptr e) { reportError(e); });
 }
 
 // ---------------------------------------------------------------- photos
@@ -329,11 +300,7 @@ QCoro::Task<void> CreateProductBloc::onGenerateSku(Emitter emit) {
 }
 
 QCoro::Task<void> CreateProductBloc::onGeneratePlu(Emitter emit) {
-    {
-        auto s = emit.state();
-        s.pluStatus = SubmissionStatus::inProgress;
-        emit(std::move(s));
-    }
+    emitStatus(emit, &CreateProductState::pluStatus, SubmissionStatus::inProgress);
     std::exception_ptr failure;
     try {
         const auto plu = co_await emit.await(repository_->generatePlu());
@@ -355,9 +322,7 @@ QCoro::Task<void> CreateProductBloc::onGeneratePlu(Emitter emit) {
         failure = std::current_exception();
     }
     reportError(failure);
-    auto s = emit.state();
-    s.pluStatus = SubmissionStatus::failure;
-    emit(std::move(s));
+    emitStatus(emit, &CreateProductState::pluStatus, SubmissionStatus::failure);
 }
 
 // ---------------------------------------------------------------- custom fields and options
@@ -408,11 +373,7 @@ QCoro::Task<void> CreateProductBloc::onCreateOption(QString name, bool brand, Em
 QCoro::Task<void> CreateProductBloc::onAddCustomField(ProductAddCustomFieldEvent event, Emitter emit) {
     const QString trimmed = event.name.trimmed();
     if (trimmed.isEmpty()) co_return;
-    {
-        auto s = emit.state();
-        s.addFieldStatus = SubmissionStatus::inProgress;
-        emit(std::move(s));
-    }
+    emitStatus(emit, &CreateProductState::addFieldStatus, SubmissionStatus::inProgress);
     std::exception_ptr failure;
     try {
         const auto field = co_await emit.await(repository_->createCustomField(trimmed));

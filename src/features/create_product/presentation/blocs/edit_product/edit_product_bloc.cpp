@@ -27,15 +27,11 @@ EditProductBloc::EditProductBloc(QString productId, std::shared_ptr<ProductRepos
     on<EditProductLoadCustomFieldValuesEvent>(
         [this](EditProductLoadCustomFieldValuesEvent e, Emitter emit) { return onLoadCustomFieldValues(std::move(e), emit); });
     on<EditProductResetSaveStatusEvent>([](EditProductResetSaveStatusEvent, Emitter emit) -> QCoro::Task<void> {
-        auto s = emit.state();
-        s.saveStatus = SubmissionStatus::initial;
-        emit(std::move(s));
+        emitStatus(emit, &EditProductState::saveStatus, SubmissionStatus::initial);
         co_return;
     });
     on<EditProductResetDeleteStatusEvent>([](EditProductResetDeleteStatusEvent, Emitter emit) -> QCoro::Task<void> {
-        auto s = emit.state();
-        s.deleteStatus = SubmissionStatus::initial;
-        emit(std::move(s));
+        emitStatus(emit, &EditProductState::deleteStatus, SubmissionStatus::initial);
         co_return;
     });
 }
@@ -43,19 +39,12 @@ EditProductBloc::EditProductBloc(QString productId, std::shared_ptr<ProductRepos
 EditProductBloc::~EditProductBloc() { close(); }
 
 QCoro::Task<void> EditProductBloc::onLoad(Emitter emit) {
-    {
-        auto s = emit.state();
-        s.loadStatus = SubmissionStatus::inProgress;
-        emit(std::move(s));
-    }
+    emitStatus(emit, &EditProductState::loadStatus, SubmissionStatus::inProgress);
     std::exception_ptr failure;
     try {
         const auto product = co_await emit.await(repository_->loadOfflineProduct(productId_));
         if (!product) {
-            auto s = emit.state();
-            s.loadStatus = SubmissionStatus::failure;
-            s.errorMessage = tovix::tr(QStringLiteral("PRODUCT_EDIT_LOCKED"));
-            emit(std::move(s));
+            emitFailure(emit, &EditProductState::loadStatus, tovix::tr(QStringLiteral("PRODUCT_EDIT_LOCKED")));
             co_return;
         }
         const auto units = co_await emit.await(repository_->loadUnits());
@@ -82,10 +71,7 @@ QCoro::Task<void> EditProductBloc::onLoad(Emitter emit) {
     }
     if (failure) {
         reportError(failure);
-        auto s = emit.state();
-        s.loadStatus = SubmissionStatus::failure;
-        s.errorMessage = tovix::tr(QStringLiteral("PRODUCT_EDIT_LOAD_FAILED"));
-        emit(std::move(s));
+        emitFailure(emit, &EditProductState::loadStatus, tovix::tr(QStringLiteral("PRODUCT_EDIT_LOAD_FAILED")));
         co_return;
     }
     try {
@@ -103,22 +89,14 @@ QCoro::Task<void> EditProductBloc::onLoad(Emitter emit) {
         failure = std::current_exception();
     }
     reportError(failure);
-    auto s = emit.state();
-    s.referencesStatus = SubmissionStatus::failure;
-    emit(std::move(s));
+    emitStatus(emit, &EditProductState::referencesStatus, SubmissionStatus::failure);
 }
 
 QCoro::Task<void> EditProductBloc::onSave(EditProductSaveEvent event, Emitter emit) {
     const auto& v = event.values;
     {
         auto s = emit.state();
-        s.errorName = v.name.trimmed().isEmpty();
-        s.errorSku = v.sku.trimmed().isEmpty();
-        s.errorBarcode = v.barcode.trimmed().isEmpty();
-        s.errorSupply = v.supplyPrice <= 0;
-        s.errorRetail = v.retailPrice <= 0;
-        s.errorQuantity = v.quantity.toDouble() + v.soldQuantity <= 0;
-        if (s.errorName || s.errorSku || s.errorBarcode || s.errorSupply || s.errorRetail || s.errorQuantity) {
+        if (flagMissingFields(s, v, v.quantity.toDouble() + v.soldQuantity)) {
             s.saveStatus = SubmissionStatus::failure;
             s.errorMessage = tovix::tr(QStringLiteral("FILL_ALL_FIELDS"));
             emit(std::move(s));
@@ -144,20 +122,12 @@ QCoro::Task<void> EditProductBloc::onSave(EditProductSaveEvent event, Emitter em
     } catch (...) {
         failure = std::current_exception();
     }
-    if (auto refusal = localSaveRefusal(failure)) {
-        emitFailure(emit, &EditProductState::saveStatus, refusal);
-        co_return;
-    }
-    emitCaughtFailure(emit, &EditProductState::saveStatus, failure, QStringLiteral("edit: product save failed"),
-                      [this](std::exception_ptr e) { reportError(e); });
+    emitSaveFailure(emit, &EditProductState::saveStatus, failure, QStringLiteral("edit: product save failed"),
+                    [this](std::exception_ptr e) { reportError(e); });
 }
 
 QCoro::Task<void> EditProductBloc::onDelete(Emitter emit) {
-    {
-        auto s = emit.state();
-        s.deleteStatus = SubmissionStatus::inProgress;
-        emit(std::move(s));
-    }
+    emitStatus(emit, &EditProductState::deleteStatus, SubmissionStatus::inProgress);
     std::exception_ptr failure;
     try {
         co_await emit.await(repository_->deleteOfflineProduct(productId_));

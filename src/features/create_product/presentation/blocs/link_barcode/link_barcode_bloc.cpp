@@ -17,13 +17,13 @@ LinkBarcodeBloc::LinkBarcodeBloc(QSet<QString> excludedProductTypeIds, std::shar
 
 LinkBarcodeBloc::~LinkBarcodeBloc() { close(); }
 
-QCoro::Task<QList<sale::SaleProductEntity>> LinkBarcodeBloc::searchProducts(QString query) {
-    auto searching = search_->search(kPageSize, 1, query, shopId_, true);
+QCoro::Task<QList<sale::SaleProductEntity>> linkSearchPage(std::shared_ptr<sale::SaleSearchRepository> search, QSet<QString> excluded,
+                                                            QString query, QString shopId, qint64 pageSize) {
+    auto searching = search->search(pageSize, 1, query, shopId, true);
     const auto page = co_await std::move(searching);
     QList<sale::SaleProductEntity> products = page.products;
-    // Cut after paging: fewer than a page may show although more exist.
-    if (!excluded_.isEmpty()) {
-        products.removeIf([this](const sale::SaleProductEntity& p) { return p.productTypeId && excluded_.contains(*p.productTypeId); });
+    if (!excluded.isEmpty()) {
+        products.removeIf([&excluded](const sale::SaleProductEntity& p) { return p.productTypeId && excluded.contains(*p.productTypeId); });
     }
     co_return products;
 }
@@ -50,7 +50,7 @@ QCoro::Task<void> LinkBarcodeBloc::onQueryChanged(LinkBarcodeQueryChanged event,
     if (emit.state().query != query) co_return;  // a newer query took over
     std::exception_ptr failure;
     try {
-        const auto found = co_await emit.await(searchProducts(query));
+        const auto found = co_await emit.await(linkSearchPage(search_, excluded_, query, shopId_, kPageSize));
         if (emit.state().query != query) co_return;
         auto s = emit.state();
         s.loading = false;

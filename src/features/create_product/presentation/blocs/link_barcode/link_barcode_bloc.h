@@ -47,6 +47,11 @@ inline QString linkBarcodeLinkText(const LinkBarcodeLinkRequested& e) {
 TOVIX_TEXT_FORM(LinkBarcodeQueryChanged, linkBarcodeQueryText)
 TOVIX_TEXT_FORM(LinkBarcodeLinkRequested, linkBarcodeLinkText)
 
+// Page 1 of the local search (out-of-stock goods included) less the excluded product types. The
+// cut comes after paging: fewer than a page may show although more exist.
+QCoro::Task<QList<sale::SaleProductEntity>> linkSearchPage(std::shared_ptr<sale::SaleSearchRepository> search, QSet<QString> excluded,
+                                                            QString query, QString shopId, qint64 pageSize);
+
 class LinkBarcodeBloc : public bloc::Bloc<LinkBarcodeState> {
 public:
     static constexpr std::chrono::milliseconds kSearchDelay{350};
@@ -59,7 +64,6 @@ public:
 private:
     QCoro::Task<void> onQueryChanged(LinkBarcodeQueryChanged event, Emitter emit);
     QCoro::Task<void> onLinkRequested(LinkBarcodeLinkRequested event, Emitter emit);
-    QCoro::Task<QList<sale::SaleProductEntity>> searchProducts(QString query);
 
     QSet<QString> excluded_;
     std::shared_ptr<ProductRepository> repository_;

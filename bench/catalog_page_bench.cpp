@@ -1,0 +1,291 @@
+// The catalogue page's reads over 200 000 products in three shops, through CatalogRepository,
+// beside the bare store calls it stands on: a page of 50 with a search, a category filter and
+// a sort; the figures; the same page again after one product is written. Then the spreadsheet
+// export of every product (ids, slices, rows, workbook, encoded bytes) beside the same cells
+// put through XlsxWorkbook alone, in seconds and peak memory. Ratios are printed as counters.
+
+#include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/models/product_type_ids.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "features/catalog/data/repositories/catalog_repository_impl.h"
+#include "features/catalog/presentation/utils/catalog_export.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+namespace {
+
+using namespace tovix;
+using namespace tovix::catalog;
+using PageClock = std::chrono::steady_clock;
+
+constexpr int kCatalogProducts = 200000;
+constexpr int kCatalogChunk = 25000;
+const QStringList kCatalogShops{QStringLiteral("north"), QStringLiteral("south"), QStringLiteral("depot")};
+
+double msFrom(PageClock::time_point start) { return std::chrono::duration<double, std::milli>(PageClock::now() - start).count(); }
+
+QCoreApplication& pageBenchApp() {
+    static int argc = 1;
+    static char name[] = "catalog_page_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+template <class T>
+T settle(QCoro::Task<T> task) {
+    pageBenchApp();
+    return QCoro::waitFor(std::move(task));
+}
+
+// The peak resident size since the last reset, in MiB; the reset makes the next figure count
+// only what comes after it.
+double peakMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// Names mix Cyrillic and Latin words; every seventh product is on promotion in one shop,
+// every ninth is out of stock in the depot.
+ProductSnapshot catalogProduct(int n) {
+    static const QStringList kNames{QStringLiteral("Сыр"), QStringLiteral("Tea"), QStringLiteral("Кофе"), QStringLiteral("Rice"),
+                                    QStringLiteral("Мёд"), QStringLiteral("Soap"), QStringLiteral("Хлеб")};
+    ProductSnapshot p;
+    ProductTableData& row = p.product;
+    row.id = QStringLiteral("cp-%1").arg(n);
+    row.companyId = QStringLiteral("company");
+    row.name = kNames.at(n % kNames.size()) + QStringLiteral(" %1 ").arg(n % 97) + kNames.at((n / 7) % kNames.size());
+    row.sku = QStringLiteral("A%1").arg(n, 7, 10, QLatin1Char('0'));
+    row.barcode = QStringLiteral("47800%1").arg(n, 8, 10, QLatin1Char('0'));
+    row.productTypeId = QString::fromLatin1(kProductTypeProduct);
+    row.categoryId = QStringLiteral("group-%1").arg(n % 60);
+    row.createdAt = QStringLiteral("2025-03-%1T08:00:00").arg(1 + n % 28, 2, 10, QLatin1Char('0'));
+    row.retailPrice = 2500 + (n * 37) % 9000;
+    row.supplyPrice = 1800 + (n * 11) % 5000;
+    row.measurementUnitId = QStringLiteral("piece");
+    ProductCategoryLinkTableData group;
+    group.productId = row.id;
+    group.categoryId = row.categoryId;
+    group.name = QStringLiteral("Group %1").arg(n % 60);
+    p.categories.push_back(group);
+    for (int shop = 0; shop < kCatalogShops.size(); ++shop) {
+        ProductShopStockTableData stock;
+        stock.productId = row.id;
+        stock.shopId = kCatalogShops.at(shop);
+        stock.totalMeasurementValue = shop == 2 && n % 9 == 0 ? 0 : (n + shop * 5) % 40 - 2;
+        stock.totalActiveMeasurementValue = stock.totalMeasurementValue;
+        p.shopStocks.push_back(stock);
+        ProductShopPriceTableData price;
+        price.productId = row.id;
+        price.shopId = kCatalogShops.at(shop);
+        price.retailPrice = *row.retailPrice + 100 * shop;
+        price.supplyPrice = row.supplyPrice;
+        if (shop == 1 && n % 7 == 0) price.promoPrice = *row.retailPrice * 0.9;
+        p.shopPrices.push_back(price);
+    }
+    return p;
+}
+
+CatalogSearchFilter pageFilter() {
+    CatalogSearchFilter f;
+    f.query = QStringLiteral("сыр");
+    f.categories = {Option{QStringLiteral("group-4"), QStringLiteral("Group 4"), std::nullopt},
+                    Option{QStringLiteral("group-11"), QStringLiteral("Group 11"), std::nullopt}};
+    f.sort = CatalogTableSorting{CatalogTableSort::desc, CatalogTableColumnTypes::retailPrice};
+    f.limit = 50;
+    f.page = 1;
+    return f;
+}
+
+struct CatalogPageStore {
+    QTemporaryDir dir;
+    std::shared_ptr<TovixSqliteDatabase> db;
+    std::shared_ptr<CatalogRepositoryImpl> repository;
+
+    CatalogPageStore() {
+        pageBenchApp();
+        db = settle(TovixSqliteDatabase::openFile(dir.filePath(QStringLiteral("catalog.sqlite")), false));
+        QList<ShopSnapshot> shops;
+        for (const QString& id : kCatalogShops) {
+            ShopSnapshot shop;
+            shop.shop.id = id;
+            shop.shop.companyId = QStringLiteral("company");
+            shop.shop.name = id;
+            shops.push_back(shop);
+        }
+        settle(db->shopDao().replaceAll(shops));
+        const auto loading = PageClock::now();
+        for (int first = 0; first < kCatalogProducts; first += kCatalogChunk) {
+            QList<ProductSnapshot> chunk;
+            chunk.reserve(kCatalogChunk);
+            for (int n = first; n < first + kCatalogChunk; ++n) chunk.push_back(catalogProduct(n));
+            if (!settle(productDaoOf(*db).importAll(std::move(chunk)))) std::fprintf(stderr, "import failed at %d\n", first);
+        }
+        std::printf("%d products in %d shops loaded in %.0f ms\n", kCatalogProducts, int(kCatalogShops.size()), msFrom(loading));
+        repository = CatalogRepositoryImpl::create(CatalogStores{db, nullptr, nullptr});
+    }
+};
+
+CatalogPageStore& pageStore() {
+    static CatalogPageStore s;
+    return s;
+}
+
+ProductCatalogQuery bareQuery(const CatalogSearchFilter& f) {
+    return CatalogProductsDbClient::toQuery(f, kCatalogShops, std::nullopt, std::nullopt);
+}
+
+void reportPair(benchmark::State& state, double repositoryMs, double bareMs, int n) {
+    state.counters["repository_ms"] = repositoryMs / n;
+    state.counters["bare_ms"] = bareMs / n;
+    state.counters["repository_over_bare"] = repositoryMs / bareMs;
+}
+
+// The filtered page through the repository, then the same page from the bare store call.
+void timePagePair(CatalogPageStore& s, double& repositoryMs, double& bareMs) {
+    auto t = PageClock::now();
+    benchmark::DoNotOptimize(settle(s.repository->getProductsPage(pageFilter())));
+    repositoryMs += msFrom(t);
+    t = PageClock::now();
+    benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1)));
+    bareMs += msFrom(t);
+}
+
+void BM_CatalogRepositoryPage(benchmark::State& state) {
+    auto& s = pageStore();
+    double repositoryMs = 0, bareMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        timePagePair(s, repositoryMs, bareMs);
+        ++n;
+    }
+    reportPair(state, repositoryMs, bareMs, n);
+}
+BENCHMARK(BM_CatalogRepositoryPage)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogRepositoryStatistics(benchmark::State& state) {
+    auto& s = pageStore();
+    const CatalogSearchFilter everything;
+    double repositoryMs = 0, bareMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        auto t = PageClock::now();
+        benchmark::DoNotOptimize(settle(s.repository->getStatistics(everything)));
+        repositoryMs += msFrom(t);
+        t = PageClock::now();
+        auto q = CatalogProductsDbClient::toStatisticsQuery(everything, kCatalogShops, std::nullopt, std::nullopt);
+        benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogStatistics(std::move(q))));
+        bareMs += msFrom(t);
+        ++n;
+    }
+    reportPair(state, repositoryMs, bareMs, n);
+}
+BENCHMARK(BM_CatalogRepositoryStatistics)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// One product rewritten (as a sync page or an edit does), then the page the change stream asks for.
+void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
+    auto& s = pageStore();
+    double repositoryMs = 0, bareMs = 0, writeMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        ProductSnapshot changed = catalogProduct(4 + 60 * n);
+        changed.product.retailPrice = 99000 + n;
+        auto t = PageClock::now();
+        settle(productDaoOf(*s.db).addUpdate(changed));
+        writeMs += msFrom(t);
+        timePagePair(s, repositoryMs, bareMs);
+        ++n;
+    }
+    reportPair(state, repositoryMs, bareMs, n);
+    state.counters["write_ms"] = writeMs / n;
+}
+BENCHMARK(BM_CatalogReloadAfterOneWrite)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+QList<CatalogXlsxColumn> exportColumns() {
+    QList<TableSettingOption> options;
+    for (CatalogTableColumnTypes type : defaultExportColumnTypes()) {
+        TableSettingOption o;
+        o.type = type;
+        o.isSelected = true;
+        options.push_back(o);
+    }
+    return xlsxColumnsOf(options, 1, false);
+}
+
+// The export as the page runs it, then the same cells put through the workbook alone.
+void BM_CatalogExportAll(benchmark::State& state) {
+    auto& s = pageStore();
+    for (auto _ : state) {
+        resetPeak();
+        const double baseMiB = peakMiB();
+        auto t = PageClock::now();
+        const QList<CatalogExportProductEntity> records = settle(s.repository->downloadTable(CatalogSearchFilter{}));
+        const double readMs = msFrom(t);
+        CatalogExportContext context;
+        for (CatalogTableColumnTypes type : defaultExportColumnTypes()) {
+            if (!isPerShopColumn(type)) context.valueColumns.insert(int(type));
+        }
+        const QList<CatalogXlsxColumn> columns = exportColumns();
+        const QStringList headers = GenerateXlsxForCatalogTable::headers(columns, false);
+        QByteArray bytes;
+        {
+            const QList<XlsxProductEntity> rows = productsAcrossShops(records, context);
+            const XlsxWorkbook book = GenerateXlsxForCatalogTable::buildWorkbook(rows, columns, false, headers);
+            bytes = book.encode();
+        }
+        const double exportMs = msFrom(t);
+        const double exportMiB = peakMiB() - baseMiB;
+
+        // The yardstick: the finished sheet's cells copied out, then built and encoded afresh.
+        QList<QList<XlsxCell>> cells;
+        {
+            const QList<XlsxProductEntity> rows = productsAcrossShops(records, context);
+            cells = GenerateXlsxForCatalogTable::buildWorkbook(rows, columns, false, headers).sheets().first().rows;
+        }
+        resetPeak();
+        const double cellsMiB = peakMiB();
+        t = PageClock::now();
+        QByteArray bare;
+        {
+            XlsxWorkbook book;
+            XlsxSheet& sheet = book.addSheet(QStringLiteral("Catalog"));
+            for (const auto& row : std::as_const(cells)) sheet.appendRow(row);
+            bare = book.encode();
+        }
+        const double bareMs = msFrom(t);
+        const double bareMiB = peakMiB() - cellsMiB;
+
+        state.counters["rows"] = double(records.size());
+        state.counters["read_s"] = readMs / 1000;
+        state.counters["export_s"] = exportMs / 1000;
+        state.counters["workbook_alone_s"] = bareMs / 1000;
+        state.counters["export_over_workbook"] = exportMs / bareMs;
+        state.counters["export_peak_mib"] = exportMiB;
+        state.counters["workbook_peak_mib"] = bareMiB;
+        state.counters["export_bytes_mib"] = double(bytes.size()) / (1024 * 1024);
+        benchmark::DoNotOptimize(bare);
+    }
+}
+BENCHMARK(BM_CatalogExportAll)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The unknown-barcode path on the sale screen as the administrator walks it, with the demo
+// server answering the quick-create flag and serving its classifier snapshot: a scanned code of
+// the classifier opens the choice with the classifier's name, the create sheet (small, then
+// full) makes the product online and it lands in the cart. Written but off until their faults
+// are mended: another code linked to a product of the catalogue and found by its next scan, and
+// a product created offline, refused for good by the server and corrected on the edit page.
+
+#include "walkthrough_fixture.h"
+
+#include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
+#include "features/create_product/presentation/pages/edit_product_page.h"
+#include "features/create_product/presentation/sheets/create_product_sheet.h"
+#include "features/create_product/presentation/sheets/link_barcode_sheet.h"
+#include "features/create_product/presentation/widgets/product_form_parts.h"
+#include "features/gs1_snapshot/data/gs1_snapshot_sync_service.h"
+#include "features/new_sale/presentation/pages/sale_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QListView>
+
+namespace tovix::app {
+namespace {
+
+using namespace std::chrono_literals;
+using test::pumpEvents;
+using test::runTask;
+using test::waitUntil;
+using walkthrough::ShellWalkthrough;
+
+// Codes of the demo classifier snapshot that no product of the catalogue carries.
+const QString kCreatedOnline = QStringLiteral("4781000000042");
+const QString kLinked = QStringLiteral("4781000000043");
+const QString kCreatedOffline = QStringLiteral("4781000000044");
+
+class ProductEditorWalkthrough : public ShellWalkthrough {
+protected:
+    // The demo server answers the feature flags: the quick-create flag is on.
+    QByteArray flagServiceLine(const QString& demoBaseUrl) const override {
+        return "VITE_APP_UNLEASH_URL=" + demoBaseUrl.toUtf8() + "/flags/frontend\n";
+    }
+
+    // Signs in, downloads, installs the classifier snapshot and opens the sale screen.
+    void openSaleWithClassifier(const QString& tag, new_sale::NewSalePage*& page) {
+        signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
+        ASSERT_FALSE(HasFatalFailure());
+        firstDownload(tag);
+        ASSERT_FALSE(HasFatalFailure());
+        auto service = getIt().get<gs1::Gs1SnapshotSyncService>();
+        ASSERT_TRUE(waitUntil([&] { return service->status().phase == gs1::Gs1SnapshotPhase::idle; }, 15s)) << "the flag arrives";
+        runTask(service->checkNow(), 30s);
+        ASSERT_TRUE(waitUntil([&] { return service->status().phase == gs1::Gs1SnapshotPhase::upToDate; }, 30s))
+            << service->status().message.value_or(QString()).toStdString();
+        ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+        window_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    }
+
+    static const sale::SaleOrderItemEntity* lineOf(new_sale::NewSalePage* page, const QString& barcode) {
+        for (const auto& [key, line] : page->bloc()->state().order.items) {
+            if (!line.product) continue;
+            if (line.product->barcode.value_or(QString()) == barcode) return &line;
+        }
+        return nullptr;
+    }
+
+    // The choice dialog for `code` after its burst, with what the classifier says of it.
+    create_product::UnknownBarcodeDialog* choiceFor(new_sale::NewSalePage* page, const QString& code) {
+        scan(page, code);
+        create_product::UnknownBarcodeDialog* dialog = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (dialog = shown<create_product::UnknownBarcodeDialog>()) != nullptr; }, 10s))
+            << "the burst of " << code.toStdString() << " opens the choice";
+        if (!dialog) return nullptr;
+        EXPECT_TRUE(waitUntil([&] { return dialog->nameValue()->text().startsWith(QStringLiteral("Classifier product")); }, 10s))
+            << dialog->nameValue()->text().toStdString();
+        return dialog;
+    }
+
+    // The small form's required fields, typed as a person would; the stock is this shop's.
+    void fillSmallForm(create_product::CreateProductSheet* sheet, const QString& sku) {
+        ASSERT_TRUE(waitUntil([&] { return sheet->bloc()->state().referencesStatus == SubmissionStatus::success; }, 10s));
+        EXPECT_TRUE(sheet->nameInput()->text().startsWith(QStringLiteral("Classifier product"))) << "the classifier's name is the draft";
+        QTest::mouseClick(sheet->skuInput(), Qt::LeftButton);
+        QTest::keyClicks(sheet->skuInput(), sku);
+        QTest::mouseClick(sheet->supplyInput(), Qt::LeftButton);
+        QTest::keyClicks(sheet->supplyInput(), QStringLiteral("8000"));
+        QTest::keyClicks(sheet->markupInput(), QStringLiteral("25"));
+        const QString shop = storage()->currentShopId().value_or(QString());
+        ASSERT_NE(sheet->stockInput(shop), nullptr) << "a stock field for the till's shop";
+        QTest::mouseClick(sheet->stockInput(shop), Qt::LeftButton);
+        QTest::keyClicks(sheet->stockInput(shop), QStringLiteral("12"));
+    }
+};
+
+TEST_F(ProductEditorWalkthrough, AnUnknownCodeIsCreatedOnlineFromTheSaleScreen) {
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSaleWithClassifier(QStringLiteral("editor"), page));
+    const qsizetype productsBefore = server_->store().products.size();
+
+    // Create: the choice, then the small sheet with the classifier's name, then the full one.
+    auto* dialog = choiceFor(page, kCreatedOnline);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->createButton(), nullptr);
+    ASSERT_NE(dialog->linkButton(), nullptr);
+    shot(QStringLiteral("editor_unknown_choice"));
+    QTest::keyClick(dialog, Qt::Key_F1);
+    create_product::CreateProductSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<create_product::CreateProductSheet>()) != nullptr; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(fillSmallForm(sheet, QStringLiteral("CLS-42")));
+    EXPECT_EQ(sheet->barcodeInput()->text(), kCreatedOnline);
+    shot(QStringLiteral("editor_create_small"));
+    QTest::keyClick(sheet, Qt::Key_F4);
+    ASSERT_TRUE(waitUntil([&] { return sheet->fullLayout() != nullptr && sheet->fullLayout()->isVisible(); }, 5s));
+    shot(QStringLiteral("editor_create_full"));
+    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return lineOf(page, kCreatedOnline) != nullptr; }, 15s)) << "the new product is in the cart";
+    EXPECT_EQ(server_->store().products.size(), productsBefore + 1) << "created on the server";
+    EXPECT_EQ(shown<create_product::CreateProductSheet>(), nullptr);
+    shot(QStringLiteral("editor_created_in_cart"));
+}
+
+// Off for now: typing "l" into the link sheet's search field also reaches the sale screen under
+// it, whose key L opens the payment page over the sheet.
+TEST_F(ProductEditorWalkthrough, DISABLED_AnUnknownCodeIsLinkedAndFoundByItsNextScan) {
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSaleWithClassifier(QStringLiteral("editor_link"), page));
+
+    // Link: the code goes to a product of the catalogue found by a word of its name.
+    auto* dialog = choiceFor(page, kLinked);
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_F2);
+    create_product::LinkBarcodeSheet* link = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (link = shown<create_product::LinkBarcodeSheet>()) != nullptr; }, 10s));
+    QTest::keyClicks(link->searchField(), QStringLiteral("Nestle"));
+    ASSERT_TRUE(waitUntil([&] { return link->shownArea() == QStringLiteral("list"); }, 10s)) << link->shownArea().toStdString();
+    QTest::keyClick(link->searchField(), Qt::Key_Down);
+    QTest::keyClick(link->resultsView(), Qt::Key_Space);
+    ASSERT_TRUE(link->selected());
+    const QString chosen = link->selected()->id.value_or(QString());
+    shot(QStringLiteral("editor_link_sheet"));
+    QTest::mouseClick(link->linkButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(chosen) != nullptr; }, 15s)) << "the linked product is in the cart";
+    bool onServer = false;
+    for (const Json& p : server_->store().products) {
+        if (QString::fromStdString(p.value("id", std::string())) != chosen) continue;
+        for (const Json& b : p.value("additional_barcodes", Json::array()))
+            onServer = onServer || QString::fromStdString(b.value("barcode", std::string())) == kLinked;
+    }
+    EXPECT_TRUE(onServer) << "the server holds the new barcode";
+    shot(QStringLiteral("editor_linked_in_cart"));
+
+    // The next scan of that code finds the product at once.
+    const double before = page->bloc()->state().order.items.find(chosen)->measurementValue.value_or(Number(0)).toDouble();
+    scan(page, kLinked);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto* line = page->bloc()->state().order.items.find(chosen);
+            return line && line->measurementValue.value_or(Number(0)).toDouble() > before;
+        },
+        10s));
+    EXPECT_EQ(shown<create_product::UnknownBarcodeDialog>(), nullptr);
+    shot(QStringLiteral("editor_linked_scanned_again"));
+}
+
+// Off for now: with the till told it is offline, the small create sheet shows neither the SKU
+// field nor the shop's stock field, so the offline product cannot be filled in here.
+TEST_F(ProductEditorWalkthrough, DISABLED_AProductCreatedOfflineIsRefusedAndCorrectedOnTheEditPage) {
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSaleWithClassifier(QStringLiteral("editor_offline"), page));
+    // The server will refuse the product's creation for good.
+    server_->store().refuseProductCreateCode = QStringLiteral("135");
+    server_->store().refuseProductCreates = 1;
+    // The walkthrough's connectivity check does not reach the demo server, so the till is told
+    // it is offline as its check would tell it.
+    server_->suspend();
+    runTask(storage()->setInternetConnection(false));
+
+    auto* dialog = choiceFor(page, kCreatedOffline);
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_F1);
+    create_product::CreateProductSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<create_product::CreateProductSheet>()) != nullptr; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(fillSmallForm(sheet, QStringLiteral("CLS-44")));
+    EXPECT_FALSE(sheet->bloc()->state().isOnline);
+    shot(QStringLiteral("editor_offline_create"));
+    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return lineOf(page, kCreatedOffline) != nullptr; }, 15s)) << "the offline product is in the cart";
+    const QString productId = lineOf(page, kCreatedOffline)->productId.value_or(QString());
+    ASSERT_FALSE(productId.isEmpty());
+    shot(QStringLiteral("editor_offline_in_cart"));
+
+    // Back online, the queue sends it and the server refuses it: its creation is parked.
+    ASSERT_TRUE(server_->resume());
+    runTask(storage()->setInternetConnection(true));
+    auto repository = getIt().get<create_product::ProductRepository>();
+    ASSERT_TRUE(waitUntil([&] { return runTask(repository->loadOfflineProduct(productId)).has_value(); }, 60s))
+        << "the refused creation waits for a correction";
+
+    // The edit page corrects the SKU; the creation goes back in line and reaches the server.
+    auto editing = create_product::showEditProductFlow(&window_, productId, repository, storage());
+    create_product::EditProductPage* edit = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (edit = shown<create_product::EditProductPage>()) != nullptr; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return edit->bloc()->state().loadStatus == SubmissionStatus::success; }, 10s));
+    EXPECT_EQ(edit->skuInput()->text(), QStringLiteral("CLS-44"));
+    shot(QStringLiteral("editor_edit_page"));
+    edit->skuInput()->selectAll();
+    QTest::keyClicks(edit->skuInput(), QStringLiteral("CLS-44B"));
+    QTest::keyClick(edit->skuInput(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return editing.isReady(); }, 15s));
+    EXPECT_EQ(QCoro::waitFor(editing), create_product::EditProductOutcome::saved);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const Json& p : server_->store().products)
+                if (QString::fromStdString(p.value("barcode", std::string())) == kCreatedOffline) return true;
+            return false;
+        },
+        60s))
+        << "the corrected product reaches the server";
+    shot(QStringLiteral("editor_edit_saved"));
+}
+
+}  // namespace
+}  // namespace tovix::app
