@@ -19,6 +19,9 @@ void addProductsRoutes(Router& r, DemoContext& c);
 // The classifier snapshot: its descriptor under the API, the file at "/demo-storage/gs1/..." and
 // its controls under "/demo/gs1/...", with the feature flag it needs at "/flags/frontend".
 void addGs1SnapshotRoutes(Router& api, Router& root, DemoContext& c);
+// The desktop updater: the remote configuration document at "/demo-config/remote", release feeds
+// and packages under "/demo-updates/...", the legacy version document, controls under "/demo/update/...".
+void addUpdateRoutes(Router& root, DemoContext& c);
 // "/demo/...": state and faults.
 void addInspectionRoutes(Router& r, DemoContext& c);
 // Chunk files of the cache bootstraps ("/cache/<kind>/<n>").
