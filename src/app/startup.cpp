@@ -30,12 +30,15 @@
 #include "core/di/container.h"
 #include "core/localization/translator.h"
 #include "core/services/session_scope_controller.h"
+#include "features/app_update/legacy_version_check.h"
 #include "features/desktop_update/desktop_update_setup.h"
+#include "core/network/clients/api_dio_factory.h"
 #include "features/desktop_update/presentation/desktop_update_widgets.h"
 #include "tovix_client/shared/isolate_compute.h"
 
 #include <QKeyEvent>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -273,6 +276,7 @@ QCoro::Task<void> Startup::runner() {
         options.distribution = steps_.distribution;
         options.keyHandler = steps_.keyHandler;
         options.desktopUpdater = updater_;
+        options.legacyVersionCheck = [this] { startLegacyVersionCheck(); };
         auto* root = new TovixApp(session, options);
         rootView_ = root;
         if (window_) window_->showPage(root);
@@ -291,7 +295,7 @@ desktop_update::DesktopUpdateCubit* Startup::desktopUpdater() const { return upd
 
 bool Startup::canRestartForUpdate() const {
     // No payment or export may be cut off by the restart.
-    return desktop_update::UpdateRestartBlockers::isFree();
+    return UpdateRestartBlockers::isFree();
 }
 
 QCoro::Task<void> Startup::closeForUpdate() {
@@ -303,9 +307,11 @@ QCoro::Task<void> Startup::closeForUpdate() {
 
 namespace {
 
-QCoro::Task<desktop_update::DesktopUpdateCubit*> buildStartupDesktopUpdater(Startup& startup, DesktopDistribution distribution, di::Container& container) {
+QCoro::Task<desktop_update::DesktopUpdateCubit*> buildStartupDesktopUpdater(Startup& startup, DesktopDistribution distribution, di::Container& container,
+                                                                             QString applicationSupportFolder) {
     using namespace desktop_update;
     DesktopUpdaterOptions options = DesktopUpdaterOptions::fromEnvironment();
+    options.applicationSupportFolder = std::move(applicationSupportFolder);
     if (container.isRegistered<DeviceInfoService>()) options.installationId = container.get<DeviceInfoService>()->readDeviceID();
     QPointer<Startup> self(&startup);
     options.host.canRestart = [self]() -> std::optional<bool> {
@@ -340,12 +346,35 @@ QCoro::Task<void> Startup::startDesktopUpdater() {
         auto building = steps_.desktopUpdater(*this);
         cubit = co_await std::move(building);
     } else {
-        auto building = buildStartupDesktopUpdater(*this, steps_.distribution, container_);
+        auto building = buildStartupDesktopUpdater(*this, steps_.distribution, container_, steps_.applicationSupportFolder);
         cubit = co_await std::move(building);
     }
     if (!self) co_return;
     updater_ = cubit;
     desktop_update::setRunningDesktopUpdater(cubit);
+}
+
+void Startup::startLegacyVersionCheck() {
+    using namespace app_update;
+    const QString client = QString::fromLatin1(net::client_names::versionDio);
+    if (!container_.isRegistered<net::HttpClient>(client)) return;
+    auto source = std::make_shared<AppUpdateRemoteDataSource>(container_.get<net::HttpClient>(client), legacyVersionLocation());
+    // Major, minor and patch of the program, without its build number.
+    auto* bloc = new AppUpdateBloc(std::make_shared<AppUpdateRepositoryImpl>(source), steps_.distribution, steps_.version, window_.data());
+    legacyVersionCheck_ = bloc;
+    auto gate = std::make_shared<UpdatePromptGate>();
+    QPointer<Startup> self(this);
+    auto offers = std::make_shared<Subscription>();
+    *offers = bloc->listen([self, gate, previous = std::optional<NewVersion>()](const AppUpdateState& state) mutable {
+        const std::optional<NewVersion> before = std::exchange(previous, state.newVersion);
+        if (!self || !self->rootView_ || !gate->shouldShow(before, state.newVersion)) return;
+        UpdateDialog::Services services;
+        services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        services.exitProcess = [](int code) { QCoreApplication::exit(code); };
+        openUpdateDialog(self->rootView_, state.newVersion, services);
+    });
+    connect(bloc, &QObject::destroyed, bloc, [offers] { offers->cancel(); });
+    bloc->checkNewVersion();
 }
 
 void Startup::writeSessionHeader() {

@@ -102,6 +102,7 @@ private:
     QCoro::Task<void> runner();
     QCoro::Task<void> appMigration();
     QCoro::Task<void> startDesktopUpdater();
+    void startLegacyVersionCheck();
     void prepareWindow();
     void writeSessionHeader();
     void showError(const QString& message);
@@ -113,6 +114,7 @@ private:
     QPointer<TovixApp> rootView_;
     QPointer<StartupErrorApp> errorPage_;
     QPointer<desktop_update::DesktopUpdateCubit> updater_;
+    QPointer<QObject> legacyVersionCheck_;
     std::shared_ptr<DiagnosticWindowLifecycle> windowLifecycle_;
 };
 

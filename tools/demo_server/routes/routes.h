@@ -39,6 +39,11 @@ QString qtext(const Json& j, const char* key);
 Json listPage(const QList<Json>& items, int page, int limit);
 // The same over rows held elsewhere: only the page's rows are copied.
 Json listPage(const QList<const Json*>& items, int page, int limit);
+// The start of a "Range: bytes=<start>-" request; none for any other range or none at all.
+std::optional<qint64> requestedRangeStart(const DemoRequest& req);
+// The bytes from `start` on (206), all of them without a start (200), or 416 past the end; with
+// "Accept-Ranges" on the first two.
+DemoResponse rangedBytes(const QByteArray& bytes, std::optional<qint64> start);
 // A correlation id for an answer that follows on the websocket.
 QString newCorrelationId();
 

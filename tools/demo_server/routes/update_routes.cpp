@@ -72,35 +72,14 @@ Json feedOf(DemoUpdates& u, const QString& channel) {
     return {{"channel", channel.toStdString()}, {"releases", releases}};
 }
 
-std::optional<qint64> rangeStart(const DemoRequest& req) {
-    static const QRegularExpression pattern(QStringLiteral("^bytes=(\\d+)-$"));
-    const auto m = pattern.match(QString::fromLatin1(req.header("range")).trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    return m.captured(1).toLongLong();
-}
-
 DemoResponse packageAnswer(DemoUpdates& u, DemoRequest& req) {
     const DemoUpdateRelease* r = findPackage(u, req.params.value(QStringLiteral("name")));
     if (!r) return DemoResponse::text("no such package", 404);
     ++u.downloads;
-    const qint64 size = r->bytes.size();
-    DemoResponse answer;
-    answer.contentType = "application/octet-stream";
-    if (const auto start = rangeStart(req)) {
-        ++u.rangedDownloads;
-        if (*start >= size) {
-            answer = DemoResponse::text(QByteArray(), 416);
-            answer.headers.push_back({"Content-Range", "bytes */" + QByteArray::number(size)});
-            return answer;
-        }
-        answer.status = 206;
-        answer.body = r->bytes.mid(*start);
-        answer.headers.push_back({"Content-Range", "bytes " + QByteArray::number(*start) + '-' + QByteArray::number(size - 1) + '/' +
-                                                       QByteArray::number(size)});
-    } else {
-        answer.body = r->bytes;
-    }
-    answer.headers.push_back({"Accept-Ranges", "bytes"});
+    const std::optional<qint64> start = requestedRangeStart(req);
+    if (start) ++u.rangedDownloads;
+    DemoResponse answer = rangedBytes(r->bytes, start);
+    if (answer.status == 416) return answer;
     if (u.cutCount > 0 && u.cutAfter >= 0) {
         --u.cutCount;
         answer.cutAfter = u.cutAfter;

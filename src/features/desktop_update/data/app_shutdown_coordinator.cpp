@@ -1,35 +1,8 @@
 #include "features/desktop_update/data/app_shutdown_coordinator.h"
 
-#include <QStringList>
-
-#include <map>
 #include <stdexcept>
 
 namespace tovix::desktop_update {
-
-namespace {
-
-std::map<int, QString>& heldRestartBlockers() {
-    static std::map<int, QString> held;
-    return held;
-}
-
-}  // namespace
-
-Subscription UpdateRestartBlockers::hold(const QString& reason) {
-    static int next = 0;
-    const int id = ++next;
-    heldRestartBlockers()[id] = reason;
-    return Subscription([id] { heldRestartBlockers().erase(id); });
-}
-
-bool UpdateRestartBlockers::isFree() { return heldRestartBlockers().empty(); }
-
-QStringList UpdateRestartBlockers::reasons() {
-    QStringList out;
-    for (const auto& [id, reason] : heldRestartBlockers()) out.append(reason);
-    return out;
-}
 
 QCoro::Task<void> AppShutdownCoordinator::prepare() {
     std::optional<bool> answer;

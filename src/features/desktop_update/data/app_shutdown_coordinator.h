@@ -4,7 +4,7 @@
 // ("canRestart": no payment or export in progress) and closing for the update ("closeForUpdate":
 // the logs flushed, the window closed past its close interception, the event loop ended).
 
-#include "core/async/subscription.h"
+#include "core/services/update_restart_blockers.h"
 #include "features/desktop_update/domain/desktop_update_contracts.h"
 
 #include <QString>
@@ -12,15 +12,6 @@
 #include <functional>
 
 namespace tovix::desktop_update {
-
-// Work that must not be cut by a restart into an update (a payment, an export) holds a token
-// while it runs; the restart is refused while any is held.
-class UpdateRestartBlockers {
-public:
-    [[nodiscard]] static Subscription hold(const QString& reason);
-    static bool isFree();
-    static QStringList reasons();
-};
 
 class AppShutdownCoordinator : public UpdateShutdownCoordinator {
 public:
