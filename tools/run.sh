@@ -19,7 +19,7 @@ bash tools/setup_deps.sh
 cmake --preset release >/dev/null
 # Only what this command runs: the program with its assets and the demo server.
 cmake --build --preset release -j "${TOVIX_JOBS:-$(nproc)}" --target tovix_desktop tovix_assets tovix_demo_server tovix_fake_scale \
-  tovix_legacy_fixture
+  tovix_legacy_fixture tovix_update_helper
 
 if [[ "$legacy_store" == "1" ]]; then
   profile="$PWD/build/release/legacy_profile"
@@ -85,6 +85,28 @@ if [[ "${TOVIX_FAKE_SCALE:-}" != "off" ]]; then
   if [[ -n "$scale_device" ]]; then
     export TOVIX_SCALE_PORTS="${scale_device}${TOVIX_SCALE_PORTS:+,$TOVIX_SCALE_PORTS}"
     echo "Fake checkout scale on $scale_device (${TOVIX_FAKE_SCALE:---protocol pos2m --weight 1.250})."
+  fi
+fi
+
+# The environment file beside the program points the remote configuration, the updater's feed and
+# the legacy version document at the demo server while it runs, and nowhere otherwise.
+env_file="build/release/bin/.env"
+set_env_key() {
+  if grep -q "^$1=" "$env_file"; then
+    sed -i "s|^$1=.*|$1=$2|" "$env_file"
+  else
+    echo "$1=$2" >>"$env_file"
+  fi
+}
+if [[ -f "$env_file" ]]; then
+  if [[ "${TOVIX_NO_DEMO_SERVER:-0}" != "1" ]]; then
+    set_env_key REMOTE_CONFIG_URL "http://127.0.0.1:8080/demo-config/remote"
+    set_env_key UPDATE_FEED_URL "http://127.0.0.1:8080/demo-updates"
+    set_env_key LEGACY_VERSION_URL "http://127.0.0.1:8080/demo-config/desktop_semantics.json"
+  else
+    set_env_key REMOTE_CONFIG_URL ""
+    set_env_key UPDATE_FEED_URL ""
+    set_env_key LEGACY_VERSION_URL ""
   fi
 fi
 

@@ -30,10 +30,15 @@
 #include "core/di/container.h"
 #include "core/localization/translator.h"
 #include "core/services/session_scope_controller.h"
+#include "features/app_update/legacy_version_check.h"
+#include "features/desktop_update/desktop_update_setup.h"
+#include "core/network/clients/api_dio_factory.h"
+#include "features/desktop_update/presentation/desktop_update_widgets.h"
 #include "tovix_client/shared/isolate_compute.h"
 
 #include <QKeyEvent>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -179,7 +184,8 @@ QCoro::Task<void> Startup::run() {
         });
         // 6. The process-wide controller observer (the default behaviour).
         bloc::ControllerObserver::install(std::make_shared<bloc::ControllerObserver>());
-        // 7. The update repository, unless the distribution is legacy: joins with the updater.
+        // 7. The update repository, unless the distribution is legacy: built with the controller
+        //    once the environment file and the root scope are there (the runner's step 7b).
         // 8. The package information: steps_.version and steps_.build.
         // 9. Crash reporting has no reporter here; the runner runs directly. What it would be sent
         //    is logged: a main database file found unusable and moved aside.
@@ -198,6 +204,13 @@ QCoro::Task<void> Startup::run() {
 }
 
 QCoro::Task<void> Startup::shutDown() {
+    if (updater_) {
+        QPointer<desktop_update::DesktopUpdateCubit> updater = updater_;
+        desktop_update::setRunningDesktopUpdater(nullptr);
+        auto closing = updater->close();
+        co_await std::move(closing);
+        if (updater) delete updater.data();
+    }
     if (windowLifecycle_) {
         auto exiting = windowLifecycle_->didRequestAppExit();
         co_await std::move(exiting);
@@ -225,6 +238,9 @@ QCoro::Task<void> Startup::runner() {
         // 7. The root scope.
         auto building = steps_.configureDependencies(container_);
         co_await std::move(building);
+        // 7b. The desktop updater: a failure is logged and start-up goes on without it.
+        auto updating = startDesktopUpdater();
+        co_await std::move(updating);
         // 8. The log's session header with the device facts.
         writeSessionHeader();
         // 9. The window title.
@@ -259,6 +275,8 @@ QCoro::Task<void> Startup::runner() {
         TovixApp::Options options;
         options.distribution = steps_.distribution;
         options.keyHandler = steps_.keyHandler;
+        options.desktopUpdater = updater_;
+        options.legacyVersionCheck = [this] { startLegacyVersionCheck(); };
         auto* root = new TovixApp(session, options);
         rootView_ = root;
         if (window_) window_->showPage(root);
@@ -271,6 +289,92 @@ QCoro::Task<void> Startup::runner() {
     toConsole(QStringLiteral("Error: ") + text + QStringLiteral("\nStackTrace: "));
     // Reporting the error to crash reporting joins with the crash reporter.
     showError(QStringLiteral("error: ") + text + QStringLiteral("\n stacktrace: "));
+}
+
+desktop_update::DesktopUpdateCubit* Startup::desktopUpdater() const { return updater_.data(); }
+
+bool Startup::canRestartForUpdate() const {
+    // No payment or export may be cut off by the restart.
+    return UpdateRestartBlockers::isFree();
+}
+
+QCoro::Task<void> Startup::closeForUpdate() {
+    co_await flushBeforeClose();
+    // Past the close interception: the window goes and the event loop ends.
+    if (window_) window_->closeNow();
+    QCoreApplication::exit(0);
+}
+
+namespace {
+
+QCoro::Task<desktop_update::DesktopUpdateCubit*> buildStartupDesktopUpdater(Startup& startup, DesktopDistribution distribution, di::Container& container,
+                                                                             QString applicationSupportFolder) {
+    using namespace desktop_update;
+    DesktopUpdaterOptions options = DesktopUpdaterOptions::fromEnvironment();
+    options.applicationSupportFolder = std::move(applicationSupportFolder);
+    if (container.isRegistered<DeviceInfoService>()) options.installationId = container.get<DeviceInfoService>()->readDeviceID();
+    QPointer<Startup> self(&startup);
+    options.host.canRestart = [self]() -> std::optional<bool> {
+        if (!self) return std::nullopt;
+        return self->canRestartForUpdate();
+    };
+    options.host.closeForUpdate = [self]() -> QCoro::Task<void> {
+        if (self) co_await self->closeForUpdate();
+    };
+    auto creating = createInstallerRepository(distribution, options);
+    auto repository = co_await std::move(creating);
+    if (!repository) co_return nullptr;
+    std::exception_ptr failure;
+    DesktopUpdateCubit* cubit = nullptr;
+    try {
+        auto initializing = initializeDesktopUpdateCubit(distribution, repository, options);
+        cubit = co_await std::move(initializing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) Log::e(QStringLiteral("Desktop update policy unavailable"), LogError(failure));
+    co_return cubit;
+}
+
+}  // namespace
+
+QCoro::Task<void> Startup::startDesktopUpdater() {
+    if (!switchesOf(steps_.distribution).buildsDesktopUpdater) co_return;
+    QPointer<Startup> self(this);
+    desktop_update::DesktopUpdateCubit* cubit = nullptr;
+    if (steps_.desktopUpdater) {
+        auto building = steps_.desktopUpdater(*this);
+        cubit = co_await std::move(building);
+    } else {
+        auto building = buildStartupDesktopUpdater(*this, steps_.distribution, container_, steps_.applicationSupportFolder);
+        cubit = co_await std::move(building);
+    }
+    if (!self) co_return;
+    updater_ = cubit;
+    desktop_update::setRunningDesktopUpdater(cubit);
+}
+
+void Startup::startLegacyVersionCheck() {
+    using namespace app_update;
+    const QString client = QString::fromLatin1(net::client_names::versionDio);
+    if (!container_.isRegistered<net::HttpClient>(client)) return;
+    auto source = std::make_shared<AppUpdateRemoteDataSource>(container_.get<net::HttpClient>(client), legacyVersionLocation());
+    // Major, minor and patch of the program, without its build number.
+    auto* bloc = new AppUpdateBloc(std::make_shared<AppUpdateRepositoryImpl>(source), steps_.distribution, steps_.version, window_.data());
+    legacyVersionCheck_ = bloc;
+    auto gate = std::make_shared<UpdatePromptGate>();
+    QPointer<Startup> self(this);
+    auto offers = std::make_shared<Subscription>();
+    *offers = bloc->listen([self, gate, previous = std::optional<NewVersion>()](const AppUpdateState& state) mutable {
+        const std::optional<NewVersion> before = std::exchange(previous, state.newVersion);
+        if (!self || !self->rootView_ || !gate->shouldShow(before, state.newVersion)) return;
+        UpdateDialog::Services services;
+        services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        services.exitProcess = [](int code) { QCoreApplication::exit(code); };
+        openUpdateDialog(self->rootView_, state.newVersion, services);
+    });
+    connect(bloc, &QObject::destroyed, bloc, [offers] { offers->cancel(); });
+    bloc->checkNewVersion();
 }
 
 void Startup::writeSessionHeader() {
@@ -314,7 +418,8 @@ void Startup::prepareWindow() {
 }
 
 void Startup::showError(const QString& message) {
-    auto* page = new StartupErrorApp(message, QLocale::system());
+    QWidget* recovery = updater_ ? new desktop_update::DesktopUpdateRecoveryPanel(updater_) : nullptr;
+    auto* page = new StartupErrorApp(message, QLocale::system(), recovery);
     errorPage_ = page;
     if (window_) window_->showPage(page);
     outcome_ = Outcome::startupError;

@@ -28,7 +28,10 @@ class Container;
 
 namespace tovix {
 class DiagnosticWindowLifecycle;
+namespace desktop_update {
+class DesktopUpdateCubit;
 }
+}  // namespace tovix
 
 namespace tovix::app {
 
@@ -72,6 +75,9 @@ public:
         std::function<QCoro::Task<QString>(di::Container&)> startLanguage;
         // Every key event of the application (the debug menu's shortcut handler).
         std::function<void(QWidget*, QKeyEvent*)> keyHandler;
+        // Builds the desktop updater once the root scope exists (pilot distribution); null when it
+        // does not run. The default builds the installer repository and the controller.
+        std::function<QCoro::Task<desktop_update::DesktopUpdateCubit*>(Startup&)> desktopUpdater;
     };
 
     enum class Outcome { pending, rootView, startupError };
@@ -86,11 +92,17 @@ public:
 
     Outcome outcome() const { return outcome_; }
     TovixApp* rootView() const { return rootView_; }
+    desktop_update::DesktopUpdateCubit* desktopUpdater() const;
+    // The updater's host answers: may the program restart now, and close it for the update.
+    bool canRestartForUpdate() const;
+    QCoro::Task<void> closeForUpdate();
     StartupErrorApp* errorPage() const { return errorPage_; }
 
 private:
     QCoro::Task<void> runner();
     QCoro::Task<void> appMigration();
+    QCoro::Task<void> startDesktopUpdater();
+    void startLegacyVersionCheck();
     void prepareWindow();
     void writeSessionHeader();
     void showError(const QString& message);
@@ -101,6 +113,8 @@ private:
     Outcome outcome_ = Outcome::pending;
     QPointer<TovixApp> rootView_;
     QPointer<StartupErrorApp> errorPage_;
+    QPointer<desktop_update::DesktopUpdateCubit> updater_;
+    QPointer<QObject> legacyVersionCheck_;
     std::shared_ptr<DiagnosticWindowLifecycle> windowLifecycle_;
 };
 

@@ -12,6 +12,7 @@
 #include "app/route/session_shell_pages.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/shared_ui/styles/tovix_scroll_behavior.h"
+#include "features/desktop_update/presentation/desktop_update_widgets.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -81,6 +82,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scalingBox_);
     if (options_.keyHandler) keyListener_ = new GlobalKeyListener(options_.keyHandler, this);
+    if (options_.desktopUpdater) new desktop_update::DesktopForceUpdateListener(options_.desktopUpdater, this);
     applyTheme();
     // Every scroll area drags with mouse and touch alike and stops at its ends.
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) TovixScrollBehavior::install(application);

@@ -2,6 +2,7 @@
 
 #include "core/config/desktop_distribution.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +11,9 @@
 class QKeyEvent;
 
 namespace tovix {
+namespace desktop_update {
+class DesktopUpdateCubit;
+}
 class SessionScopeController;
 class ScalingBox;
 }
@@ -26,6 +30,9 @@ struct TovixAppOptions {
     // The older version check, sent only in the legacy distribution (it comes with the updater's
     // version check controller).
     std::function<void()> legacyVersionCheck;
+    // The desktop updater's controller while it runs: its forced start-up update blocks every
+    // page with the force-update dialog.
+    QPointer<desktop_update::DesktopUpdateCubit> desktopUpdater;
 };
 
 // The root view: creates the router, applies the theme and wraps every page in the global key

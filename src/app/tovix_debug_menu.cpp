@@ -11,6 +11,8 @@
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "features/debugging/presentation/outbound_sync_queue_dialog.h"
+#include "features/desktop_update/desktop_update_setup.h"
+#include "features/desktop_update/presentation/desktop_update_widgets.h"
 #include "features/gs1_snapshot/domain/gs1_snapshot_contracts.h"
 #include "features/gs1_snapshot/presentation/gs1_snapshot_debug_dialog.h"
 #include "features/sync_engine/presentation/outbound_sync_bloc.h"
@@ -117,6 +119,7 @@ DebugMenuServices DebugMenuServices::current() {
                                         [storage] { return storage ? storage->companyId() : QString(); });
         };
     }
+    s.updater = desktop_update::runningDesktopUpdater();
     if (s.sessionActive && c.isRegistered<gs1::Gs1SnapshotRepository>()) s.classifier = c.get<gs1::Gs1SnapshotRepository>();
     return s;
 }
@@ -133,13 +136,16 @@ DebugMenuDialog::DebugMenuDialog(const DebugMenuServices& services, QWidget* par
     };
     const bool session = services.sessionActive;
     const QList<Row> rows = {
-        {Entry::releaseTrack, "Release track", "Switching the release track comes with the desktop updater", true, false},
         {Entry::logs, "Application logs", "Open application logs and errors", true, true},
         {Entry::network, "Network logs", "HTTP, WebSocket and file logger status", true, services.mayInspect},
         {Entry::proxy, "Proxy settings", "Route app traffic through a debugging proxy", true, services.mayInspect},
         {Entry::queue, "Sync queue", "Outbound queue and what each row is waiting for", session, bool(services.queueBloc)},
         {Entry::classifier, "Veviza database", "The offline GS1 snapshot: version, checks and downloads", session, bool(services.classifier)},
     };
+    if (services.updater) {
+        trackSwitch_ = new desktop_update::DesktopUpdateTrackSwitch(services.updater, this);
+        body()->addWidget(trackSwitch_);
+    }
     int number = 0;
     for (const Row& row : rows) {
         if (!row.shown) continue;

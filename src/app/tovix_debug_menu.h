@@ -1,7 +1,8 @@
 #pragma once
 
 // The hidden developer menu (Control or Meta, Shift and D): the application log viewer, the
-// traffic page, the proxy settings and, while a session is active, the outbound queue. The
+// traffic page, the proxy settings, while a session is active the outbound queue, and under the
+// title the release-track switch while the desktop updater runs. The
 // traffic page, the proxy settings and the queue's changing actions need the administrator
 // right (or a developer build); the log viewer is open to all. Every entry closes the menu
 // before its target opens on the same window. Fixed English texts. Keys: Tab or the arrows
@@ -27,6 +28,10 @@ class Gs1SnapshotRepository;
 namespace network_debugger {
 class NetworkLogService;
 }
+namespace desktop_update {
+class DesktopUpdateCubit;
+class DesktopUpdateTrackSwitch;
+}
 }  // namespace tovix
 
 namespace tovix::app {
@@ -39,6 +44,8 @@ struct DebugMenuServices {
     std::function<network_debugger::NetworkLogService*()> network;
     // A new queue controller of the session; only called while a session is active.
     std::function<OutboundSyncBloc*()> queueBloc;
+    // The running desktop updater's controller; none when the updater does not run.
+    QPointer<desktop_update::DesktopUpdateCubit> updater;
     // The session's classifier snapshot; none without a session.
     std::shared_ptr<gs1::Gs1SnapshotRepository> classifier;
 
@@ -53,14 +60,17 @@ public:
 
     explicit DebugMenuDialog(const DebugMenuServices& services, QWidget* parent = nullptr);
 
-    // The entry's button, null when the menu does not list it.
+    // The entry's button, null when the menu does not list it (the release track is a switch).
     QAbstractButton* entry(Entry entry) const;
+    // The release-track switch under the title; null without a running updater.
+    desktop_update::DesktopUpdateTrackSwitch* trackSwitch() const { return trackSwitch_; }
     std::optional<Entry> chosen() const { return chosen_; }
     void choose(Entry entry);
 
 private:
     QList<std::pair<Entry, QAbstractButton*>> entries_;
     std::optional<Entry> chosen_;
+    desktop_update::DesktopUpdateTrackSwitch* trackSwitch_ = nullptr;
 };
 
 // Shows the menu over `context`; completes when the menu has closed (its target, if one was

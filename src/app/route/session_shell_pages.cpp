@@ -38,6 +38,8 @@
 #include "features/shared/confirmation_waiter.h"
 #include "tovix_client/cashbox/cashbox_api_client.h"
 #include "tovix_client/users/users_api_client.h"
+#include "features/app_update/app_update.h"
+#include "features/desktop_update/desktop_update_setup.h"
 
 #include <QMap>
 #include <QPointer>
@@ -239,6 +241,13 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
     }
     if (auto device = optional<DeviceInfoService>(c)) {
         services.appVersion = device->package().version + QLatin1Char('+') + device->package().buildNumber;
+    }
+    // The side menu's update button follows the running desktop updater.
+    if (QPointer<desktop_update::DesktopUpdateCubit> updater = desktop_update::runningDesktopUpdater()) {
+        services.updateButton = [updater](QWidget* parent, bool expanded) -> QWidget* {
+            if (!updater) return nullptr;
+            return new app_update::DesktopUpdateButton(std::make_shared<desktop_update::DesktopUpdaterView>(updater), expanded, parent);
+        };
     }
     auto* page = new main_page::MainPage(navigator, std::move(services));
     confirmations->setParent(page);

@@ -80,7 +80,7 @@ TEST(ShippedTranslations, EveryLanguageHasTheSameKeys) {
 // Upper-case names in the code that are not message keys: environment and setting names, custom
 // field system names, log words, and the stems that get a suffix before they are looked up.
 const char* const kNotMessageKeys[] = {
-    "ANALYTICS_URL", "EPOS_ACCESS_TOKEN", "REMOTE_CONFIG_URL", "SYNC_CONFIGURATION_URL", "VITE_APP_UNLEASH_DEV_TOKEN",
+    "ANALYTICS_URL", "EPOS_ACCESS_TOKEN", "REMOTE_CONFIG_URL", "SYNC_CONFIGURATION_URL", "VITE_APP_UNLEASH_DEV_TOKEN", "UPDATE_FEED_URL", "LEGACY_VERSION_URL",
     "VITE_APP_UNLEASH_TOKEN", "VITE_APP_UNLEASH_URL", "TOVIX_SCALE_PORTS", "TOVIX_FILE_PRINTER_DIR", "TOVIX_CONNECTIVITY_PROBE", "CLASS_CODE", "PACKAGE_CODE_OFD", "OPEN_CASHBOX_PAGE", "DISCOUNT_UNIT",
     // the payment service's refusal codes, and message stems composed with "_HEAD", "_ACCENT", "_TAIL"
     "ERROR_CALLBACK_TIMEOUT", "ERROR_DEBIT_UNKNOWN", "ERROR_NOT_FOUND", "TOVIX_PAY_FISCAL_DOUBLE", "TOVIX_PAY_FISCAL_NONE",

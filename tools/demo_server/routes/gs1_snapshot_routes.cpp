@@ -28,13 +28,6 @@ Json gs1Descriptor(DemoContext& c, const DemoGs1File& f) {
             {"created_at", f.createdAt.toStdString()}};
 }
 
-std::optional<qint64> gs1RangeStart(const DemoRequest& req) {
-    static const QRegularExpression pattern(QStringLiteral("^bytes=(\\d+)-$"));
-    const auto m = pattern.match(QString::fromLatin1(req.header("range")).trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    return m.captured(1).toLongLong();
-}
-
 DemoResponse gs1Storage(DemoContext& c, DemoRequest& req) {
     DemoGs1Snapshots& gs1 = *c.gs1;
     const DemoGs1File* f = gs1.find(req.params.value(QStringLiteral("version")).toLongLong());
@@ -50,34 +43,18 @@ DemoResponse gs1Storage(DemoContext& c, DemoRequest& req) {
         return DemoResponse::text("access denied", 403);
     }
     const qint64 size = f->bytes.size();
-    auto start = gs1RangeStart(req);
+    auto start = requestedRangeStart(req);
     if (start) ++gs1.rangedDownloads;
     if (faults.unsatisfiableCount > 0) {
         --faults.unsatisfiableCount;
-        DemoResponse r = DemoResponse::text(QByteArray(), 416);
-        r.headers.push_back({"Content-Range", "bytes */" + QByteArray::number(size)});
-        return r;
+        return rangedBytes(f->bytes, size);
     }
     if (faults.wrongOffsetCount > 0 && faults.wrongOffset >= 0 && faults.wrongOffset < size) {
         --faults.wrongOffsetCount;
         start = faults.wrongOffset;
     }
-    DemoResponse r;
-    r.contentType = "application/octet-stream";
-    if (start) {
-        if (*start >= size) {
-            r = DemoResponse::text(QByteArray(), 416);
-            r.headers.push_back({"Content-Range", "bytes */" + QByteArray::number(size)});
-            return r;
-        }
-        r.status = 206;
-        r.body = f->bytes.mid(*start);
-        r.headers.push_back({"Content-Range", "bytes " + QByteArray::number(*start) + '-' + QByteArray::number(size - 1) + '/' +
-                                                  QByteArray::number(size)});
-    } else {
-        r.body = f->bytes;
-    }
-    r.headers.push_back({"Accept-Ranges", "bytes"});
+    DemoResponse r = rangedBytes(f->bytes, start);
+    if (r.status == 416) return r;
     if (faults.cutCount > 0 && faults.cutAfter >= 0) {
         --faults.cutCount;
         r.cutAfter = faults.cutAfter;

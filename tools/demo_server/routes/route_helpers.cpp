@@ -1,5 +1,7 @@
 #include "routes/routes.h"
 
+#include <QRegularExpression>
+
 #include <QUuid>
 
 namespace tovix::demo {
@@ -59,6 +61,34 @@ Json chunkList(DemoContext& c, const char* kind, qsizetype total, const QString&
         chunks.push_back(chunk);
     }
     return chunks;
+}
+
+std::optional<qint64> requestedRangeStart(const DemoRequest& req) {
+    static const QRegularExpression pattern(QStringLiteral("^bytes=(\\d+)-$"));
+    const auto m = pattern.match(QString::fromLatin1(req.header("range")).trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1).toLongLong();
+}
+
+DemoResponse rangedBytes(const QByteArray& bytes, std::optional<qint64> start) {
+    const qint64 size = bytes.size();
+    if (start && *start >= size) {
+        DemoResponse r = DemoResponse::text(QByteArray(), 416);
+        r.headers.push_back({"Content-Range", "bytes */" + QByteArray::number(size)});
+        return r;
+    }
+    DemoResponse r;
+    r.contentType = "application/octet-stream";
+    if (start) {
+        r.status = 206;
+        r.body = bytes.mid(*start);
+        r.headers.push_back({"Content-Range", "bytes " + QByteArray::number(*start) + '-' + QByteArray::number(size - 1) + '/' +
+                                                  QByteArray::number(size)});
+    } else {
+        r.body = bytes;
+    }
+    r.headers.push_back({"Accept-Ranges", "bytes"});
+    return r;
 }
 
 }  // namespace tovix::demo

@@ -19,6 +19,9 @@ void addProductsRoutes(Router& r, DemoContext& c);
 // The classifier snapshot: its descriptor under the API, the file at "/demo-storage/gs1/..." and
 // its controls under "/demo/gs1/...", with the feature flag it needs at "/flags/frontend".
 void addGs1SnapshotRoutes(Router& api, Router& root, DemoContext& c);
+// The desktop updater: the remote configuration document at "/demo-config/remote", release feeds
+// and packages under "/demo-updates/...", the legacy version document, controls under "/demo/update/...".
+void addUpdateRoutes(Router& root, DemoContext& c);
 // "/demo/...": state and faults.
 void addInspectionRoutes(Router& r, DemoContext& c);
 // Chunk files of the cache bootstraps ("/cache/<kind>/<n>").
@@ -36,6 +39,11 @@ QString qtext(const Json& j, const char* key);
 Json listPage(const QList<Json>& items, int page, int limit);
 // The same over rows held elsewhere: only the page's rows are copied.
 Json listPage(const QList<const Json*>& items, int page, int limit);
+// The start of a "Range: bytes=<start>-" request; none for any other range or none at all.
+std::optional<qint64> requestedRangeStart(const DemoRequest& req);
+// The bytes from `start` on (206), all of them without a start (200), or 416 past the end; with
+// "Accept-Ranges" on the first two.
+DemoResponse rangedBytes(const QByteArray& bytes, std::optional<qint64> start);
 // A correlation id for an answer that follows on the websocket.
 QString newCorrelationId();
 

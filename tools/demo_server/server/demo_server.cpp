@@ -78,6 +78,7 @@ DemoServer::DemoServer(ServerOptions options, QObject* parent)
     addInspectionRoutes(rootRouter_, *context_);
     addChunkRoutes(rootRouter_, *context_);
     addGs1SnapshotRoutes(apiRouter_, rootRouter_, *context_);
+    addUpdateRoutes(rootRouter_, *context_);
     addFiscalRoutes(rootRouter_, *context_, QStringLiteral("/epos/uzpos"));
     addFiscalRoutes(fiscalRouter_, *context_, QStringLiteral("/v1/send-epos"));
 

@@ -1,6 +1,7 @@
 #include "network_debugger/features/export/diagnostic_export_cubit.h"
 
 #include "core/services/logging/network_log_sanitizer.h"
+#include "core/services/update_restart_blockers.h"
 
 #include <QPointer>
 
@@ -13,6 +14,8 @@ DiagnosticExportCubit::DiagnosticExportCubit(std::shared_ptr<DiagnosticExportSer
 QCoro::Task<void> DiagnosticExportCubit::shareLogs(DiagnosticExportSources sources) {
     if (state().status == DiagnosticExportStatus::inProgress || isClosed()) co_return;
     emitState({DiagnosticExportStatus::inProgress, {}});
+    // An update restart waits until the export is written.
+    const Subscription holdingRestart = UpdateRestartBlockers::hold(QStringLiteral("diagnostic export"));
     QPointer<DiagnosticExportCubit> self(this);
     auto service = service_;
     std::exception_ptr failure;

@@ -8,6 +8,7 @@
 #include "features/payment/presentation/make_payment_bloc.h"
 #include "features/payment/presentation/payment_widgets.h"
 #include "features/payment/presentation/receipt_view.h"
+#include "core/services/update_restart_blockers.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -89,6 +90,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    // While the payment page is open a restart into an update is refused.
+    Subscription restartBlock_ = UpdateRestartBlockers::hold(QStringLiteral("payment"));
     void render(const MakePaymentState& s);
     void react(const MakePaymentState& previous, const MakePaymentState& s);
     void rebuildTypeTiles(const MakePaymentState& s);
