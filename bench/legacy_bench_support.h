@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -21,9 +23,19 @@ inline double msSince(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
 }
 
+// Processor time of the whole process (the store's own thread included): on a machine shared
+// with other builds the wall clock says more about the neighbours than about the code.
+inline double cpuMsNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 struct BareBlobTimes {
     double writeMs = 0;
     double readMs = 0;
+    double writeCpuMs = 0;
+    double readCpuMs = 0;
 };
 
 inline BareBlobTimes timeBareBlobs(const QString& file, const std::vector<std::pair<std::int64_t, QByteArray>>& records, int page) {
@@ -34,6 +46,7 @@ inline BareBlobTimes timeBareBlobs(const QString& file, const std::vector<std::p
                  nullptr, nullptr, nullptr);
     const int n = int(records.size());
     auto t = std::chrono::steady_clock::now();
+    double cpu = cpuMsNow();
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t (id, data) VALUES (?, ?)", -1, &insert, nullptr);
     for (int at = 0; at < n; at += page) {
@@ -49,8 +62,10 @@ inline BareBlobTimes timeBareBlobs(const QString& file, const std::vector<std::p
     }
     sqlite3_finalize(insert);
     out.writeMs = msSince(t);
+    out.writeCpuMs = cpuMsNow() - cpu;
 
     t = std::chrono::steady_clock::now();
+    cpu = cpuMsNow();
     sqlite3_stmt* select = nullptr;
     // Pages by key, the fastest paging the bare table offers.
     sqlite3_prepare_v2(db, "SELECT id, data FROM t WHERE id > ? ORDER BY id LIMIT ?", -1, &select, nullptr);
@@ -68,6 +83,7 @@ inline BareBlobTimes timeBareBlobs(const QString& file, const std::vector<std::p
     }
     sqlite3_finalize(select);
     out.readMs = msSince(t);
+    out.readCpuMs = cpuMsNow() - cpu;
     sqlite3_close(db);
     if (bytes < 0) out.readMs = -1;  // keeps the copies from being optimised away
     return out;

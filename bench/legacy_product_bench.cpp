@@ -70,6 +70,7 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     products.reserve(kProducts);
     for (int i = 0; i < kProducts; ++i) products << legacyBenchProduct(i);
     double storeWrite = 0, storeRead = 0, unsentRead = 0, bareWrite = 0, bareRead = 0;
+    double storeReadCpu = 0, unsentReadCpu = 0, bareReadCpu = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         std::vector<std::pair<std::int64_t, QByteArray>> blobs;
@@ -82,14 +83,18 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
                                                                    std::size_t(std::min(kProductPage, kProducts - at))));
             storeWrite += legacy_bench::msSince(t);
             t = std::chrono::steady_clock::now();
+            double cpu = legacy_bench::cpuMsNow();
             std::int64_t read = 0;
             for (int at = 0; at < kProducts; at += kProductPage) read += collection.page(at, kProductPage).size();
             storeRead += legacy_bench::msSince(t);
+            storeReadCpu += legacy_bench::cpuMsNow() - cpu;
             if (read != kProducts) state.SkipWithError("products missing");
 
             t = std::chrono::steady_clock::now();
+            cpu = legacy_bench::cpuMsNow();
             const auto unsent = collection.find(lg::IsarProductQueryFilter::unsent());
             unsentRead += legacy_bench::msSince(t);
+            unsentReadCpu += legacy_bench::cpuMsNow() - cpu;
             if (unsent.size() != (kProducts + 9) / 10) state.SkipWithError("unsent products missing");
             store->forEach(lg::schemaOf<lg::IsarProduct>(), 0, -1, [&](std::int64_t id, std::span<const std::uint8_t> b) {
                 blobs.emplace_back(id, QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
@@ -98,6 +103,7 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
         const auto bare = legacy_bench::timeBareBlobs(dir.path() + "/bare.sqlite", blobs, kProductPage);
         bareWrite += bare.writeMs;
         bareRead += bare.readMs;
+        bareReadCpu += bare.readCpuMs;
     }
     const double per1000 = double(state.iterations()) * kProducts / 1000.0;
     state.counters["store_write_ms_per_1000"] = storeWrite / per1000;
@@ -106,6 +112,11 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     state.counters["bare_write_ms_per_1000"] = bareWrite / per1000;
     state.counters["bare_read_ms_per_1000"] = bareRead / per1000;
     state.counters["read_ratio"] = storeRead / bareRead;
+    // The same in processor time, steady when other work shares the machine.
+    state.counters["store_read_cpu_ms_per_1000"] = storeReadCpu / per1000;
+    state.counters["unsent_filter_cpu_ms_per_1000"] = unsentReadCpu / per1000;
+    state.counters["bare_read_cpu_ms_per_1000"] = bareReadCpu / per1000;
+    state.counters["read_ratio_cpu"] = storeReadCpu / bareReadCpu;
     state.counters["unsent_ratio"] = unsentRead / bareRead;
     state.counters["write_ratio"] = storeWrite / bareWrite;
 }

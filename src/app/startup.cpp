@@ -21,6 +21,7 @@
 #include "core/debugging/log.h"
 #include "core/services/analytics_service.h"
 #include "core/services/connectivity_service.h"
+#include "core/services/crash_reporting.h"
 #include "core/services/device_info_service.h"
 #include "core/services/logging/diagnostic_window_lifecycle.h"
 #include "core/services/logging/network_log_sanitizer.h"
@@ -287,7 +288,7 @@ QCoro::Task<void> Startup::runner() {
     if (!failure) co_return;
     const QString text = NetworkLogSanitizer::safeError(failure);
     toConsole(QStringLiteral("Error: ") + text + QStringLiteral("\nStackTrace: "));
-    // Reporting the error to crash reporting joins with the crash reporter.
+    CrashReporting::recordError(QStringLiteral("Start-up error"), failure);
     showError(QStringLiteral("error: ") + text + QStringLiteral("\n stacktrace: "));
 }
 
@@ -397,6 +398,7 @@ QCoro::Task<void> Startup::appMigration() {
     }
     if (!failure) co_return;
     toConsole(QStringLiteral("Migration error: ") + NetworkLogSanitizer::safeError(failure) + QStringLiteral("\nStacktrace: "));
+    CrashReporting::recordError(QStringLiteral("Migration error"), failure);
     if (switchesOf(steps_.distribution).migrationFailureStopsStartup) std::rethrow_exception(failure);
 }
 

@@ -24,18 +24,19 @@ public:
     QList<T> all() const { return page(0, -1); }
     // Objects in signed object-id order.
     QList<T> page(std::int64_t offset, std::int64_t limit) const {
+        if (limit < 0 || limit > kDirectLimit) {
+            return decodeBuffered([&](const LegacyObjectStore::RecordVisitor& keep) { store_->forEach(*schema_, offset, limit, keep); });
+        }
         QList<T> out;
-        if (limit > 0) out.reserve(qsizetype(std::min<std::int64_t>(limit, 4096)));
+        out.reserve(qsizetype(limit));
         store_->forEach(*schema_, offset, limit,
                         [&](std::int64_t, std::span<const std::uint8_t> bytes) { decodeInto(out.emplaceBack(), bytes); });
         return out;
     }
 
     QList<T> find(const LegacyFilter& filter, std::int64_t offset = 0, std::int64_t limit = -1) const {
-        QList<T> out;
-        store_->forEachMatching(*schema_, filter, offset, limit,
-                                [&](std::int64_t, std::span<const std::uint8_t> bytes) { decodeInto(out.emplaceBack(), bytes); });
-        return out;
+        return decodeBuffered(
+            [&](const LegacyObjectStore::RecordVisitor& keep) { store_->forEachMatching(*schema_, filter, offset, limit, keep); });
     }
 
     // One entry per id, absent where no object has it.
@@ -80,6 +81,26 @@ public:
     void clear() { store_->clear(*schema_); }
 
 private:
+    // Up to this many objects a page is made at its size before the read.
+    static constexpr std::int64_t kDirectLimit = 4096;
+
+    // For reads of unknown size: the records' bytes are kept as they come and decoded once
+    // their number is known, so the list is made at its size and no decoded object (products
+    // are large) is moved while it grows.
+    template <class Scan>
+    QList<T> decodeBuffered(Scan&& scan) const {
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::pair<std::size_t, std::size_t>> records;
+        scan([&](std::int64_t, std::span<const std::uint8_t> record) {
+            records.emplace_back(bytes.size(), record.size());
+            bytes.insert(bytes.end(), record.begin(), record.end());
+        });
+        QList<T> out;
+        out.reserve(qsizetype(records.size()));
+        for (const auto& [at, size] : records) decodeInto(out.emplaceBack(), std::span<const std::uint8_t>(bytes.data() + at, size));
+        return out;
+    }
+
     // A damaged record fails its own read, named by its collection; the others stay readable.
     void decodeInto(T& object, std::span<const std::uint8_t> bytes) const {
         const OffsetsMap& map = store_->offsetsMap();

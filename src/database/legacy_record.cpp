@@ -108,6 +108,41 @@ QString decodeUtf8(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+namespace {
+
+// Recently read short texts of this thread, one slot per hash: ids of the company, shops,
+// currencies, units, states and times repeat across the records of a page, and a repeated text
+// then shares the one already made instead of allocating its own copy.
+struct RecentTexts {
+    static constexpr std::size_t kSlots = 1024;
+    static constexpr std::size_t kMaxBytes = 32;
+    struct Slot {
+        std::uint8_t length = 0xFF;  // no text
+        std::uint8_t bytes[kMaxBytes];
+        QString text;
+    };
+    Slot slots[kSlots];
+};
+
+RecentTexts& recentTexts() {
+    thread_local RecentTexts texts;
+    return texts;
+}
+
+}  // namespace
+
+QString decodeUtf8Shared(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return QString(QLatin1String(""));
+    if (bytes.size() > RecentTexts::kMaxBytes) return decodeUtf8(bytes);
+    RecentTexts::Slot& slot = recentTexts().slots[XXH3_64bits(bytes.data(), bytes.size()) % RecentTexts::kSlots];
+    if (slot.length == bytes.size() && std::memcmp(slot.bytes, bytes.data(), bytes.size()) == 0) return slot.text;
+    QString text = decodeUtf8(bytes);
+    slot.length = std::uint8_t(bytes.size());
+    std::memcpy(slot.bytes, bytes.data(), bytes.size());
+    slot.text = text;
+    return text;
+}
+
 std::size_t estimateTextList(const QList<QString>& list) {
     std::size_t units = 0;
     for (const QString& s : list) units += std::size_t(s.size());
@@ -263,7 +298,7 @@ std::optional<std::span<const std::uint8_t>> LegacyRecordReader::readStringBytes
 std::optional<QString> LegacyRecordReader::readString(std::uint32_t slot) const {
     const auto raw = readStringBytes(slot);
     if (!raw) return std::nullopt;
-    return decodeUtf8(*raw);
+    return decodeUtf8Shared(*raw);
 }
 
 std::optional<LegacyRecordReader::ListBlock> LegacyRecordReader::listAt(std::uint32_t slot) const {
@@ -290,7 +325,7 @@ std::optional<QList<QString>> LegacyRecordReader::readStringList(std::uint32_t s
         }
         const std::size_t length = entry - 1;
         check(content, length);
-        out.append(decodeUtf8(bytes_.subspan(content, length)));
+        out.append(decodeUtf8Shared(bytes_.subspan(content, length)));
         content += length;
     }
     return out;

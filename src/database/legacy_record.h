@@ -66,6 +66,8 @@ std::size_t utf8Length(const QString& text);
 std::size_t encodeUtf8(const QString& text, std::uint8_t* out);
 // Strict decoding: overlong forms, surrogates, code points past U+10FFFF and cut sequences fail.
 QString decodeUtf8(std::span<const std::uint8_t> bytes);
+// The same; a short text read a moment ago on this thread comes back as that same (shared) text.
+QString decodeUtf8Shared(std::span<const std::uint8_t> bytes);
 
 // 3 + 3 per UTF-16 code unit: never below what the writer uses for the text.
 inline std::size_t estimateText(const QString& text) { return 3 + 3 * std::size_t(text.size()); }

@@ -27,6 +27,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <string_view>
@@ -141,14 +142,24 @@ constexpr StoredType storedTypeOf() {
     }
 }
 
-// The stored text of an enumeration value.
+// The stored text of an enumeration value, made once for each value.
 template <class E>
-QString enumStoredName(E value) {
-    QString out;
-    boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto D) {
-        if (D.value == value) out = QString::fromLatin1(D.name);
+const QString& enumStoredName(E value) {
+    using Enumerators = boost::describe::describe_enumerators<E>;
+    static const std::array<QString, boost::mp11::mp_size<Enumerators>::value> names = [] {
+        std::array<QString, boost::mp11::mp_size<Enumerators>::value> out;
+        std::size_t i = 0;
+        boost::mp11::mp_for_each<Enumerators>([&](auto D) { out[i++] = QString::fromLatin1(D.name); });
+        return out;
+    }();
+    static const QString none;
+    std::size_t i = 0;
+    const QString* found = &none;
+    boost::mp11::mp_for_each<Enumerators>([&](auto D) {
+        if (D.value == value && found == &none) found = &names[i];
+        ++i;
     });
-    return out;
+    return *found;
 }
 
 // The value whose name is exactly the stored text; any other text is no value.
@@ -157,6 +168,17 @@ std::optional<E> enumFromStoredName(const QString& text) {
     std::optional<E> out;
     boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto D) {
         if (!out && text == QLatin1String(D.name)) out = D.value;
+    });
+    return out;
+}
+
+// The same on the stored UTF-8 bytes, without making a text.
+template <class E>
+std::optional<E> enumFromStoredBytes(std::span<const std::uint8_t> bytes) {
+    std::optional<E> out;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto D) {
+        if (!out && text == std::string_view(D.name)) out = D.value;
     });
     return out;
 }
@@ -200,6 +222,12 @@ struct FieldOps {
 
     static const V* get(const void* object) { return presentOf(static_cast<const T*>(object)->*P); }
 
+    // The class's own initial value of the field, made once.
+    static const F& defaultOf() {
+        static const T defaults{};
+        return defaults.*P;
+    }
+
     static std::size_t estimate(const void* object, const OffsetsMap& map, int depth) {
         const V* v = get(object);
         if (!v) return 0;
@@ -223,8 +251,7 @@ struct FieldOps {
         else if constexpr (type == StoredType::Double) w.writeDouble(slot, v ? std::optional<double>(*v) : std::nullopt);
         else if constexpr (isStoredEnum<V>) {
             if (!v) return w.writeNull(slot);
-            const QString name = enumStoredName(*v);
-            w.writeString(slot, &name);
+            w.writeString(slot, &enumStoredName(*v));
         } else if constexpr (type == StoredType::String) w.writeString(slot, v);
         else if constexpr (type == StoredType::StringList) w.writeStringList(slot, v);
         else if constexpr (type == StoredType::Object) {
@@ -245,8 +272,11 @@ struct FieldOps {
         else if constexpr (type == StoredType::Long) out = r.readLong(slot);
         else if constexpr (type == StoredType::Double) out = r.readDouble(slot);
         else if constexpr (isStoredEnum<V>) {
-            const auto text = r.readString(slot);
-            out = text ? enumFromStoredName<V>(*text) : std::nullopt;
+            const auto bytes = r.readStringBytes(slot);
+            if (!bytes) return out.reset();
+            out = enumFromStoredBytes<V>(*bytes);
+            // A text that names no value reads as null, but damaged bytes still fail the read.
+            if (!out) decodeUtf8(*bytes);
         } else if constexpr (type == StoredType::String) out = r.readString(slot);
         else if constexpr (type == StoredType::StringList) out = r.readStringList(slot);
         else if constexpr (type == StoredType::Object) {
@@ -274,7 +304,7 @@ struct FieldOps {
             std::optional<V> value;
             readInto(value, r, slot, map);
             if (value) field = std::move(*value);
-            else field = T{}.*P;
+            else field = defaultOf();
         }
     }
 };

@@ -16,6 +16,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/analytics_service.h"
 #include "core/services/connectivity_service.h"
+#include "core/services/crash_reporting.h"
 #include "core/localization/translator.h"
 #include "core/services/logging/network_log_sanitizer.h"
 #include "core/services/session_scope_controller.h"
@@ -251,7 +252,16 @@ TEST_F(StartupFixture, AMissingEnvironmentFileFailsStartup) {
     EXPECT_EQ(container.scopeCount(), 0) << "the root scope is not built after a failed step";
 }
 
+// Keeps the reasons of the reports it gets.
+class RecordingCrashReporter final : public CrashReporter {
+public:
+    void recordError(const QString& reason, const LogError& error, const QString&) override { reports << reason + QStringLiteral(": ") + error.safeText(); }
+    QStringList reports;
+};
+
 TEST_F(StartupFixture, AFailedMigrationStopsStartupOnlyOutsideTheLegacyDistribution) {
+    auto reporter = std::make_shared<RecordingCrashReporter>();
+    CrashReporting::setReporter(reporter);
     for (const auto distribution : {DesktopDistribution::pilot, DesktopDistribution::legacy}) {
         di::Container c;
         auto s = steps();
@@ -270,6 +280,9 @@ TEST_F(StartupFixture, AFailedMigrationStopsStartupOnlyOutsideTheLegacyDistribut
         }
     }
     EXPECT_EQ(log.count(QStringLiteral("Migration error: ladder step 7 failed")), 2);
+    CrashReporting::setReporter(nullptr);
+    EXPECT_EQ(reporter->reports.count(QStringLiteral("Migration error: ladder step 7 failed")), 2) << reporter->reports.join(u'\n').toStdString();
+    EXPECT_EQ(reporter->reports.count(QStringLiteral("Start-up error: ladder step 7 failed")), 1) << "the pilot build also reports the stopped start";
 }
 
 TEST_F(StartupFixture, TheErrorPageNeverShowsATokenAndFailingSessionBeginIsShown) {

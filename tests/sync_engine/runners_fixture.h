@@ -22,6 +22,7 @@
 #include "core/network/http_service.h"
 #include "core/network/websocket/web_socket_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
+#include "features/sync_engine/domain/legacy_store_facades.h"
 #include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
 #include "features/sync_engine/inbound_sync/data/registry/inbound_sync_resource_registry.h"
@@ -39,6 +40,21 @@ template <class T>
 std::shared_ptr<T> borrowed(const std::unique_ptr<T>& p) {
     return std::shared_ptr<T>(std::shared_ptr<void>(), p.get());
 }
+
+// Keeps what the pages asked the legacy store to forget and answers `answer`.
+class RecordingLegacyStore final : public EmptyLegacyIsarStore {
+public:
+    QCoro::Task<bool> forgetLegacyClientDebts(QStringList ids) override {
+        forgottenDebts += ids;
+        co_return answer;
+    }
+    QCoro::Task<bool> forgetLegacyCustomers(QStringList ids) override {
+        forgottenCustomers += ids;
+        co_return answer;
+    }
+    QStringList forgottenDebts, forgottenCustomers;
+    bool answer = true;
+};
 
 class RunnerTest : public tovix::test::DemoServerTest {
 protected:
@@ -97,6 +113,7 @@ protected:
         deps.priceTagDao = std::make_shared<PriceTagTemplateDao>(*db);
         deps.logos = std::make_shared<net::HttpService>(nullptr, dir.filePath(QStringLiteral("logos")));
         deps.readDeviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("DEVICE-1"); };
+        deps.legacy = legacy;
         coordinator = std::make_shared<InboundSyncPersistenceCoordinator>(deps);
         delta = std::make_shared<DeltaResourceRunner>(cursors, clock, coordinator, local, noDelay);
         snapshot = std::make_shared<SnapshotResourceRunner>(cursors, clock, coordinator, noDelay);
@@ -174,6 +191,7 @@ protected:
     std::shared_ptr<SyncSessionContext> context;
     std::shared_ptr<SyncMetadataRepository> cursors;
     std::shared_ptr<InboundSyncLocalDataSource> local;
+    std::shared_ptr<RecordingLegacyStore> legacy = std::make_shared<RecordingLegacyStore>();
     std::shared_ptr<InboundSyncPersistenceCoordinator> coordinator;
     std::shared_ptr<DeltaResourceRunner> delta;
     std::shared_ptr<SnapshotResourceRunner> snapshot;

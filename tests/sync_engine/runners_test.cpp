@@ -102,7 +102,19 @@ TEST_F(RunnerTest, TheDebtsDeltaWritesLiveDebtsAndRemovesThoseTheServerDeleted) 
     const auto second = run(*delta, R::clientDebts);
     ASSERT_TRUE(second.isSuccess()) << second.message.toStdString();
     EXPECT_FALSE(runTask(debts->find(gone)).has_value());
-    EXPECT_TRUE(runTask(debts->find(QString::fromStdString(server->store().debts[1]["id"].get<std::string>()))).has_value());
+    EXPECT_EQ(legacy->forgottenDebts, QStringList{gone}) << "the legacy copy goes too";
+    const QString next = QString::fromStdString(server->store().debts[1]["id"].get<std::string>());
+    EXPECT_TRUE(runTask(debts->find(next)).has_value());
+
+    // The legacy store cannot forget: the page fails although SQLite has deleted the debt.
+    legacy->answer = false;
+    const auto before = cursor(R::clientDebts).lastSuccessfulWatermarkUtc;
+    server->store().debts[1]["deleted_at"] = later(0).toStdString();
+    server->store().debts[1]["updated_at"] = later(7200).toStdString();
+    const auto third = run(*delta, R::clientDebts);
+    EXPECT_FALSE(third.isSuccess());
+    EXPECT_FALSE(runTask(debts->find(next)).has_value());
+    EXPECT_EQ(cursor(R::clientDebts).lastSuccessfulWatermarkUtc, before) << "the page is read again next time";
 }
 
 TEST_F(RunnerTest, ADebtsRunStoppedAtItsRowCapMovesTheWatermarkOnlyAsFarAsItRead) {
@@ -157,6 +169,7 @@ TEST_F(RunnerTest, TheCustomersKeysetRemovesTombstonesButKeepsACustomerWithUnsen
     EXPECT_FALSE(runTask(customers->find(removed)).has_value());
     EXPECT_TRUE(runTask(customers->find(pending)).has_value());
     EXPECT_EQ(cursor(R::customersDelta).lastSuccessfulRowId, pending);
+    EXPECT_EQ(legacy->forgottenCustomers, QStringList{removed}) << "only what SQLite removed leaves the legacy store";
 }
 
 TEST_F(RunnerTest, TheReconciliationMarksProductsTheServerDeletedAndLeavesTheRest) {

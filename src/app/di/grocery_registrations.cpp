@@ -3,6 +3,7 @@
 #include "app/di/injection.h"
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/shell_controllers.h"
+#include "database/app_db.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
@@ -46,8 +47,15 @@ std::function<QWidget*(new_sale::GroceryCallbacks)> groceryModuleFactory(Contain
     base.storage = storage;
     base.grocery = std::make_shared<grocery::GroceryRepositoryImpl>(std::make_shared<grocery::GroceryDataSource>(db), storage);
     if (auto api = optionalOf<api::bookmarks::BookmarksApiClient>(c)) {
+        grocery::BookmarkLocalDataSource::ReplaceRows replace;
+        if (c.isRegistered<legacy::AppDB>()) {
+            auto app = c.get<legacy::AppDB>();
+            replace = [app](QString companyId, QList<CompanyBookmarkSnapshot> rows) {
+                return app->replaceCompanyBookmarks(std::move(companyId), std::move(rows));
+            };
+        }
         base.bookmarks = std::make_shared<grocery::CompanyBookmarkRepositoryImpl>(
-            api, std::make_shared<grocery::BookmarkLocalDataSource>(db, storage), storage);
+            api, std::make_shared<grocery::BookmarkLocalDataSource>(db, storage, std::move(replace)), storage);
     }
     if (auto flags = optionalOf<CompanyFeatureFlags>(c)) {
         base.quickCreateProductEnabled = [flags] { return flags->isSalesQuickCreateProductEnabled(); };

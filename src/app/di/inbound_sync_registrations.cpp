@@ -20,6 +20,7 @@
 #include "core/services/connectivity_service.h"
 #include "core/services/device_info_service.h"
 #include "core/services/logging/documents_folder.h"
+#include "features/sync_engine/domain/legacy_store_facades.h"
 #include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
 #include "features/sync_engine/inbound_sync/data/registry/inbound_sync_resource_registry.h"
@@ -122,6 +123,7 @@ void registerInboundSync(Container& c) {
         deps.unitDao = c.get<MeasurementUnitDao>();
         deps.priceTagDao = c.get<PriceTagTemplateDao>();
         deps.debtDao = c.get<ClientDebtDao>();
+        if (c.isRegistered<LegacyIsarStore>()) deps.legacy = c.get<LegacyIsarStore>();
         deps.productSettingsDao = c.get<ProductSettingsDao>();
         // The loyalty program runs only on demand; a scope without its store runs without it.
         if (c.isRegistered<api::loyalty::LoyaltyApiClient>()) deps.loyalty = c.get<api::loyalty::LoyaltyApiClient>();

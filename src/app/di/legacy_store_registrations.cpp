@@ -68,14 +68,19 @@ QCoro::Task<int> AppDbLegacyIsarStore::legacyBacklogCount() {
     co_return int((co_await std::move(surveying)).size());
 }
 
-QCoro::Task<void> AppDbLegacyIsarStore::forgetLegacyClientDebts(QStringList ids) {
+QCoro::Task<bool> AppDbLegacyIsarStore::forgetLegacyClientDebts(QStringList ids) {
     auto forgetting = app_->forgetLegacyClientDebts(ids);
-    co_await std::move(forgetting);
+    co_return co_await std::move(forgetting);
 }
 
-QCoro::Task<void> AppDbLegacyIsarStore::forgetLegacyCustomers(QStringList ids) {
+QCoro::Task<bool> AppDbLegacyIsarStore::forgetLegacyCustomers(QStringList ids) {
     auto forgetting = app_->forgetLegacyCustomers(ids);
-    co_await std::move(forgetting);
+    co_return co_await std::move(forgetting);
+}
+
+QCoro::Task<bool> AppDbLegacyIsarStore::changeLegacyClientDebtId(QString oldId, QString newId, ClientDebtCustomerRecord customer) {
+    auto moving = app_->changeLegacyClientDebtId(oldId, newId, customer);
+    co_return co_await std::move(moving);
 }
 
 }  // namespace tovix::app

@@ -46,8 +46,9 @@ public:
     QCoro::Task<void> markLegacyCustomersQueued(QSet<QString> customerIds) override;
     QCoro::Task<bool> hasLegacyBacklog() override;
     QCoro::Task<int> legacyBacklogCount() override;
-    QCoro::Task<void> forgetLegacyClientDebts(QStringList ids) override;
-    QCoro::Task<void> forgetLegacyCustomers(QStringList ids) override;
+    QCoro::Task<bool> forgetLegacyClientDebts(QStringList ids) override;
+    QCoro::Task<bool> forgetLegacyCustomers(QStringList ids) override;
+    QCoro::Task<bool> changeLegacyClientDebtId(QString oldId, QString newId, ClientDebtCustomerRecord customer) override;
 
 private:
     std::shared_ptr<legacy::AppDB> app_;

@@ -81,7 +81,10 @@ void registerOrderSingle(Container& c) {
         deps.stock = deps.orders->stockAdjuster();
         deps.intents = c.get<order_single::OrderIntentGateway>();
         auto legacy = c.get<LegacyIsarStore>();
-        deps.legacy.forget = [legacy](QStringList ids) { return legacy->forgetLegacyClientDebts(std::move(ids)); };
+        deps.legacy.forget = [legacy](QStringList ids) { return ignoringLegacyResult(legacy->forgetLegacyClientDebts(std::move(ids))); };
+        deps.legacy.changeId = [legacy](QString oldId, QString newId, ClientDebtCustomerRecord customer) {
+            return legacy->changeLegacyClientDebtId(std::move(oldId), std::move(newId), std::move(customer));
+        };
         deps.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
         deps.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
         return std::make_shared<order_single::OrderDbClient>(std::move(deps));

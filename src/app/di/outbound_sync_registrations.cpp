@@ -92,9 +92,13 @@ void registerOutboundSession(Container& c) {
     c.lazy<OutboundIntentService>([](Container& c) {
         auto db = c.get<TovixSqliteDatabase>();
         auto orders = c.get<OrderDao>();
+        auto legacy = c.get<LegacyIsarStore>();
+        LegacyStoreHooks hooks;
+        hooks.forgetLegacyClientDebts = [legacy](QStringList ids) { return ignoringLegacyResult(legacy->forgetLegacyClientDebts(std::move(ids))); };
+        hooks.forgetLegacyCustomers = [legacy](QStringList ids) { return ignoringLegacyResult(legacy->forgetLegacyCustomers(std::move(ids))); };
         // The service holds references: the deleter keeps the database and the DAO alive.
         return std::shared_ptr<OutboundIntentService>(
-            new OutboundIntentService(*db, *orders, c.get<OutboundIntentFactory>(), *c.get<OutboundSessionValues>()),
+            new OutboundIntentService(*db, *orders, c.get<OutboundIntentFactory>(), *c.get<OutboundSessionValues>(), std::move(hooks)),
             [db, orders](OutboundIntentService* service) { delete service; });
     });
     registerOutboundSenders(c);

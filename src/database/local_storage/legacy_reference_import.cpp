@@ -14,6 +14,7 @@
 #include "core/database_sqlite/tables/company_bookmark_table.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
+#include "core/services/crash_reporting.h"
 #include "database/brands/isar_brand.h"
 #include "database/cheque/isar_cheque.h"
 #include "database/company_bookmark/isar_company_bookmark.h"
@@ -66,10 +67,12 @@ struct ReferenceKind {
         try {
             read = LegacyCollection<Legacy>(store).all();
         } catch (...) {
-            // Crash reporting has no reporter here: the log line is what it would be sent.
             Log::e(QStringLiteral("LegacyReferenceImport: the legacy ") + QLatin1String(label) +
                        QStringLiteral(" could not be read and are not copied"),
                    std::current_exception());
+            CrashReporting::recordError(QStringLiteral("LegacyReferenceImport: the legacy ") + QLatin1String(label) +
+                                            QStringLiteral(" could not be read"),
+                                        std::current_exception());
             failed = true;
             read.clear();
         }

@@ -45,7 +45,9 @@ protected:
         o.defaultHeaders.push_back({"Authorization", "Bearer " + token.toUtf8()});
         auto http = net::HttpClient::create(o);
         auto bookmarksApi = std::make_shared<api::bookmarks::BookmarksApiClientImpl>(http, server->baseUrl() + "/api", api::apiParseErrorLogger());
-        repo = std::make_unique<CompanyBookmarkRepositoryImpl>(bookmarksApi, std::make_shared<BookmarkLocalDataSource>(db, storage), storage,
+        // Saves go through the replacer the program gives (the one that also writes the legacy copy).
+        auto replace = [this](QString companyId, QList<CompanyBookmarkSnapshot> rows) { return recordReplace(this, companyId, rows); };
+        repo = std::make_unique<CompanyBookmarkRepositoryImpl>(bookmarksApi, std::make_shared<BookmarkLocalDataSource>(db, storage, replace), storage,
                                                                [this] { return now = now.addMSecs(1); });
     }
     void TearDown() override {
@@ -63,6 +65,12 @@ protected:
         }
         return std::nullopt;
     }
+    static QCoro::Task<void> recordReplace(CompanyBookmarkRepositoryTest* self, QString companyId, QList<CompanyBookmarkSnapshot> rows) {
+        self->replaced.push_back({companyId, rows.size()});
+        CompanyBookmarkDao dao(*self->db);
+        auto writing = dao.replaceForCompany(companyId, rows);
+        co_await std::move(writing);
+    }
     void failNext(const QString& method, const QString& path, int status) {
         server->faults().addFailure({QStringLiteral("/api") + path, method, status, 1, QStringLiteral("scripted")});
     }
@@ -70,6 +78,7 @@ protected:
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
     std::unique_ptr<demo::DemoServer> server;
     std::unique_ptr<CompanyBookmarkRepositoryImpl> repo;
+    QList<std::pair<QString, qsizetype>> replaced;  // company, rows
 };
 
 TEST_F(CompanyBookmarkRepositoryTest, LocalFavouritesReachTheServerOnTheNextRead) {
@@ -77,6 +86,8 @@ TEST_F(CompanyBookmarkRepositoryTest, LocalFavouritesReachTheServerOnTheNextRead
     runTask(repo->addFavorite(QStringLiteral("b2"), std::nullopt, QStringLiteral("Product b2")));
     runTask(repo->addFavorite(QStringLiteral("b1"), std::nullopt, QStringLiteral("Product b1")));
     ASSERT_EQ(rows().size(), 2) << "adding a favourite twice changes nothing";
+    EXPECT_EQ(replaced, (QList<std::pair<QString, qsizetype>>{{QStringLiteral("c1"), 1}, {QStringLiteral("c1"), 2}}))
+        << "each change replaces the company's rows through the program's replacer";
     EXPECT_EQ(rows()[0].pendingOp, BookmarkOp::create);
     EXPECT_TRUE(server->store().bookmarks.isEmpty()) << "nothing is sent before a server read";
 

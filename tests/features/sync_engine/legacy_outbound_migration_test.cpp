@@ -78,8 +78,9 @@ public:
         co_return backlog;
     }
     QCoro::Task<int> legacyBacklogCount() override { co_return backlog ? 1 : 0; }
-    QCoro::Task<void> forgetLegacyClientDebts(QStringList) override { co_return; }
-    QCoro::Task<void> forgetLegacyCustomers(QStringList) override { co_return; }
+    QCoro::Task<bool> forgetLegacyClientDebts(QStringList) override { co_return true; }
+    QCoro::Task<bool> forgetLegacyCustomers(QStringList) override { co_return true; }
+    QCoro::Task<bool> changeLegacyClientDebtId(QString, QString, ClientDebtCustomerRecord) override { co_return true; }
 
     static bool unsettled(const std::optional<QString>& s) { return s && (*s == "PROCESS" || *s == "FAIL"); }
     static bool unsettled(const QString& s) { return s == "PROCESS" || s == "FAIL"; }

@@ -46,8 +46,9 @@ std::optional<int> bookmarkHttpStatus(std::exception_ptr error) {
 
 }  // namespace
 
-BookmarkLocalDataSource::BookmarkLocalDataSource(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<LocalStorage> storage)
-    : db_(std::move(db)), storage_(std::move(storage)) {}
+BookmarkLocalDataSource::BookmarkLocalDataSource(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<LocalStorage> storage,
+                                                 ReplaceRows replace)
+    : db_(std::move(db)), storage_(std::move(storage)), replace_(std::move(replace)) {}
 
 QString BookmarkLocalDataSource::companyId() const { return storage_->store().get(QStringLiteral("companyId")).value_or(QString()); }
 
@@ -65,6 +66,11 @@ QCoro::Task<void> BookmarkLocalDataSource::saveAll(QList<BookmarkLocalModel> row
     const QString company = companyId();
     if (company.isEmpty()) co_return;
     for (auto& r : rows) r.companyId = company;
+    if (replace_) {
+        auto replacing = replace_(company, std::move(rows));
+        co_await std::move(replacing);
+        co_return;
+    }
     CompanyBookmarkDao dao(*db_);
     auto writing = dao.replaceForCompany(company, std::move(rows));
     co_await std::move(writing);

@@ -30,7 +30,11 @@ using BookmarkLocalModel = CompanyBookmarkSnapshot;
 
 class BookmarkLocalDataSource {
 public:
-    BookmarkLocalDataSource(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<LocalStorage> storage);
+    // Writes one company's rows in place of the stored ones; the program's own also keeps the
+    // legacy store's copy in step. None: the rows go to SQLite only.
+    using ReplaceRows = std::function<QCoro::Task<void>(QString companyId, QList<BookmarkLocalModel> rows)>;
+
+    BookmarkLocalDataSource(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<LocalStorage> storage, ReplaceRows replace = {});
     // The current company's rows by position; none without a company.
     QCoro::Task<QList<BookmarkLocalModel>> getAll();
     // Replaces all the company's rows; nothing without a company.
@@ -42,6 +46,7 @@ private:
     QString companyId() const;
     std::shared_ptr<TovixSqliteDatabase> db_;
     std::shared_ptr<LocalStorage> storage_;
+    ReplaceRows replace_;
 };
 
 class CompanyBookmarkRepositoryImpl final : public CompanyBookmarkRepository {

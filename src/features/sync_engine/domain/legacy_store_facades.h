@@ -1,7 +1,9 @@
 #pragma once
 
-// The legacy object store and the legacy settings as the sync engines see them. The store
-// itself comes later; until then the process registers the empty store below.
+// The legacy object store and the legacy settings as the sync engines see them. Without a
+// legacy store the process registers the empty store below.
+
+#include "core/database_sqlite/models/client_debt_snapshot.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -29,9 +31,15 @@ public:
     // Legacy queue rows plus unsent product, order and customer ids, while the start-up
     // migration has not finished; 0 after it.
     virtual QCoro::Task<int> legacyBacklogCount() = 0;
-    virtual QCoro::Task<void> forgetLegacyClientDebts(QStringList ids) = 0;
-    virtual QCoro::Task<void> forgetLegacyCustomers(QStringList ids) = 0;
+    // Keep the legacy copies in step with SQLite's deletions and re-keys. They never throw:
+    // false (logged) when the legacy store was left unchanged.
+    virtual QCoro::Task<bool> forgetLegacyClientDebts(QStringList ids) = 0;
+    virtual QCoro::Task<bool> forgetLegacyCustomers(QStringList ids) = 0;
+    virtual QCoro::Task<bool> changeLegacyClientDebtId(QString oldId, QString newId, ClientDebtCustomerRecord customer) = 0;
 };
+
+// For the callers that log nothing more and go on whatever the legacy store answered.
+inline QCoro::Task<void> ignoringLegacyResult(QCoro::Task<bool> call) { co_await std::move(call); }
 
 // The settings an earlier release kept for its sync: cursors, attempt counts and markers.
 struct LegacyCursorSnapshot {
@@ -64,8 +72,9 @@ public:
     QCoro::Task<void> markLegacyCustomersQueued(QSet<QString>) override { co_return; }
     QCoro::Task<bool> hasLegacyBacklog() override { co_return false; }
     QCoro::Task<int> legacyBacklogCount() override { co_return 0; }
-    QCoro::Task<void> forgetLegacyClientDebts(QStringList) override { co_return; }
-    QCoro::Task<void> forgetLegacyCustomers(QStringList) override { co_return; }
+    QCoro::Task<bool> forgetLegacyClientDebts(QStringList) override { co_return true; }
+    QCoro::Task<bool> forgetLegacyCustomers(QStringList) override { co_return true; }
+    QCoro::Task<bool> changeLegacyClientDebtId(QString, QString, ClientDebtCustomerRecord) override { co_return true; }
 };
 
 }  // namespace tovix

@@ -10,6 +10,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/network/http/http_client.h"
 #include "core/network/http/http_types.h"
+#include "features/sync_engine/domain/legacy_store_facades.h"
 #include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
 #include "features/sync_engine/inbound_sync/data/snapshot_request.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_entity_mappers.h"
@@ -256,6 +257,11 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistDebtsPa
     if (!answer.data.isEmpty()) {
         const bool ok = co_await deps_.debtDao->applyDeltaPage(live, removed);
         if (!ok) throw InboundSyncWriteException(SyncResource::clientDebts);
+        if (deps_.legacy) {
+            auto forgetting = deps_.legacy->forgetLegacyClientDebts(removed);
+            const bool forgotten = co_await std::move(forgetting);
+            if (!forgotten) throw InboundSyncWriteException(SyncResource::clientDebts);
+        }
     }
     out.fetched = answer.data.size();
     out.persisted = live.size();
@@ -298,6 +304,12 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistCustome
         }
     }
     const QSet<QString> removed = co_await local->applyCustomerChanges(live, tombstones);
+    if (deps_.legacy) {
+        // The SQLite deletion stays committed; the page is written again on the next run.
+        auto forgetting = deps_.legacy->forgetLegacyCustomers(QStringList(removed.cbegin(), removed.cend()));
+        const bool forgotten = co_await std::move(forgetting);
+        if (!forgotten) throw InboundSyncWriteException(SyncResource::customersDelta);
+    }
     PagePersistResult out;
     out.fetched = records.size();
     out.persisted = live.size();

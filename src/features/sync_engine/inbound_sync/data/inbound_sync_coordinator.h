@@ -25,6 +25,7 @@ class ApplicationDao;
 class ProductSettingsDao;
 class LoyaltyProgramDao;
 class LocalStorage;
+class LegacyIsarStore;
 class KeyValueStore;
 namespace api::products {
 class ProductsApiClient;
@@ -194,6 +195,8 @@ struct CoordinatorDeps {
     std::function<QCoro::Task<QByteArray>(QString url)> fetchText;
     // The platform device id; empty text when it cannot be read.
     std::function<QCoro::Task<QString>()> readDeviceId;
+    // The legacy store's copies of the customers and debts a page removes; none: nothing to forget.
+    std::shared_ptr<LegacyIsarStore> legacy;
 };
 
 // GETs the page-size configuration file: https only (http only from a loopback development
