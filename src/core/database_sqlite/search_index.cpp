@@ -18,6 +18,7 @@ struct IndexObject {
     const char* name;
     const char* type;
     const char* sql;
+    const char* fill = nullptr;  // a table's rows from the indexed tables
 };
 
 #define TOVIX_SEARCH_BARCODES_OF(productId) \
@@ -29,13 +30,41 @@ struct IndexObject {
     "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) VALUES (new.rowid, " \
     "new.name_lower, new.base_name_lower, new.sku_lower, new.barcode_lower, " TOVIX_SEARCH_BARCODES_OF("new.id") ");"
 
+constexpr const char* kFill =
+    "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) "
+    "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes FROM products p LEFT JOIN "
+    "(SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes GROUP BY product_id) b ON b.product_id = p.id";
+
+// The orders' searched texts: number, customer name and cashier name, one row an order. Their
+// conditions are LIKE, which also matches ASCII letters of the other case: the index folds case,
+// so it keeps at least every row they keep.
+#define TOVIX_SEARCH_INSERT_ORDER                                                                     \
+    "INSERT INTO search_index_orders (rowid, number, customer, user) VALUES (new.rowid, new.order_number_lower, " \
+    "new.customer_name_lower, new.user_name_lower);"
+constexpr const char* kFillOrders =
+    "INSERT INTO search_index_orders (rowid, number, customer, user) "
+    "SELECT rowid, order_number_lower, customer_name_lower, user_name_lower FROM orders";
+
 // A replacing insert removes the old row without delete triggers, so the row it replaces is
-// taken out of the index before the insert. The full-text table comes first in the array: it
-// is created first and dropped last.
-constexpr std::array<IndexObject, 9> kObjects{{
+// taken out of the index before the insert. The full-text tables come first in the array: they
+// are created first and dropped last.
+constexpr std::array<IndexObject, 14> kObjects{{
     {"search_index_products", "table",
      "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, "
-     "tokenize = 'trigram case_sensitive 1')"},
+     "tokenize = 'trigram case_sensitive 1')", kFill},
+    {"search_index_orders", "table",
+     "CREATE VIRTUAL TABLE search_index_orders USING fts5(number, customer, user, tokenize = 'trigram case_sensitive 0')", kFillOrders},
+    {"search_index_orders_before_insert", "trigger",
+     "CREATE TRIGGER search_index_orders_before_insert BEFORE INSERT ON orders BEGIN "
+     "DELETE FROM search_index_orders WHERE rowid = (SELECT rowid FROM orders WHERE id = new.id); END"},
+    {"search_index_orders_after_insert", "trigger",
+     "CREATE TRIGGER search_index_orders_after_insert AFTER INSERT ON orders BEGIN " TOVIX_SEARCH_INSERT_ORDER " END"},
+    {"search_index_orders_after_update", "trigger",
+     "CREATE TRIGGER search_index_orders_after_update AFTER UPDATE OF id, order_number_lower, customer_name_lower, user_name_lower "
+     "ON orders BEGIN DELETE FROM search_index_orders WHERE rowid = old.rowid; " TOVIX_SEARCH_INSERT_ORDER " END"},
+    {"search_index_orders_after_delete", "trigger",
+     "CREATE TRIGGER search_index_orders_after_delete AFTER DELETE ON orders BEGIN "
+     "DELETE FROM search_index_orders WHERE rowid = old.rowid; END"},
     // Stock reads (statistics, stock filters) find every value they read in the index.
     {"search_index_stock_values", "index",
      "CREATE INDEX search_index_stock_values ON product_shop_stocks (product_id, shop_id, total_measurement_value, "
@@ -62,6 +91,7 @@ constexpr std::array<IndexObject, 9> kObjects{{
      TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " END"},
 }};
 
+#undef TOVIX_SEARCH_INSERT_ORDER
 #undef TOVIX_SEARCH_INSERT_PRODUCT
 #undef TOVIX_SEARCH_REFRESH_BARCODES
 #undef TOVIX_SEARCH_BARCODES_OF
@@ -72,11 +102,6 @@ constexpr std::array<const char*, 5> kRetired{
     "search_index_barcodes_after_delete",  "search_index_barcodes",
 };
 
-constexpr const char* kFill =
-    "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) "
-    "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes FROM products p LEFT JOIN "
-    "(SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes GROUP BY product_id) b ON b.product_id = p.id";
-
 bool isTable(std::string_view type) { return type == "table"; }
 
 qint64 countOf(Session& s, std::string_view sql) {
@@ -85,8 +110,8 @@ qint64 countOf(Session& s, std::string_view sql) {
 }
 
 bool hasTables(Session& s) {
-    return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN ('products', 'product_barcodes', 'product_shop_stocks') AND type = 'table'") ==
-           3;
+    return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN ('products', 'product_barcodes', 'product_shop_stocks', 'orders') AND "
+                      "type = 'table'") == 4;
 }
 
 std::string namesIn() {
@@ -112,7 +137,9 @@ bool sound(Session& s) {
     }
     try {
         if (countOf(s, "SELECT count(*) FROM search_index_products") != countOf(s, "SELECT count(*) FROM products")) return false;
+        if (countOf(s, "SELECT count(*) FROM search_index_orders") != countOf(s, "SELECT count(*) FROM orders")) return false;
         countOf(s, "SELECT count(*) FROM (SELECT rowid FROM search_index_products WHERE search_index_products MATCH '\"000\"' LIMIT 1)");
+        countOf(s, "SELECT count(*) FROM (SELECT rowid FROM search_index_orders WHERE search_index_orders MATCH '\"000\"' LIMIT 1)");
     } catch (...) {
         // A damaged index reads as a corrupt file; the rebuild that follows reads the tables
         // alone and tells the two apart.
@@ -177,7 +204,7 @@ void rebuild(Session& s) {
     s.transaction([](Session& tx) {
         drop(tx);
         for (const auto& o : kObjects) {
-            if (isTable(o.type)) tx.exec(std::string(o.sql) + ";" + kFill + ";");
+            if (isTable(o.type)) tx.exec(std::string(o.sql) + ";" + o.fill + ";");
         }
         for (const auto& o : kObjects) {
             if (!isTable(o.type)) tx.exec(std::string(o.sql) + ";");

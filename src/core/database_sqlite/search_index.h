@@ -2,9 +2,10 @@
 
 // A trigram index of the product search texts beside the declared tables: the products'
 // lower-cased name, base name, SKU, barcode and additional barcodes, one row a product.
-// Triggers keep it in step with every write of those tables, in the writer's transaction. It
-// only narrows the rows a search looks at; the search conditions still decide. Beside it, an
-// index that holds the stock values the catalogue reads.
+// Beside it, one of the orders' lower-cased number, customer name and cashier name, one row an
+// order. Triggers keep both in step with every write of those tables, in the writer's
+// transaction. They only narrow the rows a search looks at; the search conditions still decide.
+// Beside them, an index that holds the stock values the catalogue reads.
 
 #include <QString>
 
