@@ -37,14 +37,15 @@ constexpr int kRuns = 100;
 
 double salesMillis(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// A GUI application: the report lays its text out with fonts.
+// A GUI application: the report lays its text out with fonts. It outlives every other static
+// (the fonts and the database the benchmarks keep), so it is never destroyed.
 QGuiApplication& salesApp() {
     static int argc = 1;
     static char name[] = "all_sales_bench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication instance(argc, argv);
-    return instance;
+    static auto* instance = new QGuiApplication(argc, argv);
+    return *instance;
 }
 
 template <class T>

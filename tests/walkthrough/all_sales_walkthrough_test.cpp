@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QListView>
+#include <QPointer>
 
 namespace tovix::app {
 namespace {
@@ -45,6 +46,9 @@ protected:
     all_sales::AllSalesPage* openHistory() {
         return qobject_cast<all_sales::AllSalesPage*>(openFromNavigation(QStringLiteral("MENU_SALES"), QStringLiteral("MENU_ALL_SALES"), routes::allSales));
     }
+
+    // The page the router shows now: the shell may build the page again after opening it.
+    all_sales::AllSalesPage* current() { return qobject_cast<all_sales::AllSalesPage*>(router().currentPage()); }
 
     // The controller's statuses pulse back to initial once their answer is in.
     static bool loaded(all_sales::AllSalesPage* page) {
@@ -77,8 +81,10 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     ASSERT_TRUE(waitUntil([&] { return !mainPage()->bloc()->state().permissions.isEmpty(); }, 10s));
     auto* page = openHistory();
     ASSERT_NE(page, nullptr) << "the sales history is a real page";
+    const QPointer<all_sales::AllSalesPage> first(page);
+    ASSERT_TRUE(waitUntil([&] { page = current(); return page && loaded(page); }, 15s))
+        << (page ? int(page->bloc()->state().getOrdersStatus) : -1) << " first page alive " << !first.isNull() << " same " << (first == page);
     const auto& state = page->bloc()->state();
-    ASSERT_TRUE(waitUntil([&] { return loaded(page); }, 15s)) << int(state.getOrdersStatus) << " " << state.permissions.size();
     EXPECT_TRUE(page->printButton()->isVisibleTo(page)) << "the administrator may print the report";
     shot(QStringLiteral("sales_history_opened"));
 
@@ -192,8 +198,8 @@ TEST_F(AllSalesWalkthrough, TheCashierReadsItsShopsHistory) {
     ASSERT_TRUE(waitUntil([&] { return !mainPage()->bloc()->state().permissions.isEmpty(); }, 10s));
     auto* page = openHistory();
     ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { page = current(); return page && loaded(page); }, 15s));
     const auto& state = page->bloc()->state();
-    ASSERT_TRUE(waitUntil([&] { return loaded(page); }, 15s)) << int(state.getOrdersStatus) << " " << state.permissions.size();
     EXPECT_TRUE(state.can(QStringLiteral("all-sales")));
     EXPECT_FALSE(state.can(QStringLiteral("orders-other-shops")));
     EXPECT_FALSE(page->printButton()->isVisibleTo(page)) << "the cashier holds no report-print";

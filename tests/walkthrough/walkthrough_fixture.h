@@ -279,12 +279,16 @@ protected:
         auto reading = [](sql::Session& s) { return OrderDao::hydrateIds(s, OrderDao::getIds(s).values()); };
         const QList<OrderSnapshot> stored = runTask(db->run(std::move(reading)));
         const OrderSnapshot* source = nullptr;
+        QStringList seen;
         for (const auto& o : stored) {
             const bool withLines = o.orderDetail && !o.orderDetail->orderItems.value_or(QList<OrderItemRecord>()).isEmpty();
-            if (o.orderType != QStringLiteral("SALE") || o.isPaid != true || o.deleted == true || !withLines || o.createdOffline) continue;
+            seen << QStringLiteral("%1 %2 paid=%3 lines=%4").arg(o.orderNumber.value_or(QString()), o.orderType.value_or(QString())).arg(o.isPaid.value_or(false)).arg(withLines);
+            if (o.orderType.value_or(QString()).compare(QStringLiteral("SALE"), Qt::CaseInsensitive) != 0 || o.isPaid == false || o.deleted == true ||
+                !withLines || o.createdOffline)
+                continue;
             if (!source || o.displaySoldAt.value_or(QString()) > source->displaySoldAt.value_or(QString())) source = &o;
         }
-        EXPECT_NE(source, nullptr) << "the download holds paid sales";
+        EXPECT_NE(source, nullptr) << "the download holds paid sales: " << seen.mid(0, 8).join(QStringLiteral("; ")).toStdString();
         if (!source) return {};
         OrderSnapshot copy = *source;
         copy.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
