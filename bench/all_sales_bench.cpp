@@ -1,16 +1,22 @@
 // The sales history over 100 000 orders of five lines in three shops with four payment types:
 // one search keystroke (a page of the list and the statistics) through the repository, beside
-// the bare select of the same rows. Medians are printed as counters; the aim is one frame.
+// the bare select of the same rows; and the period report of one day (500 orders): its
+// statistics and its PDF. Medians are printed as counters; the aims are one frame for the
+// keystroke and 200 ms for the report.
 
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tables/order_table.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/all_sales/data/all_sales_repository_impl.h"
+#include "shared/domain/entities/cheque_entity.h"
+#include "shared/domain/entities/order_entity.h"
+#include "shared/domain/entities/shop_entity.h"
+#include "shared/presentation/receipt/app_files.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 
@@ -31,12 +37,15 @@ constexpr int kRuns = 100;
 
 double salesMillis(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-QCoreApplication& salesApp() {
+// A GUI application: the report lays its text out with fonts. It outlives every other static
+// (the fonts and the database the benchmarks keep), so it is never destroyed.
+QGuiApplication& salesApp() {
     static int argc = 1;
     static char name[] = "all_sales_bench";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static auto* instance = new QGuiApplication(argc, argv);
+    return *instance;
 }
 
 template <class T>
@@ -142,8 +151,8 @@ void BM_SearchKeystroke(benchmark::State& state) {
         for (int r = 0; r < kRuns; ++r) {
             const auto start = Clock::now();
             auto page = salesWait(client->searchOrders(QStringLiteral("co"), keystroke()));
-            auto rows = salesWait(client->matchingRows(QStringLiteral("co"), keystroke(), false));
-            benchmark::DoNotOptimize(page.count + rows.size());
+            auto stats = salesWait(client->statsOf(QStringLiteral("co"), keystroke()));
+            benchmark::DoNotOptimize(page.count + stats.count.value_or(0));
             ms.push_back(salesMillis(start));
         }
     }
@@ -156,9 +165,8 @@ void BM_RawSelectOfTheSameRows(benchmark::State& state) {
     h.companyId = QStringLiteral("co");
     h.searchText = QStringLiteral("tx-1");
     h.shopIds = QStringLiteral("shop-1");
-    OrderSql sql = OrderDao::searchOrderRowsSql(h);
-    const auto at = sql.text.rfind(" order by ");
-    sql.text.insert(at, " and substr(o.display_sold_at, 1, 10) between '2024-03-01' and '2024-03-01'");
+    h.firstDay = h.lastDay = QDate(2024, 3, 1);
+    const OrderSql sql = OrderDao::searchOrderRowsSql(h);
     std::vector<double> ms;
     for (auto _ : state) {
         for (int r = 0; r < kRuns; ++r) {
@@ -171,8 +179,49 @@ void BM_RawSelectOfTheSameRows(benchmark::State& state) {
     salesReport(state, ms);
 }
 
+// The report reads the signed-in user's name and nothing else.
+class ReportSource final : public ReceiptDataSource {
+public:
+    QCoro::Task<std::optional<OrderEntity>> order(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<ShopEntity>> shop(std::optional<QString>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<ChequeEntity>> cheque(std::optional<QString>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<User>> user(QString) override { co_return User{QStringLiteral("Dilnoza"), QStringLiteral("Rahimova")}; }
+    QString retailCurrency() override { return QStringLiteral("UZS"); }
+    QString userId() override { return QStringLiteral("u1"); }
+};
+
+// One day of the fixture holds 500 orders: the statistics of that day, then its report on an
+// 80 mm roll, as the preview builds it.
+void BM_DayReportPdf(benchmark::State& state) {
+    auto& f = salesFixture();
+    auto client = f.repository->client();
+    AppFiles files(std::make_shared<ReportSource>(), nullptr);
+    AllSalesQuery day;
+    day.startDate = day.endDate = QStringLiteral("2024-03-01");
+    day.limit = 10;
+    const QDateTime start(QDate(2024, 3, 1), QTime(0, 0)), end(QDate(2024, 3, 1), QTime(23, 59, 59));
+    std::vector<double> ms, statsMs;
+    qint64 orders = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < 20; ++r) {
+            const auto begin = Clock::now();
+            const auto stats = salesWait(client->statsOf(QStringLiteral("co"), day));
+            statsMs.push_back(salesMillis(begin));
+            const auto pdf = salesWait(files.ordersReportReceiptFile(start, end, stats, 80));
+            if (!pdf || pdf->bytes.isEmpty()) state.SkipWithError("no report");
+            orders = stats.count.value_or(0);
+            ms.push_back(salesMillis(begin));
+        }
+    }
+    std::sort(statsMs.begin(), statsMs.end());
+    state.counters["orders"] = double(orders);
+    state.counters["stats_median_ms"] = statsMs[statsMs.size() / 2];
+    salesReport(state, ms);
+}
+
 BENCHMARK(BM_SearchKeystroke)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSelectOfTheSameRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayReportPdf)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

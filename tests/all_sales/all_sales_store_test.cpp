@@ -102,6 +102,33 @@ TEST_F(AllSalesStoreTest, ThePeriodRule) {
     EXPECT_THROW(runTask(repository->getOrdersByDate(broken)), std::exception);
 }
 
+// The period is looked up through the sale-time index: for sale times of every odd shape the
+// selection is the one of the day rule (the first ten characters as a day of the period).
+TEST_F(AllSalesStoreTest, TheIndexedPeriodSelectsWhatTheDayRuleSelects) {
+    const QStringList times = {QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01T08:00:00"), QStringLiteral("2024-05-01 23:59:59.999"),
+                               QStringLiteral("2024-04-30 23:59:59"), QStringLiteral("2024-05-0"), QStringLiteral("2024-05-02"),
+                               QStringLiteral("2024-05-01Z"), QStringLiteral("2024-05-019"), QStringLiteral("2024-05-02 00:00:00"),
+                               QStringLiteral("2024-5-01 10:00"), QStringLiteral("2024-05-31 10:00"), QStringLiteral("2024-06-01 00:00"),
+                               QStringLiteral("2024-12-31 23:59"), QStringLiteral("2025-01-01 00:00"), QString::fromUtf8("2024-05-01 \xd1\x8f"),
+                               QString::fromUtf8("\xd0\x9f" "2024-05-01"), QStringLiteral(" 2024-05-01")};
+    QList<OrderSnapshot> list;
+    for (int i = 0; i < times.size(); ++i) list.push_back(salesOrder(QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')), times[i]));
+    put(list);
+    const std::pair<QDate, QDate> periods[] = {{QDate(2024, 5, 1), QDate(2024, 5, 1)},   {QDate(2024, 4, 30), QDate(2024, 5, 2)},
+                                               {QDate(2024, 5, 31), QDate(2024, 6, 1)},  {QDate(2024, 12, 31), QDate(2025, 1, 1)},
+                                               {QDate(2024, 5, 2), QDate(2024, 5, 1)},   {QDate(2000, 1, 1), QDate(2030, 1, 1)}};
+    for (const auto& [first, last] : periods) {
+        QSet<QString> expected;
+        for (int i = 0; i < times.size(); ++i) {
+            const QDate day = QDate::fromString(times[i].left(10), QStringLiteral("yyyy-MM-dd"));
+            if (day.isValid() && day >= first && day <= last) expected.insert(list[i].id.value());
+        }
+        const QStringList got = listed(period(first.toString(Qt::ISODate), last.toString(Qt::ISODate)));
+        EXPECT_EQ(QSet<QString>(got.begin(), got.end()), expected) << first.toString(Qt::ISODate).toStdString() << " .. " << last.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(got.size(), expected.size());
+    }
+}
+
 TEST_F(AllSalesStoreTest, PagesOfTheSelection) {
     QList<OrderSnapshot> list;
     for (int i = 0; i < 15; ++i) list.push_back(salesOrder(QStringLiteral("o%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("2024-05-01 10:%1:00").arg(i, 2, 10, QLatin1Char('0'))));

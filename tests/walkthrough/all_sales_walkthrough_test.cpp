@@ -10,11 +10,13 @@
 #include "features/all_sales/presentation/preview_dialog.h"
 #include "features/main_page/side_navigation_bar.h"
 #include "features/order_single/presentation/order_page.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QListView>
+#include <QPointer>
 
 namespace tovix::app {
 namespace {
@@ -42,18 +44,11 @@ protected:
     test::ScopedEnv path_;
 
     all_sales::AllSalesPage* openHistory() {
-        auto* group = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_SALES")));
-        EXPECT_NE(group, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
-        if (!group) return nullptr;
-        QTest::mouseClick(group, Qt::LeftButton);
-        pumpEvents(300ms);
-        auto* entry = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_ALL_SALES")));
-        EXPECT_NE(entry, nullptr);
-        if (!entry) return nullptr;
-        QTest::mouseClick(entry, Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return router().location() == routes::allSales; }, 5s)) << router().location().toStdString();
-        return qobject_cast<all_sales::AllSalesPage*>(router().currentPage());
+        return qobject_cast<all_sales::AllSalesPage*>(openFromNavigation(QStringLiteral("MENU_SALES"), QStringLiteral("MENU_ALL_SALES"), routes::allSales));
     }
+
+    // The page the router shows now: the shell may build the page again after opening it.
+    all_sales::AllSalesPage* current() { return qobject_cast<all_sales::AllSalesPage*>(router().currentPage()); }
 
     // The controller's statuses pulse back to initial once their answer is in.
     static bool loaded(all_sales::AllSalesPage* page) {
@@ -86,8 +81,10 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     ASSERT_TRUE(waitUntil([&] { return !mainPage()->bloc()->state().permissions.isEmpty(); }, 10s));
     auto* page = openHistory();
     ASSERT_NE(page, nullptr) << "the sales history is a real page";
+    const QPointer<all_sales::AllSalesPage> first(page);
+    ASSERT_TRUE(waitUntil([&] { page = current(); return page && loaded(page); }, 15s))
+        << (page ? int(page->bloc()->state().getOrdersStatus) : -1) << " first page alive " << !first.isNull() << " same " << (first == page);
     const auto& state = page->bloc()->state();
-    ASSERT_TRUE(waitUntil([&] { return loaded(page); }, 15s)) << int(state.getOrdersStatus) << " " << state.permissions.size();
     EXPECT_TRUE(page->printButton()->isVisibleTo(page)) << "the administrator may print the report";
     shot(QStringLiteral("sales_history_opened"));
 
@@ -149,11 +146,28 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     QTest::keyClick(shown<order_single::OrderPage>(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
 
-    // The sync-error tab holds only orders that need attention: none on a fresh till.
+    // A sale of this till that the server refuses: the sync-error tab holds it and nothing else.
+    server_->faults().addOrderRefusal({QString(), QStringLiteral("products archived"), Json::array(), 1});
+    const QString refused = ringUpCopyOfASale(QStringLiteral("WALK-REFUSED-1"));
+    ASSERT_FALSE(refused.isEmpty());
+    auto statuses = getIt().get<OutboundStatusSnapshots>();
+    const auto refusedStatus = [&] { return statuses->read().of(refused, OutboundEntityKind::order, OutboundEntityStatus::notQueued); };
+    ASSERT_TRUE(waitUntil([&] { return refusedStatus() == OutboundEntityStatus::failed || refusedStatus() == OutboundEntityStatus::blockedByConflict; }, 30s))
+        << "the server refuses the upload: " << int(refusedStatus());
     press(page, Qt::Key_6);
-    ASSERT_TRUE(waitUntil([&] { return page->shownTab() == 5 && loaded(page); }, 10s));
-    EXPECT_EQ(orderCount(state), 0);
+    ASSERT_TRUE(waitUntil([&] { return page->shownTab() == 5 && loaded(page) && orderCount(state) == 1; }, 10s)) << orderCount(state);
+    EXPECT_EQ(state.ordersGroups.first().orders.first().id, refused);
     shot(QStringLiteral("sales_history_sync_errors"));
+    // The refused order opens with the server's refusal on its card.
+    view->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 2 && model->orderAt(1) != nullptr; }, 5s)) << model->rowCount();
+    view->setCurrentIndex(model->index(1, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() != nullptr; }, 10s));
+    pumpEvents(800ms);
+    shot(QStringLiteral("sales_history_refused_order"));
+    QTest::keyClick(shown<order_single::OrderPage>(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
     press(page, Qt::Key_1);
     ASSERT_TRUE(waitUntil([&] { return page->shownTab() == 0 && loaded(page) && orderCount(state) > 0; }, 10s));
 
@@ -172,6 +186,36 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     shot(QStringLiteral("sales_history_report_preview"));
     QTest::keyClick(shown<all_sales::PreviewDialog>(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<all_sales::PreviewDialog>() == nullptr; }, 5s));
+}
+
+// The cashier of the first shop reads the history too: only its own shop's sales, without the
+// report's print button, and the list is filled on the first read.
+TEST_F(AllSalesWalkthrough, TheCashierReadsItsShopsHistory) {
+    signIn(QStringLiteral("902223344"), QStringLiteral("kassa1234"), QStringLiteral("sales_history_cashier"));
+    if (HasFatalFailure()) return;
+    firstDownload(QStringLiteral("sales_history_cashier"));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return !mainPage()->bloc()->state().permissions.isEmpty(); }, 10s));
+    auto* page = openHistory();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { page = current(); return page && loaded(page); }, 15s));
+    const auto& state = page->bloc()->state();
+    EXPECT_TRUE(state.can(QStringLiteral("all-sales")));
+    EXPECT_FALSE(state.can(QStringLiteral("orders-other-shops")));
+    EXPECT_FALSE(page->printButton()->isVisibleTo(page)) << "the cashier holds no report-print";
+
+    const QString shop = storage()->currentShopId().value_or(QString());
+    ASSERT_FALSE(shop.isEmpty());
+    const QDate today = QDate::currentDate();
+    page->bloc()->add(all_sales::SetFilter{std::nullopt, 1, QDateTime(today.addDays(-15), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
+    ASSERT_TRUE(waitUntil([&] { return loaded(page) && orderCount(state) > 0 && state.startDate.date() == today.addDays(-15); }, 15s))
+        << state.maxOrdersCount << " orders";
+    for (const auto& g : state.ordersGroups) {
+        for (const auto& o : g.orders) {
+            EXPECT_EQ(o.orderDetail ? o.orderDetail->shopId.value_or(QString()) : QString(), shop) << o.orderNumber.value_or(QString()).toStdString();
+        }
+    }
+    shot(QStringLiteral("sales_history_cashier"));
 }
 
 }  // namespace

@@ -50,17 +50,7 @@ protected:
 
     // Through the side navigation, as a person opens it.
     catalog::CatalogPage* openCatalogue(const QString& tag) {
-        auto* group = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_PRODUCTS")));
-        EXPECT_NE(group, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
-        if (!group) return nullptr;
-        QTest::mouseClick(group, Qt::LeftButton);
-        pumpEvents(300ms);
-        auto* entry = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_CATALOG")));
-        EXPECT_NE(entry, nullptr);
-        if (!entry) return nullptr;
-        QTest::mouseClick(entry, Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return router().location() == routes::catalog; }, 5s)) << router().location().toStdString();
-        auto* page = qobject_cast<catalog::CatalogPage*>(router().currentPage());
+        auto* page = qobject_cast<catalog::CatalogPage*>(openFromNavigation(QStringLiteral("MENU_PRODUCTS"), QStringLiteral("MENU_CATALOG"), routes::catalog));
         EXPECT_NE(page, nullptr) << "the catalogue is a real page";
         if (!page) return nullptr;
         EXPECT_TRUE(waitUntil([&] { return loaded(page) && !page->bloc()->state().products.isEmpty(); }, 15s));

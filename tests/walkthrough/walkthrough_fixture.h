@@ -13,6 +13,9 @@
 #include "app/startup.h"
 #include "app/tovix_app.h"
 #include "core/config/server_environment.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/debug_proxy_service.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
@@ -34,6 +37,8 @@
 #include "features/open_cashbox/open_cashbox_bloc.h"
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/sync_engine/data/outbound_intent_service.h"
+#include "features/sync_engine/domain/outbound_sync_engine.h"
 #include "server/demo_server.h"
 
 #include "shared/presentation/widgets/select/search_option.h"
@@ -54,6 +59,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QTest>
+#include <QUuid>
 
 namespace tovix::app::walkthrough {
 
@@ -253,14 +259,8 @@ protected:
     // Opens a sale page from the side navigation's sales group and passes its cash-box gate.
     void openSalePage(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
         // The sale entries sit in the sales group of the side navigation.
-        auto* sales = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_SALES")));
-        ASSERT_NE(sales, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
-        QTest::mouseClick(sales, Qt::LeftButton);
-        pumpEvents(400ms);
-        auto* newSale = mainPage()->navigation()->tile(tovix::tr(entryKey));
-        ASSERT_NE(newSale, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
-        QTest::mouseClick(newSale, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return router().location() == route; }, 5s)) << router().location().toStdString();
+        openFromNavigation(QStringLiteral("MENU_SALES"), entryKey, route);
+        ASSERT_EQ(router().location(), route);
         ASSERT_TRUE(waitUntil([&] { return shown<new_sale::NewSalePage>() != nullptr; }, 5s));
         page = shown<new_sale::NewSalePage>();
         using View = new_sale::NewSalePage::View;
@@ -303,6 +303,55 @@ protected:
         QStringList titles;
         for (auto* tile : mainPage()->navigation()->tiles()) titles << tile->title();
         return titles;
+    }
+
+    // A page of the side navigation as a person opens it: the group's tile, then its entry,
+    // until the router shows the route; the page shown, or null.
+    QWidget* openFromNavigation(const QString& groupKey, const QString& entryKey, const QString& route) {
+        auto* group = mainPage()->navigation()->tile(tovix::tr(groupKey));
+        EXPECT_NE(group, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
+        if (!group) return nullptr;
+        QTest::mouseClick(group, Qt::LeftButton);
+        pumpEvents(300ms);
+        auto* entry = mainPage()->navigation()->tile(tovix::tr(entryKey));
+        EXPECT_NE(entry, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
+        if (!entry) return nullptr;
+        QTest::mouseClick(entry, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return router().location() == route; }, 5s)) << router().location().toStdString();
+        return router().location() == route ? router().currentPage() : nullptr;
+    }
+
+    // A sale this till rang up, kept as the payment page keeps it: a copy of the newest
+    // downloaded paid sale with lines, under a new id and `number`, outside any shift, completed
+    // through the outbound intents; the engine is woken to send it. The new order's id.
+    QString ringUpCopyOfASale(const QString& number) {
+        auto db = getIt().get<TovixSqliteDatabase>();
+        auto reading = [](sql::Session& s) { return OrderDao::hydrateIds(s, OrderDao::getIds(s).values()); };
+        const QList<OrderSnapshot> stored = runTask(db->run(std::move(reading)));
+        const OrderSnapshot* source = nullptr;
+        QStringList seen;
+        for (const auto& o : stored) {
+            const bool withLines = o.orderDetail && !o.orderDetail->orderItems.value_or(QList<OrderItemRecord>()).isEmpty();
+            seen << QStringLiteral("%1 %2 paid=%3 lines=%4").arg(o.orderNumber.value_or(QString()), o.orderType.value_or(QString())).arg(o.isPaid.value_or(false)).arg(withLines);
+            if (o.orderType.value_or(QString()).compare(QStringLiteral("SALE"), Qt::CaseInsensitive) != 0 || o.isPaid == false || o.deleted == true ||
+                !withLines || o.createdOffline)
+                continue;
+            if (!source || o.displaySoldAt.value_or(QString()) > source->displaySoldAt.value_or(QString())) source = &o;
+        }
+        EXPECT_NE(source, nullptr) << "the download holds paid sales: " << seen.mid(0, 8).join(QStringLiteral("; ")).toStdString();
+        if (!source) return {};
+        OrderSnapshot copy = *source;
+        copy.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        copy.orderNumber = number;
+        copy.serverConfirmedAtMs = std::nullopt;
+        copy.createdOffline = true;
+        copy.orderDetail->orderId = copy.id;
+        copy.orderDetail->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        copy.orderDetail->cashboxHistoryId = std::nullopt;
+        copy.orderDetail->shiftId = std::nullopt;
+        runTask(getIt().get<OutboundIntentService>()->completeOrder(storage()->companyId(), copy));
+        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
+        return *copy.id;
     }
 
     // Signs out through the profile sheet and its confirmation.

@@ -33,16 +33,39 @@ struct IndexObject {
     "INSERT OR REPLACE INTO search_index_rows (product_rowid, id, is_visible, product_type_id, created_at) VALUES (new.rowid, " \
     "new.id, new.is_visible, new.product_type_id, new.created_at);"
 
+// The orders' searched texts: number, customer name and cashier name, one row an order. Their
+// conditions are LIKE, which also matches ASCII letters of the other case: the index folds case,
+// so it keeps at least every row they keep.
+#define TOVIX_SEARCH_INSERT_ORDER                                                                     \
+    "INSERT INTO search_index_orders (rowid, number, customer, user) VALUES (new.rowid, new.order_number_lower, " \
+    "new.customer_name_lower, new.user_name_lower);"
+constexpr const char* kFillOrders =
+    "INSERT INTO search_index_orders (rowid, number, customer, user) "
+    "SELECT rowid, order_number_lower, customer_name_lower, user_name_lower FROM orders";
+
 // A replacing insert removes the old row without delete triggers, so the row it replaces is
-// taken out of the index before the insert. The full-text table comes first in the array: it
-// is created first and dropped last.
-constexpr std::array<IndexObject, 11> kObjects{{
+// taken out of the index before the insert. The full-text tables come first in the array: they
+// are created first and dropped last.
+constexpr std::array<IndexObject, 16> kObjects{{
     {"search_index_products", "table",
      "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, "
      "tokenize = 'trigram case_sensitive 1')",
      "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) "
      "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes FROM products p LEFT JOIN "
      "(SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes GROUP BY product_id) b ON b.product_id = p.id"},
+    {"search_index_orders", "table",
+     "CREATE VIRTUAL TABLE search_index_orders USING fts5(number, customer, user, tokenize = 'trigram case_sensitive 0')", kFillOrders},
+    {"search_index_orders_before_insert", "trigger",
+     "CREATE TRIGGER search_index_orders_before_insert BEFORE INSERT ON orders BEGIN "
+     "DELETE FROM search_index_orders WHERE rowid = (SELECT rowid FROM orders WHERE id = new.id); END"},
+    {"search_index_orders_after_insert", "trigger",
+     "CREATE TRIGGER search_index_orders_after_insert AFTER INSERT ON orders BEGIN " TOVIX_SEARCH_INSERT_ORDER " END"},
+    {"search_index_orders_after_update", "trigger",
+     "CREATE TRIGGER search_index_orders_after_update AFTER UPDATE OF id, order_number_lower, customer_name_lower, user_name_lower "
+     "ON orders BEGIN DELETE FROM search_index_orders WHERE rowid = old.rowid; " TOVIX_SEARCH_INSERT_ORDER " END"},
+    {"search_index_orders_after_delete", "trigger",
+     "CREATE TRIGGER search_index_orders_after_delete AFTER DELETE ON orders BEGIN "
+     "DELETE FROM search_index_orders WHERE rowid = old.rowid; END"},
     // The few product columns the sale search tests on every candidate, in rows a fraction of a
     // product's width, so that a common word's candidates are read from a few pages.
     {"search_index_rows", "table",
@@ -82,6 +105,7 @@ constexpr std::array<IndexObject, 11> kObjects{{
 }};
 
 #undef TOVIX_SEARCH_INSERT_ROW
+#undef TOVIX_SEARCH_INSERT_ORDER
 #undef TOVIX_SEARCH_INSERT_PRODUCT
 #undef TOVIX_SEARCH_REFRESH_BARCODES
 #undef TOVIX_SEARCH_BARCODES_OF
@@ -100,8 +124,8 @@ qint64 countOf(Session& s, std::string_view sql) {
 }
 
 bool hasTables(Session& s) {
-    return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN ('products', 'product_barcodes', 'product_shop_stocks') AND type = 'table'") ==
-           3;
+    return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN ('products', 'product_barcodes', 'product_shop_stocks', 'orders') AND "
+                      "type = 'table'") == 4;
 }
 
 std::string namesIn() {
@@ -129,7 +153,9 @@ bool sound(Session& s) {
         const qint64 products = countOf(s, "SELECT count(*) FROM products");
         if (countOf(s, "SELECT count(*) FROM search_index_products") != products) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_rows") != products) return false;
+        if (countOf(s, "SELECT count(*) FROM search_index_orders") != countOf(s, "SELECT count(*) FROM orders")) return false;
         countOf(s, "SELECT count(*) FROM (SELECT rowid FROM search_index_products WHERE search_index_products MATCH '\"000\"' LIMIT 1)");
+        countOf(s, "SELECT count(*) FROM (SELECT rowid FROM search_index_orders WHERE search_index_orders MATCH '\"000\"' LIMIT 1)");
     } catch (...) {
         // A damaged index reads as a corrupt file; the rebuild that follows reads the tables
         // alone and tells the two apart.

@@ -2,10 +2,12 @@
 
 // A trigram index of the product search texts beside the declared tables: the products'
 // lower-cased name, base name, SKU, barcode and additional barcodes, one row a product.
-// Triggers keep it in step with every write of those tables, in the writer's transaction. It
-// decides the words it can serve (three characters or more); the search conditions decide the
-// rest. Beside it, a narrow copy of the product columns the sale search tests on every
-// candidate, and an index that holds the stock values the catalogue reads.
+// Beside it, one of the orders' lower-cased number, customer name and cashier name, one row an
+// order. Triggers keep both in step with every write of those tables, in the writer's
+// transaction. The products' index decides the words it can serve (three characters or more);
+// the search conditions decide the rest, and every order search condition. Beside them, a narrow
+// copy of the product columns the sale search tests on every candidate, and an index that holds
+// the stock values the catalogue reads.
 
 #include <QString>
 

@@ -2,6 +2,8 @@
 // pending QR payments.
 
 #include "core/database_sqlite/daos/tovix_pay_pending_payment_dao.h"
+#include "core/database_sqlite/search_index.h"
+#include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tables/order_table.h"
 #include "order_fixtures.h"
 
@@ -45,6 +47,60 @@ TEST_F(OrderSearchTest, SearchTextMatchesLiterallyAndIgnoresCase) {
     EXPECT_EQ(history({.searchText = QStringLiteral("_")}), QStringList{});
     EXPECT_EQ(history({.scannedNumber = QStringLiteral("z-1"), .searchText = QStringLiteral("nothing")}), QStringList{QStringLiteral("c")});
     EXPECT_EQ(OrderDao::likeContains(QStringLiteral("a\\%_")), QStringLiteral("%a\\\\\\%\\_%"));
+}
+
+// The index of the orders' texts only narrows the rows the history and the return search look
+// at: for texts of every kind (short, symbols, other scripts and cases, the scanned form) both
+// answer exactly what the plain conditions answer with the index gone.
+TEST_F(OrderSearchTest, TheSearchIndexNarrowsTheSearchesWithoutChangingTheirAnswers) {
+    const QStringList numbers = {QStringLiteral("TX-1005"), QStringLiteral("tx-10050"), QString::fromUtf8("\xd0\x97\xd0\x90\xd0\x9a-777"),
+                                 QStringLiteral("A5%B"),    QStringLiteral("Ab_cD"),    QStringLiteral("DEMO-13"),
+                                 QStringLiteral("demo-130"), QString()};
+    const QStringList customers = {QString::fromUtf8("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xd0\x9f\xd0\xb5\xd1\x82\xd1\x80\xd0\xbe\xd0\xb2"),
+                                   QStringLiteral("Big Client"), QString(), QStringLiteral("tx-1 friend")};
+    QList<OrderSnapshot> list;
+    for (int i = 0; i < numbers.size() * 2; ++i) {
+        auto o = sold(QStringLiteral("o%1").arg(i), numbers[i % numbers.size()], i % 3 ? "01.12.2026" : "2026-12-01 10:00:00");
+        if (numbers[i % numbers.size()].isEmpty()) o.orderNumber.reset();
+        const QString customer = customers[i % customers.size()];
+        if (!customer.isEmpty()) {
+            o.orderDetail->customer = OrderCustomerRecord{};
+            o.orderDetail->customer->name = customer;
+        }
+        list.push_back(o);
+    }
+    write(list);
+    ASSERT_TRUE(runTask(db->run([](sql::Session& s) { return sql::search_index::ready(s); })));
+
+    struct Text {
+        QString search, scanned;
+    };
+    const QList<Text> texts = {{QStringLiteral("tx-1"), {}},       {QStringLiteral("TX-1005"), {}},  {QStringLiteral("0050"), {}},
+                               {QString::fromUtf8("\xd0\xb7\xd0\xb0\xd0\xba"), {}}, {QStringLiteral("k-7"), {}},
+                               {QString::fromUtf8("\xd0\x9f\xd0\x95\xd0\xa2\xd0\xa0"), {}}, {QStringLiteral("big"), {}},
+                               {QStringLiteral("b_c"), {}},        {QStringLiteral("5%b"), {}},      {QStringLiteral("5%"), {}},
+                               {QStringLiteral("_"), {}},          {QStringLiteral("xyz"), {}},      {QStringLiteral("\"quoted\""), {}},
+                               {QStringLiteral("nothing"), QStringLiteral("demo-13")},              {QStringLiteral("de"), QStringLiteral("demo-130")},
+                               {QString(), {}}};
+    const auto answers = [&] {
+        QList<QStringList> out;
+        for (const auto& t : texts) {
+            out.push_back(history({.scannedNumber = t.scanned, .searchText = t.search}));
+            out.push_back(idsOf(runTask(dao().returnExchangeRows(std::nullopt, t.scanned, t.search, {}))));
+        }
+        return out;
+    };
+    const QList<QStringList> indexed = answers();
+    runTask(db->run([](sql::Session& s) { sql::search_index::suspend(s); }));
+    ASSERT_FALSE(runTask(db->run([](sql::Session& s) { return sql::search_index::ready(s); })));
+    const QList<QStringList> plain = answers();
+    ASSERT_EQ(indexed.size(), plain.size());
+    int found = 0;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(indexed[i], plain[i]) << texts[i / 2].search.toStdString() << (i % 2 ? " (return search)" : " (history)");
+        found += int(plain[i].size());
+    }
+    EXPECT_GT(found, 20) << "the texts find orders, not only empty answers";
 }
 
 TEST_F(OrderSearchTest, HistoryFiltersTotalsStatesShopsAndSellers) {

@@ -148,7 +148,7 @@ TEST_F(ReturnStoresTest, TheParkStatusRefreshWritesOnlyWhatChangedAndKeepsATimeT
     EXPECT_EQ(statusOf("past-utc"), QStringLiteral("expired"));
     EXPECT_EQ(statusOf("unreadable"), QStringLiteral("active"));
     EXPECT_EQ(runTask(sharedOrders->get(QStringLiteral("same")))->localRevision, revisionBefore);
-    EXPECT_EQ(writes, 4);
+    EXPECT_EQ(writes, 1) << "the four changed statuses land in one write";
     writes = 0;
     runTask(parkedClient->changeParkStatuses());
     EXPECT_EQ(writes, 0);

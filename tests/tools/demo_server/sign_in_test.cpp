@@ -120,12 +120,14 @@ TEST_F(DemoSignInTest, EachUserHasTheirOwnPermissionTreeAndShops) {
         bool orderDebt;
         bool sells;  // may ring up a sale and see the sales list
         int shops;
+        // The sales history's and the order page's rights: some users hold them, some not.
+        bool otherShops, reportPrint, orderDelete, orderDate, orderClient, paymentType;
     };
     const Case cases[] = {
-        {"998901112233", "demo1234", true, true, true, 2},
-        {"998902223344", "kassa1234", false, true, true, 1},
-        {"998903334455", "kassa5678", true, true, true, 1},
-        {"998904445566", "sklad1234", false, false, false, 2},
+        {"998901112233", "demo1234", true, true, true, 2, true, true, true, true, true, true},
+        {"998902223344", "kassa1234", false, true, true, 1, false, false, false, false, false, false},
+        {"998903334455", "kassa5678", true, true, true, 1, false, true, false, false, true, true},
+        {"998904445566", "sklad1234", false, false, false, 2, false, false, false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phone);
@@ -150,6 +152,13 @@ TEST_F(DemoSignInTest, EachUserHasTheirOwnPermissionTreeAndShops) {
         EXPECT_EQ(active.value(QStringLiteral("order-debt")), c.orderDebt);
         EXPECT_EQ(active.value(QStringLiteral("order-new")), c.sells);
         EXPECT_EQ(active.value(QStringLiteral("all-sales")), c.sells);
+        EXPECT_EQ(active.value(QStringLiteral("orders-other-shops")), c.otherShops);
+        EXPECT_EQ(active.value(QStringLiteral("report-print")), c.reportPrint);
+        EXPECT_EQ(active.value(QStringLiteral("order-delete")), c.orderDelete);
+        EXPECT_EQ(active.value(QStringLiteral("order-date")), c.orderDate);
+        EXPECT_EQ(active.value(QStringLiteral("order-seller")), c.orderDate);
+        EXPECT_EQ(active.value(QStringLiteral("order-client")), c.orderClient);
+        EXPECT_EQ(active.value(QStringLiteral("payment-type")), c.paymentType);
         EXPECT_EQ(runTask(api().shops->getShops(true, 1000)).shops->size(), c.shops);
     }
     const auto all = runTask(api().users->getUsers(1000));

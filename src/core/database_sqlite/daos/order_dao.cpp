@@ -4,10 +4,13 @@
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 #include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/query_helpers.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/services/logging/log.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -611,6 +614,20 @@ std::string scannedNumberLike(OrderSql& q, const QString& scanned) {
     return " or o.order_number_lower like " + q.next(OrderDao::likeContains(scanned.toLower())) + kEscape;
 }
 
+// The orders whose indexed texts hold one of `texts` (lower-cased), or that `orAlso` keeps;
+// nothing is narrowed when a text is too short for the index.
+void narrowBySearchIndex(OrderSql& q, const QStringList& texts, const std::string& orAlso = {}) {
+    QStringList phrases;
+    for (const auto& t : texts) {
+        if (!sql::search_index::canServe(t)) return;
+        phrases.push_back(sql::search_index::matchPhrase(t));
+    }
+    if (phrases.isEmpty()) return;
+    q.narrowedValues.push_back(sql::SqlValue(phrases.join(QStringLiteral(" OR "))));
+    const std::string match = "?" + std::to_string(q.values.size() + q.narrowedValues.size());
+    q.narrowed = "(o.rowid in (select rowid from search_index_orders where search_index_orders match " + match + ")" + orAlso + ")";
+}
+
 std::string placeholdersOf(OrderSql& q, const QStringList& values) {
     std::string out;
     for (const auto& v : values) {
@@ -630,7 +647,10 @@ constexpr const char* kParkedBasket =
 OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f) {
     OrderSql q;
     const QString pattern = likeContains(f.searchText.toLower());
-    std::string w = "o.company_id = " + q.next(f.companyId);
+    const bool byPeriod = f.firstDay && f.lastDay;
+    // A till holds one company's orders: its index would pick them all, so the sale-time and
+    // search indexes choose the rows.
+    std::string w = "+o.company_id = " + q.next(f.companyId);
     const std::string number = q.next(pattern), customer = q.next(pattern), user = q.next(pattern);
     w += " and (o.order_number_lower like " + number + kEscape + scannedNumberLike(q, f.scannedNumber) + " or o.customer_name_lower like " +
          customer + kEscape + " or o.user_name_lower like " + user + kEscape + ")";
@@ -654,7 +674,26 @@ OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f) {
         w += " and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = " + q.next(*f.sellerId) +
              " and s.rowid = (select min(f.rowid) from order_item_sellers f where f.order_id = s.order_id and f.item_id = s.item_id))";
     }
+    if (byPeriod) {
+        // The plain range is implied by the day test (a text whose first ten characters lie in
+        // the period lies between its first day and the day after its last) and is what the
+        // index can answer.
+        const QString first = f.firstDay->toString(Qt::ISODate), last = f.lastDay->toString(Qt::ISODate);
+        std::string period = "(o.display_sold_at >= " + q.next(first) + " and o.display_sold_at < " +
+                             q.next(f.lastDay->addDays(1).toString(Qt::ISODate)) + " and substr(o.display_sold_at, 1, 10) between " +
+                             q.next(first) + " and " + q.next(last) + ")";
+        if (!f.anyDayIds.isEmpty()) {
+            period = "(" + period + " or o.id in (select value from json_each(" +
+                     q.next(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(f.anyDayIds)).toJson(QJsonDocument::Compact))) + ")))";
+        }
+        w += " and " + period;
+    }
     q.text = "select o.* from orders o where " + w + " order by o.display_sold_at desc, o.id";
+    if (!f.searchText.isEmpty()) {
+        QStringList texts{f.searchText.toLower()};
+        if (!f.scannedNumber.isEmpty()) texts.push_back(f.scannedNumber.toLower());
+        narrowBySearchIndex(q, texts);
+    }
     return q;
 }
 
@@ -704,12 +743,25 @@ OrderSql OrderDao::returnExchangeRowsSql(const std::optional<QString>& customerI
     if (window.endDay) w += " and (date(substr(o.created_at, 1, 10)) is null or substr(o.created_at, 1, 10) <= " + q.next(*window.endDay) + ")";
     if (window.shopId) w += " and o.shop_id = " + q.next(*window.shopId);
     q.text = "select o.* from orders o where " + w + " order by o.created_at desc, o.id";
+    if (!searchText.isEmpty()) {
+        QStringList texts{lower};
+        if (!scannedNumber.isEmpty()) texts.push_back(scannedNumber.toLower());
+        narrowBySearchIndex(q, texts, barcode);
+    }
     return q;
 }
 
 QList<OrderTableData> OrderDao::selectOrders(sql::Session& s, const OrderSql& query) {
-    auto stmt = s.prepare(query.text);
-    bindEach(*stmt, query.values);
+    const bool narrowed = !query.narrowed.empty() && sql::search_index::ready(s);
+    std::string text = query.text;
+    if (narrowed) {
+        const auto at = text.rfind(" order by ");
+        text.insert(at == std::string::npos ? text.size() : at, " and " + query.narrowed);
+    }
+    auto stmt = s.prepare(text);
+    std::vector<sql::SqlValue> values = query.values;
+    if (narrowed) values.insert(values.end(), query.narrowedValues.begin(), query.narrowedValues.end());
+    bindEach(*stmt, values);
     QList<OrderTableData> rows;
     while (stmt->step()) rows.push_back(OrderTable::map(*stmt));
     return rows;
@@ -857,8 +909,31 @@ QStringList OrderDao::unsentOfShiftIds(sql::Session& s, const std::optional<QStr
     return ids;
 }
 
-QCoro::Task<QList<OrderSnapshot>> OrderDao::getParkStatusCandidates() {
-    return whereRows(std::string("is_paid is not null and future_time is not null and future_time <> ''"), {});
+QCoro::Task<QList<OrderDao::ParkStatusRow>> OrderDao::getParkStatusCandidates() {
+    auto body = [](sql::Session& s) {
+        auto stmt = s.prepare("select id, is_paid, future_time, park_status from orders where is_paid is not null and future_time is not null and "
+                              "future_time <> '' order by rowid");
+        QList<ParkStatusRow> out;
+        while (stmt->step()) {
+            ParkStatusRow row;
+            row.id = stmt->text(0);
+            if (!stmt->isNull(1)) row.isPaid = stmt->int64(1) != 0;
+            if (!stmt->isNull(2)) row.futureTime = stmt->text(2);
+            if (!stmt->isNull(3)) row.parkStatus = stmt->text(3);
+            out.push_back(row);
+        }
+        return out;
+    };
+    co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<void> OrderDao::setParkStatuses(QList<std::pair<QString, QString>> statuses) {
+    if (statuses.isEmpty()) co_return;
+    auto body = [statuses](sql::Session& s) {
+        for (const auto& [id, status] : statuses) s.execute("update orders set park_status = ? where id = ?", status, id);
+        s.noteWrite(OrderTable::kName);
+    };
+    co_await db_.transaction(std::move(body));
 }
 
 QCoro::Task<QList<OrderSnapshot>> OrderDao::getOrdersWithErrorType(QString companyId) {

@@ -11,6 +11,7 @@
 #include "shared/domain/models/skip_fields_entity.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QSet>
 #include <QStringList>
 
@@ -56,6 +57,11 @@ struct OrderHistoryQuery {
     std::optional<QString> shopIds;  // comma-separated
     std::optional<double> minTotal;
     std::optional<QString> userId;
+    // The period: orders whose sale time starts with a day from `firstDay` to `lastDay`, and
+    // the orders of `anyDayIds` whatever their day. Both days or none.
+    std::optional<QDate> firstDay;
+    std::optional<QDate> lastDay;
+    QStringList anyDayIds;
 };
 
 // The return search's date and shop limits, applied in the statement: the creation day
@@ -73,6 +79,10 @@ struct OrderSql {
     std::vector<sql::SqlValue> values;
     // Appends a value; returns its placeholder "?N".
     std::string next(sql::SqlValue value);
+    // A condition through the search index that keeps every row the select keeps, with its own
+    // values numbered after `values`; added before the ordering while the index is there.
+    std::string narrowed;
+    std::vector<sql::SqlValue> narrowedValues;
 };
 
 class OrderDao {
@@ -164,7 +174,16 @@ public:
     QCoro::Task<QStringList> getParkedIds();
     QCoro::Task<QStringList> getParkedBasketIds();
     QCoro::Task<QList<OrderSnapshot>> getUnsentOfShift(std::optional<QString> cashboxHistoryId, QSet<QString> orderIds);
-    QCoro::Task<QList<OrderSnapshot>> getParkStatusCandidates();
+    // The park-status refresh reads only what decides a status and writes only the status.
+    struct ParkStatusRow {
+        QString id;
+        std::optional<bool> isPaid;
+        std::optional<QString> futureTime;
+        std::optional<QString> parkStatus;
+    };
+    QCoro::Task<QList<ParkStatusRow>> getParkStatusCandidates();
+    // The statuses (order id, status) in one transaction.
+    QCoro::Task<void> setParkStatuses(QList<std::pair<QString, QString>> statuses);
     QCoro::Task<QList<OrderSnapshot>> getOrdersWithErrorType(QString companyId);
     QCoro::Task<QList<OrderSnapshot>> getReturnsByParentId(QString parentId);
 

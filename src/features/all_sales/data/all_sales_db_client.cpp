@@ -45,12 +45,6 @@ QDate salesDayOf(const std::optional<QString>& soldAt) {
 
 bool salesNeedsAttention(OutboundEntityStatus s) { return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict; }
 
-// The store's select with one more condition before its ordering.
-void salesAddCondition(OrderSql& q, const std::string& condition) {
-    const auto at = q.text.rfind(" order by ");
-    q.text.insert(at == std::string::npos ? q.text.size() : at, " and " + condition);
-}
-
 }  // namespace
 
 std::optional<QString> tabKeyOf(int tab) {
@@ -97,24 +91,19 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyI
     // One snapshot for the whole query.
     const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
     const bool anyDate = h.paymentTypeIds || h.sellerId;
-    OrderSql sql = OrderDao::searchOrderRowsSql(h);
     QDate start, end;
     if (!anyDate) {
-        // The period goes into the select (the sale time's day as text), with the orders that
-        // need attention let through whatever their date; the day is checked again below.
+        // The period goes into the select (the sale time's day), with the orders that need
+        // attention let through whatever their date; the day is checked again below.
         start = salesBound(query.startDate);
         end = salesBound(query.endDate);
-        std::string cond = "(substr(o.display_sold_at, 1, 10) between " + sql.next(start.toString(Qt::ISODate)) + " and " +
-                           sql.next(end.toString(Qt::ISODate));
-        Json failing = Json::array();
+        h.firstDay = start;
+        h.lastDay = end;
         for (const auto& [k, status] : snapshot.statuses()) {
-            if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) failing.push_back(k.entityId.toStdString());
+            if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) h.anyDayIds.push_back(k.entityId);
         }
-        if (!failing.empty()) {
-            cond += " or o.id in (select value from json_each(" + sql.next(QString::fromStdString(failing.dump())) + "))";
-        }
-        salesAddCondition(sql, cond + ")");
     }
+    const OrderSql sql = OrderDao::searchOrderRowsSql(h);
     auto body = [sql](sql::Session& s) { return OrderDao::selectOrders(s, sql); };
     auto reading = db_->run(std::move(body));
     const QList<OrderTableData> rows = co_await std::move(reading);
@@ -190,7 +179,12 @@ QCoro::Task<OrderByDateEntity> AllSalesDbClient::getOrders(AllSalesQuery query) 
 }
 
 QCoro::Task<OrdersStatsEntity> AllSalesDbClient::getOrdersStats(AllSalesQuery query) {
-    auto matching = matchingRows(storage_ ? storage_->companyId() : QString(), query, false);
+    auto counting = statsOf(storage_ ? storage_->companyId() : QString(), std::move(query));
+    co_return co_await std::move(counting);
+}
+
+QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllSalesQuery query) {
+    auto matching = matchingRows(companyId, query, false);
     const QList<MatchedOrder> rows = co_await std::move(matching);
     QList<OutboundStatusRecord> records;
     records.reserve(rows.size());

@@ -60,6 +60,7 @@ public:
     QCoro::Task<OrderSearchPage> searchOrders(QString companyId, AllSalesQuery query);
     QCoro::Task<OrderByDateEntity> getOrders(AllSalesQuery query);
     QCoro::Task<OrdersStatsEntity> getOrdersStats(AllSalesQuery query);
+    QCoro::Task<OrdersStatsEntity> statsOf(QString companyId, AllSalesQuery query);
     Stream<QList<OrderSnapshot>> watchOrders(std::function<QStringList()> shownIds);
     Stream<QList<ShopSnapshot>> watchShops();
     Stream<QList<UserSnapshot>> getUsers();

@@ -66,18 +66,21 @@ QCoro::Task<void> DraftPostponeDbClient::changeParkStatuses() {
 
 QCoro::Task<void> DraftPostponeDbClient::refreshParkStatuses() {
     auto reading = d_.orders->getParkStatusCandidates();
-    const QList<OrderSnapshot> candidates = co_await std::move(reading);
+    const QList<OrderDao::ParkStatusRow> candidates = co_await std::move(reading);
     const QDateTime nowUtc = d_.nowUtc ? d_.nowUtc() : QDateTime::currentDateTimeUtc();
     const QDateTime shopNow = d_.shopNow ? d_.shopNow() : QDateTime::currentDateTime();
-    for (const auto& order : candidates) {
+    QList<std::pair<QString, QString>> changed;
+    for (const auto& row : candidates) {
+        OrderSnapshot order;
+        order.isPaid = row.isPaid;
+        order.futureTime = row.futureTime;
         const auto status = parkStatusOf(order, nowUtc, shopNow);
         // A time that does not read keeps the stored status; the other rows go on.
-        if (!status || order.parkStatus == status) continue;
-        OrderSnapshot next = order;
-        next.parkStatus = *status;
-        auto writing = d_.orders->addUpdate(next);
-        co_await std::move(writing);
+        if (!status || row.parkStatus == status) continue;
+        changed.push_back({row.id, *status});
     }
+    auto writing = d_.orders->setParkStatuses(changed);
+    co_await std::move(writing);
 }
 
 QCoro::Task<ParkedOrdersPage> DraftPostponeDbClient::getOrders(DraftPostponeQuery query) {
