@@ -4,6 +4,8 @@
 // for the event loop, a task run to its end, a wait on the loop, and the median, 95th
 // percentile and worst of a series as counters.
 
+#include "bench_task_wait.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,38 +19,17 @@
 #include <optional>
 #include <vector>
 
-namespace bench {
+namespace tovix::bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double millisSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+inline double millisSince(Clock::time_point start) { return millisecondsSince(start); }
 
-inline QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
+inline QCoreApplication& app() { return benchApplication(); }
 
 template <class T>
 T wait(QCoro::Task<T> task) {
-    app();
-    std::optional<T> out;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            out.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = drive();
-    if (!out && !error) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*out);
+    return ::tovix::bench::waitFor(std::move(task));
 }
 
 inline void spinUntil(const std::function<bool()>& done) {
@@ -62,4 +43,4 @@ inline void report(benchmark::State& state, std::vector<double> ms) {
     state.counters["worst_ms"] = ms.back();
 }
 
-}  // namespace bench
+}  // namespace tovix::bench

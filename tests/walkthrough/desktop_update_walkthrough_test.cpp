@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::waitUntil;
+using test::pumpEvents;
 using walkthrough::ShellWalkthrough;
 
 class DesktopUpdateWalkthrough : public ShellWalkthrough {

@@ -62,8 +62,8 @@ TEST_F(DiagnosticsWalkthrough, TheAdministratorOpensTheTrafficPageAndTheQueueWit
     EXPECT_TRUE(menu->entry(DebugMenuDialog::Entry::queue));
     shot(QStringLiteral("diagnostics_debug_menu"));
 
-    // Entry 3: the traffic page, with the download's calls.
-    QTest::keyClick(menu, Qt::Key_3);
+    // Entry 2: the traffic page, with the download's calls.
+    QTest::keyClick(menu, Qt::Key_2);
     network_debugger::NetworkPage* traffic = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (traffic = shown<network_debugger::NetworkPage>()) != nullptr; }, 5s));
     EXPECT_FALSE(shown<DebugMenuDialog>()) << "the page replaced the menu";
@@ -99,7 +99,7 @@ TEST_F(DiagnosticsWalkthrough, TheAdministratorOpensTheTrafficPageAndTheQueueWit
 
     menu = openDebugMenu();
     ASSERT_NE(menu, nullptr);
-    QTest::keyClick(menu, Qt::Key_5);
+    QTest::keyClick(menu, Qt::Key_4);
     OutboundSyncQueueDialog* queue = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (queue = shown<OutboundSyncQueueDialog>()) != nullptr; }, 5s));
     activate(queue);

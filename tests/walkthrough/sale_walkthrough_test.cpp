@@ -187,9 +187,12 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     const int row = int(names.indexOf(text(someone, "first_name") + QLatin1Char(' ') + text(someone, "last_name")));
     ASSERT_GE(row, 0) << names.join(QStringLiteral(", ")).toStdString();
     ASSERT_LT(row, rows->count());
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(row)).center());
+    // By keyboard: the seed holds namesakes, and a click lands on whatever row sits there.
+    rows->setCurrentRow(row);
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().customer.id.has_value() && !page->bloc()->state().customer.id->isEmpty(); }, 10s))
-        << "the customer is on the sale";
+        << "the customer is on the sale; " << page->bloc()->state().errorMessage.toStdString();
     const QString chosenCustomer = *page->bloc()->state().customer.id;
     shot(tag + QStringLiteral("_with_customer"));
 

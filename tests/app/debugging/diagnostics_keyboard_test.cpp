@@ -52,12 +52,12 @@ TEST(DiagnosticsKeyboard, TheDebugMenuOpensEachEntryByNumberTabOrEnterAndSkipsDi
     };
     using E = app::DebugMenuDialog::Entry;
     const Case cases[] = {
-        {"number 3", [](auto& m) { press(m, Qt::Key_3); }, E::network},
-        {"number 4", [](auto& m) { press(m, Qt::Key_4); }, E::proxy},
+        {"number 2", [](auto& m) { press(m, Qt::Key_2); }, E::network},
+        {"number 3", [](auto& m) { press(m, Qt::Key_3); }, E::proxy},
         {"Enter on the first enabled entry", [](auto& m) { press(m, Qt::Key_Return); }, E::logs},
         {"Tab then Space", [](auto& m) { press(m, Qt::Key_Tab); press(m, Qt::Key_Space); }, E::network},
         {"Down then Enter", [](auto& m) { press(m, Qt::Key_Down); press(m, Qt::Key_Enter, Qt::KeypadModifier); }, E::network},
-        {"the disabled release track and queue do nothing", [](auto& m) { press(m, Qt::Key_1); press(m, Qt::Key_5); }, std::nullopt},
+        {"the disabled queue and classifier do nothing", [](auto& m) { press(m, Qt::Key_4); press(m, Qt::Key_5); }, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
