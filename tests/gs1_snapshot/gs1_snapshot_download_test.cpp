@@ -165,7 +165,8 @@ TEST_F(Gs1ServiceDownloadTest, ABrokenTransferResumesAndInstallsTheRightFile) {
     checkFiringDelays();
     EXPECT_EQ(service_->status().phase, Gs1SnapshotPhase::upToDate) << service_->status().message.value_or(QString()).toStdString();
     EXPECT_EQ(log.count(QStringLiteral("gs1 snapshot: the download broke off, resuming in ")), 2);
-    EXPECT_EQ(ranged(), 2);
+    // Each break resumes with a range; a slow run may also resume once after a re-signed link.
+    EXPECT_GE(ranged(), 2);
     const VevizaSnapshotState s = state();
     EXPECT_EQ(s.installedVersion, 1);
     EXPECT_EQ(s.installedRecords, 4000);
