@@ -146,6 +146,8 @@ QList<BookmarkLocalModel> CompanyBookmarkRepositoryImpl::merge(QList<BookmarkLoc
 }
 
 QCoro::Task<QList<GroceryFavorite>> CompanyBookmarkRepositoryImpl::getFavoritesImpl(FavoritesSource source) {
+    // The outbox drain goes on after a caller that gave up waiting, so it keeps the repository.
+    const auto keepAlive = weak_from_this().lock();
     if (source == FavoritesSource::cache) {
         auto reading = local_->getAll();
         auto rows = co_await std::move(reading);

@@ -49,7 +49,8 @@ private:
     ReplaceRows replace_;
 };
 
-class CompanyBookmarkRepositoryImpl final : public CompanyBookmarkRepository {
+class CompanyBookmarkRepositoryImpl final : public CompanyBookmarkRepository,
+                                            public std::enable_shared_from_this<CompanyBookmarkRepositoryImpl> {
 public:
     CompanyBookmarkRepositoryImpl(std::shared_ptr<api::bookmarks::BookmarksApiClient> api, std::shared_ptr<BookmarkLocalDataSource> local,
                                   std::shared_ptr<LocalStorage> storage, std::function<QDateTime()> now = {});
