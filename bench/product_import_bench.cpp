@@ -79,7 +79,7 @@ ProductSnapshot productAt(int i, double retail = 0) {
 class BenchSaveDialog : public SaveFileDialog {
 public:
     explicit BenchSaveDialog(QString path) : path_(std::move(path)) {}
-    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, QString, QStringList) override { co_return path_; }
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, QString, QStringList) override { co_return std::optional<QString>(path_); }
 
 private:
     QString path_;
