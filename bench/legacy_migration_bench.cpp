@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_task_wait.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -33,38 +35,11 @@ namespace {
 using namespace tovix;
 using namespace tovix::legacy;
 
-QCoreApplication& migrationBenchApp() {
-    static int argc = 1;
-    static char name[] = "legacy_migration_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
+QCoreApplication& migrationBenchApp() { return bench::benchApplication(); }
 
 template <class T>
 T migrationBenchWait(QCoro::Task<T> task) {
-    migrationBenchApp();
-    using Slot = std::conditional_t<std::is_void_v<T>, bool, T>;
-    std::optional<Slot> out;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                out.emplace(true);
-            } else {
-                out.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = drive();
-    if (!out && !error) loop.exec();
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*out);
+    return bench::waitFor(std::move(task));
 }
 
 int scaled(int n) {

@@ -12,6 +12,8 @@
 #include "scale_sdk/weight_sdk/scale_reader.h"
 #include "scale_sdk/weight_sdk/weight_frame.h"
 
+#include "bench_task_wait.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -30,32 +32,11 @@ using fake_scale::FakeScaleDevice;
 using fake_scale::FakeScaleProtocol;
 using Clock = std::chrono::steady_clock;
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "scale_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
+QCoreApplication& app() { return bench::benchApplication(); }
 
 template <class T>
 T wait(QCoro::Task<T> task) {
-    app();
-    std::optional<T> out;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            out.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = drive();
-    if (!out && !error) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*out);
+    return bench::waitFor(std::move(task));
 }
 
 void waitVoid(QCoro::Task<void> task) {

@@ -363,18 +363,8 @@ void Startup::startLegacyVersionCheck() {
     // Major, minor and patch of the program, without its build number.
     auto* bloc = new AppUpdateBloc(std::make_shared<AppUpdateRepositoryImpl>(source), steps_.distribution, steps_.version, window_.data());
     legacyVersionCheck_ = bloc;
-    auto gate = std::make_shared<UpdatePromptGate>();
-    QPointer<Startup> self(this);
-    auto offers = std::make_shared<Subscription>();
-    *offers = bloc->listen([self, gate, previous = std::optional<NewVersion>()](const AppUpdateState& state) mutable {
-        const std::optional<NewVersion> before = std::exchange(previous, state.newVersion);
-        if (!self || !self->rootView_ || !gate->shouldShow(before, state.newVersion)) return;
-        UpdateDialog::Services services;
-        services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-        services.exitProcess = [](int code) { QCoreApplication::exit(code); };
-        openUpdateDialog(self->rootView_, state.newVersion, services);
-    });
-    connect(bloc, &QObject::destroyed, bloc, [offers] { offers->cancel(); });
+    // The sign-in page, the main page and the side menu follow its offer.
+    setRunningAppUpdateBloc(bloc);
     bloc->checkNewVersion();
 }
 

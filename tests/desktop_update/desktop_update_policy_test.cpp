@@ -65,7 +65,11 @@ TEST(DesktopUpdatePolicySource, ParsesTheOneEntryForThisClientOrFailsWithItsMess
         {"duplicate", QStringLiteral("[%1, %1]").arg(entry(kFull)), std::nullopt, QStringLiteral("Duplicate desktop update policy")},
         {"x64 and arm64 are not duplicates",
          QStringLiteral(R"([%1, {"platform":"windows","channel":"pilot","architecture":"arm64",%2}])").arg(entry(kFull), kFull), QStringLiteral("2.1.0"), {}},
-        {"updates disabled needs nothing more", QStringLiteral(R"([%1])").arg(entry(QStringLiteral(R"("updatesEnabled":false)"))), std::nullopt, {}},
+        {"updates disabled needs no target or rollout",
+         QStringLiteral(R"([%1])").arg(entry(QStringLiteral(R"("updatesEnabled":false,"isAutoDownload":false,"isForceUpdate":false,"allowDowngrade":false)"))),
+         std::nullopt, {}},
+        {"updates disabled still reads its flags", QStringLiteral(R"([%1])").arg(entry(QStringLiteral(R"("updatesEnabled":false)"))), std::nullopt,
+         QStringLiteral("Invalid desktop update policy: isAutoDownload must be a boolean")},
         {"rollout 0", QStringLiteral("[%1]").arg(entry(QString(kFull).replace(QStringLiteral("\"rollout\":100"), QStringLiteral("\"rollout\":0")))), std::nullopt, {}},
         {"rollout 101", QStringLiteral("[%1]").arg(entry(QString(kFull).replace(QStringLiteral("\"rollout\":100"), QStringLiteral("\"rollout\":101")))), std::nullopt,
          QStringLiteral("Invalid rollout")},
@@ -103,6 +107,38 @@ TEST(DesktopUpdatePolicySource, ParsesTheOneEntryForThisClientOrFailsWithItsMess
             EXPECT_EQ(dto->targetVersion, *c.target);
         }
     }
+}
+
+TEST(DesktopUpdatePolicySource, TheRecordsWriteTheKeysTheirReadersTake) {
+    const DesktopUpdateSelectorDto selector{DesktopUpdatePlatform::windows, DesktopUpdateChannel::internal};
+    const DesktopUpdateAudienceDto audience{{DesktopUpdateArchitecture::x64, DesktopUpdateArchitecture::arm64}};
+    const DesktopUpdateOptionsDto options{true, false, true, false};
+    const DesktopUpdatePolicyDto policy{QStringLiteral("2.1.0"), true, false, true, 40};
+
+    EXPECT_EQ(toJson(selector), Json::parse(R"({"platform":"windows","channel":"internal"})"));
+    EXPECT_EQ(toJson(audience), Json::parse(R"({"architecture":["x64","arm64"]})"));
+    EXPECT_EQ(toJson(DesktopUpdateAudienceDto{{DesktopUpdateArchitecture::x64}}), Json::parse(R"({"architecture":["x64"]})"));
+    EXPECT_EQ(toJson(options), Json::parse(R"({"updatesEnabled":true,"isAutoDownload":false,"isForceUpdate":true,"allowDowngrade":false})"));
+    EXPECT_EQ(toJson(policy),
+              Json::parse(R"({"targetVersion":"2.1.0","isAutoDownload":true,"isForceUpdate":false,"allowDowngrade":true,"rollout":40})"));
+
+    EXPECT_EQ(DesktopUpdateSelectorDto::fromJson(toJson(selector)), selector);
+    EXPECT_EQ(DesktopUpdateAudienceDto::fromJson(toJson(audience)), audience);
+    EXPECT_EQ(DesktopUpdateOptionsDto::fromJson(toJson(options)), options);
+    EXPECT_EQ(DesktopUpdatePolicyDto::fromJson(toJson(policy)), policy);
+    // A written entry is read back as the policy of its client.
+    Json entry = toJson(selector);
+    entry.update(toJson(audience));
+    entry.update(toJson(options));
+    entry.update(toJson(DesktopUpdatePolicyDto{QStringLiteral("2.1.0"), true, false, true, 100}));
+    const RemoteUpdatePolicySource source(nullptr, [] { return true; }, policyClient());
+    const auto read = source.parse(QString::fromStdString(Json::array({entry}).dump()), DesktopUpdateChannel::internal);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->rollout, 100);
+    EXPECT_TRUE(read->allowDowngrade);
+
+    EXPECT_TRUE(toText(selector).startsWith(QStringLiteral("DesktopUpdateSelectorDto(platform: "))) << toText(selector).toStdString();
+    EXPECT_TRUE(toText(audience).startsWith(QStringLiteral("DesktopUpdateAudienceDto(architectures: ")));
 }
 
 TEST(DesktopUpdatePolicySource, RolloutBucketIsTheDigestsFirstFourBytesModuloAHundred) {

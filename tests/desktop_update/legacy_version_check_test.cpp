@@ -6,6 +6,9 @@
 #include "coro_test.h"
 #include "update_demo_fixture.h"
 #include "core/network/http/http_client.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,55 @@ TEST(LegacyVersionCheck, OffersOnlyANewerVersionInTheLegacyDistribution) {
     AppUpdateBloc bloc(repository, DesktopDistribution::legacy, QStringLiteral("2.3.1"));
     tovix::test::runTask(bloc.checkNewVersion());
     EXPECT_FALSE(bloc.state().newVersion);
+}
+
+// The offer's prompts on the pages that show it: the sign-in page on every new offer, one dialog at
+// a time; the main page only on a forced offer, once; the side menu's button while there is one.
+TEST(LegacyVersionCheck, EachPageShowsTheOfferByItsOwnRule) {
+    auto repository = std::make_shared<StubAppUpdateRepository>();
+    AppUpdateBloc bloc(repository, DesktopDistribution::legacy, QStringLiteral("2.3.1"));
+    UpdateDialog::Services services;
+    services.downloadHost = QStringLiteral("download.tovix.example");
+    QWidget signIn, mainPage;
+    for (QWidget* w : {&signIn, &mainPage}) {
+        w->resize(1200, 800);
+        w->show();
+    }
+    attachSignInUpdatePrompt(&signIn, &bloc, services);
+    attachMainPageUpdatePrompt(&mainPage, &bloc, services);
+    auto* menuButton = new LegacyUpdateButton(&bloc, true, services, &mainPage);
+    EXPECT_TRUE(menuButton->isHidden());
+    const auto dialogsOn = [](QWidget& page) { return page.findChildren<UpdateDialog*>().size(); };
+    const auto offer = [&](const char* version, bool forced) {
+        repository->offer = NewVersion{QString::fromLatin1(version), forced, QStringLiteral("https://download.tovix.example/x.exe")};
+        tovix::test::runTask(bloc.checkNewVersion());
+    };
+
+    offer("2.4.0", false);
+    EXPECT_EQ(dialogsOn(signIn), 1);
+    EXPECT_EQ(dialogsOn(mainPage), 0);
+    ASSERT_TRUE(menuButton->button());
+    EXPECT_FALSE(menuButton->isHidden());
+    EXPECT_TRUE(menuButton->button()->versionLine().contains(QStringLiteral("2.4.0")));
+
+    // A second offer while the first dialog shows opens none; once it is closed, the next one does.
+    offer("2.5.0", true);
+    EXPECT_EQ(dialogsOn(signIn), 1);
+    EXPECT_EQ(dialogsOn(mainPage), 1);
+    closeModal(signIn.findChild<UpdateDialog*>());
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return dialogsOn(signIn) == 0; }));
+    offer("2.6.0", true);
+    EXPECT_EQ(dialogsOn(signIn), 1);
+    EXPECT_EQ(dialogsOn(mainPage), 1) << "the main page shows its forced dialog once";
+    EXPECT_TRUE(menuButton->button()->versionLine().contains(QStringLiteral("2.6.0")));
+
+    // The menu's dialog closes by a click beside it even for a forced offer.
+    QTest::mouseClick(menuButton->button(), Qt::LeftButton);
+    ASSERT_EQ(dialogsOn(mainPage), 2);
+    auto* route = ModalRoute::of(mainPage.findChildren<UpdateDialog*>().last());
+    ASSERT_TRUE(route);
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return route->isClosing(); }));
 }
 
 class LegacyVersionDocumentServed : public desktop_update::fakes::UpdateDemoServerTest {};

@@ -39,6 +39,7 @@
 #include "tovix_client/cashbox/cashbox_api_client.h"
 #include "tovix_client/users/users_api_client.h"
 #include "features/app_update/app_update.h"
+#include "features/app_update/legacy_version_check.h"
 #include "features/desktop_update/desktop_update_setup.h"
 
 #include <QMap>
@@ -62,9 +63,11 @@ QWidget* authDomainPage(AppRouter& router, const std::any&) {
     if (!ready()) return nullptr;
     auto repository = std::make_shared<auth::AuthDomainRepositoryImpl>(publicHttp(), getIt().get<net::ApiUrls>());
     QPointer<AppRouter> navigator(&router);
-    return new auth::AuthDomainPage(repository, getIt().get<LocalStorage>(), [navigator](const QMap<QString, QString>& arguments) {
+    auto* page = new auth::AuthDomainPage(repository, getIt().get<LocalStorage>(), [navigator](const QMap<QString, QString>& arguments) {
         if (navigator) navigator->push(routes::authPassword, arguments);
     });
+    app_update::attachSignInUpdatePrompt(page, app_update::runningAppUpdateBloc(), app_update::systemUpdateDialogServices());
+    return page;
 }
 
 QWidget* authPasswordPage(AppRouter&, const std::any& extra) {
@@ -248,9 +251,16 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
             if (!updater) return nullptr;
             return new app_update::DesktopUpdateButton(std::make_shared<desktop_update::DesktopUpdaterView>(updater), expanded, parent);
         };
+    } else if (QPointer<app_update::AppUpdateBloc> check = app_update::runningAppUpdateBloc()) {
+        // Without the desktop updater, the legacy check's offer has the button.
+        services.updateButton = [check](QWidget* parent, bool expanded) -> QWidget* {
+            if (!check) return nullptr;
+            return new app_update::LegacyUpdateButton(check, expanded, app_update::systemUpdateDialogServices(), parent);
+        };
     }
     auto* page = new main_page::MainPage(navigator, std::move(services));
     confirmations->setParent(page);
+    app_update::attachMainPageUpdatePrompt(page, app_update::runningAppUpdateBloc(), app_update::systemUpdateDialogServices());
     QPointer<main_page::MainPage> shell(page);
     QObject::connect(&router, &AppRouter::locationChanged, page, [shell](const QString&) {
         if (shell) shell->checkRefusedClosedShiftOnArrival();

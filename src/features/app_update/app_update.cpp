@@ -260,10 +260,16 @@ void UpdateDialog::updateNow() {
                       FlashBarType::error);
 }
 
-void openUpdateDialog(QWidget* context, std::optional<NewVersion> offer, UpdateDialog::Services services) {
+ModalRoute* openUpdateDialog(QWidget* context, std::optional<NewVersion> offer, UpdateDialog::Services services) {
     DialogOptions options;
     options.barrierDismissible = !(offer && offer->isForced());
-    openDialog(context, new UpdateDialog(std::move(offer), std::move(services)), options);
+    return openDialog(context, new UpdateDialog(std::move(offer), std::move(services)), options);
+}
+
+bool SignInUpdatePrompt::shouldShow(const std::optional<NewVersion>& previous, const std::optional<NewVersion>& next) {
+    if (previous == next || showing_) return false;
+    showing_ = true;
+    return true;
 }
 
 bool UpdatePromptGate::shouldShow(const std::optional<NewVersion>& previous, const std::optional<NewVersion>& next) {

@@ -20,6 +20,7 @@ class QLabel;
 namespace tovix {
 class CustomButton;
 class LongPressIcon;
+class ModalRoute;
 }  // namespace tovix
 
 namespace tovix::app_update {
@@ -145,8 +146,9 @@ private:
     CustomButton* update_ = nullptr;
 };
 
-// Opens the dialog over `context`; beside it closes it only when the offer is not forced.
-void openUpdateDialog(QWidget* context, std::optional<NewVersion> offer, UpdateDialog::Services services);
+// Opens the dialog over `context`; beside it closes it only when the offer is not forced. The
+// route, for callers that follow its closing.
+ModalRoute* openUpdateDialog(QWidget* context, std::optional<NewVersion> offer, UpdateDialog::Services services);
 
 // The main page's hook: a forced offer opens the dialog once per main page.
 class UpdatePromptGate {
@@ -157,6 +159,18 @@ public:
 
 private:
     bool shown_ = false;
+};
+
+// The company sign-in page's hook: every new offer opens the dialog, unless one is showing.
+class SignInUpdatePrompt {
+public:
+    // True when this change of offer asks for the dialog now (and marks it showing).
+    bool shouldShow(const std::optional<NewVersion>& previous, const std::optional<NewVersion>& next);
+    void dialogClosed() { showing_ = false; }
+    bool isShowing() const { return showing_; }
+
+private:
+    bool showing_ = false;
 };
 
 }  // namespace tovix::app_update

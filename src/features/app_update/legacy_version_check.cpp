@@ -4,6 +4,12 @@
 #include "core/network/http/http_client.h"
 #include "features/desktop_update/domain/desktop_update_types.h"
 
+#include "core/utils/ui_helpers/modal_helpers.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QVBoxLayout>
+
 #include <stdexcept>
 
 #ifndef TOVIX_LEGACY_VERSION_URL
@@ -88,6 +94,99 @@ QCoro::Task<void> AppUpdateBloc::checkNewVersion() {
     } catch (...) {
         if (self) reportError(std::current_exception());
     }
+}
+
+namespace {
+
+QPointer<AppUpdateBloc>& runningCheck() {
+    static QPointer<AppUpdateBloc> bloc;
+    return bloc;
+}
+
+// Keeps a listener for as long as its page lives.
+class PagePromptHolder : public QObject {
+public:
+    explicit PagePromptHolder(QObject* page) : QObject(page) {}
+    Subscription subscription;
+};
+
+}  // namespace
+
+AppUpdateBloc* runningAppUpdateBloc() { return runningCheck().data(); }
+void setRunningAppUpdateBloc(AppUpdateBloc* bloc) { runningCheck() = bloc; }
+
+UpdateDialog::Services systemUpdateDialogServices() {
+    UpdateDialog::Services services;
+    services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    services.exitProcess = [](int code) { QCoreApplication::exit(code); };
+    return services;
+}
+
+void attachSignInUpdatePrompt(QWidget* page, AppUpdateBloc* bloc, UpdateDialog::Services services) {
+    if (!page || !bloc) return;
+    auto* holder = new PagePromptHolder(page);
+    auto prompt = std::make_shared<SignInUpdatePrompt>();
+    QPointer<QWidget> target(page);
+    holder->subscription = bloc->listen([target, prompt, services, previous = bloc->state().newVersion](const AppUpdateState& state) mutable {
+        const std::optional<NewVersion> before = std::exchange(previous, state.newVersion);
+        if (!target || !prompt->shouldShow(before, state.newVersion)) return;
+        ModalRoute* route = openUpdateDialog(target, state.newVersion, services);
+        if (!route) {
+            prompt->dialogClosed();
+            return;
+        }
+        QObject::connect(route, &QObject::destroyed, [prompt] { prompt->dialogClosed(); });
+    });
+}
+
+void attachMainPageUpdatePrompt(QWidget* page, AppUpdateBloc* bloc, UpdateDialog::Services services) {
+    if (!page || !bloc) return;
+    auto* holder = new PagePromptHolder(page);
+    auto gate = std::make_shared<UpdatePromptGate>();
+    QPointer<QWidget> target(page);
+    holder->subscription = bloc->listen([target, gate, services, previous = bloc->state().newVersion](const AppUpdateState& state) mutable {
+        const std::optional<NewVersion> before = std::exchange(previous, state.newVersion);
+        if (!target || !gate->shouldShow(before, state.newVersion)) return;
+        openUpdateDialog(target, state.newVersion, services);
+    });
+}
+
+LegacyUpdateButton::LegacyUpdateButton(AppUpdateBloc* bloc, bool expanded, UpdateDialog::Services services, QWidget* parent)
+    : QWidget(parent), expanded_(expanded), services_(std::move(services)) {
+    setObjectName(QStringLiteral("legacyUpdateButton"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!bloc) {
+        hide();
+        return;
+    }
+    rebuild(bloc->state());
+    QPointer<LegacyUpdateButton> self(this);
+    subscription_ = bloc->listen([self](const AppUpdateState& state) {
+        if (self) self->rebuild(state);
+    });
+}
+
+void LegacyUpdateButton::rebuild(const AppUpdateState& state) {
+    if (button_) {
+        button_->hide();
+        button_->deleteLater();
+    }
+    button_ = nullptr;
+    if (!state.newVersion) {
+        hide();
+        return;
+    }
+    QPointer<LegacyUpdateButton> self(this);
+    auto tap = [self, offer = state.newVersion] {
+        if (!self) return;
+        DialogOptions options;  // a click beside it closes it, forced or not
+        openDialog(self, new UpdateDialog(offer, self->services_), options);
+    };
+    button_ = new AppUpdateButton(AppUpdateButtonPhase::available, state.newVersion->newVersion.value_or(QString()), std::nullopt, expanded_,
+                                  tap, this);
+    layout()->addWidget(button_);
+    show();
 }
 
 QUrl legacyVersionLocation() {

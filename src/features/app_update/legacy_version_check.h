@@ -83,6 +83,35 @@ private:
     QString runningVersion_;
 };
 
+// The process's legacy version check, when this build runs one (null otherwise).
+AppUpdateBloc* runningAppUpdateBloc();
+void setRunningAppUpdateBloc(AppUpdateBloc* bloc);
+
+// What the update dialog does with the system: open the address, end the program.
+UpdateDialog::Services systemUpdateDialogServices();
+
+// The pages' prompts over the check's offers, for as long as `page` lives. The sign-in page opens
+// the dialog on every new offer (one at a time); the main page only on a forced one, once.
+void attachSignInUpdatePrompt(QWidget* page, AppUpdateBloc* bloc, UpdateDialog::Services services);
+void attachMainPageUpdatePrompt(QWidget* page, AppUpdateBloc* bloc, UpdateDialog::Services services);
+
+// The side menu's button for the legacy offer: hidden until the check knows one; a tap opens the
+// dialog, which a click beside it closes.
+class LegacyUpdateButton : public QWidget {
+    Q_OBJECT
+public:
+    LegacyUpdateButton(AppUpdateBloc* bloc, bool expanded, UpdateDialog::Services services, QWidget* parent = nullptr);
+    AppUpdateButton* button() const { return button_; }
+
+private:
+    void rebuild(const AppUpdateState& state);
+
+    bool expanded_;
+    UpdateDialog::Services services_;
+    Subscription subscription_;
+    QPointer<AppUpdateButton> button_;
+};
+
 // The document's address of this build: the environment file's "LEGACY_VERSION_URL" (development),
 // else the build setting.
 QUrl legacyVersionLocation();

@@ -91,6 +91,32 @@ Subscription RemoteUpdatePolicySource::changes(std::function<void()> fn) const {
     return config_->watchConfigUpdates(std::move(fn));
 }
 
+DesktopUpdateSelectorDto DesktopUpdateSelectorDto::fromJson(const Json& entry) {
+    return {platformFromName(jsonTextOf(entry, "platform")), channelFromName(jsonTextOf(entry, "channel"))};
+}
+
+DesktopUpdateAudienceDto DesktopUpdateAudienceDto::fromJson(const Json& entry) { return {architecturesOf(entry)}; }
+
+DesktopUpdateOptionsDto DesktopUpdateOptionsDto::fromJson(const Json& entry) {
+    return {requiredBool(entry, "updatesEnabled"), requiredBool(entry, "isAutoDownload"), requiredBool(entry, "isForceUpdate"),
+            requiredBool(entry, "allowDowngrade")};
+}
+
+DesktopUpdatePolicyDto DesktopUpdatePolicyDto::fromJson(const Json& entry) {
+    DesktopUpdatePolicyDto dto;
+    dto.targetVersion = requiredText(entry, "targetVersion");
+    dto.isAutoDownload = requiredBool(entry, "isAutoDownload");
+    dto.isForceUpdate = requiredBool(entry, "isForceUpdate");
+    dto.allowDowngrade = requiredBool(entry, "allowDowngrade");
+    const auto rollout = entry.find("rollout");
+    // 50.0 is not an integer; an integer outside 0..100 is refused too.
+    if (rollout == entry.end() || !rollout->is_number_integer()) policyFormat("Invalid rollout");
+    const auto percent = rollout->get<qint64>();
+    if (percent < 0 || percent > 100) policyFormat("Invalid rollout");
+    dto.rollout = int(percent);
+    return dto;
+}
+
 std::optional<DesktopUpdatePolicyDto> RemoteUpdatePolicySource::parse(const QString& value, DesktopUpdateChannel channel) const {
     if (value.trimmed().isEmpty()) return std::nullopt;
     Json document;
@@ -103,30 +129,18 @@ std::optional<DesktopUpdatePolicyDto> RemoteUpdatePolicySource::parse(const QStr
     const Json* selected = nullptr;
     for (const Json& entry : document) {
         if (!entry.is_object()) continue;
-        if (platformFromName(jsonTextOf(entry, "platform")) != client_.platform) continue;
-        if (channelFromName(jsonTextOf(entry, "channel")) != channel) continue;
-        if (!architecturesOf(entry).contains(client_.architecture)) continue;
+        // The audience is read only for entries of this platform and channel, so a broken entry
+        // of another channel never fails the parse.
+        if (DesktopUpdateSelectorDto::fromJson(entry) != DesktopUpdateSelectorDto{client_.platform, channel}) continue;
+        if (!DesktopUpdateAudienceDto::fromJson(entry).architectures.contains(client_.architecture)) continue;
         if (selected) policyFormat("Duplicate desktop update policy");
         selected = &entry;
     }
     if (!selected) return std::nullopt;
-    const Json& entry = *selected;
     DesktopUpdatePolicyDto dto;
     try {
-        if (!requiredBool(entry, "updatesEnabled")) return std::nullopt;
-        requiredBool(entry, "isAutoDownload");
-        requiredBool(entry, "isForceUpdate");
-        requiredBool(entry, "allowDowngrade");
-        dto.targetVersion = requiredText(entry, "targetVersion");
-        dto.isAutoDownload = requiredBool(entry, "isAutoDownload");
-        dto.isForceUpdate = requiredBool(entry, "isForceUpdate");
-        dto.allowDowngrade = requiredBool(entry, "allowDowngrade");
-        const auto rollout = entry.find("rollout");
-        // 50.0 is not an integer; an integer outside 0..100 is refused too.
-        if (rollout == entry.end() || !rollout->is_number_integer()) policyFormat("Invalid rollout");
-        const auto percent = rollout->get<qint64>();
-        if (percent < 0 || percent > 100) policyFormat("Invalid rollout");
-        dto.rollout = int(percent);
+        if (!DesktopUpdateOptionsDto::fromJson(*selected).updatesEnabled) return std::nullopt;
+        dto = DesktopUpdatePolicyDto::fromJson(*selected);
         validateTargetVersion(dto.targetVersion);
     } catch (const DesktopUpdateFormatError&) {
         throw;

@@ -19,6 +19,37 @@ class RemoteConfigService;
 
 namespace tovix::desktop_update {
 
+// The four transfer records of one policy entry. Readers follow the document's rules (no key has
+// a default); writers give the same keys, the audience always as a list of names.
+struct DesktopUpdateSelectorDto {
+    DesktopUpdatePlatform platform = DesktopUpdatePlatform::unknown;
+    DesktopUpdateChannel channel = DesktopUpdateChannel::unknown;
+    bool operator==(const DesktopUpdateSelectorDto&) const = default;
+    // A missing or non-text name reads as unknown, so the entry addresses nobody.
+    static DesktopUpdateSelectorDto fromJson(const Json& entry);
+};
+TOVIX_VALUE(DesktopUpdateSelectorDto, platform, channel)
+
+struct DesktopUpdateAudienceDto {
+    QList<DesktopUpdateArchitecture> architectures;
+    bool operator==(const DesktopUpdateAudienceDto&) const = default;
+    // "architecture": one text, or a non-empty list of non-empty texts; a format error otherwise.
+    static DesktopUpdateAudienceDto fromJson(const Json& entry);
+};
+TOVIX_VALUE(DesktopUpdateAudienceDto, architectures)
+TOVIX_JSON_RENAME(DesktopUpdateAudienceDto, {"architectures", "architecture"})
+
+struct DesktopUpdateOptionsDto {
+    bool updatesEnabled = false;
+    bool isAutoDownload = false;
+    bool isForceUpdate = false;
+    bool allowDowngrade = false;
+    bool operator==(const DesktopUpdateOptionsDto&) const = default;
+    // Every flag must be a boolean.
+    static DesktopUpdateOptionsDto fromJson(const Json& entry);
+};
+TOVIX_VALUE(DesktopUpdateOptionsDto, updatesEnabled, isAutoDownload, isForceUpdate, allowDowngrade)
+
 struct DesktopUpdatePolicyDto {
     QString targetVersion;
     bool isAutoDownload = false;
@@ -26,6 +57,8 @@ struct DesktopUpdatePolicyDto {
     bool allowDowngrade = false;
     int rollout = 0;
     bool operator==(const DesktopUpdatePolicyDto&) const = default;
+    // The selected entry's policy: flags, target version and an integer rollout of 0..100.
+    static DesktopUpdatePolicyDto fromJson(const Json& entry);
 };
 TOVIX_VALUE(DesktopUpdatePolicyDto, targetVersion, isAutoDownload, isForceUpdate, allowDowngrade, rollout)
 

@@ -1,0 +1,132 @@
+// The diagnostic export of the main database at shop scale (100 000 sales of five lines): the
+// whole export (snapshot through the database worker, archive written on a pool thread, work
+// folder removed) against a bare VACUUM INTO on its own connection plus zipping that copy with the
+// same compression and encryption. The aim is the export within 1.5x of the bare steps.
+
+#include "bench_task_wait.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+#include "network_debugger/features/export/diagnostic_export_service.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <zip.h>
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+using namespace tovix;
+
+constexpr int kExportOrders = 100000;
+const char kExportPassword[] = "bench-password";
+
+OrderSnapshot exportOrderAt(int i) {
+    OrderSnapshot o;
+    o.id = QStringLiteral("o-%1").arg(i, 6, 10, QLatin1Char('0'));
+    o.companyId = QStringLiteral("co");
+    o.orderType = QStringLiteral("SALE");
+    o.orderNumber = QStringLiteral("TX-%1").arg(i);
+    o.displaySoldAt = QDate(2024, 1, 1).addDays(i % 200).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 12:00:00");
+    o.isPaid = true;
+    OrderDetailRecord d;
+    d.shopId = QStringLiteral("shop-%1").arg(i % 3);
+    d.totalPrice = 500;
+    QList<OrderItemRecord> items;
+    for (int l = 0; l < 5; ++l) {
+        OrderItemRecord item;
+        item.id = o.id.value() + QStringLiteral("-%1").arg(l);
+        item.productId = QStringLiteral("p-%1").arg(l);
+        item.name = QStringLiteral("Product %1").arg(l);
+        item.measurementValue = 1;
+        item.price = 100;
+        items.push_back(item);
+    }
+    d.orderItems = items;
+    OrderPaymentRecord pay;
+    pay.id = o.id.value() + QStringLiteral("-pay");
+    pay.companyPaymentTypeId = QStringLiteral("pt-%1").arg(i % 4);
+    pay.paidAmount = 500;
+    d.orderPayments = QList<OrderPaymentRecord>{pay};
+    o.orderDetail = d;
+    return o;
+}
+
+struct ExportFixture {
+    QTemporaryDir dir;
+    QString databasePath;
+    std::shared_ptr<TovixSqliteDatabase> db;
+    std::unique_ptr<network_debugger::DiagnosticExportService> service;
+
+    ExportFixture() {
+        databasePath = dir.filePath(QStringLiteral("tovix.sqlite"));
+        db = bench::waitFor(TovixSqliteDatabase::openFile(databasePath, false));
+        OrderDao orders(*db);
+        for (int start = 0; start < kExportOrders; start += 5000) {
+            QList<OrderSnapshot> chunk;
+            for (int i = start; i < start + 5000; ++i) chunk.push_back(exportOrderAt(i));
+            if (!bench::waitFor(orders.importAll(chunk))) std::fprintf(stderr, "import failed\n");
+        }
+        network_debugger::DiagnosticExportService::Operations ops;
+        auto database = db;
+        ops.snapshotDatabase = [database](QString path) { return database->exportSnapshot(std::move(path)); };
+        ops.documentsFolder = [folder = dir.path()] { return folder; };
+        ops.temporaryFolder = [folder = dir.path()] { return folder; };
+        ops.password = [] { return QString::fromLatin1(kExportPassword); };
+        ops.now = [] { return QDateTime::currentDateTimeUtc(); };
+        service = std::make_unique<network_debugger::DiagnosticExportService>(ops);
+        std::fprintf(stderr, "database: %lld bytes\n", static_cast<long long>(QFileInfo(databasePath).size()));
+    }
+};
+
+ExportFixture& exportFixture() {
+    static ExportFixture f;
+    return f;
+}
+
+void BM_DiagnosticExportOfTheDatabase(benchmark::State& state) {
+    auto& f = exportFixture();
+    const QString archive = f.dir.filePath(QStringLiteral("export.zip"));
+    for (auto _ : state) {
+        bench::waitFor(f.service->exportArchive({DiagnosticExportSource::sqlite}, archive, QString::fromLatin1(kExportPassword),
+                                                f.dir.filePath(QStringLiteral("logs")), f.dir.path()));
+        state.counters["archive_bytes"] = double(QFileInfo(archive).size());
+        QFile::remove(archive);
+    }
+}
+BENCHMARK(BM_DiagnosticExportOfTheDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BareVacuumIntoAndZip(benchmark::State& state) {
+    auto& f = exportFixture();
+    const QByteArray copy = QFile::encodeName(f.dir.filePath(QStringLiteral("bare-copy.sqlite")));
+    const QByteArray archive = QFile::encodeName(f.dir.filePath(QStringLiteral("bare.zip")));
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(f.databasePath).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        QFile::remove(QString::fromLocal8Bit(copy));
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, copy.constData(), int(copy.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) != SQLITE_DONE) std::fprintf(stderr, "vacuum: %s\n", sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        int error = 0;
+        zip_t* zip = zip_open(archive.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        zip_source_t* source = zip_source_file(zip, copy.constData(), 0, -1);
+        const zip_int64_t index = zip_file_add(zip, "sqlite/tovix.sqlite", source, ZIP_FL_ENC_UTF_8);
+        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+        zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_AES_256, kExportPassword);
+        if (zip_close(zip) != 0) std::fprintf(stderr, "zip failed\n");
+        state.counters["archive_bytes"] = double(QFileInfo(QString::fromLocal8Bit(archive)).size());
+        QFile::remove(QString::fromLocal8Bit(archive));
+    }
+    QFile::remove(QString::fromLocal8Bit(copy));
+    sqlite3_close(db);
+}
+BENCHMARK(BM_BareVacuumIntoAndZip)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
