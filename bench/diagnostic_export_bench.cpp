@@ -1,7 +1,7 @@
 // The diagnostic export of the main database at shop scale (100 000 sales of five lines): the
 // whole export (snapshot through the database worker, archive written on a pool thread, work
 // folder removed) against a bare VACUUM INTO on its own connection plus zipping that copy with the
-// same compression and encryption. The aim is the export within 1.5x of the bare steps.
+// same compression and encryption; and the snapshot step alone, to tell the two halves apart.
 
 #include "bench_task_wait.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -100,6 +100,17 @@ void BM_DiagnosticExportOfTheDatabase(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DiagnosticExportOfTheDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SnapshotThroughTheDatabase(benchmark::State& state) {
+    auto& f = exportFixture();
+    const QString copy = f.dir.filePath(QStringLiteral("snapshot.sqlite"));
+    for (auto _ : state) {
+        QFile::remove(copy);
+        bench::waitFor(f.db->exportSnapshot(copy));
+    }
+    QFile::remove(copy);
+}
+BENCHMARK(BM_SnapshotThroughTheDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BareVacuumIntoAndZip(benchmark::State& state) {
     auto& f = exportFixture();

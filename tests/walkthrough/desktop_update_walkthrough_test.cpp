@@ -9,6 +9,7 @@
 #include "app/tovix_debug_menu.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "features/desktop_update/data/installer_framework.h"
+#include "features/app_update/legacy_version_check.h"
 #include "features/desktop_update/presentation/desktop_update_widgets.h"
 
 #include <QNetworkAccessManager>
@@ -79,6 +80,47 @@ TEST_F(DesktopUpdateWalkthrough, AForcedReleaseBlocksTheProgramUntilItIsDownload
     pumpEvents(100ms);
     EXPECT_TRUE(menu.grab().save(nextShotPath(QStringLiteral("update_track_switch")), "PNG"));
     menu.reject();
+}
+
+// The legacy distribution has no updater: its version document offers a newer release, which the
+// company sign-in page shows at once and the side menu keeps as a button after sign-in.
+class LegacyUpdateOfferWalkthrough : public ShellWalkthrough {
+protected:
+    void adjustSteps(Startup::Steps& steps) const override { steps.distribution = DesktopDistribution::legacy; }
+    QByteArray flagServiceLine(const QString& base) const override {
+        QNetworkAccessManager nam;
+        QNetworkReply* reply = nam.post(QNetworkRequest(QUrl(base + QStringLiteral("/demo/update/legacy"))),
+                                        R"({"latest": {"windows_new_version": "2.4.0", "force_windows": false,)"
+                                        R"( "url_windows": "https://download.tovix.example/tovix-2.4.0.exe"}})");
+        waitUntil([reply] { return reply->isFinished(); }, 10s);
+        reply->deleteLater();
+        return "VITE_APP_UNLEASH_URL=http://127.0.0.1:1/api\nLEGACY_VERSION_URL=" + base.toUtf8() + "/demo-config/desktop_semantics.json\n";
+    }
+};
+
+TEST_F(LegacyUpdateOfferWalkthrough, TheSignInPageOffersTheNewerReleaseAndTheMenuKeepsItsButton) {
+    EXPECT_EQ(startup_->desktopUpdater(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown<app_update::UpdateDialog>() != nullptr; }, 15s)) << "the offer opens over the sign-in page";
+    ASSERT_EQ(router().location(), routes::authDomain);
+    auto* dialog = shown<app_update::UpdateDialog>();
+    ASSERT_NE(dialog->skipButton(), nullptr) << "an offer that is not forced can be skipped";
+    shot(QStringLiteral("legacy_offer_sign_in"));
+    QTest::keyClick(dialog->skipButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return shown<app_update::UpdateDialog>() == nullptr; }));
+
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("legacy_offer")));
+    // Not forced: the main page opens no dialog of its own, the side menu shows the offer.
+    ASSERT_TRUE(waitUntil([&] { return shown<app_update::LegacyUpdateButton>() != nullptr; }, 10s));
+    EXPECT_EQ(shown<app_update::UpdateDialog>(), nullptr);
+    auto* button = shown<app_update::LegacyUpdateButton>()->button();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->versionLine().contains(QStringLiteral("2.4.0")));
+    shot(QStringLiteral("legacy_offer_menu_button"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<app_update::UpdateDialog>() != nullptr; }));
+    shot(QStringLiteral("legacy_offer_from_menu"));
+    QTest::keyClick(shown<app_update::UpdateDialog>()->skipButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return shown<app_update::UpdateDialog>() == nullptr; }));
 }
 
 }  // namespace

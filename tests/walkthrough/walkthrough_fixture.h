@@ -130,10 +130,14 @@ protected:
             });
             co_await std::move(pushing);
         };
+        adjustSteps(steps);
         startup_ = std::make_unique<Startup>(window_, getIt(), steps);
         runTask(startup_->run(), 30s);
         ASSERT_EQ(startup_->outcome(), Startup::Outcome::rootView);
     }
+
+    // A walkthrough's own start-up settings (the distribution, for example).
+    virtual void adjustSteps(Startup::Steps& /*steps*/) const {}
 
     // The environment file's feature-flag address: none that answers, unless a walkthrough needs flags.
     virtual QByteArray flagServiceLine(const QString& /*demoBaseUrl*/) const { return "VITE_APP_UNLEASH_URL=http://127.0.0.1:1/api\n"; }
