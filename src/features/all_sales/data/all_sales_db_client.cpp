@@ -60,7 +60,7 @@ struct SalesSelectMemo {
     std::optional<sql::SqlValue> dataVersion;
     QList<OrderTableData> rows;
 
-    QList<OrderTableData> select(sql::Session& s, const OrderSql& query) {
+    QList<OrderTableData> select(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
         const qint64 nowChanges = sqlite3_total_changes64(s.handle());
         const std::optional<sql::SqlValue> nowVersion = s.scalar("PRAGMA data_version");
         if (nowChanges == changes && nowVersion == dataVersion && query.text == text && query.values == values && query.narrowed == narrowed &&
@@ -69,7 +69,7 @@ struct SalesSelectMemo {
             changes = -1;
             return std::exchange(rows, {});
         }
-        rows = OrderDao::selectOrders(s, query);
+        rows = OrderDao::selectOrders(s, withoutNeedlessNarrowing(s, query, saleTimes));
         text = query.text;
         values = query.values;
         narrowed = query.narrowed;
@@ -77,6 +77,23 @@ struct SalesSelectMemo {
         changes = nowChanges;
         dataVersion = nowVersion;
         return rows;
+    }
+
+    // A common search text (a prefix every number has) matches most of the search index, and
+    // reading those matches costs more than testing the texts of a period that holds few
+    // orders: there the sale-time index alone picks the rows. The narrowing keeps every row
+    // the select keeps, so the answer is the same either way.
+    static OrderSql withoutNeedlessNarrowing(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
+        if (query.narrowed.empty() || !saleTimes) return query;
+        constexpr qint64 kFewOrders = 2000;
+        const auto inPeriod = s.scalar("select count(*) from (select 1 from orders where display_sold_at >= ? and display_sold_at < ? limit ?)",
+                                       saleTimes->first, saleTimes->second, kFewOrders + 1);
+        const auto* count = inPeriod ? std::get_if<qint64>(&*inPeriod) : nullptr;
+        if (!count || *count > kFewOrders) return query;
+        OrderSql plain = query;
+        plain.narrowed.clear();
+        plain.narrowedValues.clear();
+        return plain;
     }
 };
 
@@ -138,7 +155,9 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyI
         }
     }
     const OrderSql sql = OrderDao::searchOrderRowsSql(h);
-    auto body = [sql, memo = memo_](sql::Session& s) { return memo->select(s, sql); };
+    std::optional<std::pair<QString, QString>> saleTimes;
+    if (h.firstDay) saleTimes.emplace(start.toString(Qt::ISODate), end.addDays(1).toString(Qt::ISODate));
+    auto body = [sql, saleTimes, memo = memo_](sql::Session& s) { return memo->select(s, sql, saleTimes); };
     auto reading = db_->run(std::move(body));
     const QList<OrderTableData> rows = co_await std::move(reading);
 
