@@ -159,14 +159,20 @@ void BM_SearchKeystroke(benchmark::State& state) {
     salesReport(state, ms);
 }
 
-void BM_RawSelectOfTheSameRows(benchmark::State& state) {
+// The bare select of the keystroke's rows, as the store runs it (the day holds 500 orders, so
+// the sale-time index alone picks them) and through the search index as well.
+void salesRawSelect(benchmark::State& state, bool throughSearchIndex) {
     auto& f = salesFixture();
     OrderHistoryQuery h;
     h.companyId = QStringLiteral("co");
     h.searchText = QStringLiteral("tx-1");
     h.shopIds = QStringLiteral("shop-1");
     h.firstDay = h.lastDay = QDate(2024, 3, 1);
-    const OrderSql sql = OrderDao::searchOrderRowsSql(h);
+    OrderSql sql = OrderDao::searchOrderRowsSql(h);
+    if (!throughSearchIndex) {
+        sql.narrowed.clear();
+        sql.narrowedValues.clear();
+    }
     std::vector<double> ms;
     for (auto _ : state) {
         for (int r = 0; r < kRuns; ++r) {
@@ -178,6 +184,9 @@ void BM_RawSelectOfTheSameRows(benchmark::State& state) {
     }
     salesReport(state, ms);
 }
+
+void BM_RawSelectOfTheSameRows(benchmark::State& state) { salesRawSelect(state, false); }
+void BM_RawSelectThroughTheSearchIndex(benchmark::State& state) { salesRawSelect(state, true); }
 
 // The report reads the signed-in user's name and nothing else.
 class ReportSource final : public ReceiptDataSource {
@@ -221,6 +230,7 @@ void BM_DayReportPdf(benchmark::State& state) {
 
 BENCHMARK(BM_SearchKeystroke)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSelectOfTheSameRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSelectThroughTheSearchIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayReportPdf)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -67,6 +67,25 @@ TEST_F(AllSalesBlocTest, PulsesTheFirstPermissionsAndEveryFilterChange) {
     waitUntil([&] { return repo->prefixReads == 5; });
 }
 
+// Permissions already stored give their value while the controller subscribes: they count,
+// and pulse once, like permissions stored after it subscribed.
+TEST_F(AllSalesBlocTest, PermissionsGivenWhileSubscribingArePulsedOnce) {
+    auto early = std::make_shared<FakeSalesRepository>();
+    early->permissions.held = salesRights({"orders", "orders-other-shops"});
+    early->types.held = QList<PaymentTypeEntity>{PaymentTypeEntity{}};
+    AllSalesBloc::Deps deps;
+    deps.repository = early;
+    AllSalesBloc built(std::move(deps));
+    EXPECT_TRUE(built.state().can(QStringLiteral("orders-other-shops")));
+    EXPECT_EQ(built.state().setPermissionsStatus, SubmissionStatus::initial) << "the first permissions have pulsed";
+    EXPECT_EQ(built.state().paymentTypes.size(), 1);
+    QList<AllSalesState> later;
+    auto listening = built.listen([&](const AllSalesState& s) { later.push_back(s); });
+    early->permissions.listeners.notify(salesRights({"orders"}));
+    EXPECT_FALSE(built.state().can(QStringLiteral("orders-other-shops")));
+    for (const auto& s : later) EXPECT_NE(s.setPermissionsStatus, SubmissionStatus::success) << "a later change is no first pulse";
+}
+
 TEST_F(AllSalesBlocTest, TheShopRuleAndTheSyncErrorPeriod) {
     FilterModel f;
     f.selectedShops = {Option{QStringLiteral("s1"), QStringLiteral("One")}, Option{QStringLiteral("s2"), QStringLiteral("Two")}};

@@ -9,11 +9,17 @@
 
 namespace tovix::all_sales::test {
 
+// `held`, when set, is given to each listener while it subscribes, as a store whose read is
+// answered before it was awaited gives its first value.
 template <class T>
 struct SalesPushStream {
     Listeners<T> listeners;
+    std::optional<T> held;
     Stream<T> stream() {
-        return Stream<T>([this](StreamHandlers<T> h) { return listeners.subscribe(h.onValue); });
+        return Stream<T>([this](StreamHandlers<T> h) {
+            if (held && h.onValue) h.onValue(*held);
+            return listeners.subscribe(h.onValue);
+        });
     }
 };
 

@@ -123,6 +123,16 @@ TEST_F(AllSalesPageTest, SearchFromTheArgumentAndStatisticsTiles) {
     EXPECT_EQ(page->titleBar()->openPicker(), nullptr);
 }
 
+// Permissions the store gives while the controller subscribes come before the page listens:
+// the page reads its first list all the same, once.
+TEST_F(AllSalesPageTest, PermissionsInBeforeThePageListenedStillReadTheList) {
+    repo->permissions.held = salesRights({"orders", "report-print"});
+    auto page = make();
+    ASSERT_TRUE(waitUntil([&] { return page->ordersModel()->groupCount() == 2; }));
+    EXPECT_EQ(repo->lists.size(), 1u);
+    EXPECT_TRUE(page->printButton()->isVisible());
+}
+
 TEST(SelectDateRangeTest, PresetsTypedDatesAndApply) {
     const QDateTime monday(QDate(2025, 3, 10), QTime(14, 30));
     std::optional<QDateTime> start, end;

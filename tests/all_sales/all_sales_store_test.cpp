@@ -1,6 +1,8 @@
 #include "all_sales_fixture.h"
 
 #include "coro_test.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "features/all_sales/presentation/all_sales_bloc.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,62 @@ TEST_F(AllSalesStoreTest, TheShownOrdersAreReadAgainOnceForABurst) {
     ASSERT_EQ(values.size(), 2);
     ASSERT_EQ(values.back().size(), 1);
     EXPECT_EQ(values.back()[0].orderDetail->totalPrice, 109);
+}
+
+// A keystroke's statistics reuse the list's select; a write in between, by this database or by
+// another connection to the file, is seen all the same.
+TEST_F(AllSalesStoreTest, TheStatisticsSeeAWriteMadeAfterTheList) {
+    const struct {
+        const char* writer;
+        std::function<void()> write;
+        qint64 after;
+    } cases[] = {
+        {"this database", [&] { put({salesOrder(QStringLiteral("c"), QStringLiteral("2024-05-01 12:00:00"))}); }, 3},
+        {"another connection", [&] { EXPECT_EQ(tovix::test::RawDb(dbPath()).exec("DELETE FROM orders WHERE id = 'b'"), ""); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writer);
+        runTask(db->run([](sql::Session& s) { s.execute("DELETE FROM orders"); }));
+        put({salesOrder(QStringLiteral("a"), QStringLiteral("2024-05-01 10:00:00")), salesOrder(QStringLiteral("b"), QStringLiteral("2024-05-01 11:00:00"))});
+        const AllSalesQuery q = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
+        EXPECT_EQ(listed(q).size(), 2);
+        EXPECT_EQ(runTask(repository->getOrdersStats(q)).count, 2);
+        EXPECT_EQ(listed(q).size(), 2);
+        c.write();
+        EXPECT_EQ(runTask(repository->getOrdersStats(q)).count, c.after);
+        EXPECT_EQ(listed(q).size(), c.after);
+    }
+}
+
+// The controller on the real store gets the user's permissions, and pulses them once, whether
+// the first download stores them after it subscribed or before.
+TEST_F(AllSalesStoreTest, TheControllerGetsPermissionsStoredBeforeOrAfterItSubscribed) {
+    PermissionNodeSnapshot orders;
+    orders.id = orders.slug = orders.name = QStringLiteral("orders");
+    orders.isActive = true;
+    PermissionNodeSnapshot sales;
+    sales.id = sales.slug = sales.name = QStringLiteral("sales");
+    sales.isActive = true;
+    sales.children.push_back(orders);
+    const UserPermissionsSnapshot tree{{PermissionSectionSnapshot{QStringLiteral("s"), QStringLiteral("sales"), 1, {sales}}}, QStringLiteral("u1")};
+    for (const bool storedFirst : {false, true}) {
+        SCOPED_TRACE(storedFirst ? "stored before" : "stored after");
+        runTask(db->userPermissionsDao().clear());
+        if (storedFirst) runTask(db->userPermissionsDao().putAll({tree}));
+        AllSalesBloc::Deps deps;
+        deps.repository = repository;
+        AllSalesBloc bloc(std::move(deps));
+        int pulses = 0;
+        auto listening = bloc.listen([&](const AllSalesState& s) { pulses += s.setPermissionsStatus == SubmissionStatus::success; });
+        if (!storedFirst) {
+            tovix::test::pumpEvents(std::chrono::milliseconds(20));
+            EXPECT_TRUE(bloc.state().permissions.isEmpty());
+            runTask(db->userPermissionsDao().putAll({tree}));
+        }
+        ASSERT_TRUE(tovix::test::waitUntil([&] { return bloc.state().can(QStringLiteral("orders")); }));
+        EXPECT_EQ(pulses, 1);
+        EXPECT_EQ(bloc.state().setPermissionsStatus, SubmissionStatus::initial);
+    }
 }
 
 }  // namespace

@@ -73,9 +73,7 @@ protected:
     }
 };
 
-// Off while the history's controller now and then gets no permissions after sign-in (its first
-// read waits for them and the page never loads); both walkthroughs pass whenever it does.
-TEST_F(AllSalesWalkthrough, DISABLED_TheAdministratorReadsFiltersOpensExportsAndPreviewsTheHistory) {
+TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsTheHistory) {
     signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("sales_history"));
     if (HasFatalFailure()) return;
     firstDownload(QStringLiteral("sales_history"));
@@ -192,9 +190,7 @@ TEST_F(AllSalesWalkthrough, DISABLED_TheAdministratorReadsFiltersOpensExportsAnd
 
 // The cashier of the first shop reads the history too: only its own shop's sales, without the
 // report's print button, and the list is filled on the first read.
-// Off while the history's controller now and then gets no permissions after sign-in (its first
-// read waits for them and the page never loads); both walkthroughs pass whenever it does.
-TEST_F(AllSalesWalkthrough, DISABLED_TheCashierReadsItsShopsHistory) {
+TEST_F(AllSalesWalkthrough, TheCashierReadsItsShopsHistory) {
     signIn(QStringLiteral("902223344"), QStringLiteral("kassa1234"), QStringLiteral("sales_history_cashier"));
     if (HasFatalFailure()) return;
     firstDownload(QStringLiteral("sales_history_cashier"));

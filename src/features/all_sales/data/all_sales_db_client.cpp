@@ -17,6 +17,8 @@
 #include "features/sync_engine/domain/outbound_status_reader.h"
 #include "shared/data/mappers/user_permissions_snapshot_entity_mapper.h"
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 
 namespace tovix::all_sales {
@@ -47,6 +49,54 @@ bool salesNeedsAttention(OutboundEntityStatus s) { return s == OutboundEntitySta
 
 }  // namespace
 
+// The rows of the newest select, touched only on the database thread. A keystroke's list and
+// statistics ask the same select one after the other; the second is answered from here while
+// nothing was written in between, by this connection (its change count) or another (the data
+// version). The rows are given once more, then let go.
+struct SalesSelectMemo {
+    std::string text, narrowed;
+    std::vector<sql::SqlValue> values, narrowedValues;
+    qint64 changes = -1;
+    std::optional<sql::SqlValue> dataVersion;
+    QList<OrderTableData> rows;
+
+    QList<OrderTableData> select(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
+        const qint64 nowChanges = sqlite3_total_changes64(s.handle());
+        const std::optional<sql::SqlValue> nowVersion = s.scalar("PRAGMA data_version");
+        if (nowChanges == changes && nowVersion == dataVersion && query.text == text && query.values == values && query.narrowed == narrowed &&
+            query.narrowedValues == narrowedValues) {
+            // One reuse is what the pair asks; the rows are not held past it.
+            changes = -1;
+            return std::exchange(rows, {});
+        }
+        rows = OrderDao::selectOrders(s, withoutNeedlessNarrowing(s, query, saleTimes));
+        text = query.text;
+        values = query.values;
+        narrowed = query.narrowed;
+        narrowedValues = query.narrowedValues;
+        changes = nowChanges;
+        dataVersion = nowVersion;
+        return rows;
+    }
+
+    // A common search text (a prefix every number has) matches most of the search index, and
+    // reading those matches costs more than testing the texts of a period that holds few
+    // orders: there the sale-time index alone picks the rows. The narrowing keeps every row
+    // the select keeps, so the answer is the same either way.
+    static OrderSql withoutNeedlessNarrowing(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
+        if (query.narrowed.empty() || !saleTimes) return query;
+        constexpr qint64 kFewOrders = 2000;
+        const auto inPeriod = s.scalar("select count(*) from (select 1 from orders where display_sold_at >= ? and display_sold_at < ? limit ?)",
+                                       saleTimes->first, saleTimes->second, kFewOrders + 1);
+        const auto* count = inPeriod ? std::get_if<qint64>(&*inPeriod) : nullptr;
+        if (!count || *count > kFewOrders) return query;
+        OrderSql plain = query;
+        plain.narrowed.clear();
+        plain.narrowedValues.clear();
+        return plain;
+    }
+};
+
 std::optional<QString> tabKeyOf(int tab) {
     switch (tab) {
     case 0: return tab_keys::all;
@@ -71,7 +121,8 @@ bool belongsToTab(OutboundEntityStatus status, const std::optional<QString>& key
 
 AllSalesDbClient::AllSalesDbClient(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<OrderDao> orders,
                                    std::shared_ptr<OutboundStatusSnapshots> statuses, std::shared_ptr<LocalStorage> storage)
-    : db_(std::move(db)), orders_(std::move(orders)), statuses_(std::move(statuses)), storage_(std::move(storage)) {}
+    : db_(std::move(db)), orders_(std::move(orders)), statuses_(std::move(statuses)), storage_(std::move(storage)),
+      memo_(std::make_shared<SalesSelectMemo>()) {}
 
 QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyId, AllSalesQuery query, bool withTab) {
     const std::optional<QString> key = withTab ? query.status : std::nullopt;
@@ -104,7 +155,9 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyI
         }
     }
     const OrderSql sql = OrderDao::searchOrderRowsSql(h);
-    auto body = [sql](sql::Session& s) { return OrderDao::selectOrders(s, sql); };
+    std::optional<std::pair<QString, QString>> saleTimes;
+    if (h.firstDay) saleTimes.emplace(start.toString(Qt::ISODate), end.addDays(1).toString(Qt::ISODate));
+    auto body = [sql, saleTimes, memo = memo_](sql::Session& s) { return memo->select(s, sql, saleTimes); };
     auto reading = db_->run(std::move(body));
     const QList<OrderTableData> rows = co_await std::move(reading);
 

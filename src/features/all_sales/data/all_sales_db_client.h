@@ -39,6 +39,8 @@ struct MatchedOrder {
     std::optional<double> servicesMeasurement;
 };
 
+struct SalesSelectMemo;
+
 struct OrderSearchPage {
     qint64 count = 0;
     QList<OrderSnapshot> orders;
@@ -81,6 +83,7 @@ private:
     std::shared_ptr<OutboundStatusSnapshots> statuses_;
     std::shared_ptr<LocalStorage> storage_;
     std::shared_ptr<int> watchReads_ = std::make_shared<int>(0);
+    std::shared_ptr<SalesSelectMemo> memo_;
 };
 
 // ---- template definition ----

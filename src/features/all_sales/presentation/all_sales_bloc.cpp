@@ -66,7 +66,6 @@ AllSalesState initialSalesState(const QDateTime& start, const QDateTime& end) {
 
 AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
     : Bloc(QStringLiteral("AllSalesBloc"), initialSalesState(deps.startDate, deps.endDate), parent), deps_(std::move(deps)) {
-    watchLocalData();
     if (deps_.analytics) deps_.analytics(QStringLiteral("searchOrder: processOrdersCacheResponse()"));
 
     on<GetOrdersByDate>([this](GetOrdersByDate event, Emitter emit) -> QCoro::Task<void> {
@@ -212,6 +211,10 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
         emitSales(emit, [](AllSalesState& s) { s.exportOrdersStatus = SubmissionStatus::initial; });
     });
 
+    // Only now that every handler is registered: a stream may give its first value while it is
+    // being listened to (a read the database answered before it was awaited), and an event
+    // added before its handler would be lost.
+    watchLocalData();
     add(GetOrderPrefix{});
 }
 

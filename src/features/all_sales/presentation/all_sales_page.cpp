@@ -390,6 +390,9 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     });
 
     listening_ = bloc_->listen([this](const AllSalesState& s) { onState(s); });
+    // The permissions may have come in while the controller was being built, their pulse
+    // before this page listened: the first read is owed all the same.
+    if (bloc_->state().setPermissionsStatus != SubmissionStatus::inProgress) reload();
     if (inputs.search && !inputs.search->isEmpty()) {
         search_->setText(*inputs.search);
         bloc_->add(SetFilter{std::nullopt, std::nullopt, inputs.startDate, std::nullopt, *inputs.search});
