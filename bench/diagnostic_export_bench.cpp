@@ -112,6 +112,17 @@ void BM_SnapshotThroughTheDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotThroughTheDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The copy zipped as the bare case zips it.
+void bareZip(const QByteArray& copy, const QByteArray& archive) {
+    int error = 0;
+    zip_t* zip = zip_open(archive.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_source_t* source = zip_source_file(zip, copy.constData(), 0, -1);
+    const zip_int64_t index = zip_file_add(zip, "sqlite/tovix.sqlite", source, ZIP_FL_ENC_UTF_8);
+    zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+    zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_AES_256, kExportPassword);
+    if (zip_close(zip) != 0) std::fprintf(stderr, "zip failed\n");
+}
+
 void BM_BareVacuumIntoAndZip(benchmark::State& state) {
     auto& f = exportFixture();
     const QByteArray copy = QFile::encodeName(f.dir.filePath(QStringLiteral("bare-copy.sqlite")));
@@ -125,13 +136,8 @@ void BM_BareVacuumIntoAndZip(benchmark::State& state) {
         sqlite3_bind_text(st, 1, copy.constData(), int(copy.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st) != SQLITE_DONE) std::fprintf(stderr, "vacuum: %s\n", sqlite3_errmsg(db));
         sqlite3_finalize(st);
-        int error = 0;
-        zip_t* zip = zip_open(archive.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        zip_source_t* source = zip_source_file(zip, copy.constData(), 0, -1);
-        const zip_int64_t index = zip_file_add(zip, "sqlite/tovix.sqlite", source, ZIP_FL_ENC_UTF_8);
-        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-        zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_AES_256, kExportPassword);
-        if (zip_close(zip) != 0) std::fprintf(stderr, "zip failed\n");
+        bareZip(copy, archive);
+        state.counters["copy_bytes"] = double(QFileInfo(QString::fromLocal8Bit(copy)).size());
         state.counters["archive_bytes"] = double(QFileInfo(QString::fromLocal8Bit(archive)).size());
         QFile::remove(QString::fromLocal8Bit(archive));
     }
@@ -139,5 +145,22 @@ void BM_BareVacuumIntoAndZip(benchmark::State& state) {
     sqlite3_close(db);
 }
 BENCHMARK(BM_BareVacuumIntoAndZip)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The database's own snapshot, zipped bare: tells the copy's content from the export's threads.
+void BM_BareZipOfTheSnapshot(benchmark::State& state) {
+    auto& f = exportFixture();
+    const QString copy = f.dir.filePath(QStringLiteral("snapshot-for-zip.sqlite"));
+    const QByteArray archive = QFile::encodeName(f.dir.filePath(QStringLiteral("snapshot.zip")));
+    QFile::remove(copy);
+    bench::waitFor(f.db->exportSnapshot(copy));
+    state.counters["copy_bytes"] = double(QFileInfo(copy).size());
+    for (auto _ : state) {
+        bareZip(QFile::encodeName(copy), archive);
+        state.counters["archive_bytes"] = double(QFileInfo(QString::fromLocal8Bit(archive)).size());
+        QFile::remove(QString::fromLocal8Bit(archive));
+    }
+    QFile::remove(copy);
+}
+BENCHMARK(BM_BareZipOfTheSnapshot)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -28,8 +28,10 @@ TEST(ShowModalSheet, DefaultsSlideFromTheRightIntoTheMiddleOfTheEdgeAndCloseOnTh
     auto* route = openSheet(&w.window, [] { return content({300, 200}); });
     EXPECT_EQ(route->barrierColor().alpha(), 82);  // black at 32 %
     EXPECT_EQ(route->surface()->x(), 1000);         // starts outside the window
-    pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 100));
-    EXPECT_EQ(route->surface()->geometry(), QRect(700, 0, 300, 600));
+    // The slide is timed: on a busy machine its last step may come later than its nominal end.
+    EXPECT_TRUE(waitUntil([&] { return route->surface()->geometry() == QRect(700, 0, 300, 600); }))
+        << route->surface()->geometry().x();
+    pumpEvents(std::chrono::milliseconds(20));
     QImage shot = w.window.grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(999, 0)), QColor(Qt::white));  // the edge corners stay square
     EXPECT_NE(QColor(shot.pixel(701, 1)), QColor(Qt::white));  // the inner corners are rounded
@@ -59,8 +61,7 @@ TEST(ShowModalSheet, ASecondLayerDoesNotDarkenAndANonDismissibleSheetStaysOpen) 
     options.alignment = Qt::AlignTop | Qt::AlignLeft;
     auto* route = openSheet(&w.window, [] { return content({300, 200}); }, options);
     EXPECT_EQ(route->barrierColor().alpha(), 0);
-    pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 100));
-    EXPECT_EQ(route->surface()->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_TRUE(waitUntil([&] { return route->surface()->geometry().topLeft() == QPoint(0, 0); }));
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(900, 500));
     pumpEvents(50ms);
     EXPECT_FALSE(route->isClosing());
