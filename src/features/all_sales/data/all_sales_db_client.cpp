@@ -49,18 +49,30 @@ bool salesNeedsAttention(OutboundEntityStatus s) { return s == OutboundEntitySta
 
 }  // namespace
 
+// What the selection and the statistics read of a selected order.
+struct SalesSelectedRow {
+    decltype(OrderTableData::id) id;
+    decltype(OrderTableData::createdOffline) createdOffline;
+    decltype(OrderTableData::serverConfirmedAtMs) serverConfirmedAtMs;
+    decltype(OrderTableData::displaySoldAt) displaySoldAt;
+    decltype(OrderTableData::orderType) orderType;
+    decltype(OrderTableData::totalPrice) totalPrice;
+    decltype(OrderTableData::totalProductsMeasurementValue) totalProductsMeasurementValue;
+    decltype(OrderTableData::totalServicesMeasurementValue) totalServicesMeasurementValue;
+};
+
 // The rows of the newest select, touched only on the database thread. A keystroke's list and
 // statistics ask the same select one after the other; the second is answered from here while
 // nothing was written in between, by this connection (its change count) or another (the data
-// version). The rows are given once more, then let go.
+// version). The rows are given once more, then let go; only the few columns read are held.
 struct SalesSelectMemo {
     std::string text, narrowed;
     std::vector<sql::SqlValue> values, narrowedValues;
     qint64 changes = -1;
     std::optional<sql::SqlValue> dataVersion;
-    QList<OrderTableData> rows;
+    QList<SalesSelectedRow> rows;
 
-    QList<OrderTableData> select(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
+    QList<SalesSelectedRow> select(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
         const qint64 nowChanges = sqlite3_total_changes64(s.handle());
         const std::optional<sql::SqlValue> nowVersion = s.scalar("PRAGMA data_version");
         if (nowChanges == changes && nowVersion == dataVersion && query.text == text && query.values == values && query.narrowed == narrowed &&
@@ -69,7 +81,11 @@ struct SalesSelectMemo {
             changes = -1;
             return std::exchange(rows, {});
         }
-        rows = OrderDao::selectOrders(s, withoutNeedlessNarrowing(s, query, saleTimes));
+        rows.clear();
+        for (const auto& r : OrderDao::selectOrders(s, withoutNeedlessNarrowing(s, query, saleTimes))) {
+            rows.push_back(SalesSelectedRow{r.id, r.createdOffline, r.serverConfirmedAtMs, r.displaySoldAt, r.orderType, r.totalPrice,
+                                            r.totalProductsMeasurementValue, r.totalServicesMeasurementValue});
+        }
         text = query.text;
         values = query.values;
         narrowed = query.narrowed;
@@ -159,7 +175,7 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyI
     if (h.firstDay) saleTimes.emplace(start.toString(Qt::ISODate), end.addDays(1).toString(Qt::ISODate));
     auto body = [sql, saleTimes, memo = memo_](sql::Session& s) { return memo->select(s, sql, saleTimes); };
     auto reading = db_->run(std::move(body));
-    const QList<OrderTableData> rows = co_await std::move(reading);
+    const QList<SalesSelectedRow> rows = co_await std::move(reading);
 
     QList<MatchedOrder> out;
     out.reserve(rows.size());
