@@ -58,15 +58,21 @@ void registerCustomer(di::Container& c, const BackOfficeWrite& w) {
 }
 
 void payDebtPart(di::Container& c, const BackOfficeWrite&) {
-    const QStringList open = firstColumn(
-        c, "SELECT id FROM client_debts WHERE amount - COALESCE(paid_amount, 0) > 5000 AND COALESCE(status, '') <> 'fully_paid' ORDER BY id LIMIT 1");
+    auto debts = app::clientDebtRepositoryOf(c);
+    require(debts != nullptr, "the debts repository");
+    // The same open debt every run: the one of the lowest id among the server's latest.
+    auto listing = debts->getLastDebts();
+    QStringList open;
+    for (const auto& d : runTask(std::move(listing), 30s)) {
+        if (d.id && d.remaining() > 5000) open << *d.id;
+    }
+    open.sort();
     require(!open.isEmpty(), "an open debt");
     const QString debtId = open.first();
     auto storage = c.get<LocalStorage>();
     clients_debt::PaymentForClientDebtBloc::Services services;
     services.paymentTypes = c.get<payment::CompanyPaymentTypesRepository>();
-    services.debts = app::clientDebtRepositoryOf(c);
-    require(services.debts != nullptr, "the debts repository");
+    services.debts = debts;
     services.userId = [storage] { return storage->userId(); };
     services.mayRepay = [] { return true; };
     clients_debt::PaymentForClientDebtBloc bloc(services, 0);
@@ -113,9 +119,17 @@ void acceptGoodsReceipt(di::Container& c, const BackOfficeWrite& w) {
 
 void createProductOffline(di::Container& c, const BackOfficeWrite& w) {
     auto repository = c.get<create_product::ProductRepository>();
-    auto loading = repository->loadUnits();
-    const auto units = runTask(std::move(loading), 30s);
-    require(!units.isEmpty(), "a measurement unit");
+    // The units come with the session's background download.
+    QList<create_product::MeasurementUnitItemEntity> units;
+    require(await(
+                [&] {
+                    auto loading = repository->loadUnits();
+                    units = runTask(std::move(loading), 30s);
+                    if (units.isEmpty()) test::pumpEvents(100ms);
+                    return !units.isEmpty();
+                },
+                60s),
+            "a measurement unit");
     // The photo a cashier would pick from the disk.
     const QString photoPath = QDir::temp().filePath(QStringLiteral("kill-loop-photo-%1.png").arg(w.tag));
     QImage photo(64, 64, QImage::Format_RGB32);
@@ -179,7 +193,9 @@ void editPaidOrderCustomer(di::Container& c, const BackOfficeWrite&) {
     require(!payments.isEmpty(), "the sale's payments");
     const QString orderId = order->id.value_or(QString());
     report("editing", orderId + QLatin1Char(':') + next);
-    auto editing = c.get<order_single::OrderRepository>()->editOrder(details, false, orderId, payments);
+    // Held while the edit runs: the coroutine lives on the repository, as the edit page's does.
+    auto repository = c.get<order_single::OrderRepository>();
+    auto editing = repository->editOrder(details, false, orderId, payments);
     runTask(std::move(editing), 30s);
     report("edited", orderId + QLatin1Char(':') + next);
 }
