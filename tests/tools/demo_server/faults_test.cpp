@@ -65,13 +65,8 @@ TEST_F(DemoFaultsTest, AHeldBackUploadIsKeptAtOnceAndAnsweredLate) {
     }
     const Json set = demoCall("POST", QStringLiteral("/demo/faults/delay-upload"), {{"kind", "customers"}, {"delay_ms", 3000}, {"count", 1}});
     ASSERT_EQ(set["upload_delays"].size(), 1);
-    api::customers::CreateCustomerRequest customer;
-    customer.id = QStringLiteral("cust-late");
-    customer.firstName = QStringLiteral("Kamola");
-    customer.phoneNumbers = QList<QString>{QStringLiteral("998977700022")};
-    api::customers::CreateOfflineCustomersRequest batch;
-    batch.customers = {customer};
-    auto sending = api().customers->createOfflineCustomers("HTTP", batch);
+    auto sending = api().customers->createOfflineCustomers("HTTP", offlineCustomer(QStringLiteral("cust-late"), QStringLiteral("Kamola"),
+                                                                                  QStringLiteral("998977700022")));
     ASSERT_TRUE(waitUntil([&] { return server->store().uploadCounts.value(QStringLiteral("customers")).value(QStringLiteral("cust-late")) == 1; }, 10s));
     EXPECT_FALSE(sending.isReady()) << "the answer is held back";
     // Another kind is answered meanwhile.
@@ -80,10 +75,8 @@ TEST_F(DemoFaultsTest, AHeldBackUploadIsKeptAtOnceAndAnsweredLate) {
     ASSERT_TRUE(answer.data.has_value());
     EXPECT_EQ(answer.data->customers->first().status, api::customers::OfflineCustomerStatus::created);
     EXPECT_TRUE(state()["faults"]["upload_delays"].empty()) << "spent";
-    customer.id = QStringLiteral("cust-prompt");
-    customer.phoneNumbers = QList<QString>{QStringLiteral("998977700033")};
-    batch.customers = {customer};
-    EXPECT_NO_THROW(runTask(api().customers->createOfflineCustomers("HTTP", batch), 2s));
+    const auto prompt = offlineCustomer(QStringLiteral("cust-prompt"), QStringLiteral("Kamola"), QStringLiteral("998977700033"));
+    EXPECT_NO_THROW(runTask(api().customers->createOfflineCustomers("HTTP", prompt), 2s));
 }
 
 TEST_F(DemoFaultsTest, UnknownRoutesAndWrongVerbsAnswerInTheErrorShape) {

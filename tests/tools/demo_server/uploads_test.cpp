@@ -235,12 +235,7 @@ TEST_F(DemoUploadsTest, EveryBackOfficeUploadIsCountedByKindAndIdAndAReceiptSent
     }
     EXPECT_EQ(stockOf(product(5), shop), before + 4);
 
-    api::customers::CreateCustomerRequest c;
-    c.id = QStringLiteral("cust-twice");
-    c.firstName = QStringLiteral("Aziza");
-    c.phoneNumbers = QList<QString>{QStringLiteral("998977700011")};
-    api::customers::CreateOfflineCustomersRequest batch;
-    batch.customers = {c};
+    const auto batch = offlineCustomer(QStringLiteral("cust-twice"), QStringLiteral("Aziza"), QStringLiteral("998977700011"));
     runTask(api().customers->createOfflineCustomers("HTTP", batch));
     runTask(api().customers->createOfflineCustomers("HTTP", batch));
     const auto debts = runTask(api().debts->getDebts(100, 1));
