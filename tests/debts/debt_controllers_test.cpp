@@ -228,6 +228,38 @@ TEST_F(PaymentBlocTest, AnAcceptedPaymentSucceedsOnceEvenWhenTheRefreshFails) {
     EXPECT_EQ(local.transactions->back().createdBy->name, "Kassa One");
 }
 
+// What a till killed before the refresh (or a refresh that failed) leaves in the store: each
+// accepted payment as a transaction of its own, its parts with their payment types, so two such
+// payments never share their parts.
+TEST_F(PaymentBlocTest, APaymentKeptBeforeTheRefreshHoldsItsPartsAndTheirTypesUnderIdsOfItsOwn) {
+    auto bloc = make(500000);
+    bloc->add(FetchDebtDetailsEvent{"d1"});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().debt.has_value() && bloc->state().paymentTypes.size() == 2; }));
+    repo->onlineFails = true;
+    const auto cash = debtPaymentType("cash", "Cash"), card = debtPaymentType("card", "Card");
+    for (int paid = 1; paid <= 2; ++paid) {
+        bloc->add(SelectPaymentTypeForDebtEvent{cash, 700});
+        bloc->add(SelectPaymentTypeForDebtEvent{card, 300});
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().payAmount == 1000; }));
+        bloc->add(MakePaymentForDebtEvent{});
+        ASSERT_TRUE(waitUntil([&] { return int(repo->payments.size()) == paid && bloc->state().status == SubmissionStatus::success; }));
+    }
+    const auto transactions = repo->writtenDebts.back().transactions.value_or(QList<ClientDebtTransactionEntity>{});
+    ASSERT_GE(transactions.size(), 2);
+    const auto& first = transactions[transactions.size() - 2];
+    const auto& second = transactions.back();
+    ASSERT_TRUE(first.id && second.id);
+    EXPECT_NE(*first.id, *second.id);
+    for (const auto* t : {&first, &second}) {
+        ASSERT_EQ(t->payments.size(), 2);
+        EXPECT_EQ(t->payments[0].amount, 700);
+        EXPECT_EQ(t->payments[0].paymentType ? t->payments[0].paymentType->id : std::nullopt, std::optional<QString>("cash"));
+        EXPECT_EQ(t->payments[1].paymentType ? t->payments[1].paymentType->name : std::nullopt, std::optional<QString>("Card"));
+        for (const auto& p : t->payments) EXPECT_TRUE(p.id && *p.id != "cash" && *p.id != "card") << "an id of its own, not the type's";
+    }
+    EXPECT_NE(first.payments[0].id, second.payments[0].id);
+}
+
 TEST_F(PaymentBlocTest, RefusalsAndTheBulkRepayment) {
     auto bloc = make(1000);
     ASSERT_TRUE(waitUntil([&] { return bloc->state().paymentTypes.size() == 2; }));

@@ -1,6 +1,6 @@
-// The till's process killed at random moments of the payment and of the upload, again and
-// again, and started on the same files each time: every paid sale reaches the server once and
-// the local database stays whole.
+// The till's process killed at random moments of a write (a paid sale, or one of the back-office
+// writes) and of its upload, again and again, and started on the same files each time: every
+// write reaches the server once and the local database stays whole.
 
 #include "main_road_fixture.h"
 
@@ -11,8 +11,10 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/network/api_urls.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -59,6 +61,7 @@ protected:
         bool killed = false;
         int exitCode = -1;  // -2: crashed
         qint64 elapsedMs = 0;
+        qint64 afterWordMs = -1;  // from the planned word to the end, when it came
         QByteArray output;
     };
     bool startDriver(QProcess& p, const QStringList& args) {
@@ -88,6 +91,31 @@ protected:
         QProcess p;
         if (!startDriver(p, args)) return {};
         return finishDriver(p, killAfter.value_or(limit), killWhen);
+    }
+
+    // A run killed `after` once its output holds `word` (from the start when the word is
+    // empty), or left to its end without a plan.
+    struct KillPlan {
+        QByteArray word;
+        std::chrono::milliseconds after{0};
+        std::function<bool()> trigger;  // instead of the word, when given
+    };
+    Run runPlanned(const QStringList& args, std::optional<KillPlan> plan, std::chrono::milliseconds limit = 150s) {
+        QProcess p;
+        if (!startDriver(p, args)) return {};
+        QByteArray seen;
+        QElapsedTimer sinceWord;
+        auto watch = [&] {
+            seen += p.readAll();
+            const bool due = plan && (plan->trigger ? plan->trigger()
+                                                    : plan->word.isEmpty() || seen.contains("\n" + plan->word) || seen.startsWith(plan->word));
+            if (due && !sinceWord.isValid()) sinceWord.start();
+            return plan && sinceWord.isValid() && sinceWord.elapsed() >= plan->after.count();
+        };
+        Run run = finishDriver(p, limit, watch);
+        run.output = seen + run.output;
+        if (sinceWord.isValid()) run.afterWordMs = sinceWord.elapsed();
+        return run;
     }
 
     // Opens the application's root again over the files the driver left.
@@ -180,6 +208,272 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEach) {
     EXPECT_TRUE(local.faults.isEmpty()) << local.faults.join(QStringLiteral("; ")).toStdString();
     ASSERT_GE(local.paid.size(), 2) << "the measured run and the last one each paid a sale";
     std::printf("kills: %d, kills after the payment: %d, paid sales kept: %lld\n", killed, killedAfterPayment, qint64(local.paid.size()));
+    expectEachPaidSaleHeldOnce(local.paid);
+}
+
+// The lines "<word> <id>" of a driver's output.
+QStringList reportedIds(const QByteArray& output, const QByteArray& word) {
+    QStringList ids;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith(word)) ids << QString::fromUtf8(line.mid(word.size()).trimmed());
+    }
+    return ids;
+}
+
+// Each back-office write, with the word its driver reports as it starts the step that commits
+// or reaches the server, and the word of "done".
+struct BackOfficeKind {
+    const char* write;
+    QByteArray begun;
+    QByteArray done;
+    const char* upload;  // its kind on the demo server
+};
+const QList<BackOfficeKind>& backOfficeKinds() {
+    static const QList<BackOfficeKind> kinds{{"customer", "registering ", "registered ", "customers"},
+                                             {"debt", "paying-debt ", "paid-debt ", "debt_payments"},
+                                             {"receipt", "accepting ", "accepted ", "goods_receipts"},
+                                             {"product", "creating ", "created ", "products"},
+                                             {"edit", "editing ", "edited ", "order_edits"}};
+    return kinds;
+}
+
+class BackOfficeKillLoop : public KillLoop {
+protected:
+    QStringList writeArguments(const QList<Scan>& scans, const char* write, int tag, bool resume) const {
+        QStringList args = driverArguments(scans, resume);
+        args << QStringLiteral("--write") << QString::fromLatin1(write) << QStringLiteral("--tag") << QString::number(tag)
+             << QStringLiteral("--receipt") << receipt.join(QLatin1Char(','));
+        return args;
+    }
+
+    // Every row of a read of the till's database, each column as text.
+    QList<QStringList> rows(const std::string& sql, const QString& arg = QString()) {
+        auto body = [sql, arg](sql::Session& s) {
+            QList<QStringList> out;
+            auto stmt = s.prepare(sql);
+            if (!arg.isNull()) stmt->bind(1, arg);
+            while (stmt->step()) {
+                QStringList row;
+                for (int i = 0; i < stmt->columnCount(); ++i) row << stmt->text(i);
+                out << row;
+            }
+            return out;
+        };
+        return runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
+    }
+    QStringList column(const std::string& sql, const QString& arg = QString()) {
+        QStringList out;
+        for (const auto& r : rows(sql, arg)) out << r.value(0);
+        return out;
+    }
+    bool queued(const QString& key) { return !column("SELECT deduplication_key FROM outbound_operations WHERE deduplication_key = ?", key).isEmpty(); }
+    double localStock(const QString& productId) {
+        const auto found = column("SELECT total_active_measurement_value FROM product_shop_stocks WHERE product_id = ? AND shop_id = '" + shopId.toStdString() + "'",
+                                  productId);
+        return found.isEmpty() ? -1 : found.first().toDouble();
+    }
+    int serverHolds(const QList<Json>& items, const QString& id) {
+        return int(std::count_if(items.begin(), items.end(), [&](const Json& j) { return text(j, "id") == id; }));
+    }
+    int uploads(const char* kind, const QString& id) { return server->store().uploadCounts.value(QLatin1String(kind)).value(id); }
+    int uploadsOfKind(const char* kind) {
+        int all = 0;
+        for (const int n : server->store().uploadCounts.value(QLatin1String(kind))) all += n;
+        return all;
+    }
+
+    QStringList receipt;  // the goods receipt's products
+};
+
+// The back-office writes (a customer registered, part of a debt paid in two payment types, a
+// goods receipt of three lines accepted, a product created offline with a photo, a paid sale's
+// customer changed) killed at random moments of the write and of its upload, again and again,
+// each run on the files the last one left. At the end every write the till reported done is on
+// the server once, nothing half written stays locally and nothing the till never finished
+// reached the server.
+TEST_F(BackOfficeKillLoop, WritesKilledAtRandomMomentsReachTheServerOnceAndStayWholeLocally) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    const QList<Scan> scans = chooseScans(0);
+    ASSERT_EQ(scans.size(), 3);
+    for (const auto& s : chooseScans(1)) receipt << s.productId;
+    ASSERT_EQ(receipt.size(), 3);
+    QHash<QString, double> localBefore, serverBefore;
+    for (const auto& id : receipt) {
+        localBefore[id] = localStock(id);
+        serverBefore[id] = serverStock(id);
+    }
+    QHash<QString, double> debtPaidBefore;
+    for (const auto& d : server->store().debts) debtPaidBefore[text(d, "id")] = d.value("paid_amount", Json(0)).is_number() ? d["paid_amount"].get<double>() : 0;
+    while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
+
+    // A soak: TOVIX_E2E_KILLS=200; TOVIX_E2E_KILL_SEED repeats a loop.
+    const QByteArray fixed = qgetenv("TOVIX_E2E_KILL_SEED");
+    const unsigned seed = fixed.isEmpty() ? std::random_device{}() : fixed.toUInt();
+    const int kills = std::max(1, qEnvironmentVariableIsEmpty("TOVIX_E2E_KILLS") ? 15 : qEnvironmentVariableIntValue("TOVIX_E2E_KILLS"));
+    std::printf("back-office kill loop: %d runs, seed %u (TOVIX_E2E_KILL_SEED repeats it)\n", kills, seed);
+    std::mt19937 random(seed);
+
+    QHash<QString, QStringList> begun, done;  // by write
+    auto note = [&](const Run& run) {
+        for (const auto& k : backOfficeKinds()) {
+            begun[QLatin1String(k.write)] << reportedIds(run.output, k.begun);
+            done[QLatin1String(k.write)] << reportedIds(run.output, k.done);
+        }
+    };
+    // A paid sale for the order edits, then each write once to its end: how long a run takes
+    // and how long from the write's start to the end of its upload, the window the kills fall in.
+    int tag = 1;
+    const Run sale = runDriver(driverArguments(scans, false), std::nullopt);
+    ASSERT_EQ(sale.exitCode, 0) << sale.output.toStdString();
+    QHash<QString, Run> measured;
+    for (const auto& k : backOfficeKinds()) {
+        const Run run = runPlanned(writeArguments(scans, k.write, tag++, false), KillPlan{k.begun, 1h});
+        ASSERT_FALSE(run.killed) << k.write;
+        ASSERT_EQ(run.exitCode, 0) << k.write << ":\n" << run.output.toStdString();
+        ASSERT_GE(run.afterWordMs, 0) << k.write << " reported its start:\n" << run.output.toStdString();
+        note(run);
+        measured.insert(QLatin1String(k.write), run);
+        std::printf("%s: %lld ms, %lld ms from its start\n", k.write, qint64(run.elapsedMs), qint64(run.afterWordMs));
+    }
+
+    // The writes are dealt from a shuffled deck, so even a short loop reaches each of them.
+    QList<int> deck;
+    std::bernoulli_distribution resumeOnly(1.0 / 6);
+    std::bernoulli_distribution fromTheStart(0.25);
+    std::bernoulli_distribution whileTheAnswerIsHeld(1.0 / 3);
+    QHash<QString, int> killedOf;
+    for (int i = 0; i < kills; ++i) {
+        const bool resume = resumeOnly(random);
+        if (deck.isEmpty()) {
+            for (int k = 0; k < backOfficeKinds().size(); ++k) deck << k;
+            std::shuffle(deck.begin(), deck.end(), random);
+        }
+        const BackOfficeKind& k = backOfficeKinds()[resume ? 0 : deck.takeFirst()];
+        const Run m = measured.value(QLatin1String(k.write));
+        // A quarter anywhere from the start-up on; of the rest a third after the server took the
+        // upload while its answer is held back, the others within the write and its upload.
+        KillPlan plan;
+        if (resume || fromTheStart(random)) {
+            plan.after = std::chrono::milliseconds(std::uniform_int_distribution<int>(10, int(std::max<qint64>(50, m.elapsedMs)))(random));
+        } else if (whileTheAnswerIsHeld(random)) {
+            server->faults().addUploadDelay(QLatin1String(k.upload), 2s, 1);
+            const int before = uploadsOfKind(k.upload);
+            plan.trigger = [this, &k, before] { return uploadsOfKind(k.upload) > before; };
+            plan.after = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random));
+        } else {
+            plan.word = k.begun;
+            plan.after = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, int(std::max<qint64>(20, m.afterWordMs + m.afterWordMs / 10)))(random));
+        }
+        const Run run = runPlanned(writeArguments(scans, k.write, tag++, resume), plan);
+        server->faults().clear();
+        note(run);
+        const QString what = resume ? QStringLiteral("resume") : QLatin1String(k.write);
+        std::printf("run %d (%s): %s after %lld ms%s%s\n", i, qPrintable(what), run.killed ? "killed" : "ended", qint64(run.elapsedMs),
+                    !resume && run.output.contains("\n" + k.done) ? ", after it was done" : "",
+                    plan.trigger ? (run.afterWordMs >= 0 ? ", while the server held its answer" : ", the answer held back") : "");
+        if (run.killed) {
+            ++killedOf[what];
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << "run " << i << ":\n" << run.output.toStdString();
+            // The first run of a write may wait for the background download; later ones are the window.
+            if (!resume && run.exitCode == 0 && run.afterWordMs >= 0) measured.insert(QLatin1String(k.write), run);
+        }
+    }
+    for (auto it = killedOf.cbegin(); it != killedOf.cend(); ++it) std::printf("kills of %s: %d\n", qPrintable(it.key()), it.value());
+    // A last run that only resumes sends whatever the killed runs left queued.
+    const Run last = runDriver(driverArguments(scans, true), std::nullopt);
+    ASSERT_FALSE(last.killed);
+    ASSERT_EQ(last.exitCode, 0) << last.output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(reopen());
+
+    // Customers: each kept one with its phone and its queue entry, on the server once; the
+    // server holds none the till did not keep.
+    const QStringList customers = column("SELECT id FROM customers WHERE created_offline = 1");
+    for (const auto& id : done[QStringLiteral("customer")]) EXPECT_TRUE(customers.contains(id)) << "registered but lost: " << id.toStdString();
+    for (const auto& id : customers) {
+        EXPECT_FALSE(column("SELECT phone_number FROM customer_phone_numbers WHERE customer_id = ?", id).isEmpty()) << "without its phone: " << id.toStdString();
+        EXPECT_TRUE(queued(QStringLiteral("customer:create:") + id)) << "never queued: " << id.toStdString();
+        EXPECT_EQ(serverHolds(server->store().customers, id), 1) << "customer " << id.toStdString();
+    }
+    for (const auto& up : server->store().uploadedCustomers) EXPECT_TRUE(customers.contains(text(up, "id"))) << "unknown to the till: " << up.dump();
+
+    // Debt payments go to the server at once: each one the till reported is there, each one
+    // there was sent by a run, and the paid debt's payments add up locally.
+    QSet<QString> paidDebts(begun[QStringLiteral("debt")].begin(), begun[QStringLiteral("debt")].end());
+    for (const auto& id : paidDebts) {
+        const int reported = int(done[QStringLiteral("debt")].count(id));
+        const int sent = int(begun[QStringLiteral("debt")].count(id));
+        const int held = uploads("debt_payments", id);
+        EXPECT_GE(held, reported) << "debt " << id.toStdString();
+        EXPECT_LE(held, sent) << "debt " << id.toStdString();
+        for (const auto& d : server->store().debts) {
+            if (text(d, "id") != id) continue;
+            EXPECT_NEAR(d["paid_amount"].get<double>(), debtPaidBefore.value(id) + 1000.0 * held, 0.01) << "debt " << id.toStdString();
+        }
+        for (const auto& r : rows("SELECT d.paid_amount, (SELECT COALESCE(SUM(t.amount), 0) FROM client_debt_transactions t WHERE t.debt_id = d.id) "
+                                  "FROM client_debts d WHERE d.id = ?",
+                                  id)) {
+            EXPECT_NEAR(r.value(0).toDouble(), r.value(1).toDouble(), 0.01) << "paid amount and payments of debt " << id.toStdString();
+        }
+        for (const auto& r : rows("SELECT t.amount, (SELECT COALESCE(SUM(p.amount), 0) FROM client_debt_transaction_payments p WHERE p.debt_id = t.debt_id "
+                                  "AND p.transaction_id = t.transaction_id) FROM client_debt_transactions t WHERE t.debt_id = ?",
+                                  id)) {
+            EXPECT_NEAR(r.value(0).toDouble(), r.value(1).toDouble(), 0.01) << "a payment of debt " << id.toStdString() << " and its parts";
+        }
+    }
+
+    // Goods receipts: each accepted one queued, its stock taken here and on the server once.
+    const QStringList accepted = column("SELECT id FROM product_imports WHERE status = 'accepted'");
+    for (const auto& id : done[QStringLiteral("receipt")]) EXPECT_TRUE(accepted.contains(id)) << "accepted but lost: " << id.toStdString();
+    QHash<QString, double> received;
+    QSet<QString> acceptedLines;
+    for (const auto& id : accepted) {
+        EXPECT_TRUE(queued(QStringLiteral("product-import:accept:") + id)) << "accepted but never queued: " << id.toStdString();
+        const auto lines = rows("SELECT id, product_id, measurement_value FROM product_import_items WHERE import_id = ?", id);
+        EXPECT_EQ(lines.size(), 3) << "receipt " << id.toStdString();
+        for (const auto& l : lines) {
+            acceptedLines.insert(l.value(0));
+            received[l.value(1)] += l.value(2).toDouble();
+            EXPECT_EQ(server->store().receivedImportItems.value(l.value(0)), 1) << "receipt line " << l.value(0).toStdString();
+        }
+    }
+    for (auto it = server->store().receivedImportItems.cbegin(); it != server->store().receivedImportItems.cend(); ++it) {
+        EXPECT_TRUE(acceptedLines.contains(it.key())) << "the server received a line the till never accepted: " << it.key().toStdString();
+    }
+    for (const auto& id : receipt) {
+        EXPECT_NEAR(localStock(id), localBefore.value(id) + received.value(id), 1e-6) << "local stock of " << id.toStdString();
+        EXPECT_NEAR(serverStock(id), serverBefore.value(id) + received.value(id), 1e-6) << "server stock of " << id.toStdString();
+    }
+
+    // Products made offline: each queued and on the server once.
+    const QStringList products = column("SELECT id FROM products WHERE created_offline = 1");
+    for (const auto& id : done[QStringLiteral("product")]) EXPECT_TRUE(products.contains(id)) << "created but lost: " << id.toStdString();
+    for (const auto& id : products) {
+        EXPECT_TRUE(queued(QStringLiteral("product:create:") + id)) << "never queued: " << id.toStdString();
+        EXPECT_EQ(serverHolds(server->store().products, id), 1) << "product " << id.toStdString();
+    }
+    for (auto it = server->store().uploadCounts.value(QStringLiteral("products")).cbegin();
+         it != server->store().uploadCounts.value(QStringLiteral("products")).cend(); ++it) {
+        EXPECT_TRUE(products.contains(it.key())) << "the server got a product the till never kept: " << it.key().toStdString();
+    }
+
+    // Order edits: the server has the sale's customer the till has.
+    QSet<QString> edited;
+    for (const auto& e : done[QStringLiteral("edit")]) edited.insert(e.section(QLatin1Char(':'), 0, 0));
+    for (const auto& orderId : edited) {
+        EXPECT_GE(uploads("order_edits", orderId), 1) << "edited order " << orderId.toStdString();
+        const QStringList local = column("SELECT customer_id FROM orders WHERE id = ?", orderId);
+        QString held;
+        for (const auto& o : server->store().orders) {
+            if (text(o, "id") == orderId) held = text(o["order_detail"], "customer_id");
+        }
+        EXPECT_EQ(held, local.value(0)) << "customer of edited order " << orderId.toStdString();
+    }
+
+    const LocalView local = readLocal();
+    EXPECT_TRUE(local.faults.isEmpty()) << local.faults.join(QStringLiteral("; ")).toStdString();
     expectEachPaidSaleHeldOnce(local.paid);
 }
 

@@ -70,8 +70,6 @@ QCoro::Task<QList<ShopEntity>> storedShops(std::shared_ptr<ShopDao> shops) {
     co_return out;
 }
 
-namespace {
-
 std::shared_ptr<create_customer::CreateCustomerRepository> createCustomerRepository(di::Container& c) {
     auto shops = optionalOf<ShopDao>(c);
     auto outbound = optionalOf<OutboundIntentService>(c);
@@ -80,6 +78,8 @@ std::shared_ptr<create_customer::CreateCustomerRepository> createCustomerReposit
     auto client = std::make_shared<create_customer::CreateCustomerDbClient>(shops, std::make_shared<CustomerOutboundGateways>(outbound), storage);
     return std::make_shared<create_customer::CreateCustomerRepositoryImpl>(client);
 }
+
+namespace {
 
 QWidget* customersListPage(AppRouter& router, const std::any&) {
     auto& c = getIt();

@@ -13,6 +13,9 @@ class QWidget;
 namespace tovix {
 class ShopDao;
 }
+namespace tovix::create_customer {
+class CreateCustomerRepository;
+}
 namespace tovix::di {
 class Container;
 }
@@ -21,6 +24,10 @@ namespace tovix::app {
 
 // Every shop of the local store, in its order.
 QCoro::Task<QList<ShopEntity>> storedShops(std::shared_ptr<ShopDao> shops);
+
+// The registration's repository over the local store and the outbound queue; empty when the
+// session lacks them.
+std::shared_ptr<create_customer::CreateCustomerRepository> createCustomerRepository(di::Container& c);
 
 // The customers page on "/customersList".
 void installCustomerPages();

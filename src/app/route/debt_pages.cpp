@@ -25,10 +25,7 @@
 
 namespace tovix::app {
 
-namespace {
-
-QWidget* clientsDebtPage(AppRouter& router, const std::any&) {
-    auto& c = getIt();
+std::shared_ptr<clients_debt::ClientDebtRepository> clientDebtRepositoryOf(di::Container& c) {
     auto storage = optionalOf<LocalStorage>(c);
     auto db = optionalOf<TovixSqliteDatabase>(c);
     auto debts = optionalOf<ClientDebtDao>(c);
@@ -36,8 +33,7 @@ QWidget* clientsDebtPage(AppRouter& router, const std::any&) {
     auto shops = optionalOf<ShopDao>(c);
     auto users = optionalOf<UserDao>(c);
     auto api = optionalOf<api::debts::DebtsApiClient>(c);
-    auto paymentTypes = optionalOf<payment::CompanyPaymentTypesRepository>(c);
-    if (!storage || !db || !debts || !orders || !shops || !users || !api || !paymentTypes) return nullptr;
+    if (!storage || !db || !debts || !orders || !shops || !users || !api) return nullptr;
     clients_debt::ClientDebtsLocalSource local;
     local.db = db;
     local.debts = debts;
@@ -46,8 +42,19 @@ QWidget* clientsDebtPage(AppRouter& router, const std::any&) {
     local.users = users;
     local.paymentTypes = std::shared_ptr<CompanyPaymentTypeDao>(db, &db->companyPaymentTypeDao());
     local.companyId = [storage] { return storage->companyId(); };
+    return std::make_shared<clients_debt::ClientDebtRepositoryImpl>(local, api);
+}
+
+namespace {
+
+QWidget* clientsDebtPage(AppRouter& router, const std::any&) {
+    auto& c = getIt();
+    auto storage = optionalOf<LocalStorage>(c);
+    auto repository = clientDebtRepositoryOf(c);
+    auto paymentTypes = optionalOf<payment::CompanyPaymentTypesRepository>(c);
+    if (!storage || !repository || !paymentTypes) return nullptr;
     clients_debt::DebtScreenServices services;
-    services.debts = std::make_shared<clients_debt::ClientDebtRepositoryImpl>(local, api);
+    services.debts = repository;
     services.paymentTypes = paymentTypes;
     services.online = [storage] { return storage->internetConnection(); };
     services.currency = [storage] { return storage->retailCurrency(); };

@@ -44,7 +44,9 @@ std::function<bool(const QString&)> permissionsOf(AppRouter& router) {
     };
 }
 
-std::shared_ptr<ProductImportRepository> repositoryOf(di::Container& c, std::function<bool()> mayOperate) {
+}  // namespace
+
+std::shared_ptr<product_import::ProductImportRepository> productImportRepositoryOf(di::Container& c, std::function<bool()> mayOperate) {
     auto db = optionalOf<TovixSqliteDatabase>(c);
     auto storage = optionalOf<LocalStorage>(c);
     auto products = optionalOf<ProductDao>(c);
@@ -52,7 +54,7 @@ std::shared_ptr<ProductImportRepository> repositoryOf(di::Container& c, std::fun
     auto factory = optionalOf<OutboundIntentFactory>(c);
     auto session = optionalOf<OutboundSessionValues>(c);
     if (!db || !storage || !products || !suppliers || !factory || !session) return nullptr;
-    ProductImportStores stores;
+    product_import::ProductImportStores stores;
     stores.db = db.get();
     stores.imports = std::make_shared<ProductImportDao>(*db);
     stores.hiddenColumns = std::make_shared<ProductImportHiddenColumnDao>(*db);
@@ -66,14 +68,16 @@ std::shared_ptr<ProductImportRepository> repositoryOf(di::Container& c, std::fun
         OutboundIntentService::productImportAccepted(s, *factory, values, id);
     };
     stores.mayAccept = std::move(mayOperate);
-    return std::make_shared<ProductImportRepositoryImpl>(stores);
+    return std::make_shared<product_import::ProductImportRepositoryImpl>(stores);
 }
+
+namespace {
 
 QWidget* listPage(AppRouter& router, const std::any&) {
     auto& c = getIt();
     auto can = permissionsOf(router);
     if (!can(kCatalogOperations)) return nullptr;
-    auto repository = repositoryOf(c, [can] { return can(kCatalogOperations); });
+    auto repository = productImportRepositoryOf(c, [can] { return can(kCatalogOperations); });
     auto storage = optionalOf<LocalStorage>(c);
     if (!repository || !storage) return nullptr;
     ProductImportPage::Services services;
@@ -104,7 +108,7 @@ QWidget* draftPage(AppRouter& router, const std::any& extra) {
     auto& c = getIt();
     auto can = permissionsOf(router);
     if (!can(kCatalogOperations)) return nullptr;
-    auto repository = repositoryOf(c, [can] { return can(kCatalogOperations); });
+    auto repository = productImportRepositoryOf(c, [can] { return can(kCatalogOperations); });
     auto storage = optionalOf<LocalStorage>(c);
     if (!repository || !storage) return nullptr;
     std::shared_ptr<SaveFileDialog> dialog = optionalOf<SaveFileDialog>(c);

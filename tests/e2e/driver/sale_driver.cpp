@@ -1,8 +1,15 @@
 // One till's run, for the kill tests: starts the application's composition on the home it is
-// given, makes one paid sale of the given codes (unless told to only resume), and syncs until no
-// order waits for the server. Exits 0 then; any failure exits non-zero with the reason.
+// given, does one write (a paid sale of the given codes by default, or a back-office write, see
+// back_office_writes.h) unless told to only resume, and syncs until no operation of any kind
+// waits for the server. Exits 0 then; any failure exits non-zero with the reason.
 //
-//   e2e_sale_driver --port N --cashbox ID --shop ID [--resume] CODE...
+//   e2e_sale_driver --port N --cashbox ID --shop ID [--resume] [--write KIND] [--tag N]
+//                   [--receipt ID,ID,ID] CODE...
+//
+// KIND: sale (default), customer, debt, receipt, product, edit.
+
+#include "back_office_writes.h"
+#include "driver_support.h"
 
 #include "app/di/injection.h"
 #include "app/di/sale_bloc_factory.h"
@@ -50,23 +57,10 @@ struct Options {
     QString cashboxId;
     QString shopId;
     bool resume = false;
+    QString write = QStringLiteral("sale");
+    BackOfficeWrite backOffice;
     QStringList codes;
 };
-
-void require(bool condition, const char* what) {
-    if (!condition) throw std::runtime_error(what);
-}
-
-// Processes events until `condition` holds or `limit` passes.
-bool await(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limit.count()) return false;
-        test::pumpEvents(5ms);
-    }
-    return true;
-}
 
 // The demo company's administrator signs in: no credential store on the test machine keeps the
 // tokens of an earlier run.
@@ -138,40 +132,41 @@ void sellAndPay(di::Container& c, const Options& o) {
     require(payments.state().makePaymentStatus == SubmissionStatus::success, "the payment succeeded");
     payments.close();
     bloc->close();
-    std::printf("paid %s\n", qPrintable(sale.order.orderId.value_or(QString())));
-    std::fflush(stdout);
+    report("paid", sale.order.orderId.value_or(QString()));
 }
 
-// Order operations not yet accepted by the server.
-int unsettledOrders(di::Container& c) {
+bool settled(const OutboundOperationRecord& op) {
+    return op.status == OutboundOperationStatus::succeeded || op.status == OutboundOperationStatus::cancelled;
+}
+
+// Queued operations of any kind not yet settled with the server.
+int unsettledOperations(di::Container& c) {
     auto body = [](sql::Session& s) {
+        const auto keys = OutboundOperationDao::getKeys(s);
         int open = 0;
-        const auto ids = OutboundOperationDao::getEntityIds(s, {OutboundOperationKind::orderCreate});
-        for (const auto& id : ids) {
-            const auto op = OutboundOperationDao::getByDeduplicationKey(s, OutboundDeduplicationKeys::orderCreate(id));
-            if (!op || op->status != OutboundOperationStatus::succeeded) ++open;
+        for (const auto& op : OutboundOperationDao::getByDeduplicationKeys(s, QStringList(keys.begin(), keys.end()))) {
+            if (!settled(op)) ++open;
         }
         return open;
     };
     return runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
 }
 
-// What keeps each unsettled order operation from the server, for the test's failure message.
+// What keeps each unsettled operation from the server, for the test's failure message.
 void describeUnsettled(di::Container& c) {
     auto body = [](sql::Session& s) {
         QStringList lines;
-        const auto ids = OutboundOperationDao::getEntityIds(s, {OutboundOperationKind::orderCreate});
-        for (const auto& id : ids) {
-            const auto op = OutboundOperationDao::getByDeduplicationKey(s, OutboundDeduplicationKeys::orderCreate(id));
-            if (!op || op->status == OutboundOperationStatus::succeeded) continue;
+        const auto keys = OutboundOperationDao::getKeys(s);
+        for (const auto& op : OutboundOperationDao::getByDeduplicationKeys(s, QStringList(keys.begin(), keys.end()))) {
+            if (settled(op)) continue;
             lines << QStringLiteral("%1: status %2 attempts %3 next %4 lease %5 until %6 error %7 %8")
-                         .arg(id)
-                         .arg(op->status ? int(*op->status) : -1)
-                         .arg(op->attemptCount)
-                         .arg(op->nextAttemptAtMs.value_or(0))
-                         .arg(op->leaseOwner.value_or(QString()))
-                         .arg(op->leaseUntilMs.value_or(0))
-                         .arg(op->lastErrorCode.value_or(QString()), op->lastErrorMessage.value_or(QString()));
+                         .arg(op.deduplicationKey)
+                         .arg(op.status ? int(*op.status) : -1)
+                         .arg(op.attemptCount)
+                         .arg(op.nextAttemptAtMs.value_or(0))
+                         .arg(op.leaseOwner.value_or(QString()))
+                         .arg(op.leaseUntilMs.value_or(0))
+                         .arg(op.lastErrorCode.value_or(QString()), op.lastErrorMessage.value_or(QString()));
         }
         return lines;
     };
@@ -198,18 +193,27 @@ int run(const Options& o) {
     runTask(session->begin(), 30s);
     require(session->state() == SessionState::active, "the session began");
 
-    if (!o.resume) sellAndPay(c, o);
+    if (!o.resume) {
+        const QString& w = o.write;
+        if (w == QLatin1String("sale")) sellAndPay(c, o);
+        else if (w == QLatin1String("customer")) registerCustomer(c, o.backOffice);
+        else if (w == QLatin1String("debt")) payDebtPart(c, o.backOffice);
+        else if (w == QLatin1String("receipt")) acceptGoodsReceipt(c, o.backOffice);
+        else if (w == QLatin1String("product")) createProductOffline(c, o.backOffice);
+        else if (w == QLatin1String("edit")) editPaidOrderCustomer(c, o.backOffice);
+        else throw std::runtime_error("an unknown write");
+    }
     auto engine = c.get<OutboundSyncEngine>();
-    const bool settled = await(
+    const bool allSettled = await(
         [&] {
             engine->wake(QStringLiteral("driver"));
             test::pumpEvents(100ms);
-            return unsettledOrders(c) == 0;
+            return unsettledOperations(c) == 0;
         },
         90s);
-    if (!settled) describeUnsettled(c);
+    if (!allSettled) describeUnsettled(c);
     while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
-    require(settled, "every order reached the server");
+    require(allSettled, "every queued operation reached the server");
     return 0;
 }
 
@@ -227,17 +231,24 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("cashbox"), QString(), QStringLiteral("id")});
     parser.addOption({QStringLiteral("shop"), QString(), QStringLiteral("id")});
     parser.addOption({QStringLiteral("resume"), QString()});
+    parser.addOption({QStringLiteral("write"), QString(), QStringLiteral("kind")});
+    parser.addOption({QStringLiteral("tag"), QString(), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("receipt"), QString(), QStringLiteral("ids")});
     parser.process(app);
     tovix::e2e::Options o;
     o.port = parser.value(QStringLiteral("port")).toInt();
     o.cashboxId = parser.value(QStringLiteral("cashbox"));
     o.shopId = parser.value(QStringLiteral("shop"));
     o.resume = parser.isSet(QStringLiteral("resume"));
+    if (parser.isSet(QStringLiteral("write"))) o.write = parser.value(QStringLiteral("write"));
+    o.backOffice.shopId = o.shopId;
+    o.backOffice.tag = parser.value(QStringLiteral("tag")).toInt();
+    o.backOffice.receiptProducts = parser.value(QStringLiteral("receipt")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     o.codes = parser.positionalArguments();
     try {
         return tovix::e2e::run(o);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "sale driver: %s\n", e.what());
+        std::fprintf(stderr, "driver (%s): %s\n", qPrintable(o.write), e.what());
         return 2;
     }
 }

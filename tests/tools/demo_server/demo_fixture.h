@@ -87,6 +87,17 @@ protected:
     }
     Json state() { return demoCall("GET", QStringLiteral("/demo/state")); }
 
+    // An upload of one customer made offline with one phone number.
+    static api::customers::CreateOfflineCustomersRequest offlineCustomer(const QString& id, const QString& firstName, const QString& phone) {
+        api::customers::CreateCustomerRequest customer;
+        customer.id = id;
+        customer.firstName = firstName;
+        customer.phoneNumbers = QList<QString>{phone};
+        api::customers::CreateOfflineCustomersRequest batch;
+        batch.customers = {customer};
+        return batch;
+    }
+
     // One order of one line of the fourth product, with the given line discount.
     api::orders::OfflineOrderRequest uploadableOrder(const QString& id, double discountPercent) {
         const Json& p = server->store().products[3];

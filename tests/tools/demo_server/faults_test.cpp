@@ -51,6 +51,34 @@ TEST_F(DemoFaultsTest, BadFaultRequestsAreRefusedAndClearRemovesEveryFault) {
     EXPECT_TRUE(cleared["delays"].empty());
 }
 
+// The upload is kept at once and only its answer waits, so a test can kill a till between the
+// two; one use is spent per upload, other kinds are not held back.
+TEST_F(DemoFaultsTest, AHeldBackUploadIsKeptAtOnceAndAnsweredLate) {
+    signInAsAdmin();
+    const Json refusals[] = {
+        Json{{"kind", "invoices"}, {"delay_ms", 100}},
+        Json{{"kind", "customers"}},
+        Json{{"kind", "customers"}, {"delay_ms", 100}, {"count", 0}},
+    };
+    for (const auto& body : refusals) {
+        EXPECT_EQ(demoCall("POST", QStringLiteral("/demo/faults/delay-upload"), body)["data"]["error_code"], 1001) << body.dump();
+    }
+    const Json set = demoCall("POST", QStringLiteral("/demo/faults/delay-upload"), {{"kind", "customers"}, {"delay_ms", 3000}, {"count", 1}});
+    ASSERT_EQ(set["upload_delays"].size(), 1);
+    auto sending = api().customers->createOfflineCustomers("HTTP", offlineCustomer(QStringLiteral("cust-late"), QStringLiteral("Kamola"),
+                                                                                  QStringLiteral("998977700022")));
+    ASSERT_TRUE(waitUntil([&] { return server->store().uploadCounts.value(QStringLiteral("customers")).value(QStringLiteral("cust-late")) == 1; }, 10s));
+    EXPECT_FALSE(sending.isReady()) << "the answer is held back";
+    // Another kind is answered meanwhile.
+    EXPECT_NO_THROW(runTask(api().debts->getDebts(10, 1)));
+    const auto answer = runTask(std::move(sending), 20s);
+    ASSERT_TRUE(answer.data.has_value());
+    EXPECT_EQ(answer.data->customers->first().status, api::customers::OfflineCustomerStatus::created);
+    EXPECT_TRUE(state()["faults"]["upload_delays"].empty()) << "spent";
+    const auto prompt = offlineCustomer(QStringLiteral("cust-prompt"), QStringLiteral("Kamola"), QStringLiteral("998977700033"));
+    EXPECT_NO_THROW(runTask(api().customers->createOfflineCustomers("HTTP", prompt), 2s));
+}
+
 TEST_F(DemoFaultsTest, UnknownRoutesAndWrongVerbsAnswerInTheErrorShape) {
     signInAsAdmin();
     EXPECT_EQ(statusOf(failureOf(sendApi("GET", "v1/nothing-here"))), 404);

@@ -217,5 +217,46 @@ TEST_F(DemoUploadsTest, CreatedProductsAndGoodsReceiptsShowUpInLaterReads) {
     EXPECT_EQ(s["goods_receipts"].size(), 1);
 }
 
+// A till killed before the answer sends again: every arrival is counted by kind and id, and a
+// receipt line sent twice takes its stock once.
+TEST_F(DemoUploadsTest, EveryBackOfficeUploadIsCountedByKindAndIdAndAReceiptSentAgainIsReceivedOnce) {
+    signInAsAdmin();
+    const std::string shop = server->store().shops.first()["id"];
+    const QString productId = QString::fromStdString(product(5)["id"].get<std::string>());
+    const double before = stockOf(product(5), shop);
+    api::product_import::ProductImportRequest receipt;
+    receipt.shopId = QString::fromStdString(shop);
+    receipt.products = {api::product_import::ProductImportItemDto::attach(QStringLiteral("line-7"), productId, std::nullopt, std::nullopt,
+                                                                          std::nullopt, 4, std::nullopt, std::nullopt, std::nullopt)};
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = runTask(api().productImport->createWithProducts(receipt, "HTTP"));
+        ASSERT_TRUE(answer.data.has_value());
+        EXPECT_EQ(answer.data->errors.value_or(QList<api::product_import::ProductImportLineErrorDto>{}).size(), 0) << "send " << i;
+    }
+    EXPECT_EQ(stockOf(product(5), shop), before + 4);
+
+    const auto batch = offlineCustomer(QStringLiteral("cust-twice"), QStringLiteral("Aziza"), QStringLiteral("998977700011"));
+    runTask(api().customers->createOfflineCustomers("HTTP", batch));
+    runTask(api().customers->createOfflineCustomers("HTTP", batch));
+    const auto debts = runTask(api().debts->getDebts(100, 1));
+    ASSERT_FALSE(debts.data.isEmpty());
+    api::debts::PaymentForDebtRequest pay;
+    pay.amount = Number(1);
+    pay.payments = {api::debts::DebtPaymentDto{Number(1), QStringLiteral("cash-type")}};
+    const QString debtId = *debts.data.first().id;
+    runTask(api().debts->makePaymentForDebt(debtId, pay));
+    const std::string orderId = server->store().orders.first()["id"];
+    runTask(sendApi("PUT", QStringLiteral("v2/order/") + QString::fromStdString(orderId), {{"comment", "again"}}));
+
+    const Json counts = state()["upload_counts"];
+    EXPECT_EQ(counts["goods_receipts"]["line-7"], 2);
+    EXPECT_EQ(counts["customers"]["cust-twice"], 2);
+    EXPECT_EQ(counts["debt_payments"][debtId.toStdString()], 1);
+    EXPECT_EQ(counts["order_edits"][orderId], 1);
+    EXPECT_TRUE(counts["products"].empty());
+    EXPECT_TRUE(counts["orders"].empty());
+    EXPECT_EQ(server->store().receivedImportItems.value(QStringLiteral("line-7")), 1);
+}
+
 }  // namespace
 }  // namespace tovix::test

@@ -62,6 +62,7 @@ void addCustomersRoutes(Router& r, DemoContext& c) {
             Json v = Json::object();
             const QString id = qtext(up, "id");
             v["id"] = id.toStdString();
+            c.store.countUpload("customers", id);
             if (id.isEmpty()) {
                 v["status"] = "failed";
                 v["error"] = {{"error_code", 1001}, {"message", "id is required"}, {"data", Json::array()}};
@@ -110,7 +111,9 @@ void addCustomersRoutes(Router& r, DemoContext& c) {
         Json answer = Json::object();
         answer["status_code"] = 200;
         answer["data"] = {{"customers", verdicts}};
-        return DemoResponse::json(answer);
+        DemoResponse response = DemoResponse::json(answer);
+        response.delay = c.faults.takeUploadDelay(QStringLiteral("customers"));
+        return response;
     });
 
     // Changes after a cursor (last update, then id), oldest first.

@@ -118,13 +118,16 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
     });
 
     r.authed(QStringLiteral("POST"), QStringLiteral("/v1/debt/{id}"), [&c](DemoRequest& req) {
+        c.store.countUpload("debt_payments", req.params.value(QStringLiteral("id")));
         Json* d = findDebt(c.store, req.params.value(QStringLiteral("id")));
         if (!d) return DemoResponse::notFound(QStringLiteral("Debt"));
         const Json body = req.json();
         const Json payments = body.value("payments", Json::array());
         if (!payments.is_array()) return DemoResponse::validation(QStringLiteral("Validation failed"), {{"payments", "list"}});
         if (auto refusal = pay(c, *d, num(body, "amount"), payments, req)) return *refusal;
-        return DemoResponse::message(QStringLiteral("Debt payment accepted"));
+        DemoResponse response = DemoResponse::message(QStringLiteral("Debt payment accepted"));
+        response.delay = c.faults.takeUploadDelay(QStringLiteral("debt_payments"));
+        return response;
     });
 
     // Pays the customer's debts oldest first until the amount is used up.
@@ -146,10 +149,13 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
             if (amount <= 0.005 || qtext(d["customer"], "id") != customer) continue;
             const double part = std::min(amount, num(d, "amount") - num(d, "paid_amount"));
             if (part <= 0.005) continue;
+            c.store.countUpload("debt_payments", qtext(d, "id"));
             pay(c, d, part, Json::array({{{"amount", part}, {"company_payment_type_id", payments[0].value("company_payment_type_id", Json(nullptr))}}}), req);
             amount -= part;
         }
-        return DemoResponse::message(QStringLiteral("Debts repaid"));
+        DemoResponse response = DemoResponse::message(QStringLiteral("Debts repaid"));
+        response.delay = c.faults.takeUploadDelay(QStringLiteral("debt_payments"));
+        return response;
     });
 
     // An edit is accepted with a correlation id; its outcome, the edited debt or a refusal,

@@ -58,7 +58,15 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         body["uploaded_orders"] = list(c.store.uploadedOrders);
         Json orderUploads = Json::object();
         for (auto it = c.store.orderUploadCounts.cbegin(); it != c.store.orderUploadCounts.cend(); ++it) orderUploads[it.key().toStdString()] = it.value();
-        body["upload_counts"] = {{"orders", orderUploads}};
+        Json uploadCounts = {{"orders", orderUploads}};
+        for (const QString& kind : FaultBook::uploadKinds()) {
+            if (kind == QLatin1String("orders")) continue;
+            Json ids = Json::object();
+            const auto counts = c.store.uploadCounts.value(kind);
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) ids[it.key().toStdString()] = it.value();
+            uploadCounts[kind.toStdString()] = ids;
+        }
+        body["upload_counts"] = uploadCounts;
         body["uploaded_customers"] = list(c.store.uploadedCustomers);
         body["uploaded_products"] = list(c.store.uploadedProducts);
         body["goods_receipts"] = list(c.store.goodsReceipts);
@@ -137,6 +145,22 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         d.delay = std::chrono::milliseconds(ms);
         if (b.contains("count") && b["count"].is_number_integer()) d.remaining = b["count"].get<int>();
         c.faults.addDelay(d);
+        return DemoResponse::json(c.faults.toJson());
+    });
+
+    // {"kind": "customers", "delay_ms": 5000, "count": 1}: the answers of the next uploads of a
+    // kind (FaultBook::uploadKinds) are held back; the uploads themselves are taken at once.
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/delay-upload"), [&c](DemoRequest& req) {
+        const Json b = req.json();
+        const QString kind = qtext(b, "kind");
+        const int ms = b.is_object() && b.contains("delay_ms") && b["delay_ms"].is_number_integer() ? b["delay_ms"].get<int>() : -1;
+        const int count = b.is_object() && b.contains("count") && b["count"].is_number_integer() ? b["count"].get<int>() : 1;
+        if (!FaultBook::uploadKinds().contains(kind) || ms < 0 || ms > 600000 || count < 1) {
+            return DemoResponse::validation(QStringLiteral("kind (") + FaultBook::uploadKinds().join(QStringLiteral(", ")) +
+                                                QStringLiteral("), delay_ms (0 to 600000) and count (at least 1) are needed"),
+                                            Json::object());
+        }
+        c.faults.addUploadDelay(kind, std::chrono::milliseconds(ms), count);
         return DemoResponse::json(c.faults.toJson());
     });
 

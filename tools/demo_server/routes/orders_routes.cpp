@@ -136,11 +136,14 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         answer["message"] = "success";
         answer["session_id"] = nullptr;
         answer["status_code"] = 200;
-        return DemoResponse::json(answer);
+        DemoResponse response = DemoResponse::json(answer);
+        response.delay = c.faults.takeUploadDelay(QStringLiteral("orders"));
+        return response;
     });
 
     // Edit and deletion: accepted with a correlation id, done and confirmed on the websocket.
     r.authed(QStringLiteral("PUT"), QStringLiteral("/v2/order/{id}"), [&c](DemoRequest& req) {
+        c.store.countUpload("order_edits", req.params.value(QStringLiteral("id")));
         Json* order = findOrder(c.store, req.params.value(QStringLiteral("id")));
         if (!order) return DemoResponse::notFound(QStringLiteral("Order"));
         const Json body = req.json();
@@ -170,8 +173,12 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         detail["version_number"] = detail.value("version_number", 1) + 1;
         (*order)["updated_at"] = DemoStore::nowText().toStdString();
         const QString cid = newCorrelationId();
-        c.ws.pushLater(req.userId, WsHub::frame(200, *order, nullptr, cid));
-        return DemoResponse::message(cid);
+        const auto late = c.faults.takeUploadDelay(QStringLiteral("order_edits"));
+        // A held-back answer holds back its websocket confirmation too.
+        c.ws.pushLater(req.userId, WsHub::frame(200, *order, nullptr, cid), std::max(late, std::chrono::milliseconds(60)));
+        DemoResponse response = DemoResponse::message(cid);
+        response.delay = late;
+        return response;
     });
     r.authed(QStringLiteral("DELETE"), QStringLiteral("/v2/order/{id}"), [&c](DemoRequest& req) {
         Json* order = findOrder(c.store, req.params.value(QStringLiteral("id")));

@@ -113,6 +113,7 @@ void addProductsRoutes(Router& r, DemoContext& c) {
 
     r.authed(QStringLiteral("POST"), QStringLiteral("/v2/product"), [&c](DemoRequest& req) {
         const Json body = req.json();
+        c.store.countUpload("products", qtext(body, "id"));
         if (!body.is_object() || qtext(body, "name").trimmed().isEmpty()) {
             return DemoResponse::json({{"id", nullptr}, {"error", {{"code", "VALIDATION_ERROR"}, {"message", "name is required"}}},
                                        {"status_code", 422}, {"message", "Validation failed"}},
@@ -273,6 +274,8 @@ void addProductsRoutes(Router& r, DemoContext& c) {
         Json created = Json::array();
         Json skipped = Json::array();
         Json errors = Json::array();
+        bool receipt = false;
+        bool creates = false;
         // Line numbers are the zero-based rows of the request.
         qint64 line = -1;
         for (const auto& item : body["products"]) {
@@ -280,14 +283,27 @@ void addProductsRoutes(Router& r, DemoContext& c) {
             const QString op = qtext(item, "operation");
             const double qty = item.contains("measurement_value") && item["measurement_value"].is_number() ? item["measurement_value"].get<double>() : 0;
             if (op == QLatin1String("attach")) {
+                const QString itemId = qtext(item, "import_item_id");
+                c.store.countUpload("goods_receipts", itemId);
+                receipt = true;
                 Json* p = findProduct(c.store, qtext(item, "id"));
                 if (!p) {
                     errors.push_back({{"line", line}, {"message", "Product not found"}, {"error_info", nullptr}, {"error_code", 404}, {"data", Json::object()}});
                     continue;
                 }
+                // The same line again: its stock was taken already.
+                if (!itemId.isEmpty() && c.store.receivedImportItems.contains(itemId)) {
+                    skipped.push_back({{"line", line}, {"import_item_id", itemId.toStdString()},
+                                       {"existing_product", {{"id", (*p)["id"]}, {"name", (*p)["name"]}, {"sku", (*p)["sku"]}, {"barcode", (*p)["barcode"]}}},
+                                       {"id", (*p)["id"]}, {"name", (*p)["name"]}, {"sku", (*p)["sku"]}, {"barcode", (*p)["barcode"]}});
+                    continue;
+                }
+                if (!itemId.isEmpty()) c.store.receivedImportItems[itemId] += 1;
                 moveStock(*p, shopId, qty);
                 created.push_back({{"id", (*p)["id"]}, {"name", (*p)["name"]}, {"sku", (*p)["sku"]}, {"barcode", (*p)["barcode"]}});
             } else if (op == QLatin1String("create")) {
+                c.store.countUpload("products", qtext(item, "id"));
+                creates = true;
                 // The same id again: already created, skipped with the server's copy.
                 if (Json* existing = findProduct(c.store, qtext(item, "id"))) {
                     skipped.push_back({{"line", line}, {"import_item_id", item.value("import_item_id", Json(nullptr))},
@@ -321,10 +337,13 @@ void addProductsRoutes(Router& r, DemoContext& c) {
             }
         }
         c.store.goodsReceipts.push_back(body);
-        return DemoResponse::json({{"correlation_id", newCorrelationId().toStdString()},
-                                   {"status_code", 200},
-                                   {"data", {{"products", created}, {"service_products", Json::array()}, {"skipped", skipped}, {"errors", errors}}},
-                                   {"error", nullptr}});
+        DemoResponse response = DemoResponse::json({{"correlation_id", newCorrelationId().toStdString()},
+                                                    {"status_code", 200},
+                                                    {"data", {{"products", created}, {"service_products", Json::array()}, {"skipped", skipped}, {"errors", errors}}},
+                                                    {"error", nullptr}});
+        if (receipt) response.delay = c.faults.takeUploadDelay(QStringLiteral("goods_receipts"));
+        if (creates) response.delay = std::max(response.delay, c.faults.takeUploadDelay(QStringLiteral("products")));
+        return response;
     });
 }
 

@@ -26,6 +26,22 @@ std::optional<DemoResponse> FaultBook::takeFailure(const QString& method, const 
     return std::nullopt;
 }
 
+const QStringList& FaultBook::uploadKinds() {
+    static const QStringList kinds{QStringLiteral("orders"),         QStringLiteral("customers"), QStringLiteral("debt_payments"),
+                                   QStringLiteral("goods_receipts"), QStringLiteral("products"),  QStringLiteral("order_edits")};
+    return kinds;
+}
+
+std::chrono::milliseconds FaultBook::takeUploadDelay(const QString& kind) {
+    for (qsizetype i = 0; i < uploadDelays_.size(); ++i) {
+        if (uploadDelays_[i].kind != kind) continue;
+        const auto delay = uploadDelays_[i].delay;
+        if (--uploadDelays_[i].remaining <= 0) uploadDelays_.removeAt(i);
+        return delay;
+    }
+    return std::chrono::milliseconds{0};
+}
+
 std::chrono::milliseconds FaultBook::takeDelay(const QString& fullPath) {
     for (qsizetype i = 0; i < delays_.size(); ++i) {
         Delay& d = delays_[i];
@@ -108,6 +124,11 @@ Json FaultBook::toJson() const {
         refusals.push_back({{"product_id", r.productId.toStdString()}, {"message", r.message.toStdString()}, {"remaining", r.remaining}});
     }
     out["order_refusals"] = refusals;
+    Json uploads = Json::array();
+    for (const auto& d : uploadDelays_) {
+        uploads.push_back({{"kind", d.kind.toStdString()}, {"delay_ms", d.delay.count()}, {"remaining", d.remaining}});
+    }
+    out["upload_delays"] = uploads;
     return out;
 }
 

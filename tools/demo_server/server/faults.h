@@ -6,6 +6,7 @@
 #include "server/http_types.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -34,6 +35,14 @@ public:
         int remaining = -1;  // -1: until cleared
     };
 
+    // The kinds of upload whose answers a test may hold back one by one: "orders", "customers",
+    // "debt_payments", "goods_receipts", "products", "order_edits".
+    static const QStringList& uploadKinds();
+    // The answer of the next `count` uploads of the kind is held back by `delay`; the upload
+    // itself is taken at once, so a till killed meanwhile never hears that it was kept.
+    void addUploadDelay(const QString& kind, std::chrono::milliseconds delay, int count) { uploadDelays_.push_back({kind, delay, count}); }
+    std::chrono::milliseconds takeUploadDelay(const QString& kind);
+
     void addFailure(Failure f) { failures_.push_back(std::move(f)); }
     void addDelay(Delay d) { delays_.push_back(std::move(d)); }
     void addOrderRefusal(OrderRefusal r) { refusals_.push_back(std::move(r)); }
@@ -41,6 +50,7 @@ public:
         failures_.clear();
         refusals_.clear();
         delays_.clear();
+        uploadDelays_.clear();
     }
 
     // The failure the request gets, if any (one use is spent).
@@ -55,6 +65,12 @@ private:
     QList<Failure> failures_;
     QList<Delay> delays_;
     QList<OrderRefusal> refusals_;
+    struct UploadDelay {
+        QString kind;
+        std::chrono::milliseconds delay{0};
+        int remaining = 1;
+    };
+    QList<UploadDelay> uploadDelays_;
 };
 
 }  // namespace tovix::demo

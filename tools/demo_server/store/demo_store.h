@@ -107,6 +107,16 @@ public:
     // Every order upload that reached the service, by order id, kept or refused: shows a test
     // how often a client sent the same order.
     QHash<QString, int> orderUploadCounts;
+    // The same for the back-office writes, by kind ("customers", "debt_payments",
+    // "goods_receipts", "products", "order_edits") and id: a customer's, the paid debt's, a
+    // receipt line's (its import item id), a created product's, the edited order's.
+    QHash<QString, QHash<QString, int>> uploadCounts;
+    void countUpload(const char* kind, const QString& id) {
+        if (!id.isEmpty()) uploadCounts[QLatin1String(kind)][id] += 1;
+    }
+    // Receipt lines whose stock the service has taken, by import item id: a receipt sent again
+    // is skipped line by line instead of received twice.
+    QHash<QString, int> receivedImportItems;
     QList<Json> uploadedCustomers;
     QList<Json> uploadedProducts;
     QList<Json> goodsReceipts;

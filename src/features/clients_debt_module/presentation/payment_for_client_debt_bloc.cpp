@@ -7,6 +7,7 @@
 #include "core/utils/extensions/parse_extensions.h"
 
 #include <QPointer>
+#include <QUuid>
 
 namespace tovix::clients_debt {
 
@@ -217,7 +218,17 @@ QCoro::Task<void> PaymentForClientDebtBloc::pay(Emitter emit) {
     made.shop = ClientDebtShop{user ? user->currentShopId.value_or(QString()) : QString(), user ? user->shopName.value_or(QString()) : QString()};
     made.createdBy = ClientDebtCreatedBy{user ? user->id.value_or(QString()) : QString(), user ? user->name.value_or(QString()) : QString(), {}, {}};
     made.createdAt = DateFormat(kUtcDateTimePattern).format(s_.nowUtc().toUTC());
-    for (const auto& p : request.payments) made.payments.push_back({p.companyPaymentTypeId, p.amount, std::nullopt});
+    // Kept until the refresh brings the server's copy, which replaces the debt's transactions
+    // whole. Ids of its own keep two such payments and their parts apart in the store (parts are
+    // stored under their transaction's id), and each part keeps its payment type.
+    made.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    for (const auto& p : s.selectedPaymentTypes) {
+        ClientDebtPaymentEntity part;
+        part.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        part.amount = p.amount;
+        part.paymentType = ClientDebtPaymentEntityType{p.paymentType.id, p.paymentType.name, p.paymentType.paymentTypeId};
+        made.payments.push_back(part);
+    }
     made.amount = request.amount;
     auto local = debtAfterPayment(*s.debt, made);
     auto writing = s_.debts->updateCurrentDebt(local);
