@@ -142,7 +142,8 @@ DebugMenuDialog::DebugMenuDialog(const DebugMenuServices& services, QWidget* par
         {Entry::queue, "Sync queue", "Outbound queue and what each row is waiting for", session, bool(services.queueBloc)},
         {Entry::classifier, "Veviza database", "The offline GS1 snapshot: version, checks and downloads", session, bool(services.classifier)},
     };
-    if (services.updater) {
+    // Switching the release track changes what the till installs: administrators only.
+    if (services.updater && services.mayInspect) {
         trackSwitch_ = new desktop_update::DesktopUpdateTrackSwitch(services.updater, this);
         body()->addWidget(trackSwitch_);
     }

@@ -73,8 +73,16 @@ TEST_F(DesktopUpdateWalkthrough, AForcedReleaseBlocksTheProgramUntilItIsDownload
     pumpEvents(100ms);
     EXPECT_TRUE(page.grab().save(nextShotPath(QStringLiteral("update_recovery_panel")), "PNG"));
 
-    // The debug menu lists the release-track switch under its title.
-    DebugMenuDialog menu(DebugMenuServices::current(), &window_);
+    // The debug menu lists the release-track switch under its title, for an administrator only:
+    // nobody is signed in yet, so the menu as it opens now has none.
+    DebugMenuServices services = DebugMenuServices::current();
+    if (!services.mayInspect) {
+        DebugMenuDialog plain(services, &window_);
+        EXPECT_EQ(plain.trackSwitch(), nullptr);
+        plain.reject();
+    }
+    services.mayInspect = true;  // as an administrator opens it
+    DebugMenuDialog menu(services, &window_);
     ASSERT_NE(menu.trackSwitch(), nullptr);
     menu.show();
     pumpEvents(100ms);
