@@ -2,7 +2,9 @@
 // beside the bare store calls it stands on: a page of 50 with a search, a category filter and
 // a sort; the figures; the same page again after one product is written. Then the spreadsheet
 // export of every product (ids, slices, rows, workbook, encoded bytes) beside the same cells
-// put through XlsxWorkbook alone, in seconds and peak memory. Ratios are printed as counters.
+// put through XlsxWorkbook alone, in seconds and peak memory. Ratios are printed as counters, and
+// each case's line as soon as it ends, so a slow run still shows what it measured.
+// 50 000 products by default; TOVIX_BENCH_PRODUCTS=200000 for the full catalogue.
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -19,6 +21,7 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -30,8 +33,11 @@ using namespace tovix;
 using namespace tovix::catalog;
 using PageClock = std::chrono::steady_clock;
 
-constexpr int kCatalogProducts = 200000;
-constexpr int kCatalogChunk = 25000;
+const int kCatalogProducts = [] {
+    const int asked = qEnvironmentVariableIntValue("TOVIX_BENCH_PRODUCTS");
+    return asked > 0 ? asked : 50000;
+}();
+const int kCatalogChunk = std::min(kCatalogProducts, 25000);
 const QStringList kCatalogShops{QStringLiteral("north"), QStringLiteral("south"), QStringLiteral("depot")};
 
 double msFrom(PageClock::time_point start) { return std::chrono::duration<double, std::milli>(PageClock::now() - start).count(); }
@@ -142,6 +148,7 @@ struct CatalogPageStore {
             if (!settle(productDaoOf(*db).importAll(std::move(chunk)))) std::fprintf(stderr, "import failed at %d\n", first);
         }
         std::printf("%d products in %d shops loaded in %.0f ms\n", kCatalogProducts, int(kCatalogShops.size()), msFrom(loading));
+        std::fflush(stdout);
         repository = CatalogRepositoryImpl::create(CatalogStores{db, nullptr, nullptr});
     }
 };
@@ -155,10 +162,13 @@ ProductCatalogQuery bareQuery(const CatalogSearchFilter& f) {
     return CatalogProductsDbClient::toQuery(f, kCatalogShops, std::nullopt, std::nullopt);
 }
 
-void reportPair(benchmark::State& state, double repositoryMs, double bareMs, int n) {
+void reportPair(benchmark::State& state, const char* name, double repositoryMs, double bareMs, int n) {
     state.counters["repository_ms"] = repositoryMs / n;
     state.counters["bare_ms"] = bareMs / n;
     state.counters["repository_over_bare"] = repositoryMs / bareMs;
+    std::printf("%s (%d products, %d runs): repository %.2f ms, bare %.2f ms, ratio %.2f\n", name, kCatalogProducts, n, repositoryMs / n,
+                bareMs / n, repositoryMs / bareMs);
+    std::fflush(stdout);
 }
 
 // The filtered page through the repository, then the same page from the bare store call.
@@ -179,9 +189,9 @@ void BM_CatalogRepositoryPage(benchmark::State& state) {
         timePagePair(s, repositoryMs, bareMs);
         ++n;
     }
-    reportPair(state, repositoryMs, bareMs, n);
+    reportPair(state, "page of 50, search, filter and sort", repositoryMs, bareMs, n);
 }
-BENCHMARK(BM_CatalogRepositoryPage)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogRepositoryPage)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogRepositoryStatistics(benchmark::State& state) {
     auto& s = pageStore();
@@ -198,9 +208,9 @@ void BM_CatalogRepositoryStatistics(benchmark::State& state) {
         bareMs += msFrom(t);
         ++n;
     }
-    reportPair(state, repositoryMs, bareMs, n);
+    reportPair(state, "statistics", repositoryMs, bareMs, n);
 }
-BENCHMARK(BM_CatalogRepositoryStatistics)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogRepositoryStatistics)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // One product rewritten (as a sync page or an edit does), then the page the change stream asks for.
 void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
@@ -216,10 +226,12 @@ void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
         timePagePair(s, repositoryMs, bareMs);
         ++n;
     }
-    reportPair(state, repositoryMs, bareMs, n);
+    reportPair(state, "page after one product write", repositoryMs, bareMs, n);
     state.counters["write_ms"] = writeMs / n;
+    std::printf("  the write itself: %.2f ms\n", writeMs / n);
+    std::fflush(stdout);
 }
-BENCHMARK(BM_CatalogReloadAfterOneWrite)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogReloadAfterOneWrite)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 QList<CatalogXlsxColumn> exportColumns() {
     QList<TableSettingOption> options;
@@ -284,6 +296,9 @@ void BM_CatalogExportAll(benchmark::State& state) {
         state.counters["workbook_peak_mib"] = bareMiB;
         state.counters["export_bytes_mib"] = double(bytes.size()) / (1024 * 1024);
         benchmark::DoNotOptimize(bare);
+        std::printf("export of %lld rows: read %.2f s, export %.2f s (peak %.0f MiB), workbook alone %.2f s (peak %.0f MiB), ratio %.2f\n",
+                    qint64(records.size()), readMs / 1000, exportMs / 1000, exportMiB, bareMs / 1000, bareMiB, exportMs / bareMs);
+        std::fflush(stdout);
     }
 }
 BENCHMARK(BM_CatalogExportAll)->Iterations(1)->Unit(benchmark::kMillisecond);

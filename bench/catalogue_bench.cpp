@@ -329,8 +329,10 @@ void BM_BarcodeLookup(benchmark::State& state) {
     auto& s = store();
     RawLookup raw(*s.raw);
     int i = 0;
-    double daoMs = 0, rawMs = 0, sessionMs = 0;
+    double daoMs = 0, rawMs = 0, sessionMs = 0, transactionMs = 0;
     int n = 0;
+    if (qEnvironmentVariableIsSet("TOVIX_BENCH_NO_MMAP")) wait(s.db->run([](sql::Session& ses) { ses.exec("pragma mmap_size = 0"); }));
+    if (qEnvironmentVariableIsSet("TOVIX_BENCH_SMALL_CACHE")) wait(s.db->run([](sql::Session& ses) { ses.exec("pragma cache_size = -2000"); }));
     for (auto _ : state) {
         const QString code = ean13((i++ * 7919) % kProducts);
         auto t = Clock::now();
@@ -345,14 +347,18 @@ void BM_BarcodeLookup(benchmark::State& state) {
                                                                      "\"product_id\" FROM \"product_barcodes\" WHERE \"barcode_lower\" = ?1)) ORDER BY \"id\"",
                                                                 code.toLower()));
         };
-        benchmark::DoNotOptimize(wait(s.db->run(std::move(body))));
+        benchmark::DoNotOptimize(wait(s.db->run(body)));
         sessionMs += millisSince(t);
+        t = Clock::now();
+        benchmark::DoNotOptimize(wait(s.db->transaction(std::move(body))));
+        transactionMs += millisSince(t);
         ++n;
     }
     state.counters["dao_ms"] = daoMs / n;
     state.counters["raw_ms"] = rawMs / n;
     state.counters["dao_over_raw"] = daoMs / rawMs;
     state.counters["on_db_thread_ms"] = sessionMs / n;
+    state.counters["in_transaction_ms"] = transactionMs / n;
 }
 BENCHMARK(BM_BarcodeLookup)->Iterations(300)->Unit(benchmark::kMillisecond);
 
@@ -464,6 +470,13 @@ void BM_CatalogStatistics(benchmark::State& state) {
     state.counters["store_ms"] = daoMs / n;
     state.counters["specified_sql_ms"] = rawMs / n;
     state.counters["store_over_specified"] = daoMs / rawMs;
+    const auto figures = [&](std::optional<SearchPath> path) {
+        return wait(s.db->run([q, path](sql::Session& ses) { return ProductSearchDao::statistics(ses, q, path); }));
+    };
+    const bool same = figures(std::nullopt) == figures(SearchPath::tables);
+    state.counters["same_figures"] = same ? 1 : 0;
+    std::printf("statistics: store %.2f ms, specified SQL %.2f ms, the same figures: %s\n", daoMs / n, rawMs / n, same ? "yes" : "NO");
+    std::fflush(stdout);
 }
 BENCHMARK(BM_CatalogStatistics)->Iterations(3)->Unit(benchmark::kMillisecond);
 
