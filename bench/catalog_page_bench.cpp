@@ -196,6 +196,11 @@ BENCHMARK(BM_CatalogRepositoryPage)->Iterations(5)->Unit(benchmark::kMillisecond
 void BM_CatalogRepositoryStatistics(benchmark::State& state) {
     auto& s = pageStore();
     const CatalogSearchFilter everything;
+    // The load wrote without the first load's pause of the index: the first read sums what it
+    // wrote into the kept totals.
+    const auto first = PageClock::now();
+    benchmark::DoNotOptimize(settle(s.repository->getStatistics(everything)));
+    std::printf("statistics, the first read after the load: %.0f ms\n", msFrom(first));
     double repositoryMs = 0, bareMs = 0;
     int n = 0;
     for (auto _ : state) {

@@ -325,17 +325,26 @@ void BM_BulkImport(benchmark::State& state) {
 }
 BENCHMARK(BM_BulkImport)->Iterations(1);
 
+// Each code's first lookup reads its pages from the file, the next ones from memory: the first
+// goes by turns to the store and to raw SQLite (the cold figures), then both read it again (the
+// warm figures), and so does the bare read on the database thread.
 void BM_BarcodeLookup(benchmark::State& state) {
     auto& s = store();
     RawLookup raw(*s.raw);
     int i = 0;
-    double daoMs = 0, rawMs = 0, sessionMs = 0, transactionMs = 0;
+    double daoMs = 0, rawMs = 0, sessionMs = 0, coldDaoMs = 0, coldRawMs = 0;
     int n = 0;
-    if (qEnvironmentVariableIsSet("TOVIX_BENCH_NO_MMAP")) wait(s.db->run([](sql::Session& ses) { ses.exec("pragma mmap_size = 0"); }));
-    if (qEnvironmentVariableIsSet("TOVIX_BENCH_SMALL_CACHE")) wait(s.db->run([](sql::Session& ses) { ses.exec("pragma cache_size = -2000"); }));
     for (auto _ : state) {
         const QString code = ean13((i++ * 7919) % kProducts);
         auto t = Clock::now();
+        if (n % 2 == 0) {
+            benchmark::DoNotOptimize(wait(productDaoOf(*s.db).anyBarcodeSearch(code)));
+            coldDaoMs += millisSince(t);
+        } else {
+            benchmark::DoNotOptimize(raw.find(code));
+            coldRawMs += millisSince(t);
+        }
+        t = Clock::now();
         benchmark::DoNotOptimize(wait(productDaoOf(*s.db).anyBarcodeSearch(code)));
         daoMs += millisSince(t);
         t = Clock::now();
@@ -347,18 +356,19 @@ void BM_BarcodeLookup(benchmark::State& state) {
                                                                      "\"product_id\" FROM \"product_barcodes\" WHERE \"barcode_lower\" = ?1)) ORDER BY \"id\"",
                                                                 code.toLower()));
         };
-        benchmark::DoNotOptimize(wait(s.db->run(body)));
+        benchmark::DoNotOptimize(wait(s.db->run(std::move(body))));
         sessionMs += millisSince(t);
-        t = Clock::now();
-        benchmark::DoNotOptimize(wait(s.db->transaction(std::move(body))));
-        transactionMs += millisSince(t);
         ++n;
     }
     state.counters["dao_ms"] = daoMs / n;
     state.counters["raw_ms"] = rawMs / n;
     state.counters["dao_over_raw"] = daoMs / rawMs;
     state.counters["on_db_thread_ms"] = sessionMs / n;
-    state.counters["in_transaction_ms"] = transactionMs / n;
+    state.counters["cold_dao_ms"] = coldDaoMs / ((n + 1) / 2);
+    state.counters["cold_raw_ms"] = coldRawMs / std::max(1, n / 2);
+    std::printf("barcode lookup: store %.3f ms, raw %.3f ms, on the database thread %.3f ms; first lookup of a code: store %.3f ms, raw %.3f ms\n",
+                daoMs / n, rawMs / n, sessionMs / n, coldDaoMs / ((n + 1) / 2), coldRawMs / std::max(1, n / 2));
+    std::fflush(stdout);
 }
 BENCHMARK(BM_BarcodeLookup)->Iterations(300)->Unit(benchmark::kMillisecond);
 
@@ -458,6 +468,11 @@ void BM_CatalogStatistics(benchmark::State& state) {
     q.stockShopIds = kShops;
     q.tabShopIds = kShops;
     q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+    // The import wrote without the first load's pause of the index, so the first read sums the
+    // products it wrote into the kept totals.
+    auto first = Clock::now();
+    benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).readCatalogStatistics(q)));
+    const double firstMs = millisSince(first);
     double daoMs = 0, rawMs = 0;
     int n = 0;
     for (auto _ : state) {
@@ -475,7 +490,9 @@ void BM_CatalogStatistics(benchmark::State& state) {
     };
     const bool same = figures(std::nullopt) == figures(SearchPath::tables);
     state.counters["same_figures"] = same ? 1 : 0;
-    std::printf("statistics: store %.2f ms, specified SQL %.2f ms, the same figures: %s\n", daoMs / n, rawMs / n, same ? "yes" : "NO");
+    state.counters["first_read_ms"] = firstMs;
+    std::printf("statistics: store %.2f ms, specified SQL %.2f ms, the same figures: %s; the first read after the import %.0f ms\n",
+                daoMs / n, rawMs / n, same ? "yes" : "NO", firstMs);
     std::fflush(stdout);
 }
 BENCHMARK(BM_CatalogStatistics)->Iterations(3)->Unit(benchmark::kMillisecond);
