@@ -7,11 +7,14 @@
 // 50 000 products by default; TOVIX_BENCH_PRODUCTS=200000 for the full catalogue.
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/catalog/data/repositories/catalog_repository_impl.h"
 #include "features/catalog/presentation/utils/catalog_export.h"
+
+#include "bench_task_wait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,18 +45,12 @@ const QStringList kCatalogShops{QStringLiteral("north"), QStringLiteral("south")
 
 double msFrom(PageClock::time_point start) { return std::chrono::duration<double, std::milli>(PageClock::now() - start).count(); }
 
-QCoreApplication& pageBenchApp() {
-    static int argc = 1;
-    static char name[] = "catalog_page_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
+QCoreApplication& pageBenchApp() { return bench::benchApplication(); }
 
+// A failed task's error reaches the caller.
 template <class T>
 T settle(QCoro::Task<T> task) {
-    pageBenchApp();
-    return QCoro::waitFor(std::move(task));
+    return bench::waitFor(std::move(task));
 }
 
 // The peak resident size since the last reset, in MiB; the reset makes the next figure count
@@ -131,6 +128,7 @@ struct CatalogPageStore {
     CatalogPageStore() {
         pageBenchApp();
         db = settle(TovixSqliteDatabase::openFile(dir.filePath(QStringLiteral("catalog.sqlite")), false));
+        settle(db->companyDao().add(CompanyTableData{.id = QStringLiteral("company")}));  // the shops' company
         QList<ShopSnapshot> shops;
         for (const QString& id : kCatalogShops) {
             ShopSnapshot shop;

@@ -42,7 +42,9 @@ void appendShopIn(SqlText& sql, const QStringList& shopIds) {
 // Whether the statement's products are those the kept totals count: no search, no filter and
 // the totals' simple type; the rest is checked against the totals' shops.
 bool countsAsKept(const ProductCatalogStatisticsQuery& q) {
-    return q.search.isEmpty() && !q.supplyPrice && !q.retailPrice && !q.wholesalePrice && q.brandIds.isEmpty() && q.categoryIds.isEmpty() &&
+    // A range without either bound narrows nothing, as the statement reads it.
+    const auto open = [](const std::optional<ProductPriceRange>& r) { return !r || (!r->minPrice && !r->maxPrice); };
+    return q.search.isEmpty() && open(q.supplyPrice) && open(q.retailPrice) && open(q.wholesalePrice) && q.brandIds.isEmpty() && q.categoryIds.isEmpty() &&
            q.supplierIds.isEmpty() && q.skuIds.isEmpty() && q.measurementUnitIds.isEmpty() && !q.showFreePrice && !q.syncFilter &&
            q.valueShopIds.isEmpty() && !q.supplyFromCurrencyPrice && !q.stockShopIds.isEmpty() &&
            q.simpleProductTypeId == QLatin1String(kProductTypeProduct);

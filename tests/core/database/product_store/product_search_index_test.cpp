@@ -236,6 +236,7 @@ TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWri
                 q.tabShopIds = tabs;
                 q.currentShopId = current;
                 q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+                if (tabs.isEmpty()) q.retailPrice = ProductPriceRange{};  // no bound: narrows nothing
                 const auto [kept, fresh] = onDb(*db, [&](sql::Session& s) {
                     return std::pair{ProductSearchDao::statistics(s, q), ProductSearchDao::statistics(s, q, SearchPath::tables)};
                 });
