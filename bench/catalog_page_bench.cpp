@@ -2,14 +2,19 @@
 // beside the bare store calls it stands on: a page of 50 with a search, a category filter and
 // a sort; the figures; the same page again after one product is written. Then the spreadsheet
 // export of every product (ids, slices, rows, workbook, encoded bytes) beside the same cells
-// put through XlsxWorkbook alone, in seconds and peak memory. Ratios are printed as counters.
+// put through XlsxWorkbook alone, in seconds and peak memory. Ratios are printed as counters, and
+// each case's line as soon as it ends, so a slow run still shows what it measured.
+// 50 000 products by default; TOVIX_BENCH_PRODUCTS=200000 for the full catalogue.
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/catalog/data/repositories/catalog_repository_impl.h"
 #include "features/catalog/presentation/utils/catalog_export.h"
+
+#include "bench_task_wait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +24,7 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -30,24 +36,21 @@ using namespace tovix;
 using namespace tovix::catalog;
 using PageClock = std::chrono::steady_clock;
 
-constexpr int kCatalogProducts = 200000;
-constexpr int kCatalogChunk = 25000;
+const int kCatalogProducts = [] {
+    const int asked = qEnvironmentVariableIntValue("TOVIX_BENCH_PRODUCTS");
+    return asked > 0 ? asked : 50000;
+}();
+const int kCatalogChunk = std::min(kCatalogProducts, 25000);
 const QStringList kCatalogShops{QStringLiteral("north"), QStringLiteral("south"), QStringLiteral("depot")};
 
 double msFrom(PageClock::time_point start) { return std::chrono::duration<double, std::milli>(PageClock::now() - start).count(); }
 
-QCoreApplication& pageBenchApp() {
-    static int argc = 1;
-    static char name[] = "catalog_page_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
+QCoreApplication& pageBenchApp() { return bench::benchApplication(); }
 
+// A failed task's error reaches the caller.
 template <class T>
 T settle(QCoro::Task<T> task) {
-    pageBenchApp();
-    return QCoro::waitFor(std::move(task));
+    return bench::waitFor(std::move(task));
 }
 
 // The peak resident size since the last reset, in MiB; the reset makes the next figure count
@@ -125,6 +128,7 @@ struct CatalogPageStore {
     CatalogPageStore() {
         pageBenchApp();
         db = settle(TovixSqliteDatabase::openFile(dir.filePath(QStringLiteral("catalog.sqlite")), false));
+        settle(db->companyDao().add(CompanyTableData{.id = QStringLiteral("company")}));  // the shops' company
         QList<ShopSnapshot> shops;
         for (const QString& id : kCatalogShops) {
             ShopSnapshot shop;
@@ -142,6 +146,7 @@ struct CatalogPageStore {
             if (!settle(productDaoOf(*db).importAll(std::move(chunk)))) std::fprintf(stderr, "import failed at %d\n", first);
         }
         std::printf("%d products in %d shops loaded in %.0f ms\n", kCatalogProducts, int(kCatalogShops.size()), msFrom(loading));
+        std::fflush(stdout);
         repository = CatalogRepositoryImpl::create(CatalogStores{db, nullptr, nullptr});
     }
 };
@@ -155,10 +160,13 @@ ProductCatalogQuery bareQuery(const CatalogSearchFilter& f) {
     return CatalogProductsDbClient::toQuery(f, kCatalogShops, std::nullopt, std::nullopt);
 }
 
-void reportPair(benchmark::State& state, double repositoryMs, double bareMs, int n) {
+void reportPair(benchmark::State& state, const char* name, double repositoryMs, double bareMs, int n) {
     state.counters["repository_ms"] = repositoryMs / n;
     state.counters["bare_ms"] = bareMs / n;
     state.counters["repository_over_bare"] = repositoryMs / bareMs;
+    std::printf("%s (%d products, %d runs): repository %.2f ms, bare %.2f ms, ratio %.2f\n", name, kCatalogProducts, n, repositoryMs / n,
+                bareMs / n, repositoryMs / bareMs);
+    std::fflush(stdout);
 }
 
 // The filtered page through the repository, then the same page from the bare store call.
@@ -179,13 +187,18 @@ void BM_CatalogRepositoryPage(benchmark::State& state) {
         timePagePair(s, repositoryMs, bareMs);
         ++n;
     }
-    reportPair(state, repositoryMs, bareMs, n);
+    reportPair(state, "page of 50, search, filter and sort", repositoryMs, bareMs, n);
 }
-BENCHMARK(BM_CatalogRepositoryPage)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogRepositoryPage)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogRepositoryStatistics(benchmark::State& state) {
     auto& s = pageStore();
     const CatalogSearchFilter everything;
+    // The load wrote without the first load's pause of the index: the first read sums what it
+    // wrote into the kept totals.
+    const auto first = PageClock::now();
+    benchmark::DoNotOptimize(settle(s.repository->getStatistics(everything)));
+    std::printf("statistics, the first read after the load: %.0f ms\n", msFrom(first));
     double repositoryMs = 0, bareMs = 0;
     int n = 0;
     for (auto _ : state) {
@@ -198,9 +211,9 @@ void BM_CatalogRepositoryStatistics(benchmark::State& state) {
         bareMs += msFrom(t);
         ++n;
     }
-    reportPair(state, repositoryMs, bareMs, n);
+    reportPair(state, "statistics", repositoryMs, bareMs, n);
 }
-BENCHMARK(BM_CatalogRepositoryStatistics)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogRepositoryStatistics)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // One product rewritten (as a sync page or an edit does), then the page the change stream asks for.
 void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
@@ -216,10 +229,12 @@ void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
         timePagePair(s, repositoryMs, bareMs);
         ++n;
     }
-    reportPair(state, repositoryMs, bareMs, n);
+    reportPair(state, "page after one product write", repositoryMs, bareMs, n);
     state.counters["write_ms"] = writeMs / n;
+    std::printf("  the write itself: %.2f ms\n", writeMs / n);
+    std::fflush(stdout);
 }
-BENCHMARK(BM_CatalogReloadAfterOneWrite)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogReloadAfterOneWrite)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 QList<CatalogXlsxColumn> exportColumns() {
     QList<TableSettingOption> options;
@@ -284,6 +299,9 @@ void BM_CatalogExportAll(benchmark::State& state) {
         state.counters["workbook_peak_mib"] = bareMiB;
         state.counters["export_bytes_mib"] = double(bytes.size()) / (1024 * 1024);
         benchmark::DoNotOptimize(bare);
+        std::printf("export of %lld rows: read %.2f s, export %.2f s (peak %.0f MiB), workbook alone %.2f s (peak %.0f MiB), ratio %.2f\n",
+                    qint64(records.size()), readMs / 1000, exportMs / 1000, exportMiB, bareMs / 1000, bareMiB, exportMs / bareMs);
+        std::fflush(stdout);
     }
 }
 BENCHMARK(BM_CatalogExportAll)->Iterations(1)->Unit(benchmark::kMillisecond);

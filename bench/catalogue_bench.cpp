@@ -325,15 +325,26 @@ void BM_BulkImport(benchmark::State& state) {
 }
 BENCHMARK(BM_BulkImport)->Iterations(1);
 
+// Each code's first lookup reads its pages from the file, the next ones from memory: the first
+// goes by turns to the store and to raw SQLite (the cold figures), then both read it again (the
+// warm figures), and so does the bare read on the database thread.
 void BM_BarcodeLookup(benchmark::State& state) {
     auto& s = store();
     RawLookup raw(*s.raw);
     int i = 0;
-    double daoMs = 0, rawMs = 0, sessionMs = 0;
+    double daoMs = 0, rawMs = 0, sessionMs = 0, coldDaoMs = 0, coldRawMs = 0;
     int n = 0;
     for (auto _ : state) {
         const QString code = ean13((i++ * 7919) % kProducts);
         auto t = Clock::now();
+        if (n % 2 == 0) {
+            benchmark::DoNotOptimize(wait(productDaoOf(*s.db).anyBarcodeSearch(code)));
+            coldDaoMs += millisSince(t);
+        } else {
+            benchmark::DoNotOptimize(raw.find(code));
+            coldRawMs += millisSince(t);
+        }
+        t = Clock::now();
         benchmark::DoNotOptimize(wait(productDaoOf(*s.db).anyBarcodeSearch(code)));
         daoMs += millisSince(t);
         t = Clock::now();
@@ -353,6 +364,11 @@ void BM_BarcodeLookup(benchmark::State& state) {
     state.counters["raw_ms"] = rawMs / n;
     state.counters["dao_over_raw"] = daoMs / rawMs;
     state.counters["on_db_thread_ms"] = sessionMs / n;
+    state.counters["cold_dao_ms"] = coldDaoMs / ((n + 1) / 2);
+    state.counters["cold_raw_ms"] = coldRawMs / std::max(1, n / 2);
+    std::printf("barcode lookup: store %.3f ms, raw %.3f ms, on the database thread %.3f ms; first lookup of a code: store %.3f ms, raw %.3f ms\n",
+                daoMs / n, rawMs / n, sessionMs / n, coldDaoMs / ((n + 1) / 2), coldRawMs / std::max(1, n / 2));
+    std::fflush(stdout);
 }
 BENCHMARK(BM_BarcodeLookup)->Iterations(300)->Unit(benchmark::kMillisecond);
 
@@ -452,6 +468,11 @@ void BM_CatalogStatistics(benchmark::State& state) {
     q.stockShopIds = kShops;
     q.tabShopIds = kShops;
     q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+    // The import wrote without the first load's pause of the index, so the first read sums the
+    // products it wrote into the kept totals.
+    auto first = Clock::now();
+    benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).readCatalogStatistics(q)));
+    const double firstMs = millisSince(first);
     double daoMs = 0, rawMs = 0;
     int n = 0;
     for (auto _ : state) {
@@ -464,6 +485,15 @@ void BM_CatalogStatistics(benchmark::State& state) {
     state.counters["store_ms"] = daoMs / n;
     state.counters["specified_sql_ms"] = rawMs / n;
     state.counters["store_over_specified"] = daoMs / rawMs;
+    const auto figures = [&](std::optional<SearchPath> path) {
+        return wait(s.db->run([q, path](sql::Session& ses) { return ProductSearchDao::statistics(ses, q, path); }));
+    };
+    const bool same = figures(std::nullopt) == figures(SearchPath::tables);
+    state.counters["same_figures"] = same ? 1 : 0;
+    state.counters["first_read_ms"] = firstMs;
+    std::printf("statistics: store %.2f ms, specified SQL %.2f ms, the same figures: %s; the first read after the import %.0f ms\n",
+                daoMs / n, rawMs / n, same ? "yes" : "NO", firstMs);
+    std::fflush(stdout);
 }
 BENCHMARK(BM_CatalogStatistics)->Iterations(3)->Unit(benchmark::kMillisecond);
 

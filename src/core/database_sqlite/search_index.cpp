@@ -4,7 +4,12 @@
 #include "core/database_sqlite/sql_errors.h"
 #include "core/debugging/log.h"
 
+#include "core/database_sqlite/models/product_type_ids.h"
+
 #include <array>
+#include <cctype>
+#include <string>
+#include <vector>
 
 namespace tovix::sql::search_index {
 
@@ -15,10 +20,10 @@ namespace {
 // additional barcodes sit in one column, a line each, so that every word of a search is
 // looked up in one MATCH.
 struct IndexObject {
-    const char* name;
-    const char* type;
-    const char* sql;
-    const char* fill = nullptr;  // a table's rows from the declared tables
+    std::string name;
+    std::string type;
+    std::string sql;
+    std::string fill;  // a table's rows from the declared tables
 };
 
 #define TOVIX_SEARCH_BARCODES_OF(productId) \
@@ -44,9 +49,9 @@ constexpr const char* kFillOrders =
     "SELECT rowid, order_number_lower, customer_name_lower, user_name_lower FROM orders";
 
 // A replacing insert removes the old row without delete triggers, so the row it replaces is
-// taken out of the index before the insert. The full-text tables come first in the array: they
+// taken out of the index before the insert. The full-text tables come first in the list: they
 // are created first and dropped last.
-constexpr std::array<IndexObject, 16> kObjects{{
+const std::vector<IndexObject> kTextObjects{
     {"search_index_products", "table",
      "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, "
      "tokenize = 'trigram case_sensitive 1')",
@@ -102,13 +107,154 @@ constexpr std::array<IndexObject, 16> kObjects{{
     {"search_index_product_barcodes_after_delete", "trigger",
      "CREATE TRIGGER search_index_product_barcodes_after_delete AFTER DELETE ON product_barcodes BEGIN "
      TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " END"},
-}};
+};
 
 #undef TOVIX_SEARCH_INSERT_ROW
 #undef TOVIX_SEARCH_INSERT_ORDER
 #undef TOVIX_SEARCH_INSERT_PRODUCT
 #undef TOVIX_SEARCH_REFRESH_BARCODES
 #undef TOVIX_SEARCH_BARCODES_OF
+
+// Figures per shop that the unfiltered catalogue statistics read instead of every product and
+// stock row. A product's share is its stock rows' figures, and it depends on all of its stock
+// and price rows. The first write of a product takes its share out and notes the product; the
+// next read puts the noted products' shares back, all in one pass. A write thus costs one
+// lookup once the product is noted, replaced rows and cascades need no case of their own (a
+// removed product has no share), and a bulk write is summed once, like the first build.
+// Kind 0 sums every product with a stock row in a shop, kind 1 each shop, kind 2 the stock rows
+// without a shop.
+constexpr const char* kTotalsValueColumns[] = {"stock_rows",        "listed_count",     "listed_quantity",  "listed_retail",
+                                               "listed_supply",     "all_quantity",     "active_quantity",  "inactive_quantity",
+                                               "negative_quantity", "small_left_count", "zero_left_count", "scalable_count"};
+
+std::string joined(const char* pattern) {
+    std::string out;
+    for (const char* c : kTotalsValueColumns) {
+        std::string piece = pattern;
+        for (std::size_t at; (at = piece.find('@')) != std::string::npos;) piece.replace(at, 1, c);
+        out += (out.empty() ? "" : ", ") + piece;
+    }
+    return out;
+}
+
+// The stock rows of the products `where` picks that the statistics count: visible, and with a
+// text the empty search's substring test finds.
+std::string totalsRows(const std::string& where) {
+    return "SELECT t.product_id AS product_id, t.shop_id AS shop_id, p.simple AS simple, p.scalable AS scalable, t.total_measurement_value AS "
+           "quantity, coalesce(t.total_measurement_value, 0) AS total, coalesce(t.total_active_measurement_value, 0) AS active, "
+           "coalesce(t.total_inactive_measurement_value, 0) AS inactive, coalesce(t.small_left_measurement_value, 0) AS small_left, "
+           "(SELECT f.rowid FROM product_shop_prices f WHERE f.product_id = t.product_id AND f.shop_id IS t.shop_id ORDER BY f.rowid LIMIT 1) "
+           "AS price FROM (SELECT id, coalesce(product_type_id = '" +
+           std::string(kProductTypeProduct) +
+           "', 0) AS simple, coalesce(is_scalable = 1, 0) AS scalable FROM products WHERE " + where +
+           " AND is_visible = 1 AND (name_lower IS NOT NULL OR base_name_lower IS NOT NULL OR sku_lower IS NOT NULL OR barcode_lower IS NOT "
+           "NULL OR EXISTS (SELECT 1 FROM product_barcodes b WHERE b.product_id = products.id AND b.barcode_lower IS NOT NULL))) p JOIN "
+           "product_shop_stocks t ON t.product_id = p.id";
+}
+
+// One row a product and kind (and shop): its share of the totals.
+std::string totalsShares(const std::string& where) {
+    const std::string rows = totalsRows(where);
+    return "SELECT g.kind AS kind, g.shop_id AS shop_id, g.stock_rows AS stock_rows, g.listed AS listed_count, g.listed * v.quantity AS "
+           "listed_quantity, g.listed * v.retail AS listed_retail, g.listed * v.supply AS listed_supply, g.all_quantity AS all_quantity, "
+           "g.active_quantity AS active_quantity, g.inactive_quantity AS inactive_quantity, g.negative_quantity AS negative_quantity, "
+           "g.small_left AS small_left_count, g.zero_left AS zero_left_count, g.scalable AS scalable_count FROM (SELECT s.product_id AS "
+           "product_id, CASE WHEN s.shop_id IS NULL THEN 2 ELSE k.kind END AS kind, CASE WHEN s.shop_id IS NULL OR k.kind = 0 THEN '' ELSE "
+           "s.shop_id END AS shop_id, count(*) AS stock_rows, max(s.shop_id IS NOT NULL) AS listed, total(CASE WHEN s.simple AND s.total > 0 "
+           "THEN s.total END) AS all_quantity, total(CASE WHEN s.simple AND s.active > 0 THEN s.active END) AS active_quantity, total(CASE WHEN "
+           "s.simple AND s.inactive > 0 THEN s.inactive END) AS inactive_quantity, total(CASE WHEN s.simple AND s.active < 0 THEN -s.active "
+           "END) AS negative_quantity, max(s.small_left > 0 AND s.total <= s.small_left) AS small_left, max(s.simple AND s.active = 0) AS "
+           "zero_left, max(s.scalable) AS scalable FROM (" +
+           rows +
+           ") s JOIN (SELECT 0 AS kind UNION ALL SELECT 1 AS kind) k WHERE s.shop_id IS NOT NULL OR k.kind = 1 GROUP BY 1, 2, 3) g JOIN "
+           "(SELECT s.product_id AS product_id, total(CASE WHEN s.simple THEN s.quantity END) AS quantity, total(s.total * "
+           "coalesce(r.retail_price, 0)) AS retail, total(s.total * coalesce(r.supply_price, 0)) AS supply FROM (" +
+           rows + ") s LEFT JOIN product_shop_prices r ON r.rowid = s.price GROUP BY s.product_id) v ON v.product_id = g.product_id";
+}
+
+// Adds the shares of the products `where` picks, summed per kind and shop.
+std::string addShares(const std::string& where) {
+    return "INSERT INTO search_index_stock_totals (kind, shop_id, " + joined("@") + ") SELECT * FROM (SELECT kind, shop_id, " +
+           joined("total(@)") + " FROM (" + totalsShares(where) + ") GROUP BY kind, shop_id) WHERE true ON CONFLICT (kind, shop_id) DO UPDATE SET " +
+           joined("@ = @ + excluded.@");
+}
+
+constexpr const char* kNotedProducts = "id IN (SELECT product_id FROM search_index_stock_noted)";
+
+// Before the first write of the product `productId` names since the last read: its share out,
+// and the product noted.
+std::string takeShareOut(const std::string& productId) {
+    const std::string unnoted = "NOT EXISTS (SELECT 1 FROM search_index_stock_noted n WHERE n.product_id = " + productId + ")";
+    return "INSERT INTO search_index_stock_totals (kind, shop_id, " + joined("@") + ") SELECT kind, shop_id, " + joined("-@") + " FROM (" +
+           totalsShares("id = " + productId + " AND " + unnoted) + ") WHERE true ON CONFLICT (kind, shop_id) DO UPDATE SET " +
+           joined("@ = @ + excluded.@") + "; INSERT OR IGNORE INTO search_index_stock_noted (product_id) SELECT " + productId + " WHERE " +
+           productId + " IS NOT NULL;";
+}
+
+// The other product of a write that moves a row between products, or none.
+std::string movedTo(const char* column) {
+    return std::string("(CASE WHEN new.") + column + " IS NOT old." + column + " THEN new." + column + " END)";
+}
+
+std::string textless(const std::string& productId) {
+    return "(SELECT name_lower IS NULL AND base_name_lower IS NULL AND sku_lower IS NULL AND barcode_lower IS NULL FROM products WHERE id = " +
+           productId + ")";
+}
+
+// A trigger before each write of `table`.
+void addShareTriggers(std::vector<IndexObject>& into, const std::string& table, const std::string& updated, const std::string& productColumn,
+                      const std::string& insertWhen, const std::string& updateWhen, const std::string& deleteWhen) {
+    const std::string name = "search_index_stock_totals_" + table;
+    const auto trigger = [&](const char* event, const std::string& when, const std::string& body) {
+        std::string lower = std::string("before_") + event;
+        for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        into.push_back({name + "_" + lower, "trigger",
+                        "CREATE TRIGGER " + name + "_" + lower + " BEFORE " + event + (std::string(event) == "UPDATE" ? " OF " + updated : "") +
+                            " ON " + table + (when.empty() ? "" : " WHEN " + when) + " BEGIN " + body + " END"});
+    };
+    trigger("INSERT", insertWhen, takeShareOut("new." + productColumn));
+    trigger("UPDATE", updateWhen, takeShareOut("old." + productColumn) + " " + takeShareOut(movedTo(productColumn.c_str())));
+    trigger("DELETE", deleteWhen, takeShareOut("old." + productColumn));
+}
+
+void addStockTotals(std::vector<IndexObject>& into) {
+    into.push_back({"search_index_stock_totals", "table",
+                    "CREATE TABLE search_index_stock_totals (kind INTEGER NOT NULL, shop_id TEXT NOT NULL, stock_rows INTEGER NOT NULL, "
+                    "listed_count INTEGER NOT NULL, listed_quantity REAL NOT NULL, listed_retail REAL NOT NULL, listed_supply REAL NOT NULL, "
+                    "all_quantity REAL NOT NULL, active_quantity REAL NOT NULL, inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL, "
+                    "small_left_count INTEGER NOT NULL, zero_left_count INTEGER NOT NULL, scalable_count INTEGER NOT NULL, "
+                    "PRIMARY KEY (kind, shop_id)) WITHOUT ROWID",
+                    addShares("1")});
+    into.push_back({"search_index_stock_noted", "table", "CREATE TABLE search_index_stock_noted (product_id TEXT PRIMARY KEY) WITHOUT ROWID",
+                    "DELETE FROM search_index_stock_noted"});
+    addShareTriggers(into, "product_shop_stocks",
+                     "product_id, shop_id, total_measurement_value, total_active_measurement_value, total_inactive_measurement_value, "
+                     "small_left_measurement_value",
+                     "product_id", "", "", "");
+    addShareTriggers(into, "product_shop_prices", "product_id, shop_id, retail_price, supply_price", "product_id", "", "", "");
+    // A product's own columns: what makes it counted, simple or scalable. A removed product has
+    // no share left, and its cascaded child rows add none.
+    std::string changed = "old.id IS NOT new.id";
+    for (const char* c : {"is_visible", "product_type_id", "is_scalable"}) changed += std::string(" OR old.") + c + " IS NOT new." + c;
+    for (const char* c : {"name_lower", "base_name_lower", "sku_lower", "barcode_lower"}) {
+        changed += std::string(" OR (old.") + c + " IS NULL) <> (new." + c + " IS NULL)";
+    }
+    addShareTriggers(into, "products", "id, is_visible, product_type_id, is_scalable, name_lower, base_name_lower, sku_lower, barcode_lower",
+                     "id", "", changed, "");
+    // Additional barcodes count only for a product without texts of its own.
+    addShareTriggers(into, "product_barcodes", "product_id, barcode_lower", "product_id", textless("new.product_id"),
+                     textless("old.product_id") + " OR " + textless("new.product_id"), textless("old.product_id"));
+}
+
+// Every object of the index, in the order they are created.
+const std::vector<IndexObject>& indexObjects() {
+    static const std::vector<IndexObject> all = [] {
+        std::vector<IndexObject> out = kTextObjects;
+        addStockTotals(out);
+        return out;
+    }();
+    return all;
+}
 
 // Objects of earlier layouts, dropped with the index.
 constexpr std::array<const char*, 5> kRetired{
@@ -130,7 +276,7 @@ bool hasTables(Session& s) {
 
 std::string namesIn() {
     std::string names;
-    for (const auto& o : kObjects) names.append(names.empty() ? "'" : ", '").append(o.name).append("'");
+    for (const auto& o : indexObjects()) names.append(names.empty() ? "'" : ", '").append(o.name).append("'");
     return names;
 }
 
@@ -143,17 +289,23 @@ bool sound(Session& s) {
         auto stmt = s.prepare("SELECT name, type, sql FROM sqlite_master WHERE name IN (" + namesIn() + ")");
         std::size_t matching = 0;
         while (stmt->step()) {
-            for (const auto& o : kObjects) {
+            for (const auto& o : indexObjects()) {
                 if (stmt->utf8(0) == o.name && stmt->utf8(1) == o.type && stmt->utf8(2) == o.sql) ++matching;
             }
         }
-        if (matching != kObjects.size()) return false;
+        if (matching != indexObjects().size()) return false;
     }
     try {
         const qint64 products = countOf(s, "SELECT count(*) FROM products");
         if (countOf(s, "SELECT count(*) FROM search_index_products") != products) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_rows") != products) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_orders") != countOf(s, "SELECT count(*) FROM orders")) return false;
+        // Totals that a write outside the triggers emptied, while stock is there to count.
+        if (countOf(s, "SELECT count(*) FROM search_index_stock_totals") == 0 && countOf(s, "SELECT count(*) FROM search_index_stock_noted") == 0 &&
+            countOf(s, "SELECT count(*) FROM (SELECT 1 FROM product_shop_stocks t JOIN products p ON p.id = t.product_id WHERE p.is_visible = 1 "
+                       "LIMIT 1)") > 0) {
+            return false;
+        }
         countOf(s, "SELECT count(*) FROM (SELECT rowid FROM search_index_products WHERE search_index_products MATCH '\"000\"' LIMIT 1)");
         countOf(s, "SELECT count(*) FROM (SELECT rowid FROM search_index_orders WHERE search_index_orders MATCH '\"000\"' LIMIT 1)");
     } catch (...) {
@@ -197,7 +349,7 @@ void drop(Session& s) {
         const std::string name = retired;
         dropObject(s, name == "search_index_barcodes" ? "table" : "trigger", name);
     }
-    for (auto it = kObjects.rbegin(); it != kObjects.rend(); ++it) dropObject(s, it->type, it->name);
+    for (auto it = indexObjects().rbegin(); it != indexObjects().rend(); ++it) dropObject(s, it->type, it->name);
 }
 
 }  // namespace
@@ -221,10 +373,10 @@ QString matchPhrase(const QString& loweredText) {
 void rebuild(Session& s) {
     s.transaction([](Session& tx) {
         drop(tx);
-        for (const auto& o : kObjects) {
+        for (const auto& o : indexObjects()) {
             if (isTable(o.type)) tx.exec(std::string(o.sql) + ";" + o.fill + ";");
         }
-        for (const auto& o : kObjects) {
+        for (const auto& o : indexObjects()) {
             if (!isTable(o.type)) tx.exec(std::string(o.sql) + ";");
         }
     });
@@ -249,7 +401,36 @@ void ensure(Session& s) {
     }
 }
 
-bool ready(Session& s) { return presentObjects(s) == qint64(kObjects.size()); }
+ProductCatalogStatistics statisticsAt(const Statement& row, int first) {
+    const auto real = [&](int i) { return row.isNull(first + i) ? 0.0 : row.real(first + i); };
+    ProductCatalogStatistics out;
+    out.totalCount = row.int64(first);
+    out.totalQuantity = real(1);
+    out.totalRetailPrice = real(2);
+    out.totalSupplyPrice = real(3);
+    out.allQuantity = real(4);
+    out.activeQuantity = real(5);
+    out.inactiveQuantity = real(6);
+    out.negativeQuantity = real(7);
+    out.smallLeftCount = row.int64(first + 8);
+    out.zeroLeftCount = row.int64(first + 9);
+    out.scalableCount = row.int64(first + 10);
+    return out;
+}
+
+QList<StockTotals> stockTotals(Session& s) {
+    if (countOf(s, "SELECT EXISTS (SELECT 1 FROM search_index_stock_noted)") == 1) {
+        s.transaction([](Session& tx) {
+            tx.exec(addShares(kNotedProducts) + "; DELETE FROM search_index_stock_noted;");
+        });
+    }
+    QList<StockTotals> out;
+    auto stmt = s.prepare("SELECT kind, shop_id, " + joined("@") + " FROM search_index_stock_totals WHERE stock_rows > 0");
+    while (stmt->step()) out.push_back({int(stmt->int64(0)), stmt->text(1), stmt->int64(2), statisticsAt(*stmt, 3)});
+    return out;
+}
+
+bool ready(Session& s) { return presentObjects(s) == qint64(indexObjects().size()); }
 
 void suspend(Session& s) {
     if (!hasTables(s)) return;

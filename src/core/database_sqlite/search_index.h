@@ -9,6 +9,9 @@
 // copy of the product columns the sale search tests on every candidate, and an index that holds
 // the stock values the catalogue reads.
 
+#include "core/database_sqlite/models/product_catalog_query.h"
+
+#include <QList>
 #include <QString>
 
 #include <string_view>
@@ -16,6 +19,7 @@
 namespace tovix::sql {
 
 class Session;
+class Statement;
 
 namespace search_index {
 
@@ -38,6 +42,22 @@ QString matchPhrase(const QString& loweredText);
 void ensure(Session& s);
 // Drops the index objects and builds them again from the tables.
 void rebuild(Session& s);
+// The stock figures per shop kept for the unfiltered catalogue statistics: over the visible
+// products that an empty search keeps, their stock rows and those rows' first price rows, with
+// products of the type `kProductTypeProduct` as the simple ones. Only rows that count stock.
+struct StockTotals {
+    enum Kind { allShops = 0, oneShop = 1, noShop = 2 };
+    int kind = allShops;
+    QString shopId;  // of `oneShop`
+    qint64 stockRows = 0;
+    // The count and the first three sums are those of the products with a stock row there, over
+    // all their stock rows; the tab figures are over the stock rows there.
+    ProductCatalogStatistics figures;
+};
+QList<StockTotals> stockTotals(Session& s);
+// The eleven statistics figures of a row from column `first` on, in the record's order; NULL
+// reads as 0.
+ProductCatalogStatistics statisticsAt(const Statement& row, int first);
 // Whether the index is in the file, as `ensure` left it.
 bool ready(Session& s);
 // Drops the index for a bulk load, which writes faster without its triggers; `ensure` builds

@@ -173,10 +173,18 @@ void ProductDao::putAll(sql::Session& s, const QList<ProductSnapshot>& snapshots
         while (stmt->step()) index[position.value(stmt->text(0))].product.serverConfirmedAtMs = stmt->int64(1);
     }
 
+    // Child rows only exist for stored products (the foreign keys are on), so a first load,
+    // which stores none, deletes nothing.
     QStringList ids;
     ids.reserve(index.size());
     for (const auto& snap : index) ids.push_back(snap.product.id);
-    for (const QStringList& chunk : splitIntoSqlChunks(ids)) deleteProductChildren(s, chunk);
+    for (const QStringList& chunk : splitIntoSqlChunks(ids)) {
+        QStringList stored;
+        auto stmt = s.prepare("SELECT \"id\" FROM \"products\" WHERE \"id\" IN (" + sqlPlaceholders(chunk.size()) + ")");
+        bindEach(*stmt, chunk);
+        while (stmt->step()) stored.push_back(stmt->text(0));
+        if (!stored.isEmpty()) deleteProductChildren(s, stored);
+    }
 
     Batch batch(s);
     for (const auto& snap : index) batch.products(normalised(snap.product));

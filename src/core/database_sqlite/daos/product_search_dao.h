@@ -111,6 +111,7 @@ public:
     // orders by a key; nothing where the page is read by count and ids apart.
     static std::optional<std::pair<qint64, QStringList>> pageInOnePass(sql::Session& s, const ProductCatalogQuery& query, qint64 limit,
                                                                       qint64 page, SearchPath path);
+    // On the indexed path, the totals kept per shop answer where no filter narrows the products.
     static ProductCatalogStatistics statistics(sql::Session& s, const ProductCatalogStatisticsQuery& query,
                                                std::optional<SearchPath> path = std::nullopt);
     // The sale search's (total, page) of the words of `text`, without the barcode answer.

@@ -1,5 +1,7 @@
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/product_search_sql.h"
+#include "core/database_sqlite/models/product_type_ids.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 namespace tovix {
@@ -36,7 +38,46 @@ void appendShopIn(SqlText& sql, const QStringList& shopIds) {
     sql.add(" and s.shop_id in (").add(marks).add(")").bindTexts(shopIds);
 }
 
-double realOrZero(const sql::Statement& s, int i) { return s.isNull(i) ? 0.0 : s.real(i); }
+
+// Whether the statement's products are those the kept totals count: no search, no filter and
+// the totals' simple type; the rest is checked against the totals' shops.
+bool countsAsKept(const ProductCatalogStatisticsQuery& q) {
+    // A range without either bound narrows nothing, as the statement reads it.
+    const auto open = [](const std::optional<ProductPriceRange>& r) { return !r || (!r->minPrice && !r->maxPrice); };
+    return q.search.isEmpty() && open(q.supplyPrice) && open(q.retailPrice) && open(q.wholesalePrice) && q.brandIds.isEmpty() && q.categoryIds.isEmpty() &&
+           q.supplierIds.isEmpty() && q.skuIds.isEmpty() && q.measurementUnitIds.isEmpty() && !q.showFreePrice && !q.syncFilter &&
+           q.valueShopIds.isEmpty() && !q.supplyFromCurrencyPrice && !q.stockShopIds.isEmpty() &&
+           q.simpleProductTypeId == QLatin1String(kProductTypeProduct);
+}
+
+// The figures from the totals kept per shop, where they equal the statement's: every stock row
+// lies in a shop the query counts (then "a stock row in the listed shops" is "a stock row", and
+// the tab shops hold every row). Otherwise nothing, and the statement runs.
+std::optional<ProductCatalogStatistics> keptStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q) {
+    if (!countsAsKept(q) || !sql::search_index::ready(s)) return std::nullopt;
+    using Totals = sql::search_index::StockTotals;
+    const QList<Totals> totals = sql::search_index::stockTotals(s);
+    const Totals none;
+    const Totals* all = &none;
+    const Totals* listed = &none;
+    const bool byShop = q.currentShopId && !q.currentShopId->isEmpty();
+    for (const auto& t : totals) {
+        if (t.kind == Totals::noShop) return std::nullopt;
+        if (t.kind == Totals::allShops) {
+            all = &t;
+            continue;
+        }
+        if (!q.stockShopIds.contains(t.shopId) || (!q.tabShopIds.isEmpty() && !q.tabShopIds.contains(t.shopId))) return std::nullopt;
+        if (byShop && t.shopId == *q.currentShopId) listed = &t;
+    }
+    if (!byShop) listed = all;
+    ProductCatalogStatistics out = all->figures;
+    out.totalCount = listed->figures.totalCount;
+    out.totalQuantity = listed->figures.totalQuantity;
+    out.totalRetailPrice = listed->figures.totalRetailPrice;
+    out.totalSupplyPrice = listed->figures.totalSupplyPrice;
+    return out;
+}
 
 }  // namespace
 
@@ -78,21 +119,12 @@ SqlText ProductSearchDao::statisticsStatement(const ProductCatalogStatisticsQuer
 
 ProductCatalogStatistics ProductSearchDao::statistics(sql::Session& s, const ProductCatalogStatisticsQuery& query,
                                                       std::optional<SearchPath> path) {
+    if (path.value_or(SearchPath::indexed) == SearchPath::indexed) {
+        if (auto kept = keptStatistics(s, query)) return *kept;
+    }
     auto stmt = prepared(s, statisticsStatement(query, path.value_or(pathFor(s))));
-    ProductCatalogStatistics out;
-    if (!stmt->step()) return out;
-    out.totalCount = stmt->int64(0);
-    out.totalQuantity = realOrZero(*stmt, 1);
-    out.totalRetailPrice = realOrZero(*stmt, 2);
-    out.totalSupplyPrice = realOrZero(*stmt, 3);
-    out.allQuantity = realOrZero(*stmt, 4);
-    out.activeQuantity = realOrZero(*stmt, 5);
-    out.inactiveQuantity = realOrZero(*stmt, 6);
-    out.negativeQuantity = realOrZero(*stmt, 7);
-    out.smallLeftCount = stmt->int64(8);
-    out.zeroLeftCount = stmt->int64(9);
-    out.scalableCount = stmt->int64(10);
-    return out;
+    if (!stmt->step()) return {};
+    return sql::search_index::statisticsAt(*stmt, 0);
 }
 
 QCoro::Task<ProductCatalogStatistics> ProductSearchDao::readCatalogStatistics(ProductCatalogStatisticsQuery query) {

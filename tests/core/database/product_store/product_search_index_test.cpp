@@ -167,6 +167,97 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
     EXPECT_GT(found, 100);  // the searches found products, not only empty answers
 }
 
+// The totals kept per shop answer the unfiltered statistics: after every kind of write, through
+// the store and by hand, they give what the statement sums afresh.
+TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWrite) {
+    const QString s1 = QStringLiteral("s1"), s2 = QStringLiteral("s2"), s3 = QStringLiteral("s3");
+    const auto simple = [](ProductSnapshot p, bool scalable = false) {
+        p.product.productTypeId = QString::fromLatin1(kProductTypeProduct);
+        p.product.isScalable = scalable;
+        return p;
+    };
+    const auto stocked = [](ProductSnapshot p, const QString& shop, double active, double total, double retail, double supply) {
+        p.shopStocks.push_back(stock(shop, active, total));
+        p.shopPrices.push_back(price(shop, retail, supply));
+        return p;
+    };
+    ProductSnapshot a = stocked(stocked(simple(product("a", "Молоко")), s1, 4, 5, 10, 7), s2, -2, -1, 12, 8);
+    a.shopStocks[0].smallLeftMeasurementValue = 6;
+    ProductSnapshot c = stocked(stocked(stocked(simple(product("c", "Сыр", "460"), true), s1, 0, 2, 30, 20), s2, 3, 3, 31, 21), s3, -4, -4, 0, 0);
+    ProductSnapshot textless = stocked(simple(product("e")), s1, 2, 2, 5, 1);
+    const auto sqlWrite = [this](const char* statement) {
+        return [this, statement] { onDb(*db, [statement](sql::Session& s) { s.exec(statement); }); };
+    };
+    const struct Step {
+        const char* name;
+        std::function<void()> write;
+    } steps[] = {
+        {"first import", [&] { store({a, stocked(product("b", "Услуга"), s1, 1, 1, 50, 40), c, simple(product("d", "Хлеб"))}); }},
+        {"prices written again", [&] {
+             a.shopPrices[1].retailPrice = 99;
+             store({a});
+         }},
+        {"stock changed in place", sqlWrite("update product_shop_stocks set total_measurement_value = 9, total_active_measurement_value = 0 "
+                                            "where product_id = 'a' and shop_id = 's1'")},
+        {"a price changed in place", sqlWrite("update product_shop_prices set retail_price = 77, supply_price = null where product_id = 'c' and "
+                                              "shop_id = 's2'")},
+        {"a stock row replaced by hand", sqlWrite("insert or replace into product_shop_stocks (product_id, shop_id, total_measurement_value, "
+                                                  "total_active_measurement_value) values ('c', 's3', 6, 6)")},
+        {"a product moved to other shops", [&] {
+             c.shopStocks = {stock(s3, 1, 1)};
+             c.shopPrices = {price(s3, 3, 2)};
+             store({c});
+         }},
+        {"a price row removed by hand", sqlWrite("delete from product_shop_prices where product_id = 'a' and shop_id = 's2'")},
+        {"a stock row moved to another product", sqlWrite("update product_shop_stocks set product_id = 'd' where product_id = 'a' and shop_id = 's2'")},
+        {"a product of another type", [&] {
+             a.product.productTypeId = QString::fromLatin1(kProductTypeService);
+             store({a});
+         }},
+        {"a product marked deleted", [&] { runTask(dao->markDeleted({QStringLiteral("b")})); }},
+        {"a product without texts", [&] { store({textless}); }},
+        {"which gains an additional barcode", sqlWrite("insert into product_barcodes (product_id, barcode, barcode_lower) values ('e', 'X1', 'x1')")},
+        {"and gains a name", sqlWrite("update products set name = 'E', name_lower = 'e' where id = 'e'")},
+        {"no longer scalable", sqlWrite("update products set is_scalable = 0 where id = 'c'")},
+        {"a stock row without a shop", sqlWrite("insert into product_shop_stocks (product_id, shop_id, total_measurement_value) values ('d', null, 3)")},
+        {"a stock row in a shop the till does not list",
+         sqlWrite("update product_shop_stocks set shop_id = 's9' where product_id = 'd' and shop_id is null")},
+        {"that row removed", sqlWrite("delete from product_shop_stocks where shop_id = 's9'")},
+        {"a product removed", [&] { runTask(dao->clearExcept({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("e")})); }},
+    };
+    const QStringList shops{s1, s2, s3};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.write();
+        for (const std::optional<QString>& current : {std::optional<QString>(), std::optional(s1), std::optional(s2), std::optional(s3)}) {
+            for (const QStringList& tabs : {shops, QStringList{}, QStringList{s1}}) {
+                ProductCatalogStatisticsQuery q;
+                q.stockShopIds = shops;
+                q.tabShopIds = tabs;
+                q.currentShopId = current;
+                q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+                if (tabs.isEmpty()) q.retailPrice = ProductPriceRange{};  // no bound: narrows nothing
+                const auto [kept, fresh] = onDb(*db, [&](sql::Session& s) {
+                    return std::pair{ProductSearchDao::statistics(s, q), ProductSearchDao::statistics(s, q, SearchPath::tables)};
+                });
+                EXPECT_EQ(kept, fresh) << current.value_or(QStringLiteral("-")).toStdString() << " " << tabs.join(',').toStdString();
+            }
+        }
+    }
+    // The totals the writes left are those built afresh from the tables.
+    const auto keptRows = [this] {
+        return onDb(*db, [](sql::Session& s) {
+            QList<std::tuple<int, QString, qint64, ProductCatalogStatistics>> out;
+            for (const auto& t : sql::search_index::stockTotals(s)) out.push_back({t.kind, t.shopId, t.stockRows, t.figures});
+            return out;
+        });
+    };
+    const auto before = keptRows();
+    EXPECT_FALSE(before.isEmpty());
+    onDb(*db, [](sql::Session& s) { sql::search_index::rebuild(s); });
+    EXPECT_EQ(keptRows(), before);
+}
+
 // How a file can come to lack a sound index, and what the open must make of it.
 class SearchIndexRepairTest : public ProductStoreTest {};
 
@@ -195,6 +286,9 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         {"rows out of step", "delete from search_index_products where rowid in (select rowid from products limit 2)"},
         {"the narrow product rows lost", "drop table search_index_rows"},
         {"a narrow product row lost", "delete from search_index_rows where id = 'm'"},
+        {"the stock totals lost", "drop table search_index_stock_totals"},
+        {"the noted products lost", "drop table search_index_stock_noted"},
+        {"a stock totals trigger lost", "drop trigger search_index_stock_totals_product_shop_stocks_before_insert"},
     };
     ProductSnapshot milk = product("m", "Молоко Milk", "4600001");
     milk.barcodes = {{"m", "ALT-777", {}}};
@@ -225,6 +319,7 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         EXPECT_EQ(raw.one("select group_concat(barcodes) from search_index_products"), "alt-777");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_barcodes%'"), "0");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'search_index_stock_values'"), "1");
+        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_stock_totals%'"), "13");
         EXPECT_EQ(raw.one("pragma user_version"), "22");
     }
 }
