@@ -2,8 +2,8 @@
 // server answering the quick-create flag and serving its classifier snapshot: a scanned code of
 // the classifier opens the choice with the classifier's name, the create sheet (small, then
 // full) makes the product online and it lands in the cart; another code is linked to a product
-// of the catalogue and found by its next scan. Written but off: a product created offline,
-// refused for good by the server, corrected on the edit page.
+// of the catalogue and found by its next scan; a product created offline, refused for good by the
+// server, is corrected on the edit page.
 
 #include "walkthrough_fixture.h"
 
@@ -14,6 +14,7 @@
 #include "features/create_product/presentation/widgets/product_form_parts.h"
 #include "features/gs1_snapshot/data/gs1_snapshot_sync_service.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/sync_engine/data/datasources/outbound_intent_local_data_source.h"
 
 #include <gtest/gtest.h>
 
@@ -163,9 +164,7 @@ TEST_F(ProductEditorWalkthrough, AnUnknownCodeIsLinkedAndFoundByItsNextScan) {
     shot(QStringLiteral("editor_linked_scanned_again"));
 }
 
-// Off for now: the product is created offline, parked after the refusal and opens on the edit
-// page, but the edit page's Ctrl+S does not end the page within 15 s.
-TEST_F(ProductEditorWalkthrough, DISABLED_AProductCreatedOfflineIsRefusedAndCorrectedOnTheEditPage) {
+TEST_F(ProductEditorWalkthrough, AProductCreatedOfflineIsRefusedAndCorrectedOnTheEditPage) {
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(openSaleWithClassifier(QStringLiteral("editor_offline"), page));
     // An offline product needs a unit, and the units come with the sync after the download.
@@ -199,8 +198,16 @@ TEST_F(ProductEditorWalkthrough, DISABLED_AProductCreatedOfflineIsRefusedAndCorr
     // Back online, the queue sends it and the server refuses it: its creation is parked.
     ASSERT_TRUE(server_->resume());
     runTask(storage()->setInternetConnection(true));
-    ASSERT_TRUE(waitUntil([&] { return runTask(repository->loadOfflineProduct(productId)).has_value(); }, 60s))
-        << "the refused creation waits for a correction";
+    // Parked: the server refused the create for good, so only now may the edit page change it.
+    auto db = getIt().get<TovixSqliteDatabase>();
+    auto parked = [&] {
+        auto reading = [productId](sql::Session& s) {
+            const auto create = OutboundIntentStore::productCreateOf(s, productId);
+            return create && create->status == OutboundOperationStatus::failedPermanent;
+        };
+        return runTask(db->run(std::move(reading)));
+    };
+    ASSERT_TRUE(waitUntil(parked, 60s)) << "the refused creation waits for a correction";
 
     // The edit page corrects the SKU; the creation goes back in line and reaches the server.
     auto editing = create_product::showEditProductFlow(&window_, productId, repository, storage());
