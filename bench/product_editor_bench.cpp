@@ -4,6 +4,8 @@
 // sheet's search per keystroke beside the bare sale search, the create sheet's first filled frame
 // with 3 000 brands, 1 000 suppliers and 5 000 categories, and the category filter per keystroke.
 // Medians and worst cases are printed as counters.
+//
+//   QT_QPA_PLATFORM=offscreen build/ci/bin/product_editor_bench
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -44,17 +47,24 @@ constexpr int kSaves = 200;
 
 double millisSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// A widgets application without a screen: the sheet benchmarks draw offscreen.
+// A widgets application without a screen: the sheet benchmarks draw offscreen. main() destroys
+// it before the statics go: Qt's own statics made after it (styles, fonts) are destroyed first,
+// and an application destroyed after them reads freed memory.
+std::unique_ptr<QApplication>& appSlot() {
+    static std::unique_ptr<QApplication> app;
+    return app;
+}
+
 QApplication& benchApp() {
     static int argc = 1;
     static char name[] = "product_editor_bench";
     static char* argv[] = {name, nullptr};
-    static QApplication& instance = []() -> QApplication& {
+    auto& app = appSlot();
+    if (!app) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication app(argc, argv);
-        return app;
-    }();
-    return instance;
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    return *app;
 }
 
 template <class T>
@@ -154,9 +164,17 @@ struct Fixture {
     }
 };
 
-Fixture& fixture() {
-    static Fixture f;
+// Built by the first benchmark that needs it and released by main() before the application
+// goes: the database's last tasks and its temporary folder must not outlive the event loop.
+std::unique_ptr<Fixture>& fixtureSlot() {
+    static std::unique_ptr<Fixture> f;
     return f;
+}
+
+Fixture& fixture() {
+    auto& f = fixtureSlot();
+    if (!f) f = std::make_unique<Fixture>();
+    return *f;
 }
 
 void report(benchmark::State& state, std::vector<double> times, const char* prefix) {
@@ -249,18 +267,32 @@ void BM_OfflineSaveRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_OfflineSaveRaw)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Highest stored PLU + 1 over every products row.
+// The next PLU with the till offline: the repository's whole lane (connectivity check, the
+// database task, highest stored PLU + 1), which the PLU index answers without reading the
+// 200 000 rows; beside the bare max() over the same index in the same run.
 void BM_OfflinePlu(benchmark::State& state) {
     auto& f = fixture();
     benchWaitVoid(f.storage->setInternetConnection(false));
-    std::vector<double> times;
+    sqlite3* raw = nullptr;
+    sqlite3_open(f.dir.filePath(QStringLiteral("bench.db")).toUtf8().constData(), &raw);
+    sqlite3_stmt* highest = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT max(\"scale_plu\") FROM \"products\"", -1, &highest, nullptr);
+    std::vector<double> times, bare;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        auto start = Clock::now();
         const auto plu = benchWait(f.repo->generatePlu());
         times.push_back(millisSince(start));
         benchmark::DoNotOptimize(plu);
+        start = Clock::now();
+        sqlite3_step(highest);
+        benchmark::DoNotOptimize(sqlite3_column_int64(highest, 0));
+        sqlite3_reset(highest);
+        bare.push_back(millisSince(start));
     }
+    sqlite3_finalize(highest);
+    sqlite3_close(raw);
     report(state, times, "plu");
+    report(state, bare, "raw_plu");
 }
 BENCHMARK(BM_OfflinePlu)->Iterations(50)->Unit(benchmark::kMillisecond);
 
@@ -375,3 +407,21 @@ void BM_CategoryFilterPerKeystroke(benchmark::State& state) {
 BENCHMARK(BM_CategoryFilterPerKeystroke)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The store is closed while the application and its event loop still run; then the
+    // application goes, with what it deletes later.
+    if (auto& f = fixtureSlot()) {
+        benchWaitVoid(f->db->close());
+        f.reset();
+    }
+    if (auto& app = appSlot()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+    }
+    return 0;
+}

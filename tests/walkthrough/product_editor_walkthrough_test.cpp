@@ -1,9 +1,9 @@
 // The unknown-barcode path on the sale screen as the administrator walks it, with the demo
 // server answering the quick-create flag and serving its classifier snapshot: a scanned code of
 // the classifier opens the choice with the classifier's name, the create sheet (small, then
-// full) makes the product online and it lands in the cart. Written but off until their faults
-// are mended: another code linked to a product of the catalogue and found by its next scan, and
-// a product created offline, refused for good by the server and corrected on the edit page.
+// full) makes the product online and it lands in the cart; another code is linked to a product
+// of the catalogue and found by its next scan; a product created offline, refused for good by the
+// server, is corrected on the edit page.
 
 #include "walkthrough_fixture.h"
 
@@ -14,6 +14,7 @@
 #include "features/create_product/presentation/widgets/product_form_parts.h"
 #include "features/gs1_snapshot/data/gs1_snapshot_sync_service.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/sync_engine/data/datasources/outbound_intent_local_data_source.h"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +121,9 @@ TEST_F(ProductEditorWalkthrough, AnUnknownCodeIsCreatedOnlineFromTheSaleScreen) 
     shot(QStringLiteral("editor_created_in_cart"));
 }
 
-// Off for now: typing "l" into the link sheet's search field also reaches the sale screen under
-// it, whose key L opens the payment page over the sheet.
-TEST_F(ProductEditorWalkthrough, DISABLED_AnUnknownCodeIsLinkedAndFoundByItsNextScan) {
+// The search typed into the link sheet ("Nestle" holds an L, the sale screen's pay key) stays in
+// the sheet.
+TEST_F(ProductEditorWalkthrough, AnUnknownCodeIsLinkedAndFoundByItsNextScan) {
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(openSaleWithClassifier(QStringLiteral("editor_link"), page));
 
@@ -163,11 +164,12 @@ TEST_F(ProductEditorWalkthrough, DISABLED_AnUnknownCodeIsLinkedAndFoundByItsNext
     shot(QStringLiteral("editor_linked_scanned_again"));
 }
 
-// Off for now: with the till told it is offline, the small create sheet shows neither the SKU
-// field nor the shop's stock field, so the offline product cannot be filled in here.
-TEST_F(ProductEditorWalkthrough, DISABLED_AProductCreatedOfflineIsRefusedAndCorrectedOnTheEditPage) {
+TEST_F(ProductEditorWalkthrough, AProductCreatedOfflineIsRefusedAndCorrectedOnTheEditPage) {
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(openSaleWithClassifier(QStringLiteral("editor_offline"), page));
+    // An offline product needs a unit, and the units come with the sync after the download.
+    auto repository = getIt().get<create_product::ProductRepository>();
+    ASSERT_TRUE(waitUntil([&] { return !runTask(repository->loadUnits()).isEmpty(); }, 30s)) << "the units are stored";
     // The server will refuse the product's creation for good.
     server_->store().refuseProductCreateCode = QStringLiteral("135");
     server_->store().refuseProductCreates = 1;
@@ -184,8 +186,11 @@ TEST_F(ProductEditorWalkthrough, DISABLED_AProductCreatedOfflineIsRefusedAndCorr
     ASSERT_NO_FATAL_FAILURE(fillSmallForm(sheet, QStringLiteral("CLS-44")));
     EXPECT_FALSE(sheet->bloc()->state().isOnline);
     shot(QStringLiteral("editor_offline_create"));
+    QPointer<create_product::CreateProductSheet> open(sheet);
     QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return lineOf(page, kCreatedOffline) != nullptr; }, 15s)) << "the offline product is in the cart";
+    ASSERT_TRUE(waitUntil([&] { return lineOf(page, kCreatedOffline) != nullptr; }, 15s))
+        << "the offline product is in the cart; "
+        << (open ? open->bloc()->state().errorMessage.value_or(QStringLiteral("the sheet is still open")).toStdString() : "the sheet closed");
     const QString productId = lineOf(page, kCreatedOffline)->productId.value_or(QString());
     ASSERT_FALSE(productId.isEmpty());
     shot(QStringLiteral("editor_offline_in_cart"));
@@ -193,9 +198,16 @@ TEST_F(ProductEditorWalkthrough, DISABLED_AProductCreatedOfflineIsRefusedAndCorr
     // Back online, the queue sends it and the server refuses it: its creation is parked.
     ASSERT_TRUE(server_->resume());
     runTask(storage()->setInternetConnection(true));
-    auto repository = getIt().get<create_product::ProductRepository>();
-    ASSERT_TRUE(waitUntil([&] { return runTask(repository->loadOfflineProduct(productId)).has_value(); }, 60s))
-        << "the refused creation waits for a correction";
+    // Parked: the server refused the create for good, so only now may the edit page change it.
+    auto db = getIt().get<TovixSqliteDatabase>();
+    auto parked = [&] {
+        auto reading = [productId](sql::Session& s) {
+            const auto create = OutboundIntentStore::productCreateOf(s, productId);
+            return create && create->status == OutboundOperationStatus::failedPermanent;
+        };
+        return runTask(db->run(std::move(reading)));
+    };
+    ASSERT_TRUE(waitUntil(parked, 60s)) << "the refused creation waits for a correction";
 
     // The edit page corrects the SKU; the creation goes back in line and reaches the server.
     auto editing = create_product::showEditProductFlow(&window_, productId, repository, storage());
@@ -206,8 +218,10 @@ TEST_F(ProductEditorWalkthrough, DISABLED_AProductCreatedOfflineIsRefusedAndCorr
     shot(QStringLiteral("editor_edit_page"));
     edit->skuInput()->selectAll();
     QTest::keyClicks(edit->skuInput(), QStringLiteral("CLS-44B"));
+    QPointer<create_product::EditProductPage> editPage(edit);
     QTest::keyClick(edit->skuInput(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return editing.isReady(); }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return editing.isReady(); }, 15s))
+        << (editPage ? editPage->bloc()->state().errorMessage.value_or(QStringLiteral("no message")).toStdString() : "the page closed");
     EXPECT_EQ(QCoro::waitFor(editing), create_product::EditProductOutcome::saved);
     ASSERT_TRUE(waitUntil(
         [&] {

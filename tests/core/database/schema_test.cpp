@@ -254,8 +254,9 @@ TEST_F(SchemaTest, AnEntityThatCannotBeCreatedIsSkippedAndTheOpenGoesOn) {
               1);
 }
 
-TEST_F(SchemaTest, OlderAndNewerVersionsAreBroughtTo22) {
-    for (int from : {4, 21, 23}) {
+TEST_F(SchemaTest, OlderNewerAndUnindexedVersion22FilesAreBroughtTo22) {
+    // 22 stands for a file written at version 22 before the PLU index was declared.
+    for (int from : {4, 21, 22, 23}) {
         SCOPED_TRACE(from);
         QFile::remove(dbPath());
         QFile::remove(dbPath() + "-wal");
@@ -277,6 +278,11 @@ TEST_F(SchemaTest, OlderAndNewerVersionsAreBroughtTo22) {
                   "default|1|ru|pdf|NULL|leftover");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where type = 'index' and name like 'shop%'"), "3");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'local_storage'"), "1");
+        // The next free PLU is read from the index, not by a scan of every product.
+        EXPECT_EQ(raw.one("select sql from sqlite_master where type = 'index' and name = 'product_scale_plu'"),
+                  "CREATE INDEX product_scale_plu ON products (scale_plu)");
+        const std::string plan = raw.one("EXPLAIN QUERY PLAN SELECT max(\"scale_plu\") FROM \"products\"");
+        EXPECT_TRUE(plan.ends_with("|SEARCH products USING COVERING INDEX product_scale_plu")) << plan;
     }
 }
 

@@ -45,6 +45,7 @@ protected:
         window->resize(1440, 900);
         window->show();
         QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     std::unique_ptr<QWidget> window;
     std::shared_ptr<FakeProductRepository> repo = std::make_shared<FakeProductRepository>();
@@ -99,6 +100,7 @@ TEST_F(EditorScreens, FieldNameDialogReturnsTheTrimmedNameAndNothingWhenBlankOrC
     auto naming = AddCustomFieldDialog::open(window.get());
     auto* dialog = shown<AddCustomFieldDialog>();
     ASSERT_TRUE(dialog);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->nameInput()) << "the caret is in the name field at once";
     EXPECT_TRUE(dialog->addButton()->isDisabledLook());
     QTest::keyClicks(dialog->nameInput(), QStringLiteral("   "));
     EXPECT_TRUE(dialog->addButton()->isDisabledLook());
@@ -181,6 +183,9 @@ TEST_F(EditorScreens, MiniLayoutCouplesPricesAndCreatesOfflineFromTheKeyboard) {
     auto* sheet = shown<CreateProductSheet>();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(waitUntil([&] { return sheet->bloc()->state().referencesStatus == S::success; }));
+    EXPECT_EQ(QApplication::focusWidget(), sheet->nameInput()) << "the caret starts in the name field";
+    for (QLineEdit* input : {sheet->nameInput(), sheet->skuInput(), sheet->barcodeInput(), sheet->supplyInput(), sheet->stockInput(QStringLiteral("shop-1"))})
+        EXPECT_TRUE(input->isVisible()) << input->objectName().toStdString();
     EXPECT_EQ(sheet->nameInput()->text(), QStringLiteral("Juice"));
     EXPECT_TRUE(sheet->barcodeInput()->isReadOnly());
     EXPECT_EQ(sheet->unit()->id, QStringLiteral("u1"));

@@ -1,10 +1,12 @@
 // The scanner listener on a real window, driven by QTest key events and a hand-driven clock: a
 // fast burst ended by Enter becomes one code and leaves no trace in the focused field or on the
-// key stream; typing at a person's pace reaches the field unchanged and in order.
+// key stream; typing at a person's pace reaches the field unchanged and in order. Keys typed
+// into a sheet over the page, or into a text field outside it, are neither hotkeys nor a scan.
 
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "coro_test.h"
 
 #include <QApplication>
@@ -135,6 +137,47 @@ TEST_F(ScannerBurstTest, DisabledListenerHandsHeldKeysOnAndThenWatchesNothing) {
     type(QStringLiteral("4600001"), 10);
     EXPECT_TRUE(codes.isEmpty());
     EXPECT_EQ(note->text(), QStringLiteral("ab4600001"));
+}
+
+TEST_F(ScannerBurstTest, KeysTypedIntoASheetOverThePageStayInTheSheet) {
+    QLineEdit* field = nullptr;
+    auto* route = openSheet(window.get(), [&field] {
+        auto* content = new QWidget;
+        field = new QLineEdit(content);
+        (new QVBoxLayout(content))->addWidget(field);
+        return content;
+    });
+    ASSERT_TRUE(field);
+    field->setFocus();
+    // "l" pays on the page under the sheet; a code's burst there would ring the product up.
+    type(QStringLiteral("Nestle"), 200, false);
+    listener->flush();
+    type(QStringLiteral("4600001"), 10);
+    EXPECT_EQ(field->text(), QStringLiteral("Nestle4600001"));
+    EXPECT_TRUE(streamed.isEmpty());
+    EXPECT_TRUE(codes.isEmpty());
+
+    route->close();
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return window->findChild<ModalRoute*>() == nullptr; }));
+    button->setFocus();
+    type(QStringLiteral("l"), 200, false);
+    listener->flush();
+    EXPECT_EQ(streamed, QList<int>{Qt::Key_L}) << "with the sheet gone the page hears its keys again";
+}
+
+TEST_F(ScannerBurstTest, TypingIntoATextFieldOutsideThePageIsNoHotkey) {
+    // The button stands for the page; the note field lies outside it, as the shell's own fields do.
+    SaleScreenFocus::instance().setMainFocus(button);
+    note->setFocus();
+    type(QStringLiteral("sdl"), 200, false);
+    listener->flush();
+    EXPECT_EQ(note->text(), QStringLiteral("sdl"));
+    EXPECT_TRUE(streamed.isEmpty());
+    button->setFocus();
+    type(QStringLiteral("d"), 200, false);
+    listener->flush();
+    EXPECT_EQ(streamed, QList<int>{Qt::Key_D});
+    SaleScreenFocus::instance().setMainFocus(nullptr);
 }
 
 }  // namespace

@@ -102,7 +102,10 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     placeSurface();
     show();
     raise();
-    setFocus();
+    // Content that gave one of its fields the focus while it was shown keeps it; otherwise the
+    // route holds the focus, so that the keys under it no longer reach the page.
+    QWidget* focused = window->focusWidget();
+    if (!focused || !isAncestorOf(focused)) setFocus();
 }
 
 ModalRoute* ModalRoute::of(QWidget* inside) {

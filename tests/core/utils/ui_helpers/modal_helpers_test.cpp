@@ -2,7 +2,9 @@
 
 #include "core/utils/ui_helpers/modal_helpers.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -82,6 +84,39 @@ TEST(ShowDialogCustom, AnswersTheValueItWasClosedWithOnAWhiteSurface) {
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, true);
+}
+
+// A dialog that puts the caret into its field as soon as it is on screen.
+class FocusingContent : public QWidget {
+public:
+    QLineEdit* field = new QLineEdit(this);
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        field->setFocus();
+    }
+};
+
+TEST(ShowDialogCustom, TheContentsOwnFocusIsKeptAndOtherwiseTheRouteTakesIt) {
+    Window w;
+    QApplication::setActiveWindow(&w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    auto* below = new QLineEdit(&w.window);
+    below->show();
+    below->setFocus();
+
+    auto* focusing = new FocusingContent;
+    auto* route = openDialog(&w.window, focusing);
+    EXPECT_EQ(QApplication::focusWidget(), focusing->field);
+    route->close();
+    ASSERT_TRUE(waitUntil([&] { return w.window.findChild<ModalRoute*>() == nullptr; }));
+
+    below->setFocus();
+    auto* plain = openDialog(&w.window, content({200, 100}));
+    EXPECT_EQ(QApplication::focusWidget(), plain) << "the field under the dialog no longer takes the keys";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(plain->isClosing());
 }
 
 }  // namespace

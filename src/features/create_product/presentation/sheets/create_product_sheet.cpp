@@ -49,7 +49,6 @@ CreateProductSheet::CreateProductSheet(QString barcode, QString shopId, std::opt
         rebuild();
         services_.bloc->add(ProductLoadReferencesEvent{});
     }
-    name_->setFocus();
 }
 
 CreateProductSheet::~CreateProductSheet() { subscription_ = Subscription(); }
@@ -127,7 +126,15 @@ void CreateProductSheet::onState(const CreateProductState& s) {
         if (!s.isOnline) clearOfflineInputs();
     }
     if (!s.isOnline && s.referencesStatus == SubmissionStatus::success) dropUncreatableEntries(s);
-    rebuild();
+    scheduleRebuild();
+}
+
+void CreateProductSheet::scheduleRebuild() {
+    // The reference reads answer as several states in a row: one layout for all of them.
+    if (std::exchange(rebuildPending_, true)) return;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildPending_) rebuild();
+    });
 }
 
 void CreateProductSheet::applyReferences(const CreateProductState& s) {
@@ -439,6 +446,7 @@ QWidget* CreateProductSheet::buildFull(const CreateProductState& s) {
 }
 
 void CreateProductSheet::rebuild() {
+    rebuildPending_ = false;
     if (!services_.bloc || closed_) return;
     const auto& s = services_.bloc->state();
     releaseHolders();
@@ -456,6 +464,13 @@ void CreateProductSheet::keyPressEvent(QKeyEvent* e) {
         return;
     }
     ProductFormHost::keyPressEvent(e);
+}
+
+// The caret starts in the name field once the sheet is on screen; before that nothing holds it.
+void CreateProductSheet::showEvent(QShowEvent* e) {
+    ProductFormHost::showEvent(e);
+    if (std::exchange(shownOnce_, true)) return;
+    name_->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<void> CreateProductSheet::pickPhotos() {

@@ -55,6 +55,7 @@ public:
 protected:
     void rebuild() override;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void onState(const CreateProductState& s);
@@ -63,6 +64,7 @@ private:
     void clearOfflineInputs();
     void dropUncreatableEntries(const CreateProductState& s);
     void resize();
+    void scheduleRebuild();
     QWidget* buildMini(const CreateProductState& s);
     QWidget* buildFull(const CreateProductState& s);
     QWidget* buildHeader(const CreateProductState& s);
@@ -89,6 +91,8 @@ private:
     bool awaitingBrand_ = false;
     bool awaitingSupplier_ = false;
     bool closed_ = false;
+    bool shownOnce_ = false;
+    bool rebuildPending_ = false;
     std::optional<Option> brandAtStart_;
     std::optional<Option> supplierAtStart_;
     QSet<QString> matchedDraftKeys_;

@@ -257,10 +257,24 @@ QWidget* labelledField(const QString& label, bool required, QWidget* field, int 
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* title = new QLabel(required ? label + QStringLiteral(" <span style='color:#FF4D4F'>*</span>") : label, box);
-    title->setTextFormat(Qt::RichText);
+    // Plain labels: a rich-text one lays out a whole document for its size, on every form built.
+    auto* title = new QLabel(label, box);
+    title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #8C8C8C;"));
-    column->addWidget(title);
+    if (required) {
+        auto* titleRow = new QHBoxLayout;
+        titleRow->setContentsMargins(0, 0, 0, 0);
+        titleRow->setSpacing(4);
+        titleRow->addWidget(title);
+        auto* star = new QLabel(QStringLiteral("*"), box);
+        star->setTextFormat(Qt::PlainText);
+        star->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #FF4D4F;"));
+        titleRow->addWidget(star);
+        titleRow->addStretch(1);
+        column->addLayout(titleRow);
+    } else {
+        column->addWidget(title);
+    }
     field->setParent(box);
     field->show();
     column->addWidget(field);
@@ -326,7 +340,9 @@ QWidget* productSkuBarcodeRow(const ProductMainInputs& in, QWidget* parent) {
     skuRow->setSpacing(4);
     in.sku->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_SKU")));
     setFieldError(in.sku, in.skuError);
+    // The host hides its inputs between layouts: each one placed is shown again.
     in.sku->setParent(skuBox);
+    in.sku->show();
     skuRow->addWidget(in.sku, 1);
     skuRow->addWidget(new ProductGenerateButton(in.skuStatus, in.onGenerateSku, skuBox));
     h->addWidget(labelledField(tovix::tr(QStringLiteral("SKU")), true, skuBox, 336, row), 0, Qt::AlignTop);
@@ -388,6 +404,7 @@ ProductMainSection::ProductMainSection(const ProductMainInputs& in, QWidget* par
         auto* pr = new QHBoxLayout(pluBox);
         pr->setContentsMargins(0, 0, 0, 0);
         in.scales->plu->setParent(pluBox);
+        in.scales->plu->show();
         in.scales->plu->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_VALUE")));
         setFieldError(in.scales->plu, in.scales->pluError);
         pr->addWidget(in.scales->plu, 1);
@@ -586,6 +603,7 @@ QWidget* productStockField(QLineEdit* input, bool error, const QString& unitShor
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     input->setParent(box);
+    input->show();
     setFieldError(input, error);
     row->addWidget(input, 1);
     if (!unitShortName.isEmpty()) row->addWidget(new QLabel(unitShortName, box));

@@ -1,7 +1,13 @@
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 
+#include "core/utils/ui_helpers/modal_helpers.h"
+
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace tovix::new_sale {
 
@@ -81,6 +87,7 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
     if (!window_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || target->window() != window_->window()) return false;
+    if (keyBelongsElsewhere(target, mainFocus_ ? mainFocus_.data() : window_.data())) return false;
     if (event->type() == QEvent::KeyRelease) {
         lastEvent_ = nullptr;
         return false;
@@ -107,6 +114,26 @@ void SaleScreenFocus::post(int key, const QString& text) {
 }
 
 void followFocusForHotkeys(QWidget* field, bool handBack) { new FocusFollower(field, handBack); }
+
+namespace {
+
+bool isEditableText(const QWidget* w) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
+    return false;
+}
+
+}  // namespace
+
+bool keyBelongsElsewhere(QWidget* target, QWidget* page) {
+    if (!target || !page) return false;
+    // The sheets and dialogs are overlays inside the same window: the page's own route (none
+    // for a page of the shell) is the only one whose keys are the page's.
+    if (ModalRoute::of(target) != ModalRoute::of(page)) return true;
+    return target != page && !page->isAncestorOf(target) && isEditableText(target);
+}
 
 }  // namespace tovix::new_sale
 

@@ -67,6 +67,11 @@ private:
 // true once it lost it, then the page's own focus takes over when `handBack` is set.
 void followFocusForHotkeys(QWidget* field, bool handBack = true);
 
+// True when a key sent to `target` is meant for something other than `page`: it sits in a sheet
+// or dialog opened over the page, or it is a text field outside the page. Such keys are neither
+// hotkeys nor a scanner's burst for the page.
+bool keyBelongsElsewhere(QWidget* target, QWidget* page);
+
 }  // namespace tovix::new_sale
 
 namespace tovix::new_sale {

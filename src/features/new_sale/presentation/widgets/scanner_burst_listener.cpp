@@ -1,5 +1,7 @@
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -52,6 +54,7 @@ qint64 ScannerBurstListener::now() const { return clock_ ? clock_() : elapsed_.e
 bool ScannerBurstListener::watches(QWidget* target) const {
     if (!page_ || !page_->isVisible() || target->window() != page_->window()) return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    if (keyBelongsElsewhere(target, page_)) return false;
     // A key travels from the focused widget up its parents; only its first receiver counts.
     auto* focused = target->window()->focusWidget();
     if (focused ? target != focused : !target->isWindow()) return false;
