@@ -43,9 +43,13 @@ std::optional<PlainFields> plainFieldsOf(std::string_view t) {
     return f;
 }
 
-std::optional<QDateTime> utcReading(std::string_view t) {
-    if (const auto f = plainFieldsOf(t)) return QDateTime(f->date, f->time, Qt::UTC);
-    return parseDateTimeUtc(QString::fromUtf8(t.data(), qsizetype(t.size())));
+// ms since the epoch; for the plain forms by arithmetic, as a UTC reading needs no zone.
+std::optional<qint64> utcReadingMs(std::string_view t) {
+    constexpr qint64 kEpochJulianDay = 2440588;
+    if (const auto f = plainFieldsOf(t)) return (f->date.toJulianDay() - kEpochJulianDay) * 86400000 + f->time.msecsSinceStartOfDay();
+    const auto at = parseDateTimeUtc(QString::fromUtf8(t.data(), qsizetype(t.size())));
+    if (!at) return std::nullopt;
+    return at->toMSecsSinceEpoch();
 }
 
 std::optional<QDateTime> isoReading(std::string_view t) {
@@ -66,9 +70,9 @@ void resultText(sqlite3_context* ctx, const QString& text) {
 
 void utcTimeMs(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const auto t = textArg(argv[0]);
-    const auto at = utcReading(t.value_or(std::string_view()));
-    if (!at) return sqlite3_result_null(ctx);
-    sqlite3_result_int64(ctx, at->toMSecsSinceEpoch());
+    const auto ms = utcReadingMs(t.value_or(std::string_view()));
+    if (!ms) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, *ms);
 }
 
 void isoTimeMs(sqlite3_context* ctx, int, sqlite3_value** argv) {

@@ -22,6 +22,16 @@ void emitDebts(const DebtsEmitter& emit, Fill fill) {
     emit(std::move(next));
 }
 
+// A load's answer: the list, its count and its repayments by day.
+void showDebtsPage(const DebtsEmitter& emit, ClientDebtsPage page) {
+    emitDebts(emit, [&](ClientDebtsState& st) {
+        st.getDebtsStatus = SubmissionStatus::success;
+        st.debtWithPayments = groupRepaymentsByDay(page.debts);
+        st.debtsGroups = std::move(page.debts);
+        st.maxOrdersCount = page.maxCount;
+    });
+}
+
 QString debtsErrorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -127,14 +137,7 @@ ClientDebtsBloc::ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repositor
             auto loading = repository_->getClientDebts(s.endDate, s.filter, false, s.limit, s.page, s.startDate);
             auto page = co_await std::move(loading);
             // Only the newest load shows.
-            if (self && number == loads_) {
-                emitDebts(emit, [&](ClientDebtsState& st) {
-                    st.getDebtsStatus = SubmissionStatus::success;
-                    st.debtWithPayments = groupRepaymentsByDay(page.debts);
-                    st.debtsGroups = std::move(page.debts);
-                    st.maxOrdersCount = page.maxCount;
-                });
-            }
+            if (self && number == loads_) showDebtsPage(emit, std::move(page));
         } catch (...) {
             const auto error = std::current_exception();
             if (self) self->reportError(error);
@@ -197,14 +200,7 @@ ClientDebtsBloc::ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repositor
             try {
                 auto loading = repository_->getClientDebts(s.endDate, s.filter, false, s.limit, s.page, s.startDate);
                 auto page = co_await std::move(loading);
-                if (self && number == loads_) {
-                    emitDebts(emit, [&](ClientDebtsState& st) {
-                        st.getDebtsStatus = SubmissionStatus::success;
-                        st.debtWithPayments = groupRepaymentsByDay(page.debts);
-                        st.debtsGroups = std::move(page.debts);
-                        st.maxOrdersCount = page.maxCount;
-                    });
-                }
+                if (self && number == loads_) showDebtsPage(emit, std::move(page));
             } catch (...) {
                 const auto error = std::current_exception();
                 if (self) self->reportError(error);

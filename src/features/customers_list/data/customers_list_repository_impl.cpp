@@ -38,7 +38,8 @@ QCoro::Task<QList<CustomerListItemEntity>> CustomersListRepositoryImpl::getAllCu
     const auto stored = co_await customers_->searchAll(query);
     QList<CustomerListItemEntity> out;
     out.reserve(stored.size());
-    for (const auto& c : stored) out.push_back(CustomerListItemMapper::toListItemEntity(c));
+    CustomerDateReadings readings;
+    for (const auto& c : stored) out.push_back(CustomerListItemMapper::toListItemEntity(c, &readings));
     co_return out;
 }
 
