@@ -163,9 +163,13 @@ void BM_ExportAll(benchmark::State& state) {
     for (auto _ : state) {
         auto t0 = Clock::now();
         const auto customers = tovix::bench::waitFor(f.repository->getAllCustomers({}));
+        const double reading = tovix::bench::millisecondsSince(t0);
         const auto book = tovix::customers_list::CustomersXlsxExporter::build(customers, columns);
+        const double building = tovix::bench::millisecondsSince(t0) - reading;
         benchmark::DoNotOptimize(book.encode().size());
         const double ours = tovix::bench::millisecondsSince(t0);
+        state.counters["read_s"] = reading / 1000;
+        state.counters["cells_s"] = building / 1000;
         // The writer alone over the same cells.
         tovix::XlsxWorkbook copy;
         copy.addSheet(book.sheets().first().name).rows = book.sheets().first().rows;

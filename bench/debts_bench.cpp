@@ -1,7 +1,8 @@
 // The debts page over 20 000 debts of 50 000 customers with three repayments each: one search
 // keystroke, as the page's page of ten and as the statistics over every matching debt, through
-// the repository beside raw SQLite reading the same rows. Each figure and its ratio is printed
-// as a counter.
+// the repository beside raw SQLite reading the same rows (and, for the statistics, beside the
+// figures computed over every match read back). Each figure and its ratio is printed as a
+// counter.
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -160,17 +161,23 @@ void BM_DebtsSearchStatistics(benchmark::State& state) {
     const QDateTime now(QDate(2025, 6, 1), QTime(12, 0));
     double ours = 0;
     double raw = 0;
+    double inMemory = 0;
     for (auto _ : state) {
         auto t0 = DebtsClock::now();
-        const auto all = tovix::bench::waitFor(f.repository->getClientDebts(std::nullopt, filter, true, 10, 1, std::nullopt));
-        benchmark::DoNotOptimize(tovix::clients_debt::computeDebtStats(all.debts, now).totalDebtAmount);
+        benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getClientDebtStats(std::nullopt, filter, std::nullopt)).totalDebtAmount);
         ours += tovix::bench::millisecondsSince(t0);
         t0 = DebtsClock::now();
         benchmark::DoNotOptimize(f.rawSearch("ali", 0));
         raw += tovix::bench::millisecondsSince(t0);
+        // The same figures over every match read back in full, as they were once computed.
+        t0 = DebtsClock::now();
+        const auto all = tovix::bench::waitFor(f.repository->getClientDebts(std::nullopt, filter, true, 10, 1, std::nullopt));
+        benchmark::DoNotOptimize(tovix::clients_debt::computeDebtStats(all.debts, now).totalDebtAmount);
+        inMemory += tovix::bench::millisecondsSince(t0);
     }
     state.counters["repository_ms"] = ours / double(state.iterations());
     state.counters["raw_ms"] = raw / double(state.iterations());
+    state.counters["in_memory_ms"] = inMemory / double(state.iterations());
     state.counters["ratio"] = raw > 0 ? ours / raw : 0;
 }
 

@@ -1,8 +1,14 @@
 #include "core/database/debt/debt_fixture.h"
 
+#include "core/database_sqlite/daos/company_payment_type_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
 #include "features/clients_debt_module/data/client_debt_mappers.h"
 #include "features/clients_debt_module/data/client_debt_repository_impl.h"
+#include "features/clients_debt_module/presentation/client_debts_bloc.h"
+
+#include "support/coro_test.h"
 
 namespace tovix::clients_debt::repository_tests {
 
@@ -18,6 +24,9 @@ protected:
         local.db = db;
         local.debts = debts;
         local.orders = orders;
+        local.shops = std::make_shared<ShopDao>(*db);
+        local.users = std::make_shared<UserDao>(*db);
+        local.paymentTypes = std::make_shared<CompanyPaymentTypeDao>(*db);
         local.companyId = [] { return QStringLiteral("c1"); };
         local.now = [this] { return now; };
         repository = std::make_shared<ClientDebtRepositoryImpl>(local, nullptr);
@@ -168,6 +177,101 @@ TEST_F(ClientDebtRepositoryTest, OfflineEditWritesTheDebtAndItsOrderTogether) {
     EXPECT_EQ(after->debt->createdBy->id, "u9");
     EXPECT_EQ(after->debt->createdBy->name, "First") << "the names stay";
     EXPECT_TRUE(runTask(repository->updateLastDebtChanges({})));
+}
+
+// The store's one-query figures against the same figures over the debts read back in full.
+TEST_F(ClientDebtRepositoryTest, StatisticsFromTheStoreEqualTheFiguresOverTheDebts) {
+    const auto pay = [](const QString& id, double amount, std::optional<QString> typeId, std::optional<QString> name) {
+        ClientDebtPaymentRecord p{id, amount, std::nullopt};
+        if (typeId || name) p.paymentType = ClientDebtPaymentTypeRecord{typeId, name, {}};
+        return p;
+    };
+    auto a = made("a", 100, 0, "2025-03-01 10:00:00", "2025-03-10");
+    a.orderId = "o1";
+    a.customer = ClientDebtCustomerRecord{"cu1", "Ann Lee", {}, {}};
+    a.shop = ClientDebtShopRecord{"s1", "North"};
+    auto b = made("b", 50.5, 0, "2025-03-05T08:00:00Z", "2025-04-01");
+    b.orderId = "o1";
+    b.customer = ClientDebtCustomerRecord{"cu1", "Ann Lee", {}, {}};
+    auto c = made("c", 80, 80, "2025-03-03 09:00:00", "2025-01-01");
+    c.shop = ClientDebtShopRecord{"s2", "South"};
+    auto t1 = transaction("t1", "2025-03-04 10:00:00");
+    t1.payments = {pay("p1", 30, "card", "Card"), pay("p2", 20, std::nullopt, std::nullopt), pay("p3", 10, "", "Cash"), pay("p4", 5, "x", "")};
+    auto t2 = transaction("t2", "2025-03-04 11:00:00");
+    t2.payments = {pay("p5", 15, "cash", "Cash")};
+    c.transactions = {t1, t2};
+    auto d = made("d", 10, std::nullopt, "yesterday", "never");
+    d.customer = ClientDebtCustomerRecord{"cu2", "Bob", {}, {}};
+    auto e = made("e", 200, 50.25, "2025-02-01 09:00:00", "2025-03-09 18:00:00");
+    e.customer = ClientDebtCustomerRecord{"cu2", "Bob", {}, {}};
+    e.orderId = "o2";
+    auto t3 = transaction("t3", "2025-02-02 10:00:00");
+    t3.payments = {pay("p6", 50.25, "cash", "Cash"), pay("p7", 0.5, "qr", "QR")};
+    e.transactions = {t3};
+    auto g = made("g", 70, 0, "2025-03-05 13:00:00");
+    g.orderId = "o3";
+    auto t4 = transaction("t4", "2025-03-06 10:00:00");
+    t4.payments = {pay("p8", 1, "qr", "QR"), pay("p9", 2, "card", "Card")};
+    g.transactions = {t4};
+    ASSERT_TRUE(runTask(debts->addBulk({a, b, c, d, e, g})));
+
+    struct Case {
+        const char* name;
+        ClientDebtsFilterEntity filter;
+        std::optional<QDateTime> start, end;
+    };
+    auto f = [](auto&& tweak) {
+        ClientDebtsFilterEntity out;
+        tweak(out);
+        return out;
+    };
+    const auto day = [](int m, int d) { return QDateTime(QDate(2025, m, d), QTime(15, 0)); };
+    const Case cases[] = {
+        {"everything", {}, {}, {}},
+        {"nothing matches", f([](auto& x) { x.search = "nobody"; }), {}, {}},
+        {"text", f([](auto& x) { x.search = "ann"; }), {}, {}},
+        {"not paid", f([](auto& x) { x.status = ClientDebtStatus::notPaid; }), {}, {}},
+        {"overdue", f([](auto& x) { x.status = ClientDebtStatus::overdue; }), {}, {}},
+        {"fully paid", f([](auto& x) { x.status = ClientDebtStatus::fullyPaid; }), {}, {}},
+        {"partly paid", f([](auto& x) { x.status = ClientDebtStatus::partialPaid; }), {}, {}},
+        {"repayment date", f([](auto& x) { x.redumptionDate = "01.01.2025"; }), {}, {}},
+        {"shop", f([](auto& x) { x.selectedShops = {Option{"s2", {}, {}}}; }), {}, {}},
+        {"payment type", f([](auto& x) { x.selectedPayments = {Option{"qr", {}, {}}}; }), {}, {}},
+        {"amounts", f([](auto& x) { x.sumFrom = 60; x.sumTo = 100; }), {}, {}},
+        {"period", {}, day(3, 1), day(3, 4)},
+        {"customer and period", f([](auto& x) { x.selectedClient = Option{"cu2", {}, {}}; }), day(1, 1), day(12, 31)},
+    };
+    for (const auto& c : cases) {
+        const auto all = runTask(repository->getClientDebts(c.end, c.filter, true, 10, 1, c.start));
+        EXPECT_EQ(runTask(repository->getClientDebtStats(c.end, c.filter, c.start)), computeDebtStats(all.debts, now)) << c.name;
+    }
+    const auto everything = runTask(repository->getClientDebtStats(std::nullopt, {}, std::nullopt));
+    EXPECT_EQ(everything.totalRepaymentAmountByType, (QList<NamedAmount>{{"QR", 1.5}, {"Card", 32}, {"Cash", 75.25}}))
+        << "newest debt first, then the stored order of repayments and payments";
+    EXPECT_EQ(everything.totalOverdueClientsCount, 2);
+}
+
+// The page opens on an empty store; the download then writes debts, one of them changed again.
+TEST_F(ClientDebtRepositoryTest, APageOpenedBeforeTheDownloadShowsTheDebtsItStores) {
+    ClientDebtsBloc bloc(repository);
+    bloc.add(GetClientDebtsWithFilterEvent{{}, {}, {}, 1, 2, true});
+    ASSERT_TRUE(test::waitUntil([&] { return bloc.state().getDebtsStatus == SubmissionStatus::success; }));
+    EXPECT_TRUE(bloc.state().debtsGroups.isEmpty());
+
+    ASSERT_TRUE(runTask(debts->addBulk({made("old", 100, 0, "2025-03-01 10:00:00"), made("new", 50, 0, "2025-03-02 10:00:00")})));
+    ASSERT_TRUE(test::waitUntil([&] { return bloc.state().statsEntity.totalDebtAmount == 150; }));
+    ASSERT_EQ(bloc.state().debtsGroups.size(), 2);
+    EXPECT_EQ(bloc.state().debtsGroups.front().id, "new");
+    EXPECT_EQ(bloc.state().maxOrdersCount, 2);
+
+    ASSERT_TRUE(runTask(debts->addBulk({made("newest", 10, 10, "2025-03-03 10:00:00"), made("old", 100, 60, "2025-03-01 10:00:00")})));
+    ASSERT_TRUE(test::waitUntil([&] { return bloc.state().statsEntity.totalPaidAmount == 70; }));
+    const auto& s = bloc.state();
+    EXPECT_EQ(s.maxOrdersCount, 3);
+    ASSERT_EQ(s.debtsGroups.size(), 2) << "the page keeps its limit";
+    EXPECT_EQ(s.debtsGroups[0].id, "newest");
+    EXPECT_EQ(s.debtsGroups[1].id, "new");
+    bloc.close();
 }
 
 TEST(ClientDebtMappers, StatusWordsAndStoreRoundTrip) {

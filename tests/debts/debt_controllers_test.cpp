@@ -81,7 +81,7 @@ protected:
             if (all) return ClientDebtsPage{debts, int(debts.size())};
             return ClientDebtsPage{f.search == QStringLiteral("old") ? QList<ClientDebtEntity>{debtOf("stale", 1)} : debts, int(debts.size())};
         };
-        bloc = std::make_unique<ClientDebtsBloc>(repo, [] { return kNow; });
+        bloc = std::make_unique<ClientDebtsBloc>(repo);
     }
     void load(ClientDebtsFilterEntity f = {}, bool stats = true) { bloc->add(GetClientDebtsWithFilterEvent{f, {}, {}, 1, {}, stats}); }
 
@@ -109,25 +109,33 @@ TEST_F(ClientDebtsBlocTest, LoadsThePageThenTheStatisticsAndTheNewestLoadWins) {
     EXPECT_EQ(s.filter.search, std::nullopt);
 }
 
-TEST_F(ClientDebtsBlocTest, StoreChangesRefreshShownDebtsOneLookupAfterAnother) {
-    load();
-    ASSERT_TRUE(waitUntil([&] { return bloc->state().debtsGroups.size() == 2; }));
-    repo->byIdsDelay = 30ms;
-    repo->byIds = [](const QStringList&) {
-        auto changed = debtOf("b", 50, 10);
-        changed.comment = "changed";
-        return QList<ClientDebtEntity>{changed, debtOf("elsewhere", 1)};
-    };
+TEST_F(ClientDebtsBlocTest, StoreChangesReadThePageAgainAndALaterLoadWins) {
+    ClientDebtsFilterEntity shown;
+    shown.search = "a";
+    load(shown);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().statsEntity.totalDebtAmount == 150; }));
+    debts = {debtOf("new", 7), debtOf("a", 100)};
+    repo->searchedFilters.clear();
     repo->changes.listeners.notify({"client_debts"});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().statsEntity.totalDebtAmount == 107; }));
+    const auto& s = bloc->state();
+    ASSERT_EQ(s.debtsGroups.size(), 2) << "a debt stored after the page opened shows";
+    EXPECT_EQ(s.debtsGroups.front().id, "new");
+    EXPECT_EQ(s.maxOrdersCount, 2);
+    EXPECT_EQ(s.getDebtsStatus, SubmissionStatus::success);
+    ASSERT_FALSE(repo->searchedFilters.isEmpty());
+    EXPECT_EQ(repo->searchedFilters.front().search, "a") << "the page as it stands";
+
+    // A refresh still reading when the user loads another filter is dropped.
+    repo->searchDelays = {80ms, 0ms};
     repo->changes.listeners.notify({"orders"});
-    ASSERT_TRUE(waitUntil([&] { return repo->byIdsCalls.size() == 2 && repo->byIdsRunning == 0; }));
-    pumpEvents(20ms);
-    EXPECT_EQ(repo->byIdsOverlaps, 0);
-    EXPECT_EQ(repo->byIdsCalls.front(), (QStringList{"a", "b"}));
-    const auto& shown = bloc->state().debtsGroups;
-    ASSERT_EQ(shown.size(), 2) << "a debt not shown is not added";
-    EXPECT_EQ(shown[0].id, "a");
-    EXPECT_EQ(shown[1].comment, "changed") << "replaced in place";
+    ClientDebtsFilterEntity old;
+    old.search = "old";
+    load(old, false);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().debtsGroups.size() == 1; }));
+    pumpEvents(150ms);
+    ASSERT_EQ(bloc->state().debtsGroups.size(), 1);
+    EXPECT_EQ(bloc->state().debtsGroups.front().id, "stale");
 
     repo->shops.listeners.notify({ShopEntity{}});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().shops.size() == 1; }));

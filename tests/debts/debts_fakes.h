@@ -4,6 +4,7 @@
 // A debts repository whose answers, failures and delays each test sets, recording every call.
 
 #include "features/clients_debt_module/domain/client_debt_repository.h"
+#include "features/clients_debt_module/presentation/client_debts_bloc.h"
 #include "features/payment/domain/payment_repositories.h"
 
 #include <QCoroTimer>
@@ -65,6 +66,7 @@ public:
     };
     std::deque<std::chrono::milliseconds> debtorDelays;
     QList<int> debtorPages;
+    QDateTime now = QDateTime(QDate(2025, 3, 10), QTime(12, 0));
     PushStream<QSet<QString>> changes;
     PushStream<QList<ShopEntity>> shops;
     PushStream<QList<UserEntity>> userLists;
@@ -80,6 +82,13 @@ public:
         }
         if (delay.count() > 0) co_await QCoro::sleepFor(delay);
         co_return search(allMatches, filter, limit, page);
+    }
+    // The figures of everything the search answers with every match.
+    QCoro::Task<ClientDebtStatsEntity> getClientDebtStats(std::optional<QDateTime> endDate, ClientDebtsFilterEntity filter,
+                                                          std::optional<QDateTime> startDate) override {
+        auto reading = getClientDebts(endDate, filter, true, 0, 1, startDate);
+        const auto all = co_await std::move(reading);
+        co_return computeDebtStats(all.debts, now);
     }
     QCoro::Task<QList<ClientDebtEntity>> getDebtsByIds(QStringList ids) override {
         byIdsCalls.push_back(ids);

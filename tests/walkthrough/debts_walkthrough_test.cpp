@@ -1,9 +1,11 @@
 // The debts page as the administrator uses it against the demo server: the list and its period,
 // the filter, a debt's two tabs, a part payment in two payment types, an online edit the server
-// confirms on the websocket, a bulk repayment, and the refusal of an edit without a connection.
+// confirms on the websocket, a bulk repayment, the refusal of an edit without a connection, and
+// the offline edit of a debt whose sale is still queued.
 
 #include "walkthrough_fixture.h"
 
+#include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/services/connectivity_service.h"
 #include "core/shared_ui/switches/switches.h"
@@ -13,6 +15,7 @@
 #include <QDialog>
 #include <QListView>
 #include <QPushButton>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -216,8 +219,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     shot(QStringLiteral("debts_after_bulk"));
 
     // Offline: a debt whose sale the server already holds cannot be edited or repaid here; the
-    // till says the action needs a connection. (A debt whose sale is still queued is edited in the
-    // local store, debt and order together; the controller and sheet tests show that.)
+    // till says the action needs a connection.
     runTask(getIt().get<ConnectivityService>()->setDebugNetworkEnabled(false));
     ASSERT_FALSE(storage()->internetConnection());
     const int any = debtRow(page, [](const clients_debt::ClientDebtEntity&) { return true; });
@@ -237,6 +239,58 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     if (notice) notice->reject();
     pumpEvents(200ms);
     closeModal(details);
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtDetailsSheet")) == nullptr; }));
+
+    // Offline with the server unplugged: a sale on debt rung up here is still queued, so its debt
+    // is edited in the local store, debt and order together. The debt is stored as the payment
+    // page stores it; the open page lists it from the store's change notice.
+    server_->suspend();
+    const QString orderId = ringUpCopyOfASale(QStringLiteral("DEBT-OFFLINE-1"));
+    ASSERT_FALSE(orderId.isEmpty());
+    auto debtDao = std::make_shared<ClientDebtDao>(*getIt().get<TovixSqliteDatabase>());
+    auto queued = runTask(debtDao->find(page->bloc()->state().debtsGroups.front().id.value_or(QString())));
+    ASSERT_TRUE(queued.has_value());
+    queued->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    queued->orderId = orderId;
+    queued->orderNumber = QStringLiteral("DEBT-OFFLINE-1");
+    queued->externalId = std::nullopt;
+    queued->status = QStringLiteral("unpaid");
+    queued->amount = 90000;
+    queued->paidAmount = 0;
+    queued->transactions.clear();
+    queued->payments.clear();
+    queued->comment = QStringLiteral("Sale on debt");
+    queued->repaymentDate = QDate::currentDate().addDays(14).toString(Qt::ISODate);
+    queued->createdAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    runTask(debtDao->put(*queued));
+    int fresh = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        fresh = debtRow(page, [&](const clients_debt::ClientDebtEntity& d) { return d.id == queued->id; });
+        return fresh >= 0;
+    }, 10s));
+    shot(QStringLiteral("debts_offline_queued_sale"));
+    details = openDetails(page, fresh);
+    ASSERT_NE(details, nullptr);
+    QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return (editing = shown<QWidget>(QStringLiteral("debtEditingSheet"))) != nullptr && editing->isEnabled(); }, 10s));
+    QTest::keyClick(editing, Qt::Key_2, Qt::AltModifier);
+    comment = editing->findChild<QLineEdit*>(QStringLiteral("debtCommentEdit"));
+    ASSERT_NE(comment, nullptr);
+    comment->setFocus();
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("Pays next week"));
+    shot(QStringLiteral("debts_offline_edit"));
+    QTest::keyClick(editing, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtEditingSheet")) == nullptr; }, 10s));
+    EXPECT_EQ(runTask(debtDao->find(*queued->id))->comment, QStringLiteral("Pays next week"));
+    ASSERT_TRUE(waitUntil([&] {
+        const int r = debtRow(page, [&](const clients_debt::ClientDebtEntity& d) { return d.id == queued->id && d.comment == QStringLiteral("Pays next week"); });
+        return r >= 0;
+    }, 10s));
+    shot(QStringLiteral("debts_offline_edited"));
+    closeModal(details);
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtDetailsSheet")) == nullptr; }));
+    ASSERT_TRUE(server_->resume());
     runTask(getIt().get<ConnectivityService>()->setDebugNetworkEnabled(true));
 }
 

@@ -9,6 +9,7 @@
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/migration.h"
 #include "core/database_sqlite/migration_hooks.h"
+#include "core/database_sqlite/date_functions.h"
 #include "core/database_sqlite/ordered_concat.h"
 #include "core/database_sqlite/tables/cashbox_tables.h"
 #include "core/database_sqlite/tables/company_payment_type_table.h"
@@ -108,6 +109,7 @@ private:
                 throw SqliteError(c, "registering the collation code_unit_order failed");
             }
             registerOrderedConcat(db_);
+            registerDateFunctions(db_);
             MigrationHooks h;
             {
                 std::lock_guard lock(staticsMutex());

@@ -44,6 +44,10 @@ public:
 
     // Ordered by created_at text, then id; debts without an amount never appear.
     QCoro::Task<QList<ClientDebtSearchRowRecord>> searchRows(ClientDebtSearchFilter filter);
+    // Newest first by the creation time read as UTC, unreadable times last, ties by created_at
+    // text and id; the count and the page read together. A page past the end is empty.
+    QCoro::Task<ClientDebtSearchPage> searchPage(ClientDebtSearchFilter filter, int limit, int offset);
+    QCoro::Task<ClientDebtStatsRecord> searchStats(ClientDebtSearchFilter filter);
     QCoro::Task<ClientDebtCustomerSummaryRecord> getCustomerSummary(QString customerId, QString companyId);
 
     // ---- on the database thread ----
@@ -58,6 +62,8 @@ public:
     static QList<ClientDebtSearchRowRecord> searchRows(sql::Session& s, const ClientDebtSearchFilter& filter);
     // The statement searchRows runs, for checks of which column indexes stay usable.
     static std::string searchRowsSql(const ClientDebtSearchFilter& filter);
+    static ClientDebtSearchPage searchPage(sql::Session& s, const ClientDebtSearchFilter& filter, int limit, int offset);
+    static ClientDebtStatsRecord searchStats(sql::Session& s, const ClientDebtSearchFilter& filter);
     static ClientDebtCustomerSummaryRecord getCustomerSummary(sql::Session& s, const QString& customerId, const QString& companyId);
 
 private:

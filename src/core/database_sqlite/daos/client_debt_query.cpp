@@ -24,12 +24,10 @@ std::string offIndex(const char* column) {
 std::optional<QString> textAt(const sql::Statement& stmt, int i) { return stmt.isNull(i) ? std::nullopt : std::optional<QString>(stmt.text(i)); }
 std::optional<double> realAt(const sql::Statement& stmt, int i) { return stmt.isNull(i) ? std::nullopt : std::optional<double>(stmt.real(i)); }
 
-}  // namespace
-
-std::string ClientDebtDao::searchRowsSql(const ClientDebtSearchFilter& f) {
-    std::string sql =
-        "SELECT \"id\", \"created_at\", \"repayment_date\", \"amount\", \"paid_amount\" FROM \"client_debts\" WHERE \"company_id\" = ? AND "
-        "\"amount\" IS NOT NULL";
+// The debts list's WHERE. The date readings come last: SQLite reaches them only for rows the
+// plain columns kept.
+std::string debtFilterSql(const ClientDebtSearchFilter& f) {
+    std::string sql = "\"company_id\" = ? AND \"amount\" IS NOT NULL";
     if (f.searchText) {
         sql += " AND (instr(\"order_number_lower\", ?) > 0 OR instr(\"shop_name_lower\", ?) > 0 OR instr(\"customer_name_lower\", ?) > 0)";
     }
@@ -45,26 +43,135 @@ std::string ClientDebtDao::searchRowsSql(const ClientDebtSearchFilter& f) {
         sql += " AND \"id\" IN (SELECT \"debt_id\" FROM \"client_debt_transaction_payments\" WHERE \"company_payment_type_id\" IN (" +
                sqlPlaceholders(f.paymentTypeIds.size()) + "))";
     }
-    sql += " ORDER BY \"created_at\" ASC, \"id\" ASC";
+    switch (f.paidState) {
+    case ClientDebtPaidState::any: break;
+    case ClientDebtPaidState::nothingPaid: sql += " AND coalesce(\"paid_amount\", 0) = 0"; break;
+    case ClientDebtPaidState::fullyPaid: sql += " AND coalesce(\"paid_amount\", 0) >= \"amount\""; break;
+    case ClientDebtPaidState::partlyPaid: sql += " AND coalesce(\"paid_amount\", 0) <> 0 AND coalesce(\"paid_amount\", 0) < \"amount\""; break;
+    case ClientDebtPaidState::overdue:
+        sql += " AND coalesce(\"paid_amount\", 0) < \"amount\" AND iso_time_ms(\"repayment_date\") <= ?";
+        break;
+    }
+    if (f.createdFromDay && f.createdToDay) sql += " AND iso_day(\"created_at\") BETWEEN ? AND ?";
+    if (f.shownRepaymentDate) sql += " AND shown_date(\"repayment_date\") = ?";
     return sql;
+}
+
+// Binds from 1 in the order of debtFilterSql; the next free index back.
+int bindDebtFilter(sql::Statement& stmt, const ClientDebtSearchFilter& f) {
+    int i = 1;
+    stmt.bind(i++, f.companyId);
+    if (f.searchText) {
+        for (int k = 0; k < 3; ++k) stmt.bind(i++, *f.searchText);
+    }
+    for (const auto& shop : f.shopIds) stmt.bind(i++, shop);
+    if (f.customerId) stmt.bind(i++, *f.customerId);
+    if (f.createdById) stmt.bind(i++, *f.createdById);
+    if (f.minAmount) stmt.bind(i++, *f.minAmount);
+    if (f.maxAmount) stmt.bind(i++, *f.maxAmount);
+    for (const auto& type : f.paymentTypeIds) stmt.bind(i++, type);
+    if (f.paidState == ClientDebtPaidState::overdue) stmt.bind(i++, f.nowMs);
+    if (f.createdFromDay && f.createdToDay) {
+        stmt.bind(i++, *f.createdFromDay);
+        stmt.bind(i++, *f.createdToDay);
+    }
+    if (f.shownRepaymentDate) stmt.bind(i++, *f.shownRepaymentDate);
+    return i;
+}
+
+constexpr const char* kNewestDebtFirst = "utc_time_ms(\"created_at\") DESC NULLS LAST, \"created_at\" ASC, \"id\" ASC";
+
+}  // namespace
+
+std::string ClientDebtDao::searchRowsSql(const ClientDebtSearchFilter& f) {
+    return "SELECT \"id\", \"created_at\", \"repayment_date\", \"amount\", \"paid_amount\" FROM \"client_debts\" WHERE " + debtFilterSql(f) +
+           " ORDER BY \"created_at\" ASC, \"id\" ASC";
 }
 
 QList<ClientDebtSearchRowRecord> ClientDebtDao::searchRows(sql::Session& s, const ClientDebtSearchFilter& f) {
     auto stmt = s.prepare(searchRowsSql(f));
-    int i = 1;
-    stmt->bind(i++, f.companyId);
-    if (f.searchText) {
-        for (int k = 0; k < 3; ++k) stmt->bind(i++, *f.searchText);
-    }
-    for (const auto& shop : f.shopIds) stmt->bind(i++, shop);
-    if (f.customerId) stmt->bind(i++, *f.customerId);
-    if (f.createdById) stmt->bind(i++, *f.createdById);
-    if (f.minAmount) stmt->bind(i++, *f.minAmount);
-    if (f.maxAmount) stmt->bind(i++, *f.maxAmount);
-    for (const auto& type : f.paymentTypeIds) stmt->bind(i++, type);
+    bindDebtFilter(*stmt, f);
     QList<ClientDebtSearchRowRecord> rows;
     while (stmt->step()) rows.push_back({stmt->text(0), textAt(*stmt, 1), textAt(*stmt, 2), realAt(*stmt, 3), realAt(*stmt, 4)});
     return rows;
+}
+
+ClientDebtSearchPage ClientDebtDao::searchPage(sql::Session& s, const ClientDebtSearchFilter& f, int limit, int offset) {
+    return s.transaction([&](sql::Session& tx) {
+        ClientDebtSearchPage out;
+        const std::string where = debtFilterSql(f);
+        // The page and the count of every match in one pass over the table.
+        if (limit > 0) {
+            auto stmt = tx.prepare("SELECT \"id\", count(*) OVER () FROM \"client_debts\" WHERE " + where + " ORDER BY " + kNewestDebtFirst +
+                                   " LIMIT ? OFFSET ?");
+            int i = bindDebtFilter(*stmt, f);
+            stmt->bind(i++, limit);
+            stmt->bind(i++, std::max(offset, 0));
+            while (stmt->step()) {
+                out.ids.push_back(stmt->text(0));
+                out.count = int(stmt->int64(1));
+            }
+            if (!out.ids.isEmpty()) return out;
+        }
+        // Past the end no row carries the count.
+        auto stmt = tx.prepare("SELECT count(*) FROM \"client_debts\" WHERE " + where);
+        bindDebtFilter(*stmt, f);
+        if (stmt->step()) out.count = int(stmt->int64(0));
+        return out;
+    });
+}
+
+// One statement: the matching debts once, in list order; their figures in the first row, then
+// the payments of their repayments summed by payment type name and by whether the type has an
+// id. A payment's place is its debt's position, then its rowid: a debt's repayments and their
+// payments are written together in their order, so within a debt rowid order is theirs.
+ClientDebtStatsRecord ClientDebtDao::searchStats(sql::Session& s, const ClientDebtSearchFilter& f) {
+    const std::string sql =
+        "WITH m AS MATERIALIZED (SELECT \"id\", \"amount\", \"paid_amount\", \"customer_id\", \"order_id\", \"repayment_date\", "
+        "row_number() OVER (ORDER BY " + std::string(kNewestDebtFirst) + ") AS pos FROM \"client_debts\" WHERE " + debtFilterSql(f) +
+        ") SELECT 0, NULL, 0, total(\"amount\"), total(\"paid_amount\"), count(DISTINCT coalesce(\"customer_id\", '')), "
+        "count(CASE WHEN coalesce(\"paid_amount\", 0) >= \"amount\" THEN 1 END), "
+        "count(DISTINCT CASE WHEN \"paid_amount\" = 0 THEN coalesce(\"order_id\", '') END), "
+        "count(CASE WHEN coalesce(\"paid_amount\", 0) < \"amount\" AND iso_time_ms(\"repayment_date\") <= ? THEN 1 END), NULL FROM m "
+        "UNION ALL SELECT 1, coalesce(py.\"company_payment_type_name\", ''), coalesce(py.\"company_payment_type_id\", '') = '', "
+        "total(py.\"amount\"), NULL, NULL, NULL, NULL, NULL, min(m.pos * 549755813888 + py.rowid) "
+        "FROM m JOIN \"client_debt_transaction_payments\" py ON py.\"debt_id\" = m.\"id\" GROUP BY 2, 3";
+    auto stmt = s.prepare(sql);
+    stmt->bind(bindDebtFilter(*stmt, f), f.nowMs);
+    ClientDebtStatsRecord out;
+    struct Named {
+        QString name;
+        double amount = 0;
+        qint64 first = 0;
+    };
+    QList<Named> named;
+    while (stmt->step()) {
+        if (stmt->int64(0) == 0) {
+            out.totalDebtAmount = stmt->real(3);
+            out.totalPaidAmount = stmt->real(4);
+            out.customerCount = int(stmt->int64(5));
+            out.fullyPaidCount = int(stmt->int64(6));
+            out.nothingPaidOrderCount = int(stmt->int64(7));
+            out.overdueCount = int(stmt->int64(8));
+            continue;
+        }
+        const QString name = stmt->text(1);
+        const double amount = stmt->real(3);
+        if (stmt->int64(2) != 0) out.systemRepaymentAmount += amount;
+        if (name.isEmpty()) continue;
+        out.namedRepaymentAmount += amount;
+        const qint64 first = stmt->int64(9);
+        auto it = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.name == name; });
+        if (it == named.end()) {
+            named.push_back({name, amount, first});
+        } else {
+            it->amount += amount;
+            it->first = std::min(it->first, first);
+        }
+    }
+    std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.first < b.first; });
+    for (const auto& n : named) out.byTypeName.push_back({n.name, n.amount});
+    return out;
 }
 
 ClientDebtCustomerSummaryRecord ClientDebtDao::getCustomerSummary(sql::Session& s, const QString& customerId, const QString& companyId) {
@@ -102,6 +209,14 @@ ClientDebtCustomerSummaryRecord ClientDebtDao::getCustomerSummary(sql::Session& 
 
 QCoro::Task<QList<ClientDebtSearchRowRecord>> ClientDebtDao::searchRows(ClientDebtSearchFilter filter) {
     return db_.run([filter = std::move(filter)](sql::Session& s) { return searchRows(s, filter); });
+}
+
+QCoro::Task<ClientDebtSearchPage> ClientDebtDao::searchPage(ClientDebtSearchFilter filter, int limit, int offset) {
+    return db_.run([filter = std::move(filter), limit, offset](sql::Session& s) { return searchPage(s, filter, limit, offset); });
+}
+
+QCoro::Task<ClientDebtStatsRecord> ClientDebtDao::searchStats(ClientDebtSearchFilter filter) {
+    return db_.run([filter = std::move(filter)](sql::Session& s) { return searchStats(s, filter); });
 }
 
 QCoro::Task<ClientDebtCustomerSummaryRecord> ClientDebtDao::getCustomerSummary(QString customerId, QString companyId) {

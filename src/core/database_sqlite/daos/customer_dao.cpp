@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <functional>
+
 namespace tovix {
 
 namespace {
@@ -253,44 +255,78 @@ void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) 
     CustomerGroupTable::insertAll(s, groups, sql::InsertMode::InsertOrReplace);
 }
 
+namespace {
+
+struct CustomerChildren {
+    QHash<QString, QList<QString>> phones;
+    QHash<QString, QList<CustomerCardRecord>> cards;
+    QHash<QString, QList<CustomerGroupRecord>> groups;
+};
+
+// The three child tables' rows WHERE `condition`, in stored order.
+void readCustomerChildren(sql::Session& s, const std::string& condition, const std::function<void(sql::Statement&)>& bind,
+                          CustomerChildren& into) {
+    const std::string where = " WHERE " + condition + " ORDER BY rowid";
+    {
+        auto stmt = s.prepare(CustomerPhoneNumberTable::selectSql() + where);
+        bind(*stmt);
+        while (stmt->step()) {
+            auto row = CustomerPhoneNumberTable::read(*stmt);
+            into.phones[row.customerId].push_back(row.phoneNumber);
+        }
+    }
+    {
+        auto stmt = s.prepare(CustomerCardTable::selectSql() + where);
+        bind(*stmt);
+        while (stmt->step()) {
+            auto row = CustomerCardTable::read(*stmt);
+            into.cards[row.customerId].push_back({row.cardId, row.name, row.code, row.isActive});
+        }
+    }
+    {
+        auto stmt = s.prepare(CustomerGroupTable::selectSql() + where);
+        bind(*stmt);
+        while (stmt->step()) {
+            auto row = CustomerGroupTable::read(*stmt);
+            into.groups[row.customerId].push_back({row.groupId, row.name, row.groupType});
+        }
+    }
+}
+
+QList<CustomerSnapshot> snapshotsOf(const QList<CustomerTableData>& rows, const CustomerChildren& children) {
+    QList<CustomerSnapshot> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows) out.push_back(snapshotOf(r, children.phones.value(r.id), children.cards.value(r.id), children.groups.value(r.id)));
+    return out;
+}
+
+}  // namespace
+
 QList<CustomerSnapshot> CustomerDao::hydrate(sql::Session& s, const QList<CustomerTableData>& rows) {
     if (rows.isEmpty()) return {};
     QStringList ids;
     for (const auto& r : rows) ids.push_back(r.id);
-    QHash<QString, QList<QString>> phones;
-    QHash<QString, QList<CustomerCardRecord>> cards;
-    QHash<QString, QList<CustomerGroupRecord>> groups;
+    CustomerChildren children;
     for (const auto& chunk : splitIntoSqlChunks(distinctNonEmpty(ids))) {
-        const std::string where = " WHERE " + sqlInList("customer_id", chunk.size()) + " ORDER BY rowid";
-        {
-            auto stmt = s.prepare(CustomerPhoneNumberTable::selectSql() + where);
-            bindEach(*stmt, chunk);
-            while (stmt->step()) {
-                auto row = CustomerPhoneNumberTable::read(*stmt);
-                phones[row.customerId].push_back(row.phoneNumber);
-            }
-        }
-        {
-            auto stmt = s.prepare(CustomerCardTable::selectSql() + where);
-            bindEach(*stmt, chunk);
-            while (stmt->step()) {
-                auto row = CustomerCardTable::read(*stmt);
-                cards[row.customerId].push_back({row.cardId, row.name, row.code, row.isActive});
-            }
-        }
-        {
-            auto stmt = s.prepare(CustomerGroupTable::selectSql() + where);
-            bindEach(*stmt, chunk);
-            while (stmt->step()) {
-                auto row = CustomerGroupTable::read(*stmt);
-                groups[row.customerId].push_back({row.groupId, row.name, row.groupType});
-            }
-        }
+        readCustomerChildren(s, sqlInList("customer_id", chunk.size()), [&](sql::Statement& stmt) { bindEach(stmt, chunk); }, children);
     }
-    QList<CustomerSnapshot> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back(snapshotOf(r, phones.value(r.id), cards.value(r.id), groups.value(r.id)));
-    return out;
+    return snapshotsOf(rows, children);
+}
+
+QList<CustomerSnapshot> CustomerDao::selectHydrated(sql::Session& s, const std::string& where, const std::string& order,
+                                                    const std::function<void(sql::Statement&)>& bind) {
+    return s.transaction([&](sql::Session& tx) {
+        QList<CustomerTableData> rows;
+        {
+            auto stmt = tx.prepare(CustomerTable::selectSql() + " WHERE " + where + order);
+            bind(*stmt);
+            while (stmt->step()) rows.push_back(CustomerTable::read(*stmt));
+        }
+        if (rows.isEmpty()) return QList<CustomerSnapshot>{};
+        CustomerChildren children;
+        readCustomerChildren(tx, "\"customer_id\" IN (SELECT \"id\" FROM \"customers\" WHERE " + where + ")", bind, children);
+        return snapshotsOf(rows, children);
+    });
 }
 
 std::optional<CustomerSnapshot> CustomerDao::find(sql::Session& s, const QString& id) {

@@ -66,6 +66,10 @@ public:
     // ---- on the database thread ----
     static void putAll(sql::Session& s, const QList<CustomerSnapshot>& snapshots);
     static QList<CustomerSnapshot> hydrate(sql::Session& s, const QList<CustomerTableData>& rows);
+    // Every customer WHERE `where` in `order` with its children, in four statements whatever the
+    // number; `bind` binds the condition's values from 1.
+    static QList<CustomerSnapshot> selectHydrated(sql::Session& s, const std::string& where, const std::string& order,
+                                                  const std::function<void(sql::Statement&)>& bind);
     static std::optional<CustomerSnapshot> find(sql::Session& s, const QString& id);
     static QList<CustomerSnapshot> getAll(sql::Session& s, const QStringList& ids);
     static void deleteByIds(sql::Session& s, const QStringList& ids);

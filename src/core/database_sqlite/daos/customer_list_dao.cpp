@@ -124,21 +124,32 @@ CustomerListPage CustomerListDao::searchPage(sql::Session& s, const CustomerList
     return s.transaction([&](sql::Session& tx) {
         const Where w = matching(q);
         CustomerListPage page;
-        {
+        // The page's ids and the count of every match in one pass over the table.
+        QStringList ids;
+        if (pageSize > 0) {
+            auto stmt = tx.prepare("SELECT \"id\", count(*) OVER () FROM \"customers\" WHERE " + w.sql + kNewestFirst + " LIMIT ? OFFSET ?");
+            auto values = w.values;
+            values.push_back(qint64(pageSize));
+            values.push_back(qint64(std::max(offset, 0)));
+            bindAll(*stmt, values);
+            while (stmt->step()) {
+                ids.push_back(stmt->text(0));
+                page.total = stmt->int64(1);
+            }
+        }
+        if (ids.isEmpty()) {
+            // Past the end no row carries the count.
             auto stmt = tx.prepare("SELECT count(*) FROM \"customers\" WHERE " + w.sql);
             bindAll(*stmt, w.values);
             if (stmt->step() && !stmt->isNull(0)) page.total = stmt->int64(0);
+            return page;
         }
-        QList<CustomerTableData> rows;
-        {
-            auto stmt = tx.prepare(CustomerTable::selectSql() + " WHERE " + w.sql + kNewestFirst + " LIMIT ? OFFSET ?");
-            auto values = w.values;
-            values.push_back(qint64(pageSize));
-            values.push_back(qint64(offset));
-            bindAll(*stmt, values);
-            while (stmt->step()) rows.push_back(CustomerTable::read(*stmt));
-        }
-        page.customers = CustomerDao::hydrate(tx, rows);
+        QHash<QString, qsizetype> position;
+        for (qsizetype i = 0; i < ids.size(); ++i) position.insert(ids[i], i);
+        page.customers = CustomerDao::getAll(tx, ids);
+        std::sort(page.customers.begin(), page.customers.end(), [&](const CustomerSnapshot& a, const CustomerSnapshot& b) {
+            return position.value(a.id.value_or(QString())) < position.value(b.id.value_or(QString()));
+        });
         return page;
     });
 }
@@ -152,15 +163,9 @@ QStringList CustomerListDao::searchIds(sql::Session& s, const CustomerListQuery&
     return ids;
 }
 
-QList<CustomerSnapshot> CustomerListDao::getInOrder(sql::Session& s, const QStringList& ids) {
-    if (ids.isEmpty()) return {};
-    QHash<QString, qsizetype> position;
-    for (qsizetype i = 0; i < ids.size(); ++i) position[ids[i]] = i;
-    auto customers = CustomerDao::getAll(s, ids);
-    std::stable_sort(customers.begin(), customers.end(), [&](const CustomerSnapshot& a, const CustomerSnapshot& b) {
-        return position.value(a.id.value_or(QString())) < position.value(b.id.value_or(QString()));
-    });
-    return customers;
+QList<CustomerSnapshot> CustomerListDao::searchAll(sql::Session& s, const CustomerListQuery& q) {
+    const Where w = matching(q);
+    return CustomerDao::selectHydrated(s, w.sql, kNewestFirst, [&w](sql::Statement& stmt) { bindAll(stmt, w.values); });
 }
 
 QList<CustomerGroupRecord> CustomerListDao::readGroups(sql::Session& s, const QString& companyId) {
@@ -202,10 +207,8 @@ QCoro::Task<QStringList> CustomerListDao::searchIds(CustomerListQuery query) {
     return db_.run([query = std::move(query)](sql::Session& s) { return searchIds(s, query); });
 }
 
-QCoro::Task<QList<CustomerSnapshot>> CustomerListDao::getInOrder(QStringList ids) {
-    if (ids.isEmpty()) co_return QList<CustomerSnapshot>{};
-    auto reading = db_.run([ids = std::move(ids)](sql::Session& s) { return getInOrder(s, ids); });
-    co_return co_await std::move(reading);
+QCoro::Task<QList<CustomerSnapshot>> CustomerListDao::searchAll(CustomerListQuery query) {
+    return db_.run([query = std::move(query)](sql::Session& s) { return searchAll(s, query); });
 }
 
 QCoro::Task<QList<CustomerGroupRecord>> CustomerListDao::readGroups(QString companyId) {

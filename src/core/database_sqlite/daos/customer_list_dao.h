@@ -23,7 +23,8 @@ public:
     // Newest customer first (created_at, then id, both descending).
     QCoro::Task<CustomerListPage> searchPage(CustomerListQuery query, int pageSize, int offset);
     QCoro::Task<QStringList> searchIds(CustomerListQuery query);
-    QCoro::Task<QList<CustomerSnapshot>> getInOrder(QStringList ids);
+    // Every match in the page's order with its phones, cards and groups, read in one go.
+    QCoro::Task<QList<CustomerSnapshot>> searchAll(CustomerListQuery query);
     QCoro::Task<QList<CustomerGroupRecord>> readGroups(QString companyId);
     QCoro::Task<CustomerListCounters> readCounters(QString monthDay, QString companyId, QString lastPurchaseCutoff, QString registeredCutoff);
     Stream<QSet<QString>> watchChanges();
@@ -31,7 +32,7 @@ public:
     // ---- on the database thread ----
     static CustomerListPage searchPage(sql::Session& s, const CustomerListQuery& query, int pageSize, int offset);
     static QStringList searchIds(sql::Session& s, const CustomerListQuery& query);
-    static QList<CustomerSnapshot> getInOrder(sql::Session& s, const QStringList& ids);
+    static QList<CustomerSnapshot> searchAll(sql::Session& s, const CustomerListQuery& query);
     static QList<CustomerGroupRecord> readGroups(sql::Session& s, const QString& companyId);
     static CustomerListCounters readCounters(sql::Session& s, const QString& monthDay, const QString& companyId, const QString& lastPurchaseCutoff,
                                              const QString& registeredCutoff);

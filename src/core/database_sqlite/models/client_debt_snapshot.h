@@ -128,6 +128,9 @@ struct ClientDebtCustomerSummaryRecord {
 };
 TOVIX_VALUE(ClientDebtCustomerSummaryRecord, lastDebtAmount, lastRepaymentDate, totalActiveDebtAmount)
 
+// Which debts by their amounts; a missing paid amount counts as 0.
+enum class ClientDebtPaidState { any, nothingPaid, overdue, fullyPaid, partlyPaid };
+
 // The filters of the debts list; the text is expected lower-cased already.
 struct ClientDebtSearchFilter {
     QString companyId;
@@ -138,6 +141,43 @@ struct ClientDebtSearchFilter {
     std::optional<double> minAmount;
     std::optional<double> maxAmount;
     QStringList paymentTypeIds;
+    // The creation time read as ISO 8601 falls on one of these days ("yyyy-MM-dd"); both or neither.
+    std::optional<QString> createdFromDay;
+    std::optional<QString> createdToDay;
+    // The repayment date as the list shows it ("dd.MM.yyyy"; "" for debts without one).
+    std::optional<QString> shownRepaymentDate;
+    ClientDebtPaidState paidState = ClientDebtPaidState::any;
+    qint64 nowMs = 0;  // overdue: the repayment date is at or before this moment
 };
+
+// The ids of one page, newest first, and the number of all matches.
+struct ClientDebtSearchPage {
+    QStringList ids;
+    int count = 0;
+    bool operator==(const ClientDebtSearchPage&) const = default;
+};
+
+struct ClientDebtNamedAmountRecord {
+    QString name;
+    double amount = 0;
+    bool operator==(const ClientDebtNamedAmountRecord&) const = default;
+};
+TOVIX_VALUE(ClientDebtNamedAmountRecord, name, amount)
+
+// Figures over every matching debt and the payments of its repayments.
+struct ClientDebtStatsRecord {
+    double totalDebtAmount = 0;
+    double totalPaidAmount = 0;
+    int customerCount = 0;  // a debt without a customer counts under the empty id
+    int fullyPaidCount = 0;
+    int nothingPaidOrderCount = 0;  // distinct orders of debts whose paid amount is 0 (not missing)
+    int overdueCount = 0;
+    double systemRepaymentAmount = 0;  // payments without a company payment type id
+    double namedRepaymentAmount = 0;   // payments with a payment type name
+    QList<ClientDebtNamedAmountRecord> byTypeName;  // in order of first appearance, newest debt first
+    bool operator==(const ClientDebtStatsRecord&) const = default;
+};
+TOVIX_VALUE(ClientDebtStatsRecord, totalDebtAmount, totalPaidAmount, customerCount, fullyPaidCount, nothingPaidOrderCount, overdueCount,
+            systemRepaymentAmount, namedRepaymentAmount, byTypeName)
 
 }  // namespace tovix

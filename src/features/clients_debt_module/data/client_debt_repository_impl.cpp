@@ -20,6 +20,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 
 namespace tovix::clients_debt {
 
@@ -48,18 +49,16 @@ QList<UserEntity> debtUsersOf(const QList<UserSnapshot>& stored) {
     return out;
 }
 
-bool statusMatches(const std::optional<ClientDebtStatus>& status, const ClientDebtSearchRowRecord& row, const QDateTime& now) {
-    const double amount = row.amount.value_or(0);
-    const double paid = row.paidAmount.value_or(0);
-    if (!status) return true;
+ClientDebtPaidState paidStateOf(const std::optional<ClientDebtStatus>& status) {
+    if (!status) return ClientDebtPaidState::any;
     switch (*status) {
-    case ClientDebtStatus::all: return true;
-    case ClientDebtStatus::notPaid: return paid == 0;
-    case ClientDebtStatus::overdue: return isOverdueAt(row.repaymentDate, amount, paid, now);
-    case ClientDebtStatus::fullyPaid: return paid >= amount;
-    case ClientDebtStatus::partialPaid: return paid != 0 && paid < amount;
+    case ClientDebtStatus::all: return ClientDebtPaidState::any;
+    case ClientDebtStatus::notPaid: return ClientDebtPaidState::nothingPaid;
+    case ClientDebtStatus::overdue: return ClientDebtPaidState::overdue;
+    case ClientDebtStatus::fullyPaid: return ClientDebtPaidState::fullyPaid;
+    case ClientDebtStatus::partialPaid: return ClientDebtPaidState::partlyPaid;
     }
-    return true;
+    return ClientDebtPaidState::any;
 }
 
 }  // namespace
@@ -74,106 +73,76 @@ QList<PaymentTypeEntity> getAvailablePaymentTypes(const QList<PaymentTypeEntity>
     return out;
 }
 
-std::optional<QString> shownDebtDate(const std::optional<QString>& text) {
-    if (!text || text->isEmpty()) return QString();
-    try {
-        QDateTime time;
-        if (text->contains(QLatin1Char('T')) || text->contains(QLatin1Char('Z'))) {
-            time = DateFormat(kUtcDateTimePattern).parse(*text, true).toLocalTime();
-        } else if (text->size() == 10) {
-            time = DateFormat(kDatePattern).parse(*text, false);
-        } else {
-            time = DateFormat(kLocalDateTimePattern).parse(*text, false);
-        }
-        return DateFormat(kShownDatePattern).format(time);
-    } catch (const DateParseError&) {
-        return std::nullopt;
-    }
-}
-
-QList<ClientDebtSearchRowRecord> filterDebtRows(QList<ClientDebtSearchRowRecord> rows, const ClientDebtsFilterEntity& filter,
-                                                const std::optional<QDateTime>& startDate, const std::optional<QDateTime>& endDate,
-                                                const QDateTime& now) {
-    // Newest first; rows without a readable time last, ties in the store's order.
-    struct Keyed {
-        std::optional<QDateTime> at;
-        ClientDebtSearchRowRecord row;
-    };
-    QList<Keyed> keyed;
-    keyed.reserve(rows.size());
-    for (auto& r : rows) keyed.push_back({parseDateTimeUtc(r.createdAt), std::move(r)});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.at && b.at) return *a.at > *b.at;
-        return a.at.has_value() && !b.at.has_value();
-    });
-    const bool byPeriod = startDate && endDate;
-    const QDate from = byPeriod ? startDate->date() : QDate();
-    const QDate to = byPeriod ? endDate->date() : QDate();
-    QList<ClientDebtSearchRowRecord> out;
-    out.reserve(keyed.size());
-    for (auto& k : keyed) {
-        const auto& r = k.row;
-        if (filter.redumptionDate) {
-            const auto shown = shownDebtDate(r.repaymentDate);
-            if (!shown || *shown != *filter.redumptionDate) continue;
-        }
-        if (byPeriod) {
-            const auto created = parseDateTime(r.createdAt);
-            if (!created) continue;
-            const QDate day = created->date();
-            if (day < from || day > to) continue;
-        }
-        if (!statusMatches(filter.status, r, now)) continue;
-        out.push_back(std::move(k.row));
-    }
-    return out;
-}
-
 ClientDebtRepositoryImpl::ClientDebtRepositoryImpl(ClientDebtsLocalSource local, std::shared_ptr<api::debts::DebtsApiClient> api)
     : local_(std::move(local)), api_(std::move(api)) {
     if (!local_.now) local_.now = [] { return QDateTime::currentDateTime(); };
     if (!local_.companyId) local_.companyId = [] { return QString(); };
 }
 
+ClientDebtSearchFilter ClientDebtRepositoryImpl::searchFilterOf(const ClientDebtsFilterEntity& filter, const std::optional<QDateTime>& startDate,
+                                                                const std::optional<QDateTime>& endDate) const {
+    ClientDebtSearchFilter query;
+    query.companyId = local_.companyId();
+    if (filter.search && !filter.search->isEmpty()) query.searchText = filter.search->toLower();
+    for (const auto& shop : filter.selectedShops) query.shopIds.push_back(shop.key.value_or(QString()));
+    if (filter.selectedClient) query.customerId = filter.selectedClient->key.value_or(QString());
+    if (filter.selectedSeller) query.createdById = filter.selectedSeller->key.value_or(QString());
+    query.minAmount = filter.sumFrom;
+    query.maxAmount = filter.sumTo;
+    for (const auto& type : filter.selectedPayments) query.paymentTypeIds.push_back(type.key.value_or(QString()));
+    // A period needs both ends; the days as the start and end times give them.
+    if (startDate && endDate) {
+        query.createdFromDay = startDate->date().toString(Qt::ISODate);
+        query.createdToDay = endDate->date().toString(Qt::ISODate);
+    }
+    query.shownRepaymentDate = filter.redumptionDate;
+    query.paidState = paidStateOf(filter.status);
+    query.nowMs = local_.now().toMSecsSinceEpoch();
+    return query;
+}
+
 QCoro::Task<ClientDebtsPage> ClientDebtRepositoryImpl::getClientDebts(std::optional<QDateTime> endDate, ClientDebtsFilterEntity filter,
                                                                       bool allMatches, int limit, int page, std::optional<QDateTime> startDate) {
     try {
-        ClientDebtSearchFilter query;
-        query.companyId = local_.companyId();
-        if (filter.search && !filter.search->isEmpty()) query.searchText = filter.search->toLower();
-        for (const auto& shop : filter.selectedShops) query.shopIds.push_back(shop.key.value_or(QString()));
-        if (filter.selectedClient) query.customerId = filter.selectedClient->key.value_or(QString());
-        if (filter.selectedSeller) query.createdById = filter.selectedSeller->key.value_or(QString());
-        query.minAmount = filter.sumFrom;
-        query.maxAmount = filter.sumTo;
-        for (const auto& type : filter.selectedPayments) query.paymentTypeIds.push_back(type.key.value_or(QString()));
-        auto searching = local_.debts->searchRows(std::move(query));
-        auto found = co_await std::move(searching);
-        auto rows = filterDebtRows(std::move(found), filter, startDate, endDate, local_.now());
-        const int count = int(rows.size());
-        QStringList ids;
+        auto query = searchFilterOf(filter, startDate, endDate);
         if (allMatches) {
-            ids.reserve(count);
-            for (const auto& r : rows) ids.push_back(r.id);
-            auto reading = local_.debts->getWithRepayments(ids);
+            auto searching = local_.debts->searchPage(std::move(query), std::numeric_limits<int>::max(), 0);
+            const auto found = co_await std::move(searching);
+            auto reading = local_.debts->getWithRepayments(found.ids);
             const auto stored = co_await std::move(reading);
-            ClientDebtsPage out{{}, count};
+            ClientDebtsPage out{{}, found.count};
             out.debts.reserve(stored.size());
             for (const auto& s : stored) out.debts.push_back(toEntity(s));
             co_return out;
         }
         // A page past the end is empty rather than everything.
-        const qsizetype start = qsizetype(std::max(page - 1, 0)) * std::max(limit, 0);
-        const qsizetype end = std::min<qsizetype>(qsizetype(std::max(page, 0)) * std::max(limit, 0), count);
-        for (qsizetype i = start; i < end; ++i) ids.push_back(rows[i].id);
-        if (ids.isEmpty()) co_return ClientDebtsPage{{}, count};
-        auto reading = local_.debts->getAll(ids);
+        const qint64 offset = qint64(std::max(page - 1, 0)) * std::max(limit, 0);
+        if (offset > std::numeric_limits<int>::max()) co_return ClientDebtsPage{{}, 0};
+        auto searching = local_.debts->searchPage(std::move(query), std::max(limit, 0), int(offset));
+        const auto found = co_await std::move(searching);
+        if (found.ids.isEmpty()) co_return ClientDebtsPage{{}, found.count};
+        auto reading = local_.debts->getAll(found.ids);
         auto stored = co_await std::move(reading);
         auto attaching = withOrigins(std::move(stored));
         auto debtsOfPage = co_await std::move(attaching);
-        co_return ClientDebtsPage{std::move(debtsOfPage), count};
+        co_return ClientDebtsPage{std::move(debtsOfPage), found.count};
     } catch (...) {
         Log::e(QStringLiteral("get all debts error"), LogError(std::current_exception()));
+        throw;
+    }
+}
+
+QCoro::Task<ClientDebtStatsEntity> ClientDebtRepositoryImpl::getClientDebtStats(std::optional<QDateTime> endDate, ClientDebtsFilterEntity filter,
+                                                                                std::optional<QDateTime> startDate) {
+    try {
+        auto counting = local_.debts->searchStats(searchFilterOf(filter, startDate, endDate));
+        const auto r = co_await std::move(counting);
+        ClientDebtStatsEntity out{r.totalDebtAmount, r.totalPaidAmount, r.customerCount, r.fullyPaidCount, r.nothingPaidOrderCount,
+                                  r.overdueCount, r.systemRepaymentAmount, r.namedRepaymentAmount, {}};
+        for (const auto& t : r.byTypeName) out.totalRepaymentAmountByType.push_back({t.name, t.amount});
+        co_return out;
+    } catch (...) {
+        Log::e(QStringLiteral("get debt statistics error"), LogError(std::current_exception()));
         throw;
     }
 }

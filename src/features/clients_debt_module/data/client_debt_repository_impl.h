@@ -39,6 +39,8 @@ public:
 
     QCoro::Task<ClientDebtsPage> getClientDebts(std::optional<QDateTime> endDate, ClientDebtsFilterEntity filter, bool allMatches, int limit,
                                                 int page, std::optional<QDateTime> startDate) override;
+    QCoro::Task<ClientDebtStatsEntity> getClientDebtStats(std::optional<QDateTime> endDate, ClientDebtsFilterEntity filter,
+                                                          std::optional<QDateTime> startDate) override;
     QCoro::Task<QList<ClientDebtEntity>> getDebtsByIds(QStringList ids) override;
     QCoro::Task<std::optional<ClientDebtEntity>> getDebtById(QString id) override;
     Stream<QSet<QString>> watchDebtChanges() override;
@@ -62,20 +64,13 @@ public:
     QCoro::Task<CustomersWithDebtPage> getCustomersWithDebtList(int page, std::optional<QString> search) override;
 
 private:
+    ClientDebtSearchFilter searchFilterOf(const ClientDebtsFilterEntity& filter, const std::optional<QDateTime>& startDate,
+                                          const std::optional<QDateTime>& endDate) const;
     QCoro::Task<QList<ClientDebtEntity>> withOrigins(QList<ClientDebtSnapshot> stored);
     QCoro::Task<bool> putOne(ClientDebtEntity debt, QString failure);
 
     ClientDebtsLocalSource local_;
     std::shared_ptr<api::debts::DebtsApiClient> api_;
 };
-
-// The local search's rules over the light rows, apart from the store: newest first, the
-// repayment date, the period and the status. Unreadable dates match no date condition.
-QList<ClientDebtSearchRowRecord> filterDebtRows(QList<ClientDebtSearchRowRecord> rows, const ClientDebtsFilterEntity& filter,
-                                                const std::optional<QDateTime>& startDate, const std::optional<QDateTime>& endDate,
-                                                const QDateTime& now);
-// A stored date text as "dd.MM.yyyy": a server time in local time, ten characters as a date,
-// else the local pattern; empty for no text, none when it does not read.
-std::optional<QString> shownDebtDate(const std::optional<QString>& text);
 
 }  // namespace tovix::clients_debt

@@ -258,6 +258,28 @@ struct ClientDebtsPage {
 
 // Is the debt overdue at `now`: a repayment time before now (a plain date counts as its
 // midnight) with something still to pay. A missing or unreadable date never is.
+struct NamedAmount {
+    QString name;
+    double amount = 0;
+    bool operator==(const NamedAmount&) const = default;
+};
+TOVIX_VALUE(NamedAmount, name, amount)
+
+struct ClientDebtStatsEntity {
+    double totalDebtAmount = 0;
+    double totalPaidAmount = 0;
+    int totalUniqueClientCount = 0;
+    int totalPaidDebts = 0;
+    int notPaidDebtsAmount = 0;  // a count of orders
+    int totalOverdueClientsCount = 0;
+    double totalSystemRepaymentAmount = 0;
+    double totalRepaymentAmount = 0;
+    QList<NamedAmount> totalRepaymentAmountByType;  // in order of first appearance
+    bool operator==(const ClientDebtStatsEntity&) const = default;
+};
+TOVIX_VALUE(ClientDebtStatsEntity, totalDebtAmount, totalPaidAmount, totalUniqueClientCount, totalPaidDebts, notPaidDebtsAmount,
+            totalOverdueClientsCount, totalSystemRepaymentAmount, totalRepaymentAmount, totalRepaymentAmountByType)
+
 bool isOverdueAt(const std::optional<QString>& repaymentDate, double amount, double paid, const QDateTime& now);
 
 }  // namespace tovix::clients_debt

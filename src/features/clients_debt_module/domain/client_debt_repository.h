@@ -22,6 +22,9 @@ public:
     // debts, or with `allMatches` every match with its repayments only.
     virtual QCoro::Task<ClientDebtsPage> getClientDebts(std::optional<QDateTime> endDate, ClientDebtsFilterEntity filter, bool allMatches,
                                                         int limit, int page, std::optional<QDateTime> startDate) = 0;
+    // The statistics over every debt the same search matches, computed by the store.
+    virtual QCoro::Task<ClientDebtStatsEntity> getClientDebtStats(std::optional<QDateTime> endDate, ClientDebtsFilterEntity filter,
+                                                                  std::optional<QDateTime> startDate) = 0;
     virtual QCoro::Task<QList<ClientDebtEntity>> getDebtsByIds(QStringList ids) = 0;
     // None when not stored or unreadable (logged).
     virtual QCoro::Task<std::optional<ClientDebtEntity>> getDebtById(QString id) = 0;

@@ -22,6 +22,16 @@ void emitDebts(const DebtsEmitter& emit, Fill fill) {
     emit(std::move(next));
 }
 
+// A load's answer: the list, its count and its repayments by day.
+void showDebtsPage(const DebtsEmitter& emit, ClientDebtsPage page) {
+    emitDebts(emit, [&](ClientDebtsState& st) {
+        st.getDebtsStatus = SubmissionStatus::success;
+        st.debtWithPayments = groupRepaymentsByDay(page.debts);
+        st.debtsGroups = std::move(page.debts);
+        st.maxOrdersCount = page.maxCount;
+    });
+}
+
 QString debtsErrorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -100,15 +110,15 @@ QList<DebtPaymentsDay> groupRepaymentsByDay(const QList<ClientDebtEntity>& debts
     return days;
 }
 
-ClientDebtsBloc::ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repository, std::function<QDateTime()> now, QObject* parent)
-    : Bloc(QStringLiteral("ClientDebtsBloc"), ClientDebtsState{}, parent), repository_(std::move(repository)), now_(std::move(now)) {
-    if (!now_) now_ = [] { return QDateTime::currentDateTime(); };
+ClientDebtsBloc::ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repository, QObject* parent)
+    : Bloc(QStringLiteral("ClientDebtsBloc"), ClientDebtsState{}, parent), repository_(std::move(repository)) {
     auto report = [this](std::exception_ptr e) { reportError(e); };
     subscriptions_.push_back(repository_->watchCompanyPaymentTypes().listen(
         [this](const QList<PaymentTypeEntity>& v) { add(PaymentTypesArrived{v}); }, report));
     subscriptions_.push_back(repository_->getUsers().listen([this](const QList<UserEntity>& v) { add(UsersArrived{v}); }, report));
     subscriptions_.push_back(repository_->watchShops().listen([this](const QList<ShopEntity>& v) { add(ShopsArrived{v}); }, report));
-    subscriptions_.push_back(repository_->watchDebtChanges().listen([this](const QSet<QString>&) { add(StoreChanged{}); }, report));
+    subscriptions_.push_back(
+        repository_->watchDebtChanges().listen([this](const QSet<QString>&) { add(StoreChanged{++changeNotices_}); }, report));
 
     on<GetClientDebtsWithFilterEvent>([this](GetClientDebtsWithFilterEvent event, Emitter emit) -> QCoro::Task<void> {
         const int number = ++loads_;
@@ -127,14 +137,7 @@ ClientDebtsBloc::ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repositor
             auto loading = repository_->getClientDebts(s.endDate, s.filter, false, s.limit, s.page, s.startDate);
             auto page = co_await std::move(loading);
             // Only the newest load shows.
-            if (self && number == loads_) {
-                emitDebts(emit, [&](ClientDebtsState& st) {
-                    st.getDebtsStatus = SubmissionStatus::success;
-                    st.debtWithPayments = groupRepaymentsByDay(page.debts);
-                    st.debtsGroups = std::move(page.debts);
-                    st.maxOrdersCount = page.maxCount;
-                });
-            }
+            if (self && number == loads_) showDebtsPage(emit, std::move(page));
         } catch (...) {
             const auto error = std::current_exception();
             if (self) self->reportError(error);
@@ -153,10 +156,9 @@ ClientDebtsBloc::ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repositor
         const auto s = emit.state();
         QPointer<ClientDebtsBloc> self(this);
         try {
-            auto loading = repository_->getClientDebts(s.endDate, s.filter, true, s.limit, s.page, s.startDate);
-            const auto all = co_await std::move(loading);
+            auto counting = repository_->getClientDebtStats(s.endDate, s.filter, s.startDate);
+            const auto stats = co_await std::move(counting);
             if (!self || number != statLoads_) co_return;
-            const auto stats = computeDebtStats(all.debts, now_());
             emitDebts(emit, [&](ClientDebtsState& st) { st.statsEntity = stats; });
         } catch (...) {
             if (self) self->reportError(std::current_exception());
@@ -186,21 +188,31 @@ ClientDebtsBloc::ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repositor
         co_return;
     });
 
-    // One lookup after another, over the debts shown when each notice is handled.
+    // A notice may bring debts this page never listed (a download, a sale on this till), so the
+    // page is read again as it stands, quietly, and the statistics with it. Notices are handled
+    // one after another; of a burst only the last one reads.
     on<StoreChanged>(
-        [this](StoreChanged, Emitter emit) -> QCoro::Task<void> {
-            QStringList ids;
-            for (const auto& d : emit.state().debtsGroups) {
-                if (d.id && !d.id->isEmpty()) ids.push_back(*d.id);
-            }
+        [this](StoreChanged notice, Emitter emit) -> QCoro::Task<void> {
+            if (notice.number != changeNotices_ || emit.isDone()) co_return;
+            const int number = ++loads_;
+            const auto s = emit.state();
             QPointer<ClientDebtsBloc> self(this);
             try {
-                auto reading = repository_->getDebtsByIds(ids);
-                auto debts = co_await std::move(reading);
-                if (self && !debts.isEmpty() && !emit.isDone()) self->add(UpdateDebts{std::move(debts)});
+                auto loading = repository_->getClientDebts(s.endDate, s.filter, false, s.limit, s.page, s.startDate);
+                auto page = co_await std::move(loading);
+                if (self && number == loads_) showDebtsPage(emit, std::move(page));
             } catch (...) {
-                if (self) self->reportError(std::current_exception());
+                const auto error = std::current_exception();
+                if (self) self->reportError(error);
+                // Quiet unless it took over a load the page is waiting for.
+                if (self && number == loads_ && emit.state().getDebtsStatus == SubmissionStatus::inProgress) {
+                    emitDebts(emit, [&](ClientDebtsState& st) {
+                        st.getDebtsStatus = SubmissionStatus::failure;
+                        st.errorMessage = debtsErrorText(error);
+                    });
+                }
             }
+            if (self && !emit.isDone()) self->add(GetClientDebtStatsEvent{});
         },
         bloc::EventMode::Sequential);
 }

@@ -14,28 +14,6 @@
 
 namespace tovix::clients_debt {
 
-struct NamedAmount {
-    QString name;
-    double amount = 0;
-    bool operator==(const NamedAmount&) const = default;
-};
-TOVIX_VALUE(NamedAmount, name, amount)
-
-struct ClientDebtStatsEntity {
-    double totalDebtAmount = 0;
-    double totalPaidAmount = 0;
-    int totalUniqueClientCount = 0;
-    int totalPaidDebts = 0;
-    int notPaidDebtsAmount = 0;  // a count of orders
-    int totalOverdueClientsCount = 0;
-    double totalSystemRepaymentAmount = 0;
-    double totalRepaymentAmount = 0;
-    QList<NamedAmount> totalRepaymentAmountByType;  // in order of first appearance
-    bool operator==(const ClientDebtStatsEntity&) const = default;
-};
-TOVIX_VALUE(ClientDebtStatsEntity, totalDebtAmount, totalPaidAmount, totalUniqueClientCount, totalPaidDebts, notPaidDebtsAmount,
-            totalOverdueClientsCount, totalSystemRepaymentAmount, totalRepaymentAmount, totalRepaymentAmountByType)
-
 // The repayments of one day, "dd.MM.yyyy" or "0" for an unreadable time.
 struct DebtPaymentsDay {
     QString day;
@@ -81,18 +59,21 @@ struct UpdateDebts {
     QList<ClientDebtEntity> debts;
 };
 
-// The statistics over every matching debt at `now`.
+// The statistics over debts in memory at `now`: the figures the repository's query gives.
 ClientDebtStatsEntity computeDebtStats(const QList<ClientDebtEntity>& debts, const QDateTime& now);
 // The page's repayments by day, days in order of first appearance; each carries its debt.
 QList<DebtPaymentsDay> groupRepaymentsByDay(const QList<ClientDebtEntity>& debts);
 
 class ClientDebtsBloc : public bloc::Bloc<ClientDebtsState> {
 public:
-    ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repository, std::function<QDateTime()> now = {}, QObject* parent = nullptr);
+    // Overdue is measured by the repository's clock.
+    explicit ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repository, QObject* parent = nullptr);
     ~ClientDebtsBloc() override;
 
 private:
-    struct StoreChanged {};
+    struct StoreChanged {
+        int number = 0;
+    };
     struct ShopsArrived {
         QList<ShopEntity> shops;
     };
@@ -106,9 +87,9 @@ private:
     void onClosing() override;
 
     std::shared_ptr<ClientDebtRepository> repository_;
-    std::function<QDateTime()> now_;
     int loads_ = 0;
     int statLoads_ = 0;
+    int changeNotices_ = 0;
     std::vector<Subscription> subscriptions_;
 };
 

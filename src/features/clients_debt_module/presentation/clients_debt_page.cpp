@@ -487,7 +487,7 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         "QLabel#debtsEmpty{border:2px dotted #E0E0E0;border-radius:16px;color:#6F6F6F;font-size:18px;min-height:200px;}"
         "QListView#debtsList{border:none;}"));
     model_.setCurrency(services_.currency ? services_.currency() : QStringLiteral("UZS"));
-    bloc_ = new ClientDebtsBloc(services_.debts, {}, this);
+    bloc_ = new ClientDebtsBloc(services_.debts, this);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);

@@ -120,7 +120,17 @@ CustomerGroupEntity CustomerGroupRecordMapper::toEntity(const CustomerGroupRecor
     return {record.id, customerTrimmed(record.name), record.groupType == QStringLiteral("tag") ? CustomerGroupType::tag : CustomerGroupType::group};
 }
 
-CustomerListItemEntity CustomerListItemMapper::toListItemEntity(const CustomerSnapshot& c) {
+std::optional<QDateTime> CustomerDateReadings::read(const std::optional<QString>& stored) {
+    if (!stored) return std::nullopt;
+    const auto it = seen_.constFind(*stored);
+    if (it != seen_.constEnd()) return *it;
+    auto reading = parseCustomerDate(stored);
+    seen_.insert(*stored, reading);
+    return reading;
+}
+
+CustomerListItemEntity CustomerListItemMapper::toListItemEntity(const CustomerSnapshot& c, CustomerDateReadings* readings) {
+    const auto readDate = [readings](const std::optional<QString>& stored) { return readings ? readings->read(stored) : parseCustomerDate(stored); };
     CustomerListItemEntity e;
     e.id = c.id.value_or(QString());
     e.externalId = c.externalId.value_or(QString());
@@ -136,10 +146,10 @@ CustomerListItemEntity CustomerListItemMapper::toListItemEntity(const CustomerSn
     e.purchaseAmount = c.purchaseAmount.value_or(0);
     e.balance = c.balance.value_or(0);
     e.debtAmount = c.debtAmount.value_or(0);
-    e.firstPurchaseDate = parseCustomerDate(c.firstPurchaseDate);
-    e.lastPurchaseDate = parseCustomerDate(c.lastPurchaseDate);
-    e.dateOfBirth = parseCustomerDate(c.dateOfBirth);
-    e.registeredAt = parseCustomerDate(c.createdAt);
+    e.firstPurchaseDate = readDate(c.firstPurchaseDate);
+    e.lastPurchaseDate = readDate(c.lastPurchaseDate);
+    e.dateOfBirth = readDate(c.dateOfBirth);
+    e.registeredAt = readDate(c.createdAt);
     e.registeredShopName = c.registeredShop ? customerTrimmed(c.registeredShop->name) : QString();
     for (const auto& card : c.cards.value_or(QList<CustomerCardRecord>{})) {
         e.loyaltyCards.push_back({card.name.value_or(QString()), card.code.value_or(QString()), card.isActive.value_or(false)});

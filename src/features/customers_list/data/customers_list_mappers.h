@@ -7,6 +7,8 @@
 #include "core/database_sqlite/tables/customer_list_column_table.h"
 #include "features/customers_list/domain/customers_list_entities.h"
 
+#include <QHash>
+
 namespace tovix::customers_list {
 
 // n calendar months earlier (n may be negative); the day is lowered to the target month's
@@ -29,8 +31,18 @@ namespace CustomerGroupRecordMapper {
 CustomerGroupEntity toEntity(const CustomerGroupRecord& record);
 }
 
+// The date readings of one list's customers: a local time costs a zone lookup per reading, and a
+// whole export repeats the same few thousand texts, so each distinct text is read once.
+class CustomerDateReadings {
+public:
+    std::optional<QDateTime> read(const std::optional<QString>& stored);
+
+private:
+    QHash<QString, std::optional<QDateTime>> seen_;
+};
+
 namespace CustomerListItemMapper {
-CustomerListItemEntity toListItemEntity(const CustomerSnapshot& customer);
+CustomerListItemEntity toListItemEntity(const CustomerSnapshot& customer, CustomerDateReadings* readings = nullptr);
 }
 
 // Stored rows in their order: unknown names and repeats dropped, missing columns appended visible.

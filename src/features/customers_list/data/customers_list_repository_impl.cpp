@@ -35,13 +35,11 @@ QCoro::Task<CustomersPageEntity> CustomersListRepositoryImpl::getCustomers(Custo
 
 QCoro::Task<QList<CustomerListItemEntity>> CustomersListRepositoryImpl::getAllCustomers(CustomersListFilterEntity filter) {
     const auto query = CustomersListQueryMapper::toQuery(filter, companyId_(), clock_());
-    const QStringList ids = co_await customers_->searchIds(query);
+    const auto stored = co_await customers_->searchAll(query);
     QList<CustomerListItemEntity> out;
-    out.reserve(ids.size());
-    for (qsizetype at = 0; at < ids.size(); at += kExportBatch) {
-        const auto batch = co_await customers_->getInOrder(ids.mid(at, kExportBatch));
-        for (const auto& c : batch) out.push_back(CustomerListItemMapper::toListItemEntity(c));
-    }
+    out.reserve(stored.size());
+    CustomerDateReadings readings;
+    for (const auto& c : stored) out.push_back(CustomerListItemMapper::toListItemEntity(c, &readings));
     co_return out;
 }
 

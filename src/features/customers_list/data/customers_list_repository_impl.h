@@ -23,9 +23,6 @@ public:
     using CompanyIdSource = std::function<QString()>;
     using Clock = std::function<QDateTime()>;
 
-    // Customers of one export read with their rows at a time.
-    static constexpr int kExportBatch = 500;
-
     CustomersListRepositoryImpl(std::shared_ptr<CustomerListDao> customers, std::shared_ptr<CustomerListColumnDao> columns,
                                 std::shared_ptr<CustomerDeletionGateway> deletion, CompanyIdSource companyId, Clock clock);
     // The session's: "companyId" read from the settings at every call, the local clock.

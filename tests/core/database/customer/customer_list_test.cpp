@@ -67,6 +67,14 @@ TEST_F(CustomerListDaoTest, WordsMatchNamesExternalIdsPhonesAndCards) {
         {{"_"}, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(ids(query([&](auto& q) { q.words = c.words; })), c.expected) << c.words.join(' ').toStdString();
+
+    // The export's read: the same matches with their children, and none of another customer's.
+    const auto all = runTask(list->searchAll(query([](auto& q) { q.words = {"90"}; })));
+    ASSERT_EQ(idsOf(all), (QStringList{"3", "1"}));
+    EXPECT_EQ(all[0].cards, bob.cards);
+    EXPECT_EQ(all[0].phoneNumbers, bob.phoneNumbers);
+    EXPECT_EQ(all[1].phoneNumbers, alisher.phoneNumbers);
+    EXPECT_EQ(all[1].cards.value_or(QList<CustomerCardRecord>{}).size(), 0);
 }
 
 TEST_F(CustomerListDaoTest, FiltersOfTheCustomersPage) {
@@ -133,8 +141,8 @@ TEST_F(CustomerListDaoTest, PagesShareOneTotalAndTheOrder) {
     EXPECT_EQ(idsOf(page.customers), everything.mid(40, 20));
     EXPECT_EQ(runTask(list->searchPage(query(), 20, 60)).total, 65);
 
-    EXPECT_EQ(idsOf(runTask(list->getInOrder({"05", "07", "05", "nope"}))), (QStringList{"07", "05"}));
-    EXPECT_TRUE(runTask(list->getInOrder({})).isEmpty());
+    EXPECT_EQ(idsOf(runTask(list->searchAll(query()))), everything);
+    EXPECT_TRUE(runTask(list->searchAll(query([](auto& q) { q.companyId = "c2"; }))).isEmpty());
 }
 
 TEST_F(CustomerListDaoTest, GroupsOfLiveCustomersWithTheGreatestName) {

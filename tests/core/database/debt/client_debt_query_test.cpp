@@ -1,5 +1,8 @@
 #include "debt_fixture.h"
 
+#include "core/database_sqlite/date_functions.h"
+#include "core/utils/extensions/parse_extensions.h"
+
 namespace tovix::test {
 namespace {
 
@@ -101,6 +104,29 @@ TEST_F(ClientDebtQueryTest, OnlyTheMostSelectiveColumnIndexStaysUsable) {
         while (sqlite3_step(stmt) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)) + std::string("\n");
         sqlite3_finalize(stmt);
         EXPECT_NE(plan.find(c.index), std::string::npos) << sql << "\n" << plan;
+    }
+}
+
+// The SQL readings of date texts give what the app's own readers give, the fast forms included.
+TEST_F(ClientDebtQueryTest, DateFunctionsReadAsTheAppReads) {
+    const std::optional<QString> texts[] = {"2025-03-01 10:00:00", "2025-03-01", "2025-03-05T08:00:00Z", "2025-03-05T08:00:00.123Z",
+                                            "2025-03-01T10:00:00+05:00", "2024-02-29", "2025-02-29", "2025-03-01 25:00:00", " 2025-03-01",
+                                            "1999-12-31 23:59:59", "yesterday", "", std::nullopt};
+    for (const auto& text : texts) {
+        const auto row = runTask(db->run([text](sql::Session& s) {
+            auto stmt = s.prepare("SELECT utc_time_ms(?1), iso_time_ms(?1), iso_day(?1), shown_date(?1)");
+            stmt->bind(1, text);
+            stmt->step();
+            return std::make_tuple(stmt->value(0), stmt->value(1), stmt->value(2), stmt->value(3));
+        }));
+        const auto ms = [](const std::optional<QDateTime>& t) { return t ? sql::SqlValue(t->toMSecsSinceEpoch()) : sql::SqlValue(nullptr); };
+        const auto iso = parseDateTime(text);
+        const auto shown = shownDateOf(text);
+        const std::string name = text.value_or("NULL").toStdString();
+        EXPECT_EQ(std::get<0>(row), ms(parseDateTimeUtc(text))) << name;
+        EXPECT_EQ(std::get<1>(row), ms(iso)) << name;
+        EXPECT_EQ(std::get<2>(row), iso ? sql::SqlValue(iso->date().toString(Qt::ISODate)) : sql::SqlValue(nullptr)) << name;
+        EXPECT_EQ(std::get<3>(row), shown ? sql::SqlValue(*shown) : sql::SqlValue(nullptr)) << name;
     }
 }
 

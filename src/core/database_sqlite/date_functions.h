@@ -1,0 +1,28 @@
+#pragma once
+
+// Readings of stored date texts for SQL, so lists can filter and order by them in the query and
+// still read every text exactly as the app reads it elsewhere. Each gives NULL for a text that
+// does not read.
+//   utc_time_ms(text)   the instant of parseDateTimeUtc, in ms since the epoch
+//   iso_time_ms(text)   the instant of parseDateTime (ISO 8601), in ms
+//   iso_day(text)       the date of parseDateTime, "yyyy-MM-dd"
+//   shown_date(text)    the date as lists show it, "dd.MM.yyyy" ("" for no text)
+
+#include <QString>
+
+#include <optional>
+
+struct sqlite3;
+
+namespace tovix {
+
+// A server time ("T" or "Z") in this machine's local time, a date, or a local time, written
+// "dd.MM.yyyy"; "" for no text, none when it does not read.
+std::optional<QString> shownDateOf(const std::optional<QString>& text);
+
+namespace sql {
+
+void registerDateFunctions(sqlite3* db);
+
+}  // namespace sql
+}  // namespace tovix
