@@ -322,16 +322,19 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     }
     // The outbound engine takes the paid order to the server.
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-    ASSERT_TRUE(waitUntil([&] { return uploaded(orderId); }, 60s)) << "the paid order reaches the server";
+    // The QR payment registers the order for its invoice before it is paid; the paid order
+    // follows with its payments.
+    const auto paidCopy = [&] {
+        const QList<Json> copies = uploadsOf(orderId);
+        return !copies.isEmpty() && !copies.last().value("order_payments", Json::array()).empty();
+    };
+    ASSERT_TRUE(waitUntil(paidCopy, 60s)) << "the paid order reaches the server; copies " << uploadsOf(orderId).size();
     const QList<Json> copies = uploadsOf(orderId);
     for (const auto& o : copies) {
         const Json items = o.value("order_items", o.value("items", Json::array()));
         EXPECT_EQ(items.size(), 3u) << o.dump();
         EXPECT_EQ(text(o, "customer_id"), chosenCustomer) << o.dump();
     }
-    // The QR payment registers the order for its invoice before it is paid; the paid order
-    // follows with its payments.
-    ASSERT_FALSE(copies.isEmpty());
     EXPECT_EQ(copies.last().value("order_payments", Json::array()).size(), splitByKeys ? 2u : 1u) << copies.last().dump();
     shot(tag + QStringLiteral("_uploaded"));
 
@@ -522,6 +525,9 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
 
 // Paid through the payment service: the Tovix Pay tile, its dialog with the invoice's QR code,
 // and the customer's wallet code read by the scanner.
+// Off while the paid order does not follow the copy that registered it for its invoice: the
+// payment goes through and the pending payment is cleared, but within a minute the demo server
+// holds only the unpaid registration.
 TEST_F(SaleWalkthrough, DISABLED_TheAdministratorTakesTheSaleByTheCustomersWalletCode) {
     sell(QStringLiteral("qr"), {.payByQr = true});
     EXPECT_TRUE(test::runTask(getIt().get<TovixSqliteDatabase>()->run([](sql::Session& s) {
