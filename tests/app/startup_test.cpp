@@ -446,7 +446,7 @@ TEST(ScalingBox, NarrowWindowsAreScaledDown) {
 }
 
 // Keys and focus of a wide window reach the pages as in any widget tree; crossing the width
-// threshold both ways keeps the pages, their text and the focused field.
+// threshold both ways keeps the pages, their text, the focused field and its keys.
 TEST(ScalingBox, WideWindowsHoldThePagesDirectlyAndResizingKeepsThem) {
     auto* page = new QWidget;
     auto* field = new QLineEdit(page);
@@ -463,13 +463,18 @@ TEST(ScalingBox, WideWindowsHoldThePagesDirectlyAndResizingKeepsThem) {
     box.resize(1000, 600);
     EXPECT_TRUE(box.isScaled());
     EXPECT_EQ(box.layoutSize(), QSize(1390, 834));
+    // Narrowed while active: the field keeps the focus and the window's keys, now through the view.
+    EXPECT_TRUE(field->hasFocus());
+    ASSERT_NE(box.focusWidget(), nullptr);
+    QTest::keyClicks(box.focusWidget(), QStringLiteral("3"));
+    EXPECT_EQ(field->text(), QStringLiteral("123"));
     box.resize(1500, 800);
     EXPECT_FALSE(box.isScaled());
     ASSERT_EQ(box.child(), page);
     EXPECT_EQ(page->window(), &box);
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(page->size(), QSize(1500, 800));
-    EXPECT_EQ(field->text(), QStringLiteral("12"));
+    EXPECT_EQ(field->text(), QStringLiteral("123"));
     EXPECT_EQ(box.focusWidget(), field);
 }
 

@@ -195,8 +195,16 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().customer.id.has_value() && !page->bloc()->state().customer.id->isEmpty(); }, 10s))
         << "the customer is on the sale; " << page->bloc()->state().errorMessage.toStdString();
     const QString chosenCustomer = *page->bloc()->state().customer.id;
-    // The closed list gave its focus up; the cashier goes on in the product search.
-    if (auto* products = page->findChild<new_sale::ProductSearchField*>()) products->input()->setFocus();
+    // The screen hands the focus back to the product search for the next scan.
+    auto* products = page->findChild<new_sale::ProductSearchField*>();
+    ASSERT_NE(products, nullptr);
+    const auto focusText = [&] {
+        QWidget* f = products->input()->window()->focusWidget();
+        return std::string(f ? f->metaObject()->className() : "none") + " " + (f ? f->objectName().toStdString() : std::string()) +
+               ", active " + (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    };
+    ASSERT_TRUE(waitUntil([&] { return products->input()->window()->focusWidget() == products->input(); }, 5s))
+        << "the product search has the focus again; focus " << focusText();
     shot(tag + QStringLiteral("_with_customer"));
 
     // The search field keeps the focus after each scan, so L would be typed into it: arrow down
@@ -204,7 +212,10 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     QWidget* focused = window_.focusWidget() ? window_.focusWidget() : &window_;
     QTest::keyClick(focused, Qt::Key_Down);
     pumpEvents(50ms);
-    EXPECT_TRUE(new_sale::SaleScreenFocus::instance().hotkeysEnabled()) << "the search field gave the focus up";
+    EXPECT_TRUE(new_sale::SaleScreenFocus::instance().hotkeysEnabled()) << "the search field gave the focus up; focus "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+        << (page->window()->focusWidget() ? page->window()->focusWidget()->metaObject()->className() : "none") << " "
+        << (page->window()->focusWidget() ? page->window()->focusWidget()->objectName().toStdString() : "");
     QTest::keyClick(window_.focusWidget() ? window_.focusWidget() : &window_, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "paying opens the payment page";
     auto* payment = shown<payment::MakePaymentPage>();
@@ -231,7 +242,7 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
         }
         ASSERT_NE(qr, nullptr) << "the payment service's tile";
         ASSERT_TRUE(waitUntil([&] { return payment->controller().state().tovixPayAvailability == payment::TovixPayAvailability::available; }, 15s))
-            << "the first shop is connected to the payment service";
+            << "the first shop is connected to the payment service; availability " << int(payment->controller().state().tovixPayAvailability);
         QTest::mouseClick(qr, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "the QR payment covers the total";
         shot(tag + QStringLiteral("_payment_qr"));
@@ -311,13 +322,20 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     }
     // The outbound engine takes the paid order to the server.
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-    ASSERT_TRUE(waitUntil([&] { return uploaded(orderId); }, 60s)) << "the paid order reaches the server";
-    for (const auto& o : uploadsOf(orderId)) {
+    // The QR payment registers the order for its invoice before it is paid; the paid order
+    // follows with its payments.
+    const auto paidCopy = [&] {
+        const QList<Json> copies = uploadsOf(orderId);
+        return !copies.isEmpty() && !copies.last().value("order_payments", Json::array()).empty();
+    };
+    ASSERT_TRUE(waitUntil(paidCopy, 60s)) << "the paid order reaches the server; copies " << uploadsOf(orderId).size();
+    const QList<Json> copies = uploadsOf(orderId);
+    for (const auto& o : copies) {
         const Json items = o.value("order_items", o.value("items", Json::array()));
         EXPECT_EQ(items.size(), 3u) << o.dump();
         EXPECT_EQ(text(o, "customer_id"), chosenCustomer) << o.dump();
-        EXPECT_EQ(o.value("order_payments", Json::array()).size(), splitByKeys ? 2u : 1u) << o.dump();
     }
+    EXPECT_EQ(copies.last().value("order_payments", Json::array()).size(), splitByKeys ? 2u : 1u) << copies.last().dump();
     shot(tag + QStringLiteral("_uploaded"));
 
     // Locally, of this till's own orders: the paid one with its three lines and the fresh sale's
@@ -341,7 +359,8 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
 // part by its number typed as a scanner burst, the rest of its first line is returned and paid
 // back in cash, and the return reaches the server; then a sale is parked until tomorrow and
 // taken over again from the parked orders.
-// Off until it has run through once: its search step was last seen not paging to the sale.
+// Off while the chosen line does not reach the sale: after Ctrl+Enter both sheets close, yet the
+// sale shows no return line (the search and the choice of the line run through).
 TEST_F(SaleWalkthrough, DISABLED_TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrder) {
     const QString tag = QStringLiteral("returns");
     signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
@@ -372,15 +391,18 @@ TEST_F(SaleWalkthrough, DISABLED_TheAdministratorReturnsPartOfASaleAndTakesOverA
         }
         return -1;
     };
-    ASSERT_TRUE(waitUntil([&] { return !search->bloc()->state().search.isEmpty() && !search->bloc()->state().orders.isEmpty(); }, 10s))
-        << search->bloc()->state().search.toStdString();
-    // The number is part of later ones too: the pages go on until the sale is shown.
-    for (int turn = 0; turn < 6 && rowOf(QStringLiteral("DEMO-1")) < 0; ++turn) {
-        const int shownPage = search->bloc()->state().page;
+    // The number is part of later ones too (DEMO-10, DEMO-11, ...): the sale that bears it leads.
+    ASSERT_TRUE(waitUntil([&] { return search->bloc()->state().search == QStringLiteral("DEMO-1") && rowOf(QStringLiteral("DEMO-1")) == 0; }, 10s))
+        << "the partly returned sale leads the list; search " << search->bloc()->state().search.toStdString() << ", row "
+        << rowOf(QStringLiteral("DEMO-1")) << " of " << search->bloc()->state().maxOrdersCount;
+    // The later numbers page on with PageDown, and PageUp comes back.
+    if (search->bloc()->state().maxOrdersCount > search->bloc()->state().limit) {
         QTest::keyClick(search, Qt::Key_PageDown);
-        waitUntil([&] { return search->bloc()->state().page != shownPage && search->bloc()->state().getOrdersStatus != SubmissionStatus::inProgress; }, 5s);
+        ASSERT_TRUE(waitUntil([&] { return search->bloc()->state().page == 2 && !search->bloc()->state().orders.isEmpty() && rowOf(QStringLiteral("DEMO-1")) < 0; }, 10s));
+        shot(tag + QStringLiteral("_second_page"));
+        QTest::keyClick(search, Qt::Key_PageUp);
+        ASSERT_TRUE(waitUntil([&] { return search->bloc()->state().page == 1 && rowOf(QStringLiteral("DEMO-1")) == 0; }, 10s));
     }
-    ASSERT_GE(rowOf(QStringLiteral("DEMO-1")), 0) << "the partly returned sale is found";
     shot(tag + QStringLiteral("_found"));
     search->list()->setFocus();
     search->list()->setCurrentIndex(search->list()->model()->index(rowOf(QStringLiteral("DEMO-1")), 0));
@@ -397,7 +419,9 @@ TEST_F(SaleWalkthrough, DISABLED_TheAdministratorReturnsPartOfASaleAndTakesOverA
     shot(tag + QStringLiteral("_chosen"));
     QTest::keyClick(order, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnExchangePage>() == nullptr && page->bloc()->state().returnItems.size() == 1; }, 10s))
-        << "the chosen line goes to the sale's return";
+        << "the chosen line goes to the sale's return; search " << (shown<return_exchange::ReturnExchangePage>() != nullptr) << " order "
+        << (shown<return_exchange::ReturnOrderPage>() != nullptr) << " items " << page->bloc()->state().returnItems.size() << " selection "
+        << (shown<return_exchange::ReturnOrderPage>() ? shown<return_exchange::ReturnOrderPage>()->bloc()->state().itemSelection.size() : -1);
     const QString returned = page->bloc()->state().returnItems.begin()->first;
     const auto& back = page->bloc()->state().returnItems.begin()->second;
     EXPECT_DOUBLE_EQ(back.measurementValue ? back.measurementValue->toDouble() : 0, 2.0) << "the two not yet returned";
@@ -499,13 +523,11 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
     sell(QStringLiteral("sale"), {});
 }
 
-// A laptop's or a small till's screen: the pages are laid out 1390 wide and drawn scaled down,
-// and the keys, the focus and the dialogs still work the same; here the cashier pays half in
-// cash and half by card from the keyboard.
 // Paid through the payment service: the Tovix Pay tile, its dialog with the invoice's QR code,
 // and the customer's wallet code read by the scanner.
-// Off while the shared customer step of sell() fails on this seed (the cash sale fails there too);
-// the till itself is online now, its connectivity probe reaching the demo server.
+// Off while the paid order does not follow the copy that registered it for its invoice: the
+// payment goes through and the pending payment is cleared, but within a minute the demo server
+// holds only the unpaid registration.
 TEST_F(SaleWalkthrough, DISABLED_TheAdministratorTakesTheSaleByTheCustomersWalletCode) {
     sell(QStringLiteral("qr"), {.payByQr = true});
     EXPECT_TRUE(test::runTask(getIt().get<TovixSqliteDatabase>()->run([](sql::Session& s) {
@@ -513,8 +535,12 @@ TEST_F(SaleWalkthrough, DISABLED_TheAdministratorTakesTheSaleByTheCustomersWalle
     }))) << "the paid order's pending payment is cleared";
 }
 
-// Off while the narrow layout keeps the focus in the search field after a customer is chosen by
-// keyboard, so Down does not hand it to the page and L does not pay.
+// A laptop's or a small till's screen: the pages are laid out 1390 wide and drawn scaled down,
+// and the keys, the focus and the dialogs still work the same; here the cashier pays half in
+// cash and half by card from the keyboard.
+// Off while, drawn scaled, the application has no focus widget once the line's discount sheet
+// and the customer list have closed: the product search holds the focus of the scaled pages, but
+// Down sent to the window does not reach it, so L does not pay.
 TEST_F(SaleWalkthrough, DISABLED_TheSameSaleOnAScreenNarrowerThanThePagesAreLaidOutFor) {
     window_.resize(1366, 768);
     sell(QStringLiteral("small"), {.splitByKeys = true});

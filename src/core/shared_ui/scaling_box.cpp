@@ -1,5 +1,6 @@
 #include "core/shared_ui/scaling_box.h"
 
+#include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -62,7 +63,18 @@ void ScalingBox::embed() {
     proxy_ = view_->scene()->addWidget(child_);
     view_->setGeometry(rect());
     view_->show();
-    if (focused) focused->setFocus(Qt::OtherFocusReason);
+    // A scene learns that its window is active only from the activation itself, or when it is
+    // set on a view already shown: a window narrowed while active would leave it inactive, and
+    // no page field could take the focus or a key.
+    if (view_->isActiveWindow() && !view_->scene()->isActive()) {
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(view_->scene(), &activate);
+    }
+    if (focused) {
+        // Keys reach the pages through the view.
+        view_->setFocus(Qt::OtherFocusReason);
+        focused->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ScalingBox::release() {

@@ -65,6 +65,8 @@ TEST(SaleBlocSetup, ShopsAndUsersFollowTheLoadedUser) {
     h.reference->self.currentShopId = QStringLiteral("s1");
     h.bloc->add(GetUserSelfEvent{false});
     ASSERT_TRUE(waitUntil([&] { return h.state().getUserSelfStatus == SubmissionStatus::success; }));
+    // The list that came first gives the sale its shop once the user is known from the store.
+    ASSERT_TRUE(waitUntil([&] { return h.state().shop.id == QStringLiteral("s1"); }));
     h.reference->shops({s1});
     h.reference->users({worker});
     ASSERT_TRUE(waitUntil([&] { return h.state().shop.id == QStringLiteral("s1") && h.state().users.size() == 1; }));

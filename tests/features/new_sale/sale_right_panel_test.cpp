@@ -1,6 +1,10 @@
 #include "sale_panels_fixture.h"
 
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "features/new_sale/presentation/widgets/billing_widget.h"
+#include "features/new_sale/presentation/widgets/product_search_field.h"
+#include "core/shared_ui/scaling_box.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/new_sale/presentation/widgets/sale_right_panel.h"
@@ -10,7 +14,9 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 namespace tovix::new_sale::test {
 namespace {
@@ -170,6 +176,88 @@ TEST_F(SaleRightPanelStore, ChoosingACustomerFromTheFocusedSearchTurnsTheHotkeys
     ASSERT_TRUE(waitUntil([&] { return right->customerTile() != nullptr && right->customerSearch() == nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return SaleScreenFocus::instance().hotkeysEnabled(); }));
 }
+
+class TwoNamesakes : public CustomerSearchRepository {
+public:
+    QCoro::Task<std::pair<qint64, QList<CustomerEntity>>> search(int, int, QString) override {
+        QList<CustomerEntity> found;
+        for (const char* id : {"cu1", "cu2"}) {
+            CustomerEntity c;
+            c.id = QString::fromLatin1(id);
+            c.firstName = QStringLiteral("Kim");
+            c.lastName = QString::fromLatin1(id);
+            found << c;
+        }
+        co_return std::pair<qint64, QList<CustomerEntity>>{found.size(), found};
+    }
+};
+
+// The customer chosen by keyboard in the search's list (Down into it, Enter), in a window as
+// wide as the pages are laid out and in a narrower one that draws them scaled: the customer is
+// on the sale and the product search has the focus for the next scan; from there Down and L pay
+// as after any scan.
+class CustomerPickedByKeyboard : public SaleRightPanelStore, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CustomerPickedByKeyboard, HandsTheFocusToTheProductSearch) {
+    const bool scaled = GetParam();
+    CustomerDao customers(*db);
+    for (const char* id : {"cu1", "cu2"}) {
+        CustomerSnapshot stored;
+        stored.id = QString::fromLatin1(id);
+        stored.firstName = QStringLiteral("Kim");
+        stored.lastName = QString::fromLatin1(id);
+        tovix::test::runTask(customers.put(stored));
+    }
+    services.customerSearch = std::make_shared<TwoNamesakes>();
+    addLine(QStringLiteral("p1"), 1);
+    build();
+    std::unique_ptr<QWidget> narrow;
+    if (scaled) {
+        narrow = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(narrow.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* box = new ScalingBox(window.release(), narrow.get());
+        column->addWidget(box);
+        // Shown wide first, as a window is, and narrowed while it is the active one.
+        narrow->resize(1500, 900);
+        narrow->show();
+        QApplication::setActiveWindow(narrow.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(narrow.get()));
+        ASSERT_FALSE(box->isScaled());
+        narrow->resize(1100, 700);
+        ASSERT_TRUE(waitUntil([&] { return box->isScaled(); }));
+    }
+    // Keys go where a person's go: to the focused widget (the scaled view, when scaled).
+    const auto keyTarget = [&]() -> QWidget* {
+        QWidget* top = narrow ? narrow.get() : right->window();
+        return top->focusWidget() ? top->focusWidget() : top;
+    };
+    auto* search = right->customerSearch();
+    QTest::mouseClick(search->field()->input(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return search->field()->input()->hasFocus(); }));
+    QTest::keyClicks(keyTarget(), QStringLiteral("Kim"));
+    ASSERT_TRUE(waitUntil([&] { return search->overlay()->isOpen() && !search->overlay()->isLoading() && search->overlay()->list()->count() == 3; }))
+        << "the offer to register the name, then the two customers";
+    QTest::keyClick(keyTarget(), Qt::Key_Down);
+    ASSERT_TRUE(search->overlay()->list()->hasFocus()) << "Down goes into the list";
+    QTest::keyClick(keyTarget(), Qt::Key_Down);
+    QTest::keyClick(keyTarget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().customer.id == QStringLiteral("cu1"); }));
+    ASSERT_TRUE(waitUntil([&] { return right->customerTile() != nullptr && right->customerSearch() == nullptr; }));
+    auto* products = left->searchBar()->searchField()->input();
+    ASSERT_TRUE(waitUntil([&] { return products->hasFocus(); })) << "the product search takes the focus back";
+    pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_TRUE(products->hasFocus()) << "and keeps it once the customer search is gone";
+    EXPECT_FALSE(SaleScreenFocus::instance().hotkeysEnabled()) << "keys typed in the search are no hotkeys";
+    // As after a scan: Down hands the focus to the page, and L pays.
+    QTest::keyClick(keyTarget(), Qt::Key_Down);
+    ASSERT_TRUE(waitUntil([&] { return !products->hasFocus() && SaleScreenFocus::instance().hotkeysEnabled(); }));
+    QTest::keyClick(keyTarget(), Qt::Key_L);
+    EXPECT_EQ(pays, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WideAndScaled, CustomerPickedByKeyboard, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? std::string("Scaled") : std::string("Wide"); });
 
 }  // namespace
 }  // namespace tovix::new_sale::test

@@ -108,6 +108,41 @@ TEST_F(ReturnStoresTest, TheSearchKeepsBothEndDaysTheShopAndPagesOnlyWhatIsLeft)
     }
 }
 
+// A receipt number is also part of later numbers: the order that bears it exactly leads, in
+// either keyboard layout, and the rest keep newest first.
+TEST_F(ReturnStoresTest, TheOrderWhoseNumberIsTheSearchTextLeadsTheNewerOnesThatContainIt) {
+    QList<OrderSnapshot> orders;
+    for (const auto& [id, day] : {std::pair{"s-1", 1}, std::pair{"s-10", 2}, std::pair{"s-11", 3}, std::pair{"s-12", 4}}) {
+        auto o = sold(QString::fromLatin1(id), QStringLiteral("2024-05-%1 10:00:00").arg(day, 2, 10, QLatin1Char('0')));
+        o.orderNumber = QString::fromLatin1(id).toUpper();
+        orders << o;
+    }
+    put(orders);
+    struct Case {
+        const char* name;
+        QString search;
+        int limit;
+        qint64 count;
+        QStringList ids;
+    };
+    const QList<Case> cases = {
+        {"typed as printed", QStringLiteral("S-1"), 2, 4, {QStringLiteral("s-1"), QStringLiteral("s-12")}},
+        {"in the Cyrillic layout", QStringLiteral("Ы-1"), 2, 4, {QStringLiteral("s-1"), QStringLiteral("s-12")}},
+        {"no exact number: newest first", QStringLiteral("S-"), 2, 4, {QStringLiteral("s-12"), QStringLiteral("s-11")}},
+        {"an exact longer number", QStringLiteral("s-11"), 10, 1, {QStringLiteral("s-11")}},
+    };
+    for (const auto& c : cases) {
+        ReturnSearchQuery q;
+        q.limit = c.limit;
+        q.search = c.search;
+        q.startDate = QStringLiteral("2024-05-01");
+        q.endDate = QStringLiteral("2024-05-31");
+        const auto page = runTask(returns->getOrders(q));
+        EXPECT_EQ(page.count, c.count) << c.name;
+        EXPECT_EQ(idsOf(page.orders), c.ids) << c.name;
+    }
+}
+
 TEST_F(ReturnStoresTest, AnOrderShowsWhatItsPaidReturnsTookBackButNotDeletedOrUnpaidOnes) {
     auto sale = tovix::test::order(QStringLiteral("sale"), {tovix::test::line(QStringLiteral("a"), QStringLiteral("p1"), 2, 100),
                                                              tovix::test::line(QStringLiteral("b"), QStringLiteral("p1"), 2, 100)});

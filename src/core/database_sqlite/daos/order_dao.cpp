@@ -742,7 +742,15 @@ OrderSql OrderDao::returnExchangeRowsSql(const std::optional<QString>& customerI
     if (window.startDay) w += " and (date(substr(o.created_at, 1, 10)) is null or substr(o.created_at, 1, 10) >= " + q.next(*window.startDay) + ")";
     if (window.endDay) w += " and (date(substr(o.created_at, 1, 10)) is null or substr(o.created_at, 1, 10) <= " + q.next(*window.endDay) + ")";
     if (window.shopId) w += " and o.shop_id = " + q.next(*window.shopId);
-    q.text = "select o.* from orders o where " + w + " order by o.created_at desc, o.id";
+    // A scanned or typed receipt number leads: its order comes before the newer ones whose
+    // numbers merely contain it (DEMO-1 before DEMO-10 .. DEMO-19).
+    std::string exactFirst;
+    if (!searchText.isEmpty()) {
+        QStringList exact{lower};
+        if (!scannedNumber.isEmpty()) exact.push_back(scannedNumber.toLower());
+        exactFirst = "coalesce(o.order_number_lower in (" + placeholdersOf(q, exact) + "), 0) desc, ";
+    }
+    q.text = "select o.* from orders o where " + w + " order by " + exactFirst + "o.created_at desc, o.id";
     if (!searchText.isEmpty()) {
         QStringList texts{lower};
         if (!scannedNumber.isEmpty()) texts.push_back(scannedNumber.toLower());

@@ -510,6 +510,8 @@ void ProductSearchField::onKey(int key) {
     auto& focus = SaleScreenFocus::instance();
     if (key == Qt::Key_Slash && focus.hotkeysEnabled() && isVisible()) {
         input_->setFocus(Qt::ShortcutFocusReason);
+        // Already focused, the field gets no focus-in to turn the hotkeys off again.
+        if (input_->hasFocus()) focus.setHotkeysEnabled(false);
     } else if (key == Qt::Key_Down && input_->hasFocus()) {
         focus.requestMainFocus();
     }

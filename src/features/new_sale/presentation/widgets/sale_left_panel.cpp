@@ -498,7 +498,7 @@ QCoro::Task<void> SaleLeftPanel::addProduct(SaleProductEntity product) {
         auto scan = services_.scanMarkingCodes(this, codes, product, false);
         scanned = co_await std::move(scan);
         if (!self || !scanned) co_return;
-        SaleScreenFocus::instance().post(Qt::Key_Slash, QStringLiteral("/"));
+        SaleScreenFocus::instance().focusProductSearch();
     }
     analytics(QStringLiteral("new_sale_add_to_cart"));
     if (state.isOrderPostpone) {

@@ -280,6 +280,8 @@ void SaleRightPanel::onCustomerSelect(const CustomerEntity& customer) {
     const QString id = customer.id.value_or(QString());
     bloc_->add(GetCustomerEvent{id});
     bloc_->add(GetCustomerDebtEvent{id});
+    // The customer search goes with the choice, and the cashier scans the next product.
+    SaleScreenFocus::instance().focusProductSearch();
 }
 
 void SaleRightPanel::render(const SaleState& state) {

@@ -113,6 +113,11 @@ void SaleScreenFocus::post(int key, const QString& text) {
     dispatching_ = false;
 }
 
+void SaleScreenFocus::focusProductSearch() {
+    hotkeysEnabled_ = true;
+    post(Qt::Key_Slash, QStringLiteral("/"));
+}
+
 void followFocusForHotkeys(QWidget* field, bool handBack) { new FocusFollower(field, handBack); }
 
 namespace {

@@ -37,9 +37,11 @@ public:
     void installKeyFeed(QWidget* window);
     void removeKeyFeed();
 
-    // Puts a key on the stream as if it was pressed (the "/" that hands the focus back to the
-    // search field).
+    // Puts a key on the stream as if it was pressed.
     void post(int key, const QString& text = {});
+    // The product search takes the focus, as the "/" key gives it, whatever field held it: the
+    // cashier's next scan goes there.
+    void focusProductSearch();
 
     // The side menu's width left of the sale page's sheets: 288 expanded, 128 collapsed.
     int menuInset() const { return menuExpanded_ ? 288 : 128; }

@@ -109,6 +109,9 @@ void ReturnFilterWidget::restyle() { paintAction(apply_, isChanged()); }
 ReturnExchangePage::ReturnExchangePage(ReturnExchangePageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
     setObjectName(QStringLiteral("returnExchangePage"));
     setFocusPolicy(Qt::StrongFocus);
+    // The sheet only dims the screen; the page draws its own panel.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#returnExchangePage{background:white;} #pageTitle{font-size:24px;font-weight:700;color:#161616;}"));
     const QDateTime end = in_.now.isValid() ? in_.now : QDateTime::currentDateTime();
     bloc_ = std::make_unique<ReturnExchangeBloc>(in_.repository, end.addSecs(-kSearchWindowSeconds), end, in_.shopId);
 

@@ -61,6 +61,10 @@ QString orderDetailsText(const OrderEntity& order, const std::optional<QString>&
 ReturnOrderPage::ReturnOrderPage(ReturnOrderPageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
     setObjectName(QStringLiteral("returnOrderPage"));
     setFocusPolicy(Qt::StrongFocus);
+    // Opened over the search sheet: its own panel hides the search below.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#returnOrderPage{background:white;} #orderTitle{font-size:24px;font-weight:700;color:#161616;}"
+                                 " #orderTotal{font-size:18px;font-weight:600;color:#1F78FF;}"));
     bloc_ = std::make_unique<OrderBloc>(in_.repository);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(32, 32, 32, 24);

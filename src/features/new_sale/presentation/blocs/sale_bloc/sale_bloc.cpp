@@ -54,10 +54,8 @@ void SaleBloc::watchLocalData() {
             ref->listenLoyaltyProgram([this](LoyaltyProgramEntity p) { add(SetLoyaltyProgramEvent{std::move(p)}); }, ignore));
         localDataSubscriptions_.push_back(ref->watchShops(
             [this](QList<ShopEntity> shops) {
-                const auto shopId = state().user.currentShopId;
-                for (const auto& shop : shops) {
-                    if (shopId && shop.id == shopId) add(SetShopEvent{shop});
-                }
+                shops_ = std::move(shops);
+                chooseCurrentShop();
             },
             report));
         localDataSubscriptions_.push_back(ref->watchUsers(
@@ -81,6 +79,13 @@ void SaleBloc::watchLocalData() {
     if (deps_.discountLimits) {
         localDataSubscriptions_.push_back(deps_.discountLimits->watchSettings(
             [this](std::optional<DiscountLimitSettings> s) { add(SetDiscountLimitSettingsEvent{std::move(s)}); }, report));
+    }
+}
+
+void SaleBloc::chooseCurrentShop() {
+    const auto shopId = state().user.currentShopId;
+    for (const auto& shop : shops_) {
+        if (shopId && shop.id == shopId) add(SetShopEvent{shop});
     }
 }
 
@@ -139,7 +144,11 @@ QCoro::Task<void> SaleBloc::onGetUserSelf(GetUserSelfEvent event, Emitter emit) 
         s.hasClosingRequest = closing;
         s.cashboxReconnectRequired = reconnect;
         s.isOnline = online;
+        const bool shopKnown = s.shop.id && s.shop.id == user.currentShopId;
         emit(std::move(s));
+        // The shops may have come before the user did: without its shop the sale could not offer
+        // the shop's payment service.
+        if (!shopKnown) chooseCurrentShop();
         add(GetCashboxIntegration{user.currentCashboxId});
         add(GetSalePaymentTypesEvent{user.currentCashboxId});
         add(GetCashBoxesEvent{user.currentShopId});

@@ -80,6 +80,8 @@ public:
     static JoinConfirmation joinConfirmationFromSocketPayload(const Json& message);
     void watchLocalData();
     void cancelSubscriptions();
+    // The user's current shop out of the last shops list, when it is there.
+    void chooseCurrentShop();
 
     // Pure helpers, public for tests.
     static double baseUnitPrice(const SaleOrderItemEntity& line);
@@ -152,6 +154,7 @@ private:
     qint64 paymentTypesRequestSeq_ = 0;
     std::optional<QString> lastPaymentTypesCashboxId_;
     std::vector<Subscription> localDataSubscriptions_;
+    QList<ShopEntity> shops_;
     std::shared_ptr<async::SequentialChain> cartChain_ = std::make_shared<async::SequentialChain>();
     QHash<QString, QString> pendingSocketRequests_;
     ConfirmationWaiter* waiter_ = nullptr;
