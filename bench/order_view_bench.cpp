@@ -250,8 +250,32 @@ void BM_EditSave(benchmark::State& state) {
     report(state, ms);
 }
 
+// What the edit save is measured against: the same order read and written back in one
+// transaction by the DAO alone, without the details, payments and queued operation.
+void BM_BareOrderWrite(benchmark::State& state) {
+    auto& f = fixture();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ms.clear();
+        for (int run = 0; run < kRuns; ++run) {
+            const QString id = openedId(run);
+            auto body = [id, run](sql::Session& s) {
+                auto stored = OrderDao::hydrateIds(s, QStringList{id});
+                if (stored.isEmpty() || !stored.first().orderDetail) return;
+                stored.first().orderDetail->comment = QStringLiteral("bare %1").arg(run);
+                OrderDao::putAll(s, {stored.first()});
+            };
+            const auto t = Clock::now();
+            wait(done(f.db->transaction(body)));
+            ms.push_back(millisSince(t));
+        }
+    }
+    report(state, ms);
+}
+
 BENCHMARK(BM_OpenOrderEnriched)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareOrderRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditSave)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareOrderWrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

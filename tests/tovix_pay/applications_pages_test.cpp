@@ -218,5 +218,61 @@ TEST_F(ApplicationsPagesTest, WithoutTheSettingsRightNothingIsChanged) {
     EXPECT_TRUE(page->bloc().state().running.empty());
 }
 
+
+// The header's buttons: disabled looks exactly like enabled and ignores taps; loading shows the
+// spinner in the same box, whatever disabled says, and ignores taps too.
+TEST(ApplicationHeaderButton, DisabledLooksTheSameAndLoadingKeepsItsBoxBothIgnoreTaps) {
+    ApplicationHeaderButton enabled(QStringLiteral("Edit"), QColor(0x1F, 0x78, 0xFF), Qt::white);
+    ApplicationHeaderButton button(QStringLiteral("Edit"), QColor(0x1F, 0x78, 0xFF), Qt::white);
+    enabled.setFocusPolicy(Qt::NoFocus);
+    button.setFocusPolicy(Qt::NoFocus);
+    int taps = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++taps; });
+    button.show();
+    enabled.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+
+    button.setInert(true);
+    EXPECT_EQ(button.grab().toImage(), enabled.grab().toImage()) << "disabled changes nothing in the look";
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::keyClick(&button, Qt::Key_Space);
+    QTest::keyClick(&button, Qt::Key_Return);
+    EXPECT_EQ(taps, 1);
+
+    for (bool inert : {true, false}) {
+        button.setInert(inert);
+        button.setLoading(true);
+        EXPECT_EQ(button.size(), QSize(160, 48));
+        EXPECT_NE(button.grab().toImage(), enabled.grab().toImage()) << "the spinner stands in for the label";
+        QTest::mouseClick(&button, Qt::LeftButton);
+        EXPECT_EQ(taps, 1) << "inert " << inert;
+        button.setLoading(false);
+    }
+    button.setInert(false);
+    QTest::keyClick(&button, Qt::Key_Return);
+    EXPECT_EQ(taps, 2) << "Enter taps a focused button";
+}
+
+TEST_F(ApplicationsPagesTest, WhileTheDeletionRunsItsButtonSpinsAndEditIgnoresTaps) {
+    auto page = detailsPage();
+    EXPECT_EQ(page->editButton()->background(), QColor(0x1F, 0x78, 0xFF));
+    EXPECT_EQ(page->deleteButton()->foreground(), QColor(0xEB, 0x57, 0x57));
+    // The deactivation is held back a while, so the page can be seen while it runs.
+    server->faults().addDelay({QStringLiteral("*"), 1500ms, 1});
+    QTest::keyClick(page.get(), Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->findChild<CustomButton*>(QStringLiteral("deleteConfirm")); }));
+    QTest::mouseClick(QApplication::activeModalWidget()->findChild<CustomButton*>(QStringLiteral("deleteConfirm")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->deleteButton()->isLoading(); }));
+    EXPECT_TRUE(page->editButton()->isInert());
+    EXPECT_FALSE(page->editButton()->isLoading());
+    QTest::mouseClick(page->editButton(), Qt::LeftButton);
+    pumpEvents(50ms);
+    EXPECT_EQ(page->bloc().state().running.count(ApplicationDetailsAction::onboarding), 0u) << "no onboarding starts during the deletion";
+    ASSERT_TRUE(waitUntil([&] { return !page->deleteButton()->isLoading(); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return page->installButton()->isVisible(); }, 5s)) << "the service is offered again once deleted";
+    EXPECT_FALSE(page->installButton()->isInert()) << "install is never disabled";
+}
+
 }  // namespace
 }  // namespace tovix::test::applications_pages_test_cases

@@ -58,10 +58,7 @@ using test::pumpEvents;
 using test::waitUntil;
 using walkthrough::ShellWalkthrough;
 
-QString text(const Json& j, const char* key) {
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
+QString text(const Json& j, const char* key) { return walkthrough::jsonText(j, key); }
 
 struct SaleWay {
     bool splitByKeys = false;  // pays half cash, half card from the keyboard

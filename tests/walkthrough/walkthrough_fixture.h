@@ -79,6 +79,12 @@ inline ServerHosts demoHosts(quint16 port) {
     return h;
 }
 
+// A text field of the demo server's JSON, or the empty text.
+inline QString jsonText(const Json& o, const char* key) {
+    const auto it = o.find(key);
+    return it != o.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
 inline QString screenshotFolder() {
     return QStringLiteral(TOVIX_WALKTHROUGH_DIR);
 }
@@ -329,6 +335,19 @@ protected:
     // downloaded paid sale with lines, under a new id and `number`, outside any shift, completed
     // through the outbound intents; the engine is woken to send it. The new order's id.
     QString ringUpCopyOfASale(const QString& number) {
+        auto copy = copyOfASale(number);
+        return copy ? ringUp(*copy) : QString();
+    }
+
+    // Completes the order through the outbound intents and wakes the engine; the order's id.
+    QString ringUp(const OrderSnapshot& order) {
+        runTask(getIt().get<OutboundIntentService>()->completeOrder(storage()->companyId(), order));
+        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
+        return order.id.value_or(QString());
+    }
+
+    // The copy `ringUpCopyOfASale` sends, not stored yet: none without a downloaded paid sale.
+    std::optional<OrderSnapshot> copyOfASale(const QString& number) {
         auto db = getIt().get<TovixSqliteDatabase>();
         auto reading = [](sql::Session& s) { return OrderDao::hydrateIds(s, OrderDao::getIds(s).values()); };
         const QList<OrderSnapshot> stored = runTask(db->run(std::move(reading)));
@@ -343,7 +362,7 @@ protected:
             if (!source || o.displaySoldAt.value_or(QString()) > source->displaySoldAt.value_or(QString())) source = &o;
         }
         EXPECT_NE(source, nullptr) << "the download holds paid sales: " << seen.mid(0, 8).join(QStringLiteral("; ")).toStdString();
-        if (!source) return {};
+        if (!source) return std::nullopt;
         OrderSnapshot copy = *source;
         copy.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         copy.orderNumber = number;
@@ -353,9 +372,7 @@ protected:
         copy.orderDetail->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         copy.orderDetail->cashboxHistoryId = std::nullopt;
         copy.orderDetail->shiftId = std::nullopt;
-        runTask(getIt().get<OutboundIntentService>()->completeOrder(storage()->companyId(), copy));
-        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-        return *copy.id;
+        return copy;
     }
 
     // Signs out through the profile sheet and its confirmation.

@@ -23,15 +23,14 @@
 #include "shared/presentation/receipt/app_files.h"
 
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace tovix::app {
 
-namespace {
-
-using all_sales::Permissions;
-
 // The order page in a side sheet; its edit button opens the edit page in a sheet of its own.
-QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString orderId, Permissions permissions, QList<UserEntity> users,
+QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString orderId, all_sales::Permissions permissions, QList<UserEntity> users,
                                                    QList<PaymentTypeEntity> paymentTypes) {
     auto& c = getIt();
     auto storage = optionalOf<LocalStorage>(c);
@@ -58,12 +57,25 @@ QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString ord
     }
     if (!in.repository) co_return std::nullopt;
     QPointer<QWidget> host(context);
+    // The sheet opens as wide as the page is (its details or its sync errors) and follows it.
     SheetOptions sheet;
-    sheet.width = order_single::OrderPage::kDetailsWidth;
     auto showing = showModalSheet<QString>(context, [in]() -> QWidget* {
         auto* page = new order_single::OrderPage(in);
         QObject::connect(page, &order_single::OrderPage::closeRequested, page, [page](std::optional<QString> result) {
             closeModal(page, result ? QVariant(*result) : QVariant());
+        });
+        // The sync errors take a wider page than the details: the sheet keeps its right edge and
+        // takes the page's width, again once its slide-in has ended.
+        QObject::connect(page, &order_single::OrderPage::widthChanged, page, [page](int width) {
+            const auto fit = [page = QPointer<QWidget>(page), width] {
+                auto* route = page ? ModalRoute::of(page) : nullptr;
+                if (!route || route->isClosing()) return;
+                QWidget* surface = route->surface();
+                const int w = std::min(width, route->width());
+                surface->setGeometry(route->width() - w, surface->y(), w, surface->height());
+            };
+            fit();
+            QTimer::singleShot(ModalRoute::kTransitionMs + 20, page, fit);
         });
         QObject::connect(page, &order_single::OrderPage::editRequested, page, [page, in](OrderEntity order) {
             order_single::EditOrderPageInputs edit;
@@ -94,6 +106,8 @@ QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString ord
     }, sheet);
     co_return co_await std::move(showing);
 }
+
+namespace {
 
 QWidget* allSalesRoutePage(AppRouter&, const std::any& extra) {
     auto& c = getIt();

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -302,6 +303,75 @@ ApplicationDeleteDialog::ApplicationDeleteDialog(const QString& name, QWidget* p
     cancel->setFocus();
 }
 
+// ---- header buttons ----
+
+ApplicationHeaderButton::ApplicationHeaderButton(const QString& label, QColor background, QColor foreground, QWidget* parent)
+    : QAbstractButton(parent), background_(std::move(background)), foreground_(std::move(foreground)) {
+    setText(label);
+    setFixedSize(160, 48);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    spin_ = new QTimer(this);
+    spin_->setInterval(16);
+    connect(spin_, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + 8) % 360;
+        update();
+    });
+}
+
+void ApplicationHeaderButton::setLoading(bool loading) {
+    if (loading_ == loading) return;
+    loading_ = loading;
+    if (loading) spin_->start();
+    else spin_->stop();
+    update();
+}
+
+void ApplicationHeaderButton::mousePressEvent(QMouseEvent* e) {
+    if (ignoresTaps()) return e->accept();
+    QAbstractButton::mousePressEvent(e);
+}
+
+void ApplicationHeaderButton::mouseReleaseEvent(QMouseEvent* e) {
+    if (ignoresTaps()) {
+        setDown(false);
+        return e->accept();
+    }
+    QAbstractButton::mouseReleaseEvent(e);
+}
+
+void ApplicationHeaderButton::keyPressEvent(QKeyEvent* e) {
+    if (ignoresTaps() && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) return e->accept();
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return click();
+    QAbstractButton::keyPressEvent(e);
+}
+
+void ApplicationHeaderButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), 16, 16);
+    p.fillPath(box, isDown() ? background_.darker(108) : background_);
+    if (hasFocus()) {
+        p.setPen(QPen(foreground_, 1, Qt::DotLine));
+        p.drawPath(box);
+    }
+    if (loading_) {
+        QPen pen(foreground_, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        const QRectF ring(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18);
+        p.drawArc(ring, -angle_ * 16, 270 * 16);
+        return;
+    }
+    QFont f = font();
+    f.setPixelSize(16);
+    f.setWeight(QFont::DemiBold);
+    p.setFont(f);
+    p.setPen(foreground_);
+    p.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
 // ---- details ----
 
 ApplicationDetailsPage::ApplicationDetailsPage(ApplicationEntity application, ApplicationDetailsServices services, QWidget* parent)
@@ -331,22 +401,19 @@ ApplicationDetailsPage::ApplicationDetailsPage(ApplicationEntity application, Ap
     header->addWidget(back);
     name_ = textLabel(QString(), QStringLiteral("applicationName"), this);
     header->addWidget(name_, 1);
-    edit_ = new CustomButton(tovix::tr(QStringLiteral("APPLICATIONS_EDIT")), QColor(0xF2, 0xF4, 0xF7), QColor(0x22, 0x22, 0x22), this);
+    edit_ = new ApplicationHeaderButton(tovix::tr(QStringLiteral("APPLICATIONS_EDIT")), kApplicationsAccent, Qt::white, this);
     edit_->setObjectName(QStringLiteral("applicationEdit"));
-    delete_ = new CustomButton(tovix::tr(QStringLiteral("APPLICATIONS_DELETE")), QColor(0xF2, 0xF4, 0xF7), QColor(0xE5, 0x39, 0x35), this);
+    delete_ = new ApplicationHeaderButton(tovix::tr(QStringLiteral("APPLICATIONS_DELETE")), QColor(0xF9, 0xF9, 0xF9), QColor(0xEB, 0x57, 0x57), this);
     delete_->setObjectName(QStringLiteral("applicationDelete"));
-    delete_->setSpinnerColor(QColor(0xE5, 0x39, 0x35));
-    install_ = new CustomButton(tovix::tr(QStringLiteral("APPLICATIONS_INSTALL")), kApplicationsAccent, Qt::white, this);
+    install_ = new ApplicationHeaderButton(tovix::tr(QStringLiteral("APPLICATIONS_INSTALL")), kApplicationsAccent, Qt::white, this);
     install_->setObjectName(QStringLiteral("applicationInstall"));
-    edit_->setSpinnerColor(QColor(0x22, 0x22, 0x22));
-    for (auto* b : {edit_, delete_, install_}) {
-        b->setFixedHeight(48);
-        b->setMinimumWidth(160);
-        header->addWidget(b);
-    }
-    connect(edit_, &CustomButton::clicked, this, &ApplicationDetailsPage::requestOnboarding);
-    connect(install_, &CustomButton::clicked, this, &ApplicationDetailsPage::requestOnboarding);
-    connect(delete_, &CustomButton::clicked, this, &ApplicationDetailsPage::confirmDelete);
+    header->addWidget(edit_);
+    header->addSpacing(16);
+    header->addWidget(delete_);
+    header->addWidget(install_);
+    connect(edit_, &QAbstractButton::clicked, this, &ApplicationDetailsPage::requestOnboarding);
+    connect(install_, &QAbstractButton::clicked, this, &ApplicationDetailsPage::requestOnboarding);
+    connect(delete_, &QAbstractButton::clicked, this, &ApplicationDetailsPage::confirmDelete);
     column->addLayout(header);
     column->addWidget(line(this));
 
@@ -531,9 +598,9 @@ void ApplicationDetailsPage::render(const ApplicationDetailsState& s) {
     const bool onboarding = s.running.count(ApplicationDetailsAction::onboarding) > 0;
     const bool deleting = s.running.count(ApplicationDetailsAction::delete_) > 0;
     edit_->setLoading(onboarding);
-    edit_->setDisabledLook(deleting);
+    edit_->setInert(deleting);
     delete_->setLoading(deleting);
-    delete_->setDisabledLook(onboarding);
+    delete_->setInert(onboarding);
     install_->setLoading(onboarding);
     if (!appChanged) return;
 

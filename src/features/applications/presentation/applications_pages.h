@@ -7,6 +7,7 @@
 #include "core/async/subscription.h"
 #include "features/applications/presentation/applications_blocs.h"
 
+#include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QFrame>
 #include <QStyledItemDelegate>
@@ -16,6 +17,7 @@
 class QLabel;
 class QListView;
 class QStackedWidget;
+class QTimer;
 class QVBoxLayout;
 
 namespace tovix {
@@ -24,6 +26,37 @@ class CustomButton;
 }  // namespace tovix
 
 namespace tovix::applications {
+
+// A button at the right end of the details page's header: a 160 by 48 box whose label gives way
+// to a spinner while its work runs. While loading or disabled a tap does nothing; disabled
+// looks the same as enabled, since the other header button's spinner already says why.
+class ApplicationHeaderButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    ApplicationHeaderButton(const QString& label, QColor background, QColor foreground, QWidget* parent = nullptr);
+    void setLoading(bool loading);
+    bool isLoading() const { return loading_; }
+    void setInert(bool inert) { inert_ = inert; }
+    bool isInert() const { return inert_; }
+    QColor background() const { return background_; }
+    QColor foreground() const { return foreground_; }
+    QSize sizeHint() const override { return {160, 48}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    bool ignoresTaps() const { return loading_ || inert_; }
+    QColor background_;
+    QColor foreground_;
+    bool loading_ = false;
+    bool inert_ = false;
+    QTimer* spin_ = nullptr;
+    int angle_ = 0;
+};
 
 // The catalogue's cards, one row an application.
 class ApplicationsModel : public QAbstractListModel {
@@ -102,9 +135,9 @@ class ApplicationDetailsPage : public QWidget {
 public:
     ApplicationDetailsPage(ApplicationEntity application, ApplicationDetailsServices services, QWidget* parent = nullptr);
     ApplicationDetailsBloc& bloc() { return *bloc_; }
-    CustomButton* editButton() const { return edit_; }
-    CustomButton* deleteButton() const { return delete_; }
-    CustomButton* installButton() const { return install_; }
+    ApplicationHeaderButton* editButton() const { return edit_; }
+    ApplicationHeaderButton* deleteButton() const { return delete_; }
+    ApplicationHeaderButton* installButton() const { return install_; }
     QStringList sectionTitles() const;
     QString installedAtText() const;
     QStringList contactTexts() const;
@@ -128,9 +161,9 @@ private:
     Subscription sub_;
     std::optional<ApplicationDetailsState> shown_;
     QLabel* name_ = nullptr;
-    CustomButton* edit_ = nullptr;
-    CustomButton* delete_ = nullptr;
-    CustomButton* install_ = nullptr;
+    ApplicationHeaderButton* edit_ = nullptr;
+    ApplicationHeaderButton* delete_ = nullptr;
+    ApplicationHeaderButton* install_ = nullptr;
     QWidget* summary_ = nullptr;
     QVBoxLayout* sections_ = nullptr;
     QWidget* sectionsHost_ = nullptr;

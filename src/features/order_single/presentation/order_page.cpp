@@ -133,40 +133,6 @@ QString orderTypeLabelKey(const std::optional<QString>& orderType) {
     return QStringLiteral("ORDER_TYPE_EXCHANGE");
 }
 
-// ---------------------------------------------------------------- lines
-
-void OrderLinesModel::setOrder(const OrderEntity& order, const QString& currency) {
-    beginResetModel();
-    rows_.clear();
-    if (order.orderDetail && order.orderDetail->orderItems) {
-        for (const auto& item : *order.orderDetail->orderItems) {
-            const ProductEntity product = item.product.value_or(ProductEntity{});
-            const auto precision = product.measurementUnit ? product.measurementUnit->precision : std::nullopt;
-            rows_.push_back({product.name.value_or(item.name.value_or(QString())), formatMeasure(item.measurementValue, precision),
-                             formatWithCurrency(item.price, currency), formatWithCurrency(item.totalPrice, currency)});
-            if (item.returnedMeasurementValue && *item.returnedMeasurementValue > 0) {
-                rows_.push_back({tovix::tr(QStringLiteral("ORDER_RETURNED")), QStringLiteral("-") + formatMeasure(item.returnedMeasurementValue, precision),
-                                 QString(), QString()});
-            }
-        }
-    }
-    endResetModel();
-}
-
-int OrderLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-int OrderLinesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
-
-QVariant OrderLinesModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return rows_.value(index.row()).value(index.column());
-}
-
-QVariant OrderLinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* keys[] = {"NAME", "ORDER_SOLD_QUANTITY", "RETAIL_PRICE", "ORDER_TOTAL"};
-    return section >= 0 && section < 4 ? tovix::tr(QString::fromLatin1(keys[section])) : QVariant();
-}
-
 // ---------------------------------------------------------------- change of customer
 
 CustomerEntity deletedCustomerOf(const OrderEntity& order) {
@@ -368,26 +334,7 @@ OrderPage::OrderPage(OrderPageInputs inputs, QWidget* parent) : QWidget(parent),
     root->addWidget(loader_, 1);
 
     body_ = new QStackedWidget(this);
-    details_ = new QWidget(body_);
-    auto* dv = new QVBoxLayout(details_);
-    dv->setContentsMargins(0, 0, 0, 0);
-    payments_ = new QLabel(details_);
-    payments_->setObjectName(QStringLiteral("orderPayments"));
-    payments_->setWordWrap(true);
-    dv->addWidget(payments_);
-    linesModel_ = new OrderLinesModel(this);
-    lines_ = new QTableView(details_);
-    lines_->setObjectName(QStringLiteral("orderLines"));
-    lines_->setModel(linesModel_);
-    lines_->verticalHeader()->hide();
-    lines_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lines_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dv->addWidget(lines_, 1);
-    facts_ = new QLabel(details_);
-    facts_->setObjectName(QStringLiteral("orderFacts"));
-    facts_->setWordWrap(true);
-    dv->addWidget(facts_);
+    details_ = new OrderDetailsSection(body_);
     body_->addWidget(details_);
 
     errorsScroll_ = new QScrollArea(body_);
@@ -493,30 +440,8 @@ void OrderPage::render(const OrderState& state) {
     body_->setCurrentWidget(errorsShown ? static_cast<QWidget*>(errorsScroll_) : details_);
 
     if (!rendered_ || rendered_->order != order || rendered_->cashbox != state.cashbox || rendered_->company != state.company) {
-        linesModel_->setOrder(order, in_.currency);
-        QStringList pays;
-        if (order.orderDetail && order.orderDetail->orderPayments) {
-            for (const auto& p : *order.orderDetail->orderPayments) {
-                const QString name = p.companyPaymentType ? p.companyPaymentType->name.value_or(QString()) : QString();
-                pays.push_back(name + QStringLiteral(": ") + formatWithCurrency(p.paidAmount ? std::optional<double>(*p.paidAmount) : std::nullopt, in_.currency));
-            }
-        }
-        if (order.debt && order.debt->amount && *order.debt->amount > 0)
-            pays.push_back(tovix::tr(QStringLiteral("PAYMENT_ON_CREDIT")) + QStringLiteral(": ") + formatWithCurrency(order.debt->amount, in_.currency));
-        payments_->setText(tovix::tr(QStringLiteral("PAYMENT_TITLE")) + QStringLiteral("\n") + pays.join(QLatin1Char('\n')));
-        QStringList facts;
-        facts.push_back(tovix::tr(QStringLiteral("ORDER_DETAILS")));
-        if (order.displaySoldAt) facts.push_back(*order.displaySoldAt);
-        if (order.orderDetail && order.orderDetail->customer && !order.orderDetail->customer->name.value_or(QString()).isEmpty()) {
-            QStringList who{*order.orderDetail->customer->name};
-            who += QStringList(order.orderDetail->customer->phoneNumbers.value_or(QList<QString>{}));
-            facts.push_back(tovix::tr(QStringLiteral("ORDER_CLIENT")) + QStringLiteral(": ") + who.join(QStringLiteral(", ")));
-        }
-        if (state.company && state.company->financesEnabled && state.cashbox && state.cashbox->name)
-            facts.push_back(tovix::tr(QStringLiteral("ORDER_CASHBOX")) + QStringLiteral(": ") + *state.cashbox->name);
-        if (order.orderDetail && !order.orderDetail->comment.value_or(QString()).isEmpty())
-            facts.push_back(tovix::tr(QStringLiteral("ORDER_DESCRIPTION")) + QStringLiteral(": ") + *order.orderDetail->comment);
-        facts_->setText(facts.join(QLatin1Char('\n')));
+        const bool finances = state.company && state.company->financesEnabled;
+        details_->setOrder(order, state.cashbox ? state.cashbox->name : std::nullopt, finances, in_.currency);
     }
     if (!rendered_ || *rendered_ != state || cards_.isEmpty() != !troubled) renderCards(state);
 
@@ -527,7 +452,11 @@ void OrderPage::render(const OrderState& state) {
     const bool locked = isActionLocked(order);
     edit_->setDisabledLook(locked);
     delete_->setDisabledLook(locked);
-    setFixedWidth(errorsShown ? kErrorsWidth : kDetailsWidth);
+    const int width = errorsShown ? kErrorsWidth : kDetailsWidth;
+    if (minimumWidth() != width || maximumWidth() != width) {
+        setFixedWidth(width);
+        Q_EMIT widthChanged(width);
+    }
     rendered_ = state;
 }
 

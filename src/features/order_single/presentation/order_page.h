@@ -5,11 +5,11 @@
 // at the bottom print, edit and delete. Closes with "deleted", "edited" or nothing.
 
 #include "features/order_single/presentation/order_bloc.h"
+#include "features/order_single/presentation/order_details_section.h"
 #include "features/order_single/presentation/sync_error_cards.h"
 #include "shared/domain/entities/payment_type_entity.h"
 #include "shared/domain/entities/permission_entity.h"
 
-#include <QAbstractTableModel>
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
@@ -41,21 +41,6 @@ bool isPaidWithTovixPay(const OrderEntity& order);
 // A fiscal log counted once, or a QR payment, locks editing and deletion.
 bool isActionLocked(const OrderEntity& order);
 QString orderTypeLabelKey(const std::optional<QString>& orderType);
-
-// The order's lines as the cart shows them.
-class OrderLinesModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-    void setOrder(const OrderEntity& order, const QString& currency);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    QList<QStringList> rows_;
-};
 
 // The customer that stands for the order's deleted one: the order's own copy of it.
 CustomerEntity deletedCustomerOf(const OrderEntity& order);
@@ -140,6 +125,8 @@ public:
     ~OrderPage() override;
 
     OrderBloc* bloc() const { return bloc_.get(); }
+    // As wide as the page is now: its details or its sync errors.
+    QSize sizeHint() const override { return {minimumWidth(), QWidget::sizeHint().height()}; }
     // 0: sync errors, 1: transaction details.
     int selectedView() const { return selectedView_; }
     bool showsErrors() const;
@@ -153,7 +140,8 @@ public:
     CustomSwitch* viewSwitch() const { return switch_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* statusPill() const { return pill_; }
-    QTableView* linesView() const { return lines_; }
+    QTableView* linesView() const { return details_->cart()->linesView(); }
+    OrderDetailsSection* detailsSection() const { return details_; }
 
     // The card buttons' actions, as a tap on them runs them.
     void runCardAction(const CardAction& action);
@@ -167,6 +155,8 @@ Q_SIGNALS:
     void replaceCustomerRequested(OrderEntity order);
     // A product conflict's name was tapped.
     void openProductRequested(QString productId);
+    // The page went from one of its two widths to the other; its sheet follows.
+    void widthChanged(int width);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -197,12 +187,7 @@ private:
     QLabel* loader_ = nullptr;
     CustomSwitch* switch_ = nullptr;
     QStackedWidget* body_ = nullptr;
-    QWidget* content_ = nullptr;
-    QWidget* details_ = nullptr;
-    QLabel* payments_ = nullptr;
-    QLabel* facts_ = nullptr;
-    QTableView* lines_ = nullptr;
-    OrderLinesModel* linesModel_ = nullptr;
+    OrderDetailsSection* details_ = nullptr;
     QScrollArea* errorsScroll_ = nullptr;
     QWidget* errors_ = nullptr;
     QVBoxLayout* errorsLayout_ = nullptr;

@@ -59,7 +59,9 @@ QString joinedPhones(const std::optional<QList<QString>>& phones) { return phone
 
 QStringList lineCells(const OrderItemEntity& item) {
     const ProductEntity product = item.product.value_or(ProductEntity{});
-    return {product.name.value_or(QString()), product.sku.value_or(QString()), product.barcode.value_or(QString()), formatNumber(item.measurementValue)};
+    // A line whose product copy came without a name still has the name it was sold under.
+    return {product.name.value_or(item.name.value_or(QString())), product.sku.value_or(item.sku.value_or(QString())),
+            product.barcode.value_or(item.barcode.value_or(QString())), formatNumber(item.measurementValue)};
 }
 
 QList<CardColumn> lineColumns() {

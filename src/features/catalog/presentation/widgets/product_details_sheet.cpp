@@ -4,6 +4,8 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/status/outbound_status.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/catalog/domain/entities/catalog_entities.h"
@@ -284,20 +286,10 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     }
     layout->addStretch();
 
-    // Actions.
-    auto* actions = new QHBoxLayout;
-    priceTag_ = new QPushButton(tovix::tr(QStringLiteral("PRICE_TAG_PRINT_TITLE")), this);
-    priceTag_->setObjectName(QStringLiteral("priceTagButton"));
-    connect(priceTag_, &QPushButton::clicked, this, [this] {
+    actions_ = new ProductDetailsActionBar([this] {
         if (context_.openPriceTags) context_.openPriceTags(this, {product_.priceTag}, context_.currentShopId);
-    });
-    actions->addWidget(priceTag_, 1);
-    edit_ = new QPushButton(tovix::tr(QStringLiteral("PRODUCT_EDIT")), this);
-    edit_->setObjectName(QStringLiteral("productEditButton"));
-    edit_->hide();
-    connect(edit_, &QPushButton::clicked, this, &ProductDetailsSheet::openEdit);
-    actions->addWidget(edit_, 1);
-    outer->addLayout(actions);
+    }, this);
+    outer->addWidget(actions_);
 
     cubit_ = new ProductDetailsCubit(std::move(repository), product_.id, this);
     cubitSubscription_ = cubit_->listen([this](const ProductDetailsState&) { renderSync(); });
@@ -318,19 +310,24 @@ void ProductDetailsSheet::renderSync() {
     const auto& record = cubit_->state().syncRecord;
     const bool canEdit = isPermissionActive(context_.permissions, catalog_permissions::productEdit) && bool(context_.openEditProduct);
     if (!record) {
-        edit_->hide();
+        actions_->setEditAction({});
         syncBox_->setFixedHeight(24);
         return;
     }
     syncBox_->setMinimumHeight(24);
     syncBox_->setMaximumHeight(QWIDGETSIZE_MAX);
-    QPointer<QPushButton> edit = edit_;
+    QPointer<ProductDetailsSheet> self(this);
     const bool offline = record->createdOffline && product_.createdOffline;
     auto* builder = new OutboundRefusalBuilder(
         record->productId, OutboundEntityKind::product, originStatusOf(*record),
-        [edit, canEdit, offline](OutboundEntityStatus status, const std::optional<QString>& code) -> QWidget* {
+        [self, canEdit, offline](OutboundEntityStatus status, const std::optional<QString>& code) -> QWidget* {
             const bool failed = status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict;
-            if (edit) edit->setVisible(canEdit && offline && failed);
+            if (self) {
+                if (canEdit && offline && failed) self->actions_->setEditAction([self] {
+                    if (self) self->openEdit();
+                });
+                else self->actions_->setEditAction({});
+            }
             if (status == OutboundEntityStatus::notQueued) {
                 auto* gap = new QWidget;
                 gap->setFixedHeight(24);
@@ -366,15 +363,111 @@ void ProductDetailsSheet::renderSync() {
 
 void ProductDetailsSheet::openEdit() {
     if (!context_.openEditProduct) return;
-    QPointer<ProductDetailsSheet> self(this);
-    auto run = [self](std::function<QCoro::Task<std::optional<QString>>(QString)> open, QString id) -> QCoro::Task<void> {
-        auto editing = open(id);
-        const std::optional<QString> outcome = co_await std::move(editing);
-        if (!self || !outcome) co_return;
-        self->editOutcome_ = outcome;
-        self->accept();
-    };
-    run(context_.openEditProduct, product_.id);
+    runEdit(QPointer<ProductDetailsSheet>(this), context_.openEditProduct, product_.id);
+}
+
+// A named coroutine: its arguments live in its frame for as long as the editor is open.
+QCoro::Task<void> ProductDetailsSheet::runEdit(QPointer<ProductDetailsSheet> self, std::function<QCoro::Task<std::optional<QString>>(QString)> open,
+                                               QString id) {
+    auto editing = open(id);
+    const std::optional<QString> outcome = co_await std::move(editing);
+    if (!self || !outcome) co_return;
+    self->editOutcome_ = outcome;
+    self->accept();
+}
+
+namespace {
+
+// The label of a bar button: white, semi-bold 16, one line, cut with an ellipsis when the row
+// is narrow; it gives up width before the icon does.
+class BarButtonLabel : public QLabel {
+public:
+    BarButtonLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
+        QFont f = font();
+        f.setPixelSize(16);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        setPalette(p);
+        setObjectName(QStringLiteral("barButtonLabel"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setText(full_);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_), fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    }
+
+private:
+    QString full_;
+};
+
+// The bar's button narrows down to its icon: the label gives up its width first.
+class DetailsBarButton : public WidgetButton {
+public:
+    using WidgetButton::WidgetButton;
+    QSize minimumSizeHint() const override { return {8 + 16 + 8, 56}; }
+};
+
+// A button of the bar: blue, 56 high, the icon, a gap of 12, then the label, centred; every tap
+// runs `onPressed`.
+WidgetButton* detailsBarButton(const AppIcon& icon, const QString& label, std::function<void()> onPressed, QWidget* parent) {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* picture = new QLabel(content);
+    picture->setObjectName(QStringLiteral("barButtonIcon"));
+    picture->setPixmap(icon.pixmap(QSizeF(16, 16), content->devicePixelRatioF()));
+    picture->setFixedSize(16, 16);
+    row->addStretch(1);
+    row->addWidget(picture);
+    row->addWidget(new BarButtonLabel(label, content), 0);
+    row->addStretch(1);
+    auto* button = new DetailsBarButton(content, parent);
+    button->setFill(QColor(0x1F, 0x78, 0xFF));
+    button->setPadding(8);
+    button->setFixedHeight(56);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(button, &QAbstractButton::clicked, button, [onPressed = std::move(onPressed)] {
+        if (onPressed) onPressed();
+    });
+    return button;
+}
+
+}  // namespace
+
+ProductDetailsActionBar::ProductDetailsActionBar(std::function<void()> print, QWidget* parent) : QWidget(parent), print_(std::move(print)) {
+    setObjectName(QStringLiteral("productDetailsActionBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    printButton_ = detailsBarButton(AppIcon(QStringLiteral("printer.svg"), 16, 16, Qt::white), tovix::tr(QStringLiteral("PRICE_TAG_PRINT_TITLE")),
+                                    [this] {
+                                        if (print_) print_();
+                                    },
+                                    this);
+    printButton_->setObjectName(QStringLiteral("priceTagButton"));
+    row->addWidget(printButton_, 1);
+    editButton_ = detailsBarButton(AppIcons::pen(Qt::white, 16), tovix::tr(QStringLiteral("PRODUCT_EDIT")),
+                                   [this] {
+                                       if (edit_) edit_();
+                                   },
+                                   this);
+    editButton_->setObjectName(QStringLiteral("productEditButton"));
+    editButton_->hide();
+    row->addWidget(editButton_, 1);
+}
+
+void ProductDetailsActionBar::setEditAction(std::function<void()> edit) {
+    edit_ = std::move(edit);
+    editButton_->setVisible(bool(edit_));
 }
 
 AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString mainBarcode, QString name, QString sku, QWidget* parent)

@@ -7,9 +7,11 @@
 #include "features/catalog/domain/repository/catalog_repository.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -59,6 +61,25 @@ struct ProductPromotionRow {
 };
 QList<ProductPromotionRow> detailsPromotionsOf(const CatalogProductDetailsEntity& product, const QList<ShopEntity>& shops);
 
+// The foot of the details: the price-tag button and, when an edit action is given, the edit
+// button beside it; the buttons share the row's width equally.
+class ProductDetailsActionBar : public QWidget {
+    Q_OBJECT
+public:
+    ProductDetailsActionBar(std::function<void()> print, QWidget* parent = nullptr);
+    // None removes the edit button; the print button then takes the whole row.
+    void setEditAction(std::function<void()> edit);
+    bool hasEditAction() const { return bool(edit_); }
+    QAbstractButton* printButton() const { return printButton_; }
+    QAbstractButton* editButton() const { return editButton_; }
+
+private:
+    std::function<void()> print_;
+    std::function<void()> edit_;
+    QAbstractButton* printButton_ = nullptr;
+    QAbstractButton* editButton_ = nullptr;
+};
+
 class ProductDetailsSheet : public QDialog {
     Q_OBJECT
 public:
@@ -67,8 +88,10 @@ public:
     ~ProductDetailsSheet() override;
 
     const CatalogProductDetailsEntity& product() const { return product_; }
-    QPushButton* priceTagButton() const { return priceTag_; }
-    QPushButton* editButton() const { return edit_; }
+    QAbstractButton* priceTagButton() const { return actions_->printButton(); }
+    // Shown only while an offline creation is refused and the user may edit products.
+    QAbstractButton* editButton() const { return actions_->hasEditAction() ? actions_->editButton() : nullptr; }
+    ProductDetailsActionBar* actionBar() const { return actions_; }
     QPushButton* barcodesButton() const { return barcodes_; }
     QTableView* pricesView() const { return prices_; }
     QTextBrowser* description() const { return description_; }
@@ -79,14 +102,14 @@ public:
 private:
     void renderSync();
     void openEdit();
+    static QCoro::Task<void> runEdit(QPointer<ProductDetailsSheet> self, std::function<QCoro::Task<std::optional<QString>>(QString)> open, QString id);
 
     CatalogProductDetailsEntity product_;
     ProductDetailsContext context_;
     ProductDetailsCubit* cubit_ = nullptr;
     Subscription cubitSubscription_;
     QWidget* syncBox_ = nullptr;
-    QPushButton* priceTag_ = nullptr;
-    QPushButton* edit_ = nullptr;
+    ProductDetailsActionBar* actions_ = nullptr;
     QPushButton* barcodes_ = nullptr;
     QTableView* prices_ = nullptr;
     QTextBrowser* description_ = nullptr;

@@ -6,6 +6,7 @@
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "features/order_single/presentation/order_details_section.h"
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
 
 #include <QCheckBox>
@@ -15,48 +16,6 @@
 #include <QVBoxLayout>
 
 namespace tovix::return_exchange {
-
-namespace {
-
-QString detailTime(const std::optional<QString>& text) {
-    try {
-        return StringDateFormat::getFormattedDateTime(text, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
-    } catch (...) {
-        return text.value_or(QString());
-    }
-}
-
-QString labelled(const char* key, const QString& value) { return tovix::tr(QString::fromLatin1(key)) + QStringLiteral(": ") + value; }
-
-}  // namespace
-
-QString orderPaymentsText(const OrderEntity& order, const QString& currency) {
-    QStringList lines{tovix::tr(QStringLiteral("PAYMENT_TITLE"))};
-    const auto& d = order.orderDetail;
-    if (d && d->orderPayments) {
-        for (const auto& p : *d->orderPayments) {
-            const QString name = p.companyPaymentType ? p.companyPaymentType->name.value_or(QString()) : QString();
-            lines << name + QStringLiteral(": ") + formatWithCurrency(p.paidAmount, currency);
-        }
-    }
-    if (order.debt && order.debt->amount.value_or(0) > 0) lines << labelled("PAYMENT_ON_CREDIT", formatWithCurrency(order.debt->amount, currency));
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString orderDetailsText(const OrderEntity& order, const std::optional<QString>& cashboxName, bool financesEnabled, const QString& currency) {
-    QStringList lines{tovix::tr(QStringLiteral("ORDER_DETAILS"))};
-    lines << labelled("ORDER_DATE_TIME", detailTime(order.displaySoldAt));
-    const auto& d = order.orderDetail;
-    lines << labelled("ORDER_SHOP", d && d->shop ? d->shop->name.value_or(QString()) : QString());
-    if (d && d->customer && !d->customer->name.value_or(QString()).isEmpty()) {
-        lines << labelled("ORDER_CLIENT", *d->customer->name + QStringLiteral("\n") + QStringList(d->customer->phoneNumbers.value_or(QList<QString>{})).join(QStringLiteral(", ")));
-    }
-    if (financesEnabled && cashboxName) lines << labelled("ORDER_CASHBOX", *cashboxName);
-    if (financesEnabled && d && d->cashboxHistoryId) lines << labelled("ORDER_CASHBOX_SHIFT", *d->cashboxHistoryId);
-    if (d && d->loyaltyBalanceIncome.value_or(0) > 0) lines << labelled("ORDER_CASHBACK", QStringLiteral("+ ") + formatWithCurrency(d->loyaltyBalanceIncome, currency));
-    if (d && !d->comment.value_or(QString()).isEmpty()) lines << labelled("ORDER_DESCRIPTION", QString(*d->comment).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    return lines.join(QLatin1Char('\n'));
-}
 
 ReturnOrderPage::ReturnOrderPage(ReturnOrderPageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
     setObjectName(QStringLiteral("returnOrderPage"));
@@ -77,20 +36,9 @@ ReturnOrderPage::ReturnOrderPage(ReturnOrderPageInputs inputs, QWidget* parent) 
     auto* v = new QVBoxLayout(body_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    auto* header = new QHBoxLayout;
-    auto* back = new CircularButton(AppIcons::arrowBack(), body_);
-    back->setObjectName(QStringLiteral("returnOrderBack"));
-    connect(back, &QAbstractButton::clicked, this, [this] { Q_EMIT finished(std::nullopt); });
-    header->addWidget(back, 0, Qt::AlignTop);
-    auto* heading = new QVBoxLayout;
-    title_ = new QLabel(body_);
-    title_->setObjectName(QStringLiteral("orderTitle"));
-    total_ = new QLabel(body_);
-    total_->setObjectName(QStringLiteral("orderTotal"));
-    heading->addWidget(title_);
-    heading->addWidget(total_);
-    header->addLayout(heading, 1);
-    v->addLayout(header);
+    const auto heading = addOrderSheetHeading(v, body_, QStringLiteral("returnOrderBack"), [this] { Q_EMIT finished(std::nullopt); });
+    title_ = heading.title;
+    total_ = heading.total;
     auto* cartRow = new QHBoxLayout;
     cartRow->addWidget(new QLabel(tovix::tr(QStringLiteral("RETURN_EXCHANGE_CART")), body_), 1);
     cashier_ = new QLabel(body_);
@@ -111,18 +59,10 @@ ReturnOrderPage::ReturnOrderPage(ReturnOrderPageInputs inputs, QWidget* parent) 
     lines_->setItemDelegate(new LineRowDelegate(lines_));
     connect(lines_, &PickList::rowToggled, this, [this](int row) { toggle(row); });
     v->addWidget(lines_, 1);
-    auto* info = new QHBoxLayout;
-    payments_ = new QLabel(body_);
-    payments_->setObjectName(QStringLiteral("orderPayments"));
-    payments_->setWordWrap(true);
-    payments_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    details_ = new QLabel(body_);
-    details_->setObjectName(QStringLiteral("orderFacts"));
-    details_->setWordWrap(true);
-    details_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    info->addWidget(payments_, 1);
-    info->addWidget(details_, 1);
-    v->addLayout(info);
+    payments_ = new order_single::OrderPaymentsBlock(body_);
+    details_ = new order_single::DetailsSection(body_);
+    v->addWidget(payments_);
+    v->addWidget(details_);
     root->addWidget(body_, 1);
     return_ = new CustomButton(tovix::tr(QStringLiteral("RETURN_EXCHANGE_TITLE")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
     return_->setObjectName(QStringLiteral("returnOrderConfirm"));
@@ -195,8 +135,8 @@ void ReturnOrderPage::render(const OrderState& s) {
     if (model_->rowCount() > 0) lines_->setCurrentIndex(model_->index(std::clamp(current, 0, model_->rowCount() - 1), 0));
     selectAll_->setChecked(!items.isEmpty() && s.itemSelection.size() == items.size());
     selectAll_->setEnabled(!locked);
-    payments_->setText(orderPaymentsText(order, in_.currency));
-    details_->setText(orderDetailsText(order, s.cashbox ? s.cashbox->name : std::nullopt, s.company && s.company->financesEnabled, in_.currency));
+    payments_->setOrder(order, in_.currency);
+    details_->setOrder(order, s.cashbox ? s.cashbox->name : std::nullopt, s.company && s.company->financesEnabled, in_.currency);
     return_->setDisabledLook(!s.canReturn());
 }
 

@@ -20,6 +20,11 @@ namespace tovix {
 class CustomButton;
 }
 
+namespace tovix::order_single {
+class DetailsSection;
+class OrderPaymentsBlock;
+}  // namespace tovix::order_single
+
 namespace tovix::return_exchange {
 
 class LineRowsModel;
@@ -31,10 +36,6 @@ struct ReturnOrderPageInputs {
     QString currency = QStringLiteral("UZS");
     QString companyId;
 };
-
-// The payments block and the details block of an order page, as text.
-QString orderPaymentsText(const OrderEntity& order, const QString& currency);
-QString orderDetailsText(const OrderEntity& order, const std::optional<QString>& cashboxName, bool financesEnabled, const QString& currency);
 
 class ReturnOrderPage : public QWidget {
     Q_OBJECT
@@ -49,7 +50,7 @@ public:
     QCheckBox* selectAll() const { return selectAll_; }
     CustomButton* returnButton() const { return return_; }
     QLabel* titleLabel() const { return title_; }
-    QLabel* detailsLabel() const { return details_; }
+    order_single::DetailsSection* detailsSection() const { return details_; }
     // The answer of the enabled button; none while nothing may be returned.
     std::optional<ReturnOrderArguments> confirm();
 
@@ -74,8 +75,8 @@ private:
     QCheckBox* selectAll_ = nullptr;
     PickList* lines_ = nullptr;
     LineRowsModel* model_ = nullptr;
-    QLabel* payments_ = nullptr;
-    QLabel* details_ = nullptr;
+    order_single::OrderPaymentsBlock* payments_ = nullptr;
+    order_single::DetailsSection* details_ = nullptr;
     CustomButton* return_ = nullptr;
 };
 

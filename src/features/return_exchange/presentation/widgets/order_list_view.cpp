@@ -1,15 +1,40 @@
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "shared/presentation/widgets/orders/order_card_logic.h"
 
+#include <QBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace tovix::return_exchange {
+
+OrderSheetHeading addOrderSheetHeading(QBoxLayout* column, QWidget* parent, const QString& backName, std::function<void()> back) {
+    auto* header = new QHBoxLayout;
+    auto* backButton = new CircularButton(AppIcons::arrowBack(), parent);
+    backButton->setObjectName(backName);
+    QObject::connect(backButton, &QAbstractButton::clicked, parent, [back = std::move(back)] {
+        if (back) back();
+    });
+    header->addWidget(backButton, 0, Qt::AlignTop);
+    auto* heading = new QVBoxLayout;
+    OrderSheetHeading out;
+    out.title = new QLabel(parent);
+    out.title->setObjectName(QStringLiteral("orderTitle"));
+    out.total = new QLabel(parent);
+    out.total->setObjectName(QStringLiteral("orderTotal"));
+    heading->addWidget(out.title);
+    heading->addWidget(out.total);
+    header->addLayout(heading, 1);
+    column->addLayout(header);
+    return out;
+}
 
 namespace {
 

@@ -8,10 +8,22 @@
 #include "shared/domain/entities/order_item_entity.h"
 
 #include <QAbstractListModel>
+#include <functional>
 #include <QListView>
 #include <QStyledItemDelegate>
 
+class QBoxLayout;
+class QLabel;
+
 namespace tovix::return_exchange {
+
+// The head of the order sheets: a round back button, then the title over the total, added to
+// `column`. The back button is named `backName` and runs `back`.
+struct OrderSheetHeading {
+    QLabel* title = nullptr;
+    QLabel* total = nullptr;
+};
+OrderSheetHeading addOrderSheetHeading(QBoxLayout* column, QWidget* parent, const QString& backName, std::function<void()> back);
 
 struct OrderRow {
     OrderEntity order;
