@@ -10,7 +10,9 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -100,6 +102,16 @@ QList<T> keepFirstPerKeyOrMissing(const QList<T>& items, KeyFn key) {
     return out;
 }
 
+// How a watch paces its reads. A notice naming any table outside `settled` reads at once; one
+// naming only `settled` tables waits until such notices pause for `quiet` (at most `deadline`
+// after the first of them), so a burst of transactions, an inbound sync writing the catalogue
+// page by page, costs one read after it.
+struct WatchPacing {
+    QSet<QString> settled;
+    std::chrono::milliseconds quiet{150};
+    std::chrono::milliseconds deadline{1000};
+};
+
 namespace query_detail {
 
 template <class T>
@@ -114,6 +126,9 @@ struct WatchState {
     bool doneSent = false;
     Subscription changes;
     Subscription closing;
+    WatchPacing pacing;
+    std::unique_ptr<QTimer> quiet;
+    std::unique_ptr<QTimer> deadline;
 };
 
 template <class T>
@@ -124,11 +139,19 @@ void closeWhenIdle(const std::shared_ptr<WatchState<T>>& st) {
 }
 
 template <class T>
+void stopPacing(WatchState<T>& st) {
+    if (st.quiet) st.quiet->stop();
+    if (st.deadline) st.deadline->stop();
+}
+
+template <class T>
 QCoro::Task<void> readWhileOwed(std::shared_ptr<WatchState<T>> st) {
     if (st->running) co_return;
     st->running = true;
     while (st->owed && !st->cancelled && !st->finished) {
         st->owed = false;
+        // This read covers every notice so far, a settling one too.
+        stopPacing(*st);
         std::optional<T> value;
         std::exception_ptr error;
         try {
@@ -146,32 +169,61 @@ QCoro::Task<void> readWhileOwed(std::shared_ptr<WatchState<T>> st) {
     closeWhenIdle(st);
 }
 
+template <class T>
+void readNow(const std::shared_ptr<WatchState<T>>& st) {
+    st->owed = true;
+    readWhileOwed(st);
+}
+
+template <class T>
+void settleThenRead(const std::shared_ptr<WatchState<T>>& st) {
+    if (!st->quiet) {
+        std::weak_ptr<WatchState<T>> weak = st;
+        auto fire = [weak] {
+            if (auto s = weak.lock()) readNow(s);
+        };
+        for (auto* timer : {&st->quiet, &st->deadline}) {
+            *timer = std::make_unique<QTimer>();
+            (*timer)->setSingleShot(true);
+            QObject::connect(timer->get(), &QTimer::timeout, fire);
+        }
+        st->quiet->setInterval(st->pacing.quiet);
+        st->deadline->setInterval(st->pacing.deadline);
+    }
+    st->quiet->start();
+    if (!st->deadline->isActive()) st->deadline->start();
+}
+
 }  // namespace query_detail
 
 // A stream of `read()` results: one at once, then one after every change notice naming any of
-// `tables`. Notices that arrive during a read cause exactly one more read after it. Every
-// completed read is emitted (add .distinct() to drop repeats); the stream ends when the
-// database closes, dropping a read still running.
+// `tables`, paced as `pacing` says (by default every notice reads at once). Notices that arrive
+// during a read cause exactly one more read after it. Every completed read is emitted (add
+// .distinct() to drop repeats); the stream ends when the database closes, dropping a read
+// still running.
 template <class T>
-Stream<T> watchReads(TovixSqliteDatabase& db, QStringList tables, std::function<QCoro::Task<T>()> read) {
+Stream<T> watchReads(TovixSqliteDatabase& db, QStringList tables, std::function<QCoro::Task<T>()> read, WatchPacing pacing = {}) {
     TovixSqliteDatabase* database = &db;
     QSet<QString> names(tables.begin(), tables.end());
-    return Stream<T>([database, names, read](StreamHandlers<T> handlers) {
+    return Stream<T>([database, names, read, pacing](StreamHandlers<T> handlers) {
         auto st = std::make_shared<query_detail::WatchState<T>>();
         st->read = read;
         st->tables = names;
+        st->pacing = pacing;
         st->handlers = std::move(handlers);
         std::weak_ptr<query_detail::WatchState<T>> weak = st;
         st->changes = database->onTablesChanged([weak](const QSet<QString>& changed) {
             auto s = weak.lock();
             if (!s || !s->tables.intersects(changed)) return;
-            s->owed = true;
-            query_detail::readWhileOwed(s);
+            const QSet<QString> hit = s->tables & changed;
+            if (s->pacing.settled.isEmpty() || !(hit - s->pacing.settled).isEmpty()) query_detail::readNow(s);
+            else query_detail::settleThenRead(s);
         });
         st->closing = database->onClosed([weak] {
             auto s = weak.lock();
             if (!s) return;
             s->finished = true;
+            query_detail::stopPacing(*s);
             query_detail::closeWhenIdle(s);
         });
         if (database->isClosed()) {
@@ -184,6 +236,7 @@ Stream<T> watchReads(TovixSqliteDatabase& db, QStringList tables, std::function<
             st->cancelled = true;
             st->changes.cancel();
             st->closing.cancel();
+            query_detail::stopPacing(*st);
         });
     });
 }

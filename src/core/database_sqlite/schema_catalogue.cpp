@@ -300,6 +300,10 @@ const SchemaCatalogue& SchemaCatalogue::main() {
             {147, "client_debt_transaction_payment_company_payment_type_id", "client_debt_transaction_payments", "company_payment_type_id", false},
             // The offline PLU is the highest stored one plus one: without it that is a full scan.
             {148, "product_scale_plu", "products", "scale_plu", false},
+            // The goods-receipt pages walked in their order rather than sorted whole: the catalogue
+            // by name, a document's lines by product name; their counts from the index alone.
+            {149, "product_name_order", "products", "name, id, is_visible, product_type_id", false},
+            {150, "product_import_item_import_name", "product_import_items", "import_id, product_name, id, measurement_value", false},
         });
     return catalogue;
 }

@@ -55,6 +55,7 @@ void Session::commit() {
         ++depth_;  // rollback() below undoes the whole transaction
         throw;
     }
+    for (const auto& table : pending_) ++commitsOf_[table];
     committed_ += pending_;
     pending_.clear();
 }
@@ -77,11 +78,22 @@ void Session::rollback() {
 }
 
 void Session::noteWrite(std::string_view table, bool cascade) {
-    auto& target = depth_ > 0 ? pending_ : committed_;
-    target.insert(QString::fromUtf8(table.data(), qsizetype(table.size())));
+    const bool committed = depth_ == 0;
+    auto& target = committed ? committed_ : pending_;
+    auto note = [&](QString name) {
+        if (committed) ++commitsOf_[name];
+        target.insert(std::move(name));
+    };
+    note(QString::fromUtf8(table.data(), qsizetype(table.size())));
     if (cascade) {
-        for (const auto& child : catalogue_.cascadeChildren(table)) target.insert(QString::fromStdString(child));
+        for (const auto& child : catalogue_.cascadeChildren(table)) note(QString::fromStdString(child));
     }
+}
+
+quint64 Session::writeStamp(const QSet<QString>& tables) const {
+    quint64 stamp = 0;
+    for (const auto& t : tables) stamp += commitsOf_.value(t);
+    return stamp;
 }
 
 QSet<QString> Session::takeCommittedWrites() { return std::exchange(committed_, {}); }

@@ -7,6 +7,7 @@
 
 #include "core/database_sqlite/statement.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -101,6 +102,9 @@ public:
     void noteWrite(std::string_view table, bool cascade = false);
     // The tables written and committed since the last call.
     QSet<QString> takeCommittedWrites();
+    // A number that grows with every committed write of any of `tables`: a reader that keeps
+    // what it read of them compares it to know whether that still holds.
+    quint64 writeStamp(const QSet<QString>& tables) const;
     // Hands the committed writes to the publisher (the change notice), if any.
     void flushNotices();
     void setPublisher(std::function<void(const QSet<QString>&)> publisher) { publisher_ = std::move(publisher); }
@@ -124,6 +128,7 @@ private:
     int depth_ = 0;
     QSet<QString> pending_;
     QSet<QString> committed_;
+    QHash<QString, quint64> commitsOf_;
     std::function<void(const QSet<QString>&)> publisher_;
 };
 

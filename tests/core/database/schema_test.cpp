@@ -145,6 +145,8 @@ const StoredSql kIndexSql[] = {
     {"client_debt_order_id", "CREATE INDEX client_debt_order_id ON client_debts (order_id)"},
     {"client_debt_transaction_payment_company_payment_type_id", "CREATE INDEX client_debt_transaction_payment_company_payment_type_id ON client_debt_transaction_payments (company_payment_type_id)"},
     {"product_scale_plu", "CREATE INDEX product_scale_plu ON products (scale_plu)"},
+    {"product_name_order", "CREATE INDEX product_name_order ON products (name, id, is_visible, product_type_id)"},
+    {"product_import_item_import_name", "CREATE INDEX product_import_item_import_name ON product_import_items (import_id, product_name, id, measurement_value)"},
 };
 
 class SchemaTest : public DatabaseTest {};
@@ -305,7 +307,7 @@ TEST_F(SchemaTest, EnsuringAColumnLeavesAnExistingOneAsItIs) {
 TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
     const auto& c = sql::SchemaCatalogue::main();
     ASSERT_EQ(c.tableSlots().size(), 97u);
-    ASSERT_EQ(c.indexSlots().size(), 51u);
+    ASSERT_EQ(c.indexSlots().size(), 53u);
     for (std::size_t i = 0; i < c.tableSlots().size(); ++i) EXPECT_EQ(c.tableSlots()[i].number, int(i) + 1);
     for (std::size_t i = 0; i < c.indexSlots().size(); ++i) EXPECT_EQ(c.indexSlots()[i].number, int(i) + 98);
     for (const auto& slot : c.tableSlots()) {
@@ -317,7 +319,7 @@ TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
     EXPECT_EQ(c.allIndexes().size(), std::size(kIndexSql));
     // Every slot is declared.
     EXPECT_EQ(c.allTables().size(), 97u);
-    EXPECT_EQ(c.allIndexes().size(), 51u);
+    EXPECT_EQ(c.allIndexes().size(), 53u);
     EXPECT_EQ(c.table("products")->columns.size(), 60u);
     EXPECT_EQ(c.index("product_created_at")->createSql(true), "CREATE INDEX IF NOT EXISTS product_created_at ON products (created_at)");
     const auto& children = c.cascadeChildren("company");

@@ -14,12 +14,15 @@
 #include <QSet>
 #include <QStringList>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace tovix {
 
 class TovixSqliteDatabase;
 struct ProductCatalogQuery;
+struct ProductImportCatalogueCounts;
 
 // The filter of the document list. createdTo is exclusive; shopId empty means every shop.
 struct ProductImportListFilter {
@@ -62,6 +65,13 @@ public:
     Stream<QList<ProductImportItemTableData>> watchLines(QString id);
 
     // ---- pages ----
+    // How long a watched draft page lets a burst of catalogue writes (an inbound sync) settle
+    // before it reads again; the document's own writes are read at once.
+    struct Settling {
+        std::chrono::milliseconds quiet{300};
+        std::chrono::milliseconds deadline{2000};
+    };
+    void setCatalogueSettling(Settling settling) { catalogueSettling_ = settling; }
     QCoro::Task<ProductImportDraftPageRecord> readDraftPage(QString importId, ProductCatalogQuery query);
     Stream<ProductImportDraftPageRecord> watchDraftPage(QString importId, ProductCatalogQuery query);
     QCoro::Task<ProductImportPageRecord> readPage(ProductImportListFilter filter, qint64 limit, qint64 page);
@@ -114,6 +124,8 @@ public:
 
 private:
     TovixSqliteDatabase& db_;
+    Settling catalogueSettling_;
+    std::shared_ptr<ProductImportCatalogueCounts> catalogueCounts_;
 };
 
 // Which optional columns of the lines table the user has hidden, per company and shop.

@@ -18,17 +18,9 @@ using Item = ProductImportItemTable;
 using ItemRow = ProductImportItemTableData;
 using product_search_detail::withSyncFilter;
 
-qint64 catalogueCount(sql::Session& s, const ProductCatalogQuery& query) {
-    return withSyncFilter(s, query.syncFilter, [&](sql::Session& tx) { return ProductSearchDao::count(tx, query); });
-}
-
-ProductImportDraftPageRecord catalogueTab(sql::Session& s, const QString& importId, const ProductCatalogQuery& query) {
-    ProductImportDraftPageRecord page;
-    page.catalogueTotal = catalogueCount(s, query);
-    page.total = page.catalogueTotal;
-    const auto products = withSyncFilter(s, query.syncFilter, [&](sql::Session& tx) {
-        return ProductDao::hydrateIds(tx, ProductSearchDao::ids(tx, query));
-    });
+// The page's products, each beside the document's line of it when it has one.
+ProductImportDraftPageRecord catalogueRows(sql::Session& s, const QString& importId, ProductImportDraftPageRecord page,
+                                           const QList<ProductSnapshot>& products) {
     QStringList ids;
     for (const auto& p : products) ids.push_back(p.product.id);
     QHash<QString, ItemRow> lines;
@@ -40,7 +32,106 @@ ProductImportDraftPageRecord catalogueTab(sql::Session& s, const QString& import
     return page;
 }
 
-ProductImportDraftPageRecord receivingTab(sql::Session& s, const QString& importId, const ProductCatalogQuery& query) {
+// The catalogue's own tables among those a draft page reads.
+const QSet<QString>& catalogueOnly() {
+    static const QSet<QString> tables = [] {
+        auto t = ProductSearchDao::catalogTables();
+        t.remove(QString::fromLatin1(Item::kName));
+        return t;
+    }();
+    return tables;
+}
+
+// Whether what was kept of the catalogue tables still holds: no write of them committed since.
+struct CatalogueStamp {
+    const sql::Session* session = nullptr;
+    quint64 stamp = 0;
+    bool holds(sql::Session& s) {
+        const quint64 now = s.writeStamp(catalogueOnly());
+        const bool same = session == &s && stamp == now;
+        session = &s;
+        stamp = now;
+        return same;
+    }
+};
+
+// What a watched draft page keeps between its reads of what the catalogue tables alone decide.
+// A scan or a line edit writes only the document's tables, so its read does the line queries
+// alone.
+struct DraftPageMemo {
+    CatalogueStamp stamp;
+    std::optional<qint64> catalogueTotal;
+    // The catalogue tab's page of products, in order.
+    std::optional<QList<ProductSnapshot>> pageProducts;
+    // The lines tab: the products of the lines shown last.
+    QHash<QString, ProductSnapshot> lineProducts;
+
+    void follow(sql::Session& s) {
+        if (stamp.holds(s)) return;
+        catalogueTotal.reset();
+        pageProducts.reset();
+        lineProducts.clear();
+    }
+};
+
+}  // namespace
+
+// The catalogue counts of one DAO's draft pages, shared: turning a page does not count again.
+struct ProductImportCatalogueCounts {
+    CatalogueStamp stamp;
+    QList<std::pair<ProductCatalogQuery, qint64>> counts;
+
+    static ProductCatalogQuery keyOf(ProductCatalogQuery q) {
+        q.offset.reset();
+        q.limit.reset();
+        q.order = {};
+        q.descending = false;
+        return q;
+    }
+    std::optional<qint64> find(sql::Session& s, const ProductCatalogQuery& q) {
+        if (!stamp.holds(s)) counts.clear();
+        const auto key = keyOf(q);
+        for (const auto& [query, total] : counts) {
+            if (query == key) return total;
+        }
+        return std::nullopt;
+    }
+    void keep(const ProductCatalogQuery& q, qint64 total) {
+        if (counts.size() >= 16) counts.removeFirst();
+        counts.push_back({keyOf(q), total});
+    }
+};
+
+namespace {
+
+qint64 catalogueCount(sql::Session& s, const ProductCatalogQuery& query, DraftPageMemo* memo, ProductImportCatalogueCounts* counts) {
+    if (memo && memo->catalogueTotal) return *memo->catalogueTotal;
+    std::optional<qint64> total = counts && !query.syncFilter ? counts->find(s, query) : std::nullopt;
+    if (!total) {
+        total = withSyncFilter(s, query.syncFilter, [&](sql::Session& tx) { return ProductSearchDao::count(tx, query); });
+        if (counts && !query.syncFilter) counts->keep(query, *total);
+    }
+    if (memo) memo->catalogueTotal = total;
+    return *total;
+}
+
+ProductImportDraftPageRecord catalogueTab(sql::Session& s, const QString& importId, const ProductCatalogQuery& query, DraftPageMemo* memo,
+                                          ProductImportCatalogueCounts* counts) {
+    ProductImportDraftPageRecord page;
+    page.catalogueTotal = catalogueCount(s, query, memo, counts);
+    page.total = page.catalogueTotal;
+    if (!memo || !memo->pageProducts) {
+        auto read = withSyncFilter(s, query.syncFilter, [&](sql::Session& tx) {
+            return ProductDao::hydrateIds(tx, ProductSearchDao::ids(tx, query));
+        });
+        if (!memo) return catalogueRows(s, importId, std::move(page), read);
+        memo->pageProducts = std::move(read);
+    }
+    return catalogueRows(s, importId, std::move(page), *memo->pageProducts);
+}
+
+ProductImportDraftPageRecord receivingTab(sql::Session& s, const QString& importId, const ProductCatalogQuery& query, DraftPageMemo* memo,
+                                          ProductImportCatalogueCounts* counts) {
     std::string where = " WHERE \"import_id\" = ? AND \"measurement_value\" > 0.0";
     QList<sql::SqlValue> args{importId};
     const QString text = query.search.trimmed().toLower();
@@ -81,19 +172,32 @@ ProductImportDraftPageRecord receivingTab(sql::Session& s, const QString& import
         }
         while (stmt->step()) lines.push_back(Item::read(*stmt));
     }
-    QStringList ids;
-    for (const auto& l : lines) ids.push_back(l.productId);
-    QHash<QString, ProductSnapshot> products;
-    for (auto& p : ProductDao::hydrateIds(s, ids)) products.insert(p.product.id, std::move(p));
+    QHash<QString, ProductSnapshot> known = memo ? std::move(memo->lineProducts) : QHash<QString, ProductSnapshot>();
+    QStringList missing;
     for (const auto& l : lines) {
-        const auto found = products.constFind(l.productId);
-        page.rows.push_back({l, found == products.cend() ? std::nullopt : std::optional<ProductSnapshot>(*found)});
+        if (!known.contains(l.productId)) missing.push_back(l.productId);
     }
+    for (auto& p : ProductDao::hydrateIds(s, missing)) known.insert(p.product.id, std::move(p));
+    QHash<QString, ProductSnapshot> shown;
+    for (const auto& l : lines) {
+        const auto found = known.constFind(l.productId);
+        page.rows.push_back({l, found == known.cend() ? std::nullopt : std::optional<ProductSnapshot>(*found)});
+        if (found != known.cend()) shown.insert(l.productId, *found);
+    }
+    if (memo) memo->lineProducts = std::move(shown);
     ProductCatalogQuery catalogue = query;
     catalogue.lineInImportId.reset();
     catalogue.lineSupplyPrice.reset();
-    page.catalogueTotal = catalogueCount(s, catalogue);
+    page.catalogueTotal = catalogueCount(s, catalogue, memo, counts);
     return page;
+}
+
+ProductImportDraftPageRecord draftPageIn(sql::Session& s, const QString& importId, const ProductCatalogQuery& query, DraftPageMemo* memo,
+                                          ProductImportCatalogueCounts* counts) {
+    return s.transaction([&](sql::Session& tx) {
+        if (memo) memo->follow(tx);
+        return query.lineInImportId ? receivingTab(tx, importId, query, memo, counts) : catalogueTab(tx, importId, query, memo, counts);
+    });
 }
 
 // A decimal integer with an optional sign, or 0x hexadecimal.
@@ -167,9 +271,7 @@ double sumOrZero(const sql::Statement& stmt, int column) {
 }  // namespace
 
 ProductImportDraftPageRecord ProductImportDao::readDraftPage(sql::Session& s, const QString& importId, const ProductCatalogQuery& query) {
-    return s.transaction([&](sql::Session& tx) {
-        return query.lineInImportId ? receivingTab(tx, importId, query) : catalogueTab(tx, importId, query);
-    });
+    return draftPageIn(s, importId, query, nullptr, nullptr);
 }
 
 ProductImportPageRecord ProductImportDao::readPage(sql::Session& s, const ProductImportListFilter& filter, qint64 limit, qint64 page) {
@@ -182,16 +284,17 @@ ProductImportPageRecord ProductImportDao::readPage(sql::Session& s, const Produc
         for (const auto& v : args) stmt->bind(i++, v);
         out.total = stmt->step() ? stmt->int64(0) : 0;
     }
+    const std::string order = "\"product_imports\".\"created_at\" DESC, \"product_imports\".\"id\" DESC";
     const std::string sql = "SELECT " + ProductImportTable::columnList("product_imports") +
                             ", COUNT(\"product_import_items\".\"id\") FILTER (WHERE \"product_import_items\".\"measurement_value\" > 0.0)"
                             ", SUM(\"product_import_items\".\"measurement_value\")"
                             ", SUM(\"product_import_items\".\"measurement_value\" * \"product_import_items\".\"supply_price\")"
                             ", SUM(\"product_import_items\".\"measurement_value\" * \"product_import_items\".\"retail_price\")"
-                            " FROM \"product_imports\" LEFT OUTER JOIN \"product_import_items\" ON "
-                            "\"product_import_items\".\"import_id\" = \"product_imports\".\"id\" WHERE " +
-                            where +
-                            " GROUP BY \"product_imports\".\"id\" ORDER BY \"product_imports\".\"created_at\" DESC, "
-                            "\"product_imports\".\"id\" DESC LIMIT ? OFFSET ?";
+                            // The page's documents first: only their lines are summed.
+                            " FROM (SELECT * FROM \"product_imports\" WHERE " + where + " ORDER BY " + order +
+                            " LIMIT ? OFFSET ?) AS \"product_imports\" LEFT OUTER JOIN \"product_import_items\" ON "
+                            "\"product_import_items\".\"import_id\" = \"product_imports\".\"id\""
+                            " GROUP BY \"product_imports\".\"id\" ORDER BY " + order;
     auto stmt = s.prepare(sql);
     int i = 1;
     for (const auto& v : args) stmt->bind(i++, v);
@@ -211,17 +314,28 @@ ProductImportPageRecord ProductImportDao::readPage(sql::Session& s, const Produc
 }
 
 QCoro::Task<ProductImportDraftPageRecord> ProductImportDao::readDraftPage(QString importId, ProductCatalogQuery query) {
-    return db_.run([importId = std::move(importId), query = std::move(query)](sql::Session& s) { return readDraftPage(s, importId, query); });
+    if (!catalogueCounts_) catalogueCounts_ = std::make_shared<ProductImportCatalogueCounts>();
+    return db_.run([importId = std::move(importId), query = std::move(query), counts = catalogueCounts_](sql::Session& s) {
+        return draftPageIn(s, importId, query, nullptr, counts.get());
+    });
 }
 
 Stream<ProductImportDraftPageRecord> ProductImportDao::watchDraftPage(QString importId, ProductCatalogQuery query) {
+    if (!catalogueCounts_) catalogueCounts_ = std::make_shared<ProductImportCatalogueCounts>();
     TovixSqliteDatabase* db = &db_;
-    std::function<QCoro::Task<ProductImportDraftPageRecord>()> read = [db, importId, query] {
-        return db->run([importId, query](sql::Session& s) { return readDraftPage(s, importId, query); });
+    QStringList tables{QString::fromLatin1(ProductImportTable::kName), QString::fromLatin1(Item::kName)};
+    WatchPacing pacing{catalogueOnly(), catalogueSettling_.quiet, catalogueSettling_.deadline};
+    for (const auto& t : catalogueOnly()) tables.push_back(t);
+    // Only the database thread touches the memo and the counts, one read of this page at a time.
+    auto memo = std::make_shared<DraftPageMemo>();
+    std::function<QCoro::Task<ProductImportDraftPageRecord>()> read = [db, importId, query, memo, counts = catalogueCounts_] {
+        return db->run([importId, query, memo, counts](sql::Session& s) {
+            // The sync statuses live in a temporary table that sends no notice: read whole.
+            if (query.syncFilter) return draftPageIn(s, importId, query, nullptr, nullptr);
+            return draftPageIn(s, importId, query, memo.get(), counts.get());
+        });
     };
-    QStringList tables{QString::fromLatin1(ProductImportTable::kName)};
-    for (const auto& t : ProductSearchDao::catalogTables()) tables.push_back(t);
-    return watchReads<ProductImportDraftPageRecord>(db_, tables, read);
+    return watchReads<ProductImportDraftPageRecord>(db_, tables, read, pacing);
 }
 
 QCoro::Task<ProductImportPageRecord> ProductImportDao::readPage(ProductImportListFilter filter, qint64 limit, qint64 page) {

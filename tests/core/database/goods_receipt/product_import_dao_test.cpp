@@ -315,6 +315,54 @@ TEST_F(ProductImportPagesTest, TheReceivingTabListsLinesWithQuantityFilteredAndO
     EXPECT_EQ(page.total, 3);
 }
 
+// An inbound sync writes the catalogue in many transactions while the draft page is open: the
+// page is read once after the burst, not once a transaction, and still shows the last names;
+// the document's own writes are read at once, beside what the catalogue wrote before them.
+TEST_F(ProductImportPagesTest, AWatchedDraftPageReadsACatalogueBurstOnceAndItsOwnLinesAtOnce) {
+    storeProducts(5);
+    create(draft("d1"));
+    dao->setCatalogueSettling({std::chrono::milliseconds(300), std::chrono::seconds(30)});
+    ProductCatalogQuery q;
+    q.limit = 10;
+    QList<ProductImportDraftPageRecord> seen;
+    auto sub = dao->watchDraftPage("d1", q).listen([&](const ProductImportDraftPageRecord& page) { seen.push_back(page); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    const auto named = [](int round) {
+        QList<ProductSnapshot> list;
+        for (int i = 0; i < 5; ++i) list.push_back(product(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Round %1 item %2").arg(round).arg(i)));
+        return list;
+    };
+    const auto firstName = [&] { return seen.back().rows.isEmpty() || !seen.back().rows[0].product ? QString() : seen.back().rows[0].product->product.name; };
+    for (int round = 0; round < 20; ++round) {
+        onDb(*db, [list = named(round)](sql::Session& s) {
+            ProductDao::putAll(s, list);
+            return true;
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return firstName() == QStringLiteral("Round 19 item 0"); }));
+    EXPECT_LE(seen.size() - 1, 2);
+    EXPECT_EQ(seen.back().catalogueTotal, 5);
+
+    sub.cancel();
+
+    // Catalogue writes now wait a minute: the document's own writes still read at once, and such
+    // a read shows what the catalogue wrote before it.
+    dao->setCatalogueSettling({std::chrono::minutes(1), std::chrono::minutes(1)});
+    seen.clear();
+    auto held = dao->watchDraftPage("d1", q).listen([&](const ProductImportDraftPageRecord& page) { seen.push_back(page); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    runTask(dao->addToLine(line("d1", "p01", 2), at(10)));
+    ASSERT_TRUE(waitUntil([&] { return lineProducts(seen.back()) == QStringList({"-", "p01", "-", "-", "-"}); }));
+    EXPECT_EQ(firstName(), QStringLiteral("Round 19 item 0"));
+    onDb(*db, [list = named(20)](sql::Session& s) {
+        ProductDao::putAll(s, list);
+        return true;
+    });
+    runTask(dao->addToLine(line("d1", "p03", 1), at(10)));
+    ASSERT_TRUE(waitUntil([&] { return lineProducts(seen.back()) == QStringList({"-", "p01", "-", "p03", "-"}); }));
+    EXPECT_EQ(firstName(), QStringLiteral("Round 20 item 0"));
+}
+
 TEST_F(ProductImportPagesTest, TheDocumentListFiltersCountsAndPages) {
     create(draft("empty", "c1", at(8), "s1", QStringLiteral("Morning")));
     create(draft("d2", "c1", at(9), "s2", QStringLiteral("Order 12 rest")));

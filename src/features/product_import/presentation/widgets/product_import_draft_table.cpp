@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <utility>
+
 namespace tovix::product_import {
 
 namespace {
@@ -207,8 +209,15 @@ void ProductImportDraftTableModel::setInputs(ProductImportDraftTableInputs input
     bool sameRows = !fresh && columns == columns_ && inputs.rows.size() == in_.rows.size();
     for (int i = 0; sameRows && i < inputs.rows.size(); ++i) sameRows = inputs.rows[i].productId == in_.rows[i].productId;
     if (sameRows) {
-        in_ = std::move(inputs);
-        if (!in_.rows.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        // A scan or an edit changes one line: only its row is painted again.
+        auto shared = inputs;
+        shared.rows = in_.rows;
+        const bool everyRow = !(shared == in_);
+        const QList<ProductImportDraftRowEntity> before = std::exchange(in_, std::move(inputs)).rows;
+        if (everyRow && !in_.rows.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        for (int i = 0; !everyRow && i < in_.rows.size(); ++i) {
+            if (!(in_.rows[i] == before[i])) Q_EMIT dataChanged(index(i, 0), index(i, columnCount() - 1));
+        }
         return;
     }
     beginResetModel();
