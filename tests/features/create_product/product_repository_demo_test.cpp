@@ -5,6 +5,7 @@
 
 #include "core/database/database_fixture.h"
 #include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -301,6 +302,24 @@ TEST_F(ProductRepositoryDemoTest, QuickCreationAndTheReferenceListsFromTheServer
     const auto online = runTask(repo->generatePlu());
     ASSERT_TRUE(online);
     EXPECT_FALSE(online->generatedOffline);
+}
+
+// The markup coupling converts a supply price by the company's rate only when the form's supply
+// currency is not already the retail one: 8 000 UZS at 25 % is 10 000 UZS, not 126 500 000.
+TEST_F(ProductRepositoryDemoTest, TheExchangeRateAppliesOnlyToASupplyCurrencyOtherThanTheRetailOne) {
+    EXPECT_EQ(runTask(repo->loadExchangeRate()), 1.0) << "no company currency stored";
+    CompanyCurrencySnapshot currency;
+    currency.companyId = server->store().companyId;
+    currency.currencyRates = {CurrencyRateSnapshot{QStringLiteral("USD"), QStringLiteral("UZS"), 12650.0}};
+    ASSERT_TRUE(runTask(db->companyCurrencyDao().replace(currency)));
+    struct Case {
+        const char* supplyCurrency;
+        double rate;
+    };
+    for (const Case& c : {Case{"USD", 12650.0}, Case{"UZS", 1.0}}) {
+        runTask(settings->storage->setSupplyCurrency(QString::fromLatin1(c.supplyCurrency)));
+        EXPECT_EQ(runTask(repo->loadExchangeRate()), c.rate) << c.supplyCurrency;
+    }
 }
 
 TEST_F(ProductRepositoryDemoTest, AnUploadEndsAtItsTransferTimeAndAnUnreadableFileFails) {

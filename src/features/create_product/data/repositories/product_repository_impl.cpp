@@ -180,7 +180,10 @@ QCoro::Task<double> ProductRepositoryImpl::loadExchangeRate() {
         const auto currency = co_await std::move(reading);
         if (currency && !currency->currencyRates.isEmpty()) {
             const auto& first = currency->currencyRates.first();
-            if (first.sourceCurrency != first.targetCurrency) co_return first.rate.value_or(1.0);
+            // The supply price is typed in the supply currency the form shows; when that is the
+            // rate's target (the retail currency) there is nothing to convert.
+            const bool suppliedInRetailCurrency = d_.storage && first.targetCurrency && d_.storage->supplyCurrency() == *first.targetCurrency;
+            if (first.sourceCurrency != first.targetCurrency && !suppliedInRetailCurrency) co_return first.rate.value_or(1.0);
         }
     } catch (...) {
         Log::w(QStringLiteral("create: load currency rate failed"), LogError(std::current_exception()));
