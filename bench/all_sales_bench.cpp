@@ -4,6 +4,7 @@
 // statistics and its PDF. Medians are printed as counters; the aims are one frame for the
 // keystroke and 200 ms for the report.
 
+#include "bench_orders.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tables/order_table.h"
@@ -68,36 +69,7 @@ T salesWait(QCoro::Task<T> task) {
     return std::move(*out);
 }
 
-OrderSnapshot salesOrderAt(int i) {
-    OrderSnapshot o;
-    o.id = QStringLiteral("o-%1").arg(i, 6, 10, QLatin1Char('0'));
-    o.companyId = QStringLiteral("co");
-    o.orderType = i % 20 == 0 ? QStringLiteral("RETURN") : QStringLiteral("SALE");
-    o.orderNumber = QStringLiteral("TX-%1").arg(i);
-    o.displaySoldAt = QDate(2024, 1, 1).addDays(i % kDays).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 12:00:00");
-    o.isPaid = true;
-    OrderDetailRecord d;
-    d.shopId = QStringLiteral("shop-%1").arg(i % 3);
-    d.totalPrice = 500;
-    d.totalProductsMeasurementValue = 5;
-    QList<OrderItemRecord> items;
-    for (int l = 0; l < 5; ++l) {
-        OrderItemRecord item;
-        item.id = o.id.value() + QStringLiteral("-%1").arg(l);
-        item.productId = QStringLiteral("p-%1").arg(l);
-        item.measurementValue = 1;
-        item.price = 100;
-        items.push_back(item);
-    }
-    d.orderItems = items;
-    OrderPaymentRecord pay;
-    pay.id = o.id.value() + QStringLiteral("-pay");
-    pay.companyPaymentTypeId = QStringLiteral("pt-%1").arg(i % 4);
-    pay.paidAmount = 500;
-    d.orderPayments = QList<OrderPaymentRecord>{pay};
-    o.orderDetail = d;
-    return o;
-}
+OrderSnapshot salesOrderAt(int i) { return bench::sampleSaleAt(i, kDays); }
 
 struct SalesFixture {
     QTemporaryDir dir;

@@ -1,8 +1,9 @@
-// The diagnostic export of the main database at shop scale (100 000 sales of five lines): the
+// The diagnostic export of the main database at shop scale (100 000 sales of five lines (one in twenty a return)): the
 // whole export (snapshot through the database worker, archive written on a pool thread, work
 // folder removed) against a bare VACUUM INTO on its own connection plus zipping that copy with the
 // same compression and encryption; and the snapshot step alone, to tell the two halves apart.
 
+#include "bench_orders.h"
 #include "bench_task_wait.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -12,7 +13,6 @@
 #include <sqlite3.h>
 #include <zip.h>
 
-#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,36 +26,6 @@ using namespace tovix;
 constexpr int kExportOrders = 100000;
 const char kExportPassword[] = "bench-password";
 
-OrderSnapshot exportOrderAt(int i) {
-    OrderSnapshot o;
-    o.id = QStringLiteral("o-%1").arg(i, 6, 10, QLatin1Char('0'));
-    o.companyId = QStringLiteral("co");
-    o.orderType = QStringLiteral("SALE");
-    o.orderNumber = QStringLiteral("TX-%1").arg(i);
-    o.displaySoldAt = QDate(2024, 1, 1).addDays(i % 200).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 12:00:00");
-    o.isPaid = true;
-    OrderDetailRecord d;
-    d.shopId = QStringLiteral("shop-%1").arg(i % 3);
-    d.totalPrice = 500;
-    QList<OrderItemRecord> items;
-    for (int l = 0; l < 5; ++l) {
-        OrderItemRecord item;
-        item.id = o.id.value() + QStringLiteral("-%1").arg(l);
-        item.productId = QStringLiteral("p-%1").arg(l);
-        item.name = QStringLiteral("Product %1").arg(l);
-        item.measurementValue = 1;
-        item.price = 100;
-        items.push_back(item);
-    }
-    d.orderItems = items;
-    OrderPaymentRecord pay;
-    pay.id = o.id.value() + QStringLiteral("-pay");
-    pay.companyPaymentTypeId = QStringLiteral("pt-%1").arg(i % 4);
-    pay.paidAmount = 500;
-    d.orderPayments = QList<OrderPaymentRecord>{pay};
-    o.orderDetail = d;
-    return o;
-}
 
 struct ExportFixture {
     QTemporaryDir dir;
@@ -69,7 +39,7 @@ struct ExportFixture {
         OrderDao orders(*db);
         for (int start = 0; start < kExportOrders; start += 5000) {
             QList<OrderSnapshot> chunk;
-            for (int i = start; i < start + 5000; ++i) chunk.push_back(exportOrderAt(i));
+            for (int i = start; i < start + 5000; ++i) chunk.push_back(bench::sampleSaleAt(i, 200));
             if (!bench::waitFor(orders.importAll(chunk))) std::fprintf(stderr, "import failed\n");
         }
         network_debugger::DiagnosticExportService::Operations ops;
