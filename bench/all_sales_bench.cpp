@@ -5,6 +5,7 @@
 // keystroke and 200 ms for the report.
 
 #include "bench_orders.h"
+#include "bench_task_wait.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tables/order_table.h"
@@ -52,21 +53,7 @@ QGuiApplication& salesApp() {
 template <class T>
 T salesWait(QCoro::Task<T> task) {
     salesApp();
-    std::optional<T> out;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            out.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = drive();
-    if (!out && !error) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*out);
+    return bench::waitFor(std::move(task));
 }
 
 OrderSnapshot salesOrderAt(int i) { return bench::sampleSaleAt(i, kDays); }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs a coroutine to its end on a local event loop, for benchmarks that time the async
-// repositories; the first call creates the program's QCoreApplication.
+// repositories; the first call creates the program's QCoreApplication unless the benchmark made
+// an application of its own.
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -15,6 +16,8 @@
 namespace tovix::bench {
 
 inline QCoreApplication& benchApplication() {
+    // A benchmark that needs a GUI application makes its own first; its loop serves the same.
+    if (QCoreApplication* existing = QCoreApplication::instance()) return *existing;
     static int argc = 1;
     static char name[] = "bench";
     static char* argv[] = {name, nullptr};

@@ -7,6 +7,8 @@
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
+#include "bench_task_wait.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -37,39 +39,11 @@ const QStringList kShops{QStringLiteral("shop-1"), QStringLiteral("shop-2"), QSt
 
 double millisSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "catalogue_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
+QCoreApplication& app() { return bench::benchApplication(); }
 
-// Runs the task to its end on this thread's event loop; its value, or its error rethrown.
 template <class T>
 T wait(QCoro::Task<T> task) {
-    app();
-    using Slot = std::conditional_t<std::is_void_v<T>, bool, T>;
-    std::optional<Slot> out;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                out.emplace(true);
-            } else {
-                out.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = drive();
-    if (!out && !error) loop.exec();
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*out);
+    return bench::waitFor(std::move(task));
 }
 
 QString ean13(int i) {

@@ -27,6 +27,8 @@
 #include "tovix_client/shared/api_client_base.h"
 #include "tovix_client/shared/isolate_compute.h"
 
+#include "bench_task_wait.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -45,38 +47,11 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "inbound_sync_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
+QCoreApplication& app() { return bench::benchApplication(); }
 
 template <class T>
 T wait(QCoro::Task<T> task) {
-    app();
-    using Slot = std::conditional_t<std::is_void_v<T>, bool, T>;
-    std::optional<Slot> out;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                out.emplace(true);
-            } else {
-                out.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = drive();
-    if (!out && !error) loop.exec();
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*out);
+    return bench::waitFor(std::move(task));
 }
 
 class Bearer : public net::HttpInterceptor {

@@ -11,6 +11,8 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/order_single/data/order_repository_impl.h"
 
+#include "bench_task_wait.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -34,37 +36,11 @@ constexpr int kRuns = 200;
 
 double millisSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "order_view_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
+QCoreApplication& app() { return bench::benchApplication(); }
 
 template <class T>
 T wait(QCoro::Task<T> task) {
-    app();
-    std::optional<T> out;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                out.emplace();
-            } else {
-                out.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = drive();
-    if (!out && !error) loop.exec();
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*out);
+    return bench::waitFor(std::move(task));
 }
 
 struct Unit {};

@@ -23,6 +23,8 @@
 #include "features/sync_engine/data/outbound_intent_service.h"
 #include "features/sync_engine/domain/outbound_intent_factory.h"
 
+#include "bench_task_wait.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -70,31 +72,7 @@ QApplication& benchApp() {
 template <class T>
 T benchWait(QCoro::Task<T> task) {
     benchApp();
-    std::optional<T> out;
-    std::exception_ptr error;
-    QEventLoop loop;
-    bool done = false;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            out.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = drive();
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*out);
-}
-
-void benchWaitVoid(QCoro::Task<void> task) {
-    auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    };
-    benchWait(wrapped(std::move(task)));
+    return bench::waitFor(std::move(task));
 }
 
 ProductSnapshot storedAt(int i) {
@@ -142,7 +120,7 @@ struct Fixture {
             QList<ProductSnapshot> chunk;
             for (int i = from; i < from + 20000; ++i) chunk.push_back(storedAt(i));
             auto body = [chunk](sql::Session& s) { ProductDao::putAll(s, chunk); };
-            benchWaitVoid(db->transaction(std::move(body)));
+            benchWait(db->transaction(std::move(body)));
         }
         orders = std::make_unique<OrderDao>(*db);
         auto factory = std::make_shared<OutboundIntentFactory>([] { return QDateTime::currentDateTimeUtc(); },
@@ -272,7 +250,7 @@ BENCHMARK(BM_OfflineSaveRaw)->Iterations(1)->Unit(benchmark::kMillisecond);
 // 200 000 rows; beside the bare max() over the same index in the same run.
 void BM_OfflinePlu(benchmark::State& state) {
     auto& f = fixture();
-    benchWaitVoid(f.storage->setInternetConnection(false));
+    benchWait(f.storage->setInternetConnection(false));
     sqlite3* raw = nullptr;
     sqlite3_open(f.dir.filePath(QStringLiteral("bench.db")).toUtf8().constData(), &raw);
     sqlite3_stmt* highest = nullptr;
@@ -416,7 +394,7 @@ int main(int argc, char** argv) {
     // The store is closed while the application and its event loop still run; then the
     // application goes, with what it deletes later.
     if (auto& f = fixtureSlot()) {
-        benchWaitVoid(f->db->close());
+        benchWait(f->db->close());
         f.reset();
     }
     if (auto& app = appSlot()) {
