@@ -178,16 +178,6 @@ ClientDebtsBloc::ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repositor
         co_return;
     });
 
-    on<UpdateDebts>([](UpdateDebts e, Emitter emit) -> QCoro::Task<void> {
-        emitDebts(emit, [&](ClientDebtsState& s) {
-            for (auto& shown : s.debtsGroups) {
-                const auto it = std::find_if(e.debts.cbegin(), e.debts.cend(), [&](const ClientDebtEntity& d) { return d.id == shown.id; });
-                if (it != e.debts.cend()) shown = *it;
-            }
-        });
-        co_return;
-    });
-
     // A notice may bring debts this page never listed (a download, a sale on this till), so the
     // page is read again as it stands, quietly, and the statistics with it. Notices are handled
     // one after another; of a burst only the last one reads.

@@ -55,9 +55,6 @@ struct GetClientDebtsWithFilterEvent {
     bool withStats = false;
 };
 struct GetClientDebtStatsEvent {};
-struct UpdateDebts {
-    QList<ClientDebtEntity> debts;
-};
 
 // The statistics over debts in memory at `now`: the figures the repository's query gives.
 ClientDebtStatsEntity computeDebtStats(const QList<ClientDebtEntity>& debts, const QDateTime& now);
