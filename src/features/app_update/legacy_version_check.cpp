@@ -110,6 +110,27 @@ public:
     Subscription subscription;
 };
 
+// Follows the check's offers for as long as `page` lives; `shouldShow` decides on each change of
+// offer, and `closed` hears when a dialog it opened has gone.
+void attachUpdatePrompt(QWidget* page, AppUpdateBloc* bloc, UpdateDialog::Services services,
+                        std::function<bool(const std::optional<NewVersion>&, const std::optional<NewVersion>&)> shouldShow,
+                        std::function<void()> closed) {
+    if (!page || !bloc) return;
+    auto* holder = new PagePromptHolder(page);
+    QPointer<QWidget> target(page);
+    holder->subscription = bloc->listen([target, services, shouldShow, closed, previous = bloc->state().newVersion](const AppUpdateState& state) mutable {
+        const std::optional<NewVersion> before = std::exchange(previous, state.newVersion);
+        if (!target || !shouldShow(before, state.newVersion)) return;
+        ModalRoute* route = openUpdateDialog(target, state.newVersion, services);
+        if (!closed) return;
+        if (!route) {
+            closed();
+            return;
+        }
+        QObject::connect(route, &QObject::destroyed, closed);
+    });
+}
+
 }  // namespace
 
 AppUpdateBloc* runningAppUpdateBloc() { return runningCheck().data(); }
@@ -123,32 +144,14 @@ UpdateDialog::Services systemUpdateDialogServices() {
 }
 
 void attachSignInUpdatePrompt(QWidget* page, AppUpdateBloc* bloc, UpdateDialog::Services services) {
-    if (!page || !bloc) return;
-    auto* holder = new PagePromptHolder(page);
     auto prompt = std::make_shared<SignInUpdatePrompt>();
-    QPointer<QWidget> target(page);
-    holder->subscription = bloc->listen([target, prompt, services, previous = bloc->state().newVersion](const AppUpdateState& state) mutable {
-        const std::optional<NewVersion> before = std::exchange(previous, state.newVersion);
-        if (!target || !prompt->shouldShow(before, state.newVersion)) return;
-        ModalRoute* route = openUpdateDialog(target, state.newVersion, services);
-        if (!route) {
-            prompt->dialogClosed();
-            return;
-        }
-        QObject::connect(route, &QObject::destroyed, [prompt] { prompt->dialogClosed(); });
-    });
+    attachUpdatePrompt(page, bloc, std::move(services), [prompt](const auto& before, const auto& next) { return prompt->shouldShow(before, next); },
+                       [prompt] { prompt->dialogClosed(); });
 }
 
 void attachMainPageUpdatePrompt(QWidget* page, AppUpdateBloc* bloc, UpdateDialog::Services services) {
-    if (!page || !bloc) return;
-    auto* holder = new PagePromptHolder(page);
     auto gate = std::make_shared<UpdatePromptGate>();
-    QPointer<QWidget> target(page);
-    holder->subscription = bloc->listen([target, gate, services, previous = bloc->state().newVersion](const AppUpdateState& state) mutable {
-        const std::optional<NewVersion> before = std::exchange(previous, state.newVersion);
-        if (!target || !gate->shouldShow(before, state.newVersion)) return;
-        openUpdateDialog(target, state.newVersion, services);
-    });
+    attachUpdatePrompt(page, bloc, std::move(services), [gate](const auto& before, const auto& next) { return gate->shouldShow(before, next); }, {});
 }
 
 LegacyUpdateButton::LegacyUpdateButton(AppUpdateBloc* bloc, bool expanded, UpdateDialog::Services services, QWidget* parent)
