@@ -5,6 +5,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "shipped_texts.h"
 #include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
 #include "features/create_product/presentation/pages/edit_product_page.h"
 #include "features/create_product/presentation/sheets/create_product_sheet.h"
@@ -38,10 +39,6 @@ public:
 class EditorGallery : public ::testing::Test {
 protected:
     void SetUp() override {
-        Translator::instance().load(QStringLiteral(TOVIX_SOURCE_DIR "/assets/translations"));
-        Translator::instance().setLanguage(QStringLiteral("en"));
-        iconFolder_ = AppIcon::folder();
-        AppIcon::setFolder(QStringLiteral(TOVIX_SOURCE_DIR "/assets/icons/svg"));
         window = std::make_unique<QWidget>();
         window->resize(1390, 900);
         window->show();
@@ -50,9 +47,6 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        Translator::instance().load(QStringLiteral("/nonexistent"));
-        Translator::instance().setLanguage(QStringLiteral("ru"));
-        AppIcon::setFolder(iconFolder_);
     }
     // The window with what is shown over it, as a person sees it.
     void save(const QString& name) {
@@ -84,7 +78,7 @@ protected:
         pumpEvents(50ms);
     }
 
-    QString iconFolder_;
+    ::tovix::test::ShippedTextsAndIcons texts_;
     std::unique_ptr<QWidget> window;
     std::shared_ptr<FakeProductRepository> repo = std::make_shared<FakeProductRepository>();
 };

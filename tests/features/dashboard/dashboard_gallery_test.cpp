@@ -7,6 +7,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "shipped_texts.h"
 #include "dashboard_fakes.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/app_settings/profile_settings_page.h"
@@ -30,19 +31,7 @@ using namespace std::chrono_literals;
 
 class SessionShellGallery : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Translator::instance().load(QStringLiteral(TOVIX_SOURCE_DIR "/assets/translations"));
-        Translator::instance().setLanguage(QStringLiteral("en"));
-        iconFolder_ = AppIcon::folder();
-        AppIcon::setFolder(QStringLiteral(TOVIX_SOURCE_DIR "/assets/icons/svg"));
-    }
-    void TearDown() override {
-        // The other tests read keys as themselves.
-        Translator::instance().load(QStringLiteral("/nonexistent"));
-        Translator::instance().setLanguage(QStringLiteral("ru"));
-        AppIcon::setFolder(iconFolder_);
-    }
-    QString iconFolder_;
+    ::tovix::test::ShippedTextsAndIcons texts_;
     static void save(QWidget* w, const QString& name) {
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath("../gallery/session_shell");
         QDir().mkpath(folder);

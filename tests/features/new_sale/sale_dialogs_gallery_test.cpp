@@ -7,6 +7,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "shipped_texts.h"
 #include "features/new_sale/presentation/widgets/marking_code_dialogs.h"
 #include "features/new_sale/presentation/widgets/parking_sheet.h"
 #include "features/new_sale/presentation/widgets/receipt_preview_dialog.h"
@@ -56,17 +57,8 @@ QByteArray samplePdf() {
 class SaleDialogsGallery : public ::testing::Test {
 protected:
     void SetUp() override {
-        Translator::instance().load(QStringLiteral(TOVIX_SOURCE_DIR "/assets/translations"));
-        Translator::instance().setLanguage(QStringLiteral("en"));
-        iconFolder_ = AppIcon::folder();
-        AppIcon::setFolder(QStringLiteral(TOVIX_SOURCE_DIR "/assets/icons/svg"));
         window.resize(1390, 900);
         window.show();
-    }
-    void TearDown() override {
-        Translator::instance().load(QStringLiteral("/nonexistent"));
-        Translator::instance().setLanguage(QStringLiteral("ru"));
-        AppIcon::setFolder(iconFolder_);
     }
     static void save(QWidget* w, const QString& name) {
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../gallery/new_sale"));
@@ -76,7 +68,7 @@ protected:
         const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
         ASSERT_TRUE(w->grab().save(file)) << file.toStdString();
     }
-    QString iconFolder_;
+    ::tovix::test::ShippedTextsAndIcons texts_;
     QWidget window;
 };
 
