@@ -15,6 +15,7 @@
 #include "features/create_product/domain/rules/product_card_rules.h"
 #include "features/sync_engine/data/outbound_intent_service.h"
 #include "features/sync_engine/domain/outbound_intent_factory.h"
+#include "features/sync_engine/demo_server_client.h"
 #include "server/demo_server.h"
 #include "features/session_fixtures.h"
 #include "tovix_client/files/files_api_client.h"
@@ -41,13 +42,7 @@ protected:
         server = std::make_unique<demo::DemoServer>(options);
         ASSERT_TRUE(server->start());
         db = openDb();
-        net::HttpClientOptions o;
-        o.connectTimeout = 5s;
-        o.receiveTimeout = 5s;
-        o.sendTimeout = 5s;
-        const QString token = server->tokens().issue(server->store().users.front().id).accessToken;
-        o.defaultHeaders.push_back({"Authorization", "Bearer " + token.toUtf8()});
-        auto http = net::HttpClient::create(o);
+        auto http = ::tovix::test::demoHttpClient(::tovix::test::demoAccessToken(*server));
         const QString base = server->baseUrl() + "/api";
         auto logger = api::apiParseErrorLogger();
         settings = std::make_unique<MemorySettings>(std::map<QString, QString>{{"companyId", server->store().companyId}});

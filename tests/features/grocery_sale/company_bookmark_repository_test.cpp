@@ -10,6 +10,7 @@
 #include "features/grocery_sale/data/company_bookmark_repository_impl.h"
 #include "features/grocery_sale/presentation/bookmark_edit/bookmark_edit_bloc.h"
 #include "features/sale/sale_store_fixture.h"
+#include "features/sync_engine/demo_server_client.h"
 #include "server/demo_server.h"
 #include "tovix_client/bookmarks/bookmarks_api_client.h"
 #include "tovix_client/shared/isolate_compute.h"
@@ -37,13 +38,7 @@ protected:
         server = std::make_unique<demo::DemoServer>(options);
         ASSERT_TRUE(server->start());
         server->store().bookmarks.clear();
-        net::HttpClientOptions o;
-        o.connectTimeout = 5s;
-        o.receiveTimeout = 5s;
-        o.sendTimeout = 5s;
-        const QString token = server->tokens().issue(server->store().users.front().id).accessToken;
-        o.defaultHeaders.push_back({"Authorization", "Bearer " + token.toUtf8()});
-        auto http = net::HttpClient::create(o);
+        auto http = ::tovix::test::demoHttpClient(::tovix::test::demoAccessToken(*server));
         auto bookmarksApi = std::make_shared<api::bookmarks::BookmarksApiClientImpl>(http, server->baseUrl() + "/api", api::apiParseErrorLogger());
         // Saves go through the replacer the program gives (the one that also writes the legacy copy).
         auto replace = [this](QString companyId, QList<CompanyBookmarkSnapshot> rows) { return recordReplace(this, companyId, rows); };

@@ -23,6 +23,7 @@
 #include "features/sale/data/repositories/sale_repository_impl.h"
 #include "features/sale/sale_store_fixture.h"
 #include "core/network/http/http_client.h"
+#include "features/sync_engine/demo_server_client.h"
 #include "server/demo_server.h"
 #include "tovix_client/bookmarks/bookmarks_api_client.h"
 #include "tovix_client/shared/isolate_compute.h"
@@ -322,13 +323,7 @@ protected:
         server = std::make_unique<demo::DemoServer>(options);
         ASSERT_TRUE(server->start());
         server->store().bookmarks.clear();
-        net::HttpClientOptions o;
-        o.connectTimeout = 5s;
-        o.receiveTimeout = 5s;
-        o.sendTimeout = 5s;
-        const QString token = server->tokens().issue(server->store().users.front().id).accessToken;
-        o.defaultHeaders.push_back({"Authorization", "Bearer " + token.toUtf8()});
-        auto api = std::make_shared<api::bookmarks::BookmarksApiClientImpl>(net::HttpClient::create(o), server->baseUrl() + "/api",
+        auto api = std::make_shared<api::bookmarks::BookmarksApiClientImpl>(::tovix::test::demoHttpClient(::tovix::test::demoAccessToken(*server)), server->baseUrl() + "/api",
                                                                              api::apiParseErrorLogger());
         auto repo = std::make_shared<CompanyBookmarkRepositoryImpl>(api, std::make_shared<BookmarkLocalDataSource>(db, storage), storage);
         runTask(repo->addFavorite(QStringLiteral("p1"), std::nullopt, QStringLiteral("Tea")));
