@@ -240,8 +240,8 @@ TEST_F(AllSalesStoreTest, TheStatisticsSeeAWriteMadeAfterTheList) {
     }
 }
 
-// The controller on the real store gets the user's permissions, and pulses them once, whether
-// the first download stores them after it subscribed or before.
+// The controller on the real store gets the user's permissions, and pulses them at most once,
+// whether the first download stores them after it subscribed or before.
 TEST_F(AllSalesStoreTest, TheControllerGetsPermissionsStoredBeforeOrAfterItSubscribed) {
     PermissionNodeSnapshot orders;
     orders.id = orders.slug = orders.name = QStringLiteral("orders");
@@ -266,7 +266,13 @@ TEST_F(AllSalesStoreTest, TheControllerGetsPermissionsStoredBeforeOrAfterItSubsc
             runTask(db->userPermissionsDao().putAll({tree}));
         }
         ASSERT_TRUE(tovix::test::waitUntil([&] { return bloc.state().can(QStringLiteral("orders")); }));
-        EXPECT_EQ(pulses, 1);
+        // Stored before, the store may answer while the controller is still being made, so its one
+        // pulse can come before this test listens (the page reads its first list for that case).
+        if (storedFirst) {
+            EXPECT_LE(pulses, 1);
+        } else {
+            EXPECT_EQ(pulses, 1);
+        }
         EXPECT_EQ(bloc.state().setPermissionsStatus, SubmissionStatus::initial);
     }
 }
