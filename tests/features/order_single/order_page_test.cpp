@@ -268,11 +268,13 @@ TEST(ChangeClientSheet, RegistersANewCustomerThroughTheRegistrationPageAndChoose
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).value<std::optional<CustomerEntity>>()->id, newId);
 
-    // Removed again: the search offers to register what was typed, prefilled.
+    // Removed again: J puts the caret in the search, which offers to register what was typed,
+    // prefilled.
     sheet->choose(std::nullopt);
     auto* search = sheet->search();
     ASSERT_TRUE(search->isVisible() && sheet->createButton()->isVisible());
-    QTest::mouseClick(search->field()->input(), Qt::LeftButton);
+    QTest::keyClick(sheet, Qt::Key_J);
+    ASSERT_TRUE(waitUntil([&] { return window.focusWidget() == search->field()->input(); }));
     QTest::keyClicks(search->field()->input(), QStringLiteral("Bekzod"));
     ASSERT_TRUE(waitUntil([&] { return search->overlay()->isOpen() && !search->overlay()->isLoading() && search->overlay()->list()->count() == 1; }))
         << "only the offer to register the name";
