@@ -5,9 +5,10 @@
 
 #include "walkthrough_fixture.h"
 
-#include "app/di/sale_bloc_factory.h"
-#include "app/route/all_sales_pages.h"
-#include "features/all_sales/data/all_sales_repository_impl.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/page/page_header.h"
+#include "features/all_sales/presentation/all_sales_page.h"
+#include "features/create_customer/presentation/create_customer_page.h"
 #include "features/order_single/presentation/edit_order_page.h"
 #include "features/order_single/presentation/order_page.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
@@ -30,46 +31,70 @@ using walkthrough::ShellWalkthrough;
 
 class OrderRepairWalkthrough : public ShellWalkthrough {
 protected:
-    // What the sales history hands the order page: the user's rights, the staff and the
-    // company's payment types, read from the same local store.
-    struct HistoryInputs {
-        all_sales::Permissions permissions;
-        QList<UserEntity> users;
-        QList<PaymentTypeEntity> paymentTypes;
-    };
-
-    HistoryInputs historyInputs() {
-        auto& c = getIt();
-        all_sales::AllSalesRepositoryImpl repository(std::make_shared<all_sales::AllSalesDbClient>(
-            c.get<TovixSqliteDatabase>(), c.get<OrderDao>(), optionalOf<OutboundStatusSnapshots>(c), storage()));
-        HistoryInputs in;
-        bool rights = false, staff = false, types = false;
-        auto a = repository.getUserPermissions().listen([&](const all_sales::Permissions& p) { in.permissions = p; rights = !p.isEmpty(); });
-        auto b = repository.getUsers().listen([&](const QList<UserEntity>& u) { in.users = u; staff = true; });
-        auto d = repository.getCompanyPaymentTypes().listen([&](const QList<PaymentTypeEntity>& t) { in.paymentTypes = t; types = !t.isEmpty(); });
-        EXPECT_TRUE(waitUntil([&] { return rights && staff && types; }, 10s));
-        a.cancel();
-        b.cancel();
-        d.cancel();
-        return in;
+    // The sales history, from the side navigation unless it is the page on show.
+    all_sales::AllSalesPage* history() {
+        if (router().location() == routes::allSales) return qobject_cast<all_sales::AllSalesPage*>(router().currentPage());
+        QWidget* opened = openFromNavigation(QStringLiteral("MENU_SALES"), QStringLiteral("MENU_ALL_SALES"), routes::allSales);
+        return qobject_cast<all_sales::AllSalesPage*>(opened);
     }
 
-    // Opens the order's page as the sales history does and waits for its order.
-    order_single::OrderPage* openOrder(const QString& id) {
-        const HistoryInputs in = historyInputs();
-        opening_.emplace(openSalesOrder(&window_, id, in.permissions, in.users, in.paymentTypes));
-        order_single::OrderPage* page = nullptr;
+    // Opens the order's page from the sales history as a person does: its number typed into the
+    // search (Ctrl+F), then Enter on its row; waits for the order.
+    order_single::OrderPage* openOrder(const QString& id, const QString& number) {
+        all_sales::AllSalesPage* page = history();
+        EXPECT_NE(page, nullptr) << "the sales history is a real page";
+        if (!page) return nullptr;
+        const auto loaded = [&] {
+            // The shell may build the page again after opening it.
+            page = qobject_cast<all_sales::AllSalesPage*>(router().currentPage());
+            return page && page->bloc()->state().getOrdersStatus != SubmissionStatus::inProgress && !page->bloc()->state().permissions.isEmpty();
+        };
+        EXPECT_TRUE(waitUntil(loaded, 15s)) << "the history reads its orders";
+        if (!page) return nullptr;
+        // Keys go where a person's would: the window is the active one, the list has the focus.
+        page->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(page->window()));
+        page->ordersView()->setFocus();
+        EXPECT_TRUE(waitUntil([&] { return page->ordersView()->hasFocus(); }, 2s));
+        QTest::keyClick(page->ordersView(), Qt::Key_F, Qt::ControlModifier);
+        auto* input = page->searchBar()->field()->input();
+        EXPECT_TRUE(waitUntil([&] { return input->hasFocus(); }, 2s)) << "Ctrl+F puts the caret in the search";
+        input->selectAll();
+        QTest::keyClicks(input, number);
+        int row = -1;
         EXPECT_TRUE(waitUntil([&] {
-            page = shown<order_single::OrderPage>();
-            return page && page->bloc()->state().order.id == id && page->bloc()->state().getOrderStatus != SubmissionStatus::inProgress;
+            if (!loaded() || page->bloc()->state().search.value_or(QString()) != number) return false;
+            for (int r = 0; r < page->ordersModel()->rowCount() && row < 0; ++r) {
+                const OrderEntity* o = page->ordersModel()->orderAt(r);
+                if (o && o->id == id) row = r;
+            }
+            return row >= 0;
+        }, 15s)) << "the history lists " << number.toStdString();
+        if (row < 0) return nullptr;
+        shot(QStringLiteral("order_repair_history_") + number);
+        auto* view = page->ordersView();
+        view->setFocus();
+        view->setCurrentIndex(page->ordersModel()->index(row, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        order_single::OrderPage* order = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            order = shown<order_single::OrderPage>();
+            return order && order->bloc()->state().order.id == id && order->bloc()->state().getOrderStatus != SubmissionStatus::inProgress;
         }, 10s)) << "the order page opens";
-        return page;
+        return order;
     }
 
     void closeOrder() {
         if (auto* page = shown<order_single::OrderPage>()) QTest::keyClick(page, Qt::Key_Escape);
-        EXPECT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr && (!opening_ || opening_->isReady()); }, 5s));
-        opening_.reset();
+        EXPECT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
+    }
+
+    // Rung up at this till just now, so that the history's day holds it.
+    static void soldNow(OrderSnapshot& order) {
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        order.soldAt = QDateTime::currentDateTime().toString(format);
+        order.displaySoldAt = order.soldAt;
+        order.soldAtUtc = QDateTime::currentDateTimeUtc().toString(format);
     }
 
     OutboundEntityStatus statusOf(const QString& id) {
@@ -128,8 +153,6 @@ protected:
     static CustomButton* cardButton(order_single::OrderPage* page, const QString& key) {
         return page->findChild<CustomButton*>(QStringLiteral("cardButton_") + key);
     }
-
-    std::optional<QCoro::Task<std::optional<QString>>> opening_;
 };
 
 TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidSalesPaymentsAreSplit) {
@@ -142,6 +165,7 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     // it with that product's price check skipped.
     auto priced = copyOfASale(QStringLiteral("WALK-PRICE-1"));
     ASSERT_TRUE(priced.has_value());
+    soldNow(*priced);
     // Paid in cash alone and not fiscalised yet, so that it may be edited afterwards.
     ASSERT_NO_FATAL_FAILURE(payInCash(*priced));
     const OrderItemRecord line = priced->orderDetail->orderItems->first();
@@ -153,7 +177,7 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     ASSERT_TRUE(waitUntil([&] { return refused(first); }, 30s)) << "the server refuses the upload: " << int(statusOf(first));
     EXPECT_EQ(keptOnServer(first), 0);
 
-    auto* page = openOrder(first);
+    auto* page = openOrder(first, QStringLiteral("WALK-PRICE-1"));
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(waitUntil([&] { return page->showsErrors() && !page->cards().isEmpty(); }, 10s)) << "the refusal is shown as a card";
     EXPECT_EQ(page->cards().first().titleKey, QStringLiteral("ORDER_ERROR_PRICES_CHANGED"));
@@ -189,6 +213,7 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     const Json& heir = customers.back();
     auto owed = copyOfASale(QStringLiteral("WALK-DEBT-1"));
     ASSERT_TRUE(owed.has_value());
+    soldNow(*owed);
     owed->orderDetail->customerId = jsonText(gone, "id");
     OrderCustomerRecord goneCopy;
     goneCopy.firstName = jsonText(gone, "first_name");
@@ -207,7 +232,7 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     const QString second = ringUp(*owed);
     ASSERT_TRUE(waitUntil([&] { return refused(second); }, 30s)) << int(statusOf(second));
 
-    page = openOrder(second);
+    page = openOrder(second, QStringLiteral("WALK-DEBT-1"));
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(waitUntil([&] { return page->showsErrors() && !page->cards().isEmpty(); }, 10s));
     EXPECT_EQ(page->cards().first().titleKey, QStringLiteral("ORDER_ERROR_DEBT_CLIENT_DELETED"));
@@ -217,6 +242,16 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     QTest::mouseClick(replace, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::ChangeClientSheet>() != nullptr; }, 5s));
     auto* sheet = shown<order_single::ChangeClientSheet>();
+    // "CREATE" offers the till's customer registration over the sheet; the cashier looks and
+    // goes back to find the customer instead.
+    ASSERT_NE(sheet->createButton(), nullptr) << "the sheet offers to register a customer";
+    QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<create_customer::CreateCustomerPage>() != nullptr; }, 5s)) << "the registration page opens";
+    shot(QStringLiteral("order_repair_customer_register"));
+    QTest::keyClick(shown<create_customer::CreateCustomerPage>(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<create_customer::CreateCustomerPage>() == nullptr; }, 5s));
+    ASSERT_EQ(shown<order_single::ChangeClientSheet>(), sheet) << "the sheet stays";
+    EXPECT_FALSE(sheet->customer().has_value());
     auto* search = sheet->findChild<CustomerSearch*>();
     ASSERT_NE(search, nullptr);
     QTest::mouseClick(search->field()->input(), Qt::LeftButton);
@@ -251,7 +286,7 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
 
     // The first sale, paid and kept by the server, gets its payments split: the first payment
     // keeps half and another payment type takes the rest.
-    page = openOrder(first);
+    page = openOrder(first, QStringLiteral("WALK-PRICE-1"));
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(waitUntil([&] { return page->editButton()->isVisible(); }, 5s)) << "the administrator may edit the sale";
     shot(QStringLiteral("order_repair_paid_sale"));
@@ -301,8 +336,6 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::EditOrderPage>() == nullptr && shown<order_single::OrderPage>() == nullptr; }, 10s))
         << "saving closes the edit page and the order page with \"edited\"";
-    ASSERT_TRUE(waitUntil([&] { return opening_->isReady(); }, 5s));
-    opening_.reset();
     // The edit goes out through the queue; the server's copy has both payments.
     ASSERT_TRUE(waitUntil([&] {
         const Json* o = serverOrder(first);
@@ -313,7 +346,7 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
         halfKept = halfKept || (jsonText(p, "company_payment_type_id") == keptType && p["paid_amount"].is_number() && std::abs(p["paid_amount"].get<double>() - half) < 0.5);
     EXPECT_TRUE(halfKept) << (*serverOrder(first))["order_detail"]["order_payments"].dump();
     EXPECT_EQ(keptOnServer(first), 1);
-    page = openOrder(first);
+    page = openOrder(first, QStringLiteral("WALK-PRICE-1"));
     ASSERT_NE(page, nullptr);
     shot(QStringLiteral("order_repair_edited_sale"));
     closeOrder();

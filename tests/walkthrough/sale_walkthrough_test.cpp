@@ -521,11 +521,9 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
 }
 
 // Paid through the payment service: the Tovix Pay tile, its dialog with the invoice's QR code,
-// and the customer's wallet code read by the scanner.
-// Off while the paid order does not follow the copy that registered it for its invoice: the
-// payment goes through and the pending payment is cleared, but within a minute the demo server
-// holds only the unpaid registration.
-TEST_F(SaleWalkthrough, DISABLED_TheAdministratorTakesTheSaleByTheCustomersWalletCode) {
+// and the customer's wallet code read by the scanner; the paid order takes the place of the
+// unpaid copy that registered it for its invoice.
+TEST_F(SaleWalkthrough, TheAdministratorTakesTheSaleByTheCustomersWalletCode) {
     sell(QStringLiteral("qr"), {.payByQr = true});
     EXPECT_TRUE(test::runTask(getIt().get<TovixSqliteDatabase>()->run([](sql::Session& s) {
         return TovixPayPendingPaymentTable::select(s).isEmpty();

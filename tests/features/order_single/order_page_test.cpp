@@ -5,11 +5,21 @@
 #include "features/order_single/presentation/order_page.h"
 #include "order_fakes.h"
 
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/phone/phone_field.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
+#include "features/create_customer/presentation/create_customer_page.h"
+#include "shared/data/customer_search/customer_search_repository.h"
+#include "shared/presentation/widgets/customer_search/customer_search.h"
+
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/switches/switches.h"
 #include "coro_test.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QTableView>
 #include <QSignalSpy>
 #include <QTest>
@@ -183,6 +193,103 @@ TEST(ChangeClientSheet, AppliesOnlyAChosenCustomerAndShowsTheDeletedOneAsTheOrde
     EXPECT_EQ(finished.at(0).at(0).value<std::optional<CustomerEntity>>(), chosen);
     sheet.choose(std::nullopt);
     QTest::mouseClick(sheet.applyButton(), Qt::LeftButton);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+// The registration's store side: nothing is stored, and what it was given is kept.
+class RecordingRegistration : public create_customer::CreateCustomerRepository {
+public:
+    QCoro::Task<QString> createCustomer(QString, QString customerId, QString firstName, QString, QString, QString, QString phoneNumber,
+                                        QString shopId) override {
+        calls << QStringList{customerId, firstName, phoneNumber, shopId};
+        co_return customerId;
+    }
+    QList<QStringList> calls;
+};
+
+class NobodyFound : public CustomerSearchRepository {
+public:
+    QCoro::Task<std::pair<qint64, QList<CustomerEntity>>> search(int, int, QString) override {
+        co_return std::pair<qint64, QList<CustomerEntity>>{0, {}};
+    }
+};
+
+template <class W>
+W* shownWidget() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* typed = qobject_cast<W*>(w); typed && typed->isVisible()) return typed;
+    return nullptr;
+}
+
+// The sheet's "CREATE" and the search's offer to register the typed name open the till's own
+// registration page, for the order's shop; the customer it registers is the chosen one at once,
+// and a registration left without a customer changes nothing.
+TEST(ChangeClientSheet, RegistersANewCustomerThroughTheRegistrationPageAndChoosesIt) {
+    auto o = pageSale(QStringLiteral("o1"));
+    o.orderDetail->customerId = QStringLiteral("gone");
+    o.orderDetail->shopId = QStringLiteral("shop-1");
+    auto store = std::make_shared<RecordingRegistration>();
+    QList<QString> prefills;
+    CustomerRegistration registration = [store, &prefills](QWidget* parent, QString shopId, QString firstName) {
+        prefills << firstName;
+        return create_customer::CreateCustomerPage::open(parent, store, std::move(shopId),
+                                                         firstName.isEmpty() ? std::nullopt : std::optional<QString>(firstName), QStringLiteral("UZ"));
+    };
+    QWidget window;
+    window.resize(1390, 800);
+    auto* column = new QHBoxLayout(&window);
+    column->addStretch(1);
+    auto* sheet = new ChangeClientSheet(o, std::make_shared<NobodyFound>(), registration, &window);
+    sheet->setFixedWidth(384);
+    column->addWidget(sheet);
+    window.show();
+    QSignalSpy registered(sheet, &ChangeClientSheet::registered);
+
+    ASSERT_NE(sheet->createButton(), nullptr);
+    QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shownWidget<create_customer::CreateCustomerPage>() != nullptr; })) << "the registration page opens";
+    auto* form = shownWidget<create_customer::CreateCustomerPage>();
+    EXPECT_TRUE(form->firstNameField()->input()->text().isEmpty());
+    QTest::keyClicks(form->firstNameField()->input(), QStringLiteral("Aziza"));
+    QTest::keyClicks(form->phoneField()->input(), QStringLiteral("901234567"));
+    QTest::mouseClick(form->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet->customer().has_value(); })) << "the registered customer is chosen";
+    ASSERT_EQ(store->calls.size(), 1);
+    const QString newId = store->calls[0][0];
+    EXPECT_FALSE(newId.isEmpty());
+    EXPECT_EQ(sheet->customer()->id, newId);
+    EXPECT_EQ(customerLine(*sheet->customer()), QStringLiteral("Aziza"));
+    EXPECT_EQ(store->calls[0].mid(1), (QStringList{QStringLiteral("Aziza"), QStringLiteral("+998901234567"), QStringLiteral("shop-1")}));
+    EXPECT_EQ(registered.count(), 1);
+    EXPECT_TRUE(waitUntil([&] { return shownWidget<create_customer::CreateCustomerPage>() == nullptr; }));
+    EXPECT_FALSE(sheet->createButton()->isVisible()) << "a chosen customer is shown instead of the picker";
+    QSignalSpy finished(sheet, &ChangeClientSheet::finished);
+    QTest::mouseClick(sheet->applyButton(), Qt::LeftButton);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).value<std::optional<CustomerEntity>>()->id, newId);
+
+    // Removed again: J puts the caret in the search, which offers to register what was typed,
+    // prefilled.
+    sheet->choose(std::nullopt);
+    auto* search = sheet->search();
+    ASSERT_TRUE(search->isVisible() && sheet->createButton()->isVisible());
+    QTest::keyClick(sheet, Qt::Key_J);
+    ASSERT_TRUE(waitUntil([&] { return window.focusWidget() == search->field()->input(); }));
+    QTest::keyClicks(search->field()->input(), QStringLiteral("Bekzod"));
+    ASSERT_TRUE(waitUntil([&] { return search->overlay()->isOpen() && !search->overlay()->isLoading() && search->overlay()->list()->count() == 1; }))
+        << "only the offer to register the name";
+    QTest::keyClick(search->field()->input(), Qt::Key_Down);
+    QTest::keyClick(search->overlay()->list(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shownWidget<create_customer::CreateCustomerPage>() != nullptr; }));
+    form = shownWidget<create_customer::CreateCustomerPage>();
+    EXPECT_EQ(form->firstNameField()->input()->text(), QStringLiteral("Bekzod"));
+    QTest::keyClick(form, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shownWidget<create_customer::CreateCustomerPage>() == nullptr; }));
+    tovix::test::pumpEvents(std::chrono::milliseconds(100));
+    EXPECT_FALSE(sheet->customer().has_value()) << "nothing registered, nothing chosen";
+    EXPECT_EQ(store->calls.size(), 1);
+    EXPECT_EQ(prefills, (QList<QString>{QString(), QStringLiteral("Bekzod")}));
+    QTest::mouseClick(sheet->applyButton(), Qt::LeftButton);
     EXPECT_EQ(finished.count(), 1);
 }
 

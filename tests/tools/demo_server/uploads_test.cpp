@@ -77,6 +77,45 @@ TEST_F(DemoUploadsTest, TheSameOrderTwiceIsAcceptedOnceAndAClosedShiftRefusesIt)
     EXPECT_EQ(state()["counts"]["uploaded_orders"], 1);
 }
 
+// The payment step registers the open order before its QR payment's precheck; the paid copy that
+// follows (or a registration after a change of the lines) replaces the unpaid one, and the
+// stock moves once for the lines finally sold.
+TEST_F(DemoUploadsTest, AnUnpaidRegistrationIsReplacedByItsPaidCopy) {
+    signInAsAdmin();
+    const std::string shop = server->store().cashBoxes.first()["shop_id"];
+    const double before = stockOf(product(3), shop);
+    const int seededOrders = state()["counts"]["orders"].get<int>();
+
+    Json registration = offlineOrder(QStringLiteral("order-qr"), 1);
+    registration["order_payments"] = Json::array();
+    EXPECT_EQ(upload(registration)["type"], "success");
+    registration["order_items"][0]["measurement_value"] = 3;
+    EXPECT_TRUE(upload(registration)["Errors"].empty()) << "registered again after the lines changed";
+    EXPECT_EQ(stockOf(product(3), shop), before - 3);
+
+    const Json paid = upload(offlineOrder(QStringLiteral("order-qr"), 2));
+    EXPECT_EQ(paid["type"], "success");
+    EXPECT_TRUE(paid["Errors"].empty()) << paid.dump();
+    ASSERT_EQ(paid["order_payments"].size(), 1);
+    EXPECT_EQ(stockOf(product(3), shop), before - 2);
+    const Json s = state();
+    EXPECT_EQ(s["counts"]["orders"], seededOrders + 1) << "one server order";
+    EXPECT_EQ(s["uploaded_orders"].size(), 3);
+    const Json* held = nullptr;
+    for (const auto& o : server->store().orders) {
+        if (o["id"] == "order-qr") held = &o;
+    }
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ((*held)["order_detail"]["order_payments"].size(), 1);
+    EXPECT_EQ((*held)["order_detail"]["order_items"][0]["measurement_value"], 2);
+
+    // Once paid, the order is the server's: a copy sent again is already there.
+    const Json again = upload(offlineOrder(QStringLiteral("order-qr"), 2));
+    ASSERT_EQ(again["Errors"].size(), 1);
+    EXPECT_EQ(again["Errors"][0]["error_code"], 20029);
+    EXPECT_EQ(stockOf(product(3), shop), before - 2);
+}
+
 TEST_F(DemoUploadsTest, TwoDesksSeeEachOthersCustomersAndPhoneConflictsAreRefused) {
     signInAsAdmin();
     api::customers::CreateCustomerRequest c;

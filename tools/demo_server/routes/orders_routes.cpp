@@ -19,6 +19,28 @@ Json* findOrder(DemoStore& store, const QString& id) {
     return nullptr;
 }
 
+// A copy that the payment step registered before its precheck: nothing paid on it yet, no debt,
+// no cashback. The till sends the order again when it is paid (or prechecked again after a
+// change), and that copy takes the place of this one.
+bool isUnpaidRegistration(const Json& order) {
+    const Json& detail = order.value("order_detail", Json::object());
+    const Json payments = detail.value("order_payments", Json::array());
+    const Json cashback = detail.value("with_cashback", Json(0));
+    const bool owes = order.contains("debt") && order["debt"].is_object() && !order["debt"].empty();
+    return (!payments.is_array() || payments.empty()) && !owes && (!cashback.is_number() || cashback.get<double>() == 0);
+}
+
+// Takes the lines of a stored server copy back into the stock, as if it had never been sold.
+void restoreStock(DemoStore& store, const Json& order) {
+    const Json& detail = order.value("order_detail", Json::object());
+    const QString shopId = qtext(detail, "shop_id");
+    const bool isReturn = qtext(order, "order_type") == QLatin1String("return");
+    for (const auto& it : detail.value("order_items", Json::array())) {
+        const double qty = it.contains("measurement_value") && it["measurement_value"].is_number() ? it["measurement_value"].get<double>() : 0;
+        if (Json* p = findProduct(store, qtext(it, "product_id"))) moveStock(*p, shopId, isReturn ? -qty : qty);
+    }
+}
+
 Json validateError(int code, const QString& message, const Json& data = Json::array()) {
     return {{"data", data}, {"error_code", code}, {"message", message.toStdString()}};
 }
@@ -38,7 +60,8 @@ Json acceptOrder(DemoContext& c, const Json& up) {
         verdict["type"] = "fail";
         return verdict;
     }
-    if (findOrder(c.store, id)) {
+    Json* registered = findOrder(c.store, id);
+    if (registered && !isUnpaidRegistration(*registered)) {
         errors.push_back(validateError(kAlreadyUploaded, QStringLiteral("The order is already on the server")));
         verdict["Errors"] = errors;
         verdict["type"] = "success";
@@ -65,6 +88,7 @@ Json acceptOrder(DemoContext& c, const Json& up) {
         verdict["type"] = "fail";
         return verdict;
     }
+    if (registered) restoreStock(c.store, *registered);
     Json order = serverOrderFromUpload(up, c.store);
     const bool isReturn = qtext(up, "order_type") == QLatin1String("return");
     Json items = Json::array();
@@ -110,7 +134,11 @@ Json acceptOrder(DemoContext& c, const Json& up) {
     verdict["message"] = "created";
     verdict["order_payments"] = order["order_detail"]["order_payments"];
     verdict["type"] = "success";
-    c.store.orders.push_back(std::move(order));
+    if (registered) {
+        *registered = std::move(order);
+    } else {
+        c.store.orders.push_back(std::move(order));
+    }
     c.store.uploadedOrders.push_back(up);
     return verdict;
 }

@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -11,6 +12,7 @@
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "features/new_sale/presentation/widgets/sale_widget_kit.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 
 #include <QHBoxLayout>
@@ -166,8 +168,12 @@ QWidget* customerBox(const QString& labelKey, const CustomerEntity& c, const QSt
 
 }  // namespace
 
-ChangeClientSheet::ChangeClientSheet(const OrderEntity& order, std::shared_ptr<CustomerSearchRepository> customers, QWidget* parent)
-    : QWidget(parent), deleted_(deletedCustomerOf(order)) {
+ChangeClientSheet::ChangeClientSheet(const OrderEntity& order, std::shared_ptr<CustomerSearchRepository> customers, CustomerRegistration registration,
+                                     QWidget* parent)
+    : QWidget(parent),
+      deleted_(deletedCustomerOf(order)),
+      shopId_(order.orderDetail ? order.orderDetail->shopId.value_or(QString()) : QString()),
+      registration_(std::move(registration)) {
     setObjectName(QStringLiteral("changeClientPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 24, 24, 24);
@@ -180,12 +186,31 @@ ChangeClientSheet::ChangeClientSheet(const OrderEntity& order, std::shared_ptr<C
     title->setObjectName(QStringLiteral("changeClientTitle"));
     header->addWidget(title, 1);
     v->addLayout(header);
+    // The sale screen's customer block: its title with the J key, "CREATE" and the search.
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(new_sale::sectionTitle(tovix::tr(QStringLiteral("ORDER_CLIENT")), this));
+    titleRow->addWidget(new new_sale::ShortCutBadge(QStringLiteral("J"), this));
+    titleRow->addStretch(1);
+    if (registration_) {
+        create_ = new AppTextButton(tovix::tr(QStringLiteral("CREATE")), QColor(0x1F, 0x78, 0xFF), this);
+        create_->setObjectName(QStringLiteral("changeClientCreate"));
+        create_->setFocusPolicy(Qt::NoFocus);
+        connect(create_, &QAbstractButton::clicked, this, [this] { registerCustomer(QString()); });
+        titleRow->addWidget(create_);
+    }
+    v->addLayout(titleRow);
     if (customers) {
         CustomerSearch::Options o;
-        o.label = tovix::tr(QStringLiteral("ORDER_CLIENT"));
+        o.prefixIcon = AppIcons::profile();
         o.hint = tovix::tr(QStringLiteral("NEW_SALE_CUSTOMER_SEARCH_HINT"));
+        // The first row offers to register the typed name.
+        o.showAddCustomer = bool(registration_);
         search_ = new CustomerSearch(o, std::move(customers), this);
-        connect(search_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) { choose(c); });
+        connect(search_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) {
+            if (c.id && !c.id->isEmpty()) choose(c);
+            else registerCustomer(c.firstName.value_or(QString()));
+        });
         v->addWidget(search_);
     }
     chosen_ = new QLabel(this);
@@ -217,15 +242,34 @@ void ChangeClientSheet::choose(std::optional<CustomerEntity> customer) {
     chosen_->setVisible(customer_.has_value());
     remove_->setVisible(customer_.has_value());
     if (search_) search_->setVisible(!customer_);
+    if (create_) create_->setVisible(!customer_);
     chosen_->setText(customer_ ? customerLine(*customer_) + QStringLiteral("\n") +
                                      QStringList(customer_->phoneNumbers.value_or(QList<QString>{})).join(QStringLiteral(", "))
                                : QString());
     apply_->setDisabledLook(!customer_);
 }
 
+// The registration page opens over the sheet; the customer it registers is chosen at once.
+QCoro::Task<void> ChangeClientSheet::registerCustomer(QString firstName) {
+    if (!registration_ || registering_) co_return;
+    QPointer<ChangeClientSheet> self(this);
+    registering_ = true;
+    auto opening = registration_(this, shopId_, firstName);
+    const std::optional<CustomerEntity> created = co_await std::move(opening);
+    if (!self) co_return;
+    registering_ = false;
+    if (!created || !created->id || created->id->isEmpty()) co_return;
+    choose(created);
+    Q_EMIT registered(*created);
+}
+
 void ChangeClientSheet::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         Q_EMIT finished(std::nullopt);
+        return;
+    }
+    if (event->key() == Qt::Key_J && event->modifiers() == Qt::NoModifier && search_ && search_->isVisible()) {
+        search_->requestFocus();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ControlModifier)) {
@@ -559,7 +603,10 @@ QCoro::Task<void> OrderPage::onDelete() {
 QCoro::Task<void> OrderPage::replaceCustomer() {
     QPointer<OrderPage> self(this);
     const OrderEntity order = bloc_->state().order;
-    auto* sheetPage = new ChangeClientSheet(order, in_.customers);
+    auto* sheetPage = new ChangeClientSheet(order, in_.customers, in_.createCustomer);
+    connect(sheetPage, &ChangeClientSheet::registered, this, [this] {
+        if (in_.analytics) in_.analytics(QStringLiteral("new_sale_create_assign_client"));
+    });
     auto* sheet = new BarrierSheet(window(), sheetPage, 384, BarrierSheet::Placement::right, true);
     sheet->setObjectName(QStringLiteral("changeClientSheet"));
     std::optional<CustomerEntity> chosen;

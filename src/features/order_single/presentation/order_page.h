@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QLabel;
 class QStackedWidget;
 class QTableView;
@@ -47,27 +48,44 @@ CustomerEntity deletedCustomerOf(const OrderEntity& order);
 // "first last", trimmed: the customer line of the sheet and the alert.
 QString customerLine(const CustomerEntity& customer);
 
+// Opens the customer registration over `parent` for a shop, with the first name the cashier
+// typed (empty for none); the registered customer, or none.
+using CustomerRegistration = std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget* parent, QString shopId, QString firstName)>;
+
 // The side sheet in which the cashier picks the customer that takes over a deleted customer's
-// debt. "APPLY" is offered once a customer is chosen.
+// debt: found by the search, or registered from it ("CREATE", or the search's offer to register
+// the typed name) and chosen at once. "APPLY" is offered once a customer is chosen.
 class ChangeClientSheet : public QWidget {
     Q_OBJECT
 public:
-    ChangeClientSheet(const OrderEntity& order, std::shared_ptr<CustomerSearchRepository> customers, QWidget* parent = nullptr);
+    // Without a registration the sheet offers none.
+    ChangeClientSheet(const OrderEntity& order, std::shared_ptr<CustomerSearchRepository> customers, CustomerRegistration registration = {},
+                      QWidget* parent = nullptr);
     const std::optional<CustomerEntity>& customer() const { return customer_; }
     const CustomerEntity& deletedCustomer() const { return deleted_; }
     void choose(std::optional<CustomerEntity> customer);
     CustomButton* applyButton() const { return apply_; }
+    QAbstractButton* createButton() const { return create_; }
+    CustomerSearch* search() const { return search_; }
 
 Q_SIGNALS:
     void finished(std::optional<CustomerEntity> chosen);
+    // A customer was registered from the sheet (and chosen).
+    void registered(const tovix::CustomerEntity& customer);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QCoro::Task<void> registerCustomer(QString firstName);
+
     CustomerEntity deleted_;
+    QString shopId_;
+    CustomerRegistration registration_;
+    bool registering_ = false;
     std::optional<CustomerEntity> customer_;
     CustomerSearch* search_ = nullptr;
+    QAbstractButton* create_ = nullptr;
     QLabel* chosen_ = nullptr;
     CustomButton* remove_ = nullptr;
     CustomButton* apply_ = nullptr;
@@ -113,6 +131,10 @@ struct OrderPageInputs {
     std::function<void()> openSyncErrorProducts;
     // The change-customer sheet's search; without one the sheet lists nobody.
     std::shared_ptr<CustomerSearchRepository> customers;
+    // The customer registration the sheet offers; without one it offers none.
+    CustomerRegistration createCustomer;
+    // Product analytics events.
+    std::function<void(const QString&)> analytics;
 };
 
 class OrderPage : public QWidget {
