@@ -194,8 +194,8 @@ bool ProductImportDao::acceptDraft(sql::Session& s, const QString& id, const QDa
     return s.transaction([&](sql::Session& tx) {
         const auto doc = draftOf(tx, id);
         if (!doc) return false;
-        const auto lines = readLines(tx, id);
-        if (std::none_of(lines.begin(), lines.end(), [](const ItemRow& l) { return l.measurementValue > 0.0; })) return false;
+        const auto receivable = tx.scalar("SELECT EXISTS (SELECT 1 FROM \"product_import_items\" WHERE \"import_id\" = ? AND \"measurement_value\" > 0.0)", id);
+        if (!receivable || !std::holds_alternative<qint64>(*receivable) || std::get<qint64>(*receivable) == 0) return false;
         Item::deleteWhere(tx, "\"import_id\" = ? AND \"measurement_value\" <= 0.0", id);
         ProductImportTableCompanion c;
         c.set(&ProductImportTableData::status, QString::fromLatin1(kAccepted))
@@ -312,11 +312,6 @@ Stream<std::optional<ProductImportTableData>> ProductImportDao::watchDocument(QS
     return watchReads<std::optional<ProductImportTableData>>(db_, {Doc::kName}, read);
 }
 
-Stream<QList<ProductImportItemTableData>> ProductImportDao::watchLines(QString id) {
-    TovixSqliteDatabase* db = &db_;
-    std::function<QCoro::Task<QList<ItemRow>>()> read = [db, id] { return db->run([id](sql::Session& s) { return readLines(s, id); }); };
-    return watchReads<QList<ItemRow>>(db_, {Item::kName}, read);
-}
 
 // ---- hidden columns ----
 

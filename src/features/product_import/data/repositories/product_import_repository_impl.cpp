@@ -87,7 +87,6 @@ QList<ProductImportLineEntity> linesOf(const QList<ItemRow>& rows) {
 ProductImportRepositoryImpl::ProductImportRepositoryImpl(ProductImportStores stores) : stores_(std::move(stores)) {
     if (!stores_.newId) stores_.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
     if (!stores_.clock) stores_.clock = &QDateTime::currentDateTime;
-    if (!stores_.writeProduct) stores_.writeProduct = [](sql::Session& s, const ProductSnapshot& p) { ProductDao::put(s, p); };
 }
 
 QDateTime ProductImportRepositoryImpl::now() const { return stores_.clock(); }
@@ -185,8 +184,10 @@ Stream<QList<SupplierEntity>> ProductImportRepositoryImpl::watchSuppliers() {
     });
 }
 
-Stream<QList<ProductImportLineEntity>> ProductImportRepositoryImpl::watchLines(QString id) {
-    return stores_.imports->watchLines(std::move(id)).map([](const QList<ItemRow>& rows) { return linesOf(rows); });
+Stream<ProductImportTotalsEntity> ProductImportRepositoryImpl::watchTotals(QString id) {
+    return stores_.imports->watchTotals(std::move(id)).map([](const ProductImportTotalsRecord& t) {
+        return ProductImportTotalsEntity{t.lineCount, t.totalQuantity, t.totalSupplySum, t.totalRetailSum};
+    });
 }
 
 QCoro::Task<QList<ProductImportLineEntity>> ProductImportRepositoryImpl::readLines(QString id) {
@@ -351,8 +352,7 @@ QCoro::Task<bool> ProductImportRepositoryImpl::acceptDraft(QString id) {
     if (!mayOperate()) co_return false;
     const QDateTime at = now();
     auto queue = stores_.queueAcceptance;
-    auto write = stores_.writeProduct;
-    auto body = [id, at, queue, write](sql::Session& s) {
+    auto body = [id, at, queue](sql::Session& s) {
         if (!ProductImportDao::acceptDraft(s, id, at)) return false;
         const auto doc = ProductImportDao::readDocument(s, id);
         if (!doc) {
@@ -380,7 +380,11 @@ QCoro::Task<bool> ProductImportRepositoryImpl::acceptDraft(QString id) {
             if (!updated.contains(line.productId)) order << line.productId;
             updated.insert(line.productId, std::move(next));
         }
-        for (const auto& productId : order) write(s, updated.value(productId));
+        // One batch: the product store's statements are prepared once for every product.
+        QList<ProductSnapshot> received;
+        received.reserve(order.size());
+        for (const auto& productId : order) received.push_back(updated.value(productId));
+        ProductDao::putAll(s, received);
         if (queue) queue(s, id);
         return true;
     };
