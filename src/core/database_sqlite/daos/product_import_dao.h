@@ -101,6 +101,12 @@ public:
     static bool deleteLine(sql::Session& s, const QString& importId, const QString& productId, const QDateTime& now);
     static bool markUpLines(sql::Session& s, const QString& importId, double percent, int digits, const QDateTime& now);
     static bool acceptDraft(sql::Session& s, const QString& id, const QDateTime& now);
+    // The document's lines with a quantity into the shop's stock on hand and prices, inside the
+    // caller's transaction and in a few set-based statements: the lines of one product add up,
+    // the last line with a supply (retail) price sets it, a shop without a stock or price row
+    // gets one. Answers the products of lines that are not in the catalogue, in line order;
+    // those lines receive nothing.
+    static QStringList receiveLines(sql::Session& s, const QString& importId, const QString& shopId);
     static bool deleteDraft(sql::Session& s, const QString& id);
     static std::optional<ProductImportTableData> readDocument(sql::Session& s, const QString& id);
     static QList<ProductImportItemTableData> readLines(sql::Session& s, const QString& id);

@@ -358,33 +358,10 @@ QCoro::Task<bool> ProductImportRepositoryImpl::acceptDraft(QString id) {
         if (!doc) {
             throw StateError(("ProductImportRepository: import " + id + " is gone, its goods cannot be received").toStdString());
         }
-        const auto lines = ProductImportDao::readLines(s, id);
-        QStringList ids;
-        for (const auto& l : lines) ids << l.productId;
-        QHash<QString, ProductSnapshot> stored;
-        for (auto& p : ProductDao::hydrateIds(s, ids)) stored.insert(p.product.id, std::move(p));
-        // Insertion order kept: the products are written in the order of their first line.
-        QStringList order;
-        QHash<QString, ProductSnapshot> updated;
-        for (const auto& line : lines) {
-            if (line.measurementValue <= 0) continue;
-            const ProductSnapshot* base = updated.contains(line.productId) ? &updated[line.productId]
-                                          : stored.contains(line.productId) ? &stored[line.productId]
-                                                                            : nullptr;
-            if (!base) {
-                Log::e(QStringLiteral("ProductImportRepository: card ") + line.productId + QStringLiteral(" of import ") + id +
-                       QStringLiteral(" is not in the catalogue"));
-                continue;
-            }
-            ProductSnapshot next = ProductImportStockMapper::receiveImport(*base, line, doc->shopId);
-            if (!updated.contains(line.productId)) order << line.productId;
-            updated.insert(line.productId, std::move(next));
+        for (const auto& productId : ProductImportDao::receiveLines(s, id, doc->shopId)) {
+            Log::e(QStringLiteral("ProductImportRepository: card ") + productId + QStringLiteral(" of import ") + id +
+                   QStringLiteral(" is not in the catalogue"));
         }
-        // One batch: the product store's statements are prepared once for every product.
-        QList<ProductSnapshot> received;
-        received.reserve(order.size());
-        for (const auto& productId : order) received.push_back(updated.value(productId));
-        ProductDao::putAll(s, received);
         if (queue) queue(s, id);
         return true;
     };
