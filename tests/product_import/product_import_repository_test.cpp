@@ -160,8 +160,14 @@ TEST_F(ProductImportRepoTest, AcceptanceReceivesStockAndPricesAndQueuesTheNewRev
     ASSERT_TRUE(runTask(repository->changeLineSupplyPrice(id, QStringLiteral("p2"), 50)));
     ASSERT_TRUE(runTask(repository->changeLineQuantity(id, 0, QStringLiteral("p3"))));
     const qint64 revision = document(id).localRevision;
+    std::optional<double> watched;
+    auto card = products->watch(QStringLiteral("p1")).listen([&](const std::optional<ProductSnapshot>& p) {
+        if (p && p->shopStocks.size() > 1) watched = p->shopStocks[1].totalActiveMeasurementValue;
+    });
+    ASSERT_TRUE(waitUntil([&] { return watched == 3; }));
 
     ASSERT_TRUE(runTask(repository->acceptDraft(id)));
+    EXPECT_TRUE(waitUntil([&] { return watched == 8; })) << "a watcher of the product hears of its new stock";
     const auto doc = document(id);
     EXPECT_EQ(doc.status, "accepted");
     EXPECT_EQ(doc.localRevision, revision + 1);

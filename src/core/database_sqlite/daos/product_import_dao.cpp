@@ -3,6 +3,7 @@
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/product_import_hidden_column_table.h"
 #include "core/database_sqlite/tables/product_stock_price_tables.h"
+#include "core/database_sqlite/tables/product_tables.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/utils/extensions/decimal.h"
 
@@ -250,6 +251,9 @@ QStringList ProductImportDao::receiveLines(sql::Session& s, const QString& impor
                        "(SELECT 1 FROM \"product_shop_prices\" AS \"t\" WHERE \"t\".\"product_id\" = \"r\".\"product_id\" AND \"t\".\"shop_id\" = ?2) "
                        "ORDER BY \"r\".\"first\"",
                    importId, shopId);
+        // Watchers of a product follow its products row alone: they hear of it as they did when
+        // the whole product was written.
+        tx.noteWrite(ProductTable::kName);
         tx.noteWrite(ProductShopStockTable::kName);
         tx.noteWrite(ProductShopPriceTable::kName);
         QStringList missing;
