@@ -1,6 +1,6 @@
 // Goods receipts over a catalogue of 200 000 products and 500 documents, one a draft of 5 000
-// lines, each beside the raw SQL on the same file: a scan to its line update (the write and the
-// draft page re-read it starts), a page of the draft table, a page of the document list; the
+// lines, each beside the raw SQL on the same file: a scan to its line update (the write, the
+// draft page and the document's figures read again after it), a page of the draft table, a page of the document list; the
 // re-reads an inbound sync of 10 000 products costs while the draft is open; acceptance of
 // 1 000 lines against a bare insert of as many rows; the export of 5 000 lines against a bare
 // libxlsxwriter loop of the same cells. The aim for the first three is one frame (16 ms).
@@ -201,18 +201,22 @@ ProductImportDraftQuery draftQuery(const Fixture& f, ProductImportDraftTab tab, 
     return q;
 }
 
-// From the scanned code to the open draft page showing the line's new quantity.
+// From the scanned code to the open draft page showing the line's new quantity and the
+// document's figures that include it.
 void BM_ScanToLineUpdate(benchmark::State& state) {
     auto& f = fixture();
     int deliveries = 0;
+    int totals = 0;
     auto sub = f.repository->watchDraftPage(draftQuery(f, ProductImportDraftTab::toImport, 1)).listen([&](const ProductImportDraftPageEntity&) {
         ++deliveries;
     });
-    spinUntil([&] { return deliveries > 0; });
+    auto figures = f.repository->watchTotals(f.draftId).listen([&](const ProductImportTotalsEntity&) { ++totals; });
+    spinUntil([&] { return deliveries > 0 && totals > 0; });
     timeSamples(state, [&](int i) {
         const int seen = deliveries;
+        const int summed = totals;
         wait(f.repository->addScannedCard(barcodeOf((i % 50) * 40), f.draftId));
-        spinUntil([&] { return deliveries > seen; });
+        spinUntil([&] { return deliveries > seen && totals > summed; });
     });
 }
 BENCHMARK(BM_ScanToLineUpdate)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -223,6 +227,8 @@ void BM_RawScanSql(benchmark::State& state) {
     auto* find = raw.prepare("SELECT id FROM products WHERE barcode = ? LIMIT 1");
     auto* grow = raw.prepare("UPDATE product_import_items SET measurement_value = measurement_value + 1 WHERE import_id = ? AND product_id = ?");
     auto* page = raw.prepare("SELECT * FROM product_import_items WHERE import_id = ? ORDER BY rowid LIMIT 50");
+    auto* sums = raw.prepare("SELECT COUNT(*), SUM(measurement_value), SUM(measurement_value * supply_price), SUM(measurement_value * retail_price) "
+                             "FROM product_import_items WHERE import_id = ?");
     timeSamples(state, [&](int i) {
         bindText(find, 1, barcodeOf((i % 50) * 40));
         QString id;
@@ -233,8 +239,10 @@ void BM_RawScanSql(benchmark::State& state) {
         drain(grow);
         bindText(page, 1, f.draftId);
         benchmark::DoNotOptimize(drain(page));
+        bindText(sums, 1, f.draftId);
+        benchmark::DoNotOptimize(drain(sums));
     });
-    for (auto* st : {find, grow, page}) sqlite3_finalize(st);
+    for (auto* st : {find, grow, page, sums}) sqlite3_finalize(st);
 }
 BENCHMARK(BM_RawScanSql)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -294,7 +302,8 @@ void BM_RawListPageSql(benchmark::State& state) {
 BENCHMARK(BM_RawListPageSql)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // An inbound sync writes 10 000 products in 20 transactions while the draft page is watched:
-// the counter is how often the page was read again.
+// the counter is how often the page was read again, up to the read that shows the last write
+// and a second after it; sync_ms runs to that read, writes_ms to the last commit.
 void BM_InboundSyncWhileDraftOpen(benchmark::State& state) {
     auto& f = fixture();
     int deliveries = 0;
@@ -302,6 +311,7 @@ void BM_InboundSyncWhileDraftOpen(benchmark::State& state) {
     spinUntil([&] { return deliveries > 0; });
     int rereads = 0;
     double total = 0;
+    double writes = 0;
     for (auto _ : state) {
         const int before = deliveries;
         const auto t = Clock::now();
@@ -313,13 +323,18 @@ void BM_InboundSyncWhileDraftOpen(benchmark::State& state) {
                 return true;
             }));
         }
-        QCoreApplication::processEvents();
-        spinUntil([&] { return deliveries > before; });
+        writes = millisSince(t);
+        // The last commit's notice is in: the read that covers it is still to come.
+        const int afterLast = deliveries;
+        spinUntil([&] { return deliveries > afterLast; });
         total = millisSince(t);
+        const auto shown = Clock::now();
+        spinUntil([&] { return millisSince(shown) > 1000; });
         rereads = deliveries - before;
     }
     state.counters["rereads"] = rereads;
     state.counters["sync_ms"] = total;
+    state.counters["writes_ms"] = writes;
 }
 BENCHMARK(BM_InboundSyncWhileDraftOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 

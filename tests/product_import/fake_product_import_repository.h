@@ -79,7 +79,7 @@ public:
     FakeSource<std::optional<ProductImportEntity>> document;
     FakeSource<QList<ShopEntity>> shops;
     FakeSource<QList<SupplierEntity>> suppliers;
-    FakeSource<QList<ProductImportLineEntity>> lineStream;
+    FakeSource<ProductImportTotalsEntity> totals;
     FakeSource<ProductImportDraftPageEntity> rows;
     QList<ProductImportDraftQuery> rowQueries;
 
@@ -102,7 +102,7 @@ public:
     Stream<std::optional<ProductImportEntity>> watchImport(QString) override { return document.stream(); }
     Stream<QList<ShopEntity>> watchShops() override { return shops.stream(); }
     Stream<QList<SupplierEntity>> watchSuppliers() override { return suppliers.stream(); }
-    Stream<QList<ProductImportLineEntity>> watchLines(QString) override { return lineStream.stream(); }
+    Stream<ProductImportTotalsEntity> watchTotals(QString) override { return totals.stream(); }
     QCoro::Task<QList<ProductImportLineEntity>> readLines(QString) override {
         calls << QStringLiteral("readLines");
         co_await waitGate();

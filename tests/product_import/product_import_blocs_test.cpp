@@ -213,13 +213,14 @@ TEST_F(DraftBlocTest, APageBeyondTheLastMovesBackAndAReplacedQueryNeverReachesTh
     EXPECT_EQ(bloc->state().rows.first().productId, "tea");
 }
 
-TEST_F(DraftBlocTest, LinesGiveTheFiguresAndTheDocumentStreamSteersTabAndScanning) {
+TEST_F(DraftBlocTest, TotalsGiveTheFiguresAndTheDocumentStreamSteersTabAndScanning) {
     start();
-    repo->lineStream.push({line(5, 100), line(0, 50), line(-1, 10), line(2, std::nullopt)});
+    repo->totals.push({2, 6, 490, 7.5});
     settle();
     EXPECT_EQ(bloc->state().receivingLineCount, 2);
     EXPECT_EQ(bloc->state().totalQuantity, 6);
     EXPECT_EQ(bloc->state().totalSupplySum, 490);
+    EXPECT_EQ(bloc->state().totalRetailSum, 7.5);
     scanOn();
     auto accepted = draftDocument(ProductImportStatus::accepted);
     const int queries = bloc->rowQueries();
@@ -240,7 +241,7 @@ TEST_F(DraftBlocTest, AcceptanceAndDeletionRunOnceAndExcludeEachOther) {
     settle();
     EXPECT_TRUE(repo->calls.filter(QStringLiteral("acceptDraft")).isEmpty());
     EXPECT_TRUE(pulses(&ProductImportDraftState::failureKey).contains(QStringLiteral("PRODUCT_IMPORT_ACCEPT_EMPTY")));
-    repo->lineStream.push({line(1, 10)});
+    repo->totals.push({1, 1, 10, 0});
     settle();
     repo->gate->open = false;
     bloc->add(ProductImportDraftAcceptRequested{});

@@ -50,8 +50,7 @@ protected:
         closeDb(db);
     }
 
-    std::shared_ptr<product_import::ProductImportRepositoryImpl> makeRepository(
-        std::function<void(sql::Session&, const ProductSnapshot&)> writeProduct = {}) {
+    std::shared_ptr<product_import::ProductImportRepositoryImpl> makeRepository() {
         product_import::ProductImportStores stores;
         stores.db = db.get();
         stores.imports = imports;
@@ -64,7 +63,6 @@ protected:
         auto f = factory;
         auto values = session;
         stores.queueAcceptance = [f, values](sql::Session& s, const QString& id) { OutboundIntentService::productImportAccepted(s, *f, values, id); };
-        stores.writeProduct = std::move(writeProduct);
         stores.newId = [this] { return QStringLiteral("id-%1").arg(++ids); };
         stores.clock = [] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)); };
         return std::make_shared<product_import::ProductImportRepositoryImpl>(stores);

@@ -54,8 +54,7 @@ protected:
         page->show();
         waitUntil([this] { return repo->rows.listening() > 0; });
         repo->rows.push({{pageRow("p1", 2, 100), pageRow("p2", 1, 80), pageRow("p3", 0, 50)}, 3, 3});
-        repo->lineStream.push({ProductImportLineEntity{QStringLiteral("l1"), QStringLiteral("p1"), 2, 100, 150, {}, {}, {}, {}, {}, {}},
-                               ProductImportLineEntity{QStringLiteral("l2"), QStringLiteral("p2"), 1, 80, 150, {}, {}, {}, {}, {}, {}}});
+        repo->totals.push({2, 3, 280, 450});
         pumpEvents(20ms);
     }
     QModelIndex cell(int row, ProductImportColumn column) const {

@@ -160,8 +160,14 @@ TEST_F(ProductImportRepoTest, AcceptanceReceivesStockAndPricesAndQueuesTheNewRev
     ASSERT_TRUE(runTask(repository->changeLineSupplyPrice(id, QStringLiteral("p2"), 50)));
     ASSERT_TRUE(runTask(repository->changeLineQuantity(id, 0, QStringLiteral("p3"))));
     const qint64 revision = document(id).localRevision;
+    std::optional<double> watched;
+    auto card = products->watch(QStringLiteral("p1")).listen([&](const std::optional<ProductSnapshot>& p) {
+        if (p && p->shopStocks.size() > 1) watched = p->shopStocks[1].totalActiveMeasurementValue;
+    });
+    ASSERT_TRUE(waitUntil([&] { return watched == 3; }));
 
     ASSERT_TRUE(runTask(repository->acceptDraft(id)));
+    EXPECT_TRUE(waitUntil([&] { return watched == 8; })) << "a watcher of the product hears of its new stock";
     const auto doc = document(id);
     EXPECT_EQ(doc.status, "accepted");
     EXPECT_EQ(doc.localRevision, revision + 1);
@@ -193,15 +199,14 @@ TEST_F(ProductImportRepoTest, AcceptanceReceivesStockAndPricesAndQueuesTheNewRev
 
 TEST_F(ProductImportRepoTest, AFailureOnTheSecondProductRollsBackTheWholeAcceptance) {
     store({card("p1", "T1"), card("p2", "T2"), card("p3", "T3")});
-    int writes = 0;
-    repository = makeRepository([&writes](sql::Session& s, const ProductSnapshot& p) {
-        if (++writes == 2) throw std::runtime_error("disk full");
-        ProductDao::put(s, p);
-    });
     const QString id = draft();
     for (const char* code : {"T1", "T2", "T3"}) runTask(repository->addScannedCard(QString::fromLatin1(code), id));
+    // The second product's stock cannot be written once the first one's is.
+    onDb(*db, [](sql::Session& s) {
+        s.exec("CREATE TEMP TRIGGER fail_second BEFORE INSERT ON product_shop_stocks WHEN NEW.product_id = 'p2' AND EXISTS "
+               "(SELECT 1 FROM product_shop_stocks WHERE product_id = 'p1') BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    });
     EXPECT_THROW(runTask(repository->acceptDraft(id)), std::runtime_error);
-    EXPECT_EQ(writes, 2);
     EXPECT_TRUE(stored("p1").shopStocks.isEmpty()) << "the first product's stock went back too";
     EXPECT_EQ(document(id).status, "draft");
     EXPECT_EQ(lines(id).size(), 3);

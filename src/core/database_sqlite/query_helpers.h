@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
@@ -105,11 +106,15 @@ QList<T> keepFirstPerKeyOrMissing(const QList<T>& items, KeyFn key) {
 // How a watch paces its reads. A notice naming any table outside `settled` reads at once; one
 // naming only `settled` tables waits until such notices pause for `quiet` (at most `deadline`
 // after the first of them), so a burst of transactions, an inbound sync writing the catalogue
-// page by page, costs one read after it.
+// page by page, costs one read after it. A writer slower than `quiet` a transaction leaves no
+// pause between its notices but keeps bodies in flight on the database: with `longest` set, the
+// read waits on while any are, up to `longest` after the first notice, so it never goes stale
+// for good.
 struct WatchPacing {
     QSet<QString> settled;
     std::chrono::milliseconds quiet{150};
     std::chrono::milliseconds deadline{1000};
+    std::chrono::milliseconds longest{0};
 };
 
 namespace query_detail {
@@ -129,6 +134,8 @@ struct WatchState {
     WatchPacing pacing;
     std::unique_ptr<QTimer> quiet;
     std::unique_ptr<QTimer> deadline;
+    // Since the first notice the read settles on; invalid while none waits.
+    QElapsedTimer settling;
 };
 
 template <class T>
@@ -142,6 +149,7 @@ template <class T>
 void stopPacing(WatchState<T>& st) {
     if (st.quiet) st.quiet->stop();
     if (st.deadline) st.deadline->stop();
+    st.settling.invalidate();
 }
 
 template <class T>
@@ -176,11 +184,18 @@ void readNow(const std::shared_ptr<WatchState<T>>& st) {
 }
 
 template <class T>
-void settleThenRead(const std::shared_ptr<WatchState<T>>& st) {
+void settleThenRead(const std::shared_ptr<WatchState<T>>& st, const TovixSqliteDatabase* db) {
     if (!st->quiet) {
         std::weak_ptr<WatchState<T>> weak = st;
-        auto fire = [weak] {
-            if (auto s = weak.lock()) readNow(s);
+        auto fire = [weak, db] {
+            auto s = weak.lock();
+            if (!s || s->finished || s->cancelled) return;
+            const bool writing = s->pacing.longest.count() > 0 && db->jobsInFlight() > 0;
+            if (writing && s->settling.isValid() && s->settling.elapsed() < s->pacing.longest.count()) {
+                s->quiet->start();  // looks again once a quiet spell has passed
+                return;
+            }
+            readNow(s);
         };
         for (auto* timer : {&st->quiet, &st->deadline}) {
             *timer = std::make_unique<QTimer>();
@@ -191,7 +206,10 @@ void settleThenRead(const std::shared_ptr<WatchState<T>>& st) {
         st->deadline->setInterval(st->pacing.deadline);
     }
     st->quiet->start();
-    if (!st->deadline->isActive()) st->deadline->start();
+    if (!st->settling.isValid()) {
+        st->settling.start();
+        st->deadline->start();
+    }
 }
 
 }  // namespace query_detail
@@ -212,12 +230,12 @@ Stream<T> watchReads(TovixSqliteDatabase& db, QStringList tables, std::function<
         st->pacing = pacing;
         st->handlers = std::move(handlers);
         std::weak_ptr<query_detail::WatchState<T>> weak = st;
-        st->changes = database->onTablesChanged([weak](const QSet<QString>& changed) {
+        st->changes = database->onTablesChanged([weak, database](const QSet<QString>& changed) {
             auto s = weak.lock();
             if (!s || !s->tables.intersects(changed)) return;
             const QSet<QString> hit = s->tables & changed;
             if (s->pacing.settled.isEmpty() || !(hit - s->pacing.settled).isEmpty()) query_detail::readNow(s);
-            else query_detail::settleThenRead(s);
+            else query_detail::settleThenRead(s, database);
         });
         st->closing = database->onClosed([weak] {
             auto s = weak.lock();

@@ -185,7 +185,15 @@ TovixSqliteDatabase::~TovixSqliteDatabase() {
 void TovixSqliteDatabase::submit(std::function<void(sql::Session*, std::exception_ptr)> job) {
     if (closed_) return job(nullptr, std::make_exception_ptr(sql::DatabaseClosedError()));
     auto* worker = worker_;
-    QMetaObject::invokeMethod(worker, [worker, job = std::move(job)] { worker->execute(job); }, Qt::QueuedConnection);
+    std::atomic<int>* inFlight = &jobsInFlight_;
+    inFlight->fetch_add(1, std::memory_order_relaxed);
+    QMetaObject::invokeMethod(worker, [worker, inFlight, job = std::move(job)] {
+        struct Done {
+            std::atomic<int>* count;
+            ~Done() { count->fetch_sub(1, std::memory_order_relaxed); }
+        } done{inFlight};
+        worker->execute(job);
+    }, Qt::QueuedConnection);
 }
 
 void TovixSqliteDatabase::publishChanges(const QSet<QString>& tables) {

@@ -140,6 +140,9 @@ public:
     // Called once when the database closes (the change source ends).
     [[nodiscard]] Subscription onClosed(std::function<void()> listener);
     bool isClosed() const { return closed_; }
+    // Bodies submitted and not yet finished, queued or running: a watcher that lets a burst of
+    // writes settle keeps waiting while the writer is still at work.
+    int jobsInFlight() const { return jobsInFlight_.load(std::memory_order_relaxed); }
 
     LocalStorageDao& localStorageDao();
     AppSettingsDao& appSettingsDao();
@@ -170,6 +173,7 @@ private:
     sql::DatabaseWorker* worker_ = nullptr;
     std::atomic<bool> createdByThisOpen_{false};
     bool closed_ = false;
+    std::atomic<int> jobsInFlight_{0};
     Listeners<QSet<QString>> changeListeners_;
     Listeners<> closeListeners_;
 

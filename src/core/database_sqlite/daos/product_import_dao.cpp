@@ -2,6 +2,8 @@
 
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/product_import_hidden_column_table.h"
+#include "core/database_sqlite/tables/product_stock_price_tables.h"
+#include "core/database_sqlite/tables/product_tables.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/utils/extensions/decimal.h"
 
@@ -194,8 +196,8 @@ bool ProductImportDao::acceptDraft(sql::Session& s, const QString& id, const QDa
     return s.transaction([&](sql::Session& tx) {
         const auto doc = draftOf(tx, id);
         if (!doc) return false;
-        const auto lines = readLines(tx, id);
-        if (std::none_of(lines.begin(), lines.end(), [](const ItemRow& l) { return l.measurementValue > 0.0; })) return false;
+        const auto receivable = tx.scalar("SELECT EXISTS (SELECT 1 FROM \"product_import_items\" WHERE \"import_id\" = ? AND \"measurement_value\" > 0.0)", id);
+        if (!receivable || !std::holds_alternative<qint64>(*receivable) || std::get<qint64>(*receivable) == 0) return false;
         Item::deleteWhere(tx, "\"import_id\" = ? AND \"measurement_value\" <= 0.0", id);
         ProductImportTableCompanion c;
         c.set(&ProductImportTableData::status, QString::fromLatin1(kAccepted))
@@ -203,6 +205,63 @@ bool ProductImportDao::acceptDraft(sql::Session& s, const QString& id, const QDa
             .set(&ProductImportTableData::localRevision, doc->localRevision + 1);
         Doc::update(tx, c, "\"id\" = ?", id);
         return true;
+    });
+}
+
+namespace {
+
+// Per catalogued product of document ?1: its first line and the last supply and retail prices of
+// its lines, for products with a priced line.
+const char* const kPricedLines =
+    "WITH \"r\" AS (SELECT \"g\".\"product_id\" AS \"product_id\", \"g\".\"first\" AS \"first\", "
+    "(SELECT \"x\".\"supply_price\" FROM \"product_import_items\" AS \"x\" WHERE \"x\".\"import_id\" = ?1 AND \"x\".\"product_id\" = \"g\".\"product_id\" "
+    "AND \"x\".\"measurement_value\" > 0.0 AND \"x\".\"supply_price\" IS NOT NULL ORDER BY \"x\".\"rowid\" DESC LIMIT 1) AS \"supply\", "
+    "(SELECT \"x\".\"retail_price\" FROM \"product_import_items\" AS \"x\" WHERE \"x\".\"import_id\" = ?1 AND \"x\".\"product_id\" = \"g\".\"product_id\" "
+    "AND \"x\".\"measurement_value\" > 0.0 AND \"x\".\"retail_price\" IS NOT NULL ORDER BY \"x\".\"rowid\" DESC LIMIT 1) AS \"retail\" "
+    "FROM (SELECT \"i\".\"product_id\" AS \"product_id\", MIN(\"i\".\"rowid\") AS \"first\" FROM \"product_import_items\" AS \"i\" "
+    "JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"i\".\"product_id\" WHERE \"i\".\"import_id\" = ?1 AND \"i\".\"measurement_value\" > 0.0 "
+    "AND (\"i\".\"supply_price\" IS NOT NULL OR \"i\".\"retail_price\" IS NOT NULL) GROUP BY \"i\".\"product_id\") AS \"g\") ";
+
+}  // namespace
+
+QStringList ProductImportDao::receiveLines(sql::Session& s, const QString& importId, const QString& shopId) {
+    return s.transaction([&](sql::Session& tx) {
+        tx.execute("UPDATE \"product_shop_stocks\" SET \"total_active_measurement_value\" = "
+                   "COALESCE(\"product_shop_stocks\".\"total_active_measurement_value\", 0.0) + \"r\".\"quantity\" "
+                   "FROM (SELECT \"product_id\", SUM(\"measurement_value\") AS \"quantity\" FROM \"product_import_items\" "
+                   "WHERE \"import_id\" = ?1 AND \"measurement_value\" > 0.0 GROUP BY \"product_id\") AS \"r\" "
+                   "WHERE \"product_shop_stocks\".\"product_id\" = \"r\".\"product_id\" AND \"product_shop_stocks\".\"shop_id\" = ?2",
+                   importId, shopId);
+        // New rows in the order of the products' first lines.
+        tx.execute("INSERT INTO \"product_shop_stocks\" (\"product_id\", \"shop_id\", \"small_left_measurement_value\", \"has_trigger\", "
+                   "\"total_active_measurement_value\") SELECT \"i\".\"product_id\", ?2, 0.0, 0, SUM(\"i\".\"measurement_value\") "
+                   "FROM \"product_import_items\" AS \"i\" JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"i\".\"product_id\" "
+                   "WHERE \"i\".\"import_id\" = ?1 AND \"i\".\"measurement_value\" > 0.0 AND NOT EXISTS (SELECT 1 FROM \"product_shop_stocks\" AS \"t\" "
+                   "WHERE \"t\".\"product_id\" = \"i\".\"product_id\" AND \"t\".\"shop_id\" = ?2) "
+                   "GROUP BY \"i\".\"product_id\" ORDER BY MIN(\"i\".\"rowid\")",
+                   importId, shopId);
+        tx.execute(std::string(kPricedLines) +
+                       "UPDATE \"product_shop_prices\" SET \"supply_price\" = COALESCE(\"r\".\"supply\", \"product_shop_prices\".\"supply_price\"), "
+                       "\"retail_price\" = COALESCE(\"r\".\"retail\", \"product_shop_prices\".\"retail_price\") FROM \"r\" "
+                       "WHERE \"product_shop_prices\".\"product_id\" = \"r\".\"product_id\" AND \"product_shop_prices\".\"shop_id\" = ?2",
+                   importId, shopId);
+        tx.execute(std::string(kPricedLines) +
+                       "INSERT INTO \"product_shop_prices\" (\"product_id\", \"shop_id\", \"retail_price\", \"supply_price\") "
+                       "SELECT \"r\".\"product_id\", ?2, \"r\".\"retail\", \"r\".\"supply\" FROM \"r\" WHERE NOT EXISTS "
+                       "(SELECT 1 FROM \"product_shop_prices\" AS \"t\" WHERE \"t\".\"product_id\" = \"r\".\"product_id\" AND \"t\".\"shop_id\" = ?2) "
+                       "ORDER BY \"r\".\"first\"",
+                   importId, shopId);
+        // Watchers of a product follow its products row alone: they hear of it as they did when
+        // the whole product was written.
+        tx.noteWrite(ProductTable::kName);
+        tx.noteWrite(ProductShopStockTable::kName);
+        tx.noteWrite(ProductShopPriceTable::kName);
+        QStringList missing;
+        auto stmt = tx.prepare("SELECT \"product_id\" FROM \"product_import_items\" WHERE \"import_id\" = ? AND \"measurement_value\" > 0.0 "
+                               "AND \"product_id\" NOT IN (SELECT \"id\" FROM \"products\") ORDER BY \"rowid\"");
+        stmt->bind(1, importId);
+        while (stmt->step()) missing.push_back(stmt->text(0));
+        return missing;
     });
 }
 
@@ -312,11 +371,6 @@ Stream<std::optional<ProductImportTableData>> ProductImportDao::watchDocument(QS
     return watchReads<std::optional<ProductImportTableData>>(db_, {Doc::kName}, read);
 }
 
-Stream<QList<ProductImportItemTableData>> ProductImportDao::watchLines(QString id) {
-    TovixSqliteDatabase* db = &db_;
-    std::function<QCoro::Task<QList<ItemRow>>()> read = [db, id] { return db->run([id](sql::Session& s) { return readLines(s, id); }); };
-    return watchReads<QList<ItemRow>>(db_, {Item::kName}, read);
-}
 
 // ---- hidden columns ----
 

@@ -62,14 +62,18 @@ public:
     QCoro::Task<QList<ProductImportItemTableData>> readLines(QString id);
     QCoro::Task<QList<ProductImportItemTableData>> readLinesOf(QString importId, QStringList productIds);
     Stream<std::optional<ProductImportTableData>> watchDocument(QString id);
-    Stream<QList<ProductImportItemTableData>> watchLines(QString id);
+    // The document's figures summed in SQL: a scan into a long draft reads no line.
+    Stream<ProductImportTotalsRecord> watchTotals(QString id);
 
     // ---- pages ----
     // How long a watched draft page lets a burst of catalogue writes (an inbound sync) settle
-    // before it reads again; the document's own writes are read at once.
+    // before it reads again; the document's own writes are read at once. While the database
+    // still has work queued or running the page waits on, at most `longest` after the first
+    // write: a sync whose pages take longer than `quiet` each still costs one read at its end.
     struct Settling {
         std::chrono::milliseconds quiet{300};
         std::chrono::milliseconds deadline{2000};
+        std::chrono::milliseconds longest{20000};
     };
     void setCatalogueSettling(Settling settling) { catalogueSettling_ = settling; }
     QCoro::Task<ProductImportDraftPageRecord> readDraftPage(QString importId, ProductCatalogQuery query);
@@ -97,10 +101,17 @@ public:
     static bool deleteLine(sql::Session& s, const QString& importId, const QString& productId, const QDateTime& now);
     static bool markUpLines(sql::Session& s, const QString& importId, double percent, int digits, const QDateTime& now);
     static bool acceptDraft(sql::Session& s, const QString& id, const QDateTime& now);
+    // The document's lines with a quantity into the shop's stock on hand and prices, inside the
+    // caller's transaction and in a few set-based statements: the lines of one product add up,
+    // the last line with a supply (retail) price sets it, a shop without a stock or price row
+    // gets one. Answers the products of lines that are not in the catalogue, in line order;
+    // those lines receive nothing.
+    static QStringList receiveLines(sql::Session& s, const QString& importId, const QString& shopId);
     static bool deleteDraft(sql::Session& s, const QString& id);
     static std::optional<ProductImportTableData> readDocument(sql::Session& s, const QString& id);
     static QList<ProductImportItemTableData> readLines(sql::Session& s, const QString& id);
     static QList<ProductImportItemTableData> readLinesOf(sql::Session& s, const QString& importId, const QStringList& productIds);
+    static ProductImportTotalsRecord readTotals(sql::Session& s, const QString& importId);
     static ProductImportDraftPageRecord readDraftPage(sql::Session& s, const QString& importId, const ProductCatalogQuery& query);
     static ProductImportPageRecord readPage(sql::Session& s, const ProductImportListFilter& filter, qint64 limit, qint64 page);
     static void repointProduct(sql::Session& s, const QString& oldId, const QString& newId, const std::optional<QString>& barcode,

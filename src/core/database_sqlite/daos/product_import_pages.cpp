@@ -268,6 +268,17 @@ double sumOrZero(const sql::Statement& stmt, int column) {
     return stmt.isNull(column) ? 0.0 : stmt.real(column);
 }
 
+// The four figures of the lines joined as "product_import_items", read back by figuresAt.
+const std::string kLineFigures =
+    "COUNT(\"product_import_items\".\"id\") FILTER (WHERE \"product_import_items\".\"measurement_value\" > 0.0)"
+    ", SUM(\"product_import_items\".\"measurement_value\")"
+    ", SUM(\"product_import_items\".\"measurement_value\" * \"product_import_items\".\"supply_price\")"
+    ", SUM(\"product_import_items\".\"measurement_value\" * \"product_import_items\".\"retail_price\")";
+
+ProductImportTotalsRecord figuresAt(const sql::Statement& stmt, int first) {
+    return {stmt.isNull(first) ? 0 : stmt.int64(first), sumOrZero(stmt, first + 1), sumOrZero(stmt, first + 2), sumOrZero(stmt, first + 3)};
+}
+
 }  // namespace
 
 ProductImportDraftPageRecord ProductImportDao::readDraftPage(sql::Session& s, const QString& importId, const ProductCatalogQuery& query) {
@@ -285,11 +296,7 @@ ProductImportPageRecord ProductImportDao::readPage(sql::Session& s, const Produc
         out.total = stmt->step() ? stmt->int64(0) : 0;
     }
     const std::string order = "\"product_imports\".\"created_at\" DESC, \"product_imports\".\"id\" DESC";
-    const std::string sql = "SELECT " + ProductImportTable::columnList("product_imports") +
-                            ", COUNT(\"product_import_items\".\"id\") FILTER (WHERE \"product_import_items\".\"measurement_value\" > 0.0)"
-                            ", SUM(\"product_import_items\".\"measurement_value\")"
-                            ", SUM(\"product_import_items\".\"measurement_value\" * \"product_import_items\".\"supply_price\")"
-                            ", SUM(\"product_import_items\".\"measurement_value\" * \"product_import_items\".\"retail_price\")"
+    const std::string sql = "SELECT " + ProductImportTable::columnList("product_imports") + ", " + kLineFigures +
                             // The page's documents first: only their lines are summed.
                             " FROM (SELECT * FROM \"product_imports\" WHERE " + where + " ORDER BY " + order +
                             " LIMIT ? OFFSET ?) AS \"product_imports\" LEFT OUTER JOIN \"product_import_items\" ON "
@@ -304,13 +311,26 @@ ProductImportPageRecord ProductImportDao::readPage(sql::Session& s, const Produc
     while (stmt->step()) {
         ProductImportSummaryRecord r;
         r.document = ProductImportTable::read(*stmt);
-        r.lineCount = stmt->isNull(first) ? 0 : stmt->int64(first);
-        r.totalQuantity = sumOrZero(*stmt, first + 1);
-        r.totalSupplySum = sumOrZero(*stmt, first + 2);
-        r.totalRetailSum = sumOrZero(*stmt, first + 3);
+        const auto figures = figuresAt(*stmt, first);
+        r.lineCount = figures.lineCount;
+        r.totalQuantity = figures.totalQuantity;
+        r.totalSupplySum = figures.totalSupplySum;
+        r.totalRetailSum = figures.totalRetailSum;
         out.rows.push_back(std::move(r));
     }
     return out;
+}
+
+ProductImportTotalsRecord ProductImportDao::readTotals(sql::Session& s, const QString& importId) {
+    auto stmt = s.prepare("SELECT " + kLineFigures + " FROM \"product_import_items\" WHERE \"product_import_items\".\"import_id\" = ?");
+    stmt->bind(1, importId);
+    return stmt->step() ? figuresAt(*stmt, 0) : ProductImportTotalsRecord{};
+}
+
+Stream<ProductImportTotalsRecord> ProductImportDao::watchTotals(QString id) {
+    TovixSqliteDatabase* db = &db_;
+    std::function<QCoro::Task<ProductImportTotalsRecord>()> read = [db, id] { return db->run([id](sql::Session& s) { return readTotals(s, id); }); };
+    return watchReads<ProductImportTotalsRecord>(db_, {Item::kName}, read);
 }
 
 QCoro::Task<ProductImportDraftPageRecord> ProductImportDao::readDraftPage(QString importId, ProductCatalogQuery query) {
@@ -324,7 +344,7 @@ Stream<ProductImportDraftPageRecord> ProductImportDao::watchDraftPage(QString im
     if (!catalogueCounts_) catalogueCounts_ = std::make_shared<ProductImportCatalogueCounts>();
     TovixSqliteDatabase* db = &db_;
     QStringList tables{QString::fromLatin1(ProductImportTable::kName), QString::fromLatin1(Item::kName)};
-    WatchPacing pacing{catalogueOnly(), catalogueSettling_.quiet, catalogueSettling_.deadline};
+    WatchPacing pacing{catalogueOnly(), catalogueSettling_.quiet, catalogueSettling_.deadline, catalogueSettling_.longest};
     for (const auto& t : catalogueOnly()) tables.push_back(t);
     // Only the database thread touches the memo and the counts, one read of this page at a time.
     auto memo = std::make_shared<DraftPageMemo>();

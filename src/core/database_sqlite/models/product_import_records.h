@@ -26,6 +26,16 @@ struct ProductImportDraftPageRecord {
     bool operator==(const ProductImportDraftPageRecord&) const = default;
 };
 
+// The figures of a document's lines: lines with a quantity above 0, and over every line the
+// quantity and the supply and retail sums (a line without a price adds nothing to its sum).
+struct ProductImportTotalsRecord {
+    qint64 lineCount = 0;
+    double totalQuantity = 0.0;
+    double totalSupplySum = 0.0;
+    double totalRetailSum = 0.0;
+    bool operator==(const ProductImportTotalsRecord&) const = default;
+};
+
 struct ProductImportSummaryRecord {
     ProductImportTableData document;
     qint64 lineCount = 0;

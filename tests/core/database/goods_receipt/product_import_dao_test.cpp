@@ -8,6 +8,8 @@
 
 #include <QTimeZone>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 namespace tovix::test {
@@ -232,13 +234,56 @@ TEST_F(ProductImportDaoTest, HiddenColumnsAreReplacedPerCompanyAndShop) {
 
 TEST_F(ProductImportDaoTest, WatchersHearOfLineEditsAndOfTheDocument) {
     create(draft("d1"));
-    QList<qsizetype> seen;
-    auto sub = dao->watchLines("d1").listen([&](const QList<ItemRow>& rows) { seen.push_back(rows.size()); });
+    QList<qint64> seen;
+    auto sub = dao->watchTotals("d1").listen([&](const ProductImportTotalsRecord& t) { seen.push_back(t.lineCount); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     runTask(dao->addToLine(line("d1", "p1", 1), at(10)));
     ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty() && seen.back() == 1; }));
     runTask(dao->deleteDraft("d1"));
     EXPECT_TRUE(waitUntil([&] { return seen.back() == 0; }));
+}
+
+// The figures the draft shows are summed in SQL over every line, as the document list sums
+// them, and come out as a sum of the lines in their order would.
+TEST_F(ProductImportDaoTest, TotalsTakeEveryLineAndAgreeWithTheListAndALineByLineSum) {
+    struct Case {
+        const char* product;
+        double quantity;
+        std::optional<double> supply;
+        std::optional<double> retail;
+    };
+    const Case cases[] = {
+        {"p1", 5, 100.1, 120.35},      // received
+        {"p2", 0, 50, 60},             // offered only: no line to receive, adds 0
+        {"p3", -1, 10, std::nullopt},  // below 0: counted in the sums, not a line to receive
+        {"p4", 2.5, std::nullopt, 0.3},
+        {"p5", 0.333, 1.1, 0.7},
+        {"p6", 3, 0.1, 0.2},
+    };
+    create(draft("d1"));
+    for (const auto& c : cases) ASSERT_TRUE(runTask(dao->addToLine(line("d1", c.product, c.quantity, c.supply, c.retail), at(10))));
+
+    ProductImportTotalsRecord expected;
+    for (const auto& l : lines("d1")) {
+        if (l.measurementValue > 0) ++expected.lineCount;
+        expected.totalQuantity += l.measurementValue;
+        expected.totalSupplySum += l.measurementValue * l.supplyPrice.value_or(0.0);
+        expected.totalRetailSum += l.measurementValue * l.retailPrice.value_or(0.0);
+    }
+    const auto totals = onDb(*db, [](sql::Session& s) { return ProductImportDao::readTotals(s, QStringLiteral("d1")); });
+    EXPECT_EQ(totals.lineCount, 4);
+    EXPECT_DOUBLE_EQ(totals.totalQuantity, expected.totalQuantity);
+    EXPECT_DOUBLE_EQ(totals.totalSupplySum, expected.totalSupplySum);
+    EXPECT_DOUBLE_EQ(totals.totalRetailSum, expected.totalRetailSum);
+
+    ProductImportListFilter filter;
+    filter.companyId = QStringLiteral("c1");
+    const auto listed = runTask(dao->readPage(filter, 10, 1));
+    ASSERT_EQ(listed.rows.size(), 1);
+    EXPECT_EQ((ProductImportTotalsRecord{listed.rows[0].lineCount, listed.rows[0].totalQuantity, listed.rows[0].totalSupplySum,
+                                         listed.rows[0].totalRetailSum}),
+              totals);
+    EXPECT_EQ(onDb(*db, [](sql::Session& s) { return ProductImportDao::readTotals(s, QStringLiteral("none")); }), ProductImportTotalsRecord{});
 }
 
 // ---- pages ----
@@ -361,6 +406,87 @@ TEST_F(ProductImportPagesTest, AWatchedDraftPageReadsACatalogueBurstOnceAndItsOw
     runTask(dao->addToLine(line("d1", "p03", 1), at(10)));
     ASSERT_TRUE(waitUntil([&] { return lineProducts(seen.back()) == QStringList({"-", "p01", "-", "p03", "-"}); }));
     EXPECT_EQ(firstName(), QStringLiteral("Round 20 item 0"));
+}
+
+// A sync whose pages take longer each than the quiet spell: the page holds its read while the
+// database still has work queued or running and reads once after the last page; the hold ends
+// `longest` after the first write however long the writer goes on; a lone write with nothing
+// behind it is read after the quiet spell.
+TEST_F(ProductImportPagesTest, AReadWaitsWhileCatalogueWritesAreStillAtWorkUpToItsBound) {
+    using namespace std::chrono_literals;
+    storeProducts(5);
+    create(draft("d1"));
+    const auto renamed = [](int round) {
+        QList<ProductSnapshot> list;
+        for (int i = 0; i < 5; ++i) list.push_back(product(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Round %1 item %2").arg(round).arg(i)));
+        return list;
+    };
+    const auto write = [&](int round) {
+        onDb(*db, [list = renamed(round)](sql::Session& s) {
+            ProductDao::putAll(s, list);
+            return true;
+        });
+    };
+    // A sync on the database thread: it commits a page (its notice goes out), then works on the
+    // next one until the test lets it go.
+    struct Writer {
+        std::promise<void> gate;
+        std::optional<QCoro::Task<bool>> done;
+    };
+    const auto startWriter = [&](Writer& w, int round) {
+        std::shared_future<void> open = w.gate.get_future().share();
+        w.done = db->run([open, first = renamed(round), next = renamed(round + 1)](sql::Session& s) {
+            s.transaction([&](sql::Session& tx) { ProductDao::putAll(tx, first); });
+            s.flushNotices();
+            open.wait_for(30s);
+            s.transaction([&](sql::Session& tx) { ProductDao::putAll(tx, next); });
+            return true;
+        });
+    };
+    ProductCatalogQuery q;
+    q.limit = 10;
+    int reads = 0;
+    QString firstName;
+    const auto watch = [&] {
+        reads = 0;
+        return dao->watchDraftPage("d1", q).listen([&](const ProductImportDraftPageRecord& page) {
+            ++reads;
+            firstName = page.rows.isEmpty() || !page.rows[0].product ? QString() : page.rows[0].product->product.name.value_or(QString());
+        });
+    };
+
+    dao->setCatalogueSettling({20ms, 50ms, 1min});
+    auto sub = watch();
+    ASSERT_TRUE(waitUntil([&] { return reads == 1; }));
+    {
+        Writer sync;
+        startWriter(sync, 1);
+        pumpEvents(400ms);
+        EXPECT_EQ(db->jobsInFlight(), 1) << "no read queued behind the running write";
+        sync.gate.set_value();
+        EXPECT_TRUE(runTask(std::move(*sync.done)));
+    }
+    EXPECT_TRUE(waitUntil([&] { return reads == 2; }));
+    pumpEvents(300ms);
+    EXPECT_EQ(reads, 2) << "one read for the burst";
+    EXPECT_EQ(firstName, QStringLiteral("Round 2 item 0"));
+
+    write(3);
+    EXPECT_TRUE(waitUntil([&] { return reads == 3; }, 3s)) << "a lone write is not held for the minute";
+    EXPECT_EQ(firstName, QStringLiteral("Round 3 item 0"));
+    sub.cancel();
+
+    dao->setCatalogueSettling({20ms, 50ms, 300ms});
+    auto bounded = watch();
+    ASSERT_TRUE(waitUntil([&] { return reads == 1; }));
+    {
+        Writer endless;
+        startWriter(endless, 4);
+        EXPECT_TRUE(waitUntil([&] { return db->jobsInFlight() == 2; })) << "past the bound the read is queued behind the writer";
+        endless.gate.set_value();
+        EXPECT_TRUE(runTask(std::move(*endless.done)));
+    }
+    EXPECT_TRUE(waitUntil([&] { return firstName == QStringLiteral("Round 5 item 0"); }));
 }
 
 TEST_F(ProductImportPagesTest, TheDocumentListFiltersCountsAndPages) {

@@ -73,35 +73,4 @@ bool isReceivable(const ProductSnapshot& product) {
     return !type || (*type != QLatin1String(kProductTypeService) && *type != QLatin1String(kProductTypeKit));
 }
 
-ProductSnapshot ProductImportStockMapper::receiveImport(const ProductSnapshot& product, const ProductImportItemTableData& line,
-                                                        const QString& shopId) {
-    ProductSnapshot out = product;
-    auto stock = std::find_if(out.shopStocks.begin(), out.shopStocks.end(), [&](const auto& s) { return s.shopId == shopId; });
-    if (stock != out.shopStocks.end()) {
-        stock->totalActiveMeasurementValue = stock->totalActiveMeasurementValue.value_or(0.0) + line.measurementValue;
-    } else {
-        ProductShopStockTableData added{};
-        added.productId = product.product.id;
-        added.shopId = shopId;
-        added.smallLeftMeasurementValue = 0.0;
-        added.hasTrigger = false;
-        added.totalActiveMeasurementValue = line.measurementValue;
-        out.shopStocks.push_back(added);
-    }
-    if (!line.supplyPrice && !line.retailPrice) return out;
-    auto price = std::find_if(out.shopPrices.begin(), out.shopPrices.end(), [&](const auto& p) { return p.shopId == shopId; });
-    if (price != out.shopPrices.end()) {
-        if (line.supplyPrice) price->supplyPrice = line.supplyPrice;
-        if (line.retailPrice) price->retailPrice = line.retailPrice;
-    } else {
-        ProductShopPriceTableData added{};
-        added.productId = product.product.id;
-        added.shopId = shopId;
-        added.retailPrice = line.retailPrice;
-        added.supplyPrice = line.supplyPrice;
-        out.shopPrices.push_back(added);
-    }
-    return out;
-}
-
 }  // namespace tovix::product_import

@@ -32,10 +32,4 @@ struct SupplierTableMapper {
 // Service products are never received.
 bool isReceivable(const ProductSnapshot& product);
 
-struct ProductImportStockMapper {
-    // The snapshot with the line's quantity added to the shop's active stock and the line's
-    // prices written into the shop's price row; every other part is kept.
-    static ProductSnapshot receiveImport(const ProductSnapshot& product, const ProductImportItemTableData& line, const QString& shopId);
-};
-
 }  // namespace tovix::product_import

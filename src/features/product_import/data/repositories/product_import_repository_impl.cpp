@@ -87,7 +87,6 @@ QList<ProductImportLineEntity> linesOf(const QList<ItemRow>& rows) {
 ProductImportRepositoryImpl::ProductImportRepositoryImpl(ProductImportStores stores) : stores_(std::move(stores)) {
     if (!stores_.newId) stores_.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
     if (!stores_.clock) stores_.clock = &QDateTime::currentDateTime;
-    if (!stores_.writeProduct) stores_.writeProduct = [](sql::Session& s, const ProductSnapshot& p) { ProductDao::put(s, p); };
 }
 
 QDateTime ProductImportRepositoryImpl::now() const { return stores_.clock(); }
@@ -185,8 +184,10 @@ Stream<QList<SupplierEntity>> ProductImportRepositoryImpl::watchSuppliers() {
     });
 }
 
-Stream<QList<ProductImportLineEntity>> ProductImportRepositoryImpl::watchLines(QString id) {
-    return stores_.imports->watchLines(std::move(id)).map([](const QList<ItemRow>& rows) { return linesOf(rows); });
+Stream<ProductImportTotalsEntity> ProductImportRepositoryImpl::watchTotals(QString id) {
+    return stores_.imports->watchTotals(std::move(id)).map([](const ProductImportTotalsRecord& t) {
+        return ProductImportTotalsEntity{t.lineCount, t.totalQuantity, t.totalSupplySum, t.totalRetailSum};
+    });
 }
 
 QCoro::Task<QList<ProductImportLineEntity>> ProductImportRepositoryImpl::readLines(QString id) {
@@ -351,36 +352,16 @@ QCoro::Task<bool> ProductImportRepositoryImpl::acceptDraft(QString id) {
     if (!mayOperate()) co_return false;
     const QDateTime at = now();
     auto queue = stores_.queueAcceptance;
-    auto write = stores_.writeProduct;
-    auto body = [id, at, queue, write](sql::Session& s) {
+    auto body = [id, at, queue](sql::Session& s) {
         if (!ProductImportDao::acceptDraft(s, id, at)) return false;
         const auto doc = ProductImportDao::readDocument(s, id);
         if (!doc) {
             throw StateError(("ProductImportRepository: import " + id + " is gone, its goods cannot be received").toStdString());
         }
-        const auto lines = ProductImportDao::readLines(s, id);
-        QStringList ids;
-        for (const auto& l : lines) ids << l.productId;
-        QHash<QString, ProductSnapshot> stored;
-        for (auto& p : ProductDao::hydrateIds(s, ids)) stored.insert(p.product.id, std::move(p));
-        // Insertion order kept: the products are written in the order of their first line.
-        QStringList order;
-        QHash<QString, ProductSnapshot> updated;
-        for (const auto& line : lines) {
-            if (line.measurementValue <= 0) continue;
-            const ProductSnapshot* base = updated.contains(line.productId) ? &updated[line.productId]
-                                          : stored.contains(line.productId) ? &stored[line.productId]
-                                                                            : nullptr;
-            if (!base) {
-                Log::e(QStringLiteral("ProductImportRepository: card ") + line.productId + QStringLiteral(" of import ") + id +
-                       QStringLiteral(" is not in the catalogue"));
-                continue;
-            }
-            ProductSnapshot next = ProductImportStockMapper::receiveImport(*base, line, doc->shopId);
-            if (!updated.contains(line.productId)) order << line.productId;
-            updated.insert(line.productId, std::move(next));
+        for (const auto& productId : ProductImportDao::receiveLines(s, id, doc->shopId)) {
+            Log::e(QStringLiteral("ProductImportRepository: card ") + productId + QStringLiteral(" of import ") + id +
+                   QStringLiteral(" is not in the catalogue"));
         }
-        for (const auto& productId : order) write(s, updated.value(productId));
         if (queue) queue(s, id);
         return true;
     };

@@ -38,9 +38,6 @@ struct ProductImportStores {
     std::shared_ptr<LocalStorage> storage;
     // Queues the accepted document for the server inside the acceptance's transaction.
     std::function<void(sql::Session&, const QString& documentId)> queueAcceptance;
-    // Writes one received product inside the acceptance's transaction; the product store's own
-    // write when unset.
-    std::function<void(sql::Session&, const ProductSnapshot&)> writeProduct;
     // Whether the signed-in user may receive goods ("catalog-operations"); unset: yes.
     std::function<bool()> mayAccept;
     std::function<QString()> newId;
@@ -59,7 +56,7 @@ public:
     Stream<std::optional<ProductImportEntity>> watchImport(QString id) override;
     Stream<QList<ShopEntity>> watchShops() override;
     Stream<QList<SupplierEntity>> watchSuppliers() override;
-    Stream<QList<ProductImportLineEntity>> watchLines(QString id) override;
+    Stream<ProductImportTotalsEntity> watchTotals(QString id) override;
     QCoro::Task<QList<ProductImportLineEntity>> readLines(QString id) override;
     Stream<ProductImportDraftPageEntity> watchDraftPage(ProductImportDraftQuery query) override;
     QCoro::Task<QSet<ProductImportColumn>> getHiddenColumns() override;

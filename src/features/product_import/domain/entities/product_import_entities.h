@@ -115,6 +115,17 @@ struct ProductImportDraftPageEntity {
 };
 TOVIX_VALUE(ProductImportDraftPageEntity, rows, total, catalogueTotal)
 
+// A document's figures: lines with a quantity above 0, and over every line the quantity and the
+// supply and retail sums, a line without a price adding nothing to that sum.
+struct ProductImportTotalsEntity {
+    qint64 lineCount = 0;
+    double totalQuantity = 0;
+    double totalSupplySum = 0;
+    double totalRetailSum = 0;
+    bool operator==(const ProductImportTotalsEntity&) const = default;
+};
+TOVIX_VALUE(ProductImportTotalsEntity, lineCount, totalQuantity, totalSupplySum, totalRetailSum)
+
 struct ProductImportSummaryEntity {
     ProductImportEntity document;
     qint64 lineCount = 0;

@@ -43,7 +43,8 @@ public:
     virtual Stream<std::optional<ProductImportEntity>> watchImport(QString id) = 0;
     virtual Stream<QList<ShopEntity>> watchShops() = 0;
     virtual Stream<QList<SupplierEntity>> watchSuppliers() = 0;
-    virtual Stream<QList<ProductImportLineEntity>> watchLines(QString id) = 0;
+    // The document's figures, again after every change of its lines.
+    virtual Stream<ProductImportTotalsEntity> watchTotals(QString id) = 0;
     virtual QCoro::Task<QList<ProductImportLineEntity>> readLines(QString id) = 0;
     virtual Stream<ProductImportDraftPageEntity> watchDraftPage(ProductImportDraftQuery query) = 0;
     virtual QCoro::Task<QSet<ProductImportColumn>> getHiddenColumns() = 0;

@@ -3,6 +3,8 @@
 // The four figures of one document (lines to receive, total quantity, supply sum, retail sum)
 // as the draft page's cards and the acceptance dialog's grid.
 
+#include "features/product_import/domain/entities/product_import_entities.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -11,13 +13,7 @@ class QLabel;
 
 namespace tovix::product_import {
 
-struct ProductImportSummary {
-    qint64 lineCount = 0;
-    double totalQuantity = 0;
-    double totalSupplySum = 0;
-    double totalRetailSum = 0;
-    bool operator==(const ProductImportSummary&) const = default;
-};
+using ProductImportSummary = ProductImportTotalsEntity;
 
 struct ProductImportFigure {
     QString label;

@@ -36,7 +36,7 @@ void ProductImportDraftBloc::onClosing() {
     document_.reset();
     shops_.reset();
     suppliers_.reset();
-    lines_.reset();
+    totals_.reset();
 }
 
 void ProductImportDraftBloc::emitFailure(const Emitter& emit, const QString& key) { pulse(emit, &ProductImportDraftState::failureKey, key); }
@@ -102,8 +102,8 @@ QCoro::Task<void> ProductImportDraftBloc::onStarted(Emitter emit) {
     follow<QList<SupplierEntity>, ProductImportDraftSuppliersLoaded>(suppliers_, repository_->watchSuppliers(),
                                                    QStringLiteral("PRODUCT_IMPORT_SUPPLIERS_LOAD_FAILED"),
                                                    [](const auto& v) { return ProductImportDraftSuppliersLoaded{v}; });
-    follow<QList<ProductImportLineEntity>, ProductImportDraftLinesLoaded>(lines_, repository_->watchLines(id), loadFailed,
-                                                        [](const auto& v) { return ProductImportDraftLinesLoaded{v}; });
+    follow<ProductImportTotalsEntity, ProductImportDraftTotalsLoaded>(totals_, repository_->watchTotals(id), loadFailed,
+                                                                      [](const auto& v) { return ProductImportDraftTotalsLoaded{v}; });
     std::optional<QSet<ProductImportColumn>> hidden;
     try {
         auto reading = emit.await(repository_->getHiddenColumns());
@@ -236,18 +236,12 @@ void ProductImportDraftBloc::registerViewHandlers() {
         emit(s);
         co_return;
     });
-    on<ProductImportDraftLinesLoaded>([](ProductImportDraftLinesLoaded e, Emitter emit) -> QCoro::Task<void> {
+    on<ProductImportDraftTotalsLoaded>([](ProductImportDraftTotalsLoaded e, Emitter emit) -> QCoro::Task<void> {
         auto s = emit.state();
-        s.totalQuantity = 0;
-        s.totalSupplySum = 0;
-        s.totalRetailSum = 0;
-        s.receivingLineCount = 0;
-        for (const auto& l : e.lines) {
-            s.totalQuantity += l.measurementValue;
-            s.totalSupplySum += l.measurementValue * l.supplyPrice.value_or(0.0);
-            s.totalRetailSum += l.measurementValue * l.retailPrice.value_or(0.0);
-            if (l.measurementValue > 0) ++s.receivingLineCount;
-        }
+        s.receivingLineCount = e.totals.lineCount;
+        s.totalQuantity = e.totals.totalQuantity;
+        s.totalSupplySum = e.totals.totalSupplySum;
+        s.totalRetailSum = e.totals.totalRetailSum;
         emit(s);
         co_return;
     });

@@ -137,8 +137,8 @@ struct ProductImportDraftShopsLoaded {
 struct ProductImportDraftSuppliersLoaded {
     QList<SupplierEntity> suppliers;
 };
-struct ProductImportDraftLinesLoaded {
-    QList<ProductImportLineEntity> lines;
+struct ProductImportDraftTotalsLoaded {
+    ProductImportTotalsEntity totals;
 };
 struct ProductImportDraftFailed {
     std::exception_ptr error;
@@ -184,7 +184,7 @@ private:
     std::optional<Subscription> document_;
     std::optional<Subscription> shops_;
     std::optional<Subscription> suppliers_;
-    std::optional<Subscription> lines_;
+    std::optional<Subscription> totals_;
     int rowGeneration_ = 0;
 };
 
