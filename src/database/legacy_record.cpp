@@ -14,8 +14,21 @@ void throwUnknownProperty(int id) {
 
 namespace {
 
-bool isHighSurrogate(char16_t u) { return (u & 0xFC00) == 0xD800; }
-bool isLowSurrogate(char16_t u) { return (u & 0xFC00) == 0xDC00; }
+TOVIX_LEGACY_HOT bool isHighSurrogate(char16_t u) { return (u & 0xFC00) == 0xD800; }
+TOVIX_LEGACY_HOT bool isLowSurrogate(char16_t u) { return (u & 0xFC00) == 0xDC00; }
+
+// Whether every byte is below 0x80, eight at a time: most stored texts are ids, codes and times.
+TOVIX_LEGACY_HOT bool allAscii(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i) high |= p[i];
+    return (high & 0x8080808080808080ULL) == 0;
+}
 
 [[noreturn]] void failFormat(const char* what) { throw LegacyFormatError(what); }
 
@@ -45,6 +58,7 @@ std::size_t encodeUtf8(const QString& text, std::uint8_t* out) {
         std::uint32_t c = u[i];
         if (c < 0x80) {
             *p++ = std::uint8_t(c);
+            while (i + 1 < n && u[i + 1] < 0x80) *p++ = std::uint8_t(u[++i]);
             continue;
         }
         if (c < 0x800) {
@@ -72,8 +86,11 @@ std::size_t encodeUtf8(const QString& text, std::uint8_t* out) {
 }
 
 QString decodeUtf8(std::span<const std::uint8_t> bytes) {
-    QString out;
-    out.resize(qsizetype(bytes.size()));
+    if (bytes.empty()) return QString(QLatin1String(""));
+    // Plain ASCII needs no checks: Qt's own widening is the fastest way to the UTF-16 form.
+    if (allAscii(bytes.data(), bytes.size()))
+        return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QString out(qsizetype(bytes.size()), Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     const std::uint8_t* p = bytes.data();
     const std::uint8_t* end = p + bytes.size();
@@ -129,12 +146,29 @@ RecentTexts& recentTexts() {
     return texts;
 }
 
+// The slot of a short text: its length with its first, middle and last eight bytes (or fewer),
+// enough to tell apart the ids and codes of one page; a clash only costs a fresh decode.
+TOVIX_LEGACY_HOT std::size_t recentSlotOf(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t a = 0, b = 0, c = 0;
+    if (n >= 8) {
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+        if (n > 16) std::memcpy(&c, p + n / 2 - 4, 8);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) a |= std::uint64_t(p[i]) << (8 * i);
+    }
+    std::uint64_t h = (a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL) ^ (c * 0x165667B19E3779F9ULL) ^ n;
+    h ^= h >> 31;
+    h *= 0xD6E8FEB86659FD93ULL;
+    return std::size_t(h >> 54) % RecentTexts::kSlots;
+}
+
 }  // namespace
 
 QString decodeUtf8Shared(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return QString(QLatin1String(""));
     if (bytes.size() > RecentTexts::kMaxBytes) return decodeUtf8(bytes);
-    RecentTexts::Slot& slot = recentTexts().slots[XXH3_64bits(bytes.data(), bytes.size()) % RecentTexts::kSlots];
+    RecentTexts::Slot& slot = recentTexts().slots[recentSlotOf(bytes.data(), bytes.size())];
     if (slot.length == bytes.size() && std::memcmp(slot.bytes, bytes.data(), bytes.size()) == 0) return slot.text;
     QString text = decodeUtf8(bytes);
     slot.length = std::uint8_t(bytes.size());
@@ -161,46 +195,10 @@ LegacyRecordWriter::LegacyRecordWriter(std::span<std::uint8_t> buffer, std::uint
     std::memset(buffer_.data() + 2, 0, staticSize - 2);
 }
 
-void LegacyRecordWriter::need(std::size_t at, std::size_t bytes) const {
-    // The buffer holds the estimate, so this only trips on a wrong estimate.
-    if (at > buffer_.size() || bytes > buffer_.size() - at) throw LegacyStoreError("Record write outside its buffer");
-}
+void LegacyRecordWriter::failOutside() { throw LegacyStoreError("Record write outside its buffer"); }
 
-void LegacyRecordWriter::put24(std::uint32_t at, std::uint32_t value) {
-    need(at, 3);
-    buffer_[at] = std::uint8_t(value);
-    buffer_[at + 1] = std::uint8_t(value >> 8);
-    buffer_[at + 2] = std::uint8_t(value >> 16);
-}
-
-void LegacyRecordWriter::put24Checked(std::uint32_t at, std::size_t value) {
-    if (value > kMaxPosition) throw LegacyLimitError("A record past 24-bit positions and lengths has no stored form");
-    put24(at, std::uint32_t(value));
-}
-
-void LegacyRecordWriter::putPosition(std::uint32_t slot, std::uint32_t position) { put24Checked(slot, position); }
-
-void LegacyRecordWriter::advance(std::size_t bytes) {
-    const std::size_t next = std::size_t(cursor_) + bytes;
-    if (next > kMaxPosition + std::size_t(1)) throw LegacyLimitError("A record past 24-bit positions and lengths has no stored form");
-    cursor_ = std::uint32_t(next);
-}
-
-void LegacyRecordWriter::writeBool(std::uint32_t slot, std::optional<bool> value) {
-    need(slot, 1);
-    buffer_[slot] = value ? (*value ? 2 : 1) : 0;
-}
-
-void LegacyRecordWriter::writeLong(std::uint32_t slot, std::optional<std::int64_t> value) {
-    need(slot, 8);
-    const std::uint64_t bits = std::uint64_t(value ? *value : kNullLong);
-    for (int i = 0; i < 8; ++i) buffer_[slot + i] = std::uint8_t(bits >> (8 * i));
-}
-
-void LegacyRecordWriter::writeDouble(std::uint32_t slot, std::optional<double> value) {
-    need(slot, 8);
-    const std::uint64_t bits = value && !std::isnan(*value) ? std::bit_cast<std::uint64_t>(*value) : kNullDoubleBits;
-    for (int i = 0; i < 8; ++i) buffer_[slot + i] = std::uint8_t(bits >> (8 * i));
+void LegacyRecordWriter::failLimit() {
+    throw LegacyLimitError("A record past 24-bit positions and lengths has no stored form");
 }
 
 void LegacyRecordWriter::writeString(std::uint32_t slot, const QString* value) {
@@ -243,62 +241,18 @@ LegacyRecordReader::LegacyRecordReader(std::span<const std::uint8_t> bytes, int 
     if (staticSize_ < 2 || staticSize_ > bytes.size()) failFormat("Stored record shorter than its static size");
 }
 
-void LegacyRecordReader::check(std::size_t at, std::size_t bytes) const {
-    if (at > bytes_.size() || bytes > bytes_.size() - at) throw LegacyFormatError("Position or length outside the stored record");
-}
-
-std::uint32_t LegacyRecordReader::get24(std::size_t at) const {
-    check(at, 3);
-    return std::uint32_t(bytes_[at]) | (std::uint32_t(bytes_[at + 1]) << 8) | (std::uint32_t(bytes_[at + 2]) << 16);
-}
-
-std::uint64_t LegacyRecordReader::get64(std::uint32_t slot) const {
-    check(slot, 8);
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= std::uint64_t(bytes_[slot + i]) << (8 * i);
-    return bits;
-}
-
-std::optional<bool> LegacyRecordReader::readBool(std::uint32_t slot) const {
-    if (!present(slot)) return std::nullopt;
-    check(slot, 1);
-    const std::uint8_t b = bytes_[slot];
-    if (b == 2) return true;
-    if (b == 1) return false;
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> LegacyRecordReader::readLong(std::uint32_t slot) const {
-    const std::int64_t v = readLongPlain(slot);
-    if (v == kNullLong) return std::nullopt;
-    return v;
-}
-
-std::int64_t LegacyRecordReader::readLongPlain(std::uint32_t slot) const {
-    if (!present(slot)) return kNullLong;
-    return std::int64_t(get64(slot));
-}
-
-std::optional<double> LegacyRecordReader::readDouble(std::uint32_t slot) const {
-    if (!present(slot)) return std::nullopt;
-    const double v = std::bit_cast<double>(get64(slot));
-    if (std::isnan(v)) return std::nullopt;
-    return v;
-}
-
-std::optional<std::span<const std::uint8_t>> LegacyRecordReader::readStringBytes(std::uint32_t slot) const {
-    if (!present(slot)) return std::nullopt;
-    const std::uint32_t at = get24(slot);
-    if (at == 0) return std::nullopt;
-    const std::uint32_t n = get24(at);
-    check(std::size_t(at) + 3, n);
-    return bytes_.subspan(std::size_t(at) + 3, n);
-}
+void LegacyRecordReader::failOutside() { throw LegacyFormatError("Position or length outside the stored record"); }
 
 std::optional<QString> LegacyRecordReader::readString(std::uint32_t slot) const {
     const auto raw = readStringBytes(slot);
     if (!raw) return std::nullopt;
     return decodeUtf8Shared(*raw);
+}
+
+void LegacyRecordReader::readStringInto(std::optional<QString>& out, std::uint32_t slot) const {
+    const auto raw = readStringBytes(slot);
+    if (!raw) return out.reset();
+    out.emplace(decodeUtf8Shared(*raw));
 }
 
 std::optional<LegacyRecordReader::ListBlock> LegacyRecordReader::listAt(std::uint32_t slot) const {
