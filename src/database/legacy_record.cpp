@@ -127,55 +127,75 @@ QString decodeUtf8(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-// Recently read short texts of this thread, one slot per hash: ids of the company, shops,
-// currencies, units, states and times repeat across the records of a page, and a repeated text
-// then shares the one already made instead of allocating its own copy.
-struct RecentTexts {
-    static constexpr std::size_t kSlots = 1024;
-    static constexpr std::size_t kMaxBytes = 32;
+// Recently read short values of this thread, one slot per hash of their stored bytes: ids of the
+// company, shops, currencies, units, states and times (and short lists of them) repeat across the
+// records of a page, and a repeated one then shares the value already made instead of
+// allocating its own copy. Equal bytes always read as equal values, so a hit needs no checks.
+template <class V, std::size_t Slots, std::size_t MaxBytes>
+struct RecentValues {
+    static constexpr std::size_t kSlots = Slots;
+    static constexpr std::size_t kMaxBytes = MaxBytes;
+    static_assert(MaxBytes < 0xFF);
     struct Slot {
-        std::uint8_t length = 0xFF;  // no text
-        std::uint8_t bytes[kMaxBytes];
-        QString text;
+        std::uint8_t length = 0xFF;  // empty
+        std::uint8_t bytes[MaxBytes];
+        V value;
     };
-    Slot slots[kSlots];
+    Slot slots[Slots];
+
+    // The slot for these bytes (at most MaxBytes): whole words mixed with the length; a clash
+    // only costs a fresh decode.
+    TOVIX_LEGACY_HOT Slot& slotFor(const std::uint8_t* p, std::size_t n) {
+        std::uint64_t h = n * 0x9E3779B97F4A7C15ULL;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            h = (h ^ word) * 0xC2B2AE3D27D4EB4FULL;
+        }
+        std::uint64_t tail = 0;
+        for (std::size_t k = 0; i + k < n; ++k) tail |= std::uint64_t(p[i + k]) << (8 * k);
+        h = (h ^ tail) * 0xD6E8FEB86659FD93ULL;
+        return slots[std::size_t(h >> 40) % Slots];
+    }
+
+    TOVIX_LEGACY_HOT static bool holds(const Slot& slot, const std::uint8_t* p, std::size_t n) {
+        return slot.length == n && std::memcmp(slot.bytes, p, n) == 0;
+    }
+
+    static void keep(Slot& slot, const std::uint8_t* p, std::size_t n, const V& value) {
+        slot.length = std::uint8_t(n);
+        std::memcpy(slot.bytes, p, n);
+        slot.value = value;
+    }
 };
 
-RecentTexts& recentTexts() {
+using RecentTexts = RecentValues<QString, 1024, 32>;
+using RecentTextLists = RecentValues<QList<QString>, 256, 96>;
+
+TOVIX_LEGACY_HOT RecentTexts& recentTexts() {
     thread_local RecentTexts texts;
     return texts;
 }
 
-// The slot of a short text: its length with its first, middle and last eight bytes (or fewer),
-// enough to tell apart the ids and codes of one page; a clash only costs a fresh decode.
-TOVIX_LEGACY_HOT std::size_t recentSlotOf(const std::uint8_t* p, std::size_t n) {
-    std::uint64_t a = 0, b = 0, c = 0;
-    if (n >= 8) {
-        std::memcpy(&a, p, 8);
-        std::memcpy(&b, p + n - 8, 8);
-        if (n > 16) std::memcpy(&c, p + n / 2 - 4, 8);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) a |= std::uint64_t(p[i]) << (8 * i);
-    }
-    std::uint64_t h = (a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL) ^ (c * 0x165667B19E3779F9ULL) ^ n;
-    h ^= h >> 31;
-    h *= 0xD6E8FEB86659FD93ULL;
-    return std::size_t(h >> 54) % RecentTexts::kSlots;
+RecentTextLists& recentTextLists() {
+    thread_local RecentTextLists lists;
+    return lists;
+}
+
+TOVIX_LEGACY_HOT QString sharedText(const std::uint8_t* p, std::size_t n) {
+    if (n == 0) return QString(QLatin1String(""));
+    if (n > RecentTexts::kMaxBytes) return decodeUtf8({p, n});
+    RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
+    if (RecentTexts::holds(slot, p, n)) return slot.value;
+    QString text = decodeUtf8({p, n});
+    RecentTexts::keep(slot, p, n, text);
+    return text;
 }
 
 }  // namespace
 
-QString decodeUtf8Shared(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return QString(QLatin1String(""));
-    if (bytes.size() > RecentTexts::kMaxBytes) return decodeUtf8(bytes);
-    RecentTexts::Slot& slot = recentTexts().slots[recentSlotOf(bytes.data(), bytes.size())];
-    if (slot.length == bytes.size() && std::memcmp(slot.bytes, bytes.data(), bytes.size()) == 0) return slot.text;
-    QString text = decodeUtf8(bytes);
-    slot.length = std::uint8_t(bytes.size());
-    std::memcpy(slot.bytes, bytes.data(), bytes.size());
-    slot.text = text;
-    return text;
-}
+QString decodeUtf8Shared(std::span<const std::uint8_t> bytes) { return sharedText(bytes.data(), bytes.size()); }
 
 std::size_t estimateTextList(const QList<QString>& list) {
     std::size_t units = 0;
@@ -250,9 +270,13 @@ std::optional<QString> LegacyRecordReader::readString(std::uint32_t slot) const 
 }
 
 void LegacyRecordReader::readStringInto(std::optional<QString>& out, std::uint32_t slot) const {
-    const auto raw = readStringBytes(slot);
-    if (!raw) return out.reset();
-    out.emplace(decodeUtf8Shared(*raw));
+    // readStringBytes spelled out: most text slots of a record are null or absent.
+    if (slot >= staticSize_) return out.reset();
+    const std::uint32_t at = get24(slot);
+    if (at == 0) return out.reset();
+    const std::uint32_t n = get24(at);
+    check(std::size_t(at) + 3, n);
+    out.emplace(sharedText(bytes_.data() + at + 3, n));
 }
 
 std::optional<LegacyRecordReader::ListBlock> LegacyRecordReader::listAt(std::uint32_t slot) const {
@@ -266,23 +290,45 @@ std::optional<LegacyRecordReader::ListBlock> LegacyRecordReader::listAt(std::uin
 }
 
 std::optional<QList<QString>> LegacyRecordReader::readStringList(std::uint32_t slot) const {
+    std::optional<QList<QString>> out;
+    readStringListInto(out, slot);
+    return out;
+}
+
+void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const {
     const auto list = listAt(slot);
-    if (!list) return std::nullopt;
-    QList<QString> out;
-    out.reserve(qsizetype(list->count));
+    if (!list) return out.reset();
+    // The whole block (count, entries, texts) lies inside the record before anything is made.
     std::size_t content = list->content;
     for (std::uint32_t i = 0; i < list->count; ++i) {
         const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
+        if (entry != 0) content += entry - 1;
+    }
+    check(list->content, content - list->content);
+    const std::uint8_t* block = bytes_.data() + (list->entries - 3);
+    const std::size_t blockSize = content - (list->entries - 3);
+    RecentTextLists::Slot* recent = nullptr;
+    if (blockSize <= RecentTextLists::kMaxBytes) {
+        recent = &recentTextLists().slotFor(block, blockSize);
+        if (RecentTextLists::holds(*recent, block, blockSize)) {
+            out = recent->value;
+            return;
+        }
+    }
+    QList<QString>& texts = out.emplace();
+    texts.reserve(qsizetype(list->count));
+    content = list->content;
+    for (std::uint32_t i = 0; i < list->count; ++i) {
+        const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
         if (entry == 0) {
-            out.append(QString(""));
+            texts.emplaceBack(QLatin1String(""));
             continue;
         }
         const std::size_t length = entry - 1;
-        check(content, length);
-        out.append(decodeUtf8Shared(bytes_.subspan(content, length)));
+        texts.emplaceBack(sharedText(bytes_.data() + content, length));
         content += length;
     }
-    return out;
+    if (recent) RecentTextLists::keep(*recent, block, blockSize, texts);
 }
 
 std::optional<LegacyRecordReader::ObjectListCursor> LegacyRecordReader::readObjectList(std::uint32_t slot) const {

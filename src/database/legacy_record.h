@@ -215,6 +215,7 @@ public:
     }
     // A null element reads as the empty text.
     std::optional<QList<QString>> readStringList(std::uint32_t slot) const;
+    void readStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const;
 
     // The nested record of an object slot; nullopt for null.
     std::optional<LegacyRecordReader> readObject(std::uint32_t slot) const;

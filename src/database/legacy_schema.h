@@ -304,7 +304,7 @@ struct FieldOps {
             // A text that names no value reads as null, but damaged bytes still fail the read.
             if (!out) decodeUtf8(*bytes);
         } else if constexpr (type == StoredType::String) r.readStringInto(out, slot);
-        else if constexpr (type == StoredType::StringList) out = r.readStringList(slot);
+        else if constexpr (type == StoredType::StringList) r.readStringListInto(out, slot);
         else if constexpr (type == StoredType::Object) {
             auto nested = r.readObject(slot);
             if (!nested) return out.reset();
