@@ -177,6 +177,23 @@ public:
     std::span<const std::uint8_t> bytes() const { return bytes_; }
     TOVIX_LEGACY_HOT bool present(std::uint32_t slot) const { return slot < staticSize_; }
 
+    // Whether the slot holds anything but the null form of its type (absent slots hold nothing).
+    // Reading a slot that holds nothing leaves a freshly made field as it is, so a full read
+    // skips those; a slot outside the record still fails here.
+    TOVIX_LEGACY_HOT bool holdsValue(std::uint32_t slot, StoredType type) const {
+        if (!present(slot)) return false;
+        switch (type) {
+        case StoredType::Bool: {
+            check(slot, 1);
+            const std::uint8_t b = bytes_[slot];
+            return b == 1 || b == 2;
+        }
+        case StoredType::Long: return get64(slot) != std::uint64_t(kNullLong);
+        case StoredType::Double: return !std::isnan(std::bit_cast<double>(get64(slot)));
+        default: return get24(slot) != 0;
+        }
+    }
+
     TOVIX_LEGACY_HOT std::optional<bool> readBool(std::uint32_t slot) const {
         if (!present(slot)) return std::nullopt;
         check(slot, 1);

@@ -380,7 +380,15 @@ void serialize(const T& object, LegacyRecordWriter& writer, const OffsetsTable& 
 
 template <class T>
 void deserializeInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
-    for (const LegacyPropertySchema& p : schemaOf<T>().properties) p.ops.read(&object, reader, table[std::size_t(p.id)], map);
+    // The object is freshly made: a null or absent slot reads as what its field already holds
+    // (absent, or the class's own initial value), so only slots with a value are read.
+    for (const LegacyPropertySchema& p : schemaOf<T>().properties) {
+        const std::uint32_t slot = table[std::size_t(p.id)];
+        if (reader.holdsValue(slot, p.type)) p.ops.read(&object, reader, slot, map);
+        // A list read needs its element's table even when the list is null: a map without it
+        // fails every read of the holder, not only those of records that hold the list.
+        else if (p.type == StoredType::ObjectList) map.of(*p.target());
+    }
 }
 
 template <class T>
