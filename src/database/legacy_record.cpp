@@ -147,20 +147,43 @@ struct RecentValues {
     // only costs a fresh decode.
     TOVIX_LEGACY_HOT Slot& slotFor(const std::uint8_t* p, std::size_t n) {
         std::uint64_t h = n * 0x9E3779B97F4A7C15ULL;
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            h = (h ^ word) * 0xC2B2AE3D27D4EB4FULL;
+        if (n < 8) {
+            h = (h ^ shortWord(p, n)) * 0xC2B2AE3D27D4EB4FULL;
+        } else {
+            for (std::size_t i = 0; i + 8 < n; i += 8) h = (h ^ word(p + i)) * 0xC2B2AE3D27D4EB4FULL;
+            h = (h ^ word(p + n - 8)) * 0xD6E8FEB86659FD93ULL;
         }
-        std::uint64_t tail = 0;
-        for (std::size_t k = 0; i + k < n; ++k) tail |= std::uint64_t(p[i + k]) << (8 * k);
-        h = (h ^ tail) * 0xD6E8FEB86659FD93ULL;
-        return slots[std::size_t(h >> 40) % Slots];
+        // The top bits of a product depend on every bit below them: a text that differs only in
+        // its last byte must not land in the same slot.
+        h ^= h >> 29;
+        h *= 0x165667B19E3779F9ULL;
+        return slots[std::size_t(h >> 48) % Slots];
     }
 
     TOVIX_LEGACY_HOT static bool holds(const Slot& slot, const std::uint8_t* p, std::size_t n) {
-        return slot.length == n && std::memcmp(slot.bytes, p, n) == 0;
+        if (slot.length != n) return false;
+        if (n < 8) return shortWord(slot.bytes, n) == shortWord(p, n);
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (word(slot.bytes + i) != word(p + i)) return false;
+        return word(slot.bytes + n - 8) == word(p + n - 8);
+    }
+
+    TOVIX_LEGACY_HOT static std::uint64_t word(const std::uint8_t* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    // Fewer than eight bytes as one word that, with their number, tells them apart: two
+    // overlapping halves, or the first, middle and last byte of up to three.
+    TOVIX_LEGACY_HOT static std::uint64_t shortWord(const std::uint8_t* p, std::size_t n) {
+        if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            return a | (std::uint64_t(b) << 32);
+        }
+        if (n == 0) return 0;
+        return p[0] | (std::uint64_t(p[n / 2]) << 8) | (std::uint64_t(p[n - 1]) << 16);
     }
 
     static void keep(Slot& slot, const std::uint8_t* p, std::size_t n, const V& value) {
@@ -181,6 +204,24 @@ TOVIX_LEGACY_HOT RecentTexts& recentTexts() {
 RecentTextLists& recentTextLists() {
     thread_local RecentTextLists lists;
     return lists;
+}
+
+// The same made in place in a field: no text is moved or dropped on the way.
+TOVIX_LEGACY_HOT void sharedTextInto(std::optional<QString>& out, const std::uint8_t* p, std::size_t n) {
+    if (n == 0) {
+        out.emplace(QLatin1String(""));
+        return;
+    }
+    if (n > RecentTexts::kMaxBytes) {
+        out.emplace(decodeUtf8({p, n}));
+        return;
+    }
+    RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
+    if (RecentTexts::holds(slot, p, n)) {
+        out.emplace(slot.value);
+        return;
+    }
+    RecentTexts::keep(slot, p, n, out.emplace(decodeUtf8({p, n})));
 }
 
 TOVIX_LEGACY_HOT QString sharedText(const std::uint8_t* p, std::size_t n) {
@@ -276,7 +317,7 @@ void LegacyRecordReader::readStringInto(std::optional<QString>& out, std::uint32
     if (at == 0) return out.reset();
     const std::uint32_t n = get24(at);
     check(std::size_t(at) + 3, n);
-    out.emplace(sharedText(bytes_.data() + at + 3, n));
+    sharedTextInto(out, bytes_.data() + at + 3, n);
 }
 
 std::optional<LegacyRecordReader::ListBlock> LegacyRecordReader::listAt(std::uint32_t slot) const {
