@@ -369,25 +369,33 @@ template <class T>
 std::size_t estimateSize(const T& object, const OffsetsTable& table, const OffsetsMap& map, int depth) {
     if (depth > kMaxNesting) schema_detail::throwTooDeep();
     std::size_t size = staticSizeOf(table);
-    for (const LegacyPropertySchema& p : schemaOf<T>().properties) size += p.ops.estimate(&object, map, depth);
+    const auto& properties = schemaOf<T>().properties;
+    for (const LegacyPropertySchema *p = properties.data(), *end = p + properties.size(); p != end; ++p)
+        size += p->ops.estimate(&object, map, depth);
     return size;
 }
 
 template <class T>
 void serialize(const T& object, LegacyRecordWriter& writer, const OffsetsTable& table, const OffsetsMap& map) {
-    for (const LegacyPropertySchema& p : schemaOf<T>().properties) p.ops.write(&object, writer, table[std::size_t(p.id)], map);
+    const auto& properties = schemaOf<T>().properties;
+    const std::uint32_t* slots = table.data();
+    for (const LegacyPropertySchema *p = properties.data(), *end = p + properties.size(); p != end; ++p)
+        p->ops.write(&object, writer, slots[p->id], map);
 }
 
 template <class T>
 void deserializeInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
     // The object is freshly made: a null or absent slot reads as what its field already holds
     // (absent, or the class's own initial value), so only slots with a value are read.
-    for (const LegacyPropertySchema& p : schemaOf<T>().properties) {
-        const std::uint32_t slot = table[std::size_t(p.id)];
-        if (reader.holdsValue(slot, p.type)) p.ops.read(&object, reader, slot, map);
+    // Plain pointers: the loop runs for every property of every nested record.
+    const auto& properties = schemaOf<T>().properties;
+    const std::uint32_t* slots = table.data();
+    for (const LegacyPropertySchema *p = properties.data(), *end = p + properties.size(); p != end; ++p) {
+        const std::uint32_t slot = slots[p->id];
+        if (reader.holdsValue(slot, p->type)) p->ops.read(&object, reader, slot, map);
         // A list read needs its element's table even when the list is null: a map without it
         // fails every read of the holder, not only those of records that hold the list.
-        else if (p.type == StoredType::ObjectList) map.of(*p.target());
+        else if (p->type == StoredType::ObjectList) map.of(*p->target());
     }
 }
 
