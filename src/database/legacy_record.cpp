@@ -311,13 +311,9 @@ std::optional<QString> LegacyRecordReader::readString(std::uint32_t slot) const 
 }
 
 void LegacyRecordReader::readStringInto(std::optional<QString>& out, std::uint32_t slot) const {
-    // readStringBytes spelled out: most text slots of a record are null or absent.
-    if (slot >= staticSize_) return out.reset();
-    const std::uint32_t at = get24(slot);
-    if (at == 0) return out.reset();
-    const std::uint32_t n = get24(at);
-    check(std::size_t(at) + 3, n);
-    sharedTextInto(out, bytes_.data() + at + 3, n);
+    std::span<const std::uint8_t> text;
+    if (!textAt(slot, text)) return out.reset();
+    sharedTextInto(out, text.data(), text.size());
 }
 
 std::optional<LegacyRecordReader::ListBlock> LegacyRecordReader::listAt(std::uint32_t slot) const {

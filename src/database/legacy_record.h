@@ -223,12 +223,9 @@ public:
     void readStringInto(std::optional<QString>& out, std::uint32_t slot) const;
     // The stored UTF-8 bytes of a text slot, unchecked; nullopt for null.
     TOVIX_LEGACY_HOT std::optional<std::span<const std::uint8_t>> readStringBytes(std::uint32_t slot) const {
-        if (!present(slot)) return std::nullopt;
-        const std::uint32_t at = get24(slot);
-        if (at == 0) return std::nullopt;
-        const std::uint32_t n = get24(at);
-        check(std::size_t(at) + 3, n);
-        return bytes_.subspan(std::size_t(at) + 3, n);
+        std::span<const std::uint8_t> text;
+        if (!textAt(slot, text)) return std::nullopt;
+        return text;
     }
     // A null element reads as the empty text.
     std::optional<QList<QString>> readStringList(std::uint32_t slot) const;
@@ -267,6 +264,16 @@ private:
     [[noreturn]] static void failOutside();
     TOVIX_LEGACY_HOT void check(std::size_t at, std::size_t bytes) const {
         if (at > bytes_.size() || bytes > bytes_.size() - at) failOutside();
+    }
+    // The stored bytes of a text slot into text; false for a null or absent one.
+    TOVIX_LEGACY_HOT bool textAt(std::uint32_t slot, std::span<const std::uint8_t>& text) const {
+        if (!present(slot)) return false;
+        const std::uint32_t at = get24(slot);
+        if (at == 0) return false;
+        const std::uint32_t n = get24(at);
+        check(std::size_t(at) + 3, n);
+        text = bytes_.subspan(std::size_t(at) + 3, n);
+        return true;
     }
     TOVIX_LEGACY_HOT std::uint32_t get24(std::size_t at) const {
         check(at, 3);
