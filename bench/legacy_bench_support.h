@@ -38,6 +38,20 @@ struct BareBlobTimes {
     double readCpuMs = 0;
 };
 
+// The store's records (read back in id order) in the order they were put, so that the bare
+// table is written in the same key order as the store was: ids are text hashes, and inserts in
+// ascending order would give the bare table an easier write than the store had.
+inline std::vector<std::pair<std::int64_t, QByteArray>> inPutOrder(std::vector<std::pair<std::int64_t, QByteArray>> byId,
+                                                                   const std::vector<std::int64_t>& putOrder) {
+    std::vector<std::pair<std::int64_t, QByteArray>> out;
+    out.reserve(byId.size());
+    for (std::int64_t id : putOrder) {
+        const auto it = std::lower_bound(byId.begin(), byId.end(), id, [](const auto& e, std::int64_t v) { return e.first < v; });
+        if (it != byId.end() && it->first == id) out.push_back(std::move(*it));
+    }
+    return out;
+}
+
 inline BareBlobTimes timeBareBlobs(const QString& file, const std::vector<std::pair<std::int64_t, QByteArray>>& records, int page) {
     BareBlobTimes out;
     sqlite3* db = nullptr;

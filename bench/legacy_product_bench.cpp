@@ -100,7 +100,10 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
                 blobs.emplace_back(id, QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
             });
         }
-        const auto bare = legacy_bench::timeBareBlobs(dir.path() + "/bare.sqlite", blobs, kProductPage);
+        std::vector<std::int64_t> putOrder;
+        putOrder.reserve(std::size_t(products.size()));
+        for (const auto& o : products) putOrder.push_back(o.isarId());
+        const auto bare = legacy_bench::timeBareBlobs(dir.path() + "/bare.sqlite", legacy_bench::inPutOrder(std::move(blobs), putOrder), kProductPage);
         bareWrite += bare.writeMs;
         bareRead += bare.readMs;
         bareReadCpu += bare.readCpuMs;

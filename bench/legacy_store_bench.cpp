@@ -71,6 +71,7 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     QList<lg::IsarOrder> orders;
     for (int i = 0; i < kOrders; ++i) orders << legacyBenchOrder(i);
     double storeWrite = 0, storeRead = 0, bareWrite = 0, bareRead = 0;
+    double storeWriteCpu = 0, storeReadCpu = 0, bareWriteCpu = 0, bareReadCpu = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         std::vector<std::pair<std::int64_t, QByteArray>> blobs;
@@ -78,21 +79,30 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
             auto store = lg::LegacyObjectStore::open({.directory = dir.path()}, {&lg::schemaOf<lg::IsarOrder>()});
             auto collection = lg::isarOrders(*store);
             auto t = std::chrono::steady_clock::now();
+            double cpu = legacy_bench::cpuMsNow();
             for (int at = 0; at < kOrders; at += kPage)
                 collection.putAll(std::span<const lg::IsarOrder>(orders.constData() + at, std::size_t(std::min(kPage, kOrders - at))));
             storeWrite += legacy_bench::msSince(t);
+            storeWriteCpu += legacy_bench::cpuMsNow() - cpu;
             t = std::chrono::steady_clock::now();
+            cpu = legacy_bench::cpuMsNow();
             std::int64_t read = 0;
             for (int at = 0; at < kOrders; at += kPage) read += collection.page(at, kPage).size();
             storeRead += legacy_bench::msSince(t);
+            storeReadCpu += legacy_bench::cpuMsNow() - cpu;
             if (read != kOrders) state.SkipWithError("orders missing");
             store->forEach(lg::schemaOf<lg::IsarOrder>(), 0, -1, [&](std::int64_t id, std::span<const std::uint8_t> b) {
                 blobs.emplace_back(id, QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
             });
         }
-        const auto bare = legacy_bench::timeBareBlobs(dir.path() + "/bare.sqlite", blobs, kPage);
+        std::vector<std::int64_t> putOrder;
+        putOrder.reserve(std::size_t(orders.size()));
+        for (const auto& o : orders) putOrder.push_back(o.isarId());
+        const auto bare = legacy_bench::timeBareBlobs(dir.path() + "/bare.sqlite", legacy_bench::inPutOrder(std::move(blobs), putOrder), kPage);
         bareWrite += bare.writeMs;
         bareRead += bare.readMs;
+        bareWriteCpu += bare.writeCpuMs;
+        bareReadCpu += bare.readCpuMs;
     }
     const double n = double(state.iterations());
     state.counters["store_write_ms"] = storeWrite / n;
@@ -101,6 +111,9 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     state.counters["bare_read_ms"] = bareRead / n;
     state.counters["write_ratio"] = storeWrite / bareWrite;
     state.counters["read_ratio"] = storeRead / bareRead;
+    // The same in processor time, steady when other work shares the machine.
+    state.counters["write_ratio_cpu"] = storeWriteCpu / bareWriteCpu;
+    state.counters["read_ratio_cpu"] = storeReadCpu / bareReadCpu;
 }
 BENCHMARK(BM_LegacyStoreOrdersAgainstBareBlobs)->Unit(benchmark::kMillisecond)->Iterations(1);
 

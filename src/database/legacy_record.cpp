@@ -14,8 +14,21 @@ void throwUnknownProperty(int id) {
 
 namespace {
 
-bool isHighSurrogate(char16_t u) { return (u & 0xFC00) == 0xD800; }
-bool isLowSurrogate(char16_t u) { return (u & 0xFC00) == 0xDC00; }
+TOVIX_LEGACY_HOT bool isHighSurrogate(char16_t u) { return (u & 0xFC00) == 0xD800; }
+TOVIX_LEGACY_HOT bool isLowSurrogate(char16_t u) { return (u & 0xFC00) == 0xDC00; }
+
+// Whether every byte is below 0x80, eight at a time: most stored texts are ids, codes and times.
+TOVIX_LEGACY_HOT bool allAscii(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i) high |= p[i];
+    return (high & 0x8080808080808080ULL) == 0;
+}
 
 [[noreturn]] void failFormat(const char* what) { throw LegacyFormatError(what); }
 
@@ -45,6 +58,7 @@ std::size_t encodeUtf8(const QString& text, std::uint8_t* out) {
         std::uint32_t c = u[i];
         if (c < 0x80) {
             *p++ = std::uint8_t(c);
+            while (i + 1 < n && u[i + 1] < 0x80) *p++ = std::uint8_t(u[++i]);
             continue;
         }
         if (c < 0x800) {
@@ -72,8 +86,11 @@ std::size_t encodeUtf8(const QString& text, std::uint8_t* out) {
 }
 
 QString decodeUtf8(std::span<const std::uint8_t> bytes) {
-    QString out;
-    out.resize(qsizetype(bytes.size()));
+    if (bytes.empty()) return QString(QLatin1String(""));
+    // Plain ASCII needs no checks: Qt's own widening is the fastest way to the UTF-16 form.
+    if (allAscii(bytes.data(), bytes.size()))
+        return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QString out(qsizetype(bytes.size()), Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     const std::uint8_t* p = bytes.data();
     const std::uint8_t* end = p + bytes.size();
@@ -110,38 +127,116 @@ QString decodeUtf8(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-// Recently read short texts of this thread, one slot per hash: ids of the company, shops,
-// currencies, units, states and times repeat across the records of a page, and a repeated text
-// then shares the one already made instead of allocating its own copy.
-struct RecentTexts {
-    static constexpr std::size_t kSlots = 1024;
-    static constexpr std::size_t kMaxBytes = 32;
+// Recently read short values of this thread, one slot per hash of their stored bytes: ids of the
+// company, shops, currencies, units, states and times (and short lists of them) repeat across the
+// records of a page, and a repeated one then shares the value already made instead of
+// allocating its own copy. Equal bytes always read as equal values, so a hit needs no checks.
+template <class V, std::size_t Slots, std::size_t MaxBytes>
+struct RecentValues {
+    static constexpr std::size_t kSlots = Slots;
+    static constexpr std::size_t kMaxBytes = MaxBytes;
+    static_assert(MaxBytes < 0xFF);
     struct Slot {
-        std::uint8_t length = 0xFF;  // no text
-        std::uint8_t bytes[kMaxBytes];
-        QString text;
+        std::uint8_t length = 0xFF;  // empty
+        std::uint8_t bytes[MaxBytes];
+        V value;
     };
-    Slot slots[kSlots];
+    Slot slots[Slots];
+
+    // The slot for these bytes (at most MaxBytes): whole words mixed with the length; a clash
+    // only costs a fresh decode.
+    TOVIX_LEGACY_HOT Slot& slotFor(const std::uint8_t* p, std::size_t n) {
+        std::uint64_t h = n * 0x9E3779B97F4A7C15ULL;
+        if (n < 8) {
+            h = (h ^ shortWord(p, n)) * 0xC2B2AE3D27D4EB4FULL;
+        } else {
+            for (std::size_t i = 0; i + 8 < n; i += 8) h = (h ^ word(p + i)) * 0xC2B2AE3D27D4EB4FULL;
+            h = (h ^ word(p + n - 8)) * 0xD6E8FEB86659FD93ULL;
+        }
+        // The top bits of a product depend on every bit below them: a text that differs only in
+        // its last byte must not land in the same slot.
+        h ^= h >> 29;
+        h *= 0x165667B19E3779F9ULL;
+        return slots[std::size_t(h >> 48) % Slots];
+    }
+
+    TOVIX_LEGACY_HOT static bool holds(const Slot& slot, const std::uint8_t* p, std::size_t n) {
+        if (slot.length != n) return false;
+        if (n < 8) return shortWord(slot.bytes, n) == shortWord(p, n);
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (word(slot.bytes + i) != word(p + i)) return false;
+        return word(slot.bytes + n - 8) == word(p + n - 8);
+    }
+
+    TOVIX_LEGACY_HOT static std::uint64_t word(const std::uint8_t* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    // Fewer than eight bytes as one word that, with their number, tells them apart: two
+    // overlapping halves, or the first, middle and last byte of up to three.
+    TOVIX_LEGACY_HOT static std::uint64_t shortWord(const std::uint8_t* p, std::size_t n) {
+        if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            return a | (std::uint64_t(b) << 32);
+        }
+        if (n == 0) return 0;
+        return p[0] | (std::uint64_t(p[n / 2]) << 8) | (std::uint64_t(p[n - 1]) << 16);
+    }
+
+    static void keep(Slot& slot, const std::uint8_t* p, std::size_t n, const V& value) {
+        slot.length = std::uint8_t(n);
+        std::memcpy(slot.bytes, p, n);
+        slot.value = value;
+    }
 };
 
-RecentTexts& recentTexts() {
+using RecentTexts = RecentValues<QString, 1024, 32>;
+using RecentTextLists = RecentValues<QList<QString>, 256, 96>;
+
+TOVIX_LEGACY_HOT RecentTexts& recentTexts() {
     thread_local RecentTexts texts;
     return texts;
 }
 
-}  // namespace
+RecentTextLists& recentTextLists() {
+    thread_local RecentTextLists lists;
+    return lists;
+}
 
-QString decodeUtf8Shared(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return QString(QLatin1String(""));
-    if (bytes.size() > RecentTexts::kMaxBytes) return decodeUtf8(bytes);
-    RecentTexts::Slot& slot = recentTexts().slots[XXH3_64bits(bytes.data(), bytes.size()) % RecentTexts::kSlots];
-    if (slot.length == bytes.size() && std::memcmp(slot.bytes, bytes.data(), bytes.size()) == 0) return slot.text;
-    QString text = decodeUtf8(bytes);
-    slot.length = std::uint8_t(bytes.size());
-    std::memcpy(slot.bytes, bytes.data(), bytes.size());
-    slot.text = text;
+// The same made in place in a field: no text is moved or dropped on the way.
+TOVIX_LEGACY_HOT void sharedTextInto(std::optional<QString>& out, const std::uint8_t* p, std::size_t n) {
+    if (n == 0) {
+        out.emplace(QLatin1String(""));
+        return;
+    }
+    if (n > RecentTexts::kMaxBytes) {
+        out.emplace(decodeUtf8({p, n}));
+        return;
+    }
+    RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
+    if (RecentTexts::holds(slot, p, n)) {
+        out.emplace(slot.value);
+        return;
+    }
+    RecentTexts::keep(slot, p, n, out.emplace(decodeUtf8({p, n})));
+}
+
+TOVIX_LEGACY_HOT QString sharedText(const std::uint8_t* p, std::size_t n) {
+    if (n == 0) return QString(QLatin1String(""));
+    if (n > RecentTexts::kMaxBytes) return decodeUtf8({p, n});
+    RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
+    if (RecentTexts::holds(slot, p, n)) return slot.value;
+    QString text = decodeUtf8({p, n});
+    RecentTexts::keep(slot, p, n, text);
     return text;
 }
+
+}  // namespace
+
+QString decodeUtf8Shared(std::span<const std::uint8_t> bytes) { return sharedText(bytes.data(), bytes.size()); }
 
 std::size_t estimateTextList(const QList<QString>& list) {
     std::size_t units = 0;
@@ -161,46 +256,10 @@ LegacyRecordWriter::LegacyRecordWriter(std::span<std::uint8_t> buffer, std::uint
     std::memset(buffer_.data() + 2, 0, staticSize - 2);
 }
 
-void LegacyRecordWriter::need(std::size_t at, std::size_t bytes) const {
-    // The buffer holds the estimate, so this only trips on a wrong estimate.
-    if (at > buffer_.size() || bytes > buffer_.size() - at) throw LegacyStoreError("Record write outside its buffer");
-}
+void LegacyRecordWriter::failOutside() { throw LegacyStoreError("Record write outside its buffer"); }
 
-void LegacyRecordWriter::put24(std::uint32_t at, std::uint32_t value) {
-    need(at, 3);
-    buffer_[at] = std::uint8_t(value);
-    buffer_[at + 1] = std::uint8_t(value >> 8);
-    buffer_[at + 2] = std::uint8_t(value >> 16);
-}
-
-void LegacyRecordWriter::put24Checked(std::uint32_t at, std::size_t value) {
-    if (value > kMaxPosition) throw LegacyLimitError("A record past 24-bit positions and lengths has no stored form");
-    put24(at, std::uint32_t(value));
-}
-
-void LegacyRecordWriter::putPosition(std::uint32_t slot, std::uint32_t position) { put24Checked(slot, position); }
-
-void LegacyRecordWriter::advance(std::size_t bytes) {
-    const std::size_t next = std::size_t(cursor_) + bytes;
-    if (next > kMaxPosition + std::size_t(1)) throw LegacyLimitError("A record past 24-bit positions and lengths has no stored form");
-    cursor_ = std::uint32_t(next);
-}
-
-void LegacyRecordWriter::writeBool(std::uint32_t slot, std::optional<bool> value) {
-    need(slot, 1);
-    buffer_[slot] = value ? (*value ? 2 : 1) : 0;
-}
-
-void LegacyRecordWriter::writeLong(std::uint32_t slot, std::optional<std::int64_t> value) {
-    need(slot, 8);
-    const std::uint64_t bits = std::uint64_t(value ? *value : kNullLong);
-    for (int i = 0; i < 8; ++i) buffer_[slot + i] = std::uint8_t(bits >> (8 * i));
-}
-
-void LegacyRecordWriter::writeDouble(std::uint32_t slot, std::optional<double> value) {
-    need(slot, 8);
-    const std::uint64_t bits = value && !std::isnan(*value) ? std::bit_cast<std::uint64_t>(*value) : kNullDoubleBits;
-    for (int i = 0; i < 8; ++i) buffer_[slot + i] = std::uint8_t(bits >> (8 * i));
+void LegacyRecordWriter::failLimit() {
+    throw LegacyLimitError("A record past 24-bit positions and lengths has no stored form");
 }
 
 void LegacyRecordWriter::writeString(std::uint32_t slot, const QString* value) {
@@ -243,62 +302,18 @@ LegacyRecordReader::LegacyRecordReader(std::span<const std::uint8_t> bytes, int 
     if (staticSize_ < 2 || staticSize_ > bytes.size()) failFormat("Stored record shorter than its static size");
 }
 
-void LegacyRecordReader::check(std::size_t at, std::size_t bytes) const {
-    if (at > bytes_.size() || bytes > bytes_.size() - at) throw LegacyFormatError("Position or length outside the stored record");
-}
-
-std::uint32_t LegacyRecordReader::get24(std::size_t at) const {
-    check(at, 3);
-    return std::uint32_t(bytes_[at]) | (std::uint32_t(bytes_[at + 1]) << 8) | (std::uint32_t(bytes_[at + 2]) << 16);
-}
-
-std::uint64_t LegacyRecordReader::get64(std::uint32_t slot) const {
-    check(slot, 8);
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= std::uint64_t(bytes_[slot + i]) << (8 * i);
-    return bits;
-}
-
-std::optional<bool> LegacyRecordReader::readBool(std::uint32_t slot) const {
-    if (!present(slot)) return std::nullopt;
-    check(slot, 1);
-    const std::uint8_t b = bytes_[slot];
-    if (b == 2) return true;
-    if (b == 1) return false;
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> LegacyRecordReader::readLong(std::uint32_t slot) const {
-    const std::int64_t v = readLongPlain(slot);
-    if (v == kNullLong) return std::nullopt;
-    return v;
-}
-
-std::int64_t LegacyRecordReader::readLongPlain(std::uint32_t slot) const {
-    if (!present(slot)) return kNullLong;
-    return std::int64_t(get64(slot));
-}
-
-std::optional<double> LegacyRecordReader::readDouble(std::uint32_t slot) const {
-    if (!present(slot)) return std::nullopt;
-    const double v = std::bit_cast<double>(get64(slot));
-    if (std::isnan(v)) return std::nullopt;
-    return v;
-}
-
-std::optional<std::span<const std::uint8_t>> LegacyRecordReader::readStringBytes(std::uint32_t slot) const {
-    if (!present(slot)) return std::nullopt;
-    const std::uint32_t at = get24(slot);
-    if (at == 0) return std::nullopt;
-    const std::uint32_t n = get24(at);
-    check(std::size_t(at) + 3, n);
-    return bytes_.subspan(std::size_t(at) + 3, n);
-}
+void LegacyRecordReader::failOutside() { throw LegacyFormatError("Position or length outside the stored record"); }
 
 std::optional<QString> LegacyRecordReader::readString(std::uint32_t slot) const {
     const auto raw = readStringBytes(slot);
     if (!raw) return std::nullopt;
     return decodeUtf8Shared(*raw);
+}
+
+void LegacyRecordReader::readStringInto(std::optional<QString>& out, std::uint32_t slot) const {
+    std::span<const std::uint8_t> text;
+    if (!textAt(slot, text)) return out.reset();
+    sharedTextInto(out, text.data(), text.size());
 }
 
 std::optional<LegacyRecordReader::ListBlock> LegacyRecordReader::listAt(std::uint32_t slot) const {
@@ -312,23 +327,45 @@ std::optional<LegacyRecordReader::ListBlock> LegacyRecordReader::listAt(std::uin
 }
 
 std::optional<QList<QString>> LegacyRecordReader::readStringList(std::uint32_t slot) const {
+    std::optional<QList<QString>> out;
+    readStringListInto(out, slot);
+    return out;
+}
+
+void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const {
     const auto list = listAt(slot);
-    if (!list) return std::nullopt;
-    QList<QString> out;
-    out.reserve(qsizetype(list->count));
+    if (!list) return out.reset();
+    // The whole block (count, entries, texts) lies inside the record before anything is made.
     std::size_t content = list->content;
     for (std::uint32_t i = 0; i < list->count; ++i) {
         const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
+        if (entry != 0) content += entry - 1;
+    }
+    check(list->content, content - list->content);
+    const std::uint8_t* block = bytes_.data() + (list->entries - 3);
+    const std::size_t blockSize = content - (list->entries - 3);
+    RecentTextLists::Slot* recent = nullptr;
+    if (blockSize <= RecentTextLists::kMaxBytes) {
+        recent = &recentTextLists().slotFor(block, blockSize);
+        if (RecentTextLists::holds(*recent, block, blockSize)) {
+            out = recent->value;
+            return;
+        }
+    }
+    QList<QString>& texts = out.emplace();
+    texts.reserve(qsizetype(list->count));
+    content = list->content;
+    for (std::uint32_t i = 0; i < list->count; ++i) {
+        const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
         if (entry == 0) {
-            out.append(QString(""));
+            texts.emplaceBack(QLatin1String(""));
             continue;
         }
         const std::size_t length = entry - 1;
-        check(content, length);
-        out.append(decodeUtf8Shared(bytes_.subspan(content, length)));
+        texts.emplaceBack(sharedText(bytes_.data() + content, length));
         content += length;
     }
-    return out;
+    if (recent) RecentTextLists::keep(*recent, block, blockSize, texts);
 }
 
 std::optional<LegacyRecordReader::ObjectListCursor> LegacyRecordReader::readObjectList(std::uint32_t slot) const {

@@ -9,13 +9,20 @@
 #include <QList>
 #include <QString>
 
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <cstring>
 #include <string>
+
+// The per-slot accessors are inlined even in builds that inline nothing on their own: a record
+// has dozens of slots and each read is a few loads behind a bounds check.
+#define TOVIX_LEGACY_HOT [[gnu::always_inline]] inline
 
 namespace tovix::legacy {
 
@@ -79,12 +86,19 @@ public:
     // that hold this one; past the nesting cap the write fails as the read would.
     LegacyRecordWriter(std::span<std::uint8_t> buffer, std::uint32_t staticSize, int depth = 0);
 
-    void writeBool(std::uint32_t slot, std::optional<bool> value);
-    void writeLong(std::uint32_t slot, std::optional<std::int64_t> value);
-    void writeDouble(std::uint32_t slot, std::optional<double> value);
+    TOVIX_LEGACY_HOT void writeBool(std::uint32_t slot, std::optional<bool> value) {
+        need(slot, 1);
+        buffer_[slot] = value ? (*value ? 2 : 1) : 0;
+    }
+    TOVIX_LEGACY_HOT void writeLong(std::uint32_t slot, std::optional<std::int64_t> value) {
+        put64(slot, std::uint64_t(value ? *value : kNullLong));
+    }
+    TOVIX_LEGACY_HOT void writeDouble(std::uint32_t slot, std::optional<double> value) {
+        put64(slot, value && !std::isnan(*value) ? std::bit_cast<std::uint64_t>(*value) : kNullDoubleBits);
+    }
     void writeString(std::uint32_t slot, const QString* value);
     void writeStringList(std::uint32_t slot, const QList<QString>* value);
-    void writeNull(std::uint32_t slot) { put24(slot, 0); }
+    TOVIX_LEGACY_HOT void writeNull(std::uint32_t slot) { put24(slot, 0); }
 
     // An object block: fill writes the nested record into the writer it is given.
     template <class Fill>
@@ -118,11 +132,36 @@ public:
 
 private:
     std::uint32_t beginList(std::uint32_t slot, std::size_t count);
-    void need(std::size_t at, std::size_t bytes) const;
-    void put24(std::uint32_t at, std::uint32_t value);
-    void put24Checked(std::uint32_t at, std::size_t value);
-    void putPosition(std::uint32_t slot, std::uint32_t position);
-    void advance(std::size_t bytes);
+    [[noreturn]] static void failOutside();
+    [[noreturn]] static void failLimit();
+    // The buffer holds the estimate, so this only trips on a wrong estimate.
+    TOVIX_LEGACY_HOT void need(std::size_t at, std::size_t bytes) const {
+        if (at > buffer_.size() || bytes > buffer_.size() - at) failOutside();
+    }
+    TOVIX_LEGACY_HOT void put24(std::uint32_t at, std::uint32_t value) {
+        need(at, 3);
+        buffer_[at] = std::uint8_t(value);
+        buffer_[at + 1] = std::uint8_t(value >> 8);
+        buffer_[at + 2] = std::uint8_t(value >> 16);
+    }
+    TOVIX_LEGACY_HOT void put64(std::uint32_t at, std::uint64_t bits) {
+        need(at, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(buffer_.data() + at, &bits, 8);
+        } else {
+            for (int i = 0; i < 8; ++i) buffer_[at + i] = std::uint8_t(bits >> (8 * i));
+        }
+    }
+    TOVIX_LEGACY_HOT void put24Checked(std::uint32_t at, std::size_t value) {
+        if (value > kMaxPosition) failLimit();
+        put24(at, std::uint32_t(value));
+    }
+    TOVIX_LEGACY_HOT void putPosition(std::uint32_t slot, std::uint32_t position) { put24Checked(slot, position); }
+    TOVIX_LEGACY_HOT void advance(std::size_t bytes) {
+        const std::size_t next = std::size_t(cursor_) + bytes;
+        if (next > kMaxPosition + std::size_t(1)) failLimit();
+        cursor_ = std::uint32_t(next);
+    }
 
     std::span<std::uint8_t> buffer_;
     std::uint32_t cursor_ = 0;
@@ -136,18 +175,61 @@ public:
 
     std::uint32_t staticSize() const { return staticSize_; }
     std::span<const std::uint8_t> bytes() const { return bytes_; }
-    bool present(std::uint32_t slot) const { return slot < staticSize_; }
+    TOVIX_LEGACY_HOT bool present(std::uint32_t slot) const { return slot < staticSize_; }
 
-    std::optional<bool> readBool(std::uint32_t slot) const;
-    std::optional<std::int64_t> readLong(std::uint32_t slot) const;
+    // Whether the slot holds anything but the null form of its type (absent slots hold nothing).
+    // Reading a slot that holds nothing leaves a freshly made field as it is, so a full read
+    // skips those; a slot outside the record still fails here.
+    TOVIX_LEGACY_HOT bool holdsValue(std::uint32_t slot, StoredType type) const {
+        if (!present(slot)) return false;
+        switch (type) {
+        case StoredType::Bool: {
+            check(slot, 1);
+            const std::uint8_t b = bytes_[slot];
+            return b == 1 || b == 2;
+        }
+        case StoredType::Long: return get64(slot) != std::uint64_t(kNullLong);
+        case StoredType::Double: return !std::isnan(std::bit_cast<double>(get64(slot)));
+        default: return get24(slot) != 0;
+        }
+    }
+
+    TOVIX_LEGACY_HOT std::optional<bool> readBool(std::uint32_t slot) const {
+        if (!present(slot)) return std::nullopt;
+        check(slot, 1);
+        const std::uint8_t b = bytes_[slot];
+        if (b == 2) return true;
+        if (b == 1) return false;
+        return std::nullopt;
+    }
+    TOVIX_LEGACY_HOT std::optional<std::int64_t> readLong(std::uint32_t slot) const {
+        const std::int64_t v = readLongPlain(slot);
+        if (v == kNullLong) return std::nullopt;
+        return v;
+    }
     // The eight bytes as they are: the null marker for a null or absent slot.
-    std::int64_t readLongPlain(std::uint32_t slot) const;
-    std::optional<double> readDouble(std::uint32_t slot) const;
+    TOVIX_LEGACY_HOT std::int64_t readLongPlain(std::uint32_t slot) const {
+        if (!present(slot)) return kNullLong;
+        return std::int64_t(get64(slot));
+    }
+    TOVIX_LEGACY_HOT std::optional<double> readDouble(std::uint32_t slot) const {
+        if (!present(slot)) return std::nullopt;
+        const double v = std::bit_cast<double>(get64(slot));
+        if (std::isnan(v)) return std::nullopt;
+        return v;
+    }
     std::optional<QString> readString(std::uint32_t slot) const;
+    // The same into a field: no text is made for a null one.
+    void readStringInto(std::optional<QString>& out, std::uint32_t slot) const;
     // The stored UTF-8 bytes of a text slot, unchecked; nullopt for null.
-    std::optional<std::span<const std::uint8_t>> readStringBytes(std::uint32_t slot) const;
+    TOVIX_LEGACY_HOT std::optional<std::span<const std::uint8_t>> readStringBytes(std::uint32_t slot) const {
+        std::span<const std::uint8_t> text;
+        if (!textAt(slot, text)) return std::nullopt;
+        return text;
+    }
     // A null element reads as the empty text.
     std::optional<QList<QString>> readStringList(std::uint32_t slot) const;
+    void readStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const;
 
     // The nested record of an object slot; nullopt for null.
     std::optional<LegacyRecordReader> readObject(std::uint32_t slot) const;
@@ -179,9 +261,35 @@ private:
         std::size_t content;
     };
     std::optional<ListBlock> listAt(std::uint32_t slot) const;
-    void check(std::size_t at, std::size_t bytes) const;
-    std::uint32_t get24(std::size_t at) const;
-    std::uint64_t get64(std::uint32_t slot) const;
+    [[noreturn]] static void failOutside();
+    TOVIX_LEGACY_HOT void check(std::size_t at, std::size_t bytes) const {
+        if (at > bytes_.size() || bytes > bytes_.size() - at) failOutside();
+    }
+    // The stored bytes of a text slot into text; false for a null or absent one.
+    TOVIX_LEGACY_HOT bool textAt(std::uint32_t slot, std::span<const std::uint8_t>& text) const {
+        if (!present(slot)) return false;
+        const std::uint32_t at = get24(slot);
+        if (at == 0) return false;
+        const std::uint32_t n = get24(at);
+        check(std::size_t(at) + 3, n);
+        text = bytes_.subspan(std::size_t(at) + 3, n);
+        return true;
+    }
+    TOVIX_LEGACY_HOT std::uint32_t get24(std::size_t at) const {
+        check(at, 3);
+        const std::uint8_t* p = bytes_.data() + at;
+        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+    }
+    TOVIX_LEGACY_HOT std::uint64_t get64(std::uint32_t slot) const {
+        check(slot, 8);
+        std::uint64_t bits = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&bits, bytes_.data() + slot, 8);
+        } else {
+            for (int i = 0; i < 8; ++i) bits |= std::uint64_t(bytes_[slot + i]) << (8 * i);
+        }
+        return bits;
+    }
 
     std::span<const std::uint8_t> bytes_;
     std::uint32_t staticSize_ = 0;

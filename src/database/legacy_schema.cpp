@@ -6,10 +6,25 @@
 
 namespace tovix::legacy {
 
-const OffsetsTable& OffsetsMap::of(const LegacySchema& schema) const {
-    const auto it = tables_.constFind(schema.id);
-    if (it == tables_.constEnd()) throw LegacyStoreError("No offsets table for embedded type " + std::string(schema.name));
-    return *it;
+void OffsetsMap::set(std::int64_t schemaId, OffsetsTable table) {
+    for (Entry& e : entries_)
+        if (e.id == schemaId) {
+            e.table = std::move(table);
+            return;
+        }
+    entries_.push_back({schemaId, std::move(table)});
+    std::size_t size = 8;
+    while (size < 2 * entries_.size()) size *= 2;
+    index_.assign(size, 0);
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+        std::size_t i = slotOf(entries_[at].id, size - 1);
+        while (index_[i] != 0) i = (i + 1) & (size - 1);
+        index_[i] = std::uint32_t(at + 1);
+    }
+}
+
+void OffsetsMap::failMissing(const LegacySchema& schema) {
+    throw LegacyStoreError("No offsets table for embedded type " + std::string(schema.name));
 }
 
 const LegacyPropertySchema* LegacySchema::property(std::string_view propertyName) const {

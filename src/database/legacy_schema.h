@@ -43,16 +43,37 @@ using OffsetsTable = std::vector<std::uint32_t>;
 
 inline std::uint32_t staticSizeOf(const OffsetsTable& table) { return table.back(); }
 
-// Offsets table of every type of an open store, by schema id.
+// Offsets table of every type of an open store, by schema id. Every nested object of every
+// record looks its table up here, so the lookup is a probe of a small open-addressed index.
 class OffsetsMap {
 public:
-    void set(std::int64_t schemaId, OffsetsTable table) { tables_.insert(schemaId, std::move(table)); }
-    bool contains(std::int64_t schemaId) const { return tables_.contains(schemaId); }
+    void set(std::int64_t schemaId, OffsetsTable table);
+    bool contains(std::int64_t schemaId) const { return find(schemaId) != nullptr; }
     // A type without a table is a programming fault: the operation stops.
-    const OffsetsTable& of(const LegacySchema& schema) const;
+    TOVIX_LEGACY_HOT const OffsetsTable& of(const LegacySchema& schema) const;
 
 private:
-    QHash<std::int64_t, OffsetsTable> tables_;
+    struct Entry {
+        std::int64_t id;
+        OffsetsTable table;
+    };
+    TOVIX_LEGACY_HOT static std::size_t slotOf(std::int64_t id, std::size_t mask) {
+        return std::size_t((std::uint64_t(id) * 0x9E3779B97F4A7C15ULL) >> 40) & mask;
+    }
+    TOVIX_LEGACY_HOT const OffsetsTable* find(std::int64_t schemaId) const {
+        if (index_.empty()) return nullptr;
+        const std::size_t mask = index_.size() - 1;
+        for (std::size_t i = slotOf(schemaId, mask);; i = (i + 1) & mask) {
+            const std::uint32_t at = index_[i];
+            if (at == 0) return nullptr;
+            if (entries_[at - 1].id == schemaId) return &entries_[at - 1].table;
+        }
+    }
+    [[noreturn]] static void failMissing(const LegacySchema& schema);
+
+    std::vector<Entry> entries_;
+    // Position in entries_ plus one by hashed id, 0 for a free slot; never more than half full.
+    std::vector<std::uint32_t> index_;
 };
 
 enum class IndexType { Value, Hash, HashElements };
@@ -97,6 +118,11 @@ struct LegacySchema {
     // Every embedded type reachable from the properties, each once, nested ones included.
     std::vector<const LegacySchema*> embeddedSchemas() const;
 };
+
+inline const OffsetsTable& OffsetsMap::of(const LegacySchema& schema) const {
+    if (const OffsetsTable* table = find(schema.id)) return *table;
+    failMissing(schema);
+}
 
 // Slots side by side in id order from byte 2: the layout a new store gives a type.
 OffsetsTable sequentialTable(const LegacySchema& schema);
@@ -193,9 +219,9 @@ struct WrittenAbsent<T, P, std::void_t<decltype(tovixLegacyWriteAbsent(static_ca
 [[noreturn]] void throwTooDeep();
 
 template <class V>
-const V* presentOf(const V& v) { return &v; }
+TOVIX_LEGACY_HOT const V* presentOf(const V& v) { return &v; }
 template <class V>
-const V* presentOf(const std::optional<V>& v) { return v ? &*v : nullptr; }
+TOVIX_LEGACY_HOT const V* presentOf(const std::optional<V>& v) { return v ? &*v : nullptr; }
 
 }  // namespace schema_detail
 
@@ -220,7 +246,7 @@ struct FieldOps {
     using V = typename Unwrap<F>::type;
     static constexpr StoredType type = storedTypeOf<V>();
 
-    static const V* get(const void* object) { return presentOf(static_cast<const T*>(object)->*P); }
+    TOVIX_LEGACY_HOT static const V* get(const void* object) { return presentOf(static_cast<const T*>(object)->*P); }
 
     // The class's own initial value of the field, made once.
     static const F& defaultOf() {
@@ -267,7 +293,7 @@ struct FieldOps {
         }
     }
 
-    static void readInto(std::optional<V>& out, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
+    TOVIX_LEGACY_HOT static void readInto(std::optional<V>& out, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
         if constexpr (type == StoredType::Bool) out = r.readBool(slot);
         else if constexpr (type == StoredType::Long) out = r.readLong(slot);
         else if constexpr (type == StoredType::Double) out = r.readDouble(slot);
@@ -277,8 +303,8 @@ struct FieldOps {
             out = enumFromStoredBytes<V>(*bytes);
             // A text that names no value reads as null, but damaged bytes still fail the read.
             if (!out) decodeUtf8(*bytes);
-        } else if constexpr (type == StoredType::String) out = r.readString(slot);
-        else if constexpr (type == StoredType::StringList) out = r.readStringList(slot);
+        } else if constexpr (type == StoredType::String) r.readStringInto(out, slot);
+        else if constexpr (type == StoredType::StringList) r.readStringListInto(out, slot);
         else if constexpr (type == StoredType::Object) {
             auto nested = r.readObject(slot);
             if (!nested) return out.reset();
@@ -343,18 +369,34 @@ template <class T>
 std::size_t estimateSize(const T& object, const OffsetsTable& table, const OffsetsMap& map, int depth) {
     if (depth > kMaxNesting) schema_detail::throwTooDeep();
     std::size_t size = staticSizeOf(table);
-    for (const LegacyPropertySchema& p : schemaOf<T>().properties) size += p.ops.estimate(&object, map, depth);
+    const auto& properties = schemaOf<T>().properties;
+    for (const LegacyPropertySchema *p = properties.data(), *end = p + properties.size(); p != end; ++p)
+        size += p->ops.estimate(&object, map, depth);
     return size;
 }
 
 template <class T>
 void serialize(const T& object, LegacyRecordWriter& writer, const OffsetsTable& table, const OffsetsMap& map) {
-    for (const LegacyPropertySchema& p : schemaOf<T>().properties) p.ops.write(&object, writer, table[std::size_t(p.id)], map);
+    const auto& properties = schemaOf<T>().properties;
+    const std::uint32_t* slots = table.data();
+    for (const LegacyPropertySchema *p = properties.data(), *end = p + properties.size(); p != end; ++p)
+        p->ops.write(&object, writer, slots[p->id], map);
 }
 
 template <class T>
 void deserializeInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
-    for (const LegacyPropertySchema& p : schemaOf<T>().properties) p.ops.read(&object, reader, table[std::size_t(p.id)], map);
+    // The object is freshly made: a null or absent slot reads as what its field already holds
+    // (absent, or the class's own initial value), so only slots with a value are read.
+    // Plain pointers: the loop runs for every property of every nested record.
+    const auto& properties = schemaOf<T>().properties;
+    const std::uint32_t* slots = table.data();
+    for (const LegacyPropertySchema *p = properties.data(), *end = p + properties.size(); p != end; ++p) {
+        const std::uint32_t slot = slots[p->id];
+        if (reader.holdsValue(slot, p->type)) p->ops.read(&object, reader, slot, map);
+        // A list read needs its element's table even when the list is null: a map without it
+        // fails every read of the holder, not only those of records that hold the list.
+        else if (p->type == StoredType::ObjectList) map.of(*p->target());
+    }
 }
 
 template <class T>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -113,6 +114,37 @@ TEST(LegacyRecordLayout, TextListEntriesAndANullEntryReadAsEmptyText) {
     EXPECT_EQ(LegacyRecordReader(bytes).readStringList(2), list);
     bytes[11] = 0;  // the middle entry stored as null
     EXPECT_EQ(LegacyRecordReader(bytes).readStringList(2), list);
+}
+
+// Short texts and text lists are shared with an earlier read of the same bytes: records whose
+// bytes differ anywhere (or are damaged) still read as their own values.
+TEST(LegacyRecordLayout, RepeatedShortTextsAndListsReadAsTheirOwnBytes) {
+    auto recordOf = [](const QList<QString>& list, const QString& text) {
+        std::vector<std::uint8_t> buffer(256);
+        LegacyRecordWriter w(buffer, 8);
+        w.writeStringList(2, &list);
+        w.writeString(5, &text);
+        buffer.resize(w.usedBytes());
+        return buffer;
+    };
+    const QList<QList<QString>> lists{
+        {"shop-0", "shop-1"}, {"shop-0", "shop-2"}, {"shop-1", "shop-0"}, {"shop-0shop-1"}, {"shop-0", "shop-1", ""},
+        {"", "shop-0", "shop-1"}, {QString::fromUtf8("sh\xc3\xb6p-0"), "shop-1"}, {}, {"a long text past the short ones kept", "x"}};
+    for (int round = 0; round < 3; ++round) {
+        for (const QList<QString>& list : lists) {
+            const QString text = list.isEmpty() ? QString("") : list.back() + list.front();
+            const auto bytes = recordOf(list, text);
+            const LegacyRecordReader r(bytes);
+            EXPECT_EQ(r.readStringList(2), list) << round;
+            EXPECT_EQ(r.readString(5), text) << round;
+        }
+    }
+    // The same list with a malformed byte in its second text fails each time it is read.
+    auto damaged = recordOf({"shop-0", "shop-1"}, "t");
+    const auto at = std::search(damaged.begin() + 8, damaged.end(), std::begin("shop-1"), std::begin("shop-1") + 6);
+    ASSERT_NE(at, damaged.end());
+    *(at + 4) = 0xFF;
+    for (int round = 0; round < 2; ++round) EXPECT_THROW(LegacyRecordReader(damaged).readStringList(2), LegacyFormatError);
 }
 
 TEST(LegacyRecordLayout, SlotsAtOrPastAnOlderStaticSizeReadAsAbsent) {
