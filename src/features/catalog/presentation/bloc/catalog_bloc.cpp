@@ -2,6 +2,7 @@
 
 #include "features/catalog/presentation/bloc/catalog_bloc.h"
 
+#include "core/async/async.h"
 #include "core/async/completer.h"
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
@@ -616,8 +617,12 @@ void CatalogBloc::registerExportHandler() {
                         if (o.isSelected && !isPerShopColumn(o.type)) context.valueColumns.insert(int(o.type));
                     }
                 }
-                QList<XlsxProductEntity> rows =
-                    perShop ? productsPerShop(records, selections, s.shops, context) : productsAcrossShops(records, context);
+                // A whole catalogue's rows take longer than a frame to make: off the UI thread.
+                auto shape = [records, selections, shops = s.shops, context, perShop] {
+                    return perShop ? productsPerShop(records, selections, shops, context) : productsAcrossShops(records, context);
+                };
+                auto shaping = async::runInPool(std::move(shape));
+                QList<XlsxProductEntity> rows = co_await emit.await(std::move(shaping));
                 auto saving = xlsx_->generateAndDownloadExcel(std::move(rows), columns, perShop);
                 const std::optional<QString> path = co_await emit.await(std::move(saving));
                 if (!path) {
