@@ -133,8 +133,9 @@ TEST_F(CatalogRepositoryTest, TheExportRecordHoldsEveryShownFigureInStoredOrder)
     full.suppliers = {{QStringLiteral("a"), QStringLiteral("u9"), std::nullopt, QStringLiteral("North")},
                       {QStringLiteral("a"), QStringLiteral("u1"), std::nullopt, QStringLiteral("East")}};
     full.barcodes = {{QStringLiteral("a"), QStringLiteral("extra"), QStringLiteral("extra")}};
-    // A unit without a name, no brand, no price rows.
-    ProductSnapshot bare = simple(QStringLiteral("b"), QStringLiteral("Cup"), QStringLiteral("2024-01-01"));
+    // A unit without a name, no brand, no price rows, and an id that needs quoting.
+    const QString oddId = QStringLiteral("b\"\\1");
+    ProductSnapshot bare = simple(oddId, QStringLiteral("Cup"), QStringLiteral("2024-01-01"));
     bare.product.measurementUnitId = QStringLiteral("piece");
     bare.shopStocks = {stock(QStringLiteral("s1"), 0)};
     store({bare, full});
@@ -156,9 +157,9 @@ TEST_F(CatalogRepositoryTest, TheExportRecordHoldsEveryShownFigureInStoredOrder)
     EXPECT_EQ(records.at(0), tea);
 
     CatalogExportProductEntity cup;
-    cup.productId = QStringLiteral("b");
+    cup.productId = oddId;
     cup.name = QStringLiteral("Cup");
-    cup.barcode = QStringLiteral("bc-b");
+    cup.barcode = QStringLiteral("bc-") + oddId;
     cup.measurements = {{QStringLiteral("s1"), 0, 0, 0}};
     EXPECT_EQ(records.at(1), cup);
 }

@@ -595,7 +595,7 @@ void CatalogBloc::registerExportHandler() {
                     context.permittedShops = own;
                 }
                 auto reading = repository_->downloadTable(start.filter);
-                const QList<CatalogExportProductEntity> records = co_await emit.await(std::move(reading));
+                QList<CatalogExportProductEntity> records = co_await emit.await(std::move(reading));
                 const CatalogState& s = emit.state();
                 QList<CatalogShopSelection> selections;
                 if (s.showByShops && s.tableOptions.isEmpty()) {
@@ -617,8 +617,9 @@ void CatalogBloc::registerExportHandler() {
                         if (o.isSelected && !isPerShopColumn(o.type)) context.valueColumns.insert(int(o.type));
                     }
                 }
-                // A whole catalogue's rows take longer than a frame to make: off the UI thread.
-                auto shape = [records, selections, shops = s.shops, context, perShop] {
+                // A whole catalogue's rows take longer than a frame to make: off the UI thread. The
+                // records go with them and are freed there, before the sheet is built.
+                auto shape = [records = std::move(records), selections, shops = s.shops, context, perShop] {
                     return perShop ? productsPerShop(records, selections, shops, context) : productsAcrossShops(records, context);
                 };
                 auto shaping = async::runInPool(std::move(shape));
