@@ -8,6 +8,8 @@
 
 namespace tovix {
 
+// Named apart from the other store files these are compiled with.
+namespace product_export {
 namespace {
 
 // Texts are made from the stored UTF-8 without SQLite's UTF-16 copy.
@@ -97,9 +99,7 @@ void childRows(sql::Session& s, const char* columns, const char* table, const QS
     }
 }
 
-}  // namespace
-
-QList<ProductExportRecord> ProductExportRows::read(sql::Session& s, const QStringList& ids) {
+QList<ProductExportRecord> readSlice(sql::Session& s, const QStringList& ids) {
     QList<ProductExportRecord> out;
     if (ids.isEmpty()) return out;
     const QString idArray = idArrayOf(ids);
@@ -150,5 +150,10 @@ QList<ProductExportRecord> ProductExportRows::read(sql::Session& s, const QStrin
     }
     return out;
 }
+
+}  // namespace
+}  // namespace product_export
+
+QList<ProductExportRecord> ProductExportRows::read(sql::Session& s, const QStringList& ids) { return product_export::readSlice(s, ids); }
 
 }  // namespace tovix
