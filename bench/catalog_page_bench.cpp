@@ -183,14 +183,26 @@ void reportPair(benchmark::State& state, const char* name, double repositoryMs, 
     std::fflush(stdout);
 }
 
-// The filtered page through the repository, then the same page from the bare store call.
-void timePagePair(CatalogPageStore& s, double& repositoryMs, double& bareMs) {
-    auto t = PageClock::now();
-    benchmark::DoNotOptimize(settle(s.repository->getProductsPage(pageFilter())));
-    repositoryMs += msFrom(t);
-    t = PageClock::now();
-    benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1)));
-    bareMs += msFrom(t);
+// The filtered page through the repository and the same page from the bare store call, by turns
+// the one or the other first, so that neither always finds the pages the other just read.
+void timePagePair(CatalogPageStore& s, double& repositoryMs, double& bareMs, int run) {
+    const auto throughRepository = [&] {
+        const auto t = PageClock::now();
+        benchmark::DoNotOptimize(settle(s.repository->getProductsPage(pageFilter())));
+        repositoryMs += msFrom(t);
+    };
+    const auto bare = [&] {
+        const auto t = PageClock::now();
+        benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1)));
+        bareMs += msFrom(t);
+    };
+    if (run % 2 == 0) {
+        throughRepository();
+        bare();
+    } else {
+        bare();
+        throughRepository();
+    }
 }
 
 void BM_CatalogRepositoryPage(benchmark::State& state) {
@@ -198,12 +210,12 @@ void BM_CatalogRepositoryPage(benchmark::State& state) {
     double repositoryMs = 0, bareMs = 0;
     int n = 0;
     for (auto _ : state) {
-        timePagePair(s, repositoryMs, bareMs);
+        timePagePair(s, repositoryMs, bareMs, n);
         ++n;
     }
     reportPair(state, "page of 50, search, filter and sort", repositoryMs, bareMs, n);
 }
-BENCHMARK(BM_CatalogRepositoryPage)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogRepositoryPage)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogRepositoryStatistics(benchmark::State& state) {
     auto& s = pageStore();
@@ -240,7 +252,7 @@ void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
         auto t = PageClock::now();
         settle(productDaoOf(*s.db).addUpdate(changed));
         writeMs += msFrom(t);
-        timePagePair(s, repositoryMs, bareMs);
+        timePagePair(s, repositoryMs, bareMs, n);
         ++n;
     }
     reportPair(state, "page after one product write", repositoryMs, bareMs, n);
@@ -248,7 +260,7 @@ void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
     std::printf("  the write itself: %.2f ms\n", writeMs / n);
     std::fflush(stdout);
 }
-BENCHMARK(BM_CatalogReloadAfterOneWrite)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogReloadAfterOneWrite)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 QList<CatalogXlsxColumn> exportColumns() {
     QList<TableSettingOption> options;
