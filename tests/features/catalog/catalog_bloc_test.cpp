@@ -486,6 +486,29 @@ TEST(CatalogXlsx, TheSheetNumbersRowsFromZeroAndGroupsFigures) {
     EXPECT_EQ(rows.at(2), (QList<XlsxCell>{QStringLiteral("1"), QStringLiteral("Tea"), QString(), QStringLiteral("kg")}));
 }
 
+// A stored rate of 0 counts as 1: no column in the other currency, and per-shop figures in it
+// are the figures themselves rather than infinities. A real rate keeps its fraction.
+TEST(CatalogXlsx, ARateOfZeroCountsAsOneAndARealRateKeepsItsFraction) {
+    const auto hasUsd = [](const QList<CatalogXlsxColumn>& columns) {
+        return columns.contains(CatalogXlsxColumn::retailPriceUsd) || columns.contains(CatalogXlsxColumn::supplyPriceUsd);
+    };
+    CompanyCurrencyEntity zero{QStringLiteral("c1"), 0, QStringLiteral("UZS"), QStringLiteral("USD")};
+    EXPECT_FALSE(hasUsd(xlsxColumnsOf({}, zero.effectiveRate(), false)));
+    CompanyCurrencyEntity real{QStringLiteral("c1"), 2.5, QStringLiteral("UZS"), QStringLiteral("USD")};
+    EXPECT_TRUE(hasUsd(xlsxColumnsOf({}, real.effectiveRate(), false)));
+
+    ShopEntity north;
+    north.id = QStringLiteral("s1");
+    north.name = QStringLiteral("North");
+    for (const auto& [rate, expected] : {std::pair{zero.effectiveRate(), 5.0}, std::pair{real.effectiveRate(), 2.0}}) {
+        CatalogExportContext context;
+        context.rate = rate;
+        const QList<XlsxProductEntity> rows = productsPerShop({exportRecord()}, {{false, QStringLiteral("s1"), true}}, {north}, context);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first().valueOf(CatalogXlsxColumn::shopRetailPriceUsd), expected);
+    }
+}
+
 TEST_F(CatalogBlocTest, ClosingWhileReadsWaitEmitsNothingMore) {
     make();
     repository->pageGate.close();
