@@ -24,6 +24,8 @@
 
 #include <QCoroTask>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -63,7 +65,19 @@ double peakMiB() {
     }
     return 0;
 }
+// The resident size now, in MiB.
+double residentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
 void resetPeak() {
+    // Freed heap is given back first, so that the next peak is not hidden in memory the
+    // allocator kept from earlier cases.
+    malloc_trim(0);
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
@@ -169,14 +183,26 @@ void reportPair(benchmark::State& state, const char* name, double repositoryMs, 
     std::fflush(stdout);
 }
 
-// The filtered page through the repository, then the same page from the bare store call.
-void timePagePair(CatalogPageStore& s, double& repositoryMs, double& bareMs) {
-    auto t = PageClock::now();
-    benchmark::DoNotOptimize(settle(s.repository->getProductsPage(pageFilter())));
-    repositoryMs += msFrom(t);
-    t = PageClock::now();
-    benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1)));
-    bareMs += msFrom(t);
+// The filtered page through the repository and the same page from the bare store call, by turns
+// the one or the other first, so that neither always finds the pages the other just read.
+void timePagePair(CatalogPageStore& s, double& repositoryMs, double& bareMs, int run) {
+    const auto throughRepository = [&] {
+        const auto t = PageClock::now();
+        benchmark::DoNotOptimize(settle(s.repository->getProductsPage(pageFilter())));
+        repositoryMs += msFrom(t);
+    };
+    const auto bare = [&] {
+        const auto t = PageClock::now();
+        benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1)));
+        bareMs += msFrom(t);
+    };
+    if (run % 2 == 0) {
+        throughRepository();
+        bare();
+    } else {
+        bare();
+        throughRepository();
+    }
 }
 
 void BM_CatalogRepositoryPage(benchmark::State& state) {
@@ -184,12 +210,12 @@ void BM_CatalogRepositoryPage(benchmark::State& state) {
     double repositoryMs = 0, bareMs = 0;
     int n = 0;
     for (auto _ : state) {
-        timePagePair(s, repositoryMs, bareMs);
+        timePagePair(s, repositoryMs, bareMs, n);
         ++n;
     }
     reportPair(state, "page of 50, search, filter and sort", repositoryMs, bareMs, n);
 }
-BENCHMARK(BM_CatalogRepositoryPage)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogRepositoryPage)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogRepositoryStatistics(benchmark::State& state) {
     auto& s = pageStore();
@@ -226,7 +252,7 @@ void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
         auto t = PageClock::now();
         settle(productDaoOf(*s.db).addUpdate(changed));
         writeMs += msFrom(t);
-        timePagePair(s, repositoryMs, bareMs);
+        timePagePair(s, repositoryMs, bareMs, n);
         ++n;
     }
     reportPair(state, "page after one product write", repositoryMs, bareMs, n);
@@ -234,7 +260,7 @@ void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
     std::printf("  the write itself: %.2f ms\n", writeMs / n);
     std::fflush(stdout);
 }
-BENCHMARK(BM_CatalogReloadAfterOneWrite)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogReloadAfterOneWrite)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 QList<CatalogXlsxColumn> exportColumns() {
     QList<TableSettingOption> options;
@@ -247,50 +273,54 @@ QList<CatalogXlsxColumn> exportColumns() {
     return xlsxColumnsOf(options, 1, false);
 }
 
-// The export as the page runs it, then the same cells put through the workbook alone.
+// The export as the page runs it, each stage's input freed once the next is made (records,
+// rows, sheet, bytes), then the same cells put through the workbook alone. Both peaks count from
+// before their input was made: the export's from before the read, the workbook's from before its
+// cells were copied out.
 void BM_CatalogExportAll(benchmark::State& state) {
     auto& s = pageStore();
     for (auto _ : state) {
         resetPeak();
         const double baseMiB = peakMiB();
         auto t = PageClock::now();
-        const QList<CatalogExportProductEntity> records = settle(s.repository->downloadTable(CatalogSearchFilter{}));
-        const double readMs = msFrom(t);
         CatalogExportContext context;
         for (CatalogTableColumnTypes type : defaultExportColumnTypes()) {
             if (!isPerShopColumn(type)) context.valueColumns.insert(int(type));
         }
         const QList<CatalogXlsxColumn> columns = exportColumns();
         const QStringList headers = GenerateXlsxForCatalogTable::headers(columns, false);
-        QByteArray bytes;
-        {
-            const QList<XlsxProductEntity> rows = productsAcrossShops(records, context);
-            const XlsxWorkbook book = GenerateXlsxForCatalogTable::buildWorkbook(rows, columns, false, headers);
-            bytes = book.encode();
-        }
+        QList<CatalogExportProductEntity> records = settle(s.repository->downloadTable(CatalogSearchFilter{}));
+        const double readMs = msFrom(t);
+        const qsizetype count = records.size();
+        QList<XlsxProductEntity> rows = productsAcrossShops(std::exchange(records, {}), context);
+        XlsxWorkbook book = GenerateXlsxForCatalogTable::buildWorkbook(std::exchange(rows, {}), columns, false, headers);
+        const QByteArray bytes = std::exchange(book, XlsxWorkbook{}).encode();
         const double exportMs = msFrom(t);
         const double exportMiB = peakMiB() - baseMiB;
 
         // The yardstick: the finished sheet's cells copied out, then built and encoded afresh.
+        resetPeak();
+        const double beforeCellsMiB = residentMiB();
         QList<QList<XlsxCell>> cells;
         {
-            const QList<XlsxProductEntity> rows = productsAcrossShops(records, context);
-            cells = GenerateXlsxForCatalogTable::buildWorkbook(rows, columns, false, headers).sheets().first().rows;
+            const QList<XlsxProductEntity> again = productsAcrossShops(settle(s.repository->downloadTable(CatalogSearchFilter{})), context);
+            cells = GenerateXlsxForCatalogTable::buildWorkbook(again, columns, false, headers).sheets().first().rows;
         }
         resetPeak();
-        const double cellsMiB = peakMiB();
+        const double cellsMiB = peakMiB() - beforeCellsMiB;
         t = PageClock::now();
         QByteArray bare;
         {
-            XlsxWorkbook book;
-            XlsxSheet& sheet = book.addSheet(QStringLiteral("Catalog"));
-            for (const auto& row : std::as_const(cells)) sheet.appendRow(row);
-            bare = book.encode();
+            XlsxWorkbook alone;
+            XlsxSheet& sheet = alone.addSheet(QStringLiteral("Catalog"));
+            for (auto& row : cells) sheet.appendRow(std::move(row));
+            cells.clear();
+            bare = alone.encode();
         }
         const double bareMs = msFrom(t);
-        const double bareMiB = peakMiB() - cellsMiB;
+        const double bareMiB = peakMiB() - beforeCellsMiB;
 
-        state.counters["rows"] = double(records.size());
+        state.counters["rows"] = double(count);
         state.counters["read_s"] = readMs / 1000;
         state.counters["export_s"] = exportMs / 1000;
         state.counters["workbook_alone_s"] = bareMs / 1000;
@@ -299,8 +329,10 @@ void BM_CatalogExportAll(benchmark::State& state) {
         state.counters["workbook_peak_mib"] = bareMiB;
         state.counters["export_bytes_mib"] = double(bytes.size()) / (1024 * 1024);
         benchmark::DoNotOptimize(bare);
-        std::printf("export of %lld rows: read %.2f s, export %.2f s (peak %.0f MiB), workbook alone %.2f s (peak %.0f MiB), ratio %.2f\n",
-                    qint64(records.size()), readMs / 1000, exportMs / 1000, exportMiB, bareMs / 1000, bareMiB, exportMs / bareMs);
+        std::printf("export of %lld rows: read %.2f s, export %.2f s (peak %.0f MiB), workbook alone %.2f s (peak %.0f MiB, its cells %.0f), "
+                    "ratio %.2f, memory %.2f\n",
+                    qint64(count), readMs / 1000, exportMs / 1000, exportMiB, bareMs / 1000, bareMiB, cellsMiB, exportMs / bareMs,
+                    exportMiB / bareMiB);
         std::fflush(stdout);
     }
 }

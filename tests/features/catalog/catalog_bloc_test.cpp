@@ -456,6 +456,59 @@ TEST_F(CatalogBlocTest, TheExportUsesOnlyTheShopsThatCountAndReportsFailures) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST(CatalogXlsx, TheSheetNumbersRowsFromZeroAndGroupsFigures) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},           {-0.0004, "0"},          {0.0005, "0.001"},         {12.3, "12.3"},
+        {0.12, "0.12"},     {-5, "-5"},              {999.9996, "1 000"},       {1234.5, "1 234.5"},
+        {1000000, "1 000 000"}, {-1234567.125, "-1 234 567.125"}, {999999999999.999, "999 999 999 999.999"},
+        {2e12, "2 000 000 000 000"}, {-3e15, "-3 000 000 000 000 000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(catalogXlsxNumber(c.value), QString::fromLatin1(c.text));
+    }
+
+    XlsxProductEntity first;
+    first.name = QStringLiteral("Milk");
+    first.set(CatalogXlsxColumn::retailPrice, 12500.5);
+    XlsxProductEntity second;
+    second.name = QStringLiteral("Tea");
+    second.unitName = QStringLiteral("kg");
+    const QList<CatalogXlsxColumn> columns{CatalogXlsxColumn::name, CatalogXlsxColumn::retailPrice};
+    const XlsxWorkbook book =
+        GenerateXlsxForCatalogTable::buildWorkbook({first, second}, columns, false, GenerateXlsxForCatalogTable::headers(columns, false));
+    const auto& rows = book.sheets().first().rows;
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(1), (QList<XlsxCell>{QStringLiteral("0"), QStringLiteral("Milk"), QStringLiteral("12 500.5"), QString()}));
+    EXPECT_EQ(rows.at(2), (QList<XlsxCell>{QStringLiteral("1"), QStringLiteral("Tea"), QString(), QStringLiteral("kg")}));
+}
+
+// A stored rate of 0 counts as 1: no column in the other currency, and per-shop figures in it
+// are the figures themselves rather than infinities. A real rate keeps its fraction.
+TEST(CatalogXlsx, ARateOfZeroCountsAsOneAndARealRateKeepsItsFraction) {
+    const auto hasUsd = [](const QList<CatalogXlsxColumn>& columns) {
+        return columns.contains(CatalogXlsxColumn::retailPriceUsd) || columns.contains(CatalogXlsxColumn::supplyPriceUsd);
+    };
+    CompanyCurrencyEntity zero{QStringLiteral("c1"), 0, QStringLiteral("UZS"), QStringLiteral("USD")};
+    EXPECT_FALSE(hasUsd(xlsxColumnsOf({}, zero.effectiveRate(), false)));
+    CompanyCurrencyEntity real{QStringLiteral("c1"), 2.5, QStringLiteral("UZS"), QStringLiteral("USD")};
+    EXPECT_TRUE(hasUsd(xlsxColumnsOf({}, real.effectiveRate(), false)));
+
+    ShopEntity north;
+    north.id = QStringLiteral("s1");
+    north.name = QStringLiteral("North");
+    for (const auto& [rate, expected] : {std::pair{zero.effectiveRate(), 5.0}, std::pair{real.effectiveRate(), 2.0}}) {
+        CatalogExportContext context;
+        context.rate = rate;
+        const QList<XlsxProductEntity> rows = productsPerShop({exportRecord()}, {{false, QStringLiteral("s1"), true}}, {north}, context);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first().valueOf(CatalogXlsxColumn::shopRetailPriceUsd), expected);
+    }
+}
+
 TEST_F(CatalogBlocTest, ClosingWhileReadsWaitEmitsNothingMore) {
     make();
     repository->pageGate.close();

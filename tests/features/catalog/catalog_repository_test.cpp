@@ -108,6 +108,62 @@ TEST_F(CatalogRepositoryTest, TheExportReadsEveryMatchInSlicesInQueryOrder) {
     EXPECT_EQ(records.first().categoryNames, QStringLiteral("Dairy,"));
 }
 
+// The export reads its own narrow rows instead of whole products: every figure a sheet row is
+// made of arrives, child rows in the order they were stored, not in key order.
+TEST_F(CatalogRepositoryTest, TheExportRecordHoldsEveryShownFigureInStoredOrder) {
+    ProductSnapshot full = simple(QStringLiteral("a"), QStringLiteral("Tea"), QStringLiteral("2024-01-02"));
+    full.product.sku = QStringLiteral("T-1");
+    full.product.brandName = QStringLiteral("Leaf");
+    full.product.measurementUnitId = QStringLiteral("kg");
+    full.product.measurementUnitName = QStringLiteral("Kilogram");
+    ProductShopStockTableData south = stock(QStringLiteral("s2"), 4, 5);
+    south.totalInactiveMeasurementValue = 1;
+    full.shopStocks = {south, stock(QStringLiteral("s1"), 2.5, 2.5)};
+    ProductShopPriceTableData southPrice = price(QStringLiteral("s2"), 120, 70);
+    southPrice.minSupplyPrice = 65;
+    southPrice.maxSupplyPrice = 75;
+    southPrice.wholesalePrice = 100;
+    southPrice.promoPrice = 99.5;
+    full.shopPrices = {southPrice, price(QStringLiteral("s1"), 110)};
+    full.currencyPrices = {{QStringLiteral("a"), QStringLiteral("s1"), QStringLiteral("USD"), std::nullopt, 5, 6, 5.5},
+                           {QStringLiteral("a"), QStringLiteral("s1"), QStringLiteral("EUR"), std::nullopt, 4, 5, 4.5},
+                           {QStringLiteral("a"), QStringLiteral("s2"), QStringLiteral("USD"), std::nullopt, 7, 8, 7.5}};
+    full.categories = {{QStringLiteral("a"), QStringLiteral("c9"), QStringLiteral("Zeta")}, {QStringLiteral("a"), QStringLiteral("c1"), std::nullopt},
+                       {QStringLiteral("a"), QStringLiteral("c5"), QStringLiteral("Alpha")}};
+    full.suppliers = {{QStringLiteral("a"), QStringLiteral("u9"), std::nullopt, QStringLiteral("North")},
+                      {QStringLiteral("a"), QStringLiteral("u1"), std::nullopt, QStringLiteral("East")}};
+    full.barcodes = {{QStringLiteral("a"), QStringLiteral("extra"), QStringLiteral("extra")}};
+    // A unit without a name, no brand, no price rows, and an id that needs quoting.
+    const QString oddId = QStringLiteral("b\"\\1");
+    ProductSnapshot bare = simple(oddId, QStringLiteral("Cup"), QStringLiteral("2024-01-01"));
+    bare.product.measurementUnitId = QStringLiteral("piece");
+    bare.shopStocks = {stock(QStringLiteral("s1"), 0)};
+    store({bare, full});
+
+    const QList<CatalogExportProductEntity> records = runTask(repository->downloadTable(CatalogSearchFilter{}));
+    ASSERT_EQ(records.size(), 2);
+
+    CatalogExportProductEntity tea;
+    tea.productId = QStringLiteral("a");
+    tea.name = QStringLiteral("Tea");
+    tea.barcode = QStringLiteral("bc-a");
+    tea.categoryNames = QStringLiteral("Zeta,,Alpha");
+    tea.brand = QStringLiteral("Leaf");
+    tea.supplierNames = QStringLiteral("North,East");
+    tea.article = QStringLiteral("T-1");
+    tea.unitName = QStringLiteral("Kilogram");
+    tea.measurements = {{QStringLiteral("s2"), 5, 4, 1}, {QStringLiteral("s1"), 2.5, 2.5, 0}};
+    tea.prices = {{QStringLiteral("s2"), 120, 70, 65, 75, 100, 99.5, {{7, 8, 7.5}}}, {QStringLiteral("s1"), 110, 0, 0, 0, 0, 0, {{5, 6, 5.5}, {4, 5, 4.5}}}};
+    EXPECT_EQ(records.at(0), tea);
+
+    CatalogExportProductEntity cup;
+    cup.productId = oddId;
+    cup.name = QStringLiteral("Cup");
+    cup.barcode = QStringLiteral("bc-") + oddId;
+    cup.measurements = {{QStringLiteral("s1"), 0, 0, 0}};
+    EXPECT_EQ(records.at(1), cup);
+}
+
 TEST_F(CatalogRepositoryTest, AStoredLayoutRoundTripsAndABrokenOneFails) {
     CatalogTableSettingsEntity layout;
     layout.showByShops = true;

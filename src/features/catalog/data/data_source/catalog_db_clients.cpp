@@ -3,6 +3,7 @@
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/product_export_rows.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
@@ -195,16 +196,23 @@ QCoro::Task<ProductCatalogStatistics> CatalogProductsDbClient::getStatistics(Cat
 }
 
 QCoro::Task<void> CatalogProductsDbClient::streamProducts(CatalogSearchFilter filter,
-                                                          std::function<void(const QList<ProductSnapshot>&)> onSlice) {
+                                                          std::function<void(const QList<ProductExportRecord>&)> onSlice) {
     auto reading = localShopIds();
     QStringList shops = co_await std::move(reading);
     ProductCatalogQuery q = toQuery(filter, std::move(shops), currentShopId(), syncFilterFor(filter.syncStatuses));
     auto idsReading = productSearchDaoOf(*s_.db).searchCatalogIds(std::move(q));
     const QStringList ids = co_await std::move(idsReading);
-    ProductDao& products = productDaoOf(*s_.db);
+    // The next slice is read while this one is handed on.
+    const std::shared_ptr<TovixSqliteDatabase> db = s_.db;
+    const auto readSlice = [db, &ids](qsizetype at) {
+        auto body = [slice = ids.mid(at, kExportSliceSize)](sql::Session& s) { return ProductExportRows::read(s, slice); };
+        return db->transaction(std::move(body));
+    };
+    if (ids.isEmpty()) co_return;
+    QCoro::Task<QList<ProductExportRecord>> next = readSlice(0);
     for (qsizetype at = 0; at < ids.size(); at += kExportSliceSize) {
-        auto slice = products.getAll(ids.mid(at, kExportSliceSize));
-        const QList<ProductSnapshot> read = co_await std::move(slice);
+        const QList<ProductExportRecord> read = co_await std::move(next);
+        if (at + kExportSliceSize < ids.size()) next = readSlice(at + kExportSliceSize);
         if (!read.isEmpty()) onSlice(read);
     }
 }

@@ -3,6 +3,7 @@
 // The catalogue's two local data sources: the product queries (pages, figures, export slices,
 // scalable products, change streams) and the user, currency, permission and reference reads.
 
+#include "core/database_sqlite/daos/product_export_rows.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/models/catalog_category_snapshot.h"
 #include "core/database_sqlite/models/catalogue_reference_snapshots.h"
@@ -40,9 +41,9 @@ public:
 
     QCoro::Task<ProductCatalogPageSnapshot> getProductsPage(CatalogSearchFilter filter);
     QCoro::Task<ProductCatalogStatistics> getStatistics(CatalogSearchFilter filter);
-    // Every matching product in query order: the ids first, then slices of 500 handed to
-    // `onSlice` as they are read. Failures are thrown.
-    QCoro::Task<void> streamProducts(CatalogSearchFilter filter, std::function<void(const QList<ProductSnapshot>&)> onSlice);
+    // Every matching product in query order, as much of it as a sheet row shows: the ids first,
+    // then slices of 500 handed to `onSlice` as they are read. Failures are thrown.
+    QCoro::Task<void> streamProducts(CatalogSearchFilter filter, std::function<void(const QList<ProductExportRecord>&)> onSlice);
     QCoro::Task<std::optional<ProductSnapshot>> getProduct(QString productId);
     QCoro::Task<QList<ProductSnapshot>> getScalableProducts();
 

@@ -140,28 +140,23 @@ CatalogProductDetailsEntity CatalogProductDetailsMapper::toDetailsEntity(const P
     return d;
 }
 
-CatalogExportProductEntity CatalogExportProductMapper::toCatalogExportProductEntity(const ProductSnapshot& s) {
-    const ProductTableData& row = s.product;
+CatalogExportProductEntity CatalogExportProductMapper::toCatalogExportProductEntity(const ProductExportRecord& r) {
     CatalogExportProductEntity e;
-    e.productId = row.id;
-    e.name = row.name.value_or(QString());
-    e.barcode = row.barcode;
-    QList<std::optional<QString>> names;
-    for (const auto& c : s.categories) names.push_back(c.name);
-    e.categoryNames = joinedNames(names);
-    names.clear();
-    for (const auto& sup : s.suppliers) names.push_back(sup.name);
-    e.supplierNames = joinedNames(names);
-    e.brand = row.brandName;
-    e.article = row.sku;
-    if (auto unit = s.measurementUnit()) e.unitName = unit->name;
-    e.measurements.reserve(s.shopStocks.size());
-    for (const auto& st : s.shopStocks) {
+    e.productId = r.id;
+    e.name = r.name.value_or(QString());
+    e.barcode = r.barcode;
+    e.categoryNames = joinedNames(r.categoryNames);
+    e.supplierNames = joinedNames(r.supplierNames);
+    e.brand = r.brandName;
+    e.article = r.sku;
+    e.unitName = r.measurementUnitName;
+    e.measurements.reserve(r.shopStocks.size());
+    for (const auto& st : r.shopStocks) {
         e.measurements.push_back({st.shopId, st.totalMeasurementValue.value_or(0), st.totalActiveMeasurementValue.value_or(0),
                                   st.totalInactiveMeasurementValue.value_or(0)});
     }
-    e.prices.reserve(s.shopPrices.size());
-    for (const auto& p : s.shopPrices) {
+    e.prices.reserve(r.shopPrices.size());
+    for (const auto& p : r.shopPrices) {
         CatalogExportPriceEntity price{p.shopId,
                                        p.retailPrice.value_or(0),
                                        p.supplyPrice.value_or(0),
@@ -170,8 +165,10 @@ CatalogExportProductEntity CatalogExportProductMapper::toCatalogExportProductEnt
                                        p.wholesalePrice.value_or(0),
                                        p.promoPrice.value_or(0),
                                        {}};
-        for (const auto& c : s.currencyPricesOf(p)) {
-            price.currencyPrices.push_back({c.minSupplyPrice.value_or(0), c.maxSupplyPrice.value_or(0), c.supplyPrice.value_or(0)});
+        for (const auto& c : r.currencyPrices) {
+            if (c.shopId == p.shopId) {
+                price.currencyPrices.push_back({c.minSupplyPrice.value_or(0), c.maxSupplyPrice.value_or(0), c.supplyPrice.value_or(0)});
+            }
         }
         e.prices.push_back(std::move(price));
     }

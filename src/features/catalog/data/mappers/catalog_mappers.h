@@ -2,6 +2,7 @@
 
 // From the local store's records to the catalogue's entities.
 
+#include "core/database_sqlite/daos/product_export_rows.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/models/catalog_category_snapshot.h"
 #include "core/database_sqlite/models/catalogue_reference_snapshots.h"
@@ -22,7 +23,8 @@ struct CatalogProductDetailsMapper {
 PriceTagProductEntity toPriceTagProduct(const CatalogProductEntity& product);
 
 struct CatalogExportProductMapper {
-    static CatalogExportProductEntity toCatalogExportProductEntity(const ProductSnapshot& snapshot);
+    // The product's unit name is the name of its stored unit, none without one.
+    static CatalogExportProductEntity toCatalogExportProductEntity(const ProductExportRecord& record);
 };
 
 // The retail price a label scale shows: the current shop's row, else the first row, else the

@@ -95,8 +95,7 @@ QCoro::Task<CatalogStatistics> CatalogRepositoryImpl::getStatistics(CatalogSearc
 QCoro::Task<QList<CatalogExportProductEntity>> CatalogRepositoryImpl::downloadTable(CatalogSearchFilter filter) {
     // A failed read is passed on: an export of nothing would look like a finished one.
     auto records = std::make_shared<QList<CatalogExportProductEntity>>();
-    auto reading = products_->streamProducts(std::move(filter), [records](const QList<ProductSnapshot>& slice) {
-        records->reserve(records->size() + slice.size());
+    auto reading = products_->streamProducts(std::move(filter), [records](const QList<ProductExportRecord>& slice) {
         for (const auto& p : slice) records->push_back(CatalogExportProductMapper::toCatalogExportProductEntity(p));
     });
     co_await std::move(reading);

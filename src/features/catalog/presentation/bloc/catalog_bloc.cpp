@@ -2,6 +2,7 @@
 
 #include "features/catalog/presentation/bloc/catalog_bloc.h"
 
+#include "core/async/async.h"
 #include "core/async/completer.h"
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
@@ -594,7 +595,7 @@ void CatalogBloc::registerExportHandler() {
                     context.permittedShops = own;
                 }
                 auto reading = repository_->downloadTable(start.filter);
-                const QList<CatalogExportProductEntity> records = co_await emit.await(std::move(reading));
+                QList<CatalogExportProductEntity> records = co_await emit.await(std::move(reading));
                 const CatalogState& s = emit.state();
                 QList<CatalogShopSelection> selections;
                 if (s.showByShops && s.tableOptions.isEmpty()) {
@@ -616,8 +617,13 @@ void CatalogBloc::registerExportHandler() {
                         if (o.isSelected && !isPerShopColumn(o.type)) context.valueColumns.insert(int(o.type));
                     }
                 }
-                QList<XlsxProductEntity> rows =
-                    perShop ? productsPerShop(records, selections, s.shops, context) : productsAcrossShops(records, context);
+                // A whole catalogue's rows take longer than a frame to make: off the UI thread. The
+                // records go with them and are freed there, before the sheet is built.
+                auto shape = [records = std::move(records), selections, shops = s.shops, context, perShop] {
+                    return perShop ? productsPerShop(records, selections, shops, context) : productsAcrossShops(records, context);
+                };
+                auto shaping = async::runInPool(std::move(shape));
+                QList<XlsxProductEntity> rows = co_await emit.await(std::move(shaping));
                 auto saving = xlsx_->generateAndDownloadExcel(std::move(rows), columns, perShop);
                 const std::optional<QString> path = co_await emit.await(std::move(saving));
                 if (!path) {

@@ -223,7 +223,36 @@ QList<XlsxProductEntity> productsPerShop(const QList<CatalogExportProductEntity>
 QString catalogXlsxNumber(double value) {
     // At most three decimals, grouped by thousands with blanks.
     const double rounded = std::round(value * 1000.0) / 1000.0;
-    QString text = QLocale::c().toString(std::abs(rounded), 'f', 3);
+    const double magnitude = std::abs(rounded);
+    // Below 10^12 the thousandths are an exact integer, so the digits are written directly: a whole
+    // catalogue's export formats a dozen numbers per product.
+    if (magnitude < 1e12) {
+        const qint64 thousandths = std::llround(magnitude * 1000.0);
+        char digits[32];
+        char* end = digits + sizeof digits;
+        char* at = end;
+        qint64 fraction = thousandths % 1000;
+        if (fraction != 0) {
+            int places = 3;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --places;
+            }
+            for (int i = 0; i < places; ++i, fraction /= 10) *--at = char('0' + fraction % 10);
+            *--at = '.';
+        }
+        qint64 integer = thousandths / 1000;
+        int written = 0;
+        do {
+            if (written > 0 && written % 3 == 0) *--at = ' ';
+            *--at = char('0' + integer % 10);
+            integer /= 10;
+            ++written;
+        } while (integer > 0);
+        if (rounded < 0) *--at = '-';
+        return QString::fromLatin1(at, qsizetype(end - at));
+    }
+    QString text = QLocale::c().toString(magnitude, 'f', 3);
     while (text.endsWith(QLatin1Char('0'))) text.chop(1);
     if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
