@@ -137,7 +137,24 @@ TEST_F(CustomersListRepositoryTest, FilterRulesSelectTheExpectedCustomers) {
         {"no purchase for a month", with([](auto& f) { f.noPurchase = NoPurchasePeriodEntity{1, NoPurchasePeriodUnit::month}; }), {"a", "c"}},
         {"no purchase for 40 days", with([](auto& f) { f.noPurchase = NoPurchasePeriodEntity{40, NoPurchasePeriodUnit::day}; }), {"c"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(idsFor(c.filter), c.expected) << c.name;
+    // With the list index and without it (the plain reading of the table) alike; every page of
+    // two, with its count, is the matching list's slice in table order.
+    for (const bool indexed : {true, false}) {
+        if (!indexed) runTask(db->run([](sql::Session& s) { s.exec("DROP INDEX \"search_index_customer_list\""); }));
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (indexed ? "" : ", without the index");
+            EXPECT_EQ(idsFor(c.filter), c.expected) << name;
+            QStringList inOrder;
+            for (const auto& row : runTask(repository->getAllCustomers(c.filter))) inOrder.push_back(row.id);
+            for (int page = 1; page <= 3; ++page) {
+                const auto found = runTask(repository->getCustomers(c.filter, 2, page));
+                EXPECT_EQ(found.total, c.expected.size()) << name;
+                QStringList ids;
+                for (const auto& row : found.customers) ids.push_back(row.id);
+                EXPECT_EQ(ids, inOrder.mid((page - 1) * 2, 2)) << name << ", page " << page;
+            }
+        }
+    }
 
     companyId.clear();
     EXPECT_TRUE(idsFor({}).isEmpty()) << "no company stored matches nobody";
