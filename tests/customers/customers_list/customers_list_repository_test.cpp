@@ -97,6 +97,8 @@ TEST_F(CustomersListRepositoryTest, FilterRulesSelectTheExpectedCustomers) {
         {"phone digits, written any way", with([](auto& f) { f.search = "90-111"; }), {"a"}},
         {"letters never reach phones", with([](auto& f) { f.search = "bahrom 1234567"; }), {"b"}},
         {"card code", with([](auto& f) { f.search = "CARD42"; }), {"b"}},
+        {"card code and phone digits of one customer", with([](auto& f) { f.search = "CARD42 90-1234"; }), {"b"}},
+        {"card code of one, phone of another", with([](auto& f) { f.search = "CARD42 1112233"; }), {}},
         {"percent is literal", with([](auto& f) { f.search = "50%"; }), {"b"}},
         {"underscore is literal", with([](auto& f) { f.search = "%_o"; }), {"b"}},
         {"a lone percent matches only a percent", with([](auto& f) { f.search = "%"; }), {"b"}},
