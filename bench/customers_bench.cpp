@@ -55,6 +55,10 @@ struct Fixture {
     sqlite3* raw = nullptr;
 
     Fixture() {
+        // The application first: openFile starts the database thread and its first call at once,
+        // before waitFor would make the application (a thread started without one may never run
+        // its events, and the run then hangs).
+        tovix::bench::benchApplication();
         const QString path = dir.filePath(QStringLiteral("customers.sqlite"));
         db = tovix::bench::waitFor(tovix::TovixSqliteDatabase::openFile(path, true));
         tovix::CustomerDao dao(*db);

@@ -74,6 +74,10 @@ struct DebtsFixture {
     sqlite3* raw = nullptr;
 
     DebtsFixture() {
+        // The application first: openFile starts the database thread and its first call at once,
+        // before waitFor would make the application (a thread started without one may never run
+        // its events, and the run then hangs).
+        tovix::bench::benchApplication();
         const QString path = dir.filePath(QStringLiteral("debts.sqlite"));
         db = tovix::bench::waitFor(tovix::TovixSqliteDatabase::openFile(path, true));
         auto debts = std::make_shared<tovix::ClientDebtDao>(*db);

@@ -132,21 +132,39 @@ CustomerListPage CustomerListDao::searchPage(sql::Session& s, const CustomerList
     return s.transaction([&](sql::Session& tx) {
         const Where w = matching(q);
         CustomerListPage page;
-        // The count reads the narrow index alone; the page then walks it newest first and stops
-        // at the page's end, where a count over the page's rows would have to sort every match.
-        {
-            auto stmt = tx.prepare("SELECT count(*) FROM \"customers\" WHERE " + w.sql);
-            bindAll(*stmt, w.values);
-            if (stmt->step() && !stmt->isNull(0)) page.total = stmt->int64(0);
-        }
         QStringList ids;
-        if (pageSize > 0 && std::max(offset, 0) < page.total) {
-            auto stmt = tx.prepare("SELECT \"id\" FROM \"customers\" WHERE " + w.sql + kNewestFirst + " LIMIT ? OFFSET ?");
+        const qint64 from = std::max(offset, 0);
+        if (q.words.size() > 1) {
+            // Each word's card and phone test reads all cards and phones once a statement: with
+            // several words the matches are read once, then counted and their page taken. (One
+            // word is faster as two statements: the page's walk stops at its end.)
+            auto stmt = tx.prepare("WITH \"m\" AS MATERIALIZED (SELECT \"id\", \"created_at\" FROM \"customers\" WHERE " + w.sql +
+                                   ") SELECT NULL, count(*) FROM \"m\" UNION ALL SELECT * FROM (SELECT \"id\", NULL FROM \"m\"" + kNewestFirst +
+                                   " LIMIT ? OFFSET ?)");
             auto values = w.values;
-            values.push_back(qint64(pageSize));
-            values.push_back(qint64(std::max(offset, 0)));
+            values.push_back(qint64(std::max(pageSize, 0)));
+            values.push_back(from);
             bindAll(*stmt, values);
-            while (stmt->step()) ids.push_back(stmt->text(0));
+            while (stmt->step()) {
+                if (stmt->isNull(0)) page.total = stmt->int64(1);
+                else ids.push_back(stmt->text(0));
+            }
+        } else {
+            // The count reads the narrow index alone; the page then walks it newest first and
+            // stops at the page's end, where a count over the page's rows would sort every match.
+            {
+                auto stmt = tx.prepare("SELECT count(*) FROM \"customers\" WHERE " + w.sql);
+                bindAll(*stmt, w.values);
+                if (stmt->step() && !stmt->isNull(0)) page.total = stmt->int64(0);
+            }
+            if (pageSize > 0 && from < page.total) {
+                auto stmt = tx.prepare("SELECT \"id\" FROM \"customers\" WHERE " + w.sql + kNewestFirst + " LIMIT ? OFFSET ?");
+                auto values = w.values;
+                values.push_back(qint64(pageSize));
+                values.push_back(from);
+                bindAll(*stmt, values);
+                while (stmt->step()) ids.push_back(stmt->text(0));
+            }
         }
         if (ids.isEmpty()) return page;
         QHash<QString, qsizetype> position;
