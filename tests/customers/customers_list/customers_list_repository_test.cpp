@@ -162,6 +162,26 @@ TEST_F(CustomersListRepositoryTest, FilterRulesSelectTheExpectedCustomers) {
     EXPECT_TRUE(idsFor({}).isEmpty()) << "no company stored matches nobody";
 }
 
+// The list index is partial on a condition only the page's queries state: a page's count reads
+// the index alone, while another reader of the customers by company keeps its plan.
+TEST_F(CustomersListRepositoryTest, OnlyThePageQueriesTakeTheListIndex) {
+    const auto plan = [this](const std::string& sql) {
+        return runTask(db->run([sql](sql::Session& s) {
+            std::string out;
+            auto stmt = s.prepare("EXPLAIN QUERY PLAN " + sql);
+            while (stmt->step()) out += std::string(stmt->utf8(3)) + "\n";
+            return out;
+        }));
+    };
+    const std::string company = "\"company_id\" = 'c1' AND (\"deleted_at\" IS NULL OR \"deleted_at\" = 0)";
+    EXPECT_NE(plan("SELECT count(*) FROM \"customers\" WHERE \"company_id\" = 'c1' AND \"name_lower\" IS NOT NULL AND (\"deleted_at\" IS NULL OR "
+                   "\"deleted_at\" = 0) AND instr(\"name_lower\", 'a') > 0")
+                  .find("COVERING INDEX search_index_customer_list"),
+              std::string::npos);
+    EXPECT_EQ(plan("SELECT count(\"id\") FROM \"customers\" WHERE instr(\"search_text_lower\", 'a') > 0 AND " + company).find("search_index_customer_list"),
+              std::string::npos);
+}
+
 TEST_F(CustomersListRepositoryTest, RowsCarryTheStoredCustomerWithLenientDates) {
     auto a = customer("a", "  Ali ", {"998901112233", "+7 (912) 345-67-89"});
     a.middleName = "Valiyevich";
