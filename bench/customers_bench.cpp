@@ -16,6 +16,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -54,6 +55,10 @@ struct Fixture {
     sqlite3* raw = nullptr;
 
     Fixture() {
+        // The application first: openFile starts the database thread and its first call at once,
+        // before waitFor would make the application (a thread started without one may never run
+        // its events, and the run then hangs).
+        tovix::bench::benchApplication();
         const QString path = dir.filePath(QStringLiteral("customers.sqlite"));
         db = tovix::bench::waitFor(tovix::TovixSqliteDatabase::openFile(path, true));
         tovix::CustomerDao dao(*db);
@@ -113,17 +118,26 @@ void searchBench(benchmark::State& state, const QStringList& words) {
     filter.search = words.join(QLatin1Char(' '));
     double ours = 0;
     double raw = 0;
+    // The fastest runs as well: on a shared machine the means carry other people's load.
+    double oursMin = 1e9;
+    double rawMin = 1e9;
     for (auto _ : state) {
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getCustomers(filter, 10, 1)));
-        ours += tovix::bench::millisecondsSince(t0);
+        const double one = tovix::bench::millisecondsSince(t0);
         t0 = Clock::now();
         f.rawSearch(words);
-        raw += tovix::bench::millisecondsSince(t0);
+        const double rawOne = tovix::bench::millisecondsSince(t0);
+        ours += one;
+        raw += rawOne;
+        oursMin = std::min(oursMin, one);
+        rawMin = std::min(rawMin, rawOne);
     }
     state.counters["repository_ms"] = ours / double(state.iterations());
     state.counters["raw_ms"] = raw / double(state.iterations());
     state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+    state.counters["repository_min_ms"] = oursMin;
+    state.counters["raw_min_ms"] = rawMin;
 }
 
 void BM_SearchOneWord(benchmark::State& state) { searchBench(state, {QStringLiteral("ali")}); }
@@ -184,7 +198,7 @@ void BM_ExportAll(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SearchOneWord)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchThreeWords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchOneWord)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SearchThreeWords)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -17,6 +17,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -73,6 +74,10 @@ struct DebtsFixture {
     sqlite3* raw = nullptr;
 
     DebtsFixture() {
+        // The application first: openFile starts the database thread and its first call at once,
+        // before waitFor would make the application (a thread started without one may never run
+        // its events, and the run then hangs).
+        tovix::bench::benchApplication();
         const QString path = dir.filePath(QStringLiteral("debts.sqlite"));
         db = tovix::bench::waitFor(tovix::TovixSqliteDatabase::openFile(path, true));
         auto debts = std::make_shared<tovix::ClientDebtDao>(*db);
@@ -130,6 +135,24 @@ struct DebtsFixture {
     }
 };
 
+// The means, and the fastest runs as well: on a shared machine the means carry other people's load.
+struct Timings {
+    double total = 0;
+    double fastest = 1e9;
+    void add(double ms) {
+        total += ms;
+        fastest = std::min(fastest, ms);
+    }
+};
+
+void report(benchmark::State& state, const Timings& ours, const Timings& raw) {
+    state.counters["repository_ms"] = ours.total / double(state.iterations());
+    state.counters["raw_ms"] = raw.total / double(state.iterations());
+    state.counters["ratio"] = raw.total > 0 ? ours.total / raw.total : 0;
+    state.counters["repository_min_ms"] = ours.fastest;
+    state.counters["raw_min_ms"] = raw.fastest;
+}
+
 DebtsFixture& debtsFixture() {
     static DebtsFixture f;
     return f;
@@ -139,19 +162,16 @@ void BM_DebtsSearchPage(benchmark::State& state) {
     auto& f = debtsFixture();
     tovix::clients_debt::ClientDebtsFilterEntity filter;
     filter.search = QStringLiteral("ali");
-    double ours = 0;
-    double raw = 0;
+    Timings ours, raw;
     for (auto _ : state) {
         auto t0 = DebtsClock::now();
         benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getClientDebts(std::nullopt, filter, false, 10, 1, std::nullopt)).maxCount);
-        ours += tovix::bench::millisecondsSince(t0);
+        ours.add(tovix::bench::millisecondsSince(t0));
         t0 = DebtsClock::now();
         benchmark::DoNotOptimize(f.rawSearch("ali", 10));
-        raw += tovix::bench::millisecondsSince(t0);
+        raw.add(tovix::bench::millisecondsSince(t0));
     }
-    state.counters["repository_ms"] = ours / double(state.iterations());
-    state.counters["raw_ms"] = raw / double(state.iterations());
-    state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+    report(state, ours, raw);
 }
 
 void BM_DebtsSearchStatistics(benchmark::State& state) {
@@ -159,29 +179,26 @@ void BM_DebtsSearchStatistics(benchmark::State& state) {
     tovix::clients_debt::ClientDebtsFilterEntity filter;
     filter.search = QStringLiteral("ali");
     const QDateTime now(QDate(2025, 6, 1), QTime(12, 0));
-    double ours = 0;
-    double raw = 0;
+    Timings ours, raw;
     double inMemory = 0;
     for (auto _ : state) {
         auto t0 = DebtsClock::now();
         benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getClientDebtStats(std::nullopt, filter, std::nullopt)).totalDebtAmount);
-        ours += tovix::bench::millisecondsSince(t0);
+        ours.add(tovix::bench::millisecondsSince(t0));
         t0 = DebtsClock::now();
         benchmark::DoNotOptimize(f.rawSearch("ali", 0));
-        raw += tovix::bench::millisecondsSince(t0);
+        raw.add(tovix::bench::millisecondsSince(t0));
         // The same figures over every match read back in full, as they were once computed.
         t0 = DebtsClock::now();
         const auto all = tovix::bench::waitFor(f.repository->getClientDebts(std::nullopt, filter, true, 10, 1, std::nullopt));
         benchmark::DoNotOptimize(tovix::clients_debt::computeDebtStats(all.debts, now).totalDebtAmount);
         inMemory += tovix::bench::millisecondsSince(t0);
     }
-    state.counters["repository_ms"] = ours / double(state.iterations());
-    state.counters["raw_ms"] = raw / double(state.iterations());
+    report(state, ours, raw);
     state.counters["in_memory_ms"] = inMemory / double(state.iterations());
-    state.counters["ratio"] = raw > 0 ? ours / raw : 0;
 }
 
 }  // namespace
 
 BENCHMARK(BM_DebtsSearchPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DebtsSearchStatistics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DebtsSearchStatistics)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -43,10 +43,15 @@ std::optional<PlainFields> plainFieldsOf(std::string_view t) {
     return f;
 }
 
+// The fields' wall-clock time counted as if it were UTC, in ms since the epoch.
+qint64 wallMs(QDate date, QTime time) {
+    constexpr qint64 kEpochJulianDay = 2440588;
+    return (date.toJulianDay() - kEpochJulianDay) * 86400000 + time.msecsSinceStartOfDay();
+}
+
 // ms since the epoch; for the plain forms by arithmetic, as a UTC reading needs no zone.
 std::optional<qint64> utcReadingMs(std::string_view t) {
-    constexpr qint64 kEpochJulianDay = 2440588;
-    if (const auto f = plainFieldsOf(t)) return (f->date.toJulianDay() - kEpochJulianDay) * 86400000 + f->time.msecsSinceStartOfDay();
+    if (const auto f = plainFieldsOf(t)) return wallMs(f->date, f->time);
     const auto at = parseDateTimeUtc(QString::fromUtf8(t.data(), qsizetype(t.size())));
     if (!at) return std::nullopt;
     return at->toMSecsSinceEpoch();
@@ -80,6 +85,40 @@ void isoTimeMs(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const auto at = t ? isoReading(*t) : std::nullopt;
     if (!at) return sqlite3_result_null(ctx);
     sqlite3_result_int64(ctx, at->toMSecsSinceEpoch());
+}
+
+// iso_time_ms(text) <= ms without reading the local zone for most rows. A plain text is a local
+// wall-clock time; its instant lies within a zone offset (under a day) plus a skipped hour of the
+// same wall time read as UTC, and so does the limit's. Wall times more than three days apart
+// therefore compare as their instants do; only those nearer take the exact local reading.
+void isoTimeAtMost(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto t = textArg(argv[0]);
+    if (!t || sqlite3_value_type(argv[1]) != SQLITE_INTEGER) {
+        // NULL compares as NULL; a limit that is no integer compares as a number, without the shortcut.
+        const auto at = t ? isoReading(*t) : std::nullopt;
+        if (!at || sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        return sqlite3_result_int(ctx, double(at->toMSecsSinceEpoch()) <= sqlite3_value_double(argv[1]) ? 1 : 0);
+    }
+    const qint64 limit = sqlite3_value_int64(argv[1]);
+    if (const auto f = plainFieldsOf(*t)) {
+        // The limit's wall time, read once a statement: the limit is the same bound value for every row.
+        auto* limitWall = static_cast<qint64*>(sqlite3_get_auxdata(ctx, 1));
+        if (!limitWall) {
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(limit, Qt::LocalTime);
+            limitWall = new qint64(wallMs(local.date(), local.time()));
+            sqlite3_set_auxdata(ctx, 1, limitWall, [](void* p) { delete static_cast<qint64*>(p); });
+            limitWall = static_cast<qint64*>(sqlite3_get_auxdata(ctx, 1));
+        }
+        if (limitWall) {
+            constexpr qint64 kBand = 3 * qint64(86400000);
+            const qint64 wall = wallMs(f->date, f->time);
+            if (wall < *limitWall - kBand) return sqlite3_result_int(ctx, 1);
+            if (wall > *limitWall + kBand) return sqlite3_result_int(ctx, 0);
+        }
+    }
+    const auto at = isoReading(*t);
+    if (!at) return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, at->toMSecsSinceEpoch() <= limit ? 1 : 0);
 }
 
 void isoDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -119,12 +158,20 @@ namespace sql {
 
 void registerDateFunctions(sqlite3* db) {
     using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
-    const std::pair<const char*, Fn> functions[] = {
-        {"utc_time_ms", &utcTimeMs}, {"iso_time_ms", &isoTimeMs}, {"iso_day", &isoDay}, {"shown_date", &shownDate}};
-    for (const auto& [name, fn] : functions) {
+    struct Function {
+        const char* name;
+        int arguments;
+        Fn fn;
+    };
+    const Function functions[] = {{"utc_time_ms", 1, &utcTimeMs},
+                                  {"iso_time_ms", 1, &isoTimeMs},
+                                  {"iso_time_at_most", 2, &isoTimeAtMost},
+                                  {"iso_day", 1, &isoDay},
+                                  {"shown_date", 1, &shownDate}};
+    for (const auto& f : functions) {
         // Not deterministic: local readings follow the machine's time zone.
-        const int rc = sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8, nullptr, fn, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) throw SqliteError(rc, std::string("registering the function ") + name + " failed");
+        const int rc = sqlite3_create_function_v2(db, f.name, f.arguments, SQLITE_UTF8, nullptr, f.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) throw SqliteError(rc, std::string("registering the function ") + f.name + " failed");
     }
 }
 

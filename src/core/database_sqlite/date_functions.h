@@ -5,6 +5,7 @@
 // does not read.
 //   utc_time_ms(text)   the instant of parseDateTimeUtc, in ms since the epoch
 //   iso_time_ms(text)   the instant of parseDateTime (ISO 8601), in ms
+//   iso_time_at_most(text, ms)   iso_time_ms(text) <= ms, cheaper over many rows
 //   iso_day(text)       the date of parseDateTime, "yyyy-MM-dd"
 //   shown_date(text)    the date as lists show it, "dd.MM.yyyy" ("" for no text)
 

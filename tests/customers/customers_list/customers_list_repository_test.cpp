@@ -97,6 +97,8 @@ TEST_F(CustomersListRepositoryTest, FilterRulesSelectTheExpectedCustomers) {
         {"phone digits, written any way", with([](auto& f) { f.search = "90-111"; }), {"a"}},
         {"letters never reach phones", with([](auto& f) { f.search = "bahrom 1234567"; }), {"b"}},
         {"card code", with([](auto& f) { f.search = "CARD42"; }), {"b"}},
+        {"card code and phone digits of one customer", with([](auto& f) { f.search = "CARD42 90-1234"; }), {"b"}},
+        {"card code of one, phone of another", with([](auto& f) { f.search = "CARD42 1112233"; }), {}},
         {"percent is literal", with([](auto& f) { f.search = "50%"; }), {"b"}},
         {"underscore is literal", with([](auto& f) { f.search = "%_o"; }), {"b"}},
         {"a lone percent matches only a percent", with([](auto& f) { f.search = "%"; }), {"b"}},
@@ -137,10 +139,47 @@ TEST_F(CustomersListRepositoryTest, FilterRulesSelectTheExpectedCustomers) {
         {"no purchase for a month", with([](auto& f) { f.noPurchase = NoPurchasePeriodEntity{1, NoPurchasePeriodUnit::month}; }), {"a", "c"}},
         {"no purchase for 40 days", with([](auto& f) { f.noPurchase = NoPurchasePeriodEntity{40, NoPurchasePeriodUnit::day}; }), {"c"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(idsFor(c.filter), c.expected) << c.name;
+    // With the list index and without it (the plain reading of the table) alike; every page of
+    // two, with its count, is the matching list's slice in table order.
+    for (const bool indexed : {true, false}) {
+        if (!indexed) runTask(db->run([](sql::Session& s) { s.exec("DROP INDEX \"search_index_customer_list\""); }));
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (indexed ? "" : ", without the index");
+            EXPECT_EQ(idsFor(c.filter), c.expected) << name;
+            QStringList inOrder;
+            for (const auto& row : runTask(repository->getAllCustomers(c.filter))) inOrder.push_back(row.id);
+            for (int page = 1; page <= 3; ++page) {
+                const auto found = runTask(repository->getCustomers(c.filter, 2, page));
+                EXPECT_EQ(found.total, c.expected.size()) << name;
+                QStringList ids;
+                for (const auto& row : found.customers) ids.push_back(row.id);
+                EXPECT_EQ(ids, inOrder.mid((page - 1) * 2, 2)) << name << ", page " << page;
+            }
+        }
+    }
 
     companyId.clear();
     EXPECT_TRUE(idsFor({}).isEmpty()) << "no company stored matches nobody";
+}
+
+// The list index is partial on a condition only the page's queries state: a page's count reads
+// the index alone, while another reader of the customers by company keeps its plan.
+TEST_F(CustomersListRepositoryTest, OnlyThePageQueriesTakeTheListIndex) {
+    const auto plan = [this](const std::string& sql) {
+        return runTask(db->run([sql](sql::Session& s) {
+            std::string out;
+            auto stmt = s.prepare("EXPLAIN QUERY PLAN " + sql);
+            while (stmt->step()) out += std::string(stmt->utf8(3)) + "\n";
+            return out;
+        }));
+    };
+    const std::string company = "\"company_id\" = 'c1' AND (\"deleted_at\" IS NULL OR \"deleted_at\" = 0)";
+    EXPECT_NE(plan("SELECT count(*) FROM \"customers\" WHERE \"company_id\" = 'c1' AND \"name_lower\" IS NOT NULL AND (\"deleted_at\" IS NULL OR "
+                   "\"deleted_at\" = 0) AND instr(\"name_lower\", 'a') > 0")
+                  .find("COVERING INDEX search_index_customer_list"),
+              std::string::npos);
+    EXPECT_EQ(plan("SELECT count(\"id\") FROM \"customers\" WHERE instr(\"search_text_lower\", 'a') > 0 AND " + company).find("search_index_customer_list"),
+              std::string::npos);
 }
 
 TEST_F(CustomersListRepositoryTest, RowsCarryTheStoredCustomerWithLenientDates) {

@@ -7,6 +7,8 @@
 #include "core/utils/extensions/parse_extensions.h"
 
 #include <algorithm>
+#include <limits>
+#include <map>
 
 namespace tovix {
 
@@ -49,7 +51,7 @@ std::string debtFilterSql(const ClientDebtSearchFilter& f) {
     case ClientDebtPaidState::fullyPaid: sql += " AND coalesce(\"paid_amount\", 0) >= \"amount\""; break;
     case ClientDebtPaidState::partlyPaid: sql += " AND coalesce(\"paid_amount\", 0) <> 0 AND coalesce(\"paid_amount\", 0) < \"amount\""; break;
     case ClientDebtPaidState::overdue:
-        sql += " AND coalesce(\"paid_amount\", 0) < \"amount\" AND iso_time_ms(\"repayment_date\") <= ?";
+        sql += " AND coalesce(\"paid_amount\", 0) < \"amount\" AND iso_time_at_most(\"repayment_date\", ?)";
         break;
     }
     if (f.createdFromDay && f.createdToDay) sql += " AND iso_day(\"created_at\") BETWEEN ? AND ?";
@@ -122,9 +124,10 @@ ClientDebtSearchPage ClientDebtDao::searchPage(sql::Session& s, const ClientDebt
 }
 
 // One statement: the matching debts once, in list order; their figures in the first row, then
-// the payments of their repayments summed by payment type name and by whether the type has an
-// id. A payment's place is its debt's position, then its rowid: a debt's repayments and their
-// payments are written together in their order, so within a debt rowid order is theirs.
+// every payment of their repayments, summed here by payment type name and by whether the type has
+// an id (summing them here saves SQLite sorting every payment by its group). A payment's place is
+// its debt's position, then its rowid: a debt's repayments and their payments are written
+// together in their order, so within a debt rowid order is theirs.
 ClientDebtStatsRecord ClientDebtDao::searchStats(sql::Session& s, const ClientDebtSearchFilter& f) {
     const std::string sql =
         "WITH m AS MATERIALIZED (SELECT \"id\", \"amount\", \"paid_amount\", \"customer_id\", \"order_id\", \"repayment_date\", "
@@ -132,19 +135,22 @@ ClientDebtStatsRecord ClientDebtDao::searchStats(sql::Session& s, const ClientDe
         ") SELECT 0, NULL, 0, total(\"amount\"), total(\"paid_amount\"), count(DISTINCT coalesce(\"customer_id\", '')), "
         "count(CASE WHEN coalesce(\"paid_amount\", 0) >= \"amount\" THEN 1 END), "
         "count(DISTINCT CASE WHEN \"paid_amount\" = 0 THEN coalesce(\"order_id\", '') END), "
-        "count(CASE WHEN coalesce(\"paid_amount\", 0) < \"amount\" AND iso_time_ms(\"repayment_date\") <= ? THEN 1 END), NULL FROM m "
-        "UNION ALL SELECT 1, coalesce(py.\"company_payment_type_name\", ''), coalesce(py.\"company_payment_type_id\", '') = '', "
-        "total(py.\"amount\"), NULL, NULL, NULL, NULL, NULL, min(m.pos * 549755813888 + py.rowid) "
-        "FROM m JOIN \"client_debt_transaction_payments\" py ON py.\"debt_id\" = m.\"id\" GROUP BY 2, 3";
+        "count(CASE WHEN coalesce(\"paid_amount\", 0) < \"amount\" AND iso_time_at_most(\"repayment_date\", ?) THEN 1 END), NULL FROM m "
+        "UNION ALL SELECT 1, py.\"company_payment_type_name\", coalesce(py.\"company_payment_type_id\", '') = '', "
+        "py.\"amount\", NULL, NULL, NULL, NULL, NULL, m.pos * 549755813888 + py.rowid "
+        "FROM m JOIN \"client_debt_transaction_payments\" py ON py.\"debt_id\" = m.\"id\"";
     auto stmt = s.prepare(sql);
     stmt->bind(bindDebtFilter(*stmt, f), f.nowMs);
     ClientDebtStatsRecord out;
-    struct Named {
-        QString name;
+    // The groups as GROUP BY name, system would give them: by the name's bytes, then the flag;
+    // each sum (NULL amounts left out, as total() does) in the order the join reads the payments.
+    struct Group {
         double amount = 0;
-        qint64 first = 0;
+        qint64 first = std::numeric_limits<qint64>::max();
     };
-    QList<Named> named;
+    std::map<std::pair<QByteArray, bool>, Group> groups;
+    std::pair<QByteArray, bool> lastKey;
+    Group* last = nullptr;
     while (stmt->step()) {
         if (stmt->int64(0) == 0) {
             out.totalDebtAmount = stmt->real(3);
@@ -155,18 +161,34 @@ ClientDebtStatsRecord ClientDebtDao::searchStats(sql::Session& s, const ClientDe
             out.overdueCount = int(stmt->int64(8));
             continue;
         }
-        const QString name = stmt->text(1);
-        const double amount = stmt->real(3);
-        if (stmt->int64(2) != 0) out.systemRepaymentAmount += amount;
+        // Payment types repeat from row to row: the last group is looked up only when the key changes.
+        const std::string_view name = stmt->isNull(1) ? std::string_view() : stmt->utf8(1);
+        const bool system = stmt->int64(2) != 0;
+        if (!last || lastKey.second != system || std::string_view(lastKey.first.constData(), std::size_t(lastKey.first.size())) != name) {
+            lastKey = {QByteArray(name.data(), qsizetype(name.size())), system};
+            last = &groups[lastKey];
+        }
+        if (!stmt->isNull(3)) last->amount += stmt->real(3);
+        last->first = std::min(last->first, stmt->int64(9));
+    }
+    struct Named {
+        QString name;
+        double amount = 0;
+        qint64 first = 0;
+    };
+    QList<Named> named;
+    for (const auto& [key, group] : groups) {
+        const QString name = QString::fromUtf8(key.first);
+        const double amount = group.amount;
+        if (key.second) out.systemRepaymentAmount += amount;
         if (name.isEmpty()) continue;
         out.namedRepaymentAmount += amount;
-        const qint64 first = stmt->int64(9);
         auto it = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.name == name; });
         if (it == named.end()) {
-            named.push_back({name, amount, first});
+            named.push_back({name, amount, group.first});
         } else {
             it->amount += amount;
-            it->first = std::min(it->first, first);
+            it->first = std::min(it->first, group.first);
         }
     }
     std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.first < b.first; });

@@ -3,7 +3,9 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/customer_table.h"
+#include "core/database_sqlite/sql_errors.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/log.h"
 
 #include <QHash>
 
@@ -35,9 +37,15 @@ void bindAll(sql::Statement& stmt, const QList<sql::SqlValue>& values) {
     for (const auto& v : values) stmt.bind(i++, v);
 }
 
+// Partial on a condition that always holds (the column is NOT NULL), so that only queries that
+// state it, the page's, can take the index: other readers of the customers keep their plans.
+constexpr const char* kListIndexSql =
+    "CREATE INDEX \"search_index_customer_list\" ON \"customers\" (\"company_id\", \"created_at\", \"id\", \"deleted_at\", \"name_lower\", "
+    "\"external_id\", \"gender\", \"purchase_amount\", \"date_of_birth\", \"last_purchase_date\", \"registered_shop_id\") WHERE \"name_lower\" IS NOT NULL";
+
 Where ofCompany(const QString& companyId) {
     Where w;
-    w.sql = "\"company_id\" = ? AND (\"deleted_at\" IS NULL OR \"deleted_at\" = 0)";
+    w.sql = "\"company_id\" = ? AND \"name_lower\" IS NOT NULL AND (\"deleted_at\" IS NULL OR \"deleted_at\" = 0)";
     w.values.push_back(companyId);
     return w;
 }
@@ -124,26 +132,41 @@ CustomerListPage CustomerListDao::searchPage(sql::Session& s, const CustomerList
     return s.transaction([&](sql::Session& tx) {
         const Where w = matching(q);
         CustomerListPage page;
-        // The page's ids and the count of every match in one pass over the table.
         QStringList ids;
-        if (pageSize > 0) {
-            auto stmt = tx.prepare("SELECT \"id\", count(*) OVER () FROM \"customers\" WHERE " + w.sql + kNewestFirst + " LIMIT ? OFFSET ?");
+        const qint64 from = std::max(offset, 0);
+        if (q.words.size() > 1) {
+            // Each word's card and phone test reads all cards and phones once a statement: with
+            // several words the matches are read once, then counted and their page taken. (One
+            // word is faster as two statements: the page's walk stops at its end.)
+            auto stmt = tx.prepare("WITH \"m\" AS MATERIALIZED (SELECT \"id\", \"created_at\" FROM \"customers\" WHERE " + w.sql +
+                                   ") SELECT NULL, count(*) FROM \"m\" UNION ALL SELECT * FROM (SELECT \"id\", NULL FROM \"m\"" + kNewestFirst +
+                                   " LIMIT ? OFFSET ?)");
             auto values = w.values;
-            values.push_back(qint64(pageSize));
-            values.push_back(qint64(std::max(offset, 0)));
+            values.push_back(qint64(std::max(pageSize, 0)));
+            values.push_back(from);
             bindAll(*stmt, values);
             while (stmt->step()) {
-                ids.push_back(stmt->text(0));
-                page.total = stmt->int64(1);
+                if (stmt->isNull(0)) page.total = stmt->int64(1);
+                else ids.push_back(stmt->text(0));
+            }
+        } else {
+            // The count reads the narrow index alone; the page then walks it newest first and
+            // stops at the page's end, where a count over the page's rows would sort every match.
+            {
+                auto stmt = tx.prepare("SELECT count(*) FROM \"customers\" WHERE " + w.sql);
+                bindAll(*stmt, w.values);
+                if (stmt->step() && !stmt->isNull(0)) page.total = stmt->int64(0);
+            }
+            if (pageSize > 0 && from < page.total) {
+                auto stmt = tx.prepare("SELECT \"id\" FROM \"customers\" WHERE " + w.sql + kNewestFirst + " LIMIT ? OFFSET ?");
+                auto values = w.values;
+                values.push_back(qint64(pageSize));
+                values.push_back(from);
+                bindAll(*stmt, values);
+                while (stmt->step()) ids.push_back(stmt->text(0));
             }
         }
-        if (ids.isEmpty()) {
-            // Past the end no row carries the count.
-            auto stmt = tx.prepare("SELECT count(*) FROM \"customers\" WHERE " + w.sql);
-            bindAll(*stmt, w.values);
-            if (stmt->step() && !stmt->isNull(0)) page.total = stmt->int64(0);
-            return page;
-        }
+        if (ids.isEmpty()) return page;
         QHash<QString, qsizetype> position;
         for (qsizetype i = 0; i < ids.size(); ++i) position.insert(ids[i], i);
         page.customers = CustomerDao::getAll(tx, ids);
@@ -197,6 +220,22 @@ CustomerListCounters CustomerListDao::readCounters(sql::Session& s, const QStrin
         out.registeredRecently = countOf(stmt->value(2));
     }
     return out;
+}
+
+void CustomerListDao::ensureListIndex(sql::Session& s) {
+    try {
+        const auto stored = s.scalar("SELECT \"sql\" FROM sqlite_master WHERE \"type\" = 'index' AND \"name\" = 'search_index_customer_list'");
+        const auto* text = stored ? std::get_if<QString>(&*stored) : nullptr;
+        if (text && *text == QLatin1String(kListIndexSql)) return;
+        s.transaction([](sql::Session& tx) {
+            tx.exec("DROP INDEX IF EXISTS \"search_index_customer_list\"");
+            tx.exec(kListIndexSql);
+        });
+    } catch (...) {
+        auto error = std::current_exception();
+        if (sql::describesUnusableDatabaseFile(error)) throw;
+        Log::e(QStringLiteral("TovixSqliteDatabase: the customers list index could not be built, the list reads the table"), error);
+    }
 }
 
 QCoro::Task<CustomerListPage> CustomerListDao::searchPage(CustomerListQuery query, int pageSize, int offset) {

@@ -36,6 +36,10 @@ public:
     static QList<CustomerGroupRecord> readGroups(sql::Session& s, const QString& companyId);
     static CustomerListCounters readCounters(sql::Session& s, const QString& monthDay, const QString& companyId, const QString& lastPurchaseCutoff,
                                              const QString& registeredCutoff);
+    // A narrow index of the columns the page filters and orders on, beside the declared schema:
+    // the counts read it alone and a page walks it in order. Created when missing or different;
+    // its own faults are logged, and the queries then read the table.
+    static void ensureListIndex(sql::Session& s);
 
 private:
     TovixSqliteDatabase& db_;

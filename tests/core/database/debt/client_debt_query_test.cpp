@@ -3,6 +3,10 @@
 #include "core/database_sqlite/date_functions.h"
 #include "core/utils/extensions/parse_extensions.h"
 
+#include "support/scoped_env.h"
+
+#include <ctime>
+
 namespace tovix::test {
 namespace {
 
@@ -127,6 +131,62 @@ TEST_F(ClientDebtQueryTest, DateFunctionsReadAsTheAppReads) {
         EXPECT_EQ(std::get<1>(row), ms(iso)) << name;
         EXPECT_EQ(std::get<2>(row), iso ? sql::SqlValue(iso->date().toString(Qt::ISODate)) : sql::SqlValue(nullptr)) << name;
         EXPECT_EQ(std::get<3>(row), shown ? sql::SqlValue(*shown) : sql::SqlValue(nullptr)) << name;
+    }
+}
+
+// The overdue test's shortcut answers as the full local reading does: in zones with clock
+// changes and a skipped day, for wall times on both sides of the limit, near and far.
+TEST_F(ClientDebtQueryTest, TheOverdueShortcutComparesAsTheLocalReading) {
+    struct LocalZone {
+        struct Reread {
+            ~Reread() { tzset(); }
+        } reread;
+        ScopedEnv tz;
+        explicit LocalZone(const char* zone) : tz("TZ", zone) { tzset(); }
+    };
+    struct Case {
+        const char* zone;
+        QDateTime limit;  // in UTC
+    };
+    const Case cases[] = {
+        {"UTC", QDateTime(QDate(2025, 3, 10), QTime(12, 0), Qt::UTC)},
+        {"Europe/Berlin", QDateTime(QDate(2025, 3, 30), QTime(1, 30), Qt::UTC)},
+        {"Europe/Berlin", QDateTime(QDate(2025, 10, 26), QTime(0, 45), Qt::UTC)},
+        {"America/Havana", QDateTime(QDate(2025, 3, 9), QTime(5, 0), Qt::UTC)},
+        {"Pacific/Apia", QDateTime(QDate(2011, 12, 30), QTime(10, 0), Qt::UTC)},
+        {"Asia/Tashkent", QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0, 7), Qt::UTC)},
+    };
+    QList<std::optional<QString>> fixed{"2025-03-05T08:00:00Z", "2025-03-01T10:00:00+05:00", "2025-02-29", "2025-03-01 25:00:00", " 2025-03-01",
+                                        "yesterday", "", std::nullopt};
+    for (const auto& c : cases) {
+        const LocalZone zone(c.zone);
+        QList<std::optional<QString>> texts = fixed;
+        const QDateTime wall = c.limit.toLocalTime();
+        const QDateTime fields(wall.date(), wall.time(), Qt::UTC);
+        for (int minutes = -6 * 24 * 60; minutes <= 6 * 24 * 60; minutes += 20) {
+            const QDateTime at = fields.addSecs(qint64(minutes) * 60);
+            texts.push_back(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            if (minutes % (24 * 60) == 0) texts.push_back(at.toString(QStringLiteral("yyyy-MM-dd")));
+        }
+        // One statement over every text, as the debts list runs it, so the limit is read once.
+        const qint64 limit = c.limit.toMSecsSinceEpoch();
+        const auto rows = runTask(db->run([texts, limit](sql::Session& s) {
+            s.exec("CREATE TEMP TABLE IF NOT EXISTS texts (t TEXT); DELETE FROM texts;");
+            for (const auto& text : texts) s.execute("INSERT INTO texts VALUES (?)", text);
+            auto stmt = s.prepare("SELECT t, iso_time_at_most(t, ?1), iso_time_ms(t) <= ?1 FROM texts ORDER BY rowid");
+            stmt->bind(1, limit);
+            QList<std::tuple<sql::SqlValue, sql::SqlValue, sql::SqlValue>> out;
+            while (stmt->step()) out.push_back({stmt->value(0), stmt->value(1), stmt->value(2)});
+            return out;
+        }));
+        ASSERT_EQ(rows.size(), texts.size());
+        int overdue = 0;
+        for (const auto& [text, shortcut, exact] : rows) {
+            EXPECT_EQ(shortcut, exact) << c.zone << " " << (text == sql::SqlValue(nullptr) ? "NULL" : std::get<QString>(text).toStdString());
+            overdue += exact == sql::SqlValue(qint64(1));
+        }
+        EXPECT_GT(overdue, 100) << c.zone;
+        EXPECT_LT(overdue, int(texts.size()) - 100) << c.zone;
     }
 }
 
