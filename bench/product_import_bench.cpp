@@ -257,6 +257,31 @@ void BM_DraftPageLines(benchmark::State& state) { draftPage(state, ProductImport
 BENCHMARK(BM_DraftPageCatalogue)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DraftPageLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The catalogue tab's first read after a catalogue write (not timed), when nothing kept of the
+// catalogue holds: the first page counts again, a deep page walks the name order for its keys
+// (which counts too).
+void draftPageAfterWrite(benchmark::State& state, int page) {
+    auto& f = fixture();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ms.clear();
+        for (int i = 0; i < 20; ++i) {
+            wait(f.db->run([i](sql::Session& s) {
+                ProductDao::putAll(s, {productAt(i, 3000 + i)});
+                return true;
+            }));
+            const auto t = Clock::now();
+            benchmark::DoNotOptimize(firstOf(f.repository->watchDraftPage(draftQuery(f, ProductImportDraftTab::all, page))));
+            ms.push_back(millisSince(t));
+        }
+    }
+    report(state, ms);
+}
+void BM_DraftPageCatalogueFirstAfterWrite(benchmark::State& state) { draftPageAfterWrite(state, 1); }
+void BM_DraftPageCatalogueDeepAfterWrite(benchmark::State& state) { draftPageAfterWrite(state, kProducts / 50 * 3 / 4); }
+BENCHMARK(BM_DraftPageCatalogueFirstAfterWrite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DraftPageCatalogueDeepAfterWrite)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The raw page query: `binds` fills the statement for sample i.
 void rawPage(benchmark::State& state, const char* sql, const std::function<void(sqlite3_stmt*, int)>& binds) {
     auto& f = fixture();
