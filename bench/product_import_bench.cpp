@@ -1,9 +1,10 @@
 // Goods receipts over a catalogue of 200 000 products and 500 documents, one a draft of 5 000
-// lines, each beside the raw SQL on the same file: a scan to its line update (the write, the
-// draft page and the document's figures read again after it), a page of the draft table, a page of the document list; the
-// re-reads an inbound sync of 10 000 products costs while the draft is open; acceptance of
-// 1 000 lines against a bare insert of as many rows; the export of 5 000 lines against a bare
-// libxlsxwriter loop of the same cells. The aim for the first three is one frame (16 ms).
+// lines, each beside the raw SQL on the same file: a scan to its line update (the write, the draft
+// page and the document's figures read again after it), a page of the draft table (and the
+// catalogue tab's first read after a catalogue write), a page of the document list; the re-reads an
+// inbound sync of 10 000 products costs while the draft is open; acceptance of 1 000 lines against
+// a bare insert of as many rows; the export of 5 000 lines against a bare libxlsxwriter loop of the
+// same cells. The aim for the first three is one frame (16 ms).
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/daos/catalogue_reference_daos.h"
