@@ -1,9 +1,10 @@
 // Goods receipts over a catalogue of 200 000 products and 500 documents, one a draft of 5 000
-// lines, each beside the raw SQL on the same file: a scan to its line update (the write, the
-// draft page and the document's figures read again after it), a page of the draft table, a page of the document list; the
-// re-reads an inbound sync of 10 000 products costs while the draft is open; acceptance of
-// 1 000 lines against a bare insert of as many rows; the export of 5 000 lines against a bare
-// libxlsxwriter loop of the same cells. The aim for the first three is one frame (16 ms).
+// lines, each beside the raw SQL on the same file: a scan to its line update (the write, the draft
+// page and the document's figures read again after it), a page of the draft table (and the
+// catalogue tab's first read after a catalogue write), a page of the document list; the re-reads an
+// inbound sync of 10 000 products costs while the draft is open; acceptance of 1 000 lines against
+// a bare insert of as many rows; the export of 5 000 lines against a bare libxlsxwriter loop of the
+// same cells. The aim for the first three is one frame (16 ms).
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/daos/catalogue_reference_daos.h"
@@ -256,6 +257,31 @@ void BM_DraftPageCatalogue(benchmark::State& state) { draftPage(state, ProductIm
 void BM_DraftPageLines(benchmark::State& state) { draftPage(state, ProductImportDraftTab::toImport, kDraftLines / 50); }
 BENCHMARK(BM_DraftPageCatalogue)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DraftPageLines)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The catalogue tab's first read after a catalogue write (not timed), when nothing kept of the
+// catalogue holds: the first page counts again, a deep page walks the name order for its keys
+// (which counts too).
+void draftPageAfterWrite(benchmark::State& state, int page) {
+    auto& f = fixture();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ms.clear();
+        for (int i = 0; i < 20; ++i) {
+            wait(f.db->run([i](sql::Session& s) {
+                ProductDao::putAll(s, {productAt(i, 3000 + i)});
+                return true;
+            }));
+            const auto t = Clock::now();
+            benchmark::DoNotOptimize(firstOf(f.repository->watchDraftPage(draftQuery(f, ProductImportDraftTab::all, page))));
+            ms.push_back(millisSince(t));
+        }
+    }
+    report(state, ms);
+}
+void BM_DraftPageCatalogueFirstAfterWrite(benchmark::State& state) { draftPageAfterWrite(state, 1); }
+void BM_DraftPageCatalogueDeepAfterWrite(benchmark::State& state) { draftPageAfterWrite(state, kProducts / 50 * 3 / 4); }
+BENCHMARK(BM_DraftPageCatalogueFirstAfterWrite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DraftPageCatalogueDeepAfterWrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The raw page query: `binds` fills the statement for sample i.
 void rawPage(benchmark::State& state, const char* sql, const std::function<void(sqlite3_stmt*, int)>& binds) {

@@ -3,10 +3,13 @@
 #include "core/database_sqlite/daos/product_search_sql.h"
 #include "core/database_sqlite/models/product_catalog_query.h"
 #include "core/database_sqlite/query_helpers.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/sql_values.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 // The two page reads of the goods-receipt screens.
 
@@ -16,6 +19,7 @@ namespace {
 
 using Item = ProductImportItemTable;
 using ItemRow = ProductImportItemTableData;
+using product_search_detail::prepared;
 using product_search_detail::withSyncFilter;
 
 // The page's products, each beside the document's line of it when it has one.
@@ -74,22 +78,48 @@ struct DraftPageMemo {
     }
 };
 
+// A deep name-ordered catalogue page is read from the nearest of these keys instead of skipping
+// its whole offset: the key of every kAnchorStep-th product of the query in its order, after the
+// nameless ones (they sort first, and a key comparison leaves them out). The one walk that takes
+// them counts the query as well. Pages before kWalkFrom skip their offset, which costs less.
+constexpr qint64 kAnchorStep = 256;
+constexpr qint64 kWalkFrom = 16 * kAnchorStep;
+
+struct NameOrderAnchors {
+    qint64 nameless = 0;
+    qint64 total = 0;
+    // (name, id) of the products at nameless + i * kAnchorStep.
+    QList<std::pair<QString, QString>> keys;
+};
+
+ProductCatalogQuery unpaged(ProductCatalogQuery q) {
+    q.offset.reset();
+    q.limit.reset();
+    return q;
+}
+
 }  // namespace
 
-// The catalogue counts of one DAO's draft pages, shared: turning a page does not count again.
+// The catalogue counts of one DAO's draft pages, and the anchors of their name order, shared:
+// turning a page does not count or walk again.
 struct ProductImportCatalogueCounts {
     CatalogueStamp stamp;
     QList<std::pair<ProductCatalogQuery, qint64>> counts;
+    QList<std::pair<ProductCatalogQuery, NameOrderAnchors>> anchors;
 
     static ProductCatalogQuery keyOf(ProductCatalogQuery q) {
-        q.offset.reset();
-        q.limit.reset();
+        q = unpaged(std::move(q));
         q.order = {};
         q.descending = false;
         return q;
     }
+    void follow(sql::Session& s) {
+        if (stamp.holds(s)) return;
+        counts.clear();
+        anchors.clear();
+    }
     std::optional<qint64> find(sql::Session& s, const ProductCatalogQuery& q) {
-        if (!stamp.holds(s)) counts.clear();
+        follow(s);
         const auto key = keyOf(q);
         for (const auto& [query, total] : counts) {
             if (query == key) return total;
@@ -99,6 +129,20 @@ struct ProductImportCatalogueCounts {
     void keep(const ProductCatalogQuery& q, qint64 total) {
         if (counts.size() >= 16) counts.removeFirst();
         counts.push_back({keyOf(q), total});
+    }
+    // Only name-ordered queries keep anchors: the key needs no order.
+    const NameOrderAnchors* findAnchors(sql::Session& s, const ProductCatalogQuery& q) {
+        follow(s);
+        const auto key = keyOf(q);
+        for (const auto& [query, kept] : anchors) {
+            if (query == key) return &kept;
+        }
+        return nullptr;
+    }
+    const NameOrderAnchors& keepAnchors(const ProductCatalogQuery& q, NameOrderAnchors walked) {
+        if (anchors.size() >= 4) anchors.removeFirst();
+        anchors.push_back({keyOf(q), std::move(walked)});
+        return anchors.back().second;
     }
 };
 
@@ -115,18 +159,78 @@ qint64 catalogueCount(sql::Session& s, const ProductCatalogQuery& query, DraftPa
     return *total;
 }
 
+// Whether a page of `q` is read from anchors: pages in name order whose rows the search index
+// does not pick (no search text, or one too short for it). Those walk the products by name, so a
+// deep page skips its whole offset row by row; the index's matches are sorted whole instead, at
+// a cost a walk would not lower.
+bool seeksByName(const ProductCatalogQuery& q, SearchPath path) {
+    if (q.order != ProductCatalogOrder::name || q.descending || q.syncFilter || !q.limit || q.lineInImportId) return false;
+    return path != SearchPath::indexed || !sql::search_index::canServe(q.search.toLower());
+}
+
+// `head` and then the catalogue's conditions of the query, unpaged.
+SqlText onConditions(const char* head, const ProductCatalogQuery& q, SearchPath path) {
+    SqlText sql;
+    sql.add(head);
+    const SqlText conditions = ProductSearchDao::catalogConditions(unpaged(q), path);
+    sql.add(conditions.sql());
+    for (const auto& v : conditions.variables()) sql.bind(v);
+    return sql;
+}
+
+NameOrderAnchors walkNameOrder(sql::Session& s, const ProductCatalogQuery& q, SearchPath path) {
+    SqlText sql = onConditions("select p.name, p.id ", q, path);
+    sql.add(" order by p.name asc, p.id");
+    NameOrderAnchors out;
+    auto stmt = prepared(s, sql);
+    while (stmt->step()) {
+        if (stmt->isNull(0)) ++out.nameless;
+        else if ((out.total - out.nameless) % kAnchorStep == 0) out.keys.push_back({stmt->text(0), stmt->text(1)});
+        ++out.total;
+    }
+    return out;
+}
+
+// The ids of the page from its nearest anchor: the rows the catalogue's own statement gives.
+QStringList idsFromAnchor(sql::Session& s, const ProductCatalogQuery& q, const NameOrderAnchors& anchors, SearchPath path) {
+    const qint64 offset = q.offset.value_or(0);
+    if (offset < anchors.nameless || anchors.keys.isEmpty()) return ProductSearchDao::ids(s, q, path);
+    const qsizetype at = qsizetype(std::min<qint64>((offset - anchors.nameless) / kAnchorStep, anchors.keys.size() - 1));
+    const auto& [name, id] = anchors.keys[at];
+    SqlText sql = onConditions("select p.id ", q, path);
+    sql.add(" and (p.name, p.id) >= (?, ?)").bind(name).bind(id);
+    sql.add(" order by p.name asc, p.id limit ?").bind(*q.limit);
+    sql.add(" offset ?").bind(offset - anchors.nameless - qint64(at) * kAnchorStep);
+    QStringList out;
+    auto stmt = prepared(s, sql);
+    while (stmt->step()) out.push_back(stmt->text(0));
+    return out;
+}
+
+QStringList catalogueIds(sql::Session& s, const ProductCatalogQuery& query, ProductImportCatalogueCounts* counts) {
+    const SearchPath path = ProductSearchDao::pathFor(s);
+    if (!counts || query.offset.value_or(0) < kWalkFrom || !seeksByName(query, path)) return ProductSearchDao::ids(s, query, path);
+    const NameOrderAnchors* anchors = counts->findAnchors(s, query);
+    if (!anchors) {
+        NameOrderAnchors walked = walkNameOrder(s, query, path);
+        if (!counts->find(s, query)) counts->keep(query, walked.total);
+        anchors = &counts->keepAnchors(query, std::move(walked));
+    }
+    return idsFromAnchor(s, query, *anchors, path);
+}
+
 ProductImportDraftPageRecord catalogueTab(sql::Session& s, const QString& importId, const ProductCatalogQuery& query, DraftPageMemo* memo,
                                           ProductImportCatalogueCounts* counts) {
     ProductImportDraftPageRecord page;
+    std::optional<QList<ProductSnapshot>> read;
+    if (!memo || !memo->pageProducts) {
+        // Before the count: a walk for the page's anchors counts the query too.
+        read = withSyncFilter(s, query.syncFilter, [&](sql::Session& tx) { return ProductDao::hydrateIds(tx, catalogueIds(tx, query, counts)); });
+    }
     page.catalogueTotal = catalogueCount(s, query, memo, counts);
     page.total = page.catalogueTotal;
-    if (!memo || !memo->pageProducts) {
-        auto read = withSyncFilter(s, query.syncFilter, [&](sql::Session& tx) {
-            return ProductDao::hydrateIds(tx, ProductSearchDao::ids(tx, query));
-        });
-        if (!memo) return catalogueRows(s, importId, std::move(page), read);
-        memo->pageProducts = std::move(read);
-    }
+    if (!memo) return catalogueRows(s, importId, std::move(page), *read);
+    if (read) memo->pageProducts = std::move(read);
     return catalogueRows(s, importId, std::move(page), *memo->pageProducts);
 }
 

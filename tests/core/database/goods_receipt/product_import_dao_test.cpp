@@ -3,7 +3,10 @@
 
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_import_dao.h"
+#include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/models/product_catalog_query.h"
+#include "core/database_sqlite/models/product_type_ids.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/utils/state_error.h"
 
 #include <QTimeZone>
@@ -358,6 +361,71 @@ TEST_F(ProductImportPagesTest, TheReceivingTabListsLinesWithQuantityFilteredAndO
     page = runTask(dao->readDraftPage("d1", q));
     EXPECT_EQ(lineProducts(page), QStringList({"p02"}));
     EXPECT_EQ(page.total, 3);
+}
+
+// Deep catalogue pages are read from keys of the name order that the first deep page walked:
+// they must be the very pages and counts of the catalogue's own statements, for searches the walk
+// serves and those the search index answers, over nameless products (first in the order), shared
+// names, hidden products, excluded types and products without any text; again after catalogue
+// writes, and on the plain path without the index.
+TEST_F(ProductImportPagesTest, DeepCataloguePagesAreTheCataloguesOwnPages) {
+    QList<ProductSnapshot> list;
+    for (int i = 0; i < 4700; ++i) {
+        const int n = (i * 7919) % 2000;
+        auto p = product(QStringLiteral("p%1").arg(i, 5, 10, QLatin1Char('0')),
+                         i % 97 == 0 ? QString() : QStringLiteral("%1 %2").arg(n % 2 ? "Item" : "item").arg(n),
+                         QStringLiteral("B%1").arg(i));
+        if (i % 89 == 0) p.product.isArchived = true;
+        if (i % 83 == 0) p.product.productTypeId = QString::fromLatin1(kProductTypeService);
+        if (i % 79 == 0) p.product.productTypeId = QString::fromLatin1(kProductTypeKit);
+        list.push_back(p);
+    }
+    for (const char* id : {"bare-1", "bare-2"}) list.push_back(product(id));
+    ASSERT_TRUE(runTask(productDaoOf(*db).importAll(list)));
+    create(draft("d1"));
+
+    ProductCatalogQuery base;
+    base.excludedProductTypeIds = {QString::fromLatin1(kProductTypeService), QString::fromLatin1(kProductTypeKit)};
+    base.order = ProductCatalogOrder::name;
+    const auto compareAll = [&](const char* round) {
+        for (const char* search : {"", "it", "7", "tem 1", "ITEM 19"}) {
+            ProductCatalogQuery q = base;
+            q.search = QString::fromUtf8(search);
+            const qint64 total = onDb(*db, [q](sql::Session& s) { return ProductSearchDao::count(s, q); });
+            for (const qint64 limit : {50, 7}) {
+                for (const qint64 offset : {qint64(0), qint64(4095), qint64(4096), qint64(4097), qint64(4351), qint64(4352), qint64(4400),
+                                            total - 50, total - 1, total, total + 300}) {
+                    if (offset < 0) continue;
+                    SCOPED_TRACE(testing::Message() << round << ", search '" << search << "', limit " << limit << ", offset " << offset);
+                    q.limit = limit;
+                    q.offset = offset;
+                    const QStringList expected = onDb(*db, [q](sql::Session& s) { return ProductSearchDao::ids(s, q); });
+                    const auto page = runTask(dao->readDraftPage("d1", q));
+                    QStringList ids;
+                    for (const auto& r : page.rows) ids.push_back(r.product ? r.product->product.id : QString());
+                    EXPECT_EQ(ids, expected);
+                    EXPECT_EQ(page.catalogueTotal, total);
+                }
+            }
+        }
+    };
+    compareAll("as stored");
+    ASSERT_GT(onDb(*db, [base](sql::Session& s) { return ProductSearchDao::count(s, base); }), 4400);
+
+    // One product moves to the end of the order, one is hidden, one more loses its name.
+    auto moved = product(QStringLiteral("p00001"), QStringLiteral("zz last"), QStringLiteral("B1"));
+    auto hidden = product(QStringLiteral("p02000"), QStringLiteral("item 1"), QStringLiteral("B2000"));
+    hidden.product.isArchived = true;
+    auto nameless = product(QStringLiteral("p03001"), QString(), QStringLiteral("B3001"));
+    ASSERT_TRUE(runTask(productDaoOf(*db).importAll({moved, hidden, nameless})));
+    compareAll("after a write");
+
+    onDb(*db, [](sql::Session& s) {
+        sql::search_index::suspend(s);
+        return true;
+    });
+    ASSERT_EQ(onDb(*db, [](sql::Session& s) { return ProductSearchDao::pathFor(s); }), SearchPath::tables);
+    compareAll("without the index");
 }
 
 // An inbound sync writes the catalogue in many transactions while the draft page is open: the
