@@ -31,9 +31,6 @@ struct IndexObject {
 #define TOVIX_SEARCH_REFRESH_BARCODES(productId)                                                       \
     "UPDATE search_index_products SET barcodes = " TOVIX_SEARCH_BARCODES_OF(productId) " WHERE rowid = " \
     "(SELECT rowid FROM products WHERE id = " productId ");"
-#define TOVIX_SEARCH_INSERT_PRODUCT                                                                         \
-    "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) VALUES (new.rowid, " \
-    "new.name_lower, new.base_name_lower, new.sku_lower, new.barcode_lower, " TOVIX_SEARCH_BARCODES_OF("new.id") ");"
 #define TOVIX_SEARCH_INSERT_ROW                                                                                        \
     "INSERT OR REPLACE INTO search_index_rows (product_rowid, id, is_visible, product_type_id, created_at) VALUES (new.rowid, " \
     "new.id, new.is_visible, new.product_type_id, new.created_at);"
@@ -48,70 +45,123 @@ constexpr const char* kFillOrders =
     "INSERT INTO search_index_orders (rowid, number, customer, user) "
     "SELECT rowid, order_number_lower, customer_name_lower, user_name_lower FROM orders";
 
+std::string sqlMarker(int second, const std::string& third) { return "char(1, " + std::to_string(second) + ", " + third + ")"; }
+
+// The sale markers of a product (see `saleMarker`), a space between two so that no trigram
+// across two of them reads as a third.
+std::string flagsOf(const std::string& visible, const std::string& type, const std::string& productId) {
+    return "(CASE WHEN " + visible + " = 1 THEN " + sqlMarker(1, "1") + " || CASE WHEN " + type + " IN ('" + kProductTypeService + "', '" +
+           kProductTypeKit + "') THEN ' ' || " + sqlMarker(3, "1") +
+           " ELSE '' END || coalesce((SELECT ' ' || group_concat(m, ' ') FROM (SELECT DISTINCT CASE WHEN s.shop_id IS NULL THEN " +
+           sqlMarker(2, std::to_string(kNoShopCode)) + " ELSE (SELECT " + sqlMarker(2, std::to_string(kFirstShopCode) + " + d.code") +
+           " FROM search_index_shops d WHERE d.shop_id = s.shop_id AND d.code <= " + std::to_string(kLastShopCode) +
+           ") END AS m FROM product_shop_stocks s WHERE s.product_id = " + productId +
+           " AND s.total_active_measurement_value > 0)), '') ELSE '' END)";
+}
+
+std::string insertProductText() {
+    return "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes, flags) VALUES (new.rowid, new.name_lower, "
+           "new.base_name_lower, new.sku_lower, new.barcode_lower, " TOVIX_SEARCH_BARCODES_OF("new.id") ", " +
+           flagsOf("new.is_visible", "new.product_type_id", "new.id") + ");";
+}
+
+// The markers of the product `productId` names again, written only where they changed.
+std::string refreshFlags(const std::string& productId) {
+    return "UPDATE search_index_products SET flags = f.v FROM (SELECT p.rowid AS r, " + flagsOf("p.is_visible", "p.product_type_id", "p.id") +
+           " AS v FROM products p WHERE p.id = " + productId +
+           ") f WHERE search_index_products.rowid = f.r AND search_index_products.flags IS NOT f.v;";
+}
+
+// Without a conflict clause: the writer's own (a replacing insert) would stand in for it and
+// give a known shop a new code.
+constexpr const char* kNoteShop =
+    "INSERT INTO search_index_shops (shop_id) SELECT new.shop_id WHERE new.shop_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+    "search_index_shops WHERE shop_id = new.shop_id);";
+
 // A replacing insert removes the old row without delete triggers, so the row it replaces is
-// taken out of the index before the insert. The full-text tables come first in the list: they
-// are created first and dropped last.
-const std::vector<IndexObject> kTextObjects{
-    {"search_index_products", "table",
-     "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, "
-     "tokenize = 'trigram case_sensitive 1')",
-     "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) "
-     "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes FROM products p LEFT JOIN "
-     "(SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes GROUP BY product_id) b ON b.product_id = p.id"},
-    {"search_index_orders", "table",
-     "CREATE VIRTUAL TABLE search_index_orders USING fts5(number, customer, user, tokenize = 'trigram case_sensitive 0')", kFillOrders},
-    {"search_index_orders_before_insert", "trigger",
-     "CREATE TRIGGER search_index_orders_before_insert BEFORE INSERT ON orders BEGIN "
-     "DELETE FROM search_index_orders WHERE rowid = (SELECT rowid FROM orders WHERE id = new.id); END"},
-    {"search_index_orders_after_insert", "trigger",
-     "CREATE TRIGGER search_index_orders_after_insert AFTER INSERT ON orders BEGIN " TOVIX_SEARCH_INSERT_ORDER " END"},
-    {"search_index_orders_after_update", "trigger",
-     "CREATE TRIGGER search_index_orders_after_update AFTER UPDATE OF id, order_number_lower, customer_name_lower, user_name_lower "
-     "ON orders BEGIN DELETE FROM search_index_orders WHERE rowid = old.rowid; " TOVIX_SEARCH_INSERT_ORDER " END"},
-    {"search_index_orders_after_delete", "trigger",
-     "CREATE TRIGGER search_index_orders_after_delete AFTER DELETE ON orders BEGIN "
-     "DELETE FROM search_index_orders WHERE rowid = old.rowid; END"},
-    // The few product columns the sale search tests on every candidate, in rows a fraction of a
-    // product's width, so that a common word's candidates are read from a few pages.
-    {"search_index_rows", "table",
-     "CREATE TABLE search_index_rows (product_rowid INTEGER PRIMARY KEY, id TEXT NOT NULL, is_visible INTEGER NOT NULL, "
-     "product_type_id TEXT, created_at TEXT)",
-     "INSERT INTO search_index_rows (product_rowid, id, is_visible, product_type_id, created_at) "
-     "SELECT rowid, id, is_visible, product_type_id, created_at FROM products"},
-    // Stock reads (statistics, stock filters) find every value they read in the index.
-    {"search_index_stock_values", "index",
-     "CREATE INDEX search_index_stock_values ON product_shop_stocks (product_id, shop_id, total_measurement_value, "
-     "total_active_measurement_value, total_inactive_measurement_value, small_left_measurement_value)"},
-    {"search_index_products_before_insert", "trigger",
-     "CREATE TRIGGER search_index_products_before_insert BEFORE INSERT ON products BEGIN "
-     "DELETE FROM search_index_products WHERE rowid = (SELECT rowid FROM products WHERE id = new.id); "
-     "DELETE FROM search_index_rows WHERE product_rowid = (SELECT rowid FROM products WHERE id = new.id); END"},
-    {"search_index_products_after_insert", "trigger",
-     "CREATE TRIGGER search_index_products_after_insert AFTER INSERT ON products BEGIN " TOVIX_SEARCH_INSERT_PRODUCT " "
-     TOVIX_SEARCH_INSERT_ROW " END"},
-    {"search_index_products_after_update", "trigger",
-     "CREATE TRIGGER search_index_products_after_update AFTER UPDATE OF id, name_lower, base_name_lower, sku_lower, barcode_lower "
-     "ON products BEGIN DELETE FROM search_index_products WHERE rowid = old.rowid; " TOVIX_SEARCH_INSERT_PRODUCT " END"},
-    {"search_index_rows_after_update", "trigger",
-     "CREATE TRIGGER search_index_rows_after_update AFTER UPDATE OF id, is_visible, product_type_id, created_at ON products BEGIN "
-     "DELETE FROM search_index_rows WHERE product_rowid = old.rowid; " TOVIX_SEARCH_INSERT_ROW " END"},
-    {"search_index_products_after_delete", "trigger",
-     "CREATE TRIGGER search_index_products_after_delete AFTER DELETE ON products BEGIN "
-     "DELETE FROM search_index_products WHERE rowid = old.rowid; DELETE FROM search_index_rows WHERE product_rowid = old.rowid; END"},
-    {"search_index_product_barcodes_after_insert", "trigger",
-     "CREATE TRIGGER search_index_product_barcodes_after_insert AFTER INSERT ON product_barcodes BEGIN "
-     TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
-    {"search_index_product_barcodes_after_update", "trigger",
-     "CREATE TRIGGER search_index_product_barcodes_after_update AFTER UPDATE OF product_id, barcode_lower ON product_barcodes BEGIN "
-     TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " " TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
-    {"search_index_product_barcodes_after_delete", "trigger",
-     "CREATE TRIGGER search_index_product_barcodes_after_delete AFTER DELETE ON product_barcodes BEGIN "
-     TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " END"},
-};
+// taken out of the index before the insert. The tables come first in the list: they are
+// created first and dropped last, the shops before the texts whose markers name them.
+std::vector<IndexObject> textObjects() {
+    return {
+        // A short code for every shop a stock row names, for the markers of the texts.
+        {"search_index_shops", "table", "CREATE TABLE search_index_shops (code INTEGER PRIMARY KEY, shop_id TEXT NOT NULL UNIQUE)",
+         "INSERT OR IGNORE INTO search_index_shops (shop_id) SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL"},
+        {"search_index_products", "table",
+         "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, flags, "
+         "tokenize = 'trigram case_sensitive 1')",
+         "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes, flags) "
+         "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes, " +
+             flagsOf("p.is_visible", "p.product_type_id", "p.id") +
+             " FROM products p LEFT JOIN "
+             "(SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes GROUP BY product_id) b ON b.product_id = p.id"},
+        {"search_index_orders", "table",
+         "CREATE VIRTUAL TABLE search_index_orders USING fts5(number, customer, user, tokenize = 'trigram case_sensitive 0')", kFillOrders},
+        {"search_index_orders_before_insert", "trigger",
+         "CREATE TRIGGER search_index_orders_before_insert BEFORE INSERT ON orders BEGIN "
+         "DELETE FROM search_index_orders WHERE rowid = (SELECT rowid FROM orders WHERE id = new.id); END"},
+        {"search_index_orders_after_insert", "trigger",
+         "CREATE TRIGGER search_index_orders_after_insert AFTER INSERT ON orders BEGIN " TOVIX_SEARCH_INSERT_ORDER " END"},
+        {"search_index_orders_after_update", "trigger",
+         "CREATE TRIGGER search_index_orders_after_update AFTER UPDATE OF id, order_number_lower, customer_name_lower, user_name_lower "
+         "ON orders BEGIN DELETE FROM search_index_orders WHERE rowid = old.rowid; " TOVIX_SEARCH_INSERT_ORDER " END"},
+        {"search_index_orders_after_delete", "trigger",
+         "CREATE TRIGGER search_index_orders_after_delete AFTER DELETE ON orders BEGIN "
+         "DELETE FROM search_index_orders WHERE rowid = old.rowid; END"},
+        // The few product columns the sale search tests on every candidate, in rows a fraction of a
+        // product's width, so that a common word's candidates are read from a few pages.
+        {"search_index_rows", "table",
+         "CREATE TABLE search_index_rows (product_rowid INTEGER PRIMARY KEY, id TEXT NOT NULL, is_visible INTEGER NOT NULL, "
+         "product_type_id TEXT, created_at TEXT)",
+         "INSERT INTO search_index_rows (product_rowid, id, is_visible, product_type_id, created_at) "
+         "SELECT rowid, id, is_visible, product_type_id, created_at FROM products"},
+        // The sale order: a page of a common word is the first hits met along it.
+        {"search_index_rows_sale_order", "index", "CREATE INDEX search_index_rows_sale_order ON search_index_rows (created_at DESC, id)"},
+        // Stock reads (statistics, stock filters) find every value they read in the index.
+        {"search_index_stock_values", "index",
+         "CREATE INDEX search_index_stock_values ON product_shop_stocks (product_id, shop_id, total_measurement_value, "
+         "total_active_measurement_value, total_inactive_measurement_value, small_left_measurement_value)"},
+        {"search_index_products_before_insert", "trigger",
+         "CREATE TRIGGER search_index_products_before_insert BEFORE INSERT ON products BEGIN "
+         "DELETE FROM search_index_products WHERE rowid = (SELECT rowid FROM products WHERE id = new.id); "
+         "DELETE FROM search_index_rows WHERE product_rowid = (SELECT rowid FROM products WHERE id = new.id); END"},
+        {"search_index_products_after_insert", "trigger",
+         "CREATE TRIGGER search_index_products_after_insert AFTER INSERT ON products BEGIN " + insertProductText() + " " TOVIX_SEARCH_INSERT_ROW " END"},
+        {"search_index_products_after_update", "trigger",
+         "CREATE TRIGGER search_index_products_after_update AFTER UPDATE OF id, name_lower, base_name_lower, sku_lower, barcode_lower, is_visible, "
+         "product_type_id ON products BEGIN DELETE FROM search_index_products WHERE rowid = old.rowid; " +
+             insertProductText() + " END"},
+        {"search_index_rows_after_update", "trigger",
+         "CREATE TRIGGER search_index_rows_after_update AFTER UPDATE OF id, is_visible, product_type_id, created_at ON products BEGIN "
+         "DELETE FROM search_index_rows WHERE product_rowid = old.rowid; " TOVIX_SEARCH_INSERT_ROW " END"},
+        {"search_index_products_after_delete", "trigger",
+         "CREATE TRIGGER search_index_products_after_delete AFTER DELETE ON products BEGIN "
+         "DELETE FROM search_index_products WHERE rowid = old.rowid; DELETE FROM search_index_rows WHERE product_rowid = old.rowid; END"},
+        {"search_index_product_barcodes_after_insert", "trigger",
+         "CREATE TRIGGER search_index_product_barcodes_after_insert AFTER INSERT ON product_barcodes BEGIN "
+         TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
+        {"search_index_product_barcodes_after_update", "trigger",
+         "CREATE TRIGGER search_index_product_barcodes_after_update AFTER UPDATE OF product_id, barcode_lower ON product_barcodes BEGIN "
+         TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " " TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
+        {"search_index_product_barcodes_after_delete", "trigger",
+         "CREATE TRIGGER search_index_product_barcodes_after_delete AFTER DELETE ON product_barcodes BEGIN "
+         TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " END"},
+        // A stock row's shop and sellable quantity decide its product's markers.
+        {"search_index_flags_product_shop_stocks_after_insert", "trigger",
+         std::string("CREATE TRIGGER search_index_flags_product_shop_stocks_after_insert AFTER INSERT ON product_shop_stocks BEGIN ") + kNoteShop +
+             " " + refreshFlags("new.product_id") + " END"},
+        {"search_index_flags_product_shop_stocks_after_update", "trigger",
+         std::string("CREATE TRIGGER search_index_flags_product_shop_stocks_after_update AFTER UPDATE OF product_id, shop_id, "
+                     "total_active_measurement_value ON product_shop_stocks BEGIN ") +
+             kNoteShop + " " + refreshFlags("old.product_id") + " " +
+             refreshFlags("(CASE WHEN new.product_id IS NOT old.product_id THEN new.product_id END)") + " END"},
+        {"search_index_flags_product_shop_stocks_after_delete", "trigger",
+         "CREATE TRIGGER search_index_flags_product_shop_stocks_after_delete AFTER DELETE ON product_shop_stocks BEGIN " +
+             refreshFlags("old.product_id") + " END"},
+    };
+}
 
 #undef TOVIX_SEARCH_INSERT_ROW
 #undef TOVIX_SEARCH_INSERT_ORDER
-#undef TOVIX_SEARCH_INSERT_PRODUCT
 #undef TOVIX_SEARCH_REFRESH_BARCODES
 #undef TOVIX_SEARCH_BARCODES_OF
 
@@ -249,7 +299,7 @@ void addStockTotals(std::vector<IndexObject>& into) {
 // Every object of the index, in the order they are created.
 const std::vector<IndexObject>& indexObjects() {
     static const std::vector<IndexObject> all = [] {
-        std::vector<IndexObject> out = kTextObjects;
+        std::vector<IndexObject> out = textObjects();
         addStockTotals(out);
         return out;
     }();
@@ -300,6 +350,11 @@ bool sound(Session& s) {
         if (countOf(s, "SELECT count(*) FROM search_index_products") != products) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_rows") != products) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_orders") != countOf(s, "SELECT count(*) FROM orders")) return false;
+        // Every shop a stock row names has its code, or its stock would not be marked.
+        if (countOf(s, "SELECT count(*) FROM (SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL) WHERE shop_id NOT IN "
+                       "(SELECT shop_id FROM search_index_shops)") != 0) {
+            return false;
+        }
         // Totals that a write outside the triggers emptied, while stock is there to count.
         if (countOf(s, "SELECT count(*) FROM search_index_stock_totals") == 0 && countOf(s, "SELECT count(*) FROM search_index_stock_noted") == 0 &&
             countOf(s, "SELECT count(*) FROM (SELECT 1 FROM product_shop_stocks t JOIN products p ON p.id = t.product_id WHERE p.is_visible = 1 "
@@ -368,6 +423,31 @@ QString matchPhrase(const QString& loweredText) {
     QString quoted = loweredText;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+namespace {
+
+QString marker(int second, int third) {
+    QString out;
+    out += QChar(1);
+    out += QChar(second);
+    out += QChar(third);
+    return out;
+}
+
+}  // namespace
+
+QString visibleMarker() { return marker(1, 1); }
+QString alwaysSoldMarker() { return marker(3, 1); }
+
+ShopMarker shopMarker(Session& s, const std::optional<QString>& shopId) {
+    if (!shopId) return {true, marker(2, kNoShopCode)};
+    auto stmt = s.prepare("SELECT code FROM search_index_shops WHERE shop_id = ?");
+    stmt->bind(1, *shopId);
+    if (!stmt->step()) return {true, std::nullopt};
+    const qint64 code = stmt->int64(0);
+    if (code < 1 || code > kLastShopCode) return {false, std::nullopt};
+    return {true, marker(2, kFirstShopCode + int(code))};
 }
 
 void rebuild(Session& s) {

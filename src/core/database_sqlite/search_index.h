@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <string_view>
 
 namespace tovix::sql {
@@ -36,6 +37,22 @@ bool canServe(const QString& loweredText);
 bool canDecide(const QString& loweredText);
 // The MATCH argument that finds `loweredText` anywhere in an indexed text.
 QString matchPhrase(const QString& loweredText);
+
+// Each product's texts carry, in the column `flags`, markers of the sale search's conditions:
+// visible; visible and a service or kit; visible with stock on sale (an active quantity above 0)
+// in a shop, by the shop's short code, or in a stock row without a shop. Three characters each,
+// so that one trigram of the index finds a marker.
+inline constexpr int kNoShopCode = 255;
+inline constexpr int kFirstShopCode = 256;
+inline constexpr int kLastShopCode = 50000;  // codes above have no marker
+QString visibleMarker();
+QString alwaysSoldMarker();
+// The marker of stock on sale in `shopId` (none: rows without a shop).
+struct ShopMarker {
+    bool known = true;  // false: the shop's code has no marker, the markers cannot answer
+    std::optional<QString> marker;  // none: no stock row names the shop
+};
+ShopMarker shopMarker(Session& s, const std::optional<QString>& shopId);
 
 // Creates the index when missing and rebuilds it when it is damaged or out of step with the
 // tables. Never throws for the index's own faults: the search then takes the plain conditions.

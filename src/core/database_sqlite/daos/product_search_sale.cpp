@@ -21,6 +21,15 @@ SqlText& SqlText::bindTexts(const QStringList& values) {
     return *this;
 }
 
+namespace {
+
+// The index's text columns a search word is looked up in: never its markers.
+QString textColumns(bool includeAdditionalBarcodes) {
+    return includeAdditionalBarcodes ? QStringLiteral("{name base_name sku barcode barcodes} : ") : QStringLiteral("{name base_name sku barcode} : ");
+}
+
+}  // namespace
+
 void ProductSearchDao::appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path) {
     QStringList lowered;
     for (const auto& term : terms) lowered.push_back(term.toLower());
@@ -32,8 +41,7 @@ void ProductSearchDao::appendSearch(SqlText& q, const QStringList& terms, bool i
         for (const auto& v : lowered) {
             if (!sql::search_index::canDecide(v)) unserved.push_back(v);
             if (!sql::search_index::canServe(v)) continue;
-            const QString phrase = sql::search_index::matchPhrase(v);
-            phrases.push_back(includeAdditionalBarcodes ? phrase : QStringLiteral("{name base_name sku barcode} : ") + phrase);
+            phrases.push_back(textColumns(includeAdditionalBarcodes) + sql::search_index::matchPhrase(v));
         }
         if (!phrases.isEmpty()) {
             q.add(" and p.rowid in (select rowid from search_index_products where search_index_products match ?)");
@@ -69,6 +77,96 @@ QList<ProductSnapshot> readProducts(sql::Session& s, const SqlText& q) {
     return ProductDao::hydrate(s, rows);
 }
 
+// Where the index decides the whole sale search: the words it serves by their trigrams, the
+// visibility and stock condition by the markers, and the shorter words in the index's own copy
+// of the texts. One pass over the hits counts them. A page of a common word is the first hits
+// met along the sale order; where the walk would read many rows for few hits, the hits are
+// sorted instead. Nothing where the markers cannot answer.
+std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
+                                                                         const std::optional<QString>& shopId, bool includeOutOfStock,
+                                                                         bool includeAdditionalBarcodes) {
+    namespace index = sql::search_index;
+    if (pageSize < 1 || page < 1) return std::nullopt;
+    QStringList terms, unserved;
+    for (const auto& w : words) {
+        const QString v = w.toLower();
+        if (v.contains(QLatin1Char('\n'))) return std::nullopt;
+        if (index::canServe(v)) terms.push_back(textColumns(includeAdditionalBarcodes) + index::matchPhrase(v));
+        else unserved.push_back(v);
+    }
+    if (terms.isEmpty()) return std::nullopt;
+    return s.transaction([&](sql::Session& tx) -> std::optional<std::pair<qint64, QList<ProductSnapshot>>> {
+        const QString flags = QStringLiteral("flags : ");
+        if (includeOutOfStock) {
+            terms.push_back(flags + index::matchPhrase(index::visibleMarker()));
+        } else {
+            const auto shop = index::shopMarker(tx, shopId);
+            if (!shop.known) return std::nullopt;
+            const QString always = flags + index::matchPhrase(index::alwaysSoldMarker());
+            terms.push_back(shop.marker ? QStringLiteral("(") + always + QStringLiteral(" OR ") + flags + index::matchPhrase(*shop.marker) +
+                                              QStringLiteral(")")
+                                        : always);
+        }
+        SqlText hits;
+        hits.add("select rowid from search_index_products where search_index_products match ?").bind(terms.join(QStringLiteral(" AND ")));
+        for (const auto& v : unserved) {
+            hits.add(" and (instr(name, ?) > 0 or instr(base_name, ?) > 0 or instr(sku, ?) > 0 or instr(barcode, ?) > 0");
+            if (includeAdditionalBarcodes) hits.add(" or instr(barcodes, ?) > 0");
+            hits.add(")");
+            for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) hits.bind(v);
+        }
+        std::vector<qint64> found;
+        {
+            auto stmt = prepared(tx, hits);
+            while (stmt->step()) found.push_back(stmt->int64(0));
+        }
+        std::sort(found.begin(), found.end());
+        const qint64 total = qint64(found.size());
+        const qint64 skip = (page - 1) * pageSize;
+        std::vector<qint64> rows;
+        if (skip < total) {
+            // The walk reads about (skip + pageSize) * rows / total rows; sorting costs about as
+            // much as a few rows a hit.
+            const qint64 budget = 4 * total + 1000;
+            bool walked = false;
+            {
+                auto walk = tx.prepare("select product_rowid from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id");
+                qint64 read = 0, met = 0;
+                while (read < budget && walk->step()) {
+                    ++read;
+                    const qint64 r = walk->int64(0);
+                    if (!std::binary_search(found.begin(), found.end(), r)) continue;
+                    if (met++ >= skip) rows.push_back(r);
+                    if (qint64(rows.size()) == pageSize || met == total) {
+                        walked = true;
+                        break;
+                    }
+                }
+                if (read < budget && !walked) walked = true;  // the whole order read
+            }
+            if (!walked) {
+                rows.clear();
+                SqlText sorted;
+                sorted.add("select product_rowid from search_index_rows where product_rowid in (").add(hits.sql());
+                for (const auto& v : hits.variables()) sorted.bind(v);
+                sorted.add(") order by created_at desc, id limit ? offset ?").bind(pageSize).bind(skip);
+                auto stmt = prepared(tx, sorted);
+                while (stmt->step()) rows.push_back(stmt->int64(0));
+            }
+        }
+        QList<ProductTableData> products;
+        {
+            auto read = tx.prepare("select * from products where rowid = ?");
+            for (const qint64 r : rows) {
+                read->bind(1, r);
+                if (read->step()) products.push_back(ProductTable::map(*read));
+                read->reset();
+            }
+        }
+        return std::pair<qint64, QList<ProductSnapshot>>{total, ProductDao::hydrate(tx, products)};
+    });
+}
+
 }  // namespace
 
 SearchPath ProductSearchDao::pathFor(sql::Session& s) { return sql::search_index::ready(s) ? SearchPath::indexed : SearchPath::tables; }
@@ -77,6 +175,9 @@ std::pair<qint64, QList<ProductSnapshot>> ProductSearchDao::saleSearch(sql::Sess
                                                                        const std::optional<QString>& shopId, bool includeOutOfStock,
                                                                        bool includeAdditionalBarcodes, std::optional<SearchPath> path) {
     const SearchPath reading = path.value_or(pathFor(s));
+    if (reading == SearchPath::indexed) {
+        if (auto marked = markedSaleSearch(s, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes)) return *std::move(marked);
+    }
     // Where the index decides every word, the candidates' other conditions read the narrow
     // rows beside it, which hold the same values under the same names.
     const bool narrow = reading == SearchPath::indexed &&
