@@ -47,16 +47,29 @@ constexpr const char* kFillOrders =
 
 std::string sqlMarker(int second, const std::string& third) { return "char(1, " + std::to_string(second) + ", " + third + ")"; }
 
-// The sale markers of a product (see `saleMarker`), a space between two so that no trigram
-// across two of them reads as a third.
+// The markers of one code per row that `rows` reads (`m.code` of the code table `m`), a space
+// before each, or ''.
+std::string markersOf(int second, const std::string& rows) {
+    return "coalesce((SELECT ' ' || group_concat(k, ' ') FROM (SELECT DISTINCT " + sqlMarker(second, std::to_string(kFirstCode) + " + m.code") +
+           " AS k FROM " + rows + " AND m.code <= " + std::to_string(kLastCode) + ")), '')";
+}
+
+// The markers of a product (see the header), a space between two so that no trigram across two
+// of them reads as a third.
 std::string flagsOf(const std::string& visible, const std::string& type, const std::string& productId) {
-    return "(CASE WHEN " + visible + " = 1 THEN " + sqlMarker(1, "1") + " || CASE WHEN " + type + " IN ('" + kProductTypeService + "', '" +
-           kProductTypeKit + "') THEN ' ' || " + sqlMarker(3, "1") +
+    const std::string last = std::to_string(kLastCode);
+    return "(CASE WHEN " + visible + " = 1 THEN " + sqlMarker(kVisible, "1") + " || CASE WHEN " + type + " IN ('" + kProductTypeService +
+           "', '" + kProductTypeKit + "') THEN ' ' || " + sqlMarker(kAlwaysSold, "1") +
            " ELSE '' END || coalesce((SELECT ' ' || group_concat(m, ' ') FROM (SELECT DISTINCT CASE WHEN s.shop_id IS NULL THEN " +
-           sqlMarker(2, std::to_string(kNoShopCode)) + " ELSE (SELECT " + sqlMarker(2, std::to_string(kFirstShopCode) + " + d.code") +
-           " FROM search_index_shops d WHERE d.shop_id = s.shop_id AND d.code <= " + std::to_string(kLastShopCode) +
-           ") END AS m FROM product_shop_stocks s WHERE s.product_id = " + productId +
-           " AND s.total_active_measurement_value > 0)), '') ELSE '' END)";
+           sqlMarker(kSoldInShop, std::to_string(kNoShopCode)) + " ELSE (SELECT " +
+           sqlMarker(kSoldInShop, std::to_string(kFirstCode) + " + d.code") + " FROM search_index_shops d WHERE d.shop_id = s.shop_id AND d.code <= " +
+           last + ") END AS m FROM product_shop_stocks s WHERE s.product_id = " + productId +
+           " AND s.total_active_measurement_value > 0)), '') || " +
+           markersOf(kStockInShop, "product_shop_stocks s JOIN search_index_shops m ON m.shop_id = s.shop_id WHERE s.product_id = " + productId) +
+           " || " +
+           markersOf(kInCategory, "product_category_link l JOIN search_index_categories m ON m.category_id = l.category_id WHERE l.product_id = " +
+                                      productId) +
+           " ELSE '' END)";
 }
 
 std::string insertProductText() {
@@ -77,6 +90,9 @@ std::string refreshFlags(const std::string& productId) {
 constexpr const char* kNoteShop =
     "INSERT INTO search_index_shops (shop_id) SELECT new.shop_id WHERE new.shop_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
     "search_index_shops WHERE shop_id = new.shop_id);";
+constexpr const char* kNoteCategory =
+    "INSERT INTO search_index_categories (category_id) SELECT new.category_id WHERE new.category_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+    "search_index_categories WHERE category_id = new.category_id);";
 
 // A replacing insert removes the old row without delete triggers, so the row it replaces is
 // taken out of the index before the insert. The tables come first in the list: they are
@@ -86,6 +102,10 @@ std::vector<IndexObject> textObjects() {
         // A short code for every shop a stock row names, for the markers of the texts.
         {"search_index_shops", "table", "CREATE TABLE search_index_shops (code INTEGER PRIMARY KEY, shop_id TEXT NOT NULL UNIQUE)",
          "INSERT OR IGNORE INTO search_index_shops (shop_id) SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL"},
+        {"search_index_categories", "table",
+         "CREATE TABLE search_index_categories (code INTEGER PRIMARY KEY, category_id TEXT NOT NULL UNIQUE)",
+         "INSERT OR IGNORE INTO search_index_categories (category_id) SELECT DISTINCT category_id FROM product_category_link WHERE category_id IS "
+         "NOT NULL"},
         {"search_index_products", "table",
          "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, flags, "
          "tokenize = 'trigram case_sensitive 1')",
@@ -156,6 +176,17 @@ std::vector<IndexObject> textObjects() {
              refreshFlags("(CASE WHEN new.product_id IS NOT old.product_id THEN new.product_id END)") + " END"},
         {"search_index_flags_product_shop_stocks_after_delete", "trigger",
          "CREATE TRIGGER search_index_flags_product_shop_stocks_after_delete AFTER DELETE ON product_shop_stocks BEGIN " +
+             refreshFlags("old.product_id") + " END"},
+        {"search_index_flags_product_category_link_after_insert", "trigger",
+         std::string("CREATE TRIGGER search_index_flags_product_category_link_after_insert AFTER INSERT ON product_category_link BEGIN ") +
+             kNoteCategory + " " + refreshFlags("new.product_id") + " END"},
+        {"search_index_flags_product_category_link_after_update", "trigger",
+         std::string("CREATE TRIGGER search_index_flags_product_category_link_after_update AFTER UPDATE OF product_id, category_id ON "
+                     "product_category_link BEGIN ") +
+             kNoteCategory + " " + refreshFlags("old.product_id") + " " +
+             refreshFlags("(CASE WHEN new.product_id IS NOT old.product_id THEN new.product_id END)") + " END"},
+        {"search_index_flags_product_category_link_after_delete", "trigger",
+         "CREATE TRIGGER search_index_flags_product_category_link_after_delete AFTER DELETE ON product_category_link BEGIN " +
              refreshFlags("old.product_id") + " END"},
     };
 }
@@ -350,9 +381,12 @@ bool sound(Session& s) {
         if (countOf(s, "SELECT count(*) FROM search_index_products") != products) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_rows") != products) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_orders") != countOf(s, "SELECT count(*) FROM orders")) return false;
-        // Every shop a stock row names has its code, or its stock would not be marked.
+        // Every shop a stock row names and every linked category has its code, or the markers
+        // would miss them.
         if (countOf(s, "SELECT count(*) FROM (SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL) WHERE shop_id NOT IN "
-                       "(SELECT shop_id FROM search_index_shops)") != 0) {
+                       "(SELECT shop_id FROM search_index_shops)") != 0 ||
+            countOf(s, "SELECT count(*) FROM (SELECT DISTINCT category_id FROM product_category_link WHERE category_id IS NOT NULL) WHERE "
+                       "category_id NOT IN (SELECT category_id FROM search_index_categories)") != 0) {
             return false;
         }
         // Totals that a write outside the triggers emptied, while stock is there to count.
@@ -437,17 +471,17 @@ QString marker(int second, int third) {
 
 }  // namespace
 
-QString visibleMarker() { return marker(1, 1); }
-QString alwaysSoldMarker() { return marker(3, 1); }
+QString visibleMarker() { return marker(kVisible, 1); }
+QString alwaysSoldMarker() { return marker(kAlwaysSold, 1); }
 
 ShopMarker shopMarker(Session& s, const std::optional<QString>& shopId) {
-    if (!shopId) return {true, marker(2, kNoShopCode)};
+    if (!shopId) return {true, marker(kSoldInShop, kNoShopCode)};
     auto stmt = s.prepare("SELECT code FROM search_index_shops WHERE shop_id = ?");
     stmt->bind(1, *shopId);
     if (!stmt->step()) return {true, std::nullopt};
     const qint64 code = stmt->int64(0);
-    if (code < 1 || code > kLastShopCode) return {false, std::nullopt};
-    return {true, marker(2, kFirstShopCode + int(code))};
+    if (code < 1 || code > kLastCode) return {false, std::nullopt};
+    return {true, marker(kSoldInShop, kFirstCode + int(code))};
 }
 
 void rebuild(Session& s) {

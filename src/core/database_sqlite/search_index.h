@@ -38,13 +38,18 @@ bool canDecide(const QString& loweredText);
 // The MATCH argument that finds `loweredText` anywhere in an indexed text.
 QString matchPhrase(const QString& loweredText);
 
-// Each product's texts carry, in the column `flags`, markers of the sale search's conditions:
-// visible; visible and a service or kit; visible with stock on sale (an active quantity above 0)
-// in a shop, by the shop's short code, or in a stock row without a shop. Three characters each,
-// so that one trigram of the index finds a marker.
+// Each product's texts carry, in the column `flags`, markers of conditions the searches test,
+// three characters each (a first character 1, the kind, a code), so that one trigram of the
+// index finds a marker. A visible product has the marker `kVisible`, and further: a service or
+// kit `kAlwaysSold`; stock on sale (an active quantity above 0) in a shop `kSoldInShop` with the
+// shop's code, or with `kNoShopCode` for a stock row without a shop; a stock row in a shop
+// `kStockInShop`; a category link `kInCategory` with the category's code. Shops and categories
+// get their codes in the tables `search_index_shops` and `search_index_categories`; a code
+// past `kLastCode` has no marker.
+inline constexpr int kVisible = 1, kSoldInShop = 2, kAlwaysSold = 3, kStockInShop = 4, kInCategory = 5;
 inline constexpr int kNoShopCode = 255;
-inline constexpr int kFirstShopCode = 256;
-inline constexpr int kLastShopCode = 50000;  // codes above have no marker
+inline constexpr int kFirstCode = 256;  // the third character of code 0
+inline constexpr int kLastCode = 50000;
 QString visibleMarker();
 QString alwaysSoldMarker();
 // The marker of stock on sale in `shopId` (none: rows without a shop).

@@ -23,14 +23,23 @@ SqlText& SqlText::bindTexts(const QStringList& values) {
 
 namespace {
 
-// The index's text columns a search word is looked up in: never its markers.
-QString textColumns(bool includeAdditionalBarcodes) {
-    return includeAdditionalBarcodes ? QStringLiteral("{name base_name sku barcode barcodes} : ") : QStringLiteral("{name base_name sku barcode} : ");
+// The index's text columns a search word is looked up in: never its markers. Every trigram of
+// the markers holds one of the characters 1 to 5, so a word without them needs no column
+// filter to miss the markers, and goes without where it may stand in every text.
+QString textColumns(const QString& word, bool includeAdditionalBarcodes) {
+    if (!includeAdditionalBarcodes) return QStringLiteral("{name base_name sku barcode} : ");
+    const bool markerLike = std::any_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 5; });
+    return markerLike ? QStringLiteral("{name base_name sku barcode barcodes} : ") : QString();
 }
 
 }  // namespace
 
 void ProductSearchDao::appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path) {
+    product_search_detail::appendSearch(q, terms, includeAdditionalBarcodes, path, SqlText());
+}
+
+void product_search_detail::appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path,
+                                         const SqlText& markers) {
     QStringList lowered;
     for (const auto& term : terms) lowered.push_back(term.toLower());
     if (path == SearchPath::indexed) {
@@ -41,11 +50,14 @@ void ProductSearchDao::appendSearch(SqlText& q, const QStringList& terms, bool i
         for (const auto& v : lowered) {
             if (!sql::search_index::canDecide(v)) unserved.push_back(v);
             if (!sql::search_index::canServe(v)) continue;
-            phrases.push_back(textColumns(includeAdditionalBarcodes) + sql::search_index::matchPhrase(v));
+            phrases.push_back(textColumns(v, includeAdditionalBarcodes) + sql::search_index::matchPhrase(v));
         }
         if (!phrases.isEmpty()) {
-            q.add(" and p.rowid in (select rowid from search_index_products where search_index_products match ?)");
+            q.add(" and p.rowid in (select rowid from search_index_products where search_index_products match ?");
             q.bind(phrases.join(QStringLiteral(" AND ")));
+            q.add(markers.sql());
+            for (const auto& v : markers.variables()) q.bind(v);
+            q.add(")");
         }
         lowered = unserved;
     }
@@ -91,7 +103,7 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
     for (const auto& w : words) {
         const QString v = w.toLower();
         if (v.contains(QLatin1Char('\n'))) return std::nullopt;
-        if (index::canServe(v)) terms.push_back(textColumns(includeAdditionalBarcodes) + index::matchPhrase(v));
+        if (index::canServe(v)) terms.push_back(textColumns(v, includeAdditionalBarcodes) + index::matchPhrase(v));
         else unserved.push_back(v);
     }
     if (terms.isEmpty()) return std::nullopt;
@@ -107,11 +119,15 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
                                               QStringLiteral(")")
                                         : always);
         }
+        // The shorter words are looked up in the index's own rows of texts (its content table,
+        // the columns in the order declared), read as a plain table.
         SqlText hits;
-        hits.add("select rowid from search_index_products where search_index_products match ?").bind(terms.join(QStringLiteral(" AND ")));
+        hits.add(unserved.isEmpty() ? "select f.rowid from search_index_products f"
+                                    : "select f.rowid from search_index_products f join search_index_products_content c on c.id = f.rowid");
+        hits.add(" where search_index_products match ?").bind(terms.join(QStringLiteral(" AND ")));
         for (const auto& v : unserved) {
-            hits.add(" and (instr(name, ?) > 0 or instr(base_name, ?) > 0 or instr(sku, ?) > 0 or instr(barcode, ?) > 0");
-            if (includeAdditionalBarcodes) hits.add(" or instr(barcodes, ?) > 0");
+            hits.add(" and (instr(c.c0, ?) > 0 or instr(c.c1, ?) > 0 or instr(c.c2, ?) > 0 or instr(c.c3, ?) > 0");
+            if (includeAdditionalBarcodes) hits.add(" or instr(c.c4, ?) > 0");
             hits.add(")");
             for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) hits.bind(v);
         }
@@ -125,31 +141,34 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
         const qint64 skip = (page - 1) * pageSize;
         std::vector<qint64> rows;
         if (skip < total) {
-            // The walk reads about (skip + pageSize) * rows / total rows; sorting costs about as
-            // much as a few rows a hit.
-            const qint64 budget = 4 * total + 1000;
-            bool walked = false;
-            {
+            // Along the order, the page's hits are met after about (skip + pageSize) * rows /
+            // total rows; sorting the hits costs about as much as reading a few rows each.
+            const qint64 rowCount = countOf(tx, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
+            const double budget = 4.0 * double(total) + 1000;
+            bool walked = double(skip + pageSize) * double(rowCount) / double(total) <= budget;
+            if (walked) {
                 auto walk = tx.prepare("select product_rowid from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id");
                 qint64 read = 0, met = 0;
-                while (read < budget && walk->step()) {
-                    ++read;
+                while (walk->step()) {
+                    if (++read > 2 * budget) {
+                        walked = false;
+                        break;
+                    }
                     const qint64 r = walk->int64(0);
                     if (!std::binary_search(found.begin(), found.end(), r)) continue;
                     if (met++ >= skip) rows.push_back(r);
-                    if (qint64(rows.size()) == pageSize || met == total) {
-                        walked = true;
-                        break;
-                    }
+                    if (qint64(rows.size()) == pageSize || met == total) break;
                 }
-                if (read < budget && !walked) walked = true;  // the whole order read
             }
             if (!walked) {
                 rows.clear();
+                QByteArray list = "[";
+                for (const qint64 r : found) list.append(QByteArray::number(r)).append(',');
+                list.back() = ']';
                 SqlText sorted;
-                sorted.add("select product_rowid from search_index_rows where product_rowid in (").add(hits.sql());
-                for (const auto& v : hits.variables()) sorted.bind(v);
-                sorted.add(") order by created_at desc, id limit ? offset ?").bind(pageSize).bind(skip);
+                sorted.add("select product_rowid from search_index_rows where product_rowid in (select value from json_each(?)) order by created_at "
+                           "desc, id limit ? offset ?");
+                sorted.bind(QString::fromLatin1(list)).bind(pageSize).bind(skip);
                 auto stmt = prepared(tx, sorted);
                 while (stmt->step()) rows.push_back(stmt->int64(0));
             }

@@ -50,9 +50,24 @@ protected:
             p.shopStocks.push_back(stock(QString::fromLatin1(shop), coin() ? total : total - 1, total));
             p.shopPrices.push_back(price(QString::fromLatin1(shop), double(below(5) * 10), double(below(4) * 5)));
         }
+        if (coin(10)) p.shopStocks.push_back(stock(std::nullopt, below(3) - 1, 1));
         if (coin(60)) p.categories = {{r.id, QStringLiteral("c%1").arg(below(3)), word(1, 4)}};
         for (int u = below(3); u > 0; --u) p.suppliers.push_back({r.id, QStringLiteral("u%1").arg(below(3)), {}, word(1, 4)});
         return p;
+    }
+
+    // A piece of `shortest` to six characters of a text of one of the first products that has
+    // one, without spaces; empty if none has.
+    QString piece(const QList<ProductSnapshot>& products, int shortest = 3) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const auto& r = products[below(int(products.size()))].product;
+            const std::optional<QString> source = coin(25) ? r.sku : (coin(25) ? r.barcode : r.name);
+            if (!source || source->size() < shortest) continue;
+            QString out = source->mid(below(int(source->size()) - shortest + 1), shortest + below(7 - shortest));
+            if (out.contains(QLatin1Char(' ')) || out.size() < shortest) continue;
+            return coin(30) ? out.toUpper() : out;
+        }
+        return {};
     }
 
     // A search text: pieces of stored texts, in another case at times, or random letters.
@@ -93,6 +108,23 @@ protected:
         for (const auto& p : all) keep.insert(p.product.id);
         for (const auto& id : gone.mid(5)) keep.remove(id);
         runTask(dao->clearExcept(keep));
+        // Written by hand: stock sold out and stocked again, rows moved to another shop (one no
+        // row named before) or product, replaced and removed; visibility, type and categories.
+        onDb(*db, [](sql::Session& s) {
+            const char* other = "(select id from products order by id limit 1 offset 3)";
+            s.exec("update product_shop_stocks set total_active_measurement_value = 5 where rowid % 7 = 0;"
+                   "update product_shop_stocks set total_active_measurement_value = 0 where rowid % 5 = 0;"
+                   "update or ignore product_shop_stocks set shop_id = 's4' where rowid % 11 = 0;"
+                   "update or ignore product_shop_stocks set product_id = " + std::string(other) + " where rowid % 13 = 0;"
+                   "insert or replace into product_shop_stocks (product_id, shop_id, total_active_measurement_value) select id, 's2', 4 from products "
+                   "where rowid % 9 = 0;"
+                   "delete from product_shop_stocks where rowid % 17 = 0;"
+                   "update products set is_visible = 1 - is_visible where rowid % 19 = 0;"
+                   "update products set product_type_id = '" + std::string(kProductTypeService) + "' where rowid % 23 = 0;"
+                   "delete from product_category_link where rowid % 6 = 0;"
+                   "update or ignore product_category_link set category_id = 'c9' where rowid % 4 = 0;"
+                   "update or ignore product_category_link set product_id = " + std::string(other) + " where rowid % 5 = 1;");
+        });
         return all;
     }
 };
@@ -122,11 +154,14 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
         found += saleIndexed.first > 0;
 
         ProductCatalogQuery q;
-        q.search = text;
+        q.search = coin() ? text : piece(catalogue);
         q.order = ProductCatalogOrder(below(int(ProductCatalogOrder::categoryNames) + 1));
         q.descending = coin();
         if (coin(40)) q.stockShopIds = {shops[below(3)]};
+        if (coin(20)) q.stockShopIds.push_back(QStringLiteral("s4"));
+        if (coin(20)) q.currentShopId = shops[below(3)];
         if (coin(30)) q.categoryIds = {QStringLiteral("c%1").arg(below(3))};
+        if (coin(20)) q.categoryIds.push_back(QStringLiteral("c9"));
         if (coin(30)) q.supplierIds = {QStringLiteral("u%1").arg(below(3)), QStringLiteral("u%1").arg(below(3))};
         q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
         if (coin(30)) q.stockCondition = ProductStockCondition(below(6));
@@ -165,6 +200,38 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
         EXPECT_EQ(statistics(SearchPath::indexed), statistics(SearchPath::tables));
     }
     EXPECT_GT(found, 100);  // the searches found products, not only empty answers
+}
+
+// The sale search the index decides alone (words it serves, shorter words beside them, the stock
+// condition by the markers), over page sizes that take a page both along the sale order and
+// from the sorted hits.
+TEST_F(SearchIndexEquivalenceTest, SaleSearchesTheIndexDecidesAnswerAsThePlainConditions) {
+    const auto catalogue = fillCatalogue();
+    const QList<std::optional<QString>> shops{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4"),
+                                              QStringLiteral("s9"), std::nullopt};
+    int found = 0;
+    for (int round = 0; round < 300; ++round) {
+        // Words of one product's texts, at times one of another.
+        const QList<ProductSnapshot> one{catalogue[below(int(catalogue.size()))]};
+        QStringList words{piece(coin(80) ? one : catalogue)};
+        for (int w = below(3); w > 0; --w) words.push_back(piece(coin(80) ? one : catalogue, coin() ? 3 : 1));
+        words.removeAll(QString());
+        if (words.isEmpty()) continue;
+        SCOPED_TRACE(words.join(QLatin1Char('|')).toStdString());
+        const auto shop = shops[below(int(shops.size()))];
+        const bool outOfStock = coin(30), additional = coin(70);
+        const qint64 pageSize = coin() ? 1 + below(4) : 20 + below(200), page = coin(70) ? 1 : 2 + below(2);
+        const auto sale = [&](SearchPath path) {
+            return onDb(*db, [&](sql::Session& s) {
+                const auto [total, rows] = ProductSearchDao::saleSearch(s, words, pageSize, page, shop, outOfStock, additional, path);
+                return std::pair{total, idsOf(rows)};
+            });
+        };
+        const auto indexed = sale(SearchPath::indexed);
+        EXPECT_EQ(indexed, sale(SearchPath::tables)) << shop.value_or(QStringLiteral("-")).toStdString() << " " << outOfStock << additional;
+        found += !indexed.second.isEmpty();
+    }
+    EXPECT_GT(found, 50);  // not only empty answers
 }
 
 // The totals kept per shop answer the unfiltered statistics: after every kind of write, through
