@@ -65,8 +65,6 @@ std::string flagsOf(const std::string& visible, const std::string& type, const s
            sqlMarker(kSoldInShop, std::to_string(kFirstCode) + " + d.code") + " FROM search_index_shops d WHERE d.shop_id = s.shop_id AND d.code <= " +
            last + ") END AS m FROM product_shop_stocks s WHERE s.product_id = " + productId +
            " AND s.total_active_measurement_value > 0)), '') || " +
-           markersOf(kStockInShop, "product_shop_stocks s JOIN search_index_shops m ON m.shop_id = s.shop_id WHERE s.product_id = " + productId) +
-           " || " +
            markersOf(kInCategory, "product_category_link l JOIN search_index_categories m ON m.category_id = l.category_id WHERE l.product_id = " +
                                       productId) +
            " ELSE '' END)";
@@ -381,6 +379,11 @@ bool sound(Session& s) {
         if (countOf(s, "SELECT count(*) FROM search_index_products") != products) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_rows") != products) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_orders") != countOf(s, "SELECT count(*) FROM orders")) return false;
+        // Markers a write outside the triggers lost.
+        if (countOf(s, "SELECT count(*) FROM search_index_products WHERE search_index_products MATCH 'flags : \"' || " + sqlMarker(kVisible, "1") +
+                           " || '\"'") != countOf(s, "SELECT count(*) FROM products WHERE is_visible = 1")) {
+            return false;
+        }
         // Every shop a stock row names and every linked category has its code, or the markers
         // would miss them.
         if (countOf(s, "SELECT count(*) FROM (SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL) WHERE shop_id NOT IN "

@@ -42,11 +42,10 @@ QString matchPhrase(const QString& loweredText);
 // three characters each (a first character 1, the kind, a code), so that one trigram of the
 // index finds a marker. A visible product has the marker `kVisible`, and further: a service or
 // kit `kAlwaysSold`; stock on sale (an active quantity above 0) in a shop `kSoldInShop` with the
-// shop's code, or with `kNoShopCode` for a stock row without a shop; a stock row in a shop
-// `kStockInShop`; a category link `kInCategory` with the category's code. Shops and categories
-// get their codes in the tables `search_index_shops` and `search_index_categories`; a code
-// past `kLastCode` has no marker.
-inline constexpr int kVisible = 1, kSoldInShop = 2, kAlwaysSold = 3, kStockInShop = 4, kInCategory = 5;
+// shop's code, or with `kNoShopCode` for a stock row without a shop; a category link
+// `kInCategory` with the category's code. Shops and categories get their codes in the tables
+// `search_index_shops` and `search_index_categories`; a code past `kLastCode` has no marker.
+inline constexpr int kVisible = 1, kSoldInShop = 2, kAlwaysSold = 3, kInCategory = 4;
 inline constexpr int kNoShopCode = 255;
 inline constexpr int kFirstCode = 256;  // the third character of code 0
 inline constexpr int kLastCode = 50000;

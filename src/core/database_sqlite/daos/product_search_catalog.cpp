@@ -106,16 +106,13 @@ void appendMarkerChoice(SqlText& markers, int kind, const char* codes, const cha
     markers.add(" in (").add(placeholders(ids.size())).add(")), '')").bindTexts(ids);
 }
 
-// What the markers can tell of a page's conditions: visible, a stock row in the shops, in the
-// categories. The conditions themselves still run on the rows the index keeps.
+// What the markers can tell of a page's conditions: visible, in the categories (a stock row in a
+// shop would narrow little: most products have one in every shop). The conditions themselves
+// still run on the rows the index keeps.
 SqlText catalogMarkers(const ProductCatalogQuery& q) {
     namespace index = sql::search_index;
     SqlText markers;
     markers.add(" || ' AND flags : \"' || char(1, ").add(std::to_string(index::kVisible)).add(", 1) || '\"'");
-    appendMarkerChoice(markers, index::kStockInShop, "search_index_shops", "shop_id", q.stockShopIds);
-    if (q.currentShopId && !q.currentShopId->isEmpty()) {
-        appendMarkerChoice(markers, index::kStockInShop, "search_index_shops", "shop_id", {*q.currentShopId});
-    }
     appendMarkerChoice(markers, index::kInCategory, "search_index_categories", "category_id", q.categoryIds);
     return markers;
 }

@@ -356,9 +356,21 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         {"the stock totals lost", "drop table search_index_stock_totals"},
         {"the noted products lost", "drop table search_index_stock_noted"},
         {"a stock totals trigger lost", "drop trigger search_index_stock_totals_product_shop_stocks_before_insert"},
+        {"the texts without markers, as the last release wrote them",
+         "drop table search_index_products; create virtual table search_index_products using fts5(name, base_name, sku, barcode, barcodes, "
+         "tokenize = 'trigram case_sensitive 1'); insert into search_index_products (rowid, name) select rowid, name_lower from products"},
+        {"the markers lost", "update search_index_products set flags = ''"},
+        {"the shop codes lost", "drop table search_index_shops"},
+        {"a shop code lost", "delete from search_index_shops"},
+        {"the category codes lost", "drop table search_index_categories"},
+        {"a category code lost", "delete from search_index_categories"},
+        {"a marker trigger lost", "drop trigger search_index_flags_product_shop_stocks_after_update"},
+        {"the sale order lost", "drop index search_index_rows_sale_order"},
     };
     ProductSnapshot milk = product("m", "Молоко Milk", "4600001");
     milk.barcodes = {{"m", "ALT-777", {}}};
+    milk.shopStocks = {stock(QStringLiteral("s1"), 2, 2)};
+    milk.categories = {{"m", QStringLiteral("c1"), QStringLiteral("Молочное")}};
     store({milk, product("k", "Кефир", "4600002")});
     closeDb(db);
     for (const auto& c : cases) {
@@ -375,6 +387,14 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
             const auto [total, rows] = runTask(search->searchForSale(QString::fromUtf8(text), 10, 1, std::nullopt, true, true, {}));
             EXPECT_EQ(total, 1) << text;
         }
+        // By the markers: on sale in the shop it has stock in, in its category.
+        EXPECT_EQ(runTask(search->searchForSale(QStringLiteral("моло"), 10, 1, QStringLiteral("s1"), false, true, {})).first, 1);
+        EXPECT_EQ(runTask(search->searchForSale(QStringLiteral("моло"), 10, 1, QStringLiteral("s2"), false, true, {})).first, 0);
+        ProductCatalogQuery inCategory;
+        inCategory.search = QStringLiteral("моло");
+        inCategory.categoryIds = {QStringLiteral("c1")};
+        inCategory.stockShopIds = {QStringLiteral("s1")};
+        EXPECT_EQ(runTask(search->countCatalog(inCategory)), 1);
         // Written after the open: the triggers are back.
         store({product("n", "Новинка", "4600003")});
         EXPECT_EQ(runTask(search->searchForSale(QStringLiteral("новин"), 10, 1, std::nullopt, true, true, {})).first, 1);
