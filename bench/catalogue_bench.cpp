@@ -372,8 +372,22 @@ SqlText saleWhere(const QString& text) {
     return where;
 }
 
+// The import wrote without the first load's pause of the index, so every product is noted: the
+// first read after it writes their markers and stock totals once. Timed apart, before the cases.
+void firstReadAfterImport(Store& s) {
+    static const bool once = [&s] {
+        const auto t = Clock::now();
+        benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).searchForSale(QStringLiteral("молоко"), 50, 1, kShops[0], false, true, {})));
+        std::printf("first read after the import (the noted products' markers and stock totals): %.0f ms\n", millisSince(t));
+        std::fflush(stdout);
+        return true;
+    }();
+    benchmark::DoNotOptimize(once);
+}
+
 void saleSearch(benchmark::State& state, const QString& text) {
     auto& s = store();
+    firstReadAfterImport(s);
     double daoMs = 0, rawMs = 0;
     int n = 0;
     for (auto _ : state) {
@@ -413,6 +427,7 @@ ProductCatalogQuery catalogQuery() {
 
 void BM_CatalogPage(benchmark::State& state) {
     auto& s = store();
+    firstReadAfterImport(s);
     double daoMs = 0, rawMs = 0;
     int n = 0;
     for (auto _ : state) {
@@ -442,8 +457,8 @@ void BM_CatalogStatistics(benchmark::State& state) {
     q.stockShopIds = kShops;
     q.tabShopIds = kShops;
     q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
-    // The import wrote without the first load's pause of the index, so the first read sums the
-    // products it wrote into the kept totals.
+    // Without the searches before it (a filter), the first read sums the products the import
+    // wrote into the kept totals.
     auto first = Clock::now();
     benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).readCatalogStatistics(q)));
     const double firstMs = millisSince(first);
@@ -465,7 +480,7 @@ void BM_CatalogStatistics(benchmark::State& state) {
     const bool same = figures(std::nullopt) == figures(SearchPath::tables);
     state.counters["same_figures"] = same ? 1 : 0;
     state.counters["first_read_ms"] = firstMs;
-    std::printf("statistics: store %.2f ms, specified SQL %.2f ms, the same figures: %s; the first read after the import %.0f ms\n",
+    std::printf("statistics: store %.2f ms, specified SQL %.2f ms, the same figures: %s; its first read %.0f ms\n",
                 daoMs / n, rawMs / n, same ? "yes" : "NO", firstMs);
     std::fflush(stdout);
 }

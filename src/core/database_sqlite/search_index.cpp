@@ -76,21 +76,20 @@ std::string insertProductText() {
            flagsOf("new.is_visible", "new.product_type_id", "new.id") + ");";
 }
 
-// The markers of the product `productId` names again, written only where they changed.
-std::string refreshFlags(const std::string& productId) {
+// Codes for the shops and categories the noted products' rows name, then their markers again,
+// written only where they changed. Without a conflict clause, so that no code changes.
+constexpr const char* kCodeNotedShops =
+    "INSERT INTO search_index_shops (shop_id) SELECT DISTINCT s.shop_id FROM product_shop_stocks s WHERE s.product_id IN (SELECT product_id "
+    "FROM search_index_stock_noted) AND s.shop_id IS NOT NULL AND s.shop_id NOT IN (SELECT shop_id FROM search_index_shops)";
+constexpr const char* kCodeNotedCategories =
+    "INSERT INTO search_index_categories (category_id) SELECT DISTINCT l.category_id FROM product_category_link l WHERE l.product_id IN (SELECT "
+    "product_id FROM search_index_stock_noted) AND l.category_id IS NOT NULL AND l.category_id NOT IN (SELECT category_id FROM "
+    "search_index_categories)";
+std::string refreshNotedFlags() {
     return "UPDATE search_index_products SET flags = f.v FROM (SELECT p.rowid AS r, " + flagsOf("p.is_visible", "p.product_type_id", "p.id") +
-           " AS v FROM products p WHERE p.id = " + productId +
-           ") f WHERE search_index_products.rowid = f.r AND search_index_products.flags IS NOT f.v;";
+           " AS v FROM products p WHERE p.id IN (SELECT product_id FROM search_index_stock_noted)) f WHERE search_index_products.rowid = f.r AND "
+           "search_index_products.flags IS NOT f.v";
 }
-
-// Without a conflict clause: the writer's own (a replacing insert) would stand in for it and
-// give a known shop a new code.
-constexpr const char* kNoteShop =
-    "INSERT INTO search_index_shops (shop_id) SELECT new.shop_id WHERE new.shop_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
-    "search_index_shops WHERE shop_id = new.shop_id);";
-constexpr const char* kNoteCategory =
-    "INSERT INTO search_index_categories (category_id) SELECT new.category_id WHERE new.category_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
-    "search_index_categories WHERE category_id = new.category_id);";
 
 // A replacing insert removes the old row without delete triggers, so the row it replaces is
 // taken out of the index before the insert. The tables come first in the list: they are
@@ -163,29 +162,6 @@ std::vector<IndexObject> textObjects() {
         {"search_index_product_barcodes_after_delete", "trigger",
          "CREATE TRIGGER search_index_product_barcodes_after_delete AFTER DELETE ON product_barcodes BEGIN "
          TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " END"},
-        // A stock row's shop and sellable quantity decide its product's markers.
-        {"search_index_flags_product_shop_stocks_after_insert", "trigger",
-         std::string("CREATE TRIGGER search_index_flags_product_shop_stocks_after_insert AFTER INSERT ON product_shop_stocks BEGIN ") + kNoteShop +
-             " " + refreshFlags("new.product_id") + " END"},
-        {"search_index_flags_product_shop_stocks_after_update", "trigger",
-         std::string("CREATE TRIGGER search_index_flags_product_shop_stocks_after_update AFTER UPDATE OF product_id, shop_id, "
-                     "total_active_measurement_value ON product_shop_stocks BEGIN ") +
-             kNoteShop + " " + refreshFlags("old.product_id") + " " +
-             refreshFlags("(CASE WHEN new.product_id IS NOT old.product_id THEN new.product_id END)") + " END"},
-        {"search_index_flags_product_shop_stocks_after_delete", "trigger",
-         "CREATE TRIGGER search_index_flags_product_shop_stocks_after_delete AFTER DELETE ON product_shop_stocks BEGIN " +
-             refreshFlags("old.product_id") + " END"},
-        {"search_index_flags_product_category_link_after_insert", "trigger",
-         std::string("CREATE TRIGGER search_index_flags_product_category_link_after_insert AFTER INSERT ON product_category_link BEGIN ") +
-             kNoteCategory + " " + refreshFlags("new.product_id") + " END"},
-        {"search_index_flags_product_category_link_after_update", "trigger",
-         std::string("CREATE TRIGGER search_index_flags_product_category_link_after_update AFTER UPDATE OF product_id, category_id ON "
-                     "product_category_link BEGIN ") +
-             kNoteCategory + " " + refreshFlags("old.product_id") + " " +
-             refreshFlags("(CASE WHEN new.product_id IS NOT old.product_id THEN new.product_id END)") + " END"},
-        {"search_index_flags_product_category_link_after_delete", "trigger",
-         "CREATE TRIGGER search_index_flags_product_category_link_after_delete AFTER DELETE ON product_category_link BEGIN " +
-             refreshFlags("old.product_id") + " END"},
     };
 }
 
@@ -320,6 +296,9 @@ void addStockTotals(std::vector<IndexObject>& into) {
     }
     addShareTriggers(into, "products", "id, is_visible, product_type_id, is_scalable, name_lower, base_name_lower, sku_lower, barcode_lower",
                      "id", "", changed, "");
+    // A category link counts in no share, and changes the product's markers, which are written
+    // again for the noted products.
+    addShareTriggers(into, "product_category_link", "product_id, category_id", "product_id", "", "", "");
     // Additional barcodes count only for a product without texts of its own.
     addShareTriggers(into, "product_barcodes", "product_id, barcode_lower", "product_id", textless("new.product_id"),
                      textless("old.product_id") + " OR " + textless("new.product_id"), textless("old.product_id"));
@@ -385,11 +364,12 @@ bool sound(Session& s) {
             return false;
         }
         // Every shop a stock row names and every linked category has its code, or the markers
-        // would miss them.
-        if (countOf(s, "SELECT count(*) FROM (SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL) WHERE shop_id NOT IN "
-                       "(SELECT shop_id FROM search_index_shops)") != 0 ||
-            countOf(s, "SELECT count(*) FROM (SELECT DISTINCT category_id FROM product_category_link WHERE category_id IS NOT NULL) WHERE "
-                       "category_id NOT IN (SELECT category_id FROM search_index_categories)") != 0) {
+        // would miss them (the noted products get theirs at the next read).
+        if (countOf(s, "SELECT count(*) FROM (SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL AND product_id NOT IN "
+                       "(SELECT product_id FROM search_index_stock_noted)) WHERE shop_id NOT IN (SELECT shop_id FROM search_index_shops)") != 0 ||
+            countOf(s, "SELECT count(*) FROM (SELECT DISTINCT category_id FROM product_category_link WHERE category_id IS NOT NULL AND product_id "
+                       "NOT IN (SELECT product_id FROM search_index_stock_noted)) WHERE category_id NOT IN (SELECT category_id FROM "
+                       "search_index_categories)") != 0) {
             return false;
         }
         // Totals that a write outside the triggers emptied, while stock is there to count.
@@ -535,12 +515,16 @@ ProductCatalogStatistics statisticsAt(const Statement& row, int first) {
     return out;
 }
 
+void catchUp(Session& s) {
+    if (countOf(s, "SELECT EXISTS (SELECT 1 FROM search_index_stock_noted)") != 1) return;
+    s.transaction([](Session& tx) {
+        tx.exec(std::string(kCodeNotedShops) + "; " + kCodeNotedCategories + "; " + refreshNotedFlags() + "; " + addShares(kNotedProducts) +
+                "; DELETE FROM search_index_stock_noted;");
+    });
+}
+
 QList<StockTotals> stockTotals(Session& s) {
-    if (countOf(s, "SELECT EXISTS (SELECT 1 FROM search_index_stock_noted)") == 1) {
-        s.transaction([](Session& tx) {
-            tx.exec(addShares(kNotedProducts) + "; DELETE FROM search_index_stock_noted;");
-        });
-    }
+    catchUp(s);
     QList<StockTotals> out;
     auto stmt = s.prepare("SELECT kind, shop_id, " + joined("@") + " FROM search_index_stock_totals WHERE stock_rows > 0");
     while (stmt->step()) out.push_back({int(stmt->int64(0)), stmt->text(1), stmt->int64(2), statisticsAt(*stmt, 3)});

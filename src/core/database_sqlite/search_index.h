@@ -45,6 +45,9 @@ QString matchPhrase(const QString& loweredText);
 // shop's code, or with `kNoShopCode` for a stock row without a shop; a category link
 // `kInCategory` with the category's code. Shops and categories get their codes in the tables
 // `search_index_shops` and `search_index_categories`; a code past `kLastCode` has no marker.
+// A write of a product's row writes its markers at once; a write of its stock rows or category
+// links notes the product (as for the stock totals), and `catchUp` writes the noted products'
+// markers again before a read that tests them.
 inline constexpr int kVisible = 1, kSoldInShop = 2, kAlwaysSold = 3, kInCategory = 4;
 inline constexpr int kNoShopCode = 255;
 inline constexpr int kFirstCode = 256;  // the third character of code 0
@@ -76,6 +79,9 @@ struct StockTotals {
     ProductCatalogStatistics figures;
 };
 QList<StockTotals> stockTotals(Session& s);
+// Brings the markers and the stock totals up to the writes noted since the last read, in one
+// transaction; cheap when nothing is noted.
+void catchUp(Session& s);
 // The eleven statistics figures of a row from column `first` on, in the record's order; NULL
 // reads as 0.
 ProductCatalogStatistics statisticsAt(const Statement& row, int first);

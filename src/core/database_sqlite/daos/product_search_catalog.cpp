@@ -236,9 +236,20 @@ SqlText ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, SearchP
     return sql;
 }
 
+namespace {
+
+// The markers the indexed path reads, brought up to the noted writes.
+SearchPath caughtUp(sql::Session& s, std::optional<SearchPath> path) {
+    const SearchPath reading = path.value_or(ProductSearchDao::pathFor(s));
+    if (reading == SearchPath::indexed) sql::search_index::catchUp(s);
+    return reading;
+}
+
+}  // namespace
+
 QStringList ProductSearchDao::ids(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path) {
     QStringList out;
-    auto stmt = prepared(s, catalogStatement(query, path.value_or(pathFor(s))));
+    auto stmt = prepared(s, catalogStatement(query, caughtUp(s, path)));
     while (stmt->step()) out.push_back(stmt->text(0));
     return out;
 }
@@ -246,7 +257,7 @@ QStringList ProductSearchDao::ids(sql::Session& s, const ProductCatalogQuery& qu
 qint64 ProductSearchDao::count(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path) {
     SqlText sql;
     sql.add("select count(*) as c ");
-    append(sql, pageConditions(query, path.value_or(pathFor(s))));
+    append(sql, pageConditions(query, caughtUp(s, path)));
     return countOf(s, sql);
 }
 
@@ -282,6 +293,7 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::pageInOnePass(sq
                                                                              qint64 page, SearchPath path) {
     const auto key = orderKey(q.order, q.descending);
     if (path != SearchPath::indexed || !key) return std::nullopt;
+    caughtUp(s, path);
     // The rows are read once for both the total and the page; the page is clamped to the last
     // one as the total makes it.
     SqlText sql;

@@ -108,6 +108,7 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
     }
     if (terms.isEmpty()) return std::nullopt;
     return s.transaction([&](sql::Session& tx) -> std::optional<std::pair<qint64, QList<ProductSnapshot>>> {
+        index::catchUp(tx);
         const QString flags = QStringLiteral("flags : ");
         if (includeOutOfStock) {
             terms.push_back(flags + index::matchPhrase(index::visibleMarker()));

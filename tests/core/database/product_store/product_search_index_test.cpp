@@ -364,7 +364,7 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         {"a shop code lost", "delete from search_index_shops"},
         {"the category codes lost", "drop table search_index_categories"},
         {"a category code lost", "delete from search_index_categories"},
-        {"a marker trigger lost", "drop trigger search_index_flags_product_shop_stocks_after_update"},
+        {"a category link's trigger lost", "drop trigger search_index_stock_totals_product_category_link_before_insert"},
         {"the sale order lost", "drop index search_index_rows_sale_order"},
     };
     ProductSnapshot milk = product("m", "Молоко Milk", "4600001");
@@ -406,7 +406,7 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         EXPECT_EQ(raw.one("select group_concat(barcodes) from search_index_products"), "alt-777");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_barcodes%'"), "0");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'search_index_stock_values'"), "1");
-        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_stock_totals%'"), "13");
+        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_stock_totals%'"), "16");
         EXPECT_EQ(raw.one("pragma user_version"), "22");
     }
 }
