@@ -518,8 +518,19 @@ ProductCatalogStatistics statisticsAt(const Statement& row, int first) {
 void catchUp(Session& s) {
     if (countOf(s, "SELECT EXISTS (SELECT 1 FROM search_index_stock_noted)") != 1) return;
     s.transaction([](Session& tx) {
-        tx.exec(std::string(kCodeNotedShops) + "; " + kCodeNotedCategories + "; " + refreshNotedFlags() + "; " + addShares(kNotedProducts) +
-                "; DELETE FROM search_index_stock_noted;");
+        tx.exec(std::string(kCodeNotedShops) + "; " + kCodeNotedCategories + ";");
+        // After a bulk write, the texts built afresh cost less than writing most rows again, and
+        // leave the index unfragmented (a rewritten row's old postings slow every MATCH).
+        if (countOf(tx, "SELECT count(*) FROM search_index_stock_noted") * 10 > countOf(tx, "SELECT coalesce(max(rowid), 0) FROM products")) {
+            for (const auto& o : indexObjects()) {
+                if (o.name != "search_index_products") continue;
+                dropTable(tx, o.name);
+                tx.exec(o.sql + ";" + o.fill + ";");
+            }
+        } else {
+            tx.exec(refreshNotedFlags() + ";");
+        }
+        tx.exec(addShares(kNotedProducts) + "; DELETE FROM search_index_stock_noted;");
     });
 }
 

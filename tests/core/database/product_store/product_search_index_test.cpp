@@ -208,9 +208,24 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
 TEST_F(SearchIndexEquivalenceTest, SaleSearchesTheIndexDecidesAnswerAsThePlainConditions) {
     const auto catalogue = fillCatalogue();
     const QList<std::optional<QString>> shops{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4"),
-                                              QStringLiteral("s9"), std::nullopt};
+                                              QStringLiteral("s5"), QStringLiteral("s9"), std::nullopt};
     int found = 0;
     for (int round = 0; round < 300; ++round) {
+        if (round % 10 == 9) {
+            // A few rows written between two reads: the next read writes the markers of their
+            // products again one by one.
+            const struct {
+                const char* table;
+                const char* change;
+            } writes[] = {{"product_shop_stocks", "update product_shop_stocks set total_active_measurement_value = 3 - total_active_measurement_value"},
+                          {"product_shop_stocks", "update or ignore product_shop_stocks set shop_id = 's5'"},
+                          {"product_category_link", "delete from product_category_link"},
+                          {"products", "update products set is_visible = 1 - is_visible"}};
+            const auto& w = writes[below(4)];
+            const std::string write = std::string(w.change) + " where rowid = (select rowid from " + w.table + " order by rowid limit 1 offset " +
+                                      std::to_string(below(60)) + ")";
+            onDb(*db, [&](sql::Session& s) { s.exec(write); });
+        }
         // Words of one product's texts, at times one of another.
         const QList<ProductSnapshot> one{catalogue[below(int(catalogue.size()))]};
         QStringList words{piece(coin(80) ? one : catalogue)};
