@@ -5,6 +5,7 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace tovix {
 
@@ -123,8 +124,8 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
         // The shorter words are looked up in the index's own rows of texts (its content table,
         // the columns in the order declared), read as a plain table.
         SqlText hits;
-        hits.add(unserved.isEmpty() ? "select f.rowid from search_index_products f"
-                                    : "select f.rowid from search_index_products f join search_index_products_content c on c.id = f.rowid");
+        hits.add(unserved.isEmpty() ? "select f.rowid as rowid from search_index_products f"
+                                    : "select f.rowid as rowid from search_index_products f join search_index_products_content c on c.id = f.rowid");
         hits.add(" where search_index_products match ?").bind(terms.join(QStringLiteral(" AND ")));
         for (const auto& v : unserved) {
             hits.add(" and (instr(c.c0, ?) > 0 or instr(c.c1, ?) > 0 or instr(c.c2, ?) > 0 or instr(c.c3, ?) > 0");
@@ -132,10 +133,19 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
             hits.add(")");
             for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) hits.bind(v);
         }
+        // The hits as one list of rowids: a row stepped out costs more than the match found it.
         std::vector<qint64> found;
         {
-            auto stmt = prepared(tx, hits);
-            while (stmt->step()) found.push_back(stmt->int64(0));
+            SqlText listed;
+            listed.add("select group_concat(rowid) from (").add(hits.sql()).add(")");
+            for (const auto& v : hits.variables()) listed.bind(v);
+            auto stmt = prepared(tx, listed);
+            const std::string_view list = stmt->step() && !stmt->isNull(0) ? stmt->utf8(0) : std::string_view();
+            for (const char *at = list.data(), *end = list.data() + list.size(); at < end; ++at) {
+                qint64 r = 0;
+                at = std::from_chars(at, end, r).ptr;
+                found.push_back(r);
+            }
         }
         std::sort(found.begin(), found.end());
         const qint64 total = qint64(found.size());
