@@ -77,7 +77,7 @@ std::string insertProductText() {
 }
 
 // Codes for the shops and categories the noted products' rows name, then their markers again,
-// written only where they changed. Without a conflict clause, so that no code changes.
+// written only where they changed.
 constexpr const char* kCodeNotedShops =
     "INSERT INTO search_index_shops (shop_id) SELECT DISTINCT s.shop_id FROM product_shop_stocks s WHERE s.product_id IN (SELECT product_id "
     "FROM search_index_stock_noted) AND s.shop_id IS NOT NULL AND s.shop_id NOT IN (SELECT shop_id FROM search_index_shops)";
@@ -360,16 +360,15 @@ bool sound(Session& s) {
         if (countOf(s, "SELECT count(*) FROM search_index_orders") != countOf(s, "SELECT count(*) FROM orders")) return false;
         // Markers a write outside the triggers lost.
         if (countOf(s, "SELECT count(*) FROM search_index_products WHERE search_index_products MATCH 'flags : \"' || " + sqlMarker(kVisible, "1") +
-                           " || '\"'") != countOf(s, "SELECT count(*) FROM products WHERE is_visible = 1")) {
+                           " || '\"'") != countOf(s, "SELECT count(*) FROM search_index_rows WHERE is_visible = 1")) {
             return false;
         }
-        // Every shop a stock row names and every linked category has its code, or the markers
-        // would miss them (the noted products get theirs at the next read).
-        if (countOf(s, "SELECT count(*) FROM (SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL AND product_id NOT IN "
-                       "(SELECT product_id FROM search_index_stock_noted)) WHERE shop_id NOT IN (SELECT shop_id FROM search_index_shops)") != 0 ||
-            countOf(s, "SELECT count(*) FROM (SELECT DISTINCT category_id FROM product_category_link WHERE category_id IS NOT NULL AND product_id "
-                       "NOT IN (SELECT product_id FROM search_index_stock_noted)) WHERE category_id NOT IN (SELECT category_id FROM "
-                       "search_index_categories)") != 0) {
+        // Every shop a stock row names and every linked category has its code (the open caught
+        // up with the noted writes first), or the markers would miss them.
+        if (countOf(s, "SELECT count(*) FROM (SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL) WHERE shop_id NOT IN "
+                       "(SELECT shop_id FROM search_index_shops)") != 0 ||
+            countOf(s, "SELECT count(*) FROM (SELECT DISTINCT category_id FROM product_category_link WHERE category_id IS NOT NULL) WHERE category_id "
+                       "NOT IN (SELECT category_id FROM search_index_categories)") != 0) {
             return false;
         }
         // Totals that a write outside the triggers emptied, while stock is there to count.
@@ -482,6 +481,12 @@ void rebuild(Session& s) {
 void ensure(Session& s) {
     if (!hasTables(s)) return;
     const bool wasThere = presentObjects(s) > 0;
+    try {
+        if (ready(s)) catchUp(s);
+    } catch (...) {
+        // A damaged index: the checks below find it and build it again.
+        if (describesUnusableDatabaseFile(std::current_exception()) && !hasTables(s)) throw;
+    }
     if (sound(s)) return;
     try {
         rebuild(s);
