@@ -536,6 +536,9 @@ void catchUp(Session& s) {
             tx.exec(refreshNotedFlags() + ";");
         }
         tx.exec(addShares(kNotedProducts) + "; DELETE FROM search_index_stock_noted;");
+        // The codes go with the tables they stand for, once those are emptied.
+        tx.exec("DELETE FROM search_index_shops WHERE NOT EXISTS (SELECT 1 FROM product_shop_stocks); DELETE FROM search_index_categories WHERE "
+                "NOT EXISTS (SELECT 1 FROM product_category_link);");
     });
 }
 

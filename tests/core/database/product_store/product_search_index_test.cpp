@@ -429,11 +429,16 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
 TEST_F(SearchIndexRepairTest, ClearingTheCatalogueEmptiesTheIndex) {
     ProductSnapshot milk = product("m", "Молоко", "4600001");
     milk.barcodes = {{"m", "ALT-777", {}}};
+    milk.shopStocks = {stock(QStringLiteral("s1"), 2, 2)};
+    milk.categories = {{"m", QStringLiteral("c1"), QStringLiteral("Молочное")}};
     store({milk});
     runTask(dao->clear());
+    EXPECT_EQ(runTask(search->searchForSale(QStringLiteral("молоко"), 10, 1, QStringLiteral("s1"), false, true, {})).first, 0);
     closeDb(db);
     RawDb raw(dbPath());
     EXPECT_EQ(raw.one("select count(*) from search_index_products"), "0");
+    EXPECT_EQ(raw.one("select count(*) from search_index_rows"), "0");
+    EXPECT_EQ(raw.one("select (select count(*) from search_index_shops) + (select count(*) from search_index_categories)"), "0");
 }
 
 // A bulk load drops the index and builds it once at its end; the search reads the tables between.
