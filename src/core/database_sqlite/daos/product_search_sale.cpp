@@ -110,23 +110,35 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
     if (terms.isEmpty()) return std::nullopt;
     return s.transaction([&](sql::Session& tx) -> std::optional<std::pair<qint64, QList<ProductSnapshot>>> {
         index::catchUp(tx);
-        const QString flags = QStringLiteral("flags : ");
+        // The markers the hits need: any one of them.
+        QStringList sold;
         if (includeOutOfStock) {
-            terms.push_back(flags + index::matchPhrase(index::visibleMarker()));
+            sold.push_back(index::visibleMarker());
         } else {
             const auto shop = index::shopMarker(tx, shopId);
             if (!shop.known) return std::nullopt;
-            const QString always = flags + index::matchPhrase(index::alwaysSoldMarker());
-            terms.push_back(shop.marker ? QStringLiteral("(") + always + QStringLiteral(" OR ") + flags + index::matchPhrase(*shop.marker) +
-                                              QStringLiteral(")")
-                                        : always);
+            sold.push_back(index::alwaysSoldMarker());
+            if (shop.marker) sold.push_back(*shop.marker);
         }
-        // The shorter words are looked up in the index's own rows of texts (its content table,
-        // the columns in the order declared), read as a plain table.
         SqlText hits;
-        hits.add(unserved.isEmpty() ? "select f.rowid as rowid from search_index_products f"
-                                    : "select f.rowid as rowid from search_index_products f join search_index_products_content c on c.id = f.rowid");
-        hits.add(" where search_index_products match ?").bind(terms.join(QStringLiteral(" AND ")));
+        if (unserved.isEmpty()) {
+            QStringList any;
+            for (const auto& m : sold) any.push_back(QStringLiteral("flags : ") + index::matchPhrase(m));
+            terms.push_back(QStringLiteral("(") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")"));
+            hits.add("select f.rowid as rowid from search_index_products f where search_index_products match ?");
+            hits.bind(terms.join(QStringLiteral(" AND ")));
+        } else {
+            // The shorter words are looked up in the index's own rows of texts (its content
+            // table, the columns in the order declared), read as a plain table, and so are the
+            // markers: a marker stands in the column only where it was written, since markers
+            // hold no space and one space parts two.
+            hits.add("select f.rowid as rowid from search_index_products f join search_index_products_content c on c.id = f.rowid where "
+                     "search_index_products match ?");
+            hits.bind(terms.join(QStringLiteral(" AND ")));
+            hits.add(" and (");
+            for (qsizetype i = 0; i < sold.size(); ++i) hits.add(i ? " or instr(c.c5, ?) > 0" : "instr(c.c5, ?) > 0").bind(sold[i]);
+            hits.add(")");
+        }
         for (const auto& v : unserved) {
             hits.add(" and (instr(c.c0, ?) > 0 or instr(c.c1, ?) > 0 or instr(c.c2, ?) > 0 or instr(c.c3, ?) > 0");
             if (includeAdditionalBarcodes) hits.add(" or instr(c.c4, ?) > 0");
