@@ -297,8 +297,13 @@ void addStockTotals(std::vector<IndexObject>& into) {
     addShareTriggers(into, "products", "id, is_visible, product_type_id, is_scalable, name_lower, base_name_lower, sku_lower, barcode_lower",
                      "id", "", changed, "");
     // A category link counts in no share, and changes the product's markers, which are written
-    // again for the noted products.
-    addShareTriggers(into, "product_category_link", "product_id, category_id", "product_id", "", "", "");
+    // again for the noted products; a product noted already (as a bulk write's are, by its own
+    // row) costs one lookup.
+    const auto unnoted = [](const char* productId) {
+        return std::string("NOT EXISTS (SELECT 1 FROM search_index_stock_noted n WHERE n.product_id = ") + productId + ")";
+    };
+    addShareTriggers(into, "product_category_link", "product_id, category_id", "product_id", unnoted("new.product_id"),
+                     unnoted("old.product_id") + " OR " + unnoted("new.product_id"), unnoted("old.product_id"));
     // Additional barcodes count only for a product without texts of its own.
     addShareTriggers(into, "product_barcodes", "product_id, barcode_lower", "product_id", textless("new.product_id"),
                      textless("old.product_id") + " OR " + textless("new.product_id"), textless("old.product_id"));
