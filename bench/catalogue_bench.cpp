@@ -2,7 +2,7 @@
 // three shops of stock and prices, categories), side by side with raw SQLite doing the same
 // indexed work. The searches, pages and statistics go through the store's fast path and, raw,
 // through the plain statements without the search index. Each figure and its ratio is printed
-// as a counter.
+// as a counter; the searches and pages give the medians of their runs.
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -372,14 +373,44 @@ SqlText saleWhere(const QString& text) {
     return where;
 }
 
-void saleSearch(benchmark::State& state, const QString& text) {
+// The import wrote without the first load's pause of the index, so every product is noted: the
+// first read after it writes their markers and stock totals once. Timed apart, before the cases.
+void firstReadAfterImport(Store& s) {
+    static const bool once = [&s] {
+        const auto t = Clock::now();
+        benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).searchForSale(QStringLiteral("молоко"), 50, 1, kShops[0], false, true, {})));
+        std::printf("first read after the import (the noted products' markers and stock totals): %.0f ms\n", millisSince(t));
+        std::fflush(stdout);
+        return true;
+    }();
+    benchmark::DoNotOptimize(once);
+}
+
+// Each run's store and specified-SQL times; the counters and the printed line give medians.
+struct Runs {
+    std::vector<double> store, specified;
+    static double median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
+    }
+    void report(benchmark::State& state, const char* name) const {
+        const double a = median(store), b = median(specified);
+        state.counters["store_ms"] = a;
+        state.counters["specified_sql_ms"] = b;
+        state.counters["store_over_specified"] = a / b;
+        std::printf("%s: store %.1f ms, specified SQL %.1f ms (medians of %zu)\n", name, a, b, store.size());
+        std::fflush(stdout);
+    }
+};
+
+void saleSearch(benchmark::State& state, const QString& text, const char* name) {
     auto& s = store();
-    double daoMs = 0, rawMs = 0;
-    int n = 0;
+    firstReadAfterImport(s);
+    Runs runs;
     for (auto _ : state) {
         auto t = Clock::now();
         benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).searchForSale(text, 50, 1, kShops[0], false, true, {})));
-        daoMs += millisSince(t);
+        runs.store.push_back(millisSince(t));
         const SqlText where = saleWhere(text);
         SqlText count;
         count.add("select count(*) as c ").add(where.sql());
@@ -389,17 +420,14 @@ void saleSearch(benchmark::State& state, const QString& text) {
             count.bind(v);
             page.bind(v);
         }
-        rawMs += rawQuery(*s.raw, count) + rawQuery(*s.raw, page);
-        ++n;
+        runs.specified.push_back(rawQuery(*s.raw, count) + rawQuery(*s.raw, page));
     }
-    state.counters["store_ms"] = daoMs / n;
-    state.counters["specified_sql_ms"] = rawMs / n;
-    state.counters["store_over_specified"] = daoMs / rawMs;
+    runs.report(state, name);
 }
-void BM_SaleSearchOneWord(benchmark::State& state) { saleSearch(state, QStringLiteral("молоко")); }
-void BM_SaleSearchThreeWords(benchmark::State& state) { saleSearch(state, QStringLiteral("молоко milk 12")); }
-BENCHMARK(BM_SaleSearchOneWord)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaleSearchThreeWords)->Iterations(5)->Unit(benchmark::kMillisecond);
+void BM_SaleSearchOneWord(benchmark::State& state) { saleSearch(state, QStringLiteral("молоко"), "sale search, one word"); }
+void BM_SaleSearchThreeWords(benchmark::State& state) { saleSearch(state, QStringLiteral("молоко milk 12"), "sale search, three words"); }
+BENCHMARK(BM_SaleSearchOneWord)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaleSearchThreeWords)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 ProductCatalogQuery catalogQuery() {
     ProductCatalogQuery q;
@@ -413,12 +441,12 @@ ProductCatalogQuery catalogQuery() {
 
 void BM_CatalogPage(benchmark::State& state) {
     auto& s = store();
-    double daoMs = 0, rawMs = 0;
-    int n = 0;
+    firstReadAfterImport(s);
+    Runs runs;
     for (auto _ : state) {
         auto t = Clock::now();
         benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).readCatalogPage(catalogQuery(), 50, 1)));
-        daoMs += millisSince(t);
+        runs.store.push_back(millisSince(t));
         ProductCatalogQuery window = catalogQuery();
         window.limit = 50;
         window.offset = 0;
@@ -427,14 +455,11 @@ void BM_CatalogPage(benchmark::State& state) {
         const SqlText conditions = ProductSearchDao::catalogConditions(catalogQuery());
         count.add(conditions.sql());
         for (const auto& v : conditions.variables()) count.bind(v);
-        rawMs += rawQuery(*s.raw, count) + rawQuery(*s.raw, ProductSearchDao::catalogStatement(window));
-        ++n;
+        runs.specified.push_back(rawQuery(*s.raw, count) + rawQuery(*s.raw, ProductSearchDao::catalogStatement(window)));
     }
-    state.counters["store_ms"] = daoMs / n;
-    state.counters["specified_sql_ms"] = rawMs / n;
-    state.counters["store_over_specified"] = daoMs / rawMs;
+    runs.report(state, "catalogue page, filter and sort");
 }
-BENCHMARK(BM_CatalogPage)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogPage)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogStatistics(benchmark::State& state) {
     auto& s = store();
@@ -442,8 +467,8 @@ void BM_CatalogStatistics(benchmark::State& state) {
     q.stockShopIds = kShops;
     q.tabShopIds = kShops;
     q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
-    // The import wrote without the first load's pause of the index, so the first read sums the
-    // products it wrote into the kept totals.
+    // Without the searches before it (a filter), the first read sums the products the import
+    // wrote into the kept totals.
     auto first = Clock::now();
     benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).readCatalogStatistics(q)));
     const double firstMs = millisSince(first);
@@ -465,7 +490,7 @@ void BM_CatalogStatistics(benchmark::State& state) {
     const bool same = figures(std::nullopt) == figures(SearchPath::tables);
     state.counters["same_figures"] = same ? 1 : 0;
     state.counters["first_read_ms"] = firstMs;
-    std::printf("statistics: store %.2f ms, specified SQL %.2f ms, the same figures: %s; the first read after the import %.0f ms\n",
+    std::printf("statistics: store %.2f ms, specified SQL %.2f ms, the same figures: %s; its first read %.0f ms\n",
                 daoMs / n, rawMs / n, same ? "yes" : "NO", firstMs);
     std::fflush(stdout);
 }

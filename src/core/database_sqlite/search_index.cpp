@@ -31,9 +31,6 @@ struct IndexObject {
 #define TOVIX_SEARCH_REFRESH_BARCODES(productId)                                                       \
     "UPDATE search_index_products SET barcodes = " TOVIX_SEARCH_BARCODES_OF(productId) " WHERE rowid = " \
     "(SELECT rowid FROM products WHERE id = " productId ");"
-#define TOVIX_SEARCH_INSERT_PRODUCT                                                                         \
-    "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) VALUES (new.rowid, " \
-    "new.name_lower, new.base_name_lower, new.sku_lower, new.barcode_lower, " TOVIX_SEARCH_BARCODES_OF("new.id") ");"
 #define TOVIX_SEARCH_INSERT_ROW                                                                                        \
     "INSERT OR REPLACE INTO search_index_rows (product_rowid, id, is_visible, product_type_id, created_at) VALUES (new.rowid, " \
     "new.id, new.is_visible, new.product_type_id, new.created_at);"
@@ -48,70 +45,128 @@ constexpr const char* kFillOrders =
     "INSERT INTO search_index_orders (rowid, number, customer, user) "
     "SELECT rowid, order_number_lower, customer_name_lower, user_name_lower FROM orders";
 
+std::string sqlMarker(int second, const std::string& third) { return "char(1, " + std::to_string(second) + ", " + third + ")"; }
+
+// The markers of one code per row that `rows` reads (`m.code` of the code table `m`), a space
+// before each, or ''.
+std::string markersOf(int second, const std::string& rows) {
+    return "coalesce((SELECT ' ' || group_concat(k, ' ') FROM (SELECT DISTINCT " + sqlMarker(second, std::to_string(kFirstCode) + " + m.code") +
+           " AS k FROM " + rows + " AND m.code <= " + std::to_string(kLastCode) + ")), '')";
+}
+
+// The markers of a product (see the header), a space between two so that no trigram across two
+// of them reads as a third.
+std::string flagsOf(const std::string& visible, const std::string& type, const std::string& productId) {
+    const std::string last = std::to_string(kLastCode);
+    return "(CASE WHEN " + visible + " = 1 THEN " + sqlMarker(kVisible, "1") + " || CASE WHEN " + type + " IN ('" + kProductTypeService +
+           "', '" + kProductTypeKit + "') THEN ' ' || " + sqlMarker(kAlwaysSold, "1") +
+           " ELSE '' END || coalesce((SELECT ' ' || group_concat(m, ' ') FROM (SELECT DISTINCT CASE WHEN s.shop_id IS NULL THEN " +
+           sqlMarker(kSoldInShop, std::to_string(kNoShopCode)) + " ELSE (SELECT " +
+           sqlMarker(kSoldInShop, std::to_string(kFirstCode) + " + d.code") + " FROM search_index_shops d WHERE d.shop_id = s.shop_id AND d.code <= " +
+           last + ") END AS m FROM product_shop_stocks s WHERE s.product_id = " + productId +
+           " AND s.total_active_measurement_value > 0)), '') || " +
+           markersOf(kInCategory, "product_category_link l JOIN search_index_categories m ON m.category_id = l.category_id WHERE l.product_id = " +
+                                      productId) +
+           " ELSE '' END)";
+}
+
+std::string insertProductText() {
+    return "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes, flags) VALUES (new.rowid, new.name_lower, "
+           "new.base_name_lower, new.sku_lower, new.barcode_lower, " TOVIX_SEARCH_BARCODES_OF("new.id") ", " +
+           flagsOf("new.is_visible", "new.product_type_id", "new.id") + ");";
+}
+
+// Codes for the shops and categories the noted products' rows name, then their markers again,
+// written only where they changed.
+constexpr const char* kCodeNotedShops =
+    "INSERT INTO search_index_shops (shop_id) SELECT DISTINCT s.shop_id FROM product_shop_stocks s WHERE s.product_id IN (SELECT product_id "
+    "FROM search_index_stock_noted) AND s.shop_id IS NOT NULL AND s.shop_id NOT IN (SELECT shop_id FROM search_index_shops)";
+constexpr const char* kCodeNotedCategories =
+    "INSERT INTO search_index_categories (category_id) SELECT DISTINCT l.category_id FROM product_category_link l WHERE l.product_id IN (SELECT "
+    "product_id FROM search_index_stock_noted) AND l.category_id IS NOT NULL AND l.category_id NOT IN (SELECT category_id FROM "
+    "search_index_categories)";
+std::string refreshNotedFlags() {
+    return "UPDATE search_index_products SET flags = f.v FROM (SELECT p.rowid AS r, " + flagsOf("p.is_visible", "p.product_type_id", "p.id") +
+           " AS v FROM products p WHERE p.id IN (SELECT product_id FROM search_index_stock_noted)) f WHERE search_index_products.rowid = f.r AND "
+           "search_index_products.flags IS NOT f.v";
+}
+
 // A replacing insert removes the old row without delete triggers, so the row it replaces is
-// taken out of the index before the insert. The full-text tables come first in the list: they
-// are created first and dropped last.
-const std::vector<IndexObject> kTextObjects{
-    {"search_index_products", "table",
-     "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, "
-     "tokenize = 'trigram case_sensitive 1')",
-     "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes) "
-     "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes FROM products p LEFT JOIN "
-     "(SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes GROUP BY product_id) b ON b.product_id = p.id"},
-    {"search_index_orders", "table",
-     "CREATE VIRTUAL TABLE search_index_orders USING fts5(number, customer, user, tokenize = 'trigram case_sensitive 0')", kFillOrders},
-    {"search_index_orders_before_insert", "trigger",
-     "CREATE TRIGGER search_index_orders_before_insert BEFORE INSERT ON orders BEGIN "
-     "DELETE FROM search_index_orders WHERE rowid = (SELECT rowid FROM orders WHERE id = new.id); END"},
-    {"search_index_orders_after_insert", "trigger",
-     "CREATE TRIGGER search_index_orders_after_insert AFTER INSERT ON orders BEGIN " TOVIX_SEARCH_INSERT_ORDER " END"},
-    {"search_index_orders_after_update", "trigger",
-     "CREATE TRIGGER search_index_orders_after_update AFTER UPDATE OF id, order_number_lower, customer_name_lower, user_name_lower "
-     "ON orders BEGIN DELETE FROM search_index_orders WHERE rowid = old.rowid; " TOVIX_SEARCH_INSERT_ORDER " END"},
-    {"search_index_orders_after_delete", "trigger",
-     "CREATE TRIGGER search_index_orders_after_delete AFTER DELETE ON orders BEGIN "
-     "DELETE FROM search_index_orders WHERE rowid = old.rowid; END"},
-    // The few product columns the sale search tests on every candidate, in rows a fraction of a
-    // product's width, so that a common word's candidates are read from a few pages.
-    {"search_index_rows", "table",
-     "CREATE TABLE search_index_rows (product_rowid INTEGER PRIMARY KEY, id TEXT NOT NULL, is_visible INTEGER NOT NULL, "
-     "product_type_id TEXT, created_at TEXT)",
-     "INSERT INTO search_index_rows (product_rowid, id, is_visible, product_type_id, created_at) "
-     "SELECT rowid, id, is_visible, product_type_id, created_at FROM products"},
-    // Stock reads (statistics, stock filters) find every value they read in the index.
-    {"search_index_stock_values", "index",
-     "CREATE INDEX search_index_stock_values ON product_shop_stocks (product_id, shop_id, total_measurement_value, "
-     "total_active_measurement_value, total_inactive_measurement_value, small_left_measurement_value)"},
-    {"search_index_products_before_insert", "trigger",
-     "CREATE TRIGGER search_index_products_before_insert BEFORE INSERT ON products BEGIN "
-     "DELETE FROM search_index_products WHERE rowid = (SELECT rowid FROM products WHERE id = new.id); "
-     "DELETE FROM search_index_rows WHERE product_rowid = (SELECT rowid FROM products WHERE id = new.id); END"},
-    {"search_index_products_after_insert", "trigger",
-     "CREATE TRIGGER search_index_products_after_insert AFTER INSERT ON products BEGIN " TOVIX_SEARCH_INSERT_PRODUCT " "
-     TOVIX_SEARCH_INSERT_ROW " END"},
-    {"search_index_products_after_update", "trigger",
-     "CREATE TRIGGER search_index_products_after_update AFTER UPDATE OF id, name_lower, base_name_lower, sku_lower, barcode_lower "
-     "ON products BEGIN DELETE FROM search_index_products WHERE rowid = old.rowid; " TOVIX_SEARCH_INSERT_PRODUCT " END"},
-    {"search_index_rows_after_update", "trigger",
-     "CREATE TRIGGER search_index_rows_after_update AFTER UPDATE OF id, is_visible, product_type_id, created_at ON products BEGIN "
-     "DELETE FROM search_index_rows WHERE product_rowid = old.rowid; " TOVIX_SEARCH_INSERT_ROW " END"},
-    {"search_index_products_after_delete", "trigger",
-     "CREATE TRIGGER search_index_products_after_delete AFTER DELETE ON products BEGIN "
-     "DELETE FROM search_index_products WHERE rowid = old.rowid; DELETE FROM search_index_rows WHERE product_rowid = old.rowid; END"},
-    {"search_index_product_barcodes_after_insert", "trigger",
-     "CREATE TRIGGER search_index_product_barcodes_after_insert AFTER INSERT ON product_barcodes BEGIN "
-     TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
-    {"search_index_product_barcodes_after_update", "trigger",
-     "CREATE TRIGGER search_index_product_barcodes_after_update AFTER UPDATE OF product_id, barcode_lower ON product_barcodes BEGIN "
-     TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " " TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
-    {"search_index_product_barcodes_after_delete", "trigger",
-     "CREATE TRIGGER search_index_product_barcodes_after_delete AFTER DELETE ON product_barcodes BEGIN "
-     TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " END"},
-};
+// taken out of the index before the insert. The tables come first in the list: they are
+// created first and dropped last, the shops before the texts whose markers name them.
+std::vector<IndexObject> textObjects() {
+    return {
+        // A short code for every shop a stock row names, for the markers of the texts.
+        {"search_index_shops", "table", "CREATE TABLE search_index_shops (code INTEGER PRIMARY KEY, shop_id TEXT NOT NULL UNIQUE)",
+         "INSERT OR IGNORE INTO search_index_shops (shop_id) SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL"},
+        {"search_index_categories", "table",
+         "CREATE TABLE search_index_categories (code INTEGER PRIMARY KEY, category_id TEXT NOT NULL UNIQUE)",
+         "INSERT OR IGNORE INTO search_index_categories (category_id) SELECT DISTINCT category_id FROM product_category_link WHERE category_id IS "
+         "NOT NULL"},
+        {"search_index_products", "table",
+         "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, flags, "
+         "tokenize = 'trigram case_sensitive 1')",
+         "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes, flags) "
+         "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes, " +
+             flagsOf("p.is_visible", "p.product_type_id", "p.id") +
+             " FROM products p LEFT JOIN "
+             "(SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes GROUP BY product_id) b ON b.product_id = p.id"},
+        {"search_index_orders", "table",
+         "CREATE VIRTUAL TABLE search_index_orders USING fts5(number, customer, user, tokenize = 'trigram case_sensitive 0')", kFillOrders},
+        {"search_index_orders_before_insert", "trigger",
+         "CREATE TRIGGER search_index_orders_before_insert BEFORE INSERT ON orders BEGIN "
+         "DELETE FROM search_index_orders WHERE rowid = (SELECT rowid FROM orders WHERE id = new.id); END"},
+        {"search_index_orders_after_insert", "trigger",
+         "CREATE TRIGGER search_index_orders_after_insert AFTER INSERT ON orders BEGIN " TOVIX_SEARCH_INSERT_ORDER " END"},
+        {"search_index_orders_after_update", "trigger",
+         "CREATE TRIGGER search_index_orders_after_update AFTER UPDATE OF id, order_number_lower, customer_name_lower, user_name_lower "
+         "ON orders BEGIN DELETE FROM search_index_orders WHERE rowid = old.rowid; " TOVIX_SEARCH_INSERT_ORDER " END"},
+        {"search_index_orders_after_delete", "trigger",
+         "CREATE TRIGGER search_index_orders_after_delete AFTER DELETE ON orders BEGIN "
+         "DELETE FROM search_index_orders WHERE rowid = old.rowid; END"},
+        // The few product columns the sale search tests on every candidate, in rows a fraction of a
+        // product's width, so that a common word's candidates are read from a few pages.
+        {"search_index_rows", "table",
+         "CREATE TABLE search_index_rows (product_rowid INTEGER PRIMARY KEY, id TEXT NOT NULL, is_visible INTEGER NOT NULL, "
+         "product_type_id TEXT, created_at TEXT)",
+         "INSERT INTO search_index_rows (product_rowid, id, is_visible, product_type_id, created_at) "
+         "SELECT rowid, id, is_visible, product_type_id, created_at FROM products"},
+        // The sale order: a page of a common word is the first hits met along it.
+        {"search_index_rows_sale_order", "index", "CREATE INDEX search_index_rows_sale_order ON search_index_rows (created_at DESC, id)"},
+        // Stock reads (statistics, stock filters) find every value they read in the index.
+        {"search_index_stock_values", "index",
+         "CREATE INDEX search_index_stock_values ON product_shop_stocks (product_id, shop_id, total_measurement_value, "
+         "total_active_measurement_value, total_inactive_measurement_value, small_left_measurement_value)"},
+        {"search_index_products_before_insert", "trigger",
+         "CREATE TRIGGER search_index_products_before_insert BEFORE INSERT ON products BEGIN "
+         "DELETE FROM search_index_products WHERE rowid = (SELECT rowid FROM products WHERE id = new.id); "
+         "DELETE FROM search_index_rows WHERE product_rowid = (SELECT rowid FROM products WHERE id = new.id); END"},
+        {"search_index_products_after_insert", "trigger",
+         "CREATE TRIGGER search_index_products_after_insert AFTER INSERT ON products BEGIN " + insertProductText() + " " TOVIX_SEARCH_INSERT_ROW " END"},
+        {"search_index_products_after_update", "trigger",
+         "CREATE TRIGGER search_index_products_after_update AFTER UPDATE OF id, name_lower, base_name_lower, sku_lower, barcode_lower, is_visible, "
+         "product_type_id ON products BEGIN DELETE FROM search_index_products WHERE rowid = old.rowid; " +
+             insertProductText() + " END"},
+        {"search_index_rows_after_update", "trigger",
+         "CREATE TRIGGER search_index_rows_after_update AFTER UPDATE OF id, is_visible, product_type_id, created_at ON products BEGIN "
+         "DELETE FROM search_index_rows WHERE product_rowid = old.rowid; " TOVIX_SEARCH_INSERT_ROW " END"},
+        {"search_index_products_after_delete", "trigger",
+         "CREATE TRIGGER search_index_products_after_delete AFTER DELETE ON products BEGIN "
+         "DELETE FROM search_index_products WHERE rowid = old.rowid; DELETE FROM search_index_rows WHERE product_rowid = old.rowid; END"},
+        {"search_index_product_barcodes_after_insert", "trigger",
+         "CREATE TRIGGER search_index_product_barcodes_after_insert AFTER INSERT ON product_barcodes BEGIN "
+         TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
+        {"search_index_product_barcodes_after_update", "trigger",
+         "CREATE TRIGGER search_index_product_barcodes_after_update AFTER UPDATE OF product_id, barcode_lower ON product_barcodes BEGIN "
+         TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " " TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
+        {"search_index_product_barcodes_after_delete", "trigger",
+         "CREATE TRIGGER search_index_product_barcodes_after_delete AFTER DELETE ON product_barcodes BEGIN "
+         TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " END"},
+    };
+}
 
 #undef TOVIX_SEARCH_INSERT_ROW
 #undef TOVIX_SEARCH_INSERT_ORDER
-#undef TOVIX_SEARCH_INSERT_PRODUCT
 #undef TOVIX_SEARCH_REFRESH_BARCODES
 #undef TOVIX_SEARCH_BARCODES_OF
 
@@ -241,6 +296,14 @@ void addStockTotals(std::vector<IndexObject>& into) {
     }
     addShareTriggers(into, "products", "id, is_visible, product_type_id, is_scalable, name_lower, base_name_lower, sku_lower, barcode_lower",
                      "id", "", changed, "");
+    // A category link counts in no share, and changes the product's markers, which are written
+    // again for the noted products; a product noted already (as a bulk write's are, by its own
+    // row) costs one lookup.
+    const auto unnoted = [](const char* productId) {
+        return std::string("NOT EXISTS (SELECT 1 FROM search_index_stock_noted n WHERE n.product_id = ") + productId + ")";
+    };
+    addShareTriggers(into, "product_category_link", "product_id, category_id", "product_id", unnoted("new.product_id"),
+                     unnoted("old.product_id") + " OR " + unnoted("new.product_id"), unnoted("old.product_id"));
     // Additional barcodes count only for a product without texts of its own.
     addShareTriggers(into, "product_barcodes", "product_id, barcode_lower", "product_id", textless("new.product_id"),
                      textless("old.product_id") + " OR " + textless("new.product_id"), textless("old.product_id"));
@@ -249,7 +312,7 @@ void addStockTotals(std::vector<IndexObject>& into) {
 // Every object of the index, in the order they are created.
 const std::vector<IndexObject>& indexObjects() {
     static const std::vector<IndexObject> all = [] {
-        std::vector<IndexObject> out = kTextObjects;
+        std::vector<IndexObject> out = textObjects();
         addStockTotals(out);
         return out;
     }();
@@ -300,6 +363,19 @@ bool sound(Session& s) {
         if (countOf(s, "SELECT count(*) FROM search_index_products") != products) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_rows") != products) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_orders") != countOf(s, "SELECT count(*) FROM orders")) return false;
+        // Markers a write outside the triggers lost.
+        if (countOf(s, "SELECT count(*) FROM search_index_products WHERE search_index_products MATCH 'flags : \"' || " + sqlMarker(kVisible, "1") +
+                           " || '\"'") != countOf(s, "SELECT count(*) FROM search_index_rows WHERE is_visible = 1")) {
+            return false;
+        }
+        // Every shop a stock row names and every linked category has its code (the open caught
+        // up with the noted writes first), or the markers would miss them.
+        if (countOf(s, "SELECT count(*) FROM (SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL) WHERE shop_id NOT IN "
+                       "(SELECT shop_id FROM search_index_shops)") != 0 ||
+            countOf(s, "SELECT count(*) FROM (SELECT DISTINCT category_id FROM product_category_link WHERE category_id IS NOT NULL) WHERE category_id "
+                       "NOT IN (SELECT category_id FROM search_index_categories)") != 0) {
+            return false;
+        }
         // Totals that a write outside the triggers emptied, while stock is there to count.
         if (countOf(s, "SELECT count(*) FROM search_index_stock_totals") == 0 && countOf(s, "SELECT count(*) FROM search_index_stock_noted") == 0 &&
             countOf(s, "SELECT count(*) FROM (SELECT 1 FROM product_shop_stocks t JOIN products p ON p.id = t.product_id WHERE p.is_visible = 1 "
@@ -370,6 +446,31 @@ QString matchPhrase(const QString& loweredText) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+namespace {
+
+QString marker(int second, int third) {
+    QString out;
+    out += QChar(1);
+    out += QChar(second);
+    out += QChar(third);
+    return out;
+}
+
+}  // namespace
+
+QString visibleMarker() { return marker(kVisible, 1); }
+QString alwaysSoldMarker() { return marker(kAlwaysSold, 1); }
+
+ShopMarker shopMarker(Session& s, const std::optional<QString>& shopId) {
+    if (!shopId) return {true, marker(kSoldInShop, kNoShopCode)};
+    auto stmt = s.prepare("SELECT code FROM search_index_shops WHERE shop_id = ?");
+    stmt->bind(1, *shopId);
+    if (!stmt->step()) return {true, std::nullopt};
+    const qint64 code = stmt->int64(0);
+    if (code < 1 || code > kLastCode) return {false, std::nullopt};
+    return {true, marker(kSoldInShop, kFirstCode + int(code))};
+}
+
 void rebuild(Session& s) {
     s.transaction([](Session& tx) {
         drop(tx);
@@ -385,6 +486,12 @@ void rebuild(Session& s) {
 void ensure(Session& s) {
     if (!hasTables(s)) return;
     const bool wasThere = presentObjects(s) > 0;
+    try {
+        if (ready(s)) catchUp(s);
+    } catch (...) {
+        // A damaged index: the checks below find it and build it again.
+        if (describesUnusableDatabaseFile(std::current_exception()) && !hasTables(s)) throw;
+    }
     if (sound(s)) return;
     try {
         rebuild(s);
@@ -418,12 +525,30 @@ ProductCatalogStatistics statisticsAt(const Statement& row, int first) {
     return out;
 }
 
+void catchUp(Session& s) {
+    if (countOf(s, "SELECT EXISTS (SELECT 1 FROM search_index_stock_noted)") != 1) return;
+    s.transaction([](Session& tx) {
+        tx.exec(std::string(kCodeNotedShops) + "; " + kCodeNotedCategories + ";");
+        // After a bulk write, the texts built afresh cost less than writing most rows again, and
+        // leave the index unfragmented (a rewritten row's old postings slow every MATCH).
+        if (countOf(tx, "SELECT count(*) FROM search_index_stock_noted") * 10 > countOf(tx, "SELECT coalesce(max(rowid), 0) FROM products")) {
+            for (const auto& o : indexObjects()) {
+                if (o.name != "search_index_products") continue;
+                dropTable(tx, o.name);
+                tx.exec(o.sql + ";" + o.fill + ";");
+            }
+        } else {
+            tx.exec(refreshNotedFlags() + ";");
+        }
+        tx.exec(addShares(kNotedProducts) + "; DELETE FROM search_index_stock_noted;");
+        // The codes go with the tables they stand for, once those are emptied.
+        tx.exec("DELETE FROM search_index_shops WHERE NOT EXISTS (SELECT 1 FROM product_shop_stocks); DELETE FROM search_index_categories WHERE "
+                "NOT EXISTS (SELECT 1 FROM product_category_link);");
+    });
+}
+
 QList<StockTotals> stockTotals(Session& s) {
-    if (countOf(s, "SELECT EXISTS (SELECT 1 FROM search_index_stock_noted)") == 1) {
-        s.transaction([](Session& tx) {
-            tx.exec(addShares(kNotedProducts) + "; DELETE FROM search_index_stock_noted;");
-        });
-    }
+    catchUp(s);
     QList<StockTotals> out;
     auto stmt = s.prepare("SELECT kind, shop_id, " + joined("@") + " FROM search_index_stock_totals WHERE stock_rows > 0");
     while (stmt->step()) out.push_back({int(stmt->int64(0)), stmt->text(1), stmt->int64(2), statisticsAt(*stmt, 3)});

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <string_view>
 
 namespace tovix::sql {
@@ -37,6 +38,29 @@ bool canDecide(const QString& loweredText);
 // The MATCH argument that finds `loweredText` anywhere in an indexed text.
 QString matchPhrase(const QString& loweredText);
 
+// Each product's texts carry, in the column `flags`, markers of conditions the searches test,
+// three characters each (a first character 1, the kind, a code), so that one trigram of the
+// index finds a marker. A visible product has the marker `kVisible`, and further: a service or
+// kit `kAlwaysSold`; stock on sale (an active quantity above 0) in a shop `kSoldInShop` with the
+// shop's code, or with `kNoShopCode` for a stock row without a shop; a category link
+// `kInCategory` with the category's code. Shops and categories get their codes in the tables
+// `search_index_shops` and `search_index_categories`; a code past `kLastCode` has no marker.
+// A write of a product's row writes its markers at once; a write of its stock rows or category
+// links notes the product (as for the stock totals), and `catchUp` writes the noted products'
+// markers again before a read that tests them.
+inline constexpr int kVisible = 1, kSoldInShop = 2, kAlwaysSold = 3, kInCategory = 4;
+inline constexpr int kNoShopCode = 255;
+inline constexpr int kFirstCode = 256;  // the third character of code 0
+inline constexpr int kLastCode = 50000;
+QString visibleMarker();
+QString alwaysSoldMarker();
+// The marker of stock on sale in `shopId` (none: rows without a shop).
+struct ShopMarker {
+    bool known = true;  // false: the shop's code has no marker, the markers cannot answer
+    std::optional<QString> marker;  // none: no stock row names the shop
+};
+ShopMarker shopMarker(Session& s, const std::optional<QString>& shopId);
+
 // Creates the index when missing and rebuilds it when it is damaged or out of step with the
 // tables. Never throws for the index's own faults: the search then takes the plain conditions.
 void ensure(Session& s);
@@ -55,6 +79,9 @@ struct StockTotals {
     ProductCatalogStatistics figures;
 };
 QList<StockTotals> stockTotals(Session& s);
+// Brings the markers and the stock totals up to the writes noted since the last read, in one
+// transaction; cheap when nothing is noted.
+void catchUp(Session& s);
 // The eleven statistics figures of a row from column `first` on, in the record's order; NULL
 // reads as 0.
 ProductCatalogStatistics statisticsAt(const Statement& row, int first);

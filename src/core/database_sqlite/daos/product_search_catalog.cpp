@@ -94,6 +94,29 @@ bool readsNarrowRows(const ProductCatalogQuery& q, SearchPath path) {
     }
 }
 
+// The index rows of products that may meet a condition naming any of `ids`: those with the
+// marker of one of their codes. None where an id's code has no marker; an id without a code is
+// named by no row, and none of them leaves the conditions to decide.
+void appendMarkerChoice(SqlText& markers, int kind, const char* codes, const char* column, const QStringList& ids) {
+    namespace index = sql::search_index;
+    if (ids.isEmpty()) return;
+    markers.add(" || coalesce((select case when max(code) <= ").add(std::to_string(index::kLastCode));
+    markers.add(" then ' AND (' || group_concat('flags : \"' || char(1, ").add(std::to_string(kind)).add(", ");
+    markers.add(std::to_string(index::kFirstCode)).add(" + code) || '\"', ' OR ') || ')' end from ").add(codes).add(" where ").add(column);
+    markers.add(" in (").add(placeholders(ids.size())).add(")), '')").bindTexts(ids);
+}
+
+// What the markers can tell of a page's conditions: visible, in the categories (a stock row in a
+// shop would narrow little: most products have one in every shop). The conditions themselves
+// still run on the rows the index keeps.
+SqlText catalogMarkers(const ProductCatalogQuery& q) {
+    namespace index = sql::search_index;
+    SqlText markers;
+    markers.add(" || ' AND flags : \"' || char(1, ").add(std::to_string(index::kVisible)).add(", 1) || '\"'");
+    appendMarkerChoice(markers, index::kInCategory, "search_index_categories", "category_id", q.categoryIds);
+    return markers;
+}
+
 }  // namespace
 
 const QSet<QString>& ProductSearchDao::catalogTables() {
@@ -135,7 +158,10 @@ SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, Search
     SqlText sql;
     // The narrow rows hold the columns read here under the products' own names.
     sql.add(narrowRows ? "from search_index_rows p where p.is_visible = 1" : "from products p where p.is_visible = 1");
-    appendSearch(sql, q.search, true, path);
+    // Where the index serves the search, its markers leave few rows, and each is looked up;
+    // without, the linked products are read as one set, built once.
+    const bool marked = path == SearchPath::indexed && tovix::sql::search_index::canServe(q.search.toLower());
+    product_search_detail::appendSearch(sql, {q.search}, true, path, marked ? catalogMarkers(q) : SqlText());
     appendIn(sql, " and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in (", q.stockShopIds, "))");
     if (q.currentShopId && !q.currentShopId->isEmpty()) {
         sql.add(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id = ?)").bind(*q.currentShopId);
@@ -144,8 +170,7 @@ SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, Search
     appendPriceRange(sql, "retail_price", q.retailPrice, false, q.priceShopIds);
     appendPriceRange(sql, "wholesale_price", q.wholesalePrice, false, q.priceShopIds);
     appendIn(sql, " and p.brand_id in (", q.brandIds);
-    if (path == SearchPath::indexed) {
-        // The linked products as one set, built once, rather than a lookup for every row.
+    if (path == SearchPath::indexed && !marked) {
         appendIn(sql, " and p.id in (select l.product_id from product_category_link l where l.category_id in (", q.categoryIds, "))");
         appendIn(sql, " and p.id in (select u.product_id from product_suppliers u where u.supplier_id in (", q.supplierIds, "))");
     } else {
@@ -211,9 +236,20 @@ SqlText ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, SearchP
     return sql;
 }
 
+namespace {
+
+// The markers the indexed path reads, brought up to the noted writes.
+SearchPath caughtUp(sql::Session& s, std::optional<SearchPath> path) {
+    const SearchPath reading = path.value_or(ProductSearchDao::pathFor(s));
+    if (reading == SearchPath::indexed) sql::search_index::catchUp(s);
+    return reading;
+}
+
+}  // namespace
+
 QStringList ProductSearchDao::ids(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path) {
     QStringList out;
-    auto stmt = prepared(s, catalogStatement(query, path.value_or(pathFor(s))));
+    auto stmt = prepared(s, catalogStatement(query, caughtUp(s, path)));
     while (stmt->step()) out.push_back(stmt->text(0));
     return out;
 }
@@ -221,7 +257,7 @@ QStringList ProductSearchDao::ids(sql::Session& s, const ProductCatalogQuery& qu
 qint64 ProductSearchDao::count(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path) {
     SqlText sql;
     sql.add("select count(*) as c ");
-    append(sql, pageConditions(query, path.value_or(pathFor(s))));
+    append(sql, pageConditions(query, caughtUp(s, path)));
     return countOf(s, sql);
 }
 
@@ -257,6 +293,7 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::pageInOnePass(sq
                                                                              qint64 page, SearchPath path) {
     const auto key = orderKey(q.order, q.descending);
     if (path != SearchPath::indexed || !key) return std::nullopt;
+    caughtUp(s, path);
     // The rows are read once for both the total and the page; the page is clamped to the last
     // one as the total makes it.
     SqlText sql;

@@ -5,6 +5,7 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace tovix {
 
@@ -21,7 +22,25 @@ SqlText& SqlText::bindTexts(const QStringList& values) {
     return *this;
 }
 
+namespace {
+
+// The index's text columns a search word is looked up in: never its markers. Every trigram of
+// the markers holds one of the characters 1 to 5, so a word without them needs no column
+// filter to miss the markers, and goes without where it may stand in every text.
+QString textColumns(const QString& word, bool includeAdditionalBarcodes) {
+    if (!includeAdditionalBarcodes) return QStringLiteral("{name base_name sku barcode} : ");
+    const bool markerLike = std::any_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 5; });
+    return markerLike ? QStringLiteral("{name base_name sku barcode barcodes} : ") : QString();
+}
+
+}  // namespace
+
 void ProductSearchDao::appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path) {
+    product_search_detail::appendSearch(q, terms, includeAdditionalBarcodes, path, SqlText());
+}
+
+void product_search_detail::appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path,
+                                         const SqlText& markers) {
     QStringList lowered;
     for (const auto& term : terms) lowered.push_back(term.toLower());
     if (path == SearchPath::indexed) {
@@ -32,12 +51,14 @@ void ProductSearchDao::appendSearch(SqlText& q, const QStringList& terms, bool i
         for (const auto& v : lowered) {
             if (!sql::search_index::canDecide(v)) unserved.push_back(v);
             if (!sql::search_index::canServe(v)) continue;
-            const QString phrase = sql::search_index::matchPhrase(v);
-            phrases.push_back(includeAdditionalBarcodes ? phrase : QStringLiteral("{name base_name sku barcode} : ") + phrase);
+            phrases.push_back(textColumns(v, includeAdditionalBarcodes) + sql::search_index::matchPhrase(v));
         }
         if (!phrases.isEmpty()) {
-            q.add(" and p.rowid in (select rowid from search_index_products where search_index_products match ?)");
+            q.add(" and p.rowid in (select rowid from search_index_products where search_index_products match ?");
             q.bind(phrases.join(QStringLiteral(" AND ")));
+            q.add(markers.sql());
+            for (const auto& v : markers.variables()) q.bind(v);
+            q.add(")");
         }
         lowered = unserved;
     }
@@ -69,6 +90,125 @@ QList<ProductSnapshot> readProducts(sql::Session& s, const SqlText& q) {
     return ProductDao::hydrate(s, rows);
 }
 
+// Where the index decides the whole sale search: the words it serves by their trigrams, the
+// visibility and stock condition by the markers, and the shorter words in the index's own copy
+// of the texts. One pass over the hits counts them. A page of a common word is the first hits
+// met along the sale order; where the walk would read many rows for few hits, the hits are
+// sorted instead. Nothing where the markers cannot answer.
+std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
+                                                                         const std::optional<QString>& shopId, bool includeOutOfStock,
+                                                                         bool includeAdditionalBarcodes) {
+    namespace index = sql::search_index;
+    if (pageSize < 1 || page < 1) return std::nullopt;
+    QStringList terms, unserved;
+    for (const auto& w : words) {
+        const QString v = w.toLower();
+        if (v.contains(QLatin1Char('\n'))) return std::nullopt;
+        if (index::canServe(v)) terms.push_back(textColumns(v, includeAdditionalBarcodes) + index::matchPhrase(v));
+        else unserved.push_back(v);
+    }
+    if (terms.isEmpty()) return std::nullopt;
+    return s.transaction([&](sql::Session& tx) -> std::optional<std::pair<qint64, QList<ProductSnapshot>>> {
+        index::catchUp(tx);
+        // The markers the hits need: any one of them.
+        QStringList sold;
+        if (includeOutOfStock) {
+            sold.push_back(index::visibleMarker());
+        } else {
+            const auto shop = index::shopMarker(tx, shopId);
+            if (!shop.known) return std::nullopt;
+            sold.push_back(index::alwaysSoldMarker());
+            if (shop.marker) sold.push_back(*shop.marker);
+        }
+        SqlText hits;
+        if (unserved.isEmpty()) {
+            QStringList any;
+            for (const auto& m : sold) any.push_back(QStringLiteral("flags : ") + index::matchPhrase(m));
+            terms.push_back(QStringLiteral("(") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")"));
+            hits.add("select f.rowid as rowid from search_index_products f where search_index_products match ?");
+            hits.bind(terms.join(QStringLiteral(" AND ")));
+        } else {
+            // The shorter words are looked up in the index's own rows of texts (its content
+            // table, the columns in the order declared), read as a plain table, and so are the
+            // markers: a marker stands in the column only where it was written, since markers
+            // hold no space and one space parts two.
+            hits.add("select f.rowid as rowid from search_index_products f join search_index_products_content c on c.id = f.rowid where "
+                     "search_index_products match ?");
+            hits.bind(terms.join(QStringLiteral(" AND ")));
+            hits.add(" and (");
+            for (qsizetype i = 0; i < sold.size(); ++i) hits.add(i ? " or instr(c.c5, ?) > 0" : "instr(c.c5, ?) > 0").bind(sold[i]);
+            hits.add(")");
+        }
+        for (const auto& v : unserved) {
+            hits.add(" and (instr(c.c0, ?) > 0 or instr(c.c1, ?) > 0 or instr(c.c2, ?) > 0 or instr(c.c3, ?) > 0");
+            if (includeAdditionalBarcodes) hits.add(" or instr(c.c4, ?) > 0");
+            hits.add(")");
+            for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) hits.bind(v);
+        }
+        // The hits as one list of rowids: a row stepped out costs more than the match found it.
+        std::vector<qint64> found;
+        {
+            SqlText listed;
+            listed.add("select group_concat(rowid) from (").add(hits.sql()).add(")");
+            for (const auto& v : hits.variables()) listed.bind(v);
+            auto stmt = prepared(tx, listed);
+            const std::string_view list = stmt->step() && !stmt->isNull(0) ? stmt->utf8(0) : std::string_view();
+            for (const char *at = list.data(), *end = list.data() + list.size(); at < end; ++at) {
+                qint64 r = 0;
+                at = std::from_chars(at, end, r).ptr;
+                found.push_back(r);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        const qint64 total = qint64(found.size());
+        const qint64 skip = (page - 1) * pageSize;
+        std::vector<qint64> rows;
+        if (skip < total) {
+            // Along the order, the page's hits are met after about (skip + pageSize) * rows /
+            // total rows; sorting the hits costs about as much as reading a few rows each.
+            const qint64 rowCount = countOf(tx, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
+            const double budget = 4.0 * double(total) + 1000;
+            bool walked = double(skip + pageSize) * double(rowCount) / double(total) <= budget;
+            if (walked) {
+                auto walk = tx.prepare("select product_rowid from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id");
+                qint64 read = 0, met = 0;
+                while (walk->step()) {
+                    if (++read > 2 * budget) {
+                        walked = false;
+                        break;
+                    }
+                    const qint64 r = walk->int64(0);
+                    if (!std::binary_search(found.begin(), found.end(), r)) continue;
+                    if (met++ >= skip) rows.push_back(r);
+                    if (qint64(rows.size()) == pageSize || met == total) break;
+                }
+            }
+            if (!walked) {
+                rows.clear();
+                QByteArray list = "[";
+                for (const qint64 r : found) list.append(QByteArray::number(r)).append(',');
+                list.back() = ']';
+                SqlText sorted;
+                sorted.add("select product_rowid from search_index_rows where product_rowid in (select value from json_each(?)) order by created_at "
+                           "desc, id limit ? offset ?");
+                sorted.bind(QString::fromLatin1(list)).bind(pageSize).bind(skip);
+                auto stmt = prepared(tx, sorted);
+                while (stmt->step()) rows.push_back(stmt->int64(0));
+            }
+        }
+        QList<ProductTableData> products;
+        {
+            auto read = tx.prepare("select * from products where rowid = ?");
+            for (const qint64 r : rows) {
+                read->bind(1, r);
+                if (read->step()) products.push_back(ProductTable::map(*read));
+                read->reset();
+            }
+        }
+        return std::pair<qint64, QList<ProductSnapshot>>{total, ProductDao::hydrate(tx, products)};
+    });
+}
+
 }  // namespace
 
 SearchPath ProductSearchDao::pathFor(sql::Session& s) { return sql::search_index::ready(s) ? SearchPath::indexed : SearchPath::tables; }
@@ -77,6 +217,9 @@ std::pair<qint64, QList<ProductSnapshot>> ProductSearchDao::saleSearch(sql::Sess
                                                                        const std::optional<QString>& shopId, bool includeOutOfStock,
                                                                        bool includeAdditionalBarcodes, std::optional<SearchPath> path) {
     const SearchPath reading = path.value_or(pathFor(s));
+    if (reading == SearchPath::indexed) {
+        if (auto marked = markedSaleSearch(s, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes)) return *std::move(marked);
+    }
     // Where the index decides every word, the candidates' other conditions read the narrow
     // rows beside it, which hold the same values under the same names.
     const bool narrow = reading == SearchPath::indexed &&

@@ -19,6 +19,11 @@ inline qint64 countOf(sql::Session& s, const SqlText& q) {
     return stmt->step() ? stmt->int64(0) : 0;
 }
 
+// The search words of `terms`. On the indexed path, `markers` (an SQL text expression with its
+// variables) is added to the index's MATCH text, so that the index also narrows its rows by the
+// markers it names.
+void appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path, const SqlText& markers);
+
 // Fills the temporary status table for one read and empties it afterwards, in one transaction.
 template <class F>
 auto withSyncFilter(sql::Session& s, const std::optional<ProductCatalogSyncFilter>& filter, F action) {

@@ -122,7 +122,9 @@ ProductCatalogStatistics ProductSearchDao::statistics(sql::Session& s, const Pro
     if (path.value_or(SearchPath::indexed) == SearchPath::indexed) {
         if (auto kept = keptStatistics(s, query)) return *kept;
     }
-    auto stmt = prepared(s, statisticsStatement(query, path.value_or(pathFor(s))));
+    const SearchPath reading = path.value_or(pathFor(s));
+    if (reading == SearchPath::indexed) sql::search_index::catchUp(s);  // the markers the conditions read
+    auto stmt = prepared(s, statisticsStatement(query, reading));
     if (!stmt->step()) return {};
     return sql::search_index::statisticsAt(*stmt, 0);
 }

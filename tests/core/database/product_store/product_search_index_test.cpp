@@ -50,9 +50,24 @@ protected:
             p.shopStocks.push_back(stock(QString::fromLatin1(shop), coin() ? total : total - 1, total));
             p.shopPrices.push_back(price(QString::fromLatin1(shop), double(below(5) * 10), double(below(4) * 5)));
         }
+        if (coin(10)) p.shopStocks.push_back(stock(std::nullopt, below(3) - 1, 1));
         if (coin(60)) p.categories = {{r.id, QStringLiteral("c%1").arg(below(3)), word(1, 4)}};
         for (int u = below(3); u > 0; --u) p.suppliers.push_back({r.id, QStringLiteral("u%1").arg(below(3)), {}, word(1, 4)});
         return p;
+    }
+
+    // A piece of `shortest` to six characters of a text of one of the first products that has
+    // one, without spaces; empty if none has.
+    QString piece(const QList<ProductSnapshot>& products, int shortest = 3) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const auto& r = products[below(int(products.size()))].product;
+            const std::optional<QString> source = coin(25) ? r.sku : (coin(25) ? r.barcode : r.name);
+            if (!source || source->size() < shortest) continue;
+            QString out = source->mid(below(int(source->size()) - shortest + 1), shortest + below(7 - shortest));
+            if (out.contains(QLatin1Char(' ')) || out.size() < shortest) continue;
+            return coin(30) ? out.toUpper() : out;
+        }
+        return {};
     }
 
     // A search text: pieces of stored texts, in another case at times, or random letters.
@@ -93,6 +108,23 @@ protected:
         for (const auto& p : all) keep.insert(p.product.id);
         for (const auto& id : gone.mid(5)) keep.remove(id);
         runTask(dao->clearExcept(keep));
+        // Written by hand: stock sold out and stocked again, rows moved to another shop (one no
+        // row named before) or product, replaced and removed; visibility, type and categories.
+        onDb(*db, [](sql::Session& s) {
+            const char* other = "(select id from products order by id limit 1 offset 3)";
+            s.exec("update product_shop_stocks set total_active_measurement_value = 5 where rowid % 7 = 0;"
+                   "update product_shop_stocks set total_active_measurement_value = 0 where rowid % 5 = 0;"
+                   "update or ignore product_shop_stocks set shop_id = 's4' where rowid % 11 = 0;"
+                   "update or ignore product_shop_stocks set product_id = " + std::string(other) + " where rowid % 13 = 0;"
+                   "insert or replace into product_shop_stocks (product_id, shop_id, total_active_measurement_value) select id, 's2', 4 from products "
+                   "where rowid % 9 = 0;"
+                   "delete from product_shop_stocks where rowid % 17 = 0;"
+                   "update products set is_visible = 1 - is_visible where rowid % 19 = 0;"
+                   "update products set product_type_id = '" + std::string(kProductTypeService) + "' where rowid % 23 = 0;"
+                   "delete from product_category_link where rowid % 6 = 0;"
+                   "update or ignore product_category_link set category_id = 'c9' where rowid % 4 = 0;"
+                   "update or ignore product_category_link set product_id = " + std::string(other) + " where rowid % 5 = 1;");
+        });
         return all;
     }
 };
@@ -122,11 +154,14 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
         found += saleIndexed.first > 0;
 
         ProductCatalogQuery q;
-        q.search = text;
+        q.search = coin() ? text : piece(catalogue);
         q.order = ProductCatalogOrder(below(int(ProductCatalogOrder::categoryNames) + 1));
         q.descending = coin();
         if (coin(40)) q.stockShopIds = {shops[below(3)]};
+        if (coin(20)) q.stockShopIds.push_back(QStringLiteral("s4"));
+        if (coin(20)) q.currentShopId = shops[below(3)];
         if (coin(30)) q.categoryIds = {QStringLiteral("c%1").arg(below(3))};
+        if (coin(20)) q.categoryIds.push_back(QStringLiteral("c9"));
         if (coin(30)) q.supplierIds = {QStringLiteral("u%1").arg(below(3)), QStringLiteral("u%1").arg(below(3))};
         q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
         if (coin(30)) q.stockCondition = ProductStockCondition(below(6));
@@ -165,6 +200,53 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
         EXPECT_EQ(statistics(SearchPath::indexed), statistics(SearchPath::tables));
     }
     EXPECT_GT(found, 100);  // the searches found products, not only empty answers
+}
+
+// The sale search the index decides alone (words it serves, shorter words beside them, the stock
+// condition by the markers), over page sizes that take a page both along the sale order and
+// from the sorted hits.
+TEST_F(SearchIndexEquivalenceTest, SaleSearchesTheIndexDecidesAnswerAsThePlainConditions) {
+    const auto catalogue = fillCatalogue();
+    const QList<std::optional<QString>> shops{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4"),
+                                              QStringLiteral("s5"), QStringLiteral("s9"), std::nullopt};
+    int found = 0;
+    for (int round = 0; round < 300; ++round) {
+        if (round % 10 == 9) {
+            // A few rows written between two reads: the next read writes the markers of their
+            // products again one by one.
+            const struct {
+                const char* table;
+                const char* change;
+            } writes[] = {{"product_shop_stocks", "update product_shop_stocks set total_active_measurement_value = 3 - total_active_measurement_value"},
+                          {"product_shop_stocks", "update or ignore product_shop_stocks set shop_id = 's5'"},
+                          {"product_category_link", "delete from product_category_link"},
+                          {"products", "update products set is_visible = 1 - is_visible"}};
+            const auto& w = writes[below(4)];
+            const std::string write = std::string(w.change) + " where rowid = (select rowid from " + w.table + " order by rowid limit 1 offset " +
+                                      std::to_string(below(60)) + ")";
+            onDb(*db, [&](sql::Session& s) { s.exec(write); });
+        }
+        // Words of one product's texts, at times one of another.
+        const QList<ProductSnapshot> one{catalogue[below(int(catalogue.size()))]};
+        QStringList words{piece(coin(80) ? one : catalogue)};
+        for (int w = below(3); w > 0; --w) words.push_back(piece(coin(80) ? one : catalogue, coin() ? 3 : 1));
+        words.removeAll(QString());
+        if (words.isEmpty()) continue;
+        SCOPED_TRACE(words.join(QLatin1Char('|')).toStdString());
+        const auto shop = shops[below(int(shops.size()))];
+        const bool outOfStock = coin(30), additional = coin(70);
+        const qint64 pageSize = coin() ? 1 + below(4) : 20 + below(200), page = coin(70) ? 1 : 2 + below(2);
+        const auto sale = [&](SearchPath path) {
+            return onDb(*db, [&](sql::Session& s) {
+                const auto [total, rows] = ProductSearchDao::saleSearch(s, words, pageSize, page, shop, outOfStock, additional, path);
+                return std::pair{total, idsOf(rows)};
+            });
+        };
+        const auto indexed = sale(SearchPath::indexed);
+        EXPECT_EQ(indexed, sale(SearchPath::tables)) << shop.value_or(QStringLiteral("-")).toStdString() << " " << outOfStock << additional;
+        found += !indexed.second.isEmpty();
+    }
+    EXPECT_GT(found, 50);  // not only empty answers
 }
 
 // The totals kept per shop answer the unfiltered statistics: after every kind of write, through
@@ -289,9 +371,21 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         {"the stock totals lost", "drop table search_index_stock_totals"},
         {"the noted products lost", "drop table search_index_stock_noted"},
         {"a stock totals trigger lost", "drop trigger search_index_stock_totals_product_shop_stocks_before_insert"},
+        {"the texts without markers, as the last release wrote them",
+         "drop table search_index_products; create virtual table search_index_products using fts5(name, base_name, sku, barcode, barcodes, "
+         "tokenize = 'trigram case_sensitive 1'); insert into search_index_products (rowid, name) select rowid, name_lower from products"},
+        {"the markers lost", "update search_index_products set flags = ''"},
+        {"the shop codes lost", "drop table search_index_shops"},
+        {"a shop code lost", "delete from search_index_shops"},
+        {"the category codes lost", "drop table search_index_categories"},
+        {"a category code lost", "delete from search_index_categories"},
+        {"a category link's trigger lost", "drop trigger search_index_stock_totals_product_category_link_before_insert"},
+        {"the sale order lost", "drop index search_index_rows_sale_order"},
     };
     ProductSnapshot milk = product("m", "Молоко Milk", "4600001");
     milk.barcodes = {{"m", "ALT-777", {}}};
+    milk.shopStocks = {stock(QStringLiteral("s1"), 2, 2)};
+    milk.categories = {{"m", QStringLiteral("c1"), QStringLiteral("Молочное")}};
     store({milk, product("k", "Кефир", "4600002")});
     closeDb(db);
     for (const auto& c : cases) {
@@ -308,6 +402,14 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
             const auto [total, rows] = runTask(search->searchForSale(QString::fromUtf8(text), 10, 1, std::nullopt, true, true, {}));
             EXPECT_EQ(total, 1) << text;
         }
+        // By the markers: on sale in the shop it has stock in, in its category.
+        EXPECT_EQ(runTask(search->searchForSale(QStringLiteral("моло"), 10, 1, QStringLiteral("s1"), false, true, {})).first, 1);
+        EXPECT_EQ(runTask(search->searchForSale(QStringLiteral("моло"), 10, 1, QStringLiteral("s2"), false, true, {})).first, 0);
+        ProductCatalogQuery inCategory;
+        inCategory.search = QStringLiteral("моло");
+        inCategory.categoryIds = {QStringLiteral("c1")};
+        inCategory.stockShopIds = {QStringLiteral("s1")};
+        EXPECT_EQ(runTask(search->countCatalog(inCategory)), 1);
         // Written after the open: the triggers are back.
         store({product("n", "Новинка", "4600003")});
         EXPECT_EQ(runTask(search->searchForSale(QStringLiteral("новин"), 10, 1, std::nullopt, true, true, {})).first, 1);
@@ -319,7 +421,7 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         EXPECT_EQ(raw.one("select group_concat(barcodes) from search_index_products"), "alt-777");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_barcodes%'"), "0");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'search_index_stock_values'"), "1");
-        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_stock_totals%'"), "13");
+        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_stock_totals%'"), "16");
         EXPECT_EQ(raw.one("pragma user_version"), "22");
     }
 }
@@ -327,11 +429,16 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
 TEST_F(SearchIndexRepairTest, ClearingTheCatalogueEmptiesTheIndex) {
     ProductSnapshot milk = product("m", "Молоко", "4600001");
     milk.barcodes = {{"m", "ALT-777", {}}};
+    milk.shopStocks = {stock(QStringLiteral("s1"), 2, 2)};
+    milk.categories = {{"m", QStringLiteral("c1"), QStringLiteral("Молочное")}};
     store({milk});
     runTask(dao->clear());
+    EXPECT_EQ(runTask(search->searchForSale(QStringLiteral("молоко"), 10, 1, QStringLiteral("s1"), false, true, {})).first, 0);
     closeDb(db);
     RawDb raw(dbPath());
     EXPECT_EQ(raw.one("select count(*) from search_index_products"), "0");
+    EXPECT_EQ(raw.one("select count(*) from search_index_rows"), "0");
+    EXPECT_EQ(raw.one("select (select count(*) from search_index_shops) + (select count(*) from search_index_categories)"), "0");
 }
 
 // A bulk load drops the index and builds it once at its end; the search reads the tables between.
