@@ -536,10 +536,7 @@ TEST_F(SaleWalkthrough, DISABLED_TheAdministratorTakesTheSaleByTheCustomersWalle
 // A laptop's or a small till's screen: the pages are laid out 1390 wide and drawn scaled down,
 // and the keys, the focus and the dialogs still work the same; here the cashier pays half in
 // cash and half by card from the keyboard.
-// Off while, drawn scaled, the application has no focus widget once the line's discount sheet
-// and the customer list have closed: the product search holds the focus of the scaled pages, but
-// Down sent to the window does not reach it, so L does not pay.
-TEST_F(SaleWalkthrough, DISABLED_TheSameSaleOnAScreenNarrowerThanThePagesAreLaidOutFor) {
+TEST_F(SaleWalkthrough, TheSameSaleOnAScreenNarrowerThanThePagesAreLaidOutFor) {
     window_.resize(1366, 768);
     sell(QStringLiteral("small"), {.splitByKeys = true});
 }
