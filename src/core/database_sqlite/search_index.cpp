@@ -78,6 +78,9 @@ const std::vector<IndexObject> kTextObjects{
      "product_type_id TEXT, created_at TEXT)",
      "INSERT INTO search_index_rows (product_rowid, id, is_visible, product_type_id, created_at) "
      "SELECT rowid, id, is_visible, product_type_id, created_at FROM products"},
+    // The parked orders' times, a few rows of the whole orders table: the park-status refresh
+    // and the parked list read them instead of every order.
+    {"search_index_orders_parked", "index", "CREATE INDEX search_index_orders_parked ON orders (future_time) WHERE future_time > ''"},
     // Stock reads (statistics, stock filters) find every value they read in the index.
     {"search_index_stock_values", "index",
      "CREATE INDEX search_index_stock_values ON product_shop_stocks (product_id, shop_id, total_measurement_value, "
