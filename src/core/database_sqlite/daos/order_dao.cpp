@@ -723,7 +723,7 @@ OrderSql OrderDao::draftPostponeIdsSql(const QString& customerId, bool drafts, c
 }
 
 OrderSql OrderDao::returnExchangeIdsSql(const std::optional<QString>& customerId, const QString& scannedNumber, const QString& searchText,
-                                         const ReturnExchangeWindow& window) {
+                                        const ReturnExchangeWindow& window) {
     OrderSql q;
     const QString lower = searchText.toLower();
     const QString pattern = likeContains(lower);

@@ -105,10 +105,11 @@ void SaleScreenFocus::removeKeyFeed() {
 
 
 bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
-    if (!window_) return false;
+    const auto type = event->type();
+    if (!window_ || (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::FocusIn)) return false;
     // The page's window as it is now: narrowing the window moves the pages into the scaled view.
     QWidget* home = mainFocus_ ? mainFocus_->window() : window_->window();
-    if (event->type() == QEvent::FocusIn) {
+    if (type == QEvent::FocusIn) {
         // A widget of the page, or of a sheet over it, took the focus inside the scaled view.
         auto* target = qobject_cast<QWidget*>(watched);
         auto* proxy = target ? target->window()->graphicsProxyWidget() : nullptr;
@@ -116,7 +117,6 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
         if (proxy && pageProxy && proxy->scene() == pageProxy->scene()) focusTheViewOf(proxy);
         return false;
     }
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || target->window() != home) return false;
     if (keyBelongsElsewhere(target, mainFocus_ ? mainFocus_.data() : window_.data())) return false;
