@@ -1,8 +1,9 @@
 // The return search and the parked-orders list over a store of 100 000 paid orders (two lines
-// each, products with barcodes) and 2 000 parked orders: a keystroke's search with its page of
-// 10 through the store access, beside the raw indexed statement on the same file; a parked page
-// of 10 with its park-status refresh; and the re-read of the parked page after a sale is
-// written. Medians are printed as counters; the aim is one frame (16 ms).
+// each, products with barcodes) and 2 000 parked orders: a keystroke's search with its count and
+// page of 10 through the store access, beside the bare indexed select of a page of ids on the
+// same file; a parked page of 10 with its park-status refresh, beside its bare indexed select;
+// and the re-read of the parked page after a sale is written. Medians are printed as counters;
+// the aim is one frame (16 ms).
 
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -66,7 +67,8 @@ OrderSnapshot storedOrder(int i, bool parked) {
     o.createdAt = QStringLiteral("2024-05-%1 12:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
     o.isPaid = !parked;
     if (parked) {
-        o.futureTime = QStringLiteral("2030-01-01 10:00:00");
+        // Each parked until its own minute, as a till's parked sales are.
+        o.futureTime = QStringLiteral("2030-01-%1 %2:%3:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(i / 60 % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
         o.parkStatus = QStringLiteral("active");
     } else {
         o.displaySoldAt = o.createdAt;
@@ -173,15 +175,18 @@ void BM_ReturnSearchKeystroke(benchmark::State& state) {
     timed(state, [&](int i) { benchmark::DoNotOptimize(settle(s.returns->getOrders(keystroke(i))).count); });
 }
 
-void BM_ReturnSearchRawStatement(benchmark::State& state) {
+// The page of ids alone, through the same indexes: the number's trigram index, then the rest.
+void BM_ReturnSearchRawIndexedStatement(benchmark::State& state) {
     auto& s = store();
     timed(state, [&](int i) {
-        const QString pattern = QStringLiteral("%") + keystroke(i).search + QStringLiteral("%");
-        auto body = [pattern](sql::Session& session) {
+        const QString text = keystroke(i).search;
+        auto body = [text](sql::Session& session) {
             auto stmt = session.prepare(
-                "select id from orders where order_number_lower like ?1 and is_paid = 1 and shop_id = 'shop-1' and "
-                "substr(created_at, 1, 10) between '2024-05-01' and '2024-05-31' order by created_at desc, id limit 10");
-            stmt->bind(1, pattern);
+                "select id from orders where rowid in (select rowid from search_index_orders where search_index_orders match ?1) and "
+                "order_number_lower like ?2 and is_paid = 1 and +shop_id = 'shop-1' and substr(created_at, 1, 10) between '2024-05-01' and "
+                "'2024-05-31' order by created_at desc, id limit 10");
+            stmt->bind(1, QStringLiteral("\"%1\"").arg(text));
+            stmt->bind(2, QStringLiteral("%") + text + QStringLiteral("%"));
             int n = 0;
             while (stmt->step()) ++n;
             return n;
@@ -211,6 +216,22 @@ void BM_ParkedPageWithRefresh(benchmark::State& state) {
     });
 }
 
+void BM_ParkedRawIndexedStatement(benchmark::State& state) {
+    auto& s = store();
+    timed(state, [&](int i) {
+        auto body = [i](sql::Session& session) {
+            auto stmt = session.prepare(
+                "select id from orders where future_time > '' and park_status in ('active', 'expired') and +shop_id = 'shop-1' "
+                "order by created_at desc, id limit 10 offset ?1");
+            stmt->bind(1, qint64(10 * (i % 5)));
+            int n = 0;
+            while (stmt->step()) ++n;
+            return n;
+        };
+        benchmark::DoNotOptimize(settle(s.db->run(body)));
+    });
+}
+
 void BM_ParkedPageReadAfterASale(benchmark::State& state) {
     auto& s = store();
     QStringList page;
@@ -227,7 +248,8 @@ void BM_ParkedPageReadAfterASale(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReturnSearchKeystroke)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReturnSearchRawStatement)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReturnSearchRawIndexedStatement)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReturnSearchByBarcode)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParkedPageWithRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParkedRawIndexedStatement)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParkedPageReadAfterASale)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -356,9 +356,7 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
 // part by its number typed as a scanner burst, the rest of its first line is returned and paid
 // back in cash, and the return reaches the server; then a sale is parked until tomorrow and
 // taken over again from the parked orders.
-// Off while the chosen line does not reach the sale: after Ctrl+Enter both sheets close, yet the
-// sale shows no return line (the search and the choice of the line run through).
-TEST_F(SaleWalkthrough, DISABLED_TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrder) {
+TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrder) {
     const QString tag = QStringLiteral("returns");
     signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
     if (HasFatalFailure()) return;
@@ -421,7 +419,7 @@ TEST_F(SaleWalkthrough, DISABLED_TheAdministratorReturnsPartOfASaleAndTakesOverA
         << (shown<return_exchange::ReturnOrderPage>() ? shown<return_exchange::ReturnOrderPage>()->bloc()->state().itemSelection.size() : -1);
     const QString returned = page->bloc()->state().returnItems.begin()->first;
     const auto& back = page->bloc()->state().returnItems.begin()->second;
-    EXPECT_DOUBLE_EQ(back.measurementValue ? back.measurementValue->toDouble() : 0, 2.0) << "the two not yet returned";
+    EXPECT_DOUBLE_EQ(back.returnedMeasurementValue ? back.returnedMeasurementValue->toDouble() : 0, 2.0) << "the two not yet returned";
     pumpEvents(300ms);
     shot(tag + QStringLiteral("_return_cart"));
 
@@ -442,12 +440,15 @@ TEST_F(SaleWalkthrough, DISABLED_TheAdministratorReturnsPartOfASaleAndTakesOverA
     QTest::mouseClick(cash, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "cash covers the return";
     shot(tag + QStringLiteral("_payment"));
+    // The shop asks before each receipt is printed, so the refund's receipt shows first.
+    test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
     QPointer<payment::MakePaymentPage> open(payment);
     QTest::mouseClick(payment->payButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s)) << "the payment page closes once paid back";
-    if (waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 5s)) {
-        QTest::mouseClick(shown<new_sale::SaleReceiptPreviewDialog>()->skipButton(), Qt::LeftButton);
-    }
+    ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s))
+        << "the payment page closes once paid back; flash " << (shown<AppFlashBar>() ? "shown" : "none");
+    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 15s)) << "the refund's receipt is offered";
+    shot(tag + QStringLiteral("_refund_receipt"));
+    QTest::mouseClick(shown<new_sale::SaleReceiptPreviewDialog>()->skipButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().returnItems.isEmpty(); }, 15s)) << "a fresh sale follows the return";
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
     const auto returnUploaded = [&] {
@@ -462,18 +463,18 @@ TEST_F(SaleWalkthrough, DISABLED_TheAdministratorReturnsPartOfASaleAndTakesOverA
     ASSERT_TRUE(waitUntil(returnUploaded, 60s)) << "the return reaches the server";
     shot(tag + QStringLiteral("_returned"));
 
-    // A sale parked until tomorrow with O and its sheet's first preset.
+    // A sale parked until tomorrow with the park button (its key cap O only names it: the key
+    // has no action of its own on the sale screen) and its sheet's first preset.
     const QList<Pick> scans = picks();
     ASSERT_FALSE(scans.isEmpty());
     window_.activateWindow();
     scan(page, scans.first().code);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans.first().productId) != nullptr; }, 10s));
     const QString parkedId = page->bloc()->state().order.orderId.value_or(QString());
-    focused = window_.focusWidget() ? window_.focusWidget() : &window_;
-    QTest::keyClick(focused, Qt::Key_Down);
-    pumpEvents(50ms);
-    QTest::keyClick(window_.focusWidget() ? window_.focusWidget() : &window_, Qt::Key_O);
-    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::CreatePostponeSheet>() != nullptr; }, 10s)) << "O opens the parking sheet";
+    auto* parkButton = page->findChild<QAbstractButton*>(QStringLiteral("billing_park"));
+    ASSERT_NE(parkButton, nullptr);
+    QTest::mouseClick(parkButton, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::CreatePostponeSheet>() != nullptr; }, 10s)) << "the park button opens the parking sheet";
     auto* park = shown<new_sale::CreatePostponeSheet>();
     auto* tomorrow = park->findChild<QAbstractButton*>(QStringLiteral("postponePreset"));
     ASSERT_NE(tomorrow, nullptr);
@@ -482,9 +483,9 @@ TEST_F(SaleWalkthrough, DISABLED_TheAdministratorReturnsPartOfASaleAndTakesOverA
     QTest::mouseClick(park->findChild<QAbstractButton*>(QStringLiteral("postponeApply")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::CreatePostponeSheet>() == nullptr && page->bloc()->state().order.orderId != parkedId; }, 15s))
         << "the parked sale leaves the screen for a fresh one";
-    if (waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 2s)) {
-        QTest::mouseClick(shown<new_sale::SaleReceiptPreviewDialog>()->skipButton(), Qt::LeftButton);
-    }
+    // The parked receipt is offered when the sheet's print box was on.
+    for (int i = 0; i < 40 && !shown<new_sale::SaleReceiptPreviewDialog>(); ++i) pumpEvents(50ms);
+    if (auto* parkedReceipt = shown<new_sale::SaleReceiptPreviewDialog>()) QTest::mouseClick(parkedReceipt->skipButton(), Qt::LeftButton);
 
     // The parked orders: Ctrl+Tab to the parked list, Enter opens it, Ctrl+Enter takes it over.
     auto* parkedButton = page->findChild<QAbstractButton*>(QStringLiteral("sale_parked_button"));
@@ -533,10 +534,7 @@ TEST_F(SaleWalkthrough, TheAdministratorTakesTheSaleByTheCustomersWalletCode) {
 // A laptop's or a small till's screen: the pages are laid out 1390 wide and drawn scaled down,
 // and the keys, the focus and the dialogs still work the same; here the cashier pays half in
 // cash and half by card from the keyboard.
-// Off while, drawn scaled, the application has no focus widget once the line's discount sheet
-// and the customer list have closed: the product search holds the focus of the scaled pages, but
-// Down sent to the window does not reach it, so L does not pay.
-TEST_F(SaleWalkthrough, DISABLED_TheSameSaleOnAScreenNarrowerThanThePagesAreLaidOutFor) {
+TEST_F(SaleWalkthrough, TheSameSaleOnAScreenNarrowerThanThePagesAreLaidOutFor) {
     window_.resize(1366, 768);
     sell(QStringLiteral("small"), {.splitByKeys = true});
 }

@@ -133,6 +133,9 @@ std::vector<IndexObject> textObjects() {
          "SELECT rowid, id, is_visible, product_type_id, created_at FROM products"},
         // The sale order: a page of a common word is the first hits met along it.
         {"search_index_rows_sale_order", "index", "CREATE INDEX search_index_rows_sale_order ON search_index_rows (created_at DESC, id)"},
+        // The parked orders' times, a few rows of the whole orders table: the park-status refresh
+        // and the parked list read them instead of every order.
+        {"search_index_orders_parked", "index", "CREATE INDEX search_index_orders_parked ON orders (future_time) WHERE future_time > ''"},
         // Stock reads (statistics, stock filters) find every value they read in the index.
         {"search_index_stock_values", "index",
          "CREATE INDEX search_index_stock_values ON product_shop_stocks (product_id, shop_id, total_measurement_value, "

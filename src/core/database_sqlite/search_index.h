@@ -6,8 +6,8 @@
 // order. Triggers keep both in step with every write of those tables, in the writer's
 // transaction. The products' index decides the words it can serve (three characters or more);
 // the search conditions decide the rest, and every order search condition. Beside them, a narrow
-// copy of the product columns the sale search tests on every candidate, and an index that holds
-// the stock values the catalogue reads.
+// copy of the product columns the sale search tests on every candidate, an index that holds
+// the stock values the catalogue reads, and one of the parked orders' times.
 
 #include "core/database_sqlite/models/product_catalog_query.h"
 

@@ -27,11 +27,6 @@ protected:
         for (const auto& r : runTask(dao().searchOrderRows(q))) ids.push_back(r.id);
         return ids;
     }
-    static QStringList idsOf(const QList<OrderTableData>& rows) {
-        QStringList ids;
-        for (const auto& r : rows) ids.push_back(r.id);
-        return ids;
-    }
 };
 
 TEST_F(OrderSearchTest, SearchTextMatchesLiterallyAndIgnoresCase) {
@@ -62,6 +57,7 @@ TEST_F(OrderSearchTest, TheSearchIndexNarrowsTheSearchesWithoutChangingTheirAnsw
     for (int i = 0; i < numbers.size() * 2; ++i) {
         auto o = sold(QStringLiteral("o%1").arg(i), numbers[i % numbers.size()], i % 3 ? "01.12.2026" : "2026-12-01 10:00:00");
         if (numbers[i % numbers.size()].isEmpty()) o.orderNumber.reset();
+        if (i % 3 == 2) o.orderDetail->shopId = QStringLiteral("shop-2");
         const QString customer = customers[i % customers.size()];
         if (!customer.isEmpty()) {
             o.orderDetail->customer = OrderCustomerRecord{};
@@ -86,7 +82,8 @@ TEST_F(OrderSearchTest, TheSearchIndexNarrowsTheSearchesWithoutChangingTheirAnsw
         QList<QStringList> out;
         for (const auto& t : texts) {
             out.push_back(history({.scannedNumber = t.scanned, .searchText = t.search}));
-            out.push_back(idsOf(runTask(dao().returnExchangeRows(std::nullopt, t.scanned, t.search, {}))));
+            out.push_back(runTask(dao().returnExchangeIds(std::nullopt, t.scanned, t.search, {})));
+            out.push_back(runTask(dao().returnExchangeIds(std::nullopt, t.scanned, t.search, {.shopId = QStringLiteral("shop-2")})));
         }
         return out;
     };
@@ -97,10 +94,69 @@ TEST_F(OrderSearchTest, TheSearchIndexNarrowsTheSearchesWithoutChangingTheirAnsw
     ASSERT_EQ(indexed.size(), plain.size());
     int found = 0;
     for (qsizetype i = 0; i < plain.size(); ++i) {
-        EXPECT_EQ(indexed[i], plain[i]) << texts[i / 2].search.toStdString() << (i % 2 ? " (return search)" : " (history)");
+        static const char* const kinds[] = {" (history)", " (return search)", " (return search of one shop)"};
+        EXPECT_EQ(indexed[i], plain[i]) << texts[i / 3].search.toStdString() << kinds[i % 3];
         found += int(plain[i].size());
     }
     EXPECT_GT(found, 20) << "the texts find orders, not only empty answers";
+}
+
+// The parked list and the park-status refresh read the parked orders through the index of
+// their times: for every kind of stored time (none, empty, blank, a text, a blob), payment and
+// shop they answer, in the same order, what the conditions they were written with answer, with
+// the index there and gone.
+TEST_F(OrderSearchTest, TheParkedReadsAnswerWhatTheirFormerConditionsAnswered) {
+    const QList<std::optional<QString>> times = {std::nullopt, QString(), QStringLiteral(" "), QStringLiteral("later"),
+                                                 QStringLiteral("2030-01-01 10:00:00"), QStringLiteral("2020-01-01T00:00:00Z")};
+    const QList<std::optional<bool>> paid = {std::nullopt, false, true};
+    const QStringList statuses = {QStringLiteral("active"), QStringLiteral("expired"), QStringLiteral("completed")};
+    QList<OrderSnapshot> list;
+    int n = 0;
+    for (const auto& time : times) {
+        for (const auto& isPaid : paid) {
+            for (int shop = 0; shop < 3; ++shop, ++n) {
+                auto o = sold(QStringLiteral("o%1").arg(n, 2, 10, QLatin1Char('0')), QStringLiteral("P-%1").arg(n),
+                              n % 2 ? "2026-12-01 10:00:00" : "2026-12-02 10:00:00");
+                o.futureTime = time;
+                o.isPaid = isPaid;
+                o.parkStatus = statuses[n % statuses.size()];
+                if (shop == 2) o.orderDetail->shopId.reset();
+                else o.orderDetail->shopId = QStringLiteral("shop-%1").arg(shop + 1);
+                list.push_back(o);
+            }
+        }
+    }
+    write(list);
+    exec("UPDATE orders SET future_time = x'00' WHERE id IN ('o00', 'o04')");
+    const auto selected = [&](const std::string& text) {
+        auto body = [text](sql::Session& s) {
+            QStringList ids;
+            auto stmt = s.prepare(text);
+            while (stmt->step()) ids.push_back(stmt->text(0));
+            return ids;
+        };
+        return runTask(db->run(std::move(body)));
+    };
+    const std::string parked = "select o.id from orders o where (o.deleted = 0 or o.deleted is null) and o.order_number_lower like '%%' and "
+                               "o.future_time is not null and o.future_time <> ''";
+    const std::string order = " order by o.created_at desc, o.id";
+    const QStringList active{QStringLiteral("active"), QStringLiteral("expired")};
+    const auto compare = [&](const char* state) {
+        QStringList candidates;
+        for (const auto& row : runTask(dao().getParkStatusCandidates())) candidates << row.id;
+        EXPECT_EQ(candidates, selected("select id from orders where is_paid is not null and future_time is not null and future_time <> '' "
+                                       "order by rowid"))
+            << state;
+        EXPECT_EQ(runTask(dao().draftPostponeIds(QString(), false, {}, QString(), std::nullopt)), selected(parked + order)) << state;
+        EXPECT_EQ(runTask(dao().draftPostponeIds(QString(), false, active, QString(), QStringLiteral("shop-1"))),
+                  selected(parked + " and o.park_status in ('active', 'expired') and o.shop_id = 'shop-1'" + order))
+            << state;
+        return candidates.size();
+    };
+    ASSERT_TRUE(runTask(db->run([](sql::Session& s) { return sql::search_index::ready(s); })));
+    EXPECT_GT(compare("with the index"), 10) << "the rows hold candidates, not only empty answers";
+    runTask(db->run([](sql::Session& s) { sql::search_index::suspend(s); }));
+    compare("without the index");
 }
 
 TEST_F(OrderSearchTest, HistoryFiltersTotalsStatesShopsAndSellers) {
@@ -154,15 +210,15 @@ TEST_F(OrderSearchTest, ParkedListAndDraftsAndReturnsCandidates) {
     emptyDraft.isPaid = false;
     auto sale = sold(QStringLiteral("sale"), QStringLiteral("S-1"));
     write({parked, draft, emptyDraft, sale});
-    EXPECT_EQ(idsOf(runTask(dao().draftPostponeRows(QString(), true, {}, QString(), std::nullopt))), QStringList{QStringLiteral("draft")});
-    EXPECT_EQ(idsOf(runTask(dao().draftPostponeRows(QString(), false, {}, QString(), std::nullopt))), QStringList{QStringLiteral("parked")});
-    EXPECT_EQ(idsOf(runTask(dao().draftPostponeRows(QString(), false, {QStringLiteral("completed")}, QString(), std::nullopt))), QStringList{});
-    EXPECT_EQ(idsOf(runTask(dao().draftPostponeRows(QString(), false, {}, QString(), QStringLiteral("shop-9")))), QStringList{});
+    EXPECT_EQ(runTask(dao().draftPostponeIds(QString(), true, {}, QString(), std::nullopt)), QStringList{QStringLiteral("draft")});
+    EXPECT_EQ(runTask(dao().draftPostponeIds(QString(), false, {}, QString(), std::nullopt)), QStringList{QStringLiteral("parked")});
+    EXPECT_EQ(runTask(dao().draftPostponeIds(QString(), false, {QStringLiteral("completed")}, QString(), std::nullopt)), QStringList{});
+    EXPECT_EQ(runTask(dao().draftPostponeIds(QString(), false, {}, QString(), QStringLiteral("shop-9"))), QStringList{});
 
     exec("INSERT INTO products (id, barcode_lower) VALUES ('p-sale', '4780001')");
-    EXPECT_EQ(idsOf(runTask(dao().returnExchangeRows(std::nullopt, QString(), QStringLiteral("4780001")))), QStringList{QStringLiteral("sale")});
-    EXPECT_EQ(idsOf(runTask(dao().returnExchangeRows(std::nullopt, QString(), QStringLiteral("s-1")))), QStringList{QStringLiteral("sale")});
-    EXPECT_EQ(idsOf(runTask(dao().returnExchangeRows(QStringLiteral("other"), QString(), QStringLiteral("s-1")))), QStringList{});
+    EXPECT_EQ(runTask(dao().returnExchangeIds(std::nullopt, QString(), QStringLiteral("4780001"))), QStringList{QStringLiteral("sale")});
+    EXPECT_EQ(runTask(dao().returnExchangeIds(std::nullopt, QString(), QStringLiteral("s-1"))), QStringList{QStringLiteral("sale")});
+    EXPECT_EQ(runTask(dao().returnExchangeIds(QStringLiteral("other"), QString(), QStringLiteral("s-1"))), QStringList{});
 }
 
 TEST_F(OrderSearchTest, LookupsOverTheOrdersTable) {

@@ -5,6 +5,7 @@
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
+#include "features/new_sale/presentation/widgets/cart_item_product.h"
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/new_sale/presentation/widgets/sale_right_panel.h"
@@ -67,7 +68,7 @@ protected:
     BillingWidget* billing = nullptr;
     int pays = 0;
     int parks = 0;
-    void build() {
+    void build(bool shown = true) {
         left = new SaleLeftPanel(*bloc, services);
         right = new SaleRightPanel(*bloc, services);
         windowLayout->addWidget(left, 1);
@@ -75,7 +76,7 @@ protected:
         billing = new BillingWidget(params(), window.get());
         auto refresh = [this] { billing->setParams(params()); };
         sub = bloc->listen([refresh](const sale::SaleState&) { refresh(); });
-        show();
+        if (shown) show();
         placeBilling();
     }
     BillingWidget::Params params() {
@@ -192,14 +193,17 @@ public:
     }
 };
 
-// The customer chosen by keyboard in the search's list (Down into it, Enter), in a window as
-// wide as the pages are laid out and in a narrower one that draws them scaled: the customer is
-// on the sale and the product search has the focus for the next scan; from there Down and L pay
-// as after any scan.
-class CustomerPickedByKeyboard : public SaleRightPanelStore, public ::testing::WithParamInterface<bool> {};
+// The line's discount sheet, then the customer chosen by keyboard in the search's list (Down
+// into it, Enter), in a window as wide as the pages are laid out and in narrower ones that draw
+// them scaled (narrowed while shown, or narrow from the start as on a small till): after the
+// sheet the page takes the keys again, the customer is on the sale and the product search has
+// the focus for the next scan; from there Down and L pay as after any scan.
+enum class Screen { wide, narrowedWhileShown, narrowFromTheStart };
+
+class CustomerPickedByKeyboard : public SaleRightPanelStore, public ::testing::WithParamInterface<Screen> {};
 
 TEST_P(CustomerPickedByKeyboard, HandsTheFocusToTheProductSearch) {
-    const bool scaled = GetParam();
+    const Screen screen = GetParam();
     CustomerDao customers(*db);
     for (const char* id : {"cu1", "cu2"}) {
         CustomerSnapshot stored;
@@ -210,28 +214,52 @@ TEST_P(CustomerPickedByKeyboard, HandsTheFocusToTheProductSearch) {
     }
     services.customerSearch = std::make_shared<TwoNamesakes>();
     addLine(QStringLiteral("p1"), 1);
-    build();
+    build(screen == Screen::wide);
     std::unique_ptr<QWidget> narrow;
-    if (scaled) {
+    if (screen != Screen::wide) {
         narrow = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(narrow.get());
         column->setContentsMargins(0, 0, 0, 0);
         auto* box = new ScalingBox(window.release(), narrow.get());
         column->addWidget(box);
-        // Shown wide first, as a window is, and narrowed while it is the active one.
-        narrow->resize(1500, 900);
+        // A window is shown wide and narrowed while it is the active one, or shown narrow.
+        narrow->resize(screen == Screen::narrowedWhileShown ? 1500 : 1100, screen == Screen::narrowedWhileShown ? 900 : 700);
         narrow->show();
         QApplication::setActiveWindow(narrow.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(narrow.get()));
-        ASSERT_FALSE(box->isScaled());
+        ASSERT_EQ(box->isScaled(), screen == Screen::narrowFromTheStart);
         narrow->resize(1100, 700);
         ASSERT_TRUE(waitUntil([&] { return box->isScaled(); }));
     }
-    // Keys go where a person's go: to the focused widget (the scaled view, when scaled).
+    // Keys go where a person's go: to the application's focus widget (the scaled view, when
+    // scaled), or to the active window when nothing has the focus.
     const auto keyTarget = [&]() -> QWidget* {
-        QWidget* top = narrow ? narrow.get() : right->window();
-        return top->focusWidget() ? top->focusWidget() : top;
+        if (QWidget* focused = QApplication::focusWidget()) return focused;
+        if (QWidget* active = QApplication::activeWindow()) return active;
+        return narrow ? narrow.get() : right->window();
     };
+    auto* products = left->searchBar()->searchField()->input();
+    ASSERT_TRUE(waitUntil([&] { return products->hasFocus(); })) << "the product search takes the focus when shown";
+
+    auto* line = left->saleLine(QStringLiteral("p1"));
+    ASSERT_NE(line, nullptr);
+    QTest::mouseClick(line->priceButton(), Qt::LeftButton);
+    ProductDiscountPage* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = topLevel<ProductDiscountPage>()) != nullptr; })) << "the line's discount sheet opens";
+    ASSERT_TRUE(waitUntil([&] { return sheet->controls()->field()->hasFocus(); }));
+    sheet->controls()->field()->selectAll();
+    QTest::keyClicks(keyTarget(), QStringLiteral("5"));
+    EXPECT_EQ(sheet->controls()->field()->text(), QStringLiteral("5")) << "the sheet's field takes the typed keys";
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>(QStringLiteral("product_discount_apply")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return topLevel<ProductDiscountPage>() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().order.items.find(QStringLiteral("p1"))->discountPercent.value_or(0).toDouble() == 5; }));
+    pumpEvents(std::chrono::milliseconds(50));
+    // The window manager gives the window back its activation once the sheet's window is gone.
+    if (!QApplication::activeWindow()) QApplication::setActiveWindow(narrow ? narrow.get() : right->window());
+    EXPECT_TRUE(SaleScreenFocus::instance().hotkeysEnabled());
+    QTest::keyClick(keyTarget(), Qt::Key_Slash);
+    ASSERT_TRUE(waitUntil([&] { return products->hasFocus(); })) << "the page takes the keys again once the sheet is closed";
+
     auto* search = right->customerSearch();
     QTest::mouseClick(search->field()->input(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return search->field()->input()->hasFocus(); }));
@@ -244,7 +272,6 @@ TEST_P(CustomerPickedByKeyboard, HandsTheFocusToTheProductSearch) {
     QTest::keyClick(keyTarget(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return bloc->state().customer.id == QStringLiteral("cu1"); }));
     ASSERT_TRUE(waitUntil([&] { return right->customerTile() != nullptr && right->customerSearch() == nullptr; }));
-    auto* products = left->searchBar()->searchField()->input();
     ASSERT_TRUE(waitUntil([&] { return products->hasFocus(); })) << "the product search takes the focus back";
     pumpEvents(std::chrono::milliseconds(50));
     EXPECT_TRUE(products->hasFocus()) << "and keeps it once the customer search is gone";
@@ -256,8 +283,16 @@ TEST_P(CustomerPickedByKeyboard, HandsTheFocusToTheProductSearch) {
     EXPECT_EQ(pays, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(WideAndScaled, CustomerPickedByKeyboard, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? std::string("Scaled") : std::string("Wide"); });
+INSTANTIATE_TEST_SUITE_P(WideAndScaled, CustomerPickedByKeyboard,
+                         ::testing::Values(Screen::wide, Screen::narrowedWhileShown, Screen::narrowFromTheStart),
+                         [](const ::testing::TestParamInfo<Screen>& info) {
+                             switch (info.param) {
+                                 case Screen::wide: return std::string("Wide");
+                                 case Screen::narrowedWhileShown: return std::string("NarrowedWhileShown");
+                                 case Screen::narrowFromTheStart: return std::string("NarrowFromTheStart");
+                             }
+                             return std::string();
+                         });
 
 }  // namespace
 }  // namespace tovix::new_sale::test

@@ -9,6 +9,7 @@
 #include "features/draft_postpone/data/repositories/draft_postpone_repository_impl.h"
 #include "features/return_exchange/data/data_source/return_exchange_db_client.h"
 #include "features/return_exchange/data/repositories/return_exchange_repository_impl.h"
+#include "features/return_exchange/presentation/blocs/order/return_order_bloc.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,52 @@ TEST_F(ReturnStoresTest, AnOrderShowsWhatItsPaidReturnsTookBackButNotDeletedOrUn
     EXPECT_DOUBLE_EQ(order.orderDetail->orderItems->at(0).returnedMeasurementValue.value_or(-1), 2);
     EXPECT_DOUBLE_EQ(order.orderDetail->orderItems->at(1).returnedMeasurementValue.value_or(-1), 1);
     EXPECT_FALSE(runTask(returns->getOrder(QStringLiteral("missing"))).id.has_value());
+}
+
+// The stored order reaches the return sheet with its line's product copy whole (the unit, the
+// kind, the catalogue's classifier code the fiscal refund needs) and its payment's type, so an
+// order paid wholly by QR opens locked into a full return.
+TEST_F(ReturnStoresTest, AnOrderOpenedForReturnKeepsItsLineProductAndPaymentTypeForTheSale) {
+    auto l = tovix::test::line(QStringLiteral("a"), QStringLiteral("p1"), 2, 100);
+    OrderProductRecord copy;
+    copy.id = QStringLiteral("p1");
+    copy.name = QStringLiteral("Tea");
+    copy.baseName = QStringLiteral("Tea base");
+    copy.barcode = QStringLiteral("4780000000014");
+    copy.productTypeId = QStringLiteral("type-product");
+    copy.measurementUnit = OrderMeasurementUnitRecord{QStringLiteral("u1"), QStringLiteral("Piece"), std::nullopt, QStringLiteral("pcs"), QStringLiteral("1"), true};
+    l.product = copy;
+    auto sale = tovix::test::order(QStringLiteral("sale"), {l});
+    OrderPaymentRecord qr;
+    qr.id = QStringLiteral("pay-1");
+    qr.paidAmount = 200;
+    qr.companyPaymentType = OrderCompanyPaymentTypeRecord{};
+    qr.companyPaymentType->paymentTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
+    sale.orderDetail->orderPayments = QList<OrderPaymentRecord>{qr};
+    put({sale});
+    ProductSnapshot card;
+    card.product.id = QStringLiteral("p1");
+    card.product.companyId = QStringLiteral("co-1");
+    card.product.name = QStringLiteral("Tea");
+    card.customFields = {{QStringLiteral("p1"), QStringLiteral("cf-1"), QStringLiteral("Classifier"), QStringLiteral("CLASS_CODE"), QStringLiteral("01234567890123456"), false}};
+    runTask(db->transaction([card](sql::Session& s) { ProductDao::put(s, card); }));
+
+    OrderBloc bloc(returns);
+    bloc.add(GetOrderEvent{QStringLiteral("sale")});
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().getOrderStatus == SubmissionStatus::success; }));
+    EXPECT_TRUE(bloc.state().isOnlyFullReturnAllowed()) << "the payment's type survives the read";
+    ASSERT_EQ(bloc.state().itemSelection.size(), 1) << "the QR order opens with its line chosen";
+    const OrderItemEntity chosen = bloc.state().itemSelection.first();
+    ASSERT_TRUE(chosen.product);
+    EXPECT_EQ(chosen.product->baseName, QStringLiteral("Tea base"));
+    EXPECT_EQ(chosen.product->productTypeId, QStringLiteral("type-product"));
+    ASSERT_TRUE(chosen.product->measurementUnit);
+    EXPECT_EQ(chosen.product->measurementUnit->shortName, QStringLiteral("pcs"));
+    ASSERT_TRUE(chosen.product->customFields);
+    ASSERT_EQ(chosen.product->customFields->size(), 1);
+    EXPECT_EQ(chosen.product->customFields->first().customFieldSystemName, QStringLiteral("CLASS_CODE"));
+    EXPECT_EQ(chosen.product->customFields->first().customFieldValue, QStringLiteral("01234567890123456"));
+    bloc.close();
 }
 
 TEST_F(ReturnStoresTest, TheParkStatusRefreshWritesOnlyWhatChangedAndKeepsATimeThatDoesNotRead) {

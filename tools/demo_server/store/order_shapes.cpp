@@ -26,6 +26,32 @@ const Json* byId(const QList<Json>& list, const QString& id) {
     return nullptr;
 }
 
+// The copy of the sold product that the server puts on each order line, from the catalogue; null
+// for a product the catalogue does not hold (the till keeps nothing then to return it by).
+Json lineProductOf(const QString& productId, const DemoStore& store) {
+    const Json* p = byId(store.products, productId);
+    if (!p) return nullptr;
+    Json out = Json::object();
+    for (const char* key : {"id", "name", "base_name", "barcode", "sku", "brand_name", "category_id", "brand_id", "main_image_url",
+                            "retail_price", "supply_price", "measurement_unit", "product_type_id", "shop_measurement_values",
+                            "set_products", "free_price", "is_marked", "custom_fields"}) {
+        out[key] = valueOr(*p, key);
+    }
+    const Json categories = valueOr(*p, "categories", Json::array());
+    out["category_name"] = categories.is_array() && !categories.empty() ? valueOr(categories[0], "name") : Json(nullptr);
+    Json prices = Json::array();
+    for (const auto& sp : valueOr(*p, "shop_prices", Json::array())) {
+        Json price = Json::object();
+        for (const char* key : {"shop_id", "retail_price", "supply_price", "wholesale_price", "min_price", "max_price", "min_supply_price",
+                                "max_supply_price"}) {
+            price[key] = valueOr(sp, key);
+        }
+        prices.push_back(price);
+    }
+    out["shop_prices"] = prices;
+    return out;
+}
+
 }  // namespace
 
 Json serverPayments(const Json& list, const QString& orderId, const DemoStore& store) {
@@ -72,7 +98,7 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
         Json item = Json::object();
         item["id"] = valueOr(it, "id");
         item["sellers"] = valueOr(it, "sellers", Json::array());
-        item["product"] = nullptr;
+        item["product"] = lineProductOf(text(it, "product_id"), store);
         item["product_id"] = valueOr(it, "product_id");
         item["product_type_id"] = valueOr(it, "product_type_id");
         item["product_variant_id"] = nullptr;

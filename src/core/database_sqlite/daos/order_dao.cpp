@@ -614,15 +614,16 @@ std::string scannedNumberLike(OrderSql& q, const QString& scanned) {
     return " or o.order_number_lower like " + q.next(OrderDao::likeContains(scanned.toLower())) + kEscape;
 }
 
+bool servedBySearchIndex(const QStringList& texts) {
+    return !texts.isEmpty() && std::all_of(texts.begin(), texts.end(), [](const QString& t) { return sql::search_index::canServe(t); });
+}
+
 // The orders whose indexed texts hold one of `texts` (lower-cased), or that `orAlso` keeps;
 // nothing is narrowed when a text is too short for the index.
 void narrowBySearchIndex(OrderSql& q, const QStringList& texts, const std::string& orAlso = {}) {
+    if (!servedBySearchIndex(texts)) return;
     QStringList phrases;
-    for (const auto& t : texts) {
-        if (!sql::search_index::canServe(t)) return;
-        phrases.push_back(sql::search_index::matchPhrase(t));
-    }
-    if (phrases.isEmpty()) return;
+    for (const auto& t : texts) phrases.push_back(sql::search_index::matchPhrase(t));
     q.narrowedValues.push_back(sql::SqlValue(phrases.join(QStringLiteral(" OR "))));
     const std::string match = "?" + std::to_string(q.values.size() + q.narrowedValues.size());
     q.narrowed = "(o.rowid in (select rowid from search_index_orders where search_index_orders match " + match + ")" + orAlso + ")";
@@ -638,6 +639,10 @@ std::string placeholdersOf(OrderSql& q, const QStringList& values) {
 }
 
 bool given(const std::optional<QString>& v) { return v && !v->isEmpty(); }
+
+// A parking time is a text that is not empty; written as a range, so that the index of the
+// parked orders (their times only) answers it.
+constexpr const char* kParkedTime = "o.future_time > ''";
 
 constexpr const char* kParkedBasket =
     "(future_time is not null and future_time <> '' and is_paid = 0 and (deleted is null or deleted = 0))";
@@ -697,7 +702,7 @@ OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f) {
     return q;
 }
 
-OrderSql OrderDao::draftPostponeRowsSql(const QString& customerId, bool drafts, const QStringList& parkStatuses, const QString& scannedNumber,
+OrderSql OrderDao::draftPostponeIdsSql(const QString& customerId, bool drafts, const QStringList& parkStatuses, const QString& scannedNumber,
                                         const std::optional<QString>& shopId) {
     OrderSql q;
     std::string w = "(o.deleted = 0 or o.deleted is null)";
@@ -708,19 +713,25 @@ OrderSql OrderDao::draftPostponeRowsSql(const QString& customerId, bool drafts, 
         w += " and (o.display_sold_at = '' or o.display_sold_at is null) and (o.is_paid = 0 or o.is_paid is null) and (o.future_time is "
              "null or o.future_time = '') and o.order_type = 'SALE' and exists (select 1 from order_items i where i.order_id = o.id)";
     } else {
-        w += " and o.future_time is not null and o.future_time <> ''";
+        w += std::string(" and ") + kParkedTime;
     }
     if (!customerId.isEmpty()) w += " and o.customer_id = " + q.next(customerId);
-    if (given(shopId)) w += " and o.shop_id = " + q.next(*shopId);
-    q.text = "select o.* from orders o where " + w + " order by o.created_at desc, o.id";
+    // The parked orders are a few of the shop's: their index chooses the rows, not the shop's.
+    if (given(shopId)) w += std::string(drafts ? " and o.shop_id = " : " and +o.shop_id = ") + q.next(*shopId);
+    q.text = "select o.id from orders o where " + w + " order by o.created_at desc, o.id";
     return q;
 }
 
-OrderSql OrderDao::returnExchangeRowsSql(const std::optional<QString>& customerId, const QString& scannedNumber, const QString& searchText,
-                                         const ReturnExchangeWindow& window) {
+OrderSql OrderDao::returnExchangeIdsSql(const std::optional<QString>& customerId, const QString& scannedNumber, const QString& searchText,
+                                        const ReturnExchangeWindow& window) {
     OrderSql q;
     const QString lower = searchText.toLower();
     const QString pattern = likeContains(lower);
+    QStringList texts;
+    if (!searchText.isEmpty()) {
+        texts.push_back(lower);
+        if (!scannedNumber.isEmpty()) texts.push_back(scannedNumber.toLower());
+    }
     const std::string number = q.next(pattern), customer = q.next(pattern);
     const std::string scanned = scannedNumberLike(q, scannedNumber);
     std::string barcode;
@@ -741,7 +752,9 @@ OrderSql OrderDao::returnExchangeRowsSql(const std::optional<QString>& customerI
     if (given(customerId)) w += " and o.customer_id = " + q.next(*customerId);
     if (window.startDay) w += " and (date(substr(o.created_at, 1, 10)) is null or substr(o.created_at, 1, 10) >= " + q.next(*window.startDay) + ")";
     if (window.endDay) w += " and (date(substr(o.created_at, 1, 10)) is null or substr(o.created_at, 1, 10) <= " + q.next(*window.endDay) + ")";
-    if (window.shopId) w += " and o.shop_id = " + q.next(*window.shopId);
+    // A text the search index serves picks a few of the shop's orders: the shop's index would
+    // read all of them first.
+    if (window.shopId) w += std::string(servedBySearchIndex(texts) ? " and +o.shop_id = " : " and o.shop_id = ") + q.next(*window.shopId);
     // A scanned or typed receipt number leads: its order comes before the newer ones whose
     // numbers merely contain it (DEMO-1 before DEMO-10 .. DEMO-19).
     std::string exactFirst;
@@ -750,16 +763,16 @@ OrderSql OrderDao::returnExchangeRowsSql(const std::optional<QString>& customerI
         if (!scannedNumber.isEmpty()) exact.push_back(scannedNumber.toLower());
         exactFirst = "coalesce(o.order_number_lower in (" + placeholdersOf(q, exact) + "), 0) desc, ";
     }
-    q.text = "select o.* from orders o where " + w + " order by " + exactFirst + "o.created_at desc, o.id";
-    if (!searchText.isEmpty()) {
-        QStringList texts{lower};
-        if (!scannedNumber.isEmpty()) texts.push_back(scannedNumber.toLower());
-        narrowBySearchIndex(q, texts, barcode);
-    }
+    q.text = "select o.id from orders o where " + w + " order by " + exactFirst + "o.created_at desc, o.id";
+    narrowBySearchIndex(q, texts, barcode);
     return q;
 }
 
-QList<OrderTableData> OrderDao::selectOrders(sql::Session& s, const OrderSql& query) {
+namespace {
+
+// The select with the search index's narrowing put in before the ordering while the index is
+// there, its values bound.
+sql::Session::Use preparedNarrowed(sql::Session& s, const OrderSql& query) {
     const bool narrowed = !query.narrowed.empty() && sql::search_index::ready(s);
     std::string text = query.text;
     if (narrowed) {
@@ -770,9 +783,23 @@ QList<OrderTableData> OrderDao::selectOrders(sql::Session& s, const OrderSql& qu
     std::vector<sql::SqlValue> values = query.values;
     if (narrowed) values.insert(values.end(), query.narrowedValues.begin(), query.narrowedValues.end());
     bindEach(*stmt, values);
+    return stmt;
+}
+
+}  // namespace
+
+QList<OrderTableData> OrderDao::selectOrders(sql::Session& s, const OrderSql& query) {
+    auto stmt = preparedNarrowed(s, query);
     QList<OrderTableData> rows;
     while (stmt->step()) rows.push_back(OrderTable::map(*stmt));
     return rows;
+}
+
+QStringList OrderDao::selectOrderIds(sql::Session& s, const OrderSql& query) {
+    auto stmt = preparedNarrowed(s, query);
+    QStringList ids;
+    while (stmt->step()) ids.push_back(stmt->text(0));
+    return ids;
 }
 
 QCoro::Task<QList<OrderTableData>> OrderDao::searchOrderRows(OrderHistoryQuery query) {
@@ -780,15 +807,15 @@ QCoro::Task<QList<OrderTableData>> OrderDao::searchOrderRows(OrderHistoryQuery q
     co_return co_await db_.run(std::move(body));
 }
 
-QCoro::Task<QList<OrderTableData>> OrderDao::draftPostponeRows(QString customerId, bool drafts, QStringList parkStatuses, QString scannedNumber,
-                                                               std::optional<QString> shopId) {
-    auto body = [q = draftPostponeRowsSql(customerId, drafts, parkStatuses, scannedNumber, shopId)](sql::Session& s) { return selectOrders(s, q); };
+QCoro::Task<QStringList> OrderDao::draftPostponeIds(QString customerId, bool drafts, QStringList parkStatuses, QString scannedNumber,
+                                                    std::optional<QString> shopId) {
+    auto body = [q = draftPostponeIdsSql(customerId, drafts, parkStatuses, scannedNumber, shopId)](sql::Session& s) { return selectOrderIds(s, q); };
     co_return co_await db_.run(std::move(body));
 }
 
-QCoro::Task<QList<OrderTableData>> OrderDao::returnExchangeRows(std::optional<QString> customerId, QString scannedNumber, QString searchText,
-                                                                ReturnExchangeWindow window) {
-    auto body = [q = returnExchangeRowsSql(customerId, scannedNumber, searchText, window)](sql::Session& s) { return selectOrders(s, q); };
+QCoro::Task<QStringList> OrderDao::returnExchangeIds(std::optional<QString> customerId, QString scannedNumber, QString searchText,
+                                                     ReturnExchangeWindow window) {
+    auto body = [q = returnExchangeIdsSql(customerId, scannedNumber, searchText, window)](sql::Session& s) { return selectOrderIds(s, q); };
     co_return co_await db_.run(std::move(body));
 }
 
@@ -919,8 +946,9 @@ QStringList OrderDao::unsentOfShiftIds(sql::Session& s, const std::optional<QStr
 
 QCoro::Task<QList<OrderDao::ParkStatusRow>> OrderDao::getParkStatusCandidates() {
     auto body = [](sql::Session& s) {
-        auto stmt = s.prepare("select id, is_paid, future_time, park_status from orders where is_paid is not null and future_time is not null and "
-                              "future_time <> '' order by rowid");
+        // In table order, read through the index of the parked orders' times.
+        auto stmt = s.prepare(std::string("select id, is_paid, future_time, park_status from orders o where is_paid is not null and ") + kParkedTime +
+                              " order by +o.rowid");
         QList<ParkStatusRow> out;
         while (stmt->step()) {
             ParkStatusRow row;

@@ -123,11 +123,14 @@ public:
     // The text with \, % and _ escaped for LIKE ... ESCAPE '\', wrapped in %.
     static QString likeContains(const QString& text);
     static OrderSql searchOrderRowsSql(const OrderHistoryQuery& q);
-    static OrderSql draftPostponeRowsSql(const QString& customerId, bool drafts, const QStringList& parkStatuses, const QString& scannedNumber,
-                                         const std::optional<QString>& shopId);
-    static OrderSql returnExchangeRowsSql(const std::optional<QString>& customerId, const QString& scannedNumber, const QString& searchText,
-                                          const ReturnExchangeWindow& window = {});
+    // The parked list and the return search select ids only: they count every match and read
+    // whole orders for one page.
+    static OrderSql draftPostponeIdsSql(const QString& customerId, bool drafts, const QStringList& parkStatuses, const QString& scannedNumber,
+                                        const std::optional<QString>& shopId);
+    static OrderSql returnExchangeIdsSql(const std::optional<QString>& customerId, const QString& scannedNumber, const QString& searchText,
+                                         const ReturnExchangeWindow& window = {});
     static QList<OrderTableData> selectOrders(sql::Session& s, const OrderSql& query);
+    static QStringList selectOrderIds(sql::Session& s, const OrderSql& query);
 
     // ---- asynchronous entries ----
 
@@ -162,10 +165,10 @@ public:
     QCoro::Task<void> deleteOrder(QString orderId);
 
     QCoro::Task<QList<OrderTableData>> searchOrderRows(OrderHistoryQuery query);
-    QCoro::Task<QList<OrderTableData>> draftPostponeRows(QString customerId, bool drafts, QStringList parkStatuses, QString scannedNumber,
-                                                         std::optional<QString> shopId);
-    QCoro::Task<QList<OrderTableData>> returnExchangeRows(std::optional<QString> customerId, QString scannedNumber, QString searchText,
-                                                          ReturnExchangeWindow window = {});
+    QCoro::Task<QStringList> draftPostponeIds(QString customerId, bool drafts, QStringList parkStatuses, QString scannedNumber,
+                                              std::optional<QString> shopId);
+    QCoro::Task<QStringList> returnExchangeIds(std::optional<QString> customerId, QString scannedNumber, QString searchText,
+                                               ReturnExchangeWindow window = {});
     QCoro::Task<QList<OrderSoldLine>> getSoldLines();
     QCoro::Task<QSet<QString>> getCustomerIdsOf(QSet<QString> orderIds);
     QCoro::Task<QList<OrderOrigin>> getOriginsOf(QStringList orderIds);

@@ -50,8 +50,10 @@ double toDoubleParse(const QString& text) {
 
 std::optional<QDateTime> getDateTime(const std::optional<QString>& text, const std::optional<QString>& pattern) {
     if (!text || text->trimmed().isEmpty()) return std::nullopt;
-    const QString chosen = pattern ? *pattern : (isServerTime(*text) ? kUtcDateTimePattern : kLocalDateTimePattern);
-    return readLogged(*text, DateFormat(chosen));
+    if (pattern) return readLogged(*text, DateFormat(*pattern));
+    // The two default patterns are read once: lists read a time for every row.
+    static const DateFormat utc(kUtcDateTimePattern), local(kLocalDateTimePattern);
+    return readLogged(*text, isServerTime(*text) ? utc : local);
 }
 
 std::optional<QDateTime> getDateTimeUsing(const std::optional<QString>& text, const DateFormat& format) {

@@ -9,19 +9,34 @@ namespace {
 
 const QString kUpdatedOnline = QStringLiteral("order is updated in online");
 
-// These records are stored in snake case, the entity reads camel case: copied by hand.
-OrderCustomerEntity orderCustomerEntityOf(const OrderCustomerRecord& r) {
-    return OrderCustomerEntity{r.name, r.firstName, r.lastName, r.customerType, r.phoneNumbers, r.balance};
+// The snapshot writes its nested records (the line's product with its unit, stocks, prices and
+// characteristics, the payment type, the debts, the customer and user copies, ...) with snake
+// case keys, and the entity reads camel case at every level: the keys are turned before reading,
+// or every field of more than one word would read as absent.
+std::string camelKey(const std::string& key) {
+    std::string out;
+    out.reserve(key.size());
+    bool upper = false;
+    for (char c : key) {
+        if (c == '_' && !out.empty()) {
+            upper = true;
+            continue;
+        }
+        out.push_back(upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+        upper = false;
+    }
+    return out;
 }
 
-UserEntity orderUserEntityOf(const OrderUserRecord& r) {
-    UserEntity u;
-    u.id = r.id;
-    u.name = r.name;
-    u.firstName = r.firstName;
-    u.lastName = r.lastName;
-    u.phoneNumber = r.phoneNumber;
-    return u;
+Json withCamelKeys(Json j) {
+    if (j.is_array()) {
+        for (auto& element : j) element = withCamelKeys(std::move(element));
+    } else if (j.is_object()) {
+        Json out = Json::object();
+        for (auto& [key, value] : j.items()) out[camelKey(key)] = withCamelKeys(std::move(value));
+        return out;
+    }
+    return j;
 }
 
 SellersEntity sellersEntityOf(const OrderSellersRecord& r) {
@@ -66,12 +81,10 @@ std::optional<QList<ErrorEntity>> errorEntitiesOf(const Json& errors) {
 }
 
 OrderEntity dbOrderToEntity(const OrderSnapshot& snapshot, const Json& errors) {
-    OrderEntity e = fromJson<OrderEntity>(toJson(snapshot), JsonReadOptions{false, true});
+    OrderEntity e = fromJson<OrderEntity>(withCamelKeys(toJson(snapshot)), JsonReadOptions{false, true});
     if (snapshot.orderDetail && e.orderDetail) {
         const auto& d = *snapshot.orderDetail;
         auto& ed = *e.orderDetail;
-        ed.customer = d.customer ? std::optional(orderCustomerEntityOf(*d.customer)) : std::nullopt;
-        ed.user = d.user ? std::optional(orderUserEntityOf(*d.user)) : std::nullopt;
         if (d.orderItems && ed.orderItems && d.orderItems->size() == ed.orderItems->size()) {
             for (qsizetype i = 0; i < d.orderItems->size(); ++i) {
                 const auto& sellers = (*d.orderItems)[i].sellers;

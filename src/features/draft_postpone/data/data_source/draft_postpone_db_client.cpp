@@ -2,7 +2,6 @@
 
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
-#include "core/database_sqlite/tables/order_table.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
@@ -89,18 +88,17 @@ QCoro::Task<ParkedOrdersPage> DraftPostponeDbClient::getOrders(DraftPostponeQuer
     std::exception_ptr failure;
     try {
         const std::optional<QString> shop = query.drafts ? std::nullopt : query.shopId;
-        auto reading = d_.orders->draftPostponeRows(query.customerId, query.drafts, query.parkStatuses, QString(), shop);
-        const QList<OrderTableData> rows = co_await std::move(reading);
+        auto reading = d_.orders->draftPostponeIds(query.customerId, query.drafts, query.parkStatuses, QString(), shop);
+        const QStringList found = co_await std::move(reading);
         ParkedOrdersPage page;
-        page.count = rows.size();
+        page.count = found.size();
         const qint64 limit = std::max(1, query.limit);
         qint64 start = 0, end = page.count;
         if (limit < page.count) {
             start = std::clamp<qint64>(limit * (query.page - 1), 0, page.count);
             end = std::clamp<qint64>(qint64(query.page) * limit, start, page.count);
         }
-        QStringList ids;
-        for (qint64 i = start; i < end; ++i) ids.push_back(rows[i].id);
+        const QStringList ids = found.mid(start, end - start);
         if (!ids.isEmpty()) {
             auto hydrating = d_.orders->hydrateIds(ids);
             page.orders = co_await std::move(hydrating);

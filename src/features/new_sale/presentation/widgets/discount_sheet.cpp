@@ -491,6 +491,9 @@ QCoro::Task<void> openLineDiscount(QWidget* parent, QPointer<sale::SaleBloc> blo
         new ProductDiscountPage(line, discountPresets(bloc->state()), services.currency, parent, services.sendAnalytics);
     sheet->setAttribute(Qt::WA_DeleteOnClose, false);
     const int code = co_await awaitDialog(QPointer<QDialog>(sheet.data()));
+    // The page takes the keys again, also when drawn scaled, where the closed sheet took the
+    // scene's focus with it.
+    if (guard) SaleScreenFocus::instance().requestMainFocus();
     if (!sheet) co_return;
     const auto result = sheet->result();
     sheet->deleteLater();

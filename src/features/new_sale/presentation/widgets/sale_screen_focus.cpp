@@ -4,6 +4,9 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,6 +46,19 @@ private:
     bool focused_ = false;
 };
 
+// In a scaled-down window the page and its sheets are drawn by a graphics view, and a widget of
+// theirs has the keyboard only while that view has the application's focus: nothing else hands
+// it the focus when a page field takes it or a sheet closes, and the keys would go to the window.
+void focusTheViewOf(QGraphicsProxyWidget* proxy) {
+    if (!proxy || !proxy->scene()) return;
+    const auto views = proxy->scene()->views();
+    for (QGraphicsView* view : views) {
+        if (!view->isVisible()) continue;
+        if (!view->hasFocus()) view->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
 }  // namespace
 
 SaleScreenFocus& SaleScreenFocus::instance() {
@@ -53,6 +69,11 @@ SaleScreenFocus& SaleScreenFocus::instance() {
 void SaleScreenFocus::requestMainFocus() {
     if (mainFocus_) {
         mainFocus_->setFocus(Qt::OtherFocusReason);
+        // The page's proxy may have lost the scene's focus to a sheet that is gone.
+        if (auto* proxy = mainFocus_->window()->graphicsProxyWidget()) {
+            proxy->setFocus(Qt::OtherFocusReason);
+            focusTheViewOf(proxy);
+        }
     } else if (auto* w = QApplication::focusWidget()) {
         w->clearFocus();
     }
@@ -84,9 +105,20 @@ void SaleScreenFocus::removeKeyFeed() {
 
 
 bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
-    if (!window_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
+    const auto type = event->type();
+    if (!window_ || (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::FocusIn)) return false;
+    // The page's window as it is now: narrowing the window moves the pages into the scaled view.
+    QWidget* home = mainFocus_ ? mainFocus_->window() : window_->window();
+    if (type == QEvent::FocusIn) {
+        // A widget of the page, or of a sheet over it, took the focus inside the scaled view.
+        auto* target = qobject_cast<QWidget*>(watched);
+        auto* proxy = target ? target->window()->graphicsProxyWidget() : nullptr;
+        auto* pageProxy = home->graphicsProxyWidget();
+        if (proxy && pageProxy && proxy->scene() == pageProxy->scene()) focusTheViewOf(proxy);
+        return false;
+    }
     auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || target->window() != window_->window()) return false;
+    if (!target || target->window() != home) return false;
     if (keyBelongsElsewhere(target, mainFocus_ ? mainFocus_.data() : window_.data())) return false;
     if (event->type() == QEvent::KeyRelease) {
         lastEvent_ = nullptr;

@@ -3,7 +3,6 @@
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
-#include "core/database_sqlite/tables/order_table.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/local_source/local_storage.h"
@@ -38,15 +37,15 @@ QCoro::Task<ReturnSearchPage> ReturnExchangeDbClient::getOrders(ReturnSearchQuer
         if (!query.startDate.isEmpty()) window.startDay = query.startDate;
         if (!query.endDate.isEmpty()) window.endDay = query.endDate;
         if (query.shopId) window.shopId = query.shopId;
-        auto reading = d_.orders->returnExchangeRows(query.customerId, remapped, query.search, window);
-        const QList<OrderTableData> rows = co_await std::move(reading);
+        auto reading = d_.orders->returnExchangeIds(query.customerId, remapped, query.search, window);
+        const QStringList found = co_await std::move(reading);
         QStringList ids;
-        ids.reserve(rows.size());
+        ids.reserve(found.size());
         const OutboundStatusSnapshot none;
         const OutboundStatusSnapshot& statuses = d_.outbound ? d_.outbound->read() : none;
-        for (const auto& row : rows) {
-            if (statuses.of(row.id, OutboundEntityKind::order) == OutboundEntityStatus::failed) continue;
-            ids.push_back(row.id);
+        for (const auto& id : found) {
+            if (statuses.of(id, OutboundEntityKind::order) == OutboundEntityStatus::failed) continue;
+            ids.push_back(id);
         }
         ReturnSearchPage page;
         page.count = ids.size();
