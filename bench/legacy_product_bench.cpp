@@ -82,27 +82,15 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
                 collection.putAll(std::span<const lg::IsarProduct>(products.constData() + at,
                                                                    std::size_t(std::min(kProductPage, kProducts - at))));
             storeWrite += legacy_bench::msSince(t);
-            t = std::chrono::steady_clock::now();
-            double cpu = legacy_bench::cpuMsNow();
-            std::int64_t read = 0;
-            // The caller drops each page: timed apart, as it is the caller's work, not the read's.
-            double drop = 0, dropCpu = 0;
-            for (int at = 0; at < kProducts; at += kProductPage) {
-                QList<lg::IsarProduct> page = collection.page(at, kProductPage);
-                read += page.size();
-                const auto d = std::chrono::steady_clock::now();
-                const double dCpu = legacy_bench::cpuMsNow();
-                page = {};
-                drop += legacy_bench::msSince(d);
-                dropCpu += legacy_bench::cpuMsNow() - dCpu;
-            }
-            storeRead += legacy_bench::msSince(t) - drop;
-            storeReadCpu += legacy_bench::cpuMsNow() - cpu - dropCpu;
-            pageDrop += drop;
+            const auto paged = legacy_bench::timePagedRead(kProducts, kProductPage, [&](int at) { return collection.page(at, kProductPage); });
+            storeRead += paged.readMs;
+            storeReadCpu += paged.readCpuMs;
+            pageDrop += paged.dropMs;
+            const std::int64_t read = paged.objects;
             if (read != kProducts) state.SkipWithError("products missing");
 
             t = std::chrono::steady_clock::now();
-            cpu = legacy_bench::cpuMsNow();
+            const double cpu = legacy_bench::cpuMsNow();
             const auto unsent = collection.find(lg::IsarProductQueryFilter::unsent());
             unsentRead += legacy_bench::msSince(t);
             unsentReadCpu += legacy_bench::cpuMsNow() - cpu;

@@ -84,23 +84,11 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
                 collection.putAll(std::span<const lg::IsarOrder>(orders.constData() + at, std::size_t(std::min(kPage, kOrders - at))));
             storeWrite += legacy_bench::msSince(t);
             storeWriteCpu += legacy_bench::cpuMsNow() - cpu;
-            t = std::chrono::steady_clock::now();
-            cpu = legacy_bench::cpuMsNow();
-            std::int64_t read = 0;
-            // The caller drops each page: timed apart, as it is the caller's work, not the read's.
-            double drop = 0, dropCpu = 0;
-            for (int at = 0; at < kOrders; at += kPage) {
-                QList<lg::IsarOrder> page = collection.page(at, kPage);
-                read += page.size();
-                const auto d = std::chrono::steady_clock::now();
-                const double dCpu = legacy_bench::cpuMsNow();
-                page = {};
-                drop += legacy_bench::msSince(d);
-                dropCpu += legacy_bench::cpuMsNow() - dCpu;
-            }
-            storeRead += legacy_bench::msSince(t) - drop;
-            storeReadCpu += legacy_bench::cpuMsNow() - cpu - dropCpu;
-            pageDrop += drop;
+            const auto paged = legacy_bench::timePagedRead(kOrders, kPage, [&](int at) { return collection.page(at, kPage); });
+            storeRead += paged.readMs;
+            storeReadCpu += paged.readCpuMs;
+            pageDrop += paged.dropMs;
+            const std::int64_t read = paged.objects;
             if (read != kOrders) state.SkipWithError("orders missing");
             store->forEach(lg::schemaOf<lg::IsarOrder>(), 0, -1, [&](std::int64_t id, std::span<const std::uint8_t> b) {
                 blobs.emplace_back(id, QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
