@@ -31,6 +31,35 @@ inline double cpuMsNow() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+struct PagedReadTimes {
+    double readMs = 0;
+    double readCpuMs = 0;
+    double dropMs = 0;
+    std::int64_t objects = 0;
+};
+
+// Pages of `page` objects read with read(offset) up to total. The caller drops each page: timed
+// apart, as it is the caller's work, not the read's.
+template <class Read>
+PagedReadTimes timePagedRead(int total, int page, Read&& read) {
+    PagedReadTimes out;
+    const auto t = std::chrono::steady_clock::now();
+    const double cpu = cpuMsNow();
+    double dropCpu = 0;
+    for (int at = 0; at < total; at += page) {
+        auto objects = read(at);
+        out.objects += objects.size();
+        const auto d = std::chrono::steady_clock::now();
+        const double dCpu = cpuMsNow();
+        objects = {};
+        out.dropMs += msSince(d);
+        dropCpu += cpuMsNow() - dCpu;
+    }
+    out.readMs = msSince(t) - out.dropMs;
+    out.readCpuMs = cpuMsNow() - cpu - dropCpu;
+    return out;
+}
+
 struct BareBlobTimes {
     double writeMs = 0;
     double readMs = 0;

@@ -70,7 +70,7 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     products.reserve(kProducts);
     for (int i = 0; i < kProducts; ++i) products << legacyBenchProduct(i);
     double storeWrite = 0, storeRead = 0, unsentRead = 0, bareWrite = 0, bareRead = 0;
-    double storeReadCpu = 0, unsentReadCpu = 0, bareReadCpu = 0;
+    double storeReadCpu = 0, unsentReadCpu = 0, bareReadCpu = 0, pageDrop = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         std::vector<std::pair<std::int64_t, QByteArray>> blobs;
@@ -82,16 +82,15 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
                 collection.putAll(std::span<const lg::IsarProduct>(products.constData() + at,
                                                                    std::size_t(std::min(kProductPage, kProducts - at))));
             storeWrite += legacy_bench::msSince(t);
-            t = std::chrono::steady_clock::now();
-            double cpu = legacy_bench::cpuMsNow();
-            std::int64_t read = 0;
-            for (int at = 0; at < kProducts; at += kProductPage) read += collection.page(at, kProductPage).size();
-            storeRead += legacy_bench::msSince(t);
-            storeReadCpu += legacy_bench::cpuMsNow() - cpu;
+            const auto paged = legacy_bench::timePagedRead(kProducts, kProductPage, [&](int at) { return collection.page(at, kProductPage); });
+            storeRead += paged.readMs;
+            storeReadCpu += paged.readCpuMs;
+            pageDrop += paged.dropMs;
+            const std::int64_t read = paged.objects;
             if (read != kProducts) state.SkipWithError("products missing");
 
             t = std::chrono::steady_clock::now();
-            cpu = legacy_bench::cpuMsNow();
+            const double cpu = legacy_bench::cpuMsNow();
             const auto unsent = collection.find(lg::IsarProductQueryFilter::unsent());
             unsentRead += legacy_bench::msSince(t);
             unsentReadCpu += legacy_bench::cpuMsNow() - cpu;
@@ -115,6 +114,8 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     state.counters["bare_write_ms_per_1000"] = bareWrite / per1000;
     state.counters["bare_read_ms_per_1000"] = bareRead / per1000;
     state.counters["read_ratio"] = storeRead / bareRead;
+    state.counters["page_drop_ms_per_1000"] = pageDrop / per1000;
+    state.counters["read_ratio_with_drop"] = (storeRead + pageDrop) / bareRead;
     // The same in processor time, steady when other work shares the machine.
     state.counters["store_read_cpu_ms_per_1000"] = storeReadCpu / per1000;
     state.counters["unsent_filter_cpu_ms_per_1000"] = unsentReadCpu / per1000;

@@ -71,7 +71,7 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     QList<lg::IsarOrder> orders;
     for (int i = 0; i < kOrders; ++i) orders << legacyBenchOrder(i);
     double storeWrite = 0, storeRead = 0, bareWrite = 0, bareRead = 0;
-    double storeWriteCpu = 0, storeReadCpu = 0, bareWriteCpu = 0, bareReadCpu = 0;
+    double storeWriteCpu = 0, storeReadCpu = 0, bareWriteCpu = 0, bareReadCpu = 0, pageDrop = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         std::vector<std::pair<std::int64_t, QByteArray>> blobs;
@@ -84,12 +84,11 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
                 collection.putAll(std::span<const lg::IsarOrder>(orders.constData() + at, std::size_t(std::min(kPage, kOrders - at))));
             storeWrite += legacy_bench::msSince(t);
             storeWriteCpu += legacy_bench::cpuMsNow() - cpu;
-            t = std::chrono::steady_clock::now();
-            cpu = legacy_bench::cpuMsNow();
-            std::int64_t read = 0;
-            for (int at = 0; at < kOrders; at += kPage) read += collection.page(at, kPage).size();
-            storeRead += legacy_bench::msSince(t);
-            storeReadCpu += legacy_bench::cpuMsNow() - cpu;
+            const auto paged = legacy_bench::timePagedRead(kOrders, kPage, [&](int at) { return collection.page(at, kPage); });
+            storeRead += paged.readMs;
+            storeReadCpu += paged.readCpuMs;
+            pageDrop += paged.dropMs;
+            const std::int64_t read = paged.objects;
             if (read != kOrders) state.SkipWithError("orders missing");
             store->forEach(lg::schemaOf<lg::IsarOrder>(), 0, -1, [&](std::int64_t id, std::span<const std::uint8_t> b) {
                 blobs.emplace_back(id, QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
@@ -111,6 +110,8 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     state.counters["bare_read_ms"] = bareRead / n;
     state.counters["write_ratio"] = storeWrite / bareWrite;
     state.counters["read_ratio"] = storeRead / bareRead;
+    state.counters["page_drop_ms"] = pageDrop / n;
+    state.counters["read_ratio_with_drop"] = (storeRead + pageDrop) / bareRead;
     // The same in processor time, steady when other work shares the machine.
     state.counters["write_ratio_cpu"] = storeWriteCpu / bareWriteCpu;
     state.counters["read_ratio_cpu"] = storeReadCpu / bareReadCpu;

@@ -105,7 +105,7 @@ private:
     void decodeInto(T& object, std::span<const std::uint8_t> bytes) const {
         const OffsetsMap& map = store_->offsetsMap();
         try {
-            deserializeInto(object, LegacyRecordReader(bytes), map.of(*schema_), map);
+            schema_->readInto(&object, LegacyRecordReader(bytes), map.of(*schema_), map);
         } catch (const LegacyFormatError& e) {
             throw LegacyFormatError(std::string(schema_->name) + ": " + e.what());
         }

@@ -82,7 +82,8 @@ void sortAndNumber(std::vector<LegacyPropertySchema>& properties) {
 }
 
 LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool embedded,
-                        std::vector<LegacyPropertySchema> properties, std::vector<LegacyIndexSchema> indexes) {
+                        std::vector<LegacyPropertySchema> properties, std::vector<LegacyIndexSchema> indexes,
+                        decltype(LegacySchema::readInto) readInto) {
     LegacySchema schema;
     schema.name = name;
     schema.id = schemaIdOf(name);
@@ -92,6 +93,7 @@ LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool emb
     schema.embedded = embedded;
     schema.properties = std::move(properties);
     schema.indexes = std::move(indexes);
+    schema.readInto = readInto;
     for (const LegacyIndexSchema& index : schema.indexes)
         for (const LegacyIndexProperty& ip : index.properties)
             if (!schema.property(ip.name))

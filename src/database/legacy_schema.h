@@ -113,6 +113,9 @@ struct LegacySchema {
     bool embedded = true;
     std::vector<LegacyPropertySchema> properties;  // by id
     std::vector<LegacyIndexSchema> indexes;        // collections only
+    // deserializeInto of the type, made in the type's own source file: a read of a whole record
+    // runs the codec as that file was built, whichever file asks for it.
+    void (*readInto)(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) = nullptr;
 
     const LegacyPropertySchema* property(std::string_view propertyName) const;
     // Every embedded type reachable from the properties, each once, nested ones included.
@@ -361,7 +364,11 @@ std::vector<LegacyPropertySchema> propertiesOf() {
 // Builds the schema once; a computed id that differs from the declared one is a fault of the
 // declaration.
 LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool embedded,
-                        std::vector<LegacyPropertySchema> properties, std::vector<LegacyIndexSchema> indexes);
+                        std::vector<LegacyPropertySchema> properties, std::vector<LegacyIndexSchema> indexes,
+                        decltype(LegacySchema::readInto) readInto);
+
+template <class T>
+void readObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
 
 }  // namespace schema_detail
 
@@ -402,8 +409,13 @@ void deserializeInto(T& object, const LegacyRecordReader& reader, const OffsetsT
 template <class T>
 T deserialize(std::int64_t /*key*/, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
     T object{};
-    deserializeInto(object, reader, table, map);
+    schemaOf<T>().readInto(&object, reader, table, map);
     return object;
+}
+
+template <class T>
+void schema_detail::readObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
+    deserializeInto(*static_cast<T*>(object), reader, table, map);
 }
 
 // One property as the caller's type R (the field's own type): exactly what deserialize puts in
@@ -481,7 +493,8 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
 #define TOVIX_LEGACY_EMBEDDED(C, ID)                                                              \
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
-            #C, ID, true, ::tovix::legacy::schema_detail::propertiesOf<C>(), {});                \
+            #C, ID, true, ::tovix::legacy::schema_detail::propertiesOf<C>(), {},                \
+            &::tovix::legacy::schema_detail::readObjectInto<C>);                                  \
         return schema;                                                                            \
     }
 
@@ -493,6 +506,7 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
 #define TOVIX_LEGACY_COLLECTION(C, ID, ...)                                                       \
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
-            #C, ID, false, ::tovix::legacy::schema_detail::propertiesOf<C>(), {__VA_ARGS__});    \
+            #C, ID, false, ::tovix::legacy::schema_detail::propertiesOf<C>(), {__VA_ARGS__},    \
+            &::tovix::legacy::schema_detail::readObjectInto<C>);                                  \
         return schema;                                                                            \
     }
