@@ -19,10 +19,14 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tovix {
 
 class TovixSqliteDatabase;
+namespace sql {
+struct IndexInfo;
+}
 
 class ProductDao {
 public:
@@ -48,10 +52,14 @@ public:
     QCoro::Task<bool> addBulk(QList<ProductSnapshot> page);
     // The legacy store's products in one transaction; false (logged "import product error").
     QCoro::Task<bool> importAll(QList<ProductSnapshot> snapshots);
-    // Around a bulk load: its pages are written without the search index, which is built once
-    // from the tables at the end (or at the next open, should the load not reach its end).
-    QCoro::Task<void> suspendSearchIndex();
-    QCoro::Task<void> restoreSearchIndex();
+    // Around a bulk load: its pages are written without the search index and without the
+    // product tables' secondary indexes (random keys, each page would rewrite most of their
+    // pages); all are built once from the tables at the end, or by the next open (the schema's
+    // self-repair and the search index's check) should the load not reach its end.
+    QCoro::Task<void> suspendIndexesForLoad();
+    QCoro::Task<void> restoreIndexesAfterLoad();
+    // The declared indexes that a bulk load leaves out: every non-unique one of the product tables.
+    static const std::vector<const sql::IndexInfo*>& loadIndexes();
 
     // The body of addBulk, inside the caller's transaction.
     void mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& page) const;

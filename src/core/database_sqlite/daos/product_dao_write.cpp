@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_dao_sql.h"
+#include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
@@ -123,6 +124,11 @@ void deleteProductChildren(sql::Session& s, const QStringList& chunk) {
     product_sql::deleteIn<ProductSupplierStockTable>(s, "product_id", chunk);
 }
 
+// The write-ahead log's size in pages before it is copied into the file: SQLite's default,
+// which the connection keeps, and the larger one of a bulk load.
+constexpr int kDefaultCheckpointPages = 1000;
+constexpr int kLoadCheckpointPages = 32768;
+
 }  // namespace
 
 ProductDao::ProductDao(TovixSqliteDatabase& db) : db_(db) {}
@@ -205,14 +211,40 @@ QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
     co_return false;
 }
 
-QCoro::Task<void> ProductDao::suspendSearchIndex() {
-    auto body = [](sql::Session& s) { sql::search_index::suspend(s); };
+const std::vector<const sql::IndexInfo*>& ProductDao::loadIndexes() {
+    static const std::vector<const sql::IndexInfo*> indexes = [] {
+        std::vector<const sql::IndexInfo*> out;
+        for (const auto* i : sql::SchemaCatalogue::main().allIndexes()) {
+            const QString table = QString::fromUtf8(i->table);
+            if (!i->unique && (table == QLatin1String(ProductTable::kName) || childTables().contains(table))) out.push_back(i);
+        }
+        return out;
+    }();
+    return indexes;
+}
+
+QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
+    auto body = [](sql::Session& s) {
+        sql::search_index::suspend(s);
+        s.transaction([](sql::Session& tx) {
+            for (const auto* i : loadIndexes()) tx.exec("DROP INDEX IF EXISTS " + sql::quoteIdent(i->name) + ";");
+        });
+        // Each page rewrites the pages of the keys it adds; copied into the file every few
+        // pages rather than after each one, a page rewritten by several is copied once.
+        s.exec("PRAGMA wal_autocheckpoint = " + std::to_string(kLoadCheckpointPages) + ";");
+    };
     auto suspending = db_.run(std::move(body));
     co_await std::move(suspending);
 }
 
-QCoro::Task<void> ProductDao::restoreSearchIndex() {
-    auto body = [](sql::Session& s) { sql::search_index::ensure(s); };
+QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
+    auto body = [](sql::Session& s) {
+        s.exec("PRAGMA wal_autocheckpoint = " + std::to_string(kDefaultCheckpointPages) + ";");
+        s.transaction([](sql::Session& tx) {
+            for (const auto* i : loadIndexes()) tx.exec(i->createSql(true) + ";");
+        });
+        sql::search_index::ensure(s);
+    };
     auto building = db_.run(std::move(body));
     co_await std::move(building);
 }

@@ -61,15 +61,15 @@ std::optional<QDateTime> DeltaResourceRunner::nextWatermarkFor(const SyncResourc
 }
 
 QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart) {
-    // The first load of the catalogue writes its pages without the search index and builds it
-    // once at the end, whichever way the load ends.
+    // The first load of the catalogue writes its pages without the search index and the product
+    // tables' secondary indexes, and builds them once at the end, whichever way the load ends.
     const bool firstLoad = d.resource == SyncResource::productsDelta && !cursor.lastSuccessfulWatermarkUtc && local_;
     if (!firstLoad) {
         auto paging = executePages(d, c, cursor, passStart);
         ResourceRunOutcome out = co_await std::move(paging);
         co_return out;
     }
-    auto suspending = local_->productDao().suspendSearchIndex();
+    auto suspending = local_->productDao().suspendIndexesForLoad();
     co_await std::move(suspending);
     std::optional<ResourceRunOutcome> out;
     std::exception_ptr failure;
@@ -79,7 +79,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescrip
     } catch (...) {
         failure = std::current_exception();
     }
-    auto building = local_->productDao().restoreSearchIndex();
+    auto building = local_->productDao().restoreIndexesAfterLoad();
     co_await std::move(building);
     if (failure) std::rethrow_exception(failure);
     co_return *out;
@@ -113,8 +113,8 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
                 auto fetching = ahead ? std::move(*ahead) : coordinator_->fetchProductsPage(c.cancellationToken, page, size, since);
                 ahead.reset();
                 FetchedProductsPage fetched = co_await std::move(fetching);
-                const bool more = fetched.records.size() >= size && page < 200 &&
-                                  (!fetched.serverTotal || out.fetched + fetched.records.size() < *fetched.serverTotal);
+                const bool more = fetched.rows.size() >= size && page < 200 &&
+                                  (!fetched.serverTotal || out.fetched + fetched.rows.size() < *fetched.serverTotal);
                 if (more) ahead.emplace(coordinator_->fetchProductsPage(c.cancellationToken, page + 1, size, since));
                 r = co_await coordinator_->writeProductsPage(local_, std::move(fetched));
             }
