@@ -8,6 +8,7 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
 #include "core/database_sqlite/models/product_snapshot.h"
+#include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/local_source/key_value_backend.h"
 #include "core/local_source/key_value_store.h"
@@ -94,14 +95,14 @@ sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
     return st;
 }
 
-// A bare connection set up as the store's own (cache, mapped file, log size, foreign keys).
+// A bare connection set up as the store's own during a first load (log, cache, mapped file,
+// foreign keys).
 sqlite3* openBare(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db,
-                 "pragma journal_mode = WAL; pragma journal_size_limit = 67108864; pragma temp_store = MEMORY; pragma cache_size = -65536; "
-                 "pragma mmap_size = 268435456; pragma foreign_keys = ON;",
-                 nullptr, nullptr, nullptr);
+    std::string settings = "pragma journal_mode = WAL; pragma journal_size_limit = 67108864; pragma temp_store = MEMORY; pragma foreign_keys = ON;";
+    for (const auto& [name, value] : ProductDao::loadSettings()) settings += std::string(" pragma ") + name + " = " + std::to_string(value) + ";";
+    sqlite3_exec(db, settings.c_str(), nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -119,8 +120,9 @@ QStringList idsOf(const QList<ProductSnapshot>& page) {
 }
 
 // The rows the store wrote, replayed page by page through bare inserts into the same tables:
-// every column, one transaction a page, the statements prepared once. Only the inserts are timed.
-double rawSameRows(const QString& storePath, const QString& rawPath, const QList<QList<ProductSnapshot>>& pages) {
+// every column, one transaction a page, the statements prepared once, then the declared indexes.
+// Only the inserts and the indexes are timed.
+double rawSameRows(const QString& storePath, const QString& rawPath, const QList<QList<ProductSnapshot>>& pages, double& indexSeconds) {
     sqlite3* from = nullptr;
     sqlite3_open_v2(storePath.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
     sqlite3* db = openBare(rawPath);
@@ -177,6 +179,14 @@ double rawSameRows(const QString& storePath, const QString& rawPath, const QList
         }
     }
     for (auto& t : tables) sqlite3_finalize(t.insert);
+    // The declared indexes the writes left out, built as the store builds them (the search index
+    // is the store's alone).
+    const auto start = Clock::now();
+    std::string create = "BEGIN;";
+    for (const auto* i : ProductDao::loadIndexes()) create += i->createSql(true) + ";";
+    sqlite3_exec(db, (create + "COMMIT;").c_str(), nullptr, nullptr, nullptr);
+    indexSeconds = secondsSince(start);
+    seconds += indexSeconds;
     sqlite3_close(db);
     sqlite3_close(from);
     return seconds;
@@ -338,7 +348,8 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
         QTemporaryDir rawDir;
         const QString rawPath = rawDir.filePath(QStringLiteral("raw.sqlite"));
         makeLoadingSchema(rawPath);
-        const double rawSeconds = rawSameRows(storePath, rawPath, pages);
+        double rawIndexSeconds = 0;
+        const double rawSeconds = rawSameRows(storePath, rawPath, pages, rawIndexSeconds);
         const QString mainPath = rawDir.filePath(QStringLiteral("main-columns.sqlite"));
         makeLoadingSchema(mainPath);
         const double mainColumnsSeconds = rawMainColumns(mainPath, pages);
@@ -357,10 +368,11 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
         state.counters["store_speed_vs_raw"] = rawSeconds / storeSeconds;
         std::printf("first load of %lld products: %.1f s (%.0f rows/s); again by phase: server and transfer %.1f s, decoding %.1f s, "
                     "mapping %.1f s, store alone %.1f s (page writes %.1f s, indexes at the end %.1f s); raw inserts of the same rows %.1f s "
-                    "(store at %.0f%% of raw speed, its page writes at %.0f%%); raw inserts of the main columns only %.1f s\n",
+                    "(of it the declared indexes at the end %.1f s; store at %.0f%% of raw speed, its page writes at %.0f%% of the raw inserts); "
+                    "raw inserts of the main columns only %.1f s\n",
                     static_cast<long long>(result.persisted), total, double(result.persisted) / total, transferSeconds, decodeSeconds,
-                    mapSeconds, storeSeconds, writeSeconds, indexSeconds, rawSeconds, 100.0 * rawSeconds / storeSeconds,
-                    100.0 * rawSeconds / writeSeconds, mainColumnsSeconds);
+                    mapSeconds, storeSeconds, writeSeconds, indexSeconds, rawSeconds, rawIndexSeconds, 100.0 * rawSeconds / storeSeconds,
+                    100.0 * (rawSeconds - rawIndexSeconds) / writeSeconds, mainColumnsSeconds);
         wait(db->close());
     }
 }

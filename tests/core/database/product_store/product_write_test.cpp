@@ -25,7 +25,7 @@ TEST_F(WriteTest, AFirstLoadFinishedOrStoppedHalfwayLeavesEveryIndexAndASearchab
     };
     const auto checkpointPages = [this] { return onDb(*db, [](sql::Session& s) { return std::get<qint64>(*s.scalar("PRAGMA wal_autocheckpoint")); }); };
     const QStringList declared = indexes();
-    ASSERT_FALSE(ProductDao::loadIndexes().empty());
+    ASSERT_EQ(ProductDao::loadIndexes().size(), 6u) << "every index the load leaves out is declared";
     for (const bool finished : {true, false}) {
         SCOPED_TRACE(finished ? "finished" : "stopped");
         runTask(dao->clear());
