@@ -1,13 +1,14 @@
 // First load of the catalogue from the demo server through the inbound sync: numbered product
 // pages over HTTP on 127.0.0.1, decoded, mapped to rows and stored page by page, as the
-// products delta does it. Then the same download once more, timed by phase (transfer and
-// decoding, mapping), and its rows through the store alone and through raw SQLite inserts of
-// the same tables, for the share of time spent in the store.
+// products delta does it. Then the same download once more, timed by phase (the server's answer
+// and transfer, decoding, mapping), and its rows through the store alone and through bare
+// SQLite inserts of the same rows into the same tables, for the share of time spent in the store.
 // TOVIX_BENCH_PRODUCTS sets the catalogue size (default 200 000).
 
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
 #include "core/database_sqlite/models/product_snapshot.h"
+#include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/local_source/key_value_backend.h"
 #include "core/local_source/key_value_store.h"
@@ -88,24 +89,121 @@ void step(sqlite3_stmt* st) {
     sqlite3_clear_bindings(st);
 }
 
-// The same rows in the same tables, one transaction per page, without the store's merge.
-double rawInsert(const QString& path, const QList<QList<ProductSnapshot>>& pages) {
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(db));
+    return st;
+}
+
+// A bare connection set up as the store's own during a first load (log, cache, mapped file,
+// foreign keys).
+sqlite3* openBare(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "pragma journal_mode = WAL; pragma synchronous = NORMAL;", nullptr, nullptr, nullptr);
-    auto prepare = [db](const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(db));
-        return st;
+    std::string settings = "pragma journal_mode = WAL; pragma journal_size_limit = 67108864; pragma temp_store = MEMORY; pragma foreign_keys = ON;";
+    for (const auto& [name, value] : ProductDao::loadSettings()) settings += std::string(" pragma ") + name + " = " + std::to_string(value) + ";";
+    sqlite3_exec(db, settings.c_str(), nullptr, nullptr, nullptr);
+    return db;
+}
+
+// A file with the store's schema, its indexes as a first load leaves them while it writes.
+void makeLoadingSchema(const QString& path) {
+    auto schema = wait(TovixSqliteDatabase::openFile(path, true));
+    wait(ProductDao(*schema).suspendIndexesForLoad());
+    wait(schema->close());
+}
+
+QStringList idsOf(const QList<ProductSnapshot>& page) {
+    QStringList ids;
+    for (const auto& p : page) ids.push_back(p.product.id);
+    return ids;
+}
+
+// The rows the store wrote, replayed page by page through bare inserts into the same tables:
+// every column, one transaction a page, the statements prepared once, then the declared indexes.
+// Only the inserts and the indexes are timed.
+double rawSameRows(const QString& storePath, const QString& rawPath, const QList<QList<ProductSnapshot>>& pages, double& indexSeconds) {
+    sqlite3* from = nullptr;
+    sqlite3_open_v2(storePath.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = openBare(rawPath);
+    struct Table {
+        std::string name, key;
+        sqlite3_stmt* insert = nullptr;
+        int columns = 0;
     };
+    std::vector<Table> tables{{"products", "id"}};
+    for (const auto& child : ProductDao::childTables()) {
+        const std::string name = child.toStdString();
+        tables.push_back({name, name == "product_set_products" ? "kit_id" : "product_id"});
+    }
+    for (auto& t : tables) {
+        sqlite3_stmt* info = prepare(from, "SELECT count(*) FROM pragma_table_info('" + t.name + "')");
+        sqlite3_step(info);
+        t.columns = sqlite3_column_int(info, 0);
+        sqlite3_finalize(info);
+        std::string marks;
+        for (int i = 0; i < t.columns; ++i) marks += i ? ", ?" : "?";
+        t.insert = prepare(db, "INSERT INTO \"" + t.name + "\" VALUES (" + marks + ")");
+    }
+    double seconds = 0;
+    for (const auto& page : pages) {
+        const QStringList ids = idsOf(page);
+        std::string marks;
+        for (qsizetype i = 0; i < ids.size(); ++i) marks += i ? ", ?" : "?";
+        // The page's rows, read before the clock runs.
+        std::vector<std::vector<sqlite3_value*>> rows[32];
+        for (std::size_t t = 0; t < tables.size(); ++t) {
+            sqlite3_stmt* select = prepare(from, "SELECT * FROM \"" + tables[t].name + "\" WHERE \"" + tables[t].key + "\" IN (" + marks + ") ORDER BY rowid");
+            for (qsizetype i = 0; i < ids.size(); ++i) sqlite3_bind_text16(select, int(i + 1), ids[i].utf16(), int(ids[i].size() * 2), SQLITE_TRANSIENT);
+            while (sqlite3_step(select) == SQLITE_ROW) {
+                std::vector<sqlite3_value*> row;
+                for (int c = 0; c < tables[t].columns; ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
+                rows[t].push_back(std::move(row));
+            }
+            sqlite3_finalize(select);
+        }
+        const auto start = Clock::now();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (std::size_t t = 0; t < tables.size(); ++t) {
+            for (const auto& row : rows[t]) {
+                for (int c = 0; c < tables[t].columns; ++c) sqlite3_bind_value(tables[t].insert, c + 1, row[std::size_t(c)]);
+                step(tables[t].insert);
+            }
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        seconds += secondsSince(start);
+        for (auto& table : rows) {
+            for (auto& row : table) {
+                for (auto* v : row) sqlite3_value_free(v);
+            }
+        }
+    }
+    for (auto& t : tables) sqlite3_finalize(t.insert);
+    // The declared indexes the writes left out, built as the store builds them (the search index
+    // is the store's alone).
     const auto start = Clock::now();
-    auto* products = prepare(
+    std::string create = "BEGIN;";
+    for (const auto* i : ProductDao::loadIndexes()) create += i->createSql(true) + ";";
+    sqlite3_exec(db, (create + "COMMIT;").c_str(), nullptr, nullptr, nullptr);
+    indexSeconds = secondsSince(start);
+    seconds += indexSeconds;
+    sqlite3_close(db);
+    sqlite3_close(from);
+    return seconds;
+}
+
+// The main columns alone (15 of the products row, and the barcodes, stocks, prices and category
+// links), one transaction a page: the comparison this benchmark made first.
+double rawMainColumns(const QString& path, const QList<QList<ProductSnapshot>>& pages) {
+    sqlite3* db = openBare(path);
+    const auto start = Clock::now();
+    auto* products = prepare(db,
         "INSERT OR REPLACE INTO products (id, company_id, category_id, name, name_lower, sku, sku_lower, barcode, barcode_lower, retail_price, "
         "supply_price, measurement_unit_id, product_type_id, created_at, updated_at, is_visible) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
-    auto* barcodes = prepare("INSERT INTO product_barcodes (product_id, barcode, barcode_lower) VALUES (?, ?, ?)");
-    auto* stocks = prepare("INSERT INTO product_shop_stocks (product_id, shop_id, total_measurement_value, total_active_measurement_value) VALUES (?, ?, ?, ?)");
-    auto* prices = prepare("INSERT INTO product_shop_prices (product_id, shop_id, retail_price, supply_price) VALUES (?, ?, ?, ?)");
-    auto* links = prepare("INSERT INTO product_category_link (product_id, category_id, name) VALUES (?, ?, ?)");
+    auto* barcodes = prepare(db, "INSERT INTO product_barcodes (product_id, barcode, barcode_lower) VALUES (?, ?, ?)");
+    auto* stocks = prepare(db, "INSERT INTO product_shop_stocks (product_id, shop_id, total_measurement_value, total_active_measurement_value) VALUES (?, ?, ?, ?)");
+    auto* prices = prepare(db, "INSERT INTO product_shop_prices (product_id, shop_id, retail_price, supply_price) VALUES (?, ?, ?, ?)");
+    auto* links = prepare(db, "INSERT INTO product_category_link (product_id, category_id, name) VALUES (?, ?, ?)");
     for (const auto& page : pages) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (const auto& p : page) {
@@ -177,6 +275,7 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
     http->addInterceptor(std::make_shared<Bearer>(token));
     auto products = std::make_shared<api::products::ProductsApiClientImpl>(http, server.baseUrl() + QStringLiteral("/api/"), api::apiParseErrorLogger());
 
+    const int pageSize = 2000;  // a configuration's page size; 200 pages hold 400 000
     for (auto _ : state) {
         QTemporaryDir dir;
         auto db = wait(TovixSqliteDatabase::openFile(dir.filePath(QStringLiteral("tovix.sqlite")), true));
@@ -197,7 +296,7 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
         const SyncResourceGraph graph(InboundSyncResourceRegistry::build());
         SyncRunContext context;
         context.passId = QStringLiteral("pass-1");
-        context.limits.products = 2000;  // a configuration's page size; 200 pages hold 400 000
+        context.limits.products = pageSize;
 
         const auto start = Clock::now();
         const auto result = wait(runner->run(graph.descriptorOf(SyncResource::productsDelta), context));
@@ -207,62 +306,73 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
             break;
         }
 
-        // The same download once more, kept in memory, phase by phase: transfer with decoding,
-        // mapping, then the store alone (as the first load writes: without the search index,
-        // built once at the end) and raw SQLite into the bare tables.
+        // The same download once more, kept in memory, phase by phase: the server's answer and
+        // its transfer, decoding (JSON, then the records), mapping to rows; then those pages
+        // through the store alone as the first load writes them (a transaction a page, the
+        // indexes left out and built at the end), and the rows the store wrote through bare
+        // inserts into the same tables.
         QList<QList<ProductSnapshot>> pages;
-        double fetchSeconds = 0, mapSeconds = 0;
+        double transferSeconds = 0, decodeSeconds = 0, mapSeconds = 0;
         for (int page = 1;; ++page) {
             auto phase = Clock::now();
-            const auto answer = wait(products->getProducts(page, 2000, std::nullopt, true));
-            fetchSeconds += secondsSince(phase);
+            const QUrl url(server.baseUrl() + QStringLiteral("/api/v2/product-search?page=%1&limit=%2&with_archived=true&with_deleted=true")
+                                                  .arg(page)
+                                                  .arg(pageSize));
+            const auto answer = wait(http->get(url));
+            transferSeconds += secondsSince(phase);
             phase = Clock::now();
-            const auto list = answer.products.value_or(QList<api::products::ProductDto>{});
+            const auto decoded = api::products::deserializeProductsResponse(wait(net::decodeJson(answer.body)));
+            decodeSeconds += secondsSince(phase);
+            phase = Clock::now();
+            const auto list = decoded.products.value_or(QList<api::products::ProductDto>{});
             QList<ProductSnapshot> rows;
+            rows.reserve(list.size());
             for (const auto& p : list) rows.push_back(SyncProductTableMapper::toSqliteSnapshot(SyncProductEntityMapper::toEntity(p)));
             pages.push_back(rows);
             mapSeconds += secondsSince(phase);
-            if (list.size() < 2000) break;
+            if (list.size() < pageSize) break;
         }
         QTemporaryDir storeDir;
-        auto storeDb = wait(TovixSqliteDatabase::openFile(storeDir.filePath(QStringLiteral("store.sqlite")), true));
+        const QString storePath = storeDir.filePath(QStringLiteral("store.sqlite"));
+        auto storeDb = wait(TovixSqliteDatabase::openFile(storePath, true));
         ProductDao storeDao(*storeDb);
         const auto storeStart = Clock::now();
-        wait(storeDao.suspendSearchIndex());
-        for (const auto& page : pages) {
-            for (qsizetype from = 0; from < page.size(); from += 500) wait(storeDao.addBulk(page.mid(from, 500)));
-        }
+        wait(storeDao.suspendIndexesForLoad());
+        for (const auto& page : pages) wait(storeDao.addBulk(page));
         const auto indexStart = Clock::now();
-        wait(storeDao.restoreSearchIndex());
+        wait(storeDao.restoreIndexesAfterLoad());
         const double indexSeconds = secondsSince(indexStart);
         const double storeSeconds = secondsSince(storeStart);
         wait(storeDb->close());
 
         QTemporaryDir rawDir;
-        {
-            auto schema = wait(TovixSqliteDatabase::openFile(rawDir.filePath(QStringLiteral("raw.sqlite")), true));
-            wait(ProductDao(*schema).suspendSearchIndex());
-            wait(schema->close());
-        }
-        QList<QList<ProductSnapshot>> rawPages;
-        for (const auto& page : pages) {
-            for (qsizetype from = 0; from < page.size(); from += 500) rawPages.push_back(page.mid(from, 500));
-        }
-        const double rawSeconds = rawInsert(rawDir.filePath(QStringLiteral("raw.sqlite")), rawPages);
+        const QString rawPath = rawDir.filePath(QStringLiteral("raw.sqlite"));
+        makeLoadingSchema(rawPath);
+        double rawIndexSeconds = 0;
+        const double rawSeconds = rawSameRows(storePath, rawPath, pages, rawIndexSeconds);
+        const QString mainPath = rawDir.filePath(QStringLiteral("main-columns.sqlite"));
+        makeLoadingSchema(mainPath);
+        const double mainColumnsSeconds = rawMainColumns(mainPath, pages);
+        const double writeSeconds = storeSeconds - indexSeconds;
 
         state.counters["products"] = double(result.persisted);
         state.counters["first_load_s"] = total;
         state.counters["rows_per_s"] = double(result.persisted) / total;
-        state.counters["fetch_decode_s"] = fetchSeconds;
+        state.counters["transfer_s"] = transferSeconds;
+        state.counters["decode_s"] = decodeSeconds;
         state.counters["map_s"] = mapSeconds;
         state.counters["index_build_s"] = indexSeconds;
         state.counters["store_s"] = storeSeconds;
         state.counters["raw_insert_s"] = rawSeconds;
+        state.counters["raw_main_columns_s"] = mainColumnsSeconds;
         state.counters["store_speed_vs_raw"] = rawSeconds / storeSeconds;
-        std::printf("first load of %lld products: %.1f s (%.0f rows/s); again by phase: transfer and decoding %.1f s, mapping %.1f s, "
-                    "store alone %.1f s (of it the search index %.1f s), raw inserts %.1f s (store at %.0f%% of raw speed)\n",
-                    static_cast<long long>(result.persisted), total, double(result.persisted) / total, fetchSeconds, mapSeconds, storeSeconds,
-                    indexSeconds, rawSeconds, 100.0 * rawSeconds / storeSeconds);
+        std::printf("first load of %lld products: %.1f s (%.0f rows/s); again by phase: server and transfer %.1f s, decoding %.1f s, "
+                    "mapping %.1f s, store alone %.1f s (page writes %.1f s, indexes at the end %.1f s); raw inserts of the same rows %.1f s "
+                    "(of it the declared indexes at the end %.1f s; store at %.0f%% of raw speed, its page writes at %.0f%% of the raw inserts); "
+                    "raw inserts of the main columns only %.1f s\n",
+                    static_cast<long long>(result.persisted), total, double(result.persisted) / total, transferSeconds, decodeSeconds,
+                    mapSeconds, storeSeconds, writeSeconds, indexSeconds, rawSeconds, rawIndexSeconds, 100.0 * rawSeconds / storeSeconds,
+                    100.0 * (rawSeconds - rawIndexSeconds) / writeSeconds, mainColumnsSeconds);
         wait(db->close());
     }
 }

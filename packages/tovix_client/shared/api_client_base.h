@@ -129,12 +129,13 @@ protected:
                          AnswerShape shape = AnswerShape::object) const {
         const net::RequestOptions described = describe(request);
         auto fetching = fetchJson(std::move(request), shape);
-        const Json body = co_await std::move(fetching);
+        Json body = co_await std::move(fetching);
         std::exception_ptr failure;
         try {
             if (body.is_null()) throw JsonReadError("the answer has no body");
             if (conversion == Conversion::background) {
-                auto converting = compute(reader, body);
+                // Moved, not copied: the worker reads the answer and frees it there.
+                auto converting = compute(reader, std::move(body));
                 R converted = co_await std::move(converting);
                 co_return converted;
             }

@@ -210,6 +210,45 @@ TEST_F(HttpClientTest, LargeAnswersDecodeOffTheCallingThread) {
     EXPECT_THROW(runTask(net::decodeJson(QByteArray("{nope"))), Json::parse_error);
 }
 
+// The decoder builds objects its own way; what it builds, and how it fails, is the library's.
+TEST_F(HttpClientTest, DecodedAnswersAreWhatTheLibraryReadsErrorsIncluded) {
+    const std::string documents[] = {
+        R"({"b":1,"a":[true,false,null],"c":{"z":-5,"y":18446744073709551615,"x":1.5e-3,"w":"\u00e9\"\\n"}})",
+        R"({"a":1,"b":2,"a":{"c":3},"d":[],"e":{},"b":[{"a":1,"a":2}]})",  // repeated keys
+        R"([[],[[]],{},[{"":0}],"Привет",12345678901234567890,-0.0,1E2])",
+        R"("text")", "42", "null", " [1, 2 ,3 ] ",
+        R"({"a":)", "{nope", "[1,]", "{} x", "1e999", "", R"({"a":"\ud800"})", "[01]",
+    };
+    for (const auto& text : documents) {
+        for (const bool large : {false, true}) {
+            // The large form goes over the size that decodes on the background worker.
+            std::string doc = text;
+            if (large) {
+                doc = "[" + text;
+                while (doc.size() < std::size_t(net::kBackgroundDecodeThreshold) + 10) doc += "," + text;
+                doc += "]";
+            }
+            std::optional<Json> expected;
+            std::string expectedError;
+            try {
+                expected = Json::parse(doc);
+            } catch (const Json::exception& e) {
+                expectedError = e.what();
+            }
+            try {
+                const Json decoded = runTask(net::decodeJson(QByteArray::fromStdString(doc)));
+                ASSERT_TRUE(expected.has_value()) << text << " should fail with " << expectedError;
+                EXPECT_EQ(decoded, *expected) << text;
+                EXPECT_EQ(decoded.dump(), expected->dump()) << text;
+            } catch (const Json::parse_error& e) {
+                EXPECT_EQ(e.what(), expectedError) << text;
+            } catch (const Json::out_of_range& e) {
+                EXPECT_EQ(e.what(), expectedError) << text;
+            }
+        }
+    }
+}
+
 // What a sign-in repository does with the typed company name.
 QCoro::Task<HttpResponse> signIn(std::shared_ptr<HttpClient> client, std::shared_ptr<net::ApiUrls> urls, QString company) {
     const QUrl url(net::ApiUrls::join(urls->baseUrlFor(company), QStringLiteral("/v1/auth/login")));

@@ -67,6 +67,21 @@ const DemoStore::ProductOrder& productOrder(DemoStore& store) {
     return order;
 }
 
+// {"products": [the page], "count": all}, written straight from the stored products: the same
+// text as that object's dump, without copying a page of products into it first.
+DemoResponse productsPage(const QList<const Json*>& selected, int page, int limit) {
+    std::string text = "{\"products\":[";
+    const qsizetype from = qsizetype(std::max(page, 1) - 1) * limit;
+    for (qsizetype i = from; i < selected.size() && i < from + limit; ++i) {
+        if (i > from) text += ',';
+        text += selected[i]->dump();
+    }
+    text += "],\"count\":" + std::to_string(selected.size()) + "}";
+    DemoResponse r;
+    r.body = QByteArray::fromStdString(text);
+    return r;
+}
+
 }  // namespace
 
 void addProductsRoutes(Router& r, DemoContext& c) {
@@ -86,8 +101,7 @@ void addProductsRoutes(Router& r, DemoContext& c) {
             selected.push_back(&p);
         }
         const int limit = std::clamp(req.queryInt(QStringLiteral("limit"), 100), 1, 5000);
-        return DemoResponse::json({{"products", listPage(selected, req.queryInt(QStringLiteral("page"), 1), limit)},
-                                   {"count", selected.size()}});
+        return productsPage(selected, req.queryInt(QStringLiteral("page"), 1), limit);
     });
 
     r.authed(QStringLiteral("POST"), QStringLiteral("/v2/product-search-with-filters"), [&c](DemoRequest& req) {

@@ -19,10 +19,16 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tovix {
 
 class TovixSqliteDatabase;
+namespace sql {
+struct IndexInfo;
+}
 
 class ProductDao {
 public:
@@ -48,10 +54,17 @@ public:
     QCoro::Task<bool> addBulk(QList<ProductSnapshot> page);
     // The legacy store's products in one transaction; false (logged "import product error").
     QCoro::Task<bool> importAll(QList<ProductSnapshot> snapshots);
-    // Around a bulk load: its pages are written without the search index, which is built once
-    // from the tables at the end (or at the next open, should the load not reach its end).
-    QCoro::Task<void> suspendSearchIndex();
-    QCoro::Task<void> restoreSearchIndex();
+    // Around a bulk load: its pages are written without the search index and without the
+    // product tables' secondary indexes of spread keys (each page would rewrite most of their
+    // pages), with a larger cache, mapped file and write-ahead log; the indexes are built once
+    // from the tables at the end, or by the next open (the schema's self-repair and the search
+    // index's check) should the load not reach its end, and the settings put back.
+    QCoro::Task<void> suspendIndexesForLoad();
+    QCoro::Task<void> restoreIndexesAfterLoad();
+    // The connection settings of a bulk load (pragma and value).
+    static const std::vector<std::pair<const char*, qint64>>& loadSettings();
+    // The declared indexes of the product tables that a bulk load leaves out (none unique).
+    static const std::vector<const sql::IndexInfo*>& loadIndexes();
 
     // The body of addBulk, inside the caller's transaction.
     void mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& page) const;
@@ -137,6 +150,9 @@ private:
 
     TovixSqliteDatabase& db_;
     ProductPendingCheck pending_ = nothingPending;
+    // The connection settings a bulk load changed, as they were; read and written on the
+    // database thread only.
+    std::vector<std::pair<std::string, qint64>> settingsBeforeLoad_;
 };
 
 }  // namespace tovix

@@ -1,11 +1,14 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_dao_sql.h"
+#include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 
 #include <QDateTime>
 #include <QHash>
+
+#include <string>
 
 namespace tovix {
 
@@ -123,6 +126,21 @@ void deleteProductChildren(sql::Session& s, const QStringList& chunk) {
     product_sql::deleteIn<ProductSupplierStockTable>(s, "product_id", chunk);
 }
 
+// A bulk load's connection settings: the write-ahead log copied into the file every 128 MB
+// rather than after each page (a page rewrites the key pages of the one before it; copied
+// once for several pages), and room for the keys and the pages a page writes in the cache and
+// the mapped file, which a shop's catalogue outgrows otherwise.
+const std::vector<std::pair<const char*, qint64>> kLoadSettings{
+    {"wal_autocheckpoint", 32768},
+    {"cache_size", -262144},
+    {"mmap_size", 1073741824},
+};
+
+qint64 pragmaValue(sql::Session& s, const char* name) {
+    const auto v = s.scalar(std::string("PRAGMA ") + name + ";");
+    return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : 0;
+}
+
 }  // namespace
 
 ProductDao::ProductDao(TovixSqliteDatabase& db) : db_(db) {}
@@ -205,14 +223,49 @@ QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
     co_return false;
 }
 
-QCoro::Task<void> ProductDao::suspendSearchIndex() {
-    auto body = [](sql::Session& s) { sql::search_index::suspend(s); };
+const std::vector<std::pair<const char*, qint64>>& ProductDao::loadSettings() { return kLoadSettings; }
+
+const std::vector<const sql::IndexInfo*>& ProductDao::loadIndexes() {
+    // Those whose first column spreads a page's rows over the whole index (names, codes, times,
+    // stock values). The others (category, brand, unit, type, shop, supplier, mostly empty
+    // codes) gather a page's rows in a few places and cost a load little; building them again
+    // would cost more.
+    static const std::vector<const sql::IndexInfo*> indexes = [] {
+        std::vector<const sql::IndexInfo*> out;
+        for (const char* name : {"product_company_sku_barcode", "product_created_at", "product_barcode_lower", "product_name_order",
+                                 "product_barcode_value_lower", "product_shop_stock_shop_active"}) {
+            const auto* i = sql::SchemaCatalogue::main().index(name);
+            if (i && !i->unique) out.push_back(i);
+        }
+        return out;
+    }();
+    return indexes;
+}
+
+QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
+    auto body = [this](sql::Session& s) {
+        sql::search_index::suspend(s);
+        s.transaction([](sql::Session& tx) {
+            for (const auto* i : loadIndexes()) tx.exec("DROP INDEX IF EXISTS " + sql::quoteIdent(i->name) + ";");
+        });
+        if (settingsBeforeLoad_.empty()) {
+            for (const auto& [name, value] : kLoadSettings) settingsBeforeLoad_.emplace_back(name, pragmaValue(s, name));
+        }
+        for (const auto& [name, value] : kLoadSettings) s.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value) + ";");
+    };
     auto suspending = db_.run(std::move(body));
     co_await std::move(suspending);
 }
 
-QCoro::Task<void> ProductDao::restoreSearchIndex() {
-    auto body = [](sql::Session& s) { sql::search_index::ensure(s); };
+QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
+    auto body = [this](sql::Session& s) {
+        s.transaction([](sql::Session& tx) {
+            for (const auto* i : loadIndexes()) tx.exec(i->createSql(true) + ";");
+        });
+        sql::search_index::ensure(s);
+        for (const auto& [name, value] : settingsBeforeLoad_) s.exec("PRAGMA " + name + " = " + std::to_string(value) + ";");
+        settingsBeforeLoad_.clear();
+    };
     auto building = db_.run(std::move(body));
     co_await std::move(building);
 }

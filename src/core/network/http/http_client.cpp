@@ -10,6 +10,10 @@
 #include <QSslError>
 #include <QTimer>
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 namespace tovix::net {
 
 namespace {
@@ -207,9 +211,108 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
     throw HttpError(typeOf(code), request, std::nullopt, reply->errorString());
 }
 
+namespace {
+
+// Builds what Json::parse builds, with the same errors. That one looks each key up among the
+// members before it and grows each object member by member; here an object's members are
+// gathered in a list kept per depth and the object made once at its end. A repeated key keeps
+// its first place and its last value, as there.
+class JsonBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return put(Json(nullptr)); }
+    bool boolean(bool v) { return put(Json(v)); }
+    bool number_integer(number_integer_t v) { return put(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) { return put(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) { return put(Json(v)); }
+    bool string(string_t& v) { return put(Json(v)); }
+    bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return open(true); }
+    bool key(string_t& k) {
+        frame().members.emplace_back(k, Json());
+        return true;
+    }
+    bool end_object() {
+        auto& members = frame().members;
+        Json out(Json::value_t::object);
+        auto& object = out.get_ref<Json::object_t&>();
+        if (hasRepeatedKey(members)) {
+            for (auto& [k, v] : members) object[k] = std::move(v);
+        } else {
+            object.reserve(members.size());
+            for (auto& [k, v] : members) object.Json::object_t::Container::emplace_back(std::move(k), std::move(v));
+        }
+        members.clear();
+        --depth_;
+        return put(std::move(out));
+    }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() {
+        auto& items = frame().items;
+        Json out(Json::value_t::array);
+        auto& array = out.get_ref<Json::array_t&>();
+        array.reserve(items.size());
+        for (auto& v : items) array.push_back(std::move(v));
+        items.clear();
+        --depth_;
+        return put(std::move(out));
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
+    }
+
+    Json take() { return std::move(root_); }
+
+private:
+    struct Frame {
+        bool object = false;
+        std::vector<std::pair<std::string, Json>> members;
+        std::vector<Json> items;
+    };
+
+    Frame& frame() { return frames_[depth_ - 1]; }
+    bool open(bool object) {
+        if (frames_.size() == depth_) frames_.emplace_back();
+        frames_[depth_++].object = object;
+        return true;
+    }
+    bool put(Json value) {
+        if (depth_ == 0) root_ = std::move(value);
+        else if (frame().object) frame().members.back().second = std::move(value);
+        else frame().items.push_back(std::move(value));
+        return true;
+    }
+    static bool hasRepeatedKey(const std::vector<std::pair<std::string, Json>>& members) {
+        if (members.size() < 2) return false;
+        std::vector<std::string_view> keys;
+        keys.reserve(members.size());
+        for (const auto& m : members) keys.push_back(m.first);
+        std::sort(keys.begin(), keys.end());
+        return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+    }
+
+    std::vector<Frame> frames_;  // by depth, kept with their room from one object to the next
+    std::size_t depth_ = 0;
+    Json root_;
+};
+
+Json parseJson(const QByteArray& bytes) {
+    JsonBuilder builder;
+    Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
+    return builder.take();
+}
+
+}  // namespace
+
 QCoro::Task<Json> decodeJson(QByteArray body) {
-    if (body.size() < kBackgroundDecodeThreshold) co_return Json::parse(body.constBegin(), body.constEnd());
-    auto parse = [bytes = body] { return Json::parse(bytes.constBegin(), bytes.constEnd()); };
+    if (body.size() < kBackgroundDecodeThreshold) co_return parseJson(body);
+    auto parse = [bytes = body] { return parseJson(bytes); };
     auto task = async::BackgroundWorker::execute(std::move(parse));
     Json value = co_await std::move(task);
     co_return value;

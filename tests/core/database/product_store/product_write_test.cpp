@@ -1,11 +1,64 @@
 #include "product_store_fixture.h"
 
+#include "core/database_sqlite/schema_catalogue.h"
+#include "core/database_sqlite/search_index.h"
+
 #include "support/log_capture.h"
 
 namespace tovix::test {
 namespace {
 
 using WriteTest = ProductStoreTest;
+
+// A first load writes its pages with the product tables' secondary indexes and the search index
+// left out; whether it reaches its end or is stopped after some pages (as a killed program leaves
+// the file: what the pages committed), the indexes come back, the search answers from them, and
+// the write-ahead log goes back to its usual size.
+TEST_F(WriteTest, AFirstLoadFinishedOrStoppedHalfwayLeavesEveryIndexAndASearchableStore) {
+    const auto indexes = [this] {
+        return onDb(*db, [](sql::Session& s) {
+            QStringList names;
+            auto stmt = s.prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
+            while (stmt->step()) names.push_back(stmt->text(0));
+            return names;
+        });
+    };
+    const auto checkpointPages = [this] { return onDb(*db, [](sql::Session& s) { return std::get<qint64>(*s.scalar("PRAGMA wal_autocheckpoint")); }); };
+    const QStringList declared = indexes();
+    ASSERT_EQ(ProductDao::loadIndexes().size(), 6u) << "every index the load leaves out is declared";
+    for (const bool finished : {true, false}) {
+        SCOPED_TRACE(finished ? "finished" : "stopped");
+        runTask(dao->clear());
+        runTask(dao->suspendIndexesForLoad());
+        for (const auto* i : ProductDao::loadIndexes()) EXPECT_FALSE(indexes().contains(QString::fromUtf8(i->name))) << i->name;
+        for (int page = 0; page < 3; ++page) {
+            QList<ProductSnapshot> rows;
+            for (int i = 0; i < 40; ++i) {
+                const int n = page * 40 + i;
+                auto p = product(QStringLiteral("p%1").arg(n), QStringLiteral("Молоко Lactel №%1").arg(n), QStringLiteral("478%1").arg(n, 9, 10, QLatin1Char('0')));
+                p.shopStocks = {stock(QStringLiteral("s1"), n)};
+                rows.push_back(p);
+            }
+            ASSERT_TRUE(runTask(dao->addBulk(rows)));
+        }
+        if (finished) {
+            runTask(dao->restoreIndexesAfterLoad());
+            EXPECT_EQ(checkpointPages(), 1000);
+        } else {
+            closeDb(db);
+            db = openDb();
+            dao = &productDaoOf(*db);
+            search = &productSearchDaoOf(*db);
+        }
+        EXPECT_EQ(indexes(), declared);
+        EXPECT_TRUE(onDb(*db, [](sql::Session& s) { return sql::search_index::ready(s); }));
+        EXPECT_EQ(runTask(dao->count()), 120);
+        const auto [found, page] = runTask(search->searchForSale(QStringLiteral("lactel №77"), 50, 1, std::nullopt, true, true, {}));
+        ASSERT_EQ(found, 1);
+        EXPECT_EQ(page.front().product.id, QStringLiteral("p77"));
+        EXPECT_EQ(runTask(dao->anyBarcodeSearch(QStringLiteral("478000000042"))).size(), 1);
+    }
+}
 
 TEST_F(WriteTest, ChildrenAreDeduplicatedPerTableAndTakeTheProductId) {
     ProductSnapshot p = product("p1", "Milk");

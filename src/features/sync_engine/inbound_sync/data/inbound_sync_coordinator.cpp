@@ -5,7 +5,9 @@
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_settings_dao.h"
+#include "core/async/async.h"
 #include "core/database_sqlite/models/client_debt_snapshot.h"
+#include "core/database_sqlite/models/product_snapshot.h"
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/http/http_client.h"
@@ -103,13 +105,19 @@ QString RowPosition::toString() const {
 // ---- local writers ----
 
 QCoro::Task<qint64> InboundSyncLocalDataSource::upsertProducts(QList<SyncProductEntity> records) {
-    if (records.isEmpty()) co_return 0;
     QList<ProductSnapshot> rows;
     rows.reserve(records.size());
     for (const auto& r : records) rows.push_back(SyncProductTableMapper::toSqliteSnapshot(r));
+    auto writing = writeProductRows(std::move(rows));
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<qint64> InboundSyncLocalDataSource::writeProductRows(QList<ProductSnapshot> rows) {
+    if (rows.isEmpty()) co_return 0;
+    const qint64 count = rows.size();
     const bool ok = co_await products_->addBulk(std::move(rows));
     if (!ok) throw InboundSyncWriteException(SyncResource::productsDelta);
-    co_return qint64(records.size());
+    co_return count;
 }
 
 QCoro::Task<qint64> InboundSyncLocalDataSource::upsertOrders(QList<SyncOrderEntity> records) {
@@ -189,12 +197,21 @@ QCoro::Task<FetchedProductsPage> InboundSyncPersistenceCoordinator::fetchProduct
     std::function<QCoro::Task<api::products::ProductsResponse>()> request = [api, page, size, cursor] {
         return api->getProducts(page, size, cursor, true);
     };
-    const auto answer = co_await requestSnapshot(request, token);
-    FetchedProductsPage out;
-    if (answer.products) {
-        out.records.reserve(answer.products->size());
-        for (const auto& p : *answer.products) out.records.push_back(SyncProductEntityMapper::toEntity(p));
-    }
+    auto answer = co_await requestSnapshot(request, token);
+    // Records to rows on a pool thread: a page is thousands of products, and the next page is
+    // mapped while this one is written.
+    auto mapping = async::runInPool([list = answer.products.value_or(QList<api::products::ProductDto>{})] {
+        FetchedProductsPage out;
+        out.rows.reserve(list.size());
+        for (const auto& p : list) {
+            const SyncProductEntity entity = SyncProductEntityMapper::toEntity(p);
+            out.latestUpdatedAt = latestOf(out.latestUpdatedAt, SyncTimestampParser::parseUtc(entity.updatedAt));
+            out.rows.push_back(SyncProductTableMapper::toSqliteSnapshot(entity));
+        }
+        return out;
+    });
+    answer.products.reset();
+    FetchedProductsPage out = co_await std::move(mapping);
     out.serverTotal = answer.count;
     co_return out;
 }
@@ -202,9 +219,9 @@ QCoro::Task<FetchedProductsPage> InboundSyncPersistenceCoordinator::fetchProduct
 QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::writeProductsPage(std::shared_ptr<InboundSyncLocalDataSource> local,
                                                                                    FetchedProductsPage fetched) {
     PagePersistResult out;
-    out.fetched = fetched.records.size();
-    for (const auto& r : fetched.records) out.latestUpdatedAt = latestOf(out.latestUpdatedAt, SyncTimestampParser::parseUtc(r.updatedAt));
-    out.persisted = co_await local->upsertProducts(std::move(fetched.records));
+    out.fetched = fetched.rows.size();
+    out.latestUpdatedAt = fetched.latestUpdatedAt;
+    out.persisted = co_await local->writeProductRows(std::move(fetched.rows));
     out.serverTotal = fetched.serverTotal;
     co_return out;
 }

@@ -13,6 +13,7 @@
 
 namespace tovix {
 class ProductDao;
+struct ProductSnapshot;
 class OrderDao;
 class CustomerDao;
 class ClientDebtDao;
@@ -139,6 +140,8 @@ public:
         : products_(std::move(products)), orders_(std::move(orders)), customers_(std::move(customers)) {}
 
     QCoro::Task<qint64> upsertProducts(QList<SyncProductEntity> records);
+    // Rows mapped already (see FetchedProductsPage), one transaction.
+    QCoro::Task<qint64> writeProductRows(QList<ProductSnapshot> rows);
     QCoro::Task<qint64> upsertOrders(QList<SyncOrderEntity> records);
     QCoro::Task<qint64> upsertCustomers(QList<api::customers::CustomerDto> records);
     QCoro::Task<QSet<QString>> applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones);
@@ -203,9 +206,10 @@ struct CoordinatorDeps {
 // server); a status other than 2xx fails.
 QCoro::Task<QByteArray> fetchConfigurationFile(std::shared_ptr<net::HttpClient> client, QString url);
 
-// A products delta page as downloaded and decoded, not yet written.
+// A products delta page as downloaded, decoded and mapped to rows, not yet written.
 struct FetchedProductsPage {
-    QList<SyncProductEntity> records;
+    QList<ProductSnapshot> rows;
+    std::optional<QDateTime> latestUpdatedAt;
     std::optional<qint64> serverTotal;
 };
 

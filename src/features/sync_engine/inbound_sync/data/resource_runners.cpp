@@ -7,6 +7,8 @@
 
 #include <QTimeZone>
 
+#include <deque>
+
 namespace tovix::sync {
 
 namespace {
@@ -61,15 +63,15 @@ std::optional<QDateTime> DeltaResourceRunner::nextWatermarkFor(const SyncResourc
 }
 
 QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart) {
-    // The first load of the catalogue writes its pages without the search index and builds it
-    // once at the end, whichever way the load ends.
+    // The first load of the catalogue writes its pages without the search index and the product
+    // tables' secondary indexes, and builds them once at the end, whichever way the load ends.
     const bool firstLoad = d.resource == SyncResource::productsDelta && !cursor.lastSuccessfulWatermarkUtc && local_;
     if (!firstLoad) {
         auto paging = executePages(d, c, cursor, passStart);
         ResourceRunOutcome out = co_await std::move(paging);
         co_return out;
     }
-    auto suspending = local_->productDao().suspendSearchIndex();
+    auto suspending = local_->productDao().suspendIndexesForLoad();
     co_await std::move(suspending);
     std::optional<ResourceRunOutcome> out;
     std::exception_ptr failure;
@@ -79,7 +81,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescrip
     } catch (...) {
         failure = std::current_exception();
     }
-    auto building = local_->productDao().restoreSearchIndex();
+    auto building = local_->productDao().restoreIndexesAfterLoad();
     co_await std::move(building);
     if (failure) std::rethrow_exception(failure);
     co_return *out;
@@ -99,9 +101,11 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
     bool complete = false;
     // A debt run stops at its row cap; its watermark then covers only the rows it read.
     bool capped = false;
-    // Product pages download one ahead: the next page's transfer and decoding run while this
-    // one is written. Pages are still written in order, and the cursor moves after the last.
-    std::optional<QCoro::Task<FetchedProductsPage>> ahead;
+    // Product pages download ahead: the next page's transfer, decoding and mapping run while
+    // this one is written, and those of the page after it where the server's count says there
+    // is one, so that a page is ready when the one before it is written. Pages are still
+    // written in order, and the cursor moves after the last.
+    std::deque<QCoro::Task<FetchedProductsPage>> ahead;
     std::exception_ptr failure;
     for (int page = 1; page <= 200; ++page) {
         PagePersistResult r;
@@ -110,12 +114,16 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
             if (d.resource != SyncResource::productsDelta) {
                 r = co_await coordinator_->persistDeltaPage(d.resource, c.cancellationToken, size, local_, page, since, std::nullopt, std::nullopt);
             } else {
-                auto fetching = ahead ? std::move(*ahead) : coordinator_->fetchProductsPage(c.cancellationToken, page, size, since);
-                ahead.reset();
+                auto fetching = ahead.empty() ? coordinator_->fetchProductsPage(c.cancellationToken, page, size, since) : std::move(ahead.front());
+                if (!ahead.empty()) ahead.pop_front();
                 FetchedProductsPage fetched = co_await std::move(fetching);
-                const bool more = fetched.records.size() >= size && page < 200 &&
-                                  (!fetched.serverTotal || out.fetched + fetched.records.size() < *fetched.serverTotal);
-                if (more) ahead.emplace(coordinator_->fetchProductsPage(c.cancellationToken, page + 1, size, since));
+                const qint64 through = out.fetched + fetched.rows.size();
+                for (int next = page + 1 + int(ahead.size()); fetched.rows.size() >= size && next <= 200 && ahead.size() < 2; ++next) {
+                    // Without a count only the next page is asked for, as its page says there may be one.
+                    const qint64 before = through + qint64(next - page - 1) * size;
+                    if (fetched.serverTotal ? before >= *fetched.serverTotal : next > page + 1) break;
+                    ahead.push_back(coordinator_->fetchProductsPage(c.cancellationToken, next, size, since));
+                }
                 r = co_await coordinator_->writeProductsPage(local_, std::move(fetched));
             }
         } catch (...) {
@@ -134,10 +142,10 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
         }
         if (complete) break;
     }
-    if (ahead) {
-        // A download still under way is let finish before the run ends; its page is not written.
+    // Downloads still under way are let finish before the run ends; their pages are not written.
+    for (auto& pending : ahead) {
         try {
-            co_await std::move(*ahead);
+            co_await std::move(pending);
         } catch (...) {
         }
     }
