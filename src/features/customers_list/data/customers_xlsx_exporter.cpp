@@ -2,6 +2,8 @@
 
 #include "features/customers_list/domain/customer_display_texts.h"
 
+#include "core/async/async.h"
+
 #include <QHash>
 
 #include <array>
@@ -11,9 +13,28 @@ namespace tovix::customers_list {
 
 namespace {
 
-// A whole export repeats a few thousand days and three genders: each text is made once.
+// The translated texts of a sheet, made on the calling thread so the rest can be built on any.
+struct TranslatedTexts {
+    QList<CustomersListColumn> shown;
+    QList<QString> headers;
+    std::array<QString, 3> genders;
+};
+
+TranslatedTexts translatedTextsOf(const QList<CustomersListColumn>& columns) {
+    TranslatedTexts out;
+    for (auto c : columns) {
+        if (c == CustomersListColumn::actions) continue;
+        out.shown.push_back(c);
+        out.headers.push_back(CustomersListColumnTitle::title(c));
+    }
+    for (auto g : {CustomerGender::male, CustomerGender::female, CustomerGender::unspecified}) out.genders[std::size_t(g)] = customerGenderText(g);
+    return out;
+}
+
+// A whole export repeats a few thousand days: each day's text is made once.
 class RepeatedTexts {
 public:
+    explicit RepeatedTexts(const TranslatedTexts& translated) : translated_(translated) {}
     const QString& date(const std::optional<QDateTime>& at) {
         if (!at || !at->isValid()) return dash_;
         const qint64 day = at->date().toJulianDay();
@@ -21,16 +42,12 @@ public:
         if (it == dates_.end()) it = dates_.insert(day, customerDateText(at));
         return *it;
     }
-    const QString& gender(CustomerGender gender) {
-        auto& text = genders_[std::size_t(gender)];
-        if (!text) text = customerGenderText(gender);
-        return *text;
-    }
+    const QString& gender(CustomerGender gender) const { return translated_.genders.at(std::size_t(gender)); }
 
 private:
+    const TranslatedTexts& translated_;
     QString dash_ = QStringLiteral("-");
     QHash<qint64, QString> dates_;
-    std::array<std::optional<QString>, 3> genders_;
 };
 
 QString customerCellText(const CustomerListItemEntity& c, CustomersListColumn column, RepeatedTexts& repeated) {
@@ -55,33 +72,39 @@ XlsxCell customerCell(const CustomerListItemEntity& c, CustomersListColumn colum
     return XlsxCell(text == QStringLiteral("-") ? QString() : text);
 }
 
-}  // namespace
-
-XlsxWorkbook CustomersXlsxExporter::build(const QList<CustomerListItemEntity>& customers, const QList<CustomersListColumn>& columns) {
-    QList<CustomersListColumn> shown;
-    for (auto c : columns) {
-        if (c != CustomersListColumn::actions) shown.push_back(c);
-    }
+XlsxWorkbook workbookOf(const QList<CustomerListItemEntity>& customers, const TranslatedTexts& translated) {
     XlsxWorkbook book;
     XlsxSheet& sheet = book.addSheet(QStringLiteral("Customers"));
     QList<XlsxCell> header;
-    for (auto c : shown) header.push_back(XlsxCell::headingOf(CustomersListColumnTitle::title(c)));
+    for (const auto& title : translated.headers) header.push_back(XlsxCell::headingOf(title));
     sheet.appendRow(std::move(header));
     sheet.rows.reserve(customers.size() + 1);
-    RepeatedTexts repeated;
+    RepeatedTexts repeated(translated);
     for (const auto& customer : customers) {
         QList<XlsxCell> row;
-        row.reserve(shown.size());
-        for (auto c : shown) row.push_back(customerCell(customer, c, repeated));
+        row.reserve(translated.shown.size());
+        for (auto c : translated.shown) row.push_back(customerCell(customer, c, repeated));
         sheet.appendRow(std::move(row));
     }
     return book;
 }
 
+}  // namespace
+
+XlsxWorkbook CustomersXlsxExporter::build(const QList<CustomerListItemEntity>& customers, const QList<CustomersListColumn>& columns) {
+    return workbookOf(customers, translatedTextsOf(columns));
+}
+
 QCoro::Task<std::optional<QString>> CustomersXlsxExporter::exportCustomers(QList<CustomerListItemEntity> customers,
                                                                           QList<CustomersListColumn> columns) const {
-    auto book = build(customers, columns);
-    customers.clear();
+    // A whole company's rows take longer than a frame to make: built on a pool thread, where the
+    // customers are freed too.
+    auto building = async::runInPool([customers = std::move(customers), translated = translatedTextsOf(columns)]() mutable {
+        XlsxWorkbook book = workbookOf(customers, translated);
+        customers.clear();
+        return book;
+    });
+    XlsxWorkbook book = co_await std::move(building);
     co_return co_await saver_->save(std::move(book), QStringLiteral("customers"));
 }
 
