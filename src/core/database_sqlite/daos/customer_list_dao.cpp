@@ -61,19 +61,39 @@ QString digitsOf(const QString& word) {
     return out;
 }
 
-void holdsWord(Where& w, const QString& word) {
+// The phone and card tests either build the list of every matching customer first (cheap per
+// row tested: for counts) or seek the tested customer's own rows (cheap when few rows are tested:
+// a page among dense matches).
+enum class ChildTest { list, perRow };
+
+std::string childHolds(ChildTest how, const char* table, const char* column) {
+    const std::string test = std::string("instr(\"c\".\"") + column + "\", ?) > 0";
+    if (how == ChildTest::list) return std::string(" OR \"id\" IN (SELECT \"c\".\"customer_id\" FROM \"") + table + "\" \"c\" WHERE " + test + ")";
+    return std::string(" OR EXISTS (SELECT 1 FROM \"") + table + "\" \"c\" WHERE \"c\".\"customer_id\" = \"customers\".\"id\" AND " + test + ")";
+}
+
+void holdsWord(Where& w, const QString& word, ChildTest how) {
     const QString digits = digitsOf(word);
     std::string text = "(instr(\"name_lower\", ?) > 0 OR instr(\"external_id\", ?) > 0";
     w.values.push_back(word.toLower());
     w.values.push_back(word);
     if (!digits.isEmpty()) {
-        text += " OR \"id\" IN (SELECT \"customer_id\" FROM \"customer_phone_numbers\" WHERE instr(\"phone_number\", ?) > 0)";
+        text += childHolds(how, "customer_phone_numbers", "phone_number");
         w.values.push_back(digits);
     }
-    text += " OR \"id\" IN (SELECT \"customer_id\" FROM \"customer_cards\" WHERE instr(\"code\", ?) > 0))";
+    text += childHolds(how, "customer_cards", "code") + ")";
     w.values.push_back(word);
     w.add(text);
 }
+
+// Whether the query is its words alone: then the count can count the company's rows beside.
+bool onlyWords(const CustomerListQuery& q) {
+    return q.groupIds.isEmpty() && q.registeredShopIds.isEmpty() && !q.gender && !q.purchaseAmountFrom && !q.purchaseAmountTo && !q.birthdayFrom &&
+           !q.birthdayTo && !q.lastPurchaseFrom && !q.lastPurchaseTo && !q.registeredFrom && !q.registeredTo && !q.noPurchaseSince;
+}
+
+// Rows a page may test one by one before building the card and phone lists costs less.
+constexpr qint64 kPerRowTests = 800;
 
 void dayIn(Where& w, const char* column, const std::optional<QString>& from, const std::optional<QString>& to) {
     if (!from && !to) return;
@@ -96,9 +116,9 @@ void birthdayIn(Where& w, const std::optional<QString>& from, const std::optiona
     }
 }
 
-Where matching(const CustomerListQuery& q) {
+Where matching(const CustomerListQuery& q, ChildTest how = ChildTest::list) {
     Where w = ofCompany(q.companyId);
-    for (const auto& word : q.words) holdsWord(w, word);
+    for (const auto& word : q.words) holdsWord(w, word, how);
     if (!q.groupIds.isEmpty()) {
         w.addList("\"id\" IN (SELECT \"customer_id\" FROM \"customer_groups\" WHERE \"group_id\" IN (", q.groupIds, "))");
     }
@@ -192,14 +212,31 @@ CustomerListPage CustomerListDao::searchPage(sql::Session& s, const CustomerList
         } else {
             // The count reads the narrow index alone; the page then walks it newest first and
             // stops at the page's end, where a count over the page's rows would sort every match.
-            {
+            // With a word alone the company's rows are counted beside the matches: where the
+            // page's end is near (dense matches), its walk tests cards and phones row by row
+            // rather than building their lists first.
+            bool perRow = false;
+            if (q.words.size() == 1 && onlyWords(q)) {
+                const Where company = ofCompany(q.companyId);
+                auto stmt = tx.prepare("SELECT count(*) FILTER (WHERE 1" + w.sql.substr(company.sql.size()) + "), count(*) FROM \"customers\" WHERE " +
+                                       company.sql);
+                QList<sql::SqlValue> values = w.values.mid(company.values.size());
+                values += company.values;
+                bindAll(*stmt, values);
+                if (stmt->step()) {
+                    page.total = stmt->isNull(0) ? 0 : stmt->int64(0);
+                    const qint64 rows = stmt->isNull(1) ? 0 : stmt->int64(1);
+                    perRow = page.total > 0 && (from + std::max(pageSize, 0)) * rows / page.total <= kPerRowTests;
+                }
+            } else {
                 auto stmt = tx.prepare("SELECT count(*) FROM \"customers\" WHERE " + w.sql);
                 bindAll(*stmt, w.values);
                 if (stmt->step() && !stmt->isNull(0)) page.total = stmt->int64(0);
             }
             if (pageSize > 0 && from < page.total) {
-                auto stmt = tx.prepare("SELECT \"id\" FROM \"customers\" WHERE " + w.sql + kNewestFirst + " LIMIT ? OFFSET ?");
-                auto values = w.values;
+                const Where walk = perRow ? matching(q, ChildTest::perRow) : w;
+                auto stmt = tx.prepare("SELECT \"id\" FROM \"customers\" WHERE " + walk.sql + kNewestFirst + " LIMIT ? OFFSET ?");
+                auto values = walk.values;
                 values.push_back(qint64(pageSize));
                 values.push_back(from);
                 bindAll(*stmt, values);
