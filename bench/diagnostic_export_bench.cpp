@@ -34,6 +34,9 @@ struct ExportFixture {
     std::unique_ptr<network_debugger::DiagnosticExportService> service;
 
     ExportFixture() {
+        // The application first: openFile starts the database thread at once, and a thread started
+        // before the application exists may never run its events.
+        bench::benchApplication();
         databasePath = dir.filePath(QStringLiteral("tovix.sqlite"));
         db = bench::waitFor(TovixSqliteDatabase::openFile(databasePath, false));
         OrderDao orders(*db);

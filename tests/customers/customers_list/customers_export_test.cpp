@@ -2,6 +2,7 @@
 #include "temp_dir.h"
 
 #include "features/customers_list/data/customers_xlsx_exporter.h"
+#include "features/customers_list/domain/customer_display_texts.h"
 
 #include <QFile>
 #include <QProcess>
@@ -71,6 +72,42 @@ TEST_F(CustomersExportTest, WritesTextAndNumbersNeverFormulas) {
 
     CustomersXlsxExporter cancelled(std::make_shared<XlsxFileSaver>(std::make_shared<ChosenPath>(std::nullopt)));
     EXPECT_FALSE(runTask(cancelled.exportCustomers({plain}, columns)).has_value());
+}
+
+// The export makes each repeated day and gender text once: every text cell must still be the
+// page's text of that column (a dash written as an empty cell).
+TEST_F(CustomersExportTest, TextCellsAreThePagesTexts) {
+    QList<CustomerListItemEntity> rows;
+    const QList<std::optional<QDateTime>> dates{std::nullopt, QDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59)),
+                                               QDateTime(QDate(2024, 2, 29), QTime(0, 0)), QDateTime(QDate(1899, 12, 31), QTime(12, 0))};
+    for (int i = 0; i < 40; ++i) {
+        CustomerListItemEntity c;
+        c.externalId = i % 3 ? QString::number(i) : QString();
+        c.firstName = "Ali";
+        c.phoneNumbers = {i % 2 ? "998901234567" : "+7 912 345 67 89", "12"};
+        c.groups = {{"g", "VIP", i % 2 ? CustomerGroupType::tag : CustomerGroupType::group}};
+        c.gender = CustomerGender(i % 3);
+        c.lastPurchaseDate = dates[i % 5];
+        c.dateOfBirth = dates[(i + 1) % 5];
+        c.registeredAt = dates[(i + 3) % 5];
+        c.registeredShopName = i % 2 ? "Main" : "";
+        rows.push_back(c);
+    }
+    QList<CustomersListColumn> columns;
+    for (auto c : allCustomersListColumns()) {
+        if (c != CustomersListColumn::actions) columns.push_back(c);
+    }
+    const auto book = CustomersXlsxExporter::build(rows, columns);
+    const auto& sheet = book.sheets().first();
+    ASSERT_EQ(sheet.rows.size(), rows.size() + 1);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int k = 0; k < columns.size(); ++k) {
+            const auto column = columns[k];
+            if (column == CustomersListColumn::purchaseAmount || column == CustomersListColumn::balance || column == CustomersListColumn::debt) continue;
+            const QString text = customerColumnText(rows[r], column, QString());
+            EXPECT_EQ(sheet.rows[r + 1][k], XlsxCell(text == "-" ? QString() : text)) << "row " << r << " column " << k;
+        }
+    }
 }
 
 }  // namespace tovix::customers_list::export_tests

@@ -233,6 +233,56 @@ TEST_F(CustomersListRepositoryTest, PagesCountAllMatchesAndExportKeepsTableOrder
     for (int i = 0; i < all.size(); ++i) ASSERT_EQ(all[i].id, QStringLiteral("id%1").arg(1202 - i, 4, 10, QLatin1Char('0')));
 }
 
+// The export reads only what the sheet shows, by slices of ids: every shown figure, each child
+// list in stored order (not key order), must be what the full read of the same customers gives.
+TEST_F(CustomersListRepositoryTest, ExportsNarrowReadHoldsEveryShownFigureInStoredOrder) {
+    QList<CustomerSnapshot> many;
+    for (int i = 0; i < 2105; ++i) {
+        auto c = customer(QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')), i % 5 ? " Name " : "",
+                          i % 4 ? QList<QString>{QStringLiteral("99890%1").arg(9999 - i), QStringLiteral("1%1").arg(i)} : QList<QString>{});
+        c.createdAt = QStringLiteral("2025-01-%1 10:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        if (i % 3 == 0) c.middleName = "M";
+        if (i % 7 == 0) c.lastName = std::nullopt;
+        c.gender = i % 3 == 0 ? "male" : i % 3 == 1 ? "FEMALE" : "x";
+        if (i % 2) c.purchaseAmount = i * 1.5;
+        if (i % 5) c.balance = -i;
+        if (i % 6) c.debtAmount = i * 0.25;
+        if (i % 8 == 0) c.firstPurchaseDate = "2024-13-01";
+        if (i % 3) c.lastPurchaseDate = "2025-02-01T10:20:30Z";
+        if (i % 9) c.dateOfBirth = "1990-3-5";
+        if (i % 4 == 1) c.registeredShop = CustomerRegisteredShopRecord{"s1", " Main "};
+        if (i % 4 == 2) c.registeredShop = CustomerRegisteredShopRecord{"s2", std::nullopt};
+        if (i % 3 == 1) {
+            c.cards = QList<CustomerCardRecord>{{"z", "Gold", QStringLiteral("Z%1").arg(i), true}, {"a", std::nullopt, "A", std::nullopt}};
+        }
+        if (i % 3 == 2) c.cards = QList<CustomerCardRecord>{};
+        if (i % 2) c.groups = QList<CustomerGroupRecord>{{"gz", "Zed", "tag"}, {"ga", " Alpha ", std::nullopt}};
+        c.createdOffline = i % 10 == 0;
+        if (i % 11) c.serverConfirmedAtMs = 1000 + i;
+        many.push_back(c);
+    }
+    runTask(dao->addBulk(many));
+    runTask(dao->put(customer("other", "Other", {"998901112233"})));
+
+    CustomersListFilterEntity filter;
+    for (const QString& search : {QString(), QStringLiteral("name")}) {
+        filter.search = search;
+        const auto query = CustomersListQueryMapper::toQuery(filter, companyId, now);
+        QList<CustomerListItemEntity> full;
+        for (const auto& c : runTask(list->searchAll(query))) full.push_back(CustomerListItemMapper::toListItemEntity(c));
+        ASSERT_GT(full.size(), search.isEmpty() ? 2000 : 1000) << search.toStdString();
+        const auto exported = runTask(repository->getAllCustomers(filter));
+        ASSERT_EQ(exported.size(), full.size()) << search.toStdString();
+        for (int i = 0; i < full.size(); ++i) ASSERT_EQ(exported[i], full[i]) << search.toStdString() << " row " << i;
+    }
+    // Stored order, not key order: "z" was stored before "a".
+    const auto one = runTask(list->readExportSlice({"n0001", "missing", "n0001"}));
+    ASSERT_EQ(one.size(), 2);
+    EXPECT_EQ(one[0].cards->first().code, "Z1");
+    EXPECT_EQ(one[0].groups->first().id, "gz");
+    EXPECT_EQ(*one[0].phoneNumbers, (QList<QString>{"998909998", "11"}));
+}
+
 TEST_F(CustomersListRepositoryTest, StatisticsCountRecentNotReturnedAndBirthdays) {
     now = at("2024-02-29 12:00:00");
     auto exactlyAWeek = customer("w", "W");

@@ -8,8 +8,11 @@
 #include "core/debugging/log.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
+#include <vector>
 
 namespace tovix {
 
@@ -58,19 +61,39 @@ QString digitsOf(const QString& word) {
     return out;
 }
 
-void holdsWord(Where& w, const QString& word) {
+// The phone and card tests either build the list of every matching customer first (cheap per
+// row tested: for counts) or seek the tested customer's own rows (cheap when few rows are tested:
+// a page among dense matches).
+enum class ChildTest { list, perRow };
+
+std::string childHolds(ChildTest how, const char* table, const char* column) {
+    const std::string test = std::string("instr(\"c\".\"") + column + "\", ?) > 0";
+    if (how == ChildTest::list) return std::string(" OR \"id\" IN (SELECT \"c\".\"customer_id\" FROM \"") + table + "\" \"c\" WHERE " + test + ")";
+    return std::string(" OR EXISTS (SELECT 1 FROM \"") + table + "\" \"c\" WHERE \"c\".\"customer_id\" = \"customers\".\"id\" AND " + test + ")";
+}
+
+void holdsWord(Where& w, const QString& word, ChildTest how) {
     const QString digits = digitsOf(word);
     std::string text = "(instr(\"name_lower\", ?) > 0 OR instr(\"external_id\", ?) > 0";
     w.values.push_back(word.toLower());
     w.values.push_back(word);
     if (!digits.isEmpty()) {
-        text += " OR \"id\" IN (SELECT \"customer_id\" FROM \"customer_phone_numbers\" WHERE instr(\"phone_number\", ?) > 0)";
+        text += childHolds(how, "customer_phone_numbers", "phone_number");
         w.values.push_back(digits);
     }
-    text += " OR \"id\" IN (SELECT \"customer_id\" FROM \"customer_cards\" WHERE instr(\"code\", ?) > 0))";
+    text += childHolds(how, "customer_cards", "code") + ")";
     w.values.push_back(word);
     w.add(text);
 }
+
+// Whether the query is its words alone: then the count can count the company's rows beside.
+bool onlyWords(const CustomerListQuery& q) {
+    return q.groupIds.isEmpty() && q.registeredShopIds.isEmpty() && !q.gender && !q.purchaseAmountFrom && !q.purchaseAmountTo && !q.birthdayFrom &&
+           !q.birthdayTo && !q.lastPurchaseFrom && !q.lastPurchaseTo && !q.registeredFrom && !q.registeredTo && !q.noPurchaseSince;
+}
+
+// Rows a page may test one by one before building the card and phone lists costs less.
+constexpr qint64 kPerRowTests = 800;
 
 void dayIn(Where& w, const char* column, const std::optional<QString>& from, const std::optional<QString>& to) {
     if (!from && !to) return;
@@ -93,9 +116,9 @@ void birthdayIn(Where& w, const std::optional<QString>& from, const std::optiona
     }
 }
 
-Where matching(const CustomerListQuery& q) {
+Where matching(const CustomerListQuery& q, ChildTest how = ChildTest::list) {
     Where w = ofCompany(q.companyId);
-    for (const auto& word : q.words) holdsWord(w, word);
+    for (const auto& word : q.words) holdsWord(w, word, how);
     if (!q.groupIds.isEmpty()) {
         w.addList("\"id\" IN (SELECT \"customer_id\" FROM \"customer_groups\" WHERE \"group_id\" IN (", q.groupIds, "))");
     }
@@ -126,6 +149,43 @@ qint64 countOf(const std::optional<sql::SqlValue>& v) {
     return 0;
 }
 
+// Texts are made from the stored UTF-8 without SQLite's UTF-16 copy.
+std::optional<QString> exportText(const sql::Statement& stmt, int column) {
+    if (stmt.isNull(column)) return std::nullopt;
+    const std::string_view utf8 = stmt.utf8(column);
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+std::optional<double> exportReal(const sql::Statement& stmt, int column) {
+    if (stmt.isNull(column)) return std::nullopt;
+    return stmt.real(column);
+}
+
+using ExportSlots = std::vector<std::optional<CustomerSnapshot>>;
+
+// `SELECT place, rowid, <columns>` of a child table's rows of the slice's customers, each
+// appended through `add` in stored (rowid) order: the rows come in key order, and are put in
+// stored order here, which costs less than a sort in SQL.
+template <class Row, class Read, class Add>
+void exportChildren(sql::Session& s, const char* columns, const char* table, const QString& idArray, ExportSlots& customers, Read read,
+                    Add add) {
+    struct Found {
+        std::size_t place;
+        qint64 rowid;
+        Row row;
+    };
+    std::vector<Found> found;
+    auto stmt = s.prepare(std::string("SELECT j.\"key\", c.rowid, ") + columns + " FROM json_each(?) j CROSS JOIN \"" + table +
+                          "\" c ON c.\"customer_id\" = j.\"value\"");
+    stmt->bind(1, idArray);
+    while (stmt->step()) {
+        const auto place = std::size_t(stmt->int64(0));
+        if (place < customers.size() && customers[place]) found.push_back({place, stmt->int64(1), read(*stmt)});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.place != b.place ? a.place < b.place : a.rowid < b.rowid; });
+    for (auto& f : found) add(*customers[f.place], std::move(f.row));
+}
+
 }  // namespace
 
 CustomerListPage CustomerListDao::searchPage(sql::Session& s, const CustomerListQuery& q, int pageSize, int offset) {
@@ -152,14 +212,31 @@ CustomerListPage CustomerListDao::searchPage(sql::Session& s, const CustomerList
         } else {
             // The count reads the narrow index alone; the page then walks it newest first and
             // stops at the page's end, where a count over the page's rows would sort every match.
-            {
+            // With a word alone the company's rows are counted beside the matches: where the
+            // page's end is near (dense matches), its walk tests cards and phones row by row
+            // rather than building their lists first.
+            bool perRow = false;
+            if (q.words.size() == 1 && onlyWords(q)) {
+                const Where company = ofCompany(q.companyId);
+                auto stmt = tx.prepare("SELECT count(*) FILTER (WHERE 1" + w.sql.substr(company.sql.size()) + "), count(*) FROM \"customers\" WHERE " +
+                                       company.sql);
+                QList<sql::SqlValue> values = w.values.mid(company.values.size());
+                values += company.values;
+                bindAll(*stmt, values);
+                if (stmt->step()) {
+                    page.total = stmt->isNull(0) ? 0 : stmt->int64(0);
+                    const qint64 rows = stmt->isNull(1) ? 0 : stmt->int64(1);
+                    perRow = page.total > 0 && (from + std::max(pageSize, 0)) * rows / page.total <= kPerRowTests;
+                }
+            } else {
                 auto stmt = tx.prepare("SELECT count(*) FROM \"customers\" WHERE " + w.sql);
                 bindAll(*stmt, w.values);
                 if (stmt->step() && !stmt->isNull(0)) page.total = stmt->int64(0);
             }
             if (pageSize > 0 && from < page.total) {
-                auto stmt = tx.prepare("SELECT \"id\" FROM \"customers\" WHERE " + w.sql + kNewestFirst + " LIMIT ? OFFSET ?");
-                auto values = w.values;
+                const Where walk = perRow ? matching(q, ChildTest::perRow) : w;
+                auto stmt = tx.prepare("SELECT \"id\" FROM \"customers\" WHERE " + walk.sql + kNewestFirst + " LIMIT ? OFFSET ?");
+                auto values = walk.values;
                 values.push_back(qint64(pageSize));
                 values.push_back(from);
                 bindAll(*stmt, values);
@@ -189,6 +266,75 @@ QStringList CustomerListDao::searchIds(sql::Session& s, const CustomerListQuery&
 QList<CustomerSnapshot> CustomerListDao::searchAll(sql::Session& s, const CustomerListQuery& q) {
     const Where w = matching(q);
     return CustomerDao::selectHydrated(s, w.sql, kNewestFirst, [&w](sql::Statement& stmt) { bindAll(stmt, w.values); });
+}
+
+QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const QStringList& ids) {
+    if (ids.isEmpty()) return {};
+    return s.transaction([&](sql::Session& tx) {
+        // The slice's ids go in once per statement as a JSON array; a row names its customer by
+        // its place in the array.
+        const QString idArray = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+        ExportSlots customers(std::size_t(ids.size()));
+        {
+            auto stmt = tx.prepare(
+                "SELECT j.\"key\", c.\"external_id\", c.\"first_name\", c.\"last_name\", c.\"middle_name\", c.\"gender\", "
+                "c.\"purchase_amount\", c.\"balance\", c.\"debt_amount\", c.\"first_purchase_date\", c.\"last_purchase_date\", "
+                "c.\"date_of_birth\", c.\"created_at\", c.\"has_registered_shop\", c.\"registered_shop_name\", "
+                "c.\"has_phone_numbers\", c.\"has_cards\", c.\"created_offline\", c.\"server_confirmed_at_ms\" "
+                "FROM json_each(?) j CROSS JOIN \"customers\" c ON c.\"id\" = j.\"value\"");
+            stmt->bind(1, idArray);
+            while (stmt->step()) {
+                const auto place = std::size_t(stmt->int64(0));
+                if (place >= customers.size()) continue;
+                CustomerSnapshot& c = customers[place].emplace();
+                c.id = ids.at(qsizetype(place));
+                c.externalId = exportText(*stmt, 1);
+                c.firstName = exportText(*stmt, 2);
+                c.lastName = exportText(*stmt, 3);
+                c.middleName = exportText(*stmt, 4);
+                c.gender = exportText(*stmt, 5);
+                c.purchaseAmount = exportReal(*stmt, 6);
+                c.balance = exportReal(*stmt, 7);
+                c.debtAmount = exportReal(*stmt, 8);
+                c.firstPurchaseDate = exportText(*stmt, 9);
+                c.lastPurchaseDate = exportText(*stmt, 10);
+                c.dateOfBirth = exportText(*stmt, 11);
+                c.createdAt = exportText(*stmt, 12);
+                if (stmt->int64(13) != 0) c.registeredShop = CustomerRegisteredShopRecord{std::nullopt, exportText(*stmt, 14)};
+                if (stmt->int64(15) != 0) c.phoneNumbers = QList<QString>{};
+                if (stmt->int64(16) != 0) c.cards = QList<CustomerCardRecord>{};
+                c.createdOffline = stmt->int64(17) != 0;
+                if (!stmt->isNull(18)) c.serverConfirmedAtMs = stmt->int64(18);
+            }
+        }
+        exportChildren<QString>(
+            tx, "c.\"phone_number\"", "customer_phone_numbers", idArray, customers, [](const sql::Statement& r) { return r.text(2); },
+            [](CustomerSnapshot& c, QString phone) {
+                if (c.phoneNumbers) c.phoneNumbers->push_back(std::move(phone));
+            });
+        exportChildren<CustomerCardRecord>(
+            tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", idArray, customers,
+            [](const sql::Statement& r) {
+                return CustomerCardRecord{std::nullopt, exportText(r, 2), exportText(r, 3),
+                                          r.isNull(4) ? std::nullopt : std::optional<bool>(r.int64(4) != 0)};
+            },
+            [](CustomerSnapshot& c, CustomerCardRecord card) {
+                if (c.cards) c.cards->push_back(std::move(card));
+            });
+        exportChildren<CustomerGroupRecord>(
+            tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", idArray, customers,
+            [](const sql::Statement& r) { return CustomerGroupRecord{r.text(2), exportText(r, 3), exportText(r, 4)}; },
+            [](CustomerSnapshot& c, CustomerGroupRecord group) {
+                if (!c.groups) c.groups = QList<CustomerGroupRecord>{};
+                c.groups->push_back(std::move(group));
+            });
+        QList<CustomerSnapshot> out;
+        out.reserve(ids.size());
+        for (auto& c : customers) {
+            if (c) out.push_back(std::move(*c));
+        }
+        return out;
+    });
 }
 
 QList<CustomerGroupRecord> CustomerListDao::readGroups(sql::Session& s, const QString& companyId) {
@@ -248,6 +394,10 @@ QCoro::Task<QStringList> CustomerListDao::searchIds(CustomerListQuery query) {
 
 QCoro::Task<QList<CustomerSnapshot>> CustomerListDao::searchAll(CustomerListQuery query) {
     return db_.run([query = std::move(query)](sql::Session& s) { return searchAll(s, query); });
+}
+
+QCoro::Task<QList<CustomerSnapshot>> CustomerListDao::readExportSlice(QStringList ids) {
+    return db_.run([ids = std::move(ids)](sql::Session& s) { return readExportSlice(s, ids); });
 }
 
 QCoro::Task<QList<CustomerGroupRecord>> CustomerListDao::readGroups(QString companyId) {

@@ -25,6 +25,10 @@ public:
     QCoro::Task<QStringList> searchIds(CustomerListQuery query);
     // Every match in the page's order with its phones, cards and groups, read in one go.
     QCoro::Task<QList<CustomerSnapshot>> searchAll(CustomerListQuery query);
+    // The export's read of the given customers, in the ids' order (ids without a customer are
+    // skipped): only the columns and child rows the customers sheet shows, children in stored
+    // order. The other fields stay empty.
+    QCoro::Task<QList<CustomerSnapshot>> readExportSlice(QStringList ids);
     QCoro::Task<QList<CustomerGroupRecord>> readGroups(QString companyId);
     QCoro::Task<CustomerListCounters> readCounters(QString monthDay, QString companyId, QString lastPurchaseCutoff, QString registeredCutoff);
     Stream<QSet<QString>> watchChanges();
@@ -33,6 +37,7 @@ public:
     static CustomerListPage searchPage(sql::Session& s, const CustomerListQuery& query, int pageSize, int offset);
     static QStringList searchIds(sql::Session& s, const CustomerListQuery& query);
     static QList<CustomerSnapshot> searchAll(sql::Session& s, const CustomerListQuery& query);
+    static QList<CustomerSnapshot> readExportSlice(sql::Session& s, const QStringList& ids);
     static QList<CustomerGroupRecord> readGroups(sql::Session& s, const QString& companyId);
     static CustomerListCounters readCounters(sql::Session& s, const QString& monthDay, const QString& companyId, const QString& lastPurchaseCutoff,
                                              const QString& registeredCutoff);

@@ -34,12 +34,20 @@ QCoro::Task<CustomersPageEntity> CustomersListRepositoryImpl::getCustomers(Custo
 }
 
 QCoro::Task<QList<CustomerListItemEntity>> CustomersListRepositoryImpl::getAllCustomers(CustomersListFilterEntity filter) {
-    const auto query = CustomersListQueryMapper::toQuery(filter, companyId_(), clock_());
-    const auto stored = co_await customers_->searchAll(query);
+    auto query = CustomersListQueryMapper::toQuery(filter, companyId_(), clock_());
+    const QStringList ids = co_await customers_->searchIds(std::move(query));
     QList<CustomerListItemEntity> out;
-    out.reserve(stored.size());
+    if (ids.isEmpty()) co_return out;
+    out.reserve(ids.size());
     CustomerDateReadings readings;
-    for (const auto& c : stored) out.push_back(CustomerListItemMapper::toListItemEntity(c, &readings));
+    // Only what the sheet shows, a slice at a time; the next slice is read while this one is mapped.
+    constexpr qsizetype kSlice = 2000;
+    auto next = customers_->readExportSlice(ids.mid(0, kSlice));
+    for (qsizetype at = 0; at < ids.size(); at += kSlice) {
+        const QList<CustomerSnapshot> slice = co_await std::move(next);
+        if (at + kSlice < ids.size()) next = customers_->readExportSlice(ids.mid(at + kSlice, kSlice));
+        for (const auto& c : slice) out.push_back(CustomerListItemMapper::toListItemEntity(c, &readings));
+    }
     co_return out;
 }
 

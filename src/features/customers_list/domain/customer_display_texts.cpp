@@ -4,6 +4,8 @@
 #include "core/shared_ui/phone/international_phone_numbers.h"
 #include "core/utils/extensions/format_number.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace tovix::customers_list {
@@ -39,6 +41,25 @@ const QList<PhoneMaskEntry>& phoneMaskTable() {
         return out;
     }();
     return table;
+}
+
+// The table's entries by dial code, each list in table order, so a number tries only the codes
+// it begins with, longest first, instead of every country's.
+struct PhoneMaskIndex {
+    QHash<QString, QList<const PhoneMaskEntry*>> byDial;
+    qsizetype longestDial = 0;
+};
+
+const PhoneMaskIndex& phoneMaskIndex() {
+    static const PhoneMaskIndex index = [] {
+        PhoneMaskIndex out;
+        for (const auto& e : phoneMaskTable()) {
+            out.byDial[e.dialDigits].push_back(&e);
+            out.longestDial = std::max(out.longestDial, e.dialDigits.size());
+        }
+        return out;
+    }();
+    return index;
 }
 
 QString namesJoined(const QList<CustomerGroupEntity>& groups) {
@@ -123,14 +144,19 @@ QString CustomerListItemTexts::phonesText(const CustomerListItemEntity& c) {
 QString formatCustomerPhone(const QString& phone) {
     const QString digits = customerDigitsOnly(phone);
     if (digits.isEmpty()) return phone;
-    for (const auto& e : phoneMaskTable()) {
-        if (!digits.startsWith(e.dialDigits) || e.maskDigits != digits.size() - e.dialDigits.size()) continue;
-        QString filled = e.mask;
-        qsizetype next = e.dialDigits.size();
-        for (auto& ch : filled) {
-            if (ch == QLatin1Char('#')) ch = digits.at(next++);
+    const PhoneMaskIndex& index = phoneMaskIndex();
+    for (qsizetype length = std::min(index.longestDial, digits.size()); length > 0; --length) {
+        const auto found = index.byDial.constFind(digits.left(length));
+        if (found == index.byDial.constEnd()) continue;
+        for (const PhoneMaskEntry* e : *found) {
+            if (e->maskDigits != digits.size() - length) continue;
+            QString filled = e->mask;
+            qsizetype next = length;
+            for (auto& ch : filled) {
+                if (ch == QLatin1Char('#')) ch = digits.at(next++);
+            }
+            return QLatin1Char('+') + e->dialDigits + QLatin1Char(' ') + filled;
         }
-        return QLatin1Char('+') + e.dialDigits + QLatin1Char(' ') + filled;
     }
     return phone;
 }

@@ -145,6 +145,36 @@ TEST_F(CustomerListDaoTest, PagesShareOneTotalAndTheOrder) {
     EXPECT_TRUE(runTask(list->searchAll(query([](auto& q) { q.companyId = "c2"; }))).isEmpty());
 }
 
+// A one-word page among dense matches tests cards and phones row by row, among sparse ones by
+// their lists first: either way it is the same slice of all matches, with the same total.
+TEST_F(CustomerListDaoTest, OneWordPagesMatchByNamePhoneOrCardWhateverTheDensity) {
+    QList<CustomerSnapshot> all;
+    for (int i = 0; i < 3000; ++i) {
+        auto c = person(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), i % 3 == 0 ? "Vali 7" : "Bob",
+                        QStringLiteral("2025-01-01 00:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')));
+        if (i % 3 == 1) c.phoneNumbers = QList<QString>{"+99890700", "+998 91"};
+        if (i % 5 == 2) c.cards = QList<CustomerCardRecord>{{"k", "Gold", QStringLiteral("K7-%1").arg(i), true}};
+        if (i == 2999) c.cards = QList<CustomerCardRecord>{{"k", "Gold", "ONLY-ONE", true}};
+        all.push_back(c);
+    }
+    auto gone = person("gone", "Vali 7");
+    gone.deletedAt = 1;
+    all.push_back(gone);
+    runTask(dao->addBulk(all));
+    runTask(dao->put(person("other", "Vali 7")));
+
+    for (const QString word : {"7", "vali", "K7-", "only-one", "ONLY-ONE", "nobody"}) {
+        const auto q = query([&](auto& x) { x.words = {word}; });
+        const auto everything = ids(q);
+        for (const auto& [size, offset] : std::vector<std::pair<int, int>>{{10, 0}, {10, 990}, {50, 1500}, {20, 2990}, {0, 0}}) {
+            const auto page = runTask(list->searchPage(q, size, offset));
+            EXPECT_EQ(page.total, everything.size()) << word.toStdString();
+            EXPECT_EQ(idsOf(page.customers), everything.mid(offset, size)) << word.toStdString() << " at " << offset;
+        }
+    }
+    EXPECT_EQ(ids(query([](auto& x) { x.words = {"ONLY-ONE"}; })), QStringList{"2999"});
+}
+
 TEST_F(CustomerListDaoTest, GroupsOfLiveCustomersWithTheGreatestName) {
     auto a = person("a", "A");
     a.groups = QList<CustomerGroupRecord>{{"g1", "Alpha", "t"}, {"g2", "Two", {}}};
