@@ -1,6 +1,7 @@
 #include "core/database_sqlite/daos/customer_list_dao.h"
 
 #include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/slice_reads.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/customer_table.h"
 #include "core/database_sqlite/sql_errors.h"
@@ -8,8 +9,6 @@
 #include "core/debugging/log.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <vector>
@@ -163,29 +162,6 @@ std::optional<double> exportReal(const sql::Statement& stmt, int column) {
 
 using ExportSlots = std::vector<std::optional<CustomerSnapshot>>;
 
-// `SELECT place, rowid, <columns>` of a child table's rows of the slice's customers, each
-// appended through `add` in stored (rowid) order: the rows come in key order, and are put in
-// stored order here, which costs less than a sort in SQL.
-template <class Row, class Read, class Add>
-void exportChildren(sql::Session& s, const char* columns, const char* table, const QString& idArray, ExportSlots& customers, Read read,
-                    Add add) {
-    struct Found {
-        std::size_t place;
-        qint64 rowid;
-        Row row;
-    };
-    std::vector<Found> found;
-    auto stmt = s.prepare(std::string("SELECT j.\"key\", c.rowid, ") + columns + " FROM json_each(?) j CROSS JOIN \"" + table +
-                          "\" c ON c.\"customer_id\" = j.\"value\"");
-    stmt->bind(1, idArray);
-    while (stmt->step()) {
-        const auto place = std::size_t(stmt->int64(0));
-        if (place < customers.size() && customers[place]) found.push_back({place, stmt->int64(1), read(*stmt)});
-    }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.place != b.place ? a.place < b.place : a.rowid < b.rowid; });
-    for (auto& f : found) add(*customers[f.place], std::move(f.row));
-}
-
 }  // namespace
 
 CustomerListPage CustomerListDao::searchPage(sql::Session& s, const CustomerListQuery& q, int pageSize, int offset) {
@@ -273,7 +249,7 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
     return s.transaction([&](sql::Session& tx) {
         // The slice's ids go in once per statement as a JSON array; a row names its customer by
         // its place in the array.
-        const QString idArray = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+        const QString idArray = slice_reads::idArrayOf(ids);
         ExportSlots customers(std::size_t(ids.size()));
         {
             auto stmt = tx.prepare(
@@ -307,24 +283,30 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
                 if (!stmt->isNull(18)) c.serverConfirmedAtMs = stmt->int64(18);
             }
         }
-        exportChildren<QString>(
-            tx, "c.\"phone_number\"", "customer_phone_numbers", idArray, customers, [](const sql::Statement& r) { return r.text(2); },
-            [](CustomerSnapshot& c, QString phone) {
+        slice_reads::childRowsInStoredOrder(
+            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", idArray, customers.size(), [](const sql::Statement& r) { return r.text(2); },
+            [&customers](std::size_t place, QString phone) {
+                if (!customers[place]) return;
+                CustomerSnapshot& c = *customers[place];
                 if (c.phoneNumbers) c.phoneNumbers->push_back(std::move(phone));
             });
-        exportChildren<CustomerCardRecord>(
-            tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", idArray, customers,
+        slice_reads::childRowsInStoredOrder(
+            tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", "customer_id", idArray, customers.size(),
             [](const sql::Statement& r) {
                 return CustomerCardRecord{std::nullopt, exportText(r, 2), exportText(r, 3),
                                           r.isNull(4) ? std::nullopt : std::optional<bool>(r.int64(4) != 0)};
             },
-            [](CustomerSnapshot& c, CustomerCardRecord card) {
+            [&customers](std::size_t place, CustomerCardRecord card) {
+                if (!customers[place]) return;
+                CustomerSnapshot& c = *customers[place];
                 if (c.cards) c.cards->push_back(std::move(card));
             });
-        exportChildren<CustomerGroupRecord>(
-            tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", idArray, customers,
+        slice_reads::childRowsInStoredOrder(
+            tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", "customer_id", idArray, customers.size(),
             [](const sql::Statement& r) { return CustomerGroupRecord{r.text(2), exportText(r, 3), exportText(r, 4)}; },
-            [](CustomerSnapshot& c, CustomerGroupRecord group) {
+            [&customers](std::size_t place, CustomerGroupRecord group) {
+                if (!customers[place]) return;
+                CustomerSnapshot& c = *customers[place];
                 if (!c.groups) c.groups = QList<CustomerGroupRecord>{};
                 c.groups->push_back(std::move(group));
             });

@@ -1,7 +1,6 @@
 #include "core/database_sqlite/daos/product_export_rows.h"
 
-#include "core/database_sqlite/session.h"
-#include "core/database_sqlite/statement.h"
+#include "core/database_sqlite/daos/slice_reads.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,67 +41,12 @@ private:
     std::vector<std::pair<std::string, QString>> seen_;
 };
 
-// The slice's ids go in as one JSON array, bound once per statement; each row names its id by
-// its place in the array, so no id is read back or looked up.
-QString idArrayOf(const QStringList& ids) {
-    QString json;
-    json.reserve(ids.size() * 40);
-    json += QLatin1Char('[');
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (i) json += QLatin1Char(',');
-        json += QLatin1Char('"');
-        for (const QChar c : ids.at(i)) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
-                json += QLatin1Char('\\');
-                json += c;
-            } else if (c.unicode() < 0x20) {
-                json += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
-            } else {
-                json += c;
-            }
-        }
-        json += QLatin1Char('"');
-    }
-    json += QLatin1Char(']');
-    return json;
-}
-
 using Slots = std::vector<std::optional<ProductExportRecord>>;
-
-// `select place, rowid, <columns> from <table> where product_id = the id at that place`; each
-// row read by `read` and appended to its product's list through `into`, in stored (rowid)
-// order. The rows come in key order and are put in stored order here, which costs less than a
-// sort in SQL.
-template <class Row, class Read, class Into>
-void childRows(sql::Session& s, const char* columns, const char* table, const QString& idArray, Slots& records, Read read, Into into) {
-    struct Found {
-        std::size_t place;
-        qint64 rowid;
-        Row row;
-    };
-    std::vector<Found> found;
-    auto stmt = s.prepare(std::string("SELECT j.key, c.rowid, ") + columns + " FROM json_each(?) j CROSS JOIN \"" + table +
-                          "\" c ON c.product_id = j.value");
-    stmt->bind(1, idArray);
-    while (stmt->step()) {
-        const auto place = std::size_t(stmt->int64(0));
-        if (place < records.size() && records[place]) found.push_back({place, stmt->int64(1), read(*stmt)});
-    }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return a.place != b.place ? a.place < b.place : a.rowid < b.rowid;
-    });
-    for (auto begin = found.begin(); begin != found.end();) {
-        auto end = std::find_if(begin, found.end(), [place = begin->place](const Found& f) { return f.place != place; });
-        auto& list = into(*records[begin->place]);
-        list.reserve(list.size() + qsizetype(end - begin));
-        for (; begin != end; ++begin) list.push_back(std::move(begin->row));
-    }
-}
 
 QList<ProductExportRecord> readSlice(sql::Session& s, const QStringList& ids) {
     QList<ProductExportRecord> out;
     if (ids.isEmpty()) return out;
-    const QString idArray = idArrayOf(ids);
+    const QString idArray = slice_reads::idArrayOf(ids);
     Slots records(std::size_t(ids.size()));
     {
         auto products = s.prepare(
@@ -122,28 +66,32 @@ QList<ProductExportRecord> readSlice(sql::Session& s, const QStringList& ids) {
         }
     }
     ShopIds shops;
-    childRows<ProductExportStock>(
+    // Each child row goes to its product's list, unless the product has gone meanwhile.
+    const auto into = [&records](auto member) {
+        return [&records, member](std::size_t place, auto row) {
+            if (records[place]) ((*records[place]).*member).push_back(std::move(row));
+        };
+    };
+    slice_reads::childRowsInStoredOrder(
         s, "c.shop_id, c.total_measurement_value, c.total_active_measurement_value, c.total_inactive_measurement_value",
-        "product_shop_stocks", idArray, records,
+        "product_shop_stocks", "product_id", idArray, records.size(),
         [&](const sql::Statement& r) { return ProductExportStock{shops.of(r, 2), optReal(r, 3), optReal(r, 4), optReal(r, 5)}; },
-        [](ProductExportRecord& p) -> auto& { return p.shopStocks; });
-    childRows<ProductExportPrice>(
+        into(&ProductExportRecord::shopStocks));
+    slice_reads::childRowsInStoredOrder(
         s, "c.shop_id, c.retail_price, c.supply_price, c.min_supply_price, c.max_supply_price, c.wholesale_price, c.promo_price",
-        "product_shop_prices", idArray, records,
+        "product_shop_prices", "product_id", idArray, records.size(),
         [&](const sql::Statement& r) {
             return ProductExportPrice{shops.of(r, 2), optReal(r, 3), optReal(r, 4), optReal(r, 5), optReal(r, 6), optReal(r, 7), optReal(r, 8)};
         },
-        [](ProductExportRecord& p) -> auto& { return p.shopPrices; });
-    childRows<ProductExportCurrencyPrice>(
-        s, "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price", "product_currency_prices", idArray, records,
+        into(&ProductExportRecord::shopPrices));
+    slice_reads::childRowsInStoredOrder(
+        s, "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price", "product_currency_prices", "product_id", idArray, records.size(),
         [&](const sql::Statement& r) { return ProductExportCurrencyPrice{shops.of(r, 2), optReal(r, 3), optReal(r, 4), optReal(r, 5)}; },
-        [](ProductExportRecord& p) -> auto& { return p.currencyPrices; });
-    childRows<std::optional<QString>>(
-        s, "c.name", "product_category_link", idArray, records, [](const sql::Statement& r) { return optText(r, 2); },
-        [](ProductExportRecord& p) -> auto& { return p.categoryNames; });
-    childRows<std::optional<QString>>(
-        s, "c.name", "product_suppliers", idArray, records, [](const sql::Statement& r) { return optText(r, 2); },
-        [](ProductExportRecord& p) -> auto& { return p.supplierNames; });
+        into(&ProductExportRecord::currencyPrices));
+    slice_reads::childRowsInStoredOrder(s, "c.name", "product_category_link", "product_id", idArray, records.size(),
+                                        [](const sql::Statement& r) { return optText(r, 2); }, into(&ProductExportRecord::categoryNames));
+    slice_reads::childRowsInStoredOrder(s, "c.name", "product_suppliers", "product_id", idArray, records.size(),
+                                        [](const sql::Statement& r) { return optText(r, 2); }, into(&ProductExportRecord::supplierNames));
     out.reserve(ids.size());
     for (auto& record : records) {
         if (record) out.push_back(std::move(*record));

@@ -1,0 +1,69 @@
+#pragma once
+
+// Reads of a slice of rows by id, for the exports: the slice's ids go in once per statement as
+// one JSON array, and each row names its id by its place in the array, so no id is read back or
+// looked up.
+
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/statement.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace tovix::slice_reads {
+
+inline QString idArrayOf(const QStringList& ids) {
+    QString json;
+    json.reserve(ids.size() * 40);
+    json += QLatin1Char('[');
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i) json += QLatin1Char(',');
+        json += QLatin1Char('"');
+        for (const QChar c : ids.at(i)) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+                json += QLatin1Char('\\');
+                json += c;
+            } else if (c.unicode() < 0x20) {
+                json += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+            } else {
+                json += c;
+            }
+        }
+        json += QLatin1Char('"');
+    }
+    json += QLatin1Char(']');
+    return json;
+}
+
+// `SELECT place, rowid, <columns>` (columns read from column 2 on) of the rows of `table` whose
+// `keyColumn` holds one of the ids; `add(place, row)` takes each row `read` makes, place by place
+// and a place's rows in stored (rowid) order. They come in key order: sorting them here costs
+// less than a sort in SQL.
+template <class Read, class Add>
+void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn,
+                            const QString& idArray, std::size_t places, Read read, Add add) {
+    using Row = std::decay_t<decltype(read(std::declval<const sql::Statement&>()))>;
+    struct Found {
+        std::size_t place;
+        qint64 rowid;
+        Row row;
+    };
+    std::vector<Found> found;
+    auto stmt = s.prepare("SELECT j.\"key\", c.rowid, " + columns + " FROM json_each(?) j CROSS JOIN \"" + table + "\" c ON c.\"" + keyColumn +
+                          "\" = j.\"value\"");
+    stmt->bind(1, idArray);
+    while (stmt->step()) {
+        const auto place = std::size_t(stmt->int64(0));
+        if (place < places) found.push_back({place, stmt->int64(1), read(*stmt)});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.place != b.place ? a.place < b.place : a.rowid < b.rowid; });
+    for (auto& f : found) add(f.place, std::move(f.row));
+}
+
+}  // namespace tovix::slice_reads
