@@ -9,6 +9,7 @@
 #include "core/shared_ui/phone/phone_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "features/create_customer/presentation/create_customer_page.h"
+#include "features/new_sale/presentation/widgets/customer_section.h"
 #include "shared/data/customer_search/customer_search_repository.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
@@ -191,7 +192,14 @@ TEST(ChangeClientSheet, AppliesOnlyAChosenCustomerAndShowsTheDeletedOneAsTheOrde
     QTest::mouseClick(sheet.applyButton(), Qt::LeftButton);
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).value<std::optional<CustomerEntity>>(), chosen);
-    sheet.choose(std::nullopt);
+    // The chosen customer's line is the sale screen's, and its remove icon takes the choice back.
+    auto* tile = sheet.customerSection()->tile();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->nameLabel()->text(), QStringLiteral("Vali"));
+    ASSERT_NE(tile->removeButton(), nullptr);
+    QTest::mouseClick(tile->removeButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet.customer().has_value());
+    EXPECT_EQ(sheet.customerSection()->tile(), nullptr);
     QTest::mouseClick(sheet.applyButton(), Qt::LeftButton);
     EXPECT_EQ(finished.count(), 1);
 }

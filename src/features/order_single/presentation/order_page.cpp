@@ -12,6 +12,7 @@
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "features/new_sale/presentation/widgets/customer_section.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 
@@ -171,9 +172,7 @@ QWidget* customerBox(const QString& labelKey, const CustomerEntity& c, const QSt
 ChangeClientSheet::ChangeClientSheet(const OrderEntity& order, std::shared_ptr<CustomerSearchRepository> customers, CustomerRegistration registration,
                                      QWidget* parent)
     : QWidget(parent),
-      deleted_(deletedCustomerOf(order)),
-      shopId_(order.orderDetail ? order.orderDetail->shopId.value_or(QString()) : QString()),
-      registration_(std::move(registration)) {
+      deleted_(deletedCustomerOf(order)) {
     setObjectName(QStringLiteral("changeClientPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 24, 24, 24);
@@ -186,40 +185,21 @@ ChangeClientSheet::ChangeClientSheet(const OrderEntity& order, std::shared_ptr<C
     title->setObjectName(QStringLiteral("changeClientTitle"));
     header->addWidget(title, 1);
     v->addLayout(header);
-    // The sale screen's customer block: its title with the J key, "CREATE" and the search.
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    titleRow->addWidget(new_sale::sectionTitle(tovix::tr(QStringLiteral("ORDER_CLIENT")), this));
-    titleRow->addWidget(new new_sale::ShortCutBadge(QStringLiteral("J"), this));
-    titleRow->addStretch(1);
-    if (registration_) {
-        create_ = new AppTextButton(tovix::tr(QStringLiteral("CREATE")), QColor(0x1F, 0x78, 0xFF), this);
-        create_->setObjectName(QStringLiteral("changeClientCreate"));
-        create_->setFocusPolicy(Qt::NoFocus);
-        connect(create_, &QAbstractButton::clicked, this, [this] { registerCustomer(QString()); });
-        titleRow->addWidget(create_);
-    }
-    v->addLayout(titleRow);
-    if (customers) {
-        CustomerSearch::Options o;
-        o.prefixIcon = AppIcons::profile();
-        o.hint = tovix::tr(QStringLiteral("NEW_SALE_CUSTOMER_SEARCH_HINT"));
-        // The first row offers to register the typed name.
-        o.showAddCustomer = bool(registration_);
-        search_ = new CustomerSearch(o, std::move(customers), this);
-        connect(search_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) {
-            if (c.id && !c.id->isEmpty()) choose(c);
-            else registerCustomer(c.firstName.value_or(QString()));
-        });
-        v->addWidget(search_);
-    }
-    chosen_ = new QLabel(this);
-    chosen_->setObjectName(QStringLiteral("changeClientChosen"));
-    v->addWidget(chosen_);
-    remove_ = new CustomButton(tovix::tr(QStringLiteral("DELETE")), QColor(0xF9, 0xF9, 0xF9), QColor(0xEB, 0x57, 0x57), this);
-    remove_->setFixedHeight(40);
-    connect(remove_, &QAbstractButton::clicked, this, [this] { choose(std::nullopt); });
-    v->addWidget(remove_);
+    // The sale screen's customer picker, for the order's shop, with removal allowed.
+    new_sale::CustomerSection::Options o;
+    o.customers = std::move(customers);
+    // Without a search the sheet lists nobody, and without a registration it offers none.
+    o.offerSearch = bool(o.customers);
+    o.offerRegistration = bool(registration);
+    o.registration = std::move(registration);
+    o.hideCreateWhileChosen = true;
+    o.createName = QStringLiteral("changeClientCreate");
+    section_ = new new_sale::CustomerSection(std::move(o), this);
+    section_->setShopId(order.orderDetail ? order.orderDetail->shopId.value_or(QString()) : QString());
+    connect(section_, &new_sale::CustomerSection::selected, this, [this](const CustomerEntity& c) { choose(c); });
+    connect(section_, &new_sale::CustomerSection::registered, this, &ChangeClientSheet::registered);
+    connect(section_, &new_sale::CustomerSection::removeRequested, this, [this] { choose(std::nullopt); });
+    v->addWidget(section_);
     auto* rule = new QFrame(this);
     rule->setObjectName(QStringLiteral("dashedRule"));
     rule->setFixedHeight(1);
@@ -239,28 +219,16 @@ ChangeClientSheet::ChangeClientSheet(const OrderEntity& order, std::shared_ptr<C
 void ChangeClientSheet::choose(std::optional<CustomerEntity> customer) {
     if (customer && (!customer->id || customer->id->isEmpty())) customer.reset();
     customer_ = std::move(customer);
-    chosen_->setVisible(customer_.has_value());
-    remove_->setVisible(customer_.has_value());
-    if (search_) search_->setVisible(!customer_);
-    if (create_) create_->setVisible(!customer_);
-    chosen_->setText(customer_ ? customerLine(*customer_) + QStringLiteral("\n") +
-                                     QStringList(customer_->phoneNumbers.value_or(QList<QString>{})).join(QStringLiteral(", "))
-                               : QString());
+    section_->setCustomer(customer_.value_or(CustomerEntity{}), true);
     apply_->setDisabledLook(!customer_);
 }
 
-// The registration page opens over the sheet; the customer it registers is chosen at once.
-QCoro::Task<void> ChangeClientSheet::registerCustomer(QString firstName) {
-    if (!registration_ || registering_) co_return;
-    QPointer<ChangeClientSheet> self(this);
-    registering_ = true;
-    auto opening = registration_(this, shopId_, firstName);
-    const std::optional<CustomerEntity> created = co_await std::move(opening);
-    if (!self) co_return;
-    registering_ = false;
-    if (!created || !created->id || created->id->isEmpty()) co_return;
-    choose(created);
-    Q_EMIT registered(*created);
+QAbstractButton* ChangeClientSheet::createButton() const {
+    return section_->createButton();
+}
+
+CustomerSearch* ChangeClientSheet::search() const {
+    return section_->search();
 }
 
 void ChangeClientSheet::keyPressEvent(QKeyEvent* event) {
@@ -268,10 +236,7 @@ void ChangeClientSheet::keyPressEvent(QKeyEvent* event) {
         Q_EMIT finished(std::nullopt);
         return;
     }
-    if (event->key() == Qt::Key_J && event->modifiers() == Qt::NoModifier && search_ && search_->isVisible()) {
-        search_->requestFocus();
-        return;
-    }
+    if (event->key() == Qt::Key_J && event->modifiers() == Qt::NoModifier && section_->focusSearch()) return;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ControlModifier)) {
         apply_->click();
         return;

@@ -31,6 +31,10 @@ class CustomerSearch;
 class CustomerSearchRepository;
 }  // namespace tovix
 
+namespace tovix::new_sale {
+class CustomerSection;
+}  // namespace tovix::new_sale
+
 namespace tovix::order_single {
 
 using Permissions = QMap<QString, PermissionEntity>;
@@ -65,8 +69,9 @@ public:
     const CustomerEntity& deletedCustomer() const { return deleted_; }
     void choose(std::optional<CustomerEntity> customer);
     CustomButton* applyButton() const { return apply_; }
-    QAbstractButton* createButton() const { return create_; }
-    CustomerSearch* search() const { return search_; }
+    QAbstractButton* createButton() const;
+    CustomerSearch* search() const;
+    new_sale::CustomerSection* customerSection() const { return section_; }
 
 Q_SIGNALS:
     void finished(std::optional<CustomerEntity> chosen);
@@ -77,17 +82,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QCoro::Task<void> registerCustomer(QString firstName);
-
     CustomerEntity deleted_;
-    QString shopId_;
-    CustomerRegistration registration_;
-    bool registering_ = false;
     std::optional<CustomerEntity> customer_;
-    CustomerSearch* search_ = nullptr;
-    QAbstractButton* create_ = nullptr;
-    QLabel* chosen_ = nullptr;
-    CustomButton* remove_ = nullptr;
+    new_sale::CustomerSection* section_ = nullptr;
     CustomButton* apply_ = nullptr;
 };
 

@@ -27,48 +27,6 @@ namespace tovix::new_sale {
 
 using namespace sale;
 
-// --- CustomerTile ---
-
-CustomerTile::CustomerTile(const CustomerEntity& customer, bool showBalance, bool removable, const QString& currency, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("customer_tile"));
-    setFixedHeight(56);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(AppIcons::profile({}, 32).pixmap());
-    row->addWidget(icon);
-    auto* column = new QVBoxLayout();
-    column->setSpacing(2);
-    name_ = new QLabel((customer.firstName.value_or(QString()) + QStringLiteral(" ") + customer.lastName.value_or(QString())).trimmed(), this);
-    name_->setObjectName(QStringLiteral("customer_tile_name"));
-    name_->setWordWrap(true);
-    name_->setMaximumHeight(QFontMetrics(name_->font()).lineSpacing() * 2 + 2);
-    name_->setStyleSheet(QStringLiteral("font-size:16px;font-weight:500;"));
-    column->addWidget(name_);
-    if (showBalance) {
-        auto* balance = new QLabel(tovix::tr(QStringLiteral("PAYMENT_BALANCE")) + QStringLiteral(": ") +
-                                       formatWithCurrency(customer.balance ? std::optional<double>(customer.balance->toDouble()) : std::optional<double>(0.0), currency),
-                                   this);
-        balance->setStyleSheet(QStringLiteral("font-size:13px;color:#6F6F6F;"));
-        column->addWidget(balance);
-    }
-    row->addLayout(column, 1);
-    if (removable) {
-        auto* del = new QLabel();
-        del->setPixmap(AppIcons::deleteIcon(QColor(0xEB, 0x57, 0x57), 20).pixmap());
-        auto* b = new WidgetButton(del, this);
-        b->setObjectName(QStringLiteral("customer_tile_remove"));
-        b->setFill(Qt::transparent);
-        b->setPadding(8);
-        b->setFocusPolicy(Qt::NoFocus);
-        remove_ = b;
-        connect(b, &QAbstractButton::clicked, this, &CustomerTile::removeRequested);
-        row->addWidget(b);
-    }
-}
-
 // --- PromoCodes ---
 
 PromoCodes::PromoCodes(QWidget* parent) : QWidget(parent) {
@@ -204,20 +162,41 @@ SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidg
     column->setSpacing(0);
 
     // Customer.
-    auto* titleRow = new QHBoxLayout();
-    titleRow->setSpacing(8);
-    titleRow->addWidget(sectionTitle(tovix::tr(QStringLiteral("ORDER_CLIENT")), content));
-    titleRow->addWidget(new ShortCutBadge(QStringLiteral("J"), content));
-    titleRow->addStretch(1);
-    create_ = new AppTextButton(tovix::tr(QStringLiteral("CREATE")), QColor(0x1F, 0x78, 0xFF), content);
-    create_->setObjectName(QStringLiteral("customer_create"));
-    create_->setFocusPolicy(Qt::NoFocus);
-    titleRow->addWidget(create_);
-    column->addLayout(titleRow);
-    column->addSpacing(16);
-    customerBox_ = new QVBoxLayout();
-    customerBox_->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(customerBox_);
+    CustomerSection::Options customerOptions;
+    customerOptions.customers = services_.customerSearch;
+    customerOptions.registration = services_.createCustomer;
+    customerOptions.currency = services_.currency;
+    customerOptions.searchName = QStringLiteral("sale_customer_search");
+    customer_ = new CustomerSection(std::move(customerOptions), content);
+    connect(customer_, &CustomerSection::registered, this, [this] { services_.analytics(QStringLiteral("new_sale_create_assign_client")); });
+    connect(customer_, &CustomerSection::selected, this, [this](const CustomerEntity& c) {
+        services_.analytics(QStringLiteral("new_sale_assign_client"));
+        if (refuseIfParked()) return;
+        onCustomerSelect(c);
+    });
+    connect(customer_, &CustomerSection::removeRequested, this, [this] {
+        services_.analytics(QStringLiteral("new_sale_remove_client"));
+        if (refuseIfParked()) return;
+        if (bloc_) bloc_->add(RemoveCustomerEvent{});
+    });
+    connect(customer_, &CustomerSection::searchShown, this, [this](CustomerSearch* search) {
+        // The search goes away once a customer is chosen, often while it holds the focus, and
+        // then says nothing more: its going hands the hotkeys and the focus back as losing the
+        // focus would.
+        auto focused = std::make_shared<bool>(false);
+        connect(search, &CustomerSearch::focusChanged, this, [focused](bool now) {
+            *focused = now;
+            if (now) {
+                SaleScreenFocus::instance().setHotkeysEnabled(false);
+            } else {
+                SaleScreenFocus::instance().releaseField(true);
+            }
+        });
+        connect(search, &QObject::destroyed, this, [focused] {
+            if (*focused) SaleScreenFocus::instance().releaseField(true);
+        });
+    });
+    column->addWidget(customer_);
 
     // Receipt discount.
     discountGap_ = new QWidget(content);
@@ -256,7 +235,6 @@ SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidg
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    connect(create_, &QAbstractButton::clicked, this, [this] { registerCustomer(QString()); });
     stateSub_ = bloc.listen([this](const SaleState& s) { render(s); });
     keys_ = connect(&SaleScreenFocus::instance(), &SaleScreenFocus::keyPressed, this, [this](int key, const QString&) { onKey(key); });
     render(bloc.state());
@@ -285,7 +263,9 @@ void SaleRightPanel::onCustomerSelect(const CustomerEntity& customer) {
 }
 
 void SaleRightPanel::render(const SaleState& state) {
-    renderCustomer(state);
+    customer_->setShopId(state.user.currentShopId.value_or(QString()));
+    // Removal, and typing in the search, are for a sale; a return keeps its customer.
+    customer_->setCustomer(state.customer, state.returnItems.isEmpty());
     renderDiscount(state);
     if (state.deletePromoCodeStatus == SubmissionStatus::failure && bloc_) {
         AppFlashBar::show(window(), state.errorMessage, FlashBarType::error);
@@ -293,59 +273,6 @@ void SaleRightPanel::render(const SaleState& state) {
         reset.deletePromoCodeStatus = SubmissionStatus::initial;
         bloc_->add(reset);
     }
-}
-
-void SaleRightPanel::renderCustomer(const SaleState& state) {
-    const bool edit = state.returnItems.isEmpty();
-    const auto key = std::make_pair(state.customer, edit);
-    if (shownCustomer_ == key) return;
-    shownCustomer_ = key;
-    if (tile_) tile_->deleteLater();
-    if (search_) search_->deleteLater();
-    tile_ = nullptr;
-    search_ = nullptr;
-    const bool chosen = state.customer.id && !state.customer.id->isEmpty();
-    if (chosen) {
-        tile_ = new CustomerTile(state.customer, false, edit, services_.currency, this);
-        connect(tile_, &CustomerTile::removeRequested, this, [this] {
-            services_.analytics(QStringLiteral("new_sale_remove_client"));
-            if (refuseIfParked()) return;
-            if (bloc_) bloc_->add(RemoveCustomerEvent{});
-        });
-        customerBox_->addWidget(tile_);
-        return;
-    }
-    CustomerSearch::Options options;
-    options.prefixIcon = AppIcons::profile();
-    options.hint = tovix::tr(QStringLiteral("NEW_SALE_CUSTOMER_SEARCH_HINT"));
-    options.editable = edit;
-    options.showAddCustomer = true;
-    search_ = new CustomerSearch(options, services_.customerSearch, this);
-    search_->setObjectName(QStringLiteral("sale_customer_search"));
-    connect(search_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) {
-        if (c.id && !c.id->isEmpty()) {
-            services_.analytics(QStringLiteral("new_sale_assign_client"));
-            if (refuseIfParked()) return;
-            onCustomerSelect(c);
-        } else {
-            registerCustomer(c.firstName.value_or(QString()));
-        }
-    });
-    // The search goes away once a customer is chosen, often while it holds the focus, and then
-    // says nothing more: its going hands the hotkeys and the focus back as losing the focus would.
-    auto focused = std::make_shared<bool>(false);
-    connect(search_, &CustomerSearch::focusChanged, this, [focused](bool now) {
-        *focused = now;
-        if (now) {
-            SaleScreenFocus::instance().setHotkeysEnabled(false);
-        } else {
-            SaleScreenFocus::instance().releaseField(true);
-        }
-    });
-    connect(search_, &QObject::destroyed, this, [focused] {
-        if (*focused) SaleScreenFocus::instance().releaseField(true);
-    });
-    customerBox_->addWidget(search_);
 }
 
 void SaleRightPanel::renderDiscount(const SaleState& state) {
@@ -390,22 +317,10 @@ QCoro::Task<void> SaleRightPanel::applyReceiptDiscount(QString unit, double valu
     }
 }
 
-QCoro::Task<void> SaleRightPanel::registerCustomer(QString firstName) {
-    if (!services_.createCustomer || !bloc_) co_return;
-    QPointer<SaleRightPanel> self(this);
-    auto opening = services_.createCustomer(this, bloc_->state().user.currentShopId.value_or(QString()), firstName);
-    const auto customer = co_await std::move(opening);
-    if (!self || !customer) co_return;
-    self->services_.analytics(QStringLiteral("new_sale_create_assign_client"));
-    self->services_.analytics(QStringLiteral("new_sale_assign_client"));
-    if (self->refuseIfParked()) co_return;
-    self->onCustomerSelect(*customer);
-}
-
 void SaleRightPanel::onKey(int key) {
     if (!SaleScreenFocus::instance().hotkeysEnabled() || !isVisible()) return;
-    if (key == Qt::Key_J && search_) {
-        search_->requestFocus();
+    if (key == Qt::Key_J && customer_->search()) {
+        customer_->search()->requestFocus();
     } else if (key == Qt::Key_K && discount_ && discountSection_->isVisible()) {
         discount_->field()->setFocus(Qt::ShortcutFocusReason);
     }

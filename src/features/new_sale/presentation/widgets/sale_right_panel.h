@@ -6,6 +6,7 @@
 // The totals and pay block (BillingWidget, billing_widget.h) is placed by the page.
 
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/new_sale/presentation/widgets/customer_section.h"
 #include "features/new_sale/presentation/widgets/sale_panel_services.h"
 
 #include <QCoroTask>
@@ -25,22 +26,6 @@ class FlowLayout;
 namespace tovix::new_sale {
 
 class DiscountControls;
-
-// A chosen customer: the name, optionally the balance, and a delete icon when removable.
-class CustomerTile : public QWidget {
-    Q_OBJECT
-public:
-    CustomerTile(const CustomerEntity& customer, bool showBalance, bool removable, const QString& currency, QWidget* parent = nullptr);
-    QLabel* nameLabel() const { return name_; }
-    QAbstractButton* removeButton() const { return remove_; }
-
-Q_SIGNALS:
-    void removeRequested();
-
-private:
-    QLabel* name_ = nullptr;
-    QAbstractButton* remove_ = nullptr;
-};
 
 class PromoCodes : public QWidget {
     Q_OBJECT
@@ -91,9 +76,10 @@ public:
     // Sends the customer, then asks for its record and its debt.
     void onCustomerSelect(const CustomerEntity& customer);
 
-    CustomerTile* customerTile() const { return tile_; }
-    CustomerSearch* customerSearch() const { return search_; }
-    QAbstractButton* createCustomerButton() const { return create_; }
+    CustomerSection* customerSection() const { return customer_; }
+    CustomerTile* customerTile() const { return customer_->tile(); }
+    CustomerSearch* customerSearch() const { return customer_->search(); }
+    QAbstractButton* createCustomerButton() const { return customer_->createButton(); }
     QWidget* discountSection() const { return discountSection_; }
     DiscountControls* discountControls() const { return discount_; }
     PromoCodes* promoCodes() const { return promo_; }
@@ -101,25 +87,19 @@ public:
 
 private:
     void render(const sale::SaleState& state);
-    void renderCustomer(const sale::SaleState& state);
     void renderDiscount(const sale::SaleState& state);
     void onKey(int key);
     bool refuseIfParked();
-    QCoro::Task<void> registerCustomer(QString firstName);
     QCoro::Task<void> applyReceiptDiscount(QString unit, double value, bool userEntered);
 
     QPointer<sale::SaleBloc> bloc_;
     SalePanelServices services_;
-    QVBoxLayout* customerBox_ = nullptr;
-    CustomerTile* tile_ = nullptr;
-    CustomerSearch* search_ = nullptr;
-    QAbstractButton* create_ = nullptr;
+    CustomerSection* customer_ = nullptr;
     QWidget* discountSection_ = nullptr;
     QWidget* discountGap_ = nullptr;
     DiscountControls* discount_ = nullptr;
     PromoCodes* promo_ = nullptr;
     AddNoteWidget* note_ = nullptr;
-    std::optional<std::pair<CustomerEntity, bool>> shownCustomer_;
     Subscription stateSub_;
     QMetaObject::Connection keys_;
 };
