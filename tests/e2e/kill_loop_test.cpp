@@ -98,7 +98,7 @@ protected:
     struct KillPlan {
         QByteArray word;
         std::chrono::milliseconds after{0};
-        std::function<bool()> trigger;  // instead of the word, when given
+        std::function<bool()> trigger;  // when given, due once it holds (and the word was seen, if any)
     };
     Run runPlanned(const QStringList& args, std::optional<KillPlan> plan, std::chrono::milliseconds limit = 150s) {
         QProcess p;
@@ -107,8 +107,8 @@ protected:
         QElapsedTimer sinceWord;
         auto watch = [&] {
             seen += p.readAll();
-            const bool due = plan && (plan->trigger ? plan->trigger()
-                                                    : plan->word.isEmpty() || seen.contains("\n" + plan->word) || seen.startsWith(plan->word));
+            const bool due = plan && (plan->word.isEmpty() || seen.contains("\n" + plan->word) || seen.startsWith(plan->word)) &&
+                             (!plan->trigger || plan->trigger());
             if (due && !sinceWord.isValid()) sinceWord.start();
             return plan && sinceWord.isValid() && sinceWord.elapsed() >= plan->after.count();
         };
@@ -489,7 +489,12 @@ TEST_F(KillLoop, ATillKilledDuringTheUploadSendsTheSaleAtOnceWhenStartedAgain) {
 
     // The upload's answer is held back, so the kill falls while the sale is leased and out.
     server->faults().addDelay({QStringLiteral("/api/v2/order-offline"), 60s, 1});
-    const Run cut = runDriver(driverArguments(scans, false), std::nullopt, 90s, [&] { return !server->store().orderUploadCounts.isEmpty(); });
+    // The upload may reach the server before the driver has said the sale is paid: the kill waits
+    // for both.
+    KillPlan plan;
+    plan.word = "paid ";
+    plan.trigger = [&] { return !server->store().orderUploadCounts.isEmpty(); };
+    const Run cut = runPlanned(driverArguments(scans, false), plan, 90s);
     ASSERT_TRUE(cut.killed && cut.output.contains("paid ")) << cut.output.toStdString();
     const QString orderId = server->store().orderUploadCounts.keys().value(0);
 
