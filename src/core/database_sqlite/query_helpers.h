@@ -129,6 +129,9 @@ struct WatchState {
     bool cancelled = false;
     bool finished = false;
     bool doneSent = false;
+    // Set while listen() runs: a read that is over before it is awaited must not reach the
+    // handlers before the listener holds its subscription and has set itself up.
+    bool listening = false;
     Subscription changes;
     Subscription closing;
     WatchPacing pacing;
@@ -153,6 +156,17 @@ void stopPacing(WatchState<T>& st) {
 }
 
 template <class T>
+void deliverLater(const std::shared_ptr<WatchState<T>>& st, std::optional<T> value, std::exception_ptr error) {
+    std::weak_ptr<WatchState<T>> weak = st;
+    QTimer::singleShot(0, [weak, value = std::move(value), error] {
+        auto s = weak.lock();
+        if (!s || s->cancelled || s->doneSent) return;
+        if (value && s->handlers.onValue) s->handlers.onValue(*value);
+        if (error && s->handlers.onError) s->handlers.onError(error);
+    });
+}
+
+template <class T>
 QCoro::Task<void> readWhileOwed(std::shared_ptr<WatchState<T>> st) {
     if (st->running) co_return;
     st->running = true;
@@ -170,6 +184,10 @@ QCoro::Task<void> readWhileOwed(std::shared_ptr<WatchState<T>> st) {
             error = std::current_exception();
         }
         if (st->cancelled || st->finished) break;
+        if (st->listening) {
+            deliverLater(st, std::move(value), error);
+            continue;
+        }
         if (value && st->handlers.onValue) st->handlers.onValue(*value);
         if (error && st->handlers.onError) st->handlers.onError(error);
     }
@@ -248,7 +266,9 @@ Stream<T> watchReads(TovixSqliteDatabase& db, QStringList tables, std::function<
             st->finished = true;
             query_detail::closeWhenIdle(st);
         } else {
+            st->listening = true;
             query_detail::readWhileOwed(st);
+            st->listening = false;
         }
         return Subscription([st] {
             st->cancelled = true;

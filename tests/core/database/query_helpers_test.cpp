@@ -135,5 +135,32 @@ TEST_F(WatchReadsTest, EachListenerHasItsOwnRun) {
     EXPECT_EQ(*reads, 2);
 }
 
+
+// A read that is over before it is awaited (a cached value, or the database thread faster than
+// the caller) hands its value over after listen() has returned, never inside it: a listener that
+// sets itself up after listening would lose it otherwise.
+TEST_F(WatchReadsTest, AReadOverBeforeItIsAwaitedIsHandedOverAfterListenReturns) {
+    bool listening = true;
+    std::vector<bool> duringListen;
+    const auto ready = watchReads<int>(*db, {"local_storage"}, []() -> QCoro::Task<int> { co_return 7; });
+    auto sub = ready.listen([&](const int& v) {
+        duringListen.push_back(listening);
+        values.push_back(v);
+    });
+    listening = false;
+    EXPECT_TRUE(values.empty());
+    ASSERT_TRUE(waitUntil([&] { return values.size() == 1; }));
+    EXPECT_EQ(duringListen, std::vector<bool>{false});
+    touch();
+    ASSERT_TRUE(waitUntil([&] { return values.size() == 2; }));
+
+    // Cancelled before the hand-over: nothing arrives.
+    values.clear();
+    auto dropped = ready.listen([&](const int& v) { values.push_back(v); });
+    dropped.cancel();
+    pumpEvents(20ms);
+    EXPECT_TRUE(values.empty());
+}
+
 }  // namespace
 }  // namespace tovix::test
