@@ -207,6 +207,11 @@ void timePagePair(CatalogPageStore& s, double& repositoryMs, double& bareMs, int
 
 void BM_CatalogRepositoryPage(benchmark::State& state) {
     auto& s = pageStore();
+    // The load wrote without the first load's pause of the index: the first read that narrows by
+    // the index brings the products it noted up to date, once.
+    const auto first = PageClock::now();
+    benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1)));
+    std::printf("page, the first read after the load: %.0f ms\n", msFrom(first));
     double repositoryMs = 0, bareMs = 0;
     int n = 0;
     for (auto _ : state) {
