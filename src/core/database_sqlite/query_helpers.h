@@ -156,13 +156,17 @@ void stopPacing(WatchState<T>& st) {
 }
 
 template <class T>
+void deliver(WatchState<T>& st, const std::optional<T>& value, const std::exception_ptr& error) {
+    if (value && st.handlers.onValue) st.handlers.onValue(*value);
+    if (error && st.handlers.onError) st.handlers.onError(error);
+}
+
+template <class T>
 void deliverLater(const std::shared_ptr<WatchState<T>>& st, std::optional<T> value, std::exception_ptr error) {
     std::weak_ptr<WatchState<T>> weak = st;
     QTimer::singleShot(0, [weak, value = std::move(value), error] {
         auto s = weak.lock();
-        if (!s || s->cancelled || s->doneSent) return;
-        if (value && s->handlers.onValue) s->handlers.onValue(*value);
-        if (error && s->handlers.onError) s->handlers.onError(error);
+        if (s && !s->cancelled && !s->doneSent) deliver(*s, value, error);
     });
 }
 
@@ -184,12 +188,8 @@ QCoro::Task<void> readWhileOwed(std::shared_ptr<WatchState<T>> st) {
             error = std::current_exception();
         }
         if (st->cancelled || st->finished) break;
-        if (st->listening) {
-            deliverLater(st, std::move(value), error);
-            continue;
-        }
-        if (value && st->handlers.onValue) st->handlers.onValue(*value);
-        if (error && st->handlers.onError) st->handlers.onError(error);
+        if (st->listening) deliverLater(st, std::move(value), error);
+        else deliver(*st, value, error);
     }
     st->running = false;
     closeWhenIdle(st);

@@ -148,17 +148,8 @@ qint64 countOf(const std::optional<sql::SqlValue>& v) {
     return 0;
 }
 
-// Texts are made from the stored UTF-8 without SQLite's UTF-16 copy.
-std::optional<QString> exportText(const sql::Statement& stmt, int column) {
-    if (stmt.isNull(column)) return std::nullopt;
-    const std::string_view utf8 = stmt.utf8(column);
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-std::optional<double> exportReal(const sql::Statement& stmt, int column) {
-    if (stmt.isNull(column)) return std::nullopt;
-    return stmt.real(column);
-}
+using slice_reads::realOrNone;
+using slice_reads::textOrNone;
 
 using ExportSlots = std::vector<std::optional<CustomerSnapshot>>;
 
@@ -264,19 +255,19 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
                 if (place >= customers.size()) continue;
                 CustomerSnapshot& c = customers[place].emplace();
                 c.id = ids.at(qsizetype(place));
-                c.externalId = exportText(*stmt, 1);
-                c.firstName = exportText(*stmt, 2);
-                c.lastName = exportText(*stmt, 3);
-                c.middleName = exportText(*stmt, 4);
-                c.gender = exportText(*stmt, 5);
-                c.purchaseAmount = exportReal(*stmt, 6);
-                c.balance = exportReal(*stmt, 7);
-                c.debtAmount = exportReal(*stmt, 8);
-                c.firstPurchaseDate = exportText(*stmt, 9);
-                c.lastPurchaseDate = exportText(*stmt, 10);
-                c.dateOfBirth = exportText(*stmt, 11);
-                c.createdAt = exportText(*stmt, 12);
-                if (stmt->int64(13) != 0) c.registeredShop = CustomerRegisteredShopRecord{std::nullopt, exportText(*stmt, 14)};
+                c.externalId = textOrNone(*stmt, 1);
+                c.firstName = textOrNone(*stmt, 2);
+                c.lastName = textOrNone(*stmt, 3);
+                c.middleName = textOrNone(*stmt, 4);
+                c.gender = textOrNone(*stmt, 5);
+                c.purchaseAmount = realOrNone(*stmt, 6);
+                c.balance = realOrNone(*stmt, 7);
+                c.debtAmount = realOrNone(*stmt, 8);
+                c.firstPurchaseDate = textOrNone(*stmt, 9);
+                c.lastPurchaseDate = textOrNone(*stmt, 10);
+                c.dateOfBirth = textOrNone(*stmt, 11);
+                c.createdAt = textOrNone(*stmt, 12);
+                if (stmt->int64(13) != 0) c.registeredShop = CustomerRegisteredShopRecord{std::nullopt, textOrNone(*stmt, 14)};
                 if (stmt->int64(15) != 0) c.phoneNumbers = QList<QString>{};
                 if (stmt->int64(16) != 0) c.cards = QList<CustomerCardRecord>{};
                 c.createdOffline = stmt->int64(17) != 0;
@@ -284,29 +275,23 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
             }
         }
         slice_reads::childRowsInStoredOrder(
-            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", idArray, customers.size(), [](const sql::Statement& r) { return r.text(2); },
-            [&customers](std::size_t place, QString phone) {
-                if (!customers[place]) return;
-                CustomerSnapshot& c = *customers[place];
+            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", idArray, customers, [](const sql::Statement& r) { return r.text(2); },
+            [](CustomerSnapshot& c, QString phone) {
                 if (c.phoneNumbers) c.phoneNumbers->push_back(std::move(phone));
             });
         slice_reads::childRowsInStoredOrder(
-            tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", "customer_id", idArray, customers.size(),
+            tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", "customer_id", idArray, customers,
             [](const sql::Statement& r) {
-                return CustomerCardRecord{std::nullopt, exportText(r, 2), exportText(r, 3),
+                return CustomerCardRecord{std::nullopt, textOrNone(r, 2), textOrNone(r, 3),
                                           r.isNull(4) ? std::nullopt : std::optional<bool>(r.int64(4) != 0)};
             },
-            [&customers](std::size_t place, CustomerCardRecord card) {
-                if (!customers[place]) return;
-                CustomerSnapshot& c = *customers[place];
+            [](CustomerSnapshot& c, CustomerCardRecord card) {
                 if (c.cards) c.cards->push_back(std::move(card));
             });
         slice_reads::childRowsInStoredOrder(
-            tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", "customer_id", idArray, customers.size(),
-            [](const sql::Statement& r) { return CustomerGroupRecord{r.text(2), exportText(r, 3), exportText(r, 4)}; },
-            [&customers](std::size_t place, CustomerGroupRecord group) {
-                if (!customers[place]) return;
-                CustomerSnapshot& c = *customers[place];
+            tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", "customer_id", idArray, customers,
+            [](const sql::Statement& r) { return CustomerGroupRecord{r.text(2), textOrNone(r, 3), textOrNone(r, 4)}; },
+            [](CustomerSnapshot& c, CustomerGroupRecord group) {
                 if (!c.groups) c.groups = QList<CustomerGroupRecord>{};
                 c.groups->push_back(std::move(group));
             });

@@ -11,17 +11,8 @@ namespace tovix {
 namespace product_export {
 namespace {
 
-// Texts are made from the stored UTF-8 without SQLite's UTF-16 copy.
-std::optional<QString> optText(const sql::Statement& stmt, int column) {
-    if (stmt.isNull(column)) return std::nullopt;
-    const std::string_view utf8 = stmt.utf8(column);
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-std::optional<double> optReal(const sql::Statement& stmt, int column) {
-    if (stmt.isNull(column)) return std::nullopt;
-    return stmt.real(column);
-}
+using slice_reads::realOrNone;
+using slice_reads::textOrNone;
 
 // A product's child rows name a shop: the few shops' ids are made once and shared.
 class ShopIds {
@@ -58,40 +49,38 @@ QList<ProductExportRecord> readSlice(sql::Session& s, const QStringList& ids) {
             if (place >= records.size()) continue;
             ProductExportRecord& p = records[place].emplace();
             p.id = ids.at(qsizetype(place));
-            p.name = optText(*products, 1);
-            p.sku = optText(*products, 2);
-            p.barcode = optText(*products, 3);
-            p.brandName = optText(*products, 4);
-            p.measurementUnitName = optText(*products, 5);
+            p.name = textOrNone(*products, 1);
+            p.sku = textOrNone(*products, 2);
+            p.barcode = textOrNone(*products, 3);
+            p.brandName = textOrNone(*products, 4);
+            p.measurementUnitName = textOrNone(*products, 5);
         }
     }
     ShopIds shops;
-    // Each child row goes to its product's list, unless the product has gone meanwhile.
-    const auto into = [&records](auto member) {
-        return [&records, member](std::size_t place, auto row) {
-            if (records[place]) ((*records[place]).*member).push_back(std::move(row));
-        };
+    // Each child row goes to its product's list.
+    const auto into = [](auto member) {
+        return [member](ProductExportRecord& p, auto row) { (p.*member).push_back(std::move(row)); };
     };
     slice_reads::childRowsInStoredOrder(
         s, "c.shop_id, c.total_measurement_value, c.total_active_measurement_value, c.total_inactive_measurement_value",
-        "product_shop_stocks", "product_id", idArray, records.size(),
-        [&](const sql::Statement& r) { return ProductExportStock{shops.of(r, 2), optReal(r, 3), optReal(r, 4), optReal(r, 5)}; },
+        "product_shop_stocks", "product_id", idArray, records,
+        [&](const sql::Statement& r) { return ProductExportStock{shops.of(r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5)}; },
         into(&ProductExportRecord::shopStocks));
     slice_reads::childRowsInStoredOrder(
         s, "c.shop_id, c.retail_price, c.supply_price, c.min_supply_price, c.max_supply_price, c.wholesale_price, c.promo_price",
-        "product_shop_prices", "product_id", idArray, records.size(),
+        "product_shop_prices", "product_id", idArray, records,
         [&](const sql::Statement& r) {
-            return ProductExportPrice{shops.of(r, 2), optReal(r, 3), optReal(r, 4), optReal(r, 5), optReal(r, 6), optReal(r, 7), optReal(r, 8)};
+            return ProductExportPrice{shops.of(r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5), realOrNone(r, 6), realOrNone(r, 7), realOrNone(r, 8)};
         },
         into(&ProductExportRecord::shopPrices));
     slice_reads::childRowsInStoredOrder(
-        s, "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price", "product_currency_prices", "product_id", idArray, records.size(),
-        [&](const sql::Statement& r) { return ProductExportCurrencyPrice{shops.of(r, 2), optReal(r, 3), optReal(r, 4), optReal(r, 5)}; },
+        s, "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price", "product_currency_prices", "product_id", idArray, records,
+        [&](const sql::Statement& r) { return ProductExportCurrencyPrice{shops.of(r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5)}; },
         into(&ProductExportRecord::currencyPrices));
-    slice_reads::childRowsInStoredOrder(s, "c.name", "product_category_link", "product_id", idArray, records.size(),
-                                        [](const sql::Statement& r) { return optText(r, 2); }, into(&ProductExportRecord::categoryNames));
-    slice_reads::childRowsInStoredOrder(s, "c.name", "product_suppliers", "product_id", idArray, records.size(),
-                                        [](const sql::Statement& r) { return optText(r, 2); }, into(&ProductExportRecord::supplierNames));
+    slice_reads::childRowsInStoredOrder(s, "c.name", "product_category_link", "product_id", idArray, records,
+                                        [](const sql::Statement& r) { return textOrNone(r, 2); }, into(&ProductExportRecord::categoryNames));
+    slice_reads::childRowsInStoredOrder(s, "c.name", "product_suppliers", "product_id", idArray, records,
+                                        [](const sql::Statement& r) { return textOrNone(r, 2); }, into(&ProductExportRecord::supplierNames));
     out.reserve(ids.size());
     for (auto& record : records) {
         if (record) out.push_back(std::move(*record));

@@ -11,7 +11,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -41,13 +43,26 @@ inline QString idArrayOf(const QStringList& ids) {
     return json;
 }
 
+// Texts are made from the stored UTF-8 without SQLite's UTF-16 copy.
+inline std::optional<QString> textOrNone(const sql::Statement& stmt, int column) {
+    if (stmt.isNull(column)) return std::nullopt;
+    const std::string_view utf8 = stmt.utf8(column);
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+inline std::optional<double> realOrNone(const sql::Statement& stmt, int column) {
+    if (stmt.isNull(column)) return std::nullopt;
+    return stmt.real(column);
+}
+
 // `SELECT place, rowid, <columns>` (columns read from column 2 on) of the rows of `table` whose
-// `keyColumn` holds one of the ids; `add(place, row)` takes each row `read` makes, place by place
-// and a place's rows in stored (rowid) order. They come in key order: sorting them here costs
-// less than a sort in SQL.
-template <class Read, class Add>
+// `keyColumn` holds one of the ids; `add(record, row)` takes each row `read` makes for a record
+// the slice holds (`records[place]`, empty where the id had none), record by record and a
+// record's rows in stored (rowid) order. They come in key order: sorting them here costs less
+// than a sort in SQL.
+template <class Record, class Read, class Add>
 void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn,
-                            const QString& idArray, std::size_t places, Read read, Add add) {
+                            const QString& idArray, std::vector<std::optional<Record>>& records, Read read, Add add) {
     using Row = std::decay_t<decltype(read(std::declval<const sql::Statement&>()))>;
     struct Found {
         std::size_t place;
@@ -60,10 +75,10 @@ void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const s
     stmt->bind(1, idArray);
     while (stmt->step()) {
         const auto place = std::size_t(stmt->int64(0));
-        if (place < places) found.push_back({place, stmt->int64(1), read(*stmt)});
+        if (place < records.size() && records[place]) found.push_back({place, stmt->int64(1), read(*stmt)});
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.place != b.place ? a.place < b.place : a.rowid < b.rowid; });
-    for (auto& f : found) add(f.place, std::move(f.row));
+    for (auto& f : found) add(*records[f.place], std::move(f.row));
 }
 
 }  // namespace tovix::slice_reads
