@@ -60,6 +60,27 @@ PagedReadTimes timePagedRead(int total, int page, Read&& read) {
     return out;
 }
 
+// The same pages read into one list kept from page to page (read(list, offset)), as the
+// migration's paged copy reads them: each page is read over the objects of the one before. The
+// list is dropped once, after the last page, timed apart.
+template <class List, class Read>
+PagedReadTimes timePagedReadInto(int total, int page, Read&& read) {
+    PagedReadTimes out;
+    List list;
+    const auto t = std::chrono::steady_clock::now();
+    const double cpu = cpuMsNow();
+    for (int at = 0; at < total; at += page) {
+        read(list, at);
+        out.objects += list.size();
+    }
+    out.readMs = msSince(t);
+    out.readCpuMs = cpuMsNow() - cpu;
+    const auto d = std::chrono::steady_clock::now();
+    list = {};
+    out.dropMs = msSince(d);
+    return out;
+}
+
 struct BareBlobTimes {
     double writeMs = 0;
     double readMs = 0;
@@ -107,10 +128,11 @@ inline BareBlobTimes timeBareBlobs(const QString& file, const std::vector<std::p
     out.writeMs = msSince(t);
     out.writeCpuMs = cpuMsNow() - cpu;
 
+    // The read: one statement for every page, pages by key (the fastest paging the bare table
+    // offers), each record's bytes copied out of SQLite into a byte array of its own and dropped.
     t = std::chrono::steady_clock::now();
     cpu = cpuMsNow();
     sqlite3_stmt* select = nullptr;
-    // Pages by key, the fastest paging the bare table offers.
     sqlite3_prepare_v2(db, "SELECT id, data FROM t WHERE id > ? ORDER BY id LIMIT ?", -1, &select, nullptr);
     std::int64_t bytes = 0;
     std::int64_t last = std::numeric_limits<std::int64_t>::min();

@@ -230,6 +230,11 @@ public:
     // A null element reads as the empty text.
     std::optional<QList<QString>> readStringList(std::uint32_t slot) const;
     void readStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const;
+    // The same into a field that holds an earlier read: a text equal to the stored one is kept,
+    // one that nothing else holds is rewritten in its own storage. The field ends as the read
+    // into a fresh one leaves it, and damage fails exactly as that read fails.
+    void refillStringInto(std::optional<QString>& out, std::uint32_t slot) const;
+    void refillStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const;
 
     // The nested record of an object slot; nullopt for null.
     std::optional<LegacyRecordReader> readObject(std::uint32_t slot) const;

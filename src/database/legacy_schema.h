@@ -96,6 +96,8 @@ struct LegacyPropertyOps {
     std::size_t (*estimate)(const void* object, const OffsetsMap& map, int depth);
     void (*write)(const void* object, LegacyRecordWriter& writer, std::uint32_t slot, const OffsetsMap& map);
     void (*read)(void* object, const LegacyRecordReader& reader, std::uint32_t slot, const OffsetsMap& map);
+    // The read into a field that holds an earlier read (see refillInto).
+    void (*refill)(void* object, const LegacyRecordReader& reader, std::uint32_t slot, const OffsetsMap& map);
 };
 
 struct LegacyPropertySchema {
@@ -116,6 +118,8 @@ struct LegacySchema {
     // deserializeInto of the type, made in the type's own source file: a read of a whole record
     // runs the codec as that file was built, whichever file asks for it.
     void (*readInto)(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) = nullptr;
+    // refillInto of the type, made there too.
+    void (*refillInto)(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) = nullptr;
 
     const LegacyPropertySchema* property(std::string_view propertyName) const;
     // Every embedded type reachable from the properties, each once, nested ones included.
@@ -236,6 +240,11 @@ template <class T> T deserialize(std::int64_t key, const LegacyRecordReader& rea
 // Fills a freshly made object in place (nested objects and list elements are read this way, so
 // no large value is moved around).
 template <class T> void deserializeInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
+// The same over an object that holds anything (an earlier read, as a page read again keeps it):
+// every property is set, so the object ends exactly as deserializeInto leaves a fresh one, and
+// damage fails as it does there. Texts, lists and nested objects that nothing else holds keep
+// their storage, and a text that already reads as stored is left alone.
+template <class T> void refillInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
 
 namespace schema_detail {
 
@@ -336,6 +345,46 @@ struct FieldOps {
             else field = defaultOf();
         }
     }
+
+    // read() over a field that may hold anything, as deserializeInto's loop reads a fresh one:
+    // the same check of the slot first, then the same reads, and a field without a stored value
+    // set to what a fresh object holds.
+    static void refill(void* object, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
+        F& field = static_cast<T*>(object)->*P;
+        if (!r.holdsValue(slot, type)) {
+            if constexpr (type == StoredType::ObjectList) map.of(schemaOf<typename ListOf<V>::element>());
+            if constexpr (Unwrap<F>::optional) field.reset();
+            else field = defaultOf();
+            return;
+        }
+        if constexpr (!Unwrap<F>::optional || isStoredEnum<V> || type == StoredType::Bool || type == StoredType::Long ||
+                      type == StoredType::Double) {
+            read(object, r, slot, map);
+        } else if constexpr (type == StoredType::String) {
+            r.refillStringInto(field, slot);
+        } else if constexpr (type == StoredType::StringList) {
+            r.refillStringListInto(field, slot);
+        } else if constexpr (type == StoredType::Object) {
+            auto nested = r.readObject(slot);
+            if (!nested) return field.reset();
+            const OffsetsTable& table = map.of(schemaOf<V>());
+            if (field) refillInto(*field, *nested, table, map);
+            else deserializeInto(field.emplace(), *nested, table, map);
+        } else {
+            using E = typename ListOf<V>::element;
+            // A list held elsewhere too is read as into a fresh field.
+            if (!field || !field->isDetached()) return readInto(field, r, slot, map);
+            const OffsetsTable& table = map.of(schemaOf<E>());
+            auto cursor = r.readObjectList(slot);
+            if (!cursor) return field.reset();
+            V& list = *field;
+            list.resize(qsizetype(cursor->count()));
+            for (E& element : list) {
+                if (auto nested = cursor->next()) refillInto(element, *nested, table, map);
+                else element = E{};
+            }
+        }
+    }
 };
 
 void sortAndNumber(std::vector<LegacyPropertySchema>& properties);
@@ -354,7 +403,7 @@ std::vector<LegacyPropertySchema> propertiesOf() {
         p.type = Ops::type;
         if constexpr (Ops::type == StoredType::Object) p.target = [] { return &schemaOf<typename Ops::V>(); };
         else if constexpr (Ops::type == StoredType::ObjectList) p.target = [] { return &schemaOf<typename ListOf<typename Ops::V>::element>(); };
-        p.ops = {&Ops::estimate, &Ops::write, &Ops::read};
+        p.ops = {&Ops::estimate, &Ops::write, &Ops::read, &Ops::refill};
         out.push_back(p);
     });
     sortAndNumber(out);
@@ -365,10 +414,12 @@ std::vector<LegacyPropertySchema> propertiesOf() {
 // declaration.
 LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool embedded,
                         std::vector<LegacyPropertySchema> properties, std::vector<LegacyIndexSchema> indexes,
-                        decltype(LegacySchema::readInto) readInto);
+                        decltype(LegacySchema::readInto) readInto, decltype(LegacySchema::refillInto) refillInto);
 
 template <class T>
 void readObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
+template <class T>
+void refillObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
 
 }  // namespace schema_detail
 
@@ -414,8 +465,21 @@ T deserialize(std::int64_t /*key*/, const LegacyRecordReader& reader, const Offs
 }
 
 template <class T>
+void refillInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
+    const auto& properties = schemaOf<T>().properties;
+    const std::uint32_t* slots = table.data();
+    for (const LegacyPropertySchema *p = properties.data(), *end = p + properties.size(); p != end; ++p)
+        p->ops.refill(&object, reader, slots[p->id], map);
+}
+
+template <class T>
 void schema_detail::readObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
     deserializeInto(*static_cast<T*>(object), reader, table, map);
+}
+
+template <class T>
+void schema_detail::refillObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
+    refillInto(*static_cast<T*>(object), reader, table, map);
 }
 
 // One property as the caller's type R (the field's own type): exactly what deserialize puts in
@@ -494,7 +558,8 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
             #C, ID, true, ::tovix::legacy::schema_detail::propertiesOf<C>(), {},                \
-            &::tovix::legacy::schema_detail::readObjectInto<C>);                                  \
+            &::tovix::legacy::schema_detail::readObjectInto<C>,                                   \
+            &::tovix::legacy::schema_detail::refillObjectInto<C>);                                \
         return schema;                                                                            \
     }
 
@@ -507,6 +572,7 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
             #C, ID, false, ::tovix::legacy::schema_detail::propertiesOf<C>(), {__VA_ARGS__},    \
-            &::tovix::legacy::schema_detail::readObjectInto<C>);                                  \
+            &::tovix::legacy::schema_detail::readObjectInto<C>,                                   \
+            &::tovix::legacy::schema_detail::refillObjectInto<C>);                                \
         return schema;                                                                            \
     }
