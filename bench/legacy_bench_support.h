@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,25 @@ PagedReadTimes timePagedReadInto(int total, int page, Read&& read) {
     const auto d = std::chrono::steady_clock::now();
     list = {};
     out.dropMs = msSince(d);
+    return out;
+}
+
+// The engine's pages alone: each record's bytes as SQLite holds them, their sizes summed, neither
+// copied nor decoded (scan(offset, visit) reads one page).
+template <class Scan>
+PagedReadTimes timePagedScan(int total, int page, Scan&& scan) {
+    PagedReadTimes out;
+    std::int64_t bytes = 0;
+    const auto t = std::chrono::steady_clock::now();
+    const double cpu = cpuMsNow();
+    for (int at = 0; at < total; at += page)
+        scan(at, [&](std::int64_t, std::span<const std::uint8_t> record) {
+            bytes += std::int64_t(record.size());
+            ++out.objects;
+        });
+    out.readMs = msSince(t);
+    out.readCpuMs = cpuMsNow() - cpu;
+    if (bytes < 0) out.readMs = -1;
     return out;
 }
 

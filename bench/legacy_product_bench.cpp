@@ -5,6 +5,7 @@
 //   - store_read: each page a fresh list of fresh objects (page()), dropped apart (page_drop);
 //   - store_reused_read: each page read into the list of the page before (pageInto()), as the
 //     migration's paged copy reads;
+//   - store_scan: the engine's pages with no decoding, each record's bytes only measured;
 //   - bare_read: each record's bytes copied out of SQLite into a byte array of their own.
 
 #include "database/product/isar_product.h"
@@ -74,7 +75,7 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     products.reserve(kProducts);
     for (int i = 0; i < kProducts; ++i) products << legacyBenchProduct(i);
     double storeWrite = 0, storeRead = 0, reusedRead = 0, unsentRead = 0, bareWrite = 0, bareRead = 0;
-    double storeReadCpu = 0, reusedReadCpu = 0, unsentReadCpu = 0, bareReadCpu = 0, pageDrop = 0;
+    double storeReadCpu = 0, reusedReadCpu = 0, unsentReadCpu = 0, bareReadCpu = 0, pageDrop = 0, scanCpu = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         std::vector<std::pair<std::int64_t, QByteArray>> blobs;
@@ -97,6 +98,10 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
             reusedRead += reused.readMs;
             reusedReadCpu += reused.readCpuMs;
             if (reused.objects != kProducts) state.SkipWithError("products missing from the reused pages");
+            const auto scan = legacy_bench::timePagedScan(kProducts, kProductPage, [&](int at, const auto& visit) {
+                store->forEach(lg::schemaOf<lg::IsarProduct>(), at, kProductPage, visit);
+            });
+            scanCpu += scan.readCpuMs;
 
             t = std::chrono::steady_clock::now();
             const double cpu = legacy_bench::cpuMsNow();
@@ -134,6 +139,8 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     state.counters["read_ratio_cpu"] = storeReadCpu / bareReadCpu;
     state.counters["store_reused_read_cpu_ms_per_1000"] = reusedReadCpu / per1000;
     state.counters["reused_read_ratio_cpu"] = reusedReadCpu / bareReadCpu;
+    state.counters["store_scan_cpu_ms_per_1000"] = scanCpu / per1000;
+    state.counters["scan_ratio_cpu"] = scanCpu / bareReadCpu;
     state.counters["unsent_ratio"] = unsentRead / bareRead;
     state.counters["write_ratio"] = storeWrite / bareWrite;
 }

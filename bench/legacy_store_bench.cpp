@@ -4,6 +4,7 @@
 //   - store_read: each page a fresh list of fresh objects (page()), dropped apart (page_drop);
 //   - store_reused_read: each page read into the list of the page before (pageInto()), as the
 //     migration's paged copy reads;
+//   - store_scan: the engine's pages with no decoding, each record's bytes only measured;
 //   - bare_read: each record's bytes copied out of SQLite into a byte array of their own.
 
 #include "database/order/isar_order.h"
@@ -76,7 +77,7 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     for (int i = 0; i < kOrders; ++i) orders << legacyBenchOrder(i);
     double storeWrite = 0, storeRead = 0, bareWrite = 0, bareRead = 0;
     double storeWriteCpu = 0, storeReadCpu = 0, bareWriteCpu = 0, bareReadCpu = 0, pageDrop = 0;
-    double reusedRead = 0, reusedReadCpu = 0;
+    double reusedRead = 0, reusedReadCpu = 0, scanCpu = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         std::vector<std::pair<std::int64_t, QByteArray>> blobs;
@@ -100,6 +101,10 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
             reusedRead += reused.readMs;
             reusedReadCpu += reused.readCpuMs;
             if (reused.objects != kOrders) state.SkipWithError("orders missing from the reused pages");
+            const auto scan = legacy_bench::timePagedScan(kOrders, kPage, [&](int at, const auto& visit) {
+                store->forEach(lg::schemaOf<lg::IsarOrder>(), at, kPage, visit);
+            });
+            scanCpu += scan.readCpuMs;
             store->forEach(lg::schemaOf<lg::IsarOrder>(), 0, -1, [&](std::int64_t id, std::span<const std::uint8_t> b) {
                 blobs.emplace_back(id, QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
             });
@@ -128,6 +133,7 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     state.counters["write_ratio_cpu"] = storeWriteCpu / bareWriteCpu;
     state.counters["read_ratio_cpu"] = storeReadCpu / bareReadCpu;
     state.counters["reused_read_ratio_cpu"] = reusedReadCpu / bareReadCpu;
+    state.counters["scan_ratio_cpu"] = scanCpu / bareReadCpu;
 }
 BENCHMARK(BM_LegacyStoreOrdersAgainstBareBlobs)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -410,16 +410,12 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
     if (recent) RecentTextLists::keep(*recent, block, blockSize, texts);
 }
 
-void LegacyRecordReader::refillStringInto(std::optional<QString>& out, std::uint32_t slot) const {
-    std::span<const std::uint8_t> text;
-    if (!textAt(slot, text)) return out.reset();
+void LegacyRecordReader::refillTextSlow(std::optional<QString>& out, std::span<const std::uint8_t> text) {
     if (out && refillText(*out, text.data(), text.size())) return;
     sharedTextInto(out, text.data(), text.size());
 }
 
 void LegacyRecordReader::refillStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const {
-    // A list held elsewhere too (a shared one among them) is read as into a fresh field.
-    if (!out || !out->isDetached()) return readStringListInto(out, slot);
     const auto list = listAt(slot);
     if (!list) return out.reset();
     std::size_t content = list->content;
@@ -428,6 +424,20 @@ void LegacyRecordReader::refillStringListInto(std::optional<QList<QString>>& out
         if (entry != 0) content += entry - 1;
     }
     check(list->content, content - list->content);
+    // A list that already reads as stored is kept, shared or not.
+    if (out && out->size() == qsizetype(list->count)) {
+        bool same = true;
+        content = list->content;
+        for (std::uint32_t i = 0; same && i < list->count; ++i) {
+            const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
+            const std::size_t length = entry == 0 ? 0 : entry - 1;
+            same = holdsAscii(out->at(qsizetype(i)), bytes_.subspan(content, length));
+            content += length;
+        }
+        if (same) return;
+    }
+    // A list held elsewhere too (a shared one among them) is read as into a fresh field.
+    if (!out || !out->isDetached()) return readStringListInto(out, slot);
     QList<QString>& texts = *out;
     texts.resize(qsizetype(list->count));
     content = list->content;
@@ -446,16 +456,7 @@ std::optional<LegacyRecordReader::ObjectListCursor> LegacyRecordReader::readObje
     return ObjectListCursor(*this, list->count, list->entries, list->content);
 }
 
-std::optional<LegacyRecordReader> LegacyRecordReader::ObjectListCursor::next() {
-    if (index_ >= count_) throw LegacyStoreError("Read past the end of a stored list");
-    const std::uint32_t entry = owner_->get24(entries_ + 3 * std::size_t(index_++));
-    if (entry == 0) return std::nullopt;
-    const std::size_t length = entry - 1;
-    owner_->check(content_, length);
-    const std::size_t at = content_;
-    content_ += length;
-    return LegacyRecordReader(owner_->bytes_.subspan(at, length), owner_->depth_ + 1);
-}
+void LegacyRecordReader::ObjectListCursor::failPastEnd() { throw LegacyStoreError("Read past the end of a stored list"); }
 
 std::optional<LegacyRecordReader> LegacyRecordReader::readObject(std::uint32_t slot) const {
     if (!present(slot)) return std::nullopt;

@@ -96,8 +96,6 @@ struct LegacyPropertyOps {
     std::size_t (*estimate)(const void* object, const OffsetsMap& map, int depth);
     void (*write)(const void* object, LegacyRecordWriter& writer, std::uint32_t slot, const OffsetsMap& map);
     void (*read)(void* object, const LegacyRecordReader& reader, std::uint32_t slot, const OffsetsMap& map);
-    // The read into a field that holds an earlier read (see refillInto).
-    void (*refill)(void* object, const LegacyRecordReader& reader, std::uint32_t slot, const OffsetsMap& map);
 };
 
 struct LegacyPropertySchema {
@@ -349,7 +347,7 @@ struct FieldOps {
     // read() over a field that may hold anything, as deserializeInto's loop reads a fresh one:
     // the same check of the slot first, then the same reads, and a field without a stored value
     // set to what a fresh object holds.
-    static void refill(void* object, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
+    TOVIX_LEGACY_HOT static void refill(void* object, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
         F& field = static_cast<T*>(object)->*P;
         if (!r.holdsValue(slot, type)) {
             if constexpr (type == StoredType::ObjectList) map.of(schemaOf<typename ListOf<V>::element>());
@@ -403,7 +401,7 @@ std::vector<LegacyPropertySchema> propertiesOf() {
         p.type = Ops::type;
         if constexpr (Ops::type == StoredType::Object) p.target = [] { return &schemaOf<typename Ops::V>(); };
         else if constexpr (Ops::type == StoredType::ObjectList) p.target = [] { return &schemaOf<typename ListOf<typename Ops::V>::element>(); };
-        p.ops = {&Ops::estimate, &Ops::write, &Ops::read, &Ops::refill};
+        p.ops = {&Ops::estimate, &Ops::write, &Ops::read};
         out.push_back(p);
     });
     sortAndNumber(out);
@@ -420,6 +418,21 @@ template <class T>
 void readObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
 template <class T>
 void refillObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
+
+// The position of each field of T in the property table (by id): the field names in the order
+// sortAndNumber gives them.
+template <class T>
+constexpr auto fieldsInIdOrder() {
+    using Members = MembersOf<T>;
+    constexpr std::size_t n = boost::mp11::mp_size<Members>::value;
+    std::array<std::string_view, n> names{};
+    std::size_t i = 0;
+    boost::mp11::mp_for_each<Members>([&](auto D) { names[i++] = decltype(D)::name; });
+    std::array<std::size_t, n> order{};
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    return order;
+}
 
 }  // namespace schema_detail
 
@@ -466,10 +479,15 @@ T deserialize(std::int64_t /*key*/, const LegacyRecordReader& reader, const Offs
 
 template <class T>
 void refillInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
-    const auto& properties = schemaOf<T>().properties;
+    // Unrolled in id order, the order of the whole read's checks: each field's read is made
+    // in place, with no call through the property table.
+    using Members = schema_detail::MembersOf<T>;
+    static constexpr auto order = schema_detail::fieldsInIdOrder<T>();
     const std::uint32_t* slots = table.data();
-    for (const LegacyPropertySchema *p = properties.data(), *end = p + properties.size(); p != end; ++p)
-        p->ops.refill(&object, reader, slots[p->id], map);
+    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<order.size()>>([&](auto id) {
+        using D = boost::mp11::mp_at_c<Members, order[decltype(id)::value]>;
+        schema_detail::FieldOps<T, D::pointer>::refill(&object, reader, slots[decltype(id)::value], map);
+    });
 }
 
 template <class T>

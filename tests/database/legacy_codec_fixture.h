@@ -68,7 +68,7 @@ protected:
     // its texts in place) gives what the fresh read gives, or fails with the same message.
     template <class T>
     void decodeDamaged(const QByteArray& good, unsigned seed, int rounds = 3000) const {
-        const T holders[] = {decode<T>(good), withRoomyTexts(decode<T>(good))};
+        const T holders[] = {decode<T>(good), withRoomyTexts(decode<T>(good)), withNullTexts(decode<T>(good))};
         auto check = [&](const QByteArray& bytes) {
             std::optional<T> fresh;
             std::string failure;

@@ -94,6 +94,20 @@ T owned(T object) {
     return object;
 }
 
+// The object with every text the null one (which no read gives), or the empty one.
+template <class T>
+T withNullTexts(T object) {
+    auto clear = [](QString& text) { text = QString(); };
+    visitTextsOf(object, clear);
+    return object;
+}
+template <class T>
+T withEmptyTexts(T object) {
+    auto clear = [](QString& text) { text = QString(QLatin1String("")); };
+    visitTextsOf(object, clear);
+    return object;
+}
+
 // The object with each text made longer than any the tests store, in storage of its own: a
 // read over it rewrites its texts in place.
 template <class T>

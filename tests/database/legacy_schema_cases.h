@@ -46,8 +46,9 @@ SchemaCase schemaCase(const char* name, std::int64_t id, const char* properties)
                 // A read over an object that holds anything (an earlier read, the caller's own
                 // values, texts with room to be rewritten in place) ends as the fresh read.
                 const T other = filledLegacy<T>(8);
-                const QByteArray records[] = {bytes, encodeRecord(T{}, table, map), encodeRecord(other, table, map)};
-                const T holders[] = {T{}, object, other, withRoomyTexts(object), withRoomyTexts(T{})};
+                const QByteArray records[] = {bytes, encodeRecord(T{}, table, map), encodeRecord(other, table, map),
+                                              encodeRecord(withEmptyTexts(object), table, map)};
+                const T holders[] = {T{}, object, other, withRoomyTexts(object), withNullTexts(object)};
                 for (const QByteArray& record : records) {
                     const T fresh = decodeRecord<T>(byteView(record), table, map);
                     for (const T& holder : holders) {
