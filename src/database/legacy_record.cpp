@@ -276,6 +276,20 @@ TOVIX_LEGACY_HOT bool refillText(QString& text, const std::uint8_t* p, std::size
     return true;
 }
 
+// The stored text made anew in a field a read is refilling: one of the recent texts is shared,
+// any other is made for the field alone and not kept among them, so that nothing else holds it
+// and the next read over the field can rewrite it in place.
+TOVIX_LEGACY_HOT void refillTextAnew(QString& text, const std::uint8_t* p, std::size_t n) {
+    if (n != 0 && n <= RecentTexts::kMaxBytes) {
+        RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
+        if (RecentTexts::holds(slot, p, n)) {
+            if (!text.isSharedWith(slot.value)) text = slot.value;
+            return;
+        }
+    }
+    text = decodeUtf8({p, n});
+}
+
 }  // namespace
 
 QString decodeUtf8Shared(std::span<const std::uint8_t> bytes) { return sharedText(bytes.data(), bytes.size()); }
@@ -412,7 +426,7 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
 
 void LegacyRecordReader::refillTextSlow(std::optional<QString>& out, std::span<const std::uint8_t> text) {
     if (out && refillText(*out, text.data(), text.size())) return;
-    sharedTextInto(out, text.data(), text.size());
+    refillTextAnew(out ? *out : out.emplace(), text.data(), text.size());
 }
 
 void LegacyRecordReader::refillStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const {
@@ -445,7 +459,7 @@ void LegacyRecordReader::refillStringListInto(std::optional<QList<QString>>& out
         const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
         const std::size_t length = entry == 0 ? 0 : entry - 1;
         QString& text = texts[qsizetype(i)];
-        if (!refillText(text, bytes_.data() + content, length)) text = sharedText(bytes_.data() + content, length);
+        if (!refillText(text, bytes_.data() + content, length)) refillTextAnew(text, bytes_.data() + content, length);
         content += length;
     }
 }
