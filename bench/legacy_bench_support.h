@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,46 @@ PagedReadTimes timePagedRead(int total, int page, Read&& read) {
     }
     out.readMs = msSince(t) - out.dropMs;
     out.readCpuMs = cpuMsNow() - cpu - dropCpu;
+    return out;
+}
+
+// The same pages read into one list kept from page to page (read(list, offset)), as the
+// migration's paged copy reads them: each page is read over the objects of the one before. The
+// list is dropped once, after the last page, timed apart.
+template <class List, class Read>
+PagedReadTimes timePagedReadInto(int total, int page, Read&& read) {
+    PagedReadTimes out;
+    List list;
+    const auto t = std::chrono::steady_clock::now();
+    const double cpu = cpuMsNow();
+    for (int at = 0; at < total; at += page) {
+        read(list, at);
+        out.objects += list.size();
+    }
+    out.readMs = msSince(t);
+    out.readCpuMs = cpuMsNow() - cpu;
+    const auto d = std::chrono::steady_clock::now();
+    list = {};
+    out.dropMs = msSince(d);
+    return out;
+}
+
+// The engine's pages alone: each record's bytes as SQLite holds them, their sizes summed, neither
+// copied nor decoded (scan(offset, visit) reads one page).
+template <class Scan>
+PagedReadTimes timePagedScan(int total, int page, Scan&& scan) {
+    PagedReadTimes out;
+    std::int64_t bytes = 0;
+    const auto t = std::chrono::steady_clock::now();
+    const double cpu = cpuMsNow();
+    for (int at = 0; at < total; at += page)
+        scan(at, [&](std::int64_t, std::span<const std::uint8_t> record) {
+            bytes += std::int64_t(record.size());
+            ++out.objects;
+        });
+    out.readMs = msSince(t);
+    out.readCpuMs = cpuMsNow() - cpu;
+    if (bytes < 0) out.readMs = -1;
     return out;
 }
 
@@ -107,10 +148,11 @@ inline BareBlobTimes timeBareBlobs(const QString& file, const std::vector<std::p
     out.writeMs = msSince(t);
     out.writeCpuMs = cpuMsNow() - cpu;
 
+    // The read: one statement for every page, pages by key (the fastest paging the bare table
+    // offers), each record's bytes copied out of SQLite into a byte array of its own and dropped.
     t = std::chrono::steady_clock::now();
     cpu = cpuMsNow();
     sqlite3_stmt* select = nullptr;
-    // Pages by key, the fastest paging the bare table offers.
     sqlite3_prepare_v2(db, "SELECT id, data FROM t WHERE id > ? ORDER BY id LIMIT ?", -1, &select, nullptr);
     std::int64_t bytes = 0;
     std::int64_t last = std::numeric_limits<std::int64_t>::min();

@@ -2,6 +2,11 @@
 // each) written through the legacy store in batches of 2 000, read back in pages of 2 000 and
 // through the unsent filter, against the same record bytes in one bare SQLite table. Figures
 // are per 1 000 products; the aim is within 2x of the bare reads.
+//   - store_read: each page a fresh list of fresh objects (page()), dropped apart (page_drop);
+//   - store_reused_read: each page read into the list of the page before (pageInto()), as the
+//     migration's paged copy reads;
+//   - store_scan: the engine's pages with no decoding, each record's bytes only measured;
+//   - bare_read: each record's bytes copied out of SQLite into a byte array of their own.
 
 #include "database/product/isar_product.h"
 #include "legacy_bench_support.h"
@@ -69,8 +74,8 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     QList<lg::IsarProduct> products;
     products.reserve(kProducts);
     for (int i = 0; i < kProducts; ++i) products << legacyBenchProduct(i);
-    double storeWrite = 0, storeRead = 0, unsentRead = 0, bareWrite = 0, bareRead = 0;
-    double storeReadCpu = 0, unsentReadCpu = 0, bareReadCpu = 0, pageDrop = 0;
+    double storeWrite = 0, storeRead = 0, reusedRead = 0, unsentRead = 0, bareWrite = 0, bareRead = 0;
+    double storeReadCpu = 0, reusedReadCpu = 0, unsentReadCpu = 0, bareReadCpu = 0, pageDrop = 0, scanCpu = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         std::vector<std::pair<std::int64_t, QByteArray>> blobs;
@@ -88,6 +93,15 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
             pageDrop += paged.dropMs;
             const std::int64_t read = paged.objects;
             if (read != kProducts) state.SkipWithError("products missing");
+            const auto reused = legacy_bench::timePagedReadInto<QList<lg::IsarProduct>>(
+                kProducts, kProductPage, [&](QList<lg::IsarProduct>& page, int at) { collection.pageInto(page, at, kProductPage); });
+            reusedRead += reused.readMs;
+            reusedReadCpu += reused.readCpuMs;
+            if (reused.objects != kProducts) state.SkipWithError("products missing from the reused pages");
+            const auto scan = legacy_bench::timePagedScan(kProducts, kProductPage, [&](int at, const auto& visit) {
+                store->forEach(lg::schemaOf<lg::IsarProduct>(), at, kProductPage, visit);
+            });
+            scanCpu += scan.readCpuMs;
 
             t = std::chrono::steady_clock::now();
             const double cpu = legacy_bench::cpuMsNow();
@@ -114,6 +128,8 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     state.counters["bare_write_ms_per_1000"] = bareWrite / per1000;
     state.counters["bare_read_ms_per_1000"] = bareRead / per1000;
     state.counters["read_ratio"] = storeRead / bareRead;
+    state.counters["store_reused_read_ms_per_1000"] = reusedRead / per1000;
+    state.counters["reused_read_ratio"] = reusedRead / bareRead;
     state.counters["page_drop_ms_per_1000"] = pageDrop / per1000;
     state.counters["read_ratio_with_drop"] = (storeRead + pageDrop) / bareRead;
     // The same in processor time, steady when other work shares the machine.
@@ -121,6 +137,10 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     state.counters["unsent_filter_cpu_ms_per_1000"] = unsentReadCpu / per1000;
     state.counters["bare_read_cpu_ms_per_1000"] = bareReadCpu / per1000;
     state.counters["read_ratio_cpu"] = storeReadCpu / bareReadCpu;
+    state.counters["store_reused_read_cpu_ms_per_1000"] = reusedReadCpu / per1000;
+    state.counters["reused_read_ratio_cpu"] = reusedReadCpu / bareReadCpu;
+    state.counters["store_scan_cpu_ms_per_1000"] = scanCpu / per1000;
+    state.counters["scan_ratio_cpu"] = scanCpu / bareReadCpu;
     state.counters["unsent_ratio"] = unsentRead / bareRead;
     state.counters["write_ratio"] = storeWrite / bareWrite;
 }

@@ -1,6 +1,11 @@
 // 100 000 legacy orders of five lines written through the legacy store in batches of 2 000 and
 // read back in pages of 2 000, against a bare write and read of the same record bytes in one
 // SQLite table. The aim is a ratio within 2.
+//   - store_read: each page a fresh list of fresh objects (page()), dropped apart (page_drop);
+//   - store_reused_read: each page read into the list of the page before (pageInto()), as the
+//     migration's paged copy reads;
+//   - store_scan: the engine's pages with no decoding, each record's bytes only measured;
+//   - bare_read: each record's bytes copied out of SQLite into a byte array of their own.
 
 #include "database/order/isar_order.h"
 #include "legacy_bench_support.h"
@@ -72,6 +77,7 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     for (int i = 0; i < kOrders; ++i) orders << legacyBenchOrder(i);
     double storeWrite = 0, storeRead = 0, bareWrite = 0, bareRead = 0;
     double storeWriteCpu = 0, storeReadCpu = 0, bareWriteCpu = 0, bareReadCpu = 0, pageDrop = 0;
+    double reusedRead = 0, reusedReadCpu = 0, scanCpu = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         std::vector<std::pair<std::int64_t, QByteArray>> blobs;
@@ -90,6 +96,15 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
             pageDrop += paged.dropMs;
             const std::int64_t read = paged.objects;
             if (read != kOrders) state.SkipWithError("orders missing");
+            const auto reused = legacy_bench::timePagedReadInto<QList<lg::IsarOrder>>(
+                kOrders, kPage, [&](QList<lg::IsarOrder>& page, int at) { collection.pageInto(page, at, kPage); });
+            reusedRead += reused.readMs;
+            reusedReadCpu += reused.readCpuMs;
+            if (reused.objects != kOrders) state.SkipWithError("orders missing from the reused pages");
+            const auto scan = legacy_bench::timePagedScan(kOrders, kPage, [&](int at, const auto& visit) {
+                store->forEach(lg::schemaOf<lg::IsarOrder>(), at, kPage, visit);
+            });
+            scanCpu += scan.readCpuMs;
             store->forEach(lg::schemaOf<lg::IsarOrder>(), 0, -1, [&](std::int64_t id, std::span<const std::uint8_t> b) {
                 blobs.emplace_back(id, QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
             });
@@ -110,11 +125,15 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     state.counters["bare_read_ms"] = bareRead / n;
     state.counters["write_ratio"] = storeWrite / bareWrite;
     state.counters["read_ratio"] = storeRead / bareRead;
+    state.counters["store_reused_read_ms"] = reusedRead / n;
+    state.counters["reused_read_ratio"] = reusedRead / bareRead;
     state.counters["page_drop_ms"] = pageDrop / n;
     state.counters["read_ratio_with_drop"] = (storeRead + pageDrop) / bareRead;
     // The same in processor time, steady when other work shares the machine.
     state.counters["write_ratio_cpu"] = storeWriteCpu / bareWriteCpu;
     state.counters["read_ratio_cpu"] = storeReadCpu / bareReadCpu;
+    state.counters["reused_read_ratio_cpu"] = reusedReadCpu / bareReadCpu;
+    state.counters["scan_ratio_cpu"] = scanCpu / bareReadCpu;
 }
 BENCHMARK(BM_LegacyStoreOrdersAgainstBareBlobs)->Unit(benchmark::kMillisecond)->Iterations(1);
 

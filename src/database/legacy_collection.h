@@ -2,7 +2,8 @@
 
 // A collection of the open legacy store seen as objects of its class: the codec turns objects
 // into records on put (a whole batch in one buffer sized by the summed estimates, each record
-// starting where the one before ended) and records into fresh objects on every read.
+// starting where the one before ended) and records into objects on reads: fresh ones, or for a
+// page read into a caller's list, the objects that list already holds.
 
 #include "database/legacy_object_store.h"
 
@@ -32,6 +33,28 @@ public:
         store_->forEach(*schema_, offset, limit,
                         [&](std::int64_t, std::span<const std::uint8_t> bytes) { decodeInto(out.emplaceBack(), bytes); });
         return out;
+    }
+
+    // The same page into out, whose objects are read over in place: a paged copy that keeps its
+    // list reads each page into the objects of the one before, and their texts, lists and nested
+    // objects keep their storage. out ends equal to what page() returns; a failed read leaves it
+    // empty.
+    void pageInto(QList<T>& out, std::int64_t offset, std::int64_t limit) const {
+        // Objects someone else holds too are not read over.
+        if (!out.isDetached()) out = QList<T>();
+        if (limit >= 0 && limit <= kDirectLimit) out.reserve(qsizetype(limit));
+        qsizetype n = 0;
+        try {
+            store_->forEach(*schema_, offset, limit, [&](std::int64_t, std::span<const std::uint8_t> bytes) {
+                if (n < out.size()) refillFrom(out[n], bytes);
+                else decodeInto(out.emplaceBack(), bytes);
+                ++n;
+            });
+        } catch (...) {
+            out.clear();
+            throw;
+        }
+        out.resize(n);
     }
 
     QList<T> find(const LegacyFilter& filter, std::int64_t offset = 0, std::int64_t limit = -1) const {
@@ -106,6 +129,15 @@ private:
         const OffsetsMap& map = store_->offsetsMap();
         try {
             schema_->readInto(&object, LegacyRecordReader(bytes), map.of(*schema_), map);
+        } catch (const LegacyFormatError& e) {
+            throw LegacyFormatError(std::string(schema_->name) + ": " + e.what());
+        }
+    }
+
+    void refillFrom(T& object, std::span<const std::uint8_t> bytes) const {
+        const OffsetsMap& map = store_->offsetsMap();
+        try {
+            schema_->refillInto(&object, LegacyRecordReader(bytes), map.of(*schema_), map);
         } catch (const LegacyFormatError& e) {
             throw LegacyFormatError(std::string(schema_->name) + ": " + e.what());
         }

@@ -85,15 +85,12 @@ std::size_t encodeUtf8(const QString& text, std::uint8_t* out) {
     return std::size_t(p - out);
 }
 
-QString decodeUtf8(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return QString(QLatin1String(""));
-    // Plain ASCII needs no checks: Qt's own widening is the fastest way to the UTF-16 form.
-    if (allAscii(bytes.data(), bytes.size()))
-        return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    QString out(qsizetype(bytes.size()), Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    const std::uint8_t* p = bytes.data();
-    const std::uint8_t* end = p + bytes.size();
+namespace {
+
+// Strict UTF-8 into UTF-16 units (room for one per byte); returns the units written.
+std::size_t decodeUtf8Units(const std::uint8_t* p, std::size_t n, char16_t* out) {
+    char16_t* o = out;
+    const std::uint8_t* end = p + n;
     auto cont = [&](std::size_t k) -> std::uint32_t {
         if (std::size_t(end - p) <= k || (p[k] & 0xC0) != 0x80) failFormat("Malformed UTF-8 in a stored text");
         return p[k] & 0x3F;
@@ -121,7 +118,18 @@ QString decodeUtf8(std::span<const std::uint8_t> bytes) {
             failFormat("Malformed UTF-8 in a stored text");
         }
     }
-    out.truncate(qsizetype(o - reinterpret_cast<char16_t*>(out.data())));
+    return std::size_t(o - out);
+}
+
+}  // namespace
+
+QString decodeUtf8(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return QString(QLatin1String(""));
+    // Plain ASCII needs no checks: Qt's own widening is the fastest way to the UTF-16 form.
+    if (allAscii(bytes.data(), bytes.size()))
+        return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QString out(qsizetype(bytes.size()), Qt::Uninitialized);
+    out.truncate(qsizetype(decodeUtf8Units(bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(out.data()))));
     return out;
 }
 
@@ -232,6 +240,54 @@ TOVIX_LEGACY_HOT QString sharedText(const std::uint8_t* p, std::size_t n) {
     QString text = decodeUtf8({p, n});
     RecentTexts::keep(slot, p, n, text);
     return text;
+}
+
+// Whether the text is exactly these bytes, all of them ASCII.
+TOVIX_LEGACY_HOT bool holdsAscii(const QString& text, const std::uint8_t* p, std::size_t n) {
+    if (std::size_t(text.size()) != n) return false;
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+    std::uint32_t high = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (u[i] != p[i]) return false;
+        high |= p[i];
+    }
+    return high < 0x80;
+}
+
+// The stored text into a text an earlier read made, left as sharedText would give it: kept
+// when it already reads so, rewritten in place when nothing else holds it and it has room.
+// False when it has to be made anew.
+TOVIX_LEGACY_HOT bool refillText(QString& text, const std::uint8_t* p, std::size_t n) {
+    if (n == 0) {
+        if (text.isEmpty() && !text.isNull()) return true;
+        if (!text.isDetached()) return false;
+        text.resize(0);
+        return true;
+    }
+    if (holdsAscii(text, p, n)) return true;
+    if (!text.isDetached() || text.capacity() < qsizetype(n)) return false;
+    text.resize(qsizetype(n));
+    char16_t* o = reinterpret_cast<char16_t*>(text.data());
+    if (allAscii(p, n)) {
+        for (std::size_t i = 0; i < n; ++i) o[i] = p[i];
+        return true;
+    }
+    text.truncate(qsizetype(decodeUtf8Units(p, n, o)));
+    return true;
+}
+
+// The stored text made anew in a field a read is refilling: one of the recent texts is shared,
+// any other is made for the field alone and not kept among them, so that nothing else holds it
+// and the next read over the field can rewrite it in place.
+TOVIX_LEGACY_HOT void refillTextAnew(QString& text, const std::uint8_t* p, std::size_t n) {
+    if (n != 0 && n <= RecentTexts::kMaxBytes) {
+        RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
+        if (RecentTexts::holds(slot, p, n)) {
+            if (!text.isSharedWith(slot.value)) text = slot.value;
+            return;
+        }
+    }
+    text = decodeUtf8({p, n});
 }
 
 }  // namespace
@@ -348,7 +404,7 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
     if (blockSize <= RecentTextLists::kMaxBytes) {
         recent = &recentTextLists().slotFor(block, blockSize);
         if (RecentTextLists::holds(*recent, block, blockSize)) {
-            out = recent->value;
+            if (!out || !out->isSharedWith(recent->value)) out = recent->value;
             return;
         }
     }
@@ -368,22 +424,53 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
     if (recent) RecentTextLists::keep(*recent, block, blockSize, texts);
 }
 
+void LegacyRecordReader::refillTextSlow(std::optional<QString>& out, std::span<const std::uint8_t> text) {
+    if (out && refillText(*out, text.data(), text.size())) return;
+    refillTextAnew(out ? *out : out.emplace(), text.data(), text.size());
+}
+
+void LegacyRecordReader::refillStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const {
+    const auto list = listAt(slot);
+    if (!list) return out.reset();
+    std::size_t content = list->content;
+    for (std::uint32_t i = 0; i < list->count; ++i) {
+        const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
+        if (entry != 0) content += entry - 1;
+    }
+    check(list->content, content - list->content);
+    // A list that already reads as stored is kept, shared or not.
+    if (out && out->size() == qsizetype(list->count)) {
+        bool same = true;
+        content = list->content;
+        for (std::uint32_t i = 0; same && i < list->count; ++i) {
+            const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
+            const std::size_t length = entry == 0 ? 0 : entry - 1;
+            same = holdsAscii(out->at(qsizetype(i)), bytes_.subspan(content, length));
+            content += length;
+        }
+        if (same) return;
+    }
+    // A list held elsewhere too (a shared one among them) is read as into a fresh field.
+    if (!out || !out->isDetached()) return readStringListInto(out, slot);
+    QList<QString>& texts = *out;
+    texts.resize(qsizetype(list->count));
+    content = list->content;
+    for (std::uint32_t i = 0; i < list->count; ++i) {
+        const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
+        const std::size_t length = entry == 0 ? 0 : entry - 1;
+        QString& text = texts[qsizetype(i)];
+        if (!refillText(text, bytes_.data() + content, length)) refillTextAnew(text, bytes_.data() + content, length);
+        content += length;
+    }
+}
+
 std::optional<LegacyRecordReader::ObjectListCursor> LegacyRecordReader::readObjectList(std::uint32_t slot) const {
     const auto list = listAt(slot);
     if (!list) return std::nullopt;
     return ObjectListCursor(*this, list->count, list->entries, list->content);
 }
 
-std::optional<LegacyRecordReader> LegacyRecordReader::ObjectListCursor::next() {
-    if (index_ >= count_) throw LegacyStoreError("Read past the end of a stored list");
-    const std::uint32_t entry = owner_->get24(entries_ + 3 * std::size_t(index_++));
-    if (entry == 0) return std::nullopt;
-    const std::size_t length = entry - 1;
-    owner_->check(content_, length);
-    const std::size_t at = content_;
-    content_ += length;
-    return LegacyRecordReader(owner_->bytes_.subspan(at, length), owner_->depth_ + 1);
-}
+void LegacyRecordReader::ObjectListCursor::failPastEnd() { throw LegacyStoreError("Read past the end of a stored list"); }
 
 std::optional<LegacyRecordReader> LegacyRecordReader::readObject(std::uint32_t slot) const {
     if (!present(slot)) return std::nullopt;

@@ -230,6 +230,16 @@ public:
     // A null element reads as the empty text.
     std::optional<QList<QString>> readStringList(std::uint32_t slot) const;
     void readStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const;
+    // The same into a field that holds an earlier read: a text equal to the stored one is kept,
+    // one that nothing else holds is rewritten in its own storage. The field ends as the read
+    // into a fresh one leaves it, and damage fails exactly as that read fails.
+    TOVIX_LEGACY_HOT void refillStringInto(std::optional<QString>& out, std::uint32_t slot) const {
+        std::span<const std::uint8_t> text;
+        if (!textAt(slot, text)) return out.reset();
+        if (out && holdsAscii(*out, text)) return;
+        refillTextSlow(out, text);
+    }
+    void refillStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const;
 
     // The nested record of an object slot; nullopt for null.
     std::optional<LegacyRecordReader> readObject(std::uint32_t slot) const;
@@ -239,10 +249,20 @@ public:
     class ObjectListCursor {
     public:
         std::uint32_t count() const { return count_; }
-        std::optional<LegacyRecordReader> next();
+        TOVIX_LEGACY_HOT std::optional<LegacyRecordReader> next() {
+            if (index_ >= count_) failPastEnd();
+            const std::uint32_t entry = owner_->get24(entries_ + 3 * std::size_t(index_++));
+            if (entry == 0) return std::nullopt;
+            const std::size_t length = entry - 1;
+            owner_->check(content_, length);
+            const std::size_t at = content_;
+            content_ += length;
+            return LegacyRecordReader(owner_->bytes_.subspan(at, length), owner_->depth_ + 1);
+        }
 
     private:
         friend class LegacyRecordReader;
+        [[noreturn]] static void failPastEnd();
         ObjectListCursor(const LegacyRecordReader& owner, std::uint32_t count, std::size_t entries, std::size_t content)
             : owner_(&owner), count_(count), entries_(entries), content_(content) {}
         const LegacyRecordReader* owner_;
@@ -261,6 +281,20 @@ private:
         std::size_t content;
     };
     std::optional<ListBlock> listAt(std::uint32_t slot) const;
+    // Whether the text is exactly these bytes, all of them ASCII (the empty text as a read gives
+    // it, not the null one).
+    TOVIX_LEGACY_HOT static bool holdsAscii(const QString& text, std::span<const std::uint8_t> bytes) {
+        if (std::size_t(text.size()) != bytes.size()) return false;
+        if (bytes.empty()) return !text.isNull();
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+        std::uint32_t high = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (u[i] != bytes[i]) return false;
+            high |= bytes[i];
+        }
+        return high < 0x80;
+    }
+    static void refillTextSlow(std::optional<QString>& out, std::span<const std::uint8_t> text);
     [[noreturn]] static void failOutside();
     TOVIX_LEGACY_HOT void check(std::size_t at, std::size_t bytes) const {
         if (at > bytes_.size() || bytes > bytes_.size() - at) failOutside();

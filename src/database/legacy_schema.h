@@ -116,6 +116,8 @@ struct LegacySchema {
     // deserializeInto of the type, made in the type's own source file: a read of a whole record
     // runs the codec as that file was built, whichever file asks for it.
     void (*readInto)(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) = nullptr;
+    // refillInto of the type, made there too.
+    void (*refillInto)(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) = nullptr;
 
     const LegacyPropertySchema* property(std::string_view propertyName) const;
     // Every embedded type reachable from the properties, each once, nested ones included.
@@ -236,6 +238,11 @@ template <class T> T deserialize(std::int64_t key, const LegacyRecordReader& rea
 // Fills a freshly made object in place (nested objects and list elements are read this way, so
 // no large value is moved around).
 template <class T> void deserializeInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
+// The same over an object that holds anything (an earlier read, as a page read again keeps it):
+// every property is set, so the object ends exactly as deserializeInto leaves a fresh one, and
+// damage fails as it does there. Texts, lists and nested objects that nothing else holds keep
+// their storage, and a text that already reads as stored is left alone.
+template <class T> void refillInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
 
 namespace schema_detail {
 
@@ -336,6 +343,46 @@ struct FieldOps {
             else field = defaultOf();
         }
     }
+
+    // read() over a field that may hold anything, as deserializeInto's loop reads a fresh one:
+    // the same check of the slot first, then the same reads, and a field without a stored value
+    // set to what a fresh object holds.
+    TOVIX_LEGACY_HOT static void refill(void* object, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
+        F& field = static_cast<T*>(object)->*P;
+        if (!r.holdsValue(slot, type)) {
+            if constexpr (type == StoredType::ObjectList) map.of(schemaOf<typename ListOf<V>::element>());
+            if constexpr (Unwrap<F>::optional) field.reset();
+            else field = defaultOf();
+            return;
+        }
+        if constexpr (!Unwrap<F>::optional || isStoredEnum<V> || type == StoredType::Bool || type == StoredType::Long ||
+                      type == StoredType::Double) {
+            read(object, r, slot, map);
+        } else if constexpr (type == StoredType::String) {
+            r.refillStringInto(field, slot);
+        } else if constexpr (type == StoredType::StringList) {
+            r.refillStringListInto(field, slot);
+        } else if constexpr (type == StoredType::Object) {
+            auto nested = r.readObject(slot);
+            if (!nested) return field.reset();
+            const OffsetsTable& table = map.of(schemaOf<V>());
+            if (field) refillInto(*field, *nested, table, map);
+            else deserializeInto(field.emplace(), *nested, table, map);
+        } else {
+            using E = typename ListOf<V>::element;
+            // A list held elsewhere too is read as into a fresh field.
+            if (!field || !field->isDetached()) return readInto(field, r, slot, map);
+            const OffsetsTable& table = map.of(schemaOf<E>());
+            auto cursor = r.readObjectList(slot);
+            if (!cursor) return field.reset();
+            V& list = *field;
+            list.resize(qsizetype(cursor->count()));
+            for (E& element : list) {
+                if (auto nested = cursor->next()) refillInto(element, *nested, table, map);
+                else element = E{};
+            }
+        }
+    }
 };
 
 void sortAndNumber(std::vector<LegacyPropertySchema>& properties);
@@ -365,10 +412,27 @@ std::vector<LegacyPropertySchema> propertiesOf() {
 // declaration.
 LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool embedded,
                         std::vector<LegacyPropertySchema> properties, std::vector<LegacyIndexSchema> indexes,
-                        decltype(LegacySchema::readInto) readInto);
+                        decltype(LegacySchema::readInto) readInto, decltype(LegacySchema::refillInto) refillInto);
 
 template <class T>
 void readObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
+template <class T>
+void refillObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
+
+// The position of each field of T in the property table (by id): the field names in the order
+// sortAndNumber gives them.
+template <class T>
+constexpr auto fieldsInIdOrder() {
+    using Members = MembersOf<T>;
+    constexpr std::size_t n = boost::mp11::mp_size<Members>::value;
+    std::array<std::string_view, n> names{};
+    std::size_t i = 0;
+    boost::mp11::mp_for_each<Members>([&](auto D) { names[i++] = decltype(D)::name; });
+    std::array<std::size_t, n> order{};
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    return order;
+}
 
 }  // namespace schema_detail
 
@@ -414,8 +478,26 @@ T deserialize(std::int64_t /*key*/, const LegacyRecordReader& reader, const Offs
 }
 
 template <class T>
+void refillInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
+    // Unrolled in id order, the order of the whole read's checks: each field's read is made
+    // in place, with no call through the property table.
+    using Members = schema_detail::MembersOf<T>;
+    static constexpr auto order = schema_detail::fieldsInIdOrder<T>();
+    const std::uint32_t* slots = table.data();
+    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<order.size()>>([&](auto id) {
+        using D = boost::mp11::mp_at_c<Members, order[decltype(id)::value]>;
+        schema_detail::FieldOps<T, D::pointer>::refill(&object, reader, slots[decltype(id)::value], map);
+    });
+}
+
+template <class T>
 void schema_detail::readObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
     deserializeInto(*static_cast<T*>(object), reader, table, map);
+}
+
+template <class T>
+void schema_detail::refillObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
+    refillInto(*static_cast<T*>(object), reader, table, map);
 }
 
 // One property as the caller's type R (the field's own type): exactly what deserialize puts in
@@ -494,7 +576,8 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
             #C, ID, true, ::tovix::legacy::schema_detail::propertiesOf<C>(), {},                \
-            &::tovix::legacy::schema_detail::readObjectInto<C>);                                  \
+            &::tovix::legacy::schema_detail::readObjectInto<C>,                                   \
+            &::tovix::legacy::schema_detail::refillObjectInto<C>);                                \
         return schema;                                                                            \
     }
 
@@ -507,6 +590,7 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
             #C, ID, false, ::tovix::legacy::schema_detail::propertiesOf<C>(), {__VA_ARGS__},    \
-            &::tovix::legacy::schema_detail::readObjectInto<C>);                                  \
+            &::tovix::legacy::schema_detail::readObjectInto<C>,                                   \
+            &::tovix::legacy::schema_detail::refillObjectInto<C>);                                \
         return schema;                                                                            \
     }

@@ -63,23 +63,38 @@ protected:
     template <class T>
     std::size_t staticSize() const { return staticSizeOf(table<T>()); }
     // Every cut of the record and random damage to it either read or fail with the store's
-    // error; none reads outside the record (the sanitiser build checks that).
+    // error; none reads outside the record (the sanitiser build checks that). A read over an
+    // object that holds the good record's read (in storage of its own, or with room to rewrite
+    // its texts in place) gives what the fresh read gives, or fails with the same message.
     template <class T>
     void decodeDamaged(const QByteArray& good, unsigned seed, int rounds = 3000) const {
-        for (qsizetype cut = 0; cut < good.size(); ++cut) {
+        const T holders[] = {decode<T>(good), withRoomyTexts(decode<T>(good)), withNullTexts(decode<T>(good))};
+        auto check = [&](const QByteArray& bytes) {
+            std::optional<T> fresh;
+            std::string failure;
             try {
-                decode<T>(good.left(cut));
-            } catch (const LegacyStoreError&) {
+                fresh = decode<T>(bytes);
+            } catch (const LegacyStoreError& e) {
+                failure = e.what();
             }
-        }
+            for (const T& holder : holders) {
+                T read = owned(holder);
+                try {
+                    refillInto(read, LegacyRecordReader(byteView(bytes)), table<T>(), map);
+                    ASSERT_TRUE(fresh) << failure;
+                    EXPECT_EQ(read, *fresh);
+                    EXPECT_EQ(textsOf(read), textsOf(*fresh));
+                } catch (const LegacyStoreError& e) {
+                    EXPECT_EQ(e.what(), failure);
+                }
+            }
+        };
+        for (qsizetype cut = 0; cut < good.size(); ++cut) check(good.left(cut));
         std::mt19937 random(seed);
         for (int round = 0; round < rounds; ++round) {
             QByteArray bad = good;
             for (int k = 0; k < 3; ++k) bad[qsizetype(random() % std::uint32_t(bad.size()))] = char(random() & 0xFF);
-            try {
-                decode<T>(bad);
-            } catch (const LegacyStoreError&) {
-            }
+            check(bad);
         }
     }
     // The record an older layout of T wrote: its static part ends where property `kept` begins.

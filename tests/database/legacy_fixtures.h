@@ -55,4 +55,70 @@ T filledLegacy(int seed, int depth) {
     return object;
 }
 
+// Every text an object holds, nested ones included, with whether it is the null text: equality
+// of objects takes a null text for an empty one, a read never gives a null one.
+template <class V, class Fn>
+void visitTexts(V& value, Fn& fn);
+
+template <class T, class Fn>
+void visitTextsOf(T& object, Fn& fn) {
+    boost::mp11::mp_for_each<schema_detail::MembersOf<std::remove_const_t<T>>>([&](auto D) { visitTexts(object.*D.pointer, fn); });
+}
+
+template <class V, class Fn>
+void visitTexts(V& value, Fn& fn) {
+    using U = std::remove_const_t<V>;
+    if constexpr (std::is_same_v<U, QString>) fn(value);
+    else if constexpr (schema_detail::Unwrap<U>::optional) {
+        if (value) visitTexts(*value, fn);
+    } else if constexpr (schema_detail::ListOf<U>::value) {
+        for (auto& element : value) visitTexts(element, fn);
+    } else if constexpr (schema_detail::HasSchema<U>::value) {
+        visitTextsOf(value, fn);
+    }
+}
+
+template <class T>
+std::vector<std::pair<bool, QString>> textsOf(const T& object) {
+    std::vector<std::pair<bool, QString>> out;
+    auto keep = [&](const QString& text) { out.emplace_back(text.isNull(), text); };
+    visitTextsOf(object, keep);
+    return out;
+}
+
+// The object with every text and list in storage of its own (a copy shares them).
+template <class T>
+T owned(T object) {
+    auto own = [](QString& text) { text.detach(); };
+    visitTextsOf(object, own);
+    return object;
+}
+
+// The object with every text the null one (which no read gives), or the empty one.
+template <class T>
+T withNullTexts(T object) {
+    auto clear = [](QString& text) { text = QString(); };
+    visitTextsOf(object, clear);
+    return object;
+}
+template <class T>
+T withEmptyTexts(T object) {
+    auto clear = [](QString& text) { text = QString(QLatin1String("")); };
+    visitTextsOf(object, clear);
+    return object;
+}
+
+// The object with each text made longer than any the tests store, in storage of its own: a
+// read over it rewrites its texts in place.
+template <class T>
+T withRoomyTexts(T object) {
+    auto widen = [](QString& text) {
+        QString own(text.size() + 80, QChar(u'w'));
+        own.replace(0, text.size(), text);
+        text = own;
+    };
+    visitTextsOf(object, widen);
+    return object;
+}
+
 }  // namespace tovix::legacy::test

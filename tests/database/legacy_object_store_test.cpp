@@ -140,6 +140,66 @@ TEST_F(LegacyObjectStoreTest, ABatchStoresEachRecordAtItsUsedLength) {
     for (const IsarOrder& o : batch) EXPECT_EQ(orders.get(o.isarId()), o);
 }
 
+// A page read into a kept list: the objects of the page before are read over, and the list
+// ends as the page read afresh, whatever its objects held and however many it had.
+TEST_F(LegacyObjectStoreTest, PagesReadIntoAKeptListEqualFreshPages) {
+    auto store = openOrders();
+    auto orders = isarOrders(*store);
+    QList<IsarOrder> batch;
+    for (int i = 0; i < 23; ++i) {
+        // Full orders, bare ones and orders with the lists emptied, so each object meets others.
+        IsarOrder o = i % 3 == 0 ? order(QString("bare-%1").arg(i)) : test::filledLegacy<IsarOrder>(i);
+        if (i % 3 == 2) o.orderDetail->orderItems = QList<OrderItem>{};
+        o.id = QString("o%1").arg(i);
+        batch << o;
+    }
+    orders.putAll(batch);
+
+    QList<IsarOrder> kept;
+    const struct {
+        std::int64_t offset, limit;
+    } pages[] = {{0, 5}, {5, 5}, {10, 9}, {19, 9}, {2, 3}, {30, 4}, {0, -1}, {3, 7}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(testing::Message() << p.offset << "+" << p.limit);
+        orders.pageInto(kept, p.offset, p.limit);
+        const QList<IsarOrder> fresh = orders.page(p.offset, p.limit);
+        ASSERT_EQ(kept.size(), fresh.size());
+        for (qsizetype i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ(kept[i], fresh[i]);
+            EXPECT_EQ(test::textsOf(kept[i]), test::textsOf(fresh[i]));
+        }
+        // What the caller does with the objects between pages changes nothing of the next page.
+        for (IsarOrder& o : kept) {
+            o.companyId = QString("changed by the caller, long enough to be rewritten in place");
+            if (o.orderDetail) o.orderDetail->orderItems = QList<OrderItem>{OrderItem{}, OrderItem{}};
+        }
+    }
+
+    // A copy the caller keeps is not read over.
+    orders.pageInto(kept, 0, 4);
+    const QList<IsarOrder> copy = kept;
+    const QList<IsarOrder> firstPage = orders.page(0, 4);
+    orders.pageInto(kept, 4, 4);
+    EXPECT_EQ(copy, firstPage);
+    EXPECT_EQ(kept, orders.page(4, 4));
+
+    // A damaged record fails the page, naming the collection, and leaves the list empty.
+    QByteArray bytes = encodeRecord(order("damaged", "xx"), store->offsets(schemaOf<IsarOrder>()), store->offsetsMap());
+    bytes.replace("xx", "\xC3\x28");
+    const LegacyObjectStore::PutRecord record{fastHash("damaged"), 0, std::size_t(bytes.size())};
+    store->putAll(schemaOf<IsarOrder>(), byteView(bytes), std::span(&record, 1));
+    try {
+        orders.pageInto(kept, 0, -1);
+        ADD_FAILURE();
+    } catch (const LegacyFormatError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("IsarOrder: ")) << e.what();
+    }
+    EXPECT_TRUE(kept.isEmpty());
+    orders.remove(fastHash("damaged"));
+    orders.pageInto(kept, 0, -1);
+    EXPECT_EQ(kept, orders.all());
+}
+
 TEST_F(LegacyObjectStoreTest, OrderFilters) {
     auto store = openOrders();
     auto orders = isarOrders(*store);

@@ -43,6 +43,26 @@ SchemaCase schemaCase(const char* name, std::int64_t id, const char* properties)
                 EXPECT_LE(std::size_t(bytes.size()), estimateSize(object, table, map));
                 EXPECT_EQ(decodeRecord<T>(byteView(bytes), table, map), asStored(object)) << schemaOf<T>().name;
                 EXPECT_EQ(decodeRecord<T>(byteView(encodeRecord(T{}, table, map)), table, map), T{});
+                // A read over an object that holds anything (an earlier read, the caller's own
+                // values, texts with room to be rewritten in place) ends as the fresh read.
+                const T other = filledLegacy<T>(8);
+                const QByteArray records[] = {bytes, encodeRecord(T{}, table, map), encodeRecord(other, table, map),
+                                              encodeRecord(withEmptyTexts(object), table, map)};
+                const T holders[] = {T{}, object, other, withRoomyTexts(object), withNullTexts(object)};
+                for (const QByteArray& record : records) {
+                    const T fresh = decodeRecord<T>(byteView(record), table, map);
+                    for (const T& holder : holders) {
+                        for (const QByteArray& before : records) {
+                            for (const bool own : {false, true}) {
+                                T read = own ? owned(holder) : holder;
+                                refillInto(read, LegacyRecordReader(byteView(before)), table, map);
+                                refillInto(read, LegacyRecordReader(byteView(record)), table, map);
+                                EXPECT_EQ(read, fresh) << schemaOf<T>().name;
+                                EXPECT_EQ(textsOf(read), textsOf(fresh)) << schemaOf<T>().name;
+                            }
+                        }
+                    }
+                }
                 // A type whose fields may all be absent writes a new object as its static part alone.
                 constexpr bool allOptional = boost::mp11::mp_all_of<schema_detail::MembersOf<T>, IsOptionalMember>::value;
                 if constexpr (allOptional) {

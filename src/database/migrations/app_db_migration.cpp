@@ -42,8 +42,10 @@ std::pair<qint64, qint64> copyPaged(LegacyObjectStore& store, qint64 count, cons
     LegacyCollection<Legacy> collection(store);
     qint64 copied = 0;
     qint64 withoutId = 0;
+    // Each page is read into the objects of the page before.
+    QList<Legacy> page;
     for (qint64 offset = 0; offset < count; offset += kCopyPage) {
-        const QList<Legacy> page = collection.page(offset, kCopyPage);
+        collection.pageInto(page, offset, kCopyPage);
         if (page.isEmpty()) break;
         QList<std::invoke_result_t<Map&, const Legacy&>> mapped;
         mapped.reserve(page.size());
