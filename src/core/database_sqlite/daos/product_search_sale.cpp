@@ -295,17 +295,24 @@ QCoro::Task<std::pair<qint64, QList<ProductSnapshot>>> ProductSearchDao::searchF
         if (!piece.isEmpty()) terms.push_back(piece);
     }
     if (terms.size() == 1) {
-        // A whole barcode answers its products, unpaged, when the filter keeps any.
+        // A whole barcode answers its products, unpaged, when the filter keeps any. Where no
+        // barcode matches, the search runs in the same turn of the database thread.
         SqlText exact;
         exact.add(includeAdditionalBarcodes ? "select p.* from products p where p.is_visible = 1 and (p.barcode_lower = ?1 or p.id in "
                                               "(select b.product_id from product_barcodes b where b.barcode_lower = ?1)) order by p.id"
                                             : "select p.* from products p where p.is_visible = 1 and p.barcode_lower = ?1 order by p.id");
         exact.bind(t);
-        auto body = [exact](sql::Session& s) { return s.transaction([&](sql::Session& tx) { return readProducts(tx, exact); }); };
+        using Found = std::pair<QList<ProductSnapshot>, std::optional<std::pair<qint64, QList<ProductSnapshot>>>>;
+        auto body = [exact, terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes](sql::Session& s) {
+            Found found{s.transaction([&](sql::Session& tx) { return readProducts(tx, exact); }), std::nullopt};
+            if (found.first.isEmpty()) found.second = saleSearch(s, terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes);
+            return found;
+        };
         auto reading = db_.run(std::move(body));
-        const QList<ProductSnapshot> matches = co_await std::move(reading);
+        Found found = co_await std::move(reading);
+        if (found.second) co_return *std::move(found.second);
         QList<ProductSnapshot> kept;
-        for (const auto& m : matches) {
+        for (const auto& m : found.first) {
             if (!filter || filter(m)) kept.push_back(m);
         }
         if (!kept.isEmpty()) co_return std::pair<qint64, QList<ProductSnapshot>>{kept.size(), kept};
