@@ -253,6 +253,13 @@ struct Store {
     double daoImportMs = 0;
     double rawImportMs = 0;
 
+    // TOVIX_BENCH_DIR names a folder the files are kept in; when it holds them from an earlier
+    // run, they are opened as they are and the import is not run again (same TOVIX_BENCH_PRODUCTS).
+    QString path(const char* name) const {
+        const QString kept = qEnvironmentVariable("TOVIX_BENCH_DIR");
+        return kept.isEmpty() ? dir.filePath(QString::fromLatin1(name)) : kept + QLatin1Char('/') + QString::fromLatin1(name);
+    }
+
     Store() {
         app();
         // TOVIX_BENCH_KEEP leaves the files behind for reading their query plans by hand.
@@ -260,10 +267,16 @@ struct Store {
             dir.setAutoRemove(false);
             std::printf("files kept in %s\n", qPrintable(dir.path()));
         }
-        db = wait(TovixSqliteDatabase::openFile(dir.filePath("tovix.sqlite"), false));
-        auto rawFile = wait(TovixSqliteDatabase::openFile(dir.filePath("raw.sqlite"), false));  // the same schema, filled raw
+        if (QFileInfo::exists(path("raw.sqlite")) && QFileInfo::exists(path("tovix.sqlite"))) {
+            db = wait(TovixSqliteDatabase::openFile(path("tovix.sqlite"), false));
+            raw = std::make_unique<Raw>(path("tovix.sqlite"));
+            std::printf("opened the files kept in %s\n", qPrintable(qEnvironmentVariable("TOVIX_BENCH_DIR")));
+            return;
+        }
+        db = wait(TovixSqliteDatabase::openFile(path("tovix.sqlite"), false));
+        auto rawFile = wait(TovixSqliteDatabase::openFile(path("raw.sqlite"), false));  // the same schema, filled raw
         wait(rawFile->close());
-        rawImportDb = std::make_unique<Raw>(dir.filePath("raw.sqlite"));
+        rawImportDb = std::make_unique<Raw>(path("raw.sqlite"));
         const auto generating = Clock::now();
         double generateMs = 0;
         for (int start = 0; start < kProducts; start += kChunk) {
@@ -279,10 +292,10 @@ struct Store {
         }
         std::printf("generated %d products in %.0f ms (of %.0f ms set-up)\n", kProducts, generateMs, millisSince(generating));
         std::printf("bulk import: ProductDao %.0f ms, raw %.0f ms, raw/dao speed ratio %.2f\n", daoImportMs, rawImportMs, rawImportMs / daoImportMs);
-        raw = std::make_unique<Raw>(dir.filePath("tovix.sqlite"));
+        raw = std::make_unique<Raw>(path("tovix.sqlite"));
         std::printf("file sizes: ProductDao %lld KiB (+ wal %lld KiB), raw %lld KiB (+ wal %lld KiB)\n",
-                    QFileInfo(dir.filePath("tovix.sqlite")).size() / 1024, QFileInfo(dir.filePath("tovix.sqlite-wal")).size() / 1024,
-                    QFileInfo(dir.filePath("raw.sqlite")).size() / 1024, QFileInfo(dir.filePath("raw.sqlite-wal")).size() / 1024);
+                    QFileInfo(path("tovix.sqlite")).size() / 1024, QFileInfo(path("tovix.sqlite-wal")).size() / 1024,
+                    QFileInfo(path("raw.sqlite")).size() / 1024, QFileInfo(path("raw.sqlite-wal")).size() / 1024);
     }
 };
 
@@ -386,6 +399,9 @@ void firstReadAfterImport(Store& s) {
     benchmark::DoNotOptimize(once);
 }
 
+// TOVIX_BENCH_STORE_ONLY leaves the specified SQL out of the cases, for profiling the store alone.
+const bool kStoreOnly = qEnvironmentVariableIsSet("TOVIX_BENCH_STORE_ONLY");
+
 // Each run's store and specified-SQL times; the counters and the printed line give medians.
 struct Runs {
     std::vector<double> store, specified;
@@ -411,6 +427,7 @@ void saleSearch(benchmark::State& state, const QString& text, const char* name) 
         auto t = Clock::now();
         benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).searchForSale(text, 50, 1, kShops[0], false, true, {})));
         runs.store.push_back(millisSince(t));
+        if (kStoreOnly) continue;
         const SqlText where = saleWhere(text);
         SqlText count;
         count.add("select count(*) as c ").add(where.sql());
@@ -447,6 +464,7 @@ void BM_CatalogPage(benchmark::State& state) {
         auto t = Clock::now();
         benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).readCatalogPage(catalogQuery(), 50, 1)));
         runs.store.push_back(millisSince(t));
+        if (kStoreOnly) continue;
         ProductCatalogQuery window = catalogQuery();
         window.limit = 50;
         window.offset = 0;

@@ -58,9 +58,29 @@ void finish(sqlite3_context* ctx) {
     sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+void listStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto** slot = static_cast<std::vector<sqlite3_int64>**>(sqlite3_aggregate_context(ctx, int(sizeof(void*))));
+    if (!slot) return sqlite3_result_error_nomem(ctx);
+    if (!*slot) *slot = new std::vector<sqlite3_int64>;
+    (*slot)->push_back(sqlite3_value_int64(argv[0]));
+}
+
+void listFinish(sqlite3_context* ctx) {
+    auto** slot = static_cast<std::vector<sqlite3_int64>**>(sqlite3_aggregate_context(ctx, 0));
+    std::vector<sqlite3_int64>* list = slot ? *slot : nullptr;
+    if (!list || list->empty()) sqlite3_result_null(ctx);
+    else sqlite3_result_blob64(ctx, list->data(), sqlite3_uint64(list->size() * sizeof(sqlite3_int64)), SQLITE_TRANSIENT);
+    delete list;
+}
+
 }  // namespace
 
 void registerOrderedConcat(sqlite3* db) {
+    if (const int rc = sqlite3_create_function_v2(db, "rowid_list", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, &listStep, &listFinish,
+                                                  nullptr);
+        rc != SQLITE_OK) {
+        throw SqliteError(rc, "registering the aggregate rowid_list failed");
+    }
     for (int argc : {2, 3}) {
         const int rc = sqlite3_create_function_v2(db, "ordered_concat", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, &step, &finish,
                                                   nullptr);

@@ -8,6 +8,8 @@ struct sqlite3;
 
 namespace tovix::sql {
 
+// Also `rowid_list(rowid)`: the integers of the group as one blob of native 64-bit integers in
+// the order the rows came, or NULL for none; a long list of rowids read without text between.
 void registerOrderedConcat(sqlite3* db);
 
 }  // namespace tovix::sql

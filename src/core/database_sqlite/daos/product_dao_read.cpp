@@ -9,8 +9,18 @@ namespace tovix {
 
 namespace {
 
+// Whether the table holds any row: most catalogues leave several child tables empty, and one
+// look at an empty table costs less than looking up every id of a page in its index.
+template <class T>
+bool holdsRows(sql::Session& s) {
+    static const std::string sql = std::string("SELECT EXISTS (SELECT 1 FROM \"") + T::kName + "\")";
+    auto stmt = s.prepare(sql);
+    return stmt->step() && stmt->int64(0) != 0;
+}
+
 template <class T>
 void group(sql::Session& s, const char* column, const QStringList& chunk, QHash<QString, QList<typename T::Row>>& into) {
+    if (!holdsRows<T>(s)) return;
     for (auto& row : product_sql::selectIn<T>(s, column, chunk)) {
         if constexpr (std::is_same_v<T, ProductSetProductTable>) into[row.kitId].push_back(std::move(row));
         else into[row.productId].push_back(std::move(row));

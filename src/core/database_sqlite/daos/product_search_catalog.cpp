@@ -106,13 +106,13 @@ void appendMarkerChoice(SqlText& markers, int kind, const char* codes, const cha
     markers.add(" in (").add(placeholders(ids.size())).add(")), '')").bindTexts(ids);
 }
 
-// What the markers can tell of a page's conditions: visible, in the categories (a stock row in a
-// shop would narrow little: most products have one in every shop). The conditions themselves
-// still run on the rows the index keeps.
+// What the markers can tell of a page's conditions: in the categories. Visibility and a stock
+// row in a shop would narrow little (most products are visible and have one in every shop) and
+// their long lists of rows cost the match more than the few rows they leave out. The
+// conditions themselves still run on the rows the index keeps.
 SqlText catalogMarkers(const ProductCatalogQuery& q) {
     namespace index = sql::search_index;
     SqlText markers;
-    markers.add(" || ' AND flags : \"' || char(1, ").add(std::to_string(index::kVisible)).add(", 1) || '\"'");
     appendMarkerChoice(markers, index::kInCategory, "search_index_categories", "category_id", q.categoryIds);
     return markers;
 }

@@ -5,7 +5,7 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 
 namespace tovix {
 
@@ -149,17 +149,17 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
         std::vector<qint64> found;
         {
             SqlText listed;
-            listed.add("select group_concat(rowid) from (").add(hits.sql()).add(")");
+            listed.add("select rowid_list(rowid) from (").add(hits.sql()).add(")");
             for (const auto& v : hits.variables()) listed.bind(v);
             auto stmt = prepared(tx, listed);
-            const std::string_view list = stmt->step() && !stmt->isNull(0) ? stmt->utf8(0) : std::string_view();
-            for (const char *at = list.data(), *end = list.data() + list.size(); at < end; ++at) {
-                qint64 r = 0;
-                at = std::from_chars(at, end, r).ptr;
-                found.push_back(r);
+            if (stmt->step() && !stmt->isNull(0)) {
+                const QByteArray list = stmt->blob(0);
+                found.resize(std::size_t(list.size()) / sizeof(qint64));
+                std::memcpy(found.data(), list.constData(), found.size() * sizeof(qint64));
             }
         }
-        std::sort(found.begin(), found.end());
+        // The index hands its rows in rowid order already.
+        if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
         const qint64 total = qint64(found.size());
         const qint64 skip = (page - 1) * pageSize;
         std::vector<qint64> rows;
@@ -198,10 +198,11 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
         }
         QList<ProductTableData> products;
         {
-            auto read = tx.prepare("select * from products where rowid = ?");
+            // Every column named, so that each is read by its place rather than looked up by name.
+            auto read = tx.prepare(ProductTable::selectSql() + " WHERE rowid = ?");
             for (const qint64 r : rows) {
                 read->bind(1, r);
-                if (read->step()) products.push_back(ProductTable::map(*read));
+                if (read->step()) products.push_back(ProductTable::read(*read));
                 read->reset();
             }
         }
@@ -294,17 +295,24 @@ QCoro::Task<std::pair<qint64, QList<ProductSnapshot>>> ProductSearchDao::searchF
         if (!piece.isEmpty()) terms.push_back(piece);
     }
     if (terms.size() == 1) {
-        // A whole barcode answers its products, unpaged, when the filter keeps any.
+        // A whole barcode answers its products, unpaged, when the filter keeps any. Where no
+        // barcode matches, the search runs in the same turn of the database thread.
         SqlText exact;
         exact.add(includeAdditionalBarcodes ? "select p.* from products p where p.is_visible = 1 and (p.barcode_lower = ?1 or p.id in "
                                               "(select b.product_id from product_barcodes b where b.barcode_lower = ?1)) order by p.id"
                                             : "select p.* from products p where p.is_visible = 1 and p.barcode_lower = ?1 order by p.id");
         exact.bind(t);
-        auto body = [exact](sql::Session& s) { return s.transaction([&](sql::Session& tx) { return readProducts(tx, exact); }); };
+        using Found = std::pair<QList<ProductSnapshot>, std::optional<std::pair<qint64, QList<ProductSnapshot>>>>;
+        auto body = [exact, terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes](sql::Session& s) {
+            Found found{s.transaction([&](sql::Session& tx) { return readProducts(tx, exact); }), std::nullopt};
+            if (found.first.isEmpty()) found.second = saleSearch(s, terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes);
+            return found;
+        };
         auto reading = db_.run(std::move(body));
-        const QList<ProductSnapshot> matches = co_await std::move(reading);
+        Found found = co_await std::move(reading);
+        if (found.second) co_return *std::move(found.second);
         QList<ProductSnapshot> kept;
-        for (const auto& m : matches) {
+        for (const auto& m : found.first) {
             if (!filter || filter(m)) kept.push_back(m);
         }
         if (!kept.isEmpty()) co_return std::pair<qint64, QList<ProductSnapshot>>{kept.size(), kept};
