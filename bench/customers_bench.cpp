@@ -3,8 +3,10 @@
 // beside raw SQLite doing the same matches; and the export of all of them beside the same cells
 // through the spreadsheet writer alone. Each figure and its ratio is printed as a counter.
 
+#include "core/database_sqlite/customer_search_index.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/customer_list_dao.h"
+#include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/customers_list/data/customers_list_repository_impl.h"
 #include "features/customers_list/data/customers_xlsx_exporter.h"
@@ -171,6 +173,32 @@ void BM_Statistics(benchmark::State& state) {
     state.counters["ratio"] = raw > 0 ? ours / raw : 0;
 }
 
+// The cost of keeping the search index and the counts on writes: the same bulk load into a
+// fresh file with them and without them.
+void BM_Load(benchmark::State& state) {
+    fixture();
+    for (auto _ : state) {
+        for (const bool indexed : {true, false}) {
+            QTemporaryDir dir;
+            auto db = tovix::bench::waitFor(tovix::TovixSqliteDatabase::openFile(dir.filePath(QStringLiteral("load.sqlite")), true));
+            if (!indexed) tovix::bench::waitFor(db->run([](tovix::sql::Session& s) { tovix::sql::customer_index::drop(s); }));
+            tovix::CustomerDao dao(*db);
+            const auto t0 = Clock::now();
+            QList<tovix::CustomerSnapshot> chunk;
+            for (int i = 0; i < kCustomers; ++i) {
+                chunk.push_back(customerAt(i));
+                if (chunk.size() == 5000) {
+                    tovix::bench::waitFor(dao.addBulk(chunk));
+                    chunk.clear();
+                }
+            }
+            state.counters[indexed ? "load_s" : "load_without_index_s"] = tovix::bench::millisecondsSince(t0) / 1000;
+            tovix::bench::waitFor(db->close());
+        }
+    }
+    state.counters["ratio"] = state.counters["load_without_index_s"] > 0 ? state.counters["load_s"] / state.counters["load_without_index_s"] : 0;
+}
+
 void BM_ExportAll(benchmark::State& state) {
     auto& f = fixture();
     const auto columns = tovix::customers_list::allCustomersListColumns();
@@ -201,4 +229,5 @@ void BM_ExportAll(benchmark::State& state) {
 BENCHMARK(BM_SearchOneWord)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SearchThreeWords)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond)->Iterations(1);

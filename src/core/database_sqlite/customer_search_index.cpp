@@ -90,21 +90,23 @@ std::string insertTexts(const std::string& where, const char* verb = "INSERT") {
 }
 const std::string kUnbatched = "NOT EXISTS (SELECT 1 FROM search_index_customer_batch)";
 
-// A child row's write: its customer's texts again, unless a batch writes them at its end.
+// A child row's write: its customer's texts again. While a batch is open the trigger does not
+// run at all; the batch writes the texts at its end.
 std::string refreshTexts(const std::string& customerId) {
-    return "DELETE FROM search_index_customers WHERE rowid = (SELECT rowid FROM customers WHERE id = " + customerId + ") AND " + kUnbatched + ";" +
-           insertTexts("c.id = " + customerId + " AND " + kUnbatched);
+    return "DELETE FROM search_index_customers WHERE rowid = (SELECT rowid FROM customers WHERE id = " + customerId + ");" +
+           insertTexts("c.id = " + customerId);
 }
 
 void addChildTriggers(std::vector<IndexObject>& into, const std::string& table, const std::string& name, const std::string& column) {
     const std::string prefix = "search_index_customer_" + name + "_";
+    const std::string when = " WHEN " + kUnbatched + " BEGIN ";
     into.push_back({prefix + "after_insert", "trigger",
-                    "CREATE TRIGGER " + prefix + "after_insert AFTER INSERT ON " + table + " BEGIN " + refreshTexts("new.customer_id") + " END"});
+                    "CREATE TRIGGER " + prefix + "after_insert AFTER INSERT ON " + table + when + refreshTexts("new.customer_id") + " END"});
     into.push_back({prefix + "after_update", "trigger",
-                    "CREATE TRIGGER " + prefix + "after_update AFTER UPDATE OF customer_id, " + column + " ON " + table + " BEGIN " +
+                    "CREATE TRIGGER " + prefix + "after_update AFTER UPDATE OF customer_id, " + column + " ON " + table + when +
                         refreshTexts("old.customer_id") + " " + refreshTexts("new.customer_id") + " END"});
     into.push_back({prefix + "after_delete", "trigger",
-                    "CREATE TRIGGER " + prefix + "after_delete AFTER DELETE ON " + table + " BEGIN " + refreshTexts("old.customer_id") + " END"});
+                    "CREATE TRIGGER " + prefix + "after_delete AFTER DELETE ON " + table + when + refreshTexts("old.customer_id") + " END"});
 }
 
 // Tables first: created first, dropped last. A replacing insert removes the stored row without
@@ -128,8 +130,10 @@ const std::vector<IndexObject>& indexObjects() {
              "BEGIN DELETE FROM search_index_customers WHERE rowid = (SELECT rowid FROM customers WHERE id = new.id); " +
                  takeReplacedCounts() + " END"},
             {"search_index_customers_after_insert", "trigger",
-             "CREATE TRIGGER search_index_customers_after_insert AFTER INSERT ON customers BEGIN " +
-                 insertTexts("c.rowid = new.rowid AND " + kUnbatched) + " " + addCounts("new") + " END"},
+             "CREATE TRIGGER search_index_customers_after_insert AFTER INSERT ON customers WHEN " + kUnbatched + " BEGIN " +
+                 insertTexts("c.rowid = new.rowid") + " END"},
+            {"search_index_customer_days_after_insert", "trigger",
+             "CREATE TRIGGER search_index_customer_days_after_insert AFTER INSERT ON customers BEGIN " + addCounts("new") + " END"},
             {"search_index_customers_after_update", "trigger",
              "CREATE TRIGGER search_index_customers_after_update AFTER UPDATE OF id, name_lower, external_id, company_id, deleted_at ON customers "
              "BEGIN DELETE FROM search_index_customers WHERE rowid = old.rowid; " +

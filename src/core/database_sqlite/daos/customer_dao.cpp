@@ -262,12 +262,22 @@ void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) 
     QStringList ids;
     for (const auto& c : snapshots) ids.push_back(*c.id);
     // The search texts of the written customers are written once at the end rather than by the
-    // triggers of each row and child row; a failure rolls the batch back with the rows.
-    s.transaction([&](sql::Session& tx) {
-        const bool batched = sql::customer_index::beginBatch(tx);
-        writeSnapshots(tx, ids, snapshots);
-        if (batched) sql::customer_index::finishBatch(tx, ids);
-    });
+    // triggers of each row and child row. (No savepoint around it: one open over a bulk write
+    // makes every page write slow.) A failure still closes the batch with the texts of what
+    // was written, should the caller keep it.
+    const bool batched = sql::customer_index::beginBatch(s);
+    try {
+        writeSnapshots(s, ids, snapshots);
+    } catch (...) {
+        if (batched) {
+            try {
+                sql::customer_index::finishBatch(s, ids);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (batched) sql::customer_index::finishBatch(s, ids);
 }
 
 namespace {
@@ -454,9 +464,11 @@ void CustomerDao::fillNameLower(sql::Session& s) {
             while (stmt->step()) names.push_back({stmt->text(0), nameLowerOf(opt(1), opt(2), opt(3))});
         }
         // The search copy is rebuilt with it: older rows held the first name and a date there.
-        auto stmt = tx.prepare("UPDATE \"customers\" SET \"name_lower\" = ?, \"search_text_lower\" = ? WHERE \"id\" = ?");
+        // Only rows that change: a written name also writes the customer's search texts again.
+        auto stmt = tx.prepare("UPDATE \"customers\" SET \"name_lower\" = ?1, \"search_text_lower\" = ?1 WHERE \"id\" = ?2 AND (\"name_lower\" IS NOT ?1 OR "
+                               "\"search_text_lower\" IS NOT ?1)");
         for (const auto& [id, lower] : names) {
-            stmt->bindAll(lower, lower, id);
+            stmt->bindAll(lower, id);
             stmt->run();
             stmt->reset();
         }
