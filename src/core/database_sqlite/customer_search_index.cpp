@@ -5,6 +5,8 @@
 #include "core/database_sqlite/sql_errors.h"
 #include "core/debugging/log.h"
 
+#include <QHash>
+
 #include <string>
 #include <vector>
 
@@ -181,8 +183,8 @@ std::string namesIn() {
 std::string phraseOf(const QString& text) { return search_index::matchPhrase(text).toStdString(); }
 
 // Every object as this build writes it, a row of texts per customer, the markers of the rows
-// the list never shows, the kept counts as a count of the rows gives them, no batch left open,
-// and a lookup that reads the index itself.
+// the list never shows, kept counts that add up to each company's live customers, no batch
+// left open, and a lookup that reads the index itself.
 bool sound(Session& s) {
     {
         auto stmt = s.prepare("SELECT name, type, sql FROM sqlite_master WHERE name IN (" + namesIn() + ")");
@@ -201,11 +203,21 @@ bool sound(Session& s) {
             countOf(s, "SELECT count(*) FROM customers x WHERE NOT " + live("x") + " OR typeof(x.company_id) <> 'text'")) {
             return false;
         }
-        const std::string kept = "SELECT company_id, kind, day, n FROM search_index_customer_days WHERE n <> 0";
-        if (countOf(s, "SELECT count(*) FROM (" + kept + " EXCEPT " + recount() + ")") != 0 ||
-            countOf(s, "SELECT count(*) FROM (" + recount() + " EXCEPT " + kept + ")") != 0) {
-            return false;
+        // Each company's live customers, as both kinds of kept counts add them up (a full recount
+        // by day would sort every row at each open).
+        QHash<QString, qint64> live;
+        {
+            auto stmt = s.prepare("SELECT c.company_id, count(*) FROM customers c WHERE " + counted("c") + " GROUP BY c.company_id");
+            while (stmt->step()) live.insert(stmt->text(0), stmt->int64(1));
         }
+        for (const char* kind : {"0", "1"}) {
+            QHash<QString, qint64> kept;
+            auto stmt = s.prepare(std::string("SELECT company_id, sum(n) FROM search_index_customer_days WHERE kind = ") + kind +
+                                  " GROUP BY company_id HAVING sum(n) <> 0");
+            while (stmt->step()) kept.insert(stmt->text(0), stmt->int64(1));
+            if (kept != live) return false;
+        }
+        if (countOf(s, "SELECT count(*) FROM search_index_customer_days WHERE n < 0") != 0) return false;
         countOf(s, "SELECT count(*) FROM (SELECT rowid FROM search_index_customers WHERE search_index_customers MATCH '\"000\"' LIMIT 1)");
     } catch (...) {
         Log::w(QStringLiteral("TovixSqliteDatabase: the customers search index cannot be read"), std::current_exception());

@@ -163,12 +163,18 @@ namespace index = sql::customer_index;
 
 // The word conditions the index leaves to the rows it finds, read from the index's own copy of
 // the texts (the columns in the order declared: name, external id, phones, cards).
+// A word of digits alone is tested on the phones first, where it is most often found.
 void holdsWordInIndexTexts(Where& w, const QString& word) {
     const QString digits = digitsOf(word);
-    std::string text = "(instr(\"t\".\"c0\", ?) > 0 OR instr(\"t\".\"c1\", ?) > 0";
+    std::string text = "(";
+    if (!digits.isEmpty() && digits == word) {
+        text += "instr(\"t\".\"c2\", ?) > 0 OR ";
+        w.values.push_back(digits);
+    }
+    text += "instr(\"t\".\"c0\", ?) > 0 OR instr(\"t\".\"c1\", ?) > 0";
     w.values.push_back(word.toLower());
     w.values.push_back(word);
-    if (!digits.isEmpty()) {
+    if (!digits.isEmpty() && digits != word) {
         text += " OR instr(\"t\".\"c2\", ?) > 0";
         w.values.push_back(digits);
     }
