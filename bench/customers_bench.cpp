@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -109,6 +110,12 @@ struct Fixture {
     }
 };
 
+double medianOf(std::vector<double> runs) {
+    if (runs.empty()) return 0;
+    std::nth_element(runs.begin(), runs.begin() + std::ptrdiff_t(runs.size() / 2), runs.end());
+    return runs[runs.size() / 2];
+}
+
 Fixture& fixture() {
     static Fixture f;
     return f;
@@ -120,9 +127,10 @@ void searchBench(benchmark::State& state, const QStringList& words) {
     filter.search = words.join(QLatin1Char(' '));
     double ours = 0;
     double raw = 0;
-    // The fastest runs as well: on a shared machine the means carry other people's load.
-    double oursMin = 1e9;
-    double rawMin = 1e9;
+    // The fastest and the middle runs as well: on a shared machine the means carry other
+    // people's load.
+    std::vector<double> oursRuns;
+    std::vector<double> rawRuns;
     for (auto _ : state) {
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getCustomers(filter, 10, 1)));
@@ -132,14 +140,16 @@ void searchBench(benchmark::State& state, const QStringList& words) {
         const double rawOne = tovix::bench::millisecondsSince(t0);
         ours += one;
         raw += rawOne;
-        oursMin = std::min(oursMin, one);
-        rawMin = std::min(rawMin, rawOne);
+        oursRuns.push_back(one);
+        rawRuns.push_back(rawOne);
     }
     state.counters["repository_ms"] = ours / double(state.iterations());
     state.counters["raw_ms"] = raw / double(state.iterations());
     state.counters["ratio"] = raw > 0 ? ours / raw : 0;
-    state.counters["repository_min_ms"] = oursMin;
-    state.counters["raw_min_ms"] = rawMin;
+    state.counters["repository_min_ms"] = *std::min_element(oursRuns.begin(), oursRuns.end());
+    state.counters["raw_min_ms"] = *std::min_element(rawRuns.begin(), rawRuns.end());
+    state.counters["repository_median_ms"] = medianOf(oursRuns);
+    state.counters["raw_median_ms"] = medianOf(rawRuns);
 }
 
 void BM_SearchOneWord(benchmark::State& state) { searchBench(state, {QStringLiteral("ali")}); }
@@ -151,11 +161,14 @@ void BM_Statistics(benchmark::State& state) {
     auto& f = fixture();
     double ours = 0;
     double raw = 0;
+    std::vector<double> oursRuns;
+    std::vector<double> rawRuns;
     for (auto _ : state) {
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getStatistics()));
         benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getCustomers({}, 10, 1)).total);
-        ours += tovix::bench::millisecondsSince(t0);
+        oursRuns.push_back(tovix::bench::millisecondsSince(t0));
+        ours += oursRuns.back();
         t0 = Clock::now();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(f.raw,
@@ -166,11 +179,14 @@ void BM_Statistics(benchmark::State& state) {
         while (sqlite3_step(st) == SQLITE_ROW) {
         }
         sqlite3_finalize(st);
-        raw += tovix::bench::millisecondsSince(t0);
+        rawRuns.push_back(tovix::bench::millisecondsSince(t0));
+        raw += rawRuns.back();
     }
     state.counters["repository_ms"] = ours / double(state.iterations());
     state.counters["raw_ms"] = raw / double(state.iterations());
     state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+    state.counters["repository_median_ms"] = medianOf(oursRuns);
+    state.counters["raw_median_ms"] = medianOf(rawRuns);
 }
 
 // The cost of keeping the search index and the counts on writes: the same bulk load into a
