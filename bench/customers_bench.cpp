@@ -3,8 +3,10 @@
 // beside raw SQLite doing the same matches; and the export of all of them beside the same cells
 // through the spreadsheet writer alone. Each figure and its ratio is printed as a counter.
 
+#include "core/database_sqlite/customer_search_index.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/customer_list_dao.h"
+#include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/customers_list/data/customers_list_repository_impl.h"
 #include "features/customers_list/data/customers_xlsx_exporter.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -107,6 +110,12 @@ struct Fixture {
     }
 };
 
+double medianOf(std::vector<double> runs) {
+    if (runs.empty()) return 0;
+    std::nth_element(runs.begin(), runs.begin() + std::ptrdiff_t(runs.size() / 2), runs.end());
+    return runs[runs.size() / 2];
+}
+
 Fixture& fixture() {
     static Fixture f;
     return f;
@@ -118,9 +127,10 @@ void searchBench(benchmark::State& state, const QStringList& words) {
     filter.search = words.join(QLatin1Char(' '));
     double ours = 0;
     double raw = 0;
-    // The fastest runs as well: on a shared machine the means carry other people's load.
-    double oursMin = 1e9;
-    double rawMin = 1e9;
+    // The fastest and the middle runs as well: on a shared machine the means carry other
+    // people's load.
+    std::vector<double> oursRuns;
+    std::vector<double> rawRuns;
     for (auto _ : state) {
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getCustomers(filter, 10, 1)));
@@ -130,14 +140,16 @@ void searchBench(benchmark::State& state, const QStringList& words) {
         const double rawOne = tovix::bench::millisecondsSince(t0);
         ours += one;
         raw += rawOne;
-        oursMin = std::min(oursMin, one);
-        rawMin = std::min(rawMin, rawOne);
+        oursRuns.push_back(one);
+        rawRuns.push_back(rawOne);
     }
     state.counters["repository_ms"] = ours / double(state.iterations());
     state.counters["raw_ms"] = raw / double(state.iterations());
     state.counters["ratio"] = raw > 0 ? ours / raw : 0;
-    state.counters["repository_min_ms"] = oursMin;
-    state.counters["raw_min_ms"] = rawMin;
+    state.counters["repository_min_ms"] = *std::min_element(oursRuns.begin(), oursRuns.end());
+    state.counters["raw_min_ms"] = *std::min_element(rawRuns.begin(), rawRuns.end());
+    state.counters["repository_median_ms"] = medianOf(oursRuns);
+    state.counters["raw_median_ms"] = medianOf(rawRuns);
 }
 
 void BM_SearchOneWord(benchmark::State& state) { searchBench(state, {QStringLiteral("ali")}); }
@@ -149,11 +161,14 @@ void BM_Statistics(benchmark::State& state) {
     auto& f = fixture();
     double ours = 0;
     double raw = 0;
+    std::vector<double> oursRuns;
+    std::vector<double> rawRuns;
     for (auto _ : state) {
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getStatistics()));
         benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getCustomers({}, 10, 1)).total);
-        ours += tovix::bench::millisecondsSince(t0);
+        oursRuns.push_back(tovix::bench::millisecondsSince(t0));
+        ours += oursRuns.back();
         t0 = Clock::now();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(f.raw,
@@ -164,11 +179,40 @@ void BM_Statistics(benchmark::State& state) {
         while (sqlite3_step(st) == SQLITE_ROW) {
         }
         sqlite3_finalize(st);
-        raw += tovix::bench::millisecondsSince(t0);
+        rawRuns.push_back(tovix::bench::millisecondsSince(t0));
+        raw += rawRuns.back();
     }
     state.counters["repository_ms"] = ours / double(state.iterations());
     state.counters["raw_ms"] = raw / double(state.iterations());
     state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+    state.counters["repository_median_ms"] = medianOf(oursRuns);
+    state.counters["raw_median_ms"] = medianOf(rawRuns);
+}
+
+// The cost of keeping the search index and the counts on writes: the same bulk load into a
+// fresh file with them and without them.
+void BM_Load(benchmark::State& state) {
+    fixture();
+    for (auto _ : state) {
+        for (const bool indexed : {true, false}) {
+            QTemporaryDir dir;
+            auto db = tovix::bench::waitFor(tovix::TovixSqliteDatabase::openFile(dir.filePath(QStringLiteral("load.sqlite")), true));
+            if (!indexed) tovix::bench::waitFor(db->run([](tovix::sql::Session& s) { tovix::sql::customer_index::drop(s); }));
+            tovix::CustomerDao dao(*db);
+            const auto t0 = Clock::now();
+            QList<tovix::CustomerSnapshot> chunk;
+            for (int i = 0; i < kCustomers; ++i) {
+                chunk.push_back(customerAt(i));
+                if (chunk.size() == 5000) {
+                    tovix::bench::waitFor(dao.addBulk(chunk));
+                    chunk.clear();
+                }
+            }
+            state.counters[indexed ? "load_s" : "load_without_index_s"] = tovix::bench::millisecondsSince(t0) / 1000;
+            tovix::bench::waitFor(db->close());
+        }
+    }
+    state.counters["ratio"] = state.counters["load_without_index_s"] > 0 ? state.counters["load_s"] / state.counters["load_without_index_s"] : 0;
 }
 
 void BM_ExportAll(benchmark::State& state) {
@@ -201,4 +245,5 @@ void BM_ExportAll(benchmark::State& state) {
 BENCHMARK(BM_SearchOneWord)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SearchThreeWords)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond)->Iterations(1);

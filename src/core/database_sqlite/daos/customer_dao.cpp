@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 
+#include "core/database_sqlite/customer_search_index.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/customer_card_table.h"
@@ -208,15 +209,9 @@ CustomerTableData CustomerDao::toRow(const CustomerSnapshot& c) {
     return r;
 }
 
-void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) {
-    QList<CustomerSnapshot> withId;
-    for (const auto& c : given) {
-        if (c.id && !c.id->isEmpty()) withId.push_back(c);
-    }
-    const auto snapshots = keepFirstPerKey(withId, [](const CustomerSnapshot& c) { return c.id; });
-    if (snapshots.isEmpty()) return;
-    QStringList ids;
-    for (const auto& c : snapshots) ids.push_back(*c.id);
+namespace {
+
+void writeSnapshots(sql::Session& s, const QStringList& ids, const QList<CustomerSnapshot>& snapshots) {
     for (const auto& chunk : splitIntoSqlChunks(ids)) deleteCustomerChildren(s, chunk);
 
     QList<CustomerTableData> rows;
@@ -224,7 +219,7 @@ void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) 
     QList<CustomerCardTableData> cards;
     QList<CustomerGroupTableData> groups;
     for (const auto& c : snapshots) {
-        rows.push_back(toRow(c));
+        rows.push_back(CustomerDao::toRow(c));
         const QString& id = *c.id;
         if (c.phoneNumbers) {
             QSet<QString> seen;
@@ -253,6 +248,36 @@ void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) 
     CustomerPhoneNumberTable::insertAll(s, phones, sql::InsertMode::InsertOrReplace);
     CustomerCardTable::insertAll(s, cards, sql::InsertMode::InsertOrReplace);
     CustomerGroupTable::insertAll(s, groups, sql::InsertMode::InsertOrReplace);
+}
+
+}  // namespace
+
+void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) {
+    QList<CustomerSnapshot> withId;
+    for (const auto& c : given) {
+        if (c.id && !c.id->isEmpty()) withId.push_back(c);
+    }
+    const auto snapshots = keepFirstPerKey(withId, [](const CustomerSnapshot& c) { return c.id; });
+    if (snapshots.isEmpty()) return;
+    QStringList ids;
+    for (const auto& c : snapshots) ids.push_back(*c.id);
+    // The search texts of the written customers are written once at the end rather than by the
+    // triggers of each row and child row. (No savepoint around it: one open over a bulk write
+    // makes every page write slow.) A failure still closes the batch with the texts of what
+    // was written, should the caller keep it.
+    const bool batched = sql::customer_index::beginBatch(s);
+    try {
+        writeSnapshots(s, ids, snapshots);
+    } catch (...) {
+        if (batched) {
+            try {
+                sql::customer_index::finishBatch(s, ids);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (batched) sql::customer_index::finishBatch(s, ids);
 }
 
 namespace {
@@ -363,10 +388,15 @@ void CustomerDao::deleteByIds(sql::Session& s, const QStringList& given) {
 
 void CustomerDao::clear(sql::Session& s) {
     s.transaction([](sql::Session& tx) {
+        // The search index goes first, so that the tables empty without a trigger a row, and
+        // comes back empty.
+        const bool indexed = sql::customer_index::ready(tx);
+        if (indexed) sql::customer_index::drop(tx);
         CustomerPhoneNumberTable::deleteAll(tx);
         CustomerCardTable::deleteAll(tx);
         CustomerGroupTable::deleteAll(tx);
         CustomerTable::deleteAll(tx);
+        if (indexed) sql::customer_index::ensure(tx);
     });
 }
 
@@ -434,9 +464,11 @@ void CustomerDao::fillNameLower(sql::Session& s) {
             while (stmt->step()) names.push_back({stmt->text(0), nameLowerOf(opt(1), opt(2), opt(3))});
         }
         // The search copy is rebuilt with it: older rows held the first name and a date there.
-        auto stmt = tx.prepare("UPDATE \"customers\" SET \"name_lower\" = ?, \"search_text_lower\" = ? WHERE \"id\" = ?");
+        // Only rows that change: a written name also writes the customer's search texts again.
+        auto stmt = tx.prepare("UPDATE \"customers\" SET \"name_lower\" = ?1, \"search_text_lower\" = ?1 WHERE \"id\" = ?2 AND (\"name_lower\" IS NOT ?1 OR "
+                               "\"search_text_lower\" IS NOT ?1)");
         for (const auto& [id, lower] : names) {
-            stmt->bindAll(lower, lower, id);
+            stmt->bindAll(lower, id);
             stmt->run();
             stmt->reset();
         }

@@ -1,8 +1,10 @@
 #include "core/database_sqlite/daos/customer_list_dao.h"
 
+#include "core/database_sqlite/customer_search_index.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/slice_reads.h"
 #include "core/database_sqlite/query_helpers.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tables/customer_table.h"
 #include "core/database_sqlite/sql_errors.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -155,13 +157,110 @@ using ExportSlots = std::vector<std::optional<CustomerSnapshot>>;
 
 }  // namespace
 
+namespace {
+
+namespace index = sql::customer_index;
+
+// The word conditions the index leaves to the rows it finds, read from the index's own copy of
+// the texts (the columns in the order declared: name, external id, phones, cards).
+// A word of digits alone is tested on the phones first, where it is most often found.
+void holdsWordInIndexTexts(Where& w, const QString& word) {
+    const QString digits = digitsOf(word);
+    std::string text = "(";
+    if (!digits.isEmpty() && digits == word) {
+        text += "instr(\"t\".\"c2\", ?) > 0 OR ";
+        w.values.push_back(digits);
+    }
+    text += "instr(\"t\".\"c0\", ?) > 0 OR instr(\"t\".\"c1\", ?) > 0";
+    w.values.push_back(word.toLower());
+    w.values.push_back(word);
+    if (!digits.isEmpty() && digits != word) {
+        text += " OR instr(\"t\".\"c2\", ?) > 0";
+        w.values.push_back(digits);
+    }
+    text += " OR instr(\"t\".\"c3\", ?) > 0)";
+    w.values.push_back(word);
+    w.add(text);
+}
+
+constexpr const char* kCandidates =
+    "FROM \"search_index_customers\" CROSS JOIN \"customers\" ON \"customers\".\"rowid\" = \"search_index_customers\".\"rowid\" WHERE "
+    "\"search_index_customers\" MATCH ? AND ";
+
+// A search whose words the index serves (one of three characters or more): the index finds the
+// candidates, every customer the conditions keep among them. Where the query is its words alone
+// and every live customer is the company's, the index decides the words it serves, those left
+// are read from its own texts, and only customers whose texts hold a NUL are tested on their
+// rows. Otherwise the list's conditions run on the candidates. Nothing where the index cannot
+// serve the query.
+std::optional<CustomerListPage> indexedSearch(sql::Session& tx, const CustomerListQuery& q, int pageSize, qint64 from, QStringList& ids) {
+    if (q.words.isEmpty()) return std::nullopt;
+    QStringList terms;
+    QStringList unserved;
+    for (const auto& word : q.words) {
+        if (word.contains(QChar(0)) || word.contains(QLatin1Char('\n'))) return std::nullopt;
+        if (auto term = index::termOf(word)) terms.push_back(*term);
+        else unserved.push_back(word);
+    }
+    if (terms.isEmpty() || !index::ready(tx)) return std::nullopt;
+    const QString words = terms.join(QStringLiteral(" AND "));
+    const QString odd = QStringLiteral("scope : ") + sql::search_index::matchPhrase(index::oddMarker());
+    const QString candidates = QLatin1Char('(') + words + QStringLiteral(") OR ") + odd;
+    const Where rows = matching(q, ChildTest::perRow);
+    const qint64 companyRows = index::liveCount(tx, q.companyId);
+    CustomerListPage page;
+    const auto count = [&](const std::string& sql, const QString& match, const QList<sql::SqlValue>& values) {
+        auto stmt = tx.prepare(sql);
+        stmt->bind(1, match);
+        int i = 2;
+        for (const auto& v : values) stmt->bind(i++, v);
+        return stmt->step() && !stmt->isNull(0) ? stmt->int64(0) : qint64(0);
+    };
+    if (onlyWords(q) && companyRows == index::liveCountAll(tx)) {
+        Where left;
+        for (const auto& word : unserved) holdsWordInIndexTexts(left, word);
+        const QString decided = QLatin1Char('(') + words + QStringLiteral(") NOT scope : (") + sql::search_index::matchPhrase(index::hiddenMarker()) +
+                                QStringLiteral(" OR ") + sql::search_index::matchPhrase(index::oddMarker()) + QLatin1Char(')');
+        std::string sql = "SELECT count(*) FROM \"search_index_customers\"";
+        if (!unserved.isEmpty()) sql += " JOIN \"search_index_customers_content\" \"t\" ON \"t\".\"id\" = \"search_index_customers\".\"rowid\"";
+        sql += " WHERE \"search_index_customers\" MATCH ?" + left.sql;
+        page.total = count(sql, decided, left.values) + count("SELECT count(*) " + std::string(kCandidates) + rows.sql, odd, rows.values);
+    } else {
+        page.total = count("SELECT count(*) " + std::string(kCandidates) + rows.sql, candidates, rows.values);
+    }
+    if (pageSize <= 0 || from >= page.total) return page;
+    // Along the page's order the page's end is met after about (from + pageSize) * rows / total
+    // rows, each tested on its row; sorting the candidates costs about half a row each.
+    const qint64 walked = (from + pageSize) * companyRows / page.total;
+    std::string sql;
+    QList<sql::SqlValue> values;
+    if (walked <= std::max(kPerRowTests, page.total / 2)) {
+        sql = "SELECT \"id\" FROM \"customers\" WHERE " + rows.sql + kNewestFirst + " LIMIT ? OFFSET ?";
+        values = rows.values;
+    } else {
+        sql = "SELECT \"customers\".\"id\" " + std::string(kCandidates) + rows.sql + kNewestFirst + " LIMIT ? OFFSET ?";
+        values.push_back(candidates);
+        values += rows.values;
+    }
+    values.push_back(qint64(pageSize));
+    values.push_back(from);
+    auto stmt = tx.prepare(sql);
+    bindAll(*stmt, values);
+    while (stmt->step()) ids.push_back(stmt->text(0));
+    return page;
+}
+
+}  // namespace
+
 CustomerListPage CustomerListDao::searchPage(sql::Session& s, const CustomerListQuery& q, int pageSize, int offset) {
     return s.transaction([&](sql::Session& tx) {
         const Where w = matching(q);
         CustomerListPage page;
         QStringList ids;
         const qint64 from = std::max(offset, 0);
-        if (q.words.size() > 1) {
+        if (auto indexed = indexedSearch(tx, q, pageSize, from, ids)) {
+            page = std::move(*indexed);
+        } else if (q.words.size() > 1) {
             // Each word's card and phone test reads all cards and phones once a statement: with
             // several words the matches are read once, then counted and their page taken. (One
             // word is faster as two statements: the page's walk stops at its end.)
@@ -195,6 +294,8 @@ CustomerListPage CustomerListDao::searchPage(sql::Session& s, const CustomerList
                     const qint64 rows = stmt->isNull(1) ? 0 : stmt->int64(1);
                     perRow = page.total > 0 && (from + std::max(pageSize, 0)) * rows / page.total <= kPerRowTests;
                 }
+            } else if (q.words.isEmpty() && onlyWords(q) && index::ready(tx)) {
+                page.total = index::liveCount(tx, q.companyId);
             } else {
                 auto stmt = tx.prepare("SELECT count(*) FROM \"customers\" WHERE " + w.sql);
                 bindAll(*stmt, w.values);
@@ -319,6 +420,24 @@ QList<CustomerGroupRecord> CustomerListDao::readGroups(sql::Session& s, const QS
 CustomerListCounters CustomerListDao::readCounters(sql::Session& s, const QString& monthDay, const QString& companyId, const QString& lastPurchaseCutoff,
                                                    const QString& registeredCutoff) {
     const Where w = ofCompany(companyId);
+    if (index::ready(s)) {
+        // Birthdays and the last purchases before the cutoff's day from the kept counts; the
+        // cutoff's own day and the recent registrations are few rows along an index.
+        CustomerListCounters out;
+        out.birthdays = index::birthdayCount(s, companyId, monthDay);
+        const auto count = [&](const std::string& condition, const QString& a, const std::optional<QString>& b) {
+            auto stmt = s.prepare("SELECT count(*) FROM \"customers\" WHERE " + w.sql + " AND " + condition);
+            QList<sql::SqlValue> values = w.values;
+            values.push_back(a);
+            if (b) values.push_back(*b);
+            bindAll(*stmt, values);
+            return stmt->step() ? countOf(stmt->value(0)) : qint64(0);
+        };
+        out.notReturned = index::boughtBeforeDayCount(s, companyId, lastPurchaseCutoff) +
+                          count("\"last_purchase_date\" >= substr(?, 1, 10) AND \"last_purchase_date\" < ?", lastPurchaseCutoff, lastPurchaseCutoff);
+        out.registeredRecently = count("\"created_at\" >= ?", registeredCutoff, std::nullopt);
+        return out;
+    }
     auto stmt = s.prepare(
         "SELECT count(*) FILTER (WHERE SUBSTR(\"date_of_birth\", 6, 5) = ?), count(*) FILTER (WHERE \"last_purchase_date\" IS NOT '' AND "
         "\"last_purchase_date\" < ?), count(*) FILTER (WHERE \"created_at\" >= ?) FROM \"customers\" WHERE " +
@@ -339,16 +458,18 @@ void CustomerListDao::ensureListIndex(sql::Session& s) {
     try {
         const auto stored = s.scalar("SELECT \"sql\" FROM sqlite_master WHERE \"type\" = 'index' AND \"name\" = 'search_index_customer_list'");
         const auto* text = stored ? std::get_if<QString>(&*stored) : nullptr;
-        if (text && *text == QLatin1String(kListIndexSql)) return;
-        s.transaction([](sql::Session& tx) {
-            tx.exec("DROP INDEX IF EXISTS \"search_index_customer_list\"");
-            tx.exec(kListIndexSql);
-        });
+        if (!text || *text != QLatin1String(kListIndexSql)) {
+            s.transaction([](sql::Session& tx) {
+                tx.exec("DROP INDEX IF EXISTS \"search_index_customer_list\"");
+                tx.exec(kListIndexSql);
+            });
+        }
     } catch (...) {
         auto error = std::current_exception();
         if (sql::describesUnusableDatabaseFile(error)) throw;
         Log::e(QStringLiteral("TovixSqliteDatabase: the customers list index could not be built, the list reads the table"), error);
     }
+    index::ensure(s);
 }
 
 QCoro::Task<CustomerListPage> CustomerListDao::searchPage(CustomerListQuery query, int pageSize, int offset) {

@@ -42,8 +42,9 @@ public:
     static CustomerListCounters readCounters(sql::Session& s, const QString& monthDay, const QString& companyId, const QString& lastPurchaseCutoff,
                                              const QString& registeredCutoff);
     // A narrow index of the columns the page filters and orders on, beside the declared schema:
-    // the counts read it alone and a page walks it in order. Created when missing or different;
-    // its own faults are logged, and the queries then read the table.
+    // the counts read it alone and a page walks it in order; and the customers' search index with
+    // its kept counts (customer_search_index.h). Created when missing or different; their own
+    // faults are logged, and the queries then read the tables.
     static void ensureListIndex(sql::Session& s);
 
 private:

@@ -1,0 +1,55 @@
+#pragma once
+
+// Beside the customers tables: a trigram index of each customer's searched texts (lower-cased
+// name, external id, phone numbers and card codes, one row a customer keyed by its rowid) and
+// kept counts of the live customers per company by birthday (month and day) and by the day of
+// the last purchase. Triggers keep both in step with every write of the four tables, in the
+// writer's transaction. The index only narrows: the page runs the list's own conditions on
+// what it finds, or lets the index decide a word only where a trigram phrase matches exactly
+// what `instr` matches.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tovix::sql {
+
+class Session;
+
+namespace customer_index {
+
+// The markers of the column `scope`: a customer the list never shows (not live, or a company id
+// that is no text), and one whose texts hold a NUL (the index stops reading at a NUL, so such a
+// customer is always a candidate and the conditions decide).
+QString hiddenMarker();
+QString oddMarker();
+
+// The MATCH term of a word, or nothing where the index cannot find every customer the word's
+// conditions keep (a needle shorter than a trigram, a NUL or a line break).
+std::optional<QString> termOf(const QString& word);
+
+// Creates the index when missing and rebuilds it when damaged or out of step. Never throws for
+// the index's own faults: the list then reads the tables.
+void ensure(Session& s);
+bool ready(Session& s);
+// Drops every object of the index; `ensure` builds it again.
+void drop(Session& s);
+
+// Bulk writers: while a batch is open the triggers leave the texts of the customers written to
+// `finishBatch`, which writes them in one statement (a customer's texts once, instead of once
+// for its row and again for each child row). Both run inside the writer's transaction.
+bool beginBatch(Session& s);
+void finishBatch(Session& s, const QStringList& customerIds);
+
+// The live customers of `companyId`, and of every company, from the kept counts.
+qint64 liveCount(Session& s, const QString& companyId);
+qint64 liveCountAll(Session& s);
+// The four list counters from the kept counts (see CustomerListDao::readCounters).
+qint64 birthdayCount(Session& s, const QString& companyId, const QString& monthDay);
+// Customers whose last purchase text is not empty and sorts before `cutoff`, without the ones
+// whose text starts with the cutoff's first ten characters (the caller counts those rows).
+qint64 boughtBeforeDayCount(Session& s, const QString& companyId, const QString& cutoff);
+
+}  // namespace customer_index
+}  // namespace tovix::sql
