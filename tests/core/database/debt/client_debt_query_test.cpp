@@ -128,6 +128,9 @@ TEST_F(ClientDebtQueryTest, DateFunctionsReadAsTheAppReads) {
         const auto shown = shownDateOf(text);
         const std::string name = text.value_or("NULL").toStdString();
         EXPECT_EQ(std::get<0>(row), ms(parseDateTimeUtc(text))) << name;
+        const QByteArray bytes = text.value_or(QString()).toUtf8();
+        const auto direct = utcTimeMsOf(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        EXPECT_EQ(direct ? sql::SqlValue(*direct) : sql::SqlValue(nullptr), std::get<0>(row)) << name << " read directly";
         EXPECT_EQ(std::get<1>(row), ms(iso)) << name;
         EXPECT_EQ(std::get<2>(row), iso ? sql::SqlValue(iso->date().toString(Qt::ISODate)) : sql::SqlValue(nullptr)) << name;
         EXPECT_EQ(std::get<3>(row), shown ? sql::SqlValue(*shown) : sql::SqlValue(nullptr)) << name;
@@ -180,9 +183,17 @@ TEST_F(ClientDebtQueryTest, TheOverdueShortcutComparesAsTheLocalReading) {
             return out;
         }));
         ASSERT_EQ(rows.size(), texts.size());
+        // The same test made directly, as the statistics make it over the texts they read.
+        const IsoTimeAtMost dueBy(limit);
         int overdue = 0;
         for (const auto& [text, shortcut, exact] : rows) {
-            EXPECT_EQ(shortcut, exact) << c.zone << " " << (text == sql::SqlValue(nullptr) ? "NULL" : std::get<QString>(text).toStdString());
+            const bool isNull = text == sql::SqlValue(nullptr);
+            const std::string name = isNull ? "NULL" : std::get<QString>(text).toStdString();
+            EXPECT_EQ(shortcut, exact) << c.zone << " " << name;
+            if (!isNull) {
+                const auto direct = dueBy(name);
+                EXPECT_EQ(direct ? sql::SqlValue(qint64(*direct ? 1 : 0)) : sql::SqlValue(nullptr), exact) << c.zone << " " << name << " read directly";
+            }
             overdue += exact == sql::SqlValue(qint64(1));
         }
         EXPECT_GT(overdue, 100) << c.zone;
