@@ -111,6 +111,41 @@ TEST_F(ClientDebtQueryTest, OnlyTheMostSelectiveColumnIndexStaysUsable) {
     }
 }
 
+// The statistics read each debt's payments from their index alone; an index lost or changed in
+// the file is built again at the next open.
+TEST_F(ClientDebtQueryTest, TheStatisticsReadPaymentsFromTheirIndexRebuiltAtOpen) {
+    const std::string declared = "CREATE INDEX \"search_index_debt_payment_sums\" ON \"client_debt_transaction_payments\" (\"debt_id\", "
+                                 "\"company_payment_type_name\", \"company_payment_type_id\", \"amount\")";
+    ClientDebtSearchFilter all;
+    all.companyId = "c1";
+    const auto expected = runTask(dao->searchStats(all));
+    EXPECT_EQ(expected.byTypeName, (QList<ClientDebtNamedAmountRecord>{})) << "payment types without names";
+    EXPECT_EQ(expected.systemRepaymentAmount, 0);
+    EXPECT_EQ(expected.totalDebtAmount, 200);
+    const char* const damage[] = {"DROP INDEX \"search_index_debt_payment_sums\"",
+                                  "DROP INDEX \"search_index_debt_payment_sums\"; CREATE INDEX \"search_index_debt_payment_sums\" ON "
+                                  "\"client_debt_transaction_payments\" (\"debt_id\")"};
+    for (const char* change : damage) {
+        dao.reset();
+        closeDb(db);
+        {
+            RawDb raw(dbPath());
+            ASSERT_EQ(raw.exec(change), "") << change;
+        }
+        db = openDb();
+        dao = std::make_unique<ClientDebtDao>(*db);
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.one("select sql from sqlite_master where name = 'search_index_debt_payment_sums'"), declared) << change;
+        std::string plan;
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw.handle(), ("EXPLAIN QUERY PLAN " + ClientDebtDao::debtPaymentSumsSql()).c_str(), -1, &stmt, nullptr), SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)) + std::string("\n");
+        sqlite3_finalize(stmt);
+        EXPECT_NE(plan.find("COVERING INDEX search_index_debt_payment_sums"), std::string::npos) << plan;
+        EXPECT_EQ(runTask(dao->searchStats(all)), expected) << change;
+    }
+}
+
 // The SQL readings of date texts give what the app's own readers give, the fast forms included.
 TEST_F(ClientDebtQueryTest, DateFunctionsReadAsTheAppReads) {
     const std::optional<QString> texts[] = {"2025-03-01 10:00:00", "2025-03-01", "2025-03-05T08:00:00Z", "2025-03-05T08:00:00.123Z",
