@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -135,13 +136,22 @@ struct DebtsFixture {
     }
 };
 
-// The means, and the fastest runs as well: on a shared machine the means carry other people's load.
+// The means, the medians and the fastest runs: on a shared machine the means carry other people's load.
 struct Timings {
     double total = 0;
     double fastest = 1e9;
+    std::vector<double> runs;
     void add(double ms) {
         total += ms;
         fastest = std::min(fastest, ms);
+        runs.push_back(ms);
+    }
+    double median() const {
+        if (runs.empty()) return 0;
+        auto sorted = runs;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     }
 };
 
@@ -149,6 +159,8 @@ void report(benchmark::State& state, const Timings& ours, const Timings& raw) {
     state.counters["repository_ms"] = ours.total / double(state.iterations());
     state.counters["raw_ms"] = raw.total / double(state.iterations());
     state.counters["ratio"] = raw.total > 0 ? ours.total / raw.total : 0;
+    state.counters["repository_median_ms"] = ours.median();
+    state.counters["raw_median_ms"] = raw.median();
     state.counters["repository_min_ms"] = ours.fastest;
     state.counters["raw_min_ms"] = raw.fastest;
 }
@@ -180,7 +192,7 @@ void BM_DebtsSearchStatistics(benchmark::State& state) {
     filter.search = QStringLiteral("ali");
     const QDateTime now(QDate(2025, 6, 1), QTime(12, 0));
     Timings ours, raw;
-    double inMemory = 0;
+    Timings inMemory;
     for (auto _ : state) {
         auto t0 = DebtsClock::now();
         benchmark::DoNotOptimize(tovix::bench::waitFor(f.repository->getClientDebtStats(std::nullopt, filter, std::nullopt)).totalDebtAmount);
@@ -192,10 +204,11 @@ void BM_DebtsSearchStatistics(benchmark::State& state) {
         t0 = DebtsClock::now();
         const auto all = tovix::bench::waitFor(f.repository->getClientDebts(std::nullopt, filter, true, 10, 1, std::nullopt));
         benchmark::DoNotOptimize(tovix::clients_debt::computeDebtStats(all.debts, now).totalDebtAmount);
-        inMemory += tovix::bench::millisecondsSince(t0);
+        inMemory.add(tovix::bench::millisecondsSince(t0));
     }
     report(state, ours, raw);
-    state.counters["in_memory_ms"] = inMemory / double(state.iterations());
+    state.counters["in_memory_ms"] = inMemory.total / double(state.iterations());
+    state.counters["in_memory_median_ms"] = inMemory.median();
 }
 
 }  // namespace

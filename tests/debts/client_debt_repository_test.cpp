@@ -251,6 +251,59 @@ TEST_F(ClientDebtRepositoryTest, StatisticsFromTheStoreEqualTheFiguresOverTheDeb
     EXPECT_EQ(everything.totalOverdueClientsCount, 2);
 }
 
+// Sums whose result depends on the order of adding: the statistics add up as the list runs,
+// newest debt first and each debt's payments as stored (not by payment id or by type), with the
+// payments index and, should it be lost, without it.
+TEST_F(ClientDebtRepositoryTest, StatisticsAddUpInTheListsOrderWithOrWithoutThePaymentsIndex) {
+    const auto pay = [](const QString& id, std::optional<double> amount, std::optional<QString> typeId, std::optional<QString> name) {
+        ClientDebtPaymentRecord p{id, amount, std::nullopt};
+        if (typeId || name) p.paymentType = ClientDebtPaymentTypeRecord{typeId, name, {}};
+        return p;
+    };
+    constexpr double kBig = 1e16;  // above 2^53: adding 1 to it alone is lost
+    auto newest = made("n", 2 * kBig, kBig, "2025-03-06T08:00:00Z", "2025-03-01");
+    newest.customer = ClientDebtCustomerRecord{"cu1", "Ann Lee", {}, {}};
+    auto t1 = transaction("t1", "2025-03-06 10:00:00");
+    t1.payments = {pay("p3", kBig, "cash", "Cash"), pay("p1", -kBig, "cash", "Cash"), pay("p2", 1, "cash", "Cash")};
+    auto t0 = transaction("t0", "2025-03-06 11:00:00");
+    t0.payments = {pay("q2", 0.1, "card", "Card"), pay("q1", 0.2, std::nullopt, "Card"), pay("q0", std::nullopt, "qr", "QR"), pay("q9", 0.7, "", "")};
+    newest.transactions = {t1, t0};
+    auto sameTimeLaterId = made("x", 5, 1, "2025-03-05 09:00:00");
+    auto sameTimeFirstId = made("m", 5, 1, "2025-03-05 09:00:00");
+    auto t2 = transaction("t2", "2025-03-05 10:00:00");
+    t2.payments = {pay("r1", 0.3, "card", "Card"), pay("r2", 1, "cash", "Cash")};
+    sameTimeFirstId.transactions = {t2};
+    auto unreadable = made("u", 7, 0, "soon", "2025-01-01");
+    auto t3 = transaction("t3", "2025-03-01 10:00:00");
+    t3.payments = {pay("s1", 2, "qr", "QR")};
+    unreadable.transactions = {t3};
+    auto noTime = made("v", 9, std::nullopt, {});
+    noTime.createdAt.reset();
+    ASSERT_TRUE(runTask(debts->addBulk({unreadable, sameTimeLaterId, noTime, newest, sameTimeFirstId})));
+
+    const auto check = [&](const char* stage) {
+        for (const char* search : {"", "ann"}) {
+            ClientDebtsFilterEntity filter;
+            if (*search) filter.search = QString::fromUtf8(search);
+            const auto all = runTask(repository->getClientDebts(std::nullopt, filter, true, 10, 1, std::nullopt));
+            EXPECT_EQ(runTask(repository->getClientDebtStats(std::nullopt, filter, std::nullopt)), computeDebtStats(all.debts, now))
+                << stage << " '" << search << "'";
+        }
+        const auto stats = runTask(repository->getClientDebtStats(std::nullopt, {}, std::nullopt));
+        EXPECT_EQ(stats.totalPaidAmount, kBig) << stage << ": 1e16, then 1 and 1, each lost";
+        ASSERT_EQ(stats.totalRepaymentAmountByType.size(), 3) << stage;
+        EXPECT_EQ(stats.totalRepaymentAmountByType[0], (NamedAmount{"Cash", 2})) << stage << ": 1e16 - 1e16 + 1, then 1";
+        EXPECT_EQ(stats.totalRepaymentAmountByType[1].name, "Card") << stage;
+        EXPECT_EQ(stats.totalRepaymentAmountByType[1].amount, (0.1 + 0.2) + 0.3) << stage;
+        EXPECT_EQ(stats.totalRepaymentAmountByType[2], (NamedAmount{"QR", 2})) << stage;
+        EXPECT_EQ(stats.totalSystemRepaymentAmount, 0.2 + 0.7) << stage;
+        EXPECT_EQ(stats.totalOverdueClientsCount, 2) << stage;
+    };
+    check("with the index");
+    runTask(db->run([](sql::Session& s) { s.exec("DROP INDEX \"search_index_debt_payment_sums\""); }));
+    check("without it");
+}
+
 // The page opens on an empty store; the download then writes debts, one of them changed again.
 TEST_F(ClientDebtRepositoryTest, APageOpenedBeforeTheDownloadShowsTheDebtsItStores) {
     ClientDebtsBloc bloc(repository);

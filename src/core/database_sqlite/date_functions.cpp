@@ -91,6 +91,25 @@ void isoTimeMs(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // wall-clock time; its instant lies within a zone offset (under a day) plus a skipped hour of the
 // same wall time read as UTC, and so does the limit's. Wall times more than three days apart
 // therefore compare as their instants do; only those nearer take the exact local reading.
+std::optional<bool> isoTimeAtMostWith(std::string_view t, qint64 limit, const qint64* limitWall) {
+    if (limitWall) {
+        if (const auto f = plainFieldsOf(t)) {
+            constexpr qint64 kBand = 3 * qint64(86400000);
+            const qint64 wall = wallMs(f->date, f->time);
+            if (wall < *limitWall - kBand) return true;
+            if (wall > *limitWall + kBand) return false;
+        }
+    }
+    const auto at = isoReading(t);
+    if (!at) return std::nullopt;
+    return at->toMSecsSinceEpoch() <= limit;
+}
+
+qint64 localWallMs(qint64 ms) {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    return wallMs(local.date(), local.time());
+}
+
 void isoTimeAtMost(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const auto t = textArg(argv[0]);
     if (!t || sqlite3_value_type(argv[1]) != SQLITE_INTEGER) {
@@ -100,25 +119,15 @@ void isoTimeAtMost(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return sqlite3_result_int(ctx, double(at->toMSecsSinceEpoch()) <= sqlite3_value_double(argv[1]) ? 1 : 0);
     }
     const qint64 limit = sqlite3_value_int64(argv[1]);
-    if (const auto f = plainFieldsOf(*t)) {
-        // The limit's wall time, read once a statement: the limit is the same bound value for every row.
-        auto* limitWall = static_cast<qint64*>(sqlite3_get_auxdata(ctx, 1));
-        if (!limitWall) {
-            const QDateTime local = QDateTime::fromMSecsSinceEpoch(limit, Qt::LocalTime);
-            limitWall = new qint64(wallMs(local.date(), local.time()));
-            sqlite3_set_auxdata(ctx, 1, limitWall, [](void* p) { delete static_cast<qint64*>(p); });
-            limitWall = static_cast<qint64*>(sqlite3_get_auxdata(ctx, 1));
-        }
-        if (limitWall) {
-            constexpr qint64 kBand = 3 * qint64(86400000);
-            const qint64 wall = wallMs(f->date, f->time);
-            if (wall < *limitWall - kBand) return sqlite3_result_int(ctx, 1);
-            if (wall > *limitWall + kBand) return sqlite3_result_int(ctx, 0);
-        }
+    // The limit's wall time, read once a statement: the limit is the same bound value for every row.
+    auto* limitWall = static_cast<qint64*>(sqlite3_get_auxdata(ctx, 1));
+    if (!limitWall && plainFieldsOf(*t)) {
+        sqlite3_set_auxdata(ctx, 1, new qint64(localWallMs(limit)), [](void* p) { delete static_cast<qint64*>(p); });
+        limitWall = static_cast<qint64*>(sqlite3_get_auxdata(ctx, 1));
     }
-    const auto at = isoReading(*t);
-    if (!at) return sqlite3_result_null(ctx);
-    sqlite3_result_int(ctx, at->toMSecsSinceEpoch() <= limit ? 1 : 0);
+    const auto atMost = isoTimeAtMostWith(*t, limit, limitWall);
+    if (!atMost) return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, *atMost ? 1 : 0);
 }
 
 void isoDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -136,6 +145,12 @@ void shownDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 }  // namespace
+
+std::optional<qint64> utcTimeMsOf(std::string_view text) { return utcReadingMs(text); }
+
+IsoTimeAtMost::IsoTimeAtMost(qint64 limitMs) : limit_(limitMs), limitWall_(localWallMs(limitMs)) {}
+
+std::optional<bool> IsoTimeAtMost::operator()(std::string_view text) const { return isoTimeAtMostWith(text, limit_, &limitWall_); }
 
 std::optional<QString> shownDateOf(const std::optional<QString>& text) {
     if (!text || text->isEmpty()) return QString();

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 struct sqlite3;
 
@@ -20,6 +21,19 @@ namespace tovix {
 // A server time ("T" or "Z") in this machine's local time, a date, or a local time, written
 // "dd.MM.yyyy"; "" for no text, none when it does not read.
 std::optional<QString> shownDateOf(const std::optional<QString>& text);
+
+// utc_time_ms and iso_time_at_most for callers that read the texts themselves (UTF-8, as stored).
+std::optional<qint64> utcTimeMsOf(std::string_view text);
+class IsoTimeAtMost {
+public:
+    explicit IsoTimeAtMost(qint64 limitMs);
+    // none for a text that does not read
+    std::optional<bool> operator()(std::string_view text) const;
+
+private:
+    qint64 limit_;
+    qint64 limitWall_;
+};
 
 namespace sql {
 

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/migration.h"
 
+#include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/customer_list_dao.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -164,6 +165,7 @@ void beforeOpen(Session& s, const SchemaCatalogue& c, const MigrationHooks& hook
     if (hadVersion) createMissingSchemaEntities(s, c);
     search_index::ensure(s);
     CustomerListDao::ensureListIndex(s);
+    ClientDebtDao::ensureStatsIndex(s);
     if (hooks.backfillNumbers || hooks.backfillLineSearch || hooks.restoreProductImportIntents) {
         s.transaction([&](Session& tx) {
             if (hooks.backfillNumbers) hooks.backfillNumbers(tx);

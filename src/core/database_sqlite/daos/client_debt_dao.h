@@ -64,7 +64,14 @@ public:
     static std::string searchRowsSql(const ClientDebtSearchFilter& filter);
     static ClientDebtSearchPage searchPage(sql::Session& s, const ClientDebtSearchFilter& filter, int limit, int offset);
     static ClientDebtStatsRecord searchStats(sql::Session& s, const ClientDebtSearchFilter& filter);
+    // The statements searchStats runs (the matching debts, then each one's payments), for checks of their plans.
+    static std::string searchStatsSql(const ClientDebtSearchFilter& filter);
+    static std::string debtPaymentSumsSql();
     static ClientDebtCustomerSummaryRecord getCustomerSummary(sql::Session& s, const QString& customerId, const QString& companyId);
+    // An index of each debt's payments by type beside the declared schema, so the statistics read
+    // no payment row. Created when missing or different; its own faults are logged, and the
+    // statistics then read the table.
+    static void ensureStatsIndex(sql::Session& s);
 
 private:
     QCoro::Task<bool> writeAll(QList<ClientDebtSnapshot> snapshots, QString message);

@@ -2,13 +2,20 @@
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
 
+#include "core/database_sqlite/date_functions.h"
 #include "core/database_sqlite/query_helpers.h"
+#include "core/database_sqlite/sql_errors.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/debugging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
 
 #include <algorithm>
 #include <limits>
-#include <map>
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace tovix {
 
@@ -81,6 +88,13 @@ int bindDebtFilter(sql::Statement& stmt, const ClientDebtSearchFilter& f) {
     return i;
 }
 
+// The payments of a debt by type, read alone by the statistics.
+constexpr const char* kPaymentSumsIndexSql =
+    "CREATE INDEX \"search_index_debt_payment_sums\" ON \"client_debt_transaction_payments\" (\"debt_id\", \"company_payment_type_name\", "
+    "\"company_payment_type_id\", \"amount\")";
+
+ClientDebtStatsRecord statsOf(sql::Session& s, const ClientDebtSearchFilter& f);
+
 constexpr const char* kNewestDebtFirst = "utc_time_ms(\"created_at\") DESC NULLS LAST, \"created_at\" ASC, \"id\" ASC";
 
 }  // namespace
@@ -123,77 +137,145 @@ ClientDebtSearchPage ClientDebtDao::searchPage(sql::Session& s, const ClientDebt
     });
 }
 
-// One statement: the matching debts once, in list order; their figures in the first row, then
-// every payment of their repayments, summed here by payment type name and by whether the type has
-// an id (summing them here saves SQLite sorting every payment by its group). A payment's place is
-// its debt's position, then its rowid: a debt's repayments and their payments are written
-// together in their order, so within a debt rowid order is theirs.
+std::string ClientDebtDao::searchStatsSql(const ClientDebtSearchFilter& f) {
+    return "SELECT \"id\", \"amount\", \"paid_amount\", \"customer_id\", \"order_id\", \"repayment_date\", \"created_at\" FROM \"client_debts\" WHERE " +
+           debtFilterSql(f);
+}
+
+std::string ClientDebtDao::debtPaymentSumsSql() {
+    return "SELECT rowid, \"company_payment_type_name\", \"company_payment_type_id\", \"amount\" FROM \"client_debt_transaction_payments\" WHERE "
+           "\"debt_id\" = ?";
+}
+
+// The matching debts in one pass, then each one's payments from their covering index. The sums
+// follow the list's order, newest debt first and a debt's payments in their stored order, so each
+// adds up as it does over the list.
 ClientDebtStatsRecord ClientDebtDao::searchStats(sql::Session& s, const ClientDebtSearchFilter& f) {
-    const std::string sql =
-        "WITH m AS MATERIALIZED (SELECT \"id\", \"amount\", \"paid_amount\", \"customer_id\", \"order_id\", \"repayment_date\", "
-        "row_number() OVER (ORDER BY " + std::string(kNewestDebtFirst) + ") AS pos FROM \"client_debts\" WHERE " + debtFilterSql(f) +
-        ") SELECT 0, NULL, 0, total(\"amount\"), total(\"paid_amount\"), count(DISTINCT coalesce(\"customer_id\", '')), "
-        "count(CASE WHEN coalesce(\"paid_amount\", 0) >= \"amount\" THEN 1 END), "
-        "count(DISTINCT CASE WHEN \"paid_amount\" = 0 THEN coalesce(\"order_id\", '') END), "
-        "count(CASE WHEN coalesce(\"paid_amount\", 0) < \"amount\" AND iso_time_at_most(\"repayment_date\", ?) THEN 1 END), NULL FROM m "
-        "UNION ALL SELECT 1, py.\"company_payment_type_name\", coalesce(py.\"company_payment_type_id\", '') = '', "
-        "py.\"amount\", NULL, NULL, NULL, NULL, NULL, m.pos * 549755813888 + py.rowid "
-        "FROM m JOIN \"client_debt_transaction_payments\" py ON py.\"debt_id\" = m.\"id\"";
-    auto stmt = s.prepare(sql);
-    stmt->bind(bindDebtFilter(*stmt, f), f.nowMs);
+    // One read of the file for every statement, and one state of it.
+    return s.transaction([&](sql::Session& tx) { return statsOf(tx, f); });
+}
+
+namespace {
+
+ClientDebtStatsRecord statsOf(sql::Session& s, const ClientDebtSearchFilter& f) {
+    struct Debt {
+        std::optional<qint64> createdMs;
+        std::optional<std::string> createdAt;
+        std::string id;
+        double amount = 0;
+        double paid = 0;
+    };
+    const IsoTimeAtMost dueBy(f.nowMs);
+    std::vector<Debt> debts;
     ClientDebtStatsRecord out;
-    // The groups as GROUP BY name, system would give them: by the name's bytes, then the flag;
-    // each sum (NULL amounts left out, as total() does) in the order the join reads the payments.
-    struct Group {
-        double amount = 0;
-        qint64 first = std::numeric_limits<qint64>::max();
-    };
-    std::map<std::pair<QByteArray, bool>, Group> groups;
-    std::pair<QByteArray, bool> lastKey;
-    Group* last = nullptr;
-    while (stmt->step()) {
-        if (stmt->int64(0) == 0) {
-            out.totalDebtAmount = stmt->real(3);
-            out.totalPaidAmount = stmt->real(4);
-            out.customerCount = int(stmt->int64(5));
-            out.fullyPaidCount = int(stmt->int64(6));
-            out.nothingPaidOrderCount = int(stmt->int64(7));
-            out.overdueCount = int(stmt->int64(8));
-            continue;
+    {
+        std::unordered_set<std::string> customers, unpaidOrders;
+        auto stmt = s.prepare(ClientDebtDao::searchStatsSql(f));
+        bindDebtFilter(*stmt, f);
+        while (stmt->step()) {
+            Debt d;
+            d.id = std::string(stmt->utf8(0));
+            d.amount = stmt->real(1);
+            const bool paidKnown = !stmt->isNull(2);
+            d.paid = paidKnown ? stmt->real(2) : 0;
+            customers.emplace(stmt->utf8(3));
+            if (d.paid >= d.amount) ++out.fullyPaidCount;
+            if (paidKnown && d.paid == 0) unpaidOrders.emplace(stmt->utf8(4));
+            if (d.paid < d.amount && !stmt->isNull(5) && dueBy(stmt->utf8(5)).value_or(false)) ++out.overdueCount;
+            const bool createdKnown = !stmt->isNull(6);
+            const std::string_view created = stmt->utf8(6);
+            if (createdKnown) d.createdAt = std::string(created);
+            d.createdMs = utcTimeMsOf(created);
+            debts.push_back(std::move(d));
         }
-        // Payment types repeat from row to row: the last group is looked up only when the key changes.
-        const std::string_view name = stmt->isNull(1) ? std::string_view() : stmt->utf8(1);
-        const bool system = stmt->int64(2) != 0;
-        if (!last || lastKey.second != system || std::string_view(lastKey.first.constData(), std::size_t(lastKey.first.size())) != name) {
-            lastKey = {QByteArray(name.data(), qsizetype(name.size())), system};
-            last = &groups[lastKey];
-        }
-        if (!stmt->isNull(3)) last->amount += stmt->real(3);
-        last->first = std::min(last->first, stmt->int64(9));
+        out.customerCount = int(customers.size());
+        out.nothingPaidOrderCount = int(unpaidOrders.size());
     }
-    struct Named {
-        QString name;
+
+    // The list's order: the creation time read as UTC newest first, unreadable times last, then
+    // the creation text (none first) and the id.
+    std::vector<const Debt*> ordered;
+    ordered.reserve(debts.size());
+    for (const auto& d : debts) ordered.push_back(&d);
+    std::sort(ordered.begin(), ordered.end(), [](const Debt* a, const Debt* b) {
+        if (a->createdMs.has_value() != b->createdMs.has_value()) return a->createdMs.has_value();
+        if (a->createdMs && *a->createdMs != *b->createdMs) return *a->createdMs > *b->createdMs;
+        if (a->createdAt != b->createdAt) return a->createdAt < b->createdAt;
+        return a->id < b->id;
+    });
+
+    struct Payment {
+        qint64 rowid = 0;
+        int group = -1;  // the payment type name's; -1 for none
+        bool system = false;
         double amount = 0;
-        qint64 first = 0;
     };
-    QList<Named> named;
-    for (const auto& [key, group] : groups) {
-        const QString name = QString::fromUtf8(key.first);
-        const double amount = group.amount;
-        if (key.second) out.systemRepaymentAmount += amount;
-        if (name.isEmpty()) continue;
-        out.namedRepaymentAmount += amount;
-        auto it = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.name == name; });
-        if (it == named.end()) {
-            named.push_back({name, amount, group.first});
-        } else {
-            it->amount += amount;
-            it->first = std::min(it->first, group.first);
+    std::vector<std::string> groupNames;
+    std::vector<double> byGroup;
+    std::vector<int> groupOrder;
+    std::vector<Payment> payments;
+    int lastGroup = -1;
+    auto stmt = s.prepare(ClientDebtDao::debtPaymentSumsSql());
+    for (const Debt* d : ordered) {
+        out.totalDebtAmount += d->amount;
+        out.totalPaidAmount += d->paid;
+        sqlite3_stmt* raw = stmt->handle();
+        sqlite3_reset(raw);
+        sqlite3_bind_text(raw, 1, d->id.data(), int(d->id.size()), SQLITE_STATIC);
+        payments.clear();
+        while (stmt->step()) {
+            Payment p;
+            p.rowid = stmt->int64(0);
+            const std::string_view name = stmt->utf8(1);
+            if (!name.empty()) {
+                // Payment types repeat from row to row, and they are few.
+                if (lastGroup < 0 || groupNames[std::size_t(lastGroup)] != name) {
+                    const auto it = std::find(groupNames.begin(), groupNames.end(), name);
+                    lastGroup = int(it - groupNames.begin());
+                    if (it == groupNames.end()) {
+                        groupNames.emplace_back(name);
+                        byGroup.push_back(0);
+                    }
+                }
+                p.group = lastGroup;
+            }
+            p.system = stmt->utf8(2).empty();
+            p.amount = stmt->isNull(3) ? 0 : stmt->real(3);
+            // The index gives a debt's payments by type; their stored order is their rowid's.
+            auto at = payments.end();
+            while (at != payments.begin() && (at - 1)->rowid > p.rowid) --at;
+            payments.insert(at, p);
+        }
+        for (const auto& p : payments) {
+            if (p.group >= 0) {
+                out.namedRepaymentAmount += p.amount;
+                double& sum = byGroup[std::size_t(p.group)];
+                if (std::find(groupOrder.begin(), groupOrder.end(), p.group) == groupOrder.end()) groupOrder.push_back(p.group);
+                sum += p.amount;
+            }
+            if (p.system) out.systemRepaymentAmount += p.amount;
         }
     }
-    std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.first < b.first; });
-    for (const auto& n : named) out.byTypeName.push_back({n.name, n.amount});
+    for (const int g : groupOrder) out.byTypeName.push_back({QString::fromUtf8(groupNames[std::size_t(g)]), byGroup[std::size_t(g)]});
     return out;
+}
+
+}  // namespace
+
+void ClientDebtDao::ensureStatsIndex(sql::Session& s) {
+    try {
+        const auto stored = s.scalar("SELECT \"sql\" FROM sqlite_master WHERE \"type\" = 'index' AND \"name\" = 'search_index_debt_payment_sums'");
+        const auto* text = stored ? std::get_if<QString>(&*stored) : nullptr;
+        if (text && *text == QLatin1String(kPaymentSumsIndexSql)) return;
+        s.transaction([](sql::Session& tx) {
+            tx.exec("DROP INDEX IF EXISTS \"search_index_debt_payment_sums\"");
+            tx.exec(kPaymentSumsIndexSql);
+        });
+    } catch (...) {
+        auto error = std::current_exception();
+        if (sql::describesUnusableDatabaseFile(error)) throw;
+        Log::e(QStringLiteral("TovixSqliteDatabase: the debt payments index could not be built, the statistics read the table"), error);
+    }
 }
 
 ClientDebtCustomerSummaryRecord ClientDebtDao::getCustomerSummary(sql::Session& s, const QString& customerId, const QString& companyId) {

@@ -111,6 +111,41 @@ TEST_F(ClientDebtQueryTest, OnlyTheMostSelectiveColumnIndexStaysUsable) {
     }
 }
 
+// The statistics read each debt's payments from their index alone; an index lost or changed in
+// the file is built again at the next open.
+TEST_F(ClientDebtQueryTest, TheStatisticsReadPaymentsFromTheirIndexRebuiltAtOpen) {
+    const std::string declared = "CREATE INDEX \"search_index_debt_payment_sums\" ON \"client_debt_transaction_payments\" (\"debt_id\", "
+                                 "\"company_payment_type_name\", \"company_payment_type_id\", \"amount\")";
+    ClientDebtSearchFilter all;
+    all.companyId = "c1";
+    const auto expected = runTask(dao->searchStats(all));
+    EXPECT_EQ(expected.byTypeName, (QList<ClientDebtNamedAmountRecord>{})) << "payment types without names";
+    EXPECT_EQ(expected.systemRepaymentAmount, 0);
+    EXPECT_EQ(expected.totalDebtAmount, 200);
+    const char* const damage[] = {"DROP INDEX \"search_index_debt_payment_sums\"",
+                                  "DROP INDEX \"search_index_debt_payment_sums\"; CREATE INDEX \"search_index_debt_payment_sums\" ON "
+                                  "\"client_debt_transaction_payments\" (\"debt_id\")"};
+    for (const char* change : damage) {
+        dao.reset();
+        closeDb(db);
+        {
+            RawDb raw(dbPath());
+            ASSERT_EQ(raw.exec(change), "") << change;
+        }
+        db = openDb();
+        dao = std::make_unique<ClientDebtDao>(*db);
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.one("select sql from sqlite_master where name = 'search_index_debt_payment_sums'"), declared) << change;
+        std::string plan;
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw.handle(), ("EXPLAIN QUERY PLAN " + ClientDebtDao::debtPaymentSumsSql()).c_str(), -1, &stmt, nullptr), SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)) + std::string("\n");
+        sqlite3_finalize(stmt);
+        EXPECT_NE(plan.find("COVERING INDEX search_index_debt_payment_sums"), std::string::npos) << plan;
+        EXPECT_EQ(runTask(dao->searchStats(all)), expected) << change;
+    }
+}
+
 // The SQL readings of date texts give what the app's own readers give, the fast forms included.
 TEST_F(ClientDebtQueryTest, DateFunctionsReadAsTheAppReads) {
     const std::optional<QString> texts[] = {"2025-03-01 10:00:00", "2025-03-01", "2025-03-05T08:00:00Z", "2025-03-05T08:00:00.123Z",
@@ -128,6 +163,9 @@ TEST_F(ClientDebtQueryTest, DateFunctionsReadAsTheAppReads) {
         const auto shown = shownDateOf(text);
         const std::string name = text.value_or("NULL").toStdString();
         EXPECT_EQ(std::get<0>(row), ms(parseDateTimeUtc(text))) << name;
+        const QByteArray bytes = text.value_or(QString()).toUtf8();
+        const auto direct = utcTimeMsOf(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        EXPECT_EQ(direct ? sql::SqlValue(*direct) : sql::SqlValue(nullptr), std::get<0>(row)) << name << " read directly";
         EXPECT_EQ(std::get<1>(row), ms(iso)) << name;
         EXPECT_EQ(std::get<2>(row), iso ? sql::SqlValue(iso->date().toString(Qt::ISODate)) : sql::SqlValue(nullptr)) << name;
         EXPECT_EQ(std::get<3>(row), shown ? sql::SqlValue(*shown) : sql::SqlValue(nullptr)) << name;
@@ -180,9 +218,17 @@ TEST_F(ClientDebtQueryTest, TheOverdueShortcutComparesAsTheLocalReading) {
             return out;
         }));
         ASSERT_EQ(rows.size(), texts.size());
+        // The same test made directly, as the statistics make it over the texts they read.
+        const IsoTimeAtMost dueBy(limit);
         int overdue = 0;
         for (const auto& [text, shortcut, exact] : rows) {
-            EXPECT_EQ(shortcut, exact) << c.zone << " " << (text == sql::SqlValue(nullptr) ? "NULL" : std::get<QString>(text).toStdString());
+            const bool isNull = text == sql::SqlValue(nullptr);
+            const std::string name = isNull ? "NULL" : std::get<QString>(text).toStdString();
+            EXPECT_EQ(shortcut, exact) << c.zone << " " << name;
+            if (!isNull) {
+                const auto direct = dueBy(name);
+                EXPECT_EQ(direct ? sql::SqlValue(qint64(*direct ? 1 : 0)) : sql::SqlValue(nullptr), exact) << c.zone << " " << name << " read directly";
+            }
             overdue += exact == sql::SqlValue(qint64(1));
         }
         EXPECT_GT(overdue, 100) << c.zone;
