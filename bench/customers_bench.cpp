@@ -14,11 +14,15 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -171,28 +175,67 @@ void BM_Statistics(benchmark::State& state) {
     state.counters["ratio"] = raw > 0 ? ours / raw : 0;
 }
 
+// The peak resident size since the last reset, in MiB; freed heap is given back first, so
+// that the next peak is not hidden in memory kept from earlier cases.
+double peakMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+void resetPeak() {
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// The export as the page runs it (slices read, each written into the file on a pool thread
+// while the next is read, the file finished at the end), then the same cells through the writer
+// alone. Each peak counts from before its input was made.
 void BM_ExportAll(benchmark::State& state) {
     auto& f = fixture();
     const auto columns = tovix::customers_list::allCustomersListColumns();
     for (auto _ : state) {
+        resetPeak();
+        double base = peakMiB();
         auto t0 = Clock::now();
-        const auto customers = tovix::bench::waitFor(f.repository->getAllCustomers({}));
+        const tovix::customers_list::CustomersXlsxExporter exporter(nullptr);
+        auto sheet = exporter.openSheet(columns);
+        tovix::bench::waitFor(tovix::customers_list::writeCustomersExport(f.repository, {}, sheet));
         const double reading = tovix::bench::millisecondsSince(t0);
-        const auto book = tovix::customers_list::CustomersXlsxExporter::build(customers, columns);
-        const double building = tovix::bench::millisecondsSince(t0) - reading;
-        benchmark::DoNotOptimize(book.encode().size());
+        const QByteArray bytes = tovix::customers_list::CustomersXlsxExporter::encodeSheet(std::exchange(sheet, {}));
         const double ours = tovix::bench::millisecondsSince(t0);
-        state.counters["read_s"] = reading / 1000;
-        state.counters["cells_s"] = building / 1000;
-        // The writer alone over the same cells.
-        tovix::XlsxWorkbook copy;
-        copy.addSheet(book.sheets().first().name).rows = book.sheets().first().rows;
+        const double oursMiB = peakMiB() - base;
+        benchmark::DoNotOptimize(bytes.size());
+
+        // The writer alone over the same cells, made from the whole list first.
+        resetPeak();
+        base = peakMiB();
+        QList<QList<tovix::XlsxCell>> cells;
+        {
+            const auto customers = tovix::bench::waitFor(f.repository->getAllCustomers({}));
+            cells = tovix::customers_list::CustomersXlsxExporter::build(customers, columns).sheets().first().rows;
+        }
+        resetPeak();
         t0 = Clock::now();
-        benchmark::DoNotOptimize(copy.encode().size());
+        QByteArray alone;
+        {
+            tovix::XlsxWorkbook copy;
+            copy.addSheet(QStringLiteral("Customers")).rows = std::exchange(cells, {});
+            alone = copy.encode();
+        }
         const double writer = tovix::bench::millisecondsSince(t0);
+        const double writerMiB = peakMiB() - base;
+        benchmark::DoNotOptimize(alone.size());
+        state.counters["read_and_rows_s"] = reading / 1000;
         state.counters["export_s"] = ours / 1000;
         state.counters["writer_s"] = writer / 1000;
         state.counters["ratio"] = writer > 0 ? ours / writer : 0;
+        state.counters["export_peak_mib"] = oursMiB;
+        state.counters["writer_peak_mib"] = writerMiB;
+        state.counters["bytes_equal_size"] = bytes.size() == alone.size() ? 1 : 0;
     }
 }
 

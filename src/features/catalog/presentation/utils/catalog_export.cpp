@@ -1,6 +1,7 @@
 #include "features/catalog/presentation/utils/catalog_export.h"
 
 #include "core/async/async.h"
+#include "core/async/pool_sequence.h"
 #include "core/localization/translator.h"
 #include "core/utils/state_error.h"
 #include "features/catalog/domain/repository/catalog_repository.h"
@@ -362,31 +363,23 @@ QList<XlsxProductEntity> CatalogRowShape::rowsOf(const QList<CatalogExportProduc
 
 namespace {
 
-// The slices' rows are written one slice after another; `last` is the write still running.
+// The slices' rows are written one slice after another, each while the next slice is read.
 struct ExportPipeline {
     CatalogRowShape shape;
     std::shared_ptr<CatalogXlsxSheet> sheet;
-    std::optional<QCoro::Task<void>> last;
+    async::PoolSequence writes;
 };
 
-QCoro::Task<void> awaitLastWrite(std::shared_ptr<ExportPipeline> p) {
-    if (!p->last) co_return;
-    QCoro::Task<void> last = std::move(*p->last);
-    p->last.reset();
-    co_await std::move(last);
-}
-
 QCoro::Task<void> writeSlice(std::shared_ptr<ExportPipeline> p, QList<CatalogExportProductEntity> slice) {
-    auto waiting = awaitLastWrite(p);
-    co_await std::move(waiting);
-    p->last = async::runInPool([p, slice = std::move(slice)] { p->sheet->append(p->shape.rowsOf(slice)); });
+    auto adding = p->writes.add([p, slice = std::move(slice)] { p->sheet->append(p->shape.rowsOf(slice)); });
+    co_await std::move(adding);
 }
 
 }  // namespace
 
 QCoro::Task<void> writeCatalogExport(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter filter, CatalogRowShape shape,
                                      std::shared_ptr<CatalogXlsxSheet> sheet) {
-    auto pipeline = std::make_shared<ExportPipeline>(ExportPipeline{std::move(shape), std::move(sheet), std::nullopt});
+    auto pipeline = std::make_shared<ExportPipeline>(ExportPipeline{std::move(shape), std::move(sheet), {}});
     std::exception_ptr failure;
     try {
         auto reading = repository->downloadTableSlices(std::move(filter), [pipeline](QList<CatalogExportProductEntity> slice) {
@@ -398,7 +391,7 @@ QCoro::Task<void> writeCatalogExport(std::shared_ptr<CatalogRepository> reposito
     }
     // The write under way finishes in any case; a failed read wins over a failed write.
     try {
-        auto waiting = awaitLastWrite(pipeline);
+        auto waiting = pipeline->writes.drain();
         co_await std::move(waiting);
     } catch (...) {
         if (!failure) failure = std::current_exception();
