@@ -235,7 +235,8 @@ void BM_ExportAll(benchmark::State& state) {
         state.counters["ratio"] = writer > 0 ? ours / writer : 0;
         state.counters["export_peak_mib"] = oursMiB;
         state.counters["writer_peak_mib"] = writerMiB;
-        state.counters["bytes_equal_size"] = bytes.size() == alone.size() ? 1 : 0;
+        state.counters["export_mib"] = double(bytes.size()) / (1024 * 1024);
+        state.counters["writer_mib"] = double(alone.size()) / (1024 * 1024);
     }
 }
 
