@@ -185,15 +185,16 @@ double peakMiB() {
     }
     return 0;
 }
-void resetPeak() {
-    malloc_trim(0);
+void resetPeak(bool giveBack = true) {
+    if (giveBack) malloc_trim(0);
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 // The export as the page runs it (slices read, each written into the file on a pool thread
 // while the next is read, the file finished at the end), then the same cells through the writer
-// alone. Each peak counts from before its input was made.
+// alone. Each peak counts from before its input was made (the writer's is a lower bound: it
+// reuses heap the export freed).
 void BM_ExportAll(benchmark::State& state) {
     auto& f = fixture();
     const auto columns = tovix::customers_list::allCustomersListColumns();
@@ -218,7 +219,8 @@ void BM_ExportAll(benchmark::State& state) {
             const auto customers = tovix::bench::waitFor(f.repository->getAllCustomers({}));
             cells = tovix::customers_list::CustomersXlsxExporter::build(customers, columns).sheets().first().rows;
         }
-        resetPeak();
+        // No heap given back here: the writer reuses what the export freed, as it always did.
+        resetPeak(false);
         t0 = Clock::now();
         QByteArray alone;
         {
