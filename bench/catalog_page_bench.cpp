@@ -306,9 +306,12 @@ void BM_CatalogExportAll(benchmark::State& state) {
         resetPeak();
         const double beforeCellsMiB = residentMiB();
         qsizetype count = 0;
+        double recordsMs = 0;
         QList<QList<XlsxCell>> cells;
         {
+            const auto reading = PageClock::now();
             const QList<CatalogExportProductEntity> records = settle(s.repository->downloadTable(CatalogSearchFilter{}));
+            recordsMs = msFrom(reading);
             count = records.size();
             const QList<XlsxProductEntity> again = productsAcrossShops(records, context);
             cells = GenerateXlsxForCatalogTable::buildWorkbook(again, columns, false, headers).sheets().first().rows;
@@ -339,7 +342,9 @@ void BM_CatalogExportAll(benchmark::State& state) {
         }
         const double bareMs = msFrom(t);
         const double bareMiB = peakMiB() - beforeCellsMiB;
-        std::printf("  the workbook alone, split: rows written %.2f s, file made %.2f s\n", rowsMs / 1000, finishMs / 1000);
+        std::printf("  the records alone read in %.2f s; the workbook alone, split: rows written %.2f s, file made %.2f s\n", recordsMs / 1000,
+                    rowsMs / 1000, finishMs / 1000);
+        state.counters["records_read_s"] = recordsMs / 1000;
 
         state.counters["rows"] = double(count);
         state.counters["read_s"] = readMs / 1000;

@@ -242,17 +242,20 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
         // its place in the array.
         const QString idArray = slice_reads::idArrayOf(ids);
         ExportSlots customers(std::size_t(ids.size()));
+        std::vector<std::pair<qint64, std::size_t>> found;
+        found.reserve(std::size_t(ids.size()));
         {
             auto stmt = tx.prepare(
                 "SELECT j.\"key\", c.\"external_id\", c.\"first_name\", c.\"last_name\", c.\"middle_name\", c.\"gender\", "
                 "c.\"purchase_amount\", c.\"balance\", c.\"debt_amount\", c.\"first_purchase_date\", c.\"last_purchase_date\", "
                 "c.\"date_of_birth\", c.\"created_at\", c.\"has_registered_shop\", c.\"registered_shop_name\", "
-                "c.\"has_phone_numbers\", c.\"has_cards\", c.\"created_offline\", c.\"server_confirmed_at_ms\" "
+                "c.\"has_phone_numbers\", c.\"has_cards\", c.\"created_offline\", c.\"server_confirmed_at_ms\", c.rowid "
                 "FROM json_each(?) j CROSS JOIN \"customers\" c ON c.\"id\" = j.\"value\"");
             stmt->bind(1, idArray);
             while (stmt->step()) {
                 const auto place = std::size_t(stmt->int64(0));
                 if (place >= customers.size()) continue;
+                found.emplace_back(stmt->int64(19), place);
                 CustomerSnapshot& c = customers[place].emplace();
                 c.id = ids.at(qsizetype(place));
                 c.externalId = textOrNone(*stmt, 1);
@@ -274,13 +277,14 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
                 if (!stmt->isNull(18)) c.serverConfirmedAtMs = stmt->int64(18);
             }
         }
+        const slice_reads::StoredOrder order = slice_reads::storedOrderOf(ids, std::move(found));
         slice_reads::childRowsInStoredOrder(
-            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", idArray, customers, [](const sql::Statement& r) { return r.text(2); },
+            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", order, customers, [](const sql::Statement& r) { return r.text(2); },
             [](CustomerSnapshot& c, QString phone) {
                 if (c.phoneNumbers) c.phoneNumbers->push_back(std::move(phone));
             });
         slice_reads::childRowsInStoredOrder(
-            tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", "customer_id", idArray, customers,
+            tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", "customer_id", order, customers,
             [](const sql::Statement& r) {
                 return CustomerCardRecord{std::nullopt, textOrNone(r, 2), textOrNone(r, 3),
                                           r.isNull(4) ? std::nullopt : std::optional<bool>(r.int64(4) != 0)};
@@ -289,7 +293,7 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
                 if (c.cards) c.cards->push_back(std::move(card));
             });
         slice_reads::childRowsInStoredOrder(
-            tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", "customer_id", idArray, customers,
+            tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", "customer_id", order, customers,
             [](const sql::Statement& r) { return CustomerGroupRecord{r.text(2), textOrNone(r, 3), textOrNone(r, 4)}; },
             [](CustomerSnapshot& c, CustomerGroupRecord group) {
                 if (!c.groups) c.groups = QList<CustomerGroupRecord>{};

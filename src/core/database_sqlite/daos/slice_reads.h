@@ -55,14 +55,38 @@ inline std::optional<double> realOrNone(const sql::Statement& stmt, int column) 
     return stmt.real(column);
 }
 
+// The ids of a slice's found records in the order of their own rowids, with each one's place in
+// the slice. Child rows are stored in about the order their records were, so looking them up in
+// this order walks each table's pages forward instead of jumping about the file.
+struct StoredOrder {
+    QString idArray;
+    std::vector<std::size_t> places;  // by position in idArray
+};
+
+// `found` holds (rowid, place) of each record read.
+inline StoredOrder storedOrderOf(const QStringList& ids, std::vector<std::pair<qint64, std::size_t>> found) {
+    std::sort(found.begin(), found.end());
+    StoredOrder out;
+    QStringList ordered;
+    ordered.reserve(qsizetype(found.size()));
+    out.places.reserve(found.size());
+    for (const auto& [rowid, place] : found) {
+        ordered.push_back(ids.at(qsizetype(place)));
+        out.places.push_back(place);
+    }
+    out.idArray = idArrayOf(ordered);
+    return out;
+}
+
 // `SELECT place, rowid, <columns>` (columns read from column 2 on) of the rows of `table` whose
 // `keyColumn` holds one of the ids; `add(record, row)` takes each row `read` makes for a record
 // the slice holds (`records[place]`, empty where the id had none), record by record and a
-// record's rows in stored (rowid) order. They come in key order: sorting them here costs less
+// record's rows in stored (rowid) order. They come in lookup order: sorting them here costs less
 // than a sort in SQL.
+// The ids go in as `order` lists them.
 template <class Record, class Read, class Add>
 void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn,
-                            const QString& idArray, std::vector<std::optional<Record>>& records, Read read, Add add) {
+                            const StoredOrder& order, std::vector<std::optional<Record>>& records, Read read, Add add) {
     using Row = std::decay_t<decltype(read(std::declval<const sql::Statement&>()))>;
     struct Found {
         std::size_t place;
@@ -72,9 +96,11 @@ void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const s
     std::vector<Found> found;
     auto stmt = s.prepare("SELECT j.\"key\", c.rowid, " + columns + " FROM json_each(?) j CROSS JOIN \"" + table + "\" c ON c.\"" + keyColumn +
                           "\" = j.\"value\"");
-    stmt->bind(1, idArray);
+    stmt->bind(1, order.idArray);
     while (stmt->step()) {
-        const auto place = std::size_t(stmt->int64(0));
+        const auto at = std::size_t(stmt->int64(0));
+        if (at >= order.places.size()) continue;
+        const std::size_t place = order.places[at];
         if (place < records.size() && records[place]) found.push_back({place, stmt->int64(1), read(*stmt)});
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.place != b.place ? a.place < b.place : a.rowid < b.rowid; });
