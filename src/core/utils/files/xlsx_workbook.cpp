@@ -93,8 +93,10 @@ struct XlsxWriter::Book {
         format_set_bg_color(heading, 0xD0D0D0);
         format_set_font_color(heading, LXW_COLOR_BLACK);
     }
+    // A workbook left unfinished (a cancelled save, a failed read) is only freed: closing would
+    // encode and write all of it for nothing.
     ~Book() {
-        if (wb) workbook_close(wb);
+        if (wb) lxw_workbook_free(wb);
     }
 
     // Column widths follow the longest text of each column, set once its sheet is written.
