@@ -240,22 +240,20 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
     return s.transaction([&](sql::Session& tx) {
         // The slice's ids go in once per statement as a JSON array; a row names its customer by
         // its place in the array.
-        const QString idArray = slice_reads::idArrayOf(ids);
+        const slice_reads::KeyOrder order = slice_reads::keyOrderOf(ids);
         ExportSlots customers(std::size_t(ids.size()));
-        std::vector<std::pair<qint64, std::size_t>> found;
-        found.reserve(std::size_t(ids.size()));
         {
             auto stmt = tx.prepare(
                 "SELECT j.\"key\", c.\"external_id\", c.\"first_name\", c.\"last_name\", c.\"middle_name\", c.\"gender\", "
                 "c.\"purchase_amount\", c.\"balance\", c.\"debt_amount\", c.\"first_purchase_date\", c.\"last_purchase_date\", "
                 "c.\"date_of_birth\", c.\"created_at\", c.\"has_registered_shop\", c.\"registered_shop_name\", "
-                "c.\"has_phone_numbers\", c.\"has_cards\", c.\"created_offline\", c.\"server_confirmed_at_ms\", c.rowid "
+                "c.\"has_phone_numbers\", c.\"has_cards\", c.\"created_offline\", c.\"server_confirmed_at_ms\" "
                 "FROM json_each(?) j CROSS JOIN \"customers\" c ON c.\"id\" = j.\"value\"");
-            stmt->bind(1, idArray);
+            stmt->bind(1, order.idArray);
             while (stmt->step()) {
-                const auto place = std::size_t(stmt->int64(0));
-                if (place >= customers.size()) continue;
-                found.emplace_back(stmt->int64(19), place);
+                const auto at = std::size_t(stmt->int64(0));
+                if (at >= order.places.size()) continue;
+                const std::size_t place = order.places[at];
                 CustomerSnapshot& c = customers[place].emplace();
                 c.id = ids.at(qsizetype(place));
                 c.externalId = textOrNone(*stmt, 1);
@@ -277,7 +275,6 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
                 if (!stmt->isNull(18)) c.serverConfirmedAtMs = stmt->int64(18);
             }
         }
-        const slice_reads::StoredOrder order = slice_reads::storedOrderOf(ids, std::move(found));
         slice_reads::childRowsInStoredOrder(
             tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", order, customers, [](const sql::Statement& r) { return r.text(2); },
             [](CustomerSnapshot& c, QString phone) {

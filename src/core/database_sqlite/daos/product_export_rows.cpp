@@ -37,19 +37,17 @@ using Slots = std::vector<std::optional<ProductExportRecord>>;
 QList<ProductExportRecord> readSlice(sql::Session& s, const QStringList& ids) {
     QList<ProductExportRecord> out;
     if (ids.isEmpty()) return out;
-    const QString idArray = slice_reads::idArrayOf(ids);
+    const slice_reads::KeyOrder order = slice_reads::keyOrderOf(ids);
     Slots records(std::size_t(ids.size()));
-    std::vector<std::pair<qint64, std::size_t>> found;
-    found.reserve(std::size_t(ids.size()));
     {
         auto products = s.prepare(
-            "SELECT j.key, p.name, p.sku, p.barcode, p.brand_name, p.measurement_unit_name, p.rowid FROM json_each(?) j "
+            "SELECT j.key, p.name, p.sku, p.barcode, p.brand_name, p.measurement_unit_name FROM json_each(?) j "
             "CROSS JOIN products p ON p.id = j.value");
-        products->bind(1, idArray);
+        products->bind(1, order.idArray);
         while (products->step()) {
-            const auto place = std::size_t(products->int64(0));
-            if (place >= records.size()) continue;
-            found.emplace_back(products->int64(6), place);
+            const auto at = std::size_t(products->int64(0));
+            if (at >= order.places.size()) continue;
+            const std::size_t place = order.places[at];
             ProductExportRecord& p = records[place].emplace();
             p.id = ids.at(qsizetype(place));
             p.name = textOrNone(*products, 1);
@@ -59,7 +57,6 @@ QList<ProductExportRecord> readSlice(sql::Session& s, const QStringList& ids) {
             p.measurementUnitName = textOrNone(*products, 5);
         }
     }
-    const slice_reads::StoredOrder order = slice_reads::storedOrderOf(ids, std::move(found));
     ShopIds shops;
     // Each child row goes to its product's list.
     const auto into = [](auto member) {

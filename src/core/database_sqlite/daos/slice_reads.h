@@ -55,25 +55,25 @@ inline std::optional<double> realOrNone(const sql::Statement& stmt, int column) 
     return stmt.real(column);
 }
 
-// The ids of a slice's found records in the order of their own rowids, with each one's place in
-// the slice. Child rows are stored in about the order their records were, so looking them up in
-// this order walks each table's pages forward instead of jumping about the file.
-struct StoredOrder {
+// A slice's ids in key order, with each one's place in the slice: looked up in this order, the
+// key index is walked forward instead of jumping about it. Repeats stay, one entry each.
+struct KeyOrder {
     QString idArray;
     std::vector<std::size_t> places;  // by position in idArray
 };
 
-// `found` holds (rowid, place) of each record read.
-inline StoredOrder storedOrderOf(const QStringList& ids, std::vector<std::pair<qint64, std::size_t>> found) {
-    std::sort(found.begin(), found.end());
-    StoredOrder out;
+inline KeyOrder keyOrderOf(const QStringList& ids) {
+    // The store compares ids as UTF-8 bytes; code-unit order differs only beyond the basic
+    // plane, which only costs locality, never a row.
+    KeyOrder out;
+    out.places.resize(std::size_t(ids.size()));
+    for (std::size_t i = 0; i < out.places.size(); ++i) out.places[i] = i;
+    std::stable_sort(out.places.begin(), out.places.end(), [&ids](std::size_t a, std::size_t b) {
+        return QStringView(ids.at(qsizetype(a))).compare(QStringView(ids.at(qsizetype(b)))) < 0;
+    });
     QStringList ordered;
-    ordered.reserve(qsizetype(found.size()));
-    out.places.reserve(found.size());
-    for (const auto& [rowid, place] : found) {
-        ordered.push_back(ids.at(qsizetype(place)));
-        out.places.push_back(place);
-    }
+    ordered.reserve(ids.size());
+    for (const std::size_t place : out.places) ordered.push_back(ids.at(qsizetype(place)));
     out.idArray = idArrayOf(ordered);
     return out;
 }
@@ -86,7 +86,7 @@ inline StoredOrder storedOrderOf(const QStringList& ids, std::vector<std::pair<q
 // The ids go in as `order` lists them.
 template <class Record, class Read, class Add>
 void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn,
-                            const StoredOrder& order, std::vector<std::optional<Record>>& records, Read read, Add add) {
+                            const KeyOrder& order, std::vector<std::optional<Record>>& records, Read read, Add add) {
     using Row = std::decay_t<decltype(read(std::declval<const sql::Statement&>()))>;
     struct Found {
         std::size_t place;
