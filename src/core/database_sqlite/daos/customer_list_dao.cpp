@@ -238,8 +238,8 @@ QList<CustomerSnapshot> CustomerListDao::searchAll(sql::Session& s, const Custom
 QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const QStringList& ids) {
     if (ids.isEmpty()) return {};
     return s.transaction([&](sql::Session& tx) {
-        // The slice's ids go in once per statement as a JSON array; a row names its customer by
-        // its place in the array.
+        // The slice's ids go in once per statement as a JSON array in key order; a row names its
+        // customer by its place there.
         const slice_reads::KeyOrder order = slice_reads::keyOrderOf(ids);
         ExportSlots customers(std::size_t(ids.size()));
         {
