@@ -278,10 +278,10 @@ QList<CatalogXlsxColumn> exportColumns() {
     return xlsxColumnsOf(options, 1, false);
 }
 
-// The export as the page runs it, each stage's input freed once the next is made (records,
-// rows, sheet, bytes), then the same cells put through the workbook alone. Both peaks count from
-// before their input was made: the export's from before the read, the workbook's from before its
-// cells were copied out.
+// The export as the page runs it (slices read, their rows made and written into the file on a
+// pool thread while the next slice is read, the file finished at the end), then the same cells
+// put through the workbook alone. Both peaks count from before their input was made: the
+// export's from before the read, the workbook's from before its cells were copied out.
 void BM_CatalogExportAll(benchmark::State& state) {
     auto& s = pageStore();
     for (auto _ : state) {
@@ -293,26 +293,44 @@ void BM_CatalogExportAll(benchmark::State& state) {
             if (!isPerShopColumn(type)) context.valueColumns.insert(int(type));
         }
         const QList<CatalogXlsxColumn> columns = exportColumns();
-        const QStringList headers = GenerateXlsxForCatalogTable::headers(columns, false);
-        QList<CatalogExportProductEntity> records = settle(s.repository->downloadTable(CatalogSearchFilter{}));
+        const GenerateXlsxForCatalogTable generator(nullptr);
+        std::shared_ptr<CatalogXlsxSheet> sheet = generator.openSheet(columns, false);
+        settle(writeCatalogExport(s.repository, CatalogSearchFilter{}, CatalogRowShape{{}, {}, context}, sheet));
         const double readMs = msFrom(t);
-        const qsizetype count = records.size();
-        QList<XlsxProductEntity> rows = productsAcrossShops(std::exchange(records, {}), context);
-        XlsxWorkbook book = GenerateXlsxForCatalogTable::buildWorkbook(std::exchange(rows, {}), columns, false, headers);
-        const QByteArray bytes = std::exchange(book, XlsxWorkbook{}).encode();
+        const QByteArray bytes = GenerateXlsxForCatalogTable::encodeSheet(std::exchange(sheet, {}));
         const double exportMs = msFrom(t);
         const double exportMiB = peakMiB() - baseMiB;
+        const QStringList headers = GenerateXlsxForCatalogTable::headers(columns, false);
 
         // The yardstick: the finished sheet's cells copied out, then built and encoded afresh.
         resetPeak();
         const double beforeCellsMiB = residentMiB();
+        qsizetype count = 0;
+        double recordsMs = 0;
         QList<QList<XlsxCell>> cells;
         {
-            const QList<XlsxProductEntity> again = productsAcrossShops(settle(s.repository->downloadTable(CatalogSearchFilter{})), context);
+            const auto reading = PageClock::now();
+            const QList<CatalogExportProductEntity> records = settle(s.repository->downloadTable(CatalogSearchFilter{}));
+            recordsMs = msFrom(reading);
+            count = records.size();
+            const QList<XlsxProductEntity> again = productsAcrossShops(records, context);
             cells = GenerateXlsxForCatalogTable::buildWorkbook(again, columns, false, headers).sheets().first().rows;
         }
         resetPeak();
         const double cellsMiB = peakMiB() - beforeCellsMiB;
+        // Where the workbook's own time goes: its rows handed to the writer, then the file made.
+        double rowsMs = 0, finishMs = 0;
+        {
+            XlsxWriter split;
+            split.addSheet(QStringLiteral("Catalog"));
+            auto at = PageClock::now();
+            for (const auto& row : cells) split.appendRow(row);
+            rowsMs = msFrom(at);
+            at = PageClock::now();
+            benchmark::DoNotOptimize(split.finish());
+            finishMs = msFrom(at);
+        }
+        resetPeak();
         t = PageClock::now();
         QByteArray bare;
         {
@@ -324,6 +342,9 @@ void BM_CatalogExportAll(benchmark::State& state) {
         }
         const double bareMs = msFrom(t);
         const double bareMiB = peakMiB() - beforeCellsMiB;
+        std::printf("  the records alone read in %.2f s; the workbook alone, split: rows written %.2f s, file made %.2f s\n", recordsMs / 1000,
+                    rowsMs / 1000, finishMs / 1000);
+        state.counters["records_read_s"] = recordsMs / 1000;
 
         state.counters["rows"] = double(count);
         state.counters["read_s"] = readMs / 1000;
@@ -334,7 +355,7 @@ void BM_CatalogExportAll(benchmark::State& state) {
         state.counters["workbook_peak_mib"] = bareMiB;
         state.counters["export_bytes_mib"] = double(bytes.size()) / (1024 * 1024);
         benchmark::DoNotOptimize(bare);
-        std::printf("export of %lld rows: read %.2f s, export %.2f s (peak %.0f MiB), workbook alone %.2f s (peak %.0f MiB, its cells %.0f), "
+        std::printf("export of %lld rows: read and rows written %.2f s, export %.2f s (peak %.0f MiB), workbook alone %.2f s (peak %.0f MiB, its cells %.0f), "
                     "ratio %.2f, memory %.2f\n",
                     qint64(count), readMs / 1000, exportMs / 1000, exportMiB, bareMs / 1000, bareMiB, cellsMiB, exportMs / bareMs,
                     exportMiB / bareMiB);

@@ -16,11 +16,15 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -215,28 +219,77 @@ void BM_Load(benchmark::State& state) {
     state.counters["ratio"] = state.counters["load_without_index_s"] > 0 ? state.counters["load_s"] / state.counters["load_without_index_s"] : 0;
 }
 
+// The peak resident size since the last reset, in MiB; freed heap is given back first, so
+// that the next peak is not hidden in memory kept from earlier cases.
+double peakMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+void resetPeak(bool giveBack = true) {
+    if (giveBack) malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// The export as the page runs it (slices read, each written into the file on a pool thread
+// while the next is read, the file finished at the end), then the same cells through the writer
+// alone. Each peak counts from before its input was made (the writer's is a lower bound: it
+// reuses heap the export freed).
 void BM_ExportAll(benchmark::State& state) {
     auto& f = fixture();
     const auto columns = tovix::customers_list::allCustomersListColumns();
     for (auto _ : state) {
+        resetPeak();
+        double base = peakMiB();
         auto t0 = Clock::now();
-        const auto customers = tovix::bench::waitFor(f.repository->getAllCustomers({}));
+        const tovix::customers_list::CustomersXlsxExporter exporter(nullptr);
+        auto sheet = exporter.openSheet(columns);
+        tovix::bench::waitFor(tovix::customers_list::writeCustomersExport(f.repository, {}, sheet));
         const double reading = tovix::bench::millisecondsSince(t0);
-        const auto book = tovix::customers_list::CustomersXlsxExporter::build(customers, columns);
-        const double building = tovix::bench::millisecondsSince(t0) - reading;
-        benchmark::DoNotOptimize(book.encode().size());
+        const QByteArray bytes = tovix::customers_list::CustomersXlsxExporter::encodeSheet(std::exchange(sheet, {}));
         const double ours = tovix::bench::millisecondsSince(t0);
-        state.counters["read_s"] = reading / 1000;
-        state.counters["cells_s"] = building / 1000;
-        // The writer alone over the same cells.
+        const double oursMiB = peakMiB() - base;
+        benchmark::DoNotOptimize(bytes.size());
+
+        // The writer alone over the same cells, made from the whole list first.
+        resetPeak();
+        base = peakMiB();
+        QList<QList<tovix::XlsxCell>> cells;
+        {
+            const auto reading = Clock::now();
+            const auto customers = tovix::bench::waitFor(f.repository->getAllCustomers({}));
+            state.counters["customers_read_s"] = tovix::bench::millisecondsSince(reading) / 1000;
+            cells = tovix::customers_list::CustomersXlsxExporter::build(customers, columns).sheets().first().rows;
+        }
+        // No heap given back here: the writer reuses what the export freed, as it always did.
+        resetPeak(false);
+        // Twice, the faster counting: the second encode reuses the heap the first freed, as the
+        // writer's figure always had it.
         tovix::XlsxWorkbook copy;
-        copy.addSheet(book.sheets().first().name).rows = book.sheets().first().rows;
-        t0 = Clock::now();
-        benchmark::DoNotOptimize(copy.encode().size());
-        const double writer = tovix::bench::millisecondsSince(t0);
+        copy.addSheet(QStringLiteral("Customers")).rows = std::exchange(cells, {});
+        QByteArray alone;
+        double writer = 0;
+        double writerMiB = 0;
+        for (int run = 0; run < 2; ++run) {
+            t0 = Clock::now();
+            alone = copy.encode();
+            const double one = tovix::bench::millisecondsSince(t0);
+            writer = run == 0 ? one : std::min(writer, one);
+            if (run == 0) writerMiB = peakMiB() - base;
+        }
+        benchmark::DoNotOptimize(alone.size());
+        state.counters["read_and_rows_s"] = reading / 1000;
         state.counters["export_s"] = ours / 1000;
         state.counters["writer_s"] = writer / 1000;
         state.counters["ratio"] = writer > 0 ? ours / writer : 0;
+        state.counters["export_peak_mib"] = oursMiB;
+        state.counters["writer_peak_mib"] = writerMiB;
+        state.counters["export_mib"] = double(bytes.size()) / (1024 * 1024);
+        state.counters["writer_mib"] = double(alone.size()) / (1024 * 1024);
     }
 }
 

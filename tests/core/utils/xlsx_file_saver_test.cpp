@@ -160,6 +160,41 @@ TEST_F(XlsxFileSaverTest, FailuresReachTheCaller) {
     EXPECT_THROW(test::runTask(saver.save(catalogue(), QStringLiteral("Catalog"))), FileSystemException);
 }
 
+// A workbook whose rows were handed to the writer as they came is finished once the user chose
+// where: the same file as the whole workbook, nothing on a cancel, the same encoding failure.
+TEST_F(XlsxFileSaverTest, AWorkbookWrittenRowByRowIsTheSameFileFinishedAfterTheDialog) {
+    const auto written = [](const XlsxWorkbook& book) {
+        auto writer = std::make_shared<XlsxWriter>();
+        for (const auto& sheet : book.sheets()) {
+            writer->addSheet(sheet.name);
+            for (const auto& row : sheet.rows) writer->appendRow(row);
+        }
+        return writer;
+    };
+    XlsxWorkbook two = catalogue();
+    two.addSheet(QString()).appendRow({XlsxCell::headingOf(QStringLiteral("Second")), 7});
+
+    dialog->answer = std::nullopt;
+    EXPECT_EQ(test::runTask(saver.save(written(two), QStringLiteral("Catalog"))), std::nullopt);
+    EXPECT_TRUE(QDir(tempPath()).isEmpty());
+
+    dialog->answer = tempPath(QStringLiteral("whole.xlsx"));
+    ASSERT_TRUE(test::runTask(saver.save(two, QStringLiteral("Catalog"))));
+    dialog->answer = tempPath(QStringLiteral("rows.xlsx"));
+    ASSERT_TRUE(test::runTask(saver.save(written(two), QStringLiteral("Catalog"))));
+    for (const char* member : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/sharedStrings.xml", "xl/styles.xml", "xl/workbook.xml"}) {
+        const QByteArray whole = unzip(tempPath(QStringLiteral("whole.xlsx")), QString::fromLatin1(member));
+        EXPECT_FALSE(whole.isEmpty()) << member;
+        EXPECT_EQ(unzip(tempPath(QStringLiteral("rows.xlsx")), QString::fromLatin1(member)), whole) << member;
+    }
+
+    XlsxWorkbook tooLong;
+    tooLong.addSheet(QStringLiteral("S")).appendRow({QString(40000, QLatin1Char('a'))});
+    dialog->answer = tempPath(QStringLiteral("broken.xlsx"));
+    EXPECT_THROW(test::runTask(saver.save(written(tooLong), QStringLiteral("Catalog"))), StateError);
+    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("broken.xlsx"))));
+}
+
 TEST(XlsxWorkbookTest, SheetNamesAreMadeValid) {
     XlsxWorkbook book;
     book.addSheet(QStringLiteral("a/b:c*d?e[f]g\\h and a very long tail past the limit")).appendRow({1});

@@ -96,6 +96,21 @@ public:
         if (hold) co_await hold->wait();
         co_return std::optional<QString>(path);
     }
+    // The export's sheet keeps its customers and columns for exportCustomers() above.
+    struct Sheet : CustomersXlsxSheet {
+        QList<CustomersListColumn> columns;
+        QList<CustomerListItemEntity> customers;
+        void append(const QList<CustomerListItemEntity>& c) override { customers += c; }
+    };
+    std::shared_ptr<CustomersXlsxSheet> openSheet(const QList<CustomersListColumn>& c) const override {
+        auto sheet = std::make_shared<Sheet>();
+        sheet->columns = c;
+        return sheet;
+    }
+    QCoro::Task<std::optional<QString>> saveSheet(std::shared_ptr<CustomersXlsxSheet> sheet) const override {
+        const auto& s = dynamic_cast<const Sheet&>(*sheet);
+        co_return co_await exportCustomers(s.customers, s.columns);
+    }
     std::optional<QString> path = QStringLiteral("/tmp/customers.xlsx");
     std::shared_ptr<async::Completer<void>> hold;
     mutable QList<CustomersListColumn> columns;

@@ -4,6 +4,11 @@
 #include "core/database_sqlite/daos/customer_list_dao.h"
 #include "features/customers_list/data/customers_list_mappers.h"
 #include "features/customers_list/data/customers_list_repository_impl.h"
+#include "features/customers_list/data/customers_xlsx_exporter.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace tovix::customers_list::repository_tests {
 
@@ -14,6 +19,27 @@ using test::shopNamed;
 
 QDateTime at(const QString& text) {
     return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Every member of an .xlsx but its creation time.
+QMap<QString, QByteArray> xlsxMembers(const QByteArray& bytes) {
+    QMap<QString, QByteArray> out;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return out;
+    file.close();
+    const auto unzip = [&](const QStringList& arguments) {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), arguments);
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput();
+    };
+    for (const QByteArray& member : unzip({QStringLiteral("-Z1"), path}).split('\n')) {
+        if (member.isEmpty() || member == "docProps/core.xml") continue;
+        out.insert(QString::fromUtf8(member), unzip({QStringLiteral("-p"), path, QString::fromUtf8(member)}));
+    }
+    return out;
 }
 
 class CustomersListRepositoryTest : public CustomerDaoTest {
@@ -274,6 +300,14 @@ TEST_F(CustomersListRepositoryTest, ExportsNarrowReadHoldsEveryShownFigureInStor
         const auto exported = runTask(repository->getAllCustomers(filter));
         ASSERT_EQ(exported.size(), full.size()) << search.toStdString();
         for (int i = 0; i < full.size(); ++i) ASSERT_EQ(exported[i], full[i]) << search.toStdString() << " row " << i;
+
+        // The file the export writes slice by slice, while it reads, is the one the whole list makes.
+        const CustomersXlsxExporter exporter(nullptr);
+        auto sheet = exporter.openSheet(allCustomersListColumns());
+        runTask(writeCustomersExport(repository, filter, sheet));
+        const auto expected = xlsxMembers(CustomersXlsxExporter::build(full, allCustomersListColumns()).encode());
+        ASSERT_TRUE(expected.contains(QStringLiteral("xl/sharedStrings.xml")));
+        EXPECT_EQ(xlsxMembers(CustomersXlsxExporter::encodeSheet(sheet)), expected) << search.toStdString();
     }
     // Stored order, not key order: "z" was stored before "a".
     const auto one = runTask(list->readExportSlice({"n0001", "missing", "n0001"}));

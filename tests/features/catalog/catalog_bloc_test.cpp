@@ -509,6 +509,57 @@ TEST(CatalogXlsx, ARateOfZeroCountsAsOneAndARealRateKeepsItsFraction) {
     }
 }
 
+// Hands four slices of two records on, or fails to read one of them.
+class SlicedExportRepository : public FakeCatalogRepository {
+public:
+    int failAt = -1;
+    int handed = 0;
+    QCoro::Task<void> downloadTableSlices(CatalogSearchFilter, ExportSliceSink onSlice) override {
+        for (int s = 0; s < 4; ++s) {
+            if (s == failAt) throw std::runtime_error("read failed");
+            CatalogExportProductEntity r;
+            r.productId = QString::number(s);
+            ++handed;
+            auto handing = onSlice(QList<CatalogExportProductEntity>{r, r});
+            co_await std::move(handing);
+        }
+    }
+};
+
+// A slice that cannot be handed on or read ends the export with its failure, once the rows
+// already handed over are written: the sheet never sees a later slice.
+TEST(CatalogExportPipeline, AFailedReadOrWriteEndsTheExportAfterTheWritesUnderWay) {
+    struct Sheet : CatalogXlsxSheet {
+        int failAt = -1;
+        QAtomicInt appended = 0;
+        void append(const QList<XlsxProductEntity>& rows) override {
+            if (appended.loadRelaxed() / 2 == failAt) throw std::runtime_error("write failed");
+            appended.fetchAndAddRelaxed(int(rows.size()));
+        }
+    };
+    struct Case {
+        int readFailsAt, writeFailsAt;
+        const char* failure;
+        int handed, appended;
+    } cases[] = {{-1, -1, nullptr, 4, 8}, {2, -1, "read failed", 2, 4}, {-1, 1, "write failed", 3, 2}, {0, -1, "read failed", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.readFailsAt * 10 + c.writeFailsAt);
+        auto repository = std::make_shared<SlicedExportRepository>();
+        repository->failAt = c.readFailsAt;
+        auto sheet = std::make_shared<Sheet>();
+        sheet->failAt = c.writeFailsAt;
+        QString thrown;
+        try {
+            tovix::test::runTask(writeCatalogExport(repository, CatalogSearchFilter{}, CatalogRowShape{}, sheet));
+        } catch (const std::exception& e) {
+            thrown = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(thrown, c.failure ? QString::fromLatin1(c.failure) : QString());
+        EXPECT_EQ(repository->handed, c.handed);
+        EXPECT_EQ(sheet->appended.loadRelaxed(), c.appended);
+    }
+}
+
 TEST_F(CatalogBlocTest, ClosingWhileReadsWaitEmitsNothingMore) {
     make();
     repository->pageGate.close();

@@ -187,6 +187,24 @@ public:
         perShop = p;
         co_return std::optional<QString>(answer);
     }
+
+    // The export's sheet: its rows as they were appended, slice by slice.
+    struct Sheet : CatalogXlsxSheet {
+        QList<CatalogXlsxColumn> columns;
+        bool perShop = false;
+        QList<XlsxProductEntity> rows;
+        void append(const QList<XlsxProductEntity>& r) override { rows += r; }
+    };
+    std::shared_ptr<CatalogXlsxSheet> openSheet(const QList<CatalogXlsxColumn>& c, bool p) const override {
+        auto sheet = std::make_shared<Sheet>();
+        sheet->columns = c;
+        sheet->perShop = p;
+        return sheet;
+    }
+    QCoro::Task<std::optional<QString>> saveSheet(std::shared_ptr<CatalogXlsxSheet> sheet) override {
+        const auto& s = dynamic_cast<const Sheet&>(*sheet);
+        co_return co_await generateAndDownloadExcel(s.rows, s.columns, s.perShop);
+    }
 };
 
 }  // namespace tovix::catalog::test

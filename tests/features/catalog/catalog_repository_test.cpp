@@ -7,10 +7,15 @@
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "features/catalog/data/mappers/catalog_mappers.h"
 #include "features/catalog/data/repositories/catalog_repository_impl.h"
+#include "features/catalog/presentation/utils/catalog_export.h"
 #include "core/shared_ui/status/outbound_entity_status.h"
 #include "features/session_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace tovix::catalog {
 namespace {
@@ -106,6 +111,114 @@ TEST_F(CatalogRepositoryTest, TheExportReadsEveryMatchInSlicesInQueryOrder) {
     EXPECT_EQ(records.first().productId, QStringLiteral("e1202"));
     EXPECT_EQ(records.last().productId, QStringLiteral("e0000"));
     EXPECT_EQ(records.first().categoryNames, QStringLiteral("Dairy,"));
+}
+
+// Every member of an .xlsx but its creation time.
+QMap<QString, QByteArray> xlsxMembers(const QByteArray& bytes) {
+    QMap<QString, QByteArray> out;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return out;
+    file.close();
+    const auto unzip = [&](const QStringList& arguments) {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), arguments);
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput();
+    };
+    for (const QByteArray& member : unzip({QStringLiteral("-Z1"), path}).split('\n')) {
+        if (member.isEmpty() || member == "docProps/core.xml") continue;
+        out.insert(QString::fromUtf8(member), unzip({QStringLiteral("-p"), path, QString::fromUtf8(member)}));
+    }
+    return out;
+}
+
+// Products over several slices with figures in some shops only, promotions, currency prices,
+// several categories and suppliers, and texts that are missing or need escaping.
+QList<ProductSnapshot> variedProducts(int count) {
+    QList<ProductSnapshot> out;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("v%1").arg(i, 4, 10, QLatin1Char('0'));
+        ProductSnapshot p = product(id, i % 11 ? QStringLiteral("Item <%1> & \"co\"").arg(i) : QString(), i % 5 ? QStringLiteral("bc-") + id : QString());
+        p.product.createdAt = QStringLiteral("2024-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        p.product.productTypeId = QString::fromLatin1(kProductTypeProduct);
+        p.product.isVisible = true;
+        if (i % 3) p.product.sku = QStringLiteral("SKU-%1").arg(i);
+        if (i % 4) p.product.brandName = QStringLiteral("Brand %1").arg(i % 6);
+        if (i % 2) {
+            p.product.measurementUnitId = QStringLiteral("kg");
+            p.product.measurementUnitName = QStringLiteral("Kilogram");
+        }
+        for (const char* shop : {"s2", "s1", "s3"}) {
+            const QString shopId = QString::fromLatin1(shop);
+            if ((i + shopId.back().unicode()) % 4 == 0) continue;
+            p.shopStocks << stock(shopId, (i % 17) - 3.25, (i % 13) - 2);
+            ProductShopPriceTableData pr = price(shopId, 100 + i % 50 + shopId.back().unicode(), 40 + i % 9);
+            pr.minSupplyPrice = 30 + i % 7;
+            pr.maxSupplyPrice = 50 + i % 5;
+            pr.wholesalePrice = 80 + i % 3;
+            if (i % 7 == 0) pr.promoPrice = 90.125;
+            p.shopPrices << pr;
+        }
+        if (i % 6 == 0) p.currencyPrices = {{id, QStringLiteral("s1"), QStringLiteral("USD"), std::nullopt, 5, 6, 5.5}};
+        for (int c = 0; c < i % 3; ++c) p.categories << ProductCategoryLinkTableData{id, QStringLiteral("c%1").arg(c), QStringLiteral("Group %1").arg((i + c) % 9)};
+        if (i % 4 == 1) p.suppliers = {{id, QStringLiteral("u1"), std::nullopt, QStringLiteral("North")}, {id, QStringLiteral("u2"), std::nullopt, QStringLiteral("East")}};
+        out << p;
+    }
+    return out;
+}
+
+// The export writes each slice's rows into the file while the next slice is read: in both forms
+// the file holds exactly what the whole sheet built from every record at once encodes to.
+TEST_F(CatalogRepositoryTest, TheStreamedExportWritesTheSameFileAsTheWholeSheet) {
+    store(variedProducts(1607));
+    ShopEntity north;
+    north.id = QStringLiteral("s1");
+    north.name = QStringLiteral("North");
+    ShopEntity south;
+    south.id = QStringLiteral("s2");
+    const QList<ShopEntity> shops{north, south};
+    struct Case {
+        const char* form;
+        QList<CatalogShopSelection> selections;
+        std::optional<QSet<QString>> permitted;
+        double rate;
+        ProductQuantityTab tab;
+    } cases[] = {
+        {"across shops, every shop", {}, std::nullopt, 1, ProductQuantityTab::all},
+        {"across shops, own shops, a rate", {}, QSet<QString>{QStringLiteral("s1")}, 2.5, ProductQuantityTab::noneActive},
+        {"per shop", {{true, QStringLiteral("s2"), true}, {true, QStringLiteral("gone"), false}, {false, QStringLiteral("s1"), true}}, std::nullopt,
+         12650, ProductQuantityTab::all},
+    };
+    CatalogSearchFilter filter;
+    filter.sort = {CatalogTableSort::asc, CatalogTableColumnTypes::name};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        CatalogExportContext context;
+        context.permittedShops = c.permitted;
+        context.rate = c.rate;
+        context.quantityTab = c.tab;
+        for (CatalogTableColumnTypes t : defaultExportColumnTypes()) {
+            if (!isPerShopColumn(t)) context.valueColumns.insert(int(t));
+        }
+        const bool perShop = !c.selections.isEmpty();
+        const QList<CatalogXlsxColumn> columns = xlsxColumnsOf({}, 12650, perShop);
+        const CatalogRowShape shape{c.selections, shops, context};
+
+        const GenerateXlsxForCatalogTable generator(nullptr);
+        std::shared_ptr<CatalogXlsxSheet> sheet = generator.openSheet(columns, perShop);
+        runTask(writeCatalogExport(repository, filter, shape, sheet));
+        const QByteArray streamed = GenerateXlsxForCatalogTable::encodeSheet(sheet);
+
+        const QList<XlsxProductEntity> rows = shape.rowsOf(runTask(repository->downloadTable(filter)));
+        ASSERT_GT(rows.size(), 2 * kExportSliceSize);  // three slices at least
+        const QByteArray whole =
+            GenerateXlsxForCatalogTable::buildWorkbook(rows, columns, perShop, GenerateXlsxForCatalogTable::headers(columns, perShop)).encode();
+        const auto expected = xlsxMembers(whole);
+        ASSERT_TRUE(expected.contains(QStringLiteral("xl/worksheets/sheet1.xml")));
+        EXPECT_EQ(xlsxMembers(streamed), expected);
+    }
 }
 
 // The export reads its own narrow rows instead of whole products: every figure a sheet row is

@@ -339,9 +339,9 @@ QList<CustomerSnapshot> CustomerListDao::searchAll(sql::Session& s, const Custom
 QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const QStringList& ids) {
     if (ids.isEmpty()) return {};
     return s.transaction([&](sql::Session& tx) {
-        // The slice's ids go in once per statement as a JSON array; a row names its customer by
-        // its place in the array.
-        const QString idArray = slice_reads::idArrayOf(ids);
+        // The slice's ids go in once per statement as a JSON array in key order; a row names its
+        // customer by its place there.
+        const slice_reads::KeyOrder order = slice_reads::keyOrderOf(ids);
         ExportSlots customers(std::size_t(ids.size()));
         {
             auto stmt = tx.prepare(
@@ -350,10 +350,11 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
                 "c.\"date_of_birth\", c.\"created_at\", c.\"has_registered_shop\", c.\"registered_shop_name\", "
                 "c.\"has_phone_numbers\", c.\"has_cards\", c.\"created_offline\", c.\"server_confirmed_at_ms\" "
                 "FROM json_each(?) j CROSS JOIN \"customers\" c ON c.\"id\" = j.\"value\"");
-            stmt->bind(1, idArray);
+            stmt->bind(1, order.idArray);
             while (stmt->step()) {
-                const auto place = std::size_t(stmt->int64(0));
-                if (place >= customers.size()) continue;
+                const auto at = std::size_t(stmt->int64(0));
+                if (at >= order.places.size()) continue;
+                const std::size_t place = order.places[at];
                 CustomerSnapshot& c = customers[place].emplace();
                 c.id = ids.at(qsizetype(place));
                 c.externalId = textOrNone(*stmt, 1);
@@ -376,12 +377,12 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
             }
         }
         slice_reads::childRowsInStoredOrder(
-            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", idArray, customers, [](const sql::Statement& r) { return r.text(2); },
+            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", order, customers, [](const sql::Statement& r) { return r.text(2); },
             [](CustomerSnapshot& c, QString phone) {
                 if (c.phoneNumbers) c.phoneNumbers->push_back(std::move(phone));
             });
         slice_reads::childRowsInStoredOrder(
-            tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", "customer_id", idArray, customers,
+            tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", "customer_id", order, customers,
             [](const sql::Statement& r) {
                 return CustomerCardRecord{std::nullopt, textOrNone(r, 2), textOrNone(r, 3),
                                           r.isNull(4) ? std::nullopt : std::optional<bool>(r.int64(4) != 0)};
@@ -390,7 +391,7 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
                 if (c.cards) c.cards->push_back(std::move(card));
             });
         slice_reads::childRowsInStoredOrder(
-            tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", "customer_id", idArray, customers,
+            tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", "customer_id", order, customers,
             [](const sql::Statement& r) { return CustomerGroupRecord{r.text(2), textOrNone(r, 3), textOrNone(r, 4)}; },
             [](CustomerSnapshot& c, CustomerGroupRecord group) {
                 if (!c.groups) c.groups = QList<CustomerGroupRecord>{};

@@ -37,16 +37,17 @@ using Slots = std::vector<std::optional<ProductExportRecord>>;
 QList<ProductExportRecord> readSlice(sql::Session& s, const QStringList& ids) {
     QList<ProductExportRecord> out;
     if (ids.isEmpty()) return out;
-    const QString idArray = slice_reads::idArrayOf(ids);
+    const slice_reads::KeyOrder order = slice_reads::keyOrderOf(ids);
     Slots records(std::size_t(ids.size()));
     {
         auto products = s.prepare(
             "SELECT j.key, p.name, p.sku, p.barcode, p.brand_name, p.measurement_unit_name FROM json_each(?) j "
             "CROSS JOIN products p ON p.id = j.value");
-        products->bind(1, idArray);
+        products->bind(1, order.idArray);
         while (products->step()) {
-            const auto place = std::size_t(products->int64(0));
-            if (place >= records.size()) continue;
+            const auto at = std::size_t(products->int64(0));
+            if (at >= order.places.size()) continue;
+            const std::size_t place = order.places[at];
             ProductExportRecord& p = records[place].emplace();
             p.id = ids.at(qsizetype(place));
             p.name = textOrNone(*products, 1);
@@ -63,23 +64,23 @@ QList<ProductExportRecord> readSlice(sql::Session& s, const QStringList& ids) {
     };
     slice_reads::childRowsInStoredOrder(
         s, "c.shop_id, c.total_measurement_value, c.total_active_measurement_value, c.total_inactive_measurement_value",
-        "product_shop_stocks", "product_id", idArray, records,
+        "product_shop_stocks", "product_id", order, records,
         [&](const sql::Statement& r) { return ProductExportStock{shops.of(r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5)}; },
         into(&ProductExportRecord::shopStocks));
     slice_reads::childRowsInStoredOrder(
         s, "c.shop_id, c.retail_price, c.supply_price, c.min_supply_price, c.max_supply_price, c.wholesale_price, c.promo_price",
-        "product_shop_prices", "product_id", idArray, records,
+        "product_shop_prices", "product_id", order, records,
         [&](const sql::Statement& r) {
             return ProductExportPrice{shops.of(r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5), realOrNone(r, 6), realOrNone(r, 7), realOrNone(r, 8)};
         },
         into(&ProductExportRecord::shopPrices));
     slice_reads::childRowsInStoredOrder(
-        s, "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price", "product_currency_prices", "product_id", idArray, records,
+        s, "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price", "product_currency_prices", "product_id", order, records,
         [&](const sql::Statement& r) { return ProductExportCurrencyPrice{shops.of(r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5)}; },
         into(&ProductExportRecord::currencyPrices));
-    slice_reads::childRowsInStoredOrder(s, "c.name", "product_category_link", "product_id", idArray, records,
+    slice_reads::childRowsInStoredOrder(s, "c.name", "product_category_link", "product_id", order, records,
                                         [](const sql::Statement& r) { return textOrNone(r, 2); }, into(&ProductExportRecord::categoryNames));
-    slice_reads::childRowsInStoredOrder(s, "c.name", "product_suppliers", "product_id", idArray, records,
+    slice_reads::childRowsInStoredOrder(s, "c.name", "product_suppliers", "product_id", order, records,
                                         [](const sql::Statement& r) { return textOrNone(r, 2); }, into(&ProductExportRecord::supplierNames));
     out.reserve(ids.size());
     for (auto& record : records) {

@@ -55,14 +55,38 @@ inline std::optional<double> realOrNone(const sql::Statement& stmt, int column) 
     return stmt.real(column);
 }
 
+// A slice's ids in key order, with each one's place in the slice: looked up in this order, the
+// key index is walked forward instead of jumping about it. Repeats stay, one entry each.
+struct KeyOrder {
+    QString idArray;
+    std::vector<std::size_t> places;  // by position in idArray
+};
+
+inline KeyOrder keyOrderOf(const QStringList& ids) {
+    // The store compares ids as UTF-8 bytes; code-unit order differs only beyond the basic
+    // plane, which only costs locality, never a row.
+    KeyOrder out;
+    out.places.resize(std::size_t(ids.size()));
+    for (std::size_t i = 0; i < out.places.size(); ++i) out.places[i] = i;
+    std::stable_sort(out.places.begin(), out.places.end(), [&ids](std::size_t a, std::size_t b) {
+        return QStringView(ids.at(qsizetype(a))).compare(QStringView(ids.at(qsizetype(b)))) < 0;
+    });
+    QStringList ordered;
+    ordered.reserve(ids.size());
+    for (const std::size_t place : out.places) ordered.push_back(ids.at(qsizetype(place)));
+    out.idArray = idArrayOf(ordered);
+    return out;
+}
+
 // `SELECT place, rowid, <columns>` (columns read from column 2 on) of the rows of `table` whose
 // `keyColumn` holds one of the ids; `add(record, row)` takes each row `read` makes for a record
 // the slice holds (`records[place]`, empty where the id had none), record by record and a
-// record's rows in stored (rowid) order. They come in key order: sorting them here costs less
+// record's rows in stored (rowid) order. They come in lookup order: sorting them here costs less
 // than a sort in SQL.
+// The ids go in as `order` lists them.
 template <class Record, class Read, class Add>
 void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn,
-                            const QString& idArray, std::vector<std::optional<Record>>& records, Read read, Add add) {
+                            const KeyOrder& order, std::vector<std::optional<Record>>& records, Read read, Add add) {
     using Row = std::decay_t<decltype(read(std::declval<const sql::Statement&>()))>;
     struct Found {
         std::size_t place;
@@ -72,9 +96,11 @@ void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const s
     std::vector<Found> found;
     auto stmt = s.prepare("SELECT j.\"key\", c.rowid, " + columns + " FROM json_each(?) j CROSS JOIN \"" + table + "\" c ON c.\"" + keyColumn +
                           "\" = j.\"value\"");
-    stmt->bind(1, idArray);
+    stmt->bind(1, order.idArray);
     while (stmt->step()) {
-        const auto place = std::size_t(stmt->int64(0));
+        const auto at = std::size_t(stmt->int64(0));
+        if (at >= order.places.size()) continue;
+        const std::size_t place = order.places[at];
         if (place < records.size() && records[place]) found.push_back({place, stmt->int64(1), read(*stmt)});
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.place != b.place ? a.place < b.place : a.rowid < b.rowid; });

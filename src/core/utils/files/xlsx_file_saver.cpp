@@ -36,6 +36,15 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 QCoro::Task<std::optional<QString>> XlsxFileSaver::save(XlsxWorkbook workbook, QString baseName) const {
+    auto book = std::make_shared<XlsxWorkbook>(std::move(workbook));
+    return saveEncoded([book] { return book->encode(); }, std::move(baseName));
+}
+
+QCoro::Task<std::optional<QString>> XlsxFileSaver::save(std::shared_ptr<XlsxWriter> written, QString baseName) const {
+    return saveEncoded([written = std::move(written)] { return written->finish(); }, std::move(baseName));
+}
+
+QCoro::Task<std::optional<QString>> XlsxFileSaver::saveEncoded(std::function<QByteArray()> encode, QString baseName) const {
     const QString suggested = suggestedFileName(baseName, clock_());
     auto dialog = dialog_;
     auto choice = dialog->chooseSaveLocation(tr(QStringLiteral("SHARED_XLSX_SAVE_DIALOG_TITLE")), suggested,
@@ -46,7 +55,6 @@ QCoro::Task<std::optional<QString>> XlsxFileSaver::save(XlsxWorkbook workbook, Q
     if (!path.endsWith(QLatin1String(".xlsx"))) path += QStringLiteral(".xlsx");
 
     // A large export takes a while to encode and write: off the UI thread.
-    auto encode = [book = std::move(workbook)] { return book.encode(); };
     auto encoding = async::runInPool(std::move(encode));
     const QByteArray bytes = co_await std::move(encoding);
     if (bytes.isEmpty()) throw StateError(("Failed to encode Excel file " + path).toStdString());

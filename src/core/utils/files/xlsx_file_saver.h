@@ -36,10 +36,14 @@ public:
     // path; none when the user cancelled. Encoding failures raise StateError, writing failures
     // FileSystemException; nothing is caught here.
     QCoro::Task<std::optional<QString>> save(XlsxWorkbook workbook, QString baseName) const;
+    // The same for a workbook whose rows are written already: it is finished after the dialog.
+    QCoro::Task<std::optional<QString>> save(std::shared_ptr<XlsxWriter> written, QString baseName) const;
 
     static QString suggestedFileName(const QString& baseName, const QDateTime& now);
 
 private:
+    QCoro::Task<std::optional<QString>> saveEncoded(std::function<QByteArray()> encode, QString baseName) const;
+
     std::shared_ptr<SaveFileDialog> dialog_;
     Clock clock_;
 };

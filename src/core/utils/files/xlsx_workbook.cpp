@@ -50,83 +50,134 @@ int shownLength(const XlsxCell& cell) {
     return 0;
 }
 
-struct WorkbookCloser {
-    lxw_workbook* wb;
-    ~WorkbookCloser() {
-        if (wb) workbook_close(wb);
+}  // namespace
+
+struct XlsxWriter::Book {
+    struct Column {
+        int longest = 0;
+        bool bold = false;
+    };
+
+    QTemporaryDir dir;
+    QByteArray path;
+    QByteArray tmp;
+    lxw_workbook* wb = nullptr;
+    lxw_format* bold = nullptr;
+    lxw_format* heading = nullptr;
+    lxw_worksheet* ws = nullptr;
+    int sheets = 0;
+    qsizetype rows = 0;
+    std::map<int, Column> columns;
+    bool ok = true;
+
+    Book() {
+        if (!dir.isValid()) {
+            ok = false;
+            return;
+        }
+        path = QFile::encodeName(dir.filePath(QStringLiteral("workbook.xlsx")));
+        tmp = QFile::encodeName(dir.path());
+        lxw_workbook_options options{};
+        options.tmpdir = tmp.data();
+        wb = workbook_new_opt(path.constData(), &options);
+        if (!wb) {
+            ok = false;
+            return;
+        }
+        bold = workbook_add_format(wb);
+        format_set_bold(bold);
+        heading = workbook_add_format(wb);
+        format_set_bold(heading);
+        format_set_align(heading, LXW_ALIGN_CENTER);
+        format_set_align(heading, LXW_ALIGN_VERTICAL_CENTER);
+        format_set_bg_color(heading, 0xD0D0D0);
+        format_set_font_color(heading, LXW_COLOR_BLACK);
+    }
+    // A workbook left unfinished (a cancelled save, a failed read) is only freed: closing would
+    // encode and write all of it for nothing.
+    ~Book() {
+        if (wb) lxw_workbook_free(wb);
+    }
+
+    // Column widths follow the longest text of each column, set once its sheet is written.
+    void closeSheet() {
+        if (!ws) return;
+        for (const auto& [index, col] : columns) {
+            worksheet_set_column(ws, lxw_col_t(index), lxw_col_t(index), XlsxWorkbook::columnWidth(col.longest, col.bold), nullptr);
+        }
+        columns.clear();
+        ws = nullptr;
+    }
+
+    void addSheet(const QString& name) {
+        closeSheet();
+        if (!ok) return;
+        ws = workbook_add_worksheet(wb, sheetName(name, sheets).toUtf8().constData());
+        ++sheets;
+        rows = 0;
+        if (!ws) ok = false;
+    }
+
+    void appendRow(const QList<XlsxCell>& row) {
+        if (ok && !ws) addSheet(QString());
+        if (!ok) return;
+        const auto r = lxw_row_t(rows++);
+        for (int c = 0; c < row.size(); ++c) {
+            const XlsxCell& cell = row[c];
+            lxw_format* format = cell.heading ? heading : cell.bold ? bold : nullptr;
+            lxw_error err = LXW_NO_ERROR;
+            if (const auto* text = std::get_if<QString>(&cell.value)) {
+                err = worksheet_write_string(ws, r, lxw_col_t(c), text->toUtf8().constData(), format);
+            } else if (const auto* number = std::get_if<double>(&cell.value)) {
+                // The format has no text for NaN or an infinity; such a cell stays empty.
+                if (!std::isfinite(*number)) continue;
+                err = worksheet_write_number(ws, r, lxw_col_t(c), *number, format);
+            } else if (const auto* flag = std::get_if<bool>(&cell.value)) {
+                err = worksheet_write_boolean(ws, r, lxw_col_t(c), *flag ? 1 : 0, format);
+            } else {
+                continue;
+            }
+            if (err != LXW_NO_ERROR) {
+                ok = false;
+                return;
+            }
+            Column& col = columns[c];
+            const int length = shownLength(cell);
+            if (length >= col.longest) {
+                col.bold = length > col.longest ? cell.bold : (col.bold || cell.bold);
+                col.longest = length;
+            }
+        }
+    }
+
+    QByteArray finish() {
+        if (ok && sheets == 0) addSheet(QString());
+        closeSheet();
+        if (!wb) return {};
+        lxw_workbook* closing = wb;
+        wb = nullptr;
+        if (workbook_close(closing) != LXW_NO_ERROR || !ok) return {};
+        QFile file(dir.filePath(QStringLiteral("workbook.xlsx")));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return file.readAll();
     }
 };
 
-}  // namespace
+XlsxWriter::XlsxWriter() : book_(std::make_unique<Book>()) {}
+XlsxWriter::~XlsxWriter() = default;
+
+void XlsxWriter::addSheet(const QString& name) { book_->addSheet(name); }
+void XlsxWriter::appendRow(const QList<XlsxCell>& row) { book_->appendRow(row); }
+qsizetype XlsxWriter::rowCount() const { return book_->rows; }
+QByteArray XlsxWriter::finish() { return book_->finish(); }
 
 QByteArray XlsxWorkbook::encode() const {
-    QTemporaryDir dir;
-    if (!dir.isValid()) return {};
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("workbook.xlsx")));
-    const QByteArray tmp = QFile::encodeName(dir.path());
-    lxw_workbook_options options{};
-    options.tmpdir = const_cast<char*>(tmp.constData());
-    WorkbookCloser book{workbook_new_opt(path.constData(), &options)};
-    if (!book.wb) return {};
-    lxw_format* bold = workbook_add_format(book.wb);
-    format_set_bold(bold);
-    lxw_format* heading = workbook_add_format(book.wb);
-    format_set_bold(heading);
-    format_set_align(heading, LXW_ALIGN_CENTER);
-    format_set_align(heading, LXW_ALIGN_VERTICAL_CENTER);
-    format_set_bg_color(heading, 0xD0D0D0);
-    format_set_font_color(heading, LXW_COLOR_BLACK);
-
-    bool ok = true;
-    const QList<XlsxSheet> sheets = sheets_.isEmpty() ? QList<XlsxSheet>{XlsxSheet{}} : sheets_;
-    for (int s = 0; s < sheets.size() && ok; ++s) {
-        const XlsxSheet& sheet = sheets[s];
-        lxw_worksheet* ws = workbook_add_worksheet(book.wb, sheetName(sheet.name, s).toUtf8().constData());
-        if (!ws) {
-            ok = false;
-            break;
-        }
-        struct Column {
-            int longest = 0;
-            bool bold = false;
-        };
-        std::map<int, Column> columns;
-        for (int r = 0; r < sheet.rows.size() && ok; ++r) {
-            const auto& row = sheet.rows[r];
-            for (int c = 0; c < row.size() && ok; ++c) {
-                const XlsxCell& cell = row[c];
-                lxw_format* format = cell.heading ? heading : cell.bold ? bold : nullptr;
-                lxw_error err = LXW_NO_ERROR;
-                if (const auto* text = std::get_if<QString>(&cell.value)) {
-                    err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text->toUtf8().constData(), format);
-                } else if (const auto* number = std::get_if<double>(&cell.value)) {
-                    // The format has no text for NaN or an infinity; such a cell stays empty.
-                    if (!std::isfinite(*number)) continue;
-                    err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), *number, format);
-                } else if (const auto* flag = std::get_if<bool>(&cell.value)) {
-                    err = worksheet_write_boolean(ws, lxw_row_t(r), lxw_col_t(c), *flag ? 1 : 0, format);
-                } else {
-                    continue;
-                }
-                if (err != LXW_NO_ERROR) ok = false;
-                Column& col = columns[c];
-                const int length = shownLength(cell);
-                if (length >= col.longest) {
-                    col.bold = length > col.longest ? cell.bold : (col.bold || cell.bold);
-                    col.longest = length;
-                }
-            }
-        }
-        for (const auto& [index, col] : columns) {
-            worksheet_set_column(ws, lxw_col_t(index), lxw_col_t(index), columnWidth(col.longest, col.bold), nullptr);
-        }
+    XlsxWriter writer;
+    for (const XlsxSheet& sheet : sheets_) {
+        writer.addSheet(sheet.name);
+        for (const auto& row : sheet.rows) writer.appendRow(row);
     }
-    lxw_workbook* wb = book.wb;
-    book.wb = nullptr;
-    if (workbook_close(wb) != LXW_NO_ERROR || !ok) return {};
-    QFile file(dir.filePath(QStringLiteral("workbook.xlsx")));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
+    return writer.finish();
 }
 
 }  // namespace tovix

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <variant>
 
 namespace tovix {
@@ -54,6 +55,29 @@ public:
 
 private:
     QList<XlsxSheet> sheets_;
+};
+
+// A workbook written row by row as its rows are made, so that a long export can write while it
+// still reads. The same calls as XlsxWorkbook::encode() makes, so the same file. Used from one
+// thread at a time, any thread.
+class XlsxWriter {
+public:
+    XlsxWriter();
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    // The rows that follow go to a new sheet.
+    void addSheet(const QString& name);
+    // Into the last sheet added (a first one, unnamed, when none was).
+    void appendRow(const QList<XlsxCell>& row);
+    qsizetype rowCount() const;
+    // The .xlsx bytes, once; empty when any step failed (see XlsxWorkbook::encode).
+    QByteArray finish();
+
+private:
+    struct Book;
+    std::unique_ptr<Book> book_;
 };
 
 }  // namespace tovix

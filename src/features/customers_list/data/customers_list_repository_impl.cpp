@@ -1,5 +1,6 @@
 #include "features/customers_list/data/customers_list_repository_impl.h"
 
+#include "core/async/async.h"
 #include "core/database_sqlite/daos/customer_list_dao.h"
 #include "core/local_source/local_storage.h"
 #include "features/customers_list/data/customers_list_mappers.h"
@@ -34,21 +35,64 @@ QCoro::Task<CustomersPageEntity> CustomersListRepositoryImpl::getCustomers(Custo
 }
 
 QCoro::Task<QList<CustomerListItemEntity>> CustomersListRepositoryImpl::getAllCustomers(CustomersListFilterEntity filter) {
+    auto out = std::make_shared<QList<CustomerListItemEntity>>();
+    auto reading = getAllCustomersSlices(std::move(filter), [out](QList<CustomerListItemEntity> slice) -> QCoro::Task<void> {
+        out->append(std::move(slice));
+        co_return;
+    });
+    co_await std::move(reading);
+    co_return QList<CustomerListItemEntity>(std::move(*out));
+}
+
+QCoro::Task<void> CustomersListRepositoryImpl::getAllCustomersSlices(CustomersListFilterEntity filter, ExportSliceSink onSlice) {
     auto query = CustomersListQueryMapper::toQuery(filter, companyId_(), clock_());
-    const QStringList ids = co_await customers_->searchIds(std::move(query));
-    QList<CustomerListItemEntity> out;
-    if (ids.isEmpty()) co_return out;
-    out.reserve(ids.size());
-    CustomerDateReadings readings;
-    // Only what the sheet shows, a slice at a time; the next slice is read while this one is mapped.
+    const std::shared_ptr<CustomerListDao> customers = customers_;
+    const QStringList ids = co_await customers->searchIds(std::move(query));
+    if (ids.isEmpty()) co_return;
+    // Kept across the slices, which are mapped one after another.
+    auto readings = std::make_shared<CustomerDateReadings>();
+    // Only what the sheet shows, a slice at a time; the next slice is read while this one is
+    // mapped (on a pool thread) and handed on.
     constexpr qsizetype kSlice = 2000;
-    auto next = customers_->readExportSlice(ids.mid(0, kSlice));
+    auto next = customers->readExportSlice(ids.mid(0, kSlice));
+    std::exception_ptr failure;
     for (qsizetype at = 0; at < ids.size(); at += kSlice) {
-        const QList<CustomerSnapshot> slice = co_await std::move(next);
-        if (at + kSlice < ids.size()) next = customers_->readExportSlice(ids.mid(at + kSlice, kSlice));
-        for (const auto& c : slice) out.push_back(CustomerListItemMapper::toListItemEntity(c, &readings));
+        QList<CustomerSnapshot> slice = co_await std::move(next);
+        const bool more = at + kSlice < ids.size();
+        if (more) next = customers->readExportSlice(ids.mid(at + kSlice, kSlice));
+        try {
+            auto mapping = async::runInPool([slice = std::move(slice), readings] {
+                QList<CustomerListItemEntity> mapped;
+                mapped.reserve(slice.size());
+                for (const auto& c : slice) mapped.push_back(CustomerListItemMapper::toListItemEntity(c, readings.get()));
+                return mapped;
+            });
+            QList<CustomerListItemEntity> mapped = co_await std::move(mapping);
+            auto handing = onSlice(std::move(mapped));
+            co_await std::move(handing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The read already started is let finish before the failure goes on.
+            if (more) {
+                try {
+                    co_await std::move(next);
+                } catch (...) {
+                }
+            }
+            std::rethrow_exception(failure);
+        }
     }
-    co_return out;
+}
+
+// The default for repositories that read everything at once.
+QCoro::Task<void> CustomersListRepository::getAllCustomersSlices(CustomersListFilterEntity filter, ExportSliceSink onSlice) {
+    auto reading = getAllCustomers(std::move(filter));
+    QList<CustomerListItemEntity> all = co_await std::move(reading);
+    if (all.isEmpty()) co_return;
+    auto handing = onSlice(std::move(all));
+    co_await std::move(handing);
 }
 
 QCoro::Task<CustomersStatisticsEntity> CustomersListRepositoryImpl::getStatistics() {

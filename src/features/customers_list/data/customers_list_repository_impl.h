@@ -33,6 +33,7 @@ public:
 
     QCoro::Task<CustomersPageEntity> getCustomers(CustomersListFilterEntity filter, int limit, int page) override;
     QCoro::Task<QList<CustomerListItemEntity>> getAllCustomers(CustomersListFilterEntity filter) override;
+    QCoro::Task<void> getAllCustomersSlices(CustomersListFilterEntity filter, ExportSliceSink onSlice) override;
     QCoro::Task<CustomersStatisticsEntity> getStatistics() override;
     QCoro::Task<QList<CustomerGroupEntity>> getGroups() override;
     QCoro::Task<QList<CustomersListColumnSettingEntity>> getColumns() override;

@@ -3,6 +3,9 @@
 #include "features/customers_list/domain/customer_display_texts.h"
 
 #include "core/async/async.h"
+#include "core/async/pool_sequence.h"
+#include "core/utils/state_error.h"
+#include "features/customers_list/domain/customers_list_repository.h"
 
 #include <QHash>
 
@@ -72,22 +75,47 @@ XlsxCell customerCell(const CustomerListItemEntity& c, CustomersListColumn colum
     return XlsxCell(text == QStringLiteral("-") ? QString() : text);
 }
 
+QList<XlsxCell> headerOf(const TranslatedTexts& translated) {
+    QList<XlsxCell> header;
+    for (const auto& title : translated.headers) header.push_back(XlsxCell::headingOf(title));
+    return header;
+}
+
+QList<XlsxCell> rowOf(const CustomerListItemEntity& customer, const TranslatedTexts& translated, RepeatedTexts& repeated) {
+    QList<XlsxCell> row;
+    row.reserve(translated.shown.size());
+    for (auto c : translated.shown) row.push_back(customerCell(customer, c, repeated));
+    return row;
+}
+
 XlsxWorkbook workbookOf(const QList<CustomerListItemEntity>& customers, const TranslatedTexts& translated) {
     XlsxWorkbook book;
     XlsxSheet& sheet = book.addSheet(QStringLiteral("Customers"));
-    QList<XlsxCell> header;
-    for (const auto& title : translated.headers) header.push_back(XlsxCell::headingOf(title));
-    sheet.appendRow(std::move(header));
+    sheet.appendRow(headerOf(translated));
     sheet.rows.reserve(customers.size() + 1);
     RepeatedTexts repeated(translated);
-    for (const auto& customer : customers) {
-        QList<XlsxCell> row;
-        row.reserve(translated.shown.size());
-        for (auto c : translated.shown) row.push_back(customerCell(customer, c, repeated));
-        sheet.appendRow(std::move(row));
-    }
+    for (const auto& customer : customers) sheet.appendRow(rowOf(customer, translated, repeated));
     return book;
 }
+
+// The sheet written straight into the file.
+class WrittenCustomersSheet final : public CustomersXlsxSheet {
+public:
+    explicit WrittenCustomersSheet(TranslatedTexts translated)
+        : writer(std::make_shared<XlsxWriter>()), translated_(std::move(translated)), repeated_(translated_) {
+        writer->addSheet(QStringLiteral("Customers"));
+        writer->appendRow(headerOf(translated_));
+    }
+    void append(const QList<CustomerListItemEntity>& customers) override {
+        for (const auto& customer : customers) writer->appendRow(rowOf(customer, translated_, repeated_));
+    }
+
+    const std::shared_ptr<XlsxWriter> writer;
+
+private:
+    const TranslatedTexts translated_;
+    RepeatedTexts repeated_;
+};
 
 }  // namespace
 
@@ -95,17 +123,70 @@ XlsxWorkbook CustomersXlsxExporter::build(const QList<CustomerListItemEntity>& c
     return workbookOf(customers, translatedTextsOf(columns));
 }
 
+std::shared_ptr<CustomersXlsxSheet> CustomersXlsxExporter::openSheet(const QList<CustomersListColumn>& columns) const {
+    return std::make_shared<WrittenCustomersSheet>(translatedTextsOf(columns));
+}
+
+QCoro::Task<std::optional<QString>> CustomersXlsxExporter::saveSheet(std::shared_ptr<CustomersXlsxSheet> sheet) const {
+    auto written = std::dynamic_pointer_cast<WrittenCustomersSheet>(sheet);
+    if (!written) throw StateError("not a sheet of this export");
+    auto saving = saver_->save(written->writer, QStringLiteral("customers"));
+    co_return co_await std::move(saving);
+}
+
+QByteArray CustomersXlsxExporter::encodeSheet(const std::shared_ptr<CustomersXlsxSheet>& sheet) {
+    const auto written = std::dynamic_pointer_cast<WrittenCustomersSheet>(sheet);
+    return written ? written->writer->finish() : QByteArray();
+}
+
 QCoro::Task<std::optional<QString>> CustomersXlsxExporter::exportCustomers(QList<CustomerListItemEntity> customers,
                                                                           QList<CustomersListColumn> columns) const {
-    // A whole company's rows take longer than a frame to make: built on a pool thread, where the
+    // A whole company's rows take longer than a frame to make: written on a pool thread, where the
     // customers are freed too.
-    auto building = async::runInPool([customers = std::move(customers), translated = translatedTextsOf(columns)]() mutable {
-        XlsxWorkbook book = workbookOf(customers, translated);
+    std::shared_ptr<CustomersXlsxSheet> sheet = openSheet(columns);
+    auto building = async::runInPool([sheet, customers = std::move(customers)]() mutable {
+        sheet->append(customers);
         customers.clear();
-        return book;
     });
-    XlsxWorkbook book = co_await std::move(building);
-    co_return co_await saver_->save(std::move(book), QStringLiteral("customers"));
+    co_await std::move(building);
+    auto saving = saveSheet(std::move(sheet));
+    co_return co_await std::move(saving);
+}
+
+namespace {
+
+struct ExportPipeline {
+    std::shared_ptr<CustomersXlsxSheet> sheet;
+    async::PoolSequence writes;
+};
+
+QCoro::Task<void> writeSlice(std::shared_ptr<ExportPipeline> p, QList<CustomerListItemEntity> slice) {
+    auto adding = p->writes.add([p, slice = std::move(slice)] { p->sheet->append(slice); });
+    co_await std::move(adding);
+}
+
+}  // namespace
+
+QCoro::Task<void> writeCustomersExport(std::shared_ptr<CustomersListRepository> repository, CustomersListFilterEntity filter,
+                                       std::shared_ptr<CustomersXlsxSheet> sheet) {
+    auto pipeline = std::make_shared<ExportPipeline>(ExportPipeline{std::move(sheet), {}});
+    std::exception_ptr failure;
+    try {
+        auto reading = repository->getAllCustomersSlices(std::move(filter), [pipeline](QList<CustomerListItemEntity> slice) {
+            return writeSlice(pipeline, std::move(slice));
+        });
+        co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The write under way finishes in any case; a failed read wins over a failed write.
+    try {
+        auto waiting = pipeline->writes.drain();
+        co_await std::move(waiting);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tovix::customers_list

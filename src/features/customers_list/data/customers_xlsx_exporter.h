@@ -10,6 +10,22 @@
 
 namespace tovix::customers_list {
 
+class CustomersListRepository;
+
+// The sheet an export writes into as the customers come: the header row first, then a row per
+// customer. Appended from one thread at a time.
+class CustomersXlsxSheet {
+public:
+    virtual ~CustomersXlsxSheet() = default;
+    virtual void append(const QList<CustomerListItemEntity>& customers) = 0;
+};
+
+// Reads the customers the filter matches a slice at a time and appends each slice to the sheet on
+// a pool thread while the store reads the next. A failure is thrown once the rows already handed
+// over are written.
+QCoro::Task<void> writeCustomersExport(std::shared_ptr<CustomersListRepository> repository, CustomersListFilterEntity filter,
+                                       std::shared_ptr<CustomersXlsxSheet> sheet);
+
 class CustomersXlsxExporter {
 public:
     explicit CustomersXlsxExporter(std::shared_ptr<XlsxFileSaver> saver) : saver_(std::move(saver)) {}
@@ -19,6 +35,15 @@ public:
     virtual QCoro::Task<std::optional<QString>> exportCustomers(QList<CustomerListItemEntity> customers, QList<CustomersListColumn> columns) const;
     // Header row of translated titles, then one row per customer; "actions" is never exported.
     static XlsxWorkbook build(const QList<CustomerListItemEntity>& customers, const QList<CustomersListColumn>& columns);
+
+    // A sheet written into the file as the customers come (titles and gender texts translated
+    // here, on the calling thread), and the file saved where the user chooses once every customer
+    // is appended.
+    virtual std::shared_ptr<CustomersXlsxSheet> openSheet(const QList<CustomersListColumn>& columns) const;
+    virtual QCoro::Task<std::optional<QString>> saveSheet(std::shared_ptr<CustomersXlsxSheet> sheet) const;
+    // The finished file's bytes of a sheet from openSheet(), without asking where; empty when it
+    // cannot be encoded.
+    static QByteArray encodeSheet(const std::shared_ptr<CustomersXlsxSheet>& sheet);
 
 private:
     std::shared_ptr<XlsxFileSaver> saver_;

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace tovix::customers_list {
@@ -19,6 +20,10 @@ public:
     virtual QCoro::Task<CustomersPageEntity> getCustomers(CustomersListFilterEntity filter, int limit, int page) = 0;
     // Every match, in table order.
     virtual QCoro::Task<QList<CustomerListItemEntity>> getAllCustomers(CustomersListFilterEntity filter) = 0;
+    // The same customers in the same order, handed to `onSlice` a slice at a time as they are read;
+    // each hand-over is awaited before the next. By default one slice of getAllCustomers.
+    using ExportSliceSink = std::function<QCoro::Task<void>(QList<CustomerListItemEntity>)>;
+    virtual QCoro::Task<void> getAllCustomersSlices(CustomersListFilterEntity filter, ExportSliceSink onSlice);
     virtual QCoro::Task<CustomersStatisticsEntity> getStatistics() = 0;
     // Groups and tags together, by name.
     virtual QCoro::Task<QList<CustomerGroupEntity>> getGroups() = 0;

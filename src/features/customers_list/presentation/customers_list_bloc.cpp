@@ -137,10 +137,13 @@ CustomersListBloc::CustomersListBloc(std::shared_ptr<CustomersListRepository> re
         std::exception_ptr failure;
         std::optional<QString> path;
         try {
-            auto reading = repo->getAllCustomers(filter);
-            auto customers = co_await std::move(reading);
-            auto writing = exporter->exportCustomers(std::move(customers), columns);
-            path = co_await std::move(writing);
+            // Each slice is written into the file on a pool thread while the store reads the next;
+            // the file is finished once the user chose where.
+            std::shared_ptr<CustomersXlsxSheet> sheet = exporter->openSheet(columns);
+            auto writing = writeCustomersExport(repo, filter, sheet);
+            co_await std::move(writing);
+            auto saving = exporter->saveSheet(std::move(sheet));
+            path = co_await std::move(saving);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -196,7 +196,7 @@ QCoro::Task<ProductCatalogStatistics> CatalogProductsDbClient::getStatistics(Cat
 }
 
 QCoro::Task<void> CatalogProductsDbClient::streamProducts(CatalogSearchFilter filter,
-                                                          std::function<void(const QList<ProductExportRecord>&)> onSlice) {
+                                                          std::function<QCoro::Task<void>(QList<ProductExportRecord>)> onSlice) {
     auto reading = localShopIds();
     QStringList shops = co_await std::move(reading);
     ProductCatalogQuery q = toQuery(filter, std::move(shops), currentShopId(), syncFilterFor(filter.syncStatuses));
@@ -210,10 +210,28 @@ QCoro::Task<void> CatalogProductsDbClient::streamProducts(CatalogSearchFilter fi
     };
     if (ids.isEmpty()) co_return;
     QCoro::Task<QList<ProductExportRecord>> next = readSlice(0);
+    std::exception_ptr failure;
     for (qsizetype at = 0; at < ids.size(); at += kExportSliceSize) {
-        const QList<ProductExportRecord> read = co_await std::move(next);
-        if (at + kExportSliceSize < ids.size()) next = readSlice(at + kExportSliceSize);
-        if (!read.isEmpty()) onSlice(read);
+        QList<ProductExportRecord> read = co_await std::move(next);
+        const bool more = at + kExportSliceSize < ids.size();
+        if (more) next = readSlice(at + kExportSliceSize);
+        if (read.isEmpty()) continue;
+        try {
+            auto handing = onSlice(std::move(read));
+            co_await std::move(handing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The read already started is let finish before the failure goes on.
+            if (more) {
+                try {
+                    co_await std::move(next);
+                } catch (...) {
+                }
+            }
+            std::rethrow_exception(failure);
+        }
     }
 }
 

@@ -42,8 +42,9 @@ public:
     QCoro::Task<ProductCatalogPageSnapshot> getProductsPage(CatalogSearchFilter filter);
     QCoro::Task<ProductCatalogStatistics> getStatistics(CatalogSearchFilter filter);
     // Every matching product in query order, as much of it as a sheet row shows: the ids first,
-    // then slices of 500 handed to `onSlice` as they are read. Failures are thrown.
-    QCoro::Task<void> streamProducts(CatalogSearchFilter filter, std::function<void(const QList<ProductExportRecord>&)> onSlice);
+    // then slices of 500 handed to `onSlice` as they are read, the next one read while a slice is
+    // handed on (each hand-over awaited before the next). Failures are thrown.
+    QCoro::Task<void> streamProducts(CatalogSearchFilter filter, std::function<QCoro::Task<void>(QList<ProductExportRecord>)> onSlice);
     QCoro::Task<std::optional<ProductSnapshot>> getProduct(QString productId);
     QCoro::Task<QList<ProductSnapshot>> getScalableProducts();
 

@@ -1,5 +1,6 @@
 #include "features/catalog/data/repositories/catalog_repository_impl.h"
 
+#include "core/async/async.h"
 #include "core/local_source/local_storage.h"
 #include "features/catalog/data/mappers/catalog_mappers.h"
 #include "features/main_page/main_repository.h"
@@ -95,11 +96,47 @@ QCoro::Task<CatalogStatistics> CatalogRepositoryImpl::getStatistics(CatalogSearc
 QCoro::Task<QList<CatalogExportProductEntity>> CatalogRepositoryImpl::downloadTable(CatalogSearchFilter filter) {
     // A failed read is passed on: an export of nothing would look like a finished one.
     auto records = std::make_shared<QList<CatalogExportProductEntity>>();
-    auto reading = products_->streamProducts(std::move(filter), [records](const QList<ProductExportRecord>& slice) {
-        for (const auto& p : slice) records->push_back(CatalogExportProductMapper::toCatalogExportProductEntity(p));
+    auto reading = downloadTableSlices(std::move(filter), [records](QList<CatalogExportProductEntity> slice) -> QCoro::Task<void> {
+        records->append(std::move(slice));
+        co_return;
     });
     co_await std::move(reading);
-    co_return QList<CatalogExportProductEntity>(*records);
+    co_return QList<CatalogExportProductEntity>(std::move(*records));
+}
+
+namespace {
+
+QList<CatalogExportProductEntity> exportEntitiesOf(const QList<ProductExportRecord>& slice) {
+    QList<CatalogExportProductEntity> out;
+    out.reserve(slice.size());
+    for (const auto& p : slice) out.push_back(CatalogExportProductMapper::toCatalogExportProductEntity(p));
+    return out;
+}
+
+// Mapped on a pool thread: the store reads the next slice meanwhile, and the UI thread stays free.
+QCoro::Task<void> handOnMapped(QList<ProductExportRecord> slice, CatalogRepository::ExportSliceSink onSlice) {
+    auto mapping = async::runInPool([slice = std::move(slice)] { return exportEntitiesOf(slice); });
+    QList<CatalogExportProductEntity> mapped = co_await std::move(mapping);
+    auto handing = onSlice(std::move(mapped));
+    co_await std::move(handing);
+}
+
+}  // namespace
+
+QCoro::Task<void> CatalogRepositoryImpl::downloadTableSlices(CatalogSearchFilter filter, ExportSliceSink onSlice) {
+    auto reading = products_->streamProducts(std::move(filter), [onSlice](QList<ProductExportRecord> slice) {
+        return handOnMapped(std::move(slice), onSlice);
+    });
+    co_await std::move(reading);
+}
+
+// The default for repositories that read everything at once.
+QCoro::Task<void> CatalogRepository::downloadTableSlices(CatalogSearchFilter filter, ExportSliceSink onSlice) {
+    auto reading = downloadTable(std::move(filter));
+    QList<CatalogExportProductEntity> all = co_await std::move(reading);
+    if (all.isEmpty()) co_return;
+    auto handing = onSlice(std::move(all));
+    co_await std::move(handing);
 }
 
 QCoro::Task<std::optional<CatalogProductDetailsEntity>> CatalogRepositoryImpl::getProductDetails(QString productId) {

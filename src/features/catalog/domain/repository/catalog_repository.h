@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QHash>
 
+#include <functional>
 #include <optional>
 
 namespace tovix {
@@ -47,6 +48,11 @@ public:
     virtual QCoro::Task<CatalogProductsPageEntity> getProductsPage(CatalogSearchFilter filter) = 0;
     virtual QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) = 0;
     virtual QCoro::Task<QList<CatalogExportProductEntity>> downloadTable(CatalogSearchFilter filter) = 0;
+    // The same records in the same order, handed to `onSlice` a slice at a time as they are read;
+    // each hand-over is awaited before the next. A failed read is thrown. By default one slice
+    // of everything `downloadTable` reads.
+    using ExportSliceSink = std::function<QCoro::Task<void>(QList<CatalogExportProductEntity>)>;
+    virtual QCoro::Task<void> downloadTableSlices(CatalogSearchFilter filter, ExportSliceSink onSlice);
     virtual QCoro::Task<std::optional<CatalogProductDetailsEntity>> getProductDetails(QString productId) = 0;
     virtual QCoro::Task<QList<ScalableProductEntity>> getScalableProducts() = 0;
     // Never fails: false when the record is missing or unreadable.

@@ -594,37 +594,32 @@ void CatalogBloc::registerExportHandler() {
                     }
                     context.permittedShops = own;
                 }
-                auto reading = repository_->downloadTable(start.filter);
-                QList<CatalogExportProductEntity> records = co_await emit.await(std::move(reading));
-                const CatalogState& s = emit.state();
                 QList<CatalogShopSelection> selections;
-                if (s.showByShops && s.tableOptions.isEmpty()) {
-                    for (const auto& shop : s.shops) {
+                if (start.showByShops && start.tableOptions.isEmpty()) {
+                    for (const auto& shop : start.shops) {
                         if (shop.id) selections.push_back({true, *shop.id, true});
                     }
-                } else if (s.showByShops) {
-                    selections = xlsxShopSelectionsOf(s.tableOptions);
+                } else if (start.showByShops) {
+                    selections = xlsxShopSelectionsOf(start.tableOptions);
                 }
                 const bool perShop = !selections.isEmpty();
-                const QList<CatalogXlsxColumn> columns = xlsxColumnsOf(s.tableOptions, context.rate, perShop);
-                if (s.tableOptions.isEmpty()) {
+                const QList<CatalogXlsxColumn> columns = xlsxColumnsOf(start.tableOptions, context.rate, perShop);
+                if (start.tableOptions.isEmpty()) {
                     for (CatalogTableColumnTypes t : defaultExportColumnTypes()) {
                         if (isPerShopColumn(t) || !isCatalogXlsxCurrencyColumnAvailable(t, context.rate)) continue;
                         context.valueColumns.insert(int(t));
                     }
                 } else {
-                    for (const auto& o : s.tableOptions) {
+                    for (const auto& o : start.tableOptions) {
                         if (o.isSelected && !isPerShopColumn(o.type)) context.valueColumns.insert(int(o.type));
                     }
                 }
-                // A whole catalogue's rows take longer than a frame to make: off the UI thread. The
-                // records go with them and are freed there, before the sheet is built.
-                auto shape = [records = std::move(records), selections, shops = s.shops, context, perShop] {
-                    return perShop ? productsPerShop(records, selections, shops, context) : productsAcrossShops(records, context);
-                };
-                auto shaping = async::runInPool(std::move(shape));
-                QList<XlsxProductEntity> rows = co_await emit.await(std::move(shaping));
-                auto saving = xlsx_->generateAndDownloadExcel(std::move(rows), columns, perShop);
+                // The rows of each slice are made and written into the file on a pool thread while
+                // the store reads the next slice; the file is finished once the user chose where.
+                std::shared_ptr<CatalogXlsxSheet> sheet = xlsx_->openSheet(columns, perShop);
+                auto writing = writeCatalogExport(repository_, start.filter, CatalogRowShape{selections, start.shops, context}, sheet);
+                co_await emit.await(std::move(writing));
+                auto saving = xlsx_->saveSheet(std::move(sheet));
                 const std::optional<QString> path = co_await emit.await(std::move(saving));
                 if (!path) {
                     // Cancelled: nothing was written, so nothing is reported either.

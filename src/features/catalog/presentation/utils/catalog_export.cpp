@@ -1,7 +1,10 @@
 #include "features/catalog/presentation/utils/catalog_export.h"
 
 #include "core/async/async.h"
+#include "core/async/pool_sequence.h"
 #include "core/localization/translator.h"
+#include "core/utils/state_error.h"
+#include "features/catalog/domain/repository/catalog_repository.h"
 
 #include <QLocale>
 
@@ -272,39 +275,128 @@ QStringList GenerateXlsxForCatalogTable::headers(const QList<CatalogXlsxColumn>&
     return out;
 }
 
+QList<XlsxCell> GenerateXlsxForCatalogTable::rowCells(const XlsxProductEntity& r, qsizetype number, const QList<CatalogXlsxColumn>& columns,
+                                                      bool perShop) {
+    const auto textOf = [](const std::optional<QString>& t) { return t.value_or(QString()); };
+    QList<XlsxCell> cells;
+    cells.reserve(columns.size() + 3);
+    cells.push_back(XlsxCell(cellTextOf(double(number))));  // the first product row shows 0
+    if (perShop) cells.push_back(XlsxCell(r.shopName));
+    for (X c : columns) {
+        switch (c) {
+        case X::name: cells.push_back(XlsxCell(r.name)); break;
+        case X::articule: cells.push_back(XlsxCell(textOf(r.article))); break;
+        case X::barcode: cells.push_back(XlsxCell(textOf(r.barcode))); break;
+        case X::category: cells.push_back(XlsxCell(r.categoryNames)); break;
+        case X::suppliers: cells.push_back(XlsxCell(r.supplierNames)); break;
+        case X::brand: cells.push_back(XlsxCell(textOf(r.brand))); break;
+        default: {
+            const auto v = r.valueOf(c);
+            cells.push_back(XlsxCell(v ? catalogXlsxNumber(*v) : QString()));
+        }
+        }
+    }
+    cells.push_back(XlsxCell(textOf(r.unitName)));
+    return cells;
+}
+
+namespace {
+
+QList<XlsxCell> headerCells(const QStringList& headerTexts) {
+    QList<XlsxCell> header;
+    for (const auto& h : headerTexts) header.push_back(XlsxCell(h, true));
+    return header;
+}
+
+// The sheet written straight into the file.
+class WrittenCatalogSheet final : public CatalogXlsxSheet {
+public:
+    WrittenCatalogSheet(QList<CatalogXlsxColumn> columns, bool perShop, const QStringList& headerTexts)
+        : writer(std::make_shared<XlsxWriter>()), columns_(std::move(columns)), perShop_(perShop) {
+        writer->addSheet(QStringLiteral("Catalog"));
+        writer->appendRow(headerCells(headerTexts));
+    }
+    void append(const QList<XlsxProductEntity>& rows) override {
+        for (const auto& row : rows) writer->appendRow(GenerateXlsxForCatalogTable::rowCells(row, next_++, columns_, perShop_));
+    }
+
+    const std::shared_ptr<XlsxWriter> writer;
+
+private:
+    const QList<CatalogXlsxColumn> columns_;
+    const bool perShop_;
+    qsizetype next_ = 0;
+};
+
+}  // namespace
+
 XlsxWorkbook GenerateXlsxForCatalogTable::buildWorkbook(const QList<XlsxProductEntity>& rows, const QList<CatalogXlsxColumn>& columns,
                                                        bool perShop, const QStringList& headerTexts) {
     XlsxWorkbook book;
     XlsxSheet& sheet = book.addSheet(QStringLiteral("Catalog"));
-    QList<XlsxCell> header;
-    for (const auto& h : headerTexts) header.push_back(XlsxCell(h, true));
-    sheet.appendRow(std::move(header));
+    sheet.appendRow(headerCells(headerTexts));
     sheet.rows.reserve(rows.size() + 1);
-    const auto textOf = [](const std::optional<QString>& t) { return t.value_or(QString()); };
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const XlsxProductEntity& r = rows.at(i);
-        QList<XlsxCell> cells;
-        cells.reserve(columns.size() + 3);
-        cells.push_back(XlsxCell(cellTextOf(double(i))));  // the first product row shows 0
-        if (perShop) cells.push_back(XlsxCell(r.shopName));
-        for (X c : columns) {
-            switch (c) {
-            case X::name: cells.push_back(XlsxCell(r.name)); break;
-            case X::articule: cells.push_back(XlsxCell(textOf(r.article))); break;
-            case X::barcode: cells.push_back(XlsxCell(textOf(r.barcode))); break;
-            case X::category: cells.push_back(XlsxCell(r.categoryNames)); break;
-            case X::suppliers: cells.push_back(XlsxCell(r.supplierNames)); break;
-            case X::brand: cells.push_back(XlsxCell(textOf(r.brand))); break;
-            default: {
-                const auto v = r.valueOf(c);
-                cells.push_back(XlsxCell(v ? catalogXlsxNumber(*v) : QString()));
-            }
-            }
-        }
-        cells.push_back(XlsxCell(textOf(r.unitName)));
-        sheet.appendRow(std::move(cells));
-    }
+    for (qsizetype i = 0; i < rows.size(); ++i) sheet.appendRow(rowCells(rows.at(i), i, columns, perShop));
     return book;
+}
+
+std::shared_ptr<CatalogXlsxSheet> GenerateXlsxForCatalogTable::openSheet(const QList<CatalogXlsxColumn>& columns, bool perShop) const {
+    return std::make_shared<WrittenCatalogSheet>(columns, perShop, headers(columns, perShop));
+}
+
+QCoro::Task<std::optional<QString>> GenerateXlsxForCatalogTable::saveSheet(std::shared_ptr<CatalogXlsxSheet> sheet) {
+    auto written = std::dynamic_pointer_cast<WrittenCatalogSheet>(sheet);
+    if (!written) throw StateError("not a sheet of this export");
+    if (!saver_) throw StateError("no spreadsheet saver");
+    auto saving = saver_->save(written->writer, QStringLiteral("Catalog"));
+    co_return co_await std::move(saving);
+}
+
+QByteArray GenerateXlsxForCatalogTable::encodeSheet(const std::shared_ptr<CatalogXlsxSheet>& sheet) {
+    const auto written = std::dynamic_pointer_cast<WrittenCatalogSheet>(sheet);
+    return written ? written->writer->finish() : QByteArray();
+}
+
+QList<XlsxProductEntity> CatalogRowShape::rowsOf(const QList<CatalogExportProductEntity>& records) const {
+    return selections.isEmpty() ? productsAcrossShops(records, context) : productsPerShop(records, selections, shops, context);
+}
+
+namespace {
+
+// The slices' rows are written one slice after another, each while the next slice is read.
+struct ExportPipeline {
+    CatalogRowShape shape;
+    std::shared_ptr<CatalogXlsxSheet> sheet;
+    async::PoolSequence writes;
+};
+
+QCoro::Task<void> writeSlice(std::shared_ptr<ExportPipeline> p, QList<CatalogExportProductEntity> slice) {
+    auto adding = p->writes.add([p, slice = std::move(slice)] { p->sheet->append(p->shape.rowsOf(slice)); });
+    co_await std::move(adding);
+}
+
+}  // namespace
+
+QCoro::Task<void> writeCatalogExport(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter filter, CatalogRowShape shape,
+                                     std::shared_ptr<CatalogXlsxSheet> sheet) {
+    auto pipeline = std::make_shared<ExportPipeline>(ExportPipeline{std::move(shape), std::move(sheet), {}});
+    std::exception_ptr failure;
+    try {
+        auto reading = repository->downloadTableSlices(std::move(filter), [pipeline](QList<CatalogExportProductEntity> slice) {
+            return writeSlice(pipeline, std::move(slice));
+        });
+        co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The write under way finishes in any case; a failed read wins over a failed write.
+    try {
+        auto waiting = pipeline->writes.drain();
+        co_await std::move(waiting);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<XlsxWorkbook> GenerateXlsxForCatalogTable::generateExcel(QList<XlsxProductEntity> rows, QList<CatalogXlsxColumn> columns,
@@ -320,10 +412,10 @@ QCoro::Task<XlsxWorkbook> GenerateXlsxForCatalogTable::generateExcel(QList<XlsxP
 
 QCoro::Task<std::optional<QString>> GenerateXlsxForCatalogTable::generateAndDownloadExcel(QList<XlsxProductEntity> rows,
                                                                                           QList<CatalogXlsxColumn> columns, bool perShop) {
-    auto building = generateExcel(std::move(rows), std::move(columns), perShop);
-    XlsxWorkbook book = co_await std::move(building);
-    if (!saver_) throw StateError("no spreadsheet saver");
-    auto saving = saver_->save(std::move(book), QStringLiteral("Catalog"));
+    std::shared_ptr<CatalogXlsxSheet> sheet = openSheet(columns, perShop);
+    auto building = async::runInPool([sheet, rows = std::move(rows)] { sheet->append(rows); });
+    co_await std::move(building);
+    auto saving = saveSheet(std::move(sheet));
     co_return co_await std::move(saving);
 }
 

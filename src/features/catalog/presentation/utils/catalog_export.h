@@ -40,6 +40,31 @@ QList<XlsxProductEntity> productsPerShop(const QList<CatalogExportProductEntity>
 // A number as the sheet shows it: "#,##0.###" with blanks between thousands.
 QString catalogXlsxNumber(double value);
 
+// How records become sheet rows: per shop when there are selections, across shops otherwise.
+struct CatalogRowShape {
+    QList<CatalogShopSelection> selections;
+    QList<ShopEntity> shops;
+    CatalogExportContext context;
+
+    QList<XlsxProductEntity> rowsOf(const QList<CatalogExportProductEntity>& records) const;
+};
+
+// The sheet an export writes into as its rows are made: the header row first, then the rows of
+// each slice numbered on from the last. Appended from one thread at a time.
+class CatalogXlsxSheet {
+public:
+    virtual ~CatalogXlsxSheet() = default;
+    virtual void append(const QList<XlsxProductEntity>& rows) = 0;
+};
+
+class CatalogRepository;
+
+// Reads the records the filter matches a slice at a time and appends each slice's rows to the
+// sheet on a pool thread, while the store reads the next slice. A failed read is thrown once the
+// rows already handed over are written.
+QCoro::Task<void> writeCatalogExport(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter filter, CatalogRowShape shape,
+                                     std::shared_ptr<CatalogXlsxSheet> sheet);
+
 class GenerateXlsxForCatalogTable {
 public:
     explicit GenerateXlsxForCatalogTable(std::shared_ptr<XlsxFileSaver> saver);
@@ -48,6 +73,16 @@ public:
     static XlsxWorkbook buildWorkbook(const QList<XlsxProductEntity>& rows, const QList<CatalogXlsxColumn>& columns, bool perShop,
                                       const QStringList& headerTexts);
     static QStringList headers(const QList<CatalogXlsxColumn>& columns, bool perShop);
+    // The cells of the row at `number` (from 0).
+    static QList<XlsxCell> rowCells(const XlsxProductEntity& row, qsizetype number, const QList<CatalogXlsxColumn>& columns, bool perShop);
+
+    // A sheet written into the file as its rows come (header texts translated here, on the calling
+    // thread), and the file saved where the user chooses once every row is appended.
+    virtual std::shared_ptr<CatalogXlsxSheet> openSheet(const QList<CatalogXlsxColumn>& columns, bool perShop) const;
+    virtual QCoro::Task<std::optional<QString>> saveSheet(std::shared_ptr<CatalogXlsxSheet> sheet);
+    // The finished file's bytes of a sheet from openSheet(), without asking where; empty when it
+    // cannot be encoded.
+    static QByteArray encodeSheet(const std::shared_ptr<CatalogXlsxSheet>& sheet);
 
     // Built on a pool thread.
     QCoro::Task<XlsxWorkbook> generateExcel(QList<XlsxProductEntity> rows, QList<CatalogXlsxColumn> columns, bool perShop) const;
