@@ -39,6 +39,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -47,6 +48,17 @@ using namespace tovix::sync;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// CPU time of the calling thread: on a busy machine the wall clock also counts the time the
+// thread waited for a core.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+double databaseCpuSeconds(TovixSqliteDatabase& db) {
+    return bench::waitFor(db.run([](sql::Session&) { return threadCpuSeconds(); }));
+}
 
 QCoreApplication& app() { return bench::benchApplication(); }
 
@@ -122,7 +134,8 @@ QStringList idsOf(const QList<ProductSnapshot>& page) {
 // The rows the store wrote, replayed page by page through bare inserts into the same tables:
 // every column, one transaction a page, the statements prepared once, then the declared indexes.
 // Only the inserts and the indexes are timed.
-double rawSameRows(const QString& storePath, const QString& rawPath, const QList<QList<ProductSnapshot>>& pages, double& indexSeconds) {
+double rawSameRows(const QString& storePath, const QString& rawPath, const QList<QList<ProductSnapshot>>& pages, double& indexSeconds,
+                   double& cpuSeconds) {
     sqlite3* from = nullptr;
     sqlite3_open_v2(storePath.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
     sqlite3* db = openBare(rawPath);
@@ -163,6 +176,7 @@ double rawSameRows(const QString& storePath, const QString& rawPath, const QList
             sqlite3_finalize(select);
         }
         const auto start = Clock::now();
+        const double cpuStart = threadCpuSeconds();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (std::size_t t = 0; t < tables.size(); ++t) {
             for (const auto& row : rows[t]) {
@@ -172,6 +186,7 @@ double rawSameRows(const QString& storePath, const QString& rawPath, const QList
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         seconds += secondsSince(start);
+        cpuSeconds += threadCpuSeconds() - cpuStart;
         for (auto& table : rows) {
             for (auto& row : table) {
                 for (auto* v : row) sqlite3_value_free(v);
@@ -182,10 +197,12 @@ double rawSameRows(const QString& storePath, const QString& rawPath, const QList
     // The declared indexes the writes left out, built as the store builds them (the search index
     // is the store's alone).
     const auto start = Clock::now();
+    const double cpuStart = threadCpuSeconds();
     std::string create = "BEGIN;";
     for (const auto* i : ProductDao::loadIndexes()) create += i->createSql(true) + ";";
     sqlite3_exec(db, (create + "COMMIT;").c_str(), nullptr, nullptr, nullptr);
     indexSeconds = secondsSince(start);
+    cpuSeconds += threadCpuSeconds() - cpuStart;
     seconds += indexSeconds;
     sqlite3_close(db);
     sqlite3_close(from);
@@ -298,9 +315,11 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
         context.passId = QStringLiteral("pass-1");
         context.limits.products = pageSize;
 
+        const double loadCpuStart = databaseCpuSeconds(*db);
         const auto start = Clock::now();
         const auto result = wait(runner->run(graph.descriptorOf(SyncResource::productsDelta), context));
         const double total = secondsSince(start);
+        const double loadCpu = databaseCpuSeconds(*db) - loadCpuStart;
         if (!result.isSuccess()) {
             state.SkipWithError(result.message.toStdString().c_str());
             break;
@@ -336,20 +355,24 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
         const QString storePath = storeDir.filePath(QStringLiteral("store.sqlite"));
         auto storeDb = wait(TovixSqliteDatabase::openFile(storePath, true));
         ProductDao storeDao(*storeDb);
+        const double storeCpuStart = databaseCpuSeconds(*storeDb);
         const auto storeStart = Clock::now();
         wait(storeDao.suspendIndexesForLoad());
         for (const auto& page : pages) wait(storeDao.addBulk(page));
+        const double indexCpuStart = databaseCpuSeconds(*storeDb);
         const auto indexStart = Clock::now();
         wait(storeDao.restoreIndexesAfterLoad());
         const double indexSeconds = secondsSince(indexStart);
         const double storeSeconds = secondsSince(storeStart);
+        const double indexCpu = databaseCpuSeconds(*storeDb) - indexCpuStart;
+        const double storeCpu = databaseCpuSeconds(*storeDb) - storeCpuStart;
         wait(storeDb->close());
 
         QTemporaryDir rawDir;
         const QString rawPath = rawDir.filePath(QStringLiteral("raw.sqlite"));
         makeLoadingSchema(rawPath);
-        double rawIndexSeconds = 0;
-        const double rawSeconds = rawSameRows(storePath, rawPath, pages, rawIndexSeconds);
+        double rawIndexSeconds = 0, rawCpu = 0;
+        const double rawSeconds = rawSameRows(storePath, rawPath, pages, rawIndexSeconds, rawCpu);
         const QString mainPath = rawDir.filePath(QStringLiteral("main-columns.sqlite"));
         makeLoadingSchema(mainPath);
         const double mainColumnsSeconds = rawMainColumns(mainPath, pages);
@@ -366,6 +389,9 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
         state.counters["raw_insert_s"] = rawSeconds;
         state.counters["raw_main_columns_s"] = mainColumnsSeconds;
         state.counters["store_speed_vs_raw"] = rawSeconds / storeSeconds;
+        state.counters["load_db_cpu_s"] = loadCpu;
+        state.counters["store_cpu_s"] = storeCpu;
+        state.counters["raw_cpu_s"] = rawCpu;
         std::printf("first load of %lld products: %.1f s (%.0f rows/s); again by phase: server and transfer %.1f s, decoding %.1f s, "
                     "mapping %.1f s, store alone %.1f s (page writes %.1f s, indexes at the end %.1f s); raw inserts of the same rows %.1f s "
                     "(of it the declared indexes at the end %.1f s; store at %.0f%% of raw speed, its page writes at %.0f%% of the raw inserts); "
@@ -373,6 +399,9 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
                     static_cast<long long>(result.persisted), total, double(result.persisted) / total, transferSeconds, decodeSeconds,
                     mapSeconds, storeSeconds, writeSeconds, indexSeconds, rawSeconds, rawIndexSeconds, 100.0 * rawSeconds / storeSeconds,
                     100.0 * (rawSeconds - rawIndexSeconds) / writeSeconds, mainColumnsSeconds);
+        std::printf("CPU time of the writing thread: first load %.1f s; store alone %.1f s (page writes %.1f s, indexes at the end %.1f s); "
+                    "raw inserts %.1f s (store at %.0f%% of raw speed by CPU time)\n",
+                    loadCpu, storeCpu, storeCpu - indexCpu, indexCpu, rawCpu, 100.0 * rawCpu / storeCpu);
         wait(db->close());
     }
 }

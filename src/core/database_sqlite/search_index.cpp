@@ -210,8 +210,12 @@ std::string totalsRows(const std::string& where) {
            "product_shop_stocks t ON t.product_id = p.id";
 }
 
-// One row a product and kind (and shop): its share of the totals.
-std::string totalsShares(const std::string& where) {
+// One row a product and kind (and shop): its share of the totals. `kinds` joins each stock row
+// to the two kinds: a plain join in the triggers (their text is checked at open), a cross join
+// where many products are summed, so that the stock rows are read once for both kinds rather
+// than once a kind; each group still receives its rows in the same order, so its figures are
+// the same.
+std::string totalsShares(const std::string& where, const char* kinds = "JOIN") {
     const std::string rows = totalsRows(where);
     return "SELECT g.kind AS kind, g.shop_id AS shop_id, g.stock_rows AS stock_rows, g.listed AS listed_count, g.listed * v.quantity AS "
            "listed_quantity, g.listed * v.retail AS listed_retail, g.listed * v.supply AS listed_supply, g.all_quantity AS all_quantity, "
@@ -224,7 +228,7 @@ std::string totalsShares(const std::string& where) {
            "END) AS negative_quantity, max(s.small_left > 0 AND s.total <= s.small_left) AS small_left, max(s.simple AND s.active = 0) AS "
            "zero_left, max(s.scalable) AS scalable FROM (" +
            rows +
-           ") s JOIN (SELECT 0 AS kind UNION ALL SELECT 1 AS kind) k WHERE s.shop_id IS NOT NULL OR k.kind = 1 GROUP BY 1, 2, 3) g JOIN "
+           ") s " + std::string(kinds) + " (SELECT 0 AS kind UNION ALL SELECT 1 AS kind) k WHERE s.shop_id IS NOT NULL OR k.kind = 1 GROUP BY 1, 2, 3) g JOIN "
            "(SELECT s.product_id AS product_id, total(CASE WHEN s.simple THEN s.quantity END) AS quantity, total(s.total * "
            "coalesce(r.retail_price, 0)) AS retail, total(s.total * coalesce(r.supply_price, 0)) AS supply FROM (" +
            rows + ") s LEFT JOIN product_shop_prices r ON r.rowid = s.price GROUP BY s.product_id) v ON v.product_id = g.product_id";
@@ -233,7 +237,7 @@ std::string totalsShares(const std::string& where) {
 // Adds the shares of the products `where` picks, summed per kind and shop.
 std::string addShares(const std::string& where) {
     return "INSERT INTO search_index_stock_totals (kind, shop_id, " + joined("@") + ") SELECT * FROM (SELECT kind, shop_id, " +
-           joined("total(@)") + " FROM (" + totalsShares(where) + ") GROUP BY kind, shop_id) WHERE true ON CONFLICT (kind, shop_id) DO UPDATE SET " +
+           joined("total(@)") + " FROM (" + totalsShares(where, "CROSS JOIN") + ") GROUP BY kind, shop_id) WHERE true ON CONFLICT (kind, shop_id) DO UPDATE SET " +
            joined("@ = @ + excluded.@");
 }
 

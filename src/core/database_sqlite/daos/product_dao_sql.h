@@ -24,14 +24,24 @@ QList<typename T::Row> selectIn(sql::Session& s, const char* column, const QStri
     return rows;
 }
 
-template <class T>
-const std::string& replaceSql() {
+template <class T, sql::InsertMode mode>
+const std::string& insertAllSql() {
     static const std::string sql = [] {
         std::vector<std::size_t> all(T::columnCount());
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-        return sql::table_detail::insertSql(T::info(), sql::InsertMode::InsertOrReplace, all);
+        return sql::table_detail::insertSql(T::info(), mode, all);
     }();
     return sql;
+}
+
+template <class T>
+const std::string& replaceSql() {
+    return insertAllSql<T, sql::InsertMode::InsertOrReplace>();
+}
+
+template <class T>
+const std::string& plainInsertSql() {
+    return insertAllSql<T, sql::InsertMode::Insert>();
 }
 
 // One prepared INSERT OR REPLACE, bound and run per row.

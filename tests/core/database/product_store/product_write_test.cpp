@@ -110,6 +110,36 @@ TEST_F(WriteTest, ChildrenAreDeduplicatedPerTableAndTakeTheProductId) {
     EXPECT_EQ(rows<ProductSupplierStockTable>().size(), 2);  // no key without a shop: both kept
 }
 
+// A product not stored before goes in by a plain insert. Should that insert conflict with a
+// stored row all the same (here a unique SKU index made by hand), the write ends as the
+// replacing insert ends it: the stored row goes with its child rows, and the new one is there,
+// in both a single write and a page of a load.
+TEST_F(WriteTest, ANewProductThatConflictsAfterAllIsWrittenAsTheReplacingInsertWritesIt) {
+    for (const bool page : {false, true}) {
+        SCOPED_TRACE(page ? "a page" : "a single write");
+        runTask(dao->clear());
+        onDb(*db, [](sql::Session& s) { s.exec("DROP INDEX IF EXISTS test_unique_sku; CREATE UNIQUE INDEX test_unique_sku ON products (sku);"); });
+        auto old = product("old", "Old");
+        old.product.sku = QStringLiteral("SKU-1");
+        old.shopStocks = {stock(QStringLiteral("s1"), 4)};
+        store({old});
+        auto fresh = product("fresh", "Fresh");
+        fresh.product.sku = QStringLiteral("SKU-1");
+        fresh.shopStocks = {stock(QStringLiteral("s1"), 7)};
+        auto other = product("other", "Other");
+        if (page) ASSERT_TRUE(runTask(dao->addBulk({fresh, other})));
+        else ASSERT_TRUE(runTask(dao->addUpdate(fresh)));
+        QStringList ids;
+        for (const auto& p : rows<ProductTable>()) ids.push_back(p.id);
+        EXPECT_EQ(ids, page ? QStringList({"fresh", "other"}) : QStringList({"fresh"}));
+        const auto stocks = rows<ProductShopStockTable>();
+        ASSERT_EQ(stocks.size(), 1);
+        EXPECT_EQ(stocks[0].productId, QStringLiteral("fresh"));
+        EXPECT_EQ(stocks[0].totalActiveMeasurementValue, 7);
+        onDb(*db, [](sql::Session& s) { s.exec("DROP INDEX test_unique_sku;"); });
+    }
+}
+
 TEST_F(WriteTest, RepeatedIdKeepsFirstPlaceWithLastContent) {
     store({product("b", "first b"), product("a", "a"), product("b", "last b")});
     const auto products = rows<ProductTable>();
