@@ -147,13 +147,12 @@ void deleteProductChildren(sql::Session& s, const QStringList& chunk) {
     product_sql::deleteIn<ProductSupplierStockTable>(s, "product_id", chunk);
 }
 
-// A bulk load's connection settings: the write-ahead log copied into the file every 1 GiB
-// rather than after each page (a page rewrites most key pages of the one before it, so a
-// longer log copies each of them once for more pages: at 200 000 products a fifth less
-// written than at 128 MiB), and room for the keys and the pages a page writes in the cache
-// and the mapped file, which a shop's catalogue outgrows otherwise.
+// A bulk load's connection settings: the write-ahead log copied into the file every 128 MB
+// rather than after each page (a page rewrites the key pages of the one before it; copied
+// once for several pages), and room for the keys and the pages a page writes in the cache and
+// the mapped file, which a shop's catalogue outgrows otherwise.
 const std::vector<std::pair<const char*, qint64>> kLoadSettings{
-    {"wal_autocheckpoint", 262144},
+    {"wal_autocheckpoint", 32768},
     {"cache_size", -262144},
     {"mmap_size", 1073741824},
 };
@@ -286,10 +285,6 @@ QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
 
 QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
     auto body = [this](sql::Session& s) {
-        // The log copied into the file first: the builds read every page of the tables, and
-        // each read of a page the cache lacks looks for it in the log first, the longer the
-        // log the longer.
-        s.exec("PRAGMA wal_checkpoint(PASSIVE);");
         s.transaction([](sql::Session& tx) {
             for (const auto* i : loadIndexes()) tx.exec(i->createSql(true) + ";");
         });
