@@ -7,6 +7,7 @@
 
 #include "core/async/async.h"
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -31,5 +32,23 @@ public:
 private:
     std::optional<QCoro::Task<void>> running_;
 };
+
+// Awaits a read that queues its writes on `writes`, then the writes under way, which finish
+// whatever the read did; a failed read wins over a failed write.
+inline QCoro::Task<void> awaitReadThenWrites(QCoro::Task<void> reading, PoolSequence& writes) {
+    std::exception_ptr failure;
+    try {
+        co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        auto waiting = writes.drain();
+        co_await std::move(waiting);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
 
 }  // namespace tovix::async

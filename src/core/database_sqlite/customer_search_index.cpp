@@ -226,25 +226,10 @@ bool sound(Session& s) {
     return true;
 }
 
-// A full-text table whose shadow tables are lost or broken cannot be dropped the ordinary way;
-// its schema row goes by hand and its shadow tables one by one.
+// Only the texts' table is a full-text one that may need dropping by hand.
 void dropTable(Session& s, const std::string& name) {
-    try {
-        s.exec("DROP TABLE IF EXISTS " + name + ";");
-        return;
-    } catch (...) {
-        if (name != kTexts || (describesUnusableDatabaseFile(std::current_exception()) && !hasTables(s))) throw;
-    }
-    s.exec("PRAGMA writable_schema = ON;");
-    try {
-        s.execute("DELETE FROM sqlite_master WHERE type = 'table' AND name = ?", QString::fromStdString(name));
-        s.exec("PRAGMA schema_version = " + std::to_string(countOf(s, "PRAGMA schema_version") + 1) + ";");
-    } catch (...) {
-        s.exec("PRAGMA writable_schema = OFF;");
-        throw;
-    }
-    s.exec("PRAGMA writable_schema = OFF;");
-    for (const char* shadow : {"_data", "_idx", "_content", "_docsize", "_config"}) s.exec("DROP TABLE IF EXISTS " + name + shadow + ";");
+    if (name == kTexts) search_index::dropFullTextTable(s, name, &hasTables);
+    else s.exec("DROP TABLE IF EXISTS " + name + ";");
 }
 
 void dropAll(Session& s) {

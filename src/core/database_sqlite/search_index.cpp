@@ -400,27 +400,7 @@ bool sound(Session& s) {
     return true;
 }
 
-// A full-text table whose shadow tables are lost or broken cannot be dropped the ordinary way;
-// its schema row goes by hand and its shadow tables one by one.
-void dropTable(Session& s, const std::string& name) {
-    try {
-        s.exec("DROP TABLE IF EXISTS " + name + ";");
-        return;
-    } catch (...) {
-        if (describesUnusableDatabaseFile(std::current_exception()) && !hasTables(s)) throw;
-    }
-    s.exec("PRAGMA writable_schema = ON;");
-    try {
-        s.execute("DELETE FROM sqlite_master WHERE type = 'table' AND name = ?", QString::fromStdString(name));
-        // A new schema version makes the connection read the schema again, without the row.
-        s.exec("PRAGMA schema_version = " + std::to_string(countOf(s, "PRAGMA schema_version") + 1) + ";");
-    } catch (...) {
-        s.exec("PRAGMA writable_schema = OFF;");
-        throw;
-    }
-    s.exec("PRAGMA writable_schema = OFF;");
-    for (const char* shadow : {"_data", "_idx", "_content", "_docsize", "_config"}) s.exec("DROP TABLE IF EXISTS " + name + shadow + ";");
-}
+void dropTable(Session& s, const std::string& name) { dropFullTextTable(s, name, &hasTables); }
 
 void dropObject(Session& s, std::string_view type, const std::string& name) {
     if (isTable(type)) dropTable(s, name);
@@ -436,6 +416,28 @@ void drop(Session& s) {
 }
 
 }  // namespace
+
+// A full-text table whose shadow tables are lost or broken cannot be dropped the ordinary way;
+// its schema row goes by hand and its shadow tables one by one.
+void dropFullTextTable(Session& s, const std::string& name, bool (*tablesPresent)(Session&)) {
+    try {
+        s.exec("DROP TABLE IF EXISTS " + name + ";");
+        return;
+    } catch (...) {
+        if (describesUnusableDatabaseFile(std::current_exception()) && !tablesPresent(s)) throw;
+    }
+    s.exec("PRAGMA writable_schema = ON;");
+    try {
+        s.execute("DELETE FROM sqlite_master WHERE type = 'table' AND name = ?", QString::fromStdString(name));
+        // A new schema version makes the connection read the schema again, without the row.
+        s.exec("PRAGMA schema_version = " + std::to_string(countOf(s, "PRAGMA schema_version") + 1) + ";");
+    } catch (...) {
+        s.exec("PRAGMA writable_schema = OFF;");
+        throw;
+    }
+    s.exec("PRAGMA writable_schema = OFF;");
+    for (const char* shadow : {"_data", "_idx", "_content", "_docsize", "_config"}) s.exec("DROP TABLE IF EXISTS " + name + shadow + ";");
+}
 
 bool canServe(const QString& loweredText) {
     int characters = 0;

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tovix::sql {
@@ -28,6 +29,11 @@ namespace search_index {
 // indexes and triggers), so schema checks can leave them out.
 inline constexpr std::string_view kPrefix = "search_index_";
 inline bool isIndexObject(std::string_view name) { return name.substr(0, kPrefix.size()) == kPrefix; }
+
+// Drops a full-text table, its schema row and shadow tables by hand where the ordinary drop
+// fails on lost or broken shadow tables; a file that is damaged as a whole (and no longer holds
+// the tables `tablesPresent` looks for) still fails.
+void dropFullTextTable(Session& s, const std::string& name, bool (*tablesPresent)(Session&));
 
 // The shortest text the index can answer; shorter search words take the plain conditions.
 inline constexpr int kShortestText = 3;

@@ -170,23 +170,11 @@ QCoro::Task<void> writeSlice(std::shared_ptr<ExportPipeline> p, QList<CustomerLi
 QCoro::Task<void> writeCustomersExport(std::shared_ptr<CustomersListRepository> repository, CustomersListFilterEntity filter,
                                        std::shared_ptr<CustomersXlsxSheet> sheet) {
     auto pipeline = std::make_shared<ExportPipeline>(ExportPipeline{std::move(sheet), {}});
-    std::exception_ptr failure;
-    try {
-        auto reading = repository->getAllCustomersSlices(std::move(filter), [pipeline](QList<CustomerListItemEntity> slice) {
-            return writeSlice(pipeline, std::move(slice));
-        });
-        co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The write under way finishes in any case; a failed read wins over a failed write.
-    try {
-        auto waiting = pipeline->writes.drain();
-        co_await std::move(waiting);
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
-    if (failure) std::rethrow_exception(failure);
+    auto reading = repository->getAllCustomersSlices(std::move(filter), [pipeline](QList<CustomerListItemEntity> slice) {
+        return writeSlice(pipeline, std::move(slice));
+    });
+    auto finishing = async::awaitReadThenWrites(std::move(reading), pipeline->writes);
+    co_await std::move(finishing);
 }
 
 }  // namespace tovix::customers_list

@@ -380,23 +380,11 @@ QCoro::Task<void> writeSlice(std::shared_ptr<ExportPipeline> p, QList<CatalogExp
 QCoro::Task<void> writeCatalogExport(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter filter, CatalogRowShape shape,
                                      std::shared_ptr<CatalogXlsxSheet> sheet) {
     auto pipeline = std::make_shared<ExportPipeline>(ExportPipeline{std::move(shape), std::move(sheet), {}});
-    std::exception_ptr failure;
-    try {
-        auto reading = repository->downloadTableSlices(std::move(filter), [pipeline](QList<CatalogExportProductEntity> slice) {
-            return writeSlice(pipeline, std::move(slice));
-        });
-        co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The write under way finishes in any case; a failed read wins over a failed write.
-    try {
-        auto waiting = pipeline->writes.drain();
-        co_await std::move(waiting);
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
-    if (failure) std::rethrow_exception(failure);
+    auto reading = repository->downloadTableSlices(std::move(filter), [pipeline](QList<CatalogExportProductEntity> slice) {
+        return writeSlice(pipeline, std::move(slice));
+    });
+    auto finishing = async::awaitReadThenWrites(std::move(reading), pipeline->writes);
+    co_await std::move(finishing);
 }
 
 QCoro::Task<XlsxWorkbook> GenerateXlsxForCatalogTable::generateExcel(QList<XlsxProductEntity> rows, QList<CatalogXlsxColumn> columns,
