@@ -1,5 +1,6 @@
 #include "features/customers_list/data/customers_list_repository_impl.h"
 
+#include "core/async/slices_ahead.h"
 #include "core/async/async.h"
 #include "core/database_sqlite/daos/customer_list_dao.h"
 #include "core/local_source/local_storage.h"
@@ -54,36 +55,20 @@ QCoro::Task<void> CustomersListRepositoryImpl::getAllCustomersSlices(CustomersLi
     // Only what the sheet shows, a slice at a time; the next slice is read while this one is
     // mapped (on a pool thread) and handed on.
     constexpr qsizetype kSlice = 2000;
-    auto next = customers->readExportSlice(ids.mid(0, kSlice));
-    std::exception_ptr failure;
-    for (qsizetype at = 0; at < ids.size(); at += kSlice) {
-        QList<CustomerSnapshot> slice = co_await std::move(next);
-        const bool more = at + kSlice < ids.size();
-        if (more) next = customers->readExportSlice(ids.mid(at + kSlice, kSlice));
-        try {
-            auto mapping = async::runInPool([slice = std::move(slice), readings] {
-                QList<CustomerListItemEntity> mapped;
-                mapped.reserve(slice.size());
-                for (const auto& c : slice) mapped.push_back(CustomerListItemMapper::toListItemEntity(c, readings.get()));
-                return mapped;
-            });
-            QList<CustomerListItemEntity> mapped = co_await std::move(mapping);
-            auto handing = onSlice(std::move(mapped));
-            co_await std::move(handing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // The read already started is let finish before the failure goes on.
-            if (more) {
-                try {
-                    co_await std::move(next);
-                } catch (...) {
-                }
-            }
-            std::rethrow_exception(failure);
-        }
-    }
+    auto read = [customers, &ids](qsizetype at) { return customers->readExportSlice(ids.mid(at, kSlice)); };
+    auto hand = [readings, &onSlice](QList<CustomerSnapshot> slice) -> QCoro::Task<void> {
+        auto mapping = async::runInPool([slice = std::move(slice), readings] {
+            QList<CustomerListItemEntity> mapped;
+            mapped.reserve(slice.size());
+            for (const auto& c : slice) mapped.push_back(CustomerListItemMapper::toListItemEntity(c, readings.get()));
+            return mapped;
+        });
+        QList<CustomerListItemEntity> mapped = co_await std::move(mapping);
+        auto handing = onSlice(std::move(mapped));
+        co_await std::move(handing);
+    };
+    auto streaming = async::readSlicesAhead<QList<CustomerSnapshot>>(ids.size(), kSlice, std::move(read), std::move(hand));
+    co_await std::move(streaming);
 }
 
 // The default for repositories that read everything at once.

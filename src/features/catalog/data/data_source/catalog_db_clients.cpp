@@ -1,5 +1,6 @@
 #include "features/catalog/data/data_source/catalog_db_clients.h"
 
+#include "core/async/slices_ahead.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
@@ -208,31 +209,13 @@ QCoro::Task<void> CatalogProductsDbClient::streamProducts(CatalogSearchFilter fi
         auto body = [slice = ids.mid(at, kExportSliceSize)](sql::Session& s) { return ProductExportRows::read(s, slice); };
         return db->transaction(std::move(body));
     };
-    if (ids.isEmpty()) co_return;
-    QCoro::Task<QList<ProductExportRecord>> next = readSlice(0);
-    std::exception_ptr failure;
-    for (qsizetype at = 0; at < ids.size(); at += kExportSliceSize) {
-        QList<ProductExportRecord> read = co_await std::move(next);
-        const bool more = at + kExportSliceSize < ids.size();
-        if (more) next = readSlice(at + kExportSliceSize);
-        if (read.isEmpty()) continue;
-        try {
-            auto handing = onSlice(std::move(read));
-            co_await std::move(handing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // The read already started is let finish before the failure goes on.
-            if (more) {
-                try {
-                    co_await std::move(next);
-                } catch (...) {
-                }
-            }
-            std::rethrow_exception(failure);
-        }
-    }
+    auto hand = [&onSlice](QList<ProductExportRecord> read) -> QCoro::Task<void> {
+        if (read.isEmpty()) co_return;
+        auto handing = onSlice(std::move(read));
+        co_await std::move(handing);
+    };
+    auto streaming = async::readSlicesAhead<QList<ProductExportRecord>>(ids.size(), kExportSliceSize, readSlice, std::move(hand));
+    co_await std::move(streaming);
 }
 
 QCoro::Task<std::optional<ProductSnapshot>> CatalogProductsDbClient::getProduct(QString productId) {
