@@ -1,6 +1,7 @@
 #include "core/database_sqlite/customer_search_index.h"
 
 #include "core/database_sqlite/search_index.h"
+#include "core/database_sqlite/index_objects.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/sql_errors.h"
 #include "core/debugging/log.h"
@@ -174,11 +175,7 @@ bool hasTables(Session& s) {
                       "'table'") == 3;
 }
 
-std::string namesIn() {
-    std::string names;
-    for (const auto& o : indexObjects()) names.append(names.empty() ? "'" : ", '").append(o.name).append("'");
-    return names;
-}
+std::string namesIn() { return quotedNamesOf(indexObjects()); }
 
 std::string phraseOf(const QString& text) { return search_index::matchPhrase(text).toStdString(); }
 
@@ -186,16 +183,7 @@ std::string phraseOf(const QString& text) { return search_index::matchPhrase(tex
 // the list never shows, kept counts that add up to each company's live customers, no batch
 // left open, and a lookup that reads the index itself.
 bool sound(Session& s) {
-    {
-        auto stmt = s.prepare("SELECT name, type, sql FROM sqlite_master WHERE name IN (" + namesIn() + ")");
-        std::size_t matching = 0;
-        while (stmt->step()) {
-            for (const auto& o : indexObjects()) {
-                if (stmt->utf8(0) == o.name && stmt->utf8(1) == o.type && stmt->utf8(2) == o.sql) ++matching;
-            }
-        }
-        if (matching != indexObjects().size()) return false;
-    }
+    if (!standAsWritten(s, indexObjects())) return false;
     try {
         if (countOf(s, "SELECT count(*) FROM search_index_customer_batch") != 0) return false;
         if (countOf(s, "SELECT count(*) FROM search_index_customers") != countOf(s, "SELECT count(*) FROM customers")) return false;

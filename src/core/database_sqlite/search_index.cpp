@@ -1,5 +1,6 @@
 #include "core/database_sqlite/search_index.h"
 
+#include "core/database_sqlite/index_objects.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/sql_errors.h"
 #include "core/debugging/log.h"
@@ -344,27 +345,14 @@ bool hasTables(Session& s) {
                       "type = 'table'") == 4;
 }
 
-std::string namesIn() {
-    std::string names;
-    for (const auto& o : indexObjects()) names.append(names.empty() ? "'" : ", '").append(o.name).append("'");
-    return names;
-}
+std::string namesIn() { return quotedNamesOf(indexObjects()); }
 
 qint64 presentObjects(Session& s) { return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN (" + namesIn() + ")"); }
 
 // Every object there as this build writes it (an earlier layout is built again), as many rows
 // as products, and a lookup that reads the index itself.
 bool sound(Session& s) {
-    {
-        auto stmt = s.prepare("SELECT name, type, sql FROM sqlite_master WHERE name IN (" + namesIn() + ")");
-        std::size_t matching = 0;
-        while (stmt->step()) {
-            for (const auto& o : indexObjects()) {
-                if (stmt->utf8(0) == o.name && stmt->utf8(1) == o.type && stmt->utf8(2) == o.sql) ++matching;
-            }
-        }
-        if (matching != indexObjects().size()) return false;
-    }
+    if (!standAsWritten(s, indexObjects())) return false;
     try {
         const qint64 products = countOf(s, "SELECT count(*) FROM products");
         if (countOf(s, "SELECT count(*) FROM search_index_products") != products) return false;
