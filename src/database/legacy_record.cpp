@@ -259,7 +259,8 @@ TOVIX_LEGACY_HOT bool refillText(QString& text, const std::uint8_t* p, std::size
     }
     if (holdsAscii(text, p, n)) return true;
     if (!text.isDetached() || text.capacity() < qsizetype(n)) return false;
-    text.resize(qsizetype(n));
+    // Ids of the same form are mostly of one length: then there is nothing to resize.
+    if (text.size() != qsizetype(n)) text.resize(qsizetype(n));
     char16_t* o = reinterpret_cast<char16_t*>(text.data());
     if (allAscii(p, n)) {
         for (std::size_t i = 0; i < n; ++i) o[i] = p[i];
