@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tovix::legacy {
@@ -57,7 +58,13 @@ struct CompiledFilter {
     QString folded;
     bool caseSensitive = true;
     std::vector<CompiledFilter> parts;
+    // An or of whole-text equalities on one text (a state among several): the text is read once.
+    bool oneTextAnyOf = false;
 };
+
+bool storeTextIs(std::span<const std::uint8_t> bytes, const QByteArray& utf8) {
+    return bytes.size() == std::size_t(utf8.size()) && (bytes.empty() || std::memcmp(bytes.data(), utf8.constData(), bytes.size()) == 0);
+}
 
 bool storeFilterMatches(const CompiledFilter& f, const LegacyRecordReader& r) {
     switch (f.kind) {
@@ -65,9 +72,7 @@ bool storeFilterMatches(const CompiledFilter& f, const LegacyRecordReader& r) {
     case LegacyFilter::Kind::EqualTo: {
         const auto bytes = r.readStringBytes(f.slot);
         if (!bytes) return false;
-        if (f.caseSensitive)
-            return bytes->size() == std::size_t(f.utf8.size()) &&
-                   (bytes->empty() || std::memcmp(bytes->data(), f.utf8.constData(), bytes->size()) == 0);
+        if (f.caseSensitive) return storeTextIs(*bytes, f.utf8);
         return decodeUtf8(*bytes).toCaseFolded() == f.folded;
     }
     case LegacyFilter::Kind::And:
@@ -75,6 +80,13 @@ bool storeFilterMatches(const CompiledFilter& f, const LegacyRecordReader& r) {
             if (!storeFilterMatches(p, r)) return false;
         return true;
     case LegacyFilter::Kind::Or:
+        if (f.oneTextAnyOf) {
+            const auto bytes = r.readStringBytes(f.parts.front().slot);
+            if (!bytes) return false;
+            for (const CompiledFilter& p : f.parts)
+                if (storeTextIs(*bytes, p.utf8)) return true;
+            return false;
+        }
         for (const CompiledFilter& p : f.parts)
             if (storeFilterMatches(p, r)) return true;
         return false;
@@ -108,6 +120,10 @@ struct LegacyObjectStore::CollectionState {
             out.folded = f.value().toCaseFolded();
         }
         for (const LegacyFilter& part : f.parts()) out.parts.push_back(compile(part));
+        out.oneTextAnyOf = f.kind() == LegacyFilter::Kind::Or && !out.parts.empty() &&
+                           std::all_of(out.parts.begin(), out.parts.end(), [&](const CompiledFilter& p) {
+                               return p.kind == LegacyFilter::Kind::EqualTo && p.caseSensitive && p.slot == out.parts.front().slot;
+                           });
         return out;
     }
 

@@ -244,14 +244,7 @@ TOVIX_LEGACY_HOT QString sharedText(const std::uint8_t* p, std::size_t n) {
 
 // Whether the text is exactly these bytes, all of them ASCII.
 TOVIX_LEGACY_HOT bool holdsAscii(const QString& text, const std::uint8_t* p, std::size_t n) {
-    if (std::size_t(text.size()) != n) return false;
-    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
-    std::uint32_t high = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (u[i] != p[i]) return false;
-        high |= p[i];
-    }
-    return high < 0x80;
+    return std::size_t(text.size()) == n && sameAscii(reinterpret_cast<const char16_t*>(text.constData()), p, n);
 }
 
 // The stored text into a text an earlier read made, left as sharedText would give it: kept
@@ -266,7 +259,8 @@ TOVIX_LEGACY_HOT bool refillText(QString& text, const std::uint8_t* p, std::size
     }
     if (holdsAscii(text, p, n)) return true;
     if (!text.isDetached() || text.capacity() < qsizetype(n)) return false;
-    text.resize(qsizetype(n));
+    // Ids of the same form are mostly of one length: then there is nothing to resize.
+    if (text.size() != qsizetype(n)) text.resize(qsizetype(n));
     char16_t* o = reinterpret_cast<char16_t*>(text.data());
     if (allAscii(p, n)) {
         for (std::size_t i = 0; i < n; ++i) o[i] = p[i];
@@ -351,12 +345,9 @@ void LegacyRecordWriter::writeStringList(std::uint32_t slot, const QList<QString
 
 // ---- reader
 
-LegacyRecordReader::LegacyRecordReader(std::span<const std::uint8_t> bytes, int depth) : bytes_(bytes), depth_(depth) {
-    if (depth > kMaxNesting) failFormat("Stored record nested too deep");
-    if (bytes.size() < 2) failFormat("Stored record shorter than its header");
-    staticSize_ = std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8);
-    if (staticSize_ < 2 || staticSize_ > bytes.size()) failFormat("Stored record shorter than its static size");
-}
+void LegacyRecordReader::failTooDeep() { failFormat("Stored record nested too deep"); }
+void LegacyRecordReader::failShort() { failFormat("Stored record shorter than its header"); }
+void LegacyRecordReader::failStaticSize() { failFormat("Stored record shorter than its static size"); }
 
 void LegacyRecordReader::failOutside() { throw LegacyFormatError("Position or length outside the stored record"); }
 
@@ -370,16 +361,6 @@ void LegacyRecordReader::readStringInto(std::optional<QString>& out, std::uint32
     std::span<const std::uint8_t> text;
     if (!textAt(slot, text)) return out.reset();
     sharedTextInto(out, text.data(), text.size());
-}
-
-std::optional<LegacyRecordReader::ListBlock> LegacyRecordReader::listAt(std::uint32_t slot) const {
-    if (!present(slot)) return std::nullopt;
-    const std::uint32_t at = get24(slot);
-    if (at == 0) return std::nullopt;
-    const std::uint32_t count = get24(at);
-    // The whole entry table must lie inside the record before anything is made for it.
-    check(std::size_t(at) + 3, 3 * std::size_t(count));
-    return ListBlock{count, std::size_t(at) + 3, std::size_t(at) + 3 + 3 * std::size_t(count)};
 }
 
 std::optional<QList<QString>> LegacyRecordReader::readStringList(std::uint32_t slot) const {
@@ -425,33 +406,32 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
 }
 
 void LegacyRecordReader::refillTextSlow(std::optional<QString>& out, std::span<const std::uint8_t> text) {
-    if (out && refillText(*out, text.data(), text.size())) return;
-    refillTextAnew(out ? *out : out.emplace(), text.data(), text.size());
+    // A field that held nothing (a fresh object's) reads as a fresh read does, sharing and
+    // keeping the recent texts.
+    if (!out) return sharedTextInto(out, text.data(), text.size());
+    if (refillText(*out, text.data(), text.size())) return;
+    refillTextAnew(*out, text.data(), text.size());
 }
 
 void LegacyRecordReader::refillStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const {
+    if (!out) return readStringListInto(out, slot);
     const auto list = listAt(slot);
     if (!list) return out.reset();
+    // The whole block lies inside the record before anything is read from it: each element is
+    // checked on the way, compared too where the list may already read as stored (then kept,
+    // shared or not).
+    bool same = out->size() == qsizetype(list->count);
     std::size_t content = list->content;
     for (std::uint32_t i = 0; i < list->count; ++i) {
         const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
-        if (entry != 0) content += entry - 1;
+        const std::size_t length = entry == 0 ? 0 : entry - 1;
+        check(content, length);
+        if (same) same = holdsAscii(out->at(qsizetype(i)), bytes_.subspan(content, length));
+        content += length;
     }
-    check(list->content, content - list->content);
-    // A list that already reads as stored is kept, shared or not.
-    if (out && out->size() == qsizetype(list->count)) {
-        bool same = true;
-        content = list->content;
-        for (std::uint32_t i = 0; same && i < list->count; ++i) {
-            const std::uint32_t entry = get24(list->entries + 3 * std::size_t(i));
-            const std::size_t length = entry == 0 ? 0 : entry - 1;
-            same = holdsAscii(out->at(qsizetype(i)), bytes_.subspan(content, length));
-            content += length;
-        }
-        if (same) return;
-    }
+    if (same) return;
     // A list held elsewhere too (a shared one among them) is read as into a fresh field.
-    if (!out || !out->isDetached()) return readStringListInto(out, slot);
+    if (!out->isDetached()) return readStringListInto(out, slot);
     QList<QString>& texts = *out;
     texts.resize(qsizetype(list->count));
     content = list->content;
@@ -464,22 +444,7 @@ void LegacyRecordReader::refillStringListInto(std::optional<QList<QString>>& out
     }
 }
 
-std::optional<LegacyRecordReader::ObjectListCursor> LegacyRecordReader::readObjectList(std::uint32_t slot) const {
-    const auto list = listAt(slot);
-    if (!list) return std::nullopt;
-    return ObjectListCursor(*this, list->count, list->entries, list->content);
-}
-
 void LegacyRecordReader::ObjectListCursor::failPastEnd() { throw LegacyStoreError("Read past the end of a stored list"); }
-
-std::optional<LegacyRecordReader> LegacyRecordReader::readObject(std::uint32_t slot) const {
-    if (!present(slot)) return std::nullopt;
-    const std::uint32_t at = get24(slot);
-    if (at == 0) return std::nullopt;
-    const std::uint32_t n = get24(at);
-    check(std::size_t(at) + 3, n);
-    return LegacyRecordReader(bytes_.subspan(std::size_t(at) + 3, n), depth_ + 1);
-}
 
 // ---- keys
 

@@ -20,6 +20,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The per-slot accessors are inlined even in builds that inline nothing on their own: a record
 // has dozens of slots and each read is a few loads behind a bounds check.
 #define TOVIX_LEGACY_HOT [[gnu::always_inline]] inline
@@ -66,6 +70,30 @@ public:
 };
 
 [[noreturn]] void throwUnknownProperty(int id);
+
+// Whether the n code units are exactly the n bytes, all of them ASCII: a text read again over
+// the one an earlier record left mostly holds it already, so this runs for most stored texts.
+TOVIX_LEGACY_HOT bool sameAscii(const char16_t* units, const std::uint8_t* bytes, std::size_t n) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        // Eight at a time, the last eight overlapping the ones before: nothing past either end.
+        for (std::size_t i = 0;; i += 8) {
+            if (i + 8 > n) i = n - 8;
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i widened = _mm_unpacklo_epi8(b, _mm_setzero_si128());
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(widened, u)) != 0xFFFF || _mm_movemask_epi8(b) != 0) return false;
+            if (i + 8 == n) return true;
+        }
+    }
+#endif
+    std::uint32_t high = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (units[i] != bytes[i]) return false;
+        high |= bytes[i];
+    }
+    return high < 0x80;
+}
 
 // Bytes written for the text: UTF-8 of its code points, an unpaired surrogate as U+FFFD.
 std::size_t utf8Length(const QString& text);
@@ -170,8 +198,14 @@ private:
 
 class LegacyRecordReader {
 public:
-    // Fails with a format error when the bytes cannot hold the static size they claim.
-    explicit LegacyRecordReader(std::span<const std::uint8_t> bytes, int depth = 0);
+    // Fails with a format error when the bytes cannot hold the static size they claim. Made for
+    // every nested record and list element, so the checks stay inline and the failures do not.
+    TOVIX_LEGACY_HOT explicit LegacyRecordReader(std::span<const std::uint8_t> bytes, int depth = 0) : bytes_(bytes), depth_(depth) {
+        if (depth > kMaxNesting) failTooDeep();
+        if (bytes.size() < 2) failShort();
+        staticSize_ = std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8);
+        if (staticSize_ < 2 || staticSize_ > bytes.size()) failStaticSize();
+    }
 
     std::uint32_t staticSize() const { return staticSize_; }
     std::span<const std::uint8_t> bytes() const { return bytes_; }
@@ -242,7 +276,14 @@ public:
     void refillStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const;
 
     // The nested record of an object slot; nullopt for null.
-    std::optional<LegacyRecordReader> readObject(std::uint32_t slot) const;
+    TOVIX_LEGACY_HOT std::optional<LegacyRecordReader> readObject(std::uint32_t slot) const {
+        if (!present(slot)) return std::nullopt;
+        const std::uint32_t at = get24(slot);
+        if (at == 0) return std::nullopt;
+        const std::uint32_t n = get24(at);
+        check(std::size_t(at) + 3, n);
+        return LegacyRecordReader(bytes_.subspan(std::size_t(at) + 3, n), depth_ + 1);
+    }
 
     // The elements of an object list, one by one: a reader for each stored element, nullopt for
     // a null entry. The whole entry table lies inside the record before the first element.
@@ -272,7 +313,11 @@ public:
         std::size_t content_;
     };
     // nullopt for a null list.
-    std::optional<ObjectListCursor> readObjectList(std::uint32_t slot) const;
+    TOVIX_LEGACY_HOT std::optional<ObjectListCursor> readObjectList(std::uint32_t slot) const {
+        const auto list = listAt(slot);
+        if (!list) return std::nullopt;
+        return ObjectListCursor(*this, list->count, list->entries, list->content);
+    }
 
 private:
     struct ListBlock {
@@ -280,24 +325,31 @@ private:
         std::size_t entries;
         std::size_t content;
     };
-    std::optional<ListBlock> listAt(std::uint32_t slot) const;
+    TOVIX_LEGACY_HOT std::optional<ListBlock> listAt(std::uint32_t slot) const {
+        if (!present(slot)) return std::nullopt;
+        const std::uint32_t at = get24(slot);
+        if (at == 0) return std::nullopt;
+        const std::uint32_t count = get24(at);
+        // The whole entry table must lie inside the record before anything is made for it.
+        check(std::size_t(at) + 3, 3 * std::size_t(count));
+        return ListBlock{count, std::size_t(at) + 3, std::size_t(at) + 3 + 3 * std::size_t(count)};
+    }
     // Whether the text is exactly these bytes, all of them ASCII (the empty text as a read gives
     // it, not the null one).
     TOVIX_LEGACY_HOT static bool holdsAscii(const QString& text, std::span<const std::uint8_t> bytes) {
         if (std::size_t(text.size()) != bytes.size()) return false;
         if (bytes.empty()) return !text.isNull();
-        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
-        std::uint32_t high = 0;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            if (u[i] != bytes[i]) return false;
-            high |= bytes[i];
-        }
-        return high < 0x80;
+        return sameAscii(reinterpret_cast<const char16_t*>(text.constData()), bytes.data(), bytes.size());
     }
     static void refillTextSlow(std::optional<QString>& out, std::span<const std::uint8_t> text);
     [[noreturn]] static void failOutside();
+    [[noreturn]] static void failTooDeep();
+    [[noreturn]] static void failShort();
+    [[noreturn]] static void failStaticSize();
+    // Positions and lengths come from 24-bit fields (slots from a 16-bit static part), so their
+    // sum cannot wrap: one comparison tells whether the run lies inside the record.
     TOVIX_LEGACY_HOT void check(std::size_t at, std::size_t bytes) const {
-        if (at > bytes_.size() || bytes > bytes_.size() - at) failOutside();
+        if (at + bytes > bytes_.size()) failOutside();
     }
     // The stored bytes of a text slot into text; false for a null or absent one.
     TOVIX_LEGACY_HOT bool textAt(std::uint32_t slot, std::span<const std::uint8_t>& text) const {
@@ -312,7 +364,13 @@ private:
     TOVIX_LEGACY_HOT std::uint32_t get24(std::size_t at) const {
         check(at, 3);
         const std::uint8_t* p = bytes_.data() + at;
-        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint16_t low;
+            std::memcpy(&low, p, 2);
+            return std::uint32_t(low) | (std::uint32_t(p[2]) << 16);
+        } else {
+            return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+        }
     }
     TOVIX_LEGACY_HOT std::uint64_t get64(std::uint32_t slot) const {
         check(slot, 8);

@@ -349,6 +349,15 @@ struct FieldOps {
     // set to what a fresh object holds.
     TOVIX_LEGACY_HOT static void refill(void* object, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
         F& field = static_cast<T*>(object)->*P;
+        // An optional scalar or text is set by its one read, which tests the slot as
+        // holdsValue would and reads null as absent.
+        if constexpr (Unwrap<F>::optional && !isStoredEnum<V>) {
+            if constexpr (type == StoredType::Bool) return void(field = r.readBool(slot));
+            else if constexpr (type == StoredType::Long) return void(field = r.readLong(slot));
+            else if constexpr (type == StoredType::Double) return void(field = r.readDouble(slot));
+            else if constexpr (type == StoredType::String) return r.refillStringInto(field, slot);
+            else if constexpr (type == StoredType::StringList) return r.refillStringListInto(field, slot);
+        }
         if (!r.holdsValue(slot, type)) {
             if constexpr (type == StoredType::ObjectList) map.of(schemaOf<typename ListOf<V>::element>());
             if constexpr (Unwrap<F>::optional) field.reset();
@@ -456,9 +465,15 @@ void serialize(const T& object, LegacyRecordWriter& writer, const OffsetsTable& 
 
 template <class T>
 void deserializeInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
-    // The object is freshly made: a null or absent slot reads as what its field already holds
-    // (absent, or the class's own initial value), so only slots with a value are read.
-    // Plain pointers: the loop runs for every property of every nested record.
+    // A fresh object is read by the same unrolled field reads as one read over: its fields hold
+    // nothing to keep, so each null slot costs one test and no call through the property table.
+    refillInto(object, reader, table, map);
+}
+
+// The read driven by the property table alone, one call per property through its operations:
+// the reference the unrolled reads are held to.
+template <class T>
+void deserializeByTable(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
     const auto& properties = schemaOf<T>().properties;
     const std::uint32_t* slots = table.data();
     for (const LegacyPropertySchema *p = properties.data(), *end = p + properties.size(); p != end; ++p) {

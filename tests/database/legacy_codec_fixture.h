@@ -77,6 +77,15 @@ protected:
             } catch (const LegacyStoreError& e) {
                 failure = e.what();
             }
+            // The unrolled read against the one driven by the property table.
+            try {
+                T byTable{};
+                deserializeByTable(byTable, LegacyRecordReader(byteView(bytes)), table<T>(), map);
+                ASSERT_TRUE(fresh) << failure;
+                EXPECT_EQ(byTable, *fresh);
+            } catch (const LegacyStoreError& e) {
+                EXPECT_EQ(e.what(), failure);
+            }
             for (const T& holder : holders) {
                 T read = owned(holder);
                 try {

@@ -229,6 +229,10 @@ TEST_F(LegacyObjectStoreTest, OrderFilters) {
     EXPECT_EQ(ids(LegacyFilter::anyOf("syncStatus", {"FAIL", "process"})), "b,c");
     EXPECT_EQ(ids(LegacyFilter::anyOf("syncStatus", {})), "");
     EXPECT_EQ(ids(LegacyFilter::equalTo("syncStatus", "PROCESS", false)), "a,c");
+    // Equalities ored on one text are read once; a case-insensitive one or another text among
+    // them still counts as its own part.
+    EXPECT_EQ(ids(F::syncStatusEqualTo("FAIL") || LegacyFilter::equalTo("syncStatus", "PROCESS", false)), "a,b,c");
+    EXPECT_EQ(ids(F::syncStatusEqualTo("FAIL") || F::editStatusEqualTo("FAIL")), "b,d");
     EXPECT_EQ(ids(LegacyFilter::group(F::editStatusEqualTo("FAIL") || F::deleteStatusEqualTo("FAIL")) && F::errorTypeIsNull()), "d");
     EXPECT_EQ(orders.count(F::companyIdEqualTo("c1")), 2);
     EXPECT_EQ(orders.find(F::companyIdEqualTo("c1"), 1, 5).size(), 1);

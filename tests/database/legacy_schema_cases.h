@@ -51,6 +51,9 @@ SchemaCase schemaCase(const char* name, std::int64_t id, const char* properties)
                 const T holders[] = {T{}, object, other, withRoomyTexts(object), withNullTexts(object)};
                 for (const QByteArray& record : records) {
                     const T fresh = decodeRecord<T>(byteView(record), table, map);
+                    T byTable{};
+                    deserializeByTable(byTable, LegacyRecordReader(byteView(record)), table, map);
+                    EXPECT_EQ(byTable, fresh) << schemaOf<T>().name;
                     for (const T& holder : holders) {
                         for (const QByteArray& before : records) {
                             for (const bool own : {false, true}) {
