@@ -181,6 +181,7 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
         if (coin(20)) q.currentShopId = shops[below(3)];
         if (coin(30)) q.categoryIds = {QStringLiteral("c%1").arg(below(3))};
         if (coin(20)) q.categoryIds.push_back(QStringLiteral("c9"));
+        if (coin(10)) q.categoryIds.push_back(QStringLiteral("c7"));  // linked to no product, without a code
         if (coin(30)) q.supplierIds = {QStringLiteral("u%1").arg(below(3)), QStringLiteral("u%1").arg(below(3))};
         q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
         if (coin(30)) q.stockCondition = ProductStockCondition(below(6));
