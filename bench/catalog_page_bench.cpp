@@ -15,6 +15,7 @@
 #include "features/catalog/presentation/utils/catalog_export.h"
 
 #include "bench_task_wait.h"
+#include "bench_thread_cpu.h"
 
 #include <benchmark/benchmark.h>
 
@@ -174,27 +175,42 @@ ProductCatalogQuery bareQuery(const CatalogSearchFilter& f) {
     return CatalogProductsDbClient::toQuery(f, kCatalogShops, std::nullopt, std::nullopt);
 }
 
-void reportPair(benchmark::State& state, const char* name, double repositoryMs, double bareMs, int n) {
-    state.counters["repository_ms"] = repositoryMs / n;
-    state.counters["bare_ms"] = bareMs / n;
-    state.counters["repository_over_bare"] = repositoryMs / bareMs;
-    std::printf("%s (%d products, %d runs): repository %.2f ms, bare %.2f ms, ratio %.2f\n", name, kCatalogProducts, n, repositoryMs / n,
-                bareMs / n, repositoryMs / bareMs);
+// The wall-clock times of both sides and the processor time their reads took on the database
+// thread (the figure a busy machine disturbs least), summed over the runs.
+struct PairTimes {
+    double repositoryMs = 0, bareMs = 0, repositoryCpuMs = 0, bareCpuMs = 0;
+};
+
+void reportPair(benchmark::State& state, const char* name, const PairTimes& t, int n) {
+    state.counters["repository_ms"] = t.repositoryMs / n;
+    state.counters["bare_ms"] = t.bareMs / n;
+    state.counters["repository_over_bare"] = t.repositoryMs / t.bareMs;
+    state.counters["repository_cpu_ms"] = t.repositoryCpuMs / n;
+    state.counters["bare_cpu_ms"] = t.bareCpuMs / n;
+    std::printf("%s (%d products, %d runs): repository %.2f ms, bare %.2f ms, ratio %.2f; on the database thread %.2f ms, bare %.2f ms of "
+                "processor time\n",
+                name, kCatalogProducts, n, t.repositoryMs / n, t.bareMs / n, t.repositoryMs / t.bareMs, t.repositoryCpuMs / n, t.bareCpuMs / n);
     std::fflush(stdout);
+}
+
+// One read, its wall-clock time and its processor time on the database thread added to the sums.
+template <class Read>
+void timeRead(TovixSqliteDatabase& db, double& wallMs, double& cpuMs, Read read) {
+    const double cpu = bench::databaseCpuSeconds(db);
+    const auto t = PageClock::now();
+    benchmark::DoNotOptimize(settle(read()));
+    wallMs += msFrom(t);
+    cpuMs += (bench::databaseCpuSeconds(db) - cpu) * 1000;
 }
 
 // The filtered page through the repository and the same page from the bare store call, by turns
 // the one or the other first, so that neither always finds the pages the other just read.
-void timePagePair(CatalogPageStore& s, double& repositoryMs, double& bareMs, int run) {
+void timePagePair(CatalogPageStore& s, PairTimes& times, int run) {
     const auto throughRepository = [&] {
-        const auto t = PageClock::now();
-        benchmark::DoNotOptimize(settle(s.repository->getProductsPage(pageFilter())));
-        repositoryMs += msFrom(t);
+        timeRead(*s.db, times.repositoryMs, times.repositoryCpuMs, [&] { return s.repository->getProductsPage(pageFilter()); });
     };
     const auto bare = [&] {
-        const auto t = PageClock::now();
-        benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1)));
-        bareMs += msFrom(t);
+        timeRead(*s.db, times.bareMs, times.bareCpuMs, [&] { return productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1); });
     };
     if (run % 2 == 0) {
         throughRepository();
@@ -212,13 +228,13 @@ void BM_CatalogRepositoryPage(benchmark::State& state) {
     const auto first = PageClock::now();
     benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1)));
     std::printf("page, the first read after the load: %.0f ms\n", msFrom(first));
-    double repositoryMs = 0, bareMs = 0;
+    PairTimes times;
     int n = 0;
     for (auto _ : state) {
-        timePagePair(s, repositoryMs, bareMs, n);
+        timePagePair(s, times, n);
         ++n;
     }
-    reportPair(state, "page of 50, search, filter and sort", repositoryMs, bareMs, n);
+    reportPair(state, "page of 50, search, filter and sort", times, n);
 }
 BENCHMARK(BM_CatalogRepositoryPage)->Iterations(6)->Unit(benchmark::kMillisecond);
 
@@ -230,26 +246,25 @@ void BM_CatalogRepositoryStatistics(benchmark::State& state) {
     const auto first = PageClock::now();
     benchmark::DoNotOptimize(settle(s.repository->getStatistics(everything)));
     std::printf("statistics, the first read after the load: %.0f ms\n", msFrom(first));
-    double repositoryMs = 0, bareMs = 0;
+    PairTimes times;
     int n = 0;
     for (auto _ : state) {
-        auto t = PageClock::now();
-        benchmark::DoNotOptimize(settle(s.repository->getStatistics(everything)));
-        repositoryMs += msFrom(t);
-        t = PageClock::now();
-        auto q = CatalogProductsDbClient::toStatisticsQuery(everything, kCatalogShops, std::nullopt, std::nullopt);
-        benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogStatistics(std::move(q))));
-        bareMs += msFrom(t);
+        timeRead(*s.db, times.repositoryMs, times.repositoryCpuMs, [&] { return s.repository->getStatistics(everything); });
+        timeRead(*s.db, times.bareMs, times.bareCpuMs, [&] {
+            return productSearchDaoOf(*s.db).readCatalogStatistics(
+                CatalogProductsDbClient::toStatisticsQuery(everything, kCatalogShops, std::nullopt, std::nullopt));
+        });
         ++n;
     }
-    reportPair(state, "statistics", repositoryMs, bareMs, n);
+    reportPair(state, "statistics", times, n);
 }
 BENCHMARK(BM_CatalogRepositoryStatistics)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // One product rewritten (as a sync page or an edit does), then the page the change stream asks for.
 void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
     auto& s = pageStore();
-    double repositoryMs = 0, bareMs = 0, writeMs = 0;
+    PairTimes times;
+    double writeMs = 0;
     int n = 0;
     for (auto _ : state) {
         ProductSnapshot changed = catalogProduct(4 + 60 * n);
@@ -257,10 +272,10 @@ void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
         auto t = PageClock::now();
         settle(productDaoOf(*s.db).addUpdate(changed));
         writeMs += msFrom(t);
-        timePagePair(s, repositoryMs, bareMs, n);
+        timePagePair(s, times, n);
         ++n;
     }
-    reportPair(state, "page after one product write", repositoryMs, bareMs, n);
+    reportPair(state, "page after one product write", times, n);
     state.counters["write_ms"] = writeMs / n;
     std::printf("  the write itself: %.2f ms\n", writeMs / n);
     std::fflush(stdout);

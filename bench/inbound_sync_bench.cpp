@@ -29,6 +29,7 @@
 #include "tovix_client/shared/isolate_compute.h"
 
 #include "bench_task_wait.h"
+#include "bench_thread_cpu.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -39,7 +40,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -49,16 +49,8 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// CPU time of the calling thread: on a busy machine the wall clock also counts the time the
-// thread waited for a core.
-double threadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-double databaseCpuSeconds(TovixSqliteDatabase& db) {
-    return bench::waitFor(db.run([](sql::Session&) { return threadCpuSeconds(); }));
-}
+using bench::databaseCpuSeconds;
+using bench::threadCpuSeconds;
 
 QCoreApplication& app() { return bench::benchApplication(); }
 

@@ -141,6 +141,10 @@ std::vector<IndexObject> textObjects() {
         {"search_index_stock_values", "index",
          "CREATE INDEX search_index_stock_values ON product_shop_stocks (product_id, shop_id, total_measurement_value, "
          "total_active_measurement_value, total_inactive_measurement_value, small_left_measurement_value)"},
+        // A catalogue page sorted by a price reads each hit's lowest or highest price of that
+        // kind from here rather than from every one of its rows in the wide price table.
+        {"search_index_price_keys", "index",
+         "CREATE INDEX search_index_price_keys ON product_shop_prices (product_id, retail_price, supply_price, wholesale_price, promo_price)"},
         {"search_index_products_before_insert", "trigger",
          "CREATE TRIGGER search_index_products_before_insert BEFORE INSERT ON products BEGIN "
          "DELETE FROM search_index_products WHERE rowid = (SELECT rowid FROM products WHERE id = new.id); "

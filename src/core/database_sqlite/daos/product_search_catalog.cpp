@@ -106,6 +106,13 @@ void appendMarkerChoice(SqlText& markers, int kind, const char* codes, const cha
     markers.add(" in (").add(placeholders(ids.size())).add(")), '')").bindTexts(ids);
 }
 
+// Whether the markers of `ids` narrow the MATCH (the condition of `appendMarkerChoice`): an
+// uncorrelated value, worked out once per statement.
+void appendMarkersDecide(SqlText& q, const char* codes, const char* column, const QStringList& ids) {
+    q.add("coalesce((select max(code) <= ").add(std::to_string(sql::search_index::kLastCode)).add(" from ").add(codes).add(" where ");
+    q.add(column).add(" in (").add(placeholders(ids.size())).add(")), 0)").bindTexts(ids);
+}
+
 // What the markers can tell of a page's conditions: in the categories. Visibility and a stock
 // row in a shop would narrow little (most products are visible and have one in every shop) and
 // their long lists of rows cost the match more than the few rows they leave out. The
@@ -174,7 +181,15 @@ SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, Search
         appendIn(sql, " and p.id in (select l.product_id from product_category_link l where l.category_id in (", q.categoryIds, "))");
         appendIn(sql, " and p.id in (select u.product_id from product_suppliers u where u.supplier_id in (", q.supplierIds, "))");
     } else {
-        appendIn(sql, " and exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in (", q.categoryIds, "))");
+        if (marked && !q.categoryIds.isEmpty()) {
+            // The categories' markers in the MATCH have kept only the products linked to one of
+            // them; the links are looked up only where the markers could not narrow.
+            sql.add(" and (");
+            appendMarkersDecide(sql, "search_index_categories", "category_id", q.categoryIds);
+            appendIn(sql, " or exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in (", q.categoryIds, ")))");
+        } else {
+            appendIn(sql, " and exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in (", q.categoryIds, "))");
+        }
         appendIn(sql, " and exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id in (", q.supplierIds, "))");
     }
     appendIn(sql, " and p.sku in (", q.skuIds);

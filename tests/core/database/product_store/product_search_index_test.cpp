@@ -127,6 +127,24 @@ protected:
         });
         return all;
     }
+
+    // One row written by hand, as a sync page or an edit might: stock, shop, category link,
+    // visibility or price.
+    void writeOneRowByHand() {
+        const struct {
+            const char* table;
+            const char* change;
+        } writes[] = {{"product_shop_stocks", "update product_shop_stocks set total_active_measurement_value = 3 - total_active_measurement_value"},
+                      {"product_shop_stocks", "update or ignore product_shop_stocks set shop_id = 's5'"},
+                      {"product_category_link", "delete from product_category_link"},
+                      {"product_category_link", "update or ignore product_category_link set category_id = 'c2'"},
+                      {"products", "update products set is_visible = 1 - is_visible"},
+                      {"product_shop_prices", "update product_shop_prices set retail_price = 7 - coalesce(retail_price, 0)"}};
+        const auto& w = writes[below(int(std::size(writes)))];
+        const std::string write = std::string(w.change) + " where rowid = (select rowid from " + w.table + " order by rowid limit 1 offset " +
+                                  std::to_string(below(60)) + ")";
+        onDb(*db, [&](sql::Session& s) { s.exec(write); });
+    }
 };
 
 TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlainConditions) {
@@ -135,6 +153,7 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
     const QStringList shops{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
     int found = 0;
     for (int round = 0; round < 300; ++round) {
+        if (round % 10 == 9) writeOneRowByHand();
         const QString text = randomText(catalogue);
         SCOPED_TRACE(text.toStdString());
 
@@ -162,6 +181,7 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
         if (coin(20)) q.currentShopId = shops[below(3)];
         if (coin(30)) q.categoryIds = {QStringLiteral("c%1").arg(below(3))};
         if (coin(20)) q.categoryIds.push_back(QStringLiteral("c9"));
+        if (coin(10)) q.categoryIds.push_back(QStringLiteral("c7"));  // linked to no product, without a code
         if (coin(30)) q.supplierIds = {QStringLiteral("u%1").arg(below(3)), QStringLiteral("u%1").arg(below(3))};
         q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
         if (coin(30)) q.stockCondition = ProductStockCondition(below(6));
@@ -211,21 +231,9 @@ TEST_F(SearchIndexEquivalenceTest, SaleSearchesTheIndexDecidesAnswerAsThePlainCo
                                               QStringLiteral("s5"), QStringLiteral("s9"), std::nullopt};
     int found = 0;
     for (int round = 0; round < 300; ++round) {
-        if (round % 10 == 9) {
-            // A few rows written between two reads: the next read writes the markers of their
-            // products again one by one.
-            const struct {
-                const char* table;
-                const char* change;
-            } writes[] = {{"product_shop_stocks", "update product_shop_stocks set total_active_measurement_value = 3 - total_active_measurement_value"},
-                          {"product_shop_stocks", "update or ignore product_shop_stocks set shop_id = 's5'"},
-                          {"product_category_link", "delete from product_category_link"},
-                          {"products", "update products set is_visible = 1 - is_visible"}};
-            const auto& w = writes[below(4)];
-            const std::string write = std::string(w.change) + " where rowid = (select rowid from " + w.table + " order by rowid limit 1 offset " +
-                                      std::to_string(below(60)) + ")";
-            onDb(*db, [&](sql::Session& s) { s.exec(write); });
-        }
+        // A few rows written between two reads: the next read writes the markers of their
+        // products again one by one.
+        if (round % 10 == 9) writeOneRowByHand();
         // Words of one product's texts, at times one of another.
         const QList<ProductSnapshot> one{catalogue[below(int(catalogue.size()))]};
         QStringList words{piece(coin(80) ? one : catalogue)};
@@ -354,6 +362,9 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         {"index pages overwritten", "update search_index_products_data set block = x'00ff00ff00ff' where id > 1"},
         {"a trigger lost", "drop trigger search_index_product_barcodes_after_insert"},
         {"the stock index lost", "drop index search_index_stock_values"},
+        {"the price keys lost", "drop index search_index_price_keys"},
+        {"the price keys of an earlier layout",
+         "drop index search_index_price_keys; create index search_index_price_keys on product_shop_prices (product_id, retail_price)"},
         {"the earlier layout, additional barcodes apart",
          "drop table search_index_products; "
          "create virtual table search_index_products using fts5(name, base_name, sku, barcode, tokenize = 'trigram case_sensitive 1'); "
@@ -420,9 +431,32 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         EXPECT_EQ(raw.one("select group_concat(id) from (select id from search_index_rows order by id)"), "k,m");
         EXPECT_EQ(raw.one("select group_concat(barcodes) from search_index_products"), "alt-777");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_barcodes%'"), "0");
-        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name = 'search_index_stock_values'"), "1");
+        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name in ('search_index_stock_values', 'search_index_price_keys')"), "2");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_stock_totals%'"), "16");
         EXPECT_EQ(raw.one("pragma user_version"), "22");
+    }
+}
+
+// A page sorted by a price reads each hit's key from the price index alone, in either
+// direction, and not from the hit's rows of the wide price table.
+TEST_F(SearchIndexRepairTest, APageSortedByAPriceReadsItsKeysFromThePriceIndex) {
+    store({product("m", "Молоко", "4600001")});
+    for (const auto order : {ProductCatalogOrder::supplyPrice, ProductCatalogOrder::retailPrice, ProductCatalogOrder::wholesalePrice,
+                             ProductCatalogOrder::promoPrice}) {
+        for (const bool descending : {false, true}) {
+            ProductCatalogQuery q;
+            q.search = QStringLiteral("моло");
+            q.order = order;
+            q.descending = descending;
+            const QString plan = onDb(*db, [&](sql::Session& s) {
+                auto stmt = s.prepare("explain query plan " + ProductSearchDao::catalogStatement(q, SearchPath::indexed).sql());
+                QStringList steps;
+                while (stmt->step()) steps.push_back(stmt->text(3));
+                return steps.join(QLatin1Char('\n'));
+            });
+            EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH r USING COVERING INDEX search_index_price_keys (product_id=?)")))
+                << enumName(order) << " " << descending << "\n" << plan.toStdString();
+        }
     }
 }
 
