@@ -3,7 +3,8 @@
 // products delta does it. Then the same download once more, timed by phase (the server's answer
 // and transfer, decoding, mapping), and its rows through the store alone and through bare
 // SQLite inserts of the same rows into the same tables, for the share of time spent in the store.
-// TOVIX_BENCH_PRODUCTS sets the catalogue size (default 200 000).
+// TOVIX_BENCH_PRODUCTS sets the catalogue size (default 200 000), TOVIX_BENCH_KEEP keeps the
+// store's file.
 
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
@@ -46,6 +47,9 @@ namespace {
 using namespace tovix;
 using namespace tovix::sync;
 using Clock = std::chrono::steady_clock;
+
+// The store's and the bare inserts' transactions hold as many pages as a first load's.
+const qsizetype kPagesPerTransaction = ProductDao::loadPagesPerTransaction();
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -124,7 +128,8 @@ QStringList idsOf(const QList<ProductSnapshot>& page) {
 }
 
 // The rows the store wrote, replayed page by page through bare inserts into the same tables:
-// every column, one transaction a page, the statements prepared once, then the declared indexes.
+// every column, a first load's pages a transaction, the statements prepared once, then the
+// declared indexes.
 // Only the inserts and the indexes are timed.
 double rawSameRows(const QString& storePath, const QString& rawPath, const QList<QList<ProductSnapshot>>& pages, double& indexSeconds,
                    double& cpuSeconds) {
@@ -151,8 +156,8 @@ double rawSameRows(const QString& storePath, const QString& rawPath, const QList
         t.insert = prepare(db, "INSERT INTO \"" + t.name + "\" VALUES (" + marks + ")");
     }
     double seconds = 0;
-    for (const auto& page : pages) {
-        const QStringList ids = idsOf(page);
+    for (qsizetype at = 0; at < pages.size(); ++at) {
+        const QStringList ids = idsOf(pages[at]);
         std::string marks;
         for (qsizetype i = 0; i < ids.size(); ++i) marks += i ? ", ?" : "?";
         // The page's rows, read before the clock runs.
@@ -169,14 +174,14 @@ double rawSameRows(const QString& storePath, const QString& rawPath, const QList
         }
         const auto start = Clock::now();
         const double cpuStart = threadCpuSeconds();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        if (at % kPagesPerTransaction == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (std::size_t t = 0; t < tables.size(); ++t) {
             for (const auto& row : rows[t]) {
                 for (int c = 0; c < tables[t].columns; ++c) sqlite3_bind_value(tables[t].insert, c + 1, row[std::size_t(c)]);
                 step(tables[t].insert);
             }
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (at % kPagesPerTransaction == kPagesPerTransaction - 1 || at + 1 == pages.size()) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         seconds += secondsSince(start);
         cpuSeconds += threadCpuSeconds() - cpuStart;
         for (auto& table : rows) {
@@ -202,7 +207,7 @@ double rawSameRows(const QString& storePath, const QString& rawPath, const QList
 }
 
 // The main columns alone (15 of the products row, and the barcodes, stocks, prices and category
-// links), one transaction a page: the comparison this benchmark made first.
+// links), a first load's pages a transaction: the comparison this benchmark made first.
 double rawMainColumns(const QString& path, const QList<QList<ProductSnapshot>>& pages) {
     sqlite3* db = openBare(path);
     const auto start = Clock::now();
@@ -213,9 +218,9 @@ double rawMainColumns(const QString& path, const QList<QList<ProductSnapshot>>& 
     auto* stocks = prepare(db, "INSERT INTO product_shop_stocks (product_id, shop_id, total_measurement_value, total_active_measurement_value) VALUES (?, ?, ?, ?)");
     auto* prices = prepare(db, "INSERT INTO product_shop_prices (product_id, shop_id, retail_price, supply_price) VALUES (?, ?, ?, ?)");
     auto* links = prepare(db, "INSERT INTO product_category_link (product_id, category_id, name) VALUES (?, ?, ?)");
-    for (const auto& page : pages) {
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (const auto& p : page) {
+    for (qsizetype at = 0; at < pages.size(); ++at) {
+        if (at % kPagesPerTransaction == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const auto& p : pages[at]) {
             const auto& r = p.product;
             bindText(products, 1, r.id);
             bindText(products, 2, r.companyId);
@@ -260,7 +265,7 @@ double rawMainColumns(const QString& path, const QList<QList<ProductSnapshot>>& 
                 step(links);
             }
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (at % kPagesPerTransaction == kPagesPerTransaction - 1 || at + 1 == pages.size()) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     const double seconds = secondsSince(start);
     for (auto* st : {products, barcodes, stocks, prices, links}) sqlite3_finalize(st);
@@ -319,7 +324,7 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
 
         // The same download once more, kept in memory, phase by phase: the server's answer and
         // its transfer, decoding (JSON, then the records), mapping to rows; then those pages
-        // through the store alone as the first load writes them (a transaction a page, the
+        // through the store alone as the first load writes them (its pages a transaction, the
         // indexes left out and built at the end), and the rows the store wrote through bare
         // inserts into the same tables.
         QList<QList<ProductSnapshot>> pages;
@@ -344,13 +349,18 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
             if (list.size() < pageSize) break;
         }
         QTemporaryDir storeDir;
+        // TOVIX_BENCH_KEEP leaves the store's file behind for reading its query plans by hand.
+        if (qEnvironmentVariableIsSet("TOVIX_BENCH_KEEP")) {
+            storeDir.setAutoRemove(false);
+            std::printf("store file kept in %s\n", qPrintable(storeDir.path()));
+        }
         const QString storePath = storeDir.filePath(QStringLiteral("store.sqlite"));
         auto storeDb = wait(TovixSqliteDatabase::openFile(storePath, true));
         ProductDao storeDao(*storeDb);
         const double storeCpuStart = databaseCpuSeconds(*storeDb);
         const auto storeStart = Clock::now();
         wait(storeDao.suspendIndexesForLoad());
-        for (const auto& page : pages) wait(storeDao.addBulk(page));
+        for (qsizetype at = 0; at < pages.size(); at += kPagesPerTransaction) wait(storeDao.addBulkPages(pages.mid(at, kPagesPerTransaction)));
         const double indexCpuStart = databaseCpuSeconds(*storeDb);
         const auto indexStart = Clock::now();
         wait(storeDao.restoreIndexesAfterLoad());

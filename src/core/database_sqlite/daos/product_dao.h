@@ -52,6 +52,11 @@ public:
     QCoro::Task<bool> addUpdate(ProductSnapshot snapshot);
     // A server page merged with the stored products; false (logged "add product error").
     QCoro::Task<bool> addBulk(QList<ProductSnapshot> page);
+    // Several server pages, merged in their order in one transaction; false as addBulk.
+    QCoro::Task<bool> addBulkPages(QList<QList<ProductSnapshot>> pages);
+    // How many server pages a bulk load writes a transaction: each commit writes every page of
+    // the id-keyed indexes its rows touched, most of them once the catalogue is large.
+    static int loadPagesPerTransaction();
     // The legacy store's products in one transaction; false (logged "import product error").
     QCoro::Task<bool> importAll(QList<ProductSnapshot> snapshots);
     // Around a bulk load: its pages are written without the search index and without the

@@ -251,6 +251,8 @@ QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
 
 const std::vector<std::pair<const char*, qint64>>& ProductDao::loadSettings() { return kLoadSettings; }
 
+int ProductDao::loadPagesPerTransaction() { return 2; }
+
 const std::vector<const sql::IndexInfo*>& ProductDao::loadIndexes() {
     // Those whose first column spreads a page's rows over the whole index (names, codes, times,
     // stock values). The others (category, brand, unit, type, shop, supplier, mostly empty
@@ -371,8 +373,17 @@ void ProductDao::mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& 
 }
 
 QCoro::Task<bool> ProductDao::addBulk(QList<ProductSnapshot> page) {
-    if (page.isEmpty()) co_return true;
-    auto body = [this, page](sql::Session& s) { mergeServerPage(s, page); };
+    auto writing = addBulkPages({std::move(page)});
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages) {
+    pages.removeIf([](const QList<ProductSnapshot>& page) { return page.isEmpty(); });
+    if (pages.isEmpty()) co_return true;
+    // Each page merged with what the ones before it wrote, as separate writes would.
+    auto body = [this, pages](sql::Session& s) {
+        for (const auto& page : pages) mergeServerPage(s, page);
+    };
     try {
         auto writing = db_.transaction(std::move(body));
         co_await std::move(writing);

@@ -114,6 +114,33 @@ TEST_F(MergeTest, CheckIsAskedOnlyAboutStoredProducts) {
     EXPECT_EQ(asked, (QList<QStringList>{{"p", "new"}}));
 }
 
+// Pages written in one transaction merge as written one by one: a product on two pages merges
+// its second copy with what the first page wrote (here its confirmation), not with the row stored
+// before the write.
+TEST_F(MergeTest, PagesWrittenTogetherMergeEachWithThePagesBeforeIt) {
+    ProductSnapshot unconfirmed = local();
+    unconfirmed.product.serverConfirmedAtMs = std::nullopt;
+    store({unconfirmed});
+    QList<QStringList> asked;
+    dao->setPendingMutationsAmong([&asked](sql::Session&, const QStringList& ids) {
+        asked.push_back(ids);
+        return QSet<QString>{};
+    });
+    ProductSnapshot again = server(std::nullopt);
+    again.product.name = "second copy";
+    ProductSnapshot fresh = server(1);
+    fresh.product.id = "new";
+    ASSERT_TRUE(runTask(dao->addBulkPages({{server(500)}, {}, {again, fresh}})));
+    const auto got = stored("p");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->product.name, QString("second copy"));
+    EXPECT_EQ(got->product.serverConfirmedAtMs, 500);
+    EXPECT_EQ(got->product.createdOffline, true);
+    EXPECT_EQ(got->product.localRevision, 4);
+    EXPECT_TRUE(stored("new"));
+    EXPECT_EQ(asked, (QList<QStringList>{{"p"}, {"p"}}));
+}
+
 TEST_F(MergeTest, QueueCheckCountsUnresolvedProductCreatesOnly) {
     onDb(*db, [](sql::Session& s) {
         const char* rows[][4] = {

@@ -113,9 +113,15 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::upsertProducts(QList<SyncProduct
 }
 
 QCoro::Task<qint64> InboundSyncLocalDataSource::writeProductRows(QList<ProductSnapshot> rows) {
-    if (rows.isEmpty()) co_return 0;
-    const qint64 count = rows.size();
-    const bool ok = co_await products_->addBulk(std::move(rows));
+    auto writing = writeProductPages({std::move(rows)});
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<qint64> InboundSyncLocalDataSource::writeProductPages(QList<QList<ProductSnapshot>> pages) {
+    qint64 count = 0;
+    for (const auto& page : pages) count += page.size();
+    if (count == 0) co_return 0;
+    const bool ok = co_await products_->addBulkPages(std::move(pages));
     if (!ok) throw InboundSyncWriteException(SyncResource::productsDelta);
     co_return count;
 }
@@ -186,8 +192,12 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistProduct
                                                                                      int size, std::optional<QDateTime> since) {
     auto fetching = fetchProductsPage(token, page, size, since);
     FetchedProductsPage fetched = co_await std::move(fetching);
-    auto writing = writeProductsPage(std::move(local), std::move(fetched));
-    co_return co_await std::move(writing);
+    PagePersistResult out;
+    out.fetched = fetched.rows.size();
+    out.latestUpdatedAt = fetched.latestUpdatedAt;
+    out.serverTotal = fetched.serverTotal;
+    out.persisted = co_await local->writeProductRows(std::move(fetched.rows));
+    co_return out;
 }
 
 QCoro::Task<FetchedProductsPage> InboundSyncPersistenceCoordinator::fetchProductsPage(SyncCancellationToken token, int page, int size,
@@ -213,16 +223,6 @@ QCoro::Task<FetchedProductsPage> InboundSyncPersistenceCoordinator::fetchProduct
     answer.products.reset();
     FetchedProductsPage out = co_await std::move(mapping);
     out.serverTotal = answer.count;
-    co_return out;
-}
-
-QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::writeProductsPage(std::shared_ptr<InboundSyncLocalDataSource> local,
-                                                                                   FetchedProductsPage fetched) {
-    PagePersistResult out;
-    out.fetched = fetched.rows.size();
-    out.latestUpdatedAt = fetched.latestUpdatedAt;
-    out.persisted = co_await local->writeProductRows(std::move(fetched.rows));
-    out.serverTotal = fetched.serverTotal;
     co_return out;
 }
 

@@ -142,6 +142,8 @@ public:
     QCoro::Task<qint64> upsertProducts(QList<SyncProductEntity> records);
     // Rows mapped already (see FetchedProductsPage), one transaction.
     QCoro::Task<qint64> writeProductRows(QList<ProductSnapshot> rows);
+    // Several such pages in their order, one transaction.
+    QCoro::Task<qint64> writeProductPages(QList<QList<ProductSnapshot>> pages);
     QCoro::Task<qint64> upsertOrders(QList<SyncOrderEntity> records);
     QCoro::Task<qint64> upsertCustomers(QList<api::customers::CustomerDto> records);
     QCoro::Task<QSet<QString>> applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones);
@@ -217,10 +219,10 @@ class InboundSyncPersistenceCoordinator {
 public:
     explicit InboundSyncPersistenceCoordinator(CoordinatorDeps deps) : deps_(std::move(deps)) {}
 
-    // A products delta page in its two steps, so that the next page can download while one is
-    // written; `persistDeltaPage` runs both.
+    // A products delta page's download, decoding and mapping, so that the next page can
+    // download while one is written (InboundSyncLocalDataSource::writeProductPages);
+    // `persistDeltaPage` downloads and writes one.
     QCoro::Task<FetchedProductsPage> fetchProductsPage(SyncCancellationToken token, int page, int size, std::optional<QDateTime> since);
-    QCoro::Task<PagePersistResult> writeProductsPage(std::shared_ptr<InboundSyncLocalDataSource> local, FetchedProductsPage fetched);
 
     QCoro::Task<PagePersistResult> persistDeltaPage(SyncResource resource, SyncCancellationToken token, int pageSize,
                                                     std::shared_ptr<InboundSyncLocalDataSource> local, int page, std::optional<QDateTime> since,

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <deque>
+#include <utility>
 
 namespace tovix::sync {
 
@@ -67,7 +68,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescrip
     // tables' secondary indexes, and builds them once at the end, whichever way the load ends.
     const bool firstLoad = d.resource == SyncResource::productsDelta && !cursor.lastSuccessfulWatermarkUtc && local_;
     if (!firstLoad) {
-        auto paging = executePages(d, c, cursor, passStart);
+        auto paging = executePages(d, c, cursor, passStart, 1);
         ResourceRunOutcome out = co_await std::move(paging);
         co_return out;
     }
@@ -76,7 +77,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescrip
     std::optional<ResourceRunOutcome> out;
     std::exception_ptr failure;
     try {
-        auto paging = executePages(d, c, cursor, passStart);
+        auto paging = executePages(d, c, cursor, passStart, ProductDao::loadPagesPerTransaction());
         out = co_await std::move(paging);
     } catch (...) {
         failure = std::current_exception();
@@ -87,7 +88,8 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescrip
     co_return *out;
 }
 
-QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart) {
+QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart,
+                                                                  int pagesPerWrite) {
     if (d.keysetPagination) {
         auto keyset = executeByPosition(d, c, cursor);
         ResourceRunOutcome out = co_await std::move(keyset);
@@ -104,8 +106,10 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
     // Product pages download ahead: the next page's transfer, decoding and mapping run while
     // this one is written, and those of the page after it where the server's count says there
     // is one, so that a page is ready when the one before it is written. Pages are still
-    // written in order, and the cursor moves after the last.
+    // written in order (`pagesPerWrite` of them a transaction, each merged as if written alone),
+    // and the cursor moves after the last.
     std::deque<QCoro::Task<FetchedProductsPage>> ahead;
+    QList<QList<ProductSnapshot>> unwritten;
     std::exception_ptr failure;
     for (int page = 1; page <= 200; ++page) {
         PagePersistResult r;
@@ -117,14 +121,22 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
                 auto fetching = ahead.empty() ? coordinator_->fetchProductsPage(c.cancellationToken, page, size, since) : std::move(ahead.front());
                 if (!ahead.empty()) ahead.pop_front();
                 FetchedProductsPage fetched = co_await std::move(fetching);
-                const qint64 through = out.fetched + fetched.rows.size();
-                for (int next = page + 1 + int(ahead.size()); fetched.rows.size() >= size && next <= 200 && ahead.size() < 2; ++next) {
+                r.fetched = fetched.rows.size();
+                r.latestUpdatedAt = fetched.latestUpdatedAt;
+                r.serverTotal = fetched.serverTotal;
+                const qint64 through = out.fetched + r.fetched;
+                for (int next = page + 1 + int(ahead.size()); r.fetched >= size && next <= 200 && ahead.size() < 2; ++next) {
                     // Without a count only the next page is asked for, as its page says there may be one.
                     const qint64 before = through + qint64(next - page - 1) * size;
-                    if (fetched.serverTotal ? before >= *fetched.serverTotal : next > page + 1) break;
+                    if (r.serverTotal ? before >= *r.serverTotal : next > page + 1) break;
                     ahead.push_back(coordinator_->fetchProductsPage(c.cancellationToken, next, size, since));
                 }
-                r = co_await coordinator_->writeProductsPage(local_, std::move(fetched));
+                unwritten.push_back(std::move(fetched.rows));
+                const bool last = r.fetched < size || (r.serverTotal && through >= *r.serverTotal) || page == 200;
+                if (last || unwritten.size() >= pagesPerWrite) {
+                    auto writing = local_->writeProductPages(std::exchange(unwritten, {}));
+                    r.persisted = co_await std::move(writing);
+                }
             }
         } catch (...) {
             failure = std::current_exception();
@@ -142,7 +154,15 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
         }
         if (complete) break;
     }
-    // Downloads still under way are let finish before the run ends; their pages are not written.
+    // Pages read before a failure are written as they would have been one by one; downloads
+    // still under way are let finish before the run ends, their pages not written.
+    if (failure && !unwritten.isEmpty()) {
+        try {
+            auto writing = local_->writeProductPages(std::move(unwritten));
+            co_await std::move(writing);
+        } catch (...) {
+        }
+    }
     for (auto& pending : ahead) {
         try {
             co_await std::move(pending);

@@ -34,7 +34,8 @@ public:
                                                      const std::optional<QDateTime>& latestSeen);
 
 private:
-    QCoro::Task<ResourceRunOutcome> executePages(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart);
+    QCoro::Task<ResourceRunOutcome> executePages(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart,
+                                                 int pagesPerWrite);
     QCoro::Task<ResourceRunOutcome> executeByPosition(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor);
 
     std::shared_ptr<InboundSyncPersistenceCoordinator> coordinator_;
