@@ -20,6 +20,7 @@ struct PhoneMaskEntry {
 
 QString customerDigitsOnly(const QString& text) {
     QString out;
+    out.reserve(text.size());
     for (QChar ch : text) {
         if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) out += ch;
     }
@@ -62,10 +63,18 @@ const PhoneMaskIndex& phoneMaskIndex() {
     return index;
 }
 
-QString namesJoined(const QList<CustomerGroupEntity>& groups) {
-    QStringList names;
-    for (const auto& g : groups) names.push_back(g.name);
-    return names.join(QStringLiteral(", "));
+// The names of one type's groups, joined, without a list of them first: an export makes this for
+// every customer.
+QString namesOfType(const CustomerListItemEntity& c, CustomerGroupType type) {
+    QString out;
+    bool first = true;
+    for (const auto& g : c.groups) {
+        if (g.type != type) continue;
+        if (!first) out += QLatin1String(", ");
+        out += g.name;
+        first = false;
+    }
+    return out;
 }
 
 QList<CustomerGroupEntity> groupsOfType(const CustomerListItemEntity& c, CustomerGroupType type) {
@@ -120,11 +129,17 @@ QString customerGenderText(CustomerGender gender) {
 }
 
 QString CustomerListItemTexts::fullName(const CustomerListItemEntity& c) {
-    QStringList parts;
+    QString out;
     for (const QString* p : {&c.firstName, &c.lastName, &c.middleName}) {
-        if (!p->isEmpty()) parts.push_back(*p);
+        if (p->isEmpty()) continue;
+        if (out.isEmpty()) {
+            out = *p;
+        } else {
+            out += QLatin1Char(' ');
+            out += *p;
+        }
     }
-    return parts.join(QLatin1Char(' '));
+    return out;
 }
 
 QList<CustomerGroupEntity> CustomerListItemTexts::groupsOnly(const CustomerListItemEntity& c) {
@@ -136,6 +151,7 @@ QList<CustomerGroupEntity> CustomerListItemTexts::tagsOnly(const CustomerListIte
 }
 
 QString CustomerListItemTexts::phonesText(const CustomerListItemEntity& c) {
+    if (c.phoneNumbers.size() == 1) return formatCustomerPhone(c.phoneNumbers.first());
     QStringList out;
     for (const auto& p : c.phoneNumbers) out.push_back(formatCustomerPhone(p));
     return out.join(QStringLiteral(", "));
@@ -166,8 +182,8 @@ QString customerColumnText(const CustomerListItemEntity& c, CustomersListColumn 
     case CustomersListColumn::id: return dashWhenEmpty(c.externalId);
     case CustomersListColumn::fullName: return CustomerListItemTexts::fullName(c);
     case CustomersListColumn::phone: return CustomerListItemTexts::phonesText(c);
-    case CustomersListColumn::groups: return namesJoined(CustomerListItemTexts::groupsOnly(c));
-    case CustomersListColumn::tags: return namesJoined(CustomerListItemTexts::tagsOnly(c));
+    case CustomersListColumn::groups: return namesOfType(c, CustomerGroupType::group);
+    case CustomersListColumn::tags: return namesOfType(c, CustomerGroupType::tag);
     case CustomersListColumn::gender: return customerGenderText(c.gender);
     case CustomersListColumn::purchaseAmount: return formatWithCurrency(c.purchaseAmount, currency);
     case CustomersListColumn::lastPurchase: return customerDateText(c.lastPurchaseDate);
