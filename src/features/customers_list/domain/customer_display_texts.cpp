@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 
 namespace tovix::customers_list {
 
@@ -46,16 +47,22 @@ const QList<PhoneMaskEntry>& phoneMaskTable() {
 
 // The table's entries by dial code, each list in table order, so a number tries only the codes
 // it begins with, longest first, instead of every country's.
+// Keyed by the dial code's digits read as a number with their count, so a number's leading digits
+// are looked up without making a text of each.
 struct PhoneMaskIndex {
-    QHash<QString, QList<const PhoneMaskEntry*>> byDial;
+    QHash<qint64, QList<const PhoneMaskEntry*>> byDial;
     qsizetype longestDial = 0;
+
+    static qint64 keyOf(qint64 value, qsizetype length) { return value * 16 + length; }
 };
 
 const PhoneMaskIndex& phoneMaskIndex() {
     static const PhoneMaskIndex index = [] {
         PhoneMaskIndex out;
         for (const auto& e : phoneMaskTable()) {
-            out.byDial[e.dialDigits].push_back(&e);
+            // Dial codes are a few digits; one too long for the key is left out.
+            if (e.dialDigits.size() > 9) continue;
+            out.byDial[PhoneMaskIndex::keyOf(e.dialDigits.toLongLong(), e.dialDigits.size())].push_back(&e);
             out.longestDial = std::max(out.longestDial, e.dialDigits.size());
         }
         return out;
@@ -116,7 +123,17 @@ QString CustomersListColumnTitle::title(CustomersListColumn column) {
 }
 
 QString customerDateText(const std::optional<QDateTime>& date) {
-    return date && date->isValid() ? date->toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("-");
+    if (!date || !date->isValid()) return QStringLiteral("-");
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date->date().getDate(&year, &month, &day);
+    if (year < 1 || year > 9999) return date->toString(QStringLiteral("dd.MM.yyyy"));
+    // "dd.MM.yyyy" put together by hand: an export makes one for every customer's every date.
+    const auto digit = [](int n) { return QChar(char16_t(u'0' + n)); };
+    const QChar text[10] = {digit(day / 10), digit(day % 10), QLatin1Char('.'), digit(month / 10), digit(month % 10), QLatin1Char('.'),
+                            digit(year / 1000), digit(year / 100 % 10), digit(year / 10 % 10), digit(year % 10)};
+    return QString(text, 10);
 }
 
 QString customerGenderText(CustomerGender gender) {
@@ -161,8 +178,11 @@ QString formatCustomerPhone(const QString& phone) {
     const QString digits = customerDigitsOnly(phone);
     if (digits.isEmpty()) return phone;
     const PhoneMaskIndex& index = phoneMaskIndex();
-    for (qsizetype length = std::min(index.longestDial, digits.size()); length > 0; --length) {
-        const auto found = index.byDial.constFind(digits.left(length));
+    const qsizetype longest = std::min(index.longestDial, digits.size());
+    std::array<qint64, 10> prefix{};  // prefix[n]: the first n digits as a number
+    for (qsizetype n = 1; n <= longest; ++n) prefix[std::size_t(n)] = prefix[std::size_t(n - 1)] * 10 + (digits.at(n - 1).unicode() - u'0');
+    for (qsizetype length = longest; length > 0; --length) {
+        const auto found = index.byDial.constFind(PhoneMaskIndex::keyOf(prefix[std::size_t(length)], length));
         if (found == index.byDial.constEnd()) continue;
         for (const PhoneMaskEntry* e : *found) {
             if (e->maskDigits != digits.size() - length) continue;
