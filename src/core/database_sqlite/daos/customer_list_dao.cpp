@@ -377,7 +377,8 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
             }
         }
         slice_reads::childRowsInStoredOrder(
-            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", order, customers, [](const sql::Statement& r) { return r.text(2); },
+            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", order, customers,
+            [](const sql::Statement& r) { return textOrNone(r, 2).value_or(QString()); },
             [](CustomerSnapshot& c, QString phone) {
                 if (c.phoneNumbers) c.phoneNumbers->push_back(std::move(phone));
             });
@@ -392,7 +393,7 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
             });
         slice_reads::childRowsInStoredOrder(
             tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", "customer_id", order, customers,
-            [](const sql::Statement& r) { return CustomerGroupRecord{r.text(2), textOrNone(r, 3), textOrNone(r, 4)}; },
+            [](const sql::Statement& r) { return CustomerGroupRecord{textOrNone(r, 2).value_or(QString()), textOrNone(r, 3), textOrNone(r, 4)}; },
             [](CustomerSnapshot& c, CustomerGroupRecord group) {
                 if (!c.groups) c.groups = QList<CustomerGroupRecord>{};
                 c.groups->push_back(std::move(group));
