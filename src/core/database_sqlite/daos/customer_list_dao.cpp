@@ -337,11 +337,14 @@ QList<CustomerSnapshot> CustomerListDao::searchAll(sql::Session& s, const Custom
 }
 
 QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const QStringList& ids) {
+    return readExportSlice(s, ids, slice_reads::keyOrderOf(ids));
+}
+
+QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const QStringList& ids, const slice_reads::KeyOrder& order) {
     if (ids.isEmpty()) return {};
     return s.transaction([&](sql::Session& tx) {
         // The slice's ids go in once per statement as a JSON array in key order; a row names its
         // customer by its place there.
-        const slice_reads::KeyOrder order = slice_reads::keyOrderOf(ids);
         ExportSlots customers(std::size_t(ids.size()));
         slice_reads::SharedTexts shared;
         {
@@ -488,7 +491,9 @@ QCoro::Task<QList<CustomerSnapshot>> CustomerListDao::searchAll(CustomerListQuer
 }
 
 QCoro::Task<QList<CustomerSnapshot>> CustomerListDao::readExportSlice(QStringList ids) {
-    return db_.run([ids = std::move(ids)](sql::Session& s) { return readExportSlice(s, ids); });
+    // Sorted here, off the database thread, which is the export's slowest stage.
+    auto order = slice_reads::keyOrderOf(ids);
+    return db_.run([ids = std::move(ids), order = std::move(order)](sql::Session& s) { return readExportSlice(s, ids, order); });
 }
 
 QCoro::Task<QList<CustomerGroupRecord>> CustomerListDao::readGroups(QString companyId) {
