@@ -30,7 +30,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kCustomers = 50000;
+// TOVIX_BENCH_CUSTOMERS=5000 for a run small enough to count instructions under callgrind.
+const int kCustomers = [] {
+    const int asked = qEnvironmentVariableIntValue("TOVIX_BENCH_CUSTOMERS");
+    return asked > 0 ? asked : 50000;
+}();
 
 
 const char* const kFirst[] = {"Alisher", "Gulnora", "Sardor", "Nodira", "Jasur", "Zarina", "Otabek", "Madina", "Rustam", "Shahnoza"};
@@ -72,7 +76,7 @@ struct Fixture {
         QList<tovix::CustomerSnapshot> chunk;
         for (int i = 0; i < kCustomers; ++i) {
             chunk.push_back(customerAt(i));
-            if (chunk.size() == 5000) {
+            if (chunk.size() == 5000 || i + 1 == kCustomers) {
                 tovix::bench::waitFor(dao.addBulk(chunk));
                 chunk.clear();
             }
@@ -207,7 +211,7 @@ void BM_Load(benchmark::State& state) {
             QList<tovix::CustomerSnapshot> chunk;
             for (int i = 0; i < kCustomers; ++i) {
                 chunk.push_back(customerAt(i));
-                if (chunk.size() == 5000) {
+                if (chunk.size() == 5000 || i + 1 == kCustomers) {
                     tovix::bench::waitFor(dao.addBulk(chunk));
                     chunk.clear();
                 }

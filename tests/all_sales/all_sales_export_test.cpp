@@ -95,9 +95,9 @@ TEST(AllSalesExportTest, TheFileIsReadBackFromDocumentsUnderASafeName) {
     EXPECT_TRUE(QFile::exists(path));
     const QString workbook = QString::fromUtf8(salesUnzip(path, QStringLiteral("xl/workbook.xml")));
     EXPECT_TRUE(workbook.contains(QStringLiteral("name=\"Sheet1\"")));
-    const QString strings = QString::fromUtf8(salesUnzip(path, QStringLiteral("xl/sharedStrings.xml")));
+    const QString sheet = QString::fromUtf8(salesUnzip(path, QStringLiteral("xl/worksheets/sheet1.xml")));
     for (const char* cell : {"deleted", "998901,998902", "Apples", "1.235", "7345"}) {
-        EXPECT_TRUE(strings.contains(QString::fromUtf8(cell))) << cell;
+        EXPECT_TRUE(sheet.contains(QStringLiteral("<t>%1</t>").arg(QString::fromUtf8(cell)))) << cell;
     }
     QTemporaryDir none;
     Translator::instance().load(none.path());

@@ -104,11 +104,10 @@ TEST_F(ProductImportExportTest, FileNamesAreSafeAndTheWrittenWorkbookReadsBack) 
     EXPECT_TRUE(dialog->asked.startsWith("Morning_"));
     const QString sheet = QString::fromUtf8(memberOf(*path, "xl/worksheets/sheet1.xml"));
     const QString styles = QString::fromUtf8(memberOf(*path, "xl/styles.xml"));
-    const QString strings = QString::fromUtf8(memberOf(*path, "xl/sharedStrings.xml"));
     const QString book = QString::fromUtf8(memberOf(*path, "xl/workbook.xml"));
     EXPECT_TRUE(book.contains("name=\"Import\"")) << book.toStdString();
-    EXPECT_TRUE(strings.contains(longName));
-    EXPECT_TRUE(strings.contains(tr(QStringLiteral("PRODUCT_IMPORT_XLSX_SKU"))));
+    EXPECT_TRUE(sheet.contains(longName));
+    EXPECT_TRUE(sheet.contains(tr(QStringLiteral("PRODUCT_IMPORT_XLSX_SKU"))));
     EXPECT_TRUE(styles.contains("<b/>")) << "a bold heading";
     EXPECT_TRUE(styles.contains("FFD0D0D0")) << styles.toStdString();
     EXPECT_TRUE(styles.contains("horizontal=\"center\""));

@@ -71,14 +71,14 @@ TEST_F(XlsxFileSaverTest, WritesTheWorkbookWhereTheUserChose) {
     EXPECT_EQ(log.count(QStringLiteral("DEBUG"), QStringLiteral("Excel file saved at: ") + *path), 1);
 
     const QString sheet = QString::fromUtf8(unzip(*path, QStringLiteral("xl/worksheets/sheet1.xml")));
-    const QString strings = QString::fromUtf8(unzip(*path, QStringLiteral("xl/sharedStrings.xml")));
     const QString workbookXml = QString::fromUtf8(unzip(*path, QStringLiteral("xl/workbook.xml")));
     ASSERT_FALSE(sheet.isEmpty());
     EXPECT_TRUE(workbookXml.contains(QStringLiteral("name=\"Catalog\"")));
     for (const char* text : {"Name", "Price", "Marked", "Bread", "&lt;&amp;&gt;"}) {
-        EXPECT_TRUE(strings.contains(QStringLiteral("<t>%1</t>").arg(QString::fromLatin1(text)))) << text;
+        EXPECT_TRUE(sheet.contains(QStringLiteral("<t>%1</t>").arg(QString::fromLatin1(text)))) << text;
     }
-    EXPECT_TRUE(strings.contains(QStringLiteral("<t>Молоко 3,2% «Домик» 1 л</t>")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"A2\" t=\"inlineStr\"><is><t>Молоко 3,2% «Домик» 1 л</t></is></c>")))
+        << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"B2\" s=\"0\"><v>12500.5</v></c>")) ||
                 sheet.contains(QStringLiteral("<c r=\"B2\"><v>12500.5</v></c>")))
         << sheet.toStdString();
@@ -135,7 +135,7 @@ TEST_F(XlsxFileSaverTest, CancelWritesNothingAndExistingFilesAreReplaced) {
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("PK"));
     EXPECT_FALSE(bytes.contains(QByteArray(64, 'x')));
-    EXPECT_TRUE(unzip(target, QStringLiteral("xl/sharedStrings.xml")).contains("Bread"));
+    EXPECT_TRUE(unzip(target, QStringLiteral("xl/worksheets/sheet1.xml")).contains("Bread"));
 
     // Two saves within one second suggest the same name.
     dialog->answer = std::nullopt;
@@ -182,7 +182,7 @@ TEST_F(XlsxFileSaverTest, AWorkbookWrittenRowByRowIsTheSameFileFinishedAfterTheD
     ASSERT_TRUE(test::runTask(saver.save(two, QStringLiteral("Catalog"))));
     dialog->answer = tempPath(QStringLiteral("rows.xlsx"));
     ASSERT_TRUE(test::runTask(saver.save(written(two), QStringLiteral("Catalog"))));
-    for (const char* member : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/sharedStrings.xml", "xl/styles.xml", "xl/workbook.xml"}) {
+    for (const char* member : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/styles.xml", "xl/workbook.xml", "[[]Content_Types].xml"}) {
         const QByteArray whole = unzip(tempPath(QStringLiteral("whole.xlsx")), QString::fromLatin1(member));
         EXPECT_FALSE(whole.isEmpty()) << member;
         EXPECT_EQ(unzip(tempPath(QStringLiteral("rows.xlsx")), QString::fromLatin1(member)), whole) << member;

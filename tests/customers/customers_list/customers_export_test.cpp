@@ -56,10 +56,9 @@ TEST_F(CustomersExportTest, WritesTextAndNumbersNeverFormulas) {
     const auto path = runTask(exporter.exportCustomers({risky, plain}, columns));
     ASSERT_EQ(path, target + ".xlsx");
     const QString xml = QString::fromUtf8(unzipMember(*path, "xl/worksheets/sheet1.xml"));
-    const QString strings = QString::fromUtf8(unzipMember(*path, "xl/sharedStrings.xml"));
     ASSERT_FALSE(xml.isEmpty());
     EXPECT_FALSE(xml.contains("<f>")) << xml.toStdString();
-    EXPECT_TRUE(strings.contains("=HYPERLINK")) << strings.toStdString();
+    EXPECT_TRUE(xml.contains("<t>=HYPERLINK(\"http://x\",\"y\")</t>")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("<v>1234567.5</v>")) << xml.toStdString();
     // The header row carries the grey, bold, centred heading style.
     EXPECT_TRUE(sheet.rows[0][0].heading);

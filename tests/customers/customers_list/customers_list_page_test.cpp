@@ -246,6 +246,20 @@ TEST(CustomerDisplayTexts, PhonesNamesAndColumns) {
     EXPECT_EQ(customerColumnText(c, CustomersListColumn::tags, "UZS"), "New");
     EXPECT_EQ(customerColumnText(c, CustomersListColumn::id, "UZS"), "-");
     EXPECT_EQ(customerColumnText(c, CustomersListColumn::lastPurchase, "UZS"), "-");
+    c.firstName = "Ali";
+    c.lastName = "Valiyev";
+    EXPECT_EQ(CustomerListItemTexts::fullName(c), "Ali Valiyev Valiyevich");
+    c.phoneNumbers = {"79123456789", "12", "998901234567"};
+    EXPECT_EQ(CustomerListItemTexts::phonesText(c), formatCustomerPhone("79123456789") + ", 12, +998 (90) 123 45 67");
+    EXPECT_NE(formatCustomerPhone("79123456789"), "79123456789") << "a one-digit dial code is found too";
+
+    // Dates read "dd.MM.yyyy", as the date's own format gives them, at the year's edges too.
+    for (const QDate day : {QDate(2024, 2, 29), QDate(1899, 12, 31), QDate(5, 1, 9), QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-44, 3, 15)}) {
+        const QDateTime at(day, QTime(23, 59));
+        EXPECT_EQ(customerDateText(at), at.toString(QStringLiteral("dd.MM.yyyy"))) << day.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_EQ(customerDateText(QDateTime(QDate(2024, 2, 29), QTime(0, 0))), "29.02.2024");
+    EXPECT_EQ(customerDateText(QDateTime()), "-");
 }
 
 }  // namespace tovix::customers_list::page_tests

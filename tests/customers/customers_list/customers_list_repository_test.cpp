@@ -306,7 +306,7 @@ TEST_F(CustomersListRepositoryTest, ExportsNarrowReadHoldsEveryShownFigureInStor
         auto sheet = exporter.openSheet(allCustomersListColumns());
         runTask(writeCustomersExport(repository, filter, sheet));
         const auto expected = xlsxMembers(CustomersXlsxExporter::build(full, allCustomersListColumns()).encode());
-        ASSERT_TRUE(expected.contains(QStringLiteral("xl/sharedStrings.xml")));
+        ASSERT_TRUE(expected.value(QStringLiteral("xl/worksheets/sheet1.xml")).contains("Name"));
         EXPECT_EQ(xlsxMembers(CustomersXlsxExporter::encodeSheet(sheet)), expected) << search.toStdString();
     }
     // Stored order, not key order: "z" was stored before "a".

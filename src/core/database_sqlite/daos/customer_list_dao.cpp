@@ -337,12 +337,16 @@ QList<CustomerSnapshot> CustomerListDao::searchAll(sql::Session& s, const Custom
 }
 
 QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const QStringList& ids) {
+    return readExportSlice(s, ids, slice_reads::keyOrderOf(ids));
+}
+
+QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const QStringList& ids, const slice_reads::KeyOrder& order) {
     if (ids.isEmpty()) return {};
     return s.transaction([&](sql::Session& tx) {
         // The slice's ids go in once per statement as a JSON array in key order; a row names its
         // customer by its place there.
-        const slice_reads::KeyOrder order = slice_reads::keyOrderOf(ids);
         ExportSlots customers(std::size_t(ids.size()));
+        slice_reads::SharedTexts shared;
         {
             auto stmt = tx.prepare(
                 "SELECT j.\"key\", c.\"external_id\", c.\"first_name\", c.\"last_name\", c.\"middle_name\", c.\"gender\", "
@@ -358,18 +362,18 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
                 CustomerSnapshot& c = customers[place].emplace();
                 c.id = ids.at(qsizetype(place));
                 c.externalId = textOrNone(*stmt, 1);
-                c.firstName = textOrNone(*stmt, 2);
-                c.lastName = textOrNone(*stmt, 3);
-                c.middleName = textOrNone(*stmt, 4);
-                c.gender = textOrNone(*stmt, 5);
+                c.firstName = shared.of(*stmt, 2);
+                c.lastName = shared.of(*stmt, 3);
+                c.middleName = shared.of(*stmt, 4);
+                c.gender = shared.of(*stmt, 5);
                 c.purchaseAmount = realOrNone(*stmt, 6);
                 c.balance = realOrNone(*stmt, 7);
                 c.debtAmount = realOrNone(*stmt, 8);
                 c.firstPurchaseDate = textOrNone(*stmt, 9);
                 c.lastPurchaseDate = textOrNone(*stmt, 10);
-                c.dateOfBirth = textOrNone(*stmt, 11);
+                c.dateOfBirth = shared.of(*stmt, 11);
                 c.createdAt = textOrNone(*stmt, 12);
-                if (stmt->int64(13) != 0) c.registeredShop = CustomerRegisteredShopRecord{std::nullopt, textOrNone(*stmt, 14)};
+                if (stmt->int64(13) != 0) c.registeredShop = CustomerRegisteredShopRecord{std::nullopt, shared.of(*stmt, 14)};
                 if (stmt->int64(15) != 0) c.phoneNumbers = QList<QString>{};
                 if (stmt->int64(16) != 0) c.cards = QList<CustomerCardRecord>{};
                 c.createdOffline = stmt->int64(17) != 0;
@@ -377,14 +381,15 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
             }
         }
         slice_reads::childRowsInStoredOrder(
-            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", order, customers, [](const sql::Statement& r) { return r.text(2); },
+            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", order, customers,
+            [](const sql::Statement& r) { return textOrNone(r, 2).value_or(QString()); },
             [](CustomerSnapshot& c, QString phone) {
                 if (c.phoneNumbers) c.phoneNumbers->push_back(std::move(phone));
             });
         slice_reads::childRowsInStoredOrder(
             tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", "customer_id", order, customers,
-            [](const sql::Statement& r) {
-                return CustomerCardRecord{std::nullopt, textOrNone(r, 2), textOrNone(r, 3),
+            [&shared](const sql::Statement& r) {
+                return CustomerCardRecord{std::nullopt, shared.of(r, 2), textOrNone(r, 3),
                                           r.isNull(4) ? std::nullopt : std::optional<bool>(r.int64(4) != 0)};
             },
             [](CustomerSnapshot& c, CustomerCardRecord card) {
@@ -392,7 +397,7 @@ QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const 
             });
         slice_reads::childRowsInStoredOrder(
             tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", "customer_id", order, customers,
-            [](const sql::Statement& r) { return CustomerGroupRecord{r.text(2), textOrNone(r, 3), textOrNone(r, 4)}; },
+            [&shared](const sql::Statement& r) { return CustomerGroupRecord{shared.of(r, 2).value_or(QString()), shared.of(r, 3), shared.of(r, 4)}; },
             [](CustomerSnapshot& c, CustomerGroupRecord group) {
                 if (!c.groups) c.groups = QList<CustomerGroupRecord>{};
                 c.groups->push_back(std::move(group));
@@ -486,7 +491,9 @@ QCoro::Task<QList<CustomerSnapshot>> CustomerListDao::searchAll(CustomerListQuer
 }
 
 QCoro::Task<QList<CustomerSnapshot>> CustomerListDao::readExportSlice(QStringList ids) {
-    return db_.run([ids = std::move(ids)](sql::Session& s) { return readExportSlice(s, ids); });
+    // Sorted here, off the database thread, which is the export's slowest stage.
+    auto order = slice_reads::keyOrderOf(ids);
+    return db_.run([ids = std::move(ids), order = std::move(order)](sql::Session& s) { return readExportSlice(s, ids, order); });
 }
 
 QCoro::Task<QList<CustomerGroupRecord>> CustomerListDao::readGroups(QString companyId) {

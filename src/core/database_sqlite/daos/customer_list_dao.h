@@ -15,6 +15,9 @@
 namespace tovix {
 
 class TovixSqliteDatabase;
+namespace slice_reads {
+struct KeyOrder;
+}
 
 class CustomerListDao {
 public:
@@ -38,6 +41,7 @@ public:
     static QStringList searchIds(sql::Session& s, const CustomerListQuery& query);
     static QList<CustomerSnapshot> searchAll(sql::Session& s, const CustomerListQuery& query);
     static QList<CustomerSnapshot> readExportSlice(sql::Session& s, const QStringList& ids);
+    static QList<CustomerSnapshot> readExportSlice(sql::Session& s, const QStringList& ids, const slice_reads::KeyOrder& order);
     static QList<CustomerGroupRecord> readGroups(sql::Session& s, const QString& companyId);
     static CustomerListCounters readCounters(sql::Session& s, const QString& monthDay, const QString& companyId, const QString& lastPurchaseCutoff,
                                              const QString& registeredCutoff);

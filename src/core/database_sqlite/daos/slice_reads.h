@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,29 @@ inline std::optional<QString> textOrNone(const sql::Statement& stmt, int column)
     const std::string_view utf8 = stmt.utf8(column);
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
+
+// Texts a slice repeats (names, genders, shops, groups) made once: a later row with the same bytes
+// shares the first one's QString instead of converting and allocating again. Bounded, so a
+// column of unique texts costs only its lookups.
+class SharedTexts {
+public:
+    std::optional<QString> of(const sql::Statement& stmt, int column) {
+        if (stmt.isNull(column)) return std::nullopt;
+        const std::string_view utf8 = stmt.utf8(column);
+        if (const auto it = texts_.find(utf8); it != texts_.end()) return it->second;
+        QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        if (texts_.size() < kMost) texts_.emplace(std::string(utf8), text);
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kMost = 4096;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> texts_;
+};
 
 inline std::optional<double> realOrNone(const sql::Statement& stmt, int column) {
     if (stmt.isNull(column)) return std::nullopt;
@@ -103,8 +127,21 @@ void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const s
         const std::size_t place = order.places[at];
         if (place < records.size() && records[place]) found.push_back({place, stmt->int64(1), read(*stmt)});
     }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.place != b.place ? a.place < b.place : a.rowid < b.rowid; });
-    for (auto& f : found) add(*records[f.place], std::move(f.row));
+    // Places run 0..n-1: counted into place order, then a record's few rows by rowid.
+    std::vector<std::size_t> starts(records.size() + 1, 0);
+    for (const Found& f : found) ++starts[f.place + 1];
+    for (std::size_t p = 1; p < starts.size(); ++p) starts[p] += starts[p - 1];
+    std::vector<std::size_t> ordered(found.size());
+    {
+        std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+        for (std::size_t k = 0; k < found.size(); ++k) ordered[next[found[k].place]++] = k;
+    }
+    for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
+        const auto first = ordered.begin() + std::ptrdiff_t(starts[p]);
+        const auto last = ordered.begin() + std::ptrdiff_t(starts[p + 1]);
+        if (last - first > 1) std::sort(first, last, [&found](std::size_t a, std::size_t b) { return found[a].rowid < found[b].rowid; });
+        for (auto k = first; k != last; ++k) add(*records[p], std::move(found[*k].row));
+    }
 }
 
 }  // namespace tovix::slice_reads

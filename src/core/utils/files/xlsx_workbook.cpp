@@ -38,9 +38,18 @@ QString sheetName(const QString& name, int index) {
 
 int shownLength(const XlsxCell& cell) {
     if (const auto* text = std::get_if<QString>(&cell.value)) {
-        int longest = 0;
-        for (const auto& line : text->split(QLatin1Char('\n'))) longest = std::max(longest, int(line.size()));
-        return longest;
+        // The longest line, counted in place: every text cell of an export passes here.
+        qsizetype longest = 0;
+        qsizetype line = 0;
+        for (const QChar c : *text) {
+            if (c == QLatin1Char('\n')) {
+                longest = std::max(longest, line);
+                line = 0;
+            } else {
+                ++line;
+            }
+        }
+        return int(std::max(longest, line));
     }
     if (const auto* number = std::get_if<double>(&cell.value)) {
         if (!std::isfinite(*number)) return 0;
@@ -79,6 +88,10 @@ struct XlsxWriter::Book {
         tmp = QFile::encodeName(dir.path());
         lxw_workbook_options options{};
         options.tmpdir = tmp.data();
+        // Each row's XML is written out as the next row starts, so the sheet is made while an
+        // export still reads and the finish only packs it; texts are then kept in their cells
+        // rather than in a shared table. Rows must come in order, as they always do here.
+        options.constant_memory = LXW_TRUE;
         wb = workbook_new_opt(path.constData(), &options);
         if (!wb) {
             ok = false;

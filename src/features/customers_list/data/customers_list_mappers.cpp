@@ -129,20 +129,23 @@ std::optional<QDateTime> CustomerDateReadings::read(const std::optional<QString>
     return reading;
 }
 
-CustomerListItemEntity CustomerListItemMapper::toListItemEntity(const CustomerSnapshot& c, CustomerDateReadings* readings) {
+CustomerListItemEntity CustomerListItemMapper::toListItemEntity(CustomerSnapshot c, CustomerDateReadings* readings) {
     const auto readDate = [readings](const std::optional<QString>& stored) { return readings ? readings->read(stored) : parseCustomerDate(stored); };
     CustomerListItemEntity e;
-    e.id = c.id.value_or(QString());
-    e.externalId = c.externalId.value_or(QString());
+    e.id = std::move(c.id).value_or(QString());
+    e.externalId = std::move(c.externalId).value_or(QString());
     e.firstName = customerTrimmed(c.firstName);
     e.lastName = customerTrimmed(c.lastName);
     e.middleName = customerTrimmed(c.middleName);
-    e.phoneNumbers = c.phoneNumbers.value_or(QList<QString>{});
-    for (const auto& g : c.groups.value_or(QList<CustomerGroupRecord>{})) e.groups.push_back(CustomerGroupRecordMapper::toEntity(g));
-    const QString gender = c.gender.value_or(QString()).toUpper();
-    e.gender = gender == QStringLiteral("MALE")     ? CustomerGender::male
-               : gender == QStringLiteral("FEMALE") ? CustomerGender::female
-                                                    : CustomerGender::unspecified;
+    e.phoneNumbers = std::move(c.phoneNumbers).value_or(QList<QString>{});
+    if (c.groups) {
+        e.groups.reserve(c.groups->size());
+        for (const auto& g : std::as_const(*c.groups)) e.groups.push_back(CustomerGroupRecordMapper::toEntity(g));
+    }
+    const QString gender = c.gender.value_or(QString());
+    e.gender = gender.compare(QLatin1String("MALE"), Qt::CaseInsensitive) == 0     ? CustomerGender::male
+               : gender.compare(QLatin1String("FEMALE"), Qt::CaseInsensitive) == 0 ? CustomerGender::female
+                                                                                  : CustomerGender::unspecified;
     e.purchaseAmount = c.purchaseAmount.value_or(0);
     e.balance = c.balance.value_or(0);
     e.debtAmount = c.debtAmount.value_or(0);
@@ -151,8 +154,11 @@ CustomerListItemEntity CustomerListItemMapper::toListItemEntity(const CustomerSn
     e.dateOfBirth = readDate(c.dateOfBirth);
     e.registeredAt = readDate(c.createdAt);
     e.registeredShopName = c.registeredShop ? customerTrimmed(c.registeredShop->name) : QString();
-    for (const auto& card : c.cards.value_or(QList<CustomerCardRecord>{})) {
-        e.loyaltyCards.push_back({card.name.value_or(QString()), card.code.value_or(QString()), card.isActive.value_or(false)});
+    if (c.cards) {
+        e.loyaltyCards.reserve(c.cards->size());
+        for (auto& card : *c.cards) {
+            e.loyaltyCards.push_back({std::move(card.name).value_or(QString()), std::move(card.code).value_or(QString()), card.isActive.value_or(false)});
+        }
     }
     e.createdOffline = c.createdOffline;
     e.serverConfirmedAtMs = c.serverConfirmedAtMs;

@@ -42,7 +42,8 @@ private:
 };
 
 namespace CustomerListItemMapper {
-CustomerListItemEntity toListItemEntity(const CustomerSnapshot& customer, CustomerDateReadings* readings = nullptr);
+// Taken by value: a slice handed over whole moves its texts instead of sharing them across threads.
+CustomerListItemEntity toListItemEntity(CustomerSnapshot customer, CustomerDateReadings* readings = nullptr);
 }
 
 // Stored rows in their order: unknown names and repeats dropped, missing columns appended visible.

@@ -57,10 +57,10 @@ QCoro::Task<void> CustomersListRepositoryImpl::getAllCustomersSlices(CustomersLi
     constexpr qsizetype kSlice = 2000;
     auto read = [customers, &ids](qsizetype at) { return customers->readExportSlice(ids.mid(at, kSlice)); };
     auto hand = [readings, &onSlice](QList<CustomerSnapshot> slice) -> QCoro::Task<void> {
-        auto mapping = async::runInPool([slice = std::move(slice), readings] {
+        auto mapping = async::runInPool([slice = std::move(slice), readings]() mutable {
             QList<CustomerListItemEntity> mapped;
             mapped.reserve(slice.size());
-            for (const auto& c : slice) mapped.push_back(CustomerListItemMapper::toListItemEntity(c, readings.get()));
+            for (auto& c : slice) mapped.push_back(CustomerListItemMapper::toListItemEntity(std::move(c), readings.get()));
             return mapped;
         });
         QList<CustomerListItemEntity> mapped = co_await std::move(mapping);

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 
 namespace tovix::customers_list {
 
@@ -20,6 +21,7 @@ struct PhoneMaskEntry {
 
 QString customerDigitsOnly(const QString& text) {
     QString out;
+    out.reserve(text.size());
     for (QChar ch : text) {
         if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) out += ch;
     }
@@ -45,16 +47,22 @@ const QList<PhoneMaskEntry>& phoneMaskTable() {
 
 // The table's entries by dial code, each list in table order, so a number tries only the codes
 // it begins with, longest first, instead of every country's.
+// Keyed by the dial code's digits read as a number with their count, so a number's leading digits
+// are looked up without making a text of each.
 struct PhoneMaskIndex {
-    QHash<QString, QList<const PhoneMaskEntry*>> byDial;
+    QHash<qint64, QList<const PhoneMaskEntry*>> byDial;
     qsizetype longestDial = 0;
+
+    static qint64 keyOf(qint64 value, qsizetype length) { return value * 16 + length; }
 };
 
 const PhoneMaskIndex& phoneMaskIndex() {
     static const PhoneMaskIndex index = [] {
         PhoneMaskIndex out;
         for (const auto& e : phoneMaskTable()) {
-            out.byDial[e.dialDigits].push_back(&e);
+            // Dial codes are a few digits; one too long for the key is left out.
+            if (e.dialDigits.size() > 9) continue;
+            out.byDial[PhoneMaskIndex::keyOf(e.dialDigits.toLongLong(), e.dialDigits.size())].push_back(&e);
             out.longestDial = std::max(out.longestDial, e.dialDigits.size());
         }
         return out;
@@ -62,10 +70,18 @@ const PhoneMaskIndex& phoneMaskIndex() {
     return index;
 }
 
-QString namesJoined(const QList<CustomerGroupEntity>& groups) {
-    QStringList names;
-    for (const auto& g : groups) names.push_back(g.name);
-    return names.join(QStringLiteral(", "));
+// The names of one type's groups, joined, without a list of them first: an export makes this for
+// every customer.
+QString namesOfType(const CustomerListItemEntity& c, CustomerGroupType type) {
+    QString out;
+    bool first = true;
+    for (const auto& g : c.groups) {
+        if (g.type != type) continue;
+        if (!first) out += QLatin1String(", ");
+        out += g.name;
+        first = false;
+    }
+    return out;
 }
 
 QList<CustomerGroupEntity> groupsOfType(const CustomerListItemEntity& c, CustomerGroupType type) {
@@ -107,7 +123,17 @@ QString CustomersListColumnTitle::title(CustomersListColumn column) {
 }
 
 QString customerDateText(const std::optional<QDateTime>& date) {
-    return date && date->isValid() ? date->toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("-");
+    if (!date || !date->isValid()) return QStringLiteral("-");
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date->date().getDate(&year, &month, &day);
+    if (year < 1 || year > 9999) return date->toString(QStringLiteral("dd.MM.yyyy"));
+    // "dd.MM.yyyy" put together by hand: an export makes one for every customer's every date.
+    const auto digit = [](int n) { return QChar(char16_t(u'0' + n)); };
+    const QChar text[10] = {digit(day / 10), digit(day % 10), QLatin1Char('.'), digit(month / 10), digit(month % 10), QLatin1Char('.'),
+                            digit(year / 1000), digit(year / 100 % 10), digit(year / 10 % 10), digit(year % 10)};
+    return QString(text, 10);
 }
 
 QString customerGenderText(CustomerGender gender) {
@@ -120,11 +146,17 @@ QString customerGenderText(CustomerGender gender) {
 }
 
 QString CustomerListItemTexts::fullName(const CustomerListItemEntity& c) {
-    QStringList parts;
+    QString out;
     for (const QString* p : {&c.firstName, &c.lastName, &c.middleName}) {
-        if (!p->isEmpty()) parts.push_back(*p);
+        if (p->isEmpty()) continue;
+        if (out.isEmpty()) {
+            out = *p;
+        } else {
+            out += QLatin1Char(' ');
+            out += *p;
+        }
     }
-    return parts.join(QLatin1Char(' '));
+    return out;
 }
 
 QList<CustomerGroupEntity> CustomerListItemTexts::groupsOnly(const CustomerListItemEntity& c) {
@@ -136,6 +168,7 @@ QList<CustomerGroupEntity> CustomerListItemTexts::tagsOnly(const CustomerListIte
 }
 
 QString CustomerListItemTexts::phonesText(const CustomerListItemEntity& c) {
+    if (c.phoneNumbers.size() == 1) return formatCustomerPhone(c.phoneNumbers.first());
     QStringList out;
     for (const auto& p : c.phoneNumbers) out.push_back(formatCustomerPhone(p));
     return out.join(QStringLiteral(", "));
@@ -145,8 +178,11 @@ QString formatCustomerPhone(const QString& phone) {
     const QString digits = customerDigitsOnly(phone);
     if (digits.isEmpty()) return phone;
     const PhoneMaskIndex& index = phoneMaskIndex();
-    for (qsizetype length = std::min(index.longestDial, digits.size()); length > 0; --length) {
-        const auto found = index.byDial.constFind(digits.left(length));
+    const qsizetype longest = std::min(index.longestDial, digits.size());
+    std::array<qint64, 10> prefix{};  // prefix[n]: the first n digits as a number
+    for (qsizetype n = 1; n <= longest; ++n) prefix[std::size_t(n)] = prefix[std::size_t(n - 1)] * 10 + (digits.at(n - 1).unicode() - u'0');
+    for (qsizetype length = longest; length > 0; --length) {
+        const auto found = index.byDial.constFind(PhoneMaskIndex::keyOf(prefix[std::size_t(length)], length));
         if (found == index.byDial.constEnd()) continue;
         for (const PhoneMaskEntry* e : *found) {
             if (e->maskDigits != digits.size() - length) continue;
@@ -166,8 +202,8 @@ QString customerColumnText(const CustomerListItemEntity& c, CustomersListColumn 
     case CustomersListColumn::id: return dashWhenEmpty(c.externalId);
     case CustomersListColumn::fullName: return CustomerListItemTexts::fullName(c);
     case CustomersListColumn::phone: return CustomerListItemTexts::phonesText(c);
-    case CustomersListColumn::groups: return namesJoined(CustomerListItemTexts::groupsOnly(c));
-    case CustomersListColumn::tags: return namesJoined(CustomerListItemTexts::tagsOnly(c));
+    case CustomersListColumn::groups: return namesOfType(c, CustomerGroupType::group);
+    case CustomersListColumn::tags: return namesOfType(c, CustomerGroupType::tag);
     case CustomersListColumn::gender: return customerGenderText(c.gender);
     case CustomersListColumn::purchaseAmount: return formatWithCurrency(c.purchaseAmount, currency);
     case CustomersListColumn::lastPurchase: return customerDateText(c.lastPurchaseDate);
