@@ -215,12 +215,9 @@ std::string totalsRows(const std::string& where) {
            "product_shop_stocks t ON t.product_id = p.id";
 }
 
-// One row a product and kind (and shop): its share of the totals. `kinds` joins each stock row
-// to the two kinds: a plain join in the triggers (their text is checked at open), a cross join
-// where many products are summed, so that the stock rows are read once for both kinds rather
-// than once a kind; each group still receives its rows in the same order, so its figures are
-// the same.
-std::string totalsShares(const std::string& where, const char* kinds = "JOIN") {
+// One row a product and kind (and shop): its share of the totals. The triggers keep this text
+// (the open compares it); sums over many products use `totalsSharesOnePass`.
+std::string totalsShares(const std::string& where) {
     const std::string rows = totalsRows(where);
     return "SELECT g.kind AS kind, g.shop_id AS shop_id, g.stock_rows AS stock_rows, g.listed AS listed_count, g.listed * v.quantity AS "
            "listed_quantity, g.listed * v.retail AS listed_retail, g.listed * v.supply AS listed_supply, g.all_quantity AS all_quantity, "
@@ -233,16 +230,64 @@ std::string totalsShares(const std::string& where, const char* kinds = "JOIN") {
            "END) AS negative_quantity, max(s.small_left > 0 AND s.total <= s.small_left) AS small_left, max(s.simple AND s.active = 0) AS "
            "zero_left, max(s.scalable) AS scalable FROM (" +
            rows +
-           ") s " + std::string(kinds) + " (SELECT 0 AS kind UNION ALL SELECT 1 AS kind) k WHERE s.shop_id IS NOT NULL OR k.kind = 1 GROUP BY 1, 2, 3) g JOIN "
+           ") s JOIN (SELECT 0 AS kind UNION ALL SELECT 1 AS kind) k WHERE s.shop_id IS NOT NULL OR k.kind = 1 GROUP BY 1, 2, 3) g JOIN "
            "(SELECT s.product_id AS product_id, total(CASE WHEN s.simple THEN s.quantity END) AS quantity, total(s.total * "
            "coalesce(r.retail_price, 0)) AS retail, total(s.total * coalesce(r.supply_price, 0)) AS supply FROM (" +
            rows + ") s LEFT JOIN product_shop_prices r ON r.rowid = s.price GROUP BY s.product_id) v ON v.product_id = g.product_id";
 }
 
+// The figures of one kind of group over a product's stock rows that `listed` picks.
+std::string productFigures(const char* name, const char* listed) {
+    std::string out;
+    const auto add = [&](const std::string& expression, const char* figure) {
+        out += (out.empty() ? "" : ", ") + expression + " OVER w AS " + name + "_" + figure;
+    };
+    const std::string when = std::string("CASE WHEN ") + listed;
+    add("count(" + when + " THEN 1 END)", "rows");
+    add("total(" + when + " AND s.simple AND s.total > 0 THEN s.total END)", "all");
+    add("total(" + when + " AND s.simple AND s.active > 0 THEN s.active END)", "active");
+    add("total(" + when + " AND s.simple AND s.inactive > 0 THEN s.inactive END)", "inactive");
+    add("total(" + when + " AND s.simple AND s.active < 0 THEN -s.active END)", "negative");
+    add("max(" + when + " THEN s.small_left > 0 AND s.total <= s.small_left END)", "small_left");
+    add("max(" + when + " THEN s.simple AND s.active = 0 END)", "zero_left");
+    add("max(" + when + " THEN s.scalable END)", "scalable");
+    return out;
+}
+
+// The same shares as `totalsShares`, bit for bit, from one read of the stock rows: the product's
+// figures are window sums over its rows, which arrive in the order the grouped sums saw them, and
+// a shop's group is a single row (one stock row a product and shop). The first row of a product
+// gives its all-shops and shopless shares, each row with a shop its shop's share.
+std::string totalsSharesOnePass(const std::string& where) {
+    const auto pick = [](const std::string& figure, const std::string& ofTheRow) {
+        return "CASE k.kind WHEN 0 THEN s.listed_" + figure + " WHEN 1 THEN " + ofTheRow + " ELSE s.shopless_" + figure + " END AS ";
+    };
+    const auto ofSimple = [](const char* condition, const char* value) {
+        return std::string("(CASE WHEN s.simple AND ") + condition + " THEN " + value + " ELSE 0.0 END)";
+    };
+    return "SELECT k.kind AS kind, CASE WHEN k.kind = 1 THEN s.shop_id ELSE '' END AS shop_id, " + pick("rows", "1") +
+           "stock_rows, (k.kind < 2) AS listed_count, (k.kind < 2) * s.quantity AS listed_quantity, (k.kind < 2) * s.retail AS listed_retail, "
+           "(k.kind < 2) * s.supply AS listed_supply, " +
+           pick("all", ofSimple("s.total > 0", "s.total")) + "all_quantity, " + pick("active", ofSimple("s.active > 0", "s.active")) +
+           "active_quantity, " + pick("inactive", ofSimple("s.inactive > 0", "s.inactive")) + "inactive_quantity, " +
+           pick("negative", ofSimple("s.active < 0", "-s.active")) + "negative_quantity, " +
+           pick("small_left", "(s.small_left > 0 AND s.total <= s.small_left)") + "small_left_count, " +
+           pick("zero_left", "(s.simple AND s.active = 0)") + "zero_left_count, " + pick("scalable", "s.scalable") +
+           "scalable_count FROM (SELECT s.shop_id AS shop_id, s.simple AS simple, s.scalable AS scalable, s.total AS total, s.active AS active, "
+           "s.inactive AS inactive, s.small_left AS small_left, row_number() OVER w AS n, " +
+           productFigures("listed", "s.shop_id IS NOT NULL") + ", " + productFigures("shopless", "s.shop_id IS NULL") +
+           ", total(CASE WHEN s.simple THEN s.quantity END) OVER w AS quantity, total(s.total * coalesce(r.retail_price, 0)) OVER w AS retail, "
+           "total(s.total * coalesce(r.supply_price, 0)) OVER w AS supply FROM (" +
+           totalsRows(where) +
+           ") s LEFT JOIN product_shop_prices r ON r.rowid = s.price WINDOW w AS (PARTITION BY s.product_id)) s CROSS JOIN (SELECT 0 AS kind UNION "
+           "ALL SELECT 1 AS kind UNION ALL SELECT 2 AS kind) k WHERE CASE k.kind WHEN 1 THEN s.shop_id IS NOT NULL WHEN 0 THEN s.n = 1 AND "
+           "s.listed_rows > 0 ELSE s.n = 1 AND s.shopless_rows > 0 END";
+}
+
 // Adds the shares of the products `where` picks, summed per kind and shop.
 std::string addShares(const std::string& where) {
     return "INSERT INTO search_index_stock_totals (kind, shop_id, " + joined("@") + ") SELECT * FROM (SELECT kind, shop_id, " +
-           joined("total(@)") + " FROM (" + totalsShares(where, "CROSS JOIN") + ") GROUP BY kind, shop_id) WHERE true ON CONFLICT (kind, shop_id) DO UPDATE SET " +
+           joined("total(@)") + " FROM (" + totalsSharesOnePass(where) + ") GROUP BY kind, shop_id) WHERE true ON CONFLICT (kind, shop_id) DO UPDATE SET " +
            joined("@ = @ + excluded.@");
 }
 

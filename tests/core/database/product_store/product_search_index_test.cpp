@@ -348,6 +348,89 @@ TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWri
     EXPECT_EQ(keptRows(), before);
 }
 
+// The stock totals as the fill built them in one grouped read of each stock row a kind; the fill
+// now reads each row once, and must add in the same order, since sums like 1e16 + 1 - 1e16
+// depend on it.
+constexpr const char* kStockTotalsByKind =
+    "SELECT kind, shop_id, total(stock_rows), total(listed_count), total(listed_quantity), total(listed_retail), total(listed_supply), "
+    "total(all_quantity), total(active_quantity), total(inactive_quantity), total(negative_quantity), total(small_left_count), "
+    "total(zero_left_count), total(scalable_count) FROM (SELECT g.kind AS kind, g.shop_id AS shop_id, g.stock_rows AS stock_rows, "
+    "g.listed AS listed_count, g.listed * v.quantity AS listed_quantity, g.listed * v.retail AS listed_retail, g.listed * v.supply AS "
+    "listed_supply, g.all_quantity AS all_quantity, g.active_quantity AS active_quantity, g.inactive_quantity AS inactive_quantity, "
+    "g.negative_quantity AS negative_quantity, g.small_left AS small_left_count, g.zero_left AS zero_left_count, g.scalable AS "
+    "scalable_count FROM (SELECT s.product_id AS product_id, CASE WHEN s.shop_id IS NULL THEN 2 ELSE k.kind END AS kind, CASE WHEN "
+    "s.shop_id IS NULL OR k.kind = 0 THEN '' ELSE s.shop_id END AS shop_id, count(*) AS stock_rows, max(s.shop_id IS NOT NULL) AS "
+    "listed, total(CASE WHEN s.simple AND s.total > 0 THEN s.total END) AS all_quantity, total(CASE WHEN s.simple AND s.active > 0 THEN"
+    " s.active END) AS active_quantity, total(CASE WHEN s.simple AND s.inactive > 0 THEN s.inactive END) AS inactive_quantity, "
+    "total(CASE WHEN s.simple AND s.active < 0 THEN -s.active END) AS negative_quantity, max(s.small_left > 0 AND s.total <= "
+    "s.small_left) AS small_left, max(s.simple AND s.active = 0) AS zero_left, max(s.scalable) AS scalable FROM (SELECT t.product_id AS"
+    " product_id, t.shop_id AS shop_id, p.simple AS simple, p.scalable AS scalable, t.total_measurement_value AS quantity, "
+    "coalesce(t.total_measurement_value, 0) AS total, coalesce(t.total_active_measurement_value, 0) AS active, "
+    "coalesce(t.total_inactive_measurement_value, 0) AS inactive, coalesce(t.small_left_measurement_value, 0) AS small_left, (SELECT "
+    "f.rowid FROM product_shop_prices f WHERE f.product_id = t.product_id AND f.shop_id IS t.shop_id ORDER BY f.rowid LIMIT 1) AS price"
+    " FROM (SELECT id, coalesce(product_type_id = '@type@', 0) AS simple, coalesce(is_scalable = 1, 0) AS scalable FROM products WHERE "
+    "1 AND is_visible = 1 AND (name_lower IS NOT NULL OR base_name_lower IS NOT NULL OR sku_lower IS NOT NULL OR barcode_lower IS NOT "
+    "NULL OR EXISTS (SELECT 1 FROM product_barcodes b WHERE b.product_id = products.id AND b.barcode_lower IS NOT NULL))) p JOIN "
+    "product_shop_stocks t ON t.product_id = p.id) s CROSS JOIN (SELECT 0 AS kind UNION ALL SELECT 1 AS kind) k WHERE s.shop_id IS NOT "
+    "NULL OR k.kind = 1 GROUP BY 1, 2, 3) g JOIN (SELECT s.product_id AS product_id, total(CASE WHEN s.simple THEN s.quantity END) AS "
+    "quantity, total(s.total * coalesce(r.retail_price, 0)) AS retail, total(s.total * coalesce(r.supply_price, 0)) AS supply FROM "
+    "(SELECT t.product_id AS product_id, t.shop_id AS shop_id, p.simple AS simple, p.scalable AS scalable, t.total_measurement_value AS"
+    " quantity, coalesce(t.total_measurement_value, 0) AS total, coalesce(t.total_active_measurement_value, 0) AS active, "
+    "coalesce(t.total_inactive_measurement_value, 0) AS inactive, coalesce(t.small_left_measurement_value, 0) AS small_left, (SELECT "
+    "f.rowid FROM product_shop_prices f WHERE f.product_id = t.product_id AND f.shop_id IS t.shop_id ORDER BY f.rowid LIMIT 1) AS price"
+    " FROM (SELECT id, coalesce(product_type_id = '@type@', 0) AS simple, coalesce(is_scalable = 1, 0) AS scalable FROM products WHERE "
+    "1 AND is_visible = 1 AND (name_lower IS NOT NULL OR base_name_lower IS NOT NULL OR sku_lower IS NOT NULL OR barcode_lower IS NOT "
+    "NULL OR EXISTS (SELECT 1 FROM product_barcodes b WHERE b.product_id = products.id AND b.barcode_lower IS NOT NULL))) p JOIN "
+    "product_shop_stocks t ON t.product_id = p.id) s LEFT JOIN product_shop_prices r ON r.rowid = s.price GROUP BY s.product_id) v ON "
+    "v.product_id = g.product_id) GROUP BY kind, shop_id";
+
+TEST_F(SearchIndexEquivalenceTest, StockTotalsFillAddsInTheOrderOfTheGroupedSums) {
+    const double amounts[] = {0.1, 0.2, 0.3, 1e16, 1, -1, -1e16, 0.7, 0, -0.3, 3};
+    const auto amount = [&] { return amounts[below(int(std::size(amounts)))]; };
+    QList<ProductSnapshot> catalogue;
+    for (int i = 0; i < 120; ++i) {
+        ProductSnapshot p = product(QString::number(1000 + i * 7919 % 997), coin(90) ? "Товар" : "");
+        if (coin(80)) p.product.productTypeId = QString::fromLatin1(kProductTypeProduct);
+        p.product.isScalable = coin();
+        p.product.isVisible = coin(90);
+        std::vector<std::optional<QString>> shops;
+        for (const char* shop : {"s1", "s2", "s3"}) {
+            if (coin(60)) shops.emplace_back(QString::fromLatin1(shop));
+        }
+        for (int n = below(4); n > 0; --n) shops.emplace_back(std::nullopt);  // several rows without a shop
+        for (const auto& shop : shops) {
+            auto row = stock(shop, amount(), amount());
+            row.totalInactiveMeasurementValue = amount();
+            if (coin()) row.smallLeftMeasurementValue = amount();
+            if (coin(10)) row.totalMeasurementValue.reset();
+            p.shopStocks.push_back(row);
+            if (coin(80)) p.shopPrices.push_back(price(shop, amount(), amount()));
+        }
+        catalogue.push_back(p);
+    }
+    store(catalogue);
+    const auto rowsOf = [](sql::Session& s, const std::string& statement) {
+        std::vector<std::string> out;
+        auto stmt = s.prepare(statement);
+        while (stmt->step()) {
+            std::string row = std::to_string(stmt->int64(0)) + " " + stmt->text(1).toStdString();
+            // Seventeen digits tell every two doubles apart, so 0.1 + 0.2 and 0.3 differ.
+            for (int c = 2; c < 14; ++c) row += " " + QByteArray::number(stmt->real(c), 'g', 17).toStdString();
+            out.push_back(row);
+        }
+        return out;
+    };
+    std::string reference = kStockTotalsByKind;
+    for (std::size_t at; (at = reference.find("@type@")) != std::string::npos;) reference.replace(at, 6, kProductTypeProduct);
+    const auto [expected, filled] = onDb(*db, [&](sql::Session& s) {
+        auto expected = rowsOf(s, reference + " ORDER BY kind, shop_id");
+        sql::search_index::rebuild(s);
+        return std::pair{expected, rowsOf(s, "SELECT * FROM search_index_stock_totals ORDER BY kind, shop_id")};
+    });
+    ASSERT_EQ(expected.size(), 5);  // all shops, three shops, and the rows without a shop
+    EXPECT_EQ(filled, expected);
+}
+
 // How a file can come to lack a sound index, and what the open must make of it.
 class SearchIndexRepairTest : public ProductStoreTest {};
 
