@@ -46,8 +46,7 @@ public:
         qsizetype n = 0;
         try {
             store_->forEach(*schema_, offset, limit, [&](std::int64_t, std::span<const std::uint8_t> bytes) {
-                if (n < out.size()) refillFrom(out[n], bytes);
-                else decodeInto(out.emplaceBack(), bytes);
+                decodeInto(n < out.size() ? out[n] : out.emplaceBack(), bytes);
                 ++n;
             });
         } catch (...) {
@@ -124,20 +123,12 @@ private:
         return out;
     }
 
-    // A damaged record fails its own read, named by its collection; the others stay readable.
+    // Reads over whatever the object holds (a fresh one or an earlier page's). A damaged record
+    // fails its own read, named by its collection; the others stay readable.
     void decodeInto(T& object, std::span<const std::uint8_t> bytes) const {
         const OffsetsMap& map = store_->offsetsMap();
         try {
             schema_->readInto(&object, LegacyRecordReader(bytes), map.of(*schema_), map);
-        } catch (const LegacyFormatError& e) {
-            throw LegacyFormatError(std::string(schema_->name) + ": " + e.what());
-        }
-    }
-
-    void refillFrom(T& object, std::span<const std::uint8_t> bytes) const {
-        const OffsetsMap& map = store_->offsetsMap();
-        try {
-            schema_->refillInto(&object, LegacyRecordReader(bytes), map.of(*schema_), map);
         } catch (const LegacyFormatError& e) {
             throw LegacyFormatError(std::string(schema_->name) + ": " + e.what());
         }

@@ -83,7 +83,7 @@ void sortAndNumber(std::vector<LegacyPropertySchema>& properties) {
 
 LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool embedded,
                         std::vector<LegacyPropertySchema> properties, std::vector<LegacyIndexSchema> indexes,
-                        decltype(LegacySchema::readInto) readInto, decltype(LegacySchema::refillInto) refillInto) {
+                        decltype(LegacySchema::readInto) readInto) {
     LegacySchema schema;
     schema.name = name;
     schema.id = schemaIdOf(name);
@@ -94,7 +94,6 @@ LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool emb
     schema.properties = std::move(properties);
     schema.indexes = std::move(indexes);
     schema.readInto = readInto;
-    schema.refillInto = refillInto;
     for (const LegacyIndexSchema& index : schema.indexes)
         for (const LegacyIndexProperty& ip : index.properties)
             if (!schema.property(ip.name))

@@ -113,11 +113,10 @@ struct LegacySchema {
     bool embedded = true;
     std::vector<LegacyPropertySchema> properties;  // by id
     std::vector<LegacyIndexSchema> indexes;        // collections only
-    // deserializeInto of the type, made in the type's own source file: a read of a whole record
-    // runs the codec as that file was built, whichever file asks for it.
+    // deserializeInto of the type (which reads over whatever the object holds, as refillInto),
+    // made in the type's own source file: a read of a whole record runs the codec as that file
+    // was built, whichever file asks for it.
     void (*readInto)(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) = nullptr;
-    // refillInto of the type, made there too.
-    void (*refillInto)(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) = nullptr;
 
     const LegacyPropertySchema* property(std::string_view propertyName) const;
     // Every embedded type reachable from the properties, each once, nested ones included.
@@ -421,12 +420,10 @@ std::vector<LegacyPropertySchema> propertiesOf() {
 // declaration.
 LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool embedded,
                         std::vector<LegacyPropertySchema> properties, std::vector<LegacyIndexSchema> indexes,
-                        decltype(LegacySchema::readInto) readInto, decltype(LegacySchema::refillInto) refillInto);
+                        decltype(LegacySchema::readInto) readInto);
 
 template <class T>
 void readObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
-template <class T>
-void refillObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
 
 // The position of each field of T in the property table (by id): the field names in the order
 // sortAndNumber gives them.
@@ -510,11 +507,6 @@ void schema_detail::readObjectInto(void* object, const LegacyRecordReader& reade
     deserializeInto(*static_cast<T*>(object), reader, table, map);
 }
 
-template <class T>
-void schema_detail::refillObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
-    refillInto(*static_cast<T*>(object), reader, table, map);
-}
-
 // One property as the caller's type R (the field's own type): exactly what deserialize puts in
 // that field. An id the type does not have fails with "Unknown property with id N"; a type R
 // other than the field's is a type error.
@@ -591,8 +583,7 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
             #C, ID, true, ::tovix::legacy::schema_detail::propertiesOf<C>(), {},                \
-            &::tovix::legacy::schema_detail::readObjectInto<C>,                                   \
-            &::tovix::legacy::schema_detail::refillObjectInto<C>);                                \
+            &::tovix::legacy::schema_detail::readObjectInto<C>);                                  \
         return schema;                                                                            \
     }
 
@@ -605,7 +596,6 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
             #C, ID, false, ::tovix::legacy::schema_detail::propertiesOf<C>(), {__VA_ARGS__},    \
-            &::tovix::legacy::schema_detail::readObjectInto<C>,                                   \
-            &::tovix::legacy::schema_detail::refillObjectInto<C>);                                \
+            &::tovix::legacy::schema_detail::readObjectInto<C>);                                  \
         return schema;                                                                            \
     }
