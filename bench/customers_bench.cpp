@@ -58,6 +58,19 @@ tovix::CustomerSnapshot customerAt(int i) {
     return c;
 }
 
+// Every customer of the benchmark, written in bulk chunks of 5 000.
+void addCustomers(tovix::TovixSqliteDatabase& db) {
+    tovix::CustomerDao dao(db);
+    QList<tovix::CustomerSnapshot> chunk;
+    for (int i = 0; i < kCustomers; ++i) {
+        chunk.push_back(customerAt(i));
+        if (chunk.size() == 5000 || i + 1 == kCustomers) {
+            tovix::bench::waitFor(dao.addBulk(chunk));
+            chunk.clear();
+        }
+    }
+}
+
 struct Fixture {
     QTemporaryDir dir;
     std::shared_ptr<tovix::TovixSqliteDatabase> db;
@@ -72,15 +85,7 @@ struct Fixture {
         tovix::bench::benchApplication();
         const QString path = dir.filePath(QStringLiteral("customers.sqlite"));
         db = tovix::bench::waitFor(tovix::TovixSqliteDatabase::openFile(path, true));
-        tovix::CustomerDao dao(*db);
-        QList<tovix::CustomerSnapshot> chunk;
-        for (int i = 0; i < kCustomers; ++i) {
-            chunk.push_back(customerAt(i));
-            if (chunk.size() == 5000 || i + 1 == kCustomers) {
-                tovix::bench::waitFor(dao.addBulk(chunk));
-                chunk.clear();
-            }
-        }
+        addCustomers(*db);
         list = std::make_shared<tovix::CustomerListDao>(*db);
         repository = std::make_shared<tovix::customers_list::CustomersListRepositoryImpl>(
             list, std::make_shared<tovix::CustomerListColumnDao>(*db), nullptr, [] { return QStringLiteral("company"); },
@@ -206,16 +211,8 @@ void BM_Load(benchmark::State& state) {
             QTemporaryDir dir;
             auto db = tovix::bench::waitFor(tovix::TovixSqliteDatabase::openFile(dir.filePath(QStringLiteral("load.sqlite")), true));
             if (!indexed) tovix::bench::waitFor(db->run([](tovix::sql::Session& s) { tovix::sql::customer_index::drop(s); }));
-            tovix::CustomerDao dao(*db);
             const auto t0 = Clock::now();
-            QList<tovix::CustomerSnapshot> chunk;
-            for (int i = 0; i < kCustomers; ++i) {
-                chunk.push_back(customerAt(i));
-                if (chunk.size() == 5000 || i + 1 == kCustomers) {
-                    tovix::bench::waitFor(dao.addBulk(chunk));
-                    chunk.clear();
-                }
-            }
+            addCustomers(*db);
             state.counters[indexed ? "load_s" : "load_without_index_s"] = tovix::bench::millisecondsSince(t0) / 1000;
             tovix::bench::waitFor(db->close());
         }

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <time.h>
@@ -98,6 +99,23 @@ PagedReadTimes timePagedScan(int total, int page, Scan&& scan) {
     out.readMs = msSince(t);
     out.readCpuMs = cpuMsNow() - cpu;
     if (bytes < 0) out.readMs = -1;
+    return out;
+}
+
+// The store's reads of a collection's first `total` objects in pages: fresh pages (page()),
+// pages read over one kept list (pageInto(), as the migration reads) and the engine's pages alone.
+struct StoreReadTimes {
+    PagedReadTimes fresh;
+    PagedReadTimes reused;
+    PagedReadTimes scan;
+};
+
+template <class Object, class Collection, class Store, class Schema>
+StoreReadTimes timeStoreReads(const Collection& collection, Store& store, const Schema& schema, int total, int page) {
+    StoreReadTimes out;
+    out.fresh = timePagedRead(total, page, [&](int at) { return collection.page(at, page); });
+    out.reused = timePagedReadInto<QList<Object>>(total, page, [&](QList<Object>& list, int at) { collection.pageInto(list, at, page); });
+    out.scan = timePagedScan(total, page, [&](int at, const auto& visit) { store.forEach(schema, at, page, visit); });
     return out;
 }
 

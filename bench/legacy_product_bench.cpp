@@ -87,21 +87,16 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
                 collection.putAll(std::span<const lg::IsarProduct>(products.constData() + at,
                                                                    std::size_t(std::min(kProductPage, kProducts - at))));
             storeWrite += legacy_bench::msSince(t);
-            const auto paged = legacy_bench::timePagedRead(kProducts, kProductPage, [&](int at) { return collection.page(at, kProductPage); });
-            storeRead += paged.readMs;
-            storeReadCpu += paged.readCpuMs;
-            pageDrop += paged.dropMs;
-            const std::int64_t read = paged.objects;
-            if (read != kProducts) state.SkipWithError("products missing");
-            const auto reused = legacy_bench::timePagedReadInto<QList<lg::IsarProduct>>(
-                kProducts, kProductPage, [&](QList<lg::IsarProduct>& page, int at) { collection.pageInto(page, at, kProductPage); });
-            reusedRead += reused.readMs;
-            reusedReadCpu += reused.readCpuMs;
-            if (reused.objects != kProducts) state.SkipWithError("products missing from the reused pages");
-            const auto scan = legacy_bench::timePagedScan(kProducts, kProductPage, [&](int at, const auto& visit) {
-                store->forEach(lg::schemaOf<lg::IsarProduct>(), at, kProductPage, visit);
-            });
-            scanCpu += scan.readCpuMs;
+            const auto reads =
+                legacy_bench::timeStoreReads<lg::IsarProduct>(collection, *store, lg::schemaOf<lg::IsarProduct>(), kProducts, kProductPage);
+            storeRead += reads.fresh.readMs;
+            storeReadCpu += reads.fresh.readCpuMs;
+            pageDrop += reads.fresh.dropMs;
+            if (reads.fresh.objects != kProducts) state.SkipWithError("products missing");
+            reusedRead += reads.reused.readMs;
+            reusedReadCpu += reads.reused.readCpuMs;
+            if (reads.reused.objects != kProducts) state.SkipWithError("products missing from the reused pages");
+            scanCpu += reads.scan.readCpuMs;
 
             t = std::chrono::steady_clock::now();
             const double cpu = legacy_bench::cpuMsNow();

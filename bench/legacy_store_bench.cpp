@@ -90,21 +90,15 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
                 collection.putAll(std::span<const lg::IsarOrder>(orders.constData() + at, std::size_t(std::min(kPage, kOrders - at))));
             storeWrite += legacy_bench::msSince(t);
             storeWriteCpu += legacy_bench::cpuMsNow() - cpu;
-            const auto paged = legacy_bench::timePagedRead(kOrders, kPage, [&](int at) { return collection.page(at, kPage); });
-            storeRead += paged.readMs;
-            storeReadCpu += paged.readCpuMs;
-            pageDrop += paged.dropMs;
-            const std::int64_t read = paged.objects;
-            if (read != kOrders) state.SkipWithError("orders missing");
-            const auto reused = legacy_bench::timePagedReadInto<QList<lg::IsarOrder>>(
-                kOrders, kPage, [&](QList<lg::IsarOrder>& page, int at) { collection.pageInto(page, at, kPage); });
-            reusedRead += reused.readMs;
-            reusedReadCpu += reused.readCpuMs;
-            if (reused.objects != kOrders) state.SkipWithError("orders missing from the reused pages");
-            const auto scan = legacy_bench::timePagedScan(kOrders, kPage, [&](int at, const auto& visit) {
-                store->forEach(lg::schemaOf<lg::IsarOrder>(), at, kPage, visit);
-            });
-            scanCpu += scan.readCpuMs;
+            const auto reads = legacy_bench::timeStoreReads<lg::IsarOrder>(collection, *store, lg::schemaOf<lg::IsarOrder>(), kOrders, kPage);
+            storeRead += reads.fresh.readMs;
+            storeReadCpu += reads.fresh.readCpuMs;
+            pageDrop += reads.fresh.dropMs;
+            if (reads.fresh.objects != kOrders) state.SkipWithError("orders missing");
+            reusedRead += reads.reused.readMs;
+            reusedReadCpu += reads.reused.readCpuMs;
+            if (reads.reused.objects != kOrders) state.SkipWithError("orders missing from the reused pages");
+            scanCpu += reads.scan.readCpuMs;
             store->forEach(lg::schemaOf<lg::IsarOrder>(), 0, -1, [&](std::int64_t id, std::span<const std::uint8_t> b) {
                 blobs.emplace_back(id, QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
             });
