@@ -249,6 +249,8 @@ QString markerOf(char kind) {
     return out;
 }
 
+}  // namespace
+
 QString digitsOf(const QString& word) {
     QString out;
     for (QChar ch : word) {
@@ -256,8 +258,6 @@ QString digitsOf(const QString& word) {
     }
     return out;
 }
-
-}  // namespace
 
 QString hiddenMarker() { return markerOf('d'); }
 QString oddMarker() { return markerOf('o'); }

@@ -28,6 +28,8 @@ QString oddMarker();
 // The MATCH term of a word, or nothing where the index cannot find every customer the word's
 // conditions keep (a needle shorter than a trigram, a NUL or a line break).
 std::optional<QString> termOf(const QString& word);
+// The digits of a word, in order: what a word is compared with in the phones.
+QString digitsOf(const QString& word);
 
 // Creates the index when missing and rebuilds it when damaged or out of step. Never throws for
 // the index's own faults: the list then reads the tables.

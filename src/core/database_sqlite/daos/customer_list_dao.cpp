@@ -54,14 +54,6 @@ Where ofCompany(const QString& companyId) {
     return w;
 }
 
-QString digitsOf(const QString& word) {
-    QString out;
-    for (QChar ch : word) {
-        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) out += ch;
-    }
-    return out;
-}
-
 // The phone and card tests either build the list of every matching customer first (cheap per
 // row tested: for counts) or seek the tested customer's own rows (cheap when few rows are tested:
 // a page among dense matches).
@@ -74,7 +66,7 @@ std::string childHolds(ChildTest how, const char* table, const char* column) {
 }
 
 void holdsWord(Where& w, const QString& word, ChildTest how) {
-    const QString digits = digitsOf(word);
+    const QString digits = sql::customer_index::digitsOf(word);
     std::string text = "(instr(\"name_lower\", ?) > 0 OR instr(\"external_id\", ?) > 0";
     w.values.push_back(word.toLower());
     w.values.push_back(word);
@@ -165,7 +157,7 @@ namespace index = sql::customer_index;
 // the texts (the columns in the order declared: name, external id, phones, cards).
 // A word of digits alone is tested on the phones first, where it is most often found.
 void holdsWordInIndexTexts(Where& w, const QString& word) {
-    const QString digits = digitsOf(word);
+    const QString digits = sql::customer_index::digitsOf(word);
     std::string text = "(";
     if (!digits.isEmpty() && digits == word) {
         text += "instr(\"t\".\"c2\", ?) > 0 OR ";
