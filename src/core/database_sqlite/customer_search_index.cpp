@@ -282,19 +282,10 @@ void ensure(Session& s) {
     if (!hasTables(s)) return;
     const bool wasThere = countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN (" + namesIn() + ")") > 0;
     if (sound(s)) return;
-    try {
-        rebuild(s);
-        if (wasThere) Log::w(QStringLiteral("TovixSqliteDatabase: the customers search index was damaged and has been built again"));
-    } catch (...) {
-        auto error = std::current_exception();
-        if (describesUnusableDatabaseFile(error)) throw;
-        Log::e(QStringLiteral("TovixSqliteDatabase: the customers search index could not be built, the list reads the tables"), error);
-        try {
-            s.transaction([](Session& tx) { dropAll(tx); });
-        } catch (...) {
-            Log::e(QStringLiteral("TovixSqliteDatabase: the customers search index could not be dropped"), std::current_exception());
-        }
-    }
+    search_index::rebuildOrDrop(s, wasThere, &rebuild, &dropAll,
+                                {"TovixSqliteDatabase: the customers search index was damaged and has been built again",
+                                 "TovixSqliteDatabase: the customers search index could not be built, the list reads the tables",
+                                 "TovixSqliteDatabase: the customers search index could not be dropped"});
 }
 
 void drop(Session& s) {

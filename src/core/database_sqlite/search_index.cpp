@@ -539,17 +539,24 @@ void ensure(Session& s) {
         if (describesUnusableDatabaseFile(std::current_exception()) && !hasTables(s)) throw;
     }
     if (sound(s)) return;
+    rebuildOrDrop(s, wasThere, &rebuild, &drop,
+                  {"TovixSqliteDatabase: the search index was damaged and has been built again",
+                   "TovixSqliteDatabase: the search index could not be built, the search reads the tables",
+                   "TovixSqliteDatabase: the search index could not be dropped"});
+}
+
+void rebuildOrDrop(Session& s, bool wasThere, void (*rebuild)(Session&), void (*drop)(Session&), const RebuildTexts& texts) {
     try {
         rebuild(s);
-        if (wasThere) Log::w(QStringLiteral("TovixSqliteDatabase: the search index was damaged and has been built again"));
+        if (wasThere) Log::w(QString::fromUtf8(texts.rebuilt));
     } catch (...) {
         auto error = std::current_exception();
         if (describesUnusableDatabaseFile(error)) throw;
-        Log::e(QStringLiteral("TovixSqliteDatabase: the search index could not be built, the search reads the tables"), error);
+        Log::e(QString::fromUtf8(texts.notBuilt), error);
         try {
-            s.transaction([](Session& tx) { drop(tx); });
+            s.transaction([drop](Session& tx) { drop(tx); });
         } catch (...) {
-            Log::e(QStringLiteral("TovixSqliteDatabase: the search index could not be dropped"), std::current_exception());
+            Log::e(QString::fromUtf8(texts.notDropped), std::current_exception());
         }
     }
 }

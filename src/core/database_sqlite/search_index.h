@@ -35,6 +35,16 @@ inline bool isIndexObject(std::string_view name) { return name.substr(0, kPrefix
 // the tables `tablesPresent` looks for) still fails.
 void dropFullTextTable(Session& s, const std::string& name, bool (*tablesPresent)(Session&));
 
+// What an index says in the log when it is built again or given up.
+struct RebuildTexts {
+    const char* rebuilt;      // after a damaged index was built again
+    const char* notBuilt;     // when building failed and the readers fall back to the tables
+    const char* notDropped;   // when even the drop after that failed
+};
+// Builds an index again; where that fails (unless the whole file is unusable, which is rethrown)
+// the fault is logged and the index dropped, so readers fall back to the tables.
+void rebuildOrDrop(Session& s, bool wasThere, void (*rebuild)(Session&), void (*drop)(Session&), const RebuildTexts& texts);
+
 // The shortest text the index can answer; shorter search words take the plain conditions.
 inline constexpr int kShortestText = 3;
 bool canServe(const QString& loweredText);
