@@ -299,6 +299,12 @@ QList<CatalogXlsxColumn> exportColumns() {
 // export's from before the read, the workbook's from before its cells were copied out.
 void BM_CatalogExportAll(benchmark::State& state) {
     auto& s = pageStore();
+    // The load wrote without the first load's pause of the index: the first search brings it up
+    // to date once, which is no part of what an export costs.
+    const auto first = PageClock::now();
+    benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).searchCatalogIds(bareQuery(CatalogSearchFilter{}))));
+    std::printf("ids, the first read after the load: %.0f ms\n", msFrom(first));
+    std::fflush(stdout);
     for (auto _ : state) {
         resetPeak();
         const double baseMiB = peakMiB();

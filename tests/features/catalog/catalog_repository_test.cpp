@@ -246,11 +246,14 @@ TEST_F(CatalogRepositoryTest, TheExportRecordHoldsEveryShownFigureInStoredOrder)
     full.suppliers = {{QStringLiteral("a"), QStringLiteral("u9"), std::nullopt, QStringLiteral("North")},
                       {QStringLiteral("a"), QStringLiteral("u1"), std::nullopt, QStringLiteral("East")}};
     full.barcodes = {{QStringLiteral("a"), QStringLiteral("extra"), QStringLiteral("extra")}};
-    // A unit without a name, no brand, no price rows, and an id that needs quoting.
+    // A unit without a name, no brand, an id that needs quoting, and prices of no shop and of a
+    // shop named by the empty text: a currency price goes with the one of its own shop only.
     const QString oddId = QStringLiteral("b\"\\1");
     ProductSnapshot bare = simple(oddId, QStringLiteral("Cup"), QStringLiteral("2024-01-01"));
     bare.product.measurementUnitId = QStringLiteral("piece");
     bare.shopStocks = {stock(QStringLiteral("s1"), 0)};
+    bare.shopPrices = {price(std::nullopt, 10), price(QStringLiteral(""), 20)};
+    bare.currencyPrices = {{oddId, std::nullopt, QStringLiteral("USD"), std::nullopt, 1, 2, 1.5}};
     store({bare, full});
 
     const QList<CatalogExportProductEntity> records = runTask(repository->downloadTable(CatalogSearchFilter{}));
@@ -274,6 +277,7 @@ TEST_F(CatalogRepositoryTest, TheExportRecordHoldsEveryShownFigureInStoredOrder)
     cup.name = QStringLiteral("Cup");
     cup.barcode = QStringLiteral("bc-") + oddId;
     cup.measurements = {{QStringLiteral("s1"), 0, 0, 0}};
+    cup.prices = {{std::nullopt, 10, 0, 0, 0, 0, 0, {{1, 2, 1.5}}}, {QStringLiteral(""), 20, 0, 0, 0, 0, 0, {}}};
     EXPECT_EQ(records.at(1), cup);
 }
 

@@ -2,43 +2,64 @@
 
 #include "core/database_sqlite/daos/slice_reads.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace tovix {
+
+QString ProductExportSlice::text(Text t) const {
+    const std::string_view v = utf8(t);
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+std::optional<QString> ProductExportSlice::textOrNone(Text t) const {
+    if (isNull(t)) return std::nullopt;
+    return text(t);
+}
 
 // Named apart from the other store files these are compiled with.
 namespace product_export {
 namespace {
 
-using slice_reads::realOrNone;
-using slice_reads::textOrNone;
+using Slice = ProductExportSlice;
 
-// A product's child rows name a shop: the few shops' ids are made once and shared.
-class ShopIds {
-public:
-    std::optional<QString> of(const sql::Statement& stmt, int column) {
-        if (stmt.isNull(column)) return std::nullopt;
-        const std::string_view utf8 = stmt.utf8(column);
-        for (const auto& [bytes, id] : seen_) {
-            if (bytes == utf8) return id;
-        }
-        QString id = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        seen_.emplace_back(std::string(utf8), id);
-        return id;
+Slice::Text keptText(Slice& slice, const sql::Statement& stmt, int column) {
+    if (stmt.isNull(column)) return {};
+    const std::string_view v = stmt.utf8(column);
+    Slice::Text t{slice.bytes.size(), std::ptrdiff_t(v.size())};
+    slice.bytes.append(v);
+    return t;
+}
+
+std::optional<double> realOrNone(const sql::Statement& stmt, int column) { return slice_reads::realOrNone(stmt, column); }
+
+// A product's child rows name one of a few shops: each is kept once, the rows hold its place.
+int shopOf(Slice& slice, const sql::Statement& stmt, int column) {
+    const bool null = stmt.isNull(column);
+    const std::string_view v = null ? std::string_view() : stmt.utf8(column);
+    for (std::size_t i = 0; i < slice.shops.size(); ++i) {
+        const Slice::Text known = slice.shops[i];
+        if (slice.isNull(known) == null && slice.utf8(known) == v) return int(i);
     }
+    slice.shops.push_back(keptText(slice, stmt, column));
+    return int(slice.shops.size() - 1);
+}
 
-private:
-    std::vector<std::pair<std::string, QString>> seen_;
-};
+// Each child row goes to the end of its array; a product's rows arrive together, in order.
+template <class Row>
+auto into(std::vector<Row>& rows, Slice::Range Slice::Product::*range) {
+    return [&rows, range](Slice::Product& p, Row row) {
+        Slice::Range& r = p.*range;
+        if (r.count == 0) r.first = rows.size();
+        rows.push_back(row);
+        ++r.count;
+    };
+}
 
-using Slots = std::vector<std::optional<ProductExportRecord>>;
-
-QList<ProductExportRecord> readSlice(sql::Session& s, const QStringList& ids) {
-    QList<ProductExportRecord> out;
-    if (ids.isEmpty()) return out;
+Slice readSlice(sql::Session& s, const QStringList& ids) {
+    Slice slice;
+    slice.ids = ids;
+    if (ids.isEmpty()) return slice;
     const slice_reads::KeyOrder order = slice_reads::keyOrderOf(ids);
-    Slots records(std::size_t(ids.size()));
+    std::vector<std::optional<Slice::Product>> found(std::size_t(ids.size()));
+    slice.bytes.reserve(std::size_t(ids.size()) * 96);
     {
         auto products = s.prepare(
             "SELECT j.key, p.name, p.sku, p.barcode, p.brand_name, p.measurement_unit_name FROM json_each(?) j "
@@ -48,50 +69,50 @@ QList<ProductExportRecord> readSlice(sql::Session& s, const QStringList& ids) {
             const auto at = std::size_t(products->int64(0));
             if (at >= order.places.size()) continue;
             const std::size_t place = order.places[at];
-            ProductExportRecord& p = records[place].emplace();
-            p.id = ids.at(qsizetype(place));
-            p.name = textOrNone(*products, 1);
-            p.sku = textOrNone(*products, 2);
-            p.barcode = textOrNone(*products, 3);
-            p.brandName = textOrNone(*products, 4);
-            p.measurementUnitName = textOrNone(*products, 5);
+            Slice::Product& p = found[place].emplace();
+            p.id = qsizetype(place);
+            p.name = keptText(slice, *products, 1);
+            p.sku = keptText(slice, *products, 2);
+            p.barcode = keptText(slice, *products, 3);
+            p.brandName = keptText(slice, *products, 4);
+            p.measurementUnitName = keptText(slice, *products, 5);
         }
     }
-    ShopIds shops;
-    // Each child row goes to its product's list.
-    const auto into = [](auto member) {
-        return [member](ProductExportRecord& p, auto row) { (p.*member).push_back(std::move(row)); };
-    };
+    slice.stocks.reserve(found.size() * 3);
+    slice.prices.reserve(found.size() * 3);
     slice_reads::childRowsInStoredOrder(
         s, "c.shop_id, c.total_measurement_value, c.total_active_measurement_value, c.total_inactive_measurement_value",
-        "product_shop_stocks", "product_id", order, records,
-        [&](const sql::Statement& r) { return ProductExportStock{shops.of(r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5)}; },
-        into(&ProductExportRecord::shopStocks));
+        "product_shop_stocks", "product_id", order, found,
+        [&](const sql::Statement& r) { return Slice::Stock{shopOf(slice, r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5)}; },
+        into(slice.stocks, &Slice::Product::stocks));
     slice_reads::childRowsInStoredOrder(
         s, "c.shop_id, c.retail_price, c.supply_price, c.min_supply_price, c.max_supply_price, c.wholesale_price, c.promo_price",
-        "product_shop_prices", "product_id", order, records,
+        "product_shop_prices", "product_id", order, found,
         [&](const sql::Statement& r) {
-            return ProductExportPrice{shops.of(r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5), realOrNone(r, 6), realOrNone(r, 7), realOrNone(r, 8)};
+            return Slice::Price{shopOf(slice, r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5),
+                                realOrNone(r, 6), realOrNone(r, 7), realOrNone(r, 8)};
         },
-        into(&ProductExportRecord::shopPrices));
+        into(slice.prices, &Slice::Product::prices));
     slice_reads::childRowsInStoredOrder(
-        s, "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price", "product_currency_prices", "product_id", order, records,
-        [&](const sql::Statement& r) { return ProductExportCurrencyPrice{shops.of(r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5)}; },
-        into(&ProductExportRecord::currencyPrices));
-    slice_reads::childRowsInStoredOrder(s, "c.name", "product_category_link", "product_id", order, records,
-                                        [](const sql::Statement& r) { return textOrNone(r, 2); }, into(&ProductExportRecord::categoryNames));
-    slice_reads::childRowsInStoredOrder(s, "c.name", "product_suppliers", "product_id", order, records,
-                                        [](const sql::Statement& r) { return textOrNone(r, 2); }, into(&ProductExportRecord::supplierNames));
-    out.reserve(ids.size());
-    for (auto& record : records) {
-        if (record) out.push_back(std::move(*record));
+        s, "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price", "product_currency_prices", "product_id", order, found,
+        [&](const sql::Statement& r) { return Slice::CurrencyPrice{shopOf(slice, r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5)}; },
+        into(slice.currencyPrices, &Slice::Product::currencyPrices));
+    slice_reads::childRowsInStoredOrder(s, "c.name", "product_category_link", "product_id", order, found,
+                                        [&](const sql::Statement& r) { return keptText(slice, r, 2); },
+                                        into(slice.categoryNames, &Slice::Product::categoryNames));
+    slice_reads::childRowsInStoredOrder(s, "c.name", "product_suppliers", "product_id", order, found,
+                                        [&](const sql::Statement& r) { return keptText(slice, r, 2); },
+                                        into(slice.supplierNames, &Slice::Product::supplierNames));
+    slice.products.reserve(found.size());
+    for (auto& p : found) {
+        if (p) slice.products.push_back(*p);
     }
-    return out;
+    return slice;
 }
 
 }  // namespace
 }  // namespace product_export
 
-QList<ProductExportRecord> ProductExportRows::read(sql::Session& s, const QStringList& ids) { return product_export::readSlice(s, ids); }
+ProductExportSlice ProductExportRows::read(sql::Session& s, const QStringList& ids) { return product_export::readSlice(s, ids); }
 
 }  // namespace tovix

@@ -1,13 +1,17 @@
 #pragma once
 
 // The products of a spreadsheet export, read by id: only the columns and child rows a sheet row
-// is made of, so that exporting the whole catalogue does not hydrate every child table.
+// is made of, so that exporting the whole catalogue does not hydrate every child table. The
+// database thread only copies the stored bytes and numbers into a few flat arrays; the texts are
+// made by whoever turns the slice into records, off that thread.
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tovix {
 
@@ -15,49 +19,64 @@ namespace sql {
 class Session;
 }
 
-struct ProductExportStock {
-    std::optional<QString> shopId;
-    std::optional<double> totalMeasurementValue;
-    std::optional<double> totalActiveMeasurementValue;
-    std::optional<double> totalInactiveMeasurementValue;
-};
+struct ProductExportSlice {
+    // A stored text: its UTF-8 bytes in `bytes`, or NULL.
+    struct Text {
+        std::size_t at = 0;
+        std::ptrdiff_t size = -1;  // -1: NULL
+    };
+    struct Stock {
+        int shop = -1;  // into `shops`
+        std::optional<double> totalMeasurementValue;
+        std::optional<double> totalActiveMeasurementValue;
+        std::optional<double> totalInactiveMeasurementValue;
+    };
+    struct Price {
+        int shop = -1;
+        std::optional<double> retailPrice;
+        std::optional<double> supplyPrice;
+        std::optional<double> minSupplyPrice;
+        std::optional<double> maxSupplyPrice;
+        std::optional<double> wholesalePrice;
+        std::optional<double> promoPrice;
+    };
+    struct CurrencyPrice {
+        int shop = -1;
+        std::optional<double> supplyPrice;
+        std::optional<double> minSupplyPrice;
+        std::optional<double> maxSupplyPrice;
+    };
+    // Rows [first, first + count) of one of the child arrays.
+    struct Range {
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    // One product's row; its child rows are ranges of the arrays below, each in stored order.
+    struct Product {
+        qsizetype id = 0;  // into `ids`
+        Text name, sku, barcode, brandName, measurementUnitName;
+        Range stocks, prices, currencyPrices, categoryNames, supplierNames;
+    };
 
-struct ProductExportPrice {
-    std::optional<QString> shopId;
-    std::optional<double> retailPrice;
-    std::optional<double> supplyPrice;
-    std::optional<double> minSupplyPrice;
-    std::optional<double> maxSupplyPrice;
-    std::optional<double> wholesalePrice;
-    std::optional<double> promoPrice;
-};
+    QStringList ids;                // as asked for
+    std::vector<Product> products;  // in the order of the ids; ids without a product skipped, repeats repeat
+    std::vector<Stock> stocks;
+    std::vector<Price> prices;
+    std::vector<CurrencyPrice> currencyPrices;
+    std::vector<Text> categoryNames;
+    std::vector<Text> supplierNames;
+    std::vector<Text> shops;  // the distinct shop ids the child rows name, NULL included
+    std::string bytes;
 
-struct ProductExportCurrencyPrice {
-    std::optional<QString> shopId;
-    std::optional<double> supplyPrice;
-    std::optional<double> minSupplyPrice;
-    std::optional<double> maxSupplyPrice;
-};
-
-// One product's row and child rows as stored, each list in stored order.
-struct ProductExportRecord {
-    QString id;
-    std::optional<QString> name;
-    std::optional<QString> sku;
-    std::optional<QString> barcode;
-    std::optional<QString> brandName;
-    std::optional<QString> measurementUnitName;
-    QList<std::optional<QString>> categoryNames;
-    QList<std::optional<QString>> supplierNames;
-    QList<ProductExportStock> shopStocks;
-    QList<ProductExportPrice> shopPrices;
-    QList<ProductExportCurrencyPrice> currencyPrices;
+    std::string_view utf8(Text t) const { return t.size < 0 ? std::string_view() : std::string_view(bytes).substr(t.at, std::size_t(t.size)); }
+    bool isNull(Text t) const { return t.size < 0; }
+    QString text(Text t) const;  // NULL gives the empty text
+    std::optional<QString> textOrNone(Text t) const;
 };
 
 struct ProductExportRows {
-    // The records in the order of the ids; ids without a product are skipped, repeats repeat.
     // On the database thread.
-    static QList<ProductExportRecord> read(sql::Session& s, const QStringList& ids);
+    static ProductExportSlice read(sql::Session& s, const QStringList& ids);
 };
 
 }  // namespace tovix

@@ -197,7 +197,7 @@ QCoro::Task<ProductCatalogStatistics> CatalogProductsDbClient::getStatistics(Cat
 }
 
 QCoro::Task<void> CatalogProductsDbClient::streamProducts(CatalogSearchFilter filter,
-                                                          std::function<QCoro::Task<void>(QList<ProductExportRecord>)> onSlice) {
+                                                          std::function<QCoro::Task<void>(std::shared_ptr<const ProductExportSlice>)> onSlice) {
     auto reading = localShopIds();
     QStringList shops = co_await std::move(reading);
     ProductCatalogQuery q = toQuery(filter, std::move(shops), currentShopId(), syncFilterFor(filter.syncStatuses));
@@ -206,15 +206,17 @@ QCoro::Task<void> CatalogProductsDbClient::streamProducts(CatalogSearchFilter fi
     // The next slice is read while this one is handed on.
     const std::shared_ptr<TovixSqliteDatabase> db = s_.db;
     const auto readSlice = [db, &ids](qsizetype at) {
-        auto body = [slice = ids.mid(at, kExportSliceSize)](sql::Session& s) { return ProductExportRows::read(s, slice); };
+        auto body = [slice = ids.mid(at, kExportSliceSize)](sql::Session& s) {
+            return std::make_shared<const ProductExportSlice>(ProductExportRows::read(s, slice));
+        };
         return db->transaction(std::move(body));
     };
-    auto hand = [&onSlice](QList<ProductExportRecord> read) -> QCoro::Task<void> {
-        if (read.isEmpty()) co_return;
+    auto hand = [&onSlice](std::shared_ptr<const ProductExportSlice> read) -> QCoro::Task<void> {
+        if (read->products.empty()) co_return;
         auto handing = onSlice(std::move(read));
         co_await std::move(handing);
     };
-    auto streaming = async::readSlicesAhead<QList<ProductExportRecord>>(ids.size(), kExportSliceSize, readSlice, std::move(hand));
+    auto streaming = async::readSlicesAhead<std::shared_ptr<const ProductExportSlice>>(ids.size(), kExportSliceSize, readSlice, std::move(hand));
     co_await std::move(streaming);
 }
 

@@ -44,7 +44,7 @@ public:
     // Every matching product in query order, as much of it as a sheet row shows: the ids first,
     // then slices of 500 handed to `onSlice` as they are read, the next one read while a slice is
     // handed on (each hand-over awaited before the next). Failures are thrown.
-    QCoro::Task<void> streamProducts(CatalogSearchFilter filter, std::function<QCoro::Task<void>(QList<ProductExportRecord>)> onSlice);
+    QCoro::Task<void> streamProducts(CatalogSearchFilter filter, std::function<QCoro::Task<void>(std::shared_ptr<const ProductExportSlice>)> onSlice);
     QCoro::Task<std::optional<ProductSnapshot>> getProduct(QString productId);
     QCoro::Task<QList<ProductSnapshot>> getScalableProducts();
 

@@ -23,11 +23,16 @@ fam1::CatalogProductShopPriceEntity catalogShopPriceOf(const ProductSnapshot& s,
     return price;
 }
 
-QString joinedNames(const QList<std::optional<QString>>& names) {
-    QStringList out;
-    out.reserve(names.size());
-    for (const auto& n : names) out.push_back(n.value_or(QString()));
-    return out.join(QLatin1Char(','));
+// The names joined with "," (a missing one as the empty text), made from the stored bytes at once.
+QString joinedNames(const ProductExportSlice& slice, const std::vector<ProductExportSlice::Text>& names, ProductExportSlice::Range range) {
+    if (range.count == 0) return {};
+    if (range.count == 1) return slice.text(names[range.first]);
+    std::string joined;
+    for (std::size_t i = range.first; i < range.first + range.count; ++i) {
+        if (i > range.first) joined += ',';
+        joined += slice.utf8(names[i]);
+    }
+    return QString::fromUtf8(joined.data(), qsizetype(joined.size()));
 }
 
 }  // namespace
@@ -140,24 +145,28 @@ CatalogProductDetailsEntity CatalogProductDetailsMapper::toDetailsEntity(const P
     return d;
 }
 
-CatalogExportProductEntity CatalogExportProductMapper::toCatalogExportProductEntity(const ProductExportRecord& r) {
+CatalogExportProductEntity CatalogExportProductMapper::toCatalogExportProductEntity(const ProductExportSlice& slice,
+                                                                                   const ProductExportSlice::Product& r,
+                                                                                   const QList<std::optional<QString>>& shopIds) {
     CatalogExportProductEntity e;
-    e.productId = r.id;
-    e.name = r.name.value_or(QString());
-    e.barcode = r.barcode;
-    e.categoryNames = joinedNames(r.categoryNames);
-    e.supplierNames = joinedNames(r.supplierNames);
-    e.brand = r.brandName;
-    e.article = r.sku;
-    e.unitName = r.measurementUnitName;
-    e.measurements.reserve(r.shopStocks.size());
-    for (const auto& st : r.shopStocks) {
-        e.measurements.push_back({st.shopId, st.totalMeasurementValue.value_or(0), st.totalActiveMeasurementValue.value_or(0),
+    e.productId = slice.ids.at(r.id);
+    e.name = slice.text(r.name);
+    e.barcode = slice.textOrNone(r.barcode);
+    e.categoryNames = joinedNames(slice, slice.categoryNames, r.categoryNames);
+    e.supplierNames = joinedNames(slice, slice.supplierNames, r.supplierNames);
+    e.brand = slice.textOrNone(r.brandName);
+    e.article = slice.textOrNone(r.sku);
+    e.unitName = slice.textOrNone(r.measurementUnitName);
+    e.measurements.reserve(qsizetype(r.stocks.count));
+    for (std::size_t i = r.stocks.first; i < r.stocks.first + r.stocks.count; ++i) {
+        const auto& st = slice.stocks[i];
+        e.measurements.push_back({shopIds.at(st.shop), st.totalMeasurementValue.value_or(0), st.totalActiveMeasurementValue.value_or(0),
                                   st.totalInactiveMeasurementValue.value_or(0)});
     }
-    e.prices.reserve(r.shopPrices.size());
-    for (const auto& p : r.shopPrices) {
-        CatalogExportPriceEntity price{p.shopId,
+    e.prices.reserve(qsizetype(r.prices.count));
+    for (std::size_t i = r.prices.first; i < r.prices.first + r.prices.count; ++i) {
+        const auto& p = slice.prices[i];
+        CatalogExportPriceEntity price{shopIds.at(p.shop),
                                        p.retailPrice.value_or(0),
                                        p.supplyPrice.value_or(0),
                                        p.minSupplyPrice.value_or(0),
@@ -165,14 +174,24 @@ CatalogExportProductEntity CatalogExportProductMapper::toCatalogExportProductEnt
                                        p.wholesalePrice.value_or(0),
                                        p.promoPrice.value_or(0),
                                        {}};
-        for (const auto& c : r.currencyPrices) {
-            if (c.shopId == p.shopId) {
-                price.currencyPrices.push_back({c.minSupplyPrice.value_or(0), c.maxSupplyPrice.value_or(0), c.supplyPrice.value_or(0)});
-            }
+        // The slice keeps one place a shop id, so the same shop is the same place.
+        for (std::size_t k = r.currencyPrices.first; k < r.currencyPrices.first + r.currencyPrices.count; ++k) {
+            const auto& c = slice.currencyPrices[k];
+            if (c.shop == p.shop) price.currencyPrices.push_back({c.minSupplyPrice.value_or(0), c.maxSupplyPrice.value_or(0), c.supplyPrice.value_or(0)});
         }
         e.prices.push_back(std::move(price));
     }
     return e;
+}
+
+QList<CatalogExportProductEntity> CatalogExportProductMapper::toCatalogExportProductEntities(const ProductExportSlice& slice) {
+    QList<std::optional<QString>> shopIds;
+    shopIds.reserve(qsizetype(slice.shops.size()));
+    for (const auto& shop : slice.shops) shopIds.push_back(slice.textOrNone(shop));
+    QList<CatalogExportProductEntity> out;
+    out.reserve(qsizetype(slice.products.size()));
+    for (const auto& p : slice.products) out.push_back(toCatalogExportProductEntity(slice, p, shopIds));
+    return out;
 }
 
 std::optional<double> resolveScaleRetailPrice(const ProductSnapshot& s, const std::optional<QString>& currentShopId) {

@@ -23,8 +23,12 @@ struct CatalogProductDetailsMapper {
 PriceTagProductEntity toPriceTagProduct(const CatalogProductEntity& product);
 
 struct CatalogExportProductMapper {
-    // The product's unit name is the name of its stored unit, none without one.
-    static CatalogExportProductEntity toCatalogExportProductEntity(const ProductExportRecord& record);
+    // The product's unit name is the name of its stored unit, none without one. `shopIds` are the
+    // slice's shop ids as texts, by place.
+    static CatalogExportProductEntity toCatalogExportProductEntity(const ProductExportSlice& slice, const ProductExportSlice::Product& product,
+                                                                   const QList<std::optional<QString>>& shopIds);
+    // Every product of the slice, in order.
+    static QList<CatalogExportProductEntity> toCatalogExportProductEntities(const ProductExportSlice& slice);
 };
 
 // The retail price a label scale shows: the current shop's row, else the first row, else the

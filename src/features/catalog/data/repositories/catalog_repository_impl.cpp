@@ -106,16 +106,9 @@ QCoro::Task<QList<CatalogExportProductEntity>> CatalogRepositoryImpl::downloadTa
 
 namespace {
 
-QList<CatalogExportProductEntity> exportEntitiesOf(const QList<ProductExportRecord>& slice) {
-    QList<CatalogExportProductEntity> out;
-    out.reserve(slice.size());
-    for (const auto& p : slice) out.push_back(CatalogExportProductMapper::toCatalogExportProductEntity(p));
-    return out;
-}
-
 // Mapped on a pool thread: the store reads the next slice meanwhile, and the UI thread stays free.
-QCoro::Task<void> handOnMapped(QList<ProductExportRecord> slice, CatalogRepository::ExportSliceSink onSlice) {
-    auto mapping = async::runInPool([slice = std::move(slice)] { return exportEntitiesOf(slice); });
+QCoro::Task<void> handOnMapped(std::shared_ptr<const ProductExportSlice> slice, CatalogRepository::ExportSliceSink onSlice) {
+    auto mapping = async::runInPool([slice = std::move(slice)] { return CatalogExportProductMapper::toCatalogExportProductEntities(*slice); });
     QList<CatalogExportProductEntity> mapped = co_await std::move(mapping);
     auto handing = onSlice(std::move(mapped));
     co_await std::move(handing);
@@ -124,7 +117,7 @@ QCoro::Task<void> handOnMapped(QList<ProductExportRecord> slice, CatalogReposito
 }  // namespace
 
 QCoro::Task<void> CatalogRepositoryImpl::downloadTableSlices(CatalogSearchFilter filter, ExportSliceSink onSlice) {
-    auto reading = products_->streamProducts(std::move(filter), [onSlice](QList<ProductExportRecord> slice) {
+    auto reading = products_->streamProducts(std::move(filter), [onSlice](std::shared_ptr<const ProductExportSlice> slice) {
         return handOnMapped(std::move(slice), onSlice);
     });
     co_await std::move(reading);

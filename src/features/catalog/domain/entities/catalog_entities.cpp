@@ -109,12 +109,6 @@ QString catalogXlsxHeaderKey(CatalogXlsxColumn column) {
     return {};
 }
 
-std::optional<double> XlsxProductEntity::valueOf(CatalogXlsxColumn column) const {
-    const auto it = values.constFind(int(column));
-    if (it == values.constEnd()) return std::nullopt;
-    return *it;
-}
-
 QString parsePriceTagDiscountType(const std::optional<QString>& stored) {
     const QString t = stored.value_or(QString()).trimmed().toLower();
     if (t.startsWith(QLatin1String("percent"))) return QStringLiteral("percent");

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace tovix::catalog {
@@ -98,11 +99,12 @@ struct XlsxProductEntity {
     QString supplierNames;
     std::optional<QString> brand;
     std::optional<QString> unitName;
-    QHash<int, double> values;  // by CatalogXlsxColumn
+    // By CatalogXlsxColumn: a row holds a dozen figures, and the export makes one for every product.
+    std::array<std::optional<double>, std::size_t(CatalogXlsxColumn::shopWholesalePriceUsd) + 1> values{};
     bool operator==(const XlsxProductEntity&) const = default;
 
-    std::optional<double> valueOf(CatalogXlsxColumn column) const;
-    void set(CatalogXlsxColumn column, double value) { values.insert(int(column), value); }
+    std::optional<double> valueOf(CatalogXlsxColumn column) const { return values[std::size_t(column)]; }
+    void set(CatalogXlsxColumn column, double value) { values[std::size_t(column)] = value; }
 };
 
 struct CatalogShopSelection {

@@ -67,36 +67,50 @@ double aggregateQuantity(const CatalogExportProductEntity& r, const CatalogExpor
     return sum;
 }
 
+// The lowest-price rule fed one value at a time: a row's figures need no list each.
+class Lowest {
+public:
+    void operator<<(double v) {
+        if (v != 0 && (!lowest_ || v < *lowest_)) lowest_ = v;
+    }
+    double value() const { return lowest_.value_or(0); }
+
+private:
+    std::optional<double> lowest_;
+};
+
 double localSupplyPrice(const QList<CatalogExportPriceEntity>& prices, double rate) {
-    QList<double> values;
+    Lowest lowest;
     for (const auto& p : prices) {
         if (rate == 1 || p.currencyPrices.isEmpty()) {
-            values << p.minSupplyPrice << p.maxSupplyPrice;
+            lowest << p.minSupplyPrice;
+            lowest << p.maxSupplyPrice;
         } else {
-            values << p.supplyPrice;
+            lowest << p.supplyPrice;
         }
     }
-    return lowestPrice(values);
+    return lowest.value();
 }
 
 double usdSupplyPrice(const QList<CatalogExportPriceEntity>& prices, double rate) {
-    QList<double> values;
+    Lowest lowest;
     for (const auto& p : prices) {
         if (rate == 1 || p.currencyPrices.isEmpty()) {
-            values << p.minSupplyPrice << p.maxSupplyPrice;
+            lowest << p.minSupplyPrice;
+            lowest << p.maxSupplyPrice;
         } else {
-            values << p.currencyPrices.first().minSupplyPrice << p.currencyPrices.first().maxSupplyPrice;
+            lowest << p.currencyPrices.first().minSupplyPrice;
+            lowest << p.currencyPrices.first().maxSupplyPrice;
         }
     }
-    return lowestPrice(values);
+    return lowest.value();
 }
 
 template <class Get>
 double lowestOf(const QList<CatalogExportPriceEntity>& prices, Get get) {
-    QList<double> values;
-    values.reserve(prices.size());
-    for (const auto& p : prices) values << get(p);
-    return lowestPrice(values);
+    Lowest lowest;
+    for (const auto& p : prices) lowest << get(p);
+    return lowest.value();
 }
 
 // The row's texts and the aggregated figures of the value columns.
@@ -175,11 +189,9 @@ QList<CatalogShopSelection> xlsxShopSelectionsOf(const QList<TableSettingOption>
 }
 
 double lowestPrice(const QList<double>& values) {
-    std::optional<double> lowest;
-    for (double v : values) {
-        if (v != 0 && (!lowest || v < *lowest)) lowest = v;
-    }
-    return lowest.value_or(0);
+    Lowest lowest;
+    for (double v : values) lowest << v;
+    return lowest.value();
 }
 
 QList<XlsxProductEntity> productsAcrossShops(const QList<CatalogExportProductEntity>& records, const CatalogExportContext& context) {
