@@ -33,8 +33,7 @@ public:
         }
         QList<T> out;
         out.reserve(qsizetype(limit));
-        store_->forEach(*schema_, offset, limit,
-                        [&](std::int64_t, std::span<const std::uint8_t> bytes) { decodeInto(out.emplaceBack(), bytes); });
+        store_->forEach(*schema_, offset, limit, [&](std::int64_t, std::span<const std::uint8_t> bytes) { decodeNext(out, bytes); });
         return out;
     }
 
@@ -129,8 +128,15 @@ private:
         });
         QList<T> out;
         out.reserve(qsizetype(records.size()));
-        for (const std::span<const std::uint8_t> record : records) decodeInto(out.emplaceBack(), record);
+        for (const std::span<const std::uint8_t> record : records) decodeNext(out, record);
         return out;
+    }
+
+    // A new object at the end of out (which has room for it), read over a copy of the one before:
+    // what it has in common with that one (the company, shop and unit texts, the shape of its
+    // lists) is compared and shared rather than made again.
+    void decodeNext(QList<T>& out, std::span<const std::uint8_t> bytes) const {
+        decodeInto(out.isEmpty() ? out.emplaceBack() : out.emplaceBack(out.constLast()), bytes);
     }
 
     // Reads over whatever the object holds (a fresh one or an earlier page's). A damaged record
