@@ -414,11 +414,11 @@ struct FieldOps {
             readNested(field ? *field : field.emplace(), *nested, map.layoutOf(schemaOf<V>()), map);
         } else {
             using E = typename ListOf<V>::element;
-            if (!field) return readInto(field, r, slot, map);
+            // A list held elsewhere too is read as into a fresh field.
+            if (!field || !field->isDetached()) return readInto(field, r, slot, map);
             const OffsetsMap::Layout& layout = map.layoutOf(schemaOf<E>());
             auto cursor = r.template readObjectList<Known>(slot);
             if (!cursor) return field.reset();
-            // A list held elsewhere too gets elements of its own, copies read over in place.
             V& list = *field;
             list.resize(qsizetype(cursor->count()));
             for (E& element : list) {
