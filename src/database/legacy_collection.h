@@ -10,6 +10,9 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
+#include <memory>
+
 namespace tovix::legacy {
 
 template <class T>
@@ -30,8 +33,7 @@ public:
         }
         QList<T> out;
         out.reserve(qsizetype(limit));
-        store_->forEach(*schema_, offset, limit,
-                        [&](std::int64_t, std::span<const std::uint8_t> bytes) { decodeInto(out.emplaceBack(), bytes); });
+        store_->forEach(*schema_, offset, limit, [&](std::int64_t, std::span<const std::uint8_t> bytes) { decodeNext(out, bytes); });
         return out;
     }
 
@@ -109,18 +111,32 @@ private:
     // For reads of unknown size: the records' bytes are kept as they come and decoded once
     // their number is known, so the list is made at its size and no decoded object (products
     // are large) is moved while it grows.
+    // The bytes go into blocks that are filled and never moved: one growing buffer would copy
+    // (and fault in) everything kept so far again at each doubling.
     template <class Scan>
     QList<T> decodeBuffered(Scan&& scan) const {
-        std::vector<std::uint8_t> bytes;
-        std::vector<std::pair<std::size_t, std::size_t>> records;
+        constexpr std::size_t kBlock = std::size_t(1) << 20;
+        std::vector<std::vector<std::uint8_t>> blocks;
+        std::vector<std::span<const std::uint8_t>> records;
         scan([&](std::int64_t, std::span<const std::uint8_t> record) {
-            records.emplace_back(bytes.size(), record.size());
-            bytes.insert(bytes.end(), record.begin(), record.end());
+            if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < record.size())
+                blocks.emplace_back().reserve(std::max(kBlock, record.size()));
+            std::vector<std::uint8_t>& block = blocks.back();
+            const std::size_t at = block.size();
+            block.insert(block.end(), record.begin(), record.end());
+            records.emplace_back(block.data() + at, record.size());
         });
         QList<T> out;
         out.reserve(qsizetype(records.size()));
-        for (const auto& [at, size] : records) decodeInto(out.emplaceBack(), std::span<const std::uint8_t>(bytes.data() + at, size));
+        for (const std::span<const std::uint8_t> record : records) decodeNext(out, record);
         return out;
+    }
+
+    // A new object at the end of out (which has room for it), read over a copy of the one before:
+    // what it has in common with that one (the company, shop and unit texts, the shape of its
+    // lists) is compared and shared rather than made again.
+    void decodeNext(QList<T>& out, std::span<const std::uint8_t> bytes) const {
+        decodeInto(out.isEmpty() ? out.emplaceBack() : out.emplaceBack(out.constLast()), bytes);
     }
 
     // Reads over whatever the object holds (a fresh one or an earlier page's). A damaged record

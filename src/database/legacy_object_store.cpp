@@ -297,7 +297,7 @@ void LegacyObjectStore::setUpLayout(const std::vector<const LegacySchema*>& coll
         writeType.reset();
         writeType.bindAll(name, qint64(t->id), t->embedded, qint64(end));
         writeType.run();
-        offsets_.set(t->id, std::move(table));
+        offsets_.set(*t, std::move(table));
     }
 
     for (const LegacySchema* c : collections) {

@@ -211,44 +211,52 @@ public:
     std::span<const std::uint8_t> bytes() const { return bytes_; }
     TOVIX_LEGACY_HOT bool present(std::uint32_t slot) const { return slot < staticSize_; }
 
+    // The slot reads below take Known = true where the caller has made sure once for the whole
+    // record that the slot lies inside the static part (a layout known when the code was built,
+    // and a static size at least that layout's): then no slot is tested on its own. Positions
+    // and lengths read from the slots are checked all the same.
+
     // Whether the slot holds anything but the null form of its type (absent slots hold nothing).
     // Reading a slot that holds nothing leaves a freshly made field as it is, so a full read
     // skips those; a slot outside the record still fails here.
+    template <bool Known = false>
     TOVIX_LEGACY_HOT bool holdsValue(std::uint32_t slot, StoredType type) const {
-        if (!present(slot)) return false;
+        if (!isPresent<Known>(slot)) return false;
         switch (type) {
         case StoredType::Bool: {
-            check(slot, 1);
-            const std::uint8_t b = bytes_[slot];
+            const std::uint8_t b = slot8<Known>(slot);
             return b == 1 || b == 2;
         }
-        case StoredType::Long: return get64(slot) != std::uint64_t(kNullLong);
-        case StoredType::Double: return !std::isnan(std::bit_cast<double>(get64(slot)));
-        default: return get24(slot) != 0;
+        case StoredType::Long: return slot64<Known>(slot) != std::uint64_t(kNullLong);
+        case StoredType::Double: return !std::isnan(std::bit_cast<double>(slot64<Known>(slot)));
+        default: return slot24<Known>(slot) != 0;
         }
     }
 
+    template <bool Known = false>
     TOVIX_LEGACY_HOT std::optional<bool> readBool(std::uint32_t slot) const {
-        if (!present(slot)) return std::nullopt;
-        check(slot, 1);
-        const std::uint8_t b = bytes_[slot];
+        if (!isPresent<Known>(slot)) return std::nullopt;
+        const std::uint8_t b = slot8<Known>(slot);
         if (b == 2) return true;
         if (b == 1) return false;
         return std::nullopt;
     }
+    template <bool Known = false>
     TOVIX_LEGACY_HOT std::optional<std::int64_t> readLong(std::uint32_t slot) const {
-        const std::int64_t v = readLongPlain(slot);
+        const std::int64_t v = readLongPlain<Known>(slot);
         if (v == kNullLong) return std::nullopt;
         return v;
     }
     // The eight bytes as they are: the null marker for a null or absent slot.
+    template <bool Known = false>
     TOVIX_LEGACY_HOT std::int64_t readLongPlain(std::uint32_t slot) const {
-        if (!present(slot)) return kNullLong;
-        return std::int64_t(get64(slot));
+        if (!isPresent<Known>(slot)) return kNullLong;
+        return std::int64_t(slot64<Known>(slot));
     }
+    template <bool Known = false>
     TOVIX_LEGACY_HOT std::optional<double> readDouble(std::uint32_t slot) const {
-        if (!present(slot)) return std::nullopt;
-        const double v = std::bit_cast<double>(get64(slot));
+        if (!isPresent<Known>(slot)) return std::nullopt;
+        const double v = std::bit_cast<double>(slot64<Known>(slot));
         if (std::isnan(v)) return std::nullopt;
         return v;
     }
@@ -256,9 +264,10 @@ public:
     // The same into a field: no text is made for a null one.
     void readStringInto(std::optional<QString>& out, std::uint32_t slot) const;
     // The stored UTF-8 bytes of a text slot, unchecked; nullopt for null.
+    template <bool Known = false>
     TOVIX_LEGACY_HOT std::optional<std::span<const std::uint8_t>> readStringBytes(std::uint32_t slot) const {
         std::span<const std::uint8_t> text;
-        if (!textAt(slot, text)) return std::nullopt;
+        if (!textAt<Known>(slot, text)) return std::nullopt;
         return text;
     }
     // A null element reads as the empty text.
@@ -267,18 +276,20 @@ public:
     // The same into a field that holds an earlier read: a text equal to the stored one is kept,
     // one that nothing else holds is rewritten in its own storage. The field ends as the read
     // into a fresh one leaves it, and damage fails exactly as that read fails.
+    template <bool Known = false>
     TOVIX_LEGACY_HOT void refillStringInto(std::optional<QString>& out, std::uint32_t slot) const {
         std::span<const std::uint8_t> text;
-        if (!textAt(slot, text)) return out.reset();
+        if (!textAt<Known>(slot, text)) return out.reset();
         if (out && holdsAscii(*out, text)) return;
         refillTextSlow(out, text);
     }
     void refillStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const;
 
     // The nested record of an object slot; nullopt for null.
+    template <bool Known = false>
     TOVIX_LEGACY_HOT std::optional<LegacyRecordReader> readObject(std::uint32_t slot) const {
-        if (!present(slot)) return std::nullopt;
-        const std::uint32_t at = get24(slot);
+        if (!isPresent<Known>(slot)) return std::nullopt;
+        const std::uint32_t at = slot24<Known>(slot);
         if (at == 0) return std::nullopt;
         const std::uint32_t n = get24(at);
         check(std::size_t(at) + 3, n);
@@ -313,8 +324,9 @@ public:
         std::size_t content_;
     };
     // nullopt for a null list.
+    template <bool Known = false>
     TOVIX_LEGACY_HOT std::optional<ObjectListCursor> readObjectList(std::uint32_t slot) const {
-        const auto list = listAt(slot);
+        const auto list = listAt<Known>(slot);
         if (!list) return std::nullopt;
         return ObjectListCursor(*this, list->count, list->entries, list->content);
     }
@@ -325,9 +337,10 @@ private:
         std::size_t entries;
         std::size_t content;
     };
+    template <bool Known = false>
     TOVIX_LEGACY_HOT std::optional<ListBlock> listAt(std::uint32_t slot) const {
-        if (!present(slot)) return std::nullopt;
-        const std::uint32_t at = get24(slot);
+        if (!isPresent<Known>(slot)) return std::nullopt;
+        const std::uint32_t at = slot24<Known>(slot);
         if (at == 0) return std::nullopt;
         const std::uint32_t count = get24(at);
         // The whole entry table must lie inside the record before anything is made for it.
@@ -352,9 +365,10 @@ private:
         if (at + bytes > bytes_.size()) failOutside();
     }
     // The stored bytes of a text slot into text; false for a null or absent one.
+    template <bool Known = false>
     TOVIX_LEGACY_HOT bool textAt(std::uint32_t slot, std::span<const std::uint8_t>& text) const {
-        if (!present(slot)) return false;
-        const std::uint32_t at = get24(slot);
+        if (!isPresent<Known>(slot)) return false;
+        const std::uint32_t at = slot24<Known>(slot);
         if (at == 0) return false;
         const std::uint32_t n = get24(at);
         check(std::size_t(at) + 3, n);
@@ -363,7 +377,27 @@ private:
     }
     TOVIX_LEGACY_HOT std::uint32_t get24(std::size_t at) const {
         check(at, 3);
-        const std::uint8_t* p = bytes_.data() + at;
+        return load24(bytes_.data() + at);
+    }
+    template <bool Known>
+    TOVIX_LEGACY_HOT bool isPresent(std::uint32_t slot) const { return Known || present(slot); }
+    // A slot's bytes: checked against the record unless the slot is known to lie in it.
+    template <bool Known>
+    TOVIX_LEGACY_HOT std::uint8_t slot8(std::uint32_t slot) const {
+        if constexpr (!Known) check(slot, 1);
+        return bytes_[slot];
+    }
+    template <bool Known>
+    TOVIX_LEGACY_HOT std::uint32_t slot24(std::uint32_t slot) const {
+        if constexpr (Known) return load24(bytes_.data() + slot);
+        else return get24(slot);
+    }
+    template <bool Known>
+    TOVIX_LEGACY_HOT std::uint64_t slot64(std::uint32_t slot) const {
+        if constexpr (!Known) check(slot, 8);
+        return load64(bytes_.data() + slot);
+    }
+    TOVIX_LEGACY_HOT static std::uint32_t load24(const std::uint8_t* p) {
         if constexpr (std::endian::native == std::endian::little) {
             std::uint16_t low;
             std::memcpy(&low, p, 2);
@@ -372,13 +406,12 @@ private:
             return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
         }
     }
-    TOVIX_LEGACY_HOT std::uint64_t get64(std::uint32_t slot) const {
-        check(slot, 8);
+    TOVIX_LEGACY_HOT static std::uint64_t load64(const std::uint8_t* p) {
         std::uint64_t bits = 0;
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&bits, bytes_.data() + slot, 8);
+            std::memcpy(&bits, p, 8);
         } else {
-            for (int i = 0; i < 8; ++i) bits |= std::uint64_t(bytes_[slot + i]) << (8 * i);
+            for (int i = 0; i < 8; ++i) bits |= std::uint64_t(p[i]) << (8 * i);
         }
         return bits;
     }

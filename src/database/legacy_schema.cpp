@@ -6,13 +6,20 @@
 
 namespace tovix::legacy {
 
-void OffsetsMap::set(std::int64_t schemaId, OffsetsTable table) {
+void OffsetsMap::set(std::int64_t schemaId, OffsetsTable table) { put(schemaId, {std::move(table), false}); }
+
+void OffsetsMap::set(const LegacySchema& schema, OffsetsTable table) {
+    const bool built = !schema.builtTable.empty() && std::equal(table.begin(), table.end(), schema.builtTable.begin(), schema.builtTable.end());
+    put(schema.id, {std::move(table), built});
+}
+
+void OffsetsMap::put(std::int64_t schemaId, Layout layout) {
     for (Entry& e : entries_)
         if (e.id == schemaId) {
-            e.table = std::move(table);
+            e.layout = std::move(layout);
             return;
         }
-    entries_.push_back({schemaId, std::move(table)});
+    entries_.push_back({schemaId, std::move(layout)});
     std::size_t size = 8;
     while (size < 2 * entries_.size()) size *= 2;
     index_.assign(size, 0);
@@ -65,8 +72,8 @@ OffsetsTable sequentialTable(const LegacySchema& schema) {
 
 OffsetsMap sequentialOffsets(const LegacySchema& root) {
     OffsetsMap map;
-    map.set(root.id, sequentialTable(root));
-    for (const LegacySchema* e : root.embeddedSchemas()) map.set(e->id, sequentialTable(*e));
+    map.set(root, sequentialTable(root));
+    for (const LegacySchema* e : root.embeddedSchemas()) map.set(*e, sequentialTable(*e));
     return map;
 }
 
@@ -83,7 +90,7 @@ void sortAndNumber(std::vector<LegacyPropertySchema>& properties) {
 
 LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool embedded,
                         std::vector<LegacyPropertySchema> properties, std::vector<LegacyIndexSchema> indexes,
-                        decltype(LegacySchema::readInto) readInto) {
+                        decltype(LegacySchema::readInto) readInto, std::span<const std::uint32_t> builtTable) {
     LegacySchema schema;
     schema.name = name;
     schema.id = schemaIdOf(name);
@@ -94,6 +101,11 @@ LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool emb
     schema.properties = std::move(properties);
     schema.indexes = std::move(indexes);
     schema.readInto = readInto;
+    schema.builtTable = builtTable;
+    // The fast read of a new store's records stands on the two agreeing.
+    const OffsetsTable sequential = sequentialTable(schema);
+    if (!std::equal(sequential.begin(), sequential.end(), builtTable.begin(), builtTable.end()))
+        throw std::logic_error("Legacy schema " + std::string(name) + ": the built table differs from the sequential one");
     for (const LegacyIndexSchema& index : schema.indexes)
         for (const LegacyIndexProperty& ip : index.properties)
             if (!schema.property(ip.name))

@@ -47,26 +47,41 @@ inline std::uint32_t staticSizeOf(const OffsetsTable& table) { return table.back
 // record looks its table up here, so the lookup is a probe of a small open-addressed index.
 class OffsetsMap {
 public:
+    // A type's table, and whether it is the one this build gives the type in a new store (slots
+    // side by side in id order): records of such a type are read with their slots known when the
+    // code was built.
+    struct Layout {
+        OffsetsTable table;
+        bool built = false;
+    };
+
+    // A table that is read as it is, whatever it holds.
     void set(std::int64_t schemaId, OffsetsTable table);
+    // The type's table, marked as built when it is the one this build gives the type.
+    void set(const LegacySchema& schema, OffsetsTable table);
     bool contains(std::int64_t schemaId) const { return find(schemaId) != nullptr; }
     // A type without a table is a programming fault: the operation stops.
-    TOVIX_LEGACY_HOT const OffsetsTable& of(const LegacySchema& schema) const;
+    TOVIX_LEGACY_HOT const OffsetsTable& of(const LegacySchema& schema) const { return layoutOf(schema).table; }
+    TOVIX_LEGACY_HOT const Layout& layoutOf(const LegacySchema& schema) const;
+    // Whether table is this map's own table of the type and that is the built one.
+    TOVIX_LEGACY_HOT bool isBuilt(const LegacySchema& schema, const OffsetsTable& table) const;
 
 private:
     struct Entry {
         std::int64_t id;
-        OffsetsTable table;
+        Layout layout;
     };
+    void put(std::int64_t schemaId, Layout layout);
     TOVIX_LEGACY_HOT static std::size_t slotOf(std::int64_t id, std::size_t mask) {
         return std::size_t((std::uint64_t(id) * 0x9E3779B97F4A7C15ULL) >> 40) & mask;
     }
-    TOVIX_LEGACY_HOT const OffsetsTable* find(std::int64_t schemaId) const {
+    TOVIX_LEGACY_HOT const Layout* find(std::int64_t schemaId) const {
         if (index_.empty()) return nullptr;
         const std::size_t mask = index_.size() - 1;
         for (std::size_t i = slotOf(schemaId, mask);; i = (i + 1) & mask) {
             const std::uint32_t at = index_[i];
             if (at == 0) return nullptr;
-            if (entries_[at - 1].id == schemaId) return &entries_[at - 1].table;
+            if (entries_[at - 1].id == schemaId) return &entries_[at - 1].layout;
         }
     }
     [[noreturn]] static void failMissing(const LegacySchema& schema);
@@ -117,15 +132,22 @@ struct LegacySchema {
     // made in the type's own source file: a read of a whole record runs the codec as that file
     // was built, whichever file asks for it.
     void (*readInto)(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) = nullptr;
+    // The table this build gives the type in a new store, known when the code was built.
+    std::span<const std::uint32_t> builtTable;
 
     const LegacyPropertySchema* property(std::string_view propertyName) const;
     // Every embedded type reachable from the properties, each once, nested ones included.
     std::vector<const LegacySchema*> embeddedSchemas() const;
 };
 
-inline const OffsetsTable& OffsetsMap::of(const LegacySchema& schema) const {
-    if (const OffsetsTable* table = find(schema.id)) return *table;
+inline const OffsetsMap::Layout& OffsetsMap::layoutOf(const LegacySchema& schema) const {
+    if (const Layout* layout = find(schema.id)) return *layout;
     failMissing(schema);
+}
+
+inline bool OffsetsMap::isBuilt(const LegacySchema& schema, const OffsetsTable& table) const {
+    const Layout* layout = find(schema.id);
+    return layout && layout->built && &layout->table == &table;
 }
 
 // Slots side by side in id order from byte 2: the layout a new store gives a type.
@@ -222,6 +244,16 @@ struct WrittenAbsent<T, P, std::void_t<decltype(tovixLegacyWriteAbsent(static_ca
 
 [[noreturn]] void throwTooDeep();
 
+// A scalar field that already holds the value, to the bit, is left unwritten: a page read over
+// the objects of the page before then leaves their unchanged cache lines clean.
+template <class S, class R>
+TOVIX_LEGACY_HOT void keepOrSet(std::optional<S>& field, std::optional<R> read) {
+    static_assert(sizeof(S) == sizeof(R));
+    using Bits = std::conditional_t<sizeof(S) == 1, std::uint8_t, std::uint64_t>;
+    if (field.has_value() == read.has_value() && (!read || std::bit_cast<Bits>(*field) == std::bit_cast<Bits>(*read))) return;
+    field = read;
+}
+
 template <class V>
 TOVIX_LEGACY_HOT const V* presentOf(const V& v) { return &v; }
 template <class V>
@@ -244,6 +276,10 @@ template <class T> void deserializeInto(T& object, const LegacyRecordReader& rea
 template <class T> void refillInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
 
 namespace schema_detail {
+
+// A nested object or list element read over in place with its type's layout from the map.
+template <class T>
+void readNested(T& object, const LegacyRecordReader& reader, const OffsetsMap::Layout& layout, const OffsetsMap& map);
 
 template <class M> struct MemberOf;
 template <class C, class F> struct MemberOf<F C::*> { using type = F; };
@@ -317,16 +353,16 @@ struct FieldOps {
         else if constexpr (type == StoredType::Object) {
             auto nested = r.readObject(slot);
             if (!nested) return out.reset();
-            deserializeInto(out.emplace(), *nested, map.of(schemaOf<V>()), map);
+            readNested(out.emplace(), *nested, map.layoutOf(schemaOf<V>()), map);
         } else {
             using E = typename ListOf<V>::element;
-            const OffsetsTable& table = map.of(schemaOf<E>());
+            const OffsetsMap::Layout& layout = map.layoutOf(schemaOf<E>());
             auto cursor = r.readObjectList(slot);
             if (!cursor) return out.reset();
             // Made with every property absent: what a null entry reads as.
             V& list = out.emplace(qsizetype(cursor->count()));
             for (E& element : list)
-                if (auto nested = cursor->next()) deserializeInto(element, *nested, table, map);
+                if (auto nested = cursor->next()) readNested(element, *nested, layout, map);
         }
     }
 
@@ -346,18 +382,20 @@ struct FieldOps {
     // read() over a field that may hold anything, as deserializeInto's loop reads a fresh one:
     // the same check of the slot first, then the same reads, and a field without a stored value
     // set to what a fresh object holds.
+    // Known: the slot lies inside the record's static part (see LegacyRecordReader).
+    template <bool Known>
     TOVIX_LEGACY_HOT static void refill(void* object, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
         F& field = static_cast<T*>(object)->*P;
         // An optional scalar or text is set by its one read, which tests the slot as
         // holdsValue would and reads null as absent.
         if constexpr (Unwrap<F>::optional && !isStoredEnum<V>) {
-            if constexpr (type == StoredType::Bool) return void(field = r.readBool(slot));
-            else if constexpr (type == StoredType::Long) return void(field = r.readLong(slot));
-            else if constexpr (type == StoredType::Double) return void(field = r.readDouble(slot));
-            else if constexpr (type == StoredType::String) return r.refillStringInto(field, slot);
+            if constexpr (type == StoredType::Bool) return keepOrSet(field, r.template readBool<Known>(slot));
+            else if constexpr (type == StoredType::Long) return keepOrSet(field, r.template readLong<Known>(slot));
+            else if constexpr (type == StoredType::Double) return keepOrSet(field, r.template readDouble<Known>(slot));
+            else if constexpr (type == StoredType::String) return r.template refillStringInto<Known>(field, slot);
             else if constexpr (type == StoredType::StringList) return r.refillStringListInto(field, slot);
         }
-        if (!r.holdsValue(slot, type)) {
+        if (!r.template holdsValue<Known>(slot, type)) {
             if constexpr (type == StoredType::ObjectList) map.of(schemaOf<typename ListOf<V>::element>());
             if constexpr (Unwrap<F>::optional) field.reset();
             else field = defaultOf();
@@ -371,22 +409,20 @@ struct FieldOps {
         } else if constexpr (type == StoredType::StringList) {
             r.refillStringListInto(field, slot);
         } else if constexpr (type == StoredType::Object) {
-            auto nested = r.readObject(slot);
+            auto nested = r.template readObject<Known>(slot);
             if (!nested) return field.reset();
-            const OffsetsTable& table = map.of(schemaOf<V>());
-            if (field) refillInto(*field, *nested, table, map);
-            else deserializeInto(field.emplace(), *nested, table, map);
+            readNested(field ? *field : field.emplace(), *nested, map.layoutOf(schemaOf<V>()), map);
         } else {
             using E = typename ListOf<V>::element;
             // A list held elsewhere too is read as into a fresh field.
             if (!field || !field->isDetached()) return readInto(field, r, slot, map);
-            const OffsetsTable& table = map.of(schemaOf<E>());
-            auto cursor = r.readObjectList(slot);
+            const OffsetsMap::Layout& layout = map.layoutOf(schemaOf<E>());
+            auto cursor = r.template readObjectList<Known>(slot);
             if (!cursor) return field.reset();
             V& list = *field;
             list.resize(qsizetype(cursor->count()));
             for (E& element : list) {
-                if (auto nested = cursor->next()) refillInto(element, *nested, table, map);
+                if (auto nested = cursor->next()) readNested(element, *nested, layout, map);
                 else element = E{};
             }
         }
@@ -420,7 +456,7 @@ std::vector<LegacyPropertySchema> propertiesOf() {
 // declaration.
 LegacySchema makeSchema(std::string_view name, std::int64_t declaredId, bool embedded,
                         std::vector<LegacyPropertySchema> properties, std::vector<LegacyIndexSchema> indexes,
-                        decltype(LegacySchema::readInto) readInto);
+                        decltype(LegacySchema::readInto) readInto, std::span<const std::uint32_t> builtTable);
 
 template <class T>
 void readObjectInto(void* object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map);
@@ -438,6 +474,50 @@ constexpr auto fieldsInIdOrder() {
     for (std::size_t k = 0; k < n; ++k) order[k] = k;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
     return order;
+}
+template <class T>
+inline constexpr auto kIdOrder = fieldsInIdOrder<T>();
+
+// The table sequentialTable gives T, made when the code is built.
+template <class T>
+constexpr auto builtTableOf() {
+    using Members = MembersOf<T>;
+    std::array<std::uint32_t, kIdOrder<T>.size() + 1> table{};
+    std::uint32_t at = 2;
+    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<kIdOrder<T>.size()>>([&](auto id) {
+        using D = boost::mp11::mp_at_c<Members, kIdOrder<T>[decltype(id)::value]>;
+        table[decltype(id)::value] = at;
+        at += slotWidth(FieldOps<T, D::pointer>::type);
+    });
+    table.back() = at;
+    return table;
+}
+template <class T>
+inline constexpr auto kBuiltTable = builtTableOf<T>();
+
+// Every field of T read over in place in id order, unrolled: no call through the property
+// table. Known: the record's static part holds the built table's slots, which then stand in
+// for the ones given.
+template <class T, bool Known>
+void refillFields(T& object, const LegacyRecordReader& reader, const std::uint32_t* slots, const OffsetsMap& map) {
+    using Members = MembersOf<T>;
+    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<kIdOrder<T>.size()>>([&](auto id) {
+        constexpr std::size_t i = decltype(id)::value;
+        using Ops = FieldOps<T, boost::mp11::mp_at_c<Members, kIdOrder<T>[i]>::pointer>;
+        if constexpr (Known) Ops::template refill<true>(&object, reader, kBuiltTable<T>[i], map);
+        else Ops::template refill<false>(&object, reader, slots[i], map);
+    });
+}
+
+template <class T>
+TOVIX_LEGACY_HOT bool readsBuilt(const LegacyRecordReader& reader) {
+    return reader.staticSize() >= kBuiltTable<T>.back();
+}
+
+template <class T>
+void readNested(T& object, const LegacyRecordReader& reader, const OffsetsMap::Layout& layout, const OffsetsMap& map) {
+    if (layout.built && readsBuilt<T>(reader)) refillFields<T, true>(object, reader, nullptr, map);
+    else refillFields<T, false>(object, reader, layout.table.data(), map);
 }
 
 }  // namespace schema_detail
@@ -491,15 +571,12 @@ T deserialize(std::int64_t /*key*/, const LegacyRecordReader& reader, const Offs
 
 template <class T>
 void refillInto(T& object, const LegacyRecordReader& reader, const OffsetsTable& table, const OffsetsMap& map) {
-    // Unrolled in id order, the order of the whole read's checks: each field's read is made
-    // in place, with no call through the property table.
-    using Members = schema_detail::MembersOf<T>;
-    static constexpr auto order = schema_detail::fieldsInIdOrder<T>();
-    const std::uint32_t* slots = table.data();
-    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<order.size()>>([&](auto id) {
-        using D = boost::mp11::mp_at_c<Members, order[decltype(id)::value]>;
-        schema_detail::FieldOps<T, D::pointer>::refill(&object, reader, slots[decltype(id)::value], map);
-    });
+    // The map's own built table of T is read with the slots known at build time; any other
+    // table (an older store's, a record of an older and smaller type) slot by slot.
+    if (map.isBuilt(schemaOf<T>(), table) && schema_detail::readsBuilt<T>(reader))
+        schema_detail::refillFields<T, true>(object, reader, nullptr, map);
+    else
+        schema_detail::refillFields<T, false>(object, reader, table.data(), map);
 }
 
 template <class T>
@@ -583,7 +660,8 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
             #C, ID, true, ::tovix::legacy::schema_detail::propertiesOf<C>(), {},                \
-            &::tovix::legacy::schema_detail::readObjectInto<C>);                                  \
+            &::tovix::legacy::schema_detail::readObjectInto<C>,                                   \
+            ::tovix::legacy::schema_detail::kBuiltTable<C>);                                      \
         return schema;                                                                            \
     }
 
@@ -596,6 +674,7 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
     const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
             #C, ID, false, ::tovix::legacy::schema_detail::propertiesOf<C>(), {__VA_ARGS__},    \
-            &::tovix::legacy::schema_detail::readObjectInto<C>);                                  \
+            &::tovix::legacy::schema_detail::readObjectInto<C>,                                   \
+            ::tovix::legacy::schema_detail::kBuiltTable<C>);                                      \
         return schema;                                                                            \
     }

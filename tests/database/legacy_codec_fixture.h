@@ -15,12 +15,18 @@
 
 namespace tovix::legacy::test {
 
-// Slots side by side in id order for every collection and each type it reaches.
-inline OffsetsMap sequentialOffsetsOf(const std::vector<const LegacySchema*>& collections) {
+// Slots side by side in id order for every collection and each type it reaches: the layout a
+// new store gives them, read with the slots known at build time, or (built false) the same
+// tables read slot by slot as any other layout is.
+inline OffsetsMap sequentialOffsetsOf(const std::vector<const LegacySchema*>& collections, bool built = true) {
     OffsetsMap map;
+    auto add = [&](const LegacySchema& s) {
+        if (built) map.set(s, sequentialTable(s));
+        else map.set(s.id, sequentialTable(s));
+    };
     for (const LegacySchema* c : collections) {
-        map.set(c->id, sequentialTable(*c));
-        for (const LegacySchema* e : c->embeddedSchemas()) map.set(e->id, sequentialTable(*e));
+        add(*c);
+        for (const LegacySchema* e : c->embeddedSchemas()) add(*e);
     }
     return map;
 }
@@ -50,6 +56,7 @@ template <class... Collections>
 class LegacyCodecFixture : public ::testing::Test {
 protected:
     const OffsetsMap map = sequentialOffsetsOf({&schemaOf<Collections>()...});
+    const OffsetsMap slotBySlot = sequentialOffsetsOf({&schemaOf<Collections>()...}, false);
     template <class T>
     const OffsetsTable& table() const { return map.of(schemaOf<T>()); }
     template <class T>
@@ -76,6 +83,13 @@ protected:
                 fresh = decode<T>(bytes);
             } catch (const LegacyStoreError& e) {
                 failure = e.what();
+            }
+            // The same tables read slot by slot.
+            try {
+                EXPECT_EQ(decodeRecord<T>(byteView(bytes), slotBySlot.of(schemaOf<T>()), slotBySlot), fresh);
+                ASSERT_TRUE(fresh) << failure;
+            } catch (const LegacyStoreError& e) {
+                EXPECT_EQ(e.what(), failure);
             }
             // The unrolled read against the one driven by the property table.
             try {

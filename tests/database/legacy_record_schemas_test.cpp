@@ -35,9 +35,10 @@ namespace {
 
 using test::schemaCase;
 
-OffsetsMap everyTypeSequential() { return test::sequentialOffsetsOf(legacyCollectionSchemas()); }
+OffsetsMap everyTypeSequential(bool built = true) { return test::sequentialOffsetsOf(legacyCollectionSchemas(), built); }
 
 TEST(LegacyRecordSchemas, ProductAndCatalogue) {
+    const OffsetsMap built = everyTypeSequential(), slotBySlot = everyTypeSequential(false);
     test::checkSchemaCases(
         {
             schemaCase<IsarProduct>(
@@ -79,10 +80,11 @@ TEST(LegacyRecordSchemas, ProductAndCatalogue) {
                                                   "companyId deletedAt id isDeletable isDynamic isEditable name "
                                                   "systemName type visibleWhenDeleted"),
         },
-        everyTypeSequential());
+        {&built, &slotBySlot});
 }
 
 TEST(LegacyRecordSchemas, CustomersDebtsAndLoyalty) {
+    const OffsetsMap built = everyTypeSequential(), slotBySlot = everyTypeSequential(false);
     test::checkSchemaCases(
         {
             schemaCase<IsarCustomer>(
@@ -128,10 +130,11 @@ TEST(LegacyRecordSchemas, CustomersDebtsAndLoyalty) {
                                              "id image loyaltyProgramId message notificationSenderId notificationTypeId "
                                              "preview"),
         },
-        everyTypeSequential());
+        {&built, &slotBySlot});
 }
 
 TEST(LegacyRecordSchemas, Company) {
+    const OffsetsMap built = everyTypeSequential(), slotBySlot = everyTypeSequential(false);
     test::checkSchemaCases(
         {
             schemaCase<IsarCompanyBookmark>("IsarCompanyBookmark", -7020881166722501749,
@@ -185,7 +188,7 @@ TEST(LegacyRecordSchemas, Company) {
             schemaCase<CashBox>("CashBox", -7946433243964995547, "ePos id isActive name webKassa"),
             schemaCase<WorkingHour>("WorkingHour", 7752235788167327207, "endTime id isActive shopId startTime weekDay"),
         },
-        everyTypeSequential());
+        {&built, &slotBySlot});
 }
 
 // Every type a collection's records reach, nested ones included: the store gives each a table.

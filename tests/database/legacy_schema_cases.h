@@ -74,8 +74,8 @@ SchemaCase schemaCase(const char* name, std::int64_t id, const char* properties)
             }};
 }
 
-// Checks every row against a map that holds a table for each of its types.
-inline void checkSchemaCases(const std::vector<SchemaCase>& cases, const OffsetsMap& map) {
+// Checks every row against maps that hold a table for each of its types.
+inline void checkSchemaCases(const std::vector<SchemaCase>& cases, std::initializer_list<const OffsetsMap*> maps) {
     for (const SchemaCase& c : cases) {
         const LegacySchema& schema = c.schema();
         SCOPED_TRACE(c.name);
@@ -88,8 +88,10 @@ inline void checkSchemaCases(const std::vector<SchemaCase>& cases, const Offsets
             names << QString::fromLatin1(p.name.data(), qsizetype(p.name.size()));
         }
         EXPECT_EQ(names.join(' '), QString(c.properties));
-        EXPECT_TRUE(map.contains(schema.id));
-        c.roundTrip(map);
+        for (const OffsetsMap* map : maps) {
+            EXPECT_TRUE(map->contains(schema.id));
+            c.roundTrip(*map);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // of a fully set object of each.
 
 #include "database/order/isar_order.h"
+#include "legacy_codec_fixture.h"
 #include "legacy_schema_cases.h"
 
 namespace tovix::legacy {
@@ -81,8 +82,9 @@ std::vector<SchemaCase> orderSchemaCases() {
 
 TEST(LegacyOrderSchemas, IdsPropertyOrderAndRoundTrips) {
     const OffsetsMap map = sequentialOffsets(schemaOf<IsarOrder>());
+    const OffsetsMap slotBySlot = test::sequentialOffsetsOf({&schemaOf<IsarOrder>()}, false);
     // The order collection lists every type reachable from it, so each has a table.
-    test::checkSchemaCases(orderSchemaCases(), map);
+    test::checkSchemaCases(orderSchemaCases(), {&map, &slotBySlot});
     EXPECT_EQ(schemaOf<IsarOrder>().embeddedSchemas().size(), orderSchemaCases().size() - 1);
     EXPECT_FALSE(schemaOf<IsarOrder>().embedded);
     EXPECT_TRUE(schemaOf<OrderDetail>().embedded);
