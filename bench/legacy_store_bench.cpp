@@ -23,7 +23,13 @@ namespace lg = tovix::legacy;
 const int kOrders = qEnvironmentVariableIsSet("TOVIX_BENCH_ORDERS") ? qEnvironmentVariableIntValue("TOVIX_BENCH_ORDERS") : 100000;
 constexpr int kPage = 2000;
 
-lg::OrderItem legacyBenchLine(const QString& order, int i) {
+// A shop's orders: lines of products from a catalogue of 2 000, customers from 500, eight
+// cashiers and sellers, three payment types; each order's own ids, numbers and marks.
+constexpr int kCatalogue = 2000;
+constexpr int kCustomers = 500;
+constexpr int kStaff = 8;
+
+lg::OrderItem legacyBenchLine(const QString& order, int line, int i, int staff) {
     lg::Product p;
     p.id = QStringLiteral("product-%1").arg(i);
     p.name = QStringLiteral("Product %1").arg(i);
@@ -35,14 +41,15 @@ lg::OrderItem legacyBenchLine(const QString& order, int i) {
     price.retailPrice = 1000 + i;
     p.shopPrices = QList<lg::ShopPrice>{price};
     lg::OrderItem l;
-    l.id = order + QStringLiteral("-l%1").arg(i);
-    l.sellers = QList<lg::Sellers>{{QStringLiteral("c"), QStringLiteral("seller"), lg::Seller{QStringLiteral("Ann"), {}, {}, {}, QList<QString>{QStringLiteral("cashier")}}}};
+    l.id = order + QStringLiteral("-l%1").arg(line);
+    l.sellers = QList<lg::Sellers>{{QStringLiteral("c%1").arg(staff), QStringLiteral("seller"),
+                                    lg::Seller{QStringLiteral("Seller %1").arg(staff), {}, {}, {}, QList<QString>{QStringLiteral("cashier")}}}};
     l.product = p;
     l.productId = p.id;
     l.name = p.name;
     l.price = 1000 + i;
     l.measurementValue = 1;
-    l.markingCodes = QList<QString>{QStringLiteral("mark-%1").arg(i)};
+    l.markingCodes = QList<QString>{order + QStringLiteral("-mark-%1").arg(line)};
     return l;
 }
 
@@ -58,15 +65,20 @@ lg::IsarOrder legacyBenchOrder(int n) {
     d.orderId = o.id;
     d.shopId = QStringLiteral("shop-1");
     d.totalPrice = 5000;
-    d.customer = lg::OrderCustomer{QStringLiteral("Bob"), {}, QStringLiteral("Bob"), {}, QList<QString>{QStringLiteral("+998901112233")}, 0};
-    d.user = lg::User{QStringLiteral("u"), QStringLiteral("Cara")};
+    const int customer = int((std::uint32_t(n) * 2654435761u) % kCustomers);
+    const int staff = n % kStaff;
+    d.customer = lg::OrderCustomer{QStringLiteral("Customer %1").arg(customer), {}, QStringLiteral("Customer %1").arg(customer), {},
+                                   QList<QString>{QStringLiteral("+9989011%1").arg(customer, 5, 10, QLatin1Char('0'))}, 0};
+    d.user = lg::User{QStringLiteral("u%1").arg(staff), QStringLiteral("Cashier %1").arg(staff)};
     QList<lg::OrderItem> items;
-    for (int i = 0; i < 5; ++i) items << legacyBenchLine(*o.id, i);
+    for (int i = 0; i < 5; ++i) items << legacyBenchLine(*o.id, i, int((std::uint32_t(n * 5 + i) * 7919u) % kCatalogue), staff);
     d.orderItems = items;
     lg::OrderPayment pay;
     pay.id = o.id;
     pay.paidAmount = 5000;
-    pay.companyPaymentType = lg::CompanyPaymentType{QStringLiteral("cash"), {}, lg::PaymentType{QStringLiteral("1"), QStringLiteral("Cash")}};
+    static const char* const kTypes[] = {"Cash", "Card", "QR"};
+    pay.companyPaymentType = lg::CompanyPaymentType{QStringLiteral("type-%1").arg(n % 3), {},
+                                                    lg::PaymentType{QString::number(n % 3 + 1), QString::fromLatin1(kTypes[n % 3])}};
     d.orderPayments = QList<lg::OrderPayment>{pay};
     o.orderDetail = d;
     return o;

@@ -132,12 +132,10 @@ private:
         return out;
     }
 
-    // A new object at the end of out (which has room for it), read over a copy of the one before:
-    // what it has in common with that one (the company, shop and unit texts, the shape of its
-    // lists) is compared and shared rather than made again.
-    void decodeNext(QList<T>& out, std::span<const std::uint8_t> bytes) const {
-        decodeInto(out.isEmpty() ? out.emplaceBack() : out.emplaceBack(out.constLast()), bytes);
-    }
+    // A new object at the end of out (which has room for it). Reading it over a copy of the one
+    // before pays only where neighbours repeat each other: over a shop's varied orders it cost more
+    // than it saved.
+    void decodeNext(QList<T>& out, std::span<const std::uint8_t> bytes) const { decodeInto(out.emplaceBack(), bytes); }
 
     // Reads over whatever the object holds (a fresh one or an earlier page's). A damaged record
     // fails its own read, named by its collection; the others stay readable.
