@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +59,9 @@ class SharedTexts {
 public:
     std::optional<QString> of(const sql::Statement& stmt, int column) {
         if (stmt.isNull(column)) return std::nullopt;
-        const std::string_view utf8 = stmt.utf8(column);
+        return of(stmt.utf8(column));
+    }
+    QString of(std::string_view utf8) {
         if (const auto it = texts_.find(utf8); it != texts_.end()) return it->second;
         QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
         if (texts_.size() < kMost) texts_.emplace(std::string(utf8), text);
@@ -143,5 +146,98 @@ void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const s
         for (auto k = first; k != last; ++k) add(*records[p], std::move(found[*k].row));
     }
 }
+
+// A slice's rowids in ascending order, with each one's place in the slice: the table is then
+// walked forward by its own key, without a second index. Repeats stay, one entry each.
+inline KeyOrder rowidOrderOf(const std::vector<qint64>& rowids) {
+    KeyOrder out;
+    out.places.resize(rowids.size());
+    for (std::size_t i = 0; i < out.places.size(); ++i) out.places[i] = i;
+    std::stable_sort(out.places.begin(), out.places.end(), [&rowids](std::size_t a, std::size_t b) { return rowids[a] < rowids[b]; });
+    std::string json;
+    json.reserve(rowids.size() * 8 + 2);
+    json += '[';
+    for (std::size_t k = 0; k < out.places.size(); ++k) {
+        if (k) json += ',';
+        json += std::to_string(rowids[out.places[k]]);
+    }
+    json += ']';
+    out.idArray = QString::fromLatin1(json.data(), qsizetype(json.size()));
+    return out;
+}
+
+// A text as the store holds it (UTF-8), kept in a slice's RawTexts: the database thread copies
+// bytes only, and the texts are made where the slice is used. `size` -1 is none.
+struct RawText {
+    std::uint32_t at = 0;
+    std::int32_t size = -1;
+};
+
+class RawTexts {
+public:
+    RawText add(const sql::Statement& stmt, int column) {
+        if (stmt.isNull(column)) return {};
+        const std::string_view utf8 = stmt.utf8(column);
+        const RawText text{std::uint32_t(bytes_.size()), std::int32_t(utf8.size())};
+        bytes_.append(utf8);
+        return text;
+    }
+    std::optional<std::string_view> view(RawText text) const {
+        if (text.size < 0) return std::nullopt;
+        return std::string_view(bytes_.data() + text.at, std::size_t(text.size));
+    }
+
+private:
+    std::string bytes_;
+};
+
+// `SELECT place, rowid, <columns>` of the rows of `table` whose `keyColumn` holds one of the ids
+// (as `order` lists them), each appended to `into` with its place and rowid set and `read(row,
+// stmt)` filling the rest from column 2 on, in lookup order: PlaceRanges puts them in order
+// later, off the database thread.
+template <class Row, class Read>
+void childRowsAsFound(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn, const KeyOrder& order,
+                      std::vector<Row>& into, Read read) {
+    auto stmt = s.prepare("SELECT j.\"key\", c.rowid, " + columns + " FROM json_each(?) j CROSS JOIN \"" + table + "\" c ON c.\"" + keyColumn +
+                          "\" = j.\"value\"");
+    stmt->bind(1, order.idArray);
+    while (stmt->step()) {
+        const auto at = std::size_t(stmt->int64(0));
+        if (at >= order.places.size()) continue;
+        Row& row = into.emplace_back();
+        row.place = order.places[at];
+        row.rowid = stmt->int64(1);
+        read(row, *stmt);
+    }
+}
+
+// Rows that name their place in a slice (`place`, 0..count-1) and their stored order (`rowid`):
+// the rows of place p are rows[order[starts[p]]] .. rows[order[starts[p + 1] - 1]], by rowid.
+struct PlaceRanges {
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> order;
+
+    template <class Row>
+    PlaceRanges(const std::vector<Row>& rows, std::size_t count) : starts(count + 1, 0), order(rows.size()) {
+        for (const Row& r : rows) {
+            if (r.place < count) ++starts[r.place + 1];
+        }
+        for (std::size_t p = 1; p < starts.size(); ++p) starts[p] += starts[p - 1];
+        std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+        order.resize(starts.back());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (rows[k].place < count) order[next[rows[k].place]++] = k;
+        }
+        for (std::size_t p = 0; p < count; ++p) {
+            const auto first = order.begin() + std::ptrdiff_t(starts[p]);
+            const auto last = order.begin() + std::ptrdiff_t(starts[p + 1]);
+            if (last - first > 1) std::sort(first, last, [&rows](std::size_t a, std::size_t b) { return rows[a].rowid < rows[b].rowid; });
+        }
+    }
+    template <class Row, class Each>
+    void forEach(const std::vector<Row>& rows, std::size_t place, Each each) const {
+        for (std::size_t k = starts[place]; k < starts[place + 1]; ++k) each(rows[order[k]]);
+    }
+};
 
 }  // namespace tovix::slice_reads
