@@ -54,7 +54,7 @@ QCoro::Task<void> CustomersListRepositoryImpl::getAllCustomersSlices(CustomersLi
     auto readings = std::make_shared<CustomerExportReadings>();
     // Only what the sheet shows, a slice at a time, as stored: the texts and rows are made on a
     // pool thread, while the store reads the next slice.
-    constexpr qsizetype kSlice = 2000;
+    constexpr qsizetype kSlice = 500;
     auto read = [customers, &keys](qsizetype at) {
         const auto from = keys.rowids.begin() + std::ptrdiff_t(at);
         const auto to = keys.rowids.begin() + std::ptrdiff_t(std::min(at + kSlice, qsizetype(keys.rowids.size())));
