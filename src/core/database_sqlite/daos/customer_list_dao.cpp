@@ -390,17 +390,13 @@ CustomerExportRows CustomerListDao::readExportRows(sql::Session& s, QStringList 
         // Each id array goes in once per statement; a row names its customer by its place there.
         std::vector<bool> found(std::size_t(slice.size()), false);
         if (!rowidOrder.places.empty()) {
-            auto stmt = tx.prepare(std::string("SELECT j.\"key\", c.\"id\", ") + kExportColumns +
-                                   " FROM json_each(?) j CROSS JOIN \"customers\" c ON c.rowid = j.\"value\"");
-            stmt->bind(1, rowidOrder.idArray);
-            while (stmt->step()) {
-                const auto at = std::size_t(stmt->int64(0));
-                if (at >= rowidOrder.places.size()) continue;
-                const std::size_t place = rowidOrder.places[at];
-                if (place >= found.size() || found[place] || !holdsId(*stmt, 1, slice.at(qsizetype(place)))) continue;
-                found[place] = true;
-                readExportCustomer(rows, place, *stmt, 2);
-            }
+            slice_reads::eachSliceRow(tx, std::string("SELECT j.\"key\", c.\"id\", ") + kExportColumns +
+                                              " FROM json_each(?) j CROSS JOIN \"customers\" c ON c.rowid = j.\"value\"",
+                                      rowidOrder, [&](std::size_t place, const sql::Statement& r) {
+                                          if (place >= found.size() || found[place] || !holdsId(r, 1, slice.at(qsizetype(place)))) return;
+                                          found[place] = true;
+                                          readExportCustomer(rows, place, r, 2);
+                                      });
         }
         QStringList missed;
         std::vector<std::size_t> missedPlaces;
@@ -411,14 +407,9 @@ CustomerExportRows CustomerListDao::readExportRows(sql::Session& s, QStringList 
         }
         if (!missed.isEmpty()) {
             const auto order = missed.size() == slice.size() ? idOrder : slice_reads::keyOrderOf(missed);
-            auto stmt = tx.prepare(std::string("SELECT j.\"key\", ") + kExportColumns +
-                                   " FROM json_each(?) j CROSS JOIN \"customers\" c ON c.\"id\" = j.\"value\"");
-            stmt->bind(1, order.idArray);
-            while (stmt->step()) {
-                const auto at = std::size_t(stmt->int64(0));
-                if (at >= order.places.size()) continue;
-                readExportCustomer(rows, missedPlaces[order.places[at]], *stmt, 1);
-            }
+            slice_reads::eachSliceRow(tx, std::string("SELECT j.\"key\", ") + kExportColumns +
+                                              " FROM json_each(?) j CROSS JOIN \"customers\" c ON c.\"id\" = j.\"value\"",
+                                      order, [&](std::size_t at, const sql::Statement& r) { readExportCustomer(rows, missedPlaces[at], r, 1); });
         }
         auto& texts = rows.texts;
         slice_reads::childRowsAsFound(tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", idOrder, rows.phones,

@@ -105,48 +105,6 @@ inline KeyOrder keyOrderOf(const QStringList& ids) {
     return out;
 }
 
-// `SELECT place, rowid, <columns>` (columns read from column 2 on) of the rows of `table` whose
-// `keyColumn` holds one of the ids; `add(record, row)` takes each row `read` makes for a record
-// the slice holds (`records[place]`, empty where the id had none), record by record and a
-// record's rows in stored (rowid) order. They come in lookup order: sorting them here costs less
-// than a sort in SQL.
-// The ids go in as `order` lists them.
-template <class Record, class Read, class Add>
-void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn,
-                            const KeyOrder& order, std::vector<std::optional<Record>>& records, Read read, Add add) {
-    using Row = std::decay_t<decltype(read(std::declval<const sql::Statement&>()))>;
-    struct Found {
-        std::size_t place;
-        qint64 rowid;
-        Row row;
-    };
-    std::vector<Found> found;
-    auto stmt = s.prepare("SELECT j.\"key\", c.rowid, " + columns + " FROM json_each(?) j CROSS JOIN \"" + table + "\" c ON c.\"" + keyColumn +
-                          "\" = j.\"value\"");
-    stmt->bind(1, order.idArray);
-    while (stmt->step()) {
-        const auto at = std::size_t(stmt->int64(0));
-        if (at >= order.places.size()) continue;
-        const std::size_t place = order.places[at];
-        if (place < records.size() && records[place]) found.push_back({place, stmt->int64(1), read(*stmt)});
-    }
-    // Places run 0..n-1: counted into place order, then a record's few rows by rowid.
-    std::vector<std::size_t> starts(records.size() + 1, 0);
-    for (const Found& f : found) ++starts[f.place + 1];
-    for (std::size_t p = 1; p < starts.size(); ++p) starts[p] += starts[p - 1];
-    std::vector<std::size_t> ordered(found.size());
-    {
-        std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-        for (std::size_t k = 0; k < found.size(); ++k) ordered[next[found[k].place]++] = k;
-    }
-    for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
-        const auto first = ordered.begin() + std::ptrdiff_t(starts[p]);
-        const auto last = ordered.begin() + std::ptrdiff_t(starts[p + 1]);
-        if (last - first > 1) std::sort(first, last, [&found](std::size_t a, std::size_t b) { return found[a].rowid < found[b].rowid; });
-        for (auto k = first; k != last; ++k) add(*records[p], std::move(found[*k].row));
-    }
-}
-
 // A slice's rowids in ascending order, with each one's place in the slice: the table is then
 // walked forward by its own key, without a second index. Repeats stay, one entry each.
 inline KeyOrder rowidOrderOf(const std::vector<qint64>& rowids) {
@@ -166,49 +124,27 @@ inline KeyOrder rowidOrderOf(const std::vector<qint64>& rowids) {
     return out;
 }
 
-// A text as the store holds it (UTF-8), kept in a slice's RawTexts: the database thread copies
-// bytes only, and the texts are made where the slice is used. `size` -1 is none.
-struct RawText {
-    std::uint32_t at = 0;
-    std::int32_t size = -1;
-};
-
-class RawTexts {
-public:
-    RawText add(const sql::Statement& stmt, int column) {
-        if (stmt.isNull(column)) return {};
-        const std::string_view utf8 = stmt.utf8(column);
-        const RawText text{std::uint32_t(bytes_.size()), std::int32_t(utf8.size())};
-        bytes_.append(utf8);
-        return text;
-    }
-    std::optional<std::string_view> view(RawText text) const {
-        if (text.size < 0) return std::nullopt;
-        return std::string_view(bytes_.data() + text.at, std::size_t(text.size));
-    }
-
-private:
-    std::string bytes_;
-};
-
-// `SELECT place, rowid, <columns>` of the rows of `table` whose `keyColumn` holds one of the ids
-// (as `order` lists them), each appended to `into` with its place and rowid set and `read(row,
-// stmt)` filling the rest from column 2 on, in lookup order: PlaceRanges puts them in order
-// later, off the database thread.
-template <class Row, class Read>
-void childRowsAsFound(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn, const KeyOrder& order,
-                      std::vector<Row>& into, Read read) {
-    auto stmt = s.prepare("SELECT j.\"key\", c.rowid, " + columns + " FROM json_each(?) j CROSS JOIN \"" + table + "\" c ON c.\"" + keyColumn +
-                          "\" = j.\"value\"");
+// Each row of `sql`, whose one parameter is `order`'s id array and whose first column a place
+// there, as `each(place, row)`, in lookup order.
+template <class Each>
+void eachSliceRow(sql::Session& s, const std::string& sql, const KeyOrder& order, Each each) {
+    auto stmt = s.prepare(sql);
     stmt->bind(1, order.idArray);
     while (stmt->step()) {
         const auto at = std::size_t(stmt->int64(0));
-        if (at >= order.places.size()) continue;
-        Row& row = into.emplace_back();
-        row.place = order.places[at];
-        row.rowid = stmt->int64(1);
-        read(row, *stmt);
+        if (at < order.places.size()) each(order.places[at], *stmt);
     }
+}
+
+// Each row of `SELECT place, rowid, <columns>` (columns from column 2 on) of `table` whose
+// `keyColumn` holds one of the ids (as `order` lists them), as eachSliceRow gives it.
+template <class Each>
+void eachChildRow(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn, const KeyOrder& order,
+                  Each each) {
+    eachSliceRow(s,
+                 "SELECT j.\"key\", c.rowid, " + columns + " FROM json_each(?) j CROSS JOIN \"" + table + "\" c ON c.\"" + keyColumn +
+                     "\" = j.\"value\"",
+                 order, each);
 }
 
 // Rows that name their place in a slice (`place`, 0..count-1) and their stored order (`rowid`):
@@ -234,10 +170,70 @@ struct PlaceRanges {
             if (last - first > 1) std::sort(first, last, [&rows](std::size_t a, std::size_t b) { return rows[a].rowid < rows[b].rowid; });
         }
     }
-    template <class Row, class Each>
-    void forEach(const std::vector<Row>& rows, std::size_t place, Each each) const {
+    template <class Rows, class Each>
+    void forEach(Rows& rows, std::size_t place, Each each) const {
         for (std::size_t k = starts[place]; k < starts[place + 1]; ++k) each(rows[order[k]]);
     }
+};
+
+// `add(record, row)` takes each row `read` makes (from column 2 on, see eachChildRow) for a
+// record the slice holds (`records[place]`, empty where the id had none), record by record and a
+// record's rows in stored (rowid) order. They come in lookup order: sorting them here costs less
+// than a sort in SQL.
+template <class Record, class Read, class Add>
+void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn,
+                            const KeyOrder& order, std::vector<std::optional<Record>>& records, Read read, Add add) {
+    using Row = std::decay_t<decltype(read(std::declval<const sql::Statement&>()))>;
+    struct Found {
+        std::size_t place;
+        qint64 rowid;
+        Row row;
+    };
+    std::vector<Found> found;
+    eachChildRow(s, columns, table, keyColumn, order, [&](std::size_t place, const sql::Statement& stmt) {
+        if (place < records.size() && records[place]) found.push_back({place, stmt.int64(1), read(stmt)});
+    });
+    const PlaceRanges ranges(found, records.size());
+    for (std::size_t p = 0; p < records.size(); ++p) ranges.forEach(found, p, [&](Found& f) { add(*records[p], std::move(f.row)); });
+}
+
+// The rows of `table` whose `keyColumn` holds one of the ids, each appended to `into` with its
+// place and rowid set and `read(row, stmt)` filling the rest (see eachChildRow), in lookup
+// order: PlaceRanges puts them in order later, off the database thread.
+template <class Row, class Read>
+void childRowsAsFound(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn, const KeyOrder& order,
+                      std::vector<Row>& into, Read read) {
+    eachChildRow(s, columns, table, keyColumn, order, [&](std::size_t place, const sql::Statement& stmt) {
+        Row& row = into.emplace_back();
+        row.place = place;
+        row.rowid = stmt.int64(1);
+        read(row, stmt);
+    });
+}
+
+// A text as the store holds it (UTF-8), kept in a slice's RawTexts: the database thread copies
+// bytes only, and the texts are made where the slice is used. `size` -1 is none.
+struct RawText {
+    std::uint32_t at = 0;
+    std::int32_t size = -1;
+};
+
+class RawTexts {
+public:
+    RawText add(const sql::Statement& stmt, int column) {
+        if (stmt.isNull(column)) return {};
+        const std::string_view utf8 = stmt.utf8(column);
+        const RawText text{std::uint32_t(bytes_.size()), std::int32_t(utf8.size())};
+        bytes_.append(utf8);
+        return text;
+    }
+    std::optional<std::string_view> view(RawText text) const {
+        if (text.size < 0) return std::nullopt;
+        return std::string_view(bytes_.data() + text.at, std::size_t(text.size));
+    }
+
+private:
+    std::string bytes_;
 };
 
 }  // namespace tovix::slice_reads
