@@ -1,4 +1,5 @@
 #include "core/async/async.h"
+#include "core/async/pool_sequence.h"
 #include "core/async/time_limit.h"
 
 #include "coro_test.h"
@@ -6,6 +7,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 namespace tovix::async {
 namespace {
@@ -84,6 +86,51 @@ TEST(SequentialChain, RunsInCallOrderAndAFailedLinkDoesNotStopTheNext) {
     EXPECT_TRUE(runTask(scenario()));
     EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("a start"), QStringLiteral("a end"), QStringLiteral("b start"),
                                          QStringLiteral("b end"), QStringLiteral("c start"), QStringLiteral("c end")}));
+}
+
+// queue() returns while the function before still runs; the next queue() waits for that one to
+// finish. A failure stops the functions after it and comes out of drain().
+TEST(PoolSequence, QueueLetsTheCallerGoOnOneFunctionEarlierInOrder) {
+    PoolSequence sequence;
+    std::atomic<bool> release{false};
+    std::mutex guard;
+    std::vector<QString> log;
+    const auto note = [&](const QString& name) {
+        std::lock_guard lock(guard);
+        log.push_back(name);
+    };
+    auto scenario = [&]() -> QCoro::Task<std::pair<bool, bool>> {
+        auto a = sequence.queue([&] {
+            while (!release) QThread::msleep(1);
+            note(QStringLiteral("a"));
+        });
+        co_await std::move(a);
+        auto b = sequence.queue([&] {
+            note(QStringLiteral("b"));
+            throw std::runtime_error("b failed");
+        });
+        co_await std::move(b);
+        bool wentOn = false;
+        {
+            std::lock_guard lock(guard);
+            wentOn = log.empty();
+        }
+        release = true;
+        bool failed = false;
+        try {
+            auto c = sequence.queue([&] { note(QStringLiteral("c")); });
+            co_await std::move(c);
+            auto draining = sequence.drain();
+            co_await std::move(draining);
+        } catch (const std::runtime_error&) {
+            failed = true;
+        }
+        co_return std::pair{wentOn, failed};
+    };
+    const auto [wentOn, failed] = runTask(scenario());
+    EXPECT_TRUE(wentOn);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 TEST(Delay, ElapsesOrIsCancelledFromAnotherThread) {

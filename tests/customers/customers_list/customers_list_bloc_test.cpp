@@ -100,7 +100,11 @@ public:
     struct Sheet : CustomersXlsxSheet {
         QList<CustomersListColumn> columns;
         QList<CustomerListItemEntity> customers;
-        void append(const QList<CustomerListItemEntity>& c) override { customers += c; }
+        QList<QList<XlsxCell>> rowsOf(const QList<CustomerListItemEntity>& c) override {
+            customers += c;
+            return {};
+        }
+        void write(QList<QList<XlsxCell>>) override {}
     };
     std::shared_ptr<CustomersXlsxSheet> openSheet(const QList<CustomersListColumn>& c) const override {
         auto sheet = std::make_shared<Sheet>();

@@ -310,11 +310,27 @@ TEST_F(CustomersListRepositoryTest, ExportsNarrowReadHoldsEveryShownFigureInStor
         EXPECT_EQ(xlsxMembers(CustomersXlsxExporter::encodeSheet(sheet)), expected) << search.toStdString();
     }
     // Stored order, not key order: "z" was stored before "a".
-    const auto one = runTask(list->readExportSlice({"n0001", "missing", "n0001"}));
+    CustomerExportReadings readings;
+    const auto one = CustomerListItemMapper::ofExportRows(runTask(list->readExportRows({"n0001", "missing", "n0001"})), readings);
     ASSERT_EQ(one.size(), 2);
-    EXPECT_EQ(one[0].cards->first().code, "Z1");
-    EXPECT_EQ(one[0].groups->first().id, "gz");
-    EXPECT_EQ(*one[0].phoneNumbers, (QList<QString>{"998909998", "11"}));
+    EXPECT_EQ(one[0].loyaltyCards.first().code, "Z1");
+    EXPECT_EQ(one[0].groups.first().id, "gz");
+    EXPECT_EQ(one[0].phoneNumbers, (QList<QString>{"998909998", "11"}));
+    EXPECT_EQ(one[1], one[0]);
+
+    // A rowid that no longer holds its customer, moved by a replacing write or taken by another
+    // customer, is read by the id instead.
+    const auto keys = runTask(list->searchExportKeys(CustomersListQueryMapper::toQuery({}, companyId, now)));
+    const QStringList ids = keys.ids.mid(0, 3);
+    std::vector<qint64> rowids(keys.rowids.begin(), keys.rowids.begin() + 3);
+    std::swap(rowids[1], rowids[2]);
+    auto moved = runTask(dao->getAll({ids[0]})).first();
+    moved.firstName = "Moved";
+    runTask(dao->put(moved));
+    const auto byId = CustomerListItemMapper::ofExportRows(runTask(list->readExportRows(ids)), readings);
+    ASSERT_EQ(byId.size(), 3);
+    EXPECT_EQ(byId[0].firstName, "Moved");
+    EXPECT_EQ(CustomerListItemMapper::ofExportRows(runTask(list->readExportRows(ids, rowids)), readings), byId);
 }
 
 TEST_F(CustomersListRepositoryTest, StatisticsCountRecentNotReturnedAndBirthdays) {

@@ -145,8 +145,6 @@ qint64 countOf(const std::optional<sql::SqlValue>& v) {
 using slice_reads::realOrNone;
 using slice_reads::textOrNone;
 
-using ExportSlots = std::vector<std::optional<CustomerSnapshot>>;
-
 }  // namespace
 
 namespace {
@@ -315,12 +313,19 @@ CustomerListPage CustomerListDao::searchPage(sql::Session& s, const CustomerList
 }
 
 QStringList CustomerListDao::searchIds(sql::Session& s, const CustomerListQuery& q) {
+    return searchExportKeys(s, q).ids;
+}
+
+CustomerExportKeys CustomerListDao::searchExportKeys(sql::Session& s, const CustomerListQuery& q) {
     const Where w = matching(q);
-    auto stmt = s.prepare("SELECT \"id\" FROM \"customers\" WHERE " + w.sql + kNewestFirst);
+    auto stmt = s.prepare("SELECT \"id\", rowid FROM \"customers\" WHERE " + w.sql + kNewestFirst);
     bindAll(*stmt, w.values);
-    QStringList ids;
-    while (stmt->step()) ids.push_back(stmt->text(0));
-    return ids;
+    CustomerExportKeys keys;
+    while (stmt->step()) {
+        keys.ids.push_back(textOrNone(*stmt, 0).value_or(QString()));
+        keys.rowids.push_back(stmt->int64(1));
+    }
+    return keys;
 }
 
 QList<CustomerSnapshot> CustomerListDao::searchAll(sql::Session& s, const CustomerListQuery& q) {
@@ -328,78 +333,100 @@ QList<CustomerSnapshot> CustomerListDao::searchAll(sql::Session& s, const Custom
     return CustomerDao::selectHydrated(s, w.sql, kNewestFirst, [&w](sql::Statement& stmt) { bindAll(stmt, w.values); });
 }
 
-QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const QStringList& ids) {
-    return readExportSlice(s, ids, slice_reads::keyOrderOf(ids));
+CustomerExportRows CustomerListDao::readExportRows(sql::Session& s, QStringList ids, const std::vector<qint64>& rowids) {
+    const auto idOrder = slice_reads::keyOrderOf(ids);
+    return readExportRows(s, std::move(ids), idOrder, slice_reads::rowidOrderOf(rowids));
 }
 
-QList<CustomerSnapshot> CustomerListDao::readExportSlice(sql::Session& s, const QStringList& ids, const slice_reads::KeyOrder& order) {
-    if (ids.isEmpty()) return {};
+namespace {
+
+// The customers' columns the sheet shows, after the place: read by rowid with the stored id
+// (to tell a row that is no longer the customer), or by id.
+constexpr const char* kExportColumns =
+    "c.\"external_id\", c.\"first_name\", c.\"last_name\", c.\"middle_name\", c.\"gender\", c.\"purchase_amount\", c.\"balance\", "
+    "c.\"debt_amount\", c.\"first_purchase_date\", c.\"last_purchase_date\", c.\"date_of_birth\", c.\"created_at\", c.\"has_registered_shop\", "
+    "c.\"registered_shop_name\", c.\"has_phone_numbers\", c.\"has_cards\", c.\"created_offline\", c.\"server_confirmed_at_ms\"";
+
+// The columns above from `first` on.
+void readExportCustomer(CustomerExportRows& rows, std::size_t place, const sql::Statement& r, int first) {
+    auto& texts = rows.texts;
+    CustomerExportRows::Customer& c = rows.customers.emplace_back();
+    c.place = place;
+    c.externalId = texts.add(r, first);
+    c.firstName = texts.add(r, first + 1);
+    c.lastName = texts.add(r, first + 2);
+    c.middleName = texts.add(r, first + 3);
+    c.gender = texts.add(r, first + 4);
+    c.purchaseAmount = realOrNone(r, first + 5);
+    c.balance = realOrNone(r, first + 6);
+    c.debtAmount = realOrNone(r, first + 7);
+    c.firstPurchaseDate = texts.add(r, first + 8);
+    c.lastPurchaseDate = texts.add(r, first + 9);
+    c.dateOfBirth = texts.add(r, first + 10);
+    c.createdAt = texts.add(r, first + 11);
+    c.hasRegisteredShop = r.int64(first + 12) != 0;
+    c.registeredShopName = texts.add(r, first + 13);
+    c.hasPhoneNumbers = r.int64(first + 14) != 0;
+    c.hasCards = r.int64(first + 15) != 0;
+    c.createdOffline = r.int64(first + 16) != 0;
+    if (!r.isNull(first + 17)) c.serverConfirmedAtMs = r.int64(first + 17);
+}
+
+bool holdsId(const sql::Statement& r, int column, const QString& id) {
+    if (r.isNull(column)) return false;
+    const std::string_view utf8 = r.utf8(column);
+    return QAnyStringView::equal(QUtf8StringView(utf8.data(), qsizetype(utf8.size())), id);
+}
+
+}  // namespace
+
+CustomerExportRows CustomerListDao::readExportRows(sql::Session& s, QStringList ids, const slice_reads::KeyOrder& idOrder,
+                                                   const slice_reads::KeyOrder& rowidOrder) {
+    CustomerExportRows rows;
+    rows.ids = std::move(ids);
+    const QStringList& slice = rows.ids;
+    if (slice.isEmpty()) return rows;
     return s.transaction([&](sql::Session& tx) {
-        // The slice's ids go in once per statement as a JSON array in key order; a row names its
-        // customer by its place there.
-        ExportSlots customers(std::size_t(ids.size()));
-        slice_reads::SharedTexts shared;
-        {
-            auto stmt = tx.prepare(
-                "SELECT j.\"key\", c.\"external_id\", c.\"first_name\", c.\"last_name\", c.\"middle_name\", c.\"gender\", "
-                "c.\"purchase_amount\", c.\"balance\", c.\"debt_amount\", c.\"first_purchase_date\", c.\"last_purchase_date\", "
-                "c.\"date_of_birth\", c.\"created_at\", c.\"has_registered_shop\", c.\"registered_shop_name\", "
-                "c.\"has_phone_numbers\", c.\"has_cards\", c.\"created_offline\", c.\"server_confirmed_at_ms\" "
-                "FROM json_each(?) j CROSS JOIN \"customers\" c ON c.\"id\" = j.\"value\"");
-            stmt->bind(1, order.idArray);
-            while (stmt->step()) {
-                const auto at = std::size_t(stmt->int64(0));
-                if (at >= order.places.size()) continue;
-                const std::size_t place = order.places[at];
-                CustomerSnapshot& c = customers[place].emplace();
-                c.id = ids.at(qsizetype(place));
-                c.externalId = textOrNone(*stmt, 1);
-                c.firstName = shared.of(*stmt, 2);
-                c.lastName = shared.of(*stmt, 3);
-                c.middleName = shared.of(*stmt, 4);
-                c.gender = shared.of(*stmt, 5);
-                c.purchaseAmount = realOrNone(*stmt, 6);
-                c.balance = realOrNone(*stmt, 7);
-                c.debtAmount = realOrNone(*stmt, 8);
-                c.firstPurchaseDate = textOrNone(*stmt, 9);
-                c.lastPurchaseDate = textOrNone(*stmt, 10);
-                c.dateOfBirth = shared.of(*stmt, 11);
-                c.createdAt = textOrNone(*stmt, 12);
-                if (stmt->int64(13) != 0) c.registeredShop = CustomerRegisteredShopRecord{std::nullopt, shared.of(*stmt, 14)};
-                if (stmt->int64(15) != 0) c.phoneNumbers = QList<QString>{};
-                if (stmt->int64(16) != 0) c.cards = QList<CustomerCardRecord>{};
-                c.createdOffline = stmt->int64(17) != 0;
-                if (!stmt->isNull(18)) c.serverConfirmedAtMs = stmt->int64(18);
-            }
+        // Each id array goes in once per statement; a row names its customer by its place there.
+        std::vector<bool> found(std::size_t(slice.size()), false);
+        if (!rowidOrder.places.empty()) {
+            slice_reads::eachSliceRow(tx, std::string("SELECT j.\"key\", c.\"id\", ") + kExportColumns +
+                                              " FROM json_each(?) j CROSS JOIN \"customers\" c ON c.rowid = j.\"value\"",
+                                      rowidOrder, [&](std::size_t place, const sql::Statement& r) {
+                                          if (place >= found.size() || found[place] || !holdsId(r, 1, slice.at(qsizetype(place)))) return;
+                                          found[place] = true;
+                                          readExportCustomer(rows, place, r, 2);
+                                      });
         }
-        slice_reads::childRowsInStoredOrder(
-            tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", order, customers,
-            [](const sql::Statement& r) { return textOrNone(r, 2).value_or(QString()); },
-            [](CustomerSnapshot& c, QString phone) {
-                if (c.phoneNumbers) c.phoneNumbers->push_back(std::move(phone));
-            });
-        slice_reads::childRowsInStoredOrder(
-            tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", "customer_id", order, customers,
-            [&shared](const sql::Statement& r) {
-                return CustomerCardRecord{std::nullopt, shared.of(r, 2), textOrNone(r, 3),
-                                          r.isNull(4) ? std::nullopt : std::optional<bool>(r.int64(4) != 0)};
-            },
-            [](CustomerSnapshot& c, CustomerCardRecord card) {
-                if (c.cards) c.cards->push_back(std::move(card));
-            });
-        slice_reads::childRowsInStoredOrder(
-            tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", "customer_id", order, customers,
-            [&shared](const sql::Statement& r) { return CustomerGroupRecord{shared.of(r, 2).value_or(QString()), shared.of(r, 3), shared.of(r, 4)}; },
-            [](CustomerSnapshot& c, CustomerGroupRecord group) {
-                if (!c.groups) c.groups = QList<CustomerGroupRecord>{};
-                c.groups->push_back(std::move(group));
-            });
-        QList<CustomerSnapshot> out;
-        out.reserve(ids.size());
-        for (auto& c : customers) {
-            if (c) out.push_back(std::move(*c));
+        QStringList missed;
+        std::vector<std::size_t> missedPlaces;
+        for (std::size_t p = 0; p < found.size(); ++p) {
+            if (found[p]) continue;
+            missed.push_back(slice.at(qsizetype(p)));
+            missedPlaces.push_back(p);
         }
-        return out;
+        if (!missed.isEmpty()) {
+            const auto order = missed.size() == slice.size() ? idOrder : slice_reads::keyOrderOf(missed);
+            slice_reads::eachSliceRow(tx, std::string("SELECT j.\"key\", ") + kExportColumns +
+                                              " FROM json_each(?) j CROSS JOIN \"customers\" c ON c.\"id\" = j.\"value\"",
+                                      order, [&](std::size_t at, const sql::Statement& r) { readExportCustomer(rows, missedPlaces[at], r, 1); });
+        }
+        auto& texts = rows.texts;
+        slice_reads::childRowsAsFound(tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", idOrder, rows.phones,
+                                      [&texts](CustomerExportRows::Phone& p, const sql::Statement& r) { p.number = texts.add(r, 2); });
+        slice_reads::childRowsAsFound(tx, "c.\"name\", c.\"code\", c.\"is_active\"", "customer_cards", "customer_id", idOrder, rows.cards,
+                                      [&texts](CustomerExportRows::Card& card, const sql::Statement& r) {
+                                          card.name = texts.add(r, 2);
+                                          card.code = texts.add(r, 3);
+                                          if (!r.isNull(4)) card.isActive = r.int64(4) != 0;
+                                      });
+        slice_reads::childRowsAsFound(tx, "c.\"group_id\", c.\"name\", c.\"group_type\"", "customer_groups", "customer_id", idOrder, rows.groups,
+                                      [&texts](CustomerExportRows::Group& g, const sql::Statement& r) {
+                                          g.id = texts.add(r, 2);
+                                          g.name = texts.add(r, 3);
+                                          g.type = texts.add(r, 4);
+                                      });
+        return std::move(rows);
     });
 }
 
@@ -482,10 +509,17 @@ QCoro::Task<QList<CustomerSnapshot>> CustomerListDao::searchAll(CustomerListQuer
     return db_.run([query = std::move(query)](sql::Session& s) { return searchAll(s, query); });
 }
 
-QCoro::Task<QList<CustomerSnapshot>> CustomerListDao::readExportSlice(QStringList ids) {
+QCoro::Task<CustomerExportRows> CustomerListDao::readExportRows(QStringList ids, std::vector<qint64> rowids) {
     // Sorted here, off the database thread, which is the export's slowest stage.
-    auto order = slice_reads::keyOrderOf(ids);
-    return db_.run([ids = std::move(ids), order = std::move(order)](sql::Session& s) { return readExportSlice(s, ids, order); });
+    auto idOrder = slice_reads::keyOrderOf(ids);
+    auto rowidOrder = slice_reads::rowidOrderOf(rowids);
+    return db_.run([ids = std::move(ids), idOrder = std::move(idOrder), rowidOrder = std::move(rowidOrder)](sql::Session& s) mutable {
+        return readExportRows(s, std::move(ids), idOrder, rowidOrder);
+    });
+}
+
+QCoro::Task<CustomerExportKeys> CustomerListDao::searchExportKeys(CustomerListQuery query) {
+    return db_.run([query = std::move(query)](sql::Session& s) { return searchExportKeys(s, query); });
 }
 
 QCoro::Task<QList<CustomerGroupRecord>> CustomerListDao::readGroups(QString companyId) {

@@ -3,6 +3,7 @@
 // The customers page: filtered pages with their total, export ids, groups, counters and the
 // page's per-company column settings.
 
+#include "core/database_sqlite/daos/slice_reads.h"
 #include "core/database_sqlite/models/customer_list_query.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/stream.h"
@@ -15,9 +16,52 @@
 namespace tovix {
 
 class TovixSqliteDatabase;
-namespace slice_reads {
-struct KeyOrder;
-}
+
+// The matches of an export in the page's order, each id with its row's rowid.
+struct CustomerExportKeys {
+    QStringList ids;
+    std::vector<qint64> rowids;
+};
+
+// The export's read of a slice of customers: the columns and child rows the customers sheet
+// shows, as the store holds them (texts as UTF-8 bytes), in the order they were found. Each row
+// names its customer by its place in `ids`; a place without a customer row had none stored.
+struct CustomerExportRows {
+    using Text = slice_reads::RawText;
+    struct Customer {
+        std::size_t place = 0;
+        Text externalId, firstName, lastName, middleName, gender, firstPurchaseDate, lastPurchaseDate, dateOfBirth, createdAt, registeredShopName;
+        std::optional<double> purchaseAmount, balance, debtAmount;
+        std::optional<qint64> serverConfirmedAtMs;
+        bool hasRegisteredShop = false;
+        bool hasPhoneNumbers = false;
+        bool hasCards = false;
+        bool createdOffline = false;
+    };
+    struct Phone {
+        std::size_t place = 0;
+        qint64 rowid = 0;
+        Text number;
+    };
+    struct Card {
+        std::size_t place = 0;
+        qint64 rowid = 0;
+        Text name, code;
+        std::optional<bool> isActive;
+    };
+    struct Group {
+        std::size_t place = 0;
+        qint64 rowid = 0;
+        Text id, name, type;
+    };
+
+    QStringList ids;
+    slice_reads::RawTexts texts;
+    std::vector<Customer> customers;
+    std::vector<Phone> phones;
+    std::vector<Card> cards;
+    std::vector<Group> groups;
+};
 
 class CustomerListDao {
 public:
@@ -26,12 +70,13 @@ public:
     // Newest customer first (created_at, then id, both descending).
     QCoro::Task<CustomerListPage> searchPage(CustomerListQuery query, int pageSize, int offset);
     QCoro::Task<QStringList> searchIds(CustomerListQuery query);
+    QCoro::Task<CustomerExportKeys> searchExportKeys(CustomerListQuery query);
     // Every match in the page's order with its phones, cards and groups, read in one go.
     QCoro::Task<QList<CustomerSnapshot>> searchAll(CustomerListQuery query);
-    // The export's read of the given customers, in the ids' order (ids without a customer are
-    // skipped): only the columns and child rows the customers sheet shows, children in stored
-    // order. The other fields stay empty.
-    QCoro::Task<QList<CustomerSnapshot>> readExportSlice(QStringList ids);
+    // The export's read of the given customers. Each is sought by its rowid where one is given
+    // (`rowids` beside `ids`, or empty) and by its id where none is or the row there is no longer
+    // that customer (a replacing write gives a new rowid).
+    QCoro::Task<CustomerExportRows> readExportRows(QStringList ids, std::vector<qint64> rowids = {});
     QCoro::Task<QList<CustomerGroupRecord>> readGroups(QString companyId);
     QCoro::Task<CustomerListCounters> readCounters(QString monthDay, QString companyId, QString lastPurchaseCutoff, QString registeredCutoff);
     Stream<QSet<QString>> watchChanges();
@@ -40,8 +85,11 @@ public:
     static CustomerListPage searchPage(sql::Session& s, const CustomerListQuery& query, int pageSize, int offset);
     static QStringList searchIds(sql::Session& s, const CustomerListQuery& query);
     static QList<CustomerSnapshot> searchAll(sql::Session& s, const CustomerListQuery& query);
-    static QList<CustomerSnapshot> readExportSlice(sql::Session& s, const QStringList& ids);
-    static QList<CustomerSnapshot> readExportSlice(sql::Session& s, const QStringList& ids, const slice_reads::KeyOrder& order);
+    static CustomerExportKeys searchExportKeys(sql::Session& s, const CustomerListQuery& query);
+    static CustomerExportRows readExportRows(sql::Session& s, QStringList ids, const std::vector<qint64>& rowids);
+    // With the slice's ids in key order and its rowids in ascending order made beforehand.
+    static CustomerExportRows readExportRows(sql::Session& s, QStringList ids, const slice_reads::KeyOrder& idOrder,
+                                             const slice_reads::KeyOrder& rowidOrder);
     static QList<CustomerGroupRecord> readGroups(sql::Session& s, const QString& companyId);
     static CustomerListCounters readCounters(sql::Session& s, const QString& monthDay, const QString& companyId, const QString& lastPurchaseCutoff,
                                              const QString& registeredCutoff);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +59,9 @@ class SharedTexts {
 public:
     std::optional<QString> of(const sql::Statement& stmt, int column) {
         if (stmt.isNull(column)) return std::nullopt;
-        const std::string_view utf8 = stmt.utf8(column);
+        return of(stmt.utf8(column));
+    }
+    QString of(std::string_view utf8) {
         if (const auto it = texts_.find(utf8); it != texts_.end()) return it->second;
         QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
         if (texts_.size() < kMost) texts_.emplace(std::string(utf8), text);
@@ -102,12 +105,81 @@ inline KeyOrder keyOrderOf(const QStringList& ids) {
     return out;
 }
 
-// `SELECT place, rowid, <columns>` (columns read from column 2 on) of the rows of `table` whose
-// `keyColumn` holds one of the ids; `add(record, row)` takes each row `read` makes for a record
-// the slice holds (`records[place]`, empty where the id had none), record by record and a
+// A slice's rowids in ascending order, with each one's place in the slice: the table is then
+// walked forward by its own key, without a second index. Repeats stay, one entry each.
+inline KeyOrder rowidOrderOf(const std::vector<qint64>& rowids) {
+    KeyOrder out;
+    out.places.resize(rowids.size());
+    for (std::size_t i = 0; i < out.places.size(); ++i) out.places[i] = i;
+    std::stable_sort(out.places.begin(), out.places.end(), [&rowids](std::size_t a, std::size_t b) { return rowids[a] < rowids[b]; });
+    std::string json;
+    json.reserve(rowids.size() * 8 + 2);
+    json += '[';
+    for (std::size_t k = 0; k < out.places.size(); ++k) {
+        if (k) json += ',';
+        json += std::to_string(rowids[out.places[k]]);
+    }
+    json += ']';
+    out.idArray = QString::fromLatin1(json.data(), qsizetype(json.size()));
+    return out;
+}
+
+// Each row of `sql`, whose one parameter is `order`'s id array and whose first column a place
+// there, as `each(place, row)`, in lookup order.
+template <class Each>
+void eachSliceRow(sql::Session& s, const std::string& sql, const KeyOrder& order, Each each) {
+    auto stmt = s.prepare(sql);
+    stmt->bind(1, order.idArray);
+    while (stmt->step()) {
+        const auto at = std::size_t(stmt->int64(0));
+        if (at < order.places.size()) each(order.places[at], *stmt);
+    }
+}
+
+// Each row of `SELECT place, rowid, <columns>` (columns from column 2 on) of `table` whose
+// `keyColumn` holds one of the ids (as `order` lists them), as eachSliceRow gives it.
+template <class Each>
+void eachChildRow(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn, const KeyOrder& order,
+                  Each each) {
+    eachSliceRow(s,
+                 "SELECT j.\"key\", c.rowid, " + columns + " FROM json_each(?) j CROSS JOIN \"" + table + "\" c ON c.\"" + keyColumn +
+                     "\" = j.\"value\"",
+                 order, each);
+}
+
+// Rows that name their place in a slice (`place`, 0..count-1) and their stored order (`rowid`):
+// the rows of place p are rows[order[starts[p]]] .. rows[order[starts[p + 1] - 1]], by rowid.
+struct PlaceRanges {
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> order;
+
+    template <class Row>
+    PlaceRanges(const std::vector<Row>& rows, std::size_t count) : starts(count + 1, 0), order(rows.size()) {
+        for (const Row& r : rows) {
+            if (r.place < count) ++starts[r.place + 1];
+        }
+        for (std::size_t p = 1; p < starts.size(); ++p) starts[p] += starts[p - 1];
+        std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+        order.resize(starts.back());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (rows[k].place < count) order[next[rows[k].place]++] = k;
+        }
+        for (std::size_t p = 0; p < count; ++p) {
+            const auto first = order.begin() + std::ptrdiff_t(starts[p]);
+            const auto last = order.begin() + std::ptrdiff_t(starts[p + 1]);
+            if (last - first > 1) std::sort(first, last, [&rows](std::size_t a, std::size_t b) { return rows[a].rowid < rows[b].rowid; });
+        }
+    }
+    template <class Rows, class Each>
+    void forEach(Rows& rows, std::size_t place, Each each) const {
+        for (std::size_t k = starts[place]; k < starts[place + 1]; ++k) each(rows[order[k]]);
+    }
+};
+
+// `add(record, row)` takes each row `read` makes (from column 2 on, see eachChildRow) for a
+// record the slice holds (`records[place]`, empty where the id had none), record by record and a
 // record's rows in stored (rowid) order. They come in lookup order: sorting them here costs less
 // than a sort in SQL.
-// The ids go in as `order` lists them.
 template <class Record, class Read, class Add>
 void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn,
                             const KeyOrder& order, std::vector<std::optional<Record>>& records, Read read, Add add) {
@@ -118,30 +190,50 @@ void childRowsInStoredOrder(sql::Session& s, const std::string& columns, const s
         Row row;
     };
     std::vector<Found> found;
-    auto stmt = s.prepare("SELECT j.\"key\", c.rowid, " + columns + " FROM json_each(?) j CROSS JOIN \"" + table + "\" c ON c.\"" + keyColumn +
-                          "\" = j.\"value\"");
-    stmt->bind(1, order.idArray);
-    while (stmt->step()) {
-        const auto at = std::size_t(stmt->int64(0));
-        if (at >= order.places.size()) continue;
-        const std::size_t place = order.places[at];
-        if (place < records.size() && records[place]) found.push_back({place, stmt->int64(1), read(*stmt)});
-    }
-    // Places run 0..n-1: counted into place order, then a record's few rows by rowid.
-    std::vector<std::size_t> starts(records.size() + 1, 0);
-    for (const Found& f : found) ++starts[f.place + 1];
-    for (std::size_t p = 1; p < starts.size(); ++p) starts[p] += starts[p - 1];
-    std::vector<std::size_t> ordered(found.size());
-    {
-        std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-        for (std::size_t k = 0; k < found.size(); ++k) ordered[next[found[k].place]++] = k;
-    }
-    for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
-        const auto first = ordered.begin() + std::ptrdiff_t(starts[p]);
-        const auto last = ordered.begin() + std::ptrdiff_t(starts[p + 1]);
-        if (last - first > 1) std::sort(first, last, [&found](std::size_t a, std::size_t b) { return found[a].rowid < found[b].rowid; });
-        for (auto k = first; k != last; ++k) add(*records[p], std::move(found[*k].row));
-    }
+    eachChildRow(s, columns, table, keyColumn, order, [&](std::size_t place, const sql::Statement& stmt) {
+        if (place < records.size() && records[place]) found.push_back({place, stmt.int64(1), read(stmt)});
+    });
+    const PlaceRanges ranges(found, records.size());
+    for (std::size_t p = 0; p < records.size(); ++p) ranges.forEach(found, p, [&](Found& f) { add(*records[p], std::move(f.row)); });
 }
+
+// The rows of `table` whose `keyColumn` holds one of the ids, each appended to `into` with its
+// place and rowid set and `read(row, stmt)` filling the rest (see eachChildRow), in lookup
+// order: PlaceRanges puts them in order later, off the database thread.
+template <class Row, class Read>
+void childRowsAsFound(sql::Session& s, const std::string& columns, const std::string& table, const std::string& keyColumn, const KeyOrder& order,
+                      std::vector<Row>& into, Read read) {
+    eachChildRow(s, columns, table, keyColumn, order, [&](std::size_t place, const sql::Statement& stmt) {
+        Row& row = into.emplace_back();
+        row.place = place;
+        row.rowid = stmt.int64(1);
+        read(row, stmt);
+    });
+}
+
+// A text as the store holds it (UTF-8), kept in a slice's RawTexts: the database thread copies
+// bytes only, and the texts are made where the slice is used. `size` -1 is none.
+struct RawText {
+    std::uint32_t at = 0;
+    std::int32_t size = -1;
+};
+
+class RawTexts {
+public:
+    RawText add(const sql::Statement& stmt, int column) {
+        if (stmt.isNull(column)) return {};
+        const std::string_view utf8 = stmt.utf8(column);
+        const RawText text{std::uint32_t(bytes_.size()), std::int32_t(utf8.size())};
+        bytes_.append(utf8);
+        return text;
+    }
+    std::optional<std::string_view> view(RawText text) const {
+        if (text.size < 0) return std::nullopt;
+        return std::string_view(bytes_.data() + text.at, std::size_t(text.size));
+    }
+
+private:
+    std::string bytes_;
+};
 
 }  // namespace tovix::slice_reads

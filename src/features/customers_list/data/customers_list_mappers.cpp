@@ -120,49 +120,121 @@ CustomerGroupEntity CustomerGroupRecordMapper::toEntity(const CustomerGroupRecor
     return {record.id, customerTrimmed(record.name), record.groupType == QStringLiteral("tag") ? CustomerGroupType::tag : CustomerGroupType::group};
 }
 
-std::optional<QDateTime> CustomerDateReadings::read(const std::optional<QString>& stored) {
+std::optional<QDateTime> CustomerExportReadings::date(std::optional<std::string_view> stored) {
     if (!stored) return std::nullopt;
-    const auto it = seen_.constFind(*stored);
-    if (it != seen_.constEnd()) return *it;
-    auto reading = parseCustomerDate(stored);
-    seen_.insert(*stored, reading);
+    if (const auto it = dates_.find(*stored); it != dates_.end()) return it->second;
+    auto reading = parseCustomerDate(QString::fromUtf8(stored->data(), qsizetype(stored->size())));
+    dates_.emplace(std::string(*stored), reading);
     return reading;
 }
 
-CustomerListItemEntity CustomerListItemMapper::toListItemEntity(CustomerSnapshot c, CustomerDateReadings* readings) {
-    const auto readDate = [readings](const std::optional<QString>& stored) { return readings ? readings->read(stored) : parseCustomerDate(stored); };
+std::optional<QString> CustomerExportReadings::text(std::optional<std::string_view> stored) {
+    if (!stored) return std::nullopt;
+    return texts_.of(*stored);
+}
+
+QString CustomerExportReadings::trimmed(std::optional<std::string_view> stored) {
+    if (!stored) return {};
+    // A text with nothing to trim comes back shared, not copied.
+    return texts_.of(*stored).trimmed();
+}
+
+namespace {
+
+CustomerGender customerGenderOf(const std::optional<QString>& stored) {
+    const QString gender = stored.value_or(QString());
+    return gender.compare(QLatin1String("MALE"), Qt::CaseInsensitive) == 0     ? CustomerGender::male
+           : gender.compare(QLatin1String("FEMALE"), Qt::CaseInsensitive) == 0 ? CustomerGender::female
+                                                                              : CustomerGender::unspecified;
+}
+
+CustomerLoyaltyCardEntity loyaltyCardOf(std::optional<QString> name, std::optional<QString> code, std::optional<bool> isActive) {
+    return {std::move(name).value_or(QString()), std::move(code).value_or(QString()), isActive.value_or(false)};
+}
+
+}  // namespace
+
+CustomerListItemEntity CustomerListItemMapper::toListItemEntity(const CustomerSnapshot& c) {
     CustomerListItemEntity e;
-    e.id = std::move(c.id).value_or(QString());
-    e.externalId = std::move(c.externalId).value_or(QString());
+    e.id = c.id.value_or(QString());
+    e.externalId = c.externalId.value_or(QString());
     e.firstName = customerTrimmed(c.firstName);
     e.lastName = customerTrimmed(c.lastName);
     e.middleName = customerTrimmed(c.middleName);
-    e.phoneNumbers = std::move(c.phoneNumbers).value_or(QList<QString>{});
+    e.phoneNumbers = c.phoneNumbers.value_or(QList<QString>{});
     if (c.groups) {
         e.groups.reserve(c.groups->size());
-        for (const auto& g : std::as_const(*c.groups)) e.groups.push_back(CustomerGroupRecordMapper::toEntity(g));
+        for (const auto& g : *c.groups) e.groups.push_back(CustomerGroupRecordMapper::toEntity(g));
     }
-    const QString gender = c.gender.value_or(QString());
-    e.gender = gender.compare(QLatin1String("MALE"), Qt::CaseInsensitive) == 0     ? CustomerGender::male
-               : gender.compare(QLatin1String("FEMALE"), Qt::CaseInsensitive) == 0 ? CustomerGender::female
-                                                                                  : CustomerGender::unspecified;
+    e.gender = customerGenderOf(c.gender);
     e.purchaseAmount = c.purchaseAmount.value_or(0);
     e.balance = c.balance.value_or(0);
     e.debtAmount = c.debtAmount.value_or(0);
-    e.firstPurchaseDate = readDate(c.firstPurchaseDate);
-    e.lastPurchaseDate = readDate(c.lastPurchaseDate);
-    e.dateOfBirth = readDate(c.dateOfBirth);
-    e.registeredAt = readDate(c.createdAt);
+    e.firstPurchaseDate = parseCustomerDate(c.firstPurchaseDate);
+    e.lastPurchaseDate = parseCustomerDate(c.lastPurchaseDate);
+    e.dateOfBirth = parseCustomerDate(c.dateOfBirth);
+    e.registeredAt = parseCustomerDate(c.createdAt);
     e.registeredShopName = c.registeredShop ? customerTrimmed(c.registeredShop->name) : QString();
     if (c.cards) {
         e.loyaltyCards.reserve(c.cards->size());
-        for (auto& card : *c.cards) {
-            e.loyaltyCards.push_back({std::move(card.name).value_or(QString()), std::move(card.code).value_or(QString()), card.isActive.value_or(false)});
-        }
+        for (const auto& card : *c.cards) e.loyaltyCards.push_back(loyaltyCardOf(card.name, card.code, card.isActive));
     }
     e.createdOffline = c.createdOffline;
     e.serverConfirmedAtMs = c.serverConfirmedAtMs;
     return e;
+}
+
+QList<CustomerListItemEntity> CustomerListItemMapper::ofExportRows(const CustomerExportRows& rows, CustomerExportReadings& readings) {
+    const std::size_t count = std::size_t(rows.ids.size());
+    std::vector<const CustomerExportRows::Customer*> customerAt(count, nullptr);
+    for (const auto& c : rows.customers) {
+        if (c.place < count) customerAt[c.place] = &c;
+    }
+    const slice_reads::PlaceRanges phones(rows.phones, count);
+    const slice_reads::PlaceRanges cards(rows.cards, count);
+    const slice_reads::PlaceRanges groups(rows.groups, count);
+    const auto view = [&rows](slice_reads::RawText t) { return rows.texts.view(t); };
+    const auto text = [&rows](slice_reads::RawText t) {
+        const auto v = rows.texts.view(t);
+        return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
+    };
+    QList<CustomerListItemEntity> out;
+    out.reserve(qsizetype(rows.customers.size()));
+    for (std::size_t place = 0; place < count; ++place) {
+        const CustomerExportRows::Customer* found = customerAt[place];
+        if (!found) continue;
+        const CustomerExportRows::Customer& c = *found;
+        CustomerListItemEntity& e = out.emplace_back();
+        e.id = rows.ids.at(qsizetype(place));
+        e.externalId = text(c.externalId);
+        e.firstName = readings.trimmed(view(c.firstName));
+        e.lastName = readings.trimmed(view(c.lastName));
+        e.middleName = readings.trimmed(view(c.middleName));
+        if (c.hasPhoneNumbers) {
+            phones.forEach(rows.phones, place, [&](const CustomerExportRows::Phone& p) { e.phoneNumbers.push_back(text(p.number)); });
+        }
+        groups.forEach(rows.groups, place, [&](const CustomerExportRows::Group& g) {
+            e.groups.push_back(CustomerGroupRecordMapper::toEntity(
+                {readings.text(view(g.id)).value_or(QString()), readings.text(view(g.name)), readings.text(view(g.type))}));
+        });
+        e.gender = customerGenderOf(readings.text(view(c.gender)));
+        e.purchaseAmount = c.purchaseAmount.value_or(0);
+        e.balance = c.balance.value_or(0);
+        e.debtAmount = c.debtAmount.value_or(0);
+        e.firstPurchaseDate = readings.date(view(c.firstPurchaseDate));
+        e.lastPurchaseDate = readings.date(view(c.lastPurchaseDate));
+        e.dateOfBirth = readings.date(view(c.dateOfBirth));
+        e.registeredAt = readings.date(view(c.createdAt));
+        if (c.hasRegisteredShop) e.registeredShopName = readings.trimmed(view(c.registeredShopName));
+        if (c.hasCards) {
+            cards.forEach(rows.cards, place, [&](const CustomerExportRows::Card& card) {
+                e.loyaltyCards.push_back(loyaltyCardOf(readings.text(view(card.name)), text(card.code), card.isActive));
+            });
+        }
+        e.createdOffline = c.createdOffline;
+        e.serverConfirmedAtMs = c.serverConfirmedAtMs;
+    }
+    return out;
 }
 
 QList<CustomersListColumnSettingEntity> customersListColumnsOf(const QList<CustomerListColumnTableData>& rows) {

@@ -3,11 +3,17 @@
 // The pure rules between the customers page and the store: the filter as a store query, the
 // stored customer as a table row, the stored column layout, and the date helpers they share.
 
+#include "core/database_sqlite/daos/customer_list_dao.h"
 #include "core/database_sqlite/models/customer_list_query.h"
 #include "core/database_sqlite/tables/customer_list_column_table.h"
 #include "features/customers_list/domain/customers_list_entities.h"
 
 #include <QHash>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace tovix::customers_list {
 
@@ -31,19 +37,30 @@ namespace CustomerGroupRecordMapper {
 CustomerGroupEntity toEntity(const CustomerGroupRecord& record);
 }
 
-// The date readings of one list's customers: a local time costs a zone lookup per reading, and a
-// whole export repeats the same few thousand texts, so each distinct text is read once.
-class CustomerDateReadings {
+// What an export reads again and again, kept across its slices: a local time costs a zone
+// lookup per reading and a whole export repeats the same few thousand date texts, so each
+// distinct text is read once; repeated texts (names, genders, groups, shops) are made once.
+class CustomerExportReadings {
 public:
-    std::optional<QDateTime> read(const std::optional<QString>& stored);
+    std::optional<QDateTime> date(std::optional<std::string_view> stored);
+    std::optional<QString> text(std::optional<std::string_view> stored);
+    // The text trimmed, empty when none.
+    QString trimmed(std::optional<std::string_view> stored);
 
 private:
-    QHash<QString, std::optional<QDateTime>> seen_;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    std::unordered_map<std::string, std::optional<QDateTime>, Hash, std::equal_to<>> dates_;
+    slice_reads::SharedTexts texts_;
 };
 
 namespace CustomerListItemMapper {
-// Taken by value: a slice handed over whole moves its texts instead of sharing them across threads.
-CustomerListItemEntity toListItemEntity(CustomerSnapshot customer, CustomerDateReadings* readings = nullptr);
+CustomerListItemEntity toListItemEntity(const CustomerSnapshot& customer);
+// The rows of an export's slice, customers in the slice's order (places without a stored
+// customer left out), each as toListItemEntity makes it of the same stored customer.
+QList<CustomerListItemEntity> ofExportRows(const CustomerExportRows& rows, CustomerExportReadings& readings);
 }
 
 // Stored rows in their order: unknown names and repeats dropped, missing columns appended visible.

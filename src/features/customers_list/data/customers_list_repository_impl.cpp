@@ -48,26 +48,29 @@ QCoro::Task<QList<CustomerListItemEntity>> CustomersListRepositoryImpl::getAllCu
 QCoro::Task<void> CustomersListRepositoryImpl::getAllCustomersSlices(CustomersListFilterEntity filter, ExportSliceSink onSlice) {
     auto query = CustomersListQueryMapper::toQuery(filter, companyId_(), clock_());
     const std::shared_ptr<CustomerListDao> customers = customers_;
-    const QStringList ids = co_await customers->searchIds(std::move(query));
-    if (ids.isEmpty()) co_return;
+    const CustomerExportKeys keys = co_await customers->searchExportKeys(std::move(query));
+    if (keys.ids.isEmpty()) co_return;
     // Kept across the slices, which are mapped one after another.
-    auto readings = std::make_shared<CustomerDateReadings>();
-    // Only what the sheet shows, a slice at a time; the next slice is read while this one is
-    // mapped (on a pool thread) and handed on.
-    constexpr qsizetype kSlice = 2000;
-    auto read = [customers, &ids](qsizetype at) { return customers->readExportSlice(ids.mid(at, kSlice)); };
-    auto hand = [readings, &onSlice](QList<CustomerSnapshot> slice) -> QCoro::Task<void> {
+    auto readings = std::make_shared<CustomerExportReadings>();
+    // Only what the sheet shows, a slice at a time, as stored: the texts and rows are made on a
+    // pool thread, while the store reads the next slice.
+    constexpr qsizetype kSlice = 500;
+    auto read = [customers, &keys](qsizetype at) {
+        const auto from = keys.rowids.begin() + std::ptrdiff_t(at);
+        const auto to = keys.rowids.begin() + std::ptrdiff_t(std::min(at + kSlice, qsizetype(keys.rowids.size())));
+        return customers->readExportRows(keys.ids.mid(at, kSlice), std::vector<qint64>(from, to));
+    };
+    auto hand = [readings, &onSlice](CustomerExportRows slice) -> QCoro::Task<void> {
         auto mapping = async::runInPool([slice = std::move(slice), readings]() mutable {
-            QList<CustomerListItemEntity> mapped;
-            mapped.reserve(slice.size());
-            for (auto& c : slice) mapped.push_back(CustomerListItemMapper::toListItemEntity(std::move(c), readings.get()));
+            QList<CustomerListItemEntity> mapped = CustomerListItemMapper::ofExportRows(slice, *readings);
+            slice = {};
             return mapped;
         });
         QList<CustomerListItemEntity> mapped = co_await std::move(mapping);
         auto handing = onSlice(std::move(mapped));
         co_await std::move(handing);
     };
-    auto streaming = async::readSlicesAhead<QList<CustomerSnapshot>>(ids.size(), kSlice, std::move(read), std::move(hand));
+    auto streaming = async::readSlicesAhead<CustomerExportRows>(keys.ids.size(), kSlice, std::move(read), std::move(hand));
     co_await std::move(streaming);
 }
 

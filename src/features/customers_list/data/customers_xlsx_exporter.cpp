@@ -106,8 +106,14 @@ public:
         writer->addSheet(QStringLiteral("Customers"));
         writer->appendRow(headerOf(translated_));
     }
-    void append(const QList<CustomerListItemEntity>& customers) override {
-        for (const auto& customer : customers) writer->appendRow(rowOf(customer, translated_, repeated_));
+    QList<QList<XlsxCell>> rowsOf(const QList<CustomerListItemEntity>& customers) override {
+        QList<QList<XlsxCell>> rows;
+        rows.reserve(customers.size());
+        for (const auto& customer : customers) rows.push_back(rowOf(customer, translated_, repeated_));
+        return rows;
+    }
+    void write(QList<QList<XlsxCell>> rows) override {
+        for (const auto& row : std::as_const(rows)) writer->appendRow(row);
     }
 
     const std::shared_ptr<XlsxWriter> writer;
@@ -160,9 +166,17 @@ struct ExportPipeline {
     async::PoolSequence writes;
 };
 
+// The slice's rows made, then queued for writing: the store and the next slice's rows go on
+// while the slice before is still written.
 QCoro::Task<void> writeSlice(std::shared_ptr<ExportPipeline> p, QList<CustomerListItemEntity> slice) {
-    auto adding = p->writes.add([p, slice = std::move(slice)] { p->sheet->append(slice); });
-    co_await std::move(adding);
+    auto making = async::runInPool([p, slice = std::move(slice)]() mutable {
+        auto rows = p->sheet->rowsOf(slice);
+        slice = {};
+        return rows;
+    });
+    auto rows = co_await std::move(making);
+    auto queueing = p->writes.queue([p, rows = std::move(rows)]() mutable { p->sheet->write(std::move(rows)); });
+    co_await std::move(queueing);
 }
 
 }  // namespace

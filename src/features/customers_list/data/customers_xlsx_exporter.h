@@ -13,15 +13,19 @@ namespace tovix::customers_list {
 class CustomersListRepository;
 
 // The sheet an export writes into as the customers come: the header row first, then a row per
-// customer. Appended from one thread at a time.
+// customer. In two steps, so that an export makes the next slice's rows while the last is
+// written: rowsOf() on any thread, one slice at a time in order, then write() of its rows, from
+// one thread at a time.
 class CustomersXlsxSheet {
 public:
     virtual ~CustomersXlsxSheet() = default;
-    virtual void append(const QList<CustomerListItemEntity>& customers) = 0;
+    virtual QList<QList<XlsxCell>> rowsOf(const QList<CustomerListItemEntity>& customers) = 0;
+    virtual void write(QList<QList<XlsxCell>> rows) = 0;
+    void append(const QList<CustomerListItemEntity>& customers) { write(rowsOf(customers)); }
 };
 
-// Reads the customers the filter matches a slice at a time and appends each slice to the sheet on
-// a pool thread while the store reads the next. A failure is thrown once the rows already handed
+// Reads the customers the filter matches a slice at a time; each slice's rows are made and then
+// written on pool threads while the store reads the next and the last is written. A failure is thrown once the rows already handed
 // over are written.
 QCoro::Task<void> writeCustomersExport(std::shared_ptr<CustomersListRepository> repository, CustomersListFilterEntity filter,
                                        std::shared_ptr<CustomersXlsxSheet> sheet);
