@@ -4,29 +4,13 @@
 
 namespace tovix {
 
-QString ProductExportSlice::text(Text t) const {
-    const std::string_view v = utf8(t);
-    return QString::fromUtf8(v.data(), qsizetype(v.size()));
-}
-
-std::optional<QString> ProductExportSlice::textOrNone(Text t) const {
-    if (isNull(t)) return std::nullopt;
-    return text(t);
-}
-
 // Named apart from the other store files these are compiled with.
 namespace product_export {
 namespace {
 
 using Slice = ProductExportSlice;
 
-Slice::Text keptText(Slice& slice, const sql::Statement& stmt, int column) {
-    if (stmt.isNull(column)) return {};
-    const std::string_view v = stmt.utf8(column);
-    Slice::Text t{slice.bytes.size(), std::ptrdiff_t(v.size())};
-    slice.bytes.append(v);
-    return t;
-}
+Slice::Text keptText(Slice& slice, const sql::Statement& stmt, int column) { return slice.texts.add(stmt, column); }
 
 std::optional<double> realOrNone(const sql::Statement& stmt, int column) { return slice_reads::realOrNone(stmt, column); }
 
@@ -36,7 +20,7 @@ int shopOf(Slice& slice, const sql::Statement& stmt, int column) {
     const std::string_view v = null ? std::string_view() : stmt.utf8(column);
     for (std::size_t i = 0; i < slice.shops.size(); ++i) {
         const Slice::Text known = slice.shops[i];
-        if (slice.isNull(known) == null && slice.utf8(known) == v) return int(i);
+        if ((known.size < 0) == null && slice.utf8(known) == v) return int(i);
     }
     slice.shops.push_back(keptText(slice, stmt, column));
     return int(slice.shops.size() - 1);
@@ -59,25 +43,19 @@ Slice readSlice(sql::Session& s, const QStringList& ids) {
     if (ids.isEmpty()) return slice;
     const slice_reads::KeyOrder order = slice_reads::keyOrderOf(ids);
     std::vector<std::optional<Slice::Product>> found(std::size_t(ids.size()));
-    slice.bytes.reserve(std::size_t(ids.size()) * 96);
-    {
-        auto products = s.prepare(
-            "SELECT j.key, p.name, p.sku, p.barcode, p.brand_name, p.measurement_unit_name FROM json_each(?) j "
-            "CROSS JOIN products p ON p.id = j.value");
-        products->bind(1, order.idArray);
-        while (products->step()) {
-            const auto at = std::size_t(products->int64(0));
-            if (at >= order.places.size()) continue;
-            const std::size_t place = order.places[at];
-            Slice::Product& p = found[place].emplace();
-            p.id = qsizetype(place);
-            p.name = keptText(slice, *products, 1);
-            p.sku = keptText(slice, *products, 2);
-            p.barcode = keptText(slice, *products, 3);
-            p.brandName = keptText(slice, *products, 4);
-            p.measurementUnitName = keptText(slice, *products, 5);
-        }
-    }
+    slice.texts.reserve(std::size_t(ids.size()) * 96);
+    slice_reads::eachSliceRow(s,
+                              "SELECT j.key, p.name, p.sku, p.barcode, p.brand_name, p.measurement_unit_name FROM json_each(?) j "
+                              "CROSS JOIN products p ON p.id = j.value",
+                              order, [&](std::size_t place, const sql::Statement& row) {
+                                  Slice::Product& p = found[place].emplace();
+                                  p.id = qsizetype(place);
+                                  p.name = keptText(slice, row, 1);
+                                  p.sku = keptText(slice, row, 2);
+                                  p.barcode = keptText(slice, row, 3);
+                                  p.brandName = keptText(slice, row, 4);
+                                  p.measurementUnitName = keptText(slice, row, 5);
+                              });
     slice.stocks.reserve(found.size() * 3);
     slice.prices.reserve(found.size() * 3);
     slice_reads::childRowsInStoredOrder(

@@ -5,6 +5,8 @@
 // database thread only copies the stored bytes and numbers into a few flat arrays; the texts are
 // made by whoever turns the slice into records, off that thread.
 
+#include "core/database_sqlite/daos/slice_reads.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,16 +17,9 @@
 
 namespace tovix {
 
-namespace sql {
-class Session;
-}
-
 struct ProductExportSlice {
-    // A stored text: its UTF-8 bytes in `bytes`, or NULL.
-    struct Text {
-        std::size_t at = 0;
-        std::ptrdiff_t size = -1;  // -1: NULL
-    };
+    // A stored text: its UTF-8 bytes in `texts`, or NULL.
+    using Text = slice_reads::RawText;
     struct Stock {
         int shop = -1;  // into `shops`
         std::optional<double> totalMeasurementValue;
@@ -66,12 +61,9 @@ struct ProductExportSlice {
     std::vector<Text> categoryNames;
     std::vector<Text> supplierNames;
     std::vector<Text> shops;  // the distinct shop ids the child rows name, NULL included
-    std::string bytes;
+    slice_reads::RawTexts texts;
 
-    std::string_view utf8(Text t) const { return t.size < 0 ? std::string_view() : std::string_view(bytes).substr(t.at, std::size_t(t.size)); }
-    bool isNull(Text t) const { return t.size < 0; }
-    QString text(Text t) const;  // NULL gives the empty text
-    std::optional<QString> textOrNone(Text t) const;
+    std::string_view utf8(Text t) const { return texts.view(t).value_or(std::string_view()); }
 };
 
 struct ProductExportRows {

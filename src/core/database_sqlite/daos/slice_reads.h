@@ -220,6 +220,7 @@ struct RawText {
 
 class RawTexts {
 public:
+    void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
     RawText add(const sql::Statement& stmt, int column) {
         if (stmt.isNull(column)) return {};
         const std::string_view utf8 = stmt.utf8(column);
@@ -230,6 +231,15 @@ public:
     std::optional<std::string_view> view(RawText text) const {
         if (text.size < 0) return std::nullopt;
         return std::string_view(bytes_.data() + text.at, std::size_t(text.size));
+    }
+    // The text made from the bytes; none gives the empty text.
+    QString text(RawText text) const {
+        const auto v = view(text);
+        return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
+    }
+    std::optional<QString> textOrNone(RawText text) const {
+        if (text.size < 0) return std::nullopt;
+        return this->text(text);
     }
 
 private:

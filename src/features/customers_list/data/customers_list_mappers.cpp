@@ -194,10 +194,7 @@ QList<CustomerListItemEntity> CustomerListItemMapper::ofExportRows(const Custome
     const slice_reads::PlaceRanges cards(rows.cards, count);
     const slice_reads::PlaceRanges groups(rows.groups, count);
     const auto view = [&rows](slice_reads::RawText t) { return rows.texts.view(t); };
-    const auto text = [&rows](slice_reads::RawText t) {
-        const auto v = rows.texts.view(t);
-        return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
-    };
+    const auto text = [&rows](slice_reads::RawText t) { return rows.texts.text(t); };
     QList<CustomerListItemEntity> out;
     out.reserve(qsizetype(rows.customers.size()));
     for (std::size_t place = 0; place < count; ++place) {

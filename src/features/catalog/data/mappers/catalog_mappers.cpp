@@ -26,7 +26,7 @@ fam1::CatalogProductShopPriceEntity catalogShopPriceOf(const ProductSnapshot& s,
 // The names joined with "," (a missing one as the empty text), made from the stored bytes at once.
 QString joinedNames(const ProductExportSlice& slice, const std::vector<ProductExportSlice::Text>& names, ProductExportSlice::Range range) {
     if (range.count == 0) return {};
-    if (range.count == 1) return slice.text(names[range.first]);
+    if (range.count == 1) return slice.texts.text(names[range.first]);
     std::string joined;
     for (std::size_t i = range.first; i < range.first + range.count; ++i) {
         if (i > range.first) joined += ',';
@@ -150,13 +150,13 @@ CatalogExportProductEntity CatalogExportProductMapper::toCatalogExportProductEnt
                                                                                    const QList<std::optional<QString>>& shopIds) {
     CatalogExportProductEntity e;
     e.productId = slice.ids.at(r.id);
-    e.name = slice.text(r.name);
-    e.barcode = slice.textOrNone(r.barcode);
+    e.name = slice.texts.text(r.name);
+    e.barcode = slice.texts.textOrNone(r.barcode);
     e.categoryNames = joinedNames(slice, slice.categoryNames, r.categoryNames);
     e.supplierNames = joinedNames(slice, slice.supplierNames, r.supplierNames);
-    e.brand = slice.textOrNone(r.brandName);
-    e.article = slice.textOrNone(r.sku);
-    e.unitName = slice.textOrNone(r.measurementUnitName);
+    e.brand = slice.texts.textOrNone(r.brandName);
+    e.article = slice.texts.textOrNone(r.sku);
+    e.unitName = slice.texts.textOrNone(r.measurementUnitName);
     e.measurements.reserve(qsizetype(r.stocks.count));
     for (std::size_t i = r.stocks.first; i < r.stocks.first + r.stocks.count; ++i) {
         const auto& st = slice.stocks[i];
@@ -187,7 +187,7 @@ CatalogExportProductEntity CatalogExportProductMapper::toCatalogExportProductEnt
 QList<CatalogExportProductEntity> CatalogExportProductMapper::toCatalogExportProductEntities(const ProductExportSlice& slice) {
     QList<std::optional<QString>> shopIds;
     shopIds.reserve(qsizetype(slice.shops.size()));
-    for (const auto& shop : slice.shops) shopIds.push_back(slice.textOrNone(shop));
+    for (const auto& shop : slice.shops) shopIds.push_back(slice.texts.textOrNone(shop));
     QList<CatalogExportProductEntity> out;
     out.reserve(qsizetype(slice.products.size()));
     for (const auto& p : slice.products) out.push_back(toCatalogExportProductEntity(slice, p, shopIds));
