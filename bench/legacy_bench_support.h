@@ -110,6 +110,19 @@ struct StoreReadTimes {
     PagedReadTimes scan;
 };
 
+// The sums of several runs' StoreReadTimes.
+struct StoreReadTotals {
+    double read = 0, readCpu = 0, drop = 0, reused = 0, reusedCpu = 0, scanCpu = 0;
+    void add(const StoreReadTimes& r) {
+        read += r.fresh.readMs;
+        readCpu += r.fresh.readCpuMs;
+        drop += r.fresh.dropMs;
+        reused += r.reused.readMs;
+        reusedCpu += r.reused.readCpuMs;
+        scanCpu += r.scan.readCpuMs;
+    }
+};
+
 template <class Object, class Collection, class Store, class Schema>
 StoreReadTimes timeStoreReads(const Collection& collection, Store& store, const Schema& schema, int total, int page) {
     StoreReadTimes out;

@@ -74,8 +74,9 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     QList<lg::IsarProduct> products;
     products.reserve(kProducts);
     for (int i = 0; i < kProducts; ++i) products << legacyBenchProduct(i);
-    double storeWrite = 0, storeRead = 0, reusedRead = 0, unsentRead = 0, bareWrite = 0, bareRead = 0;
-    double storeReadCpu = 0, reusedReadCpu = 0, unsentReadCpu = 0, bareReadCpu = 0, pageDrop = 0, scanCpu = 0;
+    double storeWrite = 0, unsentRead = 0, bareWrite = 0, bareRead = 0;
+    double unsentReadCpu = 0, bareReadCpu = 0;
+    legacy_bench::StoreReadTotals totals;
     for (auto _ : state) {
         QTemporaryDir dir;
         std::vector<std::pair<std::int64_t, QByteArray>> blobs;
@@ -89,14 +90,9 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
             storeWrite += legacy_bench::msSince(t);
             const auto reads =
                 legacy_bench::timeStoreReads<lg::IsarProduct>(collection, *store, lg::schemaOf<lg::IsarProduct>(), kProducts, kProductPage);
-            storeRead += reads.fresh.readMs;
-            storeReadCpu += reads.fresh.readCpuMs;
-            pageDrop += reads.fresh.dropMs;
+            totals.add(reads);
             if (reads.fresh.objects != kProducts) state.SkipWithError("products missing");
-            reusedRead += reads.reused.readMs;
-            reusedReadCpu += reads.reused.readCpuMs;
             if (reads.reused.objects != kProducts) state.SkipWithError("products missing from the reused pages");
-            scanCpu += reads.scan.readCpuMs;
 
             t = std::chrono::steady_clock::now();
             const double cpu = legacy_bench::cpuMsNow();
@@ -118,24 +114,24 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     }
     const double per1000 = double(state.iterations()) * kProducts / 1000.0;
     state.counters["store_write_ms_per_1000"] = storeWrite / per1000;
-    state.counters["store_read_ms_per_1000"] = storeRead / per1000;
+    state.counters["store_read_ms_per_1000"] = totals.read / per1000;
     state.counters["unsent_filter_ms_per_1000"] = unsentRead / per1000;
     state.counters["bare_write_ms_per_1000"] = bareWrite / per1000;
     state.counters["bare_read_ms_per_1000"] = bareRead / per1000;
-    state.counters["read_ratio"] = storeRead / bareRead;
-    state.counters["store_reused_read_ms_per_1000"] = reusedRead / per1000;
-    state.counters["reused_read_ratio"] = reusedRead / bareRead;
-    state.counters["page_drop_ms_per_1000"] = pageDrop / per1000;
-    state.counters["read_ratio_with_drop"] = (storeRead + pageDrop) / bareRead;
+    state.counters["read_ratio"] = totals.read / bareRead;
+    state.counters["store_reused_read_ms_per_1000"] = totals.reused / per1000;
+    state.counters["reused_read_ratio"] = totals.reused / bareRead;
+    state.counters["page_drop_ms_per_1000"] = totals.drop / per1000;
+    state.counters["read_ratio_with_drop"] = (totals.read + totals.drop) / bareRead;
     // The same in processor time, steady when other work shares the machine.
-    state.counters["store_read_cpu_ms_per_1000"] = storeReadCpu / per1000;
+    state.counters["store_read_cpu_ms_per_1000"] = totals.readCpu / per1000;
     state.counters["unsent_filter_cpu_ms_per_1000"] = unsentReadCpu / per1000;
     state.counters["bare_read_cpu_ms_per_1000"] = bareReadCpu / per1000;
-    state.counters["read_ratio_cpu"] = storeReadCpu / bareReadCpu;
-    state.counters["store_reused_read_cpu_ms_per_1000"] = reusedReadCpu / per1000;
-    state.counters["reused_read_ratio_cpu"] = reusedReadCpu / bareReadCpu;
-    state.counters["store_scan_cpu_ms_per_1000"] = scanCpu / per1000;
-    state.counters["scan_ratio_cpu"] = scanCpu / bareReadCpu;
+    state.counters["read_ratio_cpu"] = totals.readCpu / bareReadCpu;
+    state.counters["store_reused_read_cpu_ms_per_1000"] = totals.reusedCpu / per1000;
+    state.counters["reused_read_ratio_cpu"] = totals.reusedCpu / bareReadCpu;
+    state.counters["store_scan_cpu_ms_per_1000"] = totals.scanCpu / per1000;
+    state.counters["scan_ratio_cpu"] = totals.scanCpu / bareReadCpu;
     state.counters["unsent_ratio"] = unsentRead / bareRead;
     state.counters["write_ratio"] = storeWrite / bareWrite;
 }

@@ -87,9 +87,9 @@ lg::IsarOrder legacyBenchOrder(int n) {
 void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     QList<lg::IsarOrder> orders;
     for (int i = 0; i < kOrders; ++i) orders << legacyBenchOrder(i);
-    double storeWrite = 0, storeRead = 0, bareWrite = 0, bareRead = 0;
-    double storeWriteCpu = 0, storeReadCpu = 0, bareWriteCpu = 0, bareReadCpu = 0, pageDrop = 0;
-    double reusedRead = 0, reusedReadCpu = 0, scanCpu = 0;
+    double storeWrite = 0, bareWrite = 0, bareRead = 0;
+    double storeWriteCpu = 0, bareWriteCpu = 0, bareReadCpu = 0;
+    legacy_bench::StoreReadTotals totals;
     for (auto _ : state) {
         QTemporaryDir dir;
         std::vector<std::pair<std::int64_t, QByteArray>> blobs;
@@ -103,14 +103,9 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
             storeWrite += legacy_bench::msSince(t);
             storeWriteCpu += legacy_bench::cpuMsNow() - cpu;
             const auto reads = legacy_bench::timeStoreReads<lg::IsarOrder>(collection, *store, lg::schemaOf<lg::IsarOrder>(), kOrders, kPage);
-            storeRead += reads.fresh.readMs;
-            storeReadCpu += reads.fresh.readCpuMs;
-            pageDrop += reads.fresh.dropMs;
+            totals.add(reads);
             if (reads.fresh.objects != kOrders) state.SkipWithError("orders missing");
-            reusedRead += reads.reused.readMs;
-            reusedReadCpu += reads.reused.readCpuMs;
             if (reads.reused.objects != kOrders) state.SkipWithError("orders missing from the reused pages");
-            scanCpu += reads.scan.readCpuMs;
             store->forEach(lg::schemaOf<lg::IsarOrder>(), 0, -1, [&](std::int64_t id, std::span<const std::uint8_t> b) {
                 blobs.emplace_back(id, QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
             });
@@ -126,20 +121,20 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     }
     const double n = double(state.iterations());
     state.counters["store_write_ms"] = storeWrite / n;
-    state.counters["store_read_ms"] = storeRead / n;
+    state.counters["store_read_ms"] = totals.read / n;
     state.counters["bare_write_ms"] = bareWrite / n;
     state.counters["bare_read_ms"] = bareRead / n;
     state.counters["write_ratio"] = storeWrite / bareWrite;
-    state.counters["read_ratio"] = storeRead / bareRead;
-    state.counters["store_reused_read_ms"] = reusedRead / n;
-    state.counters["reused_read_ratio"] = reusedRead / bareRead;
-    state.counters["page_drop_ms"] = pageDrop / n;
-    state.counters["read_ratio_with_drop"] = (storeRead + pageDrop) / bareRead;
+    state.counters["read_ratio"] = totals.read / bareRead;
+    state.counters["store_reused_read_ms"] = totals.reused / n;
+    state.counters["reused_read_ratio"] = totals.reused / bareRead;
+    state.counters["page_drop_ms"] = totals.drop / n;
+    state.counters["read_ratio_with_drop"] = (totals.read + totals.drop) / bareRead;
     // The same in processor time, steady when other work shares the machine.
     state.counters["write_ratio_cpu"] = storeWriteCpu / bareWriteCpu;
-    state.counters["read_ratio_cpu"] = storeReadCpu / bareReadCpu;
-    state.counters["reused_read_ratio_cpu"] = reusedReadCpu / bareReadCpu;
-    state.counters["scan_ratio_cpu"] = scanCpu / bareReadCpu;
+    state.counters["read_ratio_cpu"] = totals.readCpu / bareReadCpu;
+    state.counters["reused_read_ratio_cpu"] = totals.reusedCpu / bareReadCpu;
+    state.counters["scan_ratio_cpu"] = totals.scanCpu / bareReadCpu;
 }
 BENCHMARK(BM_LegacyStoreOrdersAgainstBareBlobs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
