@@ -146,16 +146,14 @@ struct RecentValues {
     static_assert(MaxBytes < 0xFF);
     struct Slot {
         std::uint8_t length = 0xFF;  // empty
-        // The mark of the last value that missed here and was not taken in (0 for none).
-        std::uint32_t missed = 0;
         std::uint8_t bytes[MaxBytes];
         V value;
     };
     Slot slots[Slots];
 
     // The slot for these bytes (at most MaxBytes): whole words mixed with the length; a clash
-    // only costs a fresh decode. mark tells the bytes apart from others of the slot for keep().
-    TOVIX_LEGACY_HOT Slot& slotFor(const std::uint8_t* p, std::size_t n, std::uint32_t& mark) {
+    // only costs a fresh decode.
+    TOVIX_LEGACY_HOT Slot& slotFor(const std::uint8_t* p, std::size_t n) {
         std::uint64_t h = n * 0x9E3779B97F4A7C15ULL;
         if (n < 8) {
             h = (h ^ shortWord(p, n)) * 0xC2B2AE3D27D4EB4FULL;
@@ -167,7 +165,6 @@ struct RecentValues {
         // its last byte must not land in the same slot.
         h ^= h >> 29;
         h *= 0x165667B19E3779F9ULL;
-        mark = std::uint32_t(h) | 1;
         return slots[std::size_t(h >> 48) % Slots];
     }
 
@@ -197,15 +194,7 @@ struct RecentValues {
         return p[0] | (std::uint64_t(p[n / 2]) << 8) | (std::uint64_t(p[n - 1]) << 16);
     }
 
-    // Takes the value in where it may: a slot that holds a value gives it up only to one that
-    // missed here twice in a row, so a value read once (an order's own id, a line's mark) does
-    // not push out one that repeats, nor let go of it (its header long out of cache) for nothing.
-    static void keep(Slot& slot, const std::uint8_t* p, std::size_t n, const V& value, std::uint32_t mark) {
-        if (slot.length != 0xFF && slot.missed != mark) {
-            slot.missed = mark;
-            return;
-        }
-        slot.missed = 0;
+    static void keep(Slot& slot, const std::uint8_t* p, std::size_t n, const V& value) {
         slot.length = std::uint8_t(n);
         std::memcpy(slot.bytes, p, n);
         slot.value = value;
@@ -236,23 +225,21 @@ TOVIX_LEGACY_HOT void sharedTextInto(Field& out, const std::uint8_t* p, std::siz
         out.emplace(decodeUtf8({p, n}));
         return;
     }
-    std::uint32_t mark;
-    RecentTexts::Slot& slot = recentTexts().slotFor(p, n, mark);
+    RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
     if (RecentTexts::holds(slot, p, n)) {
         out.emplace(slot.value);
         return;
     }
-    RecentTexts::keep(slot, p, n, out.emplace(decodeUtf8({p, n})), mark);
+    RecentTexts::keep(slot, p, n, out.emplace(decodeUtf8({p, n})));
 }
 
 TOVIX_LEGACY_HOT QString sharedText(const std::uint8_t* p, std::size_t n) {
     if (n == 0) return QString(QLatin1String(""));
     if (n > RecentTexts::kMaxBytes) return decodeUtf8({p, n});
-    std::uint32_t mark;
-    RecentTexts::Slot& slot = recentTexts().slotFor(p, n, mark);
+    RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
     if (RecentTexts::holds(slot, p, n)) return slot.value;
     QString text = decodeUtf8({p, n});
-    RecentTexts::keep(slot, p, n, text, mark);
+    RecentTexts::keep(slot, p, n, text);
     return text;
 }
 
@@ -289,8 +276,7 @@ TOVIX_LEGACY_HOT bool refillText(QString& text, const std::uint8_t* p, std::size
 // and the next read over the field can rewrite it in place.
 TOVIX_LEGACY_HOT void refillTextAnew(QString& text, const std::uint8_t* p, std::size_t n) {
     if (n != 0 && n <= RecentTexts::kMaxBytes) {
-        std::uint32_t mark;
-        RecentTexts::Slot& slot = recentTexts().slotFor(p, n, mark);
+        RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
         if (RecentTexts::holds(slot, p, n)) {
             if (!text.isSharedWith(slot.value)) text = slot.value;
             return;
@@ -400,9 +386,8 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
     const std::uint8_t* block = bytes_.data() + (list->entries - 3);
     const std::size_t blockSize = content - (list->entries - 3);
     RecentTextLists::Slot* recent = nullptr;
-    std::uint32_t mark = 0;
     if (blockSize <= RecentTextLists::kMaxBytes) {
-        recent = &recentTextLists().slotFor(block, blockSize, mark);
+        recent = &recentTextLists().slotFor(block, blockSize);
         if (RecentTextLists::holds(*recent, block, blockSize)) {
             if (!out || !out->isSharedWith(recent->value)) out = recent->value;
             return;
@@ -421,7 +406,7 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
         texts.emplaceBack(sharedText(bytes_.data() + content, length));
         content += length;
     }
-    if (recent) RecentTextLists::keep(*recent, block, blockSize, texts, mark);
+    if (recent) RecentTextLists::keep(*recent, block, blockSize, texts);
 }
 
 template <class Field>
