@@ -215,7 +215,8 @@ RecentTextLists& recentTextLists() {
 }
 
 // The same made in place in a field: no text is moved or dropped on the way.
-TOVIX_LEGACY_HOT void sharedTextInto(std::optional<QString>& out, const std::uint8_t* p, std::size_t n) {
+template <class Field>
+TOVIX_LEGACY_HOT void sharedTextInto(Field& out, const std::uint8_t* p, std::size_t n) {
     if (n == 0) {
         out.emplace(QLatin1String(""));
         return;
@@ -357,11 +358,14 @@ std::optional<QString> LegacyRecordReader::readString(std::uint32_t slot) const 
     return decodeUtf8Shared(*raw);
 }
 
-void LegacyRecordReader::readStringInto(std::optional<QString>& out, std::uint32_t slot) const {
+template <class Field>
+void LegacyRecordReader::readStringInto(Field& out, std::uint32_t slot) const {
     std::span<const std::uint8_t> text;
     if (!textAt(slot, text)) return out.reset();
     sharedTextInto(out, text.data(), text.size());
 }
+template void LegacyRecordReader::readStringInto(std::optional<QString>&, std::uint32_t) const;
+template void LegacyRecordReader::readStringInto(Maybe<QString>&, std::uint32_t) const;
 
 std::optional<QList<QString>> LegacyRecordReader::readStringList(std::uint32_t slot) const {
     std::optional<QList<QString>> out;
@@ -405,13 +409,16 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
     if (recent) RecentTextLists::keep(*recent, block, blockSize, texts);
 }
 
-void LegacyRecordReader::refillTextSlow(std::optional<QString>& out, std::span<const std::uint8_t> text) {
+template <class Field>
+void LegacyRecordReader::refillTextSlow(Field& out, std::span<const std::uint8_t> text) {
     // A field that held nothing (a fresh object's) reads as a fresh read does, sharing and
     // keeping the recent texts.
     if (!out) return sharedTextInto(out, text.data(), text.size());
     if (refillText(*out, text.data(), text.size())) return;
     refillTextAnew(*out, text.data(), text.size());
 }
+template void LegacyRecordReader::refillTextSlow(std::optional<QString>&, std::span<const std::uint8_t>);
+template void LegacyRecordReader::refillTextSlow(Maybe<QString>&, std::span<const std::uint8_t>);
 
 void LegacyRecordReader::refillStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const {
     if (!out) return readStringListInto(out, slot);

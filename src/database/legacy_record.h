@@ -6,6 +6,8 @@
 // on a view of the stored bytes and checks every access, so a damaged record fails with a
 // format error instead of reading outside it.
 
+#include "core/value/maybe.h"
+
 #include <QList>
 #include <QString>
 
@@ -261,8 +263,10 @@ public:
         return v;
     }
     std::optional<QString> readString(std::uint32_t slot) const;
-    // The same into a field: no text is made for a null one.
-    void readStringInto(std::optional<QString>& out, std::uint32_t slot) const;
+    // The same into a field (std::optional<QString> or Maybe<QString>): no text is made for a
+    // null one.
+    template <class Field>
+    void readStringInto(Field& out, std::uint32_t slot) const;
     // The stored UTF-8 bytes of a text slot, unchecked; nullopt for null.
     template <bool Known = false>
     TOVIX_LEGACY_HOT std::optional<std::span<const std::uint8_t>> readStringBytes(std::uint32_t slot) const {
@@ -276,8 +280,8 @@ public:
     // The same into a field that holds an earlier read: a text equal to the stored one is kept,
     // one that nothing else holds is rewritten in its own storage. The field ends as the read
     // into a fresh one leaves it, and damage fails exactly as that read fails.
-    template <bool Known = false>
-    TOVIX_LEGACY_HOT void refillStringInto(std::optional<QString>& out, std::uint32_t slot) const {
+    template <bool Known = false, class Field>
+    TOVIX_LEGACY_HOT void refillStringInto(Field& out, std::uint32_t slot) const {
         std::span<const std::uint8_t> text;
         if (!textAt<Known>(slot, text)) return out.reset();
         if (out && holdsAscii(*out, text)) return;
@@ -354,7 +358,8 @@ private:
         if (bytes.empty()) return !text.isNull();
         return sameAscii(reinterpret_cast<const char16_t*>(text.constData()), bytes.data(), bytes.size());
     }
-    static void refillTextSlow(std::optional<QString>& out, std::span<const std::uint8_t> text);
+    template <class Field>
+    static void refillTextSlow(Field& out, std::span<const std::uint8_t> text);
     [[noreturn]] static void failOutside();
     [[noreturn]] static void failTooDeep();
     [[noreturn]] static void failShort();
@@ -426,6 +431,7 @@ private:
 std::int64_t fastHash(const QString& text);
 // The key of a record keyed by a text that may be absent: absent hashes as the empty text.
 inline std::int64_t textKey(const std::optional<QString>& text) { return fastHash(text ? *text : QString()); }
+inline std::int64_t textKey(const Maybe<QString>& text) { return fastHash(*text); }
 
 // XXH3 64-bit (seed 0) of the UTF-8 name as a signed value: the id of a schema or an index.
 std::int64_t schemaIdOf(std::string_view name);

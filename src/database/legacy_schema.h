@@ -170,6 +170,11 @@ struct HasSchema<T, std::void_t<decltype(tovixLegacySchema(static_cast<const T*>
 
 template <class T> struct Unwrap { using type = T; static constexpr bool optional = false; };
 template <class T> struct Unwrap<std::optional<T>> { using type = T; static constexpr bool optional = true; };
+template <class T> struct Unwrap<Maybe<T>> { using type = T; static constexpr bool optional = true; };
+template <class T> struct Unwrap<MaybeBoxed<T>> { using type = T; static constexpr bool optional = true; };
+template <class T> struct AsStdOptional { using type = void; };
+template <class T> struct AsStdOptional<Maybe<T>> { using type = std::optional<T>; };
+template <class T> struct AsStdOptional<MaybeBoxed<T>> { using type = std::optional<T>; };
 template <class T> struct ListOf { static constexpr bool value = false; };
 template <class T> struct ListOf<QList<T>> { static constexpr bool value = true; using element = T; };
 
@@ -246,8 +251,9 @@ struct WrittenAbsent<T, P, std::void_t<decltype(tovixLegacyWriteAbsent(static_ca
 
 // A scalar field that already holds the value, to the bit, is left unwritten: a page read over
 // the objects of the page before then leaves their unchanged cache lines clean.
-template <class S, class R>
-TOVIX_LEGACY_HOT void keepOrSet(std::optional<S>& field, std::optional<R> read) {
+template <class Field, class R>
+TOVIX_LEGACY_HOT void keepOrSet(Field& field, std::optional<R> read) {
+    using S = typename Field::value_type;
     static_assert(sizeof(S) == sizeof(R));
     using Bits = std::conditional_t<sizeof(S) == 1, std::uint8_t, std::uint64_t>;
     if (field.has_value() == read.has_value() && (!read || std::bit_cast<Bits>(*field) == std::bit_cast<Bits>(*read))) return;
@@ -258,6 +264,10 @@ template <class V>
 TOVIX_LEGACY_HOT const V* presentOf(const V& v) { return &v; }
 template <class V>
 TOVIX_LEGACY_HOT const V* presentOf(const std::optional<V>& v) { return v ? &*v : nullptr; }
+template <class V>
+TOVIX_LEGACY_HOT const V* presentOf(const Maybe<V>& v) { return v ? &*v : nullptr; }
+template <class V>
+TOVIX_LEGACY_HOT const V* presentOf(const MaybeBoxed<V>& v) { return v ? &*v : nullptr; }
 
 }  // namespace schema_detail
 
@@ -338,7 +348,9 @@ struct FieldOps {
         }
     }
 
-    TOVIX_LEGACY_HOT static void readInto(std::optional<V>& out, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
+    // out: the field (an optional of V of either kind) or, for a plain field, a std::optional.
+    template <class Out>
+    TOVIX_LEGACY_HOT static void readInto(Out& out, const LegacyRecordReader& r, std::uint32_t slot, const OffsetsMap& map) {
         if constexpr (type == StoredType::Bool) out = r.readBool(slot);
         else if constexpr (type == StoredType::Long) out = r.readLong(slot);
         else if constexpr (type == StoredType::Double) out = r.readDouble(slot);
@@ -584,9 +596,9 @@ void schema_detail::readObjectInto(void* object, const LegacyRecordReader& reade
     deserializeInto(*static_cast<T*>(object), reader, table, map);
 }
 
-// One property as the caller's type R (the field's own type): exactly what deserialize puts in
-// that field. An id the type does not have fails with "Unknown property with id N"; a type R
-// other than the field's is a type error.
+// One property as the caller's type R (the field's own type, or std::optional of its value for a
+// Maybe field): exactly what deserialize puts in that field. An id the type does not have fails
+// with "Unknown property with id N"; a type R other than the field's is a type error.
 template <class R, class T>
 R deserializeProp(const LegacyRecordReader& reader, int id, std::uint32_t slot, const OffsetsMap& map) {
     const auto& properties = schemaOf<T>().properties;
@@ -598,8 +610,8 @@ R deserializeProp(const LegacyRecordReader& reader, int id, std::uint32_t slot, 
     boost::mp11::mp_for_each<schema_detail::MembersOf<T>>([&](auto D) {
         using Desc = decltype(D);
         using F = std::remove_cvref_t<decltype(object.*Desc::pointer)>;
-        if constexpr (std::is_same_v<F, R>) {
-            if (std::string_view(Desc::name) == p.name) out = std::move(object.*Desc::pointer);
+        if constexpr (std::is_same_v<F, R> || std::is_same_v<typename schema_detail::AsStdOptional<F>::type, R>) {
+            if (std::string_view(Desc::name) == p.name) out.emplace(std::move(object.*Desc::pointer));
         }
     });
     if (!out) throw LegacyStoreError("Property " + std::string(p.name) + " is not of the requested type");

@@ -12,47 +12,47 @@
 namespace tovix::legacy {
 
 struct EposInfo {
-    std::optional<QString> qrCodeUrl;
-    std::optional<QString> fiscalSign;
-    std::optional<QString> terminalId;
-    std::optional<QString> receiptSeq;
-    std::optional<QString> dateTime;
+    Maybe<QString> qrCodeUrl;
+    Maybe<QString> fiscalSign;
+    Maybe<QString> terminalId;
+    Maybe<QString> receiptSeq;
+    Maybe<QString> dateTime;
     bool operator==(const EposInfo&) const = default;
 };
 TOVIX_LEGACY_VALUE(EposInfo, qrCodeUrl, fiscalSign, terminalId, receiptSeq, dateTime)
 
 struct CreatedBy {
-    std::optional<QString> id;
-    std::optional<QString> name;
-    std::optional<QString> firstName;
-    std::optional<QString> lastName;
+    Maybe<QString> id;
+    Maybe<QString> name;
+    Maybe<QString> firstName;
+    Maybe<QString> lastName;
     bool operator==(const CreatedBy&) const = default;
 };
 TOVIX_LEGACY_VALUE(CreatedBy, id, name, firstName, lastName)
 
 struct Debt {
-    std::optional<QString> id;
-    std::optional<QString> orderId;
-    std::optional<QString> orderNumber;
-    std::optional<QString> externalId;
-    std::optional<double> amount;
-    std::optional<QString> comment;
-    std::optional<QString> repaymentDate;
+    Maybe<QString> id;
+    Maybe<QString> orderId;
+    Maybe<QString> orderNumber;
+    Maybe<QString> externalId;
+    Maybe<double> amount;
+    Maybe<QString> comment;
+    Maybe<QString> repaymentDate;
     std::optional<CreatedBy> createdBy;
-    std::optional<QString> createdAt;
-    std::optional<QString> status;
-    std::optional<double> paidAmount;
-    std::optional<QString> updatedAt;
-    std::optional<QString> createdAtTz;
-    std::optional<QString> repaymentAtTz;
+    Maybe<QString> createdAt;
+    Maybe<QString> status;
+    Maybe<double> paidAmount;
+    Maybe<QString> updatedAt;
+    Maybe<QString> createdAtTz;
+    Maybe<QString> repaymentAtTz;
     bool operator==(const Debt&) const = default;
 };
 TOVIX_LEGACY_VALUE(Debt, id, orderId, orderNumber, externalId, amount, comment, repaymentDate, createdBy, createdAt, status,
                    paidAmount, updatedAt, createdAtTz, repaymentAtTz)
 
 struct IsarDebtPayment {
-    std::optional<QString> id;
-    std::optional<double> amount;
+    Maybe<QString> id;
+    Maybe<double> amount;
     bool operator==(const IsarDebtPayment&) const = default;
 };
 TOVIX_LEGACY_VALUE(IsarDebtPayment, id, amount)
@@ -72,11 +72,11 @@ TOVIX_LEGACY_VALUE(SkipFieldsValidation, measurementValue, price, archive, selle
                    deletedCompanyPaymentType, finishedDraft)
 
 struct OrderPayment {
-    std::optional<QString> id;
-    std::optional<QString> companyPaymentTypeId;
+    Maybe<QString> id;
+    Maybe<QString> companyPaymentTypeId;
     std::optional<CompanyPaymentType> companyPaymentType;
-    std::optional<double> paidAmount;
-    std::optional<double> returnedAmount;
+    Maybe<double> paidAmount;
+    Maybe<double> returnedAmount;
     std::optional<qint64> giftCardId;
     std::optional<bool> isCertificate;
     std::optional<bool> isVoucher;
@@ -86,64 +86,64 @@ TOVIX_LEGACY_VALUE(OrderPayment, id, companyPaymentTypeId, companyPaymentType, p
                    isCertificate, isVoucher)
 
 struct MarkingCodeInfo {
-    std::optional<QString> markingCode;
-    std::optional<QString> returnedByOrderId;
+    Maybe<QString> markingCode;
+    Maybe<QString> returnedByOrderId;
     bool operator==(const MarkingCodeInfo&) const = default;
 };
 TOVIX_LEGACY_VALUE(MarkingCodeInfo, markingCode, returnedByOrderId)
 
 struct Seller {
-    std::optional<QString> name;
-    std::optional<QString> firstName;
-    std::optional<QString> lastName;
-    std::optional<QString> phoneNumber;
+    Maybe<QString> name;
+    Maybe<QString> firstName;
+    Maybe<QString> lastName;
+    Maybe<QString> phoneNumber;
     std::optional<QList<QString>> roles;
     bool operator==(const Seller&) const = default;
 };
 TOVIX_LEGACY_VALUE(Seller, name, firstName, lastName, phoneNumber, roles)
 
 struct Sellers {
-    std::optional<QString> id;
-    std::optional<QString> sellerId;
+    Maybe<QString> id;
+    Maybe<QString> sellerId;
     std::optional<Seller> seller;
     bool operator==(const Sellers&) const = default;
 };
 TOVIX_LEGACY_VALUE(Sellers, id, sellerId, seller)
 
 struct User {
-    std::optional<QString> id;
-    std::optional<QString> name;
-    std::optional<QString> firstName;
-    std::optional<QString> lastName;
-    std::optional<QString> phoneNumber;
+    Maybe<QString> id;
+    Maybe<QString> name;
+    Maybe<QString> firstName;
+    Maybe<QString> lastName;
+    Maybe<QString> phoneNumber;
     bool operator==(const User&) const = default;
 };
 TOVIX_LEGACY_VALUE(User, id, name, firstName, lastName, phoneNumber)
 
 // The product as it was when the order line was made.
 struct Product {
-    std::optional<QString> id;
-    std::optional<QString> name;
-    std::optional<QString> baseName;
-    std::optional<QString> barcode;
-    std::optional<QString> sku;
-    std::optional<QString> categoryName;
-    std::optional<QString> brandName;
-    std::optional<QString> categoryId;
-    std::optional<QString> brandId;
-    std::optional<QString> mainImageUrl;
-    std::optional<QString> mainImage;
-    std::optional<double> retailPrice;
-    std::optional<double> supplyPrice;
+    Maybe<QString> id;
+    Maybe<QString> name;
+    Maybe<QString> baseName;
+    Maybe<QString> barcode;
+    Maybe<QString> sku;
+    Maybe<QString> categoryName;
+    Maybe<QString> brandName;
+    Maybe<QString> categoryId;
+    Maybe<QString> brandId;
+    Maybe<QString> mainImageUrl;
+    Maybe<QString> mainImage;
+    Maybe<double> retailPrice;
+    Maybe<double> supplyPrice;
     std::optional<MeasurementUnit> measurementUnit;
-    std::optional<QString> productTypeId;
+    Maybe<QString> productTypeId;
     std::optional<QList<ShopMeasurementValue>> shopMeasurementValues;
     std::optional<QList<ShopPrice>> shopPrices;
     std::optional<bool> freePrice;
-    std::optional<double> amount;
+    Maybe<double> amount;
     std::optional<qint64> giftCardId;
-    std::optional<QString> giftCardUseType;
-    std::optional<QString> status;
+    Maybe<QString> giftCardUseType;
+    Maybe<QString> status;
     std::optional<QList<SetProduct>> setProducts;
     std::optional<QList<CustomField>> customFields;
     std::optional<bool> isMarked;
@@ -154,32 +154,32 @@ TOVIX_LEGACY_VALUE(Product, id, name, baseName, barcode, sku, categoryName, bran
                    freePrice, amount, giftCardId, giftCardUseType, status, setProducts, customFields, isMarked)
 
 struct OrderItem {
-    std::optional<QString> id;
+    Maybe<QString> id;
     std::optional<QList<Sellers>> sellers;
     std::optional<Product> product;
-    std::optional<QString> productId;
-    std::optional<QString> productTypeId;
-    std::optional<QString> productVariantId;
-    std::optional<QString> name;
-    std::optional<QString> sku;
-    std::optional<QString> barcode;
-    std::optional<double> retailPrice;
-    std::optional<double> supplyPrice;
-    std::optional<double> totalPrice;
-    std::optional<double> price;
-    std::optional<double> salePrice;
-    std::optional<double> roundingPrice;
-    std::optional<QString> discountUnit;
-    std::optional<double> discountAmount;
-    std::optional<double> discountPercent;
-    std::optional<double> discountValue;
-    std::optional<double> measurementValue;
-    std::optional<double> returnedMeasurementValue;
-    std::optional<QString> measurementType;
+    Maybe<QString> productId;
+    Maybe<QString> productTypeId;
+    Maybe<QString> productVariantId;
+    Maybe<QString> name;
+    Maybe<QString> sku;
+    Maybe<QString> barcode;
+    Maybe<double> retailPrice;
+    Maybe<double> supplyPrice;
+    Maybe<double> totalPrice;
+    Maybe<double> price;
+    Maybe<double> salePrice;
+    Maybe<double> roundingPrice;
+    Maybe<QString> discountUnit;
+    Maybe<double> discountAmount;
+    Maybe<double> discountPercent;
+    Maybe<double> discountValue;
+    Maybe<double> measurementValue;
+    Maybe<double> returnedMeasurementValue;
+    Maybe<QString> measurementType;
     std::optional<qint64> sequenceNumber;
     std::optional<bool> isReturned;
     std::optional<bool> hasManualDiscount;
-    std::optional<QString> promoId;
+    Maybe<QString> promoId;
     std::optional<bool> usedWholesalePrice;
     std::optional<qint64> returnDaysWithDiscount;
     std::optional<bool> freePrice;
@@ -194,56 +194,56 @@ TOVIX_LEGACY_VALUE(OrderItem, id, sellers, product, productId, productTypeId, pr
                    freePrice, markingCodes, markingCodeInfos)
 
 struct OrderCustomer {
-    std::optional<QString> firstName;
-    std::optional<QString> lastName;
-    std::optional<QString> name;
-    std::optional<QString> customerType;
+    Maybe<QString> firstName;
+    Maybe<QString> lastName;
+    Maybe<QString> name;
+    Maybe<QString> customerType;
     std::optional<QList<QString>> phoneNumbers;
-    std::optional<double> balance;
+    Maybe<double> balance;
     bool operator==(const OrderCustomer&) const = default;
 };
 TOVIX_LEGACY_VALUE(OrderCustomer, firstName, lastName, name, customerType, phoneNumbers, balance)
 
 struct OrderDetail {
-    std::optional<QString> id;
-    std::optional<QString> orderId;
-    std::optional<QString> customerId;
+    Maybe<QString> id;
+    Maybe<QString> orderId;
+    Maybe<QString> customerId;
     std::optional<OrderCustomer> customer;
-    std::optional<QString> userId;
+    Maybe<QString> userId;
     std::optional<User> user;
-    std::optional<QString> cashboxName;
-    std::optional<QString> cashboxId;
-    std::optional<QString> cashboxHistoryId;
+    Maybe<QString> cashboxName;
+    Maybe<QString> cashboxId;
+    Maybe<QString> cashboxHistoryId;
     std::optional<qint64> shiftId;
-    std::optional<QString> shopId;
+    Maybe<QString> shopId;
     std::optional<Shop> shop;
-    std::optional<double> totalPrice;
-    std::optional<double> discountValue;
-    std::optional<QString> discountUnit;
+    Maybe<double> totalPrice;
+    Maybe<double> discountValue;
+    Maybe<QString> discountUnit;
     std::optional<bool> hasDiscount;
-    std::optional<double> totalProductsMeasurementValue;
-    std::optional<double> totalSetsMeasurementValue;
-    std::optional<double> totalServicesMeasurementValue;
-    std::optional<double> totalReturnedMeasurementValue;
+    Maybe<double> totalProductsMeasurementValue;
+    Maybe<double> totalSetsMeasurementValue;
+    Maybe<double> totalServicesMeasurementValue;
+    Maybe<double> totalReturnedMeasurementValue;
     std::optional<qint64> versionNumber;
-    std::optional<QString> comment;
-    std::optional<QString> createdAt;
+    Maybe<QString> comment;
+    Maybe<QString> createdAt;
     std::optional<QList<OrderItem>> orderItems;
     std::optional<QList<OrderPayment>> orderPayments;
-    std::optional<double> withCashback;
-    std::optional<double> returnedCashback;
-    std::optional<double> loyaltyBalanceIncome;
-    std::optional<double> loyaltyBalanceOutcome;
-    std::optional<double> loyaltyPayment;
-    std::optional<double> notLoyaltyPayment;
-    std::optional<double> giftCardPayment;
+    Maybe<double> withCashback;
+    Maybe<double> returnedCashback;
+    Maybe<double> loyaltyBalanceIncome;
+    Maybe<double> loyaltyBalanceOutcome;
+    Maybe<double> loyaltyPayment;
+    Maybe<double> notLoyaltyPayment;
+    Maybe<double> giftCardPayment;
     std::optional<bool> isAuthorized;
     std::optional<bool> hasCertificate;
     std::optional<bool> hasVoucher;
     std::optional<QList<QString>> promoCodes;
     std::optional<bool> withoutCashback;
     std::optional<bool> userHasAuthRole;
-    std::optional<QString> chequeId;
+    Maybe<QString> chequeId;
     bool operator==(const OrderDetail&) const = default;
 };
 TOVIX_LEGACY_VALUE(OrderDetail, id, orderId, customerId, customer, userId, user, cashboxName, cashboxId, cashboxHistoryId,
@@ -254,38 +254,39 @@ TOVIX_LEGACY_VALUE(OrderDetail, id, orderId, customerId, customer, userId, user,
                    hasVoucher, promoCodes, withoutCashback, userHasAuthRole, chequeId)
 
 struct IsarOrder {
-    std::optional<QString> id;
-    std::optional<QString> parentId;
-    std::optional<QString> companyId;
-    std::optional<QString> orderNumber;
-    std::optional<QString> orderStatus;
+    Maybe<QString> id;
+    Maybe<QString> parentId;
+    Maybe<QString> companyId;
+    Maybe<QString> orderNumber;
+    Maybe<QString> orderStatus;
     std::optional<OrderDetail> orderDetail;
-    std::optional<QString> orderType;
-    std::optional<QString> createdAt;
-    std::optional<QString> createdAtUtc;
-    std::optional<QString> futureTime;
-    std::optional<Debt> debt;
-    std::optional<Debt> parentOrderDebt;
+    Maybe<QString> orderType;
+    Maybe<QString> createdAt;
+    Maybe<QString> createdAtUtc;
+    Maybe<QString> futureTime;
+    // Mostly absent: held on the heap, as are the skipped checks and the fiscal data.
+    MaybeBoxed<Debt> debt;
+    MaybeBoxed<Debt> parentOrderDebt;
     std::optional<bool> deleted;
-    std::optional<double> webkassaLogQty;
-    std::optional<double> eposLogQty;
-    std::optional<QString> finishedAt;
-    std::optional<QString> displayFinishedAt;
-    std::optional<QString> soldAt;
-    std::optional<QString> soldAtUtc;
-    std::optional<QString> displaySoldAt;
-    std::optional<QString> parkStatus;
+    Maybe<double> webkassaLogQty;
+    Maybe<double> eposLogQty;
+    Maybe<QString> finishedAt;
+    Maybe<QString> displayFinishedAt;
+    Maybe<QString> soldAt;
+    Maybe<QString> soldAtUtc;
+    Maybe<QString> displaySoldAt;
+    Maybe<QString> parkStatus;
     std::optional<bool> exchangeDisabled;
     std::optional<bool> isPaid;
-    std::optional<QString> syncStatus;
-    std::optional<QString> deleteStatus;
-    std::optional<QString> editStatus;
-    std::optional<QString> syncError;
-    std::optional<QString> errorType;
+    Maybe<QString> syncStatus;
+    Maybe<QString> deleteStatus;
+    Maybe<QString> editStatus;
+    Maybe<QString> syncError;
+    Maybe<QString> errorType;
     std::optional<bool> forceEdit;
-    std::optional<SkipFieldsValidation> skipFields;
+    MaybeBoxed<SkipFieldsValidation> skipFields;
     std::optional<QList<IsarDebtPayment>> debtPayments;
-    std::optional<EposInfo> eposInfo;
+    MaybeBoxed<EposInfo> eposInfo;
 
     // The object id: the hash of the text id, of the empty text when there is none.
     qint64 isarId() const { return fastHash(id.value_or(QString())); }

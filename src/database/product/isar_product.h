@@ -12,23 +12,23 @@
 namespace tovix::legacy {
 
 struct ArchivedBy {
-    std::optional<QString> id;
-    std::optional<QString> name;
+    Maybe<QString> id;
+    Maybe<QString> name;
     bool operator==(const ArchivedBy&) const = default;
 };
 TOVIX_LEGACY_VALUE(ArchivedBy, id, name)
 
 struct Category {
-    std::optional<QString> id;
-    std::optional<QString> name;
-    std::optional<QString> parentId;
+    Maybe<QString> id;
+    Maybe<QString> name;
+    Maybe<QString> parentId;
     std::optional<QList<QString>> allParentIds;
     std::optional<qint64> productCount;
-    std::optional<QString> companyId;
+    Maybe<QString> companyId;
     std::optional<bool> isOpen;
     std::optional<qint64> levelNumber;
     std::optional<bool> fromParent;
-    std::optional<QString> superParentId;
+    Maybe<QString> superParentId;
     std::optional<qint64> deletedAt;
     bool operator==(const Category&) const = default;
 };
@@ -36,87 +36,87 @@ TOVIX_LEGACY_VALUE(Category, id, name, parentId, allParentIds, productCount, com
                    superParentId, deletedAt)
 
 struct MeasurementValue {
-    std::optional<double> totalMeasurementValue;
-    std::optional<double> totalActiveMeasurementValue;
-    std::optional<double> totalInactiveMeasurementValue;
+    Maybe<double> totalMeasurementValue;
+    Maybe<double> totalActiveMeasurementValue;
+    Maybe<double> totalInactiveMeasurementValue;
     bool operator==(const MeasurementValue&) const = default;
 };
 TOVIX_LEGACY_VALUE(MeasurementValue, totalMeasurementValue, totalActiveMeasurementValue, totalInactiveMeasurementValue)
 
 struct Price {
-    std::optional<double> totalSupplyPrice;
-    std::optional<double> totalRetailPrice;
-    std::optional<double> totalActiveSupplyPrice;
-    std::optional<double> totalActiveRetailPrice;
-    std::optional<double> totalInactiveSupplyPrice;
-    std::optional<double> totalInactiveRetailPrice;
+    Maybe<double> totalSupplyPrice;
+    Maybe<double> totalRetailPrice;
+    Maybe<double> totalActiveSupplyPrice;
+    Maybe<double> totalActiveRetailPrice;
+    Maybe<double> totalInactiveSupplyPrice;
+    Maybe<double> totalInactiveRetailPrice;
     bool operator==(const Price&) const = default;
 };
 TOVIX_LEGACY_VALUE(Price, totalSupplyPrice, totalRetailPrice, totalActiveSupplyPrice, totalActiveRetailPrice,
                    totalInactiveSupplyPrice, totalInactiveRetailPrice)
 
 struct ProductAttribute {
-    std::optional<QString> id;
-    std::optional<QString> attributeId;
-    std::optional<QString> attributeName;
-    std::optional<QString> attributeValueId;
+    Maybe<QString> id;
+    Maybe<QString> attributeId;
+    Maybe<QString> attributeName;
+    Maybe<QString> attributeValueId;
     std::optional<qint64> sequenceNumber;
-    std::optional<QString> name;
+    Maybe<QString> name;
     bool operator==(const ProductAttribute&) const = default;
 };
 TOVIX_LEGACY_VALUE(ProductAttribute, id, attributeId, attributeName, attributeValueId, sequenceNumber, name)
 
 struct ProductSupplierStock {
-    std::optional<QString> supplierId;
-    std::optional<QString> shopId;
-    std::optional<double> measurementValue;
-    std::optional<double> minSupplyPrice;
-    std::optional<double> maxSupplyPrice;
-    std::optional<double> retailPrice;
-    std::optional<double> wholesalePrice;
+    Maybe<QString> supplierId;
+    Maybe<QString> shopId;
+    Maybe<double> measurementValue;
+    Maybe<double> minSupplyPrice;
+    Maybe<double> maxSupplyPrice;
+    Maybe<double> retailPrice;
+    Maybe<double> wholesalePrice;
     bool operator==(const ProductSupplierStock&) const = default;
 };
 TOVIX_LEGACY_VALUE(ProductSupplierStock, supplierId, shopId, measurementValue, minSupplyPrice, maxSupplyPrice, retailPrice,
                    wholesalePrice)
 
 struct Supplier {
-    std::optional<QString> id;
-    std::optional<QString> companyId;
-    std::optional<QString> name;
+    Maybe<QString> id;
+    Maybe<QString> companyId;
+    Maybe<QString> name;
     bool operator==(const Supplier&) const = default;
 };
 TOVIX_LEGACY_VALUE(Supplier, id, companyId, name)
 
 // The first half of the product's fields: a described struct holds at most 52.
 struct IsarProductFields {
-    std::optional<QString> id;
-    std::optional<QString> parentId;
-    std::optional<QString> companyId;
-    std::optional<QString> categoryId;
+    Maybe<QString> id;
+    Maybe<QString> parentId;
+    Maybe<QString> companyId;
+    Maybe<QString> categoryId;
     std::optional<bool> isVariative;
-    std::optional<QString> name;
-    std::optional<QString> sku;
-    std::optional<QString> mainImageUrl;
-    std::optional<QString> barcode;
+    Maybe<QString> name;
+    Maybe<QString> sku;
+    Maybe<QString> mainImageUrl;
+    Maybe<QString> barcode;
     std::optional<QList<QString>> additionalBarcodes;
     std::optional<QList<Category>> categories;
     std::optional<QList<CustomField>> customFields;
-    std::optional<double> retailPrice;
-    std::optional<double> supplyPrice;
-    std::optional<QString> description;
-    std::optional<QString> measurementType;
+    Maybe<double> retailPrice;
+    Maybe<double> supplyPrice;
+    Maybe<QString> description;
+    Maybe<QString> measurementType;
     std::optional<MeasurementValue> measurementValues;
     std::optional<MeasurementUnit> measurementUnit;
-    std::optional<QString> supplierId;
+    Maybe<QString> supplierId;
     std::optional<QList<QString>> supplierIds;
     std::optional<QList<ShopMeasurementValue>> shopMeasurementValues;
     std::optional<QList<ShopPrice>> shopPrices;
     std::optional<Price> prices;
-    std::optional<QString> productTypeId;
-    std::optional<QString> createdAt;
-    std::optional<QString> updatedAt;
+    Maybe<QString> productTypeId;
+    Maybe<QString> createdAt;
+    Maybe<QString> updatedAt;
     std::optional<bool> isMarked;
-    std::optional<QString> brandId;
+    Maybe<QString> brandId;
     bool operator==(const IsarProductFields&) const = default;
 };
 TOVIX_VALUE(IsarProductFields, id, parentId, companyId, categoryId, isVariative, name, sku, mainImageUrl, barcode,
@@ -125,16 +125,16 @@ TOVIX_VALUE(IsarProductFields, id, parentId, companyId, categoryId, isVariative,
             productTypeId, createdAt, updatedAt, isMarked, brandId)
 
 struct IsarProduct : IsarProductFields {
-    std::optional<QString> brandName;
+    Maybe<QString> brandName;
     std::optional<QList<ProductAttribute>> productAttributes;
-    std::optional<QString> baseName;
+    Maybe<QString> baseName;
     std::optional<bool> stocktakingIsAdded;
-    std::optional<QString> variationId;
+    Maybe<QString> variationId;
     std::optional<bool> isArchived;
     std::optional<bool> freePrice;
-    std::optional<double> minPrice;
-    std::optional<double> maxPrice;
-    std::optional<QString> archivedAt;
+    Maybe<double> minPrice;
+    Maybe<double> maxPrice;
+    Maybe<QString> archivedAt;
     std::optional<ArchivedBy> archivedBy;
     std::optional<bool> deleted;
     std::optional<QList<Supplier>> suppliers;
@@ -145,13 +145,13 @@ struct IsarProduct : IsarProductFields {
     std::optional<qint64> scalePlu;
     std::optional<bool> createdOffline;
     std::optional<OutboundProductSyncState> outboundSyncState;
-    std::optional<QString> outboundOperationId;
-    std::optional<QString> outboundShopId;
+    Maybe<QString> outboundOperationId;
+    Maybe<QString> outboundShopId;
     std::optional<qint64> outboundRevision;
-    std::optional<QString> outboundLastErrorCode;
-    std::optional<QString> outboundLastErrorMessage;
-    std::optional<QString> outboundLastErrorData;
-    std::optional<double> outboundProfitMargin;
+    Maybe<QString> outboundLastErrorCode;
+    Maybe<QString> outboundLastErrorMessage;
+    Maybe<QString> outboundLastErrorData;
+    Maybe<double> outboundProfitMargin;
     std::optional<bool> outboundPluGenerated;
 
     qint64 isarId() const { return textKey(id); }

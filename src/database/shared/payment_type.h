@@ -12,22 +12,22 @@
 namespace tovix::legacy {
 
 struct PaymentType {
-    std::optional<QString> id;
-    std::optional<QString> name;
+    Maybe<QString> id;
+    Maybe<QString> name;
     bool operator==(const PaymentType&) const = default;
 };
 TOVIX_LEGACY_VALUE(PaymentType, id, name)
 
 struct CompanyPaymentType {
-    std::optional<QString> id;
-    std::optional<QString> companyId;
+    Maybe<QString> id;
+    Maybe<QString> companyId;
     std::optional<PaymentType> paymentType;
-    std::optional<QString> token;
-    std::optional<QString> name;
+    Maybe<QString> token;
+    Maybe<QString> name;
     std::optional<bool> isCashPaymentType;
     std::optional<qint64> sequence;
     std::optional<bool> dontShowInMakePayment;
-    std::optional<QString> paymentTypeId;
+    Maybe<QString> paymentTypeId;
     bool operator==(const CompanyPaymentType&) const = default;
 };
 TOVIX_VALUE(CompanyPaymentType, id, companyId, paymentType, token, name, isCashPaymentType, sequence,
@@ -37,8 +37,8 @@ TOVIX_TEXT_FORM(CompanyPaymentType, [](const CompanyPaymentType& t) { return tex
 TOVIX_LEGACY_SCHEMA(CompanyPaymentType)
 
 struct Shop {
-    std::optional<QString> id;
-    std::optional<QString> name;
+    Maybe<QString> id;
+    Maybe<QString> name;
     bool operator==(const Shop&) const = default;
 };
 TOVIX_LEGACY_VALUE(Shop, id, name)

@@ -11,73 +11,73 @@
 namespace tovix::legacy {
 
 struct MeasurementUnit {
-    std::optional<QString> id;
-    std::optional<QString> name;
-    std::optional<QString> companyId;
-    std::optional<QString> shortName;
-    std::optional<QString> precision;
+    Maybe<QString> id;
+    Maybe<QString> name;
+    Maybe<QString> companyId;
+    Maybe<QString> shortName;
+    Maybe<QString> precision;
     std::optional<bool> isDefault;
     bool operator==(const MeasurementUnit&) const = default;
 };
 TOVIX_LEGACY_VALUE(MeasurementUnit, id, name, companyId, shortName, precision, isDefault)
 
 struct CustomField {
-    std::optional<QString> customFieldName;
-    std::optional<QString> customFieldSystemName;
-    std::optional<QString> customFieldId;
-    std::optional<QString> customFieldValue;
+    Maybe<QString> customFieldName;
+    Maybe<QString> customFieldSystemName;
+    Maybe<QString> customFieldId;
+    Maybe<QString> customFieldValue;
     std::optional<bool> fromParent;
     bool operator==(const CustomField&) const = default;
 };
 TOVIX_LEGACY_VALUE(CustomField, customFieldName, customFieldSystemName, customFieldId, customFieldValue, fromParent)
 
 struct SetProduct {
-    std::optional<QString> productId;
-    std::optional<double> measurementValue;
-    std::optional<QString> imageUrl;
+    Maybe<QString> productId;
+    Maybe<double> measurementValue;
+    Maybe<QString> imageUrl;
     bool operator==(const SetProduct&) const = default;
 };
 TOVIX_LEGACY_VALUE(SetProduct, productId, measurementValue, imageUrl)
 
 struct IsarProductPromo {
-    std::optional<QString> id;
-    std::optional<QString> externalId;
-    std::optional<QString> name;
-    std::optional<double> discountValue;
-    std::optional<QString> discountType;
+    Maybe<QString> id;
+    Maybe<QString> externalId;
+    Maybe<QString> name;
+    Maybe<double> discountValue;
+    Maybe<QString> discountType;
     std::optional<QList<QString>> shopIds;
     bool operator==(const IsarProductPromo&) const = default;
 };
 TOVIX_LEGACY_VALUE(IsarProductPromo, id, externalId, name, discountValue, discountType, shopIds)
 
 struct CurrencyPrice {
-    std::optional<QString> currency;
-    std::optional<double> retailPrice;
-    std::optional<double> minSupplyPrice;
-    std::optional<double> maxSupplyPrice;
-    std::optional<double> supplyPrice;
-    std::optional<double> wholesalePrice;
-    std::optional<double> minPrice;
-    std::optional<double> maxPrice;
+    Maybe<QString> currency;
+    Maybe<double> retailPrice;
+    Maybe<double> minSupplyPrice;
+    Maybe<double> maxSupplyPrice;
+    Maybe<double> supplyPrice;
+    Maybe<double> wholesalePrice;
+    Maybe<double> minPrice;
+    Maybe<double> maxPrice;
     bool operator==(const CurrencyPrice&) const = default;
 };
 TOVIX_LEGACY_VALUE(CurrencyPrice, currency, retailPrice, minSupplyPrice, maxSupplyPrice, supplyPrice, wholesalePrice,
                    minPrice, maxPrice)
 
 struct ShopPrice {
-    std::optional<QString> shopId;
-    std::optional<double> retailPrice;
-    std::optional<QString> retailCurrency;
-    std::optional<QString> supplyCurrency;
-    std::optional<double> minSupplyPrice;
-    std::optional<double> maxSupplyPrice;
-    std::optional<double> supplyPrice;
-    std::optional<double> wholesalePrice;
-    std::optional<double> minPrice;
-    std::optional<double> maxPrice;
-    std::optional<double> fromSupplyPrice;
+    Maybe<QString> shopId;
+    Maybe<double> retailPrice;
+    Maybe<QString> retailCurrency;
+    Maybe<QString> supplyCurrency;
+    Maybe<double> minSupplyPrice;
+    Maybe<double> maxSupplyPrice;
+    Maybe<double> supplyPrice;
+    Maybe<double> wholesalePrice;
+    Maybe<double> minPrice;
+    Maybe<double> maxPrice;
+    Maybe<double> fromSupplyPrice;
     std::optional<QList<CurrencyPrice>> currencyPrices;
-    std::optional<double> promoPrice;
+    Maybe<double> promoPrice;
     std::optional<QList<IsarProductPromo>> promos;
     bool operator==(const ShopPrice&) const = default;
 };
@@ -85,31 +85,31 @@ TOVIX_LEGACY_VALUE(ShopPrice, shopId, retailPrice, retailCurrency, supplyCurrenc
                    supplyPrice, wholesalePrice, minPrice, maxPrice, fromSupplyPrice, currencyPrices, promoPrice, promos)
 
 struct ShopMeasurementValue {
-    std::optional<double> smallLeftMeasurementValue;
+    Maybe<double> smallLeftMeasurementValue;
     std::optional<bool> hasTrigger;
-    std::optional<QString> shopId;
-    std::optional<double> totalMeasurementValue;
-    std::optional<double> totalMinSupplyPrice;
-    std::optional<double> totalMaxSupplyPrice;
-    std::optional<double> totalSupplySum;
-    std::optional<double> totalActiveMeasurementValue;
-    std::optional<double> totalActiveMinSupplyPrice;
-    std::optional<double> totalActiveMaxSupplyPrice;
-    std::optional<double> totalActiveSupplySum;
-    std::optional<double> totalInactiveMeasurementValue;
-    std::optional<double> totalInactiveSupplySum;
-    std::optional<double> totalSoldMeasurementValue;
-    std::optional<double> totalImportedMeasurementValue;
-    std::optional<double> totalTransferArrivedMeasurementValue;
-    std::optional<double> totalTransferedMeasurementValue;
-    std::optional<double> totalInTransferMeasurementValue;
-    std::optional<double> totalInTransferSupplySum;
-    std::optional<double> totalWrittenOffMeasurementValue;
-    std::optional<double> importStartedMeasurementValue;
+    Maybe<QString> shopId;
+    Maybe<double> totalMeasurementValue;
+    Maybe<double> totalMinSupplyPrice;
+    Maybe<double> totalMaxSupplyPrice;
+    Maybe<double> totalSupplySum;
+    Maybe<double> totalActiveMeasurementValue;
+    Maybe<double> totalActiveMinSupplyPrice;
+    Maybe<double> totalActiveMaxSupplyPrice;
+    Maybe<double> totalActiveSupplySum;
+    Maybe<double> totalInactiveMeasurementValue;
+    Maybe<double> totalInactiveSupplySum;
+    Maybe<double> totalSoldMeasurementValue;
+    Maybe<double> totalImportedMeasurementValue;
+    Maybe<double> totalTransferArrivedMeasurementValue;
+    Maybe<double> totalTransferedMeasurementValue;
+    Maybe<double> totalInTransferMeasurementValue;
+    Maybe<double> totalInTransferSupplySum;
+    Maybe<double> totalWrittenOffMeasurementValue;
+    Maybe<double> importStartedMeasurementValue;
     std::optional<bool> isSmallLeft;
-    std::optional<double> totalRetailSum;
-    std::optional<double> totalActiveRetailSum;
-    std::optional<double> totalInactiveRetailSum;
+    Maybe<double> totalRetailSum;
+    Maybe<double> totalActiveRetailSum;
+    Maybe<double> totalInactiveRetailSum;
     bool operator==(const ShopMeasurementValue&) const = default;
 };
 TOVIX_LEGACY_VALUE(ShopMeasurementValue, smallLeftMeasurementValue, hasTrigger, shopId, totalMeasurementValue,
