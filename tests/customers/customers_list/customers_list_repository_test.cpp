@@ -423,4 +423,33 @@ TEST(CustomersListDates, MonthsBeforeAndTheBirthdayWindow) {
     EXPECT_EQ(windowOf("2024-12-20", "2025-01-10"), "12-20..01-10");
 }
 
+// The export reads the store's plain date forms in the zone itself; in a zone whose offset has
+// changed (a skipped midnight, a repeated hour, an odd offset of old), and in the forms it leaves
+// to the general reading, every text must give the instant and time the rows' reading gives.
+TEST(CustomersListDates, ExportReadsStoredDatesAsTheRowsDo) {
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Asia/Tashkent");
+    tzset();
+    const char* const texts[] = {"1981-04-01", "1981-04-01 00:30:00", "1981-09-30 23:30:00", "1981-09-30T23:30:00", "1924-05-02",
+                                 "1981-03-31 22:00:00", "2024-07-01 12:00:00", "1965-05-23", "1901-12-31", "2038-06-01 10:00:00",
+                                 "2025-02-30", "2025-02-28 24:00:00", "2025-1-5", " 2025-01-05", "2025-01-05 10:20", "2025-01-05T10:20:30Z",
+                                 "2025-01-05 10:20:30.500", "garbage-xx"};
+    CustomerExportReadings readings;
+    for (const char* text : texts) {
+        const auto rows = parseCustomerDate(QString::fromLatin1(text));
+        for (int pass = 0; pass < 2; ++pass) {
+            const auto exported = readings.date(std::string_view(text));
+            ASSERT_EQ(exported.has_value(), rows.has_value()) << text;
+            if (!rows) continue;
+            EXPECT_EQ(*exported, *rows) << text;
+            EXPECT_EQ(exported->date(), rows->date()) << text;
+            EXPECT_EQ(exported->time(), rows->time()) << text;
+        }
+    }
+    if (hadZone) qputenv("TZ", savedZone);
+    else qunsetenv("TZ");
+    tzset();
+}
+
 }  // namespace tovix::customers_list::repository_tests
