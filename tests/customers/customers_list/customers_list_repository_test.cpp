@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <stdexcept>
+
 namespace tovix::customers_list::repository_tests {
 
 using test::CustomerDaoTest;
@@ -331,6 +334,42 @@ TEST_F(CustomersListRepositoryTest, ExportsNarrowReadHoldsEveryShownFigureInStor
     ASSERT_EQ(byId.size(), 3);
     EXPECT_EQ(byId[0].firstName, "Moved");
     EXPECT_EQ(CustomerListItemMapper::ofExportRows(runTask(list->readExportRows(ids, rowids)), readings), byId);
+}
+
+// A sheet that fails at one slice's rows or one slice's write: the export throws that failure,
+// after writing the slices before it and nothing after.
+TEST_F(CustomersListRepositoryTest, ExportStopsAtAFailedSliceAndThrowsIt) {
+    QList<CustomerSnapshot> many;
+    for (int i = 0; i < 2203; ++i) many.push_back(customer(QStringLiteral("f%1").arg(i, 4, 10, QLatin1Char('0')), "Person"));
+    runTask(dao->addBulk(many));
+
+    struct FailingSheet : CustomersXlsxSheet {
+        int failRowsAt = -1;
+        int failWriteAt = -1;
+        std::atomic<int> made = 0;
+        std::atomic<int> written = 0;
+        QList<QList<XlsxCell>> rowsOf(const QList<CustomerListItemEntity>& customers) override {
+            if (made++ == failRowsAt) throw std::runtime_error("rows");
+            return QList<QList<XlsxCell>>(customers.size(), QList<XlsxCell>{XlsxCell(1)});
+        }
+        void write(QList<QList<XlsxCell>>) override {
+            if (written++ == failWriteAt) throw std::runtime_error("write");
+        }
+    };
+    const std::tuple<int, int, const char*, int> cases[] = {{-1, -1, "", 5}, {2, -1, "rows", 2}, {-1, 0, "write", 1}, {-1, 3, "write", 4}};
+    for (const auto& [rowsAt, writeAt, error, writes] : cases) {
+        auto sheet = std::make_shared<FailingSheet>();
+        sheet->failRowsAt = rowsAt;
+        sheet->failWriteAt = writeAt;
+        QString thrown;
+        try {
+            runTask(writeCustomersExport(repository, {}, sheet));
+        } catch (const std::runtime_error& e) {
+            thrown = QString::fromLatin1(e.what());
+        }
+        EXPECT_EQ(thrown, QString::fromLatin1(error)) << rowsAt << " " << writeAt;
+        EXPECT_EQ(sheet->written.load(), writes) << rowsAt << " " << writeAt;
+    }
 }
 
 TEST_F(CustomersListRepositoryTest, StatisticsCountRecentNotReturnedAndBirthdays) {
