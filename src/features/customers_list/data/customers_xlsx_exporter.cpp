@@ -4,6 +4,7 @@
 
 #include "core/async/async.h"
 #include "core/async/completer.h"
+#include "core/async/pool_sequence.h"
 #include "core/utils/state_error.h"
 #include "features/customers_list/domain/customers_list_repository.h"
 
@@ -289,23 +290,6 @@ QCoro::Task<void> writeSlice(std::shared_ptr<ExportPipeline> p, QList<CustomerLi
     co_await std::move(queueing);
 }
 
-// The read, then the writes under way; a failed read wins.
-QCoro::Task<void> readThenWrites(QCoro::Task<void> reading, std::shared_ptr<ExportPipeline> p) {
-    std::exception_ptr failure;
-    try {
-        co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        auto draining = p->writes.drain();
-        co_await std::move(draining);
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
-    if (failure) std::rethrow_exception(failure);
-}
-
 }  // namespace
 
 QCoro::Task<void> writeCustomersExport(std::shared_ptr<CustomersListRepository> repository, CustomersListFilterEntity filter,
@@ -314,7 +298,7 @@ QCoro::Task<void> writeCustomersExport(std::shared_ptr<CustomersListRepository> 
     auto reading = repository->getAllCustomersSlices(std::move(filter), [pipeline](QList<CustomerListItemEntity> slice) {
         return writeSlice(pipeline, std::move(slice));
     });
-    auto finishing = readThenWrites(std::move(reading), pipeline);
+    auto finishing = async::awaitReadThenWrites(std::move(reading), pipeline->writes);
     co_await std::move(finishing);
 }
 
