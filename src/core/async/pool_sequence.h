@@ -52,9 +52,11 @@ private:
     std::optional<QCoro::Task<void>> queued_;
 };
 
-// Awaits a read that queues its writes on `writes`, then the writes under way, which finish
-// whatever the read did; a failed read wins over a failed write.
-inline QCoro::Task<void> awaitReadThenWrites(QCoro::Task<void> reading, PoolSequence& writes) {
+// Awaits a read that queues its writes on `writes` (a PoolSequence or anything else whose drain()
+// waits for what was queued), then the writes under way, which finish whatever the read did; a
+// failed read wins over a failed write.
+template <class Writes>
+QCoro::Task<void> awaitReadThenWrites(QCoro::Task<void> reading, Writes& writes) {
     std::exception_ptr failure;
     try {
         co_await std::move(reading);

@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <stdexcept>
+
 namespace tovix::customers_list::repository_tests {
 
 using test::CustomerDaoTest;
@@ -333,6 +336,42 @@ TEST_F(CustomersListRepositoryTest, ExportsNarrowReadHoldsEveryShownFigureInStor
     EXPECT_EQ(CustomerListItemMapper::ofExportRows(runTask(list->readExportRows(ids, rowids)), readings), byId);
 }
 
+// A sheet that fails at one slice's rows or one slice's write: the export throws that failure,
+// after writing the slices before it and nothing after.
+TEST_F(CustomersListRepositoryTest, ExportStopsAtAFailedSliceAndThrowsIt) {
+    QList<CustomerSnapshot> many;
+    for (int i = 0; i < 2203; ++i) many.push_back(customer(QStringLiteral("f%1").arg(i, 4, 10, QLatin1Char('0')), "Person"));
+    runTask(dao->addBulk(many));
+
+    struct FailingSheet : CustomersXlsxSheet {
+        int failRowsAt = -1;
+        int failWriteAt = -1;
+        std::atomic<int> made = 0;
+        std::atomic<int> written = 0;
+        QList<QList<XlsxCell>> rowsOf(const QList<CustomerListItemEntity>& customers) override {
+            if (made++ == failRowsAt) throw std::runtime_error("rows");
+            return QList<QList<XlsxCell>>(customers.size(), QList<XlsxCell>{XlsxCell(1)});
+        }
+        void write(QList<QList<XlsxCell>>) override {
+            if (written++ == failWriteAt) throw std::runtime_error("write");
+        }
+    };
+    const std::tuple<int, int, const char*, int> cases[] = {{-1, -1, "", 5}, {2, -1, "rows", 2}, {-1, 0, "write", 1}, {-1, 3, "write", 4}};
+    for (const auto& [rowsAt, writeAt, error, writes] : cases) {
+        auto sheet = std::make_shared<FailingSheet>();
+        sheet->failRowsAt = rowsAt;
+        sheet->failWriteAt = writeAt;
+        QString thrown;
+        try {
+            runTask(writeCustomersExport(repository, {}, sheet));
+        } catch (const std::runtime_error& e) {
+            thrown = QString::fromLatin1(e.what());
+        }
+        EXPECT_EQ(thrown, QString::fromLatin1(error)) << rowsAt << " " << writeAt;
+        EXPECT_EQ(sheet->written.load(), writes) << rowsAt << " " << writeAt;
+    }
+}
+
 TEST_F(CustomersListRepositoryTest, StatisticsCountRecentNotReturnedAndBirthdays) {
     now = at("2024-02-29 12:00:00");
     auto exactlyAWeek = customer("w", "W");
@@ -421,6 +460,35 @@ TEST(CustomersListDates, MonthsBeforeAndTheBirthdayWindow) {
     EXPECT_EQ(windowOf("2024-01-05", "2025-01-04"), "01-05..01-04");
     EXPECT_EQ(windowOf("2024-01-05", "2025-01-05"), "01-01..12-31");
     EXPECT_EQ(windowOf("2024-12-20", "2025-01-10"), "12-20..01-10");
+}
+
+// The export reads the store's plain date forms in the zone itself; in a zone whose offset has
+// changed (a skipped midnight, a repeated hour, an odd offset of old), and in the forms it leaves
+// to the general reading, every text must give the instant and time the rows' reading gives.
+TEST(CustomersListDates, ExportReadsStoredDatesAsTheRowsDo) {
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Asia/Tashkent");
+    tzset();
+    const char* const texts[] = {"1981-04-01", "1981-04-01 00:30:00", "1981-09-30 23:30:00", "1981-09-30T23:30:00", "1924-05-02",
+                                 "1981-03-31 22:00:00", "2024-07-01 12:00:00", "1965-05-23", "1901-12-31", "2038-06-01 10:00:00",
+                                 "2025-02-30", "2025-02-28 24:00:00", "2025-1-5", " 2025-01-05", "2025-01-05 10:20", "2025-01-05T10:20:30Z",
+                                 "2025-01-05 10:20:30.500", "garbage-xx"};
+    CustomerExportReadings readings;
+    for (const char* text : texts) {
+        const auto rows = parseCustomerDate(QString::fromLatin1(text));
+        for (int pass = 0; pass < 2; ++pass) {
+            const auto exported = readings.date(std::string_view(text));
+            ASSERT_EQ(exported.has_value(), rows.has_value()) << text;
+            if (!rows) continue;
+            EXPECT_EQ(*exported, *rows) << text;
+            EXPECT_EQ(exported->date(), rows->date()) << text;
+            EXPECT_EQ(exported->time(), rows->time()) << text;
+        }
+    }
+    if (hadZone) qputenv("TZ", savedZone);
+    else qunsetenv("TZ");
+    tzset();
 }
 
 }  // namespace tovix::customers_list::repository_tests

@@ -120,10 +120,65 @@ CustomerGroupEntity CustomerGroupRecordMapper::toEntity(const CustomerGroupRecor
     return {record.id, customerTrimmed(record.name), record.groupType == QStringLiteral("tag") ? CustomerGroupType::tag : CustomerGroupType::group};
 }
 
+namespace {
+
+// "yyyy-MM-dd", or with " HH:mm:ss" or "THH:mm:ss", as the store writes them, in `zone`: what
+// parseCustomerDate reads of the same text, the same instant and day, without a local-time
+// conversion (a zone file check each). None for any other text, for a day outside the years the
+// zone's table covers, and within a day of a change of the zone's offset, where local time
+// settles skipped and repeated hours its own way (a repeated one even by the reading before):
+// parseCustomerDate reads those.
+std::optional<QDateTime> plainStoredDate(std::string_view text, const QTimeZone& zone) {
+    if (text.size() != 10 && text.size() != 19) return std::nullopt;
+    const auto number = [&text](std::size_t at, std::size_t digits) {
+        int n = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            n = n * 10 + (text[i] - '0');
+        }
+        return n;
+    };
+    if (text[4] != '-' || text[7] != '-') return std::nullopt;
+    const int year = number(0, 4);
+    const QDate day(year, number(5, 2), number(8, 2));
+    if (year < 1902 || year > 2037 || !day.isValid()) return std::nullopt;
+    QTime time(0, 0);
+    if (text.size() == 19) {
+        if ((text[10] != ' ' && text[10] != 'T') || text[13] != ':' || text[16] != ':') return std::nullopt;
+        const int hour = number(11, 2);
+        const int minute = number(14, 2);
+        const int second = number(17, 2);
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return std::nullopt;
+        time = QTime(hour, minute, second);
+    }
+    QDateTime at(day, time, zone);
+    constexpr qint64 kDay = 24 * 3600;
+    if (!at.isValid() || zone.offsetFromUtc(at.addSecs(-kDay - 7200)) != zone.offsetFromUtc(at.addSecs(kDay + 7200))) return std::nullopt;
+    return at;
+}
+
+// The system zone, when it is the local time's: a zone named wrongly (a copied zone file, an
+// unknown name) would move every date, so it is checked against the local time at a few days.
+QTimeZone localTimeZone() {
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid()) return {};
+    const int year = QDate::currentDate().year();
+    for (const QDate day : {QDate(year, 1, 15), QDate(year, 7, 15), QDate(1985, 1, 15), QDate(1985, 7, 15)}) {
+        const QTime noon(12, 0);
+        if (QDateTime(day, noon, zone).toMSecsSinceEpoch() != QDateTime(day, noon).toMSecsSinceEpoch()) return {};
+    }
+    return zone;
+}
+
+}  // namespace
+
+CustomerExportReadings::CustomerExportReadings() : zone_(localTimeZone()) {}
+
 std::optional<QDateTime> CustomerExportReadings::date(std::optional<std::string_view> stored) {
     if (!stored) return std::nullopt;
     if (const auto it = dates_.find(*stored); it != dates_.end()) return it->second;
-    auto reading = parseCustomerDate(QString::fromUtf8(stored->data(), qsizetype(stored->size())));
+    auto reading = zone_.isValid() ? plainStoredDate(*stored, zone_) : std::nullopt;
+    if (!reading) reading = parseCustomerDate(QString::fromUtf8(stored->data(), qsizetype(stored->size())));
     dates_.emplace(std::string(*stored), reading);
     return reading;
 }

@@ -9,6 +9,7 @@
 #include "features/customers_list/domain/customers_list_entities.h"
 
 #include <QHash>
+#include <QTimeZone>
 
 #include <optional>
 #include <string>
@@ -39,9 +40,11 @@ CustomerGroupEntity toEntity(const CustomerGroupRecord& record);
 
 // What an export reads again and again, kept across its slices: a local time costs a zone
 // lookup per reading and a whole export repeats the same few thousand date texts, so each
-// distinct text is read once; repeated texts (names, genders, groups, shops) are made once.
+// distinct text is read once, and the plain stored forms are read in the system zone taken once;
+// repeated texts (names, genders, groups, shops) are made once.
 class CustomerExportReadings {
 public:
+    CustomerExportReadings();
     std::optional<QDateTime> date(std::optional<std::string_view> stored);
     std::optional<QString> text(std::optional<std::string_view> stored);
     // The text trimmed, empty when none.
@@ -53,6 +56,7 @@ private:
         std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
     };
     std::unordered_map<std::string, std::optional<QDateTime>, Hash, std::equal_to<>> dates_;
+    QTimeZone zone_;
     slice_reads::SharedTexts texts_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/async/slices_ahead.h"
 #include "core/async/async.h"
+#include "core/async/completer.h"
 #include "core/database_sqlite/daos/customer_list_dao.h"
 #include "core/local_source/local_storage.h"
 #include "features/customers_list/data/customers_list_mappers.h"
@@ -45,6 +46,43 @@ QCoro::Task<QList<CustomerListItemEntity>> CustomersListRepositoryImpl::getAllCu
     co_return QList<CustomerListItemEntity>(std::move(*out));
 }
 
+namespace {
+
+// One slice's turn once read: mapped after the slice before is mapped (the readings are kept
+// across slices and used one slice at a time), then handed on after the slice before is handed
+// on; so the next slice is mapped while this one is handed on. Never throws: a failure, its own
+// or one before it, comes out of `handed`.
+QCoro::Task<void> mapThenHand(CustomerExportRows slice, std::shared_ptr<CustomerExportReadings> readings,
+                              std::shared_ptr<async::Completer<void>> mappedBefore, std::shared_ptr<async::Completer<void>> mapped,
+                              std::shared_ptr<async::Completer<void>> handedBefore, std::shared_ptr<async::Completer<void>> handed,
+                              CustomersListRepository::ExportSliceSink onSlice) {
+    try {
+        if (mappedBefore) co_await mappedBefore->wait();
+        auto mapping = async::runInPool([slice = std::move(slice), readings]() mutable {
+            QList<CustomerListItemEntity> out = CustomerListItemMapper::ofExportRows(slice, *readings);
+            slice = {};
+            return out;
+        });
+        QList<CustomerListItemEntity> list = co_await std::move(mapping);
+        mapped->complete();
+        if (handedBefore) co_await handedBefore->wait();
+        auto handing = onSlice(std::move(list));
+        co_await std::move(handing);
+        handed->complete();
+    } catch (...) {
+        mapped->complete();
+        handed->completeError(std::current_exception());
+    }
+}
+
+struct SliceTurns {
+    std::shared_ptr<async::Completer<void>> mapped;
+    std::shared_ptr<async::Completer<void>> handed;
+    std::vector<QCoro::Task<void>> running;
+};
+
+}  // namespace
+
 QCoro::Task<void> CustomersListRepositoryImpl::getAllCustomersSlices(CustomersListFilterEntity filter, ExportSliceSink onSlice) {
     auto query = CustomersListQueryMapper::toQuery(filter, companyId_(), clock_());
     const std::shared_ptr<CustomerListDao> customers = customers_;
@@ -60,18 +98,31 @@ QCoro::Task<void> CustomersListRepositoryImpl::getAllCustomersSlices(CustomersLi
         const auto to = keys.rowids.begin() + std::ptrdiff_t(std::min(at + kSlice, qsizetype(keys.rowids.size())));
         return customers->readExportRows(keys.ids.mid(at, kSlice), std::vector<qint64>(from, to));
     };
-    auto hand = [readings, &onSlice](CustomerExportRows slice) -> QCoro::Task<void> {
-        auto mapping = async::runInPool([slice = std::move(slice), readings]() mutable {
-            QList<CustomerListItemEntity> mapped = CustomerListItemMapper::ofExportRows(slice, *readings);
-            slice = {};
-            return mapped;
-        });
-        QList<CustomerListItemEntity> mapped = co_await std::move(mapping);
-        auto handing = onSlice(std::move(mapped));
-        co_await std::move(handing);
+    // The next slice is read once the slice before the last is handed on.
+    auto turns = std::make_shared<SliceTurns>();
+    auto hand = [turns, readings, &onSlice](CustomerExportRows slice) -> QCoro::Task<void> {
+        auto mapped = std::make_shared<async::Completer<void>>();
+        auto handed = std::make_shared<async::Completer<void>>();
+        auto handedBefore = std::exchange(turns->handed, handed);
+        turns->running.push_back(mapThenHand(std::move(slice), readings, std::exchange(turns->mapped, mapped), mapped, handedBefore, handed, onSlice));
+        if (handedBefore) co_await handedBefore->wait();
     };
-    auto streaming = async::readSlicesAhead<CustomerExportRows>(keys.ids.size(), kSlice, std::move(read), std::move(hand));
-    co_await std::move(streaming);
+    std::exception_ptr failure;
+    try {
+        auto streaming = async::readSlicesAhead<CustomerExportRows>(keys.ids.size(), kSlice, std::move(read), std::move(hand));
+        co_await std::move(streaming);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (auto& turn : turns->running) co_await std::move(turn);
+    if (!failure && turns->handed) {
+        try {
+            co_await turns->handed->wait();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 // The default for repositories that read everything at once.
