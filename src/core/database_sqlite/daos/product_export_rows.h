@@ -5,6 +5,7 @@
 // database thread only copies the stored bytes and numbers into a few flat arrays; the texts are
 // made by whoever turns the slice into records, off that thread.
 
+#include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/slice_reads.h"
 
 #include <QString>
@@ -67,8 +68,21 @@ struct ProductExportSlice {
 };
 
 struct ProductExportRows {
-    // On the database thread.
-    static ProductExportSlice read(sql::Session& s, const QStringList& ids);
+    // A slice of an export's keys, put in the order its reads seek them in: made before the read,
+    // off the database thread.
+    struct Request {
+        QStringList ids;
+        slice_reads::KeyOrder idOrder;
+        slice_reads::KeyOrder rowidOrder;  // none: each product is sought by its id
+        QList<QStringList> stockShops;
+    };
+    // The keys [at, at + size); by id only where the keys hold no rowids.
+    static Request request(const ProductExportKeys& keys, qsizetype at, qsizetype size);
+
+    // On the database thread. A product is sought by the rowid the search found it at and, where
+    // that row is no longer the product (a replacing write gives a new rowid), by its id; one
+    // without the stock rows the keys ask for is left out.
+    static ProductExportSlice read(sql::Session& s, const Request& request);
 };
 
 }  // namespace tovix
