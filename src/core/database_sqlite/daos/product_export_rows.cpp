@@ -12,7 +12,8 @@ using Slice = ProductExportSlice;
 
 Slice::Text keptText(Slice& slice, const sql::Statement& stmt, int column) { return slice.texts.add(stmt, column); }
 
-std::optional<double> realOrNone(const sql::Statement& stmt, int column) { return slice_reads::realOrNone(stmt, column); }
+// NULL reads as 0, which is what the sheet shows for it.
+double real(const sql::Statement& stmt, int column) { return stmt.real(column); }
 
 // A product's child rows name one of a few shops: each is kept once, the rows hold its place.
 int shopOf(Slice& slice, const sql::Statement& stmt, int column) {
@@ -82,19 +83,19 @@ Slice readSlice(sql::Session& s, const ProductExportRows::Request& request) {
     slice_reads::childRowsInStoredOrder(
         s, "c.shop_id, c.total_measurement_value, c.total_active_measurement_value, c.total_inactive_measurement_value",
         "product_shop_stocks", "product_id", order, found,
-        [&](const sql::Statement& r) { return Slice::Stock{shopOf(slice, r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5)}; },
+        [&](const sql::Statement& r) { return Slice::Stock{shopOf(slice, r, 2), real(r, 3), real(r, 4), real(r, 5)}; },
         into(slice.stocks, &Slice::Product::stocks));
     slice_reads::childRowsInStoredOrder(
         s, "c.shop_id, c.retail_price, c.supply_price, c.min_supply_price, c.max_supply_price, c.wholesale_price, c.promo_price",
         "product_shop_prices", "product_id", order, found,
         [&](const sql::Statement& r) {
-            return Slice::Price{shopOf(slice, r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5),
-                                realOrNone(r, 6), realOrNone(r, 7), realOrNone(r, 8)};
+            return Slice::Price{shopOf(slice, r, 2), real(r, 3), real(r, 4), real(r, 5),
+                                real(r, 6), real(r, 7), real(r, 8)};
         },
         into(slice.prices, &Slice::Product::prices));
     slice_reads::childRowsInStoredOrder(
         s, "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price", "product_currency_prices", "product_id", order, found,
-        [&](const sql::Statement& r) { return Slice::CurrencyPrice{shopOf(slice, r, 2), realOrNone(r, 3), realOrNone(r, 4), realOrNone(r, 5)}; },
+        [&](const sql::Statement& r) { return Slice::CurrencyPrice{shopOf(slice, r, 2), real(r, 3), real(r, 4), real(r, 5)}; },
         into(slice.currencyPrices, &Slice::Product::currencyPrices));
     slice_reads::childRowsInStoredOrder(s, "c.name", "product_category_link", "product_id", order, found,
                                         [&](const sql::Statement& r) { return keptText(slice, r, 2); },

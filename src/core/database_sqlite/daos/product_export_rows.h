@@ -21,26 +21,27 @@ namespace tovix {
 struct ProductExportSlice {
     // A stored text: its UTF-8 bytes in `texts`, or NULL.
     using Text = slice_reads::RawText;
+    // Figures the store holds none of are 0, as the sheet shows them.
     struct Stock {
         int shop = -1;  // into `shops`
-        std::optional<double> totalMeasurementValue;
-        std::optional<double> totalActiveMeasurementValue;
-        std::optional<double> totalInactiveMeasurementValue;
+        double totalMeasurementValue = 0;
+        double totalActiveMeasurementValue = 0;
+        double totalInactiveMeasurementValue = 0;
     };
     struct Price {
         int shop = -1;
-        std::optional<double> retailPrice;
-        std::optional<double> supplyPrice;
-        std::optional<double> minSupplyPrice;
-        std::optional<double> maxSupplyPrice;
-        std::optional<double> wholesalePrice;
-        std::optional<double> promoPrice;
+        double retailPrice = 0;
+        double supplyPrice = 0;
+        double minSupplyPrice = 0;
+        double maxSupplyPrice = 0;
+        double wholesalePrice = 0;
+        double promoPrice = 0;
     };
     struct CurrencyPrice {
         int shop = -1;
-        std::optional<double> supplyPrice;
-        std::optional<double> minSupplyPrice;
-        std::optional<double> maxSupplyPrice;
+        double supplyPrice = 0;
+        double minSupplyPrice = 0;
+        double maxSupplyPrice = 0;
     };
     // Rows [first, first + count) of one of the child arrays.
     struct Range {
