@@ -281,6 +281,80 @@ TEST_F(CatalogRepositoryTest, TheExportRecordHoldsEveryShownFigureInStoredOrder)
     EXPECT_EQ(records.at(1), cup);
 }
 
+// The export's search leaves the stock rows in the local and the current shop to the slice
+// reads: what it writes is still what the page lists, with or without a current shop.
+TEST_F(CatalogRepositoryTest, TheExportListsWhatThePageSearchFinds) {
+    QList<ProductSnapshot> products = variedProducts(1207);
+    ProductSnapshot elsewhere = simple(QStringLiteral("elsewhere"), QStringLiteral("Item elsewhere"), QStringLiteral("2024-01-03"));
+    elsewhere.shopStocks = {stock(QStringLiteral("s9"), 1, 1)};
+    ProductSnapshot noShop = simple(QStringLiteral("no-shop"), QStringLiteral("Item no shop"), QStringLiteral("2024-01-03"));
+    noShop.shopStocks = {stock(std::nullopt, 1, 1)};
+    ProductSnapshot noStock = simple(QStringLiteral("no-stock"), QStringLiteral("Item no stock"), QStringLiteral("2024-01-03"));
+    ProductSnapshot southOnly = simple(QStringLiteral("south-only"), QStringLiteral("Item south"), QStringLiteral("2024-01-03"));
+    southOnly.shopStocks = {stock(QStringLiteral("s9"), 1, 1), stock(QStringLiteral("s2"), 1, 1)};
+    products << elsewhere << noShop << noStock << southOnly;
+    store(products);
+    const QStringList local{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
+    const auto noCurrentShop = CatalogRepositoryImpl::create(CatalogStores{db, nullptr, nullptr});
+
+    CatalogSearchFilter newest;
+    CatalogSearchFilter byName;
+    byName.sort = {CatalogTableSort::asc, CatalogTableColumnTypes::name};
+    CatalogSearchFilter searched = byName;
+    searched.query = QStringLiteral("item");
+    CatalogSearchFilter active;
+    active.productQuantityTab = ProductQuantityTab::active;
+    CatalogSearchFilter byCategory;
+    byCategory.sort = {CatalogTableSort::desc, CatalogTableColumnTypes::category};
+    const std::pair<const char*, CatalogSearchFilter> filters[] = {
+        {"newest first", newest}, {"by name", byName}, {"a search", searched}, {"active stock", active}, {"by category", byCategory}};
+    for (const auto& [name, filter] : filters) {
+        for (const std::optional<QString>& current : {std::optional<QString>(QStringLiteral("s1")), std::optional<QString>()}) {
+            SCOPED_TRACE(std::string(name) + (current ? ", current shop" : ", no current shop"));
+            const QStringList listed = runTask(search->searchCatalogIds(CatalogProductsDbClient::toQuery(filter, local, current, std::nullopt)));
+            QStringList exported;
+            for (const auto& r : runTask((current ? repository : noCurrentShop)->downloadTable(filter))) exported << r.productId;
+            ASSERT_GT(listed.size(), kExportSliceSize);
+            EXPECT_EQ(exported, listed);
+            EXPECT_EQ(exported.contains(QStringLiteral("south-only")), !current);
+        }
+    }
+}
+
+// A product is sought by the rowid the search found it at, and by its id where that row is no
+// longer the product: rewritten (a new rowid) or the rowid holding another product.
+TEST_F(CatalogRepositoryTest, TheExportReadsAMovedProductById) {
+    store(variedProducts(40));
+    ProductCatalogQuery query = CatalogProductsDbClient::toQuery({}, {QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")}, std::nullopt,
+                                                                 std::nullopt);
+    ProductExportKeys keys = onDb(*db, [&](sql::Session& s) { return ProductSearchDao::exportKeys(s, query); });
+    const qsizetype n = keys.ids.size();
+    ASSERT_GT(n, 30);
+    ASSERT_EQ(keys.rowids.size(), std::size_t(n));
+    const auto read = [&](const ProductExportKeys& k) {
+        const auto request = ProductExportRows::request(k, 0, kExportSliceSize);
+        const ProductExportSlice slice = onDb(*db, [&](sql::Session& s) { return ProductExportRows::read(s, request); });
+        return CatalogExportProductMapper::toCatalogExportProductEntities(slice);
+    };
+    const QList<CatalogExportProductEntity> before = read(keys);
+    ASSERT_EQ(before.size(), n);
+
+    std::swap(keys.rowids[1], keys.rowids[2]);
+    ProductSnapshot moved = *stored(keys.ids[0]);
+    moved.product.name = QStringLiteral("Moved");
+    store({moved});
+    keys.ids << keys.ids[0];  // a repeat, with its old rowid
+    keys.rowids.push_back(keys.rowids[0]);
+    const QList<CatalogExportProductEntity> byRowid = read(keys);
+    keys.rowids.clear();
+    const QList<CatalogExportProductEntity> byId = read(keys);
+    ASSERT_EQ(byId.size(), n + 1);
+    EXPECT_EQ(byId[0].name, QStringLiteral("Moved"));
+    EXPECT_EQ(byId[n], byId[0]);
+    EXPECT_EQ(byId.mid(1, n - 1), before.mid(1, n - 1));
+    EXPECT_EQ(byRowid, byId);
+}
+
 TEST_F(CatalogRepositoryTest, AStoredLayoutRoundTripsAndABrokenOneFails) {
     CatalogTableSettingsEntity layout;
     layout.showByShops = true;

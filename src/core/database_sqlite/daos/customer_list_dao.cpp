@@ -372,12 +372,6 @@ void readExportCustomer(CustomerExportRows& rows, std::size_t place, const sql::
     if (!r.isNull(first + 17)) c.serverConfirmedAtMs = r.int64(first + 17);
 }
 
-bool holdsId(const sql::Statement& r, int column, const QString& id) {
-    if (r.isNull(column)) return false;
-    const std::string_view utf8 = r.utf8(column);
-    return QAnyStringView::equal(QUtf8StringView(utf8.data(), qsizetype(utf8.size())), id);
-}
-
 }  // namespace
 
 CustomerExportRows CustomerListDao::readExportRows(sql::Session& s, QStringList ids, const slice_reads::KeyOrder& idOrder,
@@ -388,29 +382,8 @@ CustomerExportRows CustomerListDao::readExportRows(sql::Session& s, QStringList 
     if (slice.isEmpty()) return rows;
     return s.transaction([&](sql::Session& tx) {
         // Each id array goes in once per statement; a row names its customer by its place there.
-        std::vector<bool> found(std::size_t(slice.size()), false);
-        if (!rowidOrder.places.empty()) {
-            slice_reads::eachSliceRow(tx, std::string("SELECT j.\"key\", c.\"id\", ") + kExportColumns +
-                                              " FROM json_each(?) j CROSS JOIN \"customers\" c ON c.rowid = j.\"value\"",
-                                      rowidOrder, [&](std::size_t place, const sql::Statement& r) {
-                                          if (place >= found.size() || found[place] || !holdsId(r, 1, slice.at(qsizetype(place)))) return;
-                                          found[place] = true;
-                                          readExportCustomer(rows, place, r, 2);
-                                      });
-        }
-        QStringList missed;
-        std::vector<std::size_t> missedPlaces;
-        for (std::size_t p = 0; p < found.size(); ++p) {
-            if (found[p]) continue;
-            missed.push_back(slice.at(qsizetype(p)));
-            missedPlaces.push_back(p);
-        }
-        if (!missed.isEmpty()) {
-            const auto order = missed.size() == slice.size() ? idOrder : slice_reads::keyOrderOf(missed);
-            slice_reads::eachSliceRow(tx, std::string("SELECT j.\"key\", ") + kExportColumns +
-                                              " FROM json_each(?) j CROSS JOIN \"customers\" c ON c.\"id\" = j.\"value\"",
-                                      order, [&](std::size_t at, const sql::Statement& r) { readExportCustomer(rows, missedPlaces[at], r, 1); });
-        }
+        slice_reads::eachRowByRowidOrId(tx, kExportColumns, "customers", "id", slice, idOrder, rowidOrder,
+                                        [&](std::size_t place, const sql::Statement& r, int first) { readExportCustomer(rows, place, r, first); });
         auto& texts = rows.texts;
         slice_reads::childRowsAsFound(tx, "c.\"phone_number\"", "customer_phone_numbers", "customer_id", idOrder, rows.phones,
                                       [&texts](CustomerExportRows::Phone& p, const sql::Statement& r) { p.number = texts.add(r, 2); });

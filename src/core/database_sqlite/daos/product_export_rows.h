@@ -5,6 +5,7 @@
 // database thread only copies the stored bytes and numbers into a few flat arrays; the texts are
 // made by whoever turns the slice into records, off that thread.
 
+#include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/slice_reads.h"
 
 #include <QString>
@@ -20,26 +21,27 @@ namespace tovix {
 struct ProductExportSlice {
     // A stored text: its UTF-8 bytes in `texts`, or NULL.
     using Text = slice_reads::RawText;
+    // Figures the store holds none of are 0, as the sheet shows them.
     struct Stock {
         int shop = -1;  // into `shops`
-        std::optional<double> totalMeasurementValue;
-        std::optional<double> totalActiveMeasurementValue;
-        std::optional<double> totalInactiveMeasurementValue;
+        double totalMeasurementValue = 0;
+        double totalActiveMeasurementValue = 0;
+        double totalInactiveMeasurementValue = 0;
     };
     struct Price {
         int shop = -1;
-        std::optional<double> retailPrice;
-        std::optional<double> supplyPrice;
-        std::optional<double> minSupplyPrice;
-        std::optional<double> maxSupplyPrice;
-        std::optional<double> wholesalePrice;
-        std::optional<double> promoPrice;
+        double retailPrice = 0;
+        double supplyPrice = 0;
+        double minSupplyPrice = 0;
+        double maxSupplyPrice = 0;
+        double wholesalePrice = 0;
+        double promoPrice = 0;
     };
     struct CurrencyPrice {
         int shop = -1;
-        std::optional<double> supplyPrice;
-        std::optional<double> minSupplyPrice;
-        std::optional<double> maxSupplyPrice;
+        double supplyPrice = 0;
+        double minSupplyPrice = 0;
+        double maxSupplyPrice = 0;
     };
     // Rows [first, first + count) of one of the child arrays.
     struct Range {
@@ -67,8 +69,21 @@ struct ProductExportSlice {
 };
 
 struct ProductExportRows {
-    // On the database thread.
-    static ProductExportSlice read(sql::Session& s, const QStringList& ids);
+    // A slice of an export's keys, put in the order its reads seek them in: made before the read,
+    // off the database thread.
+    struct Request {
+        QStringList ids;
+        slice_reads::KeyOrder idOrder;
+        slice_reads::KeyOrder rowidOrder;  // none: each product is sought by its id
+        QList<QStringList> stockShops;
+    };
+    // The keys [at, at + size); by id only where the keys hold no rowids.
+    static Request request(const ProductExportKeys& keys, qsizetype at, qsizetype size);
+
+    // On the database thread. A product is sought by the rowid the search found it at and, where
+    // that row is no longer the product (a replacing write gives a new rowid), by its id; one
+    // without the stock rows the keys ask for is left out.
+    static ProductExportSlice read(sql::Session& s, const Request& request);
 };
 
 }  // namespace tovix

@@ -225,23 +225,30 @@ SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, Search
     return sql;
 }
 
-SqlText ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, SearchPath path) {
+SqlText ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, SearchPath path) { return catalogStatement(q, path, false); }
+
+// The narrow rows beside the search index are keyed by their product's rowid.
+SqlText ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, SearchPath path, bool withRowids) {
     const SqlText conditions = pageConditions(q, path);
     const char* d = q.descending ? "desc" : "asc";
     SqlText sql;
     if (const auto key = orderKey(q.order, q.descending)) {
-        sql.add("select p.id ");
+        sql.add(withRowids ? "select p.id, p.rowid " : "select p.id ");
         append(sql, conditions);
         sql.add(" order by ").add(*key).add(" ").add(d).add(", p.id");
     } else {
         const char* table = q.order == ProductCatalogOrder::supplierNames ? "product_suppliers" : "product_category_link";
-        sql.add("with keyed as materialized (select p.id as id, coalesce((select ordered_concat(coalesce(n.name, 'null'), ',', n.rowid) from ")
+        sql.add("with keyed as materialized (select p.id as id, ")
+            .add(withRowids ? "p.rowid as product_rowid, " : "")
+            .add("coalesce((select ordered_concat(coalesce(n.name, 'null'), ',', n.rowid) from ")
             .add(table)
             .add(" n where n.product_id = p.id), '') as names ");
         append(sql, conditions);
         sql.add("), ranked as (select names, row_number() over (order by names collate code_unit_order) as position from "
-                "(select distinct names from keyed where names <> '')) select k.id as id from keyed k left join ranked r on r.names = k.names "
-                "order by k.names = '' ")
+                "(select distinct names from keyed where names <> '')) select k.id as id")
+            .add(withRowids ? ", k.product_rowid" : "")
+            .add(" from keyed k left join ranked r on r.names = k.names "
+                 "order by k.names = '' ")
             .add(d)
             .add(", r.position ")
             .add(d)
@@ -276,6 +283,20 @@ qint64 ProductSearchDao::count(sql::Session& s, const ProductCatalogQuery& query
     return countOf(s, sql);
 }
 
+ProductExportKeys ProductSearchDao::exportKeys(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path) {
+    ProductExportKeys keys;
+    ProductCatalogQuery q = query;
+    if (!q.stockShopIds.isEmpty()) keys.stockShops.push_back(std::exchange(q.stockShopIds, {}));
+    if (q.currentShopId && !q.currentShopId->isEmpty()) keys.stockShops.push_back({*q.currentShopId});
+    q.currentShopId.reset();
+    auto stmt = prepared(s, catalogStatement(q, caughtUp(s, path), true));
+    while (stmt->step()) {
+        keys.ids.push_back(stmt->text(0));
+        keys.rowids.push_back(stmt->int64(1));
+    }
+    return keys;
+}
+
 QCoro::Task<qint64> ProductSearchDao::countCatalog(ProductCatalogQuery query) {
     auto body = [query](sql::Session& s) { return withSyncFilter(s, query.syncFilter, [&](sql::Session& tx) { return count(tx, query); }); };
     auto reading = db_.run(std::move(body));
@@ -284,6 +305,12 @@ QCoro::Task<qint64> ProductSearchDao::countCatalog(ProductCatalogQuery query) {
 
 QCoro::Task<QStringList> ProductSearchDao::searchCatalogIds(ProductCatalogQuery query) {
     auto body = [query](sql::Session& s) { return withSyncFilter(s, query.syncFilter, [&](sql::Session& tx) { return ids(tx, query); }); };
+    auto reading = db_.run(std::move(body));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<ProductExportKeys> ProductSearchDao::searchCatalogExportKeys(ProductCatalogQuery query) {
+    auto body = [query](sql::Session& s) { return withSyncFilter(s, query.syncFilter, [&](sql::Session& tx) { return exportKeys(tx, query); }); };
     auto reading = db_.run(std::move(body));
     co_return co_await std::move(reading);
 }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tovix {
 
@@ -31,6 +32,16 @@ struct ProductCatalogPageSnapshot {
     bool operator==(const ProductCatalogPageSnapshot&) const = default;
 };
 TOVIX_VALUE(ProductCatalogPageSnapshot, products, total, page)
+
+// What a spreadsheet export reads by: the matching products in the query's order, each id with
+// the rowid it was found at. The stock rows a product needs in some shops (a row in one of each
+// list's shops) are left out of the search and checked by the slice reads, which read every stock
+// row of a product anyway: sought for every product, they were most of what the search cost.
+struct ProductExportKeys {
+    QStringList ids;
+    std::vector<qint64> rowids;
+    QList<QStringList> stockShops;
+};
 
 // A query argument that cannot be used: its name, why, and the value.
 class CatalogArgumentError : public std::invalid_argument {
@@ -84,6 +95,7 @@ public:
     QCoro::Task<ProductCatalogPageSnapshot> readCatalogPage(ProductCatalogQuery query, qint64 limit, qint64 page);
     QCoro::Task<QList<ProductSnapshot>> searchCatalog(ProductCatalogQuery query);
     QCoro::Task<QStringList> searchCatalogIds(ProductCatalogQuery query);
+    QCoro::Task<ProductExportKeys> searchCatalogExportKeys(ProductCatalogQuery query);
     QCoro::Task<qint64> countCatalog(ProductCatalogQuery query);
     QCoro::Task<QList<ProductSnapshot>> hydrateIds(QStringList ids);
     QCoro::Task<ProductCatalogStatistics> readCatalogStatistics(ProductCatalogStatisticsQuery query);
@@ -107,6 +119,8 @@ public:
     // Without a path, `pathFor(s)`.
     static QStringList ids(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path = std::nullopt);
     static qint64 count(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path = std::nullopt);
+    // The ids as `ids` gives them, with their rowids, without the conditions on stock rows in shops.
+    static ProductExportKeys exportKeys(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path = std::nullopt);
     // (total, ids of the page clamped to the last one) in one statement, on the indexed path for
     // orders by a key; nothing where the page is read by count and ids apart.
     static std::optional<std::pair<qint64, QStringList>> pageInOnePass(sql::Session& s, const ProductCatalogQuery& query, qint64 limit,
@@ -121,6 +135,8 @@ public:
 
 private:
     static SqlText catalogConditions(const ProductCatalogQuery& query, SearchPath path, bool narrowRows);
+    // With each row's product rowid after its id where `withRowids`.
+    static SqlText catalogStatement(const ProductCatalogQuery& query, SearchPath path, bool withRowids);
     TovixSqliteDatabase& db_;
 };
 

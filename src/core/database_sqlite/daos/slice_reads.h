@@ -7,6 +7,7 @@
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/statement.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 
@@ -134,6 +135,47 @@ void eachSliceRow(sql::Session& s, const std::string& sql, const KeyOrder& order
         const auto at = std::size_t(stmt->int64(0));
         if (at < order.places.size()) each(order.places[at], *stmt);
     }
+}
+
+// Whether the text in `column` is `id`.
+inline bool holdsText(const sql::Statement& stmt, int column, const QString& id) {
+    if (stmt.isNull(column)) return false;
+    const std::string_view utf8 = stmt.utf8(column);
+    return QAnyStringView::equal(QUtf8StringView(utf8.data(), qsizetype(utf8.size())), id);
+}
+
+// The row of `table` of each of a slice's ids (`ids`, in key order as `idOrder`), as
+// `each(place, row, first)` with `columns` (over `c`) from column `first` on. Each is sought by
+// the rowid the search found it at (`rowidOrder`, none for all by id) where that row still holds
+// the id in `idColumn`, and by the id where not: a replacing write gives a row a new rowid, and
+// the old one may hold another row by then. An id without a row gives nothing.
+template <class Each>
+void eachRowByRowidOrId(sql::Session& s, const std::string& columns, const std::string& table, const std::string& idColumn,
+                        const QStringList& ids, const KeyOrder& idOrder, const KeyOrder& rowidOrder, Each each) {
+    std::vector<bool> found(std::size_t(ids.size()), false);
+    if (!rowidOrder.places.empty()) {
+        eachSliceRow(s,
+                     "SELECT j.\"key\", c.\"" + idColumn + "\", " + columns + " FROM json_each(?) j CROSS JOIN \"" + table +
+                         "\" c ON c.rowid = j.\"value\"",
+                     rowidOrder, [&](std::size_t place, const sql::Statement& row) {
+                         if (place >= found.size() || found[place] || !holdsText(row, 1, ids.at(qsizetype(place)))) return;
+                         found[place] = true;
+                         each(place, row, 2);
+                     });
+    }
+    QStringList missed;
+    std::vector<std::size_t> missedPlaces;
+    for (std::size_t p = 0; p < found.size(); ++p) {
+        if (found[p]) continue;
+        missed.push_back(ids.at(qsizetype(p)));
+        missedPlaces.push_back(p);
+    }
+    if (missed.isEmpty()) return;
+    const bool all = missed.size() == ids.size();
+    const KeyOrder missedOrder = all ? KeyOrder{} : keyOrderOf(missed);
+    eachSliceRow(s,
+                 "SELECT j.\"key\", " + columns + " FROM json_each(?) j CROSS JOIN \"" + table + "\" c ON c.\"" + idColumn + "\" = j.\"value\"",
+                 all ? idOrder : missedOrder, [&](std::size_t at, const sql::Statement& row) { each(missedPlaces[at], row, 1); });
 }
 
 // Each row of `SELECT place, rowid, <columns>` (columns from column 2 on) of `table` whose

@@ -201,13 +201,14 @@ QCoro::Task<void> CatalogProductsDbClient::streamProducts(CatalogSearchFilter fi
     auto reading = localShopIds();
     QStringList shops = co_await std::move(reading);
     ProductCatalogQuery q = toQuery(filter, std::move(shops), currentShopId(), syncFilterFor(filter.syncStatuses));
-    auto idsReading = productSearchDaoOf(*s_.db).searchCatalogIds(std::move(q));
-    const QStringList ids = co_await std::move(idsReading);
-    // The next slice is read while this one is handed on.
+    auto keysReading = productSearchDaoOf(*s_.db).searchCatalogExportKeys(std::move(q));
+    const ProductExportKeys keys = co_await std::move(keysReading);
+    // The next slice is read while this one is handed on; its keys are ordered here, off the
+    // database thread, which is the export's slowest stage.
     const std::shared_ptr<TovixSqliteDatabase> db = s_.db;
-    const auto readSlice = [db, &ids](qsizetype at) {
-        auto body = [slice = ids.mid(at, kExportSliceSize)](sql::Session& s) {
-            return std::make_shared<const ProductExportSlice>(ProductExportRows::read(s, slice));
+    const auto readSlice = [db, &keys](qsizetype at) {
+        auto body = [request = ProductExportRows::request(keys, at, kExportSliceSize)](sql::Session& s) {
+            return std::make_shared<const ProductExportSlice>(ProductExportRows::read(s, request));
         };
         return db->transaction(std::move(body));
     };
@@ -216,7 +217,7 @@ QCoro::Task<void> CatalogProductsDbClient::streamProducts(CatalogSearchFilter fi
         auto handing = onSlice(std::move(read));
         co_await std::move(handing);
     };
-    auto streaming = async::readSlicesAhead<std::shared_ptr<const ProductExportSlice>>(ids.size(), kExportSliceSize, readSlice, std::move(hand));
+    auto streaming = async::readSlicesAhead<std::shared_ptr<const ProductExportSlice>>(keys.ids.size(), kExportSliceSize, readSlice, std::move(hand));
     co_await std::move(streaming);
 }
 

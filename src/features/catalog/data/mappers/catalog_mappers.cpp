@@ -160,24 +160,16 @@ CatalogExportProductEntity CatalogExportProductMapper::toCatalogExportProductEnt
     e.measurements.reserve(qsizetype(r.stocks.count));
     for (std::size_t i = r.stocks.first; i < r.stocks.first + r.stocks.count; ++i) {
         const auto& st = slice.stocks[i];
-        e.measurements.push_back({shopIds.at(st.shop), st.totalMeasurementValue.value_or(0), st.totalActiveMeasurementValue.value_or(0),
-                                  st.totalInactiveMeasurementValue.value_or(0)});
+        e.measurements.push_back({shopIds.at(st.shop), st.totalMeasurementValue, st.totalActiveMeasurementValue, st.totalInactiveMeasurementValue});
     }
     e.prices.reserve(qsizetype(r.prices.count));
     for (std::size_t i = r.prices.first; i < r.prices.first + r.prices.count; ++i) {
         const auto& p = slice.prices[i];
-        CatalogExportPriceEntity price{shopIds.at(p.shop),
-                                       p.retailPrice.value_or(0),
-                                       p.supplyPrice.value_or(0),
-                                       p.minSupplyPrice.value_or(0),
-                                       p.maxSupplyPrice.value_or(0),
-                                       p.wholesalePrice.value_or(0),
-                                       p.promoPrice.value_or(0),
-                                       {}};
+        CatalogExportPriceEntity price{shopIds.at(p.shop), p.retailPrice, p.supplyPrice, p.minSupplyPrice, p.maxSupplyPrice, p.wholesalePrice, p.promoPrice, {}};
         // The slice keeps one place a shop id, so the same shop is the same place.
         for (std::size_t k = r.currencyPrices.first; k < r.currencyPrices.first + r.currencyPrices.count; ++k) {
             const auto& c = slice.currencyPrices[k];
-            if (c.shop == p.shop) price.currencyPrices.push_back({c.minSupplyPrice.value_or(0), c.maxSupplyPrice.value_or(0), c.supplyPrice.value_or(0)});
+            if (c.shop == p.shop) price.currencyPrices.push_back({c.minSupplyPrice, c.maxSupplyPrice, c.supplyPrice});
         }
         e.prices.push_back(std::move(price));
     }
