@@ -380,6 +380,14 @@ CustomerExportRows CustomerListDao::readExportRows(sql::Session& s, QStringList 
     rows.ids = std::move(ids);
     const QStringList& slice = rows.ids;
     if (slice.isEmpty()) return rows;
+    // Room for a slice as a shop's customers mostly are (names, dates, a phone, a card, a group
+    // or two), so the database thread does not grow the buffers row by row.
+    const auto n = std::size_t(slice.size());
+    rows.texts.reserve(n * 192);
+    rows.customers.reserve(n);
+    rows.phones.reserve(n);
+    rows.cards.reserve(n);
+    rows.groups.reserve(n * 2);
     return s.transaction([&](sql::Session& tx) {
         // Each id array goes in once per statement; a row names its customer by its place there.
         slice_reads::eachRowByRowidOrId(tx, kExportColumns, "customers", "id", slice, idOrder, rowidOrder,
