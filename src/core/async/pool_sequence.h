@@ -2,8 +2,7 @@
 
 // Functions run on the pool one after another without the caller waiting for each: add() waits
 // only for the function before it (whose failure it throws) and starts the new one, so the caller
-// goes on (reads the next slice, say) while it runs; queue() lets it go on one function earlier;
-// drain() waits for the last. The sequence must
+// goes on (reads the next slice, say) while it runs; drain() waits for the last. The sequence must
 // outlive its tasks; use it from one thread.
 
 #include "core/async/async.h"
@@ -23,17 +22,7 @@ public:
         running_.emplace(runInPool(std::move(fn)));
     }
 
-    // As add(), but the caller goes on before the function before has finished: it waits only
-    // until the one queued before this has started (so for the one before that to finish).
-    QCoro::Task<void> queue(std::function<void()> fn) {
-        auto waiting = startQueued();
-        co_await std::move(waiting);
-        queued_.emplace(add(std::move(fn)));
-    }
-
     QCoro::Task<void> drain() {
-        auto starting = startQueued();
-        co_await std::move(starting);
         if (!running_) co_return;
         QCoro::Task<void> last = std::move(*running_);
         running_.reset();
@@ -41,20 +30,12 @@ public:
     }
 
 private:
-    QCoro::Task<void> startQueued() {
-        if (!queued_) co_return;
-        QCoro::Task<void> last = std::move(*queued_);
-        queued_.reset();
-        co_await std::move(last);
-    }
-
     std::optional<QCoro::Task<void>> running_;
-    std::optional<QCoro::Task<void>> queued_;
 };
 
-// Awaits a read that queues its writes on `writes` (a PoolSequence or anything else whose drain()
-// waits for what was queued), then the writes under way, which finish whatever the read did; a
-// failed read wins over a failed write.
+// Awaits a read that queues its writes on `writes` (a PoolSequence, a PoolWrites or anything else
+// whose drain() waits for what was queued), then the writes under way, which finish whatever the
+// read did; a failed read wins over a failed write.
 template <class Writes>
 QCoro::Task<void> awaitReadThenWrites(QCoro::Task<void> reading, Writes& writes) {
     std::exception_ptr failure;

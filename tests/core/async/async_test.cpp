@@ -1,5 +1,5 @@
 #include "core/async/async.h"
-#include "core/async/pool_sequence.h"
+#include "core/async/pool_writes.h"
 #include "core/async/time_limit.h"
 
 #include "coro_test.h"
@@ -88,27 +88,27 @@ TEST(SequentialChain, RunsInCallOrderAndAFailedLinkDoesNotStopTheNext) {
                                          QStringLiteral("b end"), QStringLiteral("c start"), QStringLiteral("c end")}));
 }
 
-// queue() returns while the function before still runs; the next queue() waits for that one to
-// finish. A failure stops the functions after it and comes out of drain().
-TEST(PoolSequence, QueueLetsTheCallerGoOnOneFunctionEarlierInOrder) {
-    PoolSequence sequence;
+// queue() returns while the write before still runs; writes keep their order. A failure stops
+// the writes after it and comes out of drain().
+TEST(PoolWrites, QueueLetsTheCallerGoOnWhileWritesRunInOrder) {
     std::atomic<bool> release{false};
     std::mutex guard;
     std::vector<QString> log;
-    const auto note = [&](const QString& name) {
-        std::lock_guard lock(guard);
-        log.push_back(name);
-    };
+    PoolWrites<QString> writes(
+        [&](QString name) {
+            if (name == QStringLiteral("a"))
+                while (!release) QThread::msleep(1);
+            {
+                std::lock_guard lock(guard);
+                log.push_back(name);
+            }
+            if (name == QStringLiteral("b")) throw std::runtime_error("b failed");
+        },
+        2);
     auto scenario = [&]() -> QCoro::Task<std::pair<bool, bool>> {
-        auto a = sequence.queue([&] {
-            while (!release) QThread::msleep(1);
-            note(QStringLiteral("a"));
-        });
+        auto a = writes.queue(QStringLiteral("a"));
         co_await std::move(a);
-        auto b = sequence.queue([&] {
-            note(QStringLiteral("b"));
-            throw std::runtime_error("b failed");
-        });
+        auto b = writes.queue(QStringLiteral("b"));
         co_await std::move(b);
         bool wentOn = false;
         {
@@ -118,9 +118,9 @@ TEST(PoolSequence, QueueLetsTheCallerGoOnOneFunctionEarlierInOrder) {
         release = true;
         bool failed = false;
         try {
-            auto c = sequence.queue([&] { note(QStringLiteral("c")); });
+            auto c = writes.queue(QStringLiteral("c"));
             co_await std::move(c);
-            auto draining = sequence.drain();
+            auto draining = writes.drain();
             co_await std::move(draining);
         } catch (const std::runtime_error&) {
             failed = true;

@@ -3,17 +3,14 @@
 #include "features/customers_list/domain/customer_display_texts.h"
 
 #include "core/async/async.h"
-#include "core/async/completer.h"
 #include "core/async/pool_sequence.h"
+#include "core/async/pool_writes.h"
 #include "core/utils/state_error.h"
 #include "features/customers_list/domain/customers_list_repository.h"
 
 #include <QHash>
-#include <QThreadPool>
 
 #include <array>
-#include <deque>
-#include <mutex>
 #include <optional>
 
 namespace tovix::customers_list {
@@ -165,116 +162,11 @@ QCoro::Task<std::optional<QString>> CustomersXlsxExporter::exportCustomers(QList
 
 namespace {
 
-// The slices' rows written on one pool thread at a time, in the order queued, each batch straight
-// after the one before on the same thread: going back to the calling thread between batches
-// would leave the writer waiting for it on a busy machine. Queueing waits while `kAhead`
-// batches are waiting already, so the reading stays only a few slices ahead. A failed write
-// drops what waits and comes out of the next queue() and of drain().
-class SheetWrites {
-public:
-    explicit SheetWrites(std::shared_ptr<CustomersXlsxSheet> sheet) : state_(std::make_shared<State>()) { state_->sheet = std::move(sheet); }
-
-    QCoro::Task<void> queue(QList<QList<XlsxCell>> rows) {
-        const std::shared_ptr<State> s = state_;
-        for (;;) {
-            std::shared_ptr<async::Completer<void>> room;
-            std::exception_ptr failure;
-            {
-                std::lock_guard lock(s->mutex);
-                failure = s->failure;
-                if (!failure && s->waiting.size() < kAhead) {
-                    s->waiting.push_back(std::move(rows));
-                    if (!s->running) {
-                        s->running = true;
-                        QThreadPool::globalInstance()->start([s] { writeWaiting(s); });
-                    }
-                    co_return;
-                }
-                if (!failure) {
-                    if (!s->room) s->room = std::make_shared<async::Completer<void>>();
-                    room = s->room;
-                }
-            }
-            if (failure) std::rethrow_exception(failure);
-            co_await room->wait();
-        }
-    }
-
-    // Once every queued batch is written.
-    QCoro::Task<void> drain() {
-        const std::shared_ptr<State> s = state_;
-        for (;;) {
-            std::shared_ptr<async::Completer<void>> idle;
-            std::exception_ptr failure;
-            {
-                std::lock_guard lock(s->mutex);
-                if (!s->running) {
-                    failure = s->failure;
-                } else {
-                    if (!s->idle) s->idle = std::make_shared<async::Completer<void>>();
-                    idle = s->idle;
-                }
-            }
-            if (!idle) {
-                if (failure) std::rethrow_exception(failure);
-                co_return;
-            }
-            co_await idle->wait();
-        }
-    }
-
-private:
-    static constexpr std::size_t kAhead = 2;
-
-    struct State {
-        std::mutex mutex;
-        std::shared_ptr<CustomersXlsxSheet> sheet;
-        std::deque<QList<QList<XlsxCell>>> waiting;
-        bool running = false;
-        std::exception_ptr failure;
-        std::shared_ptr<async::Completer<void>> room;
-        std::shared_ptr<async::Completer<void>> idle;
-    };
-
-    static void writeWaiting(const std::shared_ptr<State>& s) {
-        for (;;) {
-            QList<QList<XlsxCell>> rows;
-            std::shared_ptr<async::Completer<void>> room;
-            std::shared_ptr<async::Completer<void>> idle;
-            bool done = false;
-            {
-                std::lock_guard lock(s->mutex);
-                if (s->failure) s->waiting.clear();
-                done = s->waiting.empty();
-                if (done) {
-                    s->running = false;
-                    idle = std::exchange(s->idle, nullptr);
-                } else {
-                    rows = std::move(s->waiting.front());
-                    s->waiting.pop_front();
-                }
-                room = std::exchange(s->room, nullptr);
-            }
-            if (room) room->complete();
-            if (done) {
-                if (idle) idle->complete();
-                return;
-            }
-            try {
-                s->sheet->write(std::move(rows));
-            } catch (...) {
-                std::lock_guard lock(s->mutex);
-                s->failure = std::current_exception();
-            }
-        }
-    }
-
-    std::shared_ptr<State> state_;
-};
-
+// The slices' rows written on one pool thread without going back to the calling thread between
+// them, the reading at most two slices ahead.
 struct ExportPipeline {
     std::shared_ptr<CustomersXlsxSheet> sheet;
-    SheetWrites writes;
+    async::PoolWrites<QList<QList<XlsxCell>>> writes;
 };
 
 // The slice's rows made on a pool thread, then queued for writing: the store and the next
@@ -294,7 +186,7 @@ QCoro::Task<void> writeSlice(std::shared_ptr<ExportPipeline> p, QList<CustomerLi
 
 QCoro::Task<void> writeCustomersExport(std::shared_ptr<CustomersListRepository> repository, CustomersListFilterEntity filter,
                                        std::shared_ptr<CustomersXlsxSheet> sheet) {
-    auto pipeline = std::make_shared<ExportPipeline>(ExportPipeline{sheet, SheetWrites(sheet)});
+    auto pipeline = std::make_shared<ExportPipeline>(ExportPipeline{sheet, {[sheet](QList<QList<XlsxCell>> rows) { sheet->write(std::move(rows)); }, 2}});
     auto reading = repository->getAllCustomersSlices(std::move(filter), [pipeline](QList<CustomerListItemEntity> slice) {
         return writeSlice(pipeline, std::move(slice));
     });
