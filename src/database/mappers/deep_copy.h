@@ -28,6 +28,7 @@ template <class T> struct Opt : std::false_type {};
 template <class T> struct Opt<std::optional<T>> : std::true_type { using type = T; };
 template <class T> struct Opt<Maybe<T>> : std::true_type { using type = T; };
 template <class T> struct Opt<MaybeBoxed<T>> : std::true_type { using type = T; };
+template <class T> struct Opt<MaybeShared<T>> : std::true_type { using type = T; };
 template <class T> struct List : std::false_type {};
 template <class T> struct List<QList<T>> : std::true_type { using type = T; };
 

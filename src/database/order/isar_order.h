@@ -156,7 +156,8 @@ TOVIX_LEGACY_VALUE(Product, id, name, baseName, barcode, sku, categoryName, bran
 struct OrderItem {
     Maybe<QString> id;
     std::optional<QList<Sellers>> sellers;
-    std::optional<Product> product;
+    // Mostly the same as many other lines': shared by the copies.
+    MaybeShared<Product> product;
     Maybe<QString> productId;
     Maybe<QString> productTypeId;
     Maybe<QString> productVariantId;
@@ -192,6 +193,9 @@ TOVIX_LEGACY_VALUE(OrderItem, id, sellers, product, productId, productTypeId, pr
                    discountPercent, discountValue, measurementValue, returnedMeasurementValue, measurementType,
                    sequenceNumber, isReturned, hasManualDiscount, promoId, usedWholesalePrice, returnDaysWithDiscount,
                    freePrice, markingCodes, markingCodeInfos)
+// A line's product copy and sellers repeat across the orders of a shop's day.
+TOVIX_LEGACY_SHARE_REPEATS(OrderItem, product)
+TOVIX_LEGACY_SHARE_REPEATS(OrderItem, sellers)
 
 struct OrderCustomer {
     Maybe<QString> firstName;
