@@ -23,9 +23,10 @@ class OffsetsMap;
 
 class RepeatedBlocks {
 public:
-    // Blocks past this many bytes are read every time: they rarely repeat, and the table's memory
-    // stays bounded (ways times this, plus the values) whatever the records hold.
-    static constexpr std::size_t kMaxBytes = 1024;
+    // Blocks past this many bytes are read every time, and no more than the budget of bytes is
+    // kept (beside the values): the table's memory stays bounded whatever the records hold.
+    static constexpr std::size_t kMaxBytes = 2048;
+    static constexpr std::size_t kBudgetBytes = std::size_t(8) << 20;
     static constexpr std::size_t kSets = 1024;
     static constexpr std::size_t kWays = 4;
 
@@ -64,7 +65,10 @@ public:
     template <class V>
     void keep(const Probe<V>& probe, std::span<const std::uint8_t> bytes, int depth, const V& value);
 
-    void clear() { tables_.clear(); }
+    void clear() {
+        tables_.clear();
+        heldBytes_ = 0;
+    }
 
 private:
     struct TableBase {
@@ -78,6 +82,7 @@ private:
             int depth = 0;
             std::uint32_t length = 0;
             std::uint32_t capacity = 0;
+            std::uint32_t used = 0;
             std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(this + 1); }
         };
         struct Drop {
@@ -88,10 +93,13 @@ private:
         };
         struct Way {
             std::uint64_t hash = 0;
-            std::uint32_t used = 0;
             std::unique_ptr<Entry, Drop> entry;
         };
-        std::vector<Way> ways = std::vector<Way>(kSets * kWays);
+        // A set's ways in one cache line: a probe that misses reads nothing else.
+        struct alignas(64) Set {
+            Way ways[kWays];
+        };
+        std::vector<Set> sets = std::vector<Set>(kSets);
         std::uint32_t clock = 0;
     };
 
@@ -110,6 +118,7 @@ private:
 
     const OffsetsMap* map_ = nullptr;
     std::vector<std::unique_ptr<TableBase>> tables_;
+    std::size_t heldBytes_ = 0;
 };
 
 template <class V>
@@ -120,13 +129,12 @@ RepeatedBlocks::Probe<V> RepeatedBlocks::probe(std::span<const std::uint8_t> byt
     out.hash = hashOf(bytes, depth);
     Table<V>* t = table<V>();
     if (!t) return out;
-    auto* set = t->ways.data() + (out.hash & (kSets - 1)) * kWays;
-    for (std::size_t w = 0; w < kWays; ++w) {
-        auto& way = set[w];
+    auto& set = t->sets[out.hash & (kSets - 1)];
+    for (auto& way : set.ways) {
         if (way.hash != out.hash || !way.entry) continue;
         auto& e = *way.entry;
         if (e.depth != depth || e.length != bytes.size() || std::memcmp(e.bytes(), bytes.data(), bytes.size()) != 0) continue;
-        way.used = ++t->clock;
+        e.used = ++t->clock;
         out.hit = &e.value;
         return out;
     }
@@ -143,28 +151,37 @@ void RepeatedBlocks::keep(const Probe<V>& probe, std::span<const std::uint8_t> b
     auto& t = static_cast<Table<V>&>(*tables_[i]);
     // The read may have kept blocks of its own in this set since the probe: the way is chosen now,
     // an empty one or else the one used longest ago.
-    auto* set = t.ways.data() + (probe.hash & (kSets - 1)) * kWays;
-    auto* victim = set;
-    for (std::size_t w = 0; w < kWays; ++w) {
-        if (!set[w].entry) {
-            victim = &set[w];
+    auto& set = t.sets[probe.hash & (kSets - 1)];
+    auto* victim = &set.ways[0];
+    for (auto& way : set.ways) {
+        if (!way.entry) {
+            victim = &way;
             break;
         }
-        if (set[w].used < victim->used) victim = &set[w];
+        if (way.entry->used < victim->entry->used) victim = &way;
     }
     if (victim->entry && victim->entry->capacity >= bytes.size()) {
         victim->entry->value = value;
     } else {
         // Room for blocks of about this size, so that the way is mostly refilled in place.
         const std::uint32_t capacity = std::uint32_t(std::min(kMaxBytes, bytes.size() + bytes.size() / 4));
-        victim->entry.reset(new (::operator new(sizeof(Entry) + capacity)) Entry{value, 0, 0, capacity});
+        const std::size_t freed = victim->entry ? victim->entry->capacity : 0;
+        if (heldBytes_ - freed + capacity > kBudgetBytes) return;
+        void* room = ::operator new(sizeof(Entry) + capacity);
+        try {
+            victim->entry.reset(new (room) Entry{value, 0, 0, capacity});
+        } catch (...) {
+            ::operator delete(room);
+            throw;
+        }
+        heldBytes_ = heldBytes_ - freed + capacity;
     }
     Entry& e = *victim->entry;
     if (!bytes.empty()) std::memcpy(e.bytes(), bytes.data(), bytes.size());
     e.length = std::uint32_t(bytes.size());
     e.depth = depth;
+    e.used = ++t.clock;
     victim->hash = probe.hash;
-    victim->used = ++t.clock;
 }
 
 }  // namespace tovix::legacy

@@ -18,6 +18,7 @@
 // deserializeProp) are templates over that table; nested objects always use the offsets table
 // of their own type, taken from the map of tables that the store hands out.
 
+#include "core/value/maybe_shared.h"
 #include "core/value/value.h"
 #include "database/legacy_record.h"
 #include "database/legacy_repeats.h"

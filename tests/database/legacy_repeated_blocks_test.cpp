@@ -11,28 +11,43 @@ using test::textsOf;
 
 class LegacyRepeatedBlocks : public test::LegacyCodecFixture<IsarOrder> {
 protected:
-    // An order of three lines: two sell the same product through the same sellers, the third
-    // another product with an empty text where the others have none, no sellers at all and a
-    // sellers list with a null entry (read as an empty element).
+    // An order of three lines, and a customer every order has: two lines sell the same product
+    // through the same sellers, the third another product with an empty text where the others
+    // have none, an empty list and no sellers at all.
     static IsarOrder order(int n) {
         IsarOrder o = test::filledLegacy<IsarOrder>(n);
         o.id = QString("order-%1").arg(n);
         OrderItem same = test::filledLegacy<OrderItem>(7);
         same.id = QString("line-%1").arg(n);
+        same.product = product(1);
         OrderItem other = test::filledLegacy<OrderItem>(8);
+        other.product = product(2);
         other.product->name = QString("");
-        other.product->barcode.reset();
         other.product->shopPrices = QList<ShopPrice>{};
         other.sellers.reset();
         o.orderDetail->orderItems = QList<OrderItem>{same, same, other};
+        o.orderDetail->customer = test::filledLegacy<OrderCustomer>(3);
         return o;
+    }
+    // A product copy as order lines hold them (a fully filled one is past the bound).
+    static Product product(int n) {
+        Product p;
+        p.id = QString("product-%1").arg(n);
+        p.name = QString::fromUtf16(u"Tea \u0447\U0001F375");
+        p.retailPrice = 1000 + n;
+        p.measurementUnit = test::filledLegacy<MeasurementUnit>(n);
+        ShopPrice price;
+        price.shopId = QString("shop-1");
+        price.retailPrice = 1000 + n;
+        p.shopPrices = QList<ShopPrice>{price};
+        return p;
     }
     template <class T>
     T decodeShared(RepeatedBlocks& blocks, const QByteArray& bytes) const {
         const RepeatedBlocks::Scope scope(blocks, map);
         return decode<T>(bytes);
     }
-    static const Product& productOf(const IsarOrder& o, int line) { return *o.orderDetail->orderItems->at(line).product; }
+    static const MaybeShared<Product>& productOf(const IsarOrder& o, int line) { return o.orderDetail->orderItems->at(line).product; }
     static const QList<Sellers>& sellersOf(const IsarOrder& o, int line) { return *o.orderDetail->orderItems->at(line).sellers; }
 };
 
@@ -48,10 +63,11 @@ TEST_F(LegacyRepeatedBlocks, ARepeatedBlockGivesWhatDecodingGives) {
         EXPECT_EQ(textsOf(read), textsOf(plain));  // empty texts stay empty, absent ones absent
     }
     // Within a record and across records the same bytes were read once.
-    EXPECT_TRUE(productOf(a, 0).id->isSharedWith(*productOf(a, 1).id));
-    EXPECT_TRUE(productOf(a, 0).id->isSharedWith(*productOf(b, 0).id));
+    EXPECT_TRUE(productOf(a, 0).isSharedWith(productOf(a, 1)));
+    EXPECT_TRUE(productOf(a, 0).isSharedWith(productOf(b, 0)));
     EXPECT_TRUE(sellersOf(a, 0).isSharedWith(sellersOf(b, 1)));
-    EXPECT_FALSE(productOf(a, 0).id->isSharedWith(*productOf(a, 2).id));
+    EXPECT_FALSE(productOf(a, 0).isSharedWith(productOf(a, 2)));
+    EXPECT_TRUE(a.orderDetail->customer.isSharedWith(b.orderDetail->customer));
 
     // A value handed out changed by its holder leaves the next read as it was.
     IsarOrder changed = a;
@@ -59,8 +75,17 @@ TEST_F(LegacyRepeatedBlocks, ARepeatedBlockGivesWhatDecodingGives) {
     (*changed.orderDetail->orderItems)[1].sellers->first().sellerId = QString("changed");
     EXPECT_EQ(decodeShared<IsarOrder>(blocks, first), decode<IsarOrder>(first));
 
+    // A list with a null entry: the fill element it reads as is handed out again as well.
+    QByteArray item = encode(OrderItem{});
+    test::appendListBlock(item, slotOf<OrderItem>("sellers"), {encode(test::filledLegacy<Sellers>(1)), QByteArray()});
+    const OrderItem once = decodeShared<OrderItem>(blocks, item);
+    const OrderItem twice = decodeShared<OrderItem>(blocks, item);
+    EXPECT_EQ(twice, decode<OrderItem>(item));
+    EXPECT_EQ(twice.sellers->at(1), Sellers{});
+    EXPECT_TRUE(once.sellers->isSharedWith(*twice.sellers));
+
     // Without a scope nothing is shared.
-    EXPECT_FALSE(productOf(decode<IsarOrder>(first), 0).id->isSharedWith(*productOf(a, 0).id));
+    EXPECT_FALSE(productOf(decode<IsarOrder>(first), 0).isSharedWith(productOf(a, 0)));
 }
 
 TEST_F(LegacyRepeatedBlocks, AKeptObjectReadOverGivesWhatDecodingGives) {
@@ -94,7 +119,7 @@ TEST_F(LegacyRepeatedBlocks, ABlockPastTheBoundIsReadEveryTime) {
     (*o.orderDetail->orderItems)[1] = (*o.orderDetail->orderItems)[0];
     const IsarOrder read = decodeShared<IsarOrder>(blocks, encode(o));
     EXPECT_EQ(read, o);
-    EXPECT_FALSE(productOf(read, 0).id->isSharedWith(*productOf(read, 1).id));
+    EXPECT_FALSE(productOf(read, 0).isSharedWith(productOf(read, 1)));
     EXPECT_TRUE(sellersOf(read, 0).isSharedWith(sellersOf(read, 1)));
 }
 

@@ -6,6 +6,7 @@
 // a plain target field leaves the field's default. Mappers write by hand only what differs.
 
 #include "core/value/maybe.h"
+#include "core/value/maybe_shared.h"
 #include "core/value/value.h"
 
 #include <boost/describe.hpp>

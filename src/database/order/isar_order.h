@@ -74,7 +74,7 @@ TOVIX_LEGACY_VALUE(SkipFieldsValidation, measurementValue, price, archive, selle
 struct OrderPayment {
     Maybe<QString> id;
     Maybe<QString> companyPaymentTypeId;
-    std::optional<CompanyPaymentType> companyPaymentType;
+    MaybeShared<CompanyPaymentType> companyPaymentType;
     Maybe<double> paidAmount;
     Maybe<double> returnedAmount;
     std::optional<qint64> giftCardId;
@@ -84,6 +84,7 @@ struct OrderPayment {
 };
 TOVIX_LEGACY_VALUE(OrderPayment, id, companyPaymentTypeId, companyPaymentType, paidAmount, returnedAmount, giftCardId,
                    isCertificate, isVoucher)
+TOVIX_LEGACY_SHARE_REPEATS(OrderPayment, companyPaymentType)
 
 struct MarkingCodeInfo {
     Maybe<QString> markingCode;
@@ -212,9 +213,9 @@ struct OrderDetail {
     Maybe<QString> id;
     Maybe<QString> orderId;
     Maybe<QString> customerId;
-    std::optional<OrderCustomer> customer;
+    MaybeShared<OrderCustomer> customer;
     Maybe<QString> userId;
-    std::optional<User> user;
+    MaybeShared<User> user;
     Maybe<QString> cashboxName;
     Maybe<QString> cashboxId;
     Maybe<QString> cashboxHistoryId;
@@ -256,6 +257,9 @@ TOVIX_LEGACY_VALUE(OrderDetail, id, orderId, customerId, customer, userId, user,
                    comment, createdAt, orderItems, orderPayments, withCashback, returnedCashback, loyaltyBalanceIncome,
                    loyaltyBalanceOutcome, loyaltyPayment, notLoyaltyPayment, giftCardPayment, isAuthorized, hasCertificate,
                    hasVoucher, promoCodes, withoutCashback, userHasAuthRole, chequeId)
+// The customer and the cashier of an order are those of many others.
+TOVIX_LEGACY_SHARE_REPEATS(OrderDetail, customer)
+TOVIX_LEGACY_SHARE_REPEATS(OrderDetail, user)
 
 struct IsarOrder {
     Maybe<QString> id;
