@@ -141,6 +141,7 @@ private:
     // fails its own read, named by its collection; the others stay readable.
     void decodeInto(T& object, std::span<const std::uint8_t> bytes) const {
         const OffsetsMap& map = store_->offsetsMap();
+        const RepeatedBlocks::Scope sharing(repeats_, map);
         try {
             schema_->readInto(&object, LegacyRecordReader(bytes), map.of(*schema_), map);
         } catch (const LegacyFormatError& e) {
@@ -152,6 +153,9 @@ private:
     const LegacySchema* schema_;
     // The batch buffer, kept between puts so a paged copy allocates once.
     std::vector<std::uint8_t> buffer_;
+    // Blocks read before that records repeat (product copies of order lines): kept from page to
+    // page, so a paged read decodes each of them once.
+    mutable RepeatedBlocks repeats_;
 };
 
 }  // namespace tovix::legacy

@@ -451,6 +451,17 @@ void LegacyRecordReader::refillStringListInto(std::optional<QList<QString>>& out
     }
 }
 
+std::optional<std::span<const std::uint8_t>> LegacyRecordReader::ObjectListCursor::blockBytes() const {
+    // The entry table lies inside the record (checked when the cursor was made).
+    std::size_t end = entries_ + 3 * std::size_t(count_);
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        const std::uint32_t entry = load24(owner_->bytes_.data() + entries_ + 3 * std::size_t(i));
+        if (entry != 0) end += entry - 1;
+    }
+    if (end > owner_->bytes_.size()) return std::nullopt;
+    return owner_->bytes_.subspan(entries_ - 3, end - (entries_ - 3));
+}
+
 void LegacyRecordReader::ObjectListCursor::failPastEnd() { throw LegacyStoreError("Read past the end of a stored list"); }
 
 // ---- keys

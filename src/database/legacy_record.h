@@ -211,6 +211,8 @@ public:
 
     std::uint32_t staticSize() const { return staticSize_; }
     std::span<const std::uint8_t> bytes() const { return bytes_; }
+    // The records that hold this one.
+    int depth() const { return depth_; }
     TOVIX_LEGACY_HOT bool present(std::uint32_t slot) const { return slot < staticSize_; }
 
     // The slot reads below take Known = true where the caller has made sure once for the whole
@@ -305,6 +307,9 @@ public:
     class ObjectListCursor {
     public:
         std::uint32_t count() const { return count_; }
+        // The whole list block (count, entries, elements) when every element lies inside the
+        // record; nullopt otherwise, without failing: the element reads then fail as they do.
+        std::optional<std::span<const std::uint8_t>> blockBytes() const;
         TOVIX_LEGACY_HOT std::optional<LegacyRecordReader> next() {
             if (index_ >= count_) failPastEnd();
             const std::uint32_t entry = owner_->get24(entries_ + 3 * std::size_t(index_++));

@@ -18,8 +18,10 @@
 // deserializeProp) are templates over that table; nested objects always use the offsets table
 // of their own type, taken from the map of tables that the store hands out.
 
+#include "core/value/maybe_shared.h"
 #include "core/value/value.h"
 #include "database/legacy_record.h"
+#include "database/legacy_repeats.h"
 
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
@@ -172,9 +174,11 @@ template <class T> struct Unwrap { using type = T; static constexpr bool optiona
 template <class T> struct Unwrap<std::optional<T>> { using type = T; static constexpr bool optional = true; };
 template <class T> struct Unwrap<Maybe<T>> { using type = T; static constexpr bool optional = true; };
 template <class T> struct Unwrap<MaybeBoxed<T>> { using type = T; static constexpr bool optional = true; };
+template <class T> struct Unwrap<MaybeShared<T>> { using type = T; static constexpr bool optional = true; };
 template <class T> struct AsStdOptional { using type = void; };
 template <class T> struct AsStdOptional<Maybe<T>> { using type = std::optional<T>; };
 template <class T> struct AsStdOptional<MaybeBoxed<T>> { using type = std::optional<T>; };
+template <class T> struct AsStdOptional<MaybeShared<T>> { using type = std::optional<T>; };
 template <class T> struct ListOf { static constexpr bool value = false; };
 template <class T> struct ListOf<QList<T>> { static constexpr bool value = true; using element = T; };
 
@@ -247,6 +251,31 @@ template <class T, auto P>
 struct WrittenAbsent<T, P, std::void_t<decltype(tovixLegacyWriteAbsent(static_cast<const T*>(nullptr), ::tovix::FieldTag<P>{}))>>
     : std::true_type {};
 
+// Object and object-list fields whose stored blocks mostly repeat across records, read through
+// the repeated blocks in scope: TOVIX_LEGACY_SHARE_REPEATS(C, field).
+template <class T, auto P, class = void>
+struct SharesRepeats : std::false_type {};
+template <class T, auto P>
+struct SharesRepeats<T, P, std::void_t<decltype(tovixLegacyShareRepeats(static_cast<const T*>(nullptr), ::tovix::FieldTag<P>{}))>>
+    : std::true_type {};
+
+// out (an optional of any kind) read from a block that may repeat: a copy of the kept read of
+// the same bytes, or decode(value) into out's value, kept when it succeeds. The table keeps the
+// field as it is typed, so a shared box or list is handed out whole.
+template <class Out, class Decode>
+void readRepeated(Out& out, RepeatedBlocks& blocks, std::span<const std::uint8_t> bytes, int depth, Decode&& decode) {
+    const auto probe = blocks.probe<Out>(bytes, depth);
+    if (probe.hit) {
+        out = *probe.hit;
+        return;
+    }
+    // A box held elsewhere too (by the table, for one) is not copied to be read over.
+    if constexpr (requires { out.isDetached(); })
+        if (out && !out.isDetached()) out.reset();
+    decode(out ? *out : out.emplace());
+    blocks.keep(probe, bytes, depth, out);
+}
+
 [[noreturn]] void throwTooDeep();
 
 // A scalar field that already holds the value, to the bit, is left unwritten: a page read over
@@ -268,6 +297,8 @@ template <class V>
 TOVIX_LEGACY_HOT const V* presentOf(const Maybe<V>& v) { return v ? &*v : nullptr; }
 template <class V>
 TOVIX_LEGACY_HOT const V* presentOf(const MaybeBoxed<V>& v) { return v ? &*v : nullptr; }
+template <class V>
+TOVIX_LEGACY_HOT const V* presentOf(const MaybeShared<V>& v) { return v ? &*v : nullptr; }
 
 }  // namespace schema_detail
 
@@ -365,16 +396,32 @@ struct FieldOps {
         else if constexpr (type == StoredType::Object) {
             auto nested = r.readObject(slot);
             if (!nested) return out.reset();
-            readNested(out.emplace(), *nested, map.layoutOf(schemaOf<V>()), map);
+            const OffsetsMap::Layout& layout = map.layoutOf(schemaOf<V>());
+            if constexpr (SharesRepeats<T, P>::value) {
+                if (RepeatedBlocks* blocks = RepeatedBlocks::current()) {
+                    out.reset();
+                    return readRepeated(out, *blocks, nested->bytes(), nested->depth(),
+                                        [&](V& value) { readNested(value, *nested, layout, map); });
+                }
+            }
+            readNested(out.emplace(), *nested, layout, map);
         } else {
             using E = typename ListOf<V>::element;
             const OffsetsMap::Layout& layout = map.layoutOf(schemaOf<E>());
             auto cursor = r.readObjectList(slot);
             if (!cursor) return out.reset();
-            // Made with every property absent: what a null entry reads as.
-            V& list = out.emplace(qsizetype(cursor->count()));
-            for (E& element : list)
-                if (auto nested = cursor->next()) readNested(element, *nested, layout, map);
+            auto readList = [&](V& list) {
+                // Made with every property absent: what a null entry reads as.
+                list = V(qsizetype(cursor->count()));
+                for (E& element : list)
+                    if (auto nested = cursor->next()) readNested(element, *nested, layout, map);
+            };
+            if constexpr (SharesRepeats<T, P>::value) {
+                RepeatedBlocks* blocks = RepeatedBlocks::current();
+                if (const auto block = blocks ? cursor->blockBytes() : std::nullopt)
+                    return readRepeated(out, *blocks, *block, r.depth(), readList);
+            }
+            readList(out.emplace());
         }
     }
 
@@ -423,11 +470,20 @@ struct FieldOps {
         } else if constexpr (type == StoredType::Object) {
             auto nested = r.template readObject<Known>(slot);
             if (!nested) return field.reset();
-            readNested(field ? *field : field.emplace(), *nested, map.layoutOf(schemaOf<V>()), map);
+            const OffsetsMap::Layout& layout = map.layoutOf(schemaOf<V>());
+            if constexpr (SharesRepeats<T, P>::value) {
+                if (RepeatedBlocks* blocks = RepeatedBlocks::current())
+                    return readRepeated(field, *blocks, nested->bytes(), nested->depth(),
+                                        [&](V& value) { readNested(value, *nested, layout, map); });
+            }
+            readNested(field ? *field : field.emplace(), *nested, layout, map);
         } else {
             using E = typename ListOf<V>::element;
-            // A list held elsewhere too is read as into a fresh field.
+            // A list held elsewhere too is read as into a fresh field, and so is one that may
+            // repeat: a kept read is handed out whole, not read over.
             if (!field || !field->isDetached()) return readInto(field, r, slot, map);
+            if constexpr (SharesRepeats<T, P>::value)
+                if (RepeatedBlocks::current()) return readInto(field, r, slot, map);
             const OffsetsMap::Layout& layout = map.layoutOf(schemaOf<E>());
             auto cursor = r.template readObjectList<Known>(slot);
             if (!cursor) return field.reset();
@@ -680,6 +736,12 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
 // A field written as absent whatever it holds (it is still read like any other).
 #define TOVIX_LEGACY_WRITE_ABSENT(C, FIELD) \
     [[maybe_unused]] constexpr bool tovixLegacyWriteAbsent(const C*, ::tovix::FieldTag<&C::FIELD>) { return true; }
+
+// An object or object-list field whose stored blocks mostly repeat across records (an order
+// line's product copy): a read in a scope of repeated blocks hands out a copy of an earlier read
+// of the same bytes.
+#define TOVIX_LEGACY_SHARE_REPEATS(C, FIELD) \
+    [[maybe_unused]] constexpr bool tovixLegacyShareRepeats(const C*, ::tovix::FieldTag<&C::FIELD>) { return true; }
 
 // A collection: as an embedded type, plus its indexes; its objects give their key by isarId().
 #define TOVIX_LEGACY_COLLECTION(C, ID, ...)                                                       \

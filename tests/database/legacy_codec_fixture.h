@@ -76,6 +76,12 @@ protected:
     template <class T>
     void decodeDamaged(const QByteArray& good, unsigned seed, int rounds = 3000) const {
         const T holders[] = {decode<T>(good), withRoomyTexts(decode<T>(good)), withNullTexts(decode<T>(good))};
+        // Repeated blocks that read the good record: only bytes read before are handed out again.
+        RepeatedBlocks primed;
+        {
+            const RepeatedBlocks::Scope scope(primed, map);
+            decode<T>(good);
+        }
         auto check = [&](const QByteArray& bytes) {
             std::optional<T> fresh;
             std::string failure;
@@ -100,15 +106,28 @@ protected:
             } catch (const LegacyStoreError& e) {
                 EXPECT_EQ(e.what(), failure);
             }
+            try {
+                const RepeatedBlocks::Scope scope(primed, map);
+                const T shared = decode<T>(bytes);
+                ASSERT_TRUE(fresh) << failure;
+                EXPECT_EQ(shared, *fresh);
+                EXPECT_EQ(textsOf(shared), textsOf(*fresh));
+            } catch (const LegacyStoreError& e) {
+                EXPECT_EQ(e.what(), failure);
+            }
             for (const T& holder : holders) {
-                T read = owned(holder);
-                try {
-                    refillInto(read, LegacyRecordReader(byteView(bytes)), table<T>(), map);
-                    ASSERT_TRUE(fresh) << failure;
-                    EXPECT_EQ(read, *fresh);
-                    EXPECT_EQ(textsOf(read), textsOf(*fresh));
-                } catch (const LegacyStoreError& e) {
-                    EXPECT_EQ(e.what(), failure);
+                for (const bool sharing : {false, true}) {
+                    T read = owned(holder);
+                    try {
+                        std::optional<RepeatedBlocks::Scope> scope;
+                        if (sharing) scope.emplace(primed, map);
+                        refillInto(read, LegacyRecordReader(byteView(bytes)), table<T>(), map);
+                        ASSERT_TRUE(fresh) << failure;
+                        EXPECT_EQ(read, *fresh);
+                        EXPECT_EQ(textsOf(read), textsOf(*fresh));
+                    } catch (const LegacyStoreError& e) {
+                        EXPECT_EQ(e.what(), failure);
+                    }
                 }
             }
         };

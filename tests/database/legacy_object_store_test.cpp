@@ -200,6 +200,51 @@ TEST_F(LegacyObjectStoreTest, PagesReadIntoAKeptListEqualFreshPages) {
     EXPECT_EQ(kept, orders.all());
 }
 
+// Orders whose lines repeat products, sellers and customers, read in pages, fresh and into the
+// list of the page before, whatever the caller did to the objects it was handed: each page ends
+// as the orders that were put.
+TEST_F(LegacyObjectStoreTest, PagesOfRepeatedLinesGiveTheOrdersPut) {
+    auto store = openOrders();
+    auto orders = isarOrders(*store);
+    QList<IsarOrder> put;
+    for (int i = 0; i < 12; ++i) {
+        IsarOrder o = test::filledLegacy<IsarOrder>(i % 3);
+        o.id = QString("o%1").arg(i);
+        OrderItem line;
+        line.id = QString("line-%1").arg(i);
+        line.product = Product{};
+        line.product->id = QString("product-%1").arg(i % 2);
+        line.product->shopPrices = QList<ShopPrice>{ShopPrice{}};
+        line.sellers = QList<Sellers>{Sellers{QString("s"), QString("seller"), Seller{}}};
+        o.orderDetail->orderItems = QList<OrderItem>{line, line, i % 4 == 0 ? OrderItem{} : line};
+        if (i == 5) o.orderDetail->orderItems.reset();
+        put << o;
+    }
+    orders.putAll(put);
+    std::sort(put.begin(), put.end(), [](const IsarOrder& a, const IsarOrder& b) { return a.isarId() < b.isarId(); });
+
+    QList<IsarOrder> kept;
+    for (const int at : {0, 4, 8, 0, 6}) {
+        SCOPED_TRACE(at);
+        orders.pageInto(kept, at, 4);
+        const QList<IsarOrder> fresh = orders.page(at, 4);
+        ASSERT_EQ(kept.size(), std::min<qsizetype>(4, put.size() - at));
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i], put[at + i]);
+            EXPECT_EQ(fresh[i], put[at + i]);
+        }
+        for (IsarOrder& o : kept) {
+            if (!o.orderDetail) continue;
+            if (o.orderDetail->customer) o.orderDetail->customer->name.reset();
+            if (!o.orderDetail->orderItems) continue;
+            for (OrderItem& line : *o.orderDetail->orderItems) {
+                if (line.product) line.product->id = QString("changed by the caller");
+                if (line.sellers) line.sellers->clear();
+            }
+        }
+    }
+}
+
 TEST_F(LegacyObjectStoreTest, OrderFilters) {
     auto store = openOrders();
     auto orders = isarOrders(*store);

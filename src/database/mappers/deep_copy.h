@@ -6,6 +6,7 @@
 // a plain target field leaves the field's default. Mappers write by hand only what differs.
 
 #include "core/value/maybe.h"
+#include "core/value/maybe_shared.h"
 #include "core/value/value.h"
 
 #include <boost/describe.hpp>
@@ -28,6 +29,7 @@ template <class T> struct Opt : std::false_type {};
 template <class T> struct Opt<std::optional<T>> : std::true_type { using type = T; };
 template <class T> struct Opt<Maybe<T>> : std::true_type { using type = T; };
 template <class T> struct Opt<MaybeBoxed<T>> : std::true_type { using type = T; };
+template <class T> struct Opt<MaybeShared<T>> : std::true_type { using type = T; };
 template <class T> struct List : std::false_type {};
 template <class T> struct List<QList<T>> : std::true_type { using type = T; };
 

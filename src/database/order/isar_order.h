@@ -74,7 +74,7 @@ TOVIX_LEGACY_VALUE(SkipFieldsValidation, measurementValue, price, archive, selle
 struct OrderPayment {
     Maybe<QString> id;
     Maybe<QString> companyPaymentTypeId;
-    std::optional<CompanyPaymentType> companyPaymentType;
+    MaybeShared<CompanyPaymentType> companyPaymentType;
     Maybe<double> paidAmount;
     Maybe<double> returnedAmount;
     std::optional<qint64> giftCardId;
@@ -84,6 +84,7 @@ struct OrderPayment {
 };
 TOVIX_LEGACY_VALUE(OrderPayment, id, companyPaymentTypeId, companyPaymentType, paidAmount, returnedAmount, giftCardId,
                    isCertificate, isVoucher)
+TOVIX_LEGACY_SHARE_REPEATS(OrderPayment, companyPaymentType)
 
 struct MarkingCodeInfo {
     Maybe<QString> markingCode;
@@ -156,7 +157,8 @@ TOVIX_LEGACY_VALUE(Product, id, name, baseName, barcode, sku, categoryName, bran
 struct OrderItem {
     Maybe<QString> id;
     std::optional<QList<Sellers>> sellers;
-    std::optional<Product> product;
+    // Mostly the same as many other lines': shared by the copies.
+    MaybeShared<Product> product;
     Maybe<QString> productId;
     Maybe<QString> productTypeId;
     Maybe<QString> productVariantId;
@@ -192,6 +194,9 @@ TOVIX_LEGACY_VALUE(OrderItem, id, sellers, product, productId, productTypeId, pr
                    discountPercent, discountValue, measurementValue, returnedMeasurementValue, measurementType,
                    sequenceNumber, isReturned, hasManualDiscount, promoId, usedWholesalePrice, returnDaysWithDiscount,
                    freePrice, markingCodes, markingCodeInfos)
+// A line's product copy and sellers repeat across the orders of a shop's day.
+TOVIX_LEGACY_SHARE_REPEATS(OrderItem, product)
+TOVIX_LEGACY_SHARE_REPEATS(OrderItem, sellers)
 
 struct OrderCustomer {
     Maybe<QString> firstName;
@@ -208,9 +213,9 @@ struct OrderDetail {
     Maybe<QString> id;
     Maybe<QString> orderId;
     Maybe<QString> customerId;
-    std::optional<OrderCustomer> customer;
+    MaybeShared<OrderCustomer> customer;
     Maybe<QString> userId;
-    std::optional<User> user;
+    MaybeShared<User> user;
     Maybe<QString> cashboxName;
     Maybe<QString> cashboxId;
     Maybe<QString> cashboxHistoryId;
@@ -252,6 +257,9 @@ TOVIX_LEGACY_VALUE(OrderDetail, id, orderId, customerId, customer, userId, user,
                    comment, createdAt, orderItems, orderPayments, withCashback, returnedCashback, loyaltyBalanceIncome,
                    loyaltyBalanceOutcome, loyaltyPayment, notLoyaltyPayment, giftCardPayment, isAuthorized, hasCertificate,
                    hasVoucher, promoCodes, withoutCashback, userHasAuthRole, chequeId)
+// The customer and the cashier of an order are those of many others.
+TOVIX_LEGACY_SHARE_REPEATS(OrderDetail, customer)
+TOVIX_LEGACY_SHARE_REPEATS(OrderDetail, user)
 
 struct IsarOrder {
     Maybe<QString> id;
