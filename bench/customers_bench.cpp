@@ -238,12 +238,14 @@ void resetPeak(bool giveBack = true) {
 
 // The export as the page runs it (slices read, each written into the file on a pool thread
 // while the next is read, the file finished at the end) beside the same cells through the writer
-// alone, by turns in one process, the export first in every other turn: the machine's speed
-// drifts over minutes (other work on shared cores slows allocation-heavy code by half while a
-// plain arithmetic loop keeps its pace), so each turn's two figures are taken close together, the
-// medians are reported and each turn's ratio pairs its own two figures. The peaks are the first
-// turn's: the export's from its start on a heap that held no export yet, the writer's from before
-// its input was made (a lower bound: it reuses heap the export freed).
+// alone, by turns in one process, the export first in every other turn: a core's speed for
+// allocation-heavy code drifts over minutes, by up to half, while a plain arithmetic loop keeps
+// its pace, so each turn's two figures are taken close together, the medians are reported and
+// each turn's ratio pairs its own two figures. The writer alone stays on the one core its thread
+// runs on, the export spreads over all: a run whose writer sits on a slow core still shows a low
+// ratio (writer_s well above its usual figure). The peaks are the first turn's: the export's
+// from its start on a heap that held no export yet, the writer's from before its input was made
+// (a lower bound: it reuses heap the export freed).
 void BM_ExportAll(benchmark::State& state) {
     auto& f = fixture();
     const auto columns = tovix::customers_list::allCustomersListColumns();
