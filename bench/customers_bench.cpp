@@ -237,28 +237,44 @@ void resetPeak(bool giveBack = true) {
 }
 
 // The export as the page runs it (slices read, each written into the file on a pool thread
-// while the next is read, the file finished at the end), then the same cells through the writer
-// alone. Each peak counts from before its input was made (the writer's is a lower bound: it
-// reuses heap the export freed).
+// while the next is read, the file finished at the end) beside the same cells through the writer
+// alone, by turns in one process, the export first in every other turn: a core's speed for
+// allocation-heavy code drifts over minutes, by up to half, while a plain arithmetic loop keeps
+// its pace, so each turn's two figures are taken close together, the medians are reported and
+// each turn's ratio pairs its own two figures. The writer alone stays on the one core its thread
+// runs on, the export spreads over all: a run whose writer sits on a slow core still shows a low
+// ratio (writer_s well above its usual figure). The peaks are the first turn's: the export's
+// from its start on a heap that held no export yet, the writer's from before its input was made
+// (a lower bound: it reuses heap the export freed).
 void BM_ExportAll(benchmark::State& state) {
     auto& f = fixture();
     const auto columns = tovix::customers_list::allCustomersListColumns();
+    constexpr int kTurns = 5;
     for (auto _ : state) {
-        resetPeak();
-        double base = peakMiB();
-        auto t0 = Clock::now();
-        const tovix::customers_list::CustomersXlsxExporter exporter(nullptr);
-        auto sheet = exporter.openSheet(columns);
-        tovix::bench::waitFor(tovix::customers_list::writeCustomersExport(f.repository, {}, sheet));
-        const double reading = tovix::bench::millisecondsSince(t0);
-        const QByteArray bytes = tovix::customers_list::CustomersXlsxExporter::encodeSheet(std::exchange(sheet, {}));
-        const double ours = tovix::bench::millisecondsSince(t0);
-        const double oursMiB = peakMiB() - base;
-        benchmark::DoNotOptimize(bytes.size());
+        std::vector<double> exports;
+        std::vector<double> readings;
+        std::vector<double> writers;
+        std::vector<double> ratios;
+        double exportMiB = 0;
+        qsizetype exportBytes = 0;
+        const auto exportAll = [&] {
+            resetPeak();
+            const double base = peakMiB();
+            const auto t0 = Clock::now();
+            const tovix::customers_list::CustomersXlsxExporter exporter(nullptr);
+            auto sheet = exporter.openSheet(columns);
+            tovix::bench::waitFor(tovix::customers_list::writeCustomersExport(f.repository, {}, sheet));
+            readings.push_back(tovix::bench::millisecondsSince(t0));
+            const QByteArray bytes = tovix::customers_list::CustomersXlsxExporter::encodeSheet(std::exchange(sheet, {}));
+            exports.push_back(tovix::bench::millisecondsSince(t0));
+            if (exports.size() == 1) exportMiB = peakMiB() - base;
+            exportBytes = bytes.size();
+        };
+        exportAll();
 
-        // The writer alone over the same cells, made from the whole list first.
+        // The writer alone over the same cells, made from the whole list once.
         resetPeak();
-        base = peakMiB();
+        const double writerBase = peakMiB();
         QList<QList<tovix::XlsxCell>> cells;
         {
             const auto reading = Clock::now();
@@ -268,29 +284,33 @@ void BM_ExportAll(benchmark::State& state) {
         }
         // No heap given back here: the writer reuses what the export freed, as it always did.
         resetPeak(false);
-        // Twice, the faster counting: the second encode reuses the heap the first freed, as the
-        // writer's figure always had it.
         tovix::XlsxWorkbook copy;
         copy.addSheet(QStringLiteral("Customers")).rows = std::exchange(cells, {});
-        QByteArray alone;
-        double writer = 0;
         double writerMiB = 0;
-        for (int run = 0; run < 2; ++run) {
-            t0 = Clock::now();
-            alone = copy.encode();
-            const double one = tovix::bench::millisecondsSince(t0);
-            writer = run == 0 ? one : std::min(writer, one);
-            if (run == 0) writerMiB = peakMiB() - base;
+        qsizetype writerBytes = 0;
+        const auto writeAlone = [&] {
+            const auto t0 = Clock::now();
+            const QByteArray alone = copy.encode();
+            writers.push_back(tovix::bench::millisecondsSince(t0));
+            if (writers.size() == 1) writerMiB = peakMiB() - writerBase;
+            writerBytes = alone.size();
+        };
+        for (int turn = 0; turn < kTurns; ++turn) {
+            if (turn > 0 && turn % 2 == 0) exportAll();
+            writeAlone();
+            if (turn % 2 == 1) exportAll();
+            ratios.push_back(writers.back() > 0 ? exports.back() / writers.back() : 0);
         }
-        benchmark::DoNotOptimize(alone.size());
-        state.counters["read_and_rows_s"] = reading / 1000;
-        state.counters["export_s"] = ours / 1000;
-        state.counters["writer_s"] = writer / 1000;
-        state.counters["ratio"] = writer > 0 ? ours / writer : 0;
-        state.counters["export_peak_mib"] = oursMiB;
+        state.counters["read_and_rows_s"] = medianOf(readings) / 1000;
+        state.counters["export_s"] = medianOf(exports) / 1000;
+        state.counters["writer_s"] = medianOf(writers) / 1000;
+        state.counters["ratio"] = medianOf(ratios);
+        state.counters["export_min_s"] = *std::min_element(exports.begin(), exports.end()) / 1000;
+        state.counters["writer_min_s"] = *std::min_element(writers.begin(), writers.end()) / 1000;
+        state.counters["export_peak_mib"] = exportMiB;
         state.counters["writer_peak_mib"] = writerMiB;
-        state.counters["export_mib"] = double(bytes.size()) / (1024 * 1024);
-        state.counters["writer_mib"] = double(alone.size()) / (1024 * 1024);
+        state.counters["export_mib"] = double(exportBytes) / (1024 * 1024);
+        state.counters["writer_mib"] = double(writerBytes) / (1024 * 1024);
     }
 }
 
