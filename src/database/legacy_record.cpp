@@ -141,27 +141,32 @@ namespace {
 // allocating its own copy. Equal bytes always read as equal values, so a hit needs no checks.
 // Two values share a set, and a miss gives up the one of them used less lately: two texts that
 // a record reads by turns and that hash alike ("colour", "Colour") then both stay, where one
-// slot would make each read of them a fresh decode.
+// slot would make each read of them a fresh decode. A fingerprint of each value's bytes kept in
+// the set's first slot turns most misses away without comparing bytes or touching the second.
 template <class V, std::size_t Sets, std::size_t MaxBytes>
 struct RecentValues {
     static constexpr std::size_t kMaxBytes = MaxBytes;
     static_assert(MaxBytes < 0xFF);
     struct Slot {
         std::uint8_t length = 0xFF;  // empty
-        // In the first slot of a set: the slot used last (set apart from the bytes, in room the
-        // value's alignment leaves free).
+        // In the first slot of a set: the slot used last, and the fingerprints of both values.
         std::uint8_t newer = 0;
+        std::uint16_t fingerprints[2] = {};
         std::uint8_t bytes[MaxBytes];
         V value;
     };
     struct Set {
         Slot slot[2];
     };
+    struct Place {
+        Set* set;
+        std::uint16_t fingerprint;
+    };
     Set sets[Sets];
 
     // The set for these bytes (at most MaxBytes): whole words mixed with the length; a clash
     // only costs a fresh decode.
-    TOVIX_LEGACY_HOT Set& setFor(const std::uint8_t* p, std::size_t n) {
+    TOVIX_LEGACY_HOT Place placeOf(const std::uint8_t* p, std::size_t n) {
         std::uint64_t h = n * 0x9E3779B97F4A7C15ULL;
         if (n < 8) {
             h = (h ^ shortWord(p, n)) * 0xC2B2AE3D27D4EB4FULL;
@@ -173,27 +178,30 @@ struct RecentValues {
         // its last byte must not land in the same set.
         h ^= h >> 29;
         h *= 0x165667B19E3779F9ULL;
-        return sets[std::size_t(h >> 48) % Sets];
+        return {&sets[std::size_t(h >> 48) % Sets], std::uint16_t(h >> 32)};
     }
 
     // The value kept for these bytes; null when the set holds none.
-    TOVIX_LEGACY_HOT static const V* find(Set& set, const std::uint8_t* p, std::size_t n) {
-        for (std::uint8_t i = 0; i < 2; ++i) {
-            if (!holds(set.slot[i], p, n)) continue;
-            if (set.slot[0].newer != i) set.slot[0].newer = i;
-            return &set.slot[i].value;
+    TOVIX_LEGACY_HOT static const V* find(Place place, const std::uint8_t* p, std::size_t n) {
+        Slot& first = place.set->slot[0];
+        if (first.fingerprints[0] == place.fingerprint && holds(first, p, n)) {
+            if (first.newer) first.newer = 0;
+            return &first.value;
         }
-        return nullptr;
+        if (first.fingerprints[1] != place.fingerprint) return nullptr;
+        Slot& second = place.set->slot[1];
+        if (!holds(second, p, n)) return nullptr;
+        if (!first.newer) first.newer = 1;
+        return &second.value;
     }
 
-    // The slot a miss in the set is kept in. Its value's header is fetched while the new value
-    // is made, so that dropping the old one does not wait for memory (it was mostly last touched
-    // hundreds of records ago).
-    TOVIX_LEGACY_HOT static Slot& victim(Set& set) {
-        Slot& slot = set.slot[1 - set.slot[0].newer];
+    // Called on a miss before the new value is made: the header of the value that keep() will
+    // drop is fetched meanwhile, so that dropping it does not wait for memory (it was mostly last
+    // touched hundreds of records ago).
+    TOVIX_LEGACY_HOT static void prepareKeep(Place place) {
+        const V& dropped = place.set->slot[1 - place.set->slot[0].newer].value;
         // The header lies just before the first element; a prefetch never faults.
-        __builtin_prefetch(reinterpret_cast<const void*>(std::uintptr_t(slot.value.constData()) - 16), 1);
-        return slot;
+        __builtin_prefetch(reinterpret_cast<const void*>(std::uintptr_t(dropped.constData()) - 16), 1);
     }
 
     TOVIX_LEGACY_HOT static bool holds(const Slot& slot, const std::uint8_t* p, std::size_t n) {
@@ -222,12 +230,16 @@ struct RecentValues {
         return p[0] | (std::uint64_t(p[n / 2]) << 8) | (std::uint64_t(p[n - 1]) << 16);
     }
 
-    // The value in the victim slot of its set, which becomes the one used last.
-    static void keep(Set& set, Slot& slot, const std::uint8_t* p, std::size_t n, const V& value) {
+    // The value in place of the one of its set used less lately.
+    static void keep(Place place, const std::uint8_t* p, std::size_t n, const V& value) {
+        Set& set = *place.set;
+        const std::uint8_t i = 1 - set.slot[0].newer;
+        Slot& slot = set.slot[i];
         slot.length = std::uint8_t(n);
         std::memcpy(slot.bytes, p, n);
         slot.value = value;
-        set.slot[0].newer = std::uint8_t(&slot - set.slot);
+        set.slot[0].fingerprints[i] = place.fingerprint;
+        set.slot[0].newer = i;
     }
 };
 
@@ -255,23 +267,23 @@ TOVIX_LEGACY_HOT void sharedTextInto(Field& out, const std::uint8_t* p, std::siz
         out.emplace(decodeUtf8({p, n}));
         return;
     }
-    RecentTexts::Set& set = recentTexts().setFor(p, n);
-    if (const QString* kept = RecentTexts::find(set, p, n)) {
+    const RecentTexts::Place place = recentTexts().placeOf(p, n);
+    if (const QString* kept = RecentTexts::find(place, p, n)) {
         out.emplace(*kept);
         return;
     }
-    RecentTexts::Slot& slot = RecentTexts::victim(set);
-    RecentTexts::keep(set, slot, p, n, out.emplace(decodeUtf8({p, n})));
+    RecentTexts::prepareKeep(place);
+    RecentTexts::keep(place, p, n, out.emplace(decodeUtf8({p, n})));
 }
 
 TOVIX_LEGACY_HOT QString sharedText(const std::uint8_t* p, std::size_t n) {
     if (n == 0) return QString(QLatin1String(""));
     if (n > RecentTexts::kMaxBytes) return decodeUtf8({p, n});
-    RecentTexts::Set& set = recentTexts().setFor(p, n);
-    if (const QString* kept = RecentTexts::find(set, p, n)) return *kept;
-    RecentTexts::Slot& slot = RecentTexts::victim(set);
+    const RecentTexts::Place place = recentTexts().placeOf(p, n);
+    if (const QString* kept = RecentTexts::find(place, p, n)) return *kept;
+    RecentTexts::prepareKeep(place);
     QString text = decodeUtf8({p, n});
-    RecentTexts::keep(set, slot, p, n, text);
+    RecentTexts::keep(place, p, n, text);
     return text;
 }
 
@@ -308,8 +320,7 @@ TOVIX_LEGACY_HOT bool refillText(QString& text, const std::uint8_t* p, std::size
 // and the next read over the field can rewrite it in place.
 TOVIX_LEGACY_HOT void refillTextAnew(QString& text, const std::uint8_t* p, std::size_t n) {
     if (n != 0 && n <= RecentTexts::kMaxBytes) {
-        RecentTexts::Set& set = recentTexts().setFor(p, n);
-        if (const QString* kept = RecentTexts::find(set, p, n)) {
+        if (const QString* kept = RecentTexts::find(recentTexts().placeOf(p, n), p, n)) {
             if (!text.isSharedWith(*kept)) text = *kept;
             return;
         }
@@ -417,15 +428,14 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
     check(list->content, content - list->content);
     const std::uint8_t* block = bytes_.data() + (list->entries - 3);
     const std::size_t blockSize = content - (list->entries - 3);
-    RecentTextLists::Set* recent = nullptr;
-    RecentTextLists::Slot* victim = nullptr;
+    std::optional<RecentTextLists::Place> recent;
     if (blockSize <= RecentTextLists::kMaxBytes) {
-        recent = &recentTextLists().setFor(block, blockSize);
+        recent = recentTextLists().placeOf(block, blockSize);
         if (const QList<QString>* kept = RecentTextLists::find(*recent, block, blockSize)) {
             if (!out || !out->isSharedWith(*kept)) out = *kept;
             return;
         }
-        victim = &RecentTextLists::victim(*recent);
+        RecentTextLists::prepareKeep(*recent);
     }
     QList<QString>& texts = out.emplace();
     texts.reserve(qsizetype(list->count));
@@ -440,7 +450,7 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
         texts.emplaceBack(sharedText(bytes_.data() + content, length));
         content += length;
     }
-    if (recent) RecentTextLists::keep(*recent, *victim, block, blockSize, texts);
+    if (recent) RecentTextLists::keep(*recent, block, blockSize, texts);
 }
 
 template <class Field>
