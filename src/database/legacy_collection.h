@@ -48,6 +48,13 @@ public:
         qsizetype n = 0;
         try {
             store_->forEach(*schema_, offset, limit, [&](std::int64_t, std::span<const std::uint8_t> bytes) {
+                // The next object is fetched while this one is read: its fields are read in id
+                // order, not in the order they lie in, and the object was last touched a whole
+                // page ago.
+                if (n + 1 < out.size()) prefetchBytes(&out[n + 1], sizeof(T));
+                // Its object lists, now that its own lines (fetched during the record before)
+                // tell where they lie.
+                if (n < out.size()) prefetchLists(out[n]);
                 decodeInto(n < out.size() ? out[n] : out.emplaceBack(), bytes);
                 ++n;
             });
@@ -130,6 +137,22 @@ private:
         out.reserve(qsizetype(records.size()));
         for (const std::span<const std::uint8_t> record : records) decodeNext(out, record);
         return out;
+    }
+
+    static void prefetchBytes(const void* data, std::size_t size) {
+        const char* at = static_cast<const char*>(data);
+        for (std::size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(at + offset);
+    }
+    // The elements of the object's lists of objects (a few cache lines each at most).
+    static void prefetchLists(const T& object) {
+        boost::mp11::mp_for_each<schema_detail::MembersOf<T>>([&](auto D) {
+            using F = std::remove_cvref_t<decltype(object.*D.pointer)>;
+            using V = typename schema_detail::Unwrap<F>::type;
+            if constexpr (schema_detail::ListOf<V>::value && !std::is_same_v<V, QList<QString>>) {
+                if (const V* list = schema_detail::presentOf(object.*D.pointer))
+                    prefetchBytes(list->constData(), std::min<std::size_t>(std::size_t(list->size()) * sizeof(typename V::value_type), 1024));
+            }
+        });
     }
 
     // A new object at the end of out (which has room for it). Reading it over a copy of the one

@@ -135,25 +135,38 @@ QString decodeUtf8(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-// Recently read short values of this thread, one slot per hash of their stored bytes: ids of the
+// Recently read short values of this thread, kept by a hash of their stored bytes: ids of the
 // company, shops, currencies, units, states and times (and short lists of them) repeat across the
 // records of a page, and a repeated one then shares the value already made instead of
 // allocating its own copy. Equal bytes always read as equal values, so a hit needs no checks.
-template <class V, std::size_t Slots, std::size_t MaxBytes>
+// Two values share a set, and a miss gives up the one of them used less lately: two texts that
+// a record reads by turns and that hash alike ("colour", "Colour") then both stay, where one
+// slot would make each read of them a fresh decode. A fingerprint of each value's bytes kept in
+// the set's first slot turns most misses away without comparing bytes or touching the second.
+template <class V, std::size_t Sets, std::size_t MaxBytes>
 struct RecentValues {
-    static constexpr std::size_t kSlots = Slots;
     static constexpr std::size_t kMaxBytes = MaxBytes;
     static_assert(MaxBytes < 0xFF);
     struct Slot {
         std::uint8_t length = 0xFF;  // empty
+        // In the first slot of a set: the slot used last, and the fingerprints of both values.
+        std::uint8_t newer = 0;
+        std::uint16_t fingerprints[2] = {};
         std::uint8_t bytes[MaxBytes];
         V value;
     };
-    Slot slots[Slots];
+    struct Set {
+        Slot slot[2];
+    };
+    struct Place {
+        Set* set;
+        std::uint16_t fingerprint;
+    };
+    Set sets[Sets];
 
-    // The slot for these bytes (at most MaxBytes): whole words mixed with the length; a clash
+    // The set for these bytes (at most MaxBytes): whole words mixed with the length; a clash
     // only costs a fresh decode.
-    TOVIX_LEGACY_HOT Slot& slotFor(const std::uint8_t* p, std::size_t n) {
+    TOVIX_LEGACY_HOT Place placeOf(const std::uint8_t* p, std::size_t n) {
         std::uint64_t h = n * 0x9E3779B97F4A7C15ULL;
         if (n < 8) {
             h = (h ^ shortWord(p, n)) * 0xC2B2AE3D27D4EB4FULL;
@@ -162,10 +175,33 @@ struct RecentValues {
             h = (h ^ word(p + n - 8)) * 0xD6E8FEB86659FD93ULL;
         }
         // The top bits of a product depend on every bit below them: a text that differs only in
-        // its last byte must not land in the same slot.
+        // its last byte must not land in the same set.
         h ^= h >> 29;
         h *= 0x165667B19E3779F9ULL;
-        return slots[std::size_t(h >> 48) % Slots];
+        return {&sets[std::size_t(h >> 48) % Sets], std::uint16_t(h >> 32)};
+    }
+
+    // The value kept for these bytes; null when the set holds none.
+    TOVIX_LEGACY_HOT static const V* find(Place place, const std::uint8_t* p, std::size_t n) {
+        Slot& first = place.set->slot[0];
+        if (first.fingerprints[0] == place.fingerprint && holds(first, p, n)) {
+            if (first.newer) first.newer = 0;
+            return &first.value;
+        }
+        if (first.fingerprints[1] != place.fingerprint) return nullptr;
+        Slot& second = place.set->slot[1];
+        if (!holds(second, p, n)) return nullptr;
+        if (!first.newer) first.newer = 1;
+        return &second.value;
+    }
+
+    // Called on a miss before the new value is made: the header of the value that keep() will
+    // drop is fetched meanwhile, so that dropping it does not wait for memory (it was mostly last
+    // touched hundreds of records ago).
+    TOVIX_LEGACY_HOT static void prepareKeep(Place place) {
+        const V& dropped = place.set->slot[1 - place.set->slot[0].newer].value;
+        // The header lies just before the first element; a prefetch never faults.
+        __builtin_prefetch(reinterpret_cast<const void*>(std::uintptr_t(dropped.constData()) - 16), 1);
     }
 
     TOVIX_LEGACY_HOT static bool holds(const Slot& slot, const std::uint8_t* p, std::size_t n) {
@@ -194,15 +230,21 @@ struct RecentValues {
         return p[0] | (std::uint64_t(p[n / 2]) << 8) | (std::uint64_t(p[n - 1]) << 16);
     }
 
-    static void keep(Slot& slot, const std::uint8_t* p, std::size_t n, const V& value) {
+    // The value in place of the one of its set used less lately.
+    static void keep(Place place, const std::uint8_t* p, std::size_t n, const V& value) {
+        Set& set = *place.set;
+        const std::uint8_t i = 1 - set.slot[0].newer;
+        Slot& slot = set.slot[i];
         slot.length = std::uint8_t(n);
         std::memcpy(slot.bytes, p, n);
         slot.value = value;
+        set.slot[0].fingerprints[i] = place.fingerprint;
+        set.slot[0].newer = i;
     }
 };
 
-using RecentTexts = RecentValues<QString, 1024, 32>;
-using RecentTextLists = RecentValues<QList<QString>, 256, 96>;
+using RecentTexts = RecentValues<QString, 512, 32>;
+using RecentTextLists = RecentValues<QList<QString>, 128, 96>;
 
 TOVIX_LEGACY_HOT RecentTexts& recentTexts() {
     thread_local RecentTexts texts;
@@ -225,21 +267,23 @@ TOVIX_LEGACY_HOT void sharedTextInto(Field& out, const std::uint8_t* p, std::siz
         out.emplace(decodeUtf8({p, n}));
         return;
     }
-    RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
-    if (RecentTexts::holds(slot, p, n)) {
-        out.emplace(slot.value);
+    const RecentTexts::Place place = recentTexts().placeOf(p, n);
+    if (const QString* kept = RecentTexts::find(place, p, n)) {
+        out.emplace(*kept);
         return;
     }
-    RecentTexts::keep(slot, p, n, out.emplace(decodeUtf8({p, n})));
+    RecentTexts::prepareKeep(place);
+    RecentTexts::keep(place, p, n, out.emplace(decodeUtf8({p, n})));
 }
 
 TOVIX_LEGACY_HOT QString sharedText(const std::uint8_t* p, std::size_t n) {
     if (n == 0) return QString(QLatin1String(""));
     if (n > RecentTexts::kMaxBytes) return decodeUtf8({p, n});
-    RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
-    if (RecentTexts::holds(slot, p, n)) return slot.value;
+    const RecentTexts::Place place = recentTexts().placeOf(p, n);
+    if (const QString* kept = RecentTexts::find(place, p, n)) return *kept;
+    RecentTexts::prepareKeep(place);
     QString text = decodeUtf8({p, n});
-    RecentTexts::keep(slot, p, n, text);
+    RecentTexts::keep(place, p, n, text);
     return text;
 }
 
@@ -276,9 +320,8 @@ TOVIX_LEGACY_HOT bool refillText(QString& text, const std::uint8_t* p, std::size
 // and the next read over the field can rewrite it in place.
 TOVIX_LEGACY_HOT void refillTextAnew(QString& text, const std::uint8_t* p, std::size_t n) {
     if (n != 0 && n <= RecentTexts::kMaxBytes) {
-        RecentTexts::Slot& slot = recentTexts().slotFor(p, n);
-        if (RecentTexts::holds(slot, p, n)) {
-            if (!text.isSharedWith(slot.value)) text = slot.value;
+        if (const QString* kept = RecentTexts::find(recentTexts().placeOf(p, n), p, n)) {
+            if (!text.isSharedWith(*kept)) text = *kept;
             return;
         }
     }
@@ -385,13 +428,14 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
     check(list->content, content - list->content);
     const std::uint8_t* block = bytes_.data() + (list->entries - 3);
     const std::size_t blockSize = content - (list->entries - 3);
-    RecentTextLists::Slot* recent = nullptr;
+    std::optional<RecentTextLists::Place> recent;
     if (blockSize <= RecentTextLists::kMaxBytes) {
-        recent = &recentTextLists().slotFor(block, blockSize);
-        if (RecentTextLists::holds(*recent, block, blockSize)) {
-            if (!out || !out->isSharedWith(recent->value)) out = recent->value;
+        recent = recentTextLists().placeOf(block, blockSize);
+        if (const QList<QString>* kept = RecentTextLists::find(*recent, block, blockSize)) {
+            if (!out || !out->isSharedWith(*kept)) out = *kept;
             return;
         }
+        RecentTextLists::prepareKeep(*recent);
     }
     QList<QString>& texts = out.emplace();
     texts.reserve(qsizetype(list->count));

@@ -205,6 +205,34 @@ TEST(LegacyRecordText, StrictDecodingRefusesMalformedBytes) {
     EXPECT_EQ(decodeUtf8(std::vector<std::uint8_t>{0xE2, 0x82, 0xAC}), QString(QChar(0x20AC)));
 }
 
+TEST(LegacyRecordText, TextsReadByTurnsShareTheirFirstRead) {
+    auto read = [](const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        return decodeUtf8Shared({reinterpret_cast<const std::uint8_t*>(utf8.constData()), std::size_t(utf8.size())});
+    };
+    // Two texts a record reads by turns, the first pair hashing alike: each read after the
+    // first shares what the first made instead of making its own copy.
+    const std::vector<std::pair<QString, QString>> pairs{{"colour", "Colour"}, {"shop-0", "shop-1"}, {"UZS", "USD"}};
+    for (const auto& [a, b] : pairs) {
+        const QString firstA = read(a);
+        const QString firstB = read(b);
+        for (int round = 0; round < 3; ++round) {
+            const QString againA = read(a);
+            const QString againB = read(b);
+            EXPECT_EQ(againA, a);
+            EXPECT_EQ(againB, b);
+            EXPECT_TRUE(againA.isSharedWith(firstA)) << a.toStdString();
+            EXPECT_TRUE(againB.isSharedWith(firstB)) << b.toStdString();
+        }
+    }
+    // Far more texts than are kept, read by turns: each still reads as its own bytes.
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 5000; ++i) {
+            const QString text = QStringLiteral("text-%1").arg(i * 7919 % 5000);
+            EXPECT_EQ(read(text), text);
+        }
+}
+
 TEST(LegacyRecordLimits, ARecordPast24BitsOrAStaticSizePast16BitsFailsTheWrite) {
     EXPECT_THROW(LegacyRecordWriter(std::span<std::uint8_t>(), 70000), LegacyLimitError);
     // 5 592 406 three-byte characters: one text past 16 777 215 bytes.
