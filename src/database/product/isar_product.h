@@ -123,6 +123,10 @@ TOVIX_VALUE(IsarProductFields, id, parentId, companyId, categoryId, isVariative,
             additionalBarcodes, categories, customFields, retailPrice, supplyPrice, description, measurementType,
             measurementValues, measurementUnit, supplierId, supplierIds, shopMeasurementValues, shopPrices, prices,
             productTypeId, createdAt, updatedAt, isMarked, brandId)
+// A shop's products mostly carry the same categories, custom fields and unit.
+TOVIX_LEGACY_SHARE_REPEATS(IsarProductFields, categories)
+TOVIX_LEGACY_SHARE_REPEATS(IsarProductFields, customFields)
+TOVIX_LEGACY_SHARE_REPEATS(IsarProductFields, measurementUnit)
 
 struct IsarProduct : IsarProductFields {
     Maybe<QString> brandName;

@@ -83,6 +83,8 @@ struct ShopPrice {
 };
 TOVIX_LEGACY_VALUE(ShopPrice, shopId, retailPrice, retailCurrency, supplyCurrency, minSupplyPrice, maxSupplyPrice,
                    supplyPrice, wholesalePrice, minPrice, maxPrice, fromSupplyPrice, currencyPrices, promoPrice, promos)
+// A promotion runs over many products at once.
+TOVIX_LEGACY_SHARE_REPEATS(ShopPrice, promos)
 
 struct ShopMeasurementValue {
     Maybe<double> smallLeftMeasurementValue;
