@@ -170,15 +170,12 @@ struct HasSchema : std::false_type {};
 template <class T>
 struct HasSchema<T, std::void_t<decltype(tovixLegacySchema(static_cast<const T*>(nullptr)))>> : std::true_type {};
 
+// Every kind of optional field (std::optional, Maybe, MaybeBoxed, MaybeShared) is told by the
+// value facility's one trait.
 template <class T> struct Unwrap { using type = T; static constexpr bool optional = false; };
-template <class T> struct Unwrap<std::optional<T>> { using type = T; static constexpr bool optional = true; };
-template <class T> struct Unwrap<Maybe<T>> { using type = T; static constexpr bool optional = true; };
-template <class T> struct Unwrap<MaybeBoxed<T>> { using type = T; static constexpr bool optional = true; };
-template <class T> struct Unwrap<MaybeShared<T>> { using type = T; static constexpr bool optional = true; };
-template <class T> struct AsStdOptional { using type = void; };
-template <class T> struct AsStdOptional<Maybe<T>> { using type = std::optional<T>; };
-template <class T> struct AsStdOptional<MaybeBoxed<T>> { using type = std::optional<T>; };
-template <class T> struct AsStdOptional<MaybeShared<T>> { using type = std::optional<T>; };
+template <class T>
+    requires value_detail::IsOptional<T>::value
+struct Unwrap<T> { using type = typename T::value_type; static constexpr bool optional = true; };
 template <class T> struct ListOf { static constexpr bool value = false; };
 template <class T> struct ListOf<QList<T>> { static constexpr bool value = true; using element = T; };
 
@@ -291,14 +288,9 @@ TOVIX_LEGACY_HOT void keepOrSet(Field& field, std::optional<R> read) {
 
 template <class V>
 TOVIX_LEGACY_HOT const V* presentOf(const V& v) { return &v; }
-template <class V>
-TOVIX_LEGACY_HOT const V* presentOf(const std::optional<V>& v) { return v ? &*v : nullptr; }
-template <class V>
-TOVIX_LEGACY_HOT const V* presentOf(const Maybe<V>& v) { return v ? &*v : nullptr; }
-template <class V>
-TOVIX_LEGACY_HOT const V* presentOf(const MaybeBoxed<V>& v) { return v ? &*v : nullptr; }
-template <class V>
-TOVIX_LEGACY_HOT const V* presentOf(const MaybeShared<V>& v) { return v ? &*v : nullptr; }
+template <class O>
+    requires value_detail::IsOptional<O>::value
+TOVIX_LEGACY_HOT const typename O::value_type* presentOf(const O& v) { return v ? &*v : nullptr; }
 
 }  // namespace schema_detail
 
@@ -666,7 +658,8 @@ R deserializeProp(const LegacyRecordReader& reader, int id, std::uint32_t slot, 
     boost::mp11::mp_for_each<schema_detail::MembersOf<T>>([&](auto D) {
         using Desc = decltype(D);
         using F = std::remove_cvref_t<decltype(object.*Desc::pointer)>;
-        if constexpr (std::is_same_v<F, R> || std::is_same_v<typename schema_detail::AsStdOptional<F>::type, R>) {
+        using Value = typename schema_detail::Unwrap<F>::type;
+        if constexpr (std::is_same_v<F, R> || (schema_detail::Unwrap<F>::optional && std::is_same_v<std::optional<Value>, R>)) {
             if (std::string_view(Desc::name) == p.name) out.emplace(std::move(object.*Desc::pointer));
         }
     });

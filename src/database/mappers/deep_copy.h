@@ -5,8 +5,6 @@
 // the target's type, field by field, in the same way. Absent stays absent; an absent value for
 // a plain target field leaves the field's default. Mappers write by hand only what differs.
 
-#include "core/value/maybe.h"
-#include "core/value/maybe_shared.h"
 #include "core/value/value.h"
 
 #include <boost/describe.hpp>
@@ -26,10 +24,9 @@ void copyDeep(Target& target, const Source& source);
 namespace deep_copy_detail {
 
 template <class T> struct Opt : std::false_type {};
-template <class T> struct Opt<std::optional<T>> : std::true_type { using type = T; };
-template <class T> struct Opt<Maybe<T>> : std::true_type { using type = T; };
-template <class T> struct Opt<MaybeBoxed<T>> : std::true_type { using type = T; };
-template <class T> struct Opt<MaybeShared<T>> : std::true_type { using type = T; };
+template <class T>
+    requires value_detail::IsOptional<T>::value
+struct Opt<T> : std::true_type { using type = typename T::value_type; };
 template <class T> struct List : std::false_type {};
 template <class T> struct List<QList<T>> : std::true_type { using type = T; };
 
