@@ -137,7 +137,32 @@ struct BareBlobTimes {
     double readMs = 0;
     double writeCpuMs = 0;
     double readCpuMs = 0;
+    // The same read over the mapped file (the store maps its own): shown beside, not the yardstick.
+    double mappedReadMs = 0;
+    double mappedReadCpuMs = 0;
 };
+
+// One statement for every page, pages by key (the fastest paging the bare table offers), each
+// record's bytes copied out of SQLite into a byte array of its own and dropped. Returns the
+// bytes read.
+inline std::int64_t readBareBlobs(sqlite3* db, int n, int page) {
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, data FROM t WHERE id > ? ORDER BY id LIMIT ?", -1, &select, nullptr);
+    std::int64_t bytes = 0;
+    std::int64_t last = std::numeric_limits<std::int64_t>::min();
+    for (int at = 0; at < n; at += page) {
+        sqlite3_bind_int64(select, 1, last);
+        sqlite3_bind_int(select, 2, page);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            last = sqlite3_column_int64(select, 0);
+            QByteArray copy(static_cast<const char*>(sqlite3_column_blob(select, 1)), sqlite3_column_bytes(select, 1));
+            bytes += copy.size();
+        }
+        sqlite3_reset(select);
+    }
+    sqlite3_finalize(select);
+    return bytes;
+}
 
 // The store's records (read back in id order) in the order they were put, so that the bare
 // table is written in the same key order as the store was: ids are text hashes, and inserts in
@@ -179,27 +204,18 @@ inline BareBlobTimes timeBareBlobs(const QString& file, const std::vector<std::p
     out.writeMs = msSince(t);
     out.writeCpuMs = cpuMsNow() - cpu;
 
-    // The read: one statement for every page, pages by key (the fastest paging the bare table
-    // offers), each record's bytes copied out of SQLite into a byte array of its own and dropped.
+    // The read through SQLite's defaults (a read call a page), then over the mapped file.
     t = std::chrono::steady_clock::now();
     cpu = cpuMsNow();
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, data FROM t WHERE id > ? ORDER BY id LIMIT ?", -1, &select, nullptr);
-    std::int64_t bytes = 0;
-    std::int64_t last = std::numeric_limits<std::int64_t>::min();
-    for (int at = 0; at < n; at += page) {
-        sqlite3_bind_int64(select, 1, last);
-        sqlite3_bind_int(select, 2, page);
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            last = sqlite3_column_int64(select, 0);
-            QByteArray copy(static_cast<const char*>(sqlite3_column_blob(select, 1)), sqlite3_column_bytes(select, 1));
-            bytes += copy.size();
-        }
-        sqlite3_reset(select);
-    }
-    sqlite3_finalize(select);
+    std::int64_t bytes = readBareBlobs(db, n, page);
     out.readMs = msSince(t);
     out.readCpuMs = cpuMsNow() - cpu;
+    sqlite3_exec(db, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+    t = std::chrono::steady_clock::now();
+    cpu = cpuMsNow();
+    bytes += readBareBlobs(db, n, page);
+    out.mappedReadMs = msSince(t);
+    out.mappedReadCpuMs = cpuMsNow() - cpu;
     sqlite3_close(db);
     if (bytes < 0) out.readMs = -1;  // keeps the copies from being optimised away
     return out;

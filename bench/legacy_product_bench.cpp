@@ -6,7 +6,8 @@
 //   - store_reused_read: each page read into the list of the page before (pageInto()), as the
 //     migration's paged copy reads;
 //   - store_scan: the engine's pages with no decoding, each record's bytes only measured;
-//   - bare_read: each record's bytes copied out of SQLite into a byte array of their own.
+//   - bare_read: each record's bytes copied out of SQLite into a byte array of their own, through
+//     SQLite's defaults (the yardstick) and again over the mapped file (bare_mapped, shown beside).
 
 #include "database/product/isar_product.h"
 #include "legacy_bench_support.h"
@@ -75,7 +76,7 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     products.reserve(kProducts);
     for (int i = 0; i < kProducts; ++i) products << legacyBenchProduct(i);
     double storeWrite = 0, unsentRead = 0, bareWrite = 0, bareRead = 0;
-    double unsentReadCpu = 0, bareReadCpu = 0;
+    double unsentReadCpu = 0, bareReadCpu = 0, bareMappedReadCpu = 0;
     legacy_bench::StoreReadTotals totals;
     for (auto _ : state) {
         QTemporaryDir dir;
@@ -111,6 +112,7 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
         bareWrite += bare.writeMs;
         bareRead += bare.readMs;
         bareReadCpu += bare.readCpuMs;
+        bareMappedReadCpu += bare.mappedReadCpuMs;
     }
     const double per1000 = double(state.iterations()) * kProducts / 1000.0;
     state.counters["store_write_ms_per_1000"] = storeWrite / per1000;
@@ -132,6 +134,9 @@ void BM_LegacyStoreProductsAgainstBareBlobs(benchmark::State& state) {
     state.counters["reused_read_ratio_cpu"] = totals.reusedCpu / bareReadCpu;
     state.counters["store_scan_cpu_ms_per_1000"] = totals.scanCpu / per1000;
     state.counters["scan_ratio_cpu"] = totals.scanCpu / bareReadCpu;
+    // Against the bare table read over its mapped file too, as the store reads its own.
+    state.counters["read_ratio_mapped_cpu"] = totals.readCpu / bareMappedReadCpu;
+    state.counters["reused_read_ratio_mapped_cpu"] = totals.reusedCpu / bareMappedReadCpu;
     state.counters["unsent_ratio"] = unsentRead / bareRead;
     state.counters["write_ratio"] = storeWrite / bareWrite;
 }

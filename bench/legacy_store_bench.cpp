@@ -5,7 +5,8 @@
 //   - store_reused_read: each page read into the list of the page before (pageInto()), as the
 //     migration's paged copy reads;
 //   - store_scan: the engine's pages with no decoding, each record's bytes only measured;
-//   - bare_read: each record's bytes copied out of SQLite into a byte array of their own.
+//   - bare_read: each record's bytes copied out of SQLite into a byte array of their own, through
+//     SQLite's defaults (the yardstick) and again over the mapped file (bare_mapped, shown beside).
 
 #include "database/order/isar_order.h"
 #include "legacy_bench_support.h"
@@ -88,7 +89,7 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     QList<lg::IsarOrder> orders;
     for (int i = 0; i < kOrders; ++i) orders << legacyBenchOrder(i);
     double storeWrite = 0, bareWrite = 0, bareRead = 0;
-    double storeWriteCpu = 0, bareWriteCpu = 0, bareReadCpu = 0;
+    double storeWriteCpu = 0, bareWriteCpu = 0, bareReadCpu = 0, bareMappedReadCpu = 0;
     legacy_bench::StoreReadTotals totals;
     for (auto _ : state) {
         QTemporaryDir dir;
@@ -118,6 +119,7 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
         bareRead += bare.readMs;
         bareWriteCpu += bare.writeCpuMs;
         bareReadCpu += bare.readCpuMs;
+        bareMappedReadCpu += bare.mappedReadCpuMs;
     }
     const double n = double(state.iterations());
     state.counters["store_write_ms"] = storeWrite / n;
@@ -135,6 +137,9 @@ void BM_LegacyStoreOrdersAgainstBareBlobs(benchmark::State& state) {
     state.counters["read_ratio_cpu"] = totals.readCpu / bareReadCpu;
     state.counters["reused_read_ratio_cpu"] = totals.reusedCpu / bareReadCpu;
     state.counters["scan_ratio_cpu"] = totals.scanCpu / bareReadCpu;
+    // Against the bare table read over its mapped file too, as the store reads its own.
+    state.counters["read_ratio_mapped_cpu"] = totals.readCpu / bareMappedReadCpu;
+    state.counters["reused_read_ratio_mapped_cpu"] = totals.reusedCpu / bareMappedReadCpu;
 }
 BENCHMARK(BM_LegacyStoreOrdersAgainstBareBlobs)->Unit(benchmark::kMillisecond)->Iterations(1);
 

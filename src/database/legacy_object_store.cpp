@@ -235,6 +235,9 @@ std::unique_ptr<LegacyObjectStore> LegacyObjectStore::open(const LegacyStoreOpti
         store->exec("PRAGMA journal_mode = WAL");
         store->exec(options.relaxedDurability ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
         sqlite3_busy_timeout(db, 5000);
+        // Pages are read straight from the mapped file rather than copied in by a read call
+        // each: a migration reads the whole store once, far past any page cache.
+        store->exec("PRAGMA mmap_size = 2147418112");
         const qint64 pages = options.maxSizeMiB * 1024 * 1024 / std::max<qint64>(512, scalar("PRAGMA page_size"));
         store->exec(("PRAGMA max_page_count = " + std::to_string(pages)).c_str());
         store->setUpLayout(collections);
