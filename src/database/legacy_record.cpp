@@ -161,8 +161,14 @@ struct RecentValues {
     struct Place {
         Set* set;
         std::uint16_t fingerprint;
+        std::uint16_t door;
     };
     Set sets[Sets];
+    // The fingerprints of values missed once, by another part of their hash than the set's: a
+    // value is kept on its second miss, so ids, numbers and marks that no other record holds
+    // pass by without evicting (and releasing) the values that do repeat.
+    static constexpr std::size_t kDoors = 4096;
+    std::uint16_t doors[kDoors] = {};
 
     // The set for these bytes (at most MaxBytes): whole words mixed with the length; a clash
     // only costs a fresh decode.
@@ -178,7 +184,15 @@ struct RecentValues {
         // its last byte must not land in the same set.
         h ^= h >> 29;
         h *= 0x165667B19E3779F9ULL;
-        return {&sets[std::size_t(h >> 48) % Sets], std::uint16_t(h >> 32)};
+        return {&sets[std::size_t(h >> 48) % Sets], std::uint16_t(h >> 32), std::uint16_t(h % kDoors)};
+    }
+
+    // Whether a value that missed is to be kept: one missed before, or one that evicts nothing.
+    TOVIX_LEGACY_HOT bool admits(Place place) {
+        std::uint16_t& door = doors[place.door];
+        if (door == place.fingerprint) return true;
+        door = place.fingerprint;
+        return place.set->slot[1 - place.set->slot[0].newer].length == 0xFF;
     }
 
     // The value kept for these bytes; null when the set holds none.
@@ -267,9 +281,14 @@ TOVIX_LEGACY_HOT void sharedTextInto(Field& out, const std::uint8_t* p, std::siz
         out.emplace(decodeUtf8({p, n}));
         return;
     }
-    const RecentTexts::Place place = recentTexts().placeOf(p, n);
+    RecentTexts& recent = recentTexts();
+    const RecentTexts::Place place = recent.placeOf(p, n);
     if (const QString* kept = RecentTexts::find(place, p, n)) {
         out.emplace(*kept);
+        return;
+    }
+    if (!recent.admits(place)) {
+        out.emplace(decodeUtf8({p, n}));
         return;
     }
     RecentTexts::prepareKeep(place);
@@ -279,8 +298,10 @@ TOVIX_LEGACY_HOT void sharedTextInto(Field& out, const std::uint8_t* p, std::siz
 TOVIX_LEGACY_HOT QString sharedText(const std::uint8_t* p, std::size_t n) {
     if (n == 0) return QString(QLatin1String(""));
     if (n > RecentTexts::kMaxBytes) return decodeUtf8({p, n});
-    const RecentTexts::Place place = recentTexts().placeOf(p, n);
+    RecentTexts& recent = recentTexts();
+    const RecentTexts::Place place = recent.placeOf(p, n);
     if (const QString* kept = RecentTexts::find(place, p, n)) return *kept;
+    if (!recent.admits(place)) return decodeUtf8({p, n});
     RecentTexts::prepareKeep(place);
     QString text = decodeUtf8({p, n});
     RecentTexts::keep(place, p, n, text);
@@ -435,7 +456,8 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
             if (!out || !out->isSharedWith(*kept)) out = *kept;
             return;
         }
-        RecentTextLists::prepareKeep(*recent);
+        if (recentTextLists().admits(*recent)) RecentTextLists::prepareKeep(*recent);
+        else recent.reset();
     }
     QList<QString>& texts = out.emplace();
     texts.reserve(qsizetype(list->count));
@@ -451,6 +473,16 @@ void LegacyRecordReader::readStringListInto(std::optional<QList<QString>>& out, 
         content += length;
     }
     if (recent) RecentTextLists::keep(*recent, block, blockSize, texts);
+}
+
+bool LegacyRecordReader::readsAsEncoded(const QString& text, std::span<const std::uint8_t> bytes) {
+    // Names and ids are short; a longer text is read as any other.
+    constexpr std::size_t kMaxUnits = 128;
+    const std::size_t units = std::size_t(text.size());
+    if (units > kMaxUnits || bytes.size() > 3 * units) return false;
+    std::uint8_t encoded[3 * kMaxUnits];
+    // A strict read never makes an unpaired surrogate, so the text's UTF-8 form is unique.
+    return encodeUtf8(text, encoded) == bytes.size() && std::memcmp(encoded, bytes.data(), bytes.size()) == 0;
 }
 
 template <class Field>

@@ -290,6 +290,19 @@ public:
         refillTextSlow(out, text);
     }
     void refillStringListInto(std::optional<QList<QString>>& out, std::uint32_t slot) const;
+    // The same for a text that mostly reads as one an earlier field of the record holds (like,
+    // when there is one): then that text is shared rather than made again.
+    template <bool Known = false, class Field>
+    TOVIX_LEGACY_HOT void refillStringLike(Field& out, std::uint32_t slot, const QString* like) const {
+        std::span<const std::uint8_t> text;
+        if (!textAt<Known>(slot, text)) return out.reset();
+        if (like && !text.empty() && readsAs(*like, text)) {
+            if (!out || !out->isSharedWith(*like)) out.emplace(*like);
+            return;
+        }
+        if (out && holdsAscii(*out, text)) return;
+        refillTextSlow(out, text);
+    }
 
     // The nested record of an object slot; nullopt for null.
     template <bool Known = false>
@@ -363,6 +376,14 @@ private:
         if (bytes.empty()) return !text.isNull();
         return sameAscii(reinterpret_cast<const char16_t*>(text.constData()), bytes.data(), bytes.size());
     }
+    // Whether the bytes are the UTF-8 form of the text, which a strict read of them made: then
+    // they are valid and read as exactly that text.
+    TOVIX_LEGACY_HOT static bool readsAs(const QString& text, std::span<const std::uint8_t> bytes) {
+        if (std::size_t(text.size()) == bytes.size())
+            return sameAscii(reinterpret_cast<const char16_t*>(text.constData()), bytes.data(), bytes.size());
+        return std::size_t(text.size()) < bytes.size() && readsAsEncoded(text, bytes);
+    }
+    static bool readsAsEncoded(const QString& text, std::span<const std::uint8_t> bytes);
     template <class Field>
     static void refillTextSlow(Field& out, std::span<const std::uint8_t> text);
     [[noreturn]] static void failOutside();

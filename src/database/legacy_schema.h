@@ -256,6 +256,17 @@ template <class T, auto P>
 struct SharesRepeats<T, P, std::void_t<decltype(tovixLegacyShareRepeats(static_cast<const T*>(nullptr), ::tovix::FieldTag<P>{}))>>
     : std::true_type {};
 
+// Text fields that mostly hold a text of an object field of the same record (an order line's
+// product id and name, as its product copy holds them): TOVIX_LEGACY_TEXT_LIKE(C, field, object,
+// text). They are read after the record's other fields, and share that text when they read as it.
+template <class T, auto P, class = void>
+struct TextLike : std::false_type {};
+template <class T, auto P>
+struct TextLike<T, P, std::void_t<decltype(tovixLegacyTextLike(static_cast<const T*>(nullptr), ::tovix::FieldTag<P>{}))>>
+    : std::true_type {
+    static const QString* of(const T& object) { return tovixLegacyTextLike(&object, ::tovix::FieldTag<P>{}); }
+};
+
 // out (an optional of any kind) read from a block that may repeat: a copy of the kept read of
 // the same bytes, or decode(value) into out's value, kept when it succeeds. The table keeps the
 // field as it is typed, so a shared box or list is handed out whole.
@@ -443,6 +454,8 @@ struct FieldOps {
             if constexpr (type == StoredType::Bool) return keepOrSet(field, r.template readBool<Known>(slot));
             else if constexpr (type == StoredType::Long) return keepOrSet(field, r.template readLong<Known>(slot));
             else if constexpr (type == StoredType::Double) return keepOrSet(field, r.template readDouble<Known>(slot));
+            else if constexpr (type == StoredType::String && TextLike<T, P>::value)
+                return r.template refillStringLike<Known>(field, slot, TextLike<T, P>::of(*static_cast<const T*>(object)));
             else if constexpr (type == StoredType::String) return r.template refillStringInto<Known>(field, slot);
             else if constexpr (type == StoredType::StringList) return r.refillStringListInto(field, slot);
         }
@@ -555,18 +568,34 @@ constexpr auto builtTableOf() {
 template <class T>
 inline constexpr auto kBuiltTable = builtTableOf<T>();
 
+template <class T>
+constexpr bool hasTextLike() {
+    bool any = false;
+    boost::mp11::mp_for_each<MembersOf<T>>([&](auto D) { any = any || TextLike<T, decltype(D)::pointer>::value; });
+    return any;
+}
+
 // Every field of T read over in place in id order, unrolled: no call through the property
 // table. Known: the record's static part holds the built table's slots, which then stand in
 // for the ones given.
 template <class T, bool Known>
 void refillFields(T& object, const LegacyRecordReader& reader, const std::uint32_t* slots, const OffsetsMap& map) {
     using Members = MembersOf<T>;
-    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<kIdOrder<T>.size()>>([&](auto id) {
-        constexpr std::size_t i = decltype(id)::value;
-        using Ops = FieldOps<T, boost::mp11::mp_at_c<Members, kIdOrder<T>[i]>::pointer>;
-        if constexpr (Known) Ops::template refill<true>(&object, reader, kBuiltTable<T>[i], map);
-        else Ops::template refill<false>(&object, reader, slots[i], map);
-    });
+    // The texts like another field's after every other field, so that the object they take after
+    // is read already.
+    auto pass = [&](auto likePass) {
+        boost::mp11::mp_for_each<boost::mp11::mp_iota_c<kIdOrder<T>.size()>>([&](auto id) {
+            constexpr std::size_t i = decltype(id)::value;
+            constexpr auto pointer = boost::mp11::mp_at_c<Members, kIdOrder<T>[i]>::pointer;
+            if constexpr (TextLike<T, pointer>::value == std::remove_cvref_t<decltype(likePass)>::value) {
+                using Ops = FieldOps<T, pointer>;
+                if constexpr (Known) Ops::template refill<true>(&object, reader, kBuiltTable<T>[i], map);
+                else Ops::template refill<false>(&object, reader, slots[i], map);
+            }
+        });
+    };
+    pass(std::false_type{});
+    if constexpr (hasTextLike<T>()) pass(std::true_type{});
 }
 
 template <class T>
@@ -735,6 +764,13 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
 // of the same bytes.
 #define TOVIX_LEGACY_SHARE_REPEATS(C, FIELD) \
     [[maybe_unused]] constexpr bool tovixLegacyShareRepeats(const C*, ::tovix::FieldTag<&C::FIELD>) { return true; }
+
+// A text field that mostly reads as TEXT of the object field OBJECT of the same record.
+#define TOVIX_LEGACY_TEXT_LIKE(C, FIELD, OBJECT, TEXT)                                                       \
+    [[maybe_unused]] inline const QString* tovixLegacyTextLike(const C* o, ::tovix::FieldTag<&C::FIELD>) { \
+        const auto* object = ::tovix::legacy::schema_detail::presentOf(o->OBJECT);                          \
+        return object ? ::tovix::legacy::schema_detail::presentOf(object->TEXT) : nullptr;                  \
+    }
 
 // A collection: as an embedded type, plus its indexes; its objects give their key by isarId().
 #define TOVIX_LEGACY_COLLECTION(C, ID, ...)                                                       \

@@ -205,25 +205,38 @@ TEST(LegacyRecordText, StrictDecodingRefusesMalformedBytes) {
     EXPECT_EQ(decodeUtf8(std::vector<std::uint8_t>{0xE2, 0x82, 0xAC}), QString(QChar(0x20AC)));
 }
 
-TEST(LegacyRecordText, TextsReadByTurnsShareTheirFirstRead) {
+TEST(LegacyRecordText, RepeatedTextsShareOneReadAndTextsReadOnceEvictNone) {
     auto read = [](const QString& text) {
         const QByteArray utf8 = text.toUtf8();
         return decodeUtf8Shared({reinterpret_cast<const std::uint8_t*>(utf8.constData()), std::size_t(utf8.size())});
     };
-    // Two texts a record reads by turns, the first pair hashing alike: each read after the
-    // first shares what the first made instead of making its own copy.
+    // Two texts a record reads by turns, the first pair hashing alike: from their second read
+    // on, each read shares one text instead of making its own copy.
     const std::vector<std::pair<QString, QString>> pairs{{"colour", "Colour"}, {"shop-0", "shop-1"}, {"UZS", "USD"}};
+    std::vector<std::pair<QString, QString>> kept;
     for (const auto& [a, b] : pairs) {
-        const QString firstA = read(a);
-        const QString firstB = read(b);
+        read(a);
+        read(b);
+        const QString secondA = read(a);
+        const QString secondB = read(b);
         for (int round = 0; round < 3; ++round) {
             const QString againA = read(a);
             const QString againB = read(b);
             EXPECT_EQ(againA, a);
             EXPECT_EQ(againB, b);
-            EXPECT_TRUE(againA.isSharedWith(firstA)) << a.toStdString();
-            EXPECT_TRUE(againB.isSharedWith(firstB)) << b.toStdString();
+            EXPECT_TRUE(againA.isSharedWith(secondA)) << a.toStdString();
+            EXPECT_TRUE(againB.isSharedWith(secondB)) << b.toStdString();
         }
+        kept.emplace_back(secondA, secondB);
+    }
+    // Thousands of texts read once each (ids, numbers, marks) leave the repeated ones kept.
+    for (int i = 0; i < 5000; ++i) {
+        const QString text = QStringLiteral("order-%1").arg(i);
+        EXPECT_EQ(read(text), text);
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_TRUE(read(pairs[i].first).isSharedWith(kept[i].first)) << pairs[i].first.toStdString();
+        EXPECT_TRUE(read(pairs[i].second).isSharedWith(kept[i].second)) << pairs[i].second.toStdString();
     }
     // Far more texts than are kept, read by turns: each still reads as its own bytes.
     for (int round = 0; round < 2; ++round)

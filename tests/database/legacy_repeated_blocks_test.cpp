@@ -4,6 +4,8 @@
 #include "database/order/isar_order.h"
 #include "legacy_codec_fixture.h"
 
+#include <functional>
+
 namespace tovix::legacy {
 namespace {
 
@@ -121,6 +123,64 @@ TEST_F(LegacyRepeatedBlocks, ABlockPastTheBoundIsReadEveryTime) {
     EXPECT_EQ(read, o);
     EXPECT_FALSE(productOf(read, 0).isSharedWith(productOf(read, 1)));
     EXPECT_TRUE(sellersOf(read, 0).isSharedWith(sellersOf(read, 1)));
+}
+
+// A line's product id, name, SKU and barcode are mostly its product copy's: read as those, they
+// share them; any other text, or a line without a product, reads as its own bytes.
+TEST_F(LegacyRepeatedBlocks, ALinesTextsThatReadAsItsProductsShareThem) {
+    OrderItem asProduct = test::filledLegacy<OrderItem>(7);
+    asProduct.product = product(1);
+    asProduct.product->sku = QString("sku-1");
+    asProduct.product->barcode = QString("4780000001");
+    asProduct.productId = asProduct.product->id;
+    asProduct.name = asProduct.product->name;
+    asProduct.sku = asProduct.product->sku;
+    asProduct.barcode = asProduct.product->barcode;
+    struct Case {
+        const char* what;
+        std::function<void(OrderItem&)> change;
+        bool shared;
+    };
+    const std::vector<Case> cases{
+        {"as the product's", [](OrderItem&) {}, true},
+        {"same lengths, other texts",
+         [](OrderItem& l) {
+             l.productId = QString("product-2");
+             l.name = QString::fromUtf16(u"Tea \u0448\U0001F375");
+             l.sku = QString("sku-2");
+         },
+         false},
+        {"shorter", [](OrderItem& l) { l.name = QString("Tea"), l.productId = QString("product-"); }, false},
+        {"no product", [](OrderItem& l) { l.product.reset(); }, false},
+        {"empty texts", [](OrderItem& l) { l.product->name = QString(""), l.name = QString(""); }, false},
+    };
+    OrderItem kept = decode<OrderItem>(encode(test::filledLegacy<OrderItem>(3)));
+    for (const Case& c : cases) {
+        OrderItem line = asProduct;
+        c.change(line);
+        const QByteArray bytes = encode(line);
+        OrderItem fresh = decode<OrderItem>(bytes);
+        refillInto(kept, LegacyRecordReader(byteView(bytes)), table<OrderItem>(), map);
+        for (const OrderItem* read : {&fresh, &kept}) {
+            EXPECT_EQ(*read, line) << c.what;
+            EXPECT_EQ(textsOf(*read), textsOf(line)) << c.what;
+        }
+        if (c.shared) {
+            EXPECT_TRUE(fresh.productId->isSharedWith(*fresh.product->id));
+            EXPECT_TRUE(fresh.name->isSharedWith(*fresh.product->name));
+            EXPECT_TRUE(fresh.sku->isSharedWith(*fresh.product->sku));
+            EXPECT_TRUE(kept.barcode->isSharedWith(*kept.product->barcode));
+        } else if (fresh.product) {
+            EXPECT_FALSE(fresh.name->isSharedWith(*fresh.product->name)) << c.what;
+        }
+    }
+    // A line's text that is not UTF-8 fails, whatever its product's reads as.
+    OrderItem damaged = asProduct;
+    damaged.product->name = QString("zz");
+    damaged.name = QString("yy");
+    QByteArray bad = encode(damaged);
+    bad.replace("yy", "\xC3\x28");
+    EXPECT_THROW(decode<OrderItem>(bad), LegacyFormatError);
 }
 
 // Damage in and after blocks that were read before: every cut and flipped byte reads or fails

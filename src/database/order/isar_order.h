@@ -197,6 +197,11 @@ TOVIX_LEGACY_VALUE(OrderItem, id, sellers, product, productId, productTypeId, pr
 // A line's product copy and sellers repeat across the orders of a shop's day.
 TOVIX_LEGACY_SHARE_REPEATS(OrderItem, product)
 TOVIX_LEGACY_SHARE_REPEATS(OrderItem, sellers)
+// Its product id, name, SKU and barcode are mostly those of its product copy.
+TOVIX_LEGACY_TEXT_LIKE(OrderItem, productId, product, id)
+TOVIX_LEGACY_TEXT_LIKE(OrderItem, name, product, name)
+TOVIX_LEGACY_TEXT_LIKE(OrderItem, sku, product, sku)
+TOVIX_LEGACY_TEXT_LIKE(OrderItem, barcode, product, barcode)
 
 struct OrderCustomer {
     Maybe<QString> firstName;
