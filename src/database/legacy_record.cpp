@@ -296,16 +296,9 @@ TOVIX_LEGACY_HOT void sharedTextInto(Field& out, const std::uint8_t* p, std::siz
 }
 
 TOVIX_LEGACY_HOT QString sharedText(const std::uint8_t* p, std::size_t n) {
-    if (n == 0) return QString(QLatin1String(""));
-    if (n > RecentTexts::kMaxBytes) return decodeUtf8({p, n});
-    RecentTexts& recent = recentTexts();
-    const RecentTexts::Place place = recent.placeOf(p, n);
-    if (const QString* kept = RecentTexts::find(place, p, n)) return *kept;
-    if (!recent.admits(place)) return decodeUtf8({p, n});
-    RecentTexts::prepareKeep(place);
-    QString text = decodeUtf8({p, n});
-    RecentTexts::keep(place, p, n, text);
-    return text;
+    std::optional<QString> text;
+    sharedTextInto(text, p, n);
+    return std::move(*text);
 }
 
 // Whether the text is exactly these bytes, all of them ASCII.

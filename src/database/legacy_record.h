@@ -379,8 +379,7 @@ private:
     // Whether the bytes are the UTF-8 form of the text, which a strict read of them made: then
     // they are valid and read as exactly that text.
     TOVIX_LEGACY_HOT static bool readsAs(const QString& text, std::span<const std::uint8_t> bytes) {
-        if (std::size_t(text.size()) == bytes.size())
-            return sameAscii(reinterpret_cast<const char16_t*>(text.constData()), bytes.data(), bytes.size());
+        if (std::size_t(text.size()) == bytes.size()) return holdsAscii(text, bytes);
         return std::size_t(text.size()) < bytes.size() && readsAsEncoded(text, bytes);
     }
     static bool readsAsEncoded(const QString& text, std::span<const std::uint8_t> bytes);
