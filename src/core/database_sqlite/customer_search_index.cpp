@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <sqlite3.h>
+
 #include <string>
 #include <vector>
 
@@ -74,6 +76,15 @@ std::string recount() {
            counted("c") + ") GROUP BY company_id, kind, day";
 }
 
+// A phone number without the separators people write in one. The triggers use no function of
+// the app's own connection, so any connection may write the tables; a phone with any other
+// character than digits left marks its customer odd, and the conditions decide for it.
+std::string phoneDigits(const std::string& column) {
+    std::string out = column;
+    for (const char* separator : {" ", "(", ")", "-", "+", ".", "/"}) out = "replace(" + out + ", '" + separator + "', '')";
+    return out;
+}
+
 // The texts of the customers `where` selects (a customers row `c`), as index rows. Phones and
 // card codes stand one a line: no word holds a line break, so none matches across two.
 std::string textRows(const std::string& where) {
@@ -81,10 +92,12 @@ std::string textRows(const std::string& where) {
     const std::string odd = "char(1, 111, 1)";
     return "SELECT r, n, e, p, k, CASE WHEN NOT " + live("x") + " OR typeof(x.company_id) <> 'text' THEN " + hidden +
            " WHEN typeof(n) <> 'text' OR typeof(e) NOT IN ('text', 'null') OR instr(n, char(0)) > 0 OR instr(e, char(0)) > 0 OR instr(p, char(0)) > "
-           "0 OR instr(k, char(0)) > 0 THEN " +
+           "0 OR p GLOB ('*[^0-9' || char(10) || ']*') OR instr(k, char(0)) > 0 THEN " +
            odd +
            " END FROM (SELECT c.rowid AS r, c.name_lower AS n, c.external_id AS e, c.name_lower AS name_lower, c.deleted_at AS deleted_at, "
-           "c.company_id AS company_id, (SELECT group_concat(phone_number, char(10)) FROM customer_phone_numbers WHERE customer_id = c.id) AS p, "
+           "c.company_id AS company_id, (SELECT group_concat(" +
+           phoneDigits("phone_number") +
+           ", char(10)) FROM customer_phone_numbers WHERE customer_id = c.id) AS p, "
            "(SELECT group_concat(code, char(10)) FROM customer_cards WHERE customer_id = c.id) AS k FROM customers c WHERE " +
            where + ") x";
 }
@@ -257,6 +270,28 @@ QString digitsOf(const QString& word) {
         if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) out += ch;
     }
     return out;
+}
+
+namespace {
+
+void digitsFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+    const auto* text = sqlite3_value_text(argv[0]);
+    const int size = sqlite3_value_bytes(argv[0]);
+    std::string out;
+    out.reserve(std::size_t(size));
+    for (int i = 0; i < size; ++i) {
+        if (text[i] >= '0' && text[i] <= '9') out += char(text[i]);
+    }
+    sqlite3_result_text(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+void registerDigitsFunction(sqlite3* db) {
+    const int rc = sqlite3_create_function_v2(db, "digits_of", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &digitsFunction, nullptr, nullptr,
+                                              nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(rc, "registering the function digits_of failed");
 }
 
 QString hiddenMarker() { return markerOf('d'); }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Beside the customers tables: a trigram index of each customer's searched texts (lower-cased
-// name, external id, phone numbers and card codes, one row a customer keyed by its rowid) and
+// name, external id, the digits of the phone numbers and card codes, one row a customer keyed by
+// its rowid) and
 // kept counts of the live customers per company by birthday (month and day) and by the day of
 // the last purchase. Triggers keep both in step with every write of the four tables, in the
 // writer's transaction. The index only narrows: the page runs the list's own conditions on
@@ -13,6 +14,8 @@
 
 #include <optional>
 
+struct sqlite3;
+
 namespace tovix::sql {
 
 class Session;
@@ -20,16 +23,20 @@ class Session;
 namespace customer_index {
 
 // The markers of the column `scope`: a customer the list never shows (not live, or a company id
-// that is no text), and one whose texts hold a NUL (the index stops reading at a NUL, so such a
-// customer is always a candidate and the conditions decide).
+// that is no text), and one whose texts hold a NUL (the index stops reading at a NUL) or whose
+// phones hold more than digits and the usual separators; such a customer is always a candidate
+// and the conditions decide.
 QString hiddenMarker();
 QString oddMarker();
 
 // The MATCH term of a word, or nothing where the index cannot find every customer the word's
 // conditions keep (a needle shorter than a trigram, a NUL or a line break).
 std::optional<QString> termOf(const QString& word);
-// The digits of a word, in order: what a word is compared with in the phones.
+// The digits of a word, in order: what a word is compared with in the phones' digits.
 QString digitsOf(const QString& word);
+// The SQL function digits_of(text): the ASCII digits of a text in order (NULL stays NULL), so a
+// phone stored as "+998 (90) 123-45-67" is compared as "998901234567".
+void registerDigitsFunction(sqlite3* db);
 
 // Creates the index when missing and rebuilds it when damaged or out of step. Never throws for
 // the index's own faults: the list then reads the tables.

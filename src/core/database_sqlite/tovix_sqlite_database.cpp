@@ -9,6 +9,7 @@
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/migration.h"
 #include "core/database_sqlite/migration_hooks.h"
+#include "core/database_sqlite/customer_search_index.h"
 #include "core/database_sqlite/date_functions.h"
 #include "core/database_sqlite/ordered_concat.h"
 #include "core/database_sqlite/tables/cashbox_tables.h"
@@ -110,6 +111,7 @@ private:
             }
             registerOrderedConcat(db_);
             registerDateFunctions(db_);
+            customer_index::registerDigitsFunction(db_);
             MigrationHooks h;
             {
                 std::lock_guard lock(staticsMutex());

@@ -68,8 +68,11 @@ protected:
         if (chance(85)) {
             QList<QString> phones;
             for (int i = upTo(3); i >= 0; --i) {
-                phones.push_back(chance(50) ? QStringLiteral("99890") + randomDigits(7)
-                                            : QStringLiteral("+7 (9%1) %2-%3").arg(randomDigits(2), randomDigits(3), randomDigits(2)));
+                // Written plain, with the usual separators, or with other characters between the
+                // digits (which the index leaves to the conditions).
+                if (chance(50)) phones.push_back(QStringLiteral("99890") + randomDigits(7));
+                else if (chance(70)) phones.push_back(QStringLiteral("+7 (9%1) %2-%3").arg(randomDigits(2), randomDigits(3), randomDigits(2)));
+                else phones.push_back(QStringLiteral("8·9%1 %2 ext.%3").arg(randomDigits(2), randomDigits(3), randomDigits(2)));
             }
             c.phoneNumbers = phones;
         }

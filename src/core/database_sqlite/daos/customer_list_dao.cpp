@@ -59,8 +59,9 @@ Where ofCompany(const QString& companyId) {
 // a page among dense matches).
 enum class ChildTest { list, perRow };
 
-std::string childHolds(ChildTest how, const char* table, const char* column) {
-    const std::string test = std::string("instr(\"c\".\"") + column + "\", ?) > 0";
+// `column` is read through `reading` (a SQL function's name, or none for the stored text).
+std::string childHolds(ChildTest how, const char* table, const char* column, const char* reading = "") {
+    const std::string test = std::string("instr(") + reading + "(\"c\".\"" + column + "\"), ?) > 0";
     if (how == ChildTest::list) return std::string(" OR \"id\" IN (SELECT \"c\".\"customer_id\" FROM \"") + table + "\" \"c\" WHERE " + test + ")";
     return std::string(" OR EXISTS (SELECT 1 FROM \"") + table + "\" \"c\" WHERE \"c\".\"customer_id\" = \"customers\".\"id\" AND " + test + ")";
 }
@@ -71,7 +72,8 @@ void holdsWord(Where& w, const QString& word, ChildTest how) {
     w.values.push_back(word.toLower());
     w.values.push_back(word);
     if (!digits.isEmpty()) {
-        text += childHolds(how, "customer_phone_numbers", "phone_number");
+        // A phone is compared by its digits: "901234" finds "+998 (90) 123-45-67".
+        text += childHolds(how, "customer_phone_numbers", "phone_number", "digits_of");
         w.values.push_back(digits);
     }
     text += childHolds(how, "customer_cards", "code") + ")";

@@ -47,7 +47,9 @@ TEST_F(CustomerListDaoTest, WordsMatchNamesExternalIdsPhonesAndCards) {
     foreign.companyId = "c2";
     auto noCompany = person("7", "Ali");
     noCompany.companyId.reset();
-    runTask(dao->addBulk({alisher, khalil, bob, deleted, kept, foreign, noCompany}));
+    auto written = person("8", "Dilnoza");
+    written.phoneNumbers = QList<QString>{"+998 (90) 123-45-67", "tel. 91 555 44 33"};
+    runTask(dao->addBulk({alisher, khalil, bob, deleted, kept, foreign, noCompany, written}));
 
     struct Case {
         QList<QString> words;
@@ -60,8 +62,12 @@ TEST_F(CustomerListDaoTest, WordsMatchNamesExternalIdsPhonesAndCards) {
         {{"EXT-7"}, {"2"}},
         {{"card42"}, {}},
         {{"CARD42"}, {"3"}},
-        {{"+998-90"}, {"3", "1"}},
-        {{"bob90"}, {"3", "1"}},  // digits alone reach the phones
+        {{"+998-90"}, {"8", "3", "1"}},
+        {{"bob90"}, {"8", "3", "1"}},  // digits alone reach the phones
+        {{"901234"}, {"8"}},           // a phone is compared by its digits, whatever stands between them
+        {{"(90) 123-45"}, {"8"}},
+        {{"915554433"}, {"8"}},
+        {{"45-67-"}, {"8"}},
         {{"ali", "111"}, {"1"}},
         {{"%"}, {}},
         {{"_"}, {}},
@@ -70,11 +76,12 @@ TEST_F(CustomerListDaoTest, WordsMatchNamesExternalIdsPhonesAndCards) {
 
     // The export's read: the same matches with their children, and none of another customer's.
     const auto all = runTask(list->searchAll(query([](auto& q) { q.words = {"90"}; })));
-    ASSERT_EQ(idsOf(all), (QStringList{"3", "1"}));
-    EXPECT_EQ(all[0].cards, bob.cards);
-    EXPECT_EQ(all[0].phoneNumbers, bob.phoneNumbers);
-    EXPECT_EQ(all[1].phoneNumbers, alisher.phoneNumbers);
-    EXPECT_EQ(all[1].cards.value_or(QList<CustomerCardRecord>{}).size(), 0);
+    ASSERT_EQ(idsOf(all), (QStringList{"8", "3", "1"}));
+    EXPECT_EQ(all[0].phoneNumbers, written.phoneNumbers) << "kept as written";
+    EXPECT_EQ(all[1].cards, bob.cards);
+    EXPECT_EQ(all[1].phoneNumbers, bob.phoneNumbers);
+    EXPECT_EQ(all[2].phoneNumbers, alisher.phoneNumbers);
+    EXPECT_EQ(all[2].cards.value_or(QList<CustomerCardRecord>{}).size(), 0);
 }
 
 TEST_F(CustomerListDaoTest, FiltersOfTheCustomersPage) {
