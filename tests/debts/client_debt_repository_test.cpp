@@ -105,6 +105,35 @@ TEST_F(ClientDebtRepositoryTest, SearchRulesPickAndOrderTheDebts) {
     EXPECT_EQ(ids({}, day(2)).size(), 6) << "a start without an end sets no period";
 }
 
+// A record that names its customer and seller by first and last name alone still shows and is
+// found by those names; a record's own name comes first.
+TEST_F(ClientDebtRepositoryTest, ACustomerNamedByFirstAndLastNameIsShownAndFoundByThem) {
+    auto named = made("named", 100, 0, "2025-03-01 10:00:00");
+    named.customer = ClientDebtCustomerRecord{"cu1", "Ann Lee", "Anna", "Leeson"};
+    auto parts = made("parts", 100, 0, "2025-03-02 10:00:00");
+    parts.customer = ClientDebtCustomerRecord{"cu2", std::nullopt, " Otabek", "Nazarov "};
+    parts.createdBy = ClientDebtCreatedByRecord{"u1", std::nullopt, "Dilnoza", "Rahimova"};
+    ASSERT_TRUE(runTask(debts->addBulk({named, parts})));
+    auto f = [](const char* text) {
+        ClientDebtsFilterEntity out;
+        out.search = QString::fromUtf8(text);
+        return out;
+    };
+    EXPECT_EQ(ids(f("otabek")), QStringList{"parts"});
+    EXPECT_EQ(ids(f("OTABEK NAZ")), QStringList{"parts"});
+    EXPECT_EQ(ids(f("ann l")), QStringList{"named"});
+    EXPECT_TRUE(ids(f("leeson")).isEmpty()) << "the record's own name is the one shown and searched";
+    const auto found = runTask(repository->getClientDebts(std::nullopt, {}, false, 10, 1, std::nullopt)).debts;
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].customerName(), "Otabek Nazarov");
+    EXPECT_EQ(found[0].sellerName(), "Dilnoza Rahimova");
+    EXPECT_EQ(found[1].customerName(), "Ann Lee");
+
+    // A customer replaced on the debts keeps them findable by the new one's name.
+    runTask(debts->reassignCustomer("cu2", ClientDebtCustomerRecord{"cu3", std::nullopt, "Jasur", "Nazarov"}));
+    EXPECT_EQ(ids(f("jasur")), QStringList{"parts"});
+}
+
 TEST_F(ClientDebtRepositoryTest, PagesCountEveryMatchAndHydrateOnlyThePage) {
     QList<ClientDebtSnapshot> all;
     for (int i = 0; i < 25; ++i) {

@@ -235,6 +235,49 @@ TEST(DebtsPeriodBarTest, TheButtonNamesThePeriod) {
     EXPECT_EQ(bar.periodText(), "05.03.2025 - 08.03.2025");
 }
 
+// The card names its customer above the shop; a click opens its details once, however often
+// it comes, and a click on its action opens the payment, whose header names the debt.
+TEST_F(ClientsDebtPageTest, AClickOpensTheCardsDetailsAndOnItsActionThePayment) {
+    auto debt = debtOf("d1", 303000, 0);
+    debt.status = "unpaid";
+    debt.externalId = "1007";
+    debt.customer = ClientDebtCustomerEntity{"cu1", std::nullopt, "Otabek", "Nazarov"};
+    debt.createdBy = ClientDebtCreatedBy{"u1", std::nullopt, "Dilnoza", "Rahimova"};
+    debt.shop = ClientDebtShop{"s1", "Chilonzor"};
+    debts = {debt};
+    repo->stored = debt;
+    repo->online = debt;
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+    const QModelIndex card = page->list()->model()->index(0, 0);
+    const QStringList lines = card.data().toString().split('\n');
+    EXPECT_EQ(lines.value(2), "Otabek Nazarov");
+    EXPECT_EQ(lines.value(3), "Chilonzor");
+
+    const QRect rect = page->list()->visualRect(card);
+    QTest::mouseDClick(page->list()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() / 2, rect.center().y()));
+    QWidget* details = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (details = window.findChild<QWidget*>("debtDetailsSheet")) && details->isVisible(); }));
+    tovix::test::pumpEvents(100ms);
+    int open = 0;
+    for (auto* w : window.findChildren<QWidget*>("debtDetailsSheet")) open += w->isVisible() ? 1 : 0;
+    EXPECT_EQ(open, 1) << "one details sheet";
+    QTest::mouseClick(details->findChild<CustomSwitch*>("debtDetailsSwitch"), Qt::LeftButton);
+    QStringList values;
+    for (auto* l : details->findChildren<QLabel*>("debtDetailValue")) values << l->text();
+    for (const char* shown : {"#1007", "Otabek Nazarov", "Dilnoza Rahimova", "Chilonzor"}) EXPECT_TRUE(values.contains(shown)) << shown;
+    closeModal(details);
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtDetailsSheet") == nullptr || !details->isVisible(); }));
+
+    const QRect action = rect.adjusted(0, 4, -4, -4);
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, QPoint(action.right() - 60, action.top() + 28));
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->isVisible(); }));
+    EXPECT_TRUE(sheet->findChild<QLabel*>("debtPaymentSummary")->text().startsWith("#1007 · Otabek Nazarov · 303"))
+        << sheet->findChild<QLabel*>("debtPaymentSummary")->text().toStdString();
+    EXPECT_EQ(window.findChild<QWidget*>("debtDetailsSheet"), nullptr) << "the action pays without the details";
+}
+
 TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsOnline) {
     auto debt = paidDebt();
     debt.id = "d1";

@@ -13,6 +13,8 @@
 #include "core/network/http/http_client.h"
 #include "features/create_product/data/repositories/product_repository_impl.h"
 #include "features/create_product/domain/rules/product_card_rules.h"
+#include "features/create_product/domain/rules/product_form_rules.h"
+#include "features/create_product/presentation/sheets/create_product_sheet.h"
 #include "features/sync_engine/data/outbound_intent_service.h"
 #include "features/sync_engine/domain/outbound_intent_factory.h"
 #include "features/sync_engine/demo_server_client.h"
@@ -22,7 +24,10 @@
 #include "tovix_client/products/products_api_client.h"
 #include "tovix_client/shared/isolate_compute.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +95,13 @@ protected:
         runTask(db->shopDao().replaceAll(shops));
         runTask(measurementUnitDaoOf(*db).putAll({MeasurementUnitSnapshot{"u1", "Piece", "co", "pc", "1", false, true},
                                                    MeasurementUnitSnapshot{"u2", "Kilogram", "co", "kg", "0.001", false, false}}));
+        runTask(catalogCategoryDaoOf(*db).putAll({category("cat-1", "Tea"), category("cat-drinks", "Drinks")}));
+    }
+    static CatalogCategorySnapshot category(const QString& id, const QString& name) {
+        CatalogCategorySnapshot c;
+        c.id = id;
+        c.name = name;
+        return c;
     }
     void setOffline(bool offline) { runTask(settings->storage->setInternetConnection(!offline)); }
     QString writePhoto(const QString& name, const QByteArray& bytes) {
@@ -190,6 +202,141 @@ TEST_F(ProductRepositoryDemoTest, AnOnlineCreateSendsTheExactRequestWithItsUploa
     EXPECT_EQ(product.image, uploaded->fileUrl);
 }
 
+// A code of the classifier created in each layout of the sheet, through its real controller and
+// this repository, keyed as a cashier keys it: the request, the server's product and the local
+// copy hold what the form showed, with the brand and categories as ids (the classifier's brand
+// made once, then found by its name), the classifier's codes and the stock typed for each shop.
+TEST_F(ProductRepositoryDemoTest, AClassifierProductIsSavedAsEachLayoutOfTheSheetShowsIt) {
+    // The till's store as the sync leaves it: the server's shops and characteristics.
+    QList<ShopSnapshot> shops;
+    for (const Json& shop : server->store().shops) {
+        ShopSnapshot local;
+        local.shop.id = QString::fromStdString(shop["id"].get<std::string>());
+        local.shop.companyId = server->store().companyId;
+        local.shop.name = QString::fromStdString(shop["name"].get<std::string>());
+        shops.push_back(local);
+    }
+    ASSERT_GE(shops.size(), 2);
+    runTask(db->shopDao().replaceAll(shops));
+    const QString otherShop = shops[1].shop.id;
+    QList<ProductCharacteristicSnapshot> characteristics;
+    QHash<QString, QString> fieldIds;  // by system name
+    for (const Json& c : server->store().characteristics) {
+        ProductCharacteristicSnapshot local;
+        local.id = QString::fromStdString(c["id"].get<std::string>());
+        local.companyId = server->store().companyId;
+        local.name = QString::fromStdString(c["name"].get<std::string>());
+        local.systemName = QString::fromStdString(c.value("system_name", std::string()));
+        local.isDynamic = true;
+        local.deletedAt = 0;
+        characteristics.push_back(local);
+        fieldIds.insert(local.systemName, local.id);
+    }
+    runTask(productCharacteristicDaoOf(*db).putAll(characteristics));
+    ASSERT_TRUE(fieldIds.contains("CLASS_CODE"));
+
+    QWidget window;
+    window.resize(1440, 900);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto typeInto = [](QLineEdit* field, const QString& text) {
+        field->setFocus();
+        QTest::keyClicks(field, text);
+    };
+    auto customValue = [](const Json& fields, const char* idKey, const QString& id, const char* valueKey) {
+        for (const Json& f : fields)
+            if (QString::fromStdString(f.value(idKey, std::string())) == id) return QString::fromStdString(f.value(valueKey, std::string()));
+        return QString();
+    };
+    struct Layout {
+        bool full;
+        const char* barcode;
+        double here;
+        double there;
+    };
+    for (const Layout& layout : {Layout{false, "4781000000005", 1, 0}, Layout{true, "4781000000006", 5, 2}}) {
+        SCOPED_TRACE(layout.full ? "full layout" : "small layout");
+        const QString barcode = QString::fromLatin1(layout.barcode);
+        Gs1LookupEntity classifier;
+        classifier.name = QStringLiteral("Orzu yogurt");
+        classifier.brandName = QStringLiteral("Orzu");
+        classifier.categoryName = QStringLiteral("Bakery");
+        classifier.ikpu = QStringLiteral("10100000000000042");
+        classifier.packageCode = QStringLiteral("1500042");
+        const ProductDraftEntity draft = buildGs1ProductDraft(runTask(repo->loadBrands()), classifier);
+        CreateProductSheet::Services services;
+        services.bloc = std::make_shared<CreateProductBloc>(std::shared_ptr<ProductRepository>(repo.get(), [](ProductRepository*) {}));
+        services.storage = settings->storage;
+        auto opening = CreateProductSheet::open(&window, barcode, shopId, draft, services);
+        CreateProductSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<CreateProductSheet*>()) != nullptr && sheet->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return sheet->bloc()->state().referencesStatus == SubmissionStatus::success; }, 10s));
+        typeInto(sheet->skuInput(), QStringLiteral("ORZ-") + barcode.right(1));
+        typeInto(sheet->supplyInput(), QStringLiteral("8000"));
+        typeInto(sheet->markupInput(), QStringLiteral("25"));
+        if (layout.full) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+            ASSERT_TRUE(waitUntil([&] { return sheet->fullLayout() != nullptr && sheet->fullLayout()->isVisible(); }));
+            typeInto(sheet->stockInput(shopId), QStringLiteral("5"));
+            typeInto(sheet->stockInput(otherShop), QStringLiteral("2"));  // its apply-to-all is on offer now
+        } else {
+            typeInto(sheet->stockInput(shopId), QStringLiteral("1"));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }, 15s)) << sheet->bloc()->state().errorMessage.value_or(QString()).toStdString();
+        const auto created = QCoro::waitFor(opening);
+        ASSERT_TRUE(created && created->id);
+
+        QString brandId;
+        for (const Json& b : server->store().brands)
+            if (b["name"] == "Orzu") brandId = QString::fromStdString(b["id"].get<std::string>());
+        ASSERT_FALSE(brandId.isEmpty()) << "the classifier's brand is made on the server";
+        const Json sent = server->store().uploadedProducts.last();
+        EXPECT_EQ(sent["brand_id"], brandId.toStdString());
+        EXPECT_TRUE(sent["category_ids"].is_null()) << "no category of the company is called Bakery";
+        EXPECT_EQ(customValue(sent["product_custom_fields"], "product_characteristic_id", fieldIds["CLASS_CODE"], "value"), classifier.ikpu);
+        EXPECT_EQ(customValue(sent["product_custom_fields"], "product_characteristic_id", fieldIds["PACKAGE_CODE_OFD"], "value"),
+                  classifier.packageCode);
+        auto shipped = [&](const QString& shop) {
+            for (const Json& sh : sent["shipments"])
+                if (QString::fromStdString(sh["shop_id"].get<std::string>()) == shop) return sh["quantity"].get<double>();
+            return -1.0;
+        };
+        EXPECT_EQ(shipped(shopId), layout.here);
+        EXPECT_EQ(shipped(otherShop), layout.there);
+
+        const Json* onServer = nullptr;
+        for (const Json& p : server->store().products)
+            if (p["barcode"] == barcode.toStdString()) onServer = &p;
+        ASSERT_NE(onServer, nullptr);
+        EXPECT_EQ((*onServer)["brand_name"], "Orzu");
+        EXPECT_EQ(customValue((*onServer)["custom_fields"], "custom_field_system_name", QStringLiteral("CLASS_CODE"), "custom_field_value"),
+                  classifier.ikpu);
+        for (const Json& st : (*onServer)["shop_measurement_values"]) {
+            const QString shop = QString::fromStdString(st["shop_id"].get<std::string>());
+            EXPECT_EQ(st["total_measurement_value"].get<double>(), shop == shopId ? layout.here : shop == otherShop ? layout.there : 0)
+                << shop.toStdString();
+        }
+
+        const auto stored = runTask(productDaoOf(*db).get(*created->id));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->product.brandId, brandId);
+        EXPECT_FALSE(stored->product.categoryId);
+        QString storedCode;
+        for (const auto& f : stored->customFields)
+            if (f.customFieldSystemName == QStringLiteral("CLASS_CODE")) storedCode = f.customFieldValue.value_or(QString());
+        EXPECT_EQ(storedCode, classifier.ikpu) << "the fiscal receipt reads the classifier code from here";
+        double here = -1;
+        for (const auto& st : stored->shopStocks)
+            if (st.shopId == shopId) here = st.totalActiveMeasurementValue.value_or(-1);
+        EXPECT_EQ(here, layout.here);
+    }
+    int orzu = 0;
+    for (const Json& b : server->store().brands) orzu += b["name"] == "Orzu" ? 1 : 0;
+    EXPECT_EQ(orzu, 1) << "the second product finds the brand the first one made";
+}
+
 TEST_F(ProductRepositoryDemoTest, ARefusedCreateCarriesTheServersTextAndStoresNothing) {
     server->store().refuseProductCreateCode = QStringLiteral("152");
     server->store().refuseProductCreates = 1;
@@ -208,7 +355,9 @@ TEST_F(ProductRepositoryDemoTest, AnOfflineProductIsQueuedRefusedAsADuplicateThe
     setOffline(true);
     auto v = form("4780000001003");
     v.sku = QStringLiteral("  SKU-1 ");
-    v.categoryIds = {QStringLiteral("drinks"), QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301")};
+    // The classifier's category names: one the store holds by another case, one it lacks (left
+    // out, nothing makes it); a UUID the store does not hold yet stays the id it is.
+    v.categoryIds = {QStringLiteral(" drinks"), QStringLiteral("Bakery"), QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301")};
     const auto created = runTask(repo->createProduct(v, shopId, true, {}, false));
     ASSERT_TRUE(created.id);
     const QString id = *created.id;
@@ -219,7 +368,9 @@ TEST_F(ProductRepositoryDemoTest, AnOfflineProductIsQueuedRefusedAsADuplicateThe
     EXPECT_EQ(stored.product.outboundShopId, shopId);
     EXPECT_EQ(stored.product.outboundProfitMargin, 55);
     ASSERT_EQ(stored.categories.size(), 2);
-    EXPECT_EQ(stored.categories[0].name, "drinks");
+    EXPECT_EQ(stored.categories[0].categoryId, "cat-drinks");
+    EXPECT_EQ(stored.categories[0].name, "Drinks");
+    EXPECT_EQ(stored.categories[1].categoryId, "3f2504e0-4f89-41d3-9a0c-0305e82c3301");
     EXPECT_FALSE(stored.categories[1].name);
 
     OutboundOperationDao ops(*db);

@@ -26,6 +26,43 @@ TEST_F(DemoProductEditorTest, TheRefusalSwitchRefusesTheNextCreateLinesWithItsCo
     EXPECT_EQ(server->store().refuseProductCreates, 0);
 }
 
+// A created product is the request's own: nothing of the seeded product it is shaped after.
+TEST_F(DemoProductEditorTest, ACreatedProductHoldsTheRequestsBrandCodesCategoriesAndStockPerShop) {
+    signInAsAdmin();
+    const auto& store = server->store();
+    const Json& brand = store.brands.back();
+    QString classCode;
+    for (const auto& ch : store.characteristics)
+        if (ch["system_name"] == "CLASS_CODE") classCode = QString::fromStdString(ch["id"].get<std::string>());
+    ASSERT_FALSE(classCode.isEmpty()) << "the fiscal classifier code is a field of the company";
+    const Json& here = store.shops[0]["id"];
+    const Json& there = store.shops[1]["id"];
+    const Json body = {{"name", "Orzu yogurt"}, {"sku", "ORZ-1"}, {"barcode", "4781000000005"}, {"brand_id", brand["id"]},
+                       {"category_ids", nullptr}, {"retail_price", 10000}, {"supply_price", 8000},
+                       {"product_custom_fields", Json::array({{{"product_characteristic_id", classCode.toStdString()}, {"value", "10100000000000042"}}})},
+                       {"shipments", Json::array({{{"shop_id", here}, {"quantity", 5}, {"small_left_measurement_value", 2}, {"has_trigger", true}},
+                                                  {{"shop_id", there}, {"quantity", 0}, {"small_left_measurement_value", 0}, {"has_trigger", false}}})}};
+    const Json answer = Json::parse(runTask(sendApi("POST", "v2/product?Tovix-Response-Channel=HTTP", body)).body.toStdString());
+    ASSERT_TRUE(answer["id"].is_string());
+    const Json* made = nullptr;
+    for (const auto& p : store.products)
+        if (p["id"] == answer["id"]) made = &p;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ((*made)["brand_id"], brand["id"]);
+    EXPECT_EQ((*made)["brand_name"], brand["name"]);
+    EXPECT_TRUE((*made)["categories"].empty());
+    EXPECT_TRUE((*made)["category_id"].is_null());
+    ASSERT_EQ((*made)["custom_fields"].size(), 1u);
+    EXPECT_EQ((*made)["custom_fields"][0]["custom_field_system_name"], "CLASS_CODE");
+    EXPECT_EQ((*made)["custom_fields"][0]["custom_field_value"], "10100000000000042");
+    for (const auto& st : (*made)["shop_measurement_values"]) {
+        const bool first = st["shop_id"] == here;
+        EXPECT_EQ(st["total_measurement_value"], first ? 5.0 : 0.0);
+        EXPECT_EQ(st["has_trigger"], first);
+    }
+    EXPECT_EQ((*made)["shop_measurement_values"].size(), store.shops.size());
+}
+
 TEST_F(DemoProductEditorTest, CharacteristicsCarryValuesAndTheSystemField) {
     signInAsAdmin();
     const Json list = Json::parse(runTask(sendApi("GET", "v2/product-characteristic?limit=1000")).body.toStdString())["product_characteristics"];

@@ -175,6 +175,40 @@ TEST_F(DemoUploadsTest, ADebtIsPaidInPartsAndCannotBeOverpaid) {
     EXPECT_EQ(summary.totalUnpaidDebtsCount, 0);
 }
 
+// The debts list names each debt's customer and seller and gives it a number: the seeded ones
+// and the one a sale on account makes, whose customer and seller the upload gives by id only.
+TEST_F(DemoUploadsTest, EveryDebtCarriesItsNumberAndNamesItsCustomerAndSeller) {
+    signInAsAdmin();
+    const Json& customer = server->store().customers[6];
+    const DemoUser& seller = server->store().users.first();
+    Json sale = offlineOrder(QStringLiteral("order-debt"), 1);
+    sale["customer_id"] = customer["id"];
+    sale["debt"] = {{"id", "debt-of-sale"}, {"amount", 1000}, {"comment", "On account"}, {"repayment_date", "2030-01-01"}};
+    ASSERT_EQ(upload(sale)["type"], "success");
+
+    const auto debts = runTask(api().debts->getDebts(100, 1));
+    ASSERT_GE(debts.data.size(), 3);
+    QSet<QString> numbers;
+    for (const auto& d : debts.data) {
+        SCOPED_TRACE(d.id.value_or(QString()).toStdString());
+        ASSERT_TRUE(d.customer && d.createdBy);
+        EXPECT_FALSE(d.customer->name.value_or(QString()).isEmpty());
+        EXPECT_FALSE(d.createdBy->name.value_or(QString()).isEmpty());
+        EXPECT_FALSE(d.externalId.value_or(QString()).isEmpty());
+        numbers.insert(d.externalId.value_or(QString()));
+    }
+    EXPECT_EQ(numbers.size(), debts.data.size()) << "a number a debt";
+    const auto made = runTask(api().debts->getDebtDetails(QStringLiteral("debt-of-sale")));
+    const QString first = QString::fromStdString(customer["first_name"].get<std::string>());
+    const QString last = QString::fromStdString(customer["last_name"].get<std::string>());
+    EXPECT_EQ(made.customer->name, first + QLatin1Char(' ') + last);
+    EXPECT_EQ(made.customer->firstName, first);
+    const QString sellerName = QString::fromStdString(seller.record["first_name"].get<std::string>()) + QLatin1Char(' ') +
+                               QString::fromStdString(seller.record["last_name"].get<std::string>());
+    EXPECT_EQ(made.createdBy->id, seller.id);
+    EXPECT_EQ(made.createdBy->name, sellerName);
+}
+
 TEST_F(DemoUploadsTest, TheFiscalServiceSignsASaleAndRefusesWhatItCannotSign) {
     auto client = std::make_shared<net::EposTransactionsApiClient>(fx->factory->createEpos(), *fx->urls);
     net::EposTransactionRequest sale;

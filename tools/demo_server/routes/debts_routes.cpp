@@ -47,7 +47,7 @@ std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const
     tx["debt_id"] = debt["id"];
     tx["comment"] = nullptr;
     tx["shop"] = debt["shop"];
-    tx["created_by"] = {{"id", req.userId.toStdString()}, {"name", nullptr}, {"first_name", nullptr}, {"last_name", nullptr}};
+    tx["created_by"] = c.store.debtSellerOf(Json(req.userId.toStdString()));
     tx["created_at"] = debt["updated_at"];
     Json pays = Json::array();
     for (const auto& p : payments) {

@@ -109,14 +109,14 @@ Json acceptOrder(DemoContext& c, const Json& up) {
         debt["id"] = d.value("id", Json(c.store.makeId("debt").toStdString()));
         debt["order_id"] = id.toStdString();
         debt["order_number"] = up.value("order_number", Json(nullptr));
-        debt["external_id"] = nullptr;
+        debt["external_id"] = c.store.nextDebtNumber().toStdString();
         debt["amount"] = d.value("amount", Json(0));
         debt["comment"] = d.value("comment", Json(nullptr));
         debt["repayment_date"] = d.value("repayment_date", Json(nullptr));
-        debt["created_by"] = {{"id", up.value("user_id", Json(nullptr))}, {"name", nullptr}, {"first_name", nullptr}, {"last_name", nullptr}};
+        debt["created_by"] = c.store.debtSellerOf(up.value("user_id", Json(nullptr)));
         debt["created_at"] = up.value("created_at", Json(nullptr));
         debt["status"] = "unpaid";
-        debt["customer"] = {{"id", up["customer_id"]}, {"name", nullptr}, {"first_name", nullptr}, {"last_name", nullptr}};
+        debt["customer"] = c.store.debtCustomerOf(up["customer_id"]);
         debt["paid_amount"] = 0;
         debt["shop"] = order["order_detail"]["shop"];
         debt["updated_at"] = DemoStore::nowText().toStdString();

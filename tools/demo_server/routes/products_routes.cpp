@@ -159,6 +159,7 @@ void addProductsRoutes(Router& r, DemoContext& c) {
                                 "brand_id", "is_marked", "free_price", "description"}) {
             if (body.contains(key)) (*p)[key] = updated[key];
         }
+        if (body.contains("brand_id")) (*p)["brand_name"] = updated["brand_name"];
         (*p)["updated_at"] = DemoStore::nowText().toStdString();
         return DemoResponse::message(QStringLiteral("updated"));
     });

@@ -51,6 +51,37 @@ DemoUser* DemoStore::userById(const QString& id) {
     return nullptr;
 }
 
+namespace {
+
+Json namedPerson(const Json& id, const Json* record) {
+    Json person = {{"id", id}, {"name", nullptr}, {"first_name", nullptr}, {"last_name", nullptr}};
+    if (!record) return person;
+    QStringList parts;
+    for (const char* key : {"first_name", "last_name"}) {
+        const auto it = record->find(key);
+        if (it == record->end() || !it->is_string()) continue;
+        person[key] = *it;
+        parts.push_back(QString::fromStdString(it->get<std::string>()));
+    }
+    const QString name = parts.join(QLatin1Char(' ')).trimmed();
+    if (!name.isEmpty()) person["name"] = name.toStdString();
+    return person;
+}
+
+}  // namespace
+
+Json DemoStore::debtCustomerOf(const Json& customerId) const {
+    for (const auto& c : customers) {
+        if (c.value("id", Json()) == customerId) return namedPerson(customerId, &c);
+    }
+    return namedPerson(customerId, nullptr);
+}
+
+Json DemoStore::debtSellerOf(const Json& userId) const {
+    const DemoUser* user = userId.is_string() ? userById(QString::fromStdString(userId.get<std::string>())) : nullptr;
+    return namedPerson(userId, user ? &user->record : nullptr);
+}
+
 Json DemoStore::counts() const {
     Json c = Json::object();
     c["users"] = users.size();

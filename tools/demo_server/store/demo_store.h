@@ -100,6 +100,14 @@ public:
     // People and money.
     QList<Json> customers;
     QList<Json> debts;
+    // A debt record's people as the service names them: the customer ("id", "name", "first_name",
+    // "last_name") and the seller who gave the debt (the same keys); the name is the first and
+    // last name, and an unknown id keeps its id alone.
+    Json debtCustomerOf(const Json& customerId) const;
+    Json debtSellerOf(const Json& userId) const;
+    // The next debt's public number, "1001" on.
+    QString nextDebtNumber() { return QString::number(++debtNumber); }
+    int debtNumber = 1000;
 
     // Orders: the server's view of each order, and every upload as it arrived.
     QList<Json> orders;

@@ -214,29 +214,89 @@ QString dayOf(const Json& order) {
     return it != order.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()).left(10) : QString();
 }
 
+// The product's own parts from what the request names, by the ids it sends: its brand's name, the
+// custom fields with their characteristics' names, the unit, the suppliers, the photos and the
+// stock of each shop (the shops it names hold what it sends, the others nothing).
+void ownPartsFromRequest(Json& p, const Json& request, const DemoStore& store) {
+    if (request.contains("brand_id")) {
+        const Json* brand = request["brand_id"].is_string() ? byId(store.brands, text(request, "brand_id")) : nullptr;
+        p["brand_id"] = brand ? (*brand)["id"] : Json(nullptr);
+        p["brand_name"] = brand ? (*brand)["name"] : Json(nullptr);
+    }
+    if (request.contains("product_custom_fields") && request["product_custom_fields"].is_array()) {
+        Json fields = Json::array();
+        for (const auto& f : request["product_custom_fields"]) {
+            const Json* characteristic = byId(store.characteristics, text(f, "product_characteristic_id"));
+            if (!characteristic) continue;
+            fields.push_back({{"custom_field_id", (*characteristic)["id"]},
+                              {"custom_field_name", valueOr(*characteristic, "name")},
+                              {"custom_field_system_name", valueOr(*characteristic, "system_name")},
+                              {"custom_field_value", valueOr(f, "value")},
+                              {"from_parent", false}});
+        }
+        p["custom_fields"] = fields;
+    }
+    if (const Json* unit = byId(store.units, text(request, "measurement_unit_id"))) p["measurement_unit"] = *unit;
+    if (request.contains("supplier_ids")) {
+        const Json ids = request["supplier_ids"].is_array() ? request["supplier_ids"] : Json::array();
+        p["supplier_ids"] = ids;
+        p["supplier_id"] = ids.empty() ? Json(nullptr) : ids[0];
+    }
+    if (request.contains("images") && request["images"].is_array()) {
+        p["images"] = request["images"];
+        p["main_image_url"] = nullptr;
+        for (const auto& image : request["images"]) {
+            if (image.value("is_main", false)) p["main_image_url"] = valueOr(image, "image_url");
+        }
+    }
+    if (!request.contains("shipments") || !request["shipments"].is_array()) return;
+    const double retail = p.value("retail_price", Json(0)).is_number() ? p["retail_price"].get<double>() : 0.0;
+    Json stocks = Json::array();
+    for (const auto& shop : store.shops) {
+        double quantity = 0;
+        double threshold = 0;
+        bool trigger = false;
+        for (const auto& shipment : request["shipments"]) {
+            if (shipment.value("shop_id", Json()) != shop["id"]) continue;
+            quantity = shipment.value("quantity", Json(0)).is_number() ? shipment["quantity"].get<double>() : 0.0;
+            threshold = shipment.value("small_left_measurement_value", Json(0)).is_number() ? shipment["small_left_measurement_value"].get<double>() : 0.0;
+            trigger = shipment.value("has_trigger", false);
+        }
+        stocks.push_back({{"shop_id", shop["id"]},
+                          {"total_measurement_value", quantity},
+                          {"total_active_measurement_value", quantity},
+                          {"small_left_measurement_value", threshold},
+                          {"has_trigger", trigger},
+                          {"is_small_left", quantity < threshold},
+                          {"total_retail_sum", quantity * retail}});
+    }
+    p["shop_measurement_values"] = stocks;
+}
+
 Json productFromRequest(const Json& request, DemoStore& store) {
-    // A seeded product is the template, so every key the catalogue reads is present.
+    // A seeded product is the template, so every key the catalogue reads is present; what is the
+    // product's own comes from the request and never from the template.
     Json p = store.products.isEmpty() ? Json::object() : store.products.first();
     const QString id = text(request, "id").isEmpty() ? store.makeId("product") : text(request, "id");
     const QString now = DemoStore::nowText();
     p["id"] = id.toStdString();
     p["company_id"] = store.companyId.toStdString();
-    for (const char* key : {"name", "sku", "barcode", "description", "brand_id", "category_id", "supplier_id", "product_type_id",
-                            "measurement_type", "is_marked", "free_price", "is_scalable", "scale_code", "scale_plu"}) {
+    for (const char* key : {"name", "sku", "barcode", "description", "category_id", "product_type_id", "measurement_type", "is_marked",
+                            "free_price", "is_scalable", "scale_code", "scale_plu"}) {
         if (request.contains(key)) p[key] = request[key];
     }
     p["base_name"] = p.value("name", Json(""));
     if (request.contains("retail_price") && request["retail_price"].is_number()) p["retail_price"] = request["retail_price"];
     if (request.contains("supply_price") && request["supply_price"].is_number()) p["supply_price"] = request["supply_price"];
-    if (request.contains("category_ids") && request["category_ids"].is_array()) {
+    if (request.contains("category_ids")) {
         Json cats = Json::array();
-        for (const auto& cid : request["category_ids"]) {
+        for (const auto& cid : request["category_ids"].is_array() ? request["category_ids"] : Json::array()) {
             for (const auto& cat : store.categories) {
                 if (cat["id"] == cid) cats.push_back({{"id", cat["id"]}, {"name", cat["name"]}});
             }
         }
         p["categories"] = cats;
-        if (!cats.empty()) p["category_id"] = cats[0]["id"];
+        p["category_id"] = cats.empty() ? Json(nullptr) : cats[0]["id"];
     }
     if (request.contains("shop_prices") && request["shop_prices"].is_array() && !request["shop_prices"].empty()) {
         p["shop_prices"] = request["shop_prices"];
@@ -254,8 +314,12 @@ Json productFromRequest(const Json& request, DemoStore& store) {
             st["total_retail_sum"] = 0;
         }
     }
+    ownPartsFromRequest(p, request, store);
     p["set_products"] = Json::array();
     p["additional_barcodes"] = Json::array();
+    p["product_attributes"] = Json::array();
+    p["suppliers"] = Json::array();
+    p["product_supplier_stock"] = Json::array();
     p["created_at"] = now.toStdString();
     p["updated_at"] = now.toStdString();
     p["is_archived"] = false;

@@ -7,6 +7,8 @@
 
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 
+#include <tuple>
+
 namespace tovix::demo {
 
 namespace {
@@ -78,6 +80,19 @@ void DemoStore::seedCatalogue(int productCount) {
     country["company_id"] = s(companyId);
     country["values"] = Json::array({"Узбекистан", "Казахстан", "Турция"});
     characteristics.push_back(country);
+    // The fiscal receipt's classifier and package codes: system fields every product carries.
+    const QString classCodeFieldId = makeId("custom-field");
+    const QString packageCodeFieldId = makeId("custom-field");
+    for (const auto& [id, name, systemName] : {std::tuple{classCodeFieldId, "ИКПУ", "CLASS_CODE"},
+                                                std::tuple{packageCodeFieldId, "Код упаковки", "PACKAGE_CODE_OFD"}}) {
+        Json field = Json::object();
+        field["id"] = s(id);
+        field["name"] = name;
+        field["company_id"] = s(companyId);
+        field["system_name"] = systemName;
+        field["values"] = Json::array();
+        characteristics.push_back(field);
+    }
     // A system field the product editor leaves out.
     Json ntin = Json::object();
     ntin["id"] = s(makeId("characteristic"));
@@ -94,8 +109,6 @@ void DemoStore::seedCatalogue(int productCount) {
         if (!ch.contains("system_name")) ch["system_name"] = "";
     }
 
-    const QString classCodeFieldId = makeId("custom-field");
-    const QString packageCodeFieldId = makeId("custom-field");
     std::uniform_int_distribution<int> price(20, 800);  // thousands of sum
     std::uniform_int_distribution<int> stock(0, 150);
     std::uniform_int_distribution<int> pick(0, 1 << 20);

@@ -207,7 +207,13 @@ void DemoStore::seedOrders() {
             if (kind == 1 && shops.size() > 1) d.shop = api::debts::ClientDebtShopDto{textOf(shops[1], "id"), textOf(shops[1], "name")};
             if (kind == 2) d.status = QStringLiteral("overdue");
             d.contactPhones = {QString::fromStdString(customers[i]["phone_numbers"][0].get<std::string>())};
-            debts.push_back(d.toJson());
+            Json debt = d.toJson();
+            // The service's debt carries its number and names its customer and seller.
+            debt["external_id"] = nextDebtNumber().toStdString();
+            debt["customer"] = debtCustomerOf(customers[i]["id"]);
+            debt["created_by"] = debtSellerOf(Json(cashier.id.toStdString()));
+            for (auto& t : debt["transactions"]) t["created_by"] = debt["created_by"];
+            debts.push_back(debt);
         }
     }
 }

@@ -84,6 +84,13 @@ QList<ClientDebtTableData> rowsIn(sql::Session& s, const QStringList& ids) {
     return out;
 }
 
+// A debt is searched by the name it shows: the first and last name where the record has no name.
+std::optional<QString> searchedNameOf(const ClientDebtCustomerRecord& c) {
+    const QString shown = debtPersonName(c.name, c.firstName, c.lastName);
+    if (shown.isEmpty()) return std::nullopt;
+    return shown.toLower();
+}
+
 ClientDebtTableData rowOf(const ClientDebtSnapshot& d) {
     ClientDebtTableData r{};
     r.id = d.id.value_or(QString());
@@ -104,7 +111,7 @@ ClientDebtTableData rowOf(const ClientDebtSnapshot& d) {
     if (d.customer) {
         r.customerId = d.customer->id;
         r.customerName = d.customer->name;
-        r.customerNameLower = lowerOrNone(d.customer->name);
+        r.customerNameLower = searchedNameOf(*d.customer);
         r.customerFirstName = d.customer->firstName;
         r.customerLastName = d.customer->lastName;
     }
@@ -334,7 +341,7 @@ bool ClientDebtDao::changeId(sql::Session& s, const QString& currentId, const QS
 void ClientDebtDao::reassignCustomer(sql::Session& s, const QString& oldCustomerId, const ClientDebtCustomerRecord& customer) {
     s.execute("UPDATE \"client_debts\" SET \"customer_id\" = ?, \"customer_name\" = ?, \"customer_name_lower\" = ?, \"customer_first_name\" = ?, "
               "\"customer_last_name\" = ? WHERE \"customer_id\" = ?",
-              customer.id, customer.name, lowerOrNone(customer.name), customer.firstName, customer.lastName, oldCustomerId);
+              customer.id, customer.name, searchedNameOf(customer), customer.firstName, customer.lastName, oldCustomerId);
     s.noteWrite(ClientDebtTable::kName);
 }
 

@@ -13,6 +13,14 @@
 
 namespace tovix {
 
+// The name a debt shows and is searched by for a person (its customer, its seller): the name the
+// record carries, else the first and last name it carries.
+inline QString debtPersonName(const std::optional<QString>& name, const std::optional<QString>& firstName,
+                              const std::optional<QString>& lastName) {
+    if (name && !name->trimmed().isEmpty()) return *name;
+    return (firstName.value_or(QString()).trimmed() + QLatin1Char(' ') + lastName.value_or(QString()).trimmed()).trimmed();
+}
+
 struct ClientDebtCustomerRecord {
     std::optional<QString> id;
     std::optional<QString> name;

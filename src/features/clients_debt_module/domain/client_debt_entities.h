@@ -4,6 +4,7 @@
 // outbound status, the list filter and statistics, and the bodies of payments, bulk repayments
 // and edits.
 
+#include "core/database_sqlite/models/client_debt_snapshot.h"
 #include "core/value/value.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 #include "shared/domain/entities/option.h"
@@ -30,6 +31,7 @@ struct ClientDebtCreatedBy {
     std::optional<QString> firstName;
     std::optional<QString> lastName;
     static ClientDebtCreatedBy empty() { return {}; }
+    QString shownName() const { return debtPersonName(name, firstName, lastName); }
     bool operator==(const ClientDebtCreatedBy&) const = default;
 };
 TOVIX_VALUE(ClientDebtCreatedBy, id, name, firstName, lastName)
@@ -133,7 +135,8 @@ struct ClientDebtEntity {
     OutboundEntityStatus resolveOutboundStatus(const OutboundStatusSnapshot& snapshot) const;
     // amount − paid amount, each 0 when missing.
     double remaining() const { return amount.value_or(0) - paidAmount.value_or(0); }
-    QString customerName() const { return customer ? customer->name.value_or(QString()) : QString(); }
+    QString customerName() const { return customer ? debtPersonName(customer->name, customer->firstName, customer->lastName) : QString(); }
+    QString sellerName() const { return createdBy ? createdBy->shownName() : QString(); }
     bool operator==(const ClientDebtEntity&) const = default;
 };
 TOVIX_VALUE(ClientDebtEntity, id, orderId, orderNumber, externalId, amount, comment, repaymentDate, createdBy, createdAt, status, customer,

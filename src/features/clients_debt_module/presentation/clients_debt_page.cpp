@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -56,6 +57,13 @@ QString syncText(OutboundEntityStatus s) {
     case OutboundEntityStatus::blockedByConflict: return tovix::tr(QStringLiteral("SYNCHRONIZED_WITH_ERROR"));
     default: return tovix::tr(QStringLiteral("NOT_SYNCHRONIZED"));
     }
+}
+
+// Where a card of the item rectangle `item` draws its action ("DEBT_REPAY"), the one part of a
+// card a click does not open the details with.
+QRect debtCardActionRect(const QRect& item) {
+    const QRect r = item.adjusted(0, 4, -4, -4);
+    return QRect(r.right() - 200, r.top() + 8, 190, 42);
 }
 
 // One card a row: the status dot, amount and date, customer and shop, the action and the sync strip.
@@ -96,7 +104,7 @@ public:
         p->setPen(QColor(0x6F, 0x6F, 0x6F));
         p->drawText(QRect(r.left() + r.width() / 3 + 40, r.top() + 30, r.width() / 3, 20), Qt::AlignLeft | Qt::AlignVCenter, lines.value(3));
         p->setPen(lines.value(5) == QStringLiteral("1") ? QColor(0x1F, 0x78, 0xFF) : QColor(0xBD, 0xBD, 0xBD));
-        p->drawText(QRect(r.right() - 200, r.top() + 8, 190, 42), Qt::AlignRight | Qt::AlignVCenter, lines.value(4));
+        p->drawText(debtCardActionRect(option.rect), Qt::AlignRight | Qt::AlignVCenter, lines.value(4));
         if (!lines.value(6).isEmpty()) {
             p->setPen(QColor(0x6F, 0x6F, 0x6F));
             p->drawText(QRect(r.left() + 34, r.bottom() - 24, r.width() - 48, 20), Qt::AlignLeft | Qt::AlignVCenter, lines.value(6));
@@ -598,6 +606,17 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
     });
     connect(limitBox_, &QComboBox::activated, this, [this](int i) { load(bloc_->state().filter, 1, false, limitBox_->itemData(i).toInt()); });
     connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { openRow(i.row()); });
+    // A click opens a card as Enter does; on a debt card's action it pays instead. The view says
+    // which row was clicked (pressed and released on it), the filter where.
+    list_->viewport()->installEventFilter(this);
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+        const auto* r = model_.rowAt(i.row());
+        if (r && !r->header && !r->repayment && debtCardActionRect(list_->visualRect(i)).contains(clickedAt_)) {
+            repayRow(i.row());
+            return;
+        }
+        openRow(i.row());
+    });
     connect(bulk_, &QPushButton::clicked, this, [this] { bulkRepay(); });
     connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
     load({}, 1, true);
@@ -711,13 +730,24 @@ void ClientsDebtPage::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
+bool ClientsDebtPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        clickedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QCoro::Task<void> ClientsDebtPage::openRow(int row) {
     const auto* r = model_.rowAt(row);
-    if (!r || r->header) co_return;
+    // One details sheet at a time: a double click is a click and an activation.
+    if (!r || r->header || detailsOpen_) co_return;
+    detailsOpen_ = true;
     QPointer<ClientsDebtPage> self(this);
     auto opening = openDebtDetails(this, services_, r->debt.value_or(ClientDebtEntity{}));
     const bool changed = co_await std::move(opening);
-    if (self && changed) load(bloc_->state().filter, 1, true);
+    if (!self) co_return;
+    detailsOpen_ = false;
+    if (changed) load(bloc_->state().filter, 1, true);
 }
 
 QCoro::Task<void> ClientsDebtPage::repayRow(int row) {

@@ -164,6 +164,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
@@ -195,6 +196,8 @@ private:
     QComboBox* limitBox_ = nullptr;
     QLabel* stats_ = nullptr;
     QPushButton* bulk_ = nullptr;
+    QPoint clickedAt_;
+    bool detailsOpen_ = false;
 };
 
 }  // namespace tovix::clients_debt

@@ -333,7 +333,7 @@ public:
         }
         if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
         return QStringList{debtMomentText(t.createdAt), t.shop ? t.shop->name.value_or(QString()) : QString(), debtMoney(t.amount, currency),
-                           t.createdBy ? t.createdBy->name.value_or(QString()) : QString()}
+                           t.createdBy ? t.createdBy->shownName() : QString()}
             .join(QLatin1Char('\n'));
     }
 };
@@ -578,7 +578,7 @@ private:
                 new DetailOptionCard(QStringLiteral("DEBT_TRANSACTION"), QStringLiteral("#") + d.orderNumber.value_or(QStringLiteral("-")), detailsPage_, false,
                                      openSale),
                 new DetailOptionCard(QStringLiteral("DEBT_ISSUE_DATE"), orDash(debtMomentText(d.createdAt)), detailsPage_),
-                new DetailOptionCard(QStringLiteral("DEBT_USER"), orDash(d.createdBy ? d.createdBy->name.value_or(QString()) : QString()), detailsPage_),
+                new DetailOptionCard(QStringLiteral("DEBT_USER"), orDash(d.sellerName()), detailsPage_),
                 new DetailOptionCard(QStringLiteral("DEBT_STATUS"), orDash(debtStatusName(d.getStatus())), detailsPage_),
                 new DetailOptionCard(QStringLiteral("DEBT_COMMENT"), d.comment && !d.comment->isEmpty() ? *d.comment : QStringLiteral("-"), detailsPage_)};
             for (int i = 0; i < cards.size(); ++i) detailsGrid_->addWidget(cards[i], i / 2, i % 2);
@@ -655,7 +655,7 @@ public:
         header_->setText(debtMomentText(transaction.createdAt) + QStringLiteral("   \u25CF ") +
                          (transaction.shop ? transaction.shop->name.value_or(QString()) : QString()) + QStringLiteral("   ") +
                          debtMoney(transaction.amount, currency) + QStringLiteral("   ") +
-                         (transaction.createdBy ? transaction.createdBy->name.value_or(QString()) : QString()) + QStringLiteral("  \u25BE"));
+                         (transaction.createdBy ? transaction.createdBy->shownName() : QString()) + QStringLiteral("  \u25BE"));
         column->addWidget(header_);
         body_ = new QWidget(this);
         rows_ = new QGridLayout(body_);

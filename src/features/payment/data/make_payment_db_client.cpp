@@ -406,7 +406,7 @@ QCoro::Task<bool> MakePaymentDbClient::addClientDebt(CreatedDebtEntity debt) {
     customer.id = debt.customerId;
     customer.firstName = debt.customerFirstName;
     customer.lastName = debt.customerLastName;
-    customer.name = debt.customerFirstName + QLatin1Char(' ') + debt.customerLastName;
+    customer.name = debtPersonName(std::nullopt, debt.customerFirstName, debt.customerLastName);
     row.customer = customer;
     ClientDebtShopRecord shop;
     shop.id = debt.shopId;

@@ -199,12 +199,55 @@ QCoro::Task<sale::SaleProductEntity> ProductRepositoryImpl::createProduct(Create
                                                                           QList<ProductPhotoEntity> photos, bool offlinePlu) {
     const CreateStockPlan stocks = planStocks(values, currentShopId);
     if (!values.isScalable) offlinePlu = false;
-    if (!offline && !offlinePlu) {
+    const bool online = !offline && !offlinePlu;
+    auto resolving = withStoredIds(std::move(values), online);
+    values = co_await std::move(resolving);
+    if (online) {
         auto creating = createOnlineProduct(std::move(values), std::move(currentShopId), std::move(photos), stocks);
         co_return co_await std::move(creating);
     }
     auto storing = createOfflineProduct(std::move(values), std::move(currentShopId), offlinePlu, stocks);
     co_return co_await std::move(storing);
+}
+
+// The brand and categories as ids. The classifier's brand or category that the store lacks
+// reaches the form as its name (a key that is no UUID): matched by name to a stored one; a brand
+// still unknown is made on the server as the brand picker makes one (online), or left out
+// (offline, where nothing can make it); a category still unknown is left out, as nothing makes
+// one here. A UUID the store does not hold yet is kept as the id it is.
+QCoro::Task<CreateProductEntity> ProductRepositoryImpl::withStoredIds(CreateProductEntity values, bool online) {
+    const auto idOf = [](const QString& key, const QList<Option>& stored) {
+        const auto id = storedIdOf(key, stored);
+        return id || !isStrictUuid(key) ? id : std::optional<QString>(key);
+    };
+    if (values.brandId && !values.brandId->trimmed().isEmpty()) {
+        auto reading = loadBrands();
+        const QList<Option> brands = co_await std::move(reading);
+        const QString key = *values.brandId;
+        values.brandId = idOf(key, brands);
+        if (!values.brandId && online) {
+            auto creating = createBrand(key.trimmed());
+            values.brandId = (co_await std::move(creating)).key;
+        } else if (!values.brandId) {
+            Log::i(QStringLiteral("create: a brand the store does not hold is left out offline"));
+        }
+    } else {
+        values.brandId.reset();
+    }
+    if (!values.categoryIds.isEmpty()) {
+        auto reading = loadCategoryTree();
+        const QList<CategoryNodeEntity> tree = co_await std::move(reading);
+        QList<Option> stored;
+        for (const auto& node : tree) stored.push_back(Option{node.id, node.name, std::nullopt});
+        QStringList ids;
+        for (const auto& key : values.categoryIds) {
+            const auto id = idOf(key, stored);
+            if (!id) Log::i(QStringLiteral("create: a category the store does not hold is left out"));
+            else if (!ids.contains(*id)) ids.push_back(*id);
+        }
+        values.categoryIds = ids;
+    }
+    co_return values;
 }
 
 api::products::CreateProductRequest ProductRepositoryImpl::createRequest(const CreateProductEntity& values, const QStringList& targetShops,

@@ -95,6 +95,7 @@ private:
                                                              CreateStockPlan stocks);
     QCoro::Task<sale::SaleProductEntity> createOfflineProduct(CreateProductEntity values, QString currentShopId, bool offlinePlu,
                                                               CreateStockPlan stocks);
+    QCoro::Task<CreateProductEntity> withStoredIds(CreateProductEntity values, bool online);
     QCoro::Task<CharacteristicsById> loadCharacteristicsById();
     QCoro::Task<QList<ProductSupplierTableData>> loadSuppliersByIds(QString productId, QStringList supplierIds);
     QCoro::Task<QList<ProductCategoryLinkTableData>> loadCategoriesByIds(QString productId, QStringList categoryIds);

@@ -35,6 +35,13 @@ std::optional<Option> resolveOption(const std::optional<QString>& text, const QL
     return Option{trimmed, trimmed, std::nullopt};
 }
 
+std::optional<QString> storedIdOf(const QString& key, const QList<Option>& stored) {
+    for (const auto& o : stored)
+        if (o.key && *o.key == key) return key;
+    if (auto named = matchOptionByName(key, stored)) return named->key;
+    return std::nullopt;
+}
+
 ProductDraftEntity buildGs1ProductDraft(const QList<Option>& brands, const Gs1LookupEntity& entity) {
     ProductDraftEntity draft;
     draft.name = entity.name.value_or(QString());

@@ -23,6 +23,10 @@ std::optional<Option> matchOptionByName(const QString& text, const QList<Option>
 // A match, else a new option keyed and named by the trimmed text; none for a blank text.
 std::optional<Option> resolveOption(const std::optional<QString>& text, const QList<Option>& options);
 ProductDraftEntity buildGs1ProductDraft(const QList<Option>& brands, const Gs1LookupEntity& entity);
+// The id of the stored option a form's key stands for: the option keyed by it, else, since a key
+// the store does not hold is a name the classifier gave, the option of that name; none when
+// neither is stored.
+std::optional<QString> storedIdOf(const QString& key, const QList<Option>& stored);
 // The classifier row as the editor shows it: empty columns are absent; the SKU is never set.
 Gs1LookupEntity gs1LookupOf(const VevizaProductRow& row);
 

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,6 +44,13 @@ CreateProductSheet::CreateProductSheet(QString barcode, QString shopId, std::opt
     brand_ = draft_.brand;
     supplier_ = draft_.supplier;
     for (const auto& c : draft_.categories) selectedCategories_.push_back(c.key.value_or(QString()));
+    // Ctrl+Enter creates wherever the caret is in the form: taken before the focused field, so no
+    // field of the full layout (a stock cell, a switch, the category list) keeps it for itself.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* create = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        create->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(create, &QShortcut::activated, this, [this] { submit(); });
+    }
     if (services_.bloc) {
         lastOnline_ = services_.bloc->state().isOnline;
         subscription_ = services_.bloc->listen([this](const CreateProductState& s) { onState(s); });
@@ -454,7 +462,7 @@ void CreateProductSheet::rebuild() {
 }
 
 void CreateProductSheet::keyPressEvent(QKeyEvent* e) {
-    // Ctrl+Enter creates from anywhere in the form.
+    // The shortcut's key where the caret is on no field.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier)) {
         submit();
         return;

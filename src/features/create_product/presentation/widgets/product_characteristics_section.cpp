@@ -189,7 +189,8 @@ bool CategorySection::eventFilter(QObject* watched, QEvent* event) {
         const QModelIndex current = list_->currentIndex();
         const QString id = idAt(current);
         if (id.isEmpty()) return false;
-        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && in_.onToggle) {
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && in_.onToggle) {
             in_.onToggle(id);
             return true;
         }

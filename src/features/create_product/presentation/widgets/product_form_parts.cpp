@@ -150,7 +150,8 @@ void ProductPillToggle::paintEvent(QPaintEvent*) {
 }
 
 void ProductPillToggle::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
         click();
         return;
     }
@@ -503,9 +504,9 @@ bool ProductStockCell::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, this, [this] { refreshButton(); });
     }
     if (watched == controller_ && event->type() == QEvent::KeyPress) {
-        // Ctrl+Enter applies the focused value to every shop.
+        // Alt+Enter applies the focused value to every shop (Ctrl+Enter saves the form).
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier) && applyShown()) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::AltModifier) && applyShown()) {
             Q_EMIT apply_->pressed();
             return true;
         }
