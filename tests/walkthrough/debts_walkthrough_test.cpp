@@ -1,7 +1,8 @@
 // The debts page as the administrator uses it against the demo server: the list and its period,
 // the filter, a debt's two tabs, a part payment in two payment types, an online edit the server
 // confirms on the websocket, a bulk repayment, the refusal of an edit without a connection, and
-// the offline edit of a debt whose sale is still queued.
+// the offline edit of a debt whose sale is still queued; a sale on account names its customer,
+// number and seller on the card, the search, the details and the payment, and a click opens it.
 
 #include "walkthrough_fixture.h"
 
@@ -11,6 +12,7 @@
 #include "core/shared_ui/switches/switches.h"
 #include "features/all_sales/presentation/select_date_range.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <QDialog>
 #include <QListView>
@@ -26,6 +28,7 @@ using test::pumpEvents;
 using test::runTask;
 using test::waitUntil;
 using clients_debt::ClientDebtStatus;
+using walkthrough::jsonText;
 
 class DebtsWalkthrough : public walkthrough::ShellWalkthrough {
 protected:
@@ -48,6 +51,25 @@ protected:
         return sheet;
     }
     QWidget* paymentSheet() { return shown<QWidget>(QStringLiteral("debtPaymentSheet")); }
+    // Signs in, downloads, waits for the debts of the download and opens the debts page.
+    void openDebtsPage(const QString& tag, clients_debt::ClientsDebtPage*& page) {
+        signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
+        ASSERT_FALSE(HasFatalFailure());
+        firstDownload(tag);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().permissions.isActive(QStringLiteral("order-debt")); }, 10s));
+        // The debts arrive with the inbound sync after the first download; the page lists what is stored when it opens.
+        ASSERT_TRUE(waitUntil([&] { return storedDebts() >= 2; }, 30s));
+        router().go(routes::clientsDebt);
+        ASSERT_TRUE(waitUntil([&] { return (page = qobject_cast<clients_debt::ClientsDebtPage*>(router().currentPage())) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().debtsGroups.isEmpty() && page->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress; }, 20s));
+    }
+    int storedDebts() {
+        return runTask(getIt().get<TovixSqliteDatabase>()->run([](sql::Session& s) {
+            auto read = s.prepare("SELECT count(*) FROM client_debts");
+            return read->step() ? read->text(0).toInt() : 0;
+        }));
+    }
     // Types an amount into the n-th chosen payment type and commits it.
     void typeAmount(QWidget* sheet, int index, const QString& amount) {
         QLineEdit* edit = nullptr;
@@ -292,6 +314,128 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtDetailsSheet")) == nullptr; }));
     ASSERT_TRUE(server_->resume());
     runTask(getIt().get<ConnectivityService>()->setDebugNetworkEnabled(true));
+}
+
+// A sale on account of Otabek rung up at this till: the server's debt names him and the seller
+// and numbers the debt, the till keeps all three through its sync, the card shows his name above
+// the shop, the search finds him, a click opens the details and the payment names the debt.
+TEST_F(DebtsWalkthrough, ASaleOnAccountShowsItsCustomerNumberAndSellerAndACardOpensByAClick) {
+    clients_debt::ClientsDebtPage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openDebtsPage(QStringLiteral("debts_customer"), page));
+
+    const Json* otabek = nullptr;
+    for (const auto& c : server_->store().customers) {
+        if (jsonText(c, "first_name") == QStringLiteral("Otabek")) otabek = &c;
+    }
+    ASSERT_NE(otabek, nullptr);
+    const QString customerName = jsonText(*otabek, "first_name") + QLatin1Char(' ') + jsonText(*otabek, "last_name");
+    auto owed = copyOfASale(QStringLiteral("DEBT-OTABEK-1"));
+    ASSERT_TRUE(owed.has_value());
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    owed->soldAt = QDateTime::currentDateTime().toString(format);
+    owed->displaySoldAt = owed->soldAt;
+    owed->soldAtUtc = QDateTime::currentDateTimeUtc().toString(format);
+    owed->orderDetail->customerId = jsonText(*otabek, "id");
+    OrderCustomerRecord customer;
+    customer.firstName = jsonText(*otabek, "first_name");
+    customer.lastName = jsonText(*otabek, "last_name");
+    customer.name = customerName;
+    customer.phoneNumbers = QList<QString>{};
+    owed->orderDetail->customer = customer;
+    OrderDebtRecord debt;
+    debt.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    debt.orderId = owed->id;
+    debt.orderNumber = owed->orderNumber;
+    debt.amount = 15000;
+    debt.comment = QStringLiteral("On account");
+    debt.status = QStringLiteral("unpaid");
+    owed->debt = debt;
+    ringUp(*owed);
+    const QString debtId = debt.id.value_or(QString());
+    const Json* kept = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& d : server_->store().debts) {
+            if (jsonText(d, "id") == debtId) kept = &d;
+        }
+        return kept != nullptr;
+    }, 30s)) << "the server holds the sale's debt";
+    const QString number = jsonText(*kept, "external_id");
+    const QString sellerName = QString::fromStdString((*kept)["created_by"].value("name", std::string()));
+    ASSERT_FALSE(number.isEmpty());
+    ASSERT_FALSE(sellerName.isEmpty());
+    runTask(getIt().get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::clientDebts, true), 30s);
+    auto debtDao = std::make_shared<ClientDebtDao>(*getIt().get<TovixSqliteDatabase>());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = runTask(debtDao->find(debtId));
+        return stored && stored->externalId == number;
+    }, 30s)) << "the till stores the server's debt";
+
+    // The card: the customer's name, the shop under it.
+    int row = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        row = debtRow(page, [&](const clients_debt::ClientDebtEntity& d) { return d.id == debtId; });
+        return row >= 0;
+    }, 10s)) << "the page lists the new debt";
+    const QStringList lines = page->list()->model()->index(row, 0).data().toString().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(2), customerName);
+    EXPECT_FALSE(lines.value(3).isEmpty()) << "the shop";
+    for (int r = 0; r < page->list()->model()->rowCount(); ++r) {
+        const auto* shownRow = static_cast<clients_debt::ClientDebtsModel*>(page->list()->model())->rowAt(r);
+        if (!shownRow || !shownRow->debt) continue;
+        EXPECT_FALSE(shownRow->debt->customerName().isEmpty()) << "every card names its customer: " << r;
+    }
+    shot(QStringLiteral("debts_cards_name_their_customers"));
+
+    // The search by the customer's first name.
+    QTest::keyClick(page, Qt::Key_F, Qt::ControlModifier);
+    auto* search = page->findChild<QLineEdit*>(QStringLiteral("debtsSearch"));
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(search->hasFocus());
+    QTest::keyClicks(search, QStringLiteral("Otabek"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& groups = page->bloc()->state().debtsGroups;
+        if (groups.isEmpty() || page->bloc()->state().getDebtsStatus == SubmissionStatus::inProgress) return false;
+        for (const auto& d : groups) {
+            if (!d.customerName().contains(QStringLiteral("Otabek"))) return false;
+        }
+        return true;
+    }, 10s)) << "the search keeps Otabek's debts only";
+    row = debtRow(page, [&](const clients_debt::ClientDebtEntity& d) { return d.id == debtId; });
+    ASSERT_GE(row, 0);
+    shot(QStringLiteral("debts_search_by_customer"));
+
+    // A click on the card opens its details: the number, the customer and the seller.
+    const QModelIndex card = page->list()->model()->index(row, 0);
+    page->list()->scrollTo(card);
+    const QRect rect = page->list()->visualRect(card);
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() / 4, rect.center().y()));
+    QWidget* details = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (details = shown<QWidget>(QStringLiteral("debtDetailsSheet"))) != nullptr; }, 10s)) << "a click opens the card";
+    pumpEvents(300ms);
+    QTest::keyClick(details, Qt::Key_2, Qt::AltModifier);
+    QStringList values;
+    ASSERT_TRUE(waitUntil([&] {
+        values.clear();
+        for (auto* l : details->findChildren<QLabel*>(QStringLiteral("debtDetailValue"))) values << l->text();
+        return values.contains(QStringLiteral("#") + number);
+    }, 10s)) << values.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(values.contains(customerName)) << values.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(values.contains(sellerName)) << values.join(QStringLiteral(" | ")).toStdString();
+    shot(QStringLiteral("debts_details_number_customer_seller"));
+
+    // The payment sheet's header: number, customer, the amount left.
+    QTest::keyClick(details, Qt::Key_P, Qt::ControlModifier);
+    QWidget* pay = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pay = paymentSheet()) != nullptr && pay->isEnabled(); }, 10s));
+    auto* summary = pay->findChild<QLabel*>(QStringLiteral("debtPaymentSummary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().startsWith(QStringLiteral("#") + number + QStringLiteral(" · ") + customerName + QStringLiteral(" · 15")))
+        << summary->text().toStdString();
+    shot(QStringLiteral("debts_payment_header"));
+    closeModal(pay);
+    ASSERT_TRUE(waitUntil([&] { return paymentSheet() == nullptr; }, 10s));
+    closeModal(details);
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtDetailsSheet")) == nullptr; }));
 }
 
 }  // namespace tovix::app::debts_walkthrough

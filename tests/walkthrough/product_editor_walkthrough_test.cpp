@@ -1,7 +1,9 @@
 // The unknown-barcode path on the sale screen as the administrator walks it, with the demo
 // server answering the quick-create flag and serving its classifier snapshot: a scanned code of
 // the classifier opens the choice with the classifier's name, the create sheet (small, then
-// full) makes the product online and it lands in the cart; another code is linked to a product
+// full, with the stock of each shop, saved by Ctrl+Enter in a field) makes the product online
+// with the brand's id, the classifier's code and the stock as typed, it lands in the cart and the
+// next products sync keeps all of it; another code is linked to a product
 // of the catalogue and found by its next scan; a product created offline, refused for good by the
 // server, is corrected on the edit page.
 
@@ -14,7 +16,9 @@
 #include "features/create_product/presentation/widgets/product_form_parts.h"
 #include "features/gs1_snapshot/data/gs1_snapshot_sync_service.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "core/database_sqlite/daos/catalogue_daos.h"
 #include "features/sync_engine/data/datasources/outbound_intent_local_data_source.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,7 @@ using namespace std::chrono_literals;
 using test::pumpEvents;
 using test::runTask;
 using test::waitUntil;
+using walkthrough::jsonText;
 using walkthrough::ShellWalkthrough;
 
 // Codes of the demo classifier snapshot that no product of the catalogue carries.
@@ -111,14 +116,79 @@ TEST_F(ProductEditorWalkthrough, AnUnknownCodeIsCreatedOnlineFromTheSaleScreen) 
     ASSERT_NO_FATAL_FAILURE(fillSmallForm(sheet, QStringLiteral("CLS-42")));
     EXPECT_EQ(sheet->barcodeInput()->text(), kCreatedOnline);
     shot(QStringLiteral("editor_create_small"));
+    // The classifier's brand is shown by its name; the product is saved with the brand's id.
+    ASSERT_TRUE(sheet->brand().has_value()) << "the classifier names a brand";
+    const QString brandName = sheet->brand()->name.value_or(QString());
+    ASSERT_FALSE(brandName.isEmpty());
     QTest::keyClick(sheet, Qt::Key_F4);
     ASSERT_TRUE(waitUntil([&] { return sheet->fullLayout() != nullptr && sheet->fullLayout()->isVisible(); }, 5s));
+    // The full layout: the stock of the other shop typed too, and Ctrl+Enter in that field saves.
+    const QString shop = storage()->currentShopId().value_or(QString());
+    QString otherShop;
+    for (const Json& s : server_->store().shops) {
+        if (jsonText(s, "id") != shop) otherShop = jsonText(s, "id");
+    }
+    ASSERT_FALSE(otherShop.isEmpty());
+    ASSERT_NE(sheet->stockInput(otherShop), nullptr) << "a stock field for each shop";
+    QTest::mouseClick(sheet->stockInput(otherShop), Qt::LeftButton);
+    QTest::keyClicks(sheet->stockInput(otherShop), QStringLiteral("3"));
     shot(QStringLiteral("editor_create_full"));
-    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return lineOf(page, kCreatedOnline) != nullptr; }, 15s)) << "the new product is in the cart";
     EXPECT_EQ(server_->store().products.size(), productsBefore + 1) << "created on the server";
     EXPECT_EQ(shown<create_product::CreateProductSheet>(), nullptr);
     shot(QStringLiteral("editor_created_in_cart"));
+
+    // What the server keeps: the brand by its id, the classifier's code, the stock as typed for
+    // each shop, and nothing of another product.
+    const QString productId = lineOf(page, kCreatedOnline)->productId.value_or(QString());
+    const Json* made = nullptr;
+    for (const Json& p : server_->store().products) {
+        if (jsonText(p, "id") == productId) made = &p;
+    }
+    ASSERT_NE(made, nullptr);
+    QString brandId;
+    for (const Json& b : server_->store().brands) {
+        if (jsonText(b, "name") == brandName) brandId = jsonText(b, "id");
+    }
+    ASSERT_FALSE(brandId.isEmpty()) << "the classifier's brand is one of the company's";
+    EXPECT_EQ(jsonText(*made, "brand_id"), brandId);
+    EXPECT_EQ(jsonText(*made, "brand_name"), brandName);
+    for (const Json& c : made->value("categories", Json::array())) {
+        bool known = false;
+        for (const Json& k : server_->store().categories) known = known || jsonText(k, "id") == jsonText(c, "id");
+        EXPECT_TRUE(known) << "a category by its id: " << c.dump();
+    }
+    QString classCode;
+    for (const Json& f : made->value("custom_fields", Json::array())) {
+        if (jsonText(f, "custom_field_system_name") == QStringLiteral("CLASS_CODE")) classCode = jsonText(f, "custom_field_value");
+    }
+    EXPECT_EQ(classCode, QStringLiteral("10100000000000042")) << "the classifier's IKPU";
+    EXPECT_TRUE(made->value("product_attributes", Json::array()).empty());
+    auto stockOf = [](const Json& product, const QString& shopId) {
+        for (const Json& st : product.value("shop_measurement_values", Json::array())) {
+            if (jsonText(st, "shop_id") == shopId) return st.value("total_measurement_value", Json(-1)).get<double>();
+        }
+        return -1.0;
+    };
+    EXPECT_EQ(stockOf(*made, shop), 12);
+    EXPECT_EQ(stockOf(*made, otherShop), 3);
+
+    // The till's copy after the next sync of the products: the same brand, code and stock.
+    runTask(getIt().get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::productsDelta, true), 30s);
+    const auto stored = runTask(productDaoOf(*getIt().get<TovixSqliteDatabase>()).get(productId));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->product.brandId, brandId);
+    QString storedCode;
+    for (const auto& f : stored->customFields) {
+        if (f.customFieldSystemName == QStringLiteral("CLASS_CODE")) storedCode = f.customFieldValue.value_or(QString());
+    }
+    EXPECT_EQ(storedCode, QStringLiteral("10100000000000042"));
+    double here = -1;
+    for (const auto& st : stored->shopStocks) {
+        if (st.shopId == shop) here = st.totalActiveMeasurementValue.value_or(-1);
+    }
+    EXPECT_EQ(here, 12);
 }
 
 // The search typed into the link sheet ("Nestle" holds an L, the sale screen's pay key) stays in
