@@ -331,27 +331,9 @@ TEST_F(DebtsWalkthrough, ASaleOnAccountShowsItsCustomerNumberAndSellerAndACardOp
     const QString customerName = jsonText(*otabek, "first_name") + QLatin1Char(' ') + jsonText(*otabek, "last_name");
     auto owed = copyOfASale(QStringLiteral("DEBT-OTABEK-1"));
     ASSERT_TRUE(owed.has_value());
-    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    owed->soldAt = QDateTime::currentDateTime().toString(format);
-    owed->displaySoldAt = owed->soldAt;
-    owed->soldAtUtc = QDateTime::currentDateTimeUtc().toString(format);
-    owed->orderDetail->customerId = jsonText(*otabek, "id");
-    OrderCustomerRecord customer;
-    customer.firstName = jsonText(*otabek, "first_name");
-    customer.lastName = jsonText(*otabek, "last_name");
-    customer.name = customerName;
-    customer.phoneNumbers = QList<QString>{};
-    owed->orderDetail->customer = customer;
-    OrderDebtRecord debt;
-    debt.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    debt.orderId = owed->id;
-    debt.orderNumber = owed->orderNumber;
-    debt.amount = 15000;
-    debt.comment = QStringLiteral("On account");
-    debt.status = QStringLiteral("unpaid");
-    owed->debt = debt;
+    soldNow(*owed);
+    const QString debtId = onAccountOf(*owed, *otabek, 15000);
     ringUp(*owed);
-    const QString debtId = debt.id.value_or(QString());
     const Json* kept = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         for (const auto& d : server_->store().debts) {

@@ -89,14 +89,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
     }
 
-    // Rung up at this till just now, so that the history's day holds it.
-    static void soldNow(OrderSnapshot& order) {
-        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-        order.soldAt = QDateTime::currentDateTime().toString(format);
-        order.displaySoldAt = order.soldAt;
-        order.soldAtUtc = QDateTime::currentDateTimeUtc().toString(format);
-    }
-
     OutboundEntityStatus statusOf(const QString& id) {
         return getIt().get<OutboundStatusSnapshots>()->read().of(id, OutboundEntityKind::order, OutboundEntityStatus::notQueued);
     }
@@ -214,20 +206,7 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     auto owed = copyOfASale(QStringLiteral("WALK-DEBT-1"));
     ASSERT_TRUE(owed.has_value());
     soldNow(*owed);
-    owed->orderDetail->customerId = jsonText(gone, "id");
-    OrderCustomerRecord goneCopy;
-    goneCopy.firstName = jsonText(gone, "first_name");
-    goneCopy.lastName = jsonText(gone, "last_name");
-    goneCopy.name = (jsonText(gone, "first_name") + QLatin1Char(' ') + jsonText(gone, "last_name")).trimmed();
-    goneCopy.phoneNumbers = QList<QString>{};
-    owed->orderDetail->customer = goneCopy;
-    OrderDebtRecord debt;
-    debt.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    debt.orderId = owed->id;
-    debt.orderNumber = owed->orderNumber;
-    debt.amount = 15000;
-    debt.status = QStringLiteral("unpaid");
-    owed->debt = debt;
+    const QString debtId = onAccountOf(*owed, gone, 15000);
     server_->faults().addOrderRefusal({QString(), QStringLiteral("customer deleted"), Json::array(), 1});
     const QString second = ringUp(*owed);
     ASSERT_TRUE(waitUntil([&] { return refused(second); }, 30s)) << int(statusOf(second));
@@ -281,7 +260,7 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     const Json* kept = serverOrder(second);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(jsonText((*kept)["order_detail"], "customer_id"), heirId) << "the server has the sale on the new customer";
-    EXPECT_EQ(page->bloc()->state().order.debt->id.value_or(QString()) == debt.id.value_or(QString()), false) << "the debt goes under a new id";
+    EXPECT_EQ(page->bloc()->state().order.debt->id.value_or(QString()) == debtId, false) << "the debt goes under a new id";
     closeOrder();
 
     // The first sale, paid and kept by the server, gets its payments split: the first payment

@@ -346,6 +346,34 @@ protected:
         return order.id.value_or(QString());
     }
 
+    // Rung up at this till just now, so that the history's day holds it.
+    static void soldNow(OrderSnapshot& order) {
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        order.soldAt = QDateTime::currentDateTime().toString(format);
+        order.displaySoldAt = order.soldAt;
+        order.soldAtUtc = QDateTime::currentDateTimeUtc().toString(format);
+    }
+
+    // `order` sold on account of the demo server's `customer`: its customer and an unpaid debt of
+    // `amount`. The debt's id.
+    static QString onAccountOf(OrderSnapshot& order, const Json& customer, double amount) {
+        order.orderDetail->customerId = jsonText(customer, "id");
+        OrderCustomerRecord buyer;
+        buyer.firstName = jsonText(customer, "first_name");
+        buyer.lastName = jsonText(customer, "last_name");
+        buyer.name = (jsonText(customer, "first_name") + QLatin1Char(' ') + jsonText(customer, "last_name")).trimmed();
+        buyer.phoneNumbers = QList<QString>{};
+        order.orderDetail->customer = buyer;
+        OrderDebtRecord debt;
+        debt.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        debt.orderId = order.id;
+        debt.orderNumber = order.orderNumber;
+        debt.amount = amount;
+        debt.status = QStringLiteral("unpaid");
+        order.debt = debt;
+        return debt.id.value_or(QString());
+    }
+
     // The copy `ringUpCopyOfASale` sends, not stored yet: none without a downloaded paid sale.
     std::optional<OrderSnapshot> copyOfASale(const QString& number) {
         auto db = getIt().get<TovixSqliteDatabase>();
