@@ -12,7 +12,8 @@ QString syncWarningOf(const QMap<QString, SyncCursorInfo>& cursors, const QStrin
         const auto it = cursors.constFind(r);
         if (it == cursors.cend()) continue;
         failures = std::max(failures, it->consecutiveFailures);
-        skipped += it->lastSkippedRecords;
+        // The bootstrap and the delta of one area mostly read the same bad records.
+        skipped = std::max(skipped, it->lastSkippedRecords);
     }
     auto& t = Translator::instance();
     if (failures > 0) return t.tr(QStringLiteral("DASHBOARD_SYNC_FAILING"), {}, {{QStringLiteral("count"), QString::number(failures)}});

@@ -50,7 +50,8 @@ inline const QString ordersDelta = QStringLiteral("ordersDelta");
 }  // namespace sync_resources
 
 // What the cursors of `resources` say is wrong with them, as one line for the dashboard; empty
-// when their last runs went well. A failing run is named before unreadable records.
+// when their last runs went well. A failing run is named before unreadable records; of these the
+// largest count of one resource is given.
 QString syncWarningOf(const QMap<QString, SyncCursorInfo>& cursors, const QStringList& resources);
 
 // The signed-in user before the store has answered: no cash box and no shops.

@@ -87,8 +87,12 @@ TEST_F(DemoOrderShapesTest, EveryOrderTheServerHoldsReadsWithTheTillsRecords) {
     // The open shift's number, and null for a shift this server never opened.
     for (const Json& order : server->store().orders) {
         const Json& shift = order["order_detail"]["shift_id"];
-        if (order["id"] == "pay-0") EXPECT_EQ(shift, 7);
-        if (order["id"] == "pay-1") EXPECT_TRUE(shift.is_null());
+        if (order["id"] == "pay-0") {
+            EXPECT_EQ(shift, 7);
+        }
+        if (order["id"] == "pay-1") {
+            EXPECT_TRUE(shift.is_null());
+        }
     }
 
     // The search the inbound delta reads answers every uploaded order, and none is left unread.
