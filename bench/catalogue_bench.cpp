@@ -509,20 +509,20 @@ QCoro::Task<void> writeDelta(TovixSqliteDatabase* db, QList<QList<ProductSnapsho
 void BM_ReadsDuringInboundDelta(benchmark::State& state) {
     auto& s = store();
     firstReadAfterImport(s);
-    static int round = 0;
+    static int deltaRound = 0;
     for (auto _ : state) {
-        ++round;
+        ++deltaRound;
         QList<QList<ProductSnapshot>> pages;
         const int changed = std::min(20000, kProducts);
         for (int at = 0; at < changed; at += 2000) {
             QList<ProductSnapshot> page;
             for (int i = at; i < std::min(changed, at + 2000); ++i) {
-                ProductSnapshot p = productAt((i * 9 + round) % kProducts);
+                ProductSnapshot p = productAt((i * 9 + deltaRound) % kProducts);
                 for (auto& st : p.shopStocks) {
-                    st.totalMeasurementValue = *st.totalMeasurementValue + round % 3 - 1;
+                    st.totalMeasurementValue = *st.totalMeasurementValue + deltaRound % 3 - 1;
                     st.totalActiveMeasurementValue = st.totalMeasurementValue;
                 }
-                for (auto& pr : p.shopPrices) pr.retailPrice = *pr.retailPrice + round;
+                for (auto& pr : p.shopPrices) pr.retailPrice = *pr.retailPrice + deltaRound;
                 page.push_back(p);
             }
             pages.push_back(page);

@@ -643,16 +643,36 @@ bool catchUpSlice(Session& s, int products) {
     });
 }
 
+namespace {
+
+// A few pages of the texts' segments merged, as a slice: rows written again leave their old
+// postings behind until their segments merge, and every MATCH reads them meanwhile. Whether
+// there was work.
+bool mergeSlice(Session& s) {
+    if (!ready(s)) return false;
+    const qint64 before = countOf(s, "SELECT total_changes()");
+    s.exec("INSERT INTO search_index_products (search_index_products, rank) VALUES ('merge', 64);");
+    return countOf(s, "SELECT total_changes()") != before;
+}
+
+}  // namespace
+
 std::function<bool(Session&)> catchUpInSlices() {
-    // Each slice sized to take about kSliceMs from the time the last ones took.
+    // Each slice sized to take about kSliceMs from the time the last ones took; once many
+    // markers were written again, the merging of the texts' segments follows in slices too.
     constexpr double kSliceMs = 3.0;
-    return [products = 64.0](Session& s) mutable {
+    constexpr double kMergeAfter = 2000;
+    return [products = 64.0, written = 0.0, merging = false](Session& s) mutable {
+        if (merging) return merging = mergeSlice(s);
         QElapsedTimer clock;
         clock.start();
         const bool more = catchUpSlice(s, int(products));
+        written += products;
         const double took = std::max(0.05, double(clock.nsecsElapsed()) / 1e6);
         products = std::clamp(products * std::clamp(kSliceMs / took, 0.5, 2.0), 8.0, 4096.0);
-        return more;
+        if (more || written < kMergeAfter) return more;
+        written = 0;
+        return merging = true;
     };
 }
 
