@@ -90,6 +90,26 @@ QList<ProductSnapshot> readProducts(sql::Session& s, const SqlText& q) {
     return ProductDao::hydrate(s, rows);
 }
 
+// The sale's stock condition on the narrow product row `row`: stock on sale in the shop, or a
+// service or kit.
+void appendSoldCondition(SqlText& q, const std::string& row, const std::optional<QString>& shopId) {
+    q.add(" and (exists (select 1 from product_shop_stocks s indexed by search_index_stock_values where s.product_id = ").add(row).add(".id and ");
+    appendShopIdMatch(q, shopId);
+    q.add(" and s.total_active_measurement_value > 0) or ").add(row).add(".product_type_id = ? or ").add(row).add(".product_type_id = ?)");
+    q.bind(QString::fromLatin1(kProductTypeService)).bind(QString::fromLatin1(kProductTypeKit));
+}
+
+// Every word in the index's own copy of the texts `c` (its content table: name, base name, SKU,
+// barcode, additional barcodes a line each).
+void appendWordsInCopy(SqlText& q, const QStringList& words, bool includeAdditionalBarcodes) {
+    for (const auto& v : words) {
+        q.add(" and (instr(c.c0, ?) > 0 or instr(c.c1, ?) > 0 or instr(c.c2, ?) > 0 or instr(c.c3, ?) > 0");
+        if (includeAdditionalBarcodes) q.add(" or instr(c.c4, ?) > 0");
+        q.add(")");
+        for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) q.bind(v);
+    }
+}
+
 // Which products a set of hits takes, by whether the catch-up has still to write their markers.
 enum class Noted { ignored, outside, inside };
 
@@ -120,21 +140,11 @@ SqlText saleHits(const QStringList& terms, const QStringList& unserved, const QS
         for (qsizetype i = 0; i < sold.size(); ++i) hits.add(i ? " or instr(c.c5, ?) > 0" : "instr(c.c5, ?) > 0").bind(sold[i]);
         hits.add(")");
     }
-    for (const auto& v : unserved) {
-        hits.add(" and (instr(c.c0, ?) > 0 or instr(c.c1, ?) > 0 or instr(c.c2, ?) > 0 or instr(c.c3, ?) > 0");
-        if (includeAdditionalBarcodes) hits.add(" or instr(c.c4, ?) > 0");
-        hits.add(")");
-        for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) hits.bind(v);
-    }
+    appendWordsInCopy(hits, unserved, includeAdditionalBarcodes);
     if (which == Noted::outside) hits.add(" and not exists (select 1 from search_index_stock_noted n where n.product_id = r.id)");
     if (which == Noted::inside) {
         hits.add(" and exists (select 1 from search_index_stock_noted n where n.product_id = r.id) and r.is_visible = 1");
-        if (!includeOutOfStock) {
-            hits.add(" and (exists (select 1 from product_shop_stocks s indexed by search_index_stock_values where s.product_id = r.id and ");
-            appendShopIdMatch(hits, shopId);
-            hits.add(" and s.total_active_measurement_value > 0) or r.product_type_id = ? or r.product_type_id = ?)");
-            hits.bind(QString::fromLatin1(kProductTypeService)).bind(QString::fromLatin1(kProductTypeKit));
-        }
+        if (!includeOutOfStock) appendSoldCondition(hits, "r", shopId);
     }
     return hits;
 }
@@ -191,18 +201,8 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
     const qint64 wanted = (page - 1) * pageSize + pageSize + 1;
     SqlText tests;
     tests.add(" where w.is_visible = 1");
-    if (!includeOutOfStock) {
-        tests.add(" and (exists (select 1 from product_shop_stocks s indexed by search_index_stock_values where s.product_id = w.id and ");
-        appendShopIdMatch(tests, shopId);
-        tests.add(" and s.total_active_measurement_value > 0) or w.product_type_id = ? or w.product_type_id = ?)");
-        tests.bind(QString::fromLatin1(kProductTypeService)).bind(QString::fromLatin1(kProductTypeKit));
-    }
-    for (const auto& v : lowered) {
-        tests.add(" and (instr(c.c0, ?) > 0 or instr(c.c1, ?) > 0 or instr(c.c2, ?) > 0 or instr(c.c3, ?) > 0");
-        if (includeAdditionalBarcodes) tests.add(" or instr(c.c4, ?) > 0");
-        tests.add(")");
-        for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) tests.bind(v);
-    }
+    if (!includeOutOfStock) appendSoldCondition(tests, "w", shopId);
+    appendWordsInCopy(tests, lowered, includeAdditionalBarcodes);
     const qint64 rows = countOf(s, SqlText().add("select count(*) from search_index_rows"));
     std::vector<qint64> met;
     qint64 walked = 0;
