@@ -5,6 +5,7 @@
 // as a counter; the searches and pages give the medians of their runs.
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 #include "bench_task_wait.h"
@@ -386,13 +387,36 @@ SqlText saleWhere(const QString& text) {
     return where;
 }
 
+bool catchUpPending(Store& s) {
+    return wait(s.db->run([](sql::Session& ses) { return sql::search_index::pending(ses); }));
+}
+
+// Waits until the database thread has written the noted products' markers and totals, polling;
+// a poll waits behind one slice at most. The time it took.
+double awaitCatchUp(Store& s) {
+    const auto t = Clock::now();
+    while (catchUpPending(s)) {
+        QEventLoop pause;
+        QTimer::singleShot(5, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return millisSince(t);
+}
+
 // The import wrote without the first load's pause of the index, so every product is noted: the
-// first read after it writes their markers and stock totals once. Timed apart, before the cases.
+// database thread writes their markers and stock totals in slices after each write, and the
+// first read after the import reads the noted products' rows instead of waiting for it. Timed
+// apart, before the cases, which run once the catch-up is through.
 void firstReadAfterImport(Store& s) {
     static const bool once = [&s] {
+        const bool pending = catchUpPending(s);
         const auto t = Clock::now();
         benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).searchForSale(QStringLiteral("молоко"), 50, 1, kShops[0], false, true, {})));
-        std::printf("first read after the import (the noted products' markers and stock totals): %.0f ms\n", millisSince(t));
+        const double firstMs = millisSince(t);
+        const double rest = awaitCatchUp(s);
+        std::printf("first read after the import: %.1f ms (aim under 50 ms; the catch-up %s then), the rest of the catch-up on the database "
+                    "thread %.0f ms\n",
+                    firstMs, pending ? "pending" : "already through", rest);
         std::fflush(stdout);
         return true;
     }();
@@ -445,6 +469,103 @@ void BM_SaleSearchOneWord(benchmark::State& state) { saleSearch(state, QStringLi
 void BM_SaleSearchThreeWords(benchmark::State& state) { saleSearch(state, QStringLiteral("молоко milk 12"), "sale search, three words"); }
 BENCHMARK(BM_SaleSearchOneWord)->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaleSearchThreeWords)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+}
+
+const QStringList kCashierTexts{QStringLiteral("молоко"), QStringLiteral("сыр 12"), QStringLiteral("ch"), QStringLiteral("milk")};
+
+// One read as a cashier makes it, timed from its start to its answer: a scan, or a sale search's
+// list.
+QCoro::Task<void> cashierRead(TovixSqliteDatabase* db, int k, std::vector<double>* scans, std::vector<double>* searches, int* open) {
+    const auto t = Clock::now();
+    if (k % 2 == 0) {
+        auto found = productDaoOf(*db).anyBarcodeSearch(ean13((k * 7919) % kProducts));
+        benchmark::DoNotOptimize(co_await std::move(found));
+        scans->push_back(millisSince(t));
+    } else {
+        auto found = productSearchDaoOf(*db).listForSale(kCashierTexts[(k / 2) % kCashierTexts.size()], 10, 1, kShops[0], false, true, {});
+        benchmark::DoNotOptimize(co_await std::move(found));
+        searches->push_back(millisSince(t));
+    }
+    --*open;
+}
+
+QCoro::Task<void> writeDelta(TovixSqliteDatabase* db, QList<QList<ProductSnapshot>> pages, Clock::time_point* end, bool* done) {
+    for (auto& page : pages) {
+        auto writing = productDaoOf(*db).addBulkPages({std::move(page)});
+        if (!co_await std::move(writing)) std::fprintf(stderr, "delta page failed\n");
+    }
+    *end = Clock::now();
+    *done = true;
+}
+
+// An inbound delta of 20 000 changed products (stock and price), written as the sync writes a
+// delta (pages of 2 000, a transaction each), while a scan or a sale search is made every
+// 100 ms; then the first search after the last page, and the catch-up's end.
+void BM_ReadsDuringInboundDelta(benchmark::State& state) {
+    auto& s = store();
+    firstReadAfterImport(s);
+    static int deltaRound = 0;
+    for (auto _ : state) {
+        ++deltaRound;
+        QList<QList<ProductSnapshot>> pages;
+        const int changed = std::min(20000, kProducts);
+        for (int at = 0; at < changed; at += 2000) {
+            QList<ProductSnapshot> page;
+            for (int i = at; i < std::min(changed, at + 2000); ++i) {
+                ProductSnapshot p = productAt((i * 9 + deltaRound) % kProducts);
+                for (auto& st : p.shopStocks) {
+                    st.totalMeasurementValue = *st.totalMeasurementValue + deltaRound % 3 - 1;
+                    st.totalActiveMeasurementValue = st.totalMeasurementValue;
+                }
+                for (auto& pr : p.shopPrices) pr.retailPrice = *pr.retailPrice + deltaRound;
+                page.push_back(p);
+            }
+            pages.push_back(page);
+        }
+        std::vector<double> scans, searches;
+        int open = 0, k = 0;
+        bool done = false;
+        Clock::time_point end;
+        const auto start = Clock::now();
+        QTimer tick;
+        tick.setInterval(100);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            ++open;
+            cashierRead(s.db.get(), k++, &scans, &searches, &open);
+        });
+        tick.start();
+        writeDelta(s.db.get(), pages, &end, &done);
+        while (!done || open > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        tick.stop();
+        const double writeMs = std::chrono::duration<double, std::milli>(end - start).count();
+        auto t = Clock::now();
+        benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).listForSale(QStringLiteral("молоко"), 10, 1, kShops[0], false, true, {})));
+        const double firstMs = millisSince(t);
+        awaitCatchUp(s);
+        const double catchUpMs = millisSince(end);
+        std::vector<double> all = scans;
+        all.insert(all.end(), searches.begin(), searches.end());
+        state.counters["reads"] = double(all.size());
+        state.counters["read_p50_ms"] = percentile(all, 0.5);
+        state.counters["read_p95_ms"] = percentile(all, 0.95);
+        state.counters["read_worst_ms"] = percentile(all, 1);
+        state.counters["first_search_after_ms"] = firstMs;
+        state.counters["delta_write_ms"] = writeMs;
+        std::printf("reads during a delta of %d changed products (written in %.0f ms): %zu scans p50 %.1f, p95 %.1f, worst %.1f ms; %zu sale "
+                    "searches p50 %.1f, p95 %.1f, worst %.1f ms; all p50 %.1f, p95 %.1f, worst %.1f ms; the first search after it %.1f ms; the "
+                    "catch-up through %.0f ms after the last page\n",
+                    changed, writeMs, scans.size(), percentile(scans, 0.5), percentile(scans, 0.95), percentile(scans, 1), searches.size(),
+                    percentile(searches, 0.5), percentile(searches, 0.95), percentile(searches, 1), percentile(all, 0.5), percentile(all, 0.95),
+                    percentile(all, 1), firstMs, catchUpMs);
+        std::fflush(stdout);
+    }
+}
+BENCHMARK(BM_ReadsDuringInboundDelta)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 ProductCatalogQuery catalogQuery() {
     ProductCatalogQuery q;

@@ -41,6 +41,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+
+#include <pthread.h>
 
 namespace {
 
@@ -74,6 +77,69 @@ public:
 private:
     QString token_;
 };
+
+// The client as the load uses it, each products page timed from its request to its decoded
+// records, beside the database thread's processor time over the same span: how much of the
+// download and decoding ran while the store wrote.
+class TimedProducts : public api::products::ProductsApiClient {
+public:
+    TimedProducts(std::shared_ptr<api::products::ProductsApiClient> inner, clockid_t writer) : inner_(std::move(inner)), writer_(writer) {}
+    double spanSeconds = 0, writingSeconds = 0;
+
+    QCoro::Task<api::products::ProductsResponse> getProducts(qint64 page, qint64 limit, std::optional<QString> lastUpdateDate,
+                                                             bool withDeleted) override {
+        const auto start = Clock::now();
+        const double writing = writerSeconds();
+        auto fetching = inner_->getProducts(page, limit, std::move(lastUpdateDate), withDeleted);
+        auto answer = co_await std::move(fetching);
+        spanSeconds += secondsSince(start);
+        writingSeconds += writerSeconds() - writing;
+        co_return answer;
+    }
+    QCoro::Task<api::products::Gs1SnapshotResponse> getGs1Snapshot(std::optional<qint64> v) override { return inner_->getGs1Snapshot(v); }
+    QCoro::Task<api::products::ProductsResponse> getProductsByIds(api::products::ProductsByIdsRequest r) override { return inner_->getProductsByIds(r); }
+    QCoro::Task<api::BaseResponse> getProductsCache() override { return inner_->getProductsCache(); }
+    QCoro::Task<api::products::ProductCreateResponse> createProduct(api::products::CreateProductRequest r) override { return inner_->createProduct(r); }
+    QCoro::Task<api::BaseResponse> updateProduct(QString id, api::products::UpdateProductRequest r) override { return inner_->updateProduct(id, r); }
+    QCoro::Task<api::products::PluCodesResponse> generatePluCodes() override { return inner_->generatePluCodes(); }
+    QCoro::Task<api::products::AdditionalBarcodeResponse> addAdditionalBarcode(api::products::AddAdditionalBarcodeRequest r) override {
+        return inner_->addAdditionalBarcode(r);
+    }
+    QCoro::Task<api::products::CreateOptionResponse> createBrand(api::products::CreateOptionRequest r) override { return inner_->createBrand(r); }
+    QCoro::Task<api::products::CreateOptionResponse> createSupplier(api::products::CreateOptionRequest r) override { return inner_->createSupplier(r); }
+    QCoro::Task<api::products::BrandsResponse> getBrands() override { return inner_->getBrands(); }
+    QCoro::Task<api::products::SuppliersResponse> getSuppliers() override { return inner_->getSuppliers(); }
+    QCoro::Task<api::products::ProductCharacteristicsResponse> getProductCharacteristics(std::optional<bool> v) override {
+        return inner_->getProductCharacteristics(v);
+    }
+    QCoro::Task<api::products::CreateCharacteristicResponse> createProductCharacteristic(api::products::CreateCharacteristicRequest r) override {
+        return inner_->createProductCharacteristic(r);
+    }
+    QCoro::Task<api::products::ProductCustomFieldValuesResponse> getProductCustomFieldValues(QString id) override {
+        return inner_->getProductCustomFieldValues(id);
+    }
+    QCoro::Task<api::products::CategoriesResponse> getCategoryTree(QString companyId, qint64 page) override { return inner_->getCategoryTree(companyId, page); }
+    QCoro::Task<api::products::MeasurementUnitsResponse> getMeasurementUnits() override { return inner_->getMeasurementUnits(); }
+    QCoro::Task<api::products::ProductSettingResponse> getProductSetting() override { return inner_->getProductSetting(); }
+
+private:
+    double writerSeconds() const {
+        timespec t{};
+        clock_gettime(writer_, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    std::shared_ptr<api::products::ProductsApiClient> inner_;
+    clockid_t writer_;
+};
+
+// The processor clock of the database's thread, readable from any thread.
+clockid_t writerClock(TovixSqliteDatabase& db) {
+    return wait(db.run([](sql::Session&) {
+        clockid_t id{};
+        pthread_getcpuclockid(pthread_self(), &id);
+        return id;
+    }));
+}
 
 int productCount() {
     const QByteArray env = qgetenv("TOVIX_BENCH_PRODUCTS");
@@ -303,7 +369,8 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
         deps.context = std::make_shared<SyncSessionContext>(storage);
         deps.cursors = cursors;
         deps.clock = clock;
-        deps.products = products;
+        auto timed = std::make_shared<TimedProducts>(products, writerClock(*db));
+        deps.products = timed;
         auto coordinator = std::make_shared<InboundSyncPersistenceCoordinator>(deps);
         auto local = std::make_shared<InboundSyncLocalDataSource>(dao, nullptr, nullptr);
         auto runner = std::make_shared<DeltaResourceRunner>(cursors, clock, coordinator, local);
@@ -394,6 +461,11 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
         state.counters["load_db_cpu_s"] = loadCpu;
         state.counters["store_cpu_s"] = storeCpu;
         state.counters["raw_cpu_s"] = rawCpu;
+        state.counters["first_load_over_raw"] = total / rawSeconds;
+        state.counters["fetch_overlap_pct"] = timed->spanSeconds > 0 ? 100.0 * timed->writingSeconds / timed->spanSeconds : 0;
+        std::printf("first load at %.2fx the raw inserts of the same rows in this run (aim under 1.3x); of the pages' download and decoding "
+                    "(%.1f s from request to decoded records), %.0f%% ran while the database thread wrote\n",
+                    total / rawSeconds, timed->spanSeconds, timed->spanSeconds > 0 ? 100.0 * timed->writingSeconds / timed->spanSeconds : 0.0);
         std::printf("first load of %lld products: %.1f s (%.0f rows/s); again by phase: server and transfer %.1f s, decoding %.1f s, "
                     "mapping %.1f s, store alone %.1f s (page writes %.1f s, indexes at the end %.1f s); raw inserts of the same rows %.1f s "
                     "(of it the declared indexes at the end %.1f s; store at %.0f%% of raw speed, its page writes at %.0f%% of the raw inserts); "

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -280,12 +281,13 @@ const QStringList kTypedQuery{QStringLiteral("P"),       QStringLiteral("Pr"),  
                               QStringLiteral("Product 123"), QStringLiteral("Product 1234")};
 
 // The sheet's page (30, out-of-stock goods included, services cut after paging) beside the
-// sale screen's own search of the same text.
+// sale screen's own list of the same text (the page a keystroke shows, the count left to
+// follow once typing pauses), and that count, the whole search with its total.
 void BM_LinkSearchPerKeystroke(benchmark::State& state) {
     auto& f = fixture();
     auto search = std::make_shared<sale::SaleSearchRepositoryImpl>(f.db, f.storage);
     const QSet<QString> excluded{QString::fromLatin1(kProductTypeService)};
-    std::vector<double> linked, bare;
+    std::vector<double> linked, bare, counted;
     for (auto _ : state) {
         for (const QString& query : kTypedQuery) {
             auto start = Clock::now();
@@ -293,12 +295,25 @@ void BM_LinkSearchPerKeystroke(benchmark::State& state) {
                                                                               create_product::LinkBarcodeBloc::kPageSize)));
             linked.push_back(millisSince(start));
             start = Clock::now();
-            benchmark::DoNotOptimize(benchWait(search->search(create_product::LinkBarcodeBloc::kPageSize, 1, query, QStringLiteral("shop-1"))));
+            benchmark::DoNotOptimize(benchWait(search->listPage(create_product::LinkBarcodeBloc::kPageSize, 1, query, QStringLiteral("shop-1"))));
             bare.push_back(millisSince(start));
+            start = Clock::now();
+            benchmark::DoNotOptimize(benchWait(search->search(create_product::LinkBarcodeBloc::kPageSize, 1, query, QStringLiteral("shop-1"))));
+            counted.push_back(millisSince(start));
         }
     }
     report(state, linked, "link");
     report(state, bare, "sale_search");
+    report(state, counted, "counted_search");
+    const auto at = [](std::vector<double> v, std::size_t i) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(i, v.size() - 1)];
+    };
+    std::printf("per keystroke, \"P\" to \"Product 1234\": link sheet median %.1f, worst %.1f ms; sale search list median %.1f, worst %.1f ms "
+                "(aims: median under 16, worst under 50 ms); the count after it median %.1f, worst %.1f ms\n",
+                at(linked, linked.size() / 2), at(linked, linked.size()), at(bare, bare.size() / 2), at(bare, bare.size()),
+                at(counted, counted.size() / 2), at(counted, counted.size()));
+    std::fflush(stdout);
 }
 BENCHMARK(BM_LinkSearchPerKeystroke)->Iterations(5)->Unit(benchmark::kMillisecond);
 

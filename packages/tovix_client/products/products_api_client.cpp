@@ -43,8 +43,9 @@ QCoro::Task<ProductsResponse> ProductsApiClientImpl::getProducts(qint64 page, qi
         .add(QStringLiteral("with_archived"), true)
         .addUnlessNull(QStringLiteral("last_update_date"), lastUpdateDate)
         .add(QStringLiteral("with_deleted"), withDeleted);
+    // A page of thousands of products, fetched while earlier ones are written: pages decode side by side.
     auto fetching = fetch(request(kGet, QStringLiteral("/v2/product-search"), std::move(query)), &deserializeProductsResponse,
-                          Conversion::background);
+                          Conversion::pool);
     co_return co_await std::move(fetching);
 }
 

@@ -131,6 +131,20 @@ QCoro::Task<net::HttpResponse> ApiClientBase::send(ApiRequest request) const {
     co_return response;
 }
 
+namespace {
+
+// The decoded answer, where it has the expected shape; otherwise the HTTP client's error.
+Json expectedAnswer(std::optional<Json> decoded, const net::HttpResponse& response, AnswerShape shape) {
+    if (!decoded || !isExpected(*decoded, shape)) {
+        const QString what = shape == AnswerShape::object ? QStringLiteral("The answer is not a JSON object")
+                                                          : QStringLiteral("The answer is not a JSON list");
+        throw net::HttpError(net::HttpErrorType::Unknown, response.request, response, what);
+    }
+    return std::move(*decoded);
+}
+
+}  // namespace
+
 QCoro::Task<Json> ApiClientBase::fetchJson(ApiRequest request, AnswerShape shape) const {
     auto sending = send(std::move(request));
     net::HttpResponse response = co_await std::move(sending);
@@ -141,12 +155,17 @@ QCoro::Task<Json> ApiClientBase::fetchJson(ApiRequest request, AnswerShape shape
         decoded = co_await std::move(decoding);
     } catch (const Json::exception&) {
     }
-    if (!decoded || !isExpected(*decoded, shape)) {
-        const QString what = shape == AnswerShape::object ? QStringLiteral("The answer is not a JSON object")
-                                                          : QStringLiteral("The answer is not a JSON list");
-        throw net::HttpError(net::HttpErrorType::Unknown, response.request, response, what);
+    co_return expectedAnswer(std::move(decoded), response, shape);
+}
+
+Json ApiClientBase::answerOf(const net::HttpResponse& response, AnswerShape shape) {
+    if (response.body.trimmed().isEmpty()) return Json(nullptr);
+    std::optional<Json> decoded;
+    try {
+        decoded = net::decodeJsonHere(response.body);
+    } catch (const Json::exception&) {
     }
-    co_return std::move(*decoded);
+    return expectedAnswer(std::move(decoded), response, shape);
 }
 
 QCoro::Task<void> ApiClientBase::sendIgnoringAnswer(ApiRequest request) const {

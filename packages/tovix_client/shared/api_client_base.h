@@ -10,6 +10,7 @@
 // to convert the answer is logged once as "API parse error (payload omitted)" and raised again;
 // a failure to encode a body reaches the caller before anything is sent.
 
+#include "core/async/async.h"
 #include "core/network/http/http_client.h"
 #include "tovix_client/shared/isolate_compute.h"
 
@@ -96,7 +97,10 @@ struct ApiRequest {
     QByteArray contentType;
 };
 
-enum class Conversion { callerFlow, background };
+// background: on the shared background worker, in submission order. pool: the answer decoded
+// and read at once on a thread of the shared pool, so that large answers fetched ahead of their
+// use decode side by side.
+enum class Conversion { callerFlow, background, pool };
 enum class AnswerShape { object, list };
 
 class ApiClientBase {
@@ -128,6 +132,10 @@ protected:
     QCoro::Task<R> fetch(ApiRequest request, R (*reader)(const Json&), Conversion conversion,
                          AnswerShape shape = AnswerShape::object) const {
         const net::RequestOptions described = describe(request);
+        if (conversion == Conversion::pool) {
+            auto reading = fetchOnPool(std::move(request), reader, shape, described);
+            co_return co_await std::move(reading);
+        }
         auto fetching = fetchJson(std::move(request), shape);
         Json body = co_await std::move(fetching);
         std::exception_ptr failure;
@@ -161,6 +169,39 @@ protected:
 
 private:
     net::RequestOptions describe(const ApiRequest& request) const;
+    // The decoded answer of a received response, as fetchJson gives it, on the calling thread.
+    static Json answerOf(const net::HttpResponse& response, AnswerShape shape);
+
+    template <class R>
+    QCoro::Task<R> fetchOnPool(ApiRequest request, R (*reader)(const Json&), AnswerShape shape, net::RequestOptions described) const {
+        auto sending = send(std::move(request));
+        net::HttpResponse response = co_await std::move(sending);
+        struct Read {
+            std::optional<R> value;
+            std::exception_ptr failure;
+            bool unreadable = false;  // the records, not the JSON, failed
+        };
+        auto reading = async::runInPool([response = std::move(response), reader, shape] {
+            Read out;
+            try {
+                const Json body = answerOf(response, shape);
+                try {
+                    if (body.is_null()) throw JsonReadError("the answer has no body");
+                    out.value.emplace(reader(body));
+                } catch (...) {
+                    out.failure = std::current_exception();
+                    out.unreadable = true;
+                }
+            } catch (...) {
+                out.failure = std::current_exception();
+            }
+            return out;
+        });
+        Read out = co_await std::move(reading);
+        if (out.unreadable) logger_->logParseError(out.failure, QString(), described);
+        if (out.failure) std::rethrow_exception(out.failure);
+        co_return std::move(*out.value);
+    }
 
     std::shared_ptr<net::HttpClient> http_;
     QString baseUrl_;

@@ -7,6 +7,9 @@
 
 #include "core/database_sqlite/models/product_type_ids.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
@@ -77,19 +80,23 @@ std::string insertProductText() {
            flagsOf("new.is_visible", "new.product_type_id", "new.id") + ");";
 }
 
-// Codes for the shops and categories the noted products' rows name, then their markers again,
-// written only where they changed.
-constexpr const char* kCodeNotedShops =
-    "INSERT INTO search_index_shops (shop_id) SELECT DISTINCT s.shop_id FROM product_shop_stocks s WHERE s.product_id IN (SELECT product_id "
-    "FROM search_index_stock_noted) AND s.shop_id IS NOT NULL AND s.shop_id NOT IN (SELECT shop_id FROM search_index_shops)";
-constexpr const char* kCodeNotedCategories =
-    "INSERT INTO search_index_categories (category_id) SELECT DISTINCT l.category_id FROM product_category_link l WHERE l.product_id IN (SELECT "
-    "product_id FROM search_index_stock_noted) AND l.category_id IS NOT NULL AND l.category_id NOT IN (SELECT category_id FROM "
-    "search_index_categories)";
-std::string refreshNotedFlags() {
+// The products a catch-up writes again: all those noted, or one slice of them.
+constexpr const char* kNoted = "SELECT product_id FROM search_index_stock_noted";
+constexpr const char* kSlice = "SELECT product_id FROM temp.search_index_slice";
+
+// Codes for the shops and categories the products of `products` name, then their markers
+// again, written only where they changed.
+std::string codeShopsOf(const std::string& products) {
+    return "INSERT INTO search_index_shops (shop_id) SELECT DISTINCT s.shop_id FROM product_shop_stocks s WHERE s.product_id IN (" + products +
+           ") AND s.shop_id IS NOT NULL AND s.shop_id NOT IN (SELECT shop_id FROM search_index_shops)";
+}
+std::string codeCategoriesOf(const std::string& products) {
+    return "INSERT INTO search_index_categories (category_id) SELECT DISTINCT l.category_id FROM product_category_link l WHERE l.product_id IN (" +
+           products + ") AND l.category_id IS NOT NULL AND l.category_id NOT IN (SELECT category_id FROM search_index_categories)";
+}
+std::string refreshFlagsOf(const std::string& products) {
     return "UPDATE search_index_products SET flags = f.v FROM (SELECT p.rowid AS r, " + flagsOf("p.is_visible", "p.product_type_id", "p.id") +
-           " AS v FROM products p WHERE p.id IN (SELECT product_id FROM search_index_stock_noted)) f WHERE search_index_products.rowid = f.r AND "
-           "search_index_products.flags IS NOT f.v";
+           " AS v FROM products p WHERE p.id IN (" + products + ")) f WHERE search_index_products.rowid = f.r AND search_index_products.flags IS NOT f.v";
 }
 
 // A replacing insert removes the old row without delete triggers, so the row it replaces is
@@ -284,14 +291,18 @@ std::string totalsSharesOnePass(const std::string& where) {
            "s.listed_rows > 0 ELSE s.n = 1 AND s.shopless_rows > 0 END";
 }
 
-// Adds the shares of the products `where` picks, summed per kind and shop.
-std::string addShares(const std::string& where) {
-    return "INSERT INTO search_index_stock_totals (kind, shop_id, " + joined("@") + ") SELECT * FROM (SELECT kind, shop_id, " +
-           joined("total(@)") + " FROM (" + totalsSharesOnePass(where) + ") GROUP BY kind, shop_id) WHERE true ON CONFLICT (kind, shop_id) DO UPDATE SET " +
-           joined("@ = @ + excluded.@");
+// The shares of the products `where` picks, summed per kind and shop.
+std::string sharesOf(const std::string& where) {
+    return "SELECT kind, shop_id, " + joined("total(@) AS @") + " FROM (" + totalsSharesOnePass(where) + ") GROUP BY kind, shop_id";
 }
 
-constexpr const char* kNotedProducts = "id IN (SELECT product_id FROM search_index_stock_noted)";
+// Adds the shares of the products `where` picks, summed per kind and shop.
+std::string addShares(const std::string& where) {
+    return "INSERT INTO search_index_stock_totals (kind, shop_id, " + joined("@") + ") SELECT * FROM (" + sharesOf(where) +
+           ") WHERE true ON CONFLICT (kind, shop_id) DO UPDATE SET " + joined("@ = @ + excluded.@");
+}
+
+std::string productsIn(const char* products) { return std::string("id IN (") + products + ")"; }
 
 // Before the first write of the product `productId` names since the last read: its share out,
 // and the product noted.
@@ -578,32 +589,106 @@ ProductCatalogStatistics statisticsAt(const Statement& row, int first) {
     return out;
 }
 
-void catchUp(Session& s) {
-    if (countOf(s, "SELECT EXISTS (SELECT 1 FROM search_index_stock_noted)") != 1) return;
-    s.transaction([](Session& tx) {
-        tx.exec(std::string(kCodeNotedShops) + "; " + kCodeNotedCategories + ";");
-        // After a bulk write, the texts built afresh cost less than writing most rows again, and
-        // leave the index unfragmented (a rewritten row's old postings slow every MATCH).
-        if (countOf(tx, "SELECT count(*) FROM search_index_stock_noted") * 10 > countOf(tx, "SELECT coalesce(max(rowid), 0) FROM products")) {
-            for (const auto& o : indexObjects()) {
-                if (o.name != "search_index_products") continue;
-                dropTable(tx, o.name);
-                tx.exec(o.sql + ";" + o.fill + ";");
-            }
-        } else {
-            tx.exec(refreshNotedFlags() + ";");
+namespace {
+
+bool anyNoted(Session& s) { return countOf(s, "SELECT EXISTS (SELECT 1 FROM search_index_stock_noted)") == 1; }
+
+// The markers and shares of the products `products` names written again; the caller takes
+// them out of the noted ones.
+void catchUpProducts(Session& tx, const char* products, bool rebuildWhenBulk) {
+    tx.exec(codeShopsOf(products) + "; " + codeCategoriesOf(products) + ";");
+    // After a bulk write, the texts built afresh cost less than writing most rows again, and
+    // leave the index unfragmented (a rewritten row's old postings slow every MATCH).
+    if (rebuildWhenBulk &&
+        countOf(tx, "SELECT count(*) FROM search_index_stock_noted") * 10 > countOf(tx, "SELECT coalesce(max(rowid), 0) FROM products")) {
+        for (const auto& o : indexObjects()) {
+            if (o.name != "search_index_products") continue;
+            dropTable(tx, o.name);
+            tx.exec(o.sql + ";" + o.fill + ";");
         }
-        tx.exec(addShares(kNotedProducts) + "; DELETE FROM search_index_stock_noted;");
-        // The codes go with the tables they stand for, once those are emptied.
-        tx.exec("DELETE FROM search_index_shops WHERE NOT EXISTS (SELECT 1 FROM product_shop_stocks); DELETE FROM search_index_categories WHERE "
-                "NOT EXISTS (SELECT 1 FROM product_category_link);");
+    } else {
+        tx.exec(refreshFlagsOf(products) + ";");
+    }
+    tx.exec(addShares(productsIn(products)) + ";");
+}
+
+// The codes go with the tables they stand for, once those are emptied.
+void dropUnusedCodes(Session& tx) {
+    tx.exec("DELETE FROM search_index_shops WHERE NOT EXISTS (SELECT 1 FROM product_shop_stocks); DELETE FROM search_index_categories WHERE "
+            "NOT EXISTS (SELECT 1 FROM product_category_link);");
+}
+
+}  // namespace
+
+void catchUp(Session& s) {
+    if (!anyNoted(s)) return;
+    s.transaction([](Session& tx) {
+        catchUpProducts(tx, kNoted, true);
+        tx.exec("DELETE FROM search_index_stock_noted;");
+        dropUnusedCodes(tx);
     });
 }
 
+bool catchUpSlice(Session& s, int products) {
+    if (!ready(s) || !anyNoted(s)) return false;
+    return s.transaction([products](Session& tx) {
+        tx.exec("CREATE TEMP TABLE IF NOT EXISTS search_index_slice (product_id TEXT PRIMARY KEY) WITHOUT ROWID; DELETE FROM temp.search_index_slice;");
+        tx.execute("INSERT INTO temp.search_index_slice SELECT product_id FROM search_index_stock_noted LIMIT ?", qint64(std::max(1, products)));
+        catchUpProducts(tx, kSlice, false);
+        tx.exec("DELETE FROM search_index_stock_noted WHERE product_id IN (SELECT product_id FROM temp.search_index_slice); DELETE FROM "
+                "temp.search_index_slice;");
+        const bool more = anyNoted(tx);
+        if (!more) dropUnusedCodes(tx);
+        return more;
+    });
+}
+
+namespace {
+
+// A few pages of the texts' segments merged, as a slice: rows written again leave their old
+// postings behind until their segments merge, and every MATCH reads them meanwhile. Whether
+// there was work.
+bool mergeSlice(Session& s) {
+    if (!ready(s)) return false;
+    const qint64 before = countOf(s, "SELECT total_changes()");
+    s.exec("INSERT INTO search_index_products (search_index_products, rank) VALUES ('merge', 64);");
+    return countOf(s, "SELECT total_changes()") != before;
+}
+
+}  // namespace
+
+std::function<bool(Session&)> catchUpInSlices() {
+    // Each slice sized to take about kSliceMs from the time the last ones took; once many
+    // markers were written again, the merging of the texts' segments follows in slices too.
+    constexpr double kSliceMs = 3.0;
+    constexpr double kMergeAfter = 2000;
+    return [products = 64.0, written = 0.0, merging = false](Session& s) mutable {
+        if (merging) return merging = mergeSlice(s);
+        QElapsedTimer clock;
+        clock.start();
+        const bool more = catchUpSlice(s, int(products));
+        written += products;
+        const double took = std::max(0.05, double(clock.nsecsElapsed()) / 1e6);
+        products = std::clamp(products * std::clamp(kSliceMs / took, 0.5, 2.0), 8.0, 4096.0);
+        if (more || written < kMergeAfter) return more;
+        written = 0;
+        return merging = true;
+    };
+}
+
+bool pending(Session& s) { return ready(s) && anyNoted(s); }
+
 QList<StockTotals> stockTotals(Session& s) {
-    catchUp(s);
+    // The noted products' shares are out of the kept figures until the catch-up puts them back:
+    // here they are summed as the catch-up will add them.
+    std::string sql = "SELECT kind, shop_id, " + joined("@") + " FROM search_index_stock_totals";
+    if (anyNoted(s)) {
+        s.requestFollowUp();
+        sql = "SELECT kind, shop_id, " + joined("sum(@) AS @") + " FROM (" + sql + " UNION ALL SELECT * FROM (" + sharesOf(productsIn(kNoted)) +
+              ")) GROUP BY kind, shop_id";
+    }
     QList<StockTotals> out;
-    auto stmt = s.prepare("SELECT kind, shop_id, " + joined("@") + " FROM search_index_stock_totals WHERE stock_rows > 0");
+    auto stmt = s.prepare("SELECT * FROM (" + sql + ") WHERE stock_rows > 0");
     while (stmt->step()) out.push_back({int(stmt->int64(0)), stmt->text(1), stmt->int64(2), statisticsAt(*stmt, 3)});
     return out;
 }

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,9 +96,19 @@ struct StockTotals {
     ProductCatalogStatistics figures;
 };
 QList<StockTotals> stockTotals(Session& s);
-// Brings the markers and the stock totals up to the writes noted since the last read, in one
-// transaction; cheap when nothing is noted.
+// Brings the markers and the stock totals up to the writes noted since the last catch-up, in
+// one transaction; cheap when nothing is noted. The open does it; after a write the database
+// thread does it in slices (`catchUpInSlices`), and readers meanwhile trust the markers and
+// kept totals only of the products not noted.
 void catchUp(Session& s);
+// One slice: the markers and shares of at most `products` noted products, in one transaction.
+// Whether noted products remain.
+bool catchUpSlice(Session& s, int products);
+// The database thread's follow-up after a write: slices of a few milliseconds each, sized by the
+// time the last ones took.
+std::function<bool(Session&)> catchUpInSlices();
+// Whether products are noted whose markers and shares the catch-up has still to write.
+bool pending(Session& s);
 // The eleven statistics figures of a row from column `first` on, in the record's order; NULL
 // reads as 0.
 ProductCatalogStatistics statisticsAt(const Statement& row, int first);

@@ -56,6 +56,7 @@ void Session::commit() {
         throw;
     }
     for (const auto& table : pending_) ++commitsOf_[table];
+    if (!pending_.isEmpty()) followUpWanted_ = true;
     committed_ += pending_;
     pending_.clear();
 }
@@ -79,6 +80,7 @@ void Session::rollback() {
 
 void Session::noteWrite(std::string_view table, bool cascade) {
     const bool committed = depth_ == 0;
+    if (committed) followUpWanted_ = true;
     auto& target = committed ? committed_ : pending_;
     auto note = [&](QString name) {
         if (committed) ++commitsOf_[name];

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -109,6 +110,15 @@ public:
     void flushNotices();
     void setPublisher(std::function<void(const QSet<QString>&)> publisher) { publisher_ = std::move(publisher); }
 
+    // Work the database thread does after a body that committed writes (or asked for it), a
+    // slice at a time, each slice a job of its own behind the bodies queued meanwhile. `slice`
+    // returns whether more remains.
+    void setFollowUp(std::function<bool(Session&)> slice) { followUp_ = std::move(slice); }
+    void requestFollowUp() { followUpWanted_ = true; }
+    // Whether a slice is due; takes the request.
+    bool takeFollowUp() { return followUp_ && std::exchange(followUpWanted_, false); }
+    bool runFollowUp() { return followUp_ && followUp_(*this); }
+
     qint64 lastInsertRowId() const;
     sqlite3* handle() const { return db_; }
     const SchemaCatalogue& catalogue() const { return catalogue_; }
@@ -130,6 +140,8 @@ private:
     QSet<QString> committed_;
     QHash<QString, quint64> commitsOf_;
     std::function<void(const QSet<QString>&)> publisher_;
+    std::function<bool(Session&)> followUp_;
+    bool followUpWanted_ = false;
 };
 
 }  // namespace tovix::sql

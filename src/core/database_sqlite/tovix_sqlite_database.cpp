@@ -12,6 +12,7 @@
 #include "core/database_sqlite/customer_search_index.h"
 #include "core/database_sqlite/date_functions.h"
 #include "core/database_sqlite/ordered_concat.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tables/cashbox_tables.h"
 #include "core/database_sqlite/tables/company_payment_type_table.h"
 #include "core/database_sqlite/tables/order_payment_company_payment_type_table.h"
@@ -70,6 +71,7 @@ public:
         if (!db_ && !openError_) openNow();
         if (openError_) return job(nullptr, openError_);
         job(session_.get(), nullptr);
+        scheduleFollowUp();
     }
 
     void closeConnection() {
@@ -83,6 +85,24 @@ public:
     }
 
 private:
+    // A slice of the session's follow-up, queued behind what is queued now, so a body submitted
+    // meanwhile waits for one slice at most.
+    void scheduleFollowUp() {
+        if (followUpQueued_ || closed_ || !session_ || !session_->takeFollowUp()) return;
+        followUpQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            followUpQueued_ = false;
+            if (closed_ || !session_) return;
+            try {
+                if (session_->runFollowUp()) session_->requestFollowUp();
+            } catch (...) {
+                // Left for the next write or reader to ask again; the readers do not rely on it.
+                Log::w(QStringLiteral("TovixSqliteDatabase: the search index could not catch up"), std::current_exception());
+            }
+            scheduleFollowUp();
+        }, Qt::QueuedConnection);
+    }
+
     void openNow() {
         try {
             sqlite3* db = nullptr;
@@ -120,6 +140,7 @@ private:
             const auto result = runOpening(*session_, SchemaCatalogue::main(), h, TovixSqliteDatabase::schemaVersion);
             owner_->createdByThisOpen_.store(result.createdByThisOpen);
             session_->takeCommittedWrites();  // the opening's own writes are no change notice
+            session_->setFollowUp(search_index::catchUpInSlices());
             QPointer<TovixSqliteDatabase> owner(owner_);
             session_->setPublisher([owner](const QSet<QString>& tables) {
                 if (!owner) return;
@@ -146,6 +167,7 @@ private:
     std::unique_ptr<Session> session_;
     std::exception_ptr openError_;
     bool closed_ = false;
+    bool followUpQueued_ = false;
 };
 
 }  // namespace sql

@@ -373,7 +373,43 @@ public:
         }
         co_return out;
     }
+    // With `listUncounted`, a page that is not the last comes without the count, as a common
+    // word's does.
+    bool listUncounted = false;
+    QStringList listed;
+    QCoro::Task<SaleSearchPage> listPage(qint64 pageSize, qint64 page, QString text, QString shopId, std::optional<bool> include) override {
+        listed.append(text);
+        auto searching = search(pageSize, page, text, shopId, include);
+        SaleSearchPage out = co_await std::move(searching);
+        asked.removeLast();
+        if (listUncounted && page * pageSize < out.total) {
+            out.total = page * pageSize + 1;
+            out.counted = false;
+        }
+        co_return out;
+    }
 };
+
+// The first page of a word most products hold is shown before its count: until the count
+// comes, once typing pauses, one more page may be asked for; a newer text voids an older count.
+TEST(ProductSearchBlocTest, AListShownBeforeItsCountIsCountedOnceTypingPauses) {
+    auto search = std::make_shared<FakeSearch>();
+    search->listUncounted = true;
+    ProductSearchBloc bloc(search);
+    tovix::test::runTask(bloc.getProducts(QStringLiteral("t"), QStringLiteral("s1")));
+    tovix::test::runTask(bloc.getProducts(QStringLiteral("te"), QStringLiteral("s1")));
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().products.size() == 10 && bloc.state().products.first().id->startsWith(QStringLiteral("te")); }));
+    EXPECT_EQ(bloc.state().maxProductsCount, 11);
+    EXPECT_TRUE(search->asked.isEmpty());  // nothing counted while typing goes on
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().maxProductsCount == 25; }));
+    EXPECT_EQ(search->asked, (QList<std::pair<QString, qint64>>{{QStringLiteral("te"), 1}}));
+    bloc.add(SearchProductsEvent{QStringLiteral("te"), 2, QStringLiteral("s1")});
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().products.size() == 20; }));
+    bloc.add(SearchProductsEvent{QStringLiteral("te"), 3, QStringLiteral("s1")});
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().products.size() == 25; }));
+    EXPECT_EQ(bloc.state().maxProductsCount, 25);
+    EXPECT_EQ(search->listed, (QStringList{QStringLiteral("t"), QStringLiteral("te"), QStringLiteral("te"), QStringLiteral("te")}));
+}
 
 TEST(ProductSearchBlocTest, PagesOfTenUpToTheTotal) {
     auto search = std::make_shared<FakeSearch>();

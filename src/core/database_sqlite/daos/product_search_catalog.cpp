@@ -94,13 +94,17 @@ bool readsNarrowRows(const ProductCatalogQuery& q, SearchPath path) {
     }
 }
 
+// The markers tell of a product only once the catch-up has written them; while products are
+// noted, their links are looked up instead.
+constexpr const char* kNoneNoted = " and not exists (select 1 from search_index_stock_noted)";
+
 // The index rows of products that may meet a condition naming any of `ids`: those with the
 // marker of one of their codes. None where an id's code has no marker; an id without a code is
 // named by no row, and none of them leaves the conditions to decide.
 void appendMarkerChoice(SqlText& markers, int kind, const char* codes, const char* column, const QStringList& ids) {
     namespace index = sql::search_index;
     if (ids.isEmpty()) return;
-    markers.add(" || coalesce((select case when max(code) <= ").add(std::to_string(index::kLastCode));
+    markers.add(" || coalesce((select case when max(code) <= ").add(std::to_string(index::kLastCode)).add(kNoneNoted);
     markers.add(" then ' AND (' || group_concat('flags : \"' || char(1, ").add(std::to_string(kind)).add(", ");
     markers.add(std::to_string(index::kFirstCode)).add(" + code) || '\"', ' OR ') || ')' end from ").add(codes).add(" where ").add(column);
     markers.add(" in (").add(placeholders(ids.size())).add(")), '')").bindTexts(ids);
@@ -109,7 +113,7 @@ void appendMarkerChoice(SqlText& markers, int kind, const char* codes, const cha
 // Whether the markers of `ids` narrow the MATCH (the condition of `appendMarkerChoice`): an
 // uncorrelated value, worked out once per statement.
 void appendMarkersDecide(SqlText& q, const char* codes, const char* column, const QStringList& ids) {
-    q.add("coalesce((select max(code) <= ").add(std::to_string(sql::search_index::kLastCode)).add(" from ").add(codes).add(" where ");
+    q.add("coalesce((select max(code) <= ").add(std::to_string(sql::search_index::kLastCode)).add(kNoneNoted).add(" from ").add(codes).add(" where ");
     q.add(column).add(" in (").add(placeholders(ids.size())).add(")), 0)").bindTexts(ids);
 }
 
@@ -260,10 +264,11 @@ SqlText ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, SearchP
 
 namespace {
 
-// The markers the indexed path reads, brought up to the noted writes.
+// The path a read takes; a catch-up the indexed path finds pending is left to the database
+// thread, after this read.
 SearchPath caughtUp(sql::Session& s, std::optional<SearchPath> path) {
     const SearchPath reading = path.value_or(ProductSearchDao::pathFor(s));
-    if (reading == SearchPath::indexed) sql::search_index::catchUp(s);
+    if (reading == SearchPath::indexed) s.requestFollowUp();
     return reading;
 }
 

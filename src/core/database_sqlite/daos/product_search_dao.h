@@ -88,6 +88,17 @@ public:
     QCoro::Task<std::pair<qint64, QList<ProductSnapshot>>> searchForSale(QString text, qint64 pageSize, qint64 page,
                                                                           std::optional<QString> shopId, bool includeOutOfStock,
                                                                           bool includeAdditionalBarcodes, SaleFilter filter);
+    // A page of the sale search with its total; where the total was not counted (`counted`
+    // false), with the matches met up to the page's end and one more instead.
+    struct SaleSearchListing {
+        qint64 total = 0;
+        QList<ProductSnapshot> products;
+        bool counted = true;
+    };
+    // As searchForSale, without counting every match where the page is met early along the sale
+    // order: the list of a keystroke, whose count can follow.
+    QCoro::Task<SaleSearchListing> listForSale(QString text, qint64 pageSize, qint64 page, std::optional<QString> shopId, bool includeOutOfStock,
+                                               bool includeAdditionalBarcodes, SaleFilter filter);
     // The rule the sale applies to barcode matches: out-of-stock wanted, stock above 0 in the
     // shop, or a service or kit.
     static bool saleStockFilter(const ProductSnapshot& product, const std::optional<QString>& shopId, bool includeOutOfStock);
@@ -133,7 +144,13 @@ public:
                                                                 const std::optional<QString>& shopId, bool includeOutOfStock,
                                                                 bool includeAdditionalBarcodes, std::optional<SearchPath> path = std::nullopt);
 
+    // The sale search's page as `listForSale` reads it, without the barcode answer.
+    static SaleSearchListing saleListing(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page, const std::optional<QString>& shopId,
+                                         bool includeOutOfStock, bool includeAdditionalBarcodes);
+
 private:
+    QCoro::Task<SaleSearchListing> findForSale(QString text, qint64 pageSize, qint64 page, std::optional<QString> shopId, bool includeOutOfStock,
+                                               bool includeAdditionalBarcodes, SaleFilter filter, bool counted);
     static SqlText catalogConditions(const ProductCatalogQuery& query, SearchPath path, bool narrowRows);
     // With each row's product rowid after its id where `withRowids`.
     static SqlText catalogStatement(const ProductCatalogQuery& query, SearchPath path, bool withRowids);

@@ -90,6 +90,156 @@ QList<ProductSnapshot> readProducts(sql::Session& s, const SqlText& q) {
     return ProductDao::hydrate(s, rows);
 }
 
+// The sale's stock condition on the narrow product row `row`: stock on sale in the shop, or a
+// service or kit.
+void appendSoldCondition(SqlText& q, const std::string& row, const std::optional<QString>& shopId) {
+    q.add(" and (exists (select 1 from product_shop_stocks s indexed by search_index_stock_values where s.product_id = ").add(row).add(".id and ");
+    appendShopIdMatch(q, shopId);
+    q.add(" and s.total_active_measurement_value > 0) or ").add(row).add(".product_type_id = ? or ").add(row).add(".product_type_id = ?)");
+    q.bind(QString::fromLatin1(kProductTypeService)).bind(QString::fromLatin1(kProductTypeKit));
+}
+
+// Every word in the index's own copy of the texts `c` (its content table: name, base name, SKU,
+// barcode, additional barcodes a line each).
+void appendWordsInCopy(SqlText& q, const QStringList& words, bool includeAdditionalBarcodes) {
+    for (const auto& v : words) {
+        q.add(" and (instr(c.c0, ?) > 0 or instr(c.c1, ?) > 0 or instr(c.c2, ?) > 0 or instr(c.c3, ?) > 0");
+        if (includeAdditionalBarcodes) q.add(" or instr(c.c4, ?) > 0");
+        q.add(")");
+        for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) q.bind(v);
+    }
+}
+
+// Which products a set of hits takes, by whether the catch-up has still to write their markers.
+enum class Noted { ignored, outside, inside };
+
+// The index's hits of the sale search: the words it serves by their trigrams, the shorter ones
+// in its own copy of the texts (its content table, the columns in the order declared, read as
+// a plain table). The visibility and stock condition is read from the markers `sold` (any one
+// of them) for products the catch-up has written; for the noted ones (`inside`), from the
+// narrow rows and the stock rows.
+SqlText saleHits(const QStringList& terms, const QStringList& unserved, const QStringList& sold, bool includeAdditionalBarcodes, Noted which,
+                 const std::optional<QString>& shopId, bool includeOutOfStock) {
+    namespace index = sql::search_index;
+    const bool markers = which != Noted::inside;
+    QStringList match = terms;
+    if (markers && unserved.isEmpty()) {
+        QStringList any;
+        for (const auto& m : sold) any.push_back(QStringLiteral("flags : ") + index::matchPhrase(m));
+        match.push_back(QStringLiteral("(") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")"));
+    }
+    SqlText hits;
+    hits.add("select f.rowid as rowid from search_index_products f");
+    if (!unserved.isEmpty()) hits.add(" join search_index_products_content c on c.id = f.rowid");
+    if (which != Noted::ignored) hits.add(" join search_index_rows r on r.product_rowid = f.rowid");
+    hits.add(" where search_index_products match ?").bind(match.join(QStringLiteral(" AND ")));
+    if (markers && !unserved.isEmpty()) {
+        // A marker stands in the column only where it was written, since markers hold no space
+        // and one space parts two.
+        hits.add(" and (");
+        for (qsizetype i = 0; i < sold.size(); ++i) hits.add(i ? " or instr(c.c5, ?) > 0" : "instr(c.c5, ?) > 0").bind(sold[i]);
+        hits.add(")");
+    }
+    appendWordsInCopy(hits, unserved, includeAdditionalBarcodes);
+    if (which == Noted::outside) hits.add(" and not exists (select 1 from search_index_stock_noted n where n.product_id = r.id)");
+    if (which == Noted::inside) {
+        hits.add(" and exists (select 1 from search_index_stock_noted n where n.product_id = r.id) and r.is_visible = 1");
+        if (!includeOutOfStock) appendSoldCondition(hits, "r", shopId);
+    }
+    return hits;
+}
+
+// The rowids a statement of one column gives, as one list: a row stepped out costs more than
+// the match found it.
+std::vector<qint64> rowidsOf(sql::Session& s, const SqlText& rows) {
+    std::vector<qint64> found;
+    SqlText listed;
+    listed.add("select rowid_list(rowid) from (").add(rows.sql()).add(")");
+    for (const auto& v : rows.variables()) listed.bind(v);
+    auto stmt = prepared(s, listed);
+    if (stmt->step() && !stmt->isNull(0)) {
+        const QByteArray list = stmt->blob(0);
+        found.resize(std::size_t(list.size()) / sizeof(qint64));
+        std::memcpy(found.data(), list.constData(), found.size() * sizeof(qint64));
+    }
+    return found;
+}
+
+QList<ProductSnapshot> productsAt(sql::Session& s, const std::vector<qint64>& rows) {
+    QList<ProductTableData> products;
+    {
+        // Every column named, so that each is read by its place rather than looked up by name.
+        auto read = s.prepare(ProductTable::selectSql() + " WHERE rowid = ?");
+        for (const qint64 r : rows) {
+            read->bind(1, r);
+            if (read->step()) products.push_back(ProductTable::read(*read));
+            read->reset();
+        }
+    }
+    return ProductDao::hydrate(s, products);
+}
+
+// A page the sale order yields early: the rows along the order are tested one by one (the
+// words in the index's copy of the texts, the stock condition on the stock rows) until the
+// page and one more hit are met. For words most products hold, that reads a few rows where a
+// count reads all of them. Nothing where the walk would read many rows for few hits; the total
+// is then the exact one of another path.
+struct Walked {
+    QList<ProductSnapshot> products;
+    qint64 total = 0;  // the hits met: the page's end and one more, or all of them
+    bool complete = false;  // every hit met, so `total` is exact
+};
+std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
+                                     const std::optional<QString>& shopId, bool includeOutOfStock, bool includeAdditionalBarcodes,
+                                     bool indexServes) {
+    if (pageSize < 1 || page < 1 || words.isEmpty()) return std::nullopt;
+    QStringList lowered;
+    for (const auto& w : words) {
+        lowered.push_back(w.toLower());
+        if (lowered.back().contains(QLatin1Char('\n'))) return std::nullopt;
+    }
+    const qint64 wanted = (page - 1) * pageSize + pageSize + 1;
+    SqlText tests;
+    tests.add(" where w.is_visible = 1");
+    if (!includeOutOfStock) appendSoldCondition(tests, "w", shopId);
+    appendWordsInCopy(tests, lowered, includeAdditionalBarcodes);
+    const qint64 rows = countOf(s, SqlText().add("select count(*) from search_index_rows"));
+    std::vector<qint64> met;
+    qint64 walked = 0;
+    // Growing stretches of the order; after the first, the hits met so far tell whether the
+    // rest of the budget is likely to fill the page.
+    constexpr qint64 kBudget = 12288;
+    for (qint64 stretch = 512; walked < kBudget; stretch *= 4) {
+        SqlText q;
+        q.add("select w.product_rowid from (select product_rowid, id, is_visible, product_type_id, created_at from search_index_rows indexed by "
+              "search_index_rows_sale_order order by created_at desc, id limit ? offset ?) w join search_index_products_content c on c.id = "
+              "w.product_rowid");
+        q.bind(stretch).bind(walked);
+        q.add(tests.sql()).add(" order by w.created_at desc, w.id");
+        for (const auto& v : tests.variables()) q.bind(v);
+        {
+            auto stmt = prepared(s, q);
+            while (stmt->step() && qint64(met.size()) < wanted) met.push_back(stmt->int64(0));
+        }
+        walked = std::min(rows, walked + stretch);
+        if (qint64(met.size()) >= wanted || walked >= rows) break;
+        // Where the rate so far would not fill the page within the budget, another path reads
+        // the hits at once.
+        const double rate = double(met.size()) / double(walked);
+        if (indexServes && rate * double(kBudget - walked) + double(met.size()) < double(wanted)) return std::nullopt;
+    }
+    const bool complete = qint64(met.size()) < wanted;
+    if (complete && walked < rows) return std::nullopt;  // the budget ran out before the end
+    Walked out;
+    out.total = qint64(met.size());
+    out.complete = complete;
+    const qint64 skip = (page - 1) * pageSize;
+    std::vector<qint64> onPage;
+    for (qint64 i = skip; i < qint64(met.size()) && i < skip + pageSize; ++i) onPage.push_back(met[std::size_t(i)]);
+    out.products = productsAt(s, onPage);
+    return out;
+}
+
 // Where the index decides the whole sale search: the words it serves by their trigrams, the
 // visibility and stock condition by the markers, and the shorter words in the index's own copy
 // of the texts. One pass over the hits counts them. A page of a common word is the first hits
@@ -109,7 +259,6 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
     }
     if (terms.isEmpty()) return std::nullopt;
     return s.transaction([&](sql::Session& tx) -> std::optional<std::pair<qint64, QList<ProductSnapshot>>> {
-        index::catchUp(tx);
         // The markers the hits need: any one of them.
         QStringList sold;
         if (includeOutOfStock) {
@@ -120,43 +269,16 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
             sold.push_back(index::alwaysSoldMarker());
             if (shop.marker) sold.push_back(*shop.marker);
         }
-        SqlText hits;
-        if (unserved.isEmpty()) {
-            QStringList any;
-            for (const auto& m : sold) any.push_back(QStringLiteral("flags : ") + index::matchPhrase(m));
-            terms.push_back(QStringLiteral("(") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")"));
-            hits.add("select f.rowid as rowid from search_index_products f where search_index_products match ?");
-            hits.bind(terms.join(QStringLiteral(" AND ")));
-        } else {
-            // The shorter words are looked up in the index's own rows of texts (its content
-            // table, the columns in the order declared), read as a plain table, and so are the
-            // markers: a marker stands in the column only where it was written, since markers
-            // hold no space and one space parts two.
-            hits.add("select f.rowid as rowid from search_index_products f join search_index_products_content c on c.id = f.rowid where "
-                     "search_index_products match ?");
-            hits.bind(terms.join(QStringLiteral(" AND ")));
-            hits.add(" and (");
-            for (qsizetype i = 0; i < sold.size(); ++i) hits.add(i ? " or instr(c.c5, ?) > 0" : "instr(c.c5, ?) > 0").bind(sold[i]);
-            hits.add(")");
-        }
-        for (const auto& v : unserved) {
-            hits.add(" and (instr(c.c0, ?) > 0 or instr(c.c1, ?) > 0 or instr(c.c2, ?) > 0 or instr(c.c3, ?) > 0");
-            if (includeAdditionalBarcodes) hits.add(" or instr(c.c4, ?) > 0");
-            hits.add(")");
-            for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) hits.bind(v);
-        }
-        // The hits as one list of rowids: a row stepped out costs more than the match found it.
         std::vector<qint64> found;
-        {
-            SqlText listed;
-            listed.add("select rowid_list(rowid) from (").add(hits.sql()).add(")");
-            for (const auto& v : hits.variables()) listed.bind(v);
-            auto stmt = prepared(tx, listed);
-            if (stmt->step() && !stmt->isNull(0)) {
-                const QByteArray list = stmt->blob(0);
-                found.resize(std::size_t(list.size()) / sizeof(qint64));
-                std::memcpy(found.data(), list.constData(), found.size() * sizeof(qint64));
-            }
+        if (!index::pending(tx)) {
+            found = rowidsOf(tx, saleHits(terms, unserved, sold, includeAdditionalBarcodes, Noted::ignored, shopId, includeOutOfStock));
+        } else {
+            // The products the catch-up has still to write are tested on their rows; the
+            // others by their markers. The catch-up itself is left to the database thread.
+            tx.requestFollowUp();
+            found = rowidsOf(tx, saleHits(terms, unserved, sold, includeAdditionalBarcodes, Noted::outside, shopId, includeOutOfStock));
+            const auto noted = rowidsOf(tx, saleHits(terms, unserved, sold, includeAdditionalBarcodes, Noted::inside, shopId, includeOutOfStock));
+            found.insert(found.end(), noted.begin(), noted.end());
         }
         // The index hands its rows in rowid order already.
         if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
@@ -196,17 +318,7 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
                 while (stmt->step()) rows.push_back(stmt->int64(0));
             }
         }
-        QList<ProductTableData> products;
-        {
-            // Every column named, so that each is read by its place rather than looked up by name.
-            auto read = tx.prepare(ProductTable::selectSql() + " WHERE rowid = ?");
-            for (const qint64 r : rows) {
-                read->bind(1, r);
-                if (read->step()) products.push_back(ProductTable::read(*read));
-                read->reset();
-            }
-        }
-        return std::pair<qint64, QList<ProductSnapshot>>{total, ProductDao::hydrate(tx, products)};
+        return std::pair<qint64, QList<ProductSnapshot>>{total, productsAt(tx, rows)};
     });
 }
 
@@ -286,14 +398,46 @@ bool ProductSearchDao::saleStockFilter(const ProductSnapshot& product, const std
     return false;
 }
 
+ProductSearchDao::SaleSearchListing ProductSearchDao::saleListing(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
+                                                                  const std::optional<QString>& shopId, bool includeOutOfStock,
+                                                                  bool includeAdditionalBarcodes) {
+    if (pathFor(s) == SearchPath::indexed) {
+        const bool served = std::any_of(words.begin(), words.end(), [](const QString& w) { return sql::search_index::canServe(w.toLower()); });
+        auto walked = s.transaction([&](sql::Session& tx) {
+            return walkedSalePage(tx, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes, served);
+        });
+        if (walked) return {walked->total, std::move(walked->products), walked->complete};
+    }
+    auto [total, products] = saleSearch(s, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes);
+    return {total, std::move(products), true};
+}
+
 QCoro::Task<std::pair<qint64, QList<ProductSnapshot>>> ProductSearchDao::searchForSale(QString text, qint64 pageSize, qint64 page,
                                                                                         std::optional<QString> shopId, bool includeOutOfStock,
                                                                                         bool includeAdditionalBarcodes, SaleFilter filter) {
+    auto searching = findForSale(std::move(text), pageSize, page, std::move(shopId), includeOutOfStock, includeAdditionalBarcodes, std::move(filter), true);
+    SaleSearchListing found = co_await std::move(searching);
+    co_return std::pair<qint64, QList<ProductSnapshot>>{found.total, std::move(found.products)};
+}
+
+QCoro::Task<ProductSearchDao::SaleSearchListing> ProductSearchDao::listForSale(QString text, qint64 pageSize, qint64 page, std::optional<QString> shopId,
+                                                                               bool includeOutOfStock, bool includeAdditionalBarcodes, SaleFilter filter) {
+    return findForSale(std::move(text), pageSize, page, std::move(shopId), includeOutOfStock, includeAdditionalBarcodes, std::move(filter), false);
+}
+
+QCoro::Task<ProductSearchDao::SaleSearchListing> ProductSearchDao::findForSale(QString text, qint64 pageSize, qint64 page, std::optional<QString> shopId,
+                                                                               bool includeOutOfStock, bool includeAdditionalBarcodes, SaleFilter filter,
+                                                                               bool counted) {
     const QString t = text.toLower().trimmed();
     QStringList terms;
     for (const auto& piece : t.split(QLatin1Char(' '))) {
         if (!piece.isEmpty()) terms.push_back(piece);
     }
+    const auto search = [terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes, counted](sql::Session& s) {
+        if (!counted) return saleListing(s, terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes);
+        auto [total, products] = saleSearch(s, terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes);
+        return SaleSearchListing{total, std::move(products), true};
+    };
     if (terms.size() == 1) {
         // A whole barcode answers its products, unpaged, when the filter keeps any. Where no
         // barcode matches, the search runs in the same turn of the database thread.
@@ -302,10 +446,10 @@ QCoro::Task<std::pair<qint64, QList<ProductSnapshot>>> ProductSearchDao::searchF
                                               "(select b.product_id from product_barcodes b where b.barcode_lower = ?1)) order by p.id"
                                             : "select p.* from products p where p.is_visible = 1 and p.barcode_lower = ?1 order by p.id");
         exact.bind(t);
-        using Found = std::pair<QList<ProductSnapshot>, std::optional<std::pair<qint64, QList<ProductSnapshot>>>>;
-        auto body = [exact, terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes](sql::Session& s) {
+        using Found = std::pair<QList<ProductSnapshot>, std::optional<SaleSearchListing>>;
+        auto body = [exact, search](sql::Session& s) {
             Found found{s.transaction([&](sql::Session& tx) { return readProducts(tx, exact); }), std::nullopt};
-            if (found.first.isEmpty()) found.second = saleSearch(s, terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes);
+            if (found.first.isEmpty()) found.second = search(s);
             return found;
         };
         auto reading = db_.run(std::move(body));
@@ -315,12 +459,9 @@ QCoro::Task<std::pair<qint64, QList<ProductSnapshot>>> ProductSearchDao::searchF
         for (const auto& m : found.first) {
             if (!filter || filter(m)) kept.push_back(m);
         }
-        if (!kept.isEmpty()) co_return std::pair<qint64, QList<ProductSnapshot>>{kept.size(), kept};
+        if (!kept.isEmpty()) co_return SaleSearchListing{kept.size(), kept, true};
     }
-
-    auto body = [terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes](sql::Session& s) {
-        return saleSearch(s, terms, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes);
-    };
+    auto body = [search](sql::Session& s) { return search(s); };
     auto reading = db_.run(std::move(body));
     co_return co_await std::move(reading);
 }

@@ -123,7 +123,6 @@ ProductCatalogStatistics ProductSearchDao::statistics(sql::Session& s, const Pro
         if (auto kept = keptStatistics(s, query)) return *kept;
     }
     const SearchPath reading = path.value_or(pathFor(s));
-    if (reading == SearchPath::indexed) sql::search_index::catchUp(s);  // the markers the conditions read
     auto stmt = prepared(s, statisticsStatement(query, reading));
     if (!stmt->step()) return {};
     return sql::search_index::statisticsAt(*stmt, 0);

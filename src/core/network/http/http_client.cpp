@@ -310,6 +310,8 @@ Json parseJson(const QByteArray& bytes) {
 
 }  // namespace
 
+Json decodeJsonHere(const QByteArray& body) { return parseJson(body); }
+
 QCoro::Task<Json> decodeJson(QByteArray body) {
     if (body.size() < kBackgroundDecodeThreshold) co_return parseJson(body);
     auto parse = [bytes = body] { return parseJson(bytes); };

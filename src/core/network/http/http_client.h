@@ -67,5 +67,7 @@ inline constexpr qsizetype kBackgroundDecodeThreshold = 64 * 1024;
 
 // Decodes a JSON body; large bodies off the calling thread. Throws nlohmann's parse error.
 QCoro::Task<Json> decodeJson(QByteArray body);
+// The same decoding on the calling thread, for a job that runs off the caller's thread already.
+Json decodeJsonHere(const QByteArray& body);
 
 }  // namespace tovix::net

@@ -257,6 +257,142 @@ TEST_F(SearchIndexEquivalenceTest, SaleSearchesTheIndexDecidesAnswerAsThePlainCo
     EXPECT_GT(found, 50);  // not only empty answers
 }
 
+// Words of one or two letters, which the index's trigrams cannot serve, and words most of the
+// catalogue holds: the sale search's counted pages and the pages listed without the count
+// (read along the sale order until the page is met) give the plain conditions' rows; a listed
+// page's total is the exact one, or where it was not counted, the matches up to the page's end
+// and one more. Catalogue counts and ids of such words too.
+TEST_F(SearchIndexEquivalenceTest, ShortAndCommonWordsListAndCountAsThePlainConditions) {
+    auto catalogue = fillCatalogue();
+    // Most of the catalogue under one word, in both cases, and a stretch of the order longer than
+    // the listing's first read of it.
+    QList<ProductSnapshot> common;
+    for (int i = 0; i < 1400; ++i) {
+        ProductSnapshot p = randomProduct(1000 + i);
+        p.product.name = (coin(90) ? QStringLiteral("Common ") : QStringLiteral("COMMON-")) + p.product.name.value_or(QString());
+        if (coin(5)) p.product.sku = QStringLiteral("zq%1").arg(i);
+        common.push_back(p);
+    }
+    store(common);
+    catalogue += common;
+    const QList<std::optional<QString>> shops{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s4"), std::nullopt};
+    const QStringList fixed{QStringLiteral("c"), QStringLiteral("co"), QStringLiteral("com"), QStringLiteral("common"), QStringLiteral("mmo"),
+                            QStringLiteral("zq"), QStringLiteral("zq1"), QStringLiteral("z"), QStringLiteral("ab"), QStringLiteral("1")};
+    int listedEarly = 0;
+    for (int round = 0; round < 240; ++round) {
+        if (round % 12 == 11) writeOneRowByHand();
+        QStringList words;
+        for (int w = 1 + below(2); w > 0; --w) {
+            QString word = coin(40) ? fixed[below(int(fixed.size()))] : piece(catalogue, 1).left(1 + below(2));
+            if (coin(20)) word = word.toUpper();
+            if (!word.trimmed().isEmpty()) words.push_back(word.toLower());
+        }
+        if (words.isEmpty()) continue;
+        SCOPED_TRACE(words.join(QLatin1Char('|')).toStdString());
+        const auto shop = shops[below(int(shops.size()))];
+        const bool outOfStock = coin(), additional = coin(70);
+        const qint64 pageSize = coin() ? 1 + below(4) : 10 + below(40), page = coin(70) ? 1 : 2 + below(3);
+        const auto plain = onDb(*db, [&](sql::Session& s) {
+            const auto [total, rows] = ProductSearchDao::saleSearch(s, words, pageSize, page, shop, outOfStock, additional, SearchPath::tables);
+            return std::pair{total, idsOf(rows)};
+        });
+        const auto counted = onDb(*db, [&](sql::Session& s) {
+            const auto [total, rows] = ProductSearchDao::saleSearch(s, words, pageSize, page, shop, outOfStock, additional, SearchPath::indexed);
+            return std::pair{total, idsOf(rows)};
+        });
+        EXPECT_EQ(counted, plain);
+        const auto listed = onDb(*db, [&](sql::Session& s) {
+            return ProductSearchDao::saleListing(s, words, pageSize, page, shop, outOfStock, additional);
+        });
+        EXPECT_EQ(idsOf(listed.products), plain.second);
+        if (listed.counted) {
+            EXPECT_EQ(listed.total, plain.first);
+        } else {
+            ++listedEarly;
+            EXPECT_EQ(listed.total, page * pageSize + 1);
+            EXPECT_GT(plain.first, page * pageSize);
+        }
+
+        ProductCatalogQuery q;
+        q.search = words.join(QLatin1Char(' '));
+        q.order = ProductCatalogOrder(below(int(ProductCatalogOrder::categoryNames) + 1));
+        q.descending = coin();
+        if (coin(30)) q.categoryIds = {QStringLiteral("c%1").arg(below(3))};
+        if (coin(30)) q.stockShopIds = {QStringLiteral("s%1").arg(1 + below(3))};
+        q.limit = 1 + below(20);
+        q.offset = below(30);
+        const auto catalog = [&](SearchPath path) {
+            return onDb(*db, [&](sql::Session& s) { return std::pair{ProductSearchDao::count(s, q, path), ProductSearchDao::ids(s, q, path)}; });
+        };
+        EXPECT_EQ(catalog(SearchPath::indexed), catalog(SearchPath::tables)) << enumName(q.order);
+    }
+    EXPECT_GT(listedEarly, 40);  // pages met early along the order, not only counted ones
+}
+
+// A large write leaves its products' markers and shares to the database thread, which writes
+// them in slices after the commit: a search and the statistics submitted right behind the
+// write answer before the catch-up is through, as the plain conditions answer, and so do they
+// once it is.
+TEST_F(SearchIndexEquivalenceTest, ASearchBehindAPendingCatchUpAnswersWithoutWaitingForIt) {
+    auto catalogue = fillCatalogue();
+    QList<ProductSnapshot> changed;
+    for (int i = 0; i < 3000; ++i) {
+        ProductSnapshot p = randomProduct(2000 + i);
+        p.product.name = QStringLiteral("Written ") + p.product.name.value_or(QString());
+        changed.push_back(p);
+    }
+    for (int i = 0; i < 120; ++i) changed.push_back(randomProduct(below(240)));  // stock and links of stored products changed
+    ProductCatalogStatisticsQuery st;
+    st.stockShopIds = {QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
+    st.tabShopIds = st.stockShopIds;
+    st.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+    const QStringList words{QStringLiteral("written"), QStringLiteral("a")};
+    struct Answer {
+        bool pending = false;
+        std::pair<qint64, QStringList> sale, saleByTables;
+        ProductCatalogStatistics statistics, statisticsByTables;
+        std::pair<qint64, QStringList> listed;
+    };
+    const auto answer = [&](sql::Session& s) {
+        Answer a;
+        a.pending = sql::search_index::pending(s);
+        for (const auto path : {SearchPath::indexed, SearchPath::tables}) {
+            const auto [total, rows] = ProductSearchDao::saleSearch(s, words, 20, 2, QStringLiteral("s1"), false, true, path);
+            (path == SearchPath::indexed ? a.sale : a.saleByTables) = {total, idsOf(rows)};
+        }
+        a.statistics = ProductSearchDao::statistics(s, st);
+        a.statisticsByTables = ProductSearchDao::statistics(s, st, SearchPath::tables);
+        const auto listed = ProductSearchDao::saleListing(s, {QStringLiteral("w")}, 5, 1, QStringLiteral("s2"), false, true);
+        a.listed = {listed.total, idsOf(listed.products)};
+        return a;
+    };
+    auto writing = dao->importAll(changed);
+    auto reading = db->run(answer);
+    ASSERT_TRUE(runTask(std::move(writing)));
+    const Answer behind = runTask(std::move(reading));
+    EXPECT_TRUE(behind.pending);  // the catch-up had not run before the search
+    EXPECT_EQ(behind.sale, behind.saleByTables);
+    EXPECT_GT(behind.sale.first, 20);
+    EXPECT_EQ(behind.statistics, behind.statisticsByTables);
+
+    // The slices run on their own, between the bodies queued meanwhile.
+    int reads = 0;
+    while (onDb(*db, [](sql::Session& s) { return sql::search_index::pending(s); })) {
+        ASSERT_LT(++reads, 10000) << "the catch-up did not finish";
+    }
+    const Answer after = onDb(*db, answer);
+    EXPECT_FALSE(after.pending);
+    EXPECT_EQ(after.sale, after.saleByTables);
+    EXPECT_EQ(after.sale, behind.sale);
+    EXPECT_EQ(after.statistics, behind.statistics);
+    EXPECT_EQ(after.listed, behind.listed);
+    EXPECT_EQ(onDb(*db, [](sql::Session& s) {
+                  return s.scalar("select count(*) from search_index_products where search_index_products match 'flags : \"' || char(1, 1, 1) || "
+                                  "'\"'") == s.scalar("select count(*) from products where is_visible = 1");
+              }),
+              true);
+}
+
 // The totals kept per shop answer the unfiltered statistics: after every kind of write, through
 // the store and by hand, they give what the statement sums afresh.
 TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWrite) {

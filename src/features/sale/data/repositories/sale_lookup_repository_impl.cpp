@@ -235,6 +235,16 @@ SaleSearchRepositoryImpl::SaleSearchRepositoryImpl(std::shared_ptr<TovixSqliteDa
 
 QCoro::Task<SaleSearchPage> SaleSearchRepositoryImpl::search(qint64 pageSize, qint64 page, QString text, QString shopId,
                                                              std::optional<bool> includeOutOfStock) {
+    return find(pageSize, page, std::move(text), std::move(shopId), includeOutOfStock, true);
+}
+
+QCoro::Task<SaleSearchPage> SaleSearchRepositoryImpl::listPage(qint64 pageSize, qint64 page, QString text, QString shopId,
+                                                               std::optional<bool> includeOutOfStock) {
+    return find(pageSize, page, std::move(text), std::move(shopId), includeOutOfStock, false);
+}
+
+QCoro::Task<SaleSearchPage> SaleSearchRepositoryImpl::find(qint64 pageSize, qint64 page, QString text, QString shopId,
+                                                           std::optional<bool> includeOutOfStock, bool counted) {
     const bool include = includeOutOfStock.value_or(storage_->allowNegativeBalance());
     const bool additional = storage_->multipleBarcodesEnabled();
     try {
@@ -242,10 +252,20 @@ QCoro::Task<SaleSearchPage> SaleSearchRepositoryImpl::search(qint64 pageSize, qi
         ProductSearchDao::SaleFilter filter = [include, shopId](const ProductSnapshot& p) {
             return ProductSearchDao::saleStockFilter(p, shopId, include);
         };
-        auto searching = dao.searchForSale(text, pageSize, page, shopId, include, additional, std::move(filter));
-        const auto [total, products] = co_await std::move(searching);
         SaleSearchPage out;
-        out.total = total;
+        QList<ProductSnapshot> products;
+        if (counted) {
+            auto searching = dao.searchForSale(text, pageSize, page, shopId, include, additional, std::move(filter));
+            auto [total, found] = co_await std::move(searching);
+            out.total = total;
+            products = std::move(found);
+        } else {
+            auto listing = dao.listForSale(text, pageSize, page, shopId, include, additional, std::move(filter));
+            auto found = co_await std::move(listing);
+            out.total = found.total;
+            out.counted = found.counted;
+            products = std::move(found.products);
+        }
         for (const auto& p : products) out.products.append(SaleHelpers::parseFromProduct(p, shopId));
         co_return out;
     } catch (const std::exception& e) {

@@ -53,8 +53,12 @@ public:
     SaleSearchRepositoryImpl(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<LocalStorage> storage);
     QCoro::Task<SaleSearchPage> search(qint64 pageSize, qint64 page, QString text, QString shopId,
                                        std::optional<bool> includeOutOfStock = std::nullopt) override;
+    QCoro::Task<SaleSearchPage> listPage(qint64 pageSize, qint64 page, QString text, QString shopId,
+                                         std::optional<bool> includeOutOfStock = std::nullopt) override;
 
 private:
+    QCoro::Task<SaleSearchPage> find(qint64 pageSize, qint64 page, QString text, QString shopId, std::optional<bool> includeOutOfStock, bool counted);
+
     std::shared_ptr<TovixSqliteDatabase> db_;
     std::shared_ptr<LocalStorage> storage_;
 };

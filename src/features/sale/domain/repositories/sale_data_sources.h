@@ -53,6 +53,9 @@ public:
 struct SaleSearchPage {
     qint64 total = 0;
     QList<SaleProductEntity> products;
+    // False where the total was not counted: it is then the matches met up to the page's end and
+    // one more, and `search` gives the count.
+    bool counted = true;
 };
 
 class SaleSearchRepository {
@@ -61,6 +64,12 @@ public:
     // Page n skips the first (n - 1) x pageSize matches. Never fails: a failed search is empty.
     virtual QCoro::Task<SaleSearchPage> search(qint64 pageSize, qint64 page, QString text, QString shopId,
                                                std::optional<bool> includeOutOfStock = std::nullopt) = 0;
+    // The same page for a list that is shown before its count: a word most products hold is not
+    // counted through. By default the counted search.
+    virtual QCoro::Task<SaleSearchPage> listPage(qint64 pageSize, qint64 page, QString text, QString shopId,
+                                                 std::optional<bool> includeOutOfStock = std::nullopt) {
+        return search(pageSize, page, std::move(text), std::move(shopId), includeOutOfStock);
+    }
 };
 
 // Only the finances flag of the company is read by the sale.

@@ -14,6 +14,17 @@ ProductSearchBloc::ProductSearchBloc(std::shared_ptr<SaleSearchRepository> searc
         s.maxProductsCount = e.total;
         emit(std::move(s));
     });
+    on<CountProductsEvent>([this](CountProductsEvent e, Emitter emit) { return onCount(std::move(e), emit); }, bloc::EventMode::Restartable, kCountDelay);
+}
+
+QCoro::Task<void> ProductSearchBloc::onCount(CountProductsEvent event, Emitter emit) {
+    if (event.sequence != sequence_) co_return;  // a newer first page was asked for
+    auto counting = search_->search(kPageSize, 1, event.text, event.shopId);
+    const SaleSearchPage page = co_await emit.await(std::move(counting));
+    if (event.sequence != sequence_) co_return;
+    auto s = emit.state();
+    s.maxProductsCount = page.total;
+    emit(std::move(s));
 }
 
 QCoro::Task<QList<SaleProductEntity>> ProductSearchBloc::getProducts(QString text, QString shopId) {
@@ -22,11 +33,12 @@ QCoro::Task<QList<SaleProductEntity>> ProductSearchBloc::getProducts(QString tex
     currentText_ = text;
     QPointer<ProductSearchBloc> self(this);
     try {
-        auto searching = search_->search(kPageSize, 1, text, shopId);
+        auto searching = search_->listPage(kPageSize, 1, text, shopId);
         SaleSearchPage page = co_await std::move(searching);
         if (!self || self->isClosed()) co_return QList<SaleProductEntity>{};
         QList<SaleProductEntity> products = page.products;
         add(SetProductsEvent{page.products, 1, page.total, text, mine});
+        if (!page.counted) add(CountProductsEvent{text, shopId, mine});
         co_return products;
     } catch (...) {
         if (self) reportError(std::current_exception());
@@ -43,7 +55,7 @@ QCoro::Task<void> ProductSearchBloc::onSearch(SearchProductsEvent event, Emitter
     }
     std::exception_ptr failure;
     try {
-        auto searching = search_->search(kPageSize, event.page, event.text, event.shopId);
+        auto searching = search_->listPage(kPageSize, event.page, event.text, event.shopId);
         const SaleSearchPage page = co_await emit.await(std::move(searching));
         auto s = emit.state();
         s.getProductsStatus = SubmissionStatus::success;

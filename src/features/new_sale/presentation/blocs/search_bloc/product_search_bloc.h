@@ -3,6 +3,10 @@
 // The type-ahead product search of the sale screen: the first page of the current text, then
 // further pages of ten as the list is scrolled to its end.
 //
+// A first page comes before its count where the count would read most of the catalogue: the
+// count follows once typing pauses, and until then `maxProductsCount` lets one more page be
+// asked for where there are more matches.
+//
 // Every answer carries the text it was asked for and the number of the first-page request it
 // belongs to; an answer of an older text, or of a first page that a newer one has replaced, is
 // dropped, so pages of an earlier query never mix into a newer one.
@@ -11,6 +15,7 @@
 #include "features/sale/domain/repositories/sale_data_sources.h"
 #include "features/shared/submission_status.h"
 
+#include <chrono>
 #include <memory>
 
 namespace tovix::sale {
@@ -39,9 +44,19 @@ struct SetProductsEvent {
     qint64 sequence = 0;
 };
 
+// Posted by getProducts where its page came without the count: the count of all matches, once
+// typing has paused.
+struct CountProductsEvent {
+    QString text;
+    QString shopId;
+    qint64 sequence = 0;
+};
+
 class ProductSearchBloc : public bloc::Bloc<ProductSearchState> {
 public:
     static constexpr qint64 kPageSize = 10;
+    // A count waits this long for the next keystroke, which makes it void.
+    static constexpr std::chrono::milliseconds kCountDelay{250};
 
     explicit ProductSearchBloc(std::shared_ptr<SaleSearchRepository> search, QObject* parent = nullptr);
 
@@ -50,6 +65,7 @@ public:
 
 private:
     QCoro::Task<void> onSearch(SearchProductsEvent event, Emitter emit);
+    QCoro::Task<void> onCount(CountProductsEvent event, Emitter emit);
 
     std::shared_ptr<SaleSearchRepository> search_;
     qint64 sequence_ = 0;  // raised by each first-page request
