@@ -10,53 +10,53 @@ namespace {
 
 using ShopPrice = catalog_product_details_entity::CatalogProductShopPriceEntity;
 
-const QString kRangeJoin = QStringLiteral(" - ");
+const QString kHelperRangeJoin = QStringLiteral(" - ");
 
-const ShopPrice* shopPriceOf(const CatalogProductDetailsEntity& product, const QString& shopId) {
+const ShopPrice* helperShopPriceOf(const CatalogProductDetailsEntity& product, const QString& shopId) {
     for (const auto& price : product.shopPrices) {
         if (price.shopId.value_or(QString()) == shopId) return &price;
     }
     return nullptr;
 }
 
-QString percentOf(double retail, double supply) { return formatNumber((retail - supply) / supply * 100) + QLatin1Char('%'); }
+QString markupPercentOf(double retail, double supply) { return formatNumber((retail - supply) / supply * 100) + QLatin1Char('%'); }
 
 }  // namespace
 
 QString CatalogHelper::getRetailsPrice(const CatalogProductDetailsEntity& product, const QString& shopId) {
-    const ShopPrice* price = shopPriceOf(product, shopId);
+    const ShopPrice* price = helperShopPriceOf(product, shopId);
     return formatNumber(price ? price->retailPrice.value_or(0) : 0);
 }
 
 QString CatalogHelper::getWholeSalePrice(const CatalogProductDetailsEntity& product, const QString& shopId) {
-    const ShopPrice* price = shopPriceOf(product, shopId);
+    const ShopPrice* price = helperShopPriceOf(product, shopId);
     return formatNumber(price ? price->wholesalePrice.value_or(0) : 0);
 }
 
 QString CatalogHelper::getSupplyPrice(const CatalogProductDetailsEntity& product, double currencyRate, const QString& shopId) {
-    const ShopPrice* price = shopPriceOf(product, shopId);
+    const ShopPrice* price = helperShopPriceOf(product, shopId);
     if (currencyRate == 1) return price ? formatNumber(price->supplyPrice) : QStringLiteral("0");
     const double min = price ? price->currencyMinSupplyPrice.value_or(0) : 0;
     const double max = price ? price->currencyMaxSupplyPrice.value_or(0) : 0;
     if (min == max) return formatNumber(min);
-    return formatNumber(min) + kRangeJoin + formatNumber(max);
+    return formatNumber(min) + kHelperRangeJoin + formatNumber(max);
 }
 
 QString CatalogHelper::markup(const CatalogProductDetailsEntity& product, double currencyRate, const QString& shopId) {
     const double retail = spacedTextToNumber(getRetailsPrice(product, shopId));
     const QString supplyText = getSupplyPrice(product, currencyRate, shopId);
     const double rate = currencyRate == 1 ? 1 : currencyRate;
-    if (const qsizetype at = supplyText.indexOf(kRangeJoin); at >= 0) {
+    if (const qsizetype at = supplyText.indexOf(kHelperRangeJoin); at >= 0) {
         double min = spacedTextToNumber(supplyText.left(at)) * rate;
-        double max = spacedTextToNumber(supplyText.mid(at + kRangeJoin.size())) * rate;
+        double max = spacedTextToNumber(supplyText.mid(at + kHelperRangeJoin.size())) * rate;
         if (min == 0) min = 1;
         if (max == 0) max = 1;
-        return percentOf(retail, min) + kRangeJoin + percentOf(retail, max);
+        return markupPercentOf(retail, min) + kHelperRangeJoin + markupPercentOf(retail, max);
     }
     double supply = spacedTextToNumber(supplyText) * rate;
     if (retail == 0 && supply == 0) return QStringLiteral("0%");
     if (supply == 0) supply = 1;
-    return percentOf(retail, supply);
+    return markupPercentOf(retail, supply);
 }
 
 QList<CatalogProductPromotionEntity> CatalogHelper::getProductPromotions(const CatalogProductDetailsEntity& product, const QList<ShopEntity>& shops) {
@@ -91,7 +91,7 @@ QString CatalogHelper::productTypeName(const QString& productTypeId) {
 }
 
 QStringList CatalogHelper::getPriceWithPromo(const CatalogProductDetailsEntity& product, const QString& currentShopId) {
-    const ShopPrice* price = shopPriceOf(product, currentShopId);
+    const ShopPrice* price = helperShopPriceOf(product, currentShopId);
     const double retail = price ? price->retailPrice.value_or(0) : 0;
     const double promo = price ? price->promoPrice.value_or(0) : 0;
     if (promo == 0) return {formatNumber(retail)};

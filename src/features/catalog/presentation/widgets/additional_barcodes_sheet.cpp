@@ -17,8 +17,8 @@ namespace tovix::catalog {
 
 namespace {
 
-constexpr int kRowHeight = 48;
-constexpr int kRowGap = 8;
+constexpr int kBarcodeRowHeight = 48;
+constexpr int kBarcodeRowGap = 8;
 
 // One barcode: grey text in a light grey box with rounded corners and a dashed border.
 class BarcodeRowDelegate : public QStyledItemDelegate {
@@ -26,13 +26,13 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), kRowHeight + kRowGap};
+        return {option.rect.width(), kBarcodeRowHeight + kBarcodeRowGap};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(option.rect.adjusted(1, 1, -1, -kRowGap - 1));
+        const QRectF box = QRectF(option.rect.adjusted(1, 1, -1, -kBarcodeRowGap - 1));
         QPen border(QColor(0xCF, 0xCF, 0xCF), 1);
         border.setDashPattern({10, 5});
         painter->setPen(border);

@@ -12,12 +12,12 @@ namespace tovix::catalog {
 
 namespace {
 
-const QColor kNegativeStock{0xEB, 0x57, 0x57};
-constexpr int kHeaderHeight = 56;
-constexpr int kRowHeight = 44;
+const QColor kDetailsNegativeStock{0xEB, 0x57, 0x57};
+constexpr int kDetailsHeaderHeight = 56;
+constexpr int kDetailsRowHeight = 44;
 
-QString shopIdOf(const ShopEntity& shop) { return shop.id.value_or(QString()); }
-QString shopNameOf(const ShopEntity& shop) { return shop.name.value_or(QString()); }
+QString detailsShopId(const ShopEntity& shop) { return shop.id.value_or(QString()); }
+QString detailsShopName(const ShopEntity& shop) { return shop.name.value_or(QString()); }
 
 }  // namespace
 
@@ -29,8 +29,8 @@ ProductDetailsTable::ProductDetailsTable(const QStringList& headerKeys, QWidget*
     setModel(model_);
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    horizontalHeader()->setFixedHeight(kHeaderHeight);
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    horizontalHeader()->setFixedHeight(kDetailsHeaderHeight);
+    verticalHeader()->setDefaultSectionSize(kDetailsRowHeight);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
@@ -42,7 +42,7 @@ void ProductDetailsTable::appendRow(const QStringList& texts) {
     QList<QStandardItem*> items;
     for (const auto& text : texts) {
         auto* item = new QStandardItem(text);
-        if (shaded) item->setBackground(appGridConfiguration(kRowHeight).alternateRow);
+        if (shaded) item->setBackground(appGridConfiguration(kDetailsRowHeight).alternateRow);
         items << item;
     }
     model_->appendRow(items);
@@ -50,7 +50,7 @@ void ProductDetailsTable::appendRow(const QStringList& texts) {
 
 void ProductDetailsTable::finish() {
     const int scrollbar = horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? horizontalScrollBar()->sizeHint().height() : 0;
-    setFixedHeight(kHeaderHeight + kRowHeight * std::max(1, model_->rowCount()) + scrollbar + 2 * frameWidth());
+    setFixedHeight(kDetailsHeaderHeight + kDetailsRowHeight * std::max(1, model_->rowCount()) + scrollbar + 2 * frameWidth());
 }
 
 QString ProductDetailsTable::cellText(int row, int column) const { return model_->index(row, column).data().toString(); }
@@ -67,8 +67,8 @@ PriceTable::PriceTable(const QList<ShopEntity>& shops, const CatalogProductDetai
     const bool supply = isPermissionActive(permissions, catalog_permissions::supplyPrice);
     const QString hidden = QStringLiteral(" - ");
     for (const auto& shop : shops) {
-        const QString id = shopIdOf(shop);
-        appendRow({shopNameOf(shop),
+        const QString id = detailsShopId(shop);
+        appendRow({detailsShopName(shop),
                    supply ? CatalogHelper::getSupplyPrice(product, currencyRate, id) + QLatin1Char(' ') + supplyCurrency : hidden,
                    supply ? CatalogHelper::markup(product, currencyRate, id) : hidden,
                    CatalogHelper::getRetailsPrice(product, id) + QLatin1Char(' ') + retailCurrency,
@@ -84,15 +84,15 @@ ProductQuantityTable::ProductQuantityTable(const QList<ShopEntity>& shops, const
     setObjectName(QStringLiteral("productStocksTable"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const auto& shop : shops) {
-        const QString id = shopIdOf(shop);
+        const QString id = detailsShopId(shop);
         const auto stock = std::find_if(product.shopStocks.begin(), product.shopStocks.end(),
                                         [&id](const auto& s) { return s.shopId.value_or(QString()) == id; });
         if (stock == product.shopStocks.end()) {
-            appendRow({shopNameOf(shop), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
+            appendRow({detailsShopName(shop), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
             continue;
         }
-        appendRow({shopNameOf(shop), formatNumber(stock->active), formatNumber(stock->inactive), formatNumber(stock->smallLeft)});
-        if (stock->active.value_or(0) < 0) rows()->item(rows()->rowCount() - 1, 1)->setForeground(kNegativeStock);
+        appendRow({detailsShopName(shop), formatNumber(stock->active), formatNumber(stock->inactive), formatNumber(stock->smallLeft)});
+        if (stock->active.value_or(0) < 0) rows()->item(rows()->rowCount() - 1, 1)->setForeground(kDetailsNegativeStock);
     }
     finish();
 }
@@ -103,7 +103,7 @@ ProductPromotionsTable::ProductPromotionsTable(const QList<CatalogProductPromoti
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const auto& promotion : promotions) {
         QStringList shopNames;
-        for (const auto& shop : promotion.shopsAvailable) shopNames << shopNameOf(shop);
+        for (const auto& shop : promotion.shopsAvailable) shopNames << detailsShopName(shop);
         const QString type = promotion.type == QLatin1String("PERCENTAGE") ? tovix::tr(QStringLiteral("CATALOG_PROMO_TYPE_PERCENTAGE")) : promotion.type;
         appendRow({shopNames.join(QStringLiteral(", ")), promotion.name, type});
     }

@@ -21,12 +21,12 @@ namespace tovix::catalog {
 
 namespace {
 
-constexpr int kEdge = 64;
-constexpr int kNavButton = 96;
-constexpr int kThumbHeight = 48;
-constexpr int kThumbCurrent = 48;
-constexpr int kThumbOther = 24;
-constexpr int kSideArea = 200;
+constexpr int kPreviewEdge = 64;
+constexpr int kPreviewNavButton = 96;
+constexpr int kPreviewThumbHeight = 48;
+constexpr int kPreviewThumbCurrent = 48;
+constexpr int kPreviewThumbOther = 24;
+constexpr int kPreviewSideArea = 200;
 
 // A picture cut to its box (cover) with rounded corners: loading, shown, or the red error mark.
 class PreviewPicture : public QAbstractButton {
@@ -76,7 +76,7 @@ private:
     bool failed_ = false;
 };
 
-QAbstractButton* squareButton(const AppIcon& icon, int side, QWidget* parent) {
+QAbstractButton* previewButton(const AppIcon& icon, int side, QWidget* parent) {
     auto* button = new CircularButton(icon, parent);
     button->setFixedSize(side, side);
     button->setFocusPolicy(Qt::NoFocus);
@@ -98,7 +98,7 @@ ProductImagePreview::ProductImagePreview(QStringList images, QWidget* parent)
     }
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kEdge, kEdge, kEdge, kEdge);
+    layout->setContentsMargins(kPreviewEdge, kPreviewEdge, kPreviewEdge, kPreviewEdge);
     pager_ = new QLabel(this);
     pager_->setObjectName(QStringLiteral("productImagePager"));
     pager_->setFixedHeight(48);
@@ -110,9 +110,9 @@ ProductImagePreview::ProductImagePreview(QStringList images, QWidget* parent)
     layout->addStretch(1);
 
     auto* middle = new QHBoxLayout;
-    middle->setSpacing(kNavButton);
+    middle->setSpacing(kPreviewNavButton);
     middle->addStretch(1);
-    back_ = squareButton(AppIcons::arrowBack(), kNavButton, this);
+    back_ = previewButton(AppIcons::arrowBack(), kPreviewNavButton, this);
     back_->setObjectName(QStringLiteral("productImageBack"));
     connect(back_, &QAbstractButton::clicked, this, &ProductImagePreview::goBack);
     middle->addWidget(back_, 0, Qt::AlignVCenter);
@@ -139,7 +139,7 @@ ProductImagePreview::ProductImagePreview(QStringList images, QWidget* parent)
     strip->setFixedSize(kImageSide * std::max<int>(1, int(images_.size())), kImageSide);
     viewer_->setWidget(strip);
     middle->addWidget(viewer_, 0, Qt::AlignVCenter);
-    forward_ = squareButton(AppIcons::arrowRight(), kNavButton, this);
+    forward_ = previewButton(AppIcons::arrowRight(), kPreviewNavButton, this);
     forward_->setObjectName(QStringLiteral("productImageForward"));
     connect(forward_, &QAbstractButton::clicked, this, &ProductImagePreview::goForward);
     middle->addWidget(forward_, 0, Qt::AlignVCenter);
@@ -150,13 +150,13 @@ ProductImagePreview::ProductImagePreview(QStringList images, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(0);
     auto* left = new QWidget(this);
-    left->setFixedWidth(kSideArea);
+    left->setFixedWidth(kPreviewSideArea);
     bottom->addWidget(left);
     bottom->addStretch(1);
     for (int i = 0; i < images_.size(); ++i) {
         auto* thumbnail = new PreviewPicture(images_.at(i), 8, true, this);
         thumbnail->setObjectName(QStringLiteral("productImageThumbnail"));
-        thumbnail->setFixedSize(i == 0 ? kThumbCurrent : kThumbOther, kThumbHeight);
+        thumbnail->setFixedSize(i == 0 ? kPreviewThumbCurrent : kPreviewThumbOther, kPreviewThumbHeight);
         bottom->addSpacing(4);
         bottom->addWidget(thumbnail);
         bottom->addSpacing(4);
@@ -165,16 +165,16 @@ ProductImagePreview::ProductImagePreview(QStringList images, QWidget* parent)
     }
     bottom->addStretch(1);
     auto* right = new QWidget(this);
-    right->setFixedWidth(kSideArea);
+    right->setFixedWidth(kPreviewSideArea);
     auto* actions = new QHBoxLayout(right);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(16);
     actions->addStretch(1);
     // Shown as the design has them; what they would save is not decided yet.
-    auto* download = squareButton(AppIcons::icArrowDown(), 48, right);
+    auto* download = previewButton(AppIcons::icArrowDown(), 48, right);
     download->setToolTip(tovix::tr(QStringLiteral("CATALOG_DOWNLOAD")));
     actions->addWidget(download);
-    auto* downloadAll = squareButton(AppIcons::zip(), 48, right);
+    auto* downloadAll = previewButton(AppIcons::zip(), 48, right);
     downloadAll->setToolTip(tovix::tr(QStringLiteral("CATALOG_DOWNLOAD_ALL")));
     actions->addWidget(downloadAll);
     bottom->addWidget(right);
@@ -222,7 +222,7 @@ void ProductImagePreview::render() {
     pager_->setText(pagerText());
     for (int i = 0; i < thumbnails_.size(); ++i) {
         QAbstractButton* thumbnail = thumbnails_.at(i);
-        const int target = i == current_ ? kThumbCurrent : kThumbOther;
+        const int target = i == current_ ? kPreviewThumbCurrent : kPreviewThumbOther;
         if (thumbnail->width() == target) continue;
         auto* grow = new QVariantAnimation(thumbnail);
         grow->setDuration(kScrollMs);

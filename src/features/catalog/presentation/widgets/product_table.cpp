@@ -14,10 +14,10 @@
 #include "features/catalog/presentation/widgets/product_image_preview.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -52,15 +52,15 @@ OutboundEntityStatus rowSyncStatus(const CatalogProductEntity& p) {
     return snapshot ? snapshot->of(p.id, origin, OutboundEntityKind::product) : origin;
 }
 
-const QColor kNegative{0xEB, 0x57, 0x57};
-const QColor kCellBorder{0xEA, 0xEA, 0xEA};
+const QColor kTableNegative{0xEB, 0x57, 0x57};
+const QColor kTableCellBorder{0xEA, 0xEA, 0xEA};
 
 QColor toneColor(ProductCellTone tone) {
     switch (tone) {
     case ProductCellTone::link: return AppIcons::kBrandBlue;
     case ProductCellTone::muted: return AppIcons::kDarkGrey;
     case ProductCellTone::placeholder: return AppIcons::kLightGrey;
-    case ProductCellTone::negative: return kNegative;
+    case ProductCellTone::negative: return kTableNegative;
     case ProductCellTone::normal: break;
     }
     return appGridConfiguration(120).cellColor;
@@ -78,16 +78,23 @@ const LegendMark kLegend[] = {
     {QColor(0x49, 0x93, 0xDD), "money-bill.svg", "RETAIL_PRICE"},
     {QColor(0x8B, 0x5C, 0xF6), "money-bill.svg", "FILTER_WHOLESALE_PRICE"},
 };
-constexpr int kMarkRadius = 8;
-constexpr int kLineGap = 8;
+constexpr int kLegendMarkRadius = 8;
+constexpr int kLegendLineGap = 8;
 
 void paintMark(QPainter* painter, const LegendMark& mark, QPointF centre, qreal dpr) {
     painter->setPen(Qt::NoPen);
     painter->setBrush(mark.color);
-    painter->drawEllipse(centre, kMarkRadius, kMarkRadius);
-    const AppIcon icon(QString::fromLatin1(mark.icon), 9, 9, Qt::white);
-    const QSizeF size = icon.size();
-    painter->drawPixmap(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size).toRect(), icon.pixmap(size, dpr));
+    painter->drawEllipse(centre, kLegendMarkRadius, kLegendMarkRadius);
+    // The white pictograms are drawn once per screen density.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = QString::fromLatin1(mark.icon) + QString::number(dpr);
+    auto it = drawn.find(key);
+    if (it == drawn.end()) {
+        const AppIcon icon(QString::fromLatin1(mark.icon), 9, 9, Qt::white);
+        it = drawn.insert(key, icon.pixmap(icon.size(), dpr));
+    }
+    const QSizeF size = it->deviceIndependentSize();
+    painter->drawPixmap(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size).toRect(), *it);
 }
 
 QString legendTooltip() {
@@ -97,6 +104,15 @@ QString legendTooltip() {
                     .arg(mark.color.name(), tovix::tr(QString::fromLatin1(mark.textKey)).toHtmlEscaped());
     }
     return html + QStringLiteral("</table>");
+}
+
+// Services and kits carry their mark before the name.
+QVariant productTypeIcon(const std::optional<QString>& typeId) {
+    static const QIcon service = AppIcon(QStringLiteral("layers.svg"), 18, 18, AppIcons::kLightGrey).icon();
+    static const QIcon kit = AppIcon(QStringLiteral("cubes.svg"), 18, 18, AppIcons::kLightGrey).icon();
+    if (typeId == QLatin1String(kProductTypeService)) return service;
+    if (typeId == QLatin1String(kProductTypeKit)) return kit;
+    return {};
 }
 
 QString extraBarcodesText(int count) { return QStringLiteral("+%1").arg(count); }
@@ -136,20 +152,20 @@ private:
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, base.widget);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(kCellBorder);
+        painter->setPen(kTableCellBorder);
         painter->drawLine(option.rect.topLeft(), option.rect.bottomLeft());
         const QStringList lines = index.data().toString().split(QLatin1Char('\n'));
-        const int lineHeight = std::max(option.fontMetrics.height(), 2 * kMarkRadius);
-        const int block = int(lines.size()) * lineHeight + int(lines.size() - 1) * kLineGap;
+        const int lineHeight = std::max(option.fontMetrics.height(), 2 * kLegendMarkRadius);
+        const int block = int(lines.size()) * lineHeight + int(lines.size() - 1) * kLegendLineGap;
         int y = option.rect.top() + (option.rect.height() - block) / 2;
         const qreal dpr = base.widget ? base.widget->devicePixelRatioF() : 1.0;
         for (int i = 0; i < lines.size() && i < int(std::size(kLegend)); ++i) {
             const int x = option.rect.left() + 12;
-            paintMark(painter, kLegend[i], QPointF(x + kMarkRadius, y + lineHeight / 2.0), dpr);
+            paintMark(painter, kLegend[i], QPointF(x + kLegendMarkRadius, y + lineHeight / 2.0), dpr);
             painter->setPen(AppIcons::kDarkGrey);
-            painter->drawText(QRect(x + 2 * kMarkRadius + 8, y, option.rect.right() - x - 2 * kMarkRadius - 8, lineHeight),
+            painter->drawText(QRect(x + 2 * kLegendMarkRadius + 8, y, option.rect.right() - x - 2 * kLegendMarkRadius - 8, lineHeight),
                               Qt::AlignVCenter | Qt::AlignLeft, option.fontMetrics.elidedText(lines.at(i), Qt::ElideRight, option.rect.width()));
-            y += lineHeight + kLineGap;
+            y += lineHeight + kLegendLineGap;
         }
         painter->restore();
     }
@@ -241,8 +257,7 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const {
             if (auto it = images_.constFind(url); it != images_.constEnd()) return *it;
             requestImage(url);
         }
-        if (col.type == C::name && p.productTypeId == QLatin1String(kProductTypeService)) return AppIcon(QStringLiteral("layers.svg"), 18, 18, AppIcons::kLightGrey).icon();
-        if (col.type == C::name && p.productTypeId == QLatin1String(kProductTypeKit)) return AppIcon(QStringLiteral("cubes.svg"), 18, 18, AppIcons::kLightGrey).icon();
+        if (col.type == C::name) return productTypeIcon(p.productTypeId);
         return {};
     case Qt::ToolTipRole:
         if (col.type == C::name) return syncStatusText(rowSyncStatus(p));
@@ -293,13 +308,10 @@ ProductTableWidget::ProductTableWidget(QWidget* parent) : QWidget(parent) {
     });
     connect(view_->horizontalHeader(), &QHeaderView::sectionMoved, this, &ProductTableWidget::onSectionMoved);
     view_->setItemDelegate(new ProductTableDelegate(model_, view_));
-    view_->setMouseTracking(true);
+    view_->viewport()->installEventFilter(this);
     // A click acts on what it hits; Enter opens the details, Ctrl+B the barcodes and Ctrl+I the
     // pictures of the current row.
-    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        const QPoint at = view_->viewport()->mapFromGlobal(QCursor::pos());
-        activate(index, extraBarcodesRect(index).contains(at));
-    });
+    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) { activate(index, extraBarcodesRect(index).contains(releasedAt_)); });
     connect(view_, &QTableView::activated, this, [this](const QModelIndex& index) {
         if (index.isValid()) Q_EMIT productActivated(index.data(ProductTableModel::kProductIdRole).toString());
     });
@@ -311,6 +323,13 @@ ProductTableWidget::ProductTableWidget(QWidget* parent) : QWidget(parent) {
     connect(images, &QShortcut::activated, this, [this] {
         if (view_->currentIndex().isValid()) openImages(view_->currentIndex().row());
     });
+}
+
+bool ProductTableWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        releasedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QRect ProductTableWidget::extraBarcodesRect(const QModelIndex& index) const {

@@ -73,6 +73,9 @@ Q_SIGNALS:
     void productActivated(const QString& productId);
     void settingsRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void openBarcodes(int row);
@@ -87,6 +90,7 @@ private:
     bool showByShops_ = false;
     bool showSupplyPrice_ = false;
     bool moving_ = false;
+    QPoint releasedAt_;  // where the last click on the rows ended
 };
 
 }  // namespace tovix::catalog
