@@ -1,13 +1,16 @@
 // The catalogue as the administrator and the stock keeper see it: the first page after the
-// download, the figures, a search, the filter panel, the stock tabs, paging and a product's
-// details, driven from the keyboard where a person would.
+// download, the figures, a search, the filter panel, the stock tabs, paging, a product's
+// details with its prices, mark-up and stock by shop, and a product's barcodes searched,
+// driven from the keyboard where a person would.
 
 #include "walkthrough_fixture.h"
 
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "features/catalog/presentation/pages/catalog_page.h"
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
+#include "features/catalog/presentation/widgets/product_details_tables.h"
 #include "features/catalog/presentation/widgets/product_table.h"
 #include "features/main_page/side_navigation_bar.h"
 #include "features/scales/domain/shtrih_scales_repository.h"
@@ -126,10 +129,52 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     view->setCurrentIndex(view->model()->index(0, 0));
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return page->openSheet() != nullptr && page->openSheet()->isVisible(); }, 10s));
+    // A row per shop of the administrator, each with its mark-up over the supply price.
+    auto* details = page->openSheet();
+    ASSERT_EQ(details->pricesView()->model()->rowCount(), state.shops.size());
+    ASSERT_GT(state.shops.size(), 0);
+    for (int row = 0; row < state.shops.size(); ++row) {
+        EXPECT_TRUE(details->pricesView()->cellText(row, 2).endsWith(QLatin1Char('%'))) << details->pricesView()->cellText(row, 2).toStdString();
+        EXPECT_TRUE(details->pricesView()->cellText(row, 3).endsWith(QStringLiteral(" UZS")));
+    }
+    EXPECT_EQ(details->stocksView()->model()->rowCount(), state.shops.size());
     shot(QStringLiteral("catalog_admin_details"));
     QTest::keyClick(page->openSheet(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return page->openSheet() == nullptr || !page->openSheet()->isVisible(); }, 5s));
     shot(QStringLiteral("catalog_admin_back"));
+
+    // A product with more barcodes than one: found by its barcode, its barcodes listed with
+    // Ctrl+B and narrowed by a search.
+    QString mainBarcode;
+    QStringList extra;
+    for (const auto& p : server_->store().products) {
+        const Json more = p.value("additional_barcodes", Json::array());
+        if (more.empty()) continue;
+        mainBarcode = QString::fromStdString(p.value("barcode", std::string()));
+        for (const auto& b : more) extra << QString::fromStdString(b.value("barcode", std::string()));
+        break;
+    }
+    ASSERT_FALSE(mainBarcode.isEmpty()) << "the demo catalogue has a product with additional barcodes";
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return page->searchField()->hasFocus(); }, 2s));
+    page->searchField()->selectAll();
+    QTest::keyClicks(page->searchField(), mainBarcode);
+    ASSERT_TRUE(waitUntil([&] {
+        return loaded(page) && !state.products.isEmpty() && state.products.first().barcode == mainBarcode;
+    }, 10s));
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 1));
+    QTest::keyClick(view, Qt::Key_B, Qt::ControlModifier);
+    catalog::AdditionalBarcodesSheet* barcodes = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (barcodes = shown<catalog::AdditionalBarcodesSheet>()) != nullptr; }, 5s));
+    EXPECT_EQ(barcodes->allBarcodes(), QStringList{mainBarcode} + extra);
+    shot(QStringLiteral("catalog_admin_barcodes"));
+    const QString wanted = extra.last();
+    QTest::keyClicks(barcodes->searchField()->input(), wanted.right(5));
+    EXPECT_EQ(barcodes->filteredBarcodes(), QStringList{wanted});
+    shot(QStringLiteral("catalog_admin_barcodes_search"));
+    QTest::keyClick(barcodes, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<catalog::AdditionalBarcodesSheet>() == nullptr; }, 5s));
 }
 
 TEST_F(CatalogWalkthrough, TheStockKeeperSeesTheFiguresButMayNotExport) {

@@ -81,6 +81,12 @@ public:
     QList<ScalableProductEntity> scalable;
     QList<CatalogExportProductEntity> exportRecords;
     bool failExport = false;
+    // Page rows by id; a row without an entry has its id only.
+    QMap<QString, CatalogProductEntity> productsById;
+    // What the details read answers for its product id; none for any other.
+    std::optional<CatalogProductDetailsEntity> details;
+    // The sync record the details sheet follows, given at once when set.
+    std::optional<ProductSyncRecordEntity> syncRecord;
 
     Stream<UserEntity> listenUserSelf() override { return catalogStreamOf(users); }
     Stream<CatalogPermissions> getUserPermissions() override { return catalogStreamOf(permissions); }
@@ -90,7 +96,11 @@ public:
     Stream<bool> watchCatalogChanges() override { return catalogStreamOf(catalogChanges); }
     Stream<ProductSyncStatuses> watchProductSyncStatuses() override { return catalogStreamOf(syncStatuses); }
     Stream<std::optional<ProductSyncRecordEntity>> watchProductSyncRecord(QString) override {
-        return Stream<std::optional<ProductSyncRecordEntity>>([](auto) { return Subscription(); });
+        const std::optional<ProductSyncRecordEntity> record = syncRecord;
+        return Stream<std::optional<ProductSyncRecordEntity>>([record](StreamHandlers<std::optional<ProductSyncRecordEntity>> h) {
+            if (record && h.onValue) h.onValue(record);
+            return Subscription();
+        });
     }
 
     QCoro::Task<UserEntity> getUserSelf() override { co_return UserEntity{}; }
@@ -109,7 +119,7 @@ public:
         for (qint64 i = first; i < std::min<qint64>(total, first + filter.limit); ++i) {
             CatalogProductEntity p;
             p.id = QStringLiteral("p%1").arg(i);
-            page.products.push_back(p);
+            page.products.push_back(productsById.value(p.id, p));
         }
         co_return page;
     }
@@ -123,7 +133,10 @@ public:
         if (failExport) throw std::runtime_error("export read failed");
         co_return QList<CatalogExportProductEntity>(exportRecords);
     }
-    QCoro::Task<std::optional<CatalogProductDetailsEntity>> getProductDetails(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<CatalogProductDetailsEntity>> getProductDetails(QString id) override {
+        if (details && details->id == id) co_return std::optional<CatalogProductDetailsEntity>(details);
+        co_return std::nullopt;
+    }
     QCoro::Task<QList<ScalableProductEntity>> getScalableProducts() override { co_return QList<ScalableProductEntity>(scalable); }
     QCoro::Task<bool> isScalesInstalled() override { co_return bool(scalesInstalled); }
 

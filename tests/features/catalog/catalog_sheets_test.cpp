@@ -1,20 +1,28 @@
 // The product details sheet offscreen: a stored description shows as rich text that reads
 // nothing, not even an image file on this machine, and the barcodes sheet it opens lists the
-// main barcode before the additional ones.
+// main barcode before the additional ones and searches them; the pictures page back and forth;
+// the table settings keep the grouping switch out of the result.
 
 #include "features/shared/gcc_workarounds.h"
 
 #include "catalog_fakes.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/switches/switches.h"
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
+#include "features/catalog/presentation/widgets/table_settings_dialog.h"
 #include "support/coro_test.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QImage>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -50,16 +58,98 @@ TEST(CatalogSheetsTest, TheDescriptionLoadsNothingAndTheBarcodesSheetListsTheMai
     EXPECT_FALSE(description->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:9/x.png"))).isValid());
     EXPECT_FALSE(description->openLinks());
 
-    QStringList shown;
-    QTimer::singleShot(0, [&] {
-        auto* barcodes = qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget());
-        if (!barcodes) return;
-        shown = barcodes->shownBarcodes();
-        barcodes->accept();
-    });
     ASSERT_NE(sheet.barcodesButton(), nullptr);
     QTest::mouseClick(sheet.barcodesButton(), Qt::LeftButton);
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("4780001"), QStringLiteral("a1"), QStringLiteral("a2")}));
+    auto* barcodes = qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget());
+    ASSERT_NE(barcodes, nullptr) << "the barcodes sheet is over the details";
+    EXPECT_EQ(barcodes->allBarcodes(), (QStringList{QStringLiteral("4780001"), QStringLiteral("a1"), QStringLiteral("a2")}));
+    EXPECT_EQ(barcodes->width(), AdditionalBarcodesSheet::kWidth);
+    EXPECT_EQ(barcodes->subtitle(), QStringLiteral("Tea / T-1"));
+    barcodes->close();
+}
+
+TEST(CatalogSheetsTest, TheBarcodesSheetSearchesInAnyLetterCase) {
+    AdditionalBarcodesSheet sheet({QStringLiteral("xAB12"), QStringLiteral("47800"), QStringLiteral("ab-9")}, QString(), QStringLiteral("Tea"),
+                                  QString());
+    sheet.show();
+    EXPECT_EQ(sheet.allBarcodes(), (QStringList{QStringLiteral("xAB12"), QStringLiteral("47800"), QStringLiteral("ab-9")}))
+        << "an empty main barcode is not listed";
+    EXPECT_EQ(sheet.subtitle(), QStringLiteral("Tea")) << "no \" / \" without a SKU";
+    const auto listed = [&] {
+        QStringList out;
+        for (int r = 0; r < sheet.list()->model()->rowCount(); ++r) out << sheet.list()->model()->index(r, 0).data().toString();
+        return out;
+    };
+    QTest::keyClicks(sheet.searchField()->input(), QStringLiteral("ab"));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("xAB12"), QStringLiteral("ab-9")}));
+    QTest::keyClicks(sheet.searchField()->input(), QStringLiteral("1"));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("xAB12")}));
+    sheet.searchField()->input()->clear();
+    EXPECT_EQ(listed(), sheet.allBarcodes()) << "clearing the query lists all again";
+}
+
+TEST(CatalogSheetsTest, ThePicturesPageBackAndForthWithinTheirEnds) {
+    QWidget window;
+    window.resize(1390, 860);
+    window.show();
+    QStringList five;
+    for (int i = 0; i < 5; ++i) five << QStringLiteral("https://127.0.0.1:9/%1.png").arg(i);
+    ProductImagePreview preview(five, &window);
+    preview.show();
+    EXPECT_EQ(preview.currentIndex(), 0);
+    QTest::mouseClick(preview.backButton(), Qt::LeftButton);
+    EXPECT_EQ(preview.currentIndex(), 0) << "nothing before the first";
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(preview.forwardButton(), Qt::LeftButton);
+    EXPECT_EQ(preview.currentIndex(), 4);
+    QTest::keyClick(&preview, Qt::Key_Right);
+    EXPECT_EQ(preview.currentIndex(), 4) << "nothing after the last";
+    QTest::keyClick(&preview, Qt::Key_Left);
+    EXPECT_EQ(preview.currentIndex(), 3);
+    QTest::mouseClick(preview.thumbnails().at(1), Qt::LeftButton);
+    EXPECT_EQ(preview.currentIndex(), 1);
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return preview.viewer()->horizontalScrollBar()->value() == ProductImagePreview::kImageSide; }))
+        << "the viewer scrolls to the picture";
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return preview.thumbnails().at(1)->width() == 48 && preview.thumbnails().at(3)->width() == 24; }));
+
+    ProductImagePreview one({five.first()}, &window);
+    QTest::mouseClick(one.forwardButton(), Qt::LeftButton);
+    QTest::mouseClick(one.backButton(), Qt::LeftButton);
+    EXPECT_EQ(one.currentIndex(), 0);
+    EXPECT_EQ(one.imageCount(), 1);
+}
+
+TEST(CatalogSheetsTest, TheGroupingSwitchOnlySaysItIsNotReadyAndShowByShopsAloneEnablesApply) {
+    QWidget window;
+    window.resize(1390, 860);
+    window.show();
+    QList<TableSettingOption> options{{CatalogTableColumnTypes::name, true, QStringLiteral("Name"), QStringLiteral("Name")},
+                                      {CatalogTableColumnTypes::shopsInRetail, true, QStringLiteral("North"), QStringLiteral("north")},
+                                      {CatalogTableColumnTypes::brand, false, QStringLiteral("Brand"), QStringLiteral("Brand")}};
+    TableSettingsDialog dialog(options, false, &window);
+    dialog.show();
+    EXPECT_TRUE(dialog.groupVariationsSwitch()->isSecondSelected()) << "grouping starts at NO";
+    EXPECT_TRUE(dialog.showByShopsSwitch()->isSecondSelected());
+
+    QTest::mouseClick(dialog.groupVariationsSwitch(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(dialog.groupVariationsSwitch()->isSecondSelected()) << "the switch moves";
+    const auto flashes = dialog.findChildren<AppFlashBar*>();
+    ASSERT_FALSE(flashes.isEmpty());
+    EXPECT_EQ(flashes.last()->message(), QStringLiteral("CATALOG_FEATURE_IN_DEVELOPMENT"));
+    EXPECT_EQ(flashes.last()->type(), FlashBarType::error);
+    QTest::mouseClick(dialog.applyButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.result()) << "the grouping switch is no change to apply";
+
+    QTest::mouseClick(dialog.showByShopsSwitch(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(dialog.showByShopsSwitch(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(dialog.applyButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.result()) << "on and off again is no change";
+
+    QTest::mouseClick(dialog.showByShopsSwitch(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(dialog.showByShopsSwitch()->isSecondSelected()) << "YES";
+    QTest::mouseClick(dialog.applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(dialog.result());
+    EXPECT_TRUE(dialog.result()->showByShops);
+    EXPECT_EQ(dialog.result()->tableOptions, options) << "the columns as they were";
 }
 
 }  // namespace

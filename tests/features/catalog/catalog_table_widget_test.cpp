@@ -1,15 +1,20 @@
 // The catalogue page's product table offscreen with real clicks: a header click sorts through
 // the controller (none, ascending, descending, none again; an unsortable column asks nothing),
-// and a column dragged to a new place is written as the shop's layout and shown in that order.
+// a column dragged to a new place is written as the shop's layout and shown in that order, a
+// click on a picture or a "+N" opens the pictures or the barcodes, and a product deleted from
+// its details reloads the page with its flash.
 
 #include "features/shared/gcc_workarounds.h"
 
 #include "catalog_fakes.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/status/outbound_status.h"
 #include "features/catalog/presentation/pages/catalog_page.h"
 #include "features/catalog/presentation/widgets/product_table.h"
 #include "support/coro_test.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
@@ -26,10 +31,23 @@ using namespace std::chrono_literals;
 struct CatalogTableWidgetTest : ::testing::Test {
     std::shared_ptr<FakeCatalogRepository> repository = std::make_shared<FakeCatalogRepository>();
     std::unique_ptr<CatalogPage> page;
+    std::shared_ptr<std::optional<QString>> editOutcome = std::make_shared<std::optional<QString>>();
+    QStringList edited;
 
     void SetUp() override {
         CatalogPage::Services services;
         services.repository = repository;
+        services.openEditProduct = [outcome = editOutcome, this](QString id) -> QCoro::Task<std::optional<QString>> {
+            edited << id;
+            co_return std::optional<QString>(*outcome);
+        };
+        CatalogProductEntity tea;
+        tea.id = QStringLiteral("p0");
+        tea.name = QStringLiteral("Tea");
+        tea.barcode = QStringLiteral("4780001");
+        tea.additionalBarcodes = {QStringLiteral("a1"), QStringLiteral("a2")};
+        tea.mainImageUrl = QStringLiteral("https://127.0.0.1:9/tea.png");
+        repository->productsById.insert(tea.id, tea);
         services.scales = std::make_shared<test::FakeScalesRepository>();
         services.xlsx = std::make_shared<test::FakeXlsx>();
         services.timings.pageDebounce = 10ms;
@@ -44,7 +62,10 @@ struct CatalogTableWidgetTest : ::testing::Test {
         PermissionEntity list;
         list.slug = catalog_permissions::productList;
         list.isActive = true;
-        repository->permissions->notify({{catalog_permissions::productList, list}});
+        PermissionEntity edit;
+        edit.slug = catalog_permissions::productEdit;
+        edit.isActive = true;
+        repository->permissions->notify({{catalog_permissions::productList, list}, {catalog_permissions::productEdit, edit}});
         UserEntity user;
         user.companyId = QStringLiteral("c1");
         user.currentShopId = QStringLiteral("s1");
@@ -56,7 +77,18 @@ struct CatalogTableWidgetTest : ::testing::Test {
         ASSERT_TRUE(waitUntil([&] { return table()->model()->rowCount() > 0 && table()->model()->columnCount() > 2; }));
     }
 
+    void TearDown() override { EntityStatusSources::setSource({}); }
+
     ProductTableWidget* table() const { return page->table(); }
+    void clickCell(const QModelIndex& index, QPoint at) {
+        table()->view()->scrollTo(index);
+        QTest::mouseClick(table()->view()->viewport(), Qt::LeftButton, {}, at);
+    }
+    QStringList flashes() const {
+        QStringList out;
+        for (auto* f : page->window()->findChildren<AppFlashBar*>()) out << f->message();
+        return out;
+    }
     QHeaderView* header() const { return table()->view()->horizontalHeader(); }
     int columnOf(CatalogTableColumnTypes type) const {
         const auto& columns = table()->model()->columns();
@@ -128,6 +160,79 @@ TEST_F(CatalogTableWidgetTest, AMovedColumnIsSavedAsTheShopsLayoutAndShownInItsP
     after.move(2, 0);
     EXPECT_EQ(shownOrder(), after);
     EXPECT_EQ(repository->writes.filter(QStringLiteral("done")).size(), 1);
+}
+
+TEST_F(CatalogTableWidgetTest, APictureOrAPlusNOpensItsViewerAndAnyOtherClickTheDetails) {
+    const int photo = columnOf(CatalogTableColumnTypes::photo);
+    const int barcode = columnOf(CatalogTableColumnTypes::barcode);
+    ASSERT_GE(photo, 0);
+    ASSERT_GE(barcode, 0);
+    auto* model = table()->model();
+    ASSERT_EQ(model->products().first().id, QStringLiteral("p0"));
+    EXPECT_EQ(model->cellText(0, barcode), QStringLiteral("4780001"));
+    EXPECT_EQ(model->index(0, barcode).data(ProductTableModel::kExtraBarcodesRole).toInt(), 2);
+
+    const QModelIndex plusN = model->index(0, barcode);
+    table()->view()->scrollTo(plusN);
+    const QRect button = table()->extraBarcodesRect(plusN);
+    ASSERT_TRUE(table()->view()->visualRect(plusN).contains(button)) << "the +N lies inside its cell";
+    clickCell(plusN, button.center());
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget()) != nullptr; }));
+    auto* barcodes = qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget());
+    EXPECT_EQ(barcodes->allBarcodes(), (QStringList{QStringLiteral("4780001"), QStringLiteral("a1"), QStringLiteral("a2")}));
+    EXPECT_EQ(barcodes->subtitle(), QStringLiteral("Tea"));
+    barcodes->close();
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+
+    clickCell(model->index(0, photo), table()->view()->visualRect(model->index(0, photo)).center());
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<ProductImagePreview*>(QApplication::activeModalWidget()) != nullptr; }));
+    auto* preview = qobject_cast<ProductImagePreview*>(QApplication::activeModalWidget());
+    EXPECT_EQ(preview->imageCount(), 1);
+    QTest::keyClick(preview, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+
+    // The barcode text itself opens the details (this product has none stored: not found).
+    const QRect cell = table()->view()->visualRect(plusN);
+    clickCell(plusN, QPoint(cell.left() + 10, cell.center().y()));
+    ASSERT_TRUE(waitUntil([&] { return flashes().contains(QStringLiteral("CATALOG_PRODUCT_NOT_FOUND")); }));
+
+    // Ctrl+B opens the barcodes of the current row from the keyboard.
+    page->activateWindow();
+    table()->view()->setFocus();
+    table()->view()->setCurrentIndex(model->index(0, 1));
+    QTest::keyClick(table()->view(), Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget()) != nullptr; }));
+    QApplication::activeModalWidget()->close();
+}
+
+// The product was created here and its sending failed: the user edits it from its details and
+// deletes it there; the sheet closes, the page is read again and says the product is deleted.
+TEST_F(CatalogTableWidgetTest, AProductDeletedFromItsDetailsReloadsThePageWithItsFlash) {
+    auto feed = std::make_shared<EntityStatusFeed>();
+    EntityStatusSources::setSource([feed] { return feed; });
+    EntityStatusSnapshot refused(QDateTime::currentDateTimeUtc());
+    refused.set(OutboundEntityKind::product, QStringLiteral("p0"), OutboundEntityStatus::failed);
+    feed->publish(refused);
+    CatalogProductDetailsEntity details;
+    details.id = QStringLiteral("p0");
+    details.name = QStringLiteral("Tea");
+    details.createdOffline = true;
+    repository->details = details;
+    repository->syncRecord = ProductSyncRecordEntity{QStringLiteral("p0"), true, std::nullopt};
+
+    for (const QString outcome : {QStringLiteral("saved"), QStringLiteral("deleted")}) {
+        SCOPED_TRACE(outcome.toStdString());
+        *editOutcome = outcome;
+        page->openProduct(QStringLiteral("p0"));
+        ASSERT_TRUE(waitUntil([&] { return page->openSheet() && page->openSheet()->isVisible() && page->openSheet()->editButton(); }));
+        const qsizetype reads = repository->pageReads.size();
+        QTest::mouseClick(page->openSheet()->editButton(), Qt::LeftButton);
+        const QString flash = outcome == QStringLiteral("deleted") ? QStringLiteral("PRODUCT_DELETED") : QStringLiteral("PRODUCT_EDIT_SAVED");
+        ASSERT_TRUE(waitUntil([&] { return flashes().contains(flash); }));
+        ASSERT_TRUE(waitUntil([&] { return repository->pageReads.size() > reads; })) << "the page is read again";
+        ASSERT_TRUE(waitUntil([&] { return page->openSheet() == nullptr; })) << "the sheet closed";
+    }
+    EXPECT_EQ(edited, (QStringList{QStringLiteral("p0"), QStringLiteral("p0")}));
 }
 
 }  // namespace

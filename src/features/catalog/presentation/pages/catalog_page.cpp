@@ -7,14 +7,13 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
-#include "core/shared_ui/table/table_columns_settings_dialog.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
 #include "features/catalog/presentation/widgets/product_table.h"
+#include "features/catalog/presentation/widgets/table_settings_dialog.h"
 #include "features/scales/presentation/widgets/scales_changed_banner.h"
 #include "features/scales/presentation/widgets/scales_upload_sheet.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -167,6 +166,7 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     auto* tl = new QVBoxLayout(tableBox);
     tl->setContentsMargins(0, 0, 0, 0);
     table_ = new ProductTableWidget(tableBox);
+    table_->setStorage(services_.storage);
     tl->addWidget(table_);
     loadingOverlay_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), tableBox);
     loadingOverlay_->setObjectName(QStringLiteral("catalogLoadingOverlay"));
@@ -387,36 +387,15 @@ void CatalogPage::startExport() {
 
 void CatalogPage::openTableSettings() {
     const CatalogState opened = bloc_->state();
-    QList<TableColumnOption> columns;
-    for (int i = 0; i < opened.tableOptions.size(); ++i) {
-        const auto& o = opened.tableOptions.at(i);
-        columns.push_back({i, o.title, o.isSelected});
-    }
-    auto* byShops = new QCheckBox(tovix::tr(QStringLiteral("CATALOG_TABLE_SHOW_BY_SHOPS")));
-    byShops->setChecked(opened.showByShops);
-    TableColumnsSettingsDialog dialog(tovix::tr(QStringLiteral("CATALOG_TABLE_SETTINGS")), columns, byShops, false, this);
-    connect(byShops, &QCheckBox::toggled, &dialog, [&dialog, &opened](bool on) { dialog.setHasOtherChanges(on != opened.showByShops); });
-    QList<TableColumnOption> applied;
-    bool done = false;
-    connect(&dialog, &TableColumnsSettingsDialog::applied, &dialog, [&](const QList<TableColumnOption>& result) {
-        applied = result;
-        done = true;
-        dialog.accept();
-    });
+    TableSettingsDialog dialog(opened.tableOptions, opened.showByShops, this);
+    dialog.setMaximumHeight(784);
     dialog.exec();
-    if (!done) return;
+    if (!dialog.result()) return;
     const CatalogState& now = bloc_->state();
     // The layout is stored only for the company and shop it was opened for.
     if (now.tableSettingsCompanyId != opened.tableSettingsCompanyId || now.tableSettingsShopId != opened.tableSettingsShopId) return;
-    QList<TableSettingOption> options;
-    for (const auto& c : applied) {
-        const int i = c.key.toInt();
-        if (i < 0 || i >= opened.tableOptions.size()) continue;
-        TableSettingOption o = opened.tableOptions.at(i);
-        o.isSelected = c.isSelected;
-        options << o;
-    }
-    bloc_->add(UpdateTableOptionsEvent{options, byShops->isChecked(), opened.tableSettingsCompanyId, opened.tableSettingsShopId});
+    bloc_->add(UpdateTableOptionsEvent{dialog.result()->tableOptions, dialog.result()->showByShops, opened.tableSettingsCompanyId,
+                                       opened.tableSettingsShopId});
 }
 
 void CatalogPage::openScalesUpload() {
@@ -437,9 +416,14 @@ void CatalogPage::openProduct(const QString& productId) {
     // coroutine frame keeps its own copies of the parameters until the read ends.
     auto run = [](QPointer<CatalogPage> self, std::shared_ptr<CatalogRepository> repo, QString productId) -> QCoro::Task<void> {
         std::optional<CatalogProductDetailsEntity> product;
+        CompanyCurrencyEntity currency;
         try {
             auto reading = repo->getProductDetails(productId);
             product = co_await std::move(reading);
+            if (product) {
+                auto currencyReading = repo->getCompanyCurrency();
+                currency = co_await std::move(currencyReading);
+            }
         } catch (...) {
             product.reset();
         }
@@ -452,6 +436,7 @@ void CatalogPage::openProduct(const QString& productId) {
         ProductDetailsContext context;
         context.shops = s.shops;
         context.permissions = s.permissions;
+        context.currencyRate = currency.effectiveRate();
         if (self->services_.storage) {
             context.retailCurrency = self->services_.storage->retailCurrency();
             context.supplyCurrency = self->services_.storage->supplyCurrency();
@@ -463,8 +448,11 @@ void CatalogPage::openProduct(const QString& productId) {
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         self->sheet_ = sheet;
         QObject::connect(sheet, &QDialog::accepted, self, [self, sheet] {
-            // Closed after an edit: read the page again.
-            if (self && sheet->editOutcome()) self->bloc_->add(GetCatalogProductsEvent{self->bloc_->state().filter});
+            // Closed after an edit or a deletion: read the page again and say what happened.
+            if (!self || !sheet->editOutcome() || self->bloc_->isClosed()) return;
+            self->bloc_->add(GetCatalogProductsEvent{self->bloc_->state().filter});
+            const bool deleted = *sheet->editOutcome() == QStringLiteral("deleted");
+            AppFlashBar::show(self, tovix::tr(deleted ? QStringLiteral("PRODUCT_DELETED") : QStringLiteral("PRODUCT_EDIT_SAVED")), FlashBarType::success);
         });
         sheet->open();
     };

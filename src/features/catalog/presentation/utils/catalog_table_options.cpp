@@ -1,6 +1,7 @@
 #include "features/catalog/presentation/utils/catalog_table_options.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/table/table_column_option.h"
 
 namespace tovix::catalog {
 
@@ -54,6 +55,18 @@ CatalogTableColumnSettingEntity toColumnSetting(const TableSettingOption& option
     column.isSelected = option.isSelected;
     if (isPerShopColumn(option.type)) column.shopId = option.id;
     return column;
+}
+
+QList<TableSettingOption> reorderVisibleTableOption(CatalogTableColumnTypes type, int visibleIndex, bool showByShops,
+                                                    const QList<TableSettingOption>& options, bool showSupplyPrice) {
+    using C = CatalogTableColumnTypes;
+    const auto isMoved = [type](const TableSettingOption& o) { return o.type == type; };
+    const auto isVisible = [showByShops, showSupplyPrice](const TableSettingOption& o) {
+        if (!o.isSelected || o.type == C::plu) return false;
+        if (isPerShopColumn(o.type) && !showByShops) return false;
+        return showSupplyPrice || (o.type != C::supplyPrice && o.type != C::supplyPriceUSD);
+    };
+    return moveVisibleOption<TableSettingOption>(options, isMoved, isVisible, visibleIndex);
 }
 
 }  // namespace tovix::catalog

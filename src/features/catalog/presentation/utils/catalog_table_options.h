@@ -16,4 +16,10 @@ QList<TableSettingOption> buildTableOptions(const QList<ShopEntity>& shops, cons
                                             double currencyRate, const QString& supplyCurrency);
 CatalogTableColumnSettingEntity toColumnSetting(const TableSettingOption& option);
 
+// The layout after a column of `type` was dragged to `visibleIndex` among the shown columns:
+// the unselected ones, the per-shop ones while not shown by shops and the supply prices
+// without their right keep their places.
+QList<TableSettingOption> reorderVisibleTableOption(CatalogTableColumnTypes type, int visibleIndex, bool showByShops,
+                                                    const QList<TableSettingOption>& options, bool showSupplyPrice = true);
+
 }  // namespace tovix::catalog

@@ -5,22 +5,20 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/widget_button.h"
-#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/status/outbound_status.h"
-#include "core/utils/extensions/format_number.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "features/catalog/domain/entities/catalog_entities.h"
+#include "features/catalog/presentation/utils/catalog_helper.h"
+#include "features/catalog/presentation/widgets/product_details_tables.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardItemModel>
-#include <QStringListModel>
-#include <QTableView>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -37,11 +35,10 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
-QString detailsShopName(const QList<ShopEntity>& shops, const std::optional<QString>& id) {
-    for (const auto& s : shops) {
-        if (s.id == id) return s.name.value_or(QString());
-    }
-    return id.value_or(QString());
+QLabel* detailsHeading(const QString& key, QWidget* parent) {
+    auto* heading = new QLabel(tovix::tr(key), parent);
+    heading->setObjectName(QStringLiteral("productDetailsHeading"));
+    return heading;
 }
 
 QWidget* infoTile(const QString& labelKey, const QString& value, QWidget* parent) {
@@ -59,18 +56,6 @@ QWidget* infoTile(const QString& labelKey, const QString& value, QWidget* parent
     layout->addWidget(label);
     layout->addWidget(text);
     return tile;
-}
-
-QTableView* smallTable(QStandardItemModel* model, QWidget* parent) {
-    auto* view = new QTableView(parent);
-    view->setModel(model);
-    model->setParent(view);
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setFixedHeight(56 + 44 * std::max(1, model->rowCount()));
-    return view;
 }
 
 OutboundEntityStatus originStatusOf(const ProductSyncRecordEntity& record) {
@@ -100,35 +85,6 @@ QString productSyncErrorKey(const std::optional<QString>& code) {
     return QStringLiteral("CATALOG_PRODUCT_SYNC_ERROR_UNKNOWN");
 }
 
-QStringList detailsPriceTexts(const CatalogProductDetailsEntity& product, const QString& currentShopId) {
-    double retail = 0;
-    double promo = 0;
-    for (const auto& p : product.shopPrices) {
-        if (p.shopId == currentShopId) {
-            retail = p.retailPrice.value_or(0);
-            promo = p.promoPrice.value_or(0);
-            break;
-        }
-    }
-    if (promo == 0) return {formatNumber(retail)};
-    return {formatNumber(promo), formatNumber(retail)};
-}
-
-QList<ProductPromotionRow> detailsPromotionsOf(const CatalogProductDetailsEntity& product, const QList<ShopEntity>& shops) {
-    QList<ProductPromotionRow> out;
-    for (const auto& price : product.shopPrices) {
-        const bool ownShop = std::any_of(shops.begin(), shops.end(), [&](const ShopEntity& s) { return s.id && s.id == price.shopId; });
-        if (!ownShop) continue;
-        for (const auto& promo : price.promos) {
-            auto it = std::find_if(out.begin(), out.end(), [&](const ProductPromotionRow& r) { return r.id == promo.id; });
-            if (it == out.end()) it = out.insert(out.end(), ProductPromotionRow{promo.id, promo.name, promo.discountType, {}});
-            const QString name = detailsShopName(shops, price.shopId);
-            if (!it->shopNames.contains(name)) it->shopNames << name;
-        }
-    }
-    return out;
-}
-
 ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, ProductDetailsContext context,
                                          std::shared_ptr<CatalogRepository> repository, QWidget* parent)
     : QDialog(parent), product_(std::move(product)), context_(std::move(context)) {
@@ -144,7 +100,7 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(64, 24, 64, 24);
     scroll->setWidget(body);
     outer->addWidget(scroll);
 
@@ -152,9 +108,7 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     auto* header = new QHBoxLayout;
     auto* image = new CustomCachedNetworkImage(product_.mainImageUrl, 64, 64, 24, body);
     connect(image, &CustomCachedNetworkImage::tapped, this, [this] {
-        if (product_.mainImageUrl.isEmpty()) return;
-        ProductImagePreview preview(product_.mainImageUrl, this);
-        preview.exec();
+        if (!product_.mainImageUrl.isEmpty()) ProductImagePreview::showOver(this, {product_.mainImageUrl});
     });
     header->addWidget(image);
     auto* titles = new QVBoxLayout;
@@ -162,16 +116,14 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     name->setObjectName(QStringLiteral("productDetailsName"));
     name->setTextFormat(Qt::PlainText);
     titles->addWidget(name);
-    const QStringList prices = detailsPriceTexts(product_, context_.currentShopId);
+    const QStringList prices = CatalogHelper::getPriceWithPromo(product_, context_.currentShopId);
     const QString cur = context_.retailCurrency.toHtmlEscaped();
     QString pricePart = prices.size() == 1 ? prices.first().toHtmlEscaped() + QLatin1Char(' ') + cur
                                            : QStringLiteral("<span style='color:#E53935'>%1 %2</span> <s>%3 %2</s>")
                                                  .arg(prices.at(0).toHtmlEscaped(), cur, prices.at(1).toHtmlEscaped());
     auto* subtitle = new QLabel(QStringLiteral("<span style='color:#9E9E9E'>%1 / %2 / %3 / </span>%4")
                                     .arg(product_.sku.toHtmlEscaped(), product_.barcode.toHtmlEscaped(),
-                                         product_.productTypeId == QLatin1String(kProductTypeProduct) ? tovix::tr(QStringLiteral("PRODUCT"))
-                                                                                                         : product_.productTypeId.toHtmlEscaped(),
-                                         pricePart),
+                                         CatalogHelper::productTypeName(product_.productTypeId).toHtmlEscaped(), pricePart),
                                 body);
     subtitle->setObjectName(QStringLiteral("productDetailsSubtitle"));
     subtitle->setTextFormat(Qt::RichText);
@@ -190,7 +142,26 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     new QVBoxLayout(syncBox_);
     layout->addWidget(syncBox_);
 
-    // Characteristics.
+    // Prices, promotions and stock by shop, then the characteristics.
+    layout->addWidget(new DottedLine(-1, body));
+    layout->addWidget(detailsHeading(QStringLiteral("TAB_PRICES"), body));
+    prices_ = new PriceTable(context_.shops, product_, context_.currencyRate, context_.permissions, context_.retailCurrency,
+                             context_.supplyCurrency, body);
+    layout->addWidget(prices_);
+    layout->addWidget(new DottedLine(-1, body));
+    const QList<CatalogProductPromotionEntity> promotions = CatalogHelper::getProductPromotions(product_, context_.shops);
+    if (!promotions.isEmpty()) {
+        layout->addWidget(detailsHeading(QStringLiteral("CATALOG_ACTIVE_PROMOTIONS"), body));
+        promotions_ = new ProductPromotionsTable(promotions, body);
+        layout->addWidget(promotions_);
+        layout->addWidget(new DottedLine(-1, body));
+    }
+    layout->addWidget(detailsHeading(QStringLiteral("TAB_STOCKS"), body));
+    stocks_ = new ProductQuantityTable(context_.shops, product_, body);
+    layout->addWidget(stocks_);
+    layout->addWidget(new DottedLine(-1, body));
+
+    layout->addWidget(detailsHeading(QStringLiteral("TAB_CHARACTERISTICS"), body));
     auto* grid = new QGridLayout;
     grid->setSpacing(16);
     QList<QWidget*> tiles;
@@ -205,8 +176,7 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
         barcodes_ = new QPushButton(QStringLiteral("+%1").arg(product_.additionalBarcodes.size()), row);
         barcodes_->setObjectName(QStringLiteral("additionalBarcodesButton"));
         connect(barcodes_, &QPushButton::clicked, this, [this] {
-            AdditionalBarcodesSheet sheet(product_.additionalBarcodes, product_.barcode, product_.name, product_.sku, this);
-            sheet.exec();
+            AdditionalBarcodesSheet::showOver(this, product_.additionalBarcodes, product_.barcode, product_.name, product_.sku);
         });
         rowLayout->addWidget(barcodes_);
         tiles << row;
@@ -233,57 +203,6 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     }
     description_->setMinimumHeight(product_.description && product_.description->size() >= 100 ? 160 : 64);
     layout->addWidget(description_);
-
-    // Prices by shop.
-    const bool supply = isPermissionActive(context_.permissions, catalog_permissions::supplyPrice);
-    auto* priceModel = new QStandardItemModel(0, supply ? 5 : 4);
-    QStringList heads{tovix::tr(QStringLiteral("SHOP")), tovix::tr(QStringLiteral("RETAIL_PRICE")), tovix::tr(QStringLiteral("WHOLESALE_PRICE"))};
-    if (supply) heads << tovix::tr(QStringLiteral("SUPPLY_PRICE"));
-    heads << tovix::tr(QStringLiteral("DISCOUNT_PRICE"));
-    priceModel->setHorizontalHeaderLabels(heads);
-    for (const auto& p : product_.shopPrices) {
-        QList<QStandardItem*> row{new QStandardItem(detailsShopName(context_.shops, p.shopId)),
-                                  new QStandardItem(formatNumber(p.retailPrice.value_or(0))),
-                                  new QStandardItem(formatNumber(p.wholesalePrice.value_or(0)))};
-        if (supply) {
-            QString text = formatNumber(p.supplyPrice.value_or(0));
-            if (p.currencyMinSupplyPrice || p.currencyMaxSupplyPrice) {
-                text += QStringLiteral(" (%1 – %2 %3)")
-                            .arg(formatNumber(p.currencyMinSupplyPrice.value_or(0)), formatNumber(p.currencyMaxSupplyPrice.value_or(0)),
-                                 context_.supplyCurrency);
-            }
-            row << new QStandardItem(text);
-        }
-        row << new QStandardItem(formatNumber(p.promoPrice.value_or(0)));
-        priceModel->appendRow(row);
-    }
-    prices_ = smallTable(priceModel, body);
-    prices_->setObjectName(QStringLiteral("productPricesTable"));
-    layout->addWidget(new QLabel(tovix::tr(QStringLiteral("PRICES")), body));
-    layout->addWidget(prices_);
-
-    auto* stockModel = new QStandardItemModel(0, 4);
-    stockModel->setHorizontalHeaderLabels(
-        {tovix::tr(QStringLiteral("SHOP")), tovix::tr(QStringLiteral("ACTIVE")), tovix::tr(QStringLiteral("INACTIVE")), tovix::tr(QStringLiteral("SMALL_STOCK"))});
-    for (const auto& s : product_.shopStocks) {
-        stockModel->appendRow({new QStandardItem(detailsShopName(context_.shops, s.shopId)), new QStandardItem(formatNumber(s.active.value_or(0))),
-                               new QStandardItem(formatNumber(s.inactive.value_or(0))), new QStandardItem(formatNumber(s.smallLeft.value_or(0)))});
-    }
-    layout->addWidget(new QLabel(tovix::tr(QStringLiteral("STOCK")), body));
-    layout->addWidget(smallTable(stockModel, body));
-
-    const QList<ProductPromotionRow> promotions = detailsPromotionsOf(product_, context_.shops);
-    if (!promotions.isEmpty()) {
-        auto* promoModel = new QStandardItemModel(0, 3);
-        promoModel->setHorizontalHeaderLabels({tovix::tr(QStringLiteral("NAME")), tovix::tr(QStringLiteral("TYPE")), tovix::tr(QStringLiteral("SHOPS"))});
-        for (const auto& p : promotions) {
-            promoModel->appendRow({new QStandardItem(p.name), new QStandardItem(p.type), new QStandardItem(p.shopNames.join(QStringLiteral(", ")))});
-        }
-        layout->addWidget(new QLabel(tovix::tr(QStringLiteral("PROMOTIONS")), body));
-        auto* promoView = smallTable(promoModel, body);
-        promoView->setObjectName(QStringLiteral("productPromotionsTable"));
-        layout->addWidget(promoView);
-    }
     layout->addStretch();
 
     actions_ = new ProductDetailsActionBar([this] {
@@ -468,40 +387,6 @@ ProductDetailsActionBar::ProductDetailsActionBar(std::function<void()> print, QW
 void ProductDetailsActionBar::setEditAction(std::function<void()> edit) {
     edit_ = std::move(edit);
     editButton_->setVisible(bool(edit_));
-}
-
-AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString mainBarcode, QString name, QString sku, QWidget* parent)
-    : QDialog(parent) {
-    setObjectName(QStringLiteral("additionalBarcodesSheet"));
-    setWindowTitle(tovix::tr(QStringLiteral("ADDITIONAL_BARCODES")));
-    if (!mainBarcode.isEmpty()) shown_ << mainBarcode;
-    shown_ << additional;
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(name, this);
-    title->setTextFormat(Qt::PlainText);
-    title->setObjectName(QStringLiteral("additionalBarcodesName"));
-    layout->addWidget(title);
-    auto* subtitle = new QLabel(sku, this);
-    subtitle->setTextFormat(Qt::PlainText);
-    layout->addWidget(subtitle);
-    auto* list = new QListView(this);
-    list->setObjectName(QStringLiteral("additionalBarcodesList"));
-    list->setModel(new QStringListModel(shown_, list));
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(list);
-    auto* close = new QPushButton(tovix::tr(QStringLiteral("CLOSE")), this);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(close);
-    resize(420, 480);
-}
-
-ProductImagePreview::ProductImagePreview(QString imageUrl, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("productImagePreview"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new CustomCachedNetworkImage(std::move(imageUrl), 640, 640, 48, this));
-    auto* close = new QPushButton(tovix::tr(QStringLiteral("CLOSE")), this);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(close);
 }
 
 }  // namespace tovix::catalog

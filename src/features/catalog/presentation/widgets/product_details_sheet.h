@@ -1,10 +1,12 @@
 #pragma once
 
-// One product's details: header, sync status, characteristics, description, prices, stock
-// and promotions, with the price-tag and edit actions; and its two small sheets.
+// One product's details: header, sync status, prices, promotions and stock by shop,
+// characteristics and description, with the price-tag and edit actions.
 
 #include "core/bloc/controller.h"
 #include "features/catalog/domain/repository/catalog_repository.h"
+#include "features/catalog/presentation/widgets/additional_barcodes_sheet.h"
+#include "features/catalog/presentation/widgets/product_image_preview.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -14,10 +16,13 @@
 class QAbstractButton;
 class QLabel;
 class QPushButton;
-class QTableView;
 class QTextBrowser;
 
 namespace tovix::catalog {
+
+class PriceTable;
+class ProductPromotionsTable;
+class ProductQuantityTable;
 
 struct ProductDetailsState {
     std::optional<ProductSyncRecordEntity> syncRecord;
@@ -41,6 +46,8 @@ struct ProductDetailsContext {
     QString retailCurrency = QStringLiteral("UZS");
     QString supplyCurrency = QStringLiteral("USD");
     QString currentShopId;
+    // The company's rate of the supply currency; 1 when both currencies are one.
+    double currencyRate = 1;
     // The price-tag print dialog; nothing when it is not available.
     std::function<void(QWidget* parent, QList<PriceTagProductEntity> products, QString shopId)> openPriceTags;
     // The edit page of an offline product whose creation is parked; its outcome, or none.
@@ -49,17 +56,6 @@ struct ProductDetailsContext {
 
 // The message of a refusal code: duplicate, mismatch or unknown.
 QString productSyncErrorKey(const std::optional<QString>& refusalCode);
-// The header's price part: one text (retail) or two (promotion, then retail).
-QStringList detailsPriceTexts(const CatalogProductDetailsEntity& product, const QString& currentShopId);
-// A product's promotions in the user's shops, one entry per promotion with its shops.
-struct ProductPromotionRow {
-    QString id;
-    QString name;
-    QString type;
-    QStringList shopNames;
-    bool operator==(const ProductPromotionRow&) const = default;
-};
-QList<ProductPromotionRow> detailsPromotionsOf(const CatalogProductDetailsEntity& product, const QList<ShopEntity>& shops);
 
 // The foot of the details: the price-tag button and, when an edit action is given, the edit
 // button beside it; the buttons share the row's width equally.
@@ -93,7 +89,10 @@ public:
     QAbstractButton* editButton() const { return actions_->hasEditAction() ? actions_->editButton() : nullptr; }
     ProductDetailsActionBar* actionBar() const { return actions_; }
     QPushButton* barcodesButton() const { return barcodes_; }
-    QTableView* pricesView() const { return prices_; }
+    PriceTable* pricesView() const { return prices_; }
+    ProductQuantityTable* stocksView() const { return stocks_; }
+    // None when the product has no promotion in the user's shops.
+    ProductPromotionsTable* promotionsView() const { return promotions_; }
     QTextBrowser* description() const { return description_; }
     QWidget* syncStatus() const { return syncBox_; }
     // The outcome of a finished edit; the sheet closes with it.
@@ -111,27 +110,11 @@ private:
     QWidget* syncBox_ = nullptr;
     ProductDetailsActionBar* actions_ = nullptr;
     QPushButton* barcodes_ = nullptr;
-    QTableView* prices_ = nullptr;
+    PriceTable* prices_ = nullptr;
+    ProductQuantityTable* stocks_ = nullptr;
+    ProductPromotionsTable* promotions_ = nullptr;
     QTextBrowser* description_ = nullptr;
     std::optional<QString> editOutcome_;
-};
-
-class AdditionalBarcodesSheet : public QDialog {
-    Q_OBJECT
-public:
-    AdditionalBarcodesSheet(QStringList additional, QString mainBarcode, QString name, QString sku, QWidget* parent = nullptr);
-    // The main barcode first when it is not empty, then the additional ones.
-    QStringList shownBarcodes() const { return shown_; }
-
-private:
-    QStringList shown_;
-};
-
-// One image over the screen; only http(s) addresses and our own cache are read.
-class ProductImagePreview : public QDialog {
-    Q_OBJECT
-public:
-    explicit ProductImagePreview(QString imageUrl, QWidget* parent = nullptr);
 };
 
 }  // namespace tovix::catalog

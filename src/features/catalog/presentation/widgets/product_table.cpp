@@ -2,17 +2,27 @@
 
 #include "features/catalog/presentation/widgets/product_table.h"
 
+#include "core/database_sqlite/models/product_type_ids.h"
+#include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/status/outbound_status.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/table/table_columns_settings_dialog.h"
-#include "core/utils/extensions/format_number.h"
-#include "features/catalog/presentation/utils/catalog_export.h"
+#include "features/catalog/presentation/utils/catalog_table_options.h"
+#include "features/catalog/presentation/widgets/additional_barcodes_sheet.h"
+#include "features/catalog/presentation/widgets/product_image_preview.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QTextDocumentFragment>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace tovix::catalog {
@@ -20,46 +30,6 @@ namespace tovix::catalog {
 namespace {
 
 using C = CatalogTableColumnTypes;
-using Price = catalog_product_entity::CatalogProductShopPriceEntity;
-
-bool tableCounts(const ProductTableContext& c, const std::optional<QString>& shopId) {
-    return !c.permittedShops || (shopId && c.permittedShops->contains(*shopId));
-}
-
-QList<Price> tablePrices(const CatalogProductEntity& p, const ProductTableContext& c) {
-    QList<Price> out;
-    for (const auto& price : p.shopPrices) {
-        if (tableCounts(c, price.shopId)) out.push_back(price);
-    }
-    return out;
-}
-
-template <class Get>
-double lowestTablePrice(const QList<Price>& prices, Get get) {
-    QList<double> values;
-    for (const auto& p : prices) values << get(p).value_or(0);
-    return lowestPrice(values);
-}
-
-QString money(double value, const QString& currency) { return formatNumber(value) + QLatin1Char(' ') + currency; }
-
-QString unitOf(const CatalogProductEntity& p) {
-    return p.measurementUnit && p.measurementUnit->shortName ? QLatin1Char(' ') + *p.measurementUnit->shortName : QString();
-}
-
-QString shopNameOf(const ProductTableContext& c, const std::optional<QString>& id) {
-    for (const auto& s : c.shops) {
-        if (s.id == id) return s.name.value_or(QString());
-    }
-    return id.value_or(QString());
-}
-
-const Price* priceOfShop(const CatalogProductEntity& p, const QString& shopId) {
-    for (const auto& price : p.shopPrices) {
-        if (price.shopId == shopId) return &price;
-    }
-    return nullptr;
-}
 
 QString syncStatusText(OutboundEntityStatus status) {
     switch (status) {
@@ -82,20 +52,128 @@ OutboundEntityStatus rowSyncStatus(const CatalogProductEntity& p) {
     return snapshot ? snapshot->of(p.id, origin, OutboundEntityKind::product) : origin;
 }
 
-}  // namespace
+const QColor kTableNegative{0xEB, 0x57, 0x57};
+const QColor kTableCellBorder{0xEA, 0xEA, 0xEA};
 
-QList<ProductTableColumn> productTableColumnsOf(const QList<TableSettingOption>& options, bool scalesTab) {
-    QList<ProductTableColumn> out;
-    for (const auto& o : options) {
-        if (!o.isSelected) continue;
-        out.push_back({o.type, isPerShopColumn(o.type) ? o.id : QString(), o.title});
-        if (scalesTab && o.type == C::name) out.push_back({C::plu, QString(), tovix::tr(QStringLiteral("PLU"))});
+QColor toneColor(ProductCellTone tone) {
+    switch (tone) {
+    case ProductCellTone::link: return AppIcons::kBrandBlue;
+    case ProductCellTone::muted: return AppIcons::kDarkGrey;
+    case ProductCellTone::placeholder: return AppIcons::kLightGrey;
+    case ProductCellTone::negative: return kTableNegative;
+    case ProductCellTone::normal: break;
     }
-    if (scalesTab && std::none_of(out.begin(), out.end(), [](const ProductTableColumn& c) { return c.type == C::plu; })) {
-        out.prepend({C::plu, QString(), tovix::tr(QStringLiteral("PLU"))});
-    }
-    return out;
+    return appGridConfiguration(120).cellColor;
 }
+
+// The legend marks of a per-shop cell, line by line: stock, supply, retail, wholesale.
+struct LegendMark {
+    QColor color;
+    const char* icon;
+    const char* textKey;
+};
+const LegendMark kLegend[] = {
+    {QColor(0x4A, 0xDE, 0x80), "cube.svg", "PRODUCT_QTY"},
+    {QColor(0xEA, 0xB3, 0x08), "arrow-down.svg", "SUPPLY_PRICE"},
+    {QColor(0x49, 0x93, 0xDD), "money-bill.svg", "RETAIL_PRICE"},
+    {QColor(0x8B, 0x5C, 0xF6), "money-bill.svg", "FILTER_WHOLESALE_PRICE"},
+};
+constexpr int kLegendMarkRadius = 8;
+constexpr int kLegendLineGap = 8;
+
+void paintMark(QPainter* painter, const LegendMark& mark, QPointF centre, qreal dpr) {
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(mark.color);
+    painter->drawEllipse(centre, kLegendMarkRadius, kLegendMarkRadius);
+    // The white pictograms are drawn once per screen density.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = QString::fromLatin1(mark.icon) + QString::number(dpr);
+    auto it = drawn.find(key);
+    if (it == drawn.end()) {
+        const AppIcon icon(QString::fromLatin1(mark.icon), 9, 9, Qt::white);
+        it = drawn.insert(key, icon.pixmap(icon.size(), dpr));
+    }
+    const QSizeF size = it->deviceIndependentSize();
+    painter->drawPixmap(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size).toRect(), *it);
+}
+
+QString legendTooltip() {
+    QString html = QStringLiteral("<table>");
+    for (const auto& mark : kLegend) {
+        html += QStringLiteral("<tr><td><span style='color:%1'>&#9679;</span></td><td>%2</td></tr>")
+                    .arg(mark.color.name(), tovix::tr(QString::fromLatin1(mark.textKey)).toHtmlEscaped());
+    }
+    return html + QStringLiteral("</table>");
+}
+
+// Services and kits carry their mark before the name.
+QVariant productTypeIcon(const std::optional<QString>& typeId) {
+    static const QIcon service = AppIcon(QStringLiteral("layers.svg"), 18, 18, AppIcons::kLightGrey).icon();
+    static const QIcon kit = AppIcon(QStringLiteral("cubes.svg"), 18, 18, AppIcons::kLightGrey).icon();
+    if (typeId == QLatin1String(kProductTypeService)) return service;
+    if (typeId == QLatin1String(kProductTypeKit)) return kit;
+    return {};
+}
+
+QString extraBarcodesText(int count) { return QStringLiteral("+%1").arg(count); }
+
+// The "+N" of a barcode cell sits at its right end.
+QRect extraBarcodesRectIn(const QRect& cell, int count, const QFontMetrics& metrics) {
+    const int width = metrics.horizontalAdvance(extraBarcodesText(count)) + 16;
+    return QRect(cell.right() - width - 8, cell.center().y() - metrics.height() / 2 - 4, width, metrics.height() + 8);
+}
+
+// Draws the per-shop cells line by line with their marks and a left border, and the "+N" of a
+// barcode cell; every other cell is the grid's own.
+class ProductTableDelegate : public QStyledItemDelegate {
+public:
+    ProductTableDelegate(const ProductTableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const C type = model_->columns().at(index.column()).type;
+        if (isPerShopColumn(type)) return paintPerShop(painter, option, index);
+        const int extra = index.data(ProductTableModel::kExtraBarcodesRole).toInt();
+        if (type != C::barcode || extra == 0) return QStyledItemDelegate::paint(painter, option, index);
+        const QRect button = extraBarcodesRectIn(option.rect, extra, option.fontMetrics);
+        QStyleOptionViewItem text(option);
+        text.rect.setRight(button.left() - 4);
+        QStyledItemDelegate::paint(painter, text, index);
+        painter->save();
+        painter->setPen(AppIcons::kDarkGrey);
+        painter->drawText(button, Qt::AlignCenter, extraBarcodesText(extra));
+        painter->restore();
+    }
+
+private:
+    void paintPerShop(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        QStyleOptionViewItem base(option);
+        initStyleOption(&base, index);
+        base.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, base.widget);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(kTableCellBorder);
+        painter->drawLine(option.rect.topLeft(), option.rect.bottomLeft());
+        const QStringList lines = index.data().toString().split(QLatin1Char('\n'));
+        const int lineHeight = std::max(option.fontMetrics.height(), 2 * kLegendMarkRadius);
+        const int block = int(lines.size()) * lineHeight + int(lines.size() - 1) * kLegendLineGap;
+        int y = option.rect.top() + (option.rect.height() - block) / 2;
+        const qreal dpr = base.widget ? base.widget->devicePixelRatioF() : 1.0;
+        for (int i = 0; i < lines.size() && i < int(std::size(kLegend)); ++i) {
+            const int x = option.rect.left() + 12;
+            paintMark(painter, kLegend[i], QPointF(x + kLegendMarkRadius, y + lineHeight / 2.0), dpr);
+            painter->setPen(AppIcons::kDarkGrey);
+            painter->drawText(QRect(x + 2 * kLegendMarkRadius + 8, y, option.rect.right() - x - 2 * kLegendMarkRadius - 8, lineHeight),
+                              Qt::AlignVCenter | Qt::AlignLeft, option.fontMetrics.elidedText(lines.at(i), Qt::ElideRight, option.rect.width()));
+            y += lineHeight + kLegendLineGap;
+        }
+        painter->restore();
+    }
+
+    const ProductTableModel* model_;
+};
+
+}  // namespace
 
 bool isSortableColumn(CatalogTableColumnTypes type) {
     return type != C::shopsInRetail && type != C::shopsInSupply && type != C::photo && type != C::discountPrice && type != C::plu;
@@ -110,17 +188,24 @@ CatalogTableSorting nextSorting(const CatalogTableSorting& current, CatalogTable
 ProductTableModel::ProductTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ProductTableModel::setRows(QList<CatalogProductEntity> products, QList<ProductTableColumn> columns, ProductTableContext context) {
+    QList<QString> texts;
+    texts.reserve(products.size() * columns.size());
+    for (const auto& p : products) {
+        for (const auto& column : columns) texts.push_back(productCellText(p, column, context));
+    }
     const bool shape = columns != columns_;
     if (shape || products.size() != products_.size()) {
         beginResetModel();
         products_ = std::move(products);
         columns_ = std::move(columns);
         context_ = std::move(context);
+        texts_ = std::move(texts);
         endResetModel();
         return;
     }
     products_ = std::move(products);
     context_ = std::move(context);
+    texts_ = std::move(texts);
     if (!products_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
@@ -152,83 +237,7 @@ void ProductTableModel::requestImage(const QString& url) const {
 
 QString ProductTableModel::cellText(int row, int column) const {
     if (row < 0 || row >= products_.size() || column < 0 || column >= columns_.size()) return {};
-    const CatalogProductEntity& p = products_.at(row);
-    const ProductTableColumn& col = columns_.at(column);
-    const ProductTableContext& c = context_;
-    const double rate = c.currencyRate == 0 ? 1 : c.currencyRate;
-    const QList<Price> prices = tablePrices(p, c);
-    switch (col.type) {
-    case C::photo: return {};
-    case C::name: return p.name.value_or(QString());
-    case C::articule: return p.sku.value_or(QString());
-    case C::barcode: {
-        QString text = p.barcode.value_or(QString());
-        if (!p.additionalBarcodes.isEmpty()) text += QStringLiteral(" +%1").arg(p.additionalBarcodes.size());
-        return text;
-    }
-    case C::category: {
-        QStringList names;
-        for (const auto& cat : p.categories) names << cat.name.value_or(QString());
-        return names.join(QStringLiteral(", "));
-    }
-    case C::suppliers: {
-        QStringList names;
-        for (const auto& s : p.suppliers) names << s.name.value_or(QString());
-        return names.join(QStringLiteral(", "));
-    }
-    case C::quantity: {
-        double sum = 0;
-        QStringList perShop;
-        for (const auto& stock : p.shopMeasurementValues) {
-            if (!tableCounts(c, stock.shopId)) continue;
-            sum += stock.totalMeasurementValue.value_or(0);
-            perShop << shopNameOf(c, stock.shopId) + QStringLiteral(": ") + formatNumber(stock.totalMeasurementValue.value_or(0));
-        }
-        if (c.showByShops && !perShop.isEmpty()) return perShop.join(QLatin1Char('\n'));
-        return formatNumber(sum) + unitOf(p);
-    }
-    case C::supplyPrice:
-        if (!c.showSupplyPrice) return QStringLiteral("—");
-        return money(lowestTablePrice(prices, [](const Price& x) { return x.supplyPrice; }), c.retailCurrency);
-    case C::supplyPriceUSD: {
-        if (!c.showSupplyPrice) return QStringLiteral("—");
-        QList<double> values;
-        for (const auto& x : prices) {
-            values << (!x.currencyPrices.isEmpty() ? x.currencyPrices.first().supplyPrice.value_or(0) : x.supplyPrice.value_or(0) / rate);
-        }
-        return money(lowestPrice(values), c.supplyCurrency);
-    }
-    case C::retailPrice: return money(lowestTablePrice(prices, [](const Price& x) { return x.retailPrice; }), c.retailCurrency);
-    case C::retailPriceUSD:
-        return money(lowestTablePrice(prices, [](const Price& x) { return x.retailPrice; }) / rate, c.supplyCurrency);
-    case C::shopsInRetail: {
-        // Keyed by the shop's id: two shops with one name keep their own figures.
-        const Price* price = priceOfShop(p, col.shopId);
-        return money(price ? price->retailPrice.value_or(0) : 0, c.retailCurrency);
-    }
-    case C::shopsInSupply: {
-        if (!c.showSupplyPrice) return QStringLiteral("—");
-        const Price* price = priceOfShop(p, col.shopId);
-        double value = 0;
-        if (price) {
-            value = !price->currencyPrices.isEmpty() ? price->currencyPrices.first().supplyPrice.value_or(0) : price->supplyPrice.value_or(0) / rate;
-        }
-        return money(value, c.supplyCurrency);
-    }
-    case C::discountPrice: {
-        const double promo = lowestTablePrice(prices, [](const Price& x) { return x.promoPrice; });
-        return promo == 0 ? QStringLiteral("—") : money(promo, c.retailCurrency);
-    }
-    case C::brand: return p.brandName.value_or(QString());
-    case C::wholesalePrice: return money(lowestTablePrice(prices, [](const Price& x) { return x.wholesalePrice; }), c.retailCurrency);
-    case C::description: {
-        // Shown as plain text: nothing of the stored markup is loaded or followed.
-        const QString plain = QTextDocumentFragment::fromHtml(p.description.value_or(QString())).toPlainText().simplified();
-        return plain.size() > 120 ? plain.left(119) + QChar(0x2026) : plain;
-    }
-    case C::plu: return p.scalePlu ? QString::number(*p.scalePlu) : QString();
-    }
-    return {};
+    return texts_.at(row * columns_.size() + column);
 }
 
 QVariant ProductTableModel::data(const QModelIndex& index, int role) const {
@@ -239,6 +248,8 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return cellText(index.row(), index.column());
     case kProductIdRole: return p.id;
     case kImageUrlRole: return p.mainImageUrl.value_or(QString());
+    case kExtraBarcodesRole: return col.type == C::barcode ? int(p.additionalBarcodes.size()) : 0;
+    case Qt::ForegroundRole: return toneColor(productCellTone(p, col.type, cellText(index.row(), index.column())));
     case Qt::DecorationRole:
         if (col.type == C::photo) {
             const QString url = p.mainImageUrl.value_or(QString());
@@ -246,12 +257,14 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const {
             if (auto it = images_.constFind(url); it != images_.constEnd()) return *it;
             requestImage(url);
         }
+        if (col.type == C::name) return productTypeIcon(p.productTypeId);
         return {};
     case Qt::ToolTipRole:
         if (col.type == C::name) return syncStatusText(rowSyncStatus(p));
+        if (isPerShopColumn(col.type)) return legendTooltip();
         return {};
     case Qt::TextAlignmentRole:
-        if (col.type == C::name || col.type == C::description || col.type == C::category || col.type == C::suppliers) {
+        if (col.type == C::name || col.type == C::description || col.type == C::category || col.type == C::suppliers || col.type == C::barcode) {
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         }
         return QVariant(Qt::AlignCenter);
@@ -294,11 +307,57 @@ ProductTableWidget::ProductTableWidget(QWidget* parent) : QWidget(parent) {
         Q_EMIT sortRequested(nextSorting(sorting_, type));
     });
     connect(view_->horizontalHeader(), &QHeaderView::sectionMoved, this, &ProductTableWidget::onSectionMoved);
-    const auto open = [this](const QModelIndex& index) {
+    view_->setItemDelegate(new ProductTableDelegate(model_, view_));
+    view_->viewport()->installEventFilter(this);
+    // A click acts on what it hits; Enter opens the details, Ctrl+B the barcodes and Ctrl+I the
+    // pictures of the current row.
+    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) { activate(index, extraBarcodesRect(index).contains(releasedAt_)); });
+    connect(view_, &QTableView::activated, this, [this](const QModelIndex& index) {
         if (index.isValid()) Q_EMIT productActivated(index.data(ProductTableModel::kProductIdRole).toString());
-    };
-    connect(view_, &QTableView::activated, this, open);
-    connect(view_, &QTableView::clicked, this, open);
+    });
+    auto* barcodes = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), view_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(barcodes, &QShortcut::activated, this, [this] {
+        if (view_->currentIndex().isValid()) openBarcodes(view_->currentIndex().row());
+    });
+    auto* images = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), view_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(images, &QShortcut::activated, this, [this] {
+        if (view_->currentIndex().isValid()) openImages(view_->currentIndex().row());
+    });
+}
+
+bool ProductTableWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        releasedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QRect ProductTableWidget::extraBarcodesRect(const QModelIndex& index) const {
+    const int count = index.isValid() ? index.data(ProductTableModel::kExtraBarcodesRole).toInt() : 0;
+    if (count == 0) return {};
+    return extraBarcodesRectIn(view_->visualRect(index), count, view_->fontMetrics());
+}
+
+void ProductTableWidget::activate(const QModelIndex& index, bool onExtraBarcodes) {
+    if (!index.isValid() || index.column() >= model_->columns().size()) return;
+    const CatalogTableColumnTypes type = model_->columns().at(index.column()).type;
+    if (type == C::photo && !index.data(ProductTableModel::kImageUrlRole).toString().isEmpty()) return openImages(index.row());
+    if (type == C::barcode && onExtraBarcodes) return openBarcodes(index.row());
+    Q_EMIT productActivated(index.data(ProductTableModel::kProductIdRole).toString());
+}
+
+void ProductTableWidget::openBarcodes(int row) {
+    if (row < 0 || row >= model_->products().size()) return;
+    const CatalogProductEntity& p = model_->products().at(row);
+    if (p.additionalBarcodes.isEmpty()) return;
+    AdditionalBarcodesSheet::showOver(this, p.additionalBarcodes, p.barcode.value_or(QString()), p.name.value_or(QString()),
+                                      p.sku.value_or(QString()));
+}
+
+void ProductTableWidget::openImages(int row) {
+    if (row < 0 || row >= model_->products().size()) return;
+    const QString url = model_->products().at(row).mainImageUrl.value_or(QString());
+    if (!url.isEmpty()) ProductImagePreview::showOver(this, {url});
 }
 
 void ProductTableWidget::render(const CatalogState& state) {
@@ -315,11 +374,13 @@ void ProductTableWidget::render(const CatalogState& state) {
         context.permittedShops = own;
     }
     context.currencyRate = state.companyCurrency.effectiveRate();
-    if (!state.companyCurrency.retailCurrency.isEmpty()) context.retailCurrency = state.companyCurrency.retailCurrency;
-    if (!state.companyCurrency.supplyCurrency.isEmpty()) context.supplyCurrency = state.companyCurrency.supplyCurrency;
-    context.showByShops = state.showByShops;
-    context.shops = state.shops;
-    const bool scalesTab = state.productsTab == state.scalesTabIndex() && state.filter.isScalable;
+    if (storage_) {
+        context.retailCurrency = storage_->retailCurrency();
+        context.supplyCurrency = storage_->supplyCurrency();
+    }
+    context.productsTab = state.productsTab;
+    showSupplyPrice_ = context.showSupplyPrice;
+    const bool scalesTab = state.productsTab == state.scalesTabIndex();
     moving_ = true;
     QHeaderView* header = view_->horizontalHeader();
     // The model's order is the layout's order; the header shows it unmoved.
@@ -327,9 +388,12 @@ void ProductTableWidget::render(const CatalogState& state) {
         const int logical = header->logicalIndex(visual);
         if (logical != visual) header->moveSection(header->visualIndex(visual), visual);
     }
-    model_->setRows(state.products, productTableColumnsOf(state.tableOptions, scalesTab), context);
+    const QList<ProductTableColumn> columns = productTableColumnsOf(state.tableOptions, state.showByShops, context.showSupplyPrice, scalesTab);
+    const bool reshaped = columns != model_->columns();
+    model_->setRows(state.products, columns, context);
     for (int i = 0; i < model_->columns().size(); ++i) {
         const auto& col = model_->columns().at(i);
+        if (reshaped) header->resizeSection(i, catalogColumnWidth(col.type));
         const bool sorted = col.type == sorting_.columnType && sorting_.sort != CatalogTableSort::none;
         if (sorted) header->setSortIndicator(i, sorting_.sort == CatalogTableSort::asc ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
@@ -337,21 +401,22 @@ void ProductTableWidget::render(const CatalogState& state) {
     moving_ = false;
 }
 
-void ProductTableWidget::onSectionMoved(int logical, int, int newVisual) {
+void ProductTableWidget::onSectionMoved(int logical, int oldVisual, int newVisual) {
     if (moving_ || logical < 0 || logical >= model_->columns().size()) return;
     const ProductTableColumn moved = model_->columns().at(logical);
-    if (moved.type == C::plu) return;
-    // The moved column goes to its new place among the visible options; hidden ones stay.
+    // The PLU and the per-shop columns keep their places.
+    if (moved.type == C::plu || isPerShopColumn(moved.type)) {
+        moving_ = true;
+        view_->horizontalHeader()->moveSection(newVisual, oldVisual);
+        moving_ = false;
+        return;
+    }
     int visibleIndex = 0;
     for (int v = 0; v < newVisual; ++v) {
         const int l = view_->horizontalHeader()->logicalIndex(v);
         if (l != logical && model_->columns().at(l).type != C::plu) ++visibleIndex;
     }
-    const auto isMoved = [&moved](const TableSettingOption& o) {
-        return o.type == moved.type && (!isPerShopColumn(o.type) || o.id == moved.shopId);
-    };
-    const auto isVisible = [](const TableSettingOption& o) { return o.isSelected; };
-    const QList<TableSettingOption> reordered = moveVisibleOption<TableSettingOption>(options_, isMoved, isVisible, visibleIndex);
+    const QList<TableSettingOption> reordered = reorderVisibleTableOption(moved.type, visibleIndex, showByShops_, options_, showSupplyPrice_);
     if (reordered != options_) Q_EMIT optionsChanged(reordered, showByShops_);
 }
 

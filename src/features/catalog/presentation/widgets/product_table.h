@@ -1,9 +1,11 @@
 #pragma once
 
 // The catalogue's product table: a model over the page's rows and the visible columns, and
-// the view with movable, sortable headers.
+// the view with movable, sortable headers. A click on a picture opens the pictures, on the
+// "+N" of a barcode the product's barcodes, anywhere else the product's details.
 
 #include "features/catalog/presentation/bloc/catalog_bloc.h"
+#include "features/catalog/presentation/utils/product_table_cells.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -12,28 +14,6 @@
 
 namespace tovix::catalog {
 
-// One shown column: its kind and, for a per-shop column, the shop id.
-struct ProductTableColumn {
-    CatalogTableColumnTypes type = CatalogTableColumnTypes::name;
-    QString shopId;
-    QString title;
-    bool operator==(const ProductTableColumn&) const = default;
-};
-
-// What a cell may show besides the row: who may see what and in which currency.
-struct ProductTableContext {
-    bool showSupplyPrice = false;
-    // None: every shop's figures count; else only these shops'.
-    std::optional<QSet<QString>> permittedShops;
-    double currencyRate = 1;
-    QString retailCurrency = QStringLiteral("UZS");
-    QString supplyCurrency = QStringLiteral("USD");
-    bool showByShops = false;
-    QList<ShopEntity> shops;
-};
-
-// The columns on show: the selected options, with the PLU after the name on the scales tab.
-QList<ProductTableColumn> productTableColumnsOf(const QList<TableSettingOption>& options, bool scalesTab);
 bool isSortableColumn(CatalogTableColumnTypes type);
 // The next direction of a header click: none, then ascending, then descending.
 CatalogTableSorting nextSorting(const CatalogTableSorting& current, CatalogTableColumnTypes clicked);
@@ -43,6 +23,8 @@ class ProductTableModel : public QAbstractTableModel {
 public:
     static constexpr int kProductIdRole = Qt::UserRole + 1;
     static constexpr int kImageUrlRole = Qt::UserRole + 2;
+    // The number of additional barcodes, on the barcode column.
+    static constexpr int kExtraBarcodesRole = Qt::UserRole + 3;
 
     explicit ProductTableModel(QObject* parent = nullptr);
 
@@ -55,7 +37,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The shown text of a cell, for the view and the tests.
+    // The shown text of a cell, for the view and the tests; made once a load.
     QString cellText(int row, int column) const;
 
 private:
@@ -64,6 +46,7 @@ private:
     QList<CatalogProductEntity> products_;
     QList<ProductTableColumn> columns_;
     ProductTableContext context_;
+    QList<QString> texts_;  // row by row
     mutable QHash<QString, QPixmap> images_;
     mutable QSet<QString> requested_;
 };
@@ -77,6 +60,12 @@ public:
     QTableView* view() const { return view_; }
     ProductTableModel* model() const { return model_; }
     QWidget* settingsButton() const { return settings_; }
+    // The key-value store the currency codes are read from; none keeps "UZS" and "USD".
+    void setStorage(std::shared_ptr<LocalStorage> storage) { storage_ = std::move(storage); }
+    // What a click on the cell does: the pictures, the barcodes or the details.
+    void activate(const QModelIndex& index, bool onExtraBarcodes);
+    // Where the "+N" of a barcode cell is drawn, in the view's viewport.
+    QRect extraBarcodesRect(const QModelIndex& index) const;
 
 Q_SIGNALS:
     void sortRequested(const tovix::catalog::CatalogTableSorting& sorting);
@@ -84,16 +73,24 @@ Q_SIGNALS:
     void productActivated(const QString& productId);
     void settingsRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onSectionMoved(int logical, int oldVisual, int newVisual);
+    void openBarcodes(int row);
+    void openImages(int row);
 
     QTableView* view_ = nullptr;
     ProductTableModel* model_ = nullptr;
     QWidget* settings_ = nullptr;
+    std::shared_ptr<LocalStorage> storage_;
     QList<TableSettingOption> options_;
     CatalogTableSorting sorting_;
     bool showByShops_ = false;
+    bool showSupplyPrice_ = false;
     bool moving_ = false;
+    QPoint releasedAt_;  // where the last click on the rows ended
 };
 
 }  // namespace tovix::catalog
