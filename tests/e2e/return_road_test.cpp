@@ -27,8 +27,8 @@ protected:
     // The quantities the page lists, returnable rows first, then the returned ones negative.
     static QList<double> listed(return_exchange::ReturnOrderPage& page) {
         QList<double> out;
-        auto* model = page.lines()->model();
-        for (int i = 0; i < model->rowCount(); ++i) out.push_back(model->index(i, 0).data(return_exchange::LineRowsModel::QuantityRole).toDouble());
+        const auto* model = static_cast<const return_exchange::LineRowsModel*>(page.lines()->model());
+        for (int i = 0; i < model->rowCount(); ++i) out.push_back(model->rowAt(i)->quantity);
         return out;
     }
     std::unique_ptr<return_exchange::ReturnOrderPage> open(const QString& orderId) {
