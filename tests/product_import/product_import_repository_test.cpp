@@ -1,5 +1,7 @@
 #include "product_import/product_import_fixture.h"
 
+#include "core/database_sqlite/daos/product_pending_work.h"
+
 #include "core/utils/extensions/decimal.h"
 #include "core/utils/state_error.h"
 
@@ -195,6 +197,49 @@ TEST_F(ProductImportRepoTest, AcceptanceReceivesStockAndPricesAndQueuesTheNewRev
     EXPECT_FALSE(runTask(repository->acceptDraft(id))) << "accepted once";
     EXPECT_EQ(one("SELECT count(*) FROM outbound_operations WHERE deduplication_key = '" + key + "'"), "1");
     EXPECT_EQ(stored("p1").shopStocks[1].totalActiveMeasurementValue, 8);
+}
+
+// The next product sync must not put back the prices and stock a receipt set before the server
+// has the receipt: the product is unsent local work until the upload is confirmed, as a product
+// created here is. Afterwards the server's copy is taken whole.
+TEST_F(ProductImportRepoTest, AnAcceptedReceiptsPricesAndStockOutliveServerPagesUntilItsUploadIsConfirmed) {
+    products->setPendingMutationsAmong(&queuedProductWorkAmong);
+    auto tea = card("p1", "T1");
+    tea.product.serverConfirmedAtMs = 1;
+    tea.shopStocks = {stock(QStringLiteral("s1"), 3)};
+    tea.shopPrices = {price(QStringLiteral("s1"), 51000, 36700)};
+    auto other = card("p2", "T2");
+    other.product.serverConfirmedAtMs = 1;
+    store({tea, other});
+    const QString id = draft();
+    for (int i = 0; i < 2; ++i) runTask(repository->addScannedCard(QStringLiteral("T1"), id));
+    ASSERT_TRUE(runTask(repository->changeLineSupplyPrice(id, QStringLiteral("p1"), 40000)));
+    ASSERT_TRUE(runTask(repository->changeLineRetailPrice(id, QStringLiteral("p1"), 56000)));
+    ASSERT_TRUE(runTask(repository->acceptDraft(id)));
+
+    // The server's page as it was before the receipt.
+    auto page = [](const ProductSnapshot& p, const QString& name) {
+        ProductSnapshot out = p;
+        out.product.name = name;
+        return out;
+    };
+    ASSERT_TRUE(runTask(products->addBulk({page(tea, QStringLiteral("Tea from the server")), page(other, QStringLiteral("Milk from the server"))})));
+    auto kept = stored("p1");
+    EXPECT_EQ(kept.shopPrices[0].retailPrice, 56000);
+    EXPECT_EQ(kept.shopPrices[0].supplyPrice, 40000);
+    EXPECT_EQ(kept.shopStocks[0].totalActiveMeasurementValue, 5);
+    EXPECT_EQ(stored("p2").product.name, QStringLiteral("Milk from the server")) << "a product of no receipt takes the page";
+
+    // Confirmed: the server's copy, with the receipt in it, replaces the local one.
+    const std::string key = "product-import:accept:" + id.toStdString();
+    onDb(*db, [key](sql::Session& s) { s.execute("UPDATE outbound_operations SET status = 'succeeded' WHERE deduplication_key = ?", QString::fromStdString(key)); });
+    auto after = page(tea, QStringLiteral("Tea from the server"));
+    after.shopPrices = {price(QStringLiteral("s1"), 56000, 40000)};
+    after.shopStocks = {stock(QStringLiteral("s1"), 5)};
+    after.shopPrices[0].wholesalePrice = 50000;
+    ASSERT_TRUE(runTask(products->addBulk({after})));
+    EXPECT_EQ(stored("p1").product.name, QStringLiteral("Tea from the server"));
+    EXPECT_EQ(stored("p1").shopPrices[0].wholesalePrice, 50000);
 }
 
 TEST_F(ProductImportRepoTest, AFailureOnTheSecondProductRollsBackTheWholeAcceptance) {

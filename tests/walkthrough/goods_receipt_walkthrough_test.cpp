@@ -1,9 +1,11 @@
 // A goods receipt as the stock keeper makes it: the document list from the side menu, a new
-// draft from its sheet, two products scanned in, a price typed, the acceptance with its figures,
-// the spreadsheet, and the document on the server.
+// draft from its sheet, two products scanned in, a supply and a retail price typed, the
+// acceptance with its figures, the spreadsheet, the document and its prices on the server, and
+// the prices still the shop's after the next product sync.
 
 #include "walkthrough_fixture.h"
 
+#include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/utils/files/save_file_dialog.h"
@@ -12,6 +14,7 @@
 #include "features/product_import/presentation/pages/product_import_page.h"
 #include "features/product_import/presentation/sheets/product_import_info_sheet.h"
 #include "features/product_import/presentation/widgets/product_import_draft_table.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -65,21 +68,25 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     shot(QStringLiteral("goods_list_empty"));
 
     // A new draft: the sheet offers a name and the keeper's shop; Enter creates it.
-    QTest::mouseClick(list->createButton(), Qt::LeftButton);
-    product_import::ProductImportInfoSheet* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        sheet = dynamic_cast<product_import::ProductImportInfoSheet*>(shown<QWidget>(QStringLiteral("productImportInfoSheet")));
-        return sheet != nullptr;
-    }, 5s));
-    pumpEvents(300ms);
-    if (sheet->shopId().isEmpty() && !list->bloc()->state().shops.isEmpty()) sheet->chooseShop(list->bloc()->state().shops.first().id.value_or(QString()));
-    shot(QStringLiteral("goods_create_sheet"));
-    sheet->nameField()->setFocus();
-    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return router().location() == routes::productImportDraft; }, 10s));
-    auto* draft = dynamic_cast<product_import::ProductImportDraftPage*>(router().currentPage());
-    ASSERT_NE(draft, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !draft->bloc()->state().isLoading && !draft->bloc()->state().rows.isEmpty(); }, 15s));
+    product_import::ProductImportDraftPage* draft = nullptr;
+    const auto newDraft = [&](const QString& tag) {
+        QTest::mouseClick(list->createButton(), Qt::LeftButton);
+        product_import::ProductImportInfoSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = dynamic_cast<product_import::ProductImportInfoSheet*>(shown<QWidget>(QStringLiteral("productImportInfoSheet")));
+            return sheet != nullptr;
+        }, 5s));
+        pumpEvents(300ms);
+        if (sheet->shopId().isEmpty() && !list->bloc()->state().shops.isEmpty()) sheet->chooseShop(list->bloc()->state().shops.first().id.value_or(QString()));
+        shot(tag);
+        sheet->nameField()->setFocus();
+        QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return router().location() == routes::productImportDraft; }, 10s));
+        draft = dynamic_cast<product_import::ProductImportDraftPage*>(router().currentPage());
+        ASSERT_NE(draft, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !draft->bloc()->state().isLoading && !draft->bloc()->state().rows.isEmpty(); }, 15s));
+    };
+    ASSERT_NO_FATAL_FAILURE(newDraft(QStringLiteral("goods_create_sheet")));
     shot(QStringLiteral("goods_draft"));
 
     // Two scanner bursts of products the shop sells.
@@ -120,6 +127,19 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
         const auto& rows = draft->bloc()->state().rows;
         return !rows.isEmpty() && rows[0].line && rows[0].line->supplyPrice == 1500.0;
     }, 10s));
+    // And the shop's new retail price of it.
+    table->setCurrentIndex(table->draftModel()->index(0, table->draftModel()->columnOf(product_import::ProductImportColumn::retailPrice)));
+    QTest::keyClick(table, Qt::Key_2);
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "700");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& rows = draft->bloc()->state().rows;
+        return !rows.isEmpty() && rows[0].line && rows[0].line->retailPrice == 2700.0;
+    }, 10s));
+    const QString priced = draft->bloc()->state().rows[0].line->productId;
+    const QString shopId = draft->bloc()->state().document.shopId;
     shot(QStringLiteral("goods_to_receive"));
 
     // The spreadsheet.
@@ -143,9 +163,50 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     }, 10s));
     shot(QStringLiteral("goods_accepted"));
 
-    // The outbound engine carries the document to the server.
+    // The outbound engine carries the document to the server, which takes its prices too.
     ASSERT_TRUE(waitUntil([&] { return !server_->store().goodsReceipts.isEmpty(); }, 30s));
+    const auto serverPrice = [&](const char* key) {
+        for (const auto& p : server_->store().products) {
+            if (QString::fromStdString(p.value("id", std::string())) != priced) continue;
+            for (const auto& sp : p.value("shop_prices", Json::array())) {
+                if (QString::fromStdString(sp.value("shop_id", std::string())) == shopId && sp.value(key, Json()).is_number()) return sp[key].get<double>();
+            }
+        }
+        return -1.0;
+    };
+    EXPECT_EQ(serverPrice("retail_price"), 2700.0);
+    EXPECT_EQ(serverPrice("supply_price"), 1500.0);
     shot(QStringLiteral("goods_synced"));
+
+    // The next product sync keeps them: a new draft offers the product at the prices received.
+    ASSERT_TRUE(waitUntil([&] { return list->bloc()->state().imports.size() == 1 && list->bloc()->state().imports[0].document.serverConfirmedAtMs.has_value(); }, 30s))
+        << "the server confirms the document";
+    test::runTask(getIt().get<InboundSyncEngine>()->runResource(SyncResource::productsDelta, true), 30s);
+    const auto local = test::runTask(getIt().get<ProductDao>()->find(priced));
+    ASSERT_TRUE(local.has_value());
+    const auto shopPrice = [&]() -> std::optional<ProductShopPriceTableData> {
+        for (const auto& sp : local->shopPrices) {
+            if (sp.shopId == shopId) return sp;
+        }
+        return std::nullopt;
+    }();
+    ASSERT_TRUE(shopPrice.has_value());
+    EXPECT_EQ(shopPrice->retailPrice, 2700.0);
+    EXPECT_EQ(shopPrice->supplyPrice, 1500.0);
+    ASSERT_NO_FATAL_FAILURE(newDraft(QStringLiteral("goods_second_sheet")));
+    QTest::mouseClick(draft->scanToggle(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return draft->searchField()->hasFocus(); }, 5s));
+    QTest::keyClicks(draft->searchField(), codes[0]);
+    QTest::keyClick(draft->searchField(), Qt::Key_Return);
+    QTest::mouseClick(draft->scanToggle(), Qt::LeftButton);
+    draft->bloc()->add(product_import::ProductImportDraftTabChanged{product_import::ProductImportDraftTab::toImport});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& rows = draft->bloc()->state().rows;
+        return rows.size() == 1 && rows[0].line && !draft->bloc()->state().isLoading;
+    }, 10s));
+    EXPECT_EQ(draft->bloc()->state().rows[0].line->retailPrice, 2700.0);
+    EXPECT_EQ(draft->bloc()->state().rows[0].line->supplyPrice, 1500.0);
+    shot(QStringLiteral("goods_prices_kept"));
     test::runTask(getIt().dropScope(QStringLiteral("goods")));
 }
 

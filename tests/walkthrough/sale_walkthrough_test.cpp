@@ -10,6 +10,7 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/sale/domain/repositories/sale_data_sources.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/page/page_header.h"
@@ -353,9 +354,9 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
 }
 
 // From the sale screen: the return search finds the seeded sale that was already returned in
-// part by its number typed as a scanner burst, the rest of its first line is returned and paid
-// back in cash, and the return reaches the server; then a sale is parked until tomorrow and
-// taken over again from the parked orders.
+// part by its number typed as a scanner burst, one more piece of its first line is returned and
+// paid back in cash, the return reaches the server and the sale opened again offers only the
+// piece left; then a sale is parked until tomorrow and taken over again from the parked orders.
 TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrder) {
     const QString tag = QStringLiteral("returns");
     signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
@@ -406,7 +407,18 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     auto* order = shown<return_exchange::ReturnOrderPage>();
     ASSERT_TRUE(waitUntil([&] { return order->bloc()->state().getOrderStatus != SubmissionStatus::inProgress && order->lines()->model()->rowCount() > 0; }, 10s));
     shot(tag + QStringLiteral("_order"));
-    // The first line sold three and one came back already: the two left are chosen with Space.
+    // The first line sold three and one came back already: two are left, one is shown returned,
+    // and the sale's cashier stands over the lines.
+    const auto listed = [](return_exchange::ReturnOrderPage* page) {
+        QList<double> out;
+        const auto* model = static_cast<const return_exchange::LineRowsModel*>(page->lines()->model());
+        for (int i = 0; i < model->rowCount(); ++i) out.push_back(model->rowAt(i)->quantity);
+        return out;
+    };
+    EXPECT_EQ(listed(order).value(0), 2.0);
+    EXPECT_TRUE(listed(order).contains(-1.0));
+    EXPECT_TRUE(order->cashierLabel()->text().endsWith(QStringLiteral("Dilnoza Rahimova"))) << order->cashierLabel()->text().toStdString();
+    // The two left are chosen with Space.
     order->lines()->setFocus();
     order->lines()->setCurrentIndex(order->lines()->model()->index(0, 0));
     QTest::keyClick(order->lines(), Qt::Key_Space);
@@ -418,8 +430,20 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
         << (shown<return_exchange::ReturnOrderPage>() != nullptr) << " items " << page->bloc()->state().returnItems.size() << " selection "
         << (shown<return_exchange::ReturnOrderPage>() ? shown<return_exchange::ReturnOrderPage>()->bloc()->state().itemSelection.size() : -1);
     const QString returned = page->bloc()->state().returnItems.begin()->first;
-    const auto& back = page->bloc()->state().returnItems.begin()->second;
-    EXPECT_DOUBLE_EQ(back.returnedMeasurementValue ? back.returnedMeasurementValue->toDouble() : 0, 2.0) << "the two not yet returned";
+    const auto returnedNow = [&] {
+        const auto& back = page->bloc()->state().returnItems.begin()->second;
+        return back.returnedMeasurementValue ? back.returnedMeasurementValue->toDouble() : 0;
+    };
+    EXPECT_DOUBLE_EQ(returnedNow(), 2.0) << "the two not yet returned";
+    pumpEvents(300ms);
+    // Only one of them comes back today: the cart's minus takes the other off the return.
+    QAbstractButton* fewer = nullptr;
+    for (auto* b : page->findChildren<QAbstractButton*>(QStringLiteral("cart_quantity_down"))) {
+        if (b->isVisible()) fewer = b;
+    }
+    ASSERT_NE(fewer, nullptr);
+    QTest::mouseClick(fewer, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return returnedNow() == 1.0; }, 10s)) << "one piece to return, not " << returnedNow();
     pumpEvents(300ms);
     shot(tag + QStringLiteral("_return_cart"));
 
@@ -462,6 +486,31 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     };
     ASSERT_TRUE(waitUntil(returnUploaded, 60s)) << "the return reaches the server";
     shot(tag + QStringLiteral("_returned"));
+
+    // The sale opened again offers the one piece nobody returned yet, whatever copy of it the
+    // server sends meanwhile.
+    test::runTask(getIt().get<InboundSyncEngine>()->runResource(SyncResource::ordersDelta, true), 30s);
+    window_.activateWindow();
+    QTest::mouseClick(returns, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnExchangePage>() != nullptr; }, 10s));
+    search = shown<return_exchange::ReturnExchangePage>();
+    input = search->searchBar()->field()->input();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("DEMO-1"));
+    ASSERT_TRUE(waitUntil([&] { return search->bloc()->state().search == QStringLiteral("DEMO-1") && rowOf(QStringLiteral("DEMO-1")) == 0; }, 10s));
+    search->list()->setFocus();
+    search->list()->setCurrentIndex(search->list()->model()->index(0, 0));
+    QTest::keyClick(search->list(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnOrderPage>() != nullptr; }, 10s));
+    order = shown<return_exchange::ReturnOrderPage>();
+    ASSERT_TRUE(waitUntil([&] { return order->bloc()->state().getOrderStatus != SubmissionStatus::inProgress && order->lines()->model()->rowCount() > 0; }, 10s));
+    EXPECT_EQ(listed(order).value(0), 1.0) << "one piece of three is left";
+    EXPECT_TRUE(listed(order).contains(-2.0));
+    shot(tag + QStringLiteral("_order_again"));
+    QTest::keyClick(order, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnOrderPage>() == nullptr; }, 10s));
+    QTest::keyClick(search, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnExchangePage>() == nullptr; }, 10s));
 
     // A sale parked until tomorrow with the park button (its key cap O only names it: the key
     // has no action of its own on the sale screen) and its sheet's first preset.

@@ -32,7 +32,7 @@ void registerRootCatalogue(di::Container& c) {
     c.lazy<PriceTagTemplateDao>(heldBy(&priceTagTemplateDaoOf));
     c.lazy<CatalogTableSettingsDao>(heldBy(&catalogTableSettingsDaoOf));
     c.eager<ProductMergePolicy>([](di::Container& c) {
-        c.get<ProductDao>()->setPendingMutationsAmong(&queuedProductCreatesAmong);
+        c.get<ProductDao>()->setPendingMutationsAmong(&queuedProductWorkAmong);
         return std::make_shared<ProductMergePolicy>();
     });
 }

@@ -48,6 +48,20 @@ TEST_F(CatalogueScopeTest, TheRootScopeHandsOutTheDatabasesStoreWithTheQueueChec
     page.product.name = "server";
     ASSERT_TRUE(runTask(productDaoOf(*db).addBulk({page})));
     EXPECT_EQ(runTask(productDaoOf(*db).find("p"))->product.name, QString("local"));
+
+    // So does an accepted goods receipt of the product whose upload is still owed.
+    local.product.id = "q";
+    ASSERT_TRUE(runTask(productDaoOf(*db).importAll({local})));
+    runTask(db->run([](sql::Session& s) {
+        s.execute("INSERT INTO product_imports (id, company_id, shop_id, name, name_lower, status, created_by_user_id, created_by_name, "
+                  "created_at, updated_at) VALUES ('doc', 'c', 's', 'd', 'd', 'accepted', 'u', 'u', '2026-01-01', '2026-01-01')");
+        s.execute("INSERT INTO product_import_items (id, import_id, product_id, measurement_value, product_name, sku, barcode) "
+                  "VALUES ('l', 'doc', 'q', 2, 'q', '', '')");
+        s.execute("INSERT INTO outbound_operations (deduplication_key, kind, entity_id, status) VALUES ('r', 'productImportAccept', 'doc', 'retryWait')");
+    }));
+    page.product.id = "q";
+    ASSERT_TRUE(runTask(productDaoOf(*db).addBulk({page})));
+    EXPECT_EQ(runTask(productDaoOf(*db).find("q"))->product.name, QString("local"));
     runTask(c.dropScope(QStringLiteral("root")));
 }
 

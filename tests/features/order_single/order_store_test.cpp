@@ -6,6 +6,7 @@
 #include "order_store_fixture.h"
 
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/network/error/error_model.h"
 #include "features/order_single/domain/order_repository.h"
 
@@ -24,8 +25,10 @@ OrderSnapshot storedSale(const QString& id, const QString& productId = QStringLi
 
 class OrderDeletionTest : public OrderStoreTest {
 protected:
-    void stockProduct(const QString& id, double active) {
+    void stockProduct(const QString& id, double active, const char* type = nullptr, QList<ProductSetProductTableData> parts = {}) {
         auto p = tovix::test::product(id, true);
+        if (type) p.product.productTypeId = QString::fromLatin1(type);
+        p.setProducts = parts;
         ProductShopStockTableData stock;
         stock.productId = id;
         stock.shopId = QStringLiteral("shop-1");
@@ -166,6 +169,78 @@ TEST_F(OrderDeletionTest, CancellingARefusedDeletionUndeletesTheOrderWithoutANew
     EXPECT_EQ(after->deleted, false);
     EXPECT_EQ(after->localRevision, 1);
     EXPECT_EQ(byKey(Keys::orderDelete(QStringLiteral("o1")))->status, S::cancelled);
+}
+
+// A refused deletion made undone, by either answer, takes back exactly what the deletion gave:
+// a kit's own stock and its components', and a return's quantities on its sale with the stock
+// they had brought back.
+TEST_F(OrderDeletionTest, AnUndoneDeletionTakesBackWhatTheDeletionGave) {
+    struct Undo {
+        const char* name;
+        std::function<QCoro::Task<void>(const QString&)> run;
+    };
+    const Undo undos[] = {
+        {"cancel the deletion", [this](const QString& id) { return repository->cancelDelete(id); }},
+        {"keep the server's copy", [this](const QString& id) { return repository->safeDelete(id, false); }},
+    };
+    int n = 0;
+    for (const auto& undo : undos) {
+        const QString k = QStringLiteral("kit%1").arg(++n), part = QStringLiteral("part%1").arg(n);
+        stockProduct(part, 20, kProductTypeProduct);
+        stockProduct(k, 10, kProductTypeKit, {ProductSetProductTableData{k, part, 3.0, std::nullopt}});
+        auto sale = storedSale(QStringLiteral("s%1").arg(n), k, 2);
+        sale.serverConfirmedAtMs = 5;
+        auto parent = storedSale(QStringLiteral("p%1").arg(n), part, 5);
+        parent.orderDetail->orderItems->first().returnedMeasurementValue = 2;
+        parent.serverConfirmedAtMs = 5;
+        auto ret = storedSale(QStringLiteral("r%1").arg(n), part, 0);
+        ret.orderType = QStringLiteral("RETURN");
+        ret.parentId = parent.id;
+        ret.orderDetail->orderItems->first().returnedMeasurementValue = 2;
+        ret.serverConfirmedAtMs = 5;
+        for (const auto& o : {sale, parent, ret}) put(o);
+
+        for (const auto& id : {*sale.id, *ret.id}) {
+            runTask(repository->deleteOrder(id));
+            setStatus(Keys::orderDelete(id), S::failedPermanent, OutboundFailureClass::terminal, 1);
+        }
+        ASSERT_DOUBLE_EQ(activeStock(k), 12) << undo.name;
+        ASSERT_DOUBLE_EQ(activeStock(part), 20 + 6 - 2) << undo.name;
+        ASSERT_EQ(stored(*parent.id)->orderDetail->orderItems->first().returnedMeasurementValue, 0) << undo.name;
+
+        for (const auto& id : {*sale.id, *ret.id}) runTask(undo.run(id));
+
+        EXPECT_EQ(stored(*sale.id)->deleted, false) << undo.name;
+        EXPECT_EQ(stored(*ret.id)->deleted, false) << undo.name;
+        EXPECT_DOUBLE_EQ(activeStock(k), 10) << undo.name;
+        EXPECT_DOUBLE_EQ(activeStock(part), 20) << undo.name;
+        EXPECT_EQ(stored(*parent.id)->orderDetail->orderItems->first().returnedMeasurementValue, 2) << undo.name;
+        // Undoing twice takes nothing more.
+        runTask(undo.run(*sale.id));
+        EXPECT_DOUBLE_EQ(activeStock(k), 10) << undo.name;
+    }
+}
+
+// Deleting after a refusal ("delete anyway"): the server took the goods of an order it
+// confirmed and gives them back when it deletes it, so they come back here too, once; an order
+// whose create it refused for good never took them (see above).
+TEST_F(OrderDeletionTest, DeletingAServerConfirmedOrderAfterARefusalGivesItsGoodsBackOnce) {
+    stockProduct(QStringLiteral("p1"), 10);
+    auto o = storedSale(QStringLiteral("o1"));
+    o.serverConfirmedAtMs = 5;
+    put(o);
+    runTask(intents->orderChanged(QStringLiteral("o1")));
+    setStatus(Keys::orderEdit(QStringLiteral("o1")), S::failedPermanent, OutboundFailureClass::terminal, 1);
+
+    runTask(repository->safeDelete(QStringLiteral("o1"), true));
+    EXPECT_EQ(stored(QStringLiteral("o1"))->deleted, true);
+    EXPECT_DOUBLE_EQ(activeStock(QStringLiteral("p1")), 12);
+    runTask(repository->safeDelete(QStringLiteral("o1"), true));
+    EXPECT_DOUBLE_EQ(activeStock(QStringLiteral("p1")), 12) << "an order deleted already gives nothing again";
+
+    setStatus(Keys::orderDelete(QStringLiteral("o1")), S::failedPermanent, OutboundFailureClass::terminal, 1);
+    runTask(repository->cancelDelete(QStringLiteral("o1")));
+    EXPECT_DOUBLE_EQ(activeStock(QStringLiteral("p1")), 10);
 }
 
 // ---------------------------------------------------------------- acceptance
@@ -440,6 +515,54 @@ TEST_F(OrderEditTest, AChosenSellerReplacesEveryLinesSellersAndAMissingOneChange
     }
     EXPECT_NE((*after->orderDetail->orderItems)[0].sellers->front().id, (*after->orderDetail->orderItems)[1].sellers->front().id);
     EXPECT_EQ(after->displaySoldAt, QStringLiteral("2024-06-02 09:30:00"));
+}
+
+// The certificate and voucher marks come from the server with the payments; an edit that leaves
+// such a payment as it was (its type, gift card and amount) keeps them, twice over, while a
+// payment it changed carries none.
+TEST_F(OrderEditTest, PaymentsTheEditLeftAsTheyWereKeepTheirCertificateAndVoucherMarks) {
+    auto o = saleOf(QStringLiteral("o1"), QStringLiteral("c1"));
+    auto stored_ = [](const char* type, double amount, std::optional<qint64> giftCard, bool certificate, bool voucher) {
+        OrderPaymentRecord p;
+        p.id = QStringLiteral("server-") + QLatin1String(type);
+        p.companyPaymentTypeId = QString::fromLatin1(type);
+        p.paidAmount = amount;
+        p.giftCardId = giftCard;
+        p.isCertificate = certificate;
+        p.isVoucher = voucher;
+        return p;
+    };
+    o.orderDetail->orderPayments = QList<OrderPaymentRecord>{stored_("gift", 50, 7, true, false), stored_("promo", 30, std::nullopt, false, true),
+                                                             stored_("cash", 120, std::nullopt, false, false)};
+    put(o);
+    payment::PaymentSelection payments;
+    auto type = [](const char* id, std::optional<qint64> giftCard = std::nullopt) {
+        PaymentTypeEntity t;
+        t.id = QString::fromLatin1(id);
+        t.giftCardId = giftCard;
+        return t;
+    };
+    payments.put(type("gift", 7), 50);
+    payments.put(type("promo"), 30);
+    payments.put(type("cash"), 100);
+    payments.put(type("card"), 20);
+
+    for (int edit = 0; edit < 2; ++edit) runTask(repository->editOrder(detailsWith(QStringLiteral("c1")), false, QStringLiteral("o1"), payments));
+
+    const auto paid = *stored(QStringLiteral("o1"))->orderDetail->orderPayments;
+    ASSERT_EQ(paid.size(), 4);
+    EXPECT_EQ(paid[0].isCertificate, true);
+    EXPECT_EQ(paid[0].isVoucher, false);
+    EXPECT_EQ(paid[1].isCertificate, false);
+    EXPECT_EQ(paid[1].isVoucher, true);
+    EXPECT_EQ(paid[2].isCertificate, std::nullopt) << "the cash amount changed";
+    EXPECT_EQ(paid[3].isVoucher, std::nullopt) << "a new payment";
+
+    // The same type on another gift card is another payment.
+    payment::PaymentSelection other;
+    other.put(type("gift", 8), 50);
+    runTask(repository->editOrder(detailsWith(QStringLiteral("c1")), false, QStringLiteral("o1"), other));
+    EXPECT_EQ(stored(QStringLiteral("o1"))->orderDetail->orderPayments->front().isCertificate, std::nullopt);
 }
 
 TEST_F(OrderEditTest, AnOrderThatIsNotStoredIsNeitherWrittenNorQueued) {

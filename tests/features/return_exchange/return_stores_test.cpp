@@ -144,10 +144,11 @@ TEST_F(ReturnStoresTest, TheOrderWhoseNumberIsTheSearchTextLeadsTheNewerOnesThat
     }
 }
 
-TEST_F(ReturnStoresTest, AnOrderShowsWhatItsPaidReturnsTookBackButNotDeletedOrUnpaidOnes) {
+// The server's copy of a return carries no paid flag and counts as the returns made here do.
+TEST_F(ReturnStoresTest, AnOrderShowsWhatItsReturnsHereAndOnTheServerTookBackButNotDeletedOrUnpaidOnes) {
     auto sale = tovix::test::order(QStringLiteral("sale"), {tovix::test::line(QStringLiteral("a"), QStringLiteral("p1"), 2, 100),
                                                              tovix::test::line(QStringLiteral("b"), QStringLiteral("p1"), 2, 100)});
-    auto returnOf = [](const QString& id, double qty, bool paid, bool deleted) {
+    auto returnOf = [](const QString& id, double qty, std::optional<bool> paid, bool deleted) {
         auto line = tovix::test::line(id + QStringLiteral("-l"), QStringLiteral("p1"), 0, 100);
         line.returnedMeasurementValue = qty;
         auto r = tovix::test::order(id, {line});
@@ -157,12 +158,12 @@ TEST_F(ReturnStoresTest, AnOrderShowsWhatItsPaidReturnsTookBackButNotDeletedOrUn
         r.deleted = deleted;
         return r;
     };
-    put({sale, returnOf(QStringLiteral("r1"), 3, true, false), returnOf(QStringLiteral("r2"), 1, false, false),
-         returnOf(QStringLiteral("r3"), 1, true, true)});
+    put({sale, returnOf(QStringLiteral("r1"), 2, true, false), returnOf(QStringLiteral("r2"), 1, false, false),
+         returnOf(QStringLiteral("r3"), 1, true, true), returnOf(QStringLiteral("server"), 0.5, std::nullopt, false)});
     const OrderEntity order = runTask(returns->getOrder(QStringLiteral("sale")));
     ASSERT_TRUE(order.orderDetail && order.orderDetail->orderItems);
     EXPECT_DOUBLE_EQ(order.orderDetail->orderItems->at(0).returnedMeasurementValue.value_or(-1), 2);
-    EXPECT_DOUBLE_EQ(order.orderDetail->orderItems->at(1).returnedMeasurementValue.value_or(-1), 1);
+    EXPECT_DOUBLE_EQ(order.orderDetail->orderItems->at(1).returnedMeasurementValue.value_or(-1), 0.5);
     EXPECT_FALSE(runTask(returns->getOrder(QStringLiteral("missing"))).id.has_value());
 }
 

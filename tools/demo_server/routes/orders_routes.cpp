@@ -30,15 +30,62 @@ bool isUnpaidRegistration(const Json& order) {
     return (!payments.is_array() || payments.empty()) && !owes && (!cashback.is_number() || cashback.get<double>() == 0);
 }
 
+double numberOf(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_number() ? it->get<double>() : 0;
+}
+
+bool isReturnType(const Json& order) { return qtext(order, "order_type").compare(QLatin1String("return"), Qt::CaseInsensitive) == 0; }
+
+// What one line takes off the shop's stock. A line that sells nothing gives its returned
+// quantity back, as the till sends a return's lines.
+double stockTakenBy(const Json& item, bool isReturn) {
+    const double sold = numberOf(item, "measurement_value");
+    if (sold > 0) return isReturn ? -sold : sold;
+    return -numberOf(item, "returned_measurement_value");
+}
+
+// Moves the stock of the lines: `sign` 1 takes what they take, -1 gives it back.
+void moveStockOfLines(DemoStore& store, const Json& items, const QString& shopId, bool isReturn, double sign) {
+    if (!items.is_array()) return;
+    for (const auto& it : items) {
+        if (Json* p = findProduct(store, qtext(it, "product_id"))) moveStock(*p, shopId, -sign * stockTakenBy(it, isReturn));
+    }
+}
+
+// A return or exchange counts its returned quantities on the sale's lines of the same products
+// (`sign` -1 takes them off again), in line order, each line up to what it sold and the rest on
+// the last one, as the server does.
+void countReturnedOnParent(DemoStore& store, const QString& parentId, const Json& items, double sign) {
+    Json* parent = parentId.isEmpty() ? nullptr : findOrder(store, parentId);
+    if (!parent || !items.is_array()) return;
+    Json& lines = (*parent)["order_detail"]["order_items"];
+    if (!lines.is_array()) return;
+    bool changed = false;
+    for (const auto& it : items) {
+        if (numberOf(it, "measurement_value") > 0) continue;
+        double left = numberOf(it, "returned_measurement_value");
+        Json* last = nullptr;
+        for (auto& line : lines) {
+            if (left <= 0) break;
+            if (line.value("product_id", Json()) != it.value("product_id", Json()) || numberOf(line, "measurement_value") <= 0) continue;
+            last = &line;
+            const double had = numberOf(line, "returned_measurement_value");
+            const double room = sign > 0 ? numberOf(line, "measurement_value") - had : had;
+            const double moved = std::min(left, std::max(0.0, room));
+            line["returned_measurement_value"] = had + sign * moved;
+            left -= moved;
+        }
+        if (last && left > 0 && sign > 0) (*last)["returned_measurement_value"] = numberOf(*last, "returned_measurement_value") + left;
+        changed = changed || last;
+    }
+    if (changed) (*parent)["updated_at"] = DemoStore::nowText().toStdString();
+}
+
 // Takes the lines of a stored server copy back into the stock, as if it had never been sold.
 void restoreStock(DemoStore& store, const Json& order) {
     const Json& detail = order.value("order_detail", Json::object());
-    const QString shopId = qtext(detail, "shop_id");
-    const bool isReturn = qtext(order, "order_type") == QLatin1String("return");
-    for (const auto& it : detail.value("order_items", Json::array())) {
-        const double qty = it.contains("measurement_value") && it["measurement_value"].is_number() ? it["measurement_value"].get<double>() : 0;
-        if (Json* p = findProduct(store, qtext(it, "product_id"))) moveStock(*p, shopId, isReturn ? -qty : qty);
-    }
+    moveStockOfLines(store, detail.value("order_items", Json::array()), qtext(detail, "shop_id"), isReturnType(order), -1);
 }
 
 Json validateError(int code, const QString& message, const Json& data = Json::array()) {
@@ -91,11 +138,12 @@ Json acceptOrder(DemoContext& c, const Json& up) {
     if (registered) restoreStock(c.store, *registered);
     Json order = serverOrderFromUpload(up, c.store);
     if (c.faults.takeMalformedOrder()) order["order_detail"]["shift_id"] = "malformed";
-    const bool isReturn = qtext(up, "order_type") == QLatin1String("return");
+    const Json upItems = up.value("order_items", Json::array());
+    moveStockOfLines(c.store, upItems, qtext(up, "shop_id"), isReturnType(up), 1);
+    if (qtext(up, "order_type").compare(QLatin1String("sale"), Qt::CaseInsensitive) != 0) countReturnedOnParent(c.store, qtext(up, "parent_id"), upItems, 1);
     Json items = Json::array();
-    for (const auto& it : up.value("order_items", Json::array())) {
-        const double qty = it.contains("measurement_value") && it["measurement_value"].is_number() ? it["measurement_value"].get<double>() : 0;
-        if (Json* p = findProduct(c.store, qtext(it, "product_id"))) moveStock(*p, qtext(up, "shop_id"), isReturn ? qty : -qty);
+    for (const auto& it : upItems) {
+        const double qty = numberOf(it, "measurement_value");
         items.push_back({{"measurement_value", qty},
                          {"product_barcode", it.value("barcode", Json(nullptr))},
                          {"product_id", it.value("product_id", Json(nullptr))},
@@ -219,10 +267,9 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         }
         (*order)["deleted"] = true;
         (*order)["updated_at"] = DemoStore::nowText().toStdString();
-        const QString shopId = qtext((*order)["order_detail"], "shop_id");
-        for (const auto& it : (*order)["order_detail"]["order_items"]) {
-            const double qty = it["measurement_value"].is_number() ? it["measurement_value"].get<double>() : 0;
-            if (Json* p = findProduct(c.store, qtext(it, "product_id"))) moveStock(*p, shopId, qty);
+        restoreStock(c.store, *order);
+        if (qtext(*order, "order_type").compare(QLatin1String("sale"), Qt::CaseInsensitive) != 0) {
+            countReturnedOnParent(c.store, qtext(*order, "parent_id"), (*order)["order_detail"]["order_items"], -1);
         }
         c.ws.pushLater(req.userId, WsHub::frame(200, {{"order_id", (*order)["id"]}, {"deleted", true}}, nullptr, cid));
         return DemoResponse::message(cid);

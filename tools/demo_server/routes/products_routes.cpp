@@ -10,6 +10,33 @@ namespace tovix::demo {
 
 namespace {
 
+// An accepted receipt sets the shop's supply and retail prices of its products, as the till did
+// when it accepted it; a price the line leaves out stays.
+void takeReceiptPrices(Json& product, const QString& shopId, const Json& line) {
+    const auto priceOf = [&line](const char* key) -> std::optional<double> {
+        auto it = line.find(key);
+        return it != line.end() && it->is_number() ? std::optional<double>(it->get<double>()) : std::nullopt;
+    };
+    const std::optional<double> supply = priceOf("supply_price");
+    const std::optional<double> retail = priceOf("retail_price");
+    if (!supply && !retail) return;
+    if (!product["shop_prices"].is_array()) product["shop_prices"] = Json::array();
+    Json* row = nullptr;
+    for (auto& sp : product["shop_prices"]) {
+        if (qtext(sp, "shop_id") == shopId) {
+            row = &sp;
+            break;
+        }
+    }
+    if (!row) {
+        product["shop_prices"].push_back({{"shop_id", shopId.toStdString()}, {"retail_price", nullptr}, {"supply_price", nullptr}});
+        row = &product["shop_prices"].back();
+    }
+    if (supply) (*row)["supply_price"] = *supply;
+    if (retail) (*row)["retail_price"] = *retail;
+    product["updated_at"] = DemoStore::nowText().toStdString();
+}
+
 constexpr int kBarcodeTaken = 3101;
 
 // Spends one use of the product-create refusal switch; its code, or empty when it is off.
@@ -315,6 +342,7 @@ void addProductsRoutes(Router& r, DemoContext& c) {
                 }
                 if (!itemId.isEmpty()) c.store.receivedImportItems[itemId] += 1;
                 moveStock(*p, shopId, qty);
+                takeReceiptPrices(*p, shopId, item);
                 created.push_back({{"id", (*p)["id"]}, {"name", (*p)["name"]}, {"sku", (*p)["sku"]}, {"barcode", (*p)["barcode"]}});
             } else if (op == QLatin1String("create")) {
                 c.store.countUpload("products", qtext(item, "id"));

@@ -140,7 +140,12 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     detail["customer_id"] = valueOr(upload, "customer_id");
     detail["customer"] = serverCustomer(text(upload, "customer_id"), store);
     detail["user_id"] = valueOr(upload, "user_id");
-    detail["user"] = user ? Json{{"id", user->id.toStdString()}, {"first_name", user->record["first_name"]}, {"last_name", user->record["last_name"]}}
+    // The cashier's copy with the name the order's pages show.
+    detail["user"] = user ? Json{{"id", user->id.toStdString()},
+                                 {"name", (text(user->record, "first_name") + QLatin1Char(' ') + text(user->record, "last_name")).trimmed().toStdString()},
+                                 {"first_name", user->record["first_name"]},
+                                 {"last_name", user->record["last_name"]},
+                                 {"phone_number", user->record.value("phone_number", Json(nullptr))}}
                           : Json(nullptr);
     detail["cashbox_name"] = box ? (*box)["name"] : Json(nullptr);
     detail["cashbox_id"] = valueOr(upload, "cashbox_id");

@@ -89,8 +89,9 @@ double orZero(const std::optional<double>& v) { return v.value_or(0.0); }
 bool isParked(const OrderSnapshot& o) { return o.futureTime && !o.futureTime->isEmpty(); }
 
 // The deleted return's quantities come off the parent's returned quantities of the same
-// product, each once, in line order, never below zero.
-OrderSnapshot withReturnTakenBack(const OrderSnapshot& parent, const QList<OrderItemRecord>& returned) {
+// product, each once, in line order, never below zero; an undone deletion puts them back in the
+// same order, each line up to what it sold.
+OrderSnapshot withReturnMoved(const OrderSnapshot& parent, const QList<OrderItemRecord>& returned, int sign) {
     if (!parent.orderDetail || !parent.orderDetail->orderItems) return parent;
     QList<OrderItemRecord> lines = *parent.orderDetail->orderItems;
     for (const auto& r : returned) {
@@ -99,10 +100,11 @@ OrderSnapshot withReturnTakenBack(const OrderSnapshot& parent, const QList<Order
             if (left <= 0) break;
             if (line.productId != r.productId || orZero(line.measurementValue) <= 0) continue;
             const double had = orZero(line.returnedMeasurementValue);
-            const double take = std::min(left, had);
-            if (take <= 0) continue;
-            line.returnedMeasurementValue = had - take;
-            left -= take;
+            const double room = sign > 0 ? had : orZero(line.measurementValue) - had;
+            const double moved = std::min(left, room);
+            if (moved <= 0) continue;
+            line.returnedMeasurementValue = sign > 0 ? had - moved : had + moved;
+            left -= moved;
         }
     }
     OrderSnapshot out = parent;
@@ -110,7 +112,7 @@ OrderSnapshot withReturnTakenBack(const OrderSnapshot& parent, const QList<Order
     return out;
 }
 
-void restoreSetProducts(sql::Session& s, OrderStockAdjuster& stock, const QString& kitId, double net, const std::optional<QString>& shopId) {
+void moveSetProducts(sql::Session& s, OrderStockAdjuster& stock, const QString& kitId, double net, const std::optional<QString>& shopId) {
     if (net == 0) return;
     QSet<QString> seen;
     for (const auto& c : stock.kitComponents(s, kitId)) {
@@ -121,6 +123,37 @@ void restoreSetProducts(sql::Session& s, OrderStockAdjuster& stock, const QStrin
         const double amount = orZero(c.measurementValue) * net;
         if (amount == 0) continue;
         stock.moveStock(s, *c.productId, shopId, amount, 0);
+    }
+}
+
+// What deleting `order` gives back (sign 1) or what undoing the deletion takes back again
+// (sign -1): the parent's returned quantities of a return and the stock the order took. Both
+// directions read the same order and catalogue, so an undo takes exactly what the deletion gave.
+void moveDeletionStock(sql::Session& tx, const OrderSnapshot& order, OrderStockAdjuster& stock, int sign) {
+    const QList<OrderItemRecord> lines = order.orderDetail && order.orderDetail->orderItems ? *order.orderDetail->orderItems
+                                                                                              : QList<OrderItemRecord>{};
+    if (order.orderType != QLatin1String("SALE") && order.parentId) {
+        const auto parents = OrderDao::hydrateIds(tx, {*order.parentId});
+        if (!parents.isEmpty()) {
+            const OrderSnapshot adjusted = withReturnMoved(parents.first(), lines, sign);
+            if (!(adjusted == parents.first())) OrderDao::putAll(tx, {adjusted});
+        }
+    }
+
+    // Only what the order took comes back: a paid order's net quantities go back to active
+    // stock, a parked unpaid one's move back from inactive to active, a draft took nothing.
+    const bool parked = isParked(order);
+    const bool paid = order.isPaid == true;
+    if (!paid && !parked) return;
+    const std::optional<QString> shopId = order.orderDetail ? order.orderDetail->shopId : std::nullopt;
+    for (const auto& line : lines) {
+        const QString productId = line.productId.value_or(QString());
+        const auto product = stock.product(tx, productId);
+        if (!product) continue;
+        const double net = sign * (orZero(line.measurementValue) - orZero(line.returnedMeasurementValue));
+        stock.moveStock(tx, productId, shopId, net, paid ? 0.0 : -net);
+        if (parked) continue;
+        if (product->productTypeId == QLatin1String(kProductTypeKit)) moveSetProducts(tx, stock, productId, net, shopId);
     }
 }
 
@@ -457,8 +490,9 @@ QSet<QString> OrderDao::unresolvedMutationsAmong(sql::Session& s, const QStringL
     return out;
 }
 
-bool OrderDao::hasPermanentlyFailedOperation(sql::Session& s, const QString& orderId) {
-    return s.scalar("SELECT 1 FROM \"outbound_operations\" WHERE \"entity_id\" = ? AND \"status\" = 'failedPermanent' LIMIT 1", orderId)
+bool OrderDao::createRefusedForGood(sql::Session& s, const QString& orderId) {
+    return s.scalar("SELECT 1 FROM \"outbound_operations\" WHERE \"entity_id\" = ? AND \"kind\" = 'orderCreate' AND \"status\" = 'failedPermanent' LIMIT 1",
+                    orderId)
         .has_value();
 }
 
@@ -562,34 +596,22 @@ void OrderDao::deleteOrder(sql::Session& s, const QString& orderId, OrderStockAd
         deleted.deleted = true;
         deleted.localRevision += 1;
         putAll(tx, {deleted});
-        if (hasPermanentlyFailedOperation(tx, orderId)) return;
-
-        const QList<OrderItemRecord> lines = order.orderDetail && order.orderDetail->orderItems ? *order.orderDetail->orderItems
-                                                                                                  : QList<OrderItemRecord>{};
-        if (order.orderType != QLatin1String("SALE") && order.parentId) {
-            const auto parents = hydrateIds(tx, {*order.parentId});
-            if (!parents.isEmpty()) {
-                const OrderSnapshot adjusted = withReturnTakenBack(parents.first(), lines);
-                if (!(adjusted == parents.first())) putAll(tx, {adjusted});
-            }
-        }
-
-        // Only what the order took comes back: a paid order's net quantities go back to active
-        // stock, a parked unpaid one's move back from inactive to active, a draft took nothing.
-        const bool parked = isParked(order);
-        const bool paid = order.isPaid == true;
-        if (!paid && !parked) return;
-        const std::optional<QString> shopId = order.orderDetail ? order.orderDetail->shopId : std::nullopt;
-        for (const auto& line : lines) {
-            const QString productId = line.productId.value_or(QString());
-            const auto product = stock.product(tx, productId);
-            if (!product) continue;
-            const double net = orZero(line.measurementValue) - orZero(line.returnedMeasurementValue);
-            stock.moveStock(tx, productId, shopId, net, paid ? 0.0 : -net);
-            if (parked) continue;
-            if (product->productTypeId == QLatin1String(kProductTypeKit)) restoreSetProducts(tx, stock, productId, net, shopId);
-        }
+        // The server never took the goods of an order whose create it refused for good.
+        if (createRefusedForGood(tx, orderId)) return;
+        moveDeletionStock(tx, order, stock, 1);
     });
+}
+
+void OrderDao::giveBackDeletedGoods(sql::Session& s, const OrderSnapshot& order, OrderStockAdjuster& stock) {
+    s.transaction([&](sql::Session& tx) { moveDeletionStock(tx, order, stock, 1); });
+}
+
+void OrderDao::takeBackDeletedGoods(sql::Session& s, const OrderSnapshot& order, OrderStockAdjuster& stock) {
+    s.transaction([&](sql::Session& tx) { moveDeletionStock(tx, order, stock, -1); });
+}
+
+bool OrderDao::deletionGaveBackGoods(sql::Session& s, const OrderSnapshot& order) {
+    return order.deleted == true && order.id && !createRefusedForGood(s, *order.id);
 }
 
 QCoro::Task<void> OrderDao::deleteOrder(QString orderId) {
@@ -978,6 +1000,10 @@ QCoro::Task<QList<OrderSnapshot>> OrderDao::getOrdersWithErrorType(QString compa
 
 QCoro::Task<QList<OrderSnapshot>> OrderDao::getReturnsByParentId(QString parentId) {
     return whereRows(std::string("parent_id = ?1 and is_paid = 1 and (deleted is null or deleted = 0)"), {sql::SqlValue(parentId)});
+}
+
+QCoro::Task<QList<OrderSnapshot>> OrderDao::getLiveReturnsByParentId(QString parentId) {
+    return whereRows(std::string("parent_id = ?1 and (is_paid = 1 or is_paid is null) and (deleted is null or deleted = 0)"), {sql::SqlValue(parentId)});
 }
 
 }  // namespace tovix

@@ -108,9 +108,17 @@ public:
     static void markChanged(sql::Session& s, const QString& orderId, const std::optional<SkipFieldsEntity>& update);
     // Soft delete with the stock and parent reversal; raises on any failed write.
     static void deleteOrder(sql::Session& s, const QString& orderId, OrderStockAdjuster& stock);
+    // The stock and parent reversal of a deletion alone, and its undoing: the same figures with
+    // the opposite sign, for an order whose deleted flag another write sets or clears.
+    static void giveBackDeletedGoods(sql::Session& s, const OrderSnapshot& order, OrderStockAdjuster& stock);
+    static void takeBackDeletedGoods(sql::Session& s, const OrderSnapshot& order, OrderStockAdjuster& stock);
+    // Whether the stored deleted order gave its goods back: it is deleted and the server did not
+    // refuse its create for good. Asked before the order's operations are settled.
+    static bool deletionGaveBackGoods(sql::Session& s, const OrderSnapshot& order);
     // Order ids among `ids` with an order operation still owed to the server.
     static QSet<QString> unresolvedMutationsAmong(sql::Session& s, const QStringList& ids);
-    static bool hasPermanentlyFailedOperation(sql::Session& s, const QString& orderId);
+    // The server refused the order's create for good: it never took the order's goods.
+    static bool createRefusedForGood(sql::Session& s, const QString& orderId);
     // Orders not deleted and paid (or unmarked) that name `parentId` as their parent.
     static QStringList childIds(sql::Session& s, const QString& parentId);
     static QStringList getParkedBasketIds(sql::Session& s);
@@ -189,6 +197,9 @@ public:
     QCoro::Task<void> setParkStatuses(QList<std::pair<QString, QString>> statuses);
     QCoro::Task<QList<OrderSnapshot>> getOrdersWithErrorType(QString companyId);
     QCoro::Task<QList<OrderSnapshot>> getReturnsByParentId(QString parentId);
+    // The same with the server's copies of returns, which carry no paid flag: every return and
+    // exchange of the order that stands, whichever side made it.
+    QCoro::Task<QList<OrderSnapshot>> getLiveReturnsByParentId(QString parentId);
 
     // Which stored orders still have an order operation owed; the queue by default.
     std::function<QSet<QString>(sql::Session&, const QStringList&)> pendingMutationsAmong;

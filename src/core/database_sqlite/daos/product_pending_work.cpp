@@ -6,17 +6,39 @@ namespace tovix {
 
 QSet<QString> nothingPending(sql::Session&, const QStringList&) { return {}; }
 
-QSet<QString> queuedProductCreatesAmong(sql::Session& s, const QStringList& ids) {
+namespace {
+
+constexpr const char* kUnresolved = "('pending', 'running', 'blocked', 'retryWait', 'failedPermanent')";
+
+// The ids that `select` (one placeholder list at its end) answers, 500 ids at a time.
+QSet<QString> selectAmong(sql::Session& s, const std::string& select, const QStringList& ids) {
     QSet<QString> out;
     for (const QStringList& chunk : splitIntoSqlChunks(ids)) {
-        auto stmt = s.prepare(
-            "SELECT DISTINCT \"entity_id\" FROM \"outbound_operations\" WHERE \"kind\" = 'productCreate' "
-            "AND \"status\" IN ('pending', 'running', 'blocked', 'retryWait', 'failedPermanent') AND \"entity_id\" IN (" +
-            sqlPlaceholders(chunk.size()) + ")");
+        auto stmt = s.prepare(select + sqlPlaceholders(chunk.size()) + ")");
         int i = 1;
         for (const auto& id : chunk) stmt->bind(i++, id);
         while (stmt->step()) out.insert(stmt->text(0));
     }
+    return out;
+}
+
+}  // namespace
+
+QSet<QString> queuedProductCreatesAmong(sql::Session& s, const QStringList& ids) {
+    return selectAmong(s,
+                       std::string("SELECT DISTINCT \"entity_id\" FROM \"outbound_operations\" WHERE \"kind\" = 'productCreate' "
+                                   "AND \"status\" IN ") +
+                           kUnresolved + " AND \"entity_id\" IN (",
+                       ids);
+}
+
+QSet<QString> queuedProductWorkAmong(sql::Session& s, const QStringList& ids) {
+    QSet<QString> out = queuedProductCreatesAmong(s, ids);
+    out.unite(selectAmong(s,
+                          std::string("SELECT DISTINCT i.\"product_id\" FROM \"product_import_items\" i JOIN \"outbound_operations\" o "
+                                      "ON o.\"entity_id\" = i.\"import_id\" WHERE o.\"kind\" = 'productImportAccept' AND o.\"status\" IN ") +
+                              kUnresolved + " AND i.\"product_id\" IN (",
+                          ids));
     return out;
 }
 

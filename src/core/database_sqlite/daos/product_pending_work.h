@@ -24,5 +24,8 @@ QSet<QString> nothingPending(sql::Session& s, const QStringList& ids);
 // Of the ids, those with a product-create operation in the outbound queue that is pending,
 // running, blocked, waiting for a retry or failed for good (read 500 ids at a time).
 QSet<QString> queuedProductCreatesAmong(sql::Session& s, const QStringList& ids);
+// Those ids and the products of accepted goods receipts whose upload is in the same states: the
+// stock and prices a receipt set stay until the server has it.
+QSet<QString> queuedProductWorkAmong(sql::Session& s, const QStringList& ids);
 
 }  // namespace tovix

@@ -20,6 +20,8 @@
 
 #include <QSet>
 
+#include <cmath>
+
 namespace tovix::order_single {
 
 namespace {
@@ -66,6 +68,25 @@ QString trimmedName(const std::optional<QString>& first, const std::optional<QSt
 // Every name an edit builds keeps a blank between the parts, even when one is missing.
 QString editName(const std::optional<QString>& first, const std::optional<QString>& last) {
     return first.value_or(QString()) + QLatin1Char(' ') + last.value_or(QString());
+}
+
+// A payment the edit left as it was (same type, gift card and amount) keeps the certificate
+// and voucher marks of the stored one; each stored payment lends its marks once.
+QList<OrderPaymentRecord> withKeptMarks(QList<OrderPaymentRecord> payments, const std::optional<QList<OrderPaymentRecord>>& stored) {
+    if (!stored) return payments;
+    QList<bool> lent(stored->size(), false);
+    for (auto& p : payments) {
+        for (qsizetype i = 0; i < stored->size(); ++i) {
+            const OrderPaymentRecord& was = (*stored)[i];
+            if (lent[i] || was.companyPaymentTypeId != p.companyPaymentTypeId || was.giftCardId != p.giftCardId) continue;
+            if (std::abs(was.paidAmount.value_or(0) - p.paidAmount.value_or(0)) > 1e-9) continue;
+            lent[i] = true;
+            p.isCertificate = was.isCertificate;
+            p.isVoucher = was.isVoucher;
+            break;
+        }
+    }
+    return payments;
 }
 
 }  // namespace
@@ -297,7 +318,7 @@ QCoro::Task<void> OrderDbClient::editOrder(OrderEditRequest request) {
             }
             if (order.orderDetail) {
                 order.orderDetail->comment = request.comment;
-                order.orderDetail->orderPayments = payments;
+                order.orderDetail->orderPayments = withKeptMarks(payments, order.orderDetail->orderPayments);
             }
             if (request.dateTime) order.displaySoldAt = request.dateTime;
             order.localRevision += 1;
@@ -353,8 +374,9 @@ QCoro::Task<void> OrderDbClient::deleteOrder(QString orderId) {
 
 QCoro::Task<void> OrderDbClient::safeDelete(QString orderId, bool answer) {
     auto intents = d_.intents;
+    auto stock = d_.stock;
     const qint64 now = d_.nowMs();
-    auto body = [orderId, answer, intents, now](sql::Session& s) -> std::optional<QString> {
+    auto body = [orderId, answer, intents, stock, now](sql::Session& s) -> std::optional<QString> {
         auto stored = storedOrder(s, orderId);
         if (!stored) return std::nullopt;
         OrderSnapshot order = *stored;
@@ -362,9 +384,14 @@ QCoro::Task<void> OrderDbClient::safeDelete(QString orderId, bool answer) {
             order.deleted = true;
             order.localRevision += 1;
             OrderDao::putAll(s, {order});
+            // The server gives a deleted order's goods back, as a deletion here does; only an
+            // order whose create it refused for good never took them.
+            if (stored->deleted != true && !OrderDao::createRefusedForGood(s, orderId)) OrderDao::giveBackDeletedGoods(s, *stored, *stock);
             intents->orderDeleted(s, orderId);
         } else {
+            const bool takeBack = OrderDao::deletionGaveBackGoods(s, *stored);
             intents->acceptServerOrder(s, orderId);
+            if (takeBack) OrderDao::takeBackDeletedGoods(s, *stored, *stock);
             order.deleted = false;
             if (!order.serverConfirmedAtMs) order.serverConfirmedAtMs = now;
             order.syncError.reset();
@@ -385,10 +412,15 @@ QCoro::Task<void> OrderDbClient::safeDelete(QString orderId, bool answer) {
 
 QCoro::Task<void> OrderDbClient::cancelDelete(QString orderId) {
     auto intents = d_.intents;
-    auto body = [orderId, intents](sql::Session& s) {
+    auto stock = d_.stock;
+    auto body = [orderId, intents, stock](sql::Session& s) {
         auto stored = storedOrder(s, orderId);
         if (!stored) return;
+        // Asked before the refused deletion is settled: the order live again takes back what
+        // its deletion gave.
+        const bool takeBack = OrderDao::deletionGaveBackGoods(s, *stored);
         intents->cancelOrderDeletion(s, orderId);
+        if (takeBack) OrderDao::takeBackDeletedGoods(s, *stored, *stock);
         OrderSnapshot order = *stored;
         order.deleted = false;
         OrderDao::putAll(s, {order});

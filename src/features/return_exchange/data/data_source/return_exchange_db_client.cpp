@@ -73,7 +73,9 @@ QCoro::Task<OrderSnapshot> ReturnExchangeDbClient::getOrder(QString orderId) {
     auto reading = d_.orders->get(orderId);
     const std::optional<OrderSnapshot> order = co_await std::move(reading);
     if (!order) co_return OrderSnapshot{};
-    auto children = d_.orders->getReturnsByParentId(orderId);
+    // Every standing return counts, the server's copies (which carry no paid flag) with those
+    // made here: the sale's own lines miss a return made here until the server has taken it.
+    auto children = d_.orders->getLiveReturnsByParentId(orderId);
     const QList<OrderSnapshot> returns = co_await std::move(children);
     co_return withReturnedQuantities(*order, returns);
 }

@@ -50,6 +50,7 @@ public:
     QCheckBox* selectAll() const { return selectAll_; }
     CustomButton* returnButton() const { return return_; }
     QLabel* titleLabel() const { return title_; }
+    QLabel* cashierLabel() const { return cashier_; }
     order_single::DetailsSection* detailsSection() const { return details_; }
     // The answer of the enabled button; none while nothing may be returned.
     std::optional<ReturnOrderArguments> confirm();
