@@ -3,6 +3,7 @@
 #include "core/services/logging/network_log_sanitizer.h"
 #include "features/shared/gcc_workarounds.h"
 
+#include "core/debugging/presentation/diagnostic_export_dialog.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -253,8 +254,7 @@ QCoro::Task<void> ProfileSheet::downloadLogs() {
         self->downloading_ = false;
         self->logs_->setBusy(false, tovix::tr(QStringLiteral("DOWNLOAD_LOGS")));
         if (failure) {
-            AppFlashBar::show(self, tovix::tr(QStringLiteral("DIAGNOSTIC_EXPORT_FAILED")) + QStringLiteral(": ") + NetworkLogSanitizer::safeError(failure),
-                              FlashBarType::error);
+            AppFlashBar::show(self, diagnosticExportFailureText(NetworkLogSanitizer::safeError(failure)), FlashBarType::error, 560);
         }
     }
 }
