@@ -124,6 +124,11 @@ ActionTile::ActionTile(const QString& label, QWidget* parent, const QString& ico
     row->addWidget(label_, 1);
     trailing_ = text(QStringLiteral("›"), "actionTileTrailing", this);
     row->addWidget(trailing_);
+    // The tile is one control: a tap on its icon or texts is the tile's. (The sheet makes the
+    // texts of a modal selectable, and a selectable text keeps the tap for a selection.)
+    for (QWidget* part : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(label_), static_cast<QWidget*>(trailing_)}) {
+        if (part) part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 }
 
 void ActionTile::setBusy(bool busy, const QString& label) {

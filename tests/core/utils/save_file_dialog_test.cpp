@@ -7,13 +7,13 @@
 #include "coro_test.h"
 #include "save_dialog_driver.h"
 #include "temp_dir.h"
+#include "unzip_member.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLocale>
-#include <QProcess>
 #include <QPushButton>
 
 namespace tovix {
@@ -22,13 +22,6 @@ namespace {
 using test::answerSaveDialog;
 using test::cancelSaveDialog;
 using test::shownSaveDialog;
-
-QByteArray unzipped(const QString& archive, const QString& member) {
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, member});
-    if (!p.waitForFinished(10000)) return {};
-    return p.readAllStandardOutput();
-}
 
 // The run's Documents folder is pointed at a folder of the test's own, and given back after.
 class SaveFileDialogTest : public test::TempDirTest {
@@ -99,7 +92,7 @@ TEST_F(SaveFileDialogTest, ACancelledSaveEndsAndTheNextOneSavesWhereTheUserTyped
     ASSERT_TRUE(test::waitUntil([&] { return done_; }));
     ASSERT_FALSE(failure);
     ASSERT_EQ(path, QDir(documents()).filePath(QStringLiteral("prices.xlsx")));
-    const QString sheet = QString::fromUtf8(unzipped(*path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    const QString sheet = QString::fromUtf8(test::unzipMember(*path, QStringLiteral("xl/worksheets/sheet1.xml")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Молоко</t>"))) << sheet.toStdString();
 }
 

@@ -7,11 +7,11 @@
 #include "features/customers_list/presentation/customers_list_bloc.h"
 #include "features/customers_list/presentation/customers_list_filter_cubit.h"
 #include "save_dialog_driver.h"
+#include "unzip_member.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -322,10 +322,7 @@ TEST_F(CustomersListBlocTest, TheExportThroughTheSaveDialogEndsOnCancelOnFailure
     test::answerSaveDialog(test::shownSaveDialog(), target);
     ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty(); }));
     EXPECT_EQ(notices, QList<CustomersListNoticeKind>{CustomersListNoticeKind::exported});
-    QProcess unzip;
-    unzip.start("unzip", {"-p", target, "xl/worksheets/sheet1.xml"});
-    ASSERT_TRUE(unzip.waitForFinished(10000));
-    EXPECT_FALSE(unzip.readAllStandardOutput().isEmpty());
+    EXPECT_FALSE(test::unzipMember(target, "xl/worksheets/sheet1.xml").isEmpty());
 }
 
 TEST_F(CustomersListBlocTest, DeletionAsksThenDeletesAndRechecksTheRight) {

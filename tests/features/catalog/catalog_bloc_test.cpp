@@ -6,11 +6,11 @@
 #include "core/utils/files/xlsx_file_saver.h"
 #include "support/coro_test.h"
 #include "support/save_dialog_driver.h"
+#include "support/unzip_member.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace tovix::catalog {
@@ -502,10 +502,7 @@ TEST_F(CatalogBlocTest, TheExportThroughTheSaveDialogEndsOnCancelOnFailureAndOnS
     tovix::test::answerSaveDialog(tovix::test::shownSaveDialog(), target);
     ASSERT_TRUE(waitUntil([&] { return state().exportStatus == SubmissionStatus::success; }));
     EXPECT_EQ(successes, QStringList{QStringLiteral("CATALOG_EXPORT_SUCCESS")});
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), target, QStringLiteral("xl/worksheets/sheet1.xml")});
-    ASSERT_TRUE(unzip.waitForFinished(10000));
-    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    const QString sheet = QString::fromUtf8(tovix::test::unzipMember(target, QStringLiteral("xl/worksheets/sheet1.xml")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Milk</t>"))) << sheet.toStdString();
 }
 
