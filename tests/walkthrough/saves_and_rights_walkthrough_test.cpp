@@ -6,6 +6,7 @@
 
 #include "walkthrough_fixture.h"
 
+#include "core/localization/toolkit_language.h"
 #include "core/services/logging/documents_folder.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "features/all_sales/presentation/all_sales_page.h"
@@ -63,7 +64,7 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorSavesTheCatalogueAndTheCustome
     firstDownload(QStringLiteral("saves"));
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitUntil([&] { return !mainPage()->bloc()->state().permissions.isEmpty(); }, 10s));
-    EXPECT_EQ(Translator::toolkitLanguage(), QStringLiteral("ru")) << "the toolkit's translations follow the program's language";
+    EXPECT_EQ(toolkitLanguage(), QStringLiteral("ru")) << "the toolkit's translations follow the program's language";
 
     // The catalogue: the download opens the dialog; cancelled, the export ends and may start again.
     auto* catalogue = qobject_cast<catalog::CatalogPage*>(openFromNavigation(QStringLiteral("MENU_PRODUCTS"), QStringLiteral("MENU_CATALOG"), routes::catalog));

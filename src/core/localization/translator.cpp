@@ -1,5 +1,7 @@
 #include "core/localization/translator.h"
 
+#include "core/localization/toolkit_language.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -61,7 +63,7 @@ void applyToolkitLanguage(const QString& code) {
     }
     g_toolkitLanguage.clear();
     auto translator = std::make_unique<QTranslator>(app);
-    for (const QString& folder : Translator::toolkitFolders()) {
+    for (const QString& folder : toolkitTranslationFolders()) {
         if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) continue;
         g_toolkit = translator.release();
         QCoreApplication::installTranslator(g_toolkit);
@@ -84,14 +86,14 @@ void Translator::setLanguage(const QString& code) {
     applyToolkitLanguage(chosen);
 }
 
-QStringList Translator::toolkitFolders() {
+QStringList toolkitTranslationFolders() {
     QStringList folders;
     if (QCoreApplication::instance()) folders << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"));
     folders << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     return folders;
 }
 
-QString Translator::toolkitLanguage() { return g_toolkitLanguage; }
+QString toolkitLanguage() { return g_toolkitLanguage; }
 
 QString Translator::language() const {
     std::lock_guard lock(mutex_);

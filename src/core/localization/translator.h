@@ -21,9 +21,7 @@ public:
     // fallback language could not be read.
     bool load(const QString& folder);
 
-    // Unsupported codes select the fallback language. With an application object, on its
-    // thread, the toolkit follows: its own texts (file dialogs, calendars, standard buttons) from
-    // its translations, and the default locale.
+    // Unsupported codes select the fallback language.
     void setLanguage(const QString& code);
     QString language() const;
 
@@ -35,11 +33,6 @@ public:
     static Translator& instance();
     // The folder "assets/translations" beside the executable.
     static QString defaultFolder();
-    // Where the toolkit's own translations are looked for: the folder "translations" beside the
-    // executable (a deployed program), then the toolkit's installed ones.
-    static QStringList toolkitFolders();
-    // The toolkit's language now in use ("" while its own English stands).
-    static QString toolkitLanguage();
 
 private:
     mutable std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "core/utils/files/save_file_dialog.h"
 
+#include "core/localization/toolkit_language.h"
 #include "core/localization/translator.h"
 #include "core/services/logging/documents_folder.h"
 #include "core/utils/files/xlsx_file_saver.h"
@@ -122,7 +123,7 @@ TEST_F(SaveFileDialogTest, TheToolkitSpeaksTheProgramsLanguage) {
     const QLocale previousLocale;
     Translator russian;
     russian.setLanguage(QStringLiteral("ru"));
-    EXPECT_EQ(Translator::toolkitLanguage(), QStringLiteral("ru"));
+    EXPECT_EQ(toolkitLanguage(), QStringLiteral("ru"));
     EXPECT_EQ(QLocale().language(), QLocale::Russian);
     EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
 
@@ -139,7 +140,7 @@ TEST_F(SaveFileDialogTest, TheToolkitSpeaksTheProgramsLanguage) {
 
     Translator uzbek;
     uzbek.setLanguage(QStringLiteral("uz"));
-    EXPECT_EQ(Translator::toolkitLanguage(), QString());
+    EXPECT_EQ(toolkitLanguage(), QString());
     EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
 
     Translator english;
