@@ -9,6 +9,8 @@ packages=(
   # Qt and QCoro
   qt6-base-dev qt6-svg-dev qt6-websockets-dev
   qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev qt6-pdf-dev qt6-serialport-dev
+  # the toolkit's own texts (file dialogs, calendars) in the program's language
+  qt6-translations-l10n
   # libraries
   nlohmann-json3-dev libboost1.81-dev libsqlite3-dev libxlsxwriter-dev libzip-dev
   libzint-dev libxxhash-dev libzstd-dev zstd

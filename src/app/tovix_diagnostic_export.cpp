@@ -101,9 +101,9 @@ dashboard::LogExport dashboardLogExport() {
     dashboard::LogExport e;
     e.chooseSources = &chooseDashboardSources;
     e.shareLogs = &shareDashboardLogs;
-    e.watchFailures = [](std::function<void()> fn) {
+    e.watchFailures = [](std::function<void(QString)> fn) {
         return diagnosticExportCubit()->listen([fn](const network_debugger::DiagnosticExportState& state) {
-            if (state.status == network_debugger::DiagnosticExportStatus::failure) fn();
+            if (state.status == network_debugger::DiagnosticExportStatus::failure) fn(state.reason);
         });
     };
     return e;

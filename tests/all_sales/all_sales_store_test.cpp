@@ -59,6 +59,55 @@ TEST_F(AllSalesStoreTest, TabsSelectByTheStatusOfOneSnapshot) {
     EXPECT_TRUE(stats.paymentTypesStats.isEmpty());
 }
 
+OrderPaymentRecord salesPayment(const char* id, const char* type, qint64 sequence, double paid, double change = 0) {
+    OrderPaymentRecord p;
+    p.id = QString::fromLatin1(id);
+    p.companyPaymentTypeId = QString::fromLatin1(type);
+    OrderCompanyPaymentTypeRecord t;
+    t.id = p.companyPaymentTypeId;
+    t.name = QString::fromLatin1(type);
+    t.sequence = sequence;
+    p.companyPaymentType = t;
+    p.paidAmount = paid;
+    if (change > 0) p.returnedAmount = change;
+    return p;
+}
+
+// The period report prints the period's own figures: the takings, the returns and exchanges,
+// the goods sold and returned, and the cash box by payment type (paid less the change, refunds
+// counted out), in the company's order of the types. Orders outside the period count nowhere.
+TEST_F(AllSalesStoreTest, TheStatisticsCarryThePeriodsReportFigures) {
+    auto cash = salesOrder(QStringLiteral("cash"), QStringLiteral("2024-05-01 09:00:00"), 30000);
+    cash.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p1", "Наличные", 1, 50000, 20000)};
+    cash.orderDetail->totalReturnedMeasurementValue = 1;
+    auto split = salesOrder(QStringLiteral("split"), QStringLiteral("2024-05-01 10:00:00"), 70000);
+    split.orderDetail->totalProductsMeasurementValue = 3.5;
+    split.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p2", "Карта", 2, 40000), salesPayment("p3", "Наличные", 1, 30000)};
+    auto refund = salesOrder(QStringLiteral("refund"), QStringLiteral("2024-05-02 11:00:00"), -10000);
+    refund.orderType = QStringLiteral("RETURN");
+    refund.orderDetail->totalProductsMeasurementValue = 0;
+    refund.orderDetail->totalReturnedMeasurementValue = 1;
+    refund.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p4", "Наличные", 1, 10000)};
+    auto earlier = salesOrder(QStringLiteral("earlier"), QStringLiteral("2024-04-30 10:00:00"), 999);
+    earlier.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p5", "Карта", 2, 999)};
+    put({cash, split, refund, earlier});
+
+    const auto stats = runTask(repository->getOrdersStats(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-02"))));
+    EXPECT_EQ(stats.count, 3);
+    EXPECT_EQ(stats.totalTransactionsSum, 90000);
+    EXPECT_EQ(stats.returnOrderCount, 1);
+    EXPECT_EQ(stats.returnOrderSum, -10000);
+    EXPECT_EQ(stats.totalProductsMeasurementValue, 5.5);
+    EXPECT_EQ(stats.totalReturnedMeasurementValue, 2);
+    EXPECT_EQ(stats.paymentTypesStats, (QList<PaymentTypeStatsEntity>{{QStringLiteral("Наличные"), 50000}, {QStringLiteral("Карта"), 40000}}));
+
+    // A period without sales: every figure 0 and an empty cash box.
+    const auto quiet = runTask(repository->getOrdersStats(period(QStringLiteral("2024-06-01"), QStringLiteral("2024-06-01"))));
+    EXPECT_EQ(quiet.count, 0);
+    EXPECT_EQ(quiet.totalTransactionsSum, 0);
+    EXPECT_TRUE(quiet.paymentTypesStats.isEmpty());
+}
+
 // The period limits by the sale day, both days included; orders that need attention and every
 // order under a payment-type or seller filter are listed whatever their date.
 TEST_F(AllSalesStoreTest, ThePeriodRule) {

@@ -278,6 +278,53 @@ TEST_F(ClientsDebtPageTest, AClickOpensTheCardsDetailsAndOnItsActionThePayment) 
     EXPECT_EQ(window.findChild<QWidget*>("debtDetailsSheet"), nullptr) << "the action pays without the details";
 }
 
+// A user without the debt right sees the debts but is offered neither repayment nor editing:
+// not on the card, not as the bulk repayment, not in the details, not by the keys.
+TEST_F(ClientsDebtPageTest, WithoutTheDebtRightNoRepaymentOrEditIsOffered) {
+    auto debt = debtOf("d1", 300000, 0);
+    debt.status = "unpaid";
+    debt.customer = ClientDebtCustomerEntity{"cu1", "Ann Lee", {}, {}};
+    debts = {debt};
+    repo->stored = debt;
+    repo->online = debt;
+    bool mayRepay = false;
+    services.mayRepay = [&mayRepay] { return mayRepay; };
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+    const QStringList card = page->list()->model()->index(0, 0).data().toString().split('\n');
+    EXPECT_TRUE(card.value(2).contains("Ann Lee"));
+    EXPECT_EQ(card.value(4), QString()) << "no repay button on the card";
+    EXPECT_EQ(card.value(5), "0");
+    EXPECT_FALSE(page->bulkButton()->isVisible());
+
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+    QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(page, Qt::Key_B, Qt::ControlModifier);
+    tovix::test::pumpEvents(100ms);
+    EXPECT_EQ(window.findChild<QWidget*>("debtPaymentSheet"), nullptr);
+    EXPECT_EQ(window.findChild<QWidget*>("bulkRepaymentSheet"), nullptr);
+
+    QTest::keyClick(page->list(), Qt::Key_Return);
+    QWidget* details = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (details = window.findChild<QWidget*>("debtDetailsSheet")) && details->isVisible(); }));
+    EXPECT_FALSE(details->findChild<QWidget*>("debtRepayButton")->isVisible());
+    EXPECT_FALSE(details->findChild<QWidget*>("debtEditButton")->isVisible());
+    QTest::keyClick(details, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
+    tovix::test::pumpEvents(100ms);
+    EXPECT_EQ(window.findChild<QWidget*>("debtPaymentSheet"), nullptr);
+    EXPECT_EQ(window.findChild<QWidget*>("debtEditingSheet"), nullptr);
+    closeModal(details);
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtDetailsSheet") == nullptr || !details->isVisible(); }));
+
+    // The right granted: the card and the page offer the repayment again.
+    mayRepay = true;
+    page->bloc()->add(GetClientDebtsWithFilterEvent{page->bloc()->state().filter, std::nullopt, std::nullopt, 1, std::nullopt, false});
+    ASSERT_TRUE(waitUntil([&] { return page->bulkButton()->isVisible(); }));
+    EXPECT_EQ(page->list()->model()->index(0, 0).data().toString().split('\n').value(4), tovix::tr("DEBT_REPAY"));
+}
+
 TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsOnline) {
     auto debt = paidDebt();
     debt.id = "d1";

@@ -1,12 +1,12 @@
 #include "coro_test.h"
 #include "temp_dir.h"
+#include "unzip_member.h"
 
 #include "core/localization/translator.h"
 #include "features/product_import/presentation/utils/product_import_xlsx_exporter.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,7 @@ namespace tovix::product_import::export_tests {
 
 using test::runTask;
 
-QByteArray memberOf(const QString& archive, const QString& member) {
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, member});
-    if (!p.waitForFinished(10000)) return {};
-    return p.readAllStandardOutput();
-}
+using test::unzipMember;
 
 class AnswerPath : public SaveFileDialog {
 public:
@@ -102,9 +97,9 @@ TEST_F(ProductImportExportTest, FileNamesAreSafeAndTheWrittenWorkbookReadsBack) 
     const auto path = runTask(exporter.exportDocument(doc, {}, {exportLine(longName, 1, 10, 12)}, {}));
     ASSERT_EQ(path, target + ".xlsx") << "the extension is added";
     EXPECT_TRUE(dialog->asked.startsWith("Morning_"));
-    const QString sheet = QString::fromUtf8(memberOf(*path, "xl/worksheets/sheet1.xml"));
-    const QString styles = QString::fromUtf8(memberOf(*path, "xl/styles.xml"));
-    const QString book = QString::fromUtf8(memberOf(*path, "xl/workbook.xml"));
+    const QString sheet = QString::fromUtf8(unzipMember(*path, "xl/worksheets/sheet1.xml"));
+    const QString styles = QString::fromUtf8(unzipMember(*path, "xl/styles.xml"));
+    const QString book = QString::fromUtf8(unzipMember(*path, "xl/workbook.xml"));
     EXPECT_TRUE(book.contains("name=\"Import\"")) << book.toStdString();
     EXPECT_TRUE(sheet.contains(longName));
     EXPECT_TRUE(sheet.contains(tr(QStringLiteral("PRODUCT_IMPORT_XLSX_SKU"))));

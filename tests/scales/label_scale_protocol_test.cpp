@@ -28,7 +28,7 @@ QByteArray field(std::initializer_list<int> bytes) {
     return out;
 }
 
-TEST(ShtrihTextEncoder, FoldsUzbekLettersEncodesWindows1251AndCutsAt28Bytes) {
+TEST(ShtrihTextEncoder, FoldsUzbekLettersAndSignsEncodesWindows1251AndCutsAt28Bytes) {
     struct Case {
         QString text;
         QByteArray bytes;
@@ -40,6 +40,8 @@ TEST(ShtrihTextEncoder, FoldsUzbekLettersEncodesWindows1251AndCutsAt28Bytes) {
         {QStringLiteral("Ёж ёж"), field({0xA8, 0xE6, ' ', 0xB8, 0xE6})},
         // қ ў ғ ҳ ң and their capitals reach the scale as к у г х н.
         {QStringLiteral("қўғҳң ҚЎҒҲҢ"), field({0xEA, 0xF3, 0xE3, 0xF5, 0xED, ' ', 0xCA, 0xD3, 0xC3, 0xD5, 0xCD})},
+        // The number sign is not on the scale's code page: "N", as the scale shows it.
+        {QStringLiteral("Чай Fairy весовой №8"), field({0xD7, 0xE0, 0xE9, ' ', 'F', 'a', 'i', 'r', 'y', ' ', 0xE2, 0xE5, 0xF1, 0xEE, 0xE2, 0xEE, 0xE9, ' ', 'N', '8'})},
         // The turned comma of Latin Uzbek and an emoji outside the basic plane are one "?" each.
         {QStringLiteral("O\u02BBzbek"), field({'O', '?', 'z', 'b', 'e', 'k'})},
         {QStringLiteral("\U0001F34E Olma"), field({'?', ' ', 'O', 'l', 'm', 'a'})},

@@ -758,5 +758,72 @@ TEST_F(SaleWalkthrough, AGrocerySaleFromScanToPaidReceipt) {
     ASSERT_TRUE(waitUntil([&] { return uploaded(chequeId); }, 60s)) << "the paid cheque reaches the server";
 }
 
+// The pay button pays the cheque in the chosen type; the scan right after it reaches the search
+// field once (the window may be left without the activation once the receipt's dialog is gone),
+// so the product joins the new cheque once instead of a doubled code being looked up.
+TEST_F(SaleWalkthrough, TheFirstScanAfterAQuickPaymentAddsItsProductOnce) {
+    const QString tag = QStringLiteral("grocery_quick");
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
+    if (HasFatalFailure()) return;
+    firstDownload(tag);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
+    grocery::GrocerySaleModule* module = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (module = page->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 15s));
+    const QList<Pick> scans = picks();
+    ASSERT_GE(scans.size(), 2);
+    const auto quantityOf = [&](const QString& productId) {
+        const auto* cheque = module->bloc()->state().activeCheque();
+        double q = 0;
+        if (!cheque) return q;
+        for (const auto& l : cheque->items) {
+            if (grocery::productIdOf(l) == productId && l.measurementValue) q += l.measurementValue->toDouble();
+        }
+        return q;
+    };
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    module->searchField()->setFocus();
+    scan(page, scans[0].code);
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(scans[0].productId) == 1; }, 10s));
+    const QString paid = module->bloc()->state().activeCheque()->chequeId;
+    shot(tag + QStringLiteral("_scanned"));
+
+    test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
+    QTest::mouseClick(module->cart()->payButton(), Qt::LeftButton);
+    // Paid at once in the chosen type, or on the payment page when the type needs it.
+    const auto finished = [&] {
+        const auto& cheques = module->bloc()->state().cheques;
+        return std::none_of(cheques.begin(), cheques.end(), [&](const auto& c) { return c.chequeId == paid; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return finished() || shown<payment::MakePaymentPage>() || shown<new_sale::SaleReceiptPreviewDialog>(); }, 20s));
+    if (auto* payment = shown<payment::MakePaymentPage>()) {
+        QPointer<payment::MakePaymentPage> open(payment);
+        ASSERT_TRUE(waitUntil([&] { return open && open->payEnabled(); }, 10s));
+        QTest::mouseClick(open->payButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s));
+    }
+    if (waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr || finished(); }, 15s) && shown<new_sale::SaleReceiptPreviewDialog>()) {
+        shot(tag + QStringLiteral("_receipt_offer"));
+        QTest::mouseClick(shown<new_sale::SaleReceiptPreviewDialog>()->skipButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitUntil(finished, 15s)) << "the paid cheque's tab closes";
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 10s));
+    pumpEvents(300ms);
+    shot(tag + QStringLiteral("_paid"));
+
+    // The next scan, into whatever the window's focus is now.
+    scan(page, scans[1].code);
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(scans[1].productId) > 0; }, 10s)) << "the scan finds its product";
+    pumpEvents(300ms);
+    EXPECT_EQ(quantityOf(scans[1].productId), 1) << "the code arrived once";
+    EXPECT_TRUE(module->searchField()->text().isEmpty()) << module->searchField()->text().toStdString();
+    EXPECT_FALSE(shown<AppFlashBar>() && shown<AppFlashBar>()->type() == FlashBarType::error) << shown<AppFlashBar>()->message().toStdString();
+    shot(tag + QStringLiteral("_next_scan"));
+}
+
 }  // namespace
 }  // namespace tovix::app

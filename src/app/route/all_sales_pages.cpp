@@ -134,8 +134,10 @@ QWidget* allSalesRoutePage(AppRouter&, const std::any& extra) {
     };
     services.openOrder = &openSalesOrder;
     if (auto files = optionalOf<AppFiles>(c)) {
-        services.openReport = [files, storage](QWidget* context, OrdersStatsEntity stats, QDateTime start, QDateTime end) {
-            all_sales::PreviewDialog::open(context, all_sales::ReceiptPreviewCubit::Deps{start, end, files, storage, stats, nullptr, nullptr});
+        // The printers every print uses, the folder printer of the development environment included.
+        auto printing = optionalOf<SystemPrinting>(c);
+        services.openReport = [files, storage, printing](QWidget* context, OrdersStatsEntity stats, QDateTime start, QDateTime end) {
+            all_sales::PreviewDialog::open(context, all_sales::ReceiptPreviewCubit::Deps{start, end, files, storage, stats, printing, nullptr});
         };
     }
     all_sales::AllSalesPageInputs inputs;

@@ -1,10 +1,18 @@
 #include "core/localization/translator.h"
 
+#include "core/localization/toolkit_language.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QThread>
+#include <QTranslator>
 
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 namespace tovix {
 
@@ -34,10 +42,58 @@ bool Translator::load(const QString& folder) {
     return texts_.contains(fallbackLanguage());
 }
 
-void Translator::setLanguage(const QString& code) {
-    std::lock_guard lock(mutex_);
-    language_ = supportedLanguages().contains(code) ? code : fallbackLanguage();
+namespace {
+
+// Owned by the application object; replaced when the language changes.
+QTranslator* g_toolkit = nullptr;
+QString g_toolkitLanguage;
+bool g_toolkitApplied = false;
+
+void applyToolkitLanguage(const QString& code) {
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    if (g_toolkitApplied && code == g_toolkitLanguage) return;
+    g_toolkitApplied = true;
+    const QLocale locale(code);
+    QLocale::setDefault(locale);
+    if (g_toolkit) {
+        QCoreApplication::removeTranslator(g_toolkit);
+        delete g_toolkit;
+        g_toolkit = nullptr;
+    }
+    g_toolkitLanguage.clear();
+    auto translator = std::make_unique<QTranslator>(app);
+    for (const QString& folder : toolkitTranslationFolders()) {
+        if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) continue;
+        g_toolkit = translator.release();
+        QCoreApplication::installTranslator(g_toolkit);
+        g_toolkitLanguage = code;
+        return;
+    }
+    // No translation for the language: the toolkit keeps its own English.
+    g_toolkitLanguage = code == QLatin1String("en") ? code : QString();
 }
+
+}  // namespace
+
+void Translator::setLanguage(const QString& code) {
+    QString chosen;
+    {
+        std::lock_guard lock(mutex_);
+        language_ = supportedLanguages().contains(code) ? code : fallbackLanguage();
+        chosen = language_;
+    }
+    applyToolkitLanguage(chosen);
+}
+
+QStringList toolkitTranslationFolders() {
+    QStringList folders;
+    if (QCoreApplication::instance()) folders << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"));
+    folders << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    return folders;
+}
+
+QString toolkitLanguage() { return g_toolkitLanguage; }
 
 QString Translator::language() const {
     std::lock_guard lock(mutex_);

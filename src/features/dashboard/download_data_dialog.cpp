@@ -1,5 +1,7 @@
 #include "features/dashboard/download_data_dialog.h"
 
+#include "core/debugging/presentation/diagnostic_export_dialog.h"
+
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -168,8 +170,8 @@ ProgressWidget::ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std:
     if (!logExport_.chooseSources || !logExport_.shareLogs) logs_->hide();
     if (logExport_.watchFailures) {
         QPointer<ProgressWidget> self(this);
-        failures_ = logExport_.watchFailures([self] {
-            if (self) AppFlashBar::show(self, tovix::tr(QStringLiteral("DIAGNOSTIC_EXPORT_FAILED")), FlashBarType::error);
+        failures_ = logExport_.watchFailures([self](const QString& reason) {
+            if (self) AppFlashBar::show(self, diagnosticExportFailureText(reason), FlashBarType::error, 560);
         });
     }
 

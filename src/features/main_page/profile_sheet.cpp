@@ -3,6 +3,7 @@
 #include "core/services/logging/network_log_sanitizer.h"
 #include "features/shared/gcc_workarounds.h"
 
+#include "core/debugging/presentation/diagnostic_export_dialog.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -123,6 +124,11 @@ ActionTile::ActionTile(const QString& label, QWidget* parent, const QString& ico
     row->addWidget(label_, 1);
     trailing_ = text(QStringLiteral("›"), "actionTileTrailing", this);
     row->addWidget(trailing_);
+    // The tile is one control: a tap on its icon or texts is the tile's. (The sheet makes the
+    // texts of a modal selectable, and a selectable text keeps the tap for a selection.)
+    for (QWidget* part : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(label_), static_cast<QWidget*>(trailing_)}) {
+        if (part) part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 }
 
 void ActionTile::setBusy(bool busy, const QString& label) {
@@ -253,8 +259,7 @@ QCoro::Task<void> ProfileSheet::downloadLogs() {
         self->downloading_ = false;
         self->logs_->setBusy(false, tovix::tr(QStringLiteral("DOWNLOAD_LOGS")));
         if (failure) {
-            AppFlashBar::show(self, tovix::tr(QStringLiteral("DIAGNOSTIC_EXPORT_FAILED")) + QStringLiteral(": ") + NetworkLogSanitizer::safeError(failure),
-                              FlashBarType::error);
+            AppFlashBar::show(self, diagnosticExportFailureText(NetworkLogSanitizer::safeError(failure)), FlashBarType::error, 560);
         }
     }
 }

@@ -58,7 +58,8 @@ QList<MenuItem> buildLocalizedMenus(const PermissionsBySlug& permissions) {
     static const char* const kAllSales[] = {"all-sales",          "report-print", "order-delete", "order-date",  "orders-other-shops",
                                             "order-client",       "order-seller", "payment-type", "orders"};
     if (std::any_of(std::begin(kAllSales), std::end(kAllSales), can)) sales.items << SubMenuItem{t("MENU_ALL_SALES"), AppPagesEnum::allSales};
-    menus << sales;
+    // A group that would open to nothing is left out.
+    if (!sales.items.isEmpty()) menus << sales;
     MenuItem clients{AppIcons::client(), t("MENU_CLIENTS"), {}};
     if (can("clients")) clients.items << SubMenuItem{t("MENU_CUSTOMERS_LIST"), AppPagesEnum::customersList};
     clients.items << SubMenuItem{t("MENU_CLIENT_DEBTS"), AppPagesEnum::clientsDebt};

@@ -5,12 +5,12 @@
 #include "coro_test.h"
 #include "log_capture.h"
 #include "temp_dir.h"
+#include "unzip_member.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -34,12 +34,7 @@ public:
     }
 };
 
-QByteArray unzip(const QString& archive, const QString& member) {
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, member});
-    if (!p.waitForFinished(10000)) return {};
-    return p.readAllStandardOutput();
-}
+using test::unzipMember;
 
 class XlsxFileSaverTest : public test::TempDirTest {
 protected:
@@ -70,8 +65,8 @@ TEST_F(XlsxFileSaverTest, WritesTheWorkbookWhereTheUserChose) {
     EXPECT_EQ(dialog->extensions.value(0), QStringList{QStringLiteral("xlsx")});
     EXPECT_EQ(log.count(QStringLiteral("DEBUG"), QStringLiteral("Excel file saved at: ") + *path), 1);
 
-    const QString sheet = QString::fromUtf8(unzip(*path, QStringLiteral("xl/worksheets/sheet1.xml")));
-    const QString workbookXml = QString::fromUtf8(unzip(*path, QStringLiteral("xl/workbook.xml")));
+    const QString sheet = QString::fromUtf8(unzipMember(*path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    const QString workbookXml = QString::fromUtf8(unzipMember(*path, QStringLiteral("xl/workbook.xml")));
     ASSERT_FALSE(sheet.isEmpty());
     EXPECT_TRUE(workbookXml.contains(QStringLiteral("name=\"Catalog\"")));
     for (const char* text : {"Name", "Price", "Marked", "Bread", "&lt;&amp;&gt;"}) {
@@ -135,7 +130,7 @@ TEST_F(XlsxFileSaverTest, CancelWritesNothingAndExistingFilesAreReplaced) {
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("PK"));
     EXPECT_FALSE(bytes.contains(QByteArray(64, 'x')));
-    EXPECT_TRUE(unzip(target, QStringLiteral("xl/worksheets/sheet1.xml")).contains("Bread"));
+    EXPECT_TRUE(unzipMember(target, QStringLiteral("xl/worksheets/sheet1.xml")).contains("Bread"));
 
     // Two saves within one second suggest the same name.
     dialog->answer = std::nullopt;
@@ -183,9 +178,9 @@ TEST_F(XlsxFileSaverTest, AWorkbookWrittenRowByRowIsTheSameFileFinishedAfterTheD
     dialog->answer = tempPath(QStringLiteral("rows.xlsx"));
     ASSERT_TRUE(test::runTask(saver.save(written(two), QStringLiteral("Catalog"))));
     for (const char* member : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/styles.xml", "xl/workbook.xml", "[[]Content_Types].xml"}) {
-        const QByteArray whole = unzip(tempPath(QStringLiteral("whole.xlsx")), QString::fromLatin1(member));
+        const QByteArray whole = unzipMember(tempPath(QStringLiteral("whole.xlsx")), QString::fromLatin1(member));
         EXPECT_FALSE(whole.isEmpty()) << member;
-        EXPECT_EQ(unzip(tempPath(QStringLiteral("rows.xlsx")), QString::fromLatin1(member)), whole) << member;
+        EXPECT_EQ(unzipMember(tempPath(QStringLiteral("rows.xlsx")), QString::fromLatin1(member)), whole) << member;
     }
 
     XlsxWorkbook tooLong;
@@ -205,7 +200,7 @@ TEST(XlsxWorkbookTest, SheetNamesAreMadeValid) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(book.encode());
     f.close();
-    const QString xml = QString::fromUtf8(unzip(path, QStringLiteral("xl/workbook.xml")));
+    const QString xml = QString::fromUtf8(unzipMember(path, QStringLiteral("xl/workbook.xml")));
     EXPECT_TRUE(xml.contains(QStringLiteral("name=\"a_b_c_d_e_f_g_h and a very long\""))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("name=\"Sheet2\"")));
 }

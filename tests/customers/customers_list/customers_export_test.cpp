@@ -1,11 +1,11 @@
 #include "coro_test.h"
 #include "temp_dir.h"
+#include "unzip_member.h"
 
 #include "features/customers_list/data/customers_xlsx_exporter.h"
 #include "features/customers_list/domain/customer_display_texts.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,7 @@ namespace tovix::customers_list::export_tests {
 
 using test::runTask;
 
-QByteArray unzipMember(const QString& archive, const QString& member) {
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, member});
-    if (!p.waitForFinished(10000)) return {};
-    return p.readAllStandardOutput();
-}
+using test::unzipMember;
 
 class ChosenPath : public SaveFileDialog {
 public:

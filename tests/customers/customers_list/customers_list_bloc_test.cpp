@@ -2,10 +2,17 @@
 #include "customers_list_fakes.h"
 
 #include "core/async/completer.h"
+#include "core/utils/files/save_file_dialog.h"
+#include "features/customers_list/data/customers_xlsx_exporter.h"
 #include "features/customers_list/presentation/customers_list_bloc.h"
 #include "features/customers_list/presentation/customers_list_filter_cubit.h"
+#include "save_dialog_driver.h"
+#include "unzip_member.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <deque>
 
@@ -277,6 +284,45 @@ TEST_F(CustomersListBlocTest, ExportNoticesAreSeenOnceEach) {
     bloc->add(CustomersListExportRequested{});
     ASSERT_TRUE(waitUntil([&] { return repo->exportReads == 2 && !bloc->state().isExporting; }));
     EXPECT_TRUE(notices.isEmpty()) << "a cancelled save dialog says nothing";
+}
+
+// The export through the program's own save dialog: a cancelled save ends it quietly, one into a
+// folder that cannot be written says it failed, a saved file reads back, and no press after any
+// of them is told an export is still running.
+TEST_F(CustomersListBlocTest, TheExportThroughTheSaveDialogEndsOnCancelOnFailureAndOnSuccess) {
+    bloc = std::make_unique<CustomersListBloc>(repo, std::make_shared<test::FakeShopRepository>(),
+                                               std::make_shared<CustomersXlsxExporter>(std::make_shared<XlsxFileSaver>(std::make_shared<QtSaveFileDialog>())));
+    subscription = bloc->listen([this](const CustomersListState& s) {
+        if (s.notice) notices.push_back(s.notice->kind);
+    });
+    bloc->add(CustomersListStarted{});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().status == CustomersListStatus::loaded; }));
+    notices.clear();
+    QTemporaryDir folder;
+
+    bloc->add(CustomersListExportRequested{});
+    QFileDialog* dialog = test::shownSaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(bloc->state().isExporting);
+    test::cancelSaveDialog(dialog);
+    ASSERT_TRUE(waitUntil([&] { return !bloc->state().isExporting; }));
+    EXPECT_TRUE(notices.isEmpty());
+
+    const QString blocker = folder.filePath("not_a_folder");
+    QFile(blocker).open(QIODevice::WriteOnly);
+    bloc->add(CustomersListExportRequested{});
+    test::answerSaveDialog(test::shownSaveDialog(), blocker + "/customers.xlsx");
+    ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty(); }));
+    EXPECT_EQ(notices, QList<CustomersListNoticeKind>{CustomersListNoticeKind::exportFailed});
+    EXPECT_FALSE(bloc->state().isExporting);
+
+    notices.clear();
+    const QString target = folder.filePath("customers.xlsx");
+    bloc->add(CustomersListExportRequested{});
+    test::answerSaveDialog(test::shownSaveDialog(), target);
+    ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty(); }));
+    EXPECT_EQ(notices, QList<CustomersListNoticeKind>{CustomersListNoticeKind::exported});
+    EXPECT_FALSE(test::unzipMember(target, "xl/worksheets/sheet1.xml").isEmpty());
 }
 
 TEST_F(CustomersListBlocTest, DeletionAsksThenDeletesAndRechecksTheRight) {

@@ -2,9 +2,16 @@
 
 #include "catalog_fakes.h"
 #include "features/catalog/presentation/utils/catalog_table_options.h"
+#include "core/utils/files/save_file_dialog.h"
+#include "core/utils/files/xlsx_file_saver.h"
 #include "support/coro_test.h"
+#include "support/save_dialog_driver.h"
+#include "support/unzip_member.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace tovix::catalog {
 namespace {
@@ -454,6 +461,49 @@ TEST_F(CatalogBlocTest, TheExportUsesOnlyTheShopsThatCountAndReportsFailures) {
     ASSERT_TRUE(waitUntil([&] { return state().exportStatus == SubmissionStatus::failure; }));
     EXPECT_EQ(xlsx->calls, 4);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// The download through the program's own save dialog: a cancelled save ends the export without a
+// word, a save into a folder that cannot be written says so, a saved file holds the products, and
+// after each the next press starts a new export.
+TEST_F(CatalogBlocTest, TheExportThroughTheSaveDialogEndsOnCancelOnFailureAndOnSuccess) {
+    repository->exportRecords = {exportRecord()};
+    auto saver = std::make_shared<XlsxFileSaver>(std::make_shared<QtSaveFileDialog>());
+    bloc = std::make_unique<CatalogBloc>(std::make_shared<GenerateXlsxForCatalogTable>(saver), QStringLiteral("c1"), CatalogSearchFilter{},
+                                         QStringLiteral("s1"), false, nullptr, repository, scales, fastTimings());
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return !state().shops.isEmpty(); }));
+    QStringList successes, errors;
+    auto listening = bloc->listen([&](const CatalogState& s) {
+        if (!s.successMessage.isEmpty()) successes << s.successMessage;
+        if (!s.errorMessage.isEmpty()) errors << s.errorMessage;
+    });
+    QTemporaryDir folder;
+
+    bloc->add(DownloadTableEvent{});
+    QFileDialog* dialog = tovix::test::shownSaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(state().exportStatus, SubmissionStatus::inProgress);
+    tovix::test::cancelSaveDialog(dialog);
+    ASSERT_TRUE(waitUntil([&] { return state().exportStatus == SubmissionStatus::initial; }));
+    EXPECT_TRUE(successes.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+
+    const QString blocker = folder.filePath(QStringLiteral("not_a_folder"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    bloc->add(DownloadTableEvent{});
+    tovix::test::answerSaveDialog(tovix::test::shownSaveDialog(), blocker + QStringLiteral("/Catalog.xlsx"));
+    ASSERT_TRUE(waitUntil([&] { return state().exportStatus == SubmissionStatus::failure; }));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("CATALOG_EXPORT_FAILED")});
+    EXPECT_TRUE(successes.isEmpty());
+
+    const QString target = folder.filePath(QStringLiteral("catalogue.xlsx"));
+    bloc->add(DownloadTableEvent{});
+    tovix::test::answerSaveDialog(tovix::test::shownSaveDialog(), target);
+    ASSERT_TRUE(waitUntil([&] { return state().exportStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(successes, QStringList{QStringLiteral("CATALOG_EXPORT_SUCCESS")});
+    const QString sheet = QString::fromUtf8(tovix::test::unzipMember(target, QStringLiteral("xl/worksheets/sheet1.xml")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Milk</t>"))) << sheet.toStdString();
 }
 
 TEST(CatalogXlsx, TheSheetNumbersRowsFromZeroAndGroupsFigures) {

@@ -5,11 +5,15 @@
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/company_store_daos.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/product_import_dao.h"
+#include "core/database_sqlite/session.h"
 #include "features/catalog/data/mappers/catalog_mappers.h"
 #include "features/catalog/data/repositories/catalog_repository_impl.h"
 #include "features/catalog/presentation/utils/catalog_export.h"
 #include "core/shared_ui/status/outbound_entity_status.h"
 #include "features/session_fixtures.h"
+
+#include "catalog_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,67 @@ TEST_F(CatalogRepositoryTest, APageIsClampedSortedAndLimitedToTheCurrentShop) {
 
     const CatalogStatistics figures = runTask(repository->getStatistics(f));
     EXPECT_EQ(figures.totalCount, 7);
+}
+
+// A goods receipt accepted while the catalogue is open reaches the shown page and its figures
+// without a new search: the acceptance's store writes are a catalogue change like any other.
+TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFigures) {
+    ProductSnapshot tea = simple(QStringLiteral("p1"), QStringLiteral("Tea"), QStringLiteral("2024-01-01"));
+    tea.shopStocks = {stock(QStringLiteral("s1"), 197, 197)};
+    store({tea});
+    CatalogTimings fast;
+    fast.pageDebounce = std::chrono::milliseconds(5);
+    fast.dataChangeDebounce = std::chrono::milliseconds(20);
+    fast.dataChangeDeadline = std::chrono::milliseconds(100);
+    fast.scalesDebounce = std::chrono::milliseconds(5);
+    CatalogBloc bloc(std::make_shared<test::FakeXlsx>(), QStringLiteral("c1"), CatalogSearchFilter{}, QStringLiteral("s1"), false, nullptr,
+                     repository, std::make_shared<test::FakeScalesRepository>(), fast);
+    bloc.add(GetCatalogProductsEvent{CatalogSearchFilter{}});
+    bloc.add(OpenCatalogStatsEvent{});
+    const auto shownStock = [&] {
+        for (const auto& p : bloc.state().products) {
+            for (const auto& s : p.shopMeasurementValues) {
+                if (p.id == QStringLiteral("p1") && s.shopId == QStringLiteral("s1")) return s.totalActiveMeasurementValue.value_or(-1);
+            }
+        }
+        return -1.0;
+    };
+    const auto shownFigure = [&] { return bloc.state().statistics ? bloc.state().statistics->activeQuantity : -1.0; };
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return shownStock() == 197 && shownFigure() == 197; }));
+    const int reads = bloc.state().products.size();
+
+    auto accepting = [](sql::Session& s) {
+        ProductImportTableCompanion doc;
+        doc.set(&ProductImportTableData::id, QStringLiteral("gr1"))
+            .set(&ProductImportTableData::companyId, QStringLiteral("c1"))
+            .set(&ProductImportTableData::shopId, QStringLiteral("s1"))
+            .set(&ProductImportTableData::name, QStringLiteral("Receipt"))
+            .set(&ProductImportTableData::nameLower, QStringLiteral("receipt"))
+            .set(&ProductImportTableData::status, QStringLiteral("draft"))
+            .set(&ProductImportTableData::createdAt, QDateTime::currentDateTime())
+            .set(&ProductImportTableData::updatedAt, QDateTime::currentDateTime())
+            .set(&ProductImportTableData::localRevision, qint64(0));
+        ProductImportDao::createDraft(s, doc);
+        ProductImportItemTableCompanion line;
+        line.set(&ProductImportItemTableData::id, QStringLiteral("gr1-p1"))
+            .set(&ProductImportItemTableData::importId, QStringLiteral("gr1"))
+            .set(&ProductImportItemTableData::productId, QStringLiteral("p1"))
+            .set(&ProductImportItemTableData::measurementValue, 2.0)
+            .set(&ProductImportItemTableData::productName, QStringLiteral("Tea"));
+        ProductImportDao::addToLine(s, line, QDateTime::currentDateTime());
+    };
+    runTask(db->transaction(accepting));
+    // The acceptance as the goods-receipt page runs it: the document, then the stock received.
+    auto receiving = [](sql::Session& s) {
+        if (!ProductImportDao::acceptDraft(s, QStringLiteral("gr1"), QDateTime::currentDateTime())) throw std::runtime_error("not accepted");
+        ProductImportDao::receiveLines(s, QStringLiteral("gr1"), QStringLiteral("s1"));
+    };
+    runTask(db->transaction(receiving));
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return shownStock() == 199; })) << "the row follows the receipt";
+    EXPECT_TRUE(tovix::test::waitUntil([&] { return shownFigure() == 199; })) << "and so do the figures";
+    EXPECT_EQ(bloc.state().products.size(), reads);
+    EXPECT_EQ(bloc.state().filter, CatalogSearchFilter{}) << "no new search was needed";
+    bloc.close();
 }
 
 TEST_F(CatalogRepositoryTest, TheExportReadsEveryMatchInSlicesInQueryOrder) {

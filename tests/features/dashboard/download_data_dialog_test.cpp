@@ -29,7 +29,7 @@ struct DownloadDialogTest : ::testing::Test {
     QList<QStringList> shared;
     std::optional<QStringList> choice = QStringList{QStringLiteral("logs")};
     std::optional<async::Completer<>> holdShare;
-    std::function<void()> failureListener;
+    std::function<void(QString)> failureListener;
     std::unique_ptr<DownloadDataDialog> dialog;
     int signOuts = 0;
 
@@ -47,7 +47,7 @@ struct DownloadDialogTest : ::testing::Test {
             shared << sources;
             if (holdShare) co_await holdShare->wait();
         };
-        s.logExport.watchFailures = [this](std::function<void()> fn) {
+        s.logExport.watchFailures = [this](std::function<void(QString)> fn) {
             failureListener = fn;
             return Subscription([this] { failureListener = nullptr; });
         };
@@ -215,10 +215,12 @@ TEST_F(DownloadDialogTest, TheLogExportRunsOnceAtATimeAndADismissedChoiceExports
 TEST_F(DownloadDialogTest, AFailedExportIsAnnounced) {
     openAtProgress();
     ASSERT_TRUE(failureListener);
-    failureListener();
+    failureListener(QStringLiteral("LOG_ZIP_PASSWORD not set in .env file"));
     auto* bar = dialog->findChild<AppFlashBar*>();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->type(), FlashBarType::error);
+    // The notice says why.
+    EXPECT_EQ(bar->message(), QStringLiteral("DIAGNOSTIC_EXPORT_FAILED: LOG_ZIP_PASSWORD not set in .env file"));
     dialog.reset();
     EXPECT_FALSE(failureListener);
 }

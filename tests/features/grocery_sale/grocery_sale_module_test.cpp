@@ -219,6 +219,27 @@ TEST_F(GrocerySaleModuleTest, ScannerBurstsFillTheCartAndEnterOnAnEmptySearchOpe
     EXPECT_EQ(state().selectedItemIndex, selected) << "Down under the sheet did not move the selection";
 }
 
+// After a payment the window may be left without the activation (no window manager hands it
+// back): the search field is its window's focus, so the keys go to it, while it does not report
+// the focus. Each key of the scan is still typed once, by the one that receives it.
+TEST_F(GrocerySaleModuleTest, AScanIntoAWindowThatIsNotActiveArrivesOnce) {
+    open();
+    QWidget elsewhere;
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &elsewhere; }));
+    module->searchField()->clearFocus();
+    // Keys go where the window system sends them: the module window's own focus.
+    const auto windowFocus = [this]() -> QWidget* { return module->focusWidget() ? module->focusWidget() : module.get(); };
+    for (const QChar c : QStringLiteral("4600001")) QTest::keyClick(windowFocus(), c.toLatin1());
+    EXPECT_EQ(module->searchField()->text(), QStringLiteral("4600001"));
+    EXPECT_FALSE(module->searchField()->hasFocus()) << "the case the key's receiver decides";
+    QTest::keyClick(windowFocus(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 1; }));
+    EXPECT_TRUE(module->searchField()->text().isEmpty());
+}
+
 TEST_F(GrocerySaleModuleTest, TheLineSheetKeysADiscountWithinItsLimitAndAFreePriceIsRefusedWithoutTheRight) {
     open();
     scan(QStringLiteral("4600001"));

@@ -212,11 +212,14 @@ TEST(SideNavigationMenu, GroupsAndEntriesFollowThePermissions) {
         PermissionsBySlug permissions;
         QStringList expected;
     } cases[] = {
-        {"no permissions", {}, {QStringLiteral("MENU_SALES:"), QStringLiteral("MENU_CLIENTS:clientsDebt"), settings}},
+        // The stock keeper's rights: no sales group at all rather than an empty one.
+        {"no permissions", {}, {QStringLiteral("MENU_CLIENTS:clientsDebt"), settings}},
+        {"catalogue rights", permissionsOf({{"catalog-operations", true}, {"product-list", true}}),
+         {QStringLiteral("MENU_PRODUCTS:catalog,productImport"), QStringLiteral("MENU_CLIENTS:clientsDebt"), settings}},
         {"report-print only", permissionsOf({{"report-print", true}}),
          {QStringLiteral("MENU_SALES:allSales"), QStringLiteral("MENU_CLIENTS:clientsDebt"), settings}},
         {"inactive permissions hide their entries", permissionsOf({{"order-new", false}, {"catalog-operations", false}, {"clients", false}}),
-         {QStringLiteral("MENU_SALES:"), QStringLiteral("MENU_CLIENTS:clientsDebt"), settings}},
+         {QStringLiteral("MENU_CLIENTS:clientsDebt"), settings}},
         {"everything", permissionsOf({{"catalog-operations", true}, {"order-new", true}, {"orders", true}, {"clients", true}}),
          {QStringLiteral("MENU_PRODUCTS:catalog,productImport"), QStringLiteral("MENU_SALES:newSale,grocerySale,allSales"),
           QStringLiteral("MENU_CLIENTS:customersList,clientsDebt"), settings}},

@@ -141,6 +141,57 @@ TEST(MainPage, SignOutWithNothingUnsentEndsTheSession) {
     EXPECT_EQ(f.events, (QStringList{QStringLiteral("auth_logout"), QStringLiteral("clear_shared_preferences_logout")}));
 }
 
+// "About the program" opens its information over the profile sheet: the logo, the title, the
+// version with its build and the maker's line; its close button and Escape close it again.
+TEST(MainPage, AboutTheProgramOpensTheInformationDialog) {
+    ShellFixture f;
+    f.page.reset();
+    MainPage::Services s;
+    s.repository = f.repo;
+    s.storage = f.settings.storage;
+    s.confirmations = &f.socket;
+    s.go = [](const QString&, std::any) {};
+    s.reloadPause = 5ms;
+    s.onlineCheckInterval = 1h;
+    s.appVersion = QStringLiteral("2.0.0+42");
+    f.page = std::make_unique<MainPage>(new QWidget, std::move(s));
+    f.page->resize(1390, 800);
+    f.page->show();
+    for (int round = 0; round < 2; ++round) {
+        f.tap(f.page->profileButton());
+        auto* sheet = f.shown<ProfileSheet>("profileSheet");
+        ASSERT_NE(sheet, nullptr);
+        f.tap(sheet->aboutTile());
+        auto* info = f.shown<AppInfoDialog>("appInfoDialog");
+        ASSERT_NE(info, nullptr) << "the information dialog opens";
+        EXPECT_EQ(info->width(), 608);
+        auto* version = info->findChild<QLabel*>(QStringLiteral("appVersion"));
+        ASSERT_NE(version, nullptr);
+        EXPECT_TRUE(version->text().contains(QStringLiteral("2.0.0+42"))) << version->text().toStdString();
+        ASSERT_NE(info->findChild<QLabel*>(QStringLiteral("appMaker")), nullptr);
+        EXPECT_TRUE(info->findChild<QLabel*>(QStringLiteral("appMaker"))->text().contains(QString::number(QDate::currentDate().year())));
+        if (round == 0) {
+            QTest::keyClick(info, Qt::Key_Escape);
+        } else {
+            f.tap(info->findChild<QWidget*>(QStringLiteral("sheetClose")));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* w : f.page->findChildren<AppInfoDialog*>()) {
+                if (w->isVisible()) return false;
+            }
+            return true;
+        }));
+        // The profile sheet stays under it; closed before the next round.
+        QTest::keyClick(f.shown<ProfileSheet>("profileSheet"), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* w : f.page->findChildren<ProfileSheet*>()) {
+                if (w->isVisible()) return false;
+            }
+            return true;
+        }));
+    }
+}
+
 TEST(MainPage, UnsentWorkWarnsAndCancellingTheForceDialogKeepsTheSession) {
     ShellFixture f;
     f.summary = OutboundExitSummary{3, true, false};

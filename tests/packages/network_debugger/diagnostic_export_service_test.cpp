@@ -7,6 +7,7 @@
 #include "core/config/env_file.h"
 
 #include "coro_test.h"
+#include "save_dialog_driver.h"
 #include "temp_dir.h"
 
 #include <QDir>
@@ -229,6 +230,41 @@ TEST_F(DiagnosticExportTest, TheSavedCopyIsTheArchiveAndCancellingSavesNothing) 
     EXPECT_EQ(exportNames(exportEntries(*target_, "support-secret")), std::vector<std::string>{"sqlite/tovix.sqlite"});
     EXPECT_EQ(QDir(tempPath(QStringLiteral("saved"))).entryList(QDir::Files), QStringList{QStringLiteral("support.zip")});
     EXPECT_TRUE(exportLeftovers(temp()).isEmpty());
+}
+
+// The archive through the program's own save dialog: a cancelled save ends the download with
+// nothing saved, a folder that cannot be written is a failure that says why, and a saved archive
+// opens with the password.
+TEST_F(DiagnosticExportTest, TheArchiveThroughTheSaveDialogEndsOnCancelOnFailureAndOnSuccess) {
+    auto ops = operations();
+    ops.chooseSaveLocation = DiagnosticExportService::fileDialogSaveLocation(nullptr);
+    DiagnosticExportCubit cubit(std::make_shared<DiagnosticExportService>(ops));
+
+    auto cancelled = cubit.shareLogs({DiagnosticExportSource::sqlite});
+    QFileDialog* dialog = test::shownSaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("ZIP (*.zip)")});
+    EXPECT_TRUE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text().startsWith(QStringLiteral("tovix_logs_")));
+    test::cancelSaveDialog(dialog);
+    runTask(std::move(cancelled));
+    EXPECT_EQ(cubit.state().status, DiagnosticExportStatus::success);
+    EXPECT_TRUE(QDir(tempPath(QStringLiteral("saved"))).isEmpty());
+
+    const QString blocker = tempPath(QStringLiteral("not_a_folder"));
+    writeExportFile(blocker, "a file");
+    auto failing = cubit.shareLogs({DiagnosticExportSource::sqlite});
+    test::answerSaveDialog(test::shownSaveDialog(), blocker + QStringLiteral("/support.zip"));
+    runTask(std::move(failing));
+    EXPECT_EQ(cubit.state().status, DiagnosticExportStatus::failure);
+    EXPECT_TRUE(cubit.state().reason.contains(QStringLiteral("cannot save the archive to "))) << cubit.state().reason.toStdString();
+    EXPECT_TRUE(exportLeftovers(temp()).isEmpty());
+
+    const QString target = tempPath(QStringLiteral("saved/support.zip"));
+    auto saving = cubit.shareLogs({DiagnosticExportSource::sqlite});
+    test::answerSaveDialog(test::shownSaveDialog(), target);
+    runTask(std::move(saving));
+    EXPECT_EQ(cubit.state().status, DiagnosticExportStatus::success);
+    EXPECT_EQ(exportNames(exportEntries(target, "support-secret")), std::vector<std::string>{"sqlite/tovix.sqlite"});
 }
 
 TEST_F(DiagnosticExportTest, TwoTemporaryArchivesOfOneSecondGetDifferentPaths) {

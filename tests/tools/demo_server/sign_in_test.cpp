@@ -159,6 +159,8 @@ TEST_F(DemoSignInTest, EachUserHasTheirOwnPermissionTreeAndShops) {
         EXPECT_EQ(active.value(QStringLiteral("order-seller")), c.orderDate);
         EXPECT_EQ(active.value(QStringLiteral("order-client")), c.orderClient);
         EXPECT_EQ(active.value(QStringLiteral("payment-type")), c.paymentType);
+        // Every role may open the customers list.
+        EXPECT_TRUE(active.value(QStringLiteral("clients")));
         EXPECT_EQ(runTask(api().shops->getShops(true, 1000)).shops->size(), c.shops);
     }
     const auto all = runTask(api().users->getUsers(1000));

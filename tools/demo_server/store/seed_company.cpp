@@ -294,7 +294,7 @@ void DemoStore::seedStaff() {
           "clients", "return-from-another-store", "order-client", "payment-type"},
          1},
         {"Malika", "Yusupova", "998904445566", "sklad1234", "Товаровед",
-         {"product-list", "product-create", "product-edit", "product-supply-price", "catalog-operations", "catalog-statistics"},
+         {"product-list", "product-create", "product-edit", "product-supply-price", "catalog-operations", "catalog-statistics", "clients"},
          -1},
     };
     int externalId = 100;

@@ -7,11 +7,10 @@
 #include "core/config/env_file.h"
 #include "core/services/logging/documents_folder.h"
 #include "core/services/logging/log.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/utils/files/save_file_dialog.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -61,25 +60,7 @@ QString DiagnosticExportService::environmentPassword() {
 }
 
 DiagnosticExportService::SaveLocation DiagnosticExportService::fileDialogSaveLocation(QPointer<QWidget> parent) {
-    return [parent](QString proposedName) -> QCoro::Task<std::optional<QString>> {
-        auto* dialog = new QFileDialog(parent, QString(), QString(), QStringLiteral("ZIP (*.zip)"));
-        dialog->setObjectName(QStringLiteral("diagnosticExportSaveDialog"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setDefaultSuffix(QStringLiteral("zip"));
-        dialog->selectFile(proposedName);
-        QPointer<QDialog> guard(dialog);
-        const int result = co_await awaitDialog(guard);
-        std::optional<QString> chosen;
-        if (guard) {
-            const QStringList files = static_cast<QFileDialog*>(guard.data())->selectedFiles();
-            if (result == QDialog::Accepted && !files.isEmpty() && !files.front().isEmpty()) chosen = files.front();
-            guard->hide();
-            guard->deleteLater();
-        }
-        co_return chosen;
-    };
+    return [parent](QString proposedName) { return QtSaveFileDialog::choose(parent, QString(), std::move(proposedName), {QStringLiteral("zip")}); };
 }
 
 void DiagnosticExportService::copyArchiveTo(const QString& archive, const QString& target) {

@@ -4,8 +4,10 @@ namespace tovix::shtrih {
 
 namespace {
 
-char32_t shtrihTransliterateUzbek(char32_t c) {
+// Letters and signs the scale's code page lacks, as the closest it has.
+char32_t shtrihFoldToCodePage(char32_t c) {
     switch (c) {
+    case U'№': return U'N';
     case U'ғ': return U'г';
     case U'Ғ': return U'Г';
     case U'қ': return U'к';
@@ -36,7 +38,7 @@ QByteArray ShtrihTextEncoder::encodeFixed(const QString& text) const {
     // toUcs4 joins surrogate pairs, so a character outside the basic plane is one "?".
     for (const char32_t c : text.trimmed().toUcs4()) {
         if (out.size() == kFieldLength) break;
-        out.append(shtrihWindows1251Byte(shtrihTransliterateUzbek(c)));
+        out.append(shtrihWindows1251Byte(shtrihFoldToCodePage(c)));
     }
     out.append(kFieldLength - out.size(), '\0');
     return out;

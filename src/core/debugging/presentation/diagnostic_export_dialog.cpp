@@ -78,4 +78,9 @@ QCoro::Task<std::optional<DiagnosticExportSources>> showDiagnosticExportDialog(Q
     co_return chosen;
 }
 
+QString diagnosticExportFailureText(const QString& reason) {
+    const QString text = tr(QStringLiteral("DIAGNOSTIC_EXPORT_FAILED"));
+    return reason.trimmed().isEmpty() ? text : text + QStringLiteral(": ") + reason.trimmed();
+}
+
 }  // namespace tovix

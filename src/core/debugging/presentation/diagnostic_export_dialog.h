@@ -38,6 +38,9 @@ private:
     CustomButton* cancel_ = nullptr;
 };
 
+// The notice of a failed export: "DIAGNOSTIC_EXPORT_FAILED" and, when known, why.
+QString diagnosticExportFailureText(const QString& reason);
+
 // Shows the dialog over `context`; the chosen sources, or none when it was closed.
 QCoro::Task<std::optional<DiagnosticExportSources>> showDiagnosticExportDialog(QWidget* context);
 

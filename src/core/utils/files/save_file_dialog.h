@@ -4,6 +4,7 @@
 // choose the path themselves.
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -21,11 +22,24 @@ public:
                                                                    QStringList extensions) = 0;
 };
 
-// The toolkit's save-file dialog, modal to the active window; any overwrite question is its own.
+// The toolkit's save-file dialog, modal, over `parent`'s window (the active window when none),
+// starting in the user's Documents folder; any overwrite question is its own. Its texts are the
+// toolkit's, in the program's language once its translations are loaded.
 class QtSaveFileDialog : public SaveFileDialog {
 public:
+    QtSaveFileDialog();
+    explicit QtSaveFileDialog(QWidget* parent);
+
     QCoro::Task<std::optional<QString>> chooseSaveLocation(QString title, QString suggestedName,
                                                            QStringList extensions) override;
+
+    static QCoro::Task<std::optional<QString>> choose(QPointer<QWidget> parent, QString title, QString suggestedName,
+                                                      QStringList extensions);
+    // The dialog's one file type group: "XLSX (*.xlsx)".
+    static QString nameFilter(const QStringList& extensions);
+
+private:
+    QPointer<QWidget> parent_;
 };
 
 }  // namespace tovix

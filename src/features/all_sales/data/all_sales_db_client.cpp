@@ -17,6 +17,9 @@
 #include "features/sync_engine/domain/outbound_status_reader.h"
 #include "shared/data/mappers/user_permissions_snapshot_entity_mapper.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -47,6 +50,21 @@ QDate salesDayOf(const std::optional<QString>& soldAt) {
 
 bool salesNeedsAttention(OutboundEntityStatus s) { return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict; }
 
+// What the orders brought into the cash box by payment type: paid less the change, a return's
+// refund counted out; by the type's name, in the company's order of the types.
+QList<PaymentTypeStatsEntity> salesPaymentTotals(sql::Session& s, const QStringList& orderIds) {
+    QList<PaymentTypeStatsEntity> out;
+    if (orderIds.isEmpty()) return out;
+    auto stmt = s.prepare(
+        "select coalesce(t.name, ''), sum((abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0))) * "
+        "(case when o.order_type = 'RETURN' then -1 else 1 end)) from order_payments p join orders o on o.id = p.order_id "
+        "left join order_payment_company_payment_types t on t.order_id = p.order_id and t.payment_id = p.payment_id "
+        "where p.order_id in (select value from json_each(?)) group by 1 order by min(coalesce(t.sequence, 9223372036854775807)), 1");
+    stmt->bindAll(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact)));
+    while (stmt->step()) out.push_back(PaymentTypeStatsEntity{stmt->text(0), stmt->real(1)});
+    return out;
+}
+
 }  // namespace
 
 // What the selection and the statistics read of a selected order.
@@ -59,6 +77,7 @@ struct SalesSelectedRow {
     decltype(OrderTableData::totalPrice) totalPrice;
     decltype(OrderTableData::totalProductsMeasurementValue) totalProductsMeasurementValue;
     decltype(OrderTableData::totalServicesMeasurementValue) totalServicesMeasurementValue;
+    decltype(OrderTableData::totalReturnedMeasurementValue) totalReturnedMeasurementValue;
 };
 
 // The rows of the newest select, touched only on the database thread. A keystroke's list and
@@ -84,7 +103,7 @@ struct SalesSelectMemo {
         rows.clear();
         for (const auto& r : OrderDao::selectOrders(s, withoutNeedlessNarrowing(s, query, saleTimes))) {
             rows.push_back(SalesSelectedRow{r.id, r.createdOffline, r.serverConfirmedAtMs, r.displaySoldAt, r.orderType, r.totalPrice,
-                                            r.totalProductsMeasurementValue, r.totalServicesMeasurementValue});
+                                            r.totalProductsMeasurementValue, r.totalServicesMeasurementValue, r.totalReturnedMeasurementValue});
         }
         text = query.text;
         values = query.values;
@@ -196,6 +215,7 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyI
         m.totalPrice = row.totalPrice;
         m.productsMeasurement = row.totalProductsMeasurementValue;
         m.servicesMeasurement = row.totalServicesMeasurementValue;
+        m.returnedMeasurement = row.totalReturnedMeasurementValue;
         out.push_back(std::move(m));
     }
     co_return out;
@@ -258,20 +278,29 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
     QList<OutboundStatusRecord> records;
     records.reserve(rows.size());
     OrdersStatsEntity s;
-    double products = 0, services = 0, returnSum = 0, exchangeSum = 0;
+    double products = 0, services = 0, returnSum = 0, exchangeSum = 0, total = 0, returned = 0, exchanged = 0;
     qint64 returns = 0, exchanges = 0;
+    QStringList ids;
+    ids.reserve(rows.size());
     for (const auto& r : rows) {
         records.push_back(OutboundStatusRecord{r.id, r.recorded});
+        ids.push_back(r.id);
         products += r.productsMeasurement.value_or(0);
         services += r.servicesMeasurement.value_or(0);
+        total += r.totalPrice.value_or(0);
+        returned += r.returnedMeasurement.value_or(0);
         if (r.orderType == QLatin1String("RETURN")) {
             ++returns;
             returnSum += r.totalPrice.value_or(0);
         } else if (r.orderType == QLatin1String("EXCHANGE")) {
             ++exchanges;
             exchangeSum += r.totalPrice.value_or(0);
+            exchanged += r.productsMeasurement.value_or(0);
         }
     }
+    // The period report prints the takings by payment type.
+    auto summing = db_->run([ids](sql::Session& session) { return salesPaymentTotals(session, ids); });
+    s.paymentTypesStats = co_await std::move(summing);
     const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
     const OutboundStatusCounts counts = snapshot.count(records);
     s.count = rows.size();
@@ -285,14 +314,15 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
     s.returnOrderSum = returnSum;
     s.exchangeOrderCount = double(exchanges);
     s.exchangeOrderSum = exchangeSum;
-    s.totalTransactionsSum = 0;
-    s.totalReturnalsCount = 0;
-    s.totalReturnalsSum = 0;
-    s.totalExchangesCount = 0;
-    s.totalExchangesSum = 0;
-    s.totalProductsMeasurementValue = 0;
-    s.totalReturnedMeasurementValue = 0;
-    s.totalExchangeMeasurementValue = 0;
+    // The period report's figures: the takings of the orders and the goods sold and returned.
+    s.totalTransactionsSum = total;
+    s.totalReturnalsCount = double(returns);
+    s.totalReturnalsSum = returnSum;
+    s.totalExchangesCount = double(exchanges);
+    s.totalExchangesSum = exchangeSum;
+    s.totalProductsMeasurementValue = products;
+    s.totalReturnedMeasurementValue = returned;
+    s.totalExchangeMeasurementValue = exchanged;
     co_return s;
 }
 

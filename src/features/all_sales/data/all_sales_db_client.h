@@ -37,6 +37,7 @@ struct MatchedOrder {
     std::optional<double> totalPrice;
     std::optional<double> productsMeasurement;
     std::optional<double> servicesMeasurement;
+    std::optional<double> returnedMeasurement;
 };
 
 struct SalesSelectMemo;

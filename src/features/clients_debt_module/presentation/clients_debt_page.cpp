@@ -179,10 +179,10 @@ QVariant ClientDebtsModel::data(const QModelIndex& index, int role) const {
     } else {
         const bool repaid = debt.getStatus() == ClientDebtStatus::fullyPaid;
         const QString sync = syncText(r->sync);
+        const QString action = repaid ? tovix::tr(QStringLiteral("DEBT_STATUS_REPAID")) : repayOffered_ ? tovix::tr(QStringLiteral("DEBT_REPAY")) : QString();
         lines << debtMoney(debt.amount, currency_) << trArg(QStringLiteral("DEBT_UNTIL_DATE"), QStringLiteral("date"), debtDayText(debt.repaymentDate))
               << debt.customerName() << (debt.shop ? debt.shop->name.value_or(QString()) : QString())
-              << (repaid ? tovix::tr(QStringLiteral("DEBT_STATUS_REPAID")) : tovix::tr(QStringLiteral("DEBT_REPAY"))) << (repaid ? QStringLiteral("0") : QStringLiteral("1"))
-              << sync;
+              << action << (repaid || !repayOffered_ ? QStringLiteral("0") : QStringLiteral("1")) << sync;
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -670,6 +670,9 @@ void ClientsDebtPage::render() {
     for (int i = 0; i < tabs_.size(); ++i) tabs_[i]->setChecked(i == tab_);
     for (int i = 0; i < statusTabs_.size(); ++i) statusTabs_[i]->setChecked(i == statusTab_);
     statusRow_->setVisible(tab_ == 0);
+    const bool repayOffered = services_.repayAllowed();
+    bulk_->setVisible(repayOffered);
+    model_.setRepayOffered(repayOffered);
     const QString keep = model_.data(list_->currentIndex(), ClientDebtsModel::DebtIdRole).toString();
     if (tab_ == 0) {
         model_.showDebts(s.debtsGroups, services_.outbound ? services_.outbound() : nullptr);
@@ -752,7 +755,7 @@ QCoro::Task<void> ClientsDebtPage::openRow(int row) {
 
 QCoro::Task<void> ClientsDebtPage::repayRow(int row) {
     const auto* r = model_.rowAt(row);
-    if (!r || r->header || !r->debt || r->debt->getStatus() == ClientDebtStatus::fullyPaid) co_return;
+    if (!services_.repayAllowed() || !r || r->header || !r->debt || r->debt->getStatus() == ClientDebtStatus::fullyPaid) co_return;
     const auto debt = *r->debt;
     QPointer<ClientsDebtPage> self(this);
     auto guard = actionRequiresInternetConnection(this, services_.online());
@@ -764,6 +767,7 @@ QCoro::Task<void> ClientsDebtPage::repayRow(int row) {
 }
 
 QCoro::Task<void> ClientsDebtPage::bulkRepay() {
+    if (!services_.repayAllowed()) co_return;
     QPointer<ClientsDebtPage> self(this);
     auto guard = actionRequiresInternetConnection(this, services_.online());
     const bool connected = co_await std::move(guard);

@@ -133,6 +133,8 @@ public:
     };
 
     void setCurrency(QString currency) { currency_ = std::move(currency); }
+    // Without the right a debt card offers no repayment.
+    void setRepayOffered(bool offered) { repayOffered_ = offered; }
     void showDebts(const QList<ClientDebtEntity>& debts, const OutboundStatusSnapshot* outbound);
     void showRepayments(const QList<DebtPaymentsDay>& days);
     const Row* rowAt(int row) const { return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr; }
@@ -144,6 +146,7 @@ public:
 private:
     QList<Row> rows_;
     QString currency_ = QStringLiteral("UZS");
+    bool repayOffered_ = true;
 };
 
 
@@ -159,6 +162,7 @@ public:
     DebtsPeriodBar* periodBar() const { return period_; }
     ClientDebtFilter* filterPanel() const { return filter_; }
     QPushButton* filterButton() const { return filterButton_; }
+    QPushButton* bulkButton() const { return bulk_; }
     // The websocket answers the online debt edit waits for.
     void setAnswers(ConfirmationSource* answers) { services_.answers = answers; }
 

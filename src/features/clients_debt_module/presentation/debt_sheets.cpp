@@ -585,13 +585,17 @@ private:
             detailsGrid_->setRowStretch(4, 1);
         }
         repay_->setDisabledLook(d.getStatus() == ClientDebtStatus::fullyPaid);
+        // Both need the debt right, which the controllers check again.
+        const bool allowed = services_.repayAllowed();
+        repay_->setVisible(allowed);
+        edit_->setVisible(allowed);
         if (s.getOrderStatus == SubmissionStatus::failure && !s.errorMessage.isEmpty()) {
             AppFlashBar::show(this, trArg(s.errorMessage, QStringLiteral("error"), s.errorText), FlashBarType::error);
         }
     }
 
     QCoro::Task<void> payDebt() {
-        if (bloc_->state().clientDebt.getStatus() == ClientDebtStatus::fullyPaid) co_return;
+        if (!services_.repayAllowed() || bloc_->state().clientDebt.getStatus() == ClientDebtStatus::fullyPaid) co_return;
         QPointer<DebtDetailsSheet> self(this);
         auto guard = actionRequiresInternetConnection(this, services_.online());
         const bool connected = co_await std::move(guard);
@@ -605,6 +609,7 @@ private:
     }
 
     QCoro::Task<void> editDebt() {
+        if (!services_.repayAllowed()) co_return;
         QPointer<DebtDetailsSheet> self(this);
         auto guard = actionRequiresInternetConnection(this, services_.online(), bloc_->canEditWithoutConnection());
         const bool allowed = co_await std::move(guard);

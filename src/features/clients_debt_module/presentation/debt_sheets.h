@@ -31,6 +31,9 @@ struct DebtScreenServices {
     ConfirmationSource* answers = nullptr;
     std::shared_ptr<CustomerSearchRepository> customers;  // the filter's customer picker
     std::function<void(const ClientDebtEntity&)> openSale;  // the debt's sale in the sales history
+
+    // Repaying and editing debts are offered only with the right (unset: no check).
+    bool repayAllowed() const { return !mayRepay || mayRepay(); }
 };
 
 // "dd.MM.yyyy" of a stored date, "-" when missing or unreadable.

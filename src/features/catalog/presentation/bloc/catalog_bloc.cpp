@@ -635,7 +635,10 @@ void CatalogBloc::registerExportHandler() {
                 failure = std::current_exception();
             }
             reportError(failure);
+            if (emit.isDone()) co_return;
             emitCatalog(emit, [](CatalogState& s) { s.exportStatus = SubmissionStatus::failure; });
+            // A save that failed (a folder that cannot be written) is said, not left silent.
+            flashError(emit, tovix::tr(QStringLiteral("CATALOG_EXPORT_FAILED")));
         },
         bloc::EventMode::Droppable);
 }

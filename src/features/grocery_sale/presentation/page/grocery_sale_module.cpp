@@ -373,23 +373,25 @@ void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
     const int page = leftPage();
     QLineEdit* clientField = client_->field();
     QLineEdit* discountField = discount_->field();
+    // A key that reaches a field by itself is the field's alone: typed here too, it would arrive twice.
+    const auto& focus = new_sale::SaleScreenFocus::instance();
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
-        if (page == client && !clientField->text().isEmpty() && !clientField->hasFocus()) clientField->backspace();
-        if (page == chequeDiscount && !discountField->text().isEmpty() && !discountField->hasFocus()) discountField->backspace();
+        if (page == client && !clientField->text().isEmpty() && !focus.keyReaches(clientField)) clientField->backspace();
+        if (page == chequeDiscount && !discountField->text().isEmpty() && !focus.keyReaches(discountField)) discountField->backspace();
         return;
     }
     if (key != Qt::Key_Return && key != Qt::Key_Enter) {
         if (!isLetterOrDigit(key) || text.isEmpty()) return;
-        if (page == products && !search->hasFocus()) {
+        if (page == products && !focus.keyReaches(search)) {
             search->setFocus();
             search->setText(search->text() + text);
-        } else if (page == client && !clientField->hasFocus()) {
+        } else if (page == client && !focus.keyReaches(clientField)) {
             clientField->setText(clientField->text() + text);
             clientField->setFocus();
-        } else if (page == favoritesEditor && !favoritesSearch_->field()->hasFocus()) {
+        } else if (page == favoritesEditor && !focus.keyReaches(favoritesSearch_->field())) {
             favoritesSearch_->onScreenKey(text);
             favoritesSearch_->field()->setFocus();
-        } else if (page == chequeDiscount && key >= Qt::Key_0 && key <= Qt::Key_9 && !discountField->hasFocus()) {
+        } else if (page == chequeDiscount && key >= Qt::Key_0 && key <= Qt::Key_9 && !focus.keyReaches(discountField)) {
             discountField->setText(discountField->text() + text);
             discountField->setFocus();
         }

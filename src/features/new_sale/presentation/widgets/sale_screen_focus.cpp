@@ -133,7 +133,9 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
     // an earlier listener moved the focus.
     dispatching_ = true;
     atPress_ = hotkeysEnabled_;
+    keyTarget_ = target;
     Q_EMIT keyPressed(key->key(), key->text());
+    keyTarget_ = nullptr;
     dispatching_ = false;
     return false;
 }
@@ -141,8 +143,16 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
 void SaleScreenFocus::post(int key, const QString& text) {
     dispatching_ = true;
     atPress_ = hotkeysEnabled_;
+    keyTarget_ = nullptr;
     Q_EMIT keyPressed(key, text);
     dispatching_ = false;
+}
+
+bool SaleScreenFocus::keyReaches(const QWidget* field) const {
+    if (!field) return false;
+    if (field->hasFocus()) return true;
+    const QWidget* target = dispatching_ ? keyTarget_.data() : nullptr;
+    return target && (target == field || field->isAncestorOf(target));
 }
 
 void SaleScreenFocus::focusProductSearch() {

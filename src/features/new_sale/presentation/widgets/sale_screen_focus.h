@@ -39,6 +39,11 @@ public:
 
     // Puts a key on the stream as if it was pressed.
     void post(int key, const QString& text = {});
+    // True when the key being handed out reaches `field` by itself: the field has the focus, or
+    // the key is addressed to it (its window's focus, also while that window is not the active
+    // one). A listener that would type the key into the field leaves it to the field then, so
+    // that no key arrives twice.
+    bool keyReaches(const QWidget* field) const;
     // The product search takes the focus, as the "/" key gives it, whatever field held it: the
     // cashier's next scan goes there.
     void focusProductSearch();
@@ -61,6 +66,7 @@ private:
     QPointer<QWidget> window_;
     const QEvent* lastEvent_ = nullptr;
     QPointer<QWidget> lastTarget_;
+    QPointer<QWidget> keyTarget_;
     bool dispatching_ = false;
     bool atPress_ = true;
 };
