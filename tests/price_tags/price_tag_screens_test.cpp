@@ -125,16 +125,19 @@ TEST(PriceTagCanvasTest, WhatCannotBeDrawnLeavesItsBoxEmpty) {
 
 using EquipmentPageTest = PriceTagStoreTest;
 
+// A test receipt that is never laid out and whose print ends as `printed` says.
+struct CannedReceipt final : printing::DemoReceiptLocalSource {
+    explicit CannedReceipt(bool printed) : DemoReceiptLocalSource(nullptr, nullptr, nullptr), printed(printed) {}
+    QCoro::Task<std::optional<QByteArray>> render(int) override { co_return std::nullopt; }
+    QCoro::Task<bool> submit(int, std::optional<QString>) override { co_return printed; }
+    bool printed;
+};
+
 TEST_F(EquipmentPageTest, NoPrinterLeavesBothFieldsWithTheirNoticeAndTheScaleSwitchStoresItsValue) {
     printing::PrinterSettingsClock instant{[] { return qint64(0); }, [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; }};
     auto noPrinters = std::make_shared<printing::PrinterDeviceLocalSource>(std::make_shared<CombinedSystemPrinting>(nullptr, nullptr),
                                                                            [](const QString&) { return QList<int>{}; });
-    struct NoReceipt final : printing::DemoReceiptLocalSource {
-        NoReceipt() : DemoReceiptLocalSource(nullptr, nullptr, nullptr) {}
-        QCoro::Task<std::optional<QByteArray>> render(int) override { co_return std::nullopt; }
-        QCoro::Task<bool> submit(int, std::optional<QString>) override { co_return false; }
-    };
-    auto store = std::make_shared<printing::PrinterSettingsRepositoryImpl>(storage, noPrinters, std::make_shared<NoReceipt>());
+    auto store = std::make_shared<printing::PrinterSettingsRepositoryImpl>(storage, noPrinters, std::make_shared<CannedReceipt>(false));
     app_settings::AppSettingsCubit settings(std::make_shared<app_settings::AppSettingsRepositoryImpl>(settingsDao));
     printing::EquipmentSettingsPage page(store, &settings, instant);
     page.resize(1200, 900);
@@ -161,13 +164,8 @@ TEST_F(EquipmentPageTest, TheTestButtonSaysItIsSendingWhileItPrints) {
     printing::PrinterSettingsClock held{[] { return qint64(0); }, [minimumOver](std::chrono::milliseconds) -> QCoro::Task<void> {
                                             co_await minimumOver->wait();
                                         }};
-    struct Printed final : printing::DemoReceiptLocalSource {
-        Printed() : DemoReceiptLocalSource(nullptr, nullptr, nullptr) {}
-        QCoro::Task<std::optional<QByteArray>> render(int) override { co_return std::nullopt; }
-        QCoro::Task<bool> submit(int, std::optional<QString>) override { co_return true; }
-    };
     auto devices = std::make_shared<printing::PrinterDeviceLocalSource>(printing, [](const QString&) { return QList<int>{80}; });
-    auto store = std::make_shared<printing::PrinterSettingsRepositoryImpl>(storage, devices, std::make_shared<Printed>());
+    auto store = std::make_shared<printing::PrinterSettingsRepositoryImpl>(storage, devices, std::make_shared<CannedReceipt>(true));
     app_settings::AppSettingsCubit settings(std::make_shared<app_settings::AppSettingsRepositoryImpl>(settingsDao));
     printing::EquipmentSettingsPage page(store, &settings, held);
     page.resize(1200, 900);
