@@ -41,15 +41,21 @@ public:
         const Seen seen{key, key->type(), key->timestamp(), key->key()};
         if (seen == last_) return false;
         last_ = seen;
-        QWidget* window = QApplication::activeWindow();
-        if (!window) {
-            if (auto* w = qobject_cast<QWidget*>(watched)) window = w->window();
-        }
-        handler_(window, key);
+        handler_(contextFor(watched), key);
         return false;
     }
 
 private:
+    // The application's window: what opens from anywhere opens over it, not over whichever sheet,
+    // dialog or pop-up of its own has the keys (that one may close meanwhile, or be drawn inside
+    // the window's scaled pages).
+    QWidget* contextFor(QObject* watched) const {
+        if (auto* app = qobject_cast<QWidget*>(parent()); app && app->window()->isVisible()) return app->window();
+        if (QWidget* active = QApplication::activeWindow()) return active;
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w ? w->window() : nullptr;
+    }
+
     struct Seen {
         const QKeyEvent* event = nullptr;
         QEvent::Type type = QEvent::None;

@@ -1,5 +1,7 @@
 #include "app/tovix_debug_menu.h"
 
+#include <algorithm>
+
 #include "app/di/injection.h"
 #include "core/debugging/presentation/debug_page_dialog.h"
 #include "core/debugging/presentation/log_viewer_page.h"
@@ -21,6 +23,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -182,9 +185,25 @@ void DebugMenuDialog::choose(Entry entry) {
     accept();
 }
 
+void DebugMenuDialog::placeOver(QWidget* window) {
+    adjustSize();
+    if (!window) return;
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(window->mapToGlobal(window->rect().center()));
+    if (const QScreen* screen = window->screen()) {
+        const QRect area = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
+        frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
+    }
+    move(frame.topLeft());
+}
+
 QCoro::Task<void> showDebugMenu(QWidget* context, DebugMenuServices services) {
     QPointer<QWidget> window(context ? context->window() : nullptr);
     QPointer<DebugMenuDialog> menu(new DebugMenuDialog(services, window.data()));
+    // Window-modal over the application's window, which holds every sheet and dialog: none of
+    // them takes a click while the menu is open.
+    menu->placeOver(window.data());
     co_await awaitDialog(QPointer<QDialog>(menu.data()));
     std::optional<DebugMenuDialog::Entry> chosen;
     if (menu) {

@@ -66,6 +66,8 @@ public:
     desktop_update::DesktopUpdateTrackSwitch* trackSwitch() const { return trackSwitch_; }
     std::optional<Entry> chosen() const { return chosen_; }
     void choose(Entry entry);
+    // Sized to its entries and centred over `window`, inside its screen.
+    void placeOver(QWidget* window);
 
 private:
     QList<std::pair<Entry, QAbstractButton*>> entries_;

@@ -193,6 +193,44 @@ void LegacyObjectStore::exec(const char* sql) {
     }
 }
 
+namespace {
+
+enum class StoreFileKind { ours, blank, foreign };
+
+// Whose file it is, read without writing a byte of it: a read-only connection that does not
+// merge the write-ahead log into the file when it closes, so another program's unmerged log
+// stays its own.
+StoreFileKind storeFileKind(const QString& path) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close_v2(db); }
+    } closer{db};
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        throw LegacyStoreError("Legacy store: cannot read " + path.toStdString() + ": " + message);
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_extended_result_codes(db, 1);
+    auto scalar = [&](const char* sqlText) {
+        sql::Statement st(db, sqlText);
+        st.step();
+        return st.int64(0);
+    };
+    try {
+        const qint64 id = scalar("PRAGMA application_id");
+        if (id == kLegacyAppId) return StoreFileKind::ours;
+        if (id != 0) return StoreFileKind::foreign;
+        return scalar("SELECT count(*) FROM sqlite_master") == 0 ? StoreFileKind::blank : StoreFileKind::foreign;
+    } catch (const sql::SqliteError&) {
+        // Unreadable without our identity in it: nothing says it is ours to change.
+        return StoreFileKind::foreign;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<LegacyObjectStore> LegacyObjectStore::open(const LegacyStoreOptions& options,
                                                            const std::vector<const LegacySchema*>& collections) {
     const QString path = filePath(options.directory, options.name);
@@ -206,6 +244,10 @@ std::unique_ptr<LegacyObjectStore> LegacyObjectStore::open(const LegacyStoreOpti
         existing.close();
         if (n < qint64(sizeof head) || std::memcmp(head, kSqliteMagic, sizeof kSqliteMagic) != 0) {
             Log::w(QStringLiteral("LegacyObjectStore: %1 is not in this build's store format; left untouched").arg(path));
+            return nullptr;
+        }
+        if (storeFileKind(path) == StoreFileKind::foreign) {
+            Log::w(QStringLiteral("LegacyObjectStore: %1 was written by another program; left untouched").arg(path));
             return nullptr;
         }
     }
@@ -224,14 +266,8 @@ std::unique_ptr<LegacyObjectStore> LegacyObjectStore::open(const LegacyStoreOpti
             st.step();
             return st.int64(0);
         };
-        const qint64 id = scalar("PRAGMA application_id");
-        if (id != kLegacyAppId) {
-            if (id != 0 || scalar("SELECT count(*) FROM sqlite_master") != 0) {
-                Log::w(QStringLiteral("LegacyObjectStore: %1 was written by another program; left untouched").arg(path));
-                return nullptr;
-            }
-            store->exec(("PRAGMA application_id = " + std::to_string(kLegacyAppId)).c_str());
-        }
+        // Ours or blank (checked above without writing): a blank file takes our identity.
+        if (scalar("PRAGMA application_id") != kLegacyAppId) store->exec(("PRAGMA application_id = " + std::to_string(kLegacyAppId)).c_str());
         store->exec("PRAGMA journal_mode = WAL");
         store->exec(options.relaxedDurability ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
         sqlite3_busy_timeout(db, 5000);

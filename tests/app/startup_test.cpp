@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -421,6 +422,33 @@ TEST(TovixApp, KeyEventsReachTheHandlerOnEveryPageAndInDialogs) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QTest::keyClick(dialog.windowHandle(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(keys, (QStringList{"F5", "Control", "D"}));
+}
+
+// Without a window manager no window of the program may count as active; a key typed in a sheet
+// or dialog of its own still names the application's window as where the debug menu opens.
+TEST(TovixApp, KeysNameTheApplicationsWindowWhicheverOfItsWindowsTakesThem) {
+    QList<QWidget*> contexts;
+    TovixAppOptions options;
+    options.keyHandler = [&](QWidget* context, QKeyEvent* e) {
+        if (e->type() == QEvent::KeyPress && e->key() == Qt::Key_D) contexts << context;
+    };
+    MainWindow window;
+    auto* root = new TovixApp(nullptr, options);
+    window.showPage(root);
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QDialog sheet(&window, Qt::FramelessWindowHint | Qt::Dialog);
+    sheet.setGeometry(QRect(window.mapToGlobal(QPoint(800, 0)), QSize(400, 300)));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    for (QWidget* active : {static_cast<QWidget*>(&sheet), static_cast<QWidget*>(nullptr)}) {
+        QApplication::setActiveWindow(active);
+        QTest::keyClick(sheet.windowHandle(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    ASSERT_EQ(contexts.size(), 2);
+    EXPECT_EQ(contexts[0], &window) << "the sheet had the keys";
+    EXPECT_EQ(contexts[1], &window) << "no window was active";
 }
 
 TEST(ScalingBox, NarrowWindowsAreScaledDown) {

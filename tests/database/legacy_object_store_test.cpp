@@ -401,6 +401,46 @@ TEST_F(LegacyObjectStoreTest, AFileOfAnotherEngineIsLeftAloneAndOpensAsNoStore) 
     EXPECT_EQ(QFileInfo(path).size(), size);
 }
 
+// Another program's SQLite file under our name, its last writes still in its write-ahead log:
+// telling whose file it is must neither merge that log into the file nor remove it.
+TEST_F(LegacyObjectStoreTest, AnotherProgramsFileWithAnUnmergedLogIsLeftAsItWas) {
+    const QString path = LegacyObjectStore::filePath(dir.path(), "tovix_db");
+    const QString wal = path + QStringLiteral("-wal");
+    const auto bytesOf = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const char* identity : {"", "PRAGMA application_id = 1234;"}) {
+        SCOPED_TRACE(identity);
+        for (const QString& file : {path, wal, path + QStringLiteral("-shm")}) QFile::remove(file);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        const std::string setUp = std::string(identity) +
+                                  "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE notes (x);"
+                                  "INSERT INTO notes VALUES ('only in the log');";
+        ASSERT_EQ(sqlite3_exec(db, setUp.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(db);
+        const QByteArray fileBefore = bytesOf(path);
+        const QByteArray walBefore = bytesOf(wal);
+        ASSERT_FALSE(walBefore.isEmpty()) << "the other program's log holds its writes";
+
+        EXPECT_EQ(openOrders(), nullptr);
+        EXPECT_EQ(bytesOf(path), fileBefore) << "the file was written";
+        EXPECT_EQ(bytesOf(wal), walBefore) << "the log was merged or removed";
+
+        // The other program still finds its row.
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT x FROM notes", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "only in the log");
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+
+}
+
 TEST_F(LegacyObjectStoreTest, ADamagedStoreOfOursFailsTheOpen) {
     {
         auto store = openOrders();

@@ -1,5 +1,6 @@
 #include "debts_fakes.h"
 
+#include "features/clients_debt_module/presentation/client_debt_stat_tiles.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
 #include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
 
@@ -91,6 +92,92 @@ TEST_F(ClientsDebtPageTest, EmptyStoreShowsThePlaceholderAndKeysSwitchTabsAndSta
     QTest::keyClick(page, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(page->findChild<QLineEdit*>("debtsSearch"), "N-1");
     ASSERT_TRUE(waitUntil([&] { return repo->searchedFilters.back().search == QStringLiteral("N-1"); }));
+}
+
+// The side column's figures are the tiles: on the debts tab the amounts with the default
+// currency over lines in the retail one, and the debtors; on the repayments tab one tile.
+// There, a day's group folds and unfolds only by its toggle, or by keys on its header, and
+// stays folded while the page reloads it.
+TEST_F(ClientsDebtPageTest, StatisticsAreTilesAndRepaymentGroupsFoldByTheirToggleAndByKeys) {
+    services.defaultCurrency = [] { return QStringLiteral("USD"); };
+    debts = {debtOf("a", 100000, 30000), debtOf("b", 50000, 0)};
+    auto* page = show();
+    ASSERT_EQ(page->statTiles().size(), 2);
+    ClientDebtStatTileWidget* amounts = page->statTiles()[0];
+    ClientDebtStatTileWidget* debtors = page->statTiles()[1];
+    ASSERT_TRUE(waitUntil([&] { return amounts->valueLabel()->text() == QStringLiteral("150 000"); }));
+    EXPECT_TRUE(amounts->isVisible() && debtors->isVisible());
+    EXPECT_EQ(amounts->titleLabel()->text(), tovix::tr(QStringLiteral("DEBT_TOTAL_AMOUNT")));
+    EXPECT_EQ(amounts->unitLabel()->text(), QStringLiteral(" USD"));
+    const QList<Statistics::Child> amountLines = {{tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")), QStringLiteral("30 000 UZS")},
+                                                  {tovix::tr(QStringLiteral("DEBT_SYSTEM_REPAYMENTS")), QStringLiteral("0 UZS")},
+                                                  {tovix::tr(QStringLiteral("DEBT_REMAINING")), QStringLiteral("120 000 UZS")}};
+    EXPECT_EQ(amounts->statistics().children, amountLines);
+    EXPECT_EQ(amounts->line(2).second->text(), QStringLiteral("120 000 UZS"));
+    EXPECT_EQ(debtors->titleLabel()->text(), tovix::tr(QStringLiteral("DEBT_DEBTORS_COUNT")));
+    EXPECT_EQ(debtors->unitLabel()->text(), tovix::tr(QStringLiteral("DEBT_CLIENTS_SUFFIX")));
+    EXPECT_EQ(debtors->line(1).second->text(), QStringLiteral("2") + tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX"))) << "two debts not paid";
+    EXPECT_FALSE(debtors->badge()->pixmap().isNull());
+
+    // Two repayments on one day, one on another.
+    auto paid = paidDebt();
+    ClientDebtTransactionEntity second = paid.transactions->front();
+    second.id = "t2";
+    second.createdAt = "2025-03-01 12:00:00";
+    ClientDebtTransactionEntity earlier = paid.transactions->front();
+    earlier.id = "t3";
+    earlier.createdAt = "2025-02-27 09:00:00";
+    paid.transactions = QList<ClientDebtTransactionEntity>{paid.transactions->front(), second, earlier};
+    repo->search = [paid, this](bool, const ClientDebtsFilterEntity& f, int, int) {
+        if (f.status == ClientDebtStatus::fullyPaid) return ClientDebtsPage{{paid}, 1};
+        return ClientDebtsPage{debts, int(debts.size())};
+    };
+    QTest::keyClick(page, Qt::Key_2, Qt::AltModifier);
+    auto* model = static_cast<ClientDebtsModel*>(page->list()->model());
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 5; })) << "two day headers and three repayments";
+    EXPECT_TRUE(amounts->isVisible());
+    EXPECT_FALSE(debtors->isVisible());
+    EXPECT_EQ(amounts->titleLabel()->text(), tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")));
+    ASSERT_TRUE(model->rowAt(0)->header);
+    const QString day = model->rowAt(0)->day;
+    EXPECT_TRUE(model->index(0).data(ClientDebtsModel::ExpandedRole).toBool());
+
+    // A click on the header beside its toggle does nothing; one on the toggle folds the group.
+    auto* view = page->list();
+    const QRect header = view->visualRect(model->index(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(header.left() + 10, header.center().y()));
+    tovix::test::pumpEvents(50ms);
+    EXPECT_EQ(model->rowCount(), 5);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ClientsDebtPage::groupToggleRect(header).center());
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 3; }));
+    EXPECT_FALSE(model->index(0).data(ClientDebtsModel::ExpandedRole).toBool());
+    EXPECT_TRUE(model->rowAt(1)->header) << "the next day's header follows at once";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ClientsDebtPage::groupToggleRect(header).center());
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 5; }));
+
+    // By keys on the header: Space and Enter toggle, Left folds, Right unfolds.
+    view->setFocus();
+    view->setCurrentIndex(model->index(0));
+    struct Step {
+        Qt::Key key;
+        int rows;
+    };
+    for (const Step& step : {Step{Qt::Key_Space, 3}, Step{Qt::Key_Space, 5}, Step{Qt::Key_Left, 3}, Step{Qt::Key_Left, 3},
+                             Step{Qt::Key_Right, 5}, Step{Qt::Key_Return, 3}}) {
+        QTest::keyClick(view, step.key);
+        EXPECT_EQ(model->rowCount(), step.rows) << QKeySequence(step.key).toString().toStdString();
+    }
+    EXPECT_FALSE(model->isExpanded(day));
+    EXPECT_EQ(window.findChild<ModalRoute*>(), nullptr) << "a header's keys open no debt";
+
+    // A reload shows the group still folded; a group not shown before comes unfolded.
+    QTest::keyClicks(page->findChild<QLineEdit*>("debtsSearch"), "x");
+    ASSERT_TRUE(waitUntil([&] { return repo->searchedFilters.back().search == QStringLiteral("x"); }));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress; }));
+    EXPECT_EQ(model->rowCount(), 3);
+    QTest::keyClick(page, Qt::Key_1, Qt::AltModifier);
+    QTest::keyClick(page, Qt::Key_2, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 5; }));
 }
 
 TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {

@@ -11,6 +11,7 @@
 #include "features/printer_settings/printer_settings_repository.h"
 #include "shared/presentation/widgets/select/search_option.h"
 
+#include "core/async/completer.h"
 #include "core/localization/translator.h"
 
 #include <QComboBox>
@@ -124,16 +125,19 @@ TEST(PriceTagCanvasTest, WhatCannotBeDrawnLeavesItsBoxEmpty) {
 
 using EquipmentPageTest = PriceTagStoreTest;
 
+// A test receipt that is never laid out and whose print ends as `printed` says.
+struct CannedReceipt final : printing::DemoReceiptLocalSource {
+    explicit CannedReceipt(bool printed) : DemoReceiptLocalSource(nullptr, nullptr, nullptr), printed(printed) {}
+    QCoro::Task<std::optional<QByteArray>> render(int) override { co_return std::nullopt; }
+    QCoro::Task<bool> submit(int, std::optional<QString>) override { co_return printed; }
+    bool printed;
+};
+
 TEST_F(EquipmentPageTest, NoPrinterLeavesBothFieldsWithTheirNoticeAndTheScaleSwitchStoresItsValue) {
     printing::PrinterSettingsClock instant{[] { return qint64(0); }, [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; }};
     auto noPrinters = std::make_shared<printing::PrinterDeviceLocalSource>(std::make_shared<CombinedSystemPrinting>(nullptr, nullptr),
                                                                            [](const QString&) { return QList<int>{}; });
-    struct NoReceipt final : printing::DemoReceiptLocalSource {
-        NoReceipt() : DemoReceiptLocalSource(nullptr, nullptr, nullptr) {}
-        QCoro::Task<std::optional<QByteArray>> render(int) override { co_return std::nullopt; }
-        QCoro::Task<bool> submit(int, std::optional<QString>) override { co_return false; }
-    };
-    auto store = std::make_shared<printing::PrinterSettingsRepositoryImpl>(storage, noPrinters, std::make_shared<NoReceipt>());
+    auto store = std::make_shared<printing::PrinterSettingsRepositoryImpl>(storage, noPrinters, std::make_shared<CannedReceipt>(false));
     app_settings::AppSettingsCubit settings(std::make_shared<app_settings::AppSettingsRepositoryImpl>(settingsDao));
     printing::EquipmentSettingsPage page(store, &settings, instant);
     page.resize(1200, 900);
@@ -151,6 +155,47 @@ TEST_F(EquipmentPageTest, NoPrinterLeavesBothFieldsWithTheirNoticeAndTheScaleSwi
     ASSERT_TRUE(waitUntil([&] { return !settings.state().isLoading; }));
     Q_EMIT page.scaleCard()->toggled(true);
     ASSERT_TRUE(waitUntil([&] { return runTask(settingsDao->readScaleWeight()); }));
+}
+
+// While the test receipt is sent the button shows its sending text beside the spinner, and its
+// usual text again once the print is over.
+TEST_F(EquipmentPageTest, TheTestButtonSaysItIsSendingWhileItPrints) {
+    auto minimumOver = std::make_shared<async::Completer<void>>();
+    printing::PrinterSettingsClock held{[] { return qint64(0); }, [minimumOver](std::chrono::milliseconds) -> QCoro::Task<void> {
+                                            co_await minimumOver->wait();
+                                        }};
+    auto devices = std::make_shared<printing::PrinterDeviceLocalSource>(printing, [](const QString&) { return QList<int>{80}; });
+    auto store = std::make_shared<printing::PrinterSettingsRepositoryImpl>(storage, devices, std::make_shared<CannedReceipt>(true));
+    app_settings::AppSettingsCubit settings(std::make_shared<app_settings::AppSettingsRepositoryImpl>(settingsDao));
+    printing::EquipmentSettingsPage page(store, &settings, held);
+    page.resize(1200, 900);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return !page.cubit()->state().isBusy() && page.cubit()->state().receiptPrinterUrl; }));
+    CustomButton* button = page.testButton();
+    // The columns of the button holding its white label or spinner.
+    const auto inkColumns = [button] {
+        const QImage image = button->grab().toImage();
+        int columns = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (qGray(image.pixel(x, y)) > 200 && qBlue(image.pixel(x, y)) > 200) {
+                    ++columns;
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page.cubit()->state().isPrinting; }));
+    EXPECT_TRUE(button->isLoading());
+    EXPECT_EQ(button->text(), tovix::tr(QStringLiteral("PRINT_SENDING")));
+    const int spinnerOnly = int(button->height() * 0.6);
+    EXPECT_GT(inkColumns(), 2 * spinnerOnly) << "the sending text is drawn beside the spinner";
+    minimumOver->complete();
+    ASSERT_TRUE(waitUntil([&] { return !page.cubit()->state().isPrinting; }));
+    EXPECT_FALSE(button->isLoading());
+    EXPECT_EQ(button->text(), tovix::tr(QStringLiteral("PRINT_TEST")));
 }
 
 }  // namespace

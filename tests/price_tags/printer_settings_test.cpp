@@ -1,7 +1,11 @@
 #include "price_tags_fixture.h"
 
 #include "core/local_source/key_value_backend.h"
+#include "core/utils/printer/printer_service.h"
+#include "core/utils/printer/receipt_logo_loader.h"
 #include "features/printer_settings/printer_settings_cubit.h"
+#include "shared/presentation/receipt/pdf_printer_service.h"
+#include "shared/receipt/receipt_fixture.h"
 
 namespace tovix::test {
 namespace {
@@ -175,6 +179,44 @@ TEST_F(PrinterSettingsTest, APreviewThatFailsIsShownAsFailedWithOneMessage) {
     runTask(cubit.init());
     EXPECT_TRUE(cubit.state().previewFailed);
     EXPECT_EQ(keys, QStringList{QStringLiteral("PRINT_PREVIEW_FAILED")});
+}
+
+// The demo receipt, previewed and printed, names the current shop and the signed-in cashier in
+// the receipt's own lines.
+TEST_F(PrinterSettingsTest, TheDemoReceiptNamesTheShopAndTheCashier) {
+    auto source = std::make_shared<FakeReceiptSource>();
+    ShopEntity shop;
+    shop.id = QStringLiteral("s1");
+    shop.name = QStringLiteral("Central shop");
+    shop.chequeId = QStringLiteral("c1");
+    source->shops.insert(QStringLiteral("s1"), shop);
+    ChequeEntity cheque;
+    cheque.id = QStringLiteral("c1");
+    cheque.hasInformationBlock = true;
+    cheque.chequeItems = {chequeLine(receipt_options::kShopName, QStringLiteral("Shop")),
+                          chequeLine(receipt_options::kCashier, QStringLiteral("Cashier"))};
+    source->cheques.insert(QStringLiteral("c1"), cheque);
+    source->signedIn = ReceiptDataSource::User{QStringLiteral("Aziza"), QStringLiteral("Karimova")};
+    auto files = std::make_shared<AppFiles>(source, std::make_shared<ReceiptLogoLoader>());
+    auto real = std::make_shared<printing::DemoReceiptLocalSource>(
+        files, std::make_shared<PrinterServiceResolver>(std::make_shared<PdfPrinterService>(files, printing)), storage, source);
+    runTask(storage->store().put(QStringLiteral("userId"), QStringLiteral("u1")));
+    runTask(storage->setCurrentShopId(QStringLiteral("s1")));
+
+    const auto preview = runTask(real->render(80));
+    ASSERT_TRUE(preview);
+    ReadPdf shown(*preview);
+    ASSERT_TRUE(shown.ok());
+    EXPECT_TRUE(shown.text().contains(QStringLiteral("Shop: Central shop"))) << shown.text();
+    EXPECT_TRUE(shown.text().contains(QStringLiteral("Cashier: Aziza Karimova"))) << shown.text();
+
+    ASSERT_TRUE(runTask(real->submit(80, FilePrinting::kUrl)));
+    ASSERT_EQ(printing->writtenFiles().size(), 1);
+    QFile printedFile(printing->writtenFiles().first());
+    ASSERT_TRUE(printedFile.open(QIODevice::ReadOnly));
+    ReadPdf printed(printedFile.readAll());
+    EXPECT_TRUE(printed.text().contains(QStringLiteral("Cashier: Aziza Karimova"))) << printed.text();
+
 }
 
 TEST_F(PrinterSettingsTest, TheReceiptPrintModeIsLoadedSavedAndLeftAloneWhenUnchanged) {

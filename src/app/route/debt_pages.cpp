@@ -58,6 +58,7 @@ QWidget* clientsDebtPage(AppRouter& router, const std::any&) {
     services.paymentTypes = paymentTypes;
     services.online = [storage] { return storage->internetConnection(); };
     services.currency = [storage] { return storage->retailCurrency(); };
+    services.defaultCurrency = [storage] { return storage->defaultCurrency(); };
     services.userId = [storage] { return storage->userId(); };
     services.customers = optionalOf<CustomerSearchRepository>(c);
     services.openSale = [navigator = QPointer<AppRouter>(&router)](const clients_debt::ClientDebtEntity& debt) {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -132,6 +133,9 @@ struct WatchState {
     // Set while listen() runs: a read that is over before it is awaited must not reach the
     // handlers before the listener holds its subscription and has set itself up.
     bool listening = false;
+    // Results waiting for the next turn of the event loop, oldest first; later results queue
+    // behind them, so the listener sees the reads in the order they ended.
+    std::deque<std::pair<std::optional<T>, std::exception_ptr>> pending;
     Subscription changes;
     Subscription closing;
     WatchPacing pacing;
@@ -143,7 +147,7 @@ struct WatchState {
 
 template <class T>
 void closeWhenIdle(const std::shared_ptr<WatchState<T>>& st) {
-    if (!st->finished || st->running || st->doneSent) return;
+    if (!st->finished || st->running || st->doneSent || !st->pending.empty()) return;
     st->doneSent = true;
     if (!st->cancelled && st->handlers.onDone) st->handlers.onDone();
 }
@@ -161,12 +165,29 @@ void deliver(WatchState<T>& st, const std::optional<T>& value, const std::except
     if (error && st.handlers.onError) st.handlers.onError(error);
 }
 
-template <class T>
-void deliverLater(const std::shared_ptr<WatchState<T>>& st, std::optional<T> value, std::exception_ptr error) {
+// Runs fn(state) on the next turn of the event loop, unless the watch has gone by then.
+template <class T, class F>
+void nextTurn(const std::shared_ptr<WatchState<T>>& st, F fn) {
     std::weak_ptr<WatchState<T>> weak = st;
-    QTimer::singleShot(0, [weak, value = std::move(value), error] {
-        auto s = weak.lock();
-        if (s && !s->cancelled && !s->doneSent) deliver(*s, value, error);
+    QTimer::singleShot(0, [weak, fn = std::move(fn)] {
+        if (auto s = weak.lock()) fn(s);
+    });
+}
+
+// Hands a result over at once, or on the next turn while listen() runs or earlier results wait.
+template <class T>
+void handOver(const std::shared_ptr<WatchState<T>>& st, std::optional<T> value, std::exception_ptr error) {
+    if (!st->listening && st->pending.empty()) return deliver(*st, value, error);
+    st->pending.emplace_back(std::move(value), error);
+    if (st->pending.size() > 1) return;  // the turn is booked already
+    nextTurn(st, [](const std::shared_ptr<WatchState<T>>& s) {
+        while (!s->pending.empty() && !s->cancelled) {
+            auto [v, e] = std::move(s->pending.front());
+            s->pending.pop_front();
+            deliver(*s, v, e);
+        }
+        s->pending.clear();
+        closeWhenIdle(s);
     });
 }
 
@@ -188,8 +209,7 @@ QCoro::Task<void> readWhileOwed(std::shared_ptr<WatchState<T>> st) {
             error = std::current_exception();
         }
         if (st->cancelled || st->finished) break;
-        if (st->listening) deliverLater(st, std::move(value), error);
-        else deliver(*st, value, error);
+        handOver(st, std::move(value), error);
     }
     st->running = false;
     closeWhenIdle(st);
@@ -235,8 +255,9 @@ void settleThenRead(const std::shared_ptr<WatchState<T>>& st, const TovixSqliteD
 // A stream of `read()` results: one at once, then one after every change notice naming any of
 // `tables`, paced as `pacing` says (by default every notice reads at once). Notices that arrive
 // during a read cause exactly one more read after it. Every completed read is emitted (add
-// .distinct() to drop repeats); the stream ends when the database closes, dropping a read
-// still running.
+// .distinct() to drop repeats), in the order the reads ended and never inside listen(): a read
+// over at once reaches the listener on the next turn of the event loop. The stream ends when
+// the database closes, dropping a read still running.
 template <class T>
 Stream<T> watchReads(TovixSqliteDatabase& db, QStringList tables, std::function<QCoro::Task<T>()> read, WatchPacing pacing = {}) {
     TovixSqliteDatabase* database = &db;
@@ -263,8 +284,9 @@ Stream<T> watchReads(TovixSqliteDatabase& db, QStringList tables, std::function<
             query_detail::closeWhenIdle(s);
         });
         if (database->isClosed()) {
+            // Ended already: the end too reaches the listener after listen() has returned.
             st->finished = true;
-            query_detail::closeWhenIdle(st);
+            query_detail::nextTurn(st, [](const auto& s) { query_detail::closeWhenIdle(s); });
         } else {
             st->listening = true;
             query_detail::readWhileOwed(st);

@@ -302,6 +302,7 @@ EquipmentSettingsPage::EquipmentSettingsPage(std::shared_ptr<PrinterSettingsStor
     test_ = new CustomButton(tovix::tr(QStringLiteral("PRINT_TEST")), QColor(0x1F, 0x78, 0xFF), Qt::white, demo);
     test_->setObjectName(QStringLiteral("printDemoReceipt"));
     test_->setFixedSize(360, 48);
+    test_->setLabelWhileLoading(true);
     demoColumn->addWidget(test_);
     column->addWidget(new SettingsSectionRow(tovix::tr(QStringLiteral("PRINT_DEMO_RECEIPT")), demo, content));
     column->addWidget(new SettingsDivider(content));

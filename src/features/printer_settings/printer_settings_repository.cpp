@@ -5,6 +5,7 @@
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/printer/system_printer.h"
 #include "shared/domain/entities/order_entity.h"
+#include "shared/domain/entities/shop_entity.h"
 #include "shared/presentation/receipt/app_files.h"
 
 namespace tovix::printing {
@@ -41,10 +42,11 @@ QList<int> PrinterDeviceLocalSource::receiptWidthsMm(const QString& url) const {
 }
 
 DemoReceiptLocalSource::DemoReceiptLocalSource(std::shared_ptr<AppFiles> files, std::shared_ptr<PrinterServiceResolver> printers,
-                                               std::shared_ptr<LocalStorage> storage)
-    : files_(std::move(files)), printers_(std::move(printers)), storage_(std::move(storage)) {}
+                                               std::shared_ptr<LocalStorage> storage, std::shared_ptr<ReceiptDataSource> source)
+    : files_(std::move(files)), printers_(std::move(printers)), storage_(std::move(storage)), source_(std::move(source)) {}
 
-OrderEntity DemoReceiptLocalSource::demoReceipt(const std::optional<QString>& shopId) {
+OrderEntity DemoReceiptLocalSource::demoReceipt(const std::optional<QString>& shopId, const std::optional<ShopEntity>& shop,
+                                                const std::optional<UserEntity>& cashier) {
     OrderEntity order;
     order.orderNumber = QStringLiteral("DEMO-001");
     order.orderType = QStringLiteral("SALE");
@@ -53,6 +55,11 @@ OrderEntity DemoReceiptLocalSource::demoReceipt(const std::optional<QString>& sh
     order.localRevision = 0;
     OrderDetailEntity detail;
     detail.shopId = shopId;
+    detail.shop = shop;
+    if (cashier) {
+        detail.userId = cashier->id;
+        detail.user = cashier;
+    }
     detail.totalPrice = 45000;
     QList<OrderItemEntity> lines;
     for (const auto& [name, price, quantity] : {std::tuple{"TOVIX DEMO 1", 15000.0, 1.0}, std::tuple{"TOVIX DEMO 2", 10000.0, 3.0}}) {
@@ -76,14 +83,40 @@ OrderEntity DemoReceiptLocalSource::demoReceipt(const std::optional<QString>& sh
     return order;
 }
 
+QCoro::Task<std::shared_ptr<const OrderEntity>> DemoReceiptLocalSource::demoOrder() {
+    const std::optional<QString> shopId = storage_->currentShopId();
+    std::optional<ShopEntity> shop;
+    std::optional<UserEntity> cashier;
+    if (source_) {
+        auto readingShop = source_->shop(shopId);
+        shop = co_await std::move(readingShop);
+        const QString userId = storage_->userId();
+        if (!userId.isEmpty()) {
+            auto readingUser = source_->user(userId);
+            const std::optional<ReceiptDataSource::User> user = co_await std::move(readingUser);
+            if (user) {
+                UserEntity u;
+                u.id = userId;
+                u.firstName = user->firstName;
+                u.lastName = user->lastName;
+                u.name = (user->firstName.value_or(QString()) + QLatin1Char(' ') + user->lastName.value_or(QString())).trimmed();
+                cashier = u;
+            }
+        }
+    }
+    co_return std::make_shared<const OrderEntity>(demoReceipt(shopId, shop, cashier));
+}
+
 QCoro::Task<std::optional<QByteArray>> DemoReceiptLocalSource::render(int widthMm) {
-    auto order = std::make_shared<const OrderEntity>(demoReceipt(storage_->currentShopId()));
+    auto making = demoOrder();
+    auto order = co_await std::move(making);
     auto building = files_->orderReceipt(widthMm, order, std::nullopt);
     co_return co_await std::move(building);
 }
 
 QCoro::Task<bool> DemoReceiptLocalSource::submit(int widthMm, std::optional<QString> printerUrl) {
-    auto order = std::make_shared<const OrderEntity>(demoReceipt(storage_->currentShopId()));
+    auto making = demoOrder();
+    auto order = co_await std::move(making);
     auto printing = printers_->resolve()->printOrderReceipt(order, widthMm, std::move(printerUrl), std::nullopt);
     co_return co_await std::move(printing);
 }

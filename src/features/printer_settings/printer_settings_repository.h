@@ -20,8 +20,11 @@ class AppFiles;
 class LocalStorage;
 class PrinterCapabilitiesService;
 class PrinterServiceResolver;
+class ReceiptDataSource;
 class SystemPrinting;
 struct OrderEntity;
+struct ShopEntity;
+struct UserEntity;
 }  // namespace tovix
 
 namespace tovix::printing {
@@ -76,18 +79,25 @@ private:
 
 class DemoReceiptLocalSource {
 public:
+    // `source`: where the current shop and the signed-in cashier are read; without it the
+    // receipt names neither.
     DemoReceiptLocalSource(std::shared_ptr<AppFiles> files, std::shared_ptr<PrinterServiceResolver> printers,
-                           std::shared_ptr<LocalStorage> storage);
+                           std::shared_ptr<LocalStorage> storage, std::shared_ptr<ReceiptDataSource> source = nullptr);
     virtual ~DemoReceiptLocalSource() = default;
     virtual QCoro::Task<std::optional<QByteArray>> render(int widthMm);
     virtual QCoro::Task<bool> submit(int widthMm, std::optional<QString> printerUrl);
-    // The fixed two-line sale of the current shop, built anew each time.
-    static OrderEntity demoReceipt(const std::optional<QString>& shopId);
+    // The fixed two-line sale of the current shop, built anew each time; the shop and the
+    // cashier fill the receipt's lines of the same names.
+    static OrderEntity demoReceipt(const std::optional<QString>& shopId, const std::optional<ShopEntity>& shop = std::nullopt,
+                                   const std::optional<UserEntity>& cashier = std::nullopt);
 
 private:
+    QCoro::Task<std::shared_ptr<const OrderEntity>> demoOrder();
+
     std::shared_ptr<AppFiles> files_;
     std::shared_ptr<PrinterServiceResolver> printers_;
     std::shared_ptr<LocalStorage> storage_;
+    std::shared_ptr<ReceiptDataSource> source_;
 };
 
 class PrinterSettingsRepositoryImpl final : public PrinterSettingsStore {

@@ -10,6 +10,8 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "features/debugging/presentation/outbound_operation_details_dialog.h"
 #include "features/debugging/presentation/product_conflict_dialog.h"
+#include "network_debugger/features/capture/data/network_log_service.h"
+#include "network_debugger/features/inspection/network_page.h"
 
 #include "coro_test.h"
 
@@ -20,6 +22,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace tovix::test {
@@ -33,6 +37,18 @@ void activate(D& dialog) {
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+}
+
+// The shown widget of that type, in a window of its own or inside one.
+template <class T>
+T* shownWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        if (auto* w = qobject_cast<T*>(top)) return w;
+        for (auto* inner : top->findChildren<T*>())
+            if (inner->isVisible()) return inner;
+    }
+    return nullptr;
 }
 
 // A key to whatever holds the focus inside `window` (the window itself when nothing does).
@@ -72,6 +88,47 @@ TEST(DiagnosticsKeyboard, TheDebugMenuOpensEachEntryByNumberTabOrEnterAndSkipsDi
             EXPECT_EQ(menu.result(), QDialog::Rejected);
         }
     }
+}
+
+// Over a side sheet of its own window the menu opens centred over the application's window and
+// modal: the sheet takes no click meanwhile. Its entries open their targets over that window.
+TEST(DiagnosticsKeyboard, TheDebugMenuOpensCentredAndModalOverTheWindowAndItsTargetsOpenThere) {
+    QWidget window;
+    window.setGeometry(60, 40, 1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QDialog sheet(&window, Qt::FramelessWindowHint | Qt::Dialog);
+    sheet.setWindowModality(Qt::ApplicationModal);
+    auto* button = new QPushButton(QStringLiteral("Pay"), &sheet);
+    button->setGeometry(20, 20, 200, 60);
+    sheet.setGeometry(QRect(window.mapToGlobal(QPoint(800, 0)), QSize(400, 800)));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QSignalSpy pressed(button, &QPushButton::clicked);
+
+    network_debugger::NetworkLogService traffic(nullptr);
+    app::DebugMenuServices services;
+    services.sessionActive = true;
+    services.mayInspect = true;
+    services.network = [&traffic] { return &traffic; };
+    auto showing = app::showDebugMenu(&window, services);
+    app::DebugMenuDialog* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = shownWindow<app::DebugMenuDialog>()) != nullptr; }));
+    EXPECT_EQ(menu->parentWidget(), &window);
+    const QPoint offCentre = menu->geometry().center() - window.geometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+    EXPECT_EQ(QApplication::activeModalWidget(), menu);
+    QTest::mouseClick(sheet.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+    EXPECT_EQ(pressed.count(), 0) << "the sheet under the menu took the click";
+
+    menu->choose(app::DebugMenuDialog::Entry::network);
+    network_debugger::NetworkPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = shownWindow<network_debugger::NetworkPage>()) != nullptr; }));
+    EXPECT_FALSE(shownWindow<app::DebugMenuDialog>()) << "the page replaced the menu";
+    EXPECT_EQ(page->window()->parentWidget(), &window);
+    EXPECT_TRUE(waitUntil([&] { return showing.isReady(); }));
+    page->window()->close();
+    ASSERT_TRUE(waitUntil([&] { return !shownWindow<network_debugger::NetworkPage>(); }));
 }
 
 TEST(DiagnosticsKeyboard, TheExportChoiceTogglesWithSpaceAndDownloadsWithEnterOnlyWhenSomethingIsChosen) {

@@ -4,6 +4,8 @@
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/local_storage_table.h"
 
+#include <thread>
+
 namespace tovix::test {
 namespace {
 
@@ -160,6 +162,36 @@ TEST_F(WatchReadsTest, AReadOverBeforeItIsAwaitedIsHandedOverAfterListenReturns)
     dropped.cancel();
     pumpEvents(20ms);
     EXPECT_TRUE(values.empty());
+}
+
+// The first value of a read over at once waits for the next turn; a change noticed before that
+// turn reads again at once, and its newer value must not overtake the first, or the listener
+// would end on the older one.
+TEST_F(WatchReadsTest, AValueWaitingForItsTurnIsNotOvertakenByANewerOne) {
+    auto counter = std::make_shared<int>(0);
+    const auto ready = watchReads<int>(*db, {"local_storage"}, [counter]() -> QCoro::Task<int> { co_return ++*counter; });
+    // A write whose notice is queued, not yet delivered, when the listener subscribes.
+    auto writing = db->run([](sql::Session& s) {
+        s.execute("DELETE FROM local_storage");
+        s.noteWrite("local_storage");
+    });
+    for (int i = 0; i < 500 && db->jobsInFlight() > 0; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(db->jobsInFlight(), 0);
+    auto sub = ready.listen([&](const int& v) { values.push_back(v); });
+    EXPECT_TRUE(values.empty());
+    ASSERT_TRUE(waitUntil([&] { return values.size() == 2; }));
+    EXPECT_EQ(values, (std::vector<int>{1, 2}));
+    runTask(std::move(writing));
+}
+
+// A stream of a database closed already ends for the listener too after listen() has returned.
+TEST_F(WatchReadsTest, TheEndOfAClosedDatabaseComesAfterListenReturns) {
+    runTask(db->close());
+    auto sub = listen(counting(1ms));
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(*reads, 0);
 }
 
 }  // namespace

@@ -267,6 +267,49 @@ TEST_F(GrocerySaleModuleTest, TheLineSheetKeysADiscountWithinItsLimitAndAFreePri
     EXPECT_DOUBLE_EQ(double(*active().items.front().totalPrice), 800);
 }
 
+// Typed into the line sheet's quantity, a figure is grouped as it grows and the caret stays
+// after the digit just keyed; the unit is drawn after the number but is no part of its text, so
+// a click on it or a selection of all keeps to the number.
+TEST_F(GrocerySaleModuleTest, TheLineSheetsQuantityKeepsTheCaretAtItsDigitAndTheUnitOutOfTheText) {
+    auto sugar = stocked(QStringLiteral("p9"), 2500, 100000);
+    sugar.product.name = QStringLiteral("Sugar");
+    sugar.product.barcode = QStringLiteral("4600009");
+    putProduct(sugar);
+    open();
+    scan(QStringLiteral("4600009"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p9")) == 1; }));
+    QTest::keyClick(module->searchField(), Qt::Key_Return);
+    GroceryCartItemActionSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = openDialog<GroceryCartItemActionSheet>()) != nullptr; }));
+    SuffixedLineEdit* field = sheet->quantityField();
+    EXPECT_EQ(field->text(), QStringLiteral("1"));
+    ASSERT_FALSE(field->suffix().isEmpty());
+    EXPECT_FALSE(field->text().contains(field->suffix()));
+    EXPECT_GT(field->suffixRect().left(), field->fontMetrics().horizontalAdvance(field->text())) << "the unit follows the number";
+
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->suffixRect().center());
+    EXPECT_EQ(field->cursorPosition(), 1) << "a click on the unit puts the caret after the number";
+    QTest::keyClicks(field, QStringLiteral("2345"));
+    EXPECT_EQ(field->text(), QStringLiteral("12 345"));
+    EXPECT_EQ(field->cursorPosition(), 6);
+    ASSERT_TRUE(waitUntil([&] { return sheet->input().state().countText == QStringLiteral("12345"); }));
+    EXPECT_EQ(field->cursorPosition(), 6) << "the controller's answer leaves the caret alone";
+
+    field->setCursorPosition(2);  // after "12"
+    QTest::keyClick(field, Qt::Key_9);
+    EXPECT_EQ(field->text(), QStringLiteral("129 345"));
+    EXPECT_EQ(field->cursorPosition(), 3);
+    field->setCursorPosition(4);  // after the group's space
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("12 345")) << "Backspace over the space takes the digit before it";
+    EXPECT_EQ(field->cursorPosition(), 2);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("12 345"));
+
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p9")) == 12345; }));
+}
+
 TEST_F(GrocerySaleModuleTest, AChequeDiscountIsAppliedAndClearedAndNeedsTheRight) {
     open();
     scan(QStringLiteral("4600002"));

@@ -1,6 +1,9 @@
 #include "core/shared_ui/buttons/custom_button.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -119,20 +122,29 @@ void CustomButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(disabled_ && !loading_ ? QColor(0xF9, 0xF9, 0xF9) : background_);
     p.drawRoundedRect(r, radius_, radius_);
-    if (loading_) {
-        const double side = r.height() * spinnerScale_;
-        const QRectF box(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
-        QPen pen(spinnerColor_, (4 * spinnerScale_ + 4) * spinnerScale_);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        const int start = int(-spin_->currentValue().toDouble() * 16);
-        p.drawArc(box.adjusted(pen.widthF(), pen.widthF(), -pen.widthF(), -pen.widthF()), start, 270 * 16);
-        return;
-    }
     QFont f = font();
     f.setPixelSize(fontSize_);
     f.setWeight(QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    if (loading_) {
+        const bool label = labelWhileLoading_ && !text().isEmpty();
+        const double side = label ? std::min(r.height() * 0.45, double(fontSize_) + 4) : r.height() * spinnerScale_;
+        const double textWidth = label ? QFontMetricsF(f).horizontalAdvance(text()) : 0;
+        const double gap = label ? 10 : 0;
+        const double left = r.center().x() - (side + gap + textWidth) / 2;
+        const QRectF box(left, r.center().y() - side / 2, side, side);
+        QPen pen(spinnerColor_, label ? 2.5 : (4 * spinnerScale_ + 4) * spinnerScale_);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        const int start = int(-spin_->currentValue().toDouble() * 16);
+        p.drawArc(box.adjusted(pen.widthF(), pen.widthF(), -pen.widthF(), -pen.widthF()), start, 270 * 16);
+        if (label) {
+            p.setFont(f);
+            p.setPen(textColor_);
+            p.drawText(QRectF(box.right() + gap, r.top(), textWidth + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        }
+        return;
+    }
     p.setFont(f);
     p.setPen(disabled_ ? QColor(0xBD, 0xBD, 0xBD) : textColor_);
     if (trailing_) {

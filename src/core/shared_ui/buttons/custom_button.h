@@ -20,6 +20,9 @@ public:
 
     void setLoading(bool loading);
     bool isLoading() const { return loading_; }
+    // While loading, the spinner stands before the label instead of replacing it (a button
+    // whose label says what it is doing meanwhile).
+    void setLabelWhileLoading(bool shown) { labelWhileLoading_ = shown; update(); }
     // The disabled look (0xF9F9F9 fill, 0xBDBDBD label); presses are ignored.
     void setDisabledLook(bool disabled);
     bool isDisabledLook() const { return disabled_; }
@@ -55,6 +58,7 @@ private:
     QColor textColor_;
     QColor spinnerColor_ = Qt::white;
     bool loading_ = false;
+    bool labelWhileLoading_ = false;
     bool disabled_ = false;
     int fontSize_ = 16;
     int radius_ = 16;

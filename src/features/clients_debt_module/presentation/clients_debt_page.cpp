@@ -2,6 +2,8 @@
 
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
 
+#include "features/clients_debt_module/presentation/client_debt_stat_tiles.h"
+
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
@@ -24,6 +26,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -66,12 +69,57 @@ QRect debtCardActionRect(const QRect& item) {
     return QRect(r.right() - 200, r.top() + 8, 190, 42);
 }
 
+// A repayment group's header: dashed lines either side of the day's label and the round toggle,
+// whose arrow points up while the group is unfolded.
+void paintGroupHeader(QPainter* p, const QRect& row, const QString& day, bool expanded, bool current) {
+    const QRect toggle = ClientsDebtPage::groupToggleRect(row);
+    const QRect label(toggle.left() - 8 - 160, toggle.top(), 160, 32);
+    QPen dashed(QColor(0xD6, 0xD6, 0xD6), 1, Qt::DashLine);
+    p->setPen(dashed);
+    p->drawLine(row.left(), row.center().y(), label.left() - 8, row.center().y());
+    p->drawLine(toggle.right() + 8, row.center().y(), row.right(), row.center().y());
+    p->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+    p->setBrush(Qt::white);
+    p->drawRoundedRect(QRectF(label).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    p->setPen(QColor(0x33, 0x33, 0x33));
+    p->drawText(label, Qt::AlignCenter, day);
+    p->setPen(current ? QPen(QColor(0x1F, 0x78, 0xFF), 2) : QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+    p->setBrush(QColor(0xF5, 0xF5, 0xF5));
+    p->drawEllipse(QRectF(toggle).adjusted(1, 1, -1, -1));
+    QPen arrow(QColor(0x1F, 0x78, 0xFF), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p->setPen(arrow);
+    p->setBrush(Qt::NoBrush);
+    const QPointF c = QRectF(toggle).center();
+    const double dy = expanded ? -2.5 : 2.5;
+    QPainterPath chevron;
+    chevron.moveTo(c.x() - 5, c.y() - dy);
+    chevron.lineTo(c.x(), c.y() + dy);
+    chevron.lineTo(c.x() + 5, c.y() - dy);
+    p->drawPath(chevron);
+}
+
 // One card a row: the status dot, amount and date, customer and shop, the action and the sync strip.
 class DebtCardDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        return QSize(600, index.data(ClientDebtsModel::KindRole).toInt() == 1 ? 40 : 84);
+        return QSize(600, index.data(ClientDebtsModel::KindRole).toInt() == 1 ? 44 : 84);
+    }
+    // Only the toggle folds a group: the rest of its header takes no click.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override {
+        if (index.data(ClientDebtsModel::KindRole).toInt() == 1 && event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && ClientsDebtPage::groupToggleRect(option.rect).contains(mouse->position().toPoint())) {
+                // After the view has done with this click: the rows below the header change.
+                QPointer<QAbstractItemModel> target(model);
+                const int row = index.row();
+                QMetaObject::invokeMethod(model, [target, row] {
+                    if (target) static_cast<ClientDebtsModel*>(target.data())->toggleGroup(row);
+                }, Qt::QueuedConnection);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         p->save();
@@ -80,8 +128,8 @@ public:
         const bool current = option.state & QStyle::State_HasFocus || option.state & QStyle::State_Selected;
         const QStringList lines = index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n'));
         if (index.data(ClientDebtsModel::KindRole).toInt() == 1) {
-            p->setPen(QColor(0x6F, 0x6F, 0x6F));
-            p->drawText(r, Qt::AlignCenter, lines.value(0));
+            paintGroupHeader(p, option.rect, lines.value(0), index.data(ClientDebtsModel::ExpandedRole).toBool(),
+                             option.state & QStyle::State_HasFocus);
             p->restore();
             return;
         }
@@ -129,6 +177,8 @@ QString debtStatusName(ClientDebtStatus status) {
 void ClientDebtsModel::showDebts(const QList<ClientDebtEntity>& debts, const OutboundStatusSnapshot* outbound) {
     beginResetModel();
     rows_.clear();
+    days_.clear();
+    collapsed_.clear();
     for (const auto& d : debts) {
         Row r;
         r.debt = d;
@@ -138,19 +188,62 @@ void ClientDebtsModel::showDebts(const QList<ClientDebtEntity>& debts, const Out
     endResetModel();
 }
 
+QList<ClientDebtsModel::Row> ClientDebtsModel::repaymentRows(const DebtPaymentsDay& day) {
+    QList<Row> out;
+    for (const auto& t : day.transactions) {
+        Row r;
+        r.day = day.day;
+        r.repayment = t;
+        if (t.debt) r.debt = *t.debt;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 void ClientDebtsModel::showRepayments(const QList<DebtPaymentsDay>& days) {
     beginResetModel();
     rows_.clear();
+    QSet<QString> shown;
+    for (const auto& day : days) shown.insert(day.day);
+    collapsed_.intersect(shown);
+    days_ = days;
     for (const auto& day : days) {
         rows_.push_back(Row{true, day.day, std::nullopt, std::nullopt, OutboundEntityStatus::notQueued});
-        for (const auto& t : day.transactions) {
-            Row r;
-            r.repayment = t;
-            if (t.debt) r.debt = *t.debt;
-            rows_.push_back(std::move(r));
-        }
+        if (!collapsed_.contains(day.day)) rows_.append(repaymentRows(day));
     }
     endResetModel();
+}
+
+bool ClientDebtsModel::toggleGroup(int row) {
+    const Row* r = rowAt(row);
+    if (!r || !r->header) return false;
+    setGroupExpanded(row, !isExpanded(r->day));
+    return true;
+}
+
+void ClientDebtsModel::setGroupExpanded(int row, bool expanded) {
+    const Row* r = rowAt(row);
+    if (!r || !r->header || isExpanded(r->day) == expanded) return;
+    const QString day = r->day;
+    const auto it = std::find_if(days_.cbegin(), days_.cend(), [&](const DebtPaymentsDay& d) { return d.day == day; });
+    const QList<Row> members = it == days_.cend() ? QList<Row>{} : repaymentRows(*it);
+    if (expanded) {
+        collapsed_.remove(day);
+        if (!members.isEmpty()) {
+            beginInsertRows({}, row + 1, row + int(members.size()));
+            for (qsizetype i = 0; i < members.size(); ++i) rows_.insert(row + 1 + i, members[i]);
+            endInsertRows();
+        }
+    } else {
+        collapsed_.insert(day);
+        if (!members.isEmpty()) {
+            beginRemoveRows({}, row + 1, row + int(members.size()));
+            rows_.remove(row + 1, members.size());
+            endRemoveRows();
+        }
+    }
+    const QModelIndex header = index(row);
+    Q_EMIT dataChanged(header, header, {ExpandedRole});
 }
 
 Qt::ItemFlags ClientDebtsModel::flags(const QModelIndex& index) const {
@@ -163,6 +256,7 @@ QVariant ClientDebtsModel::data(const QModelIndex& index, int role) const {
     const auto* r = rowAt(index.row());
     if (!r) return {};
     if (role == KindRole) return r->header ? 1 : r->repayment ? 2 : 0;
+    if (role == ExpandedRole) return r->header ? QVariant(isExpanded(r->day)) : QVariant();
     if (role == DebtIdRole) return r->debt ? r->debt->id.value_or(QString()) : QString();
     if (r->header) return role == Qt::DisplayRole ? QVariant(r->day) : QVariant();
     const ClientDebtEntity debt = r->debt.value_or(ClientDebtEntity{});
@@ -491,7 +585,6 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         "QPushButton#debtFilterButton:checked{background:#1F78FF;color:white;}"
         "QPushButton#debtBulkButton{min-height:56px;border-radius:12px;background:#1F78FF;color:white;font-size:16px;font-weight:600;}"
         "#debtFilterPanel{border:1px solid #E0E0E0;border-radius:16px;}"
-        "QLabel#debtStats{background:#F9F9F9;border-radius:16px;padding:16px;font-size:15px;color:#222222;}"
         "QLabel#debtsEmpty{border:2px dotted #E0E0E0;border-radius:16px;color:#6F6F6F;font-size:18px;min-height:200px;}"
         "QListView#debtsList{border:none;}"));
     model_.setCurrency(services_.currency ? services_.currency() : QStringLiteral("UZS"));
@@ -584,11 +677,12 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
     bulk_->setObjectName(QStringLiteral("debtBulkButton"));
     bulk_->setFixedWidth(384);
     side->addWidget(bulk_);
-    stats_ = new QLabel(this);
-    stats_->setObjectName(QStringLiteral("debtStats"));
-    stats_->setFixedWidth(384);
-    stats_->setWordWrap(true);
-    side->addWidget(stats_);
+    side->setSpacing(16);
+    for (int i = 0; i < 2; ++i) {
+        auto* tile = new ClientDebtStatTileWidget(this);
+        side->addWidget(tile, 0, Qt::AlignHCenter);
+        tiles_.push_back(tile);
+    }
     side->addStretch(1);
     outer->addLayout(side);
 
@@ -617,6 +711,7 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         }
         openRow(i.row());
     });
+    list_->installEventFilter(this);
     connect(bulk_, &QPushButton::clicked, this, [this] { bulkRepay(); });
     connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
     load({}, 1, true);
@@ -690,22 +785,41 @@ void ClientsDebtPage::render() {
     if (limitIndex >= 0) limitBox_->setCurrentIndex(limitIndex);
     period_->setPeriod(s.startDate, s.endDate);
     const QString currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
-    const auto& st = s.statsEntity;
-    QStringList lines;
-    if (tab_ == 0) {
-        lines << tovix::tr(QStringLiteral("DEBT_TOTAL_AMOUNT")) + QStringLiteral(": ") + debtMoney(st.totalDebtAmount, currency)
-              << tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")) + QStringLiteral(": ") + debtMoney(st.totalPaidAmount - st.totalSystemRepaymentAmount, currency)
-              << tovix::tr(QStringLiteral("DEBT_SYSTEM_REPAYMENTS")) + QStringLiteral(": ") + debtMoney(st.totalSystemRepaymentAmount, currency)
-              << tovix::tr(QStringLiteral("DEBT_REMAINING")) + QStringLiteral(": ") + debtMoney(st.totalDebtAmount - st.totalPaidAmount, currency) << QString()
-              << tovix::tr(QStringLiteral("DEBT_DEBTORS_COUNT")) + QStringLiteral(": ") + QString::number(st.totalUniqueClientCount)
-              << tovix::tr(QStringLiteral("DEBT_REPAID")) + QStringLiteral(": ") + QString::number(st.totalPaidDebts)
-              << tovix::tr(QStringLiteral("DEBT_NOT_REPAID")) + QStringLiteral(": ") + QString::number(st.notPaidDebtsAmount)
-              << tovix::tr(QStringLiteral("DEBT_OVERDUE")) + QStringLiteral(": ") + QString::number(st.totalOverdueClientsCount);
-    } else {
-        lines << tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")) + QStringLiteral(": ") + debtMoney(st.totalRepaymentAmount, currency);
-        for (const auto& byType : st.totalRepaymentAmountByType) lines << byType.name + QStringLiteral(": ") + debtMoney(byType.amount, currency);
+    const QString defaultCurrency = services_.defaultCurrency ? services_.defaultCurrency() : currency;
+    const QList<Statistics> shown = tab_ == 0 ? debtStatistics(s.statsEntity, defaultCurrency, currency)
+                                              : QList<Statistics>{repaymentStatistics(s.statsEntity, defaultCurrency, currency)};
+    for (int i = 0; i < tiles_.size(); ++i) {
+        tiles_[i]->setVisible(i < shown.size());
+        if (i < shown.size()) tiles_[i]->setStatistics(shown[i]);
     }
-    stats_->setText(lines.join(QLatin1Char('\n')));
+}
+
+QRect ClientsDebtPage::groupToggleRect(const QRect& row) {
+    // The day's label (160) and the toggle (32), 8 apart, in the middle of the row.
+    const int left = row.center().x() - (160 + 8 + 32) / 2 + 160 + 8;
+    return QRect(left, row.center().y() - 16, 32, 32);
+}
+
+bool ClientsDebtPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        clickedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    }
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int row = list_->currentIndex().row();
+        const auto* r = model_.rowAt(row);
+        if (r && r->header && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            switch (key->key()) {
+            case Qt::Key_Space:
+            case Qt::Key_Return:
+            case Qt::Key_Enter: model_.toggleGroup(row); return true;
+            case Qt::Key_Left: model_.setGroupExpanded(row, false); return true;
+            case Qt::Key_Right: model_.setGroupExpanded(row, true); return true;
+            default: break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ClientsDebtPage::keyPressEvent(QKeyEvent* e) {
@@ -731,13 +845,6 @@ void ClientsDebtPage::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_PageDown && s.page < s.pageCount()) return load(s.filter, s.page + 1, false);
     if (e->key() == Qt::Key_PageUp && s.page > 1) return load(s.filter, s.page - 1, false);
     QWidget::keyPressEvent(e);
-}
-
-bool ClientsDebtPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        clickedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> ClientsDebtPage::openRow(int row) {

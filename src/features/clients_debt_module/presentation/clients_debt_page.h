@@ -3,7 +3,8 @@
 // The debts page on "/clientsDebt": the local store's debts and their repayments by day, with
 // the period, status tabs, search, filter, paging, statistics and the bulk repayment.
 // Keys: Ctrl+F search, Ctrl+L filter, Alt+1/Alt+2 debts/repayments, Ctrl+1..Ctrl+5 status,
-// Enter details, Ctrl+P repay, Ctrl+B bulk repayment, PageUp/PageDown pages.
+// Enter details, Ctrl+P repay, Ctrl+B bulk repayment, PageUp/PageDown pages; on a repayment
+// group's header Space or Enter folds or unfolds it, Left folds and Right unfolds.
 
 #include "features/clients_debt_module/presentation/client_debts_bloc.h"
 #include "features/clients_debt_module/presentation/debt_sheets.h"
@@ -35,6 +36,8 @@ class SearchOption;
 }  // namespace tovix
 
 namespace tovix::clients_debt {
+
+class ClientDebtStatTileWidget;
 
 // The filter panel under the search bar: shops, payment types, the amount bounds, customer,
 // seller and repayment day, edited as a working copy and handed back by apply or reset.
@@ -123,7 +126,7 @@ private:
 // The page's rows: debt cards on the debts tab, day headers and repayments on the other.
 class ClientDebtsModel : public QAbstractListModel {
 public:
-    enum Role { KindRole = Qt::UserRole + 1, DebtIdRole, StatusRole, SyncRole };
+    enum Role { KindRole = Qt::UserRole + 1, DebtIdRole, StatusRole, SyncRole, ExpandedRole };
     struct Row {
         bool header = false;
         QString day;
@@ -136,15 +139,25 @@ public:
     // Without the right a debt card offers no repayment.
     void setRepayOffered(bool offered) { repayOffered_ = offered; }
     void showDebts(const QList<ClientDebtEntity>& debts, const OutboundStatusSnapshot* outbound);
+    // One group a day, its header and its repayments. A group stays folded while it is shown;
+    // a day not shown before starts unfolded.
     void showRepayments(const QList<DebtPaymentsDay>& days);
     const Row* rowAt(int row) const { return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr; }
+    bool isExpanded(const QString& day) const { return !collapsed_.contains(day); }
+    // Folds or unfolds the group whose header is at `row`; false when `row` is no header.
+    bool toggleGroup(int row);
+    void setGroupExpanded(int row, bool expanded);
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    static QList<Row> repaymentRows(const DebtPaymentsDay& day);
+
     QList<Row> rows_;
+    QList<DebtPaymentsDay> days_;
+    QSet<QString> collapsed_;
     QString currency_ = QStringLiteral("UZS");
     bool repayOffered_ = true;
 };
@@ -163,11 +176,16 @@ public:
     ClientDebtFilter* filterPanel() const { return filter_; }
     QPushButton* filterButton() const { return filterButton_; }
     QPushButton* bulkButton() const { return bulk_; }
+    // The statistics tiles of the side column; the second is hidden on the repayments tab.
+    const QList<ClientDebtStatTileWidget*>& statTiles() const { return tiles_; }
     // The websocket answers the online debt edit waits for.
     void setAnswers(ConfirmationSource* answers) { services_.answers = answers; }
+    // The round toggle of a repayment group's header drawn in `row` (the header's rectangle).
+    static QRect groupToggleRect(const QRect& row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // On a group's header in the list: Space or Enter folds or unfolds it, Left folds, Right unfolds.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -198,7 +216,7 @@ private:
     QLabel* empty_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     QComboBox* limitBox_ = nullptr;
-    QLabel* stats_ = nullptr;
+    QList<ClientDebtStatTileWidget*> tiles_;
     QPushButton* bulk_ = nullptr;
     QPoint clickedAt_;
     bool detailsOpen_ = false;

@@ -25,6 +25,7 @@ struct DebtScreenServices {
     std::shared_ptr<payment::CompanyPaymentTypesRepository> paymentTypes;
     std::function<bool()> online;        // the stored connection flag
     std::function<QString()> currency;   // the retail currency
+    std::function<QString()> defaultCurrency;  // the company's default one; the retail one when not set
     std::function<QString()> userId;
     std::function<bool()> mayRepay;      // the "order-debt" right
     std::function<const OutboundStatusSnapshot*()> outbound;

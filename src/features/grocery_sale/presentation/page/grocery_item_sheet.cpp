@@ -8,9 +8,11 @@
 #include "core/shared_ui/keyboard/compact_numeric_keypad.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/input_formatter/formatted_line_edit.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
 #include "features/grocery_sale/domain/number_field.h"
 #include "features/grocery_sale/domain/sum_input_unit.h"
+#include "features/grocery_sale/domain/thousands_formatter.h"
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
 
 #include <QHBoxLayout>
@@ -41,8 +43,12 @@ QLabel* sheetText(const QString& t, int px, bool bold, QWidget* parent, const QS
     return l;
 }
 
-QLineEdit* sheetField(const QString& name, QWidget* parent) {
-    auto* f = new QLineEdit(parent);
+// The fields key grouped numbers without a sign: a quantity, a sum, a discount or a price.
+FormatterList numberFormatters(bool decimals) { return {std::make_shared<ThousandsFormatter>(decimals, false)}; }
+
+template <class Field = FormattedLineEdit>
+Field* sheetField(const QString& name, QWidget* parent, bool decimals = true) {
+    auto* f = new Field(numberFormatters(decimals), parent);
     f->setObjectName(name);
     f->setFixedHeight(56);
     f->setFocusPolicy(Qt::ClickFocus);
@@ -57,6 +63,28 @@ QString shownNumber(const QString& text) {
     if (NumberField::isEndsDot(text)) return text;
     if (text.contains(QLatin1Char('.'))) return NumberField::formatDecimalWithWholePartFormatting(text);
     return formatNumber(toNum(text));
+}
+
+QString withoutSpaces(QString text) { return text.remove(QLatin1Char(' ')); }
+
+// The controller's text in the field; the caret stays where the cashier keys unless the number
+// itself changed (a limit, the keypad), and then goes right after it.
+void showNumber(QLineEdit* field, const QString& number) {
+    if (withoutSpaces(field->text()) == withoutSpaces(number)) return;
+    const QString grouped = ThousandsFormatter(true, false).formatEditUpdate({}, TextEditingValue::withCaret(number, int(number.size()))).text;
+    field->setText(grouped);
+    field->setCursorPosition(int(grouped.size()));
+}
+
+// What a field sends of a typed number: nothing while a fraction is awaited, and a lone point
+// becomes "0." in the field.
+std::optional<QString> typedNumber(QLineEdit* field, const QString& typed) {
+    if (typed == QStringLiteral(".")) {
+        field->setText(QStringLiteral("0."));
+        return std::nullopt;
+    }
+    if (typed.endsWith(QLatin1Char('.'))) return std::nullopt;
+    return withoutSpaces(typed);
 }
 
 }  // namespace
@@ -152,7 +180,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
     minus_->setObjectName(QStringLiteral("groceryItemMinus"));
     plus_ = new CircularButton(AppIcons::plus(kSheetAccent), countPage);
     plus_->setObjectName(QStringLiteral("groceryItemPlus"));
-    quantity_ = sheetField(QStringLiteral("groceryItemQuantity"), countPage);
+    quantity_ = sheetField<SuffixedLineEdit>(QStringLiteral("groceryItemQuantity"), countPage);
     countRow->addWidget(minus_);
     countRow->addWidget(quantity_, 1);
     quantity_->installEventFilter(this);
@@ -182,9 +210,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
     connect(plus_, &QAbstractButton::clicked, this, [this, isReturn] { input_->add(IncrementCountEvent{isReturn}); });
     connect(minus_, &QAbstractButton::clicked, this, [this] { decrement(); });
     connect(quantity_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
-        QString number = t;
-        number.remove(QLatin1Char(' '));
-        input_->add(ChangeValueEvent{number, isReturn});
+        if (const auto number = typedNumber(quantity_, t)) input_->add(ChangeValueEvent{*number, isReturn});
     });
 
     // Discount page.
@@ -222,9 +248,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
             input_->add(ChangeDiscountTypeEvent{amount ? DiscountType::percent : DiscountType::amount});
         });
         connect(discount_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
-            QString number = t;
-            number.remove(QLatin1Char(' '));
-            input_->add(ChangeValueEvent{number, isReturn});
+            if (const auto number = typedNumber(discount_, t)) input_->add(ChangeValueEvent{*number, isReturn});
         });
     }
 
@@ -240,9 +264,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         l->addStretch();
         pages_->addWidget(page);
         connect(freePrice_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
-            QString number = t;
-            number.remove(QLatin1Char(' '));
-            input_->add(ChangeValueEvent{number, isReturn});
+            if (const auto number = typedNumber(freePrice_, t)) input_->add(ChangeValueEvent{*number, isReturn});
         });
     }
 
@@ -347,9 +369,14 @@ void GroceryCartItemActionSheet::render(const GroceryItemInputFieldState& s) {
     writing_ = true;
     const bool sumMode = s.inputMode == GroceryCountInputMode::sum;
     const QString number = sumMode ? (s.sumText.isEmpty() ? QStringLiteral("0") : formatNumber(toNum(s.sumText))) : shownNumber(s.countText);
-    const QString suffix = sumMode ? currency_ : s.measurementType;
-    quantity_->setText(number + QLatin1Char(' ') + suffix);
-    quantity_->setCursorPosition(int(number.size()));
+    quantity_->setSuffix(sumMode ? currency_ : s.measurementType);
+    // A whole unit keys no fraction; a sum of money does.
+    const bool decimals = sumMode || s.isDicimalCount();
+    if (decimals != quantityDecimals_) {
+        quantityDecimals_ = decimals;
+        quantity_->setFormatters(numberFormatters(decimals));
+    }
+    if (withoutSpaces(quantity_->text()) != withoutSpaces(number)) quantity_->setNumber(number);
     modeSwitch_->setVisible(s.showSumToggle());
     modeSwitch_->setSecondSelected(sumMode);
     const bool marked = this->marked();
@@ -361,10 +388,10 @@ void GroceryCartItemActionSheet::render(const GroceryItemInputFieldState& s) {
                            s.measurementType + QStringLiteral(" × ") + groceryMoney(s.sumUnitPrice(), currency_) + QStringLiteral(" = ") +
                            groceryMoney(s.sumValue(), currency_));
     if (discount_) {
-        if (discount_->text() != s.discountText) discount_->setText(s.discountText);
+        showNumber(discount_, s.discountText);
         discountType_->setSecondSelected(s.discountType == DiscountType::amount);
     }
-    if (freePrice_ && freePrice_->text() != s.freePriceText) freePrice_->setText(s.freePriceText);
+    if (freePrice_) showNumber(freePrice_, s.freePriceText);
     writing_ = false;
 }
 

@@ -7,6 +7,7 @@
 // Backspace go to the keypad, Left and Right change the tab, Enter applies, Escape goes back.
 
 #include "core/async/subscription.h"
+#include "core/utils/input_formatter/formatted_line_edit.h"
 #include "features/grocery_sale/presentation/groccery_bloc/groccery_bloc.h"
 #include "features/grocery_sale/presentation/item_input/grocery_item_input_field_bloc.h"
 #include "features/grocery_sale/presentation/weight_scale/weight_scale_cubit.h"
@@ -58,7 +59,8 @@ public:
     ItemSheetResult result() const { return result_; }
     int tabCount() const { return int(tabs_.size()); }
     MultiOptionSwitch* tabSwitch() const { return tabSwitch_; }
-    QLineEdit* quantityField() const { return quantity_; }
+    // The quantity or sum, its unit or currency drawn after it.
+    SuffixedLineEdit* quantityField() const { return quantity_; }
     QLineEdit* discountField() const { return discount_; }
     QLineEdit* freePriceField() const { return freePrice_; }
     void chooseTab(int position);
@@ -92,15 +94,16 @@ private:
 
     MultiOptionSwitch* tabSwitch_ = nullptr;
     QStackedWidget* pages_ = nullptr;
-    QLineEdit* quantity_ = nullptr;
+    SuffixedLineEdit* quantity_ = nullptr;
+    bool quantityDecimals_ = true;
     QLabel* quantityLine_ = nullptr;
     CustomSwitch* modeSwitch_ = nullptr;
     QAbstractButton* plus_ = nullptr;
     QAbstractButton* minus_ = nullptr;
     QAbstractButton* scaleButton_ = nullptr;
-    QLineEdit* discount_ = nullptr;
+    FormattedLineEdit* discount_ = nullptr;
     CustomSwitch* discountType_ = nullptr;
-    QLineEdit* freePrice_ = nullptr;
+    FormattedLineEdit* freePrice_ = nullptr;
     QLabel* currentFreePrice_ = nullptr;
     bool writing_ = false;
 };

@@ -1,0 +1,138 @@
+#include "features/clients_debt_module/presentation/client_debt_stat_tiles.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/extensions/format_number.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tovix::clients_debt {
+
+namespace {
+
+constexpr int kBadge = 48;
+
+QString money(double amount, const QString& currency) { return formatNumber(amount) + QLatin1Char(' ') + currency; }
+
+Statistics::Child line(const char* key, QString value) { return {tovix::tr(QString::fromLatin1(key)), std::move(value)}; }
+
+}  // namespace
+
+QList<Statistics> debtStatistics(const ClientDebtStatsEntity& s, const QString& defaultCurrency, const QString& retailCurrency) {
+    Statistics amounts{QStringLiteral("debt"),
+                       tovix::tr(QStringLiteral("DEBT_TOTAL_AMOUNT")),
+                       formatNumber(s.totalDebtAmount),
+                       QLatin1Char(' ') + defaultCurrency,
+                       {line("DEBT_REPAYMENTS_SUM", money(s.totalPaidAmount - s.totalSystemRepaymentAmount, retailCurrency)),
+                        line("DEBT_SYSTEM_REPAYMENTS", money(s.totalSystemRepaymentAmount, retailCurrency)),
+                        line("DEBT_REMAINING", money(s.totalDebtAmount - s.totalPaidAmount, retailCurrency))}};
+    const QString debts = tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX"));
+    Statistics debtors{QStringLiteral("profile"),
+                       tovix::tr(QStringLiteral("DEBT_DEBTORS_COUNT")),
+                       formatNumber(s.totalUniqueClientCount),
+                       tovix::tr(QStringLiteral("DEBT_CLIENTS_SUFFIX")),
+                       {line("DEBT_REPAID", formatNumber(s.totalPaidDebts) + debts),
+                        line("DEBT_NOT_REPAID", formatNumber(s.notPaidDebtsAmount) + debts),
+                        line("DEBT_OVERDUE", formatNumber(s.totalOverdueClientsCount) + debts)}};
+    return {amounts, debtors};
+}
+
+Statistics repaymentStatistics(const ClientDebtStatsEntity& s, const QString& defaultCurrency, const QString& retailCurrency) {
+    Statistics tile{QStringLiteral("debt"), tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")), formatNumber(s.totalRepaymentAmount),
+                    QLatin1Char(' ') + defaultCurrency, {}};
+    for (const NamedAmount& byType : s.totalRepaymentAmountByType) tile.children.push_back({byType.name, money(byType.amount, retailCurrency)});
+    return tile;
+}
+
+ClientDebtStatTileWidget::ClientDebtStatTileWidget(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("debtStatTile"));
+    setFixedWidth(kWidth);
+    setStyleSheet(QStringLiteral(
+        "#debtStatTile{background:#F9F9F9;border-radius:16px;}"
+        "QLabel#debtTileTitle{font-size:15px;color:#6F6F6F;}"
+        "QLabel#debtTileValue{font-size:26px;font-weight:700;color:#1F78FF;}"
+        "QLabel#debtTileUnit{font-size:15px;color:#9E9E9E;}"
+        "QLabel#debtTileBadge{background:#E8F1FF;border-radius:24px;}"
+        "QFrame#debtTileRule{border:none;border-top:1px dashed #D6D6D6;}"
+        "QLabel#debtTileLineLabel{font-size:14px;color:#6F6F6F;}"
+        "QLabel#debtTileLineValue{font-size:14px;font-weight:600;color:#1F78FF;}"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* head = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("debtTileTitle"));
+    title_->setWordWrap(true);
+    texts->addWidget(title_);
+    auto* figure = new QHBoxLayout;
+    figure->setSpacing(0);
+    value_ = new QLabel(this);
+    value_->setObjectName(QStringLiteral("debtTileValue"));
+    unit_ = new QLabel(this);
+    unit_->setObjectName(QStringLiteral("debtTileUnit"));
+    figure->addWidget(value_, 0, Qt::AlignBaseline);
+    figure->addWidget(unit_, 0, Qt::AlignBaseline);
+    figure->addStretch(1);
+    texts->addLayout(figure);
+    head->addLayout(texts, 1);
+    badge_ = new QLabel(this);
+    badge_->setObjectName(QStringLiteral("debtTileBadge"));
+    badge_->setFixedSize(kBadge, kBadge);
+    badge_->setAlignment(Qt::AlignCenter);
+    head->addWidget(badge_, 0, Qt::AlignTop);
+    column->addLayout(head);
+    auto* rule = new QFrame(this);
+    rule->setObjectName(QStringLiteral("debtTileRule"));
+    rule->setFixedHeight(1);
+    column->addWidget(rule);
+    lines_ = new QGridLayout;
+    lines_->setHorizontalSpacing(12);
+    lines_->setVerticalSpacing(8);
+    lines_->setColumnStretch(0, 1);
+    column->addLayout(lines_);
+}
+
+void ClientDebtStatTileWidget::setStatistics(const Statistics& s) {
+    if (filled_ && s == shown_) return;
+    title_->setText(s.title);
+    value_->setText(s.value);
+    unit_->setText(s.unit);
+    if (!filled_ || s.icon != shown_.icon) {
+        const AppIcon icon(s.icon + QStringLiteral(".svg"), 24, 24, AppIcons::kBrandBlue);
+        badge_->setPixmap(s.icon.isEmpty() ? QPixmap() : icon.pixmap(devicePixelRatioF()));
+    }
+    filled_ = true;
+    while (lineLabels_.size() > s.children.size()) {
+        auto [label, value] = lineLabels_.takeLast();
+        delete label;
+        delete value;
+    }
+    while (lineLabels_.size() < s.children.size()) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("debtTileLineLabel"));
+        label->setWordWrap(true);
+        auto* value = new QLabel(this);
+        value->setObjectName(QStringLiteral("debtTileLineValue"));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        const int row = int(lineLabels_.size());
+        lines_->addWidget(label, row, 0);
+        lines_->addWidget(value, row, 1);
+        lineLabels_.push_back({label, value});
+    }
+    for (qsizetype i = 0; i < s.children.size(); ++i) {
+        lineLabels_[i].first->setText(s.children[i].label);
+        lineLabels_[i].second->setText(s.children[i].value);
+    }
+    shown_ = s;
+}
+
+QPair<QLabel*, QLabel*> ClientDebtStatTileWidget::line(int i) const {
+    return i >= 0 && i < lineLabels_.size() ? lineLabels_[i] : QPair<QLabel*, QLabel*>{nullptr, nullptr};
+}
+
+}  // namespace tovix::clients_debt
