@@ -292,7 +292,7 @@ TEST_F(PaymentBlocTest, RefusalsAndTheBulkRepayment) {
     bloc->add(BulkdRepaymentEvent{"cu1"});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().status == SubmissionStatus::success; }));
     EXPECT_EQ(repo->bulks.back(), (BulkRepaymentEntity{"cu1", {{400, "cash"}}}));
-    EXPECT_EQ(repo->writtenLists.size(), 1);
+    EXPECT_EQ(repo->writtenLists.size(), 3) << "brought up to date before each repayment sent and after the one made";
     EXPECT_TRUE(bloc->state().warningMessage.isEmpty());
 }
 

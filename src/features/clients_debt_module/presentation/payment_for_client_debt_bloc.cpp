@@ -283,7 +283,8 @@ void PaymentForClientDebtBloc::applyReview(const Emitter& emit, const DebtWriteR
         } else if (own) {
             st.status = SubmissionStatus::failure;
             st.errorMessage = QStringLiteral("DEBT_PAYMENT_NOT_RECEIVED");
-        } else if (st.status == SubmissionStatus::inProgress && review.blocked()) {
+        } else if (st.status == SubmissionStatus::inProgress && (review.blocked() || !review.confirmed.isEmpty())) {
+            // No payment now: one is open, or one found made changed what is owed.
             st.status = SubmissionStatus::initial;
         }
         st.notice = notice;
@@ -381,8 +382,18 @@ QCoro::Task<void> PaymentForClientDebtBloc::repayInBulk(Emitter emit, QString cu
     auto write = newWrite(PendingDebtPaymentKind::bulkRepayment, s);
     write.customerId = customerId;
     if (s.customerDebtStatistics) write.knownActiveTotal = s.customerDebtStatistics->totalActiveDebtAmount;
-    // The customer's open debts as this till has them: where the repayment may land.
+    // The customer's open debts as this till has them, brought up to date first when the server
+    // answers: where the repayment may land, and what a check tells new repayments by.
     const auto debts = s_.debts;
+    try {
+        auto loading = debts->getLastDebts();
+        auto latest = co_await std::move(loading);
+        auto storing = debts->updateLastDebtChanges(std::move(latest));
+        co_await std::move(storing);
+    } catch (...) {
+        Log::w(QStringLiteral("debts refresh before bulk repayment failed"), LogError(std::current_exception()));
+    }
+    if (!self) co_return;
     try {
         auto reading = debts->getCustomerDebts(customerId);
         const auto stored = co_await std::move(reading);
