@@ -7,6 +7,8 @@
 
 #include "app/route/debt_pages.h"
 #include "core/async/subscription.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/websocket/web_socket_service.h"
 #include "features/clients_debt_module/domain/client_debt_repository.h"
@@ -153,11 +155,15 @@ protected:
         server->faults().addFailure({QStringLiteral("/api/v1/debt/*"), QStringLiteral("GET"), 503, 1000, QStringLiteral("down")});
         server->faults().addFailure({QStringLiteral("/api/v1/customer-debt/*"), QStringLiteral("GET"), 503, 1000, QStringLiteral("down")});
     }
-    std::map<PendingDebtPaymentState, int> recorded() {
-        std::map<PendingDebtPaymentState, int> out;
-        auto reading = debts->getDebtPayments();
-        for (const auto& w : runTask(std::move(reading), 30s)) ++out[w.state];
-        return out;
+    // The debt writes the till recorded, by the state of each.
+    std::map<QString, int> recorded() {
+        auto body = [](sql::Session& s) {
+            std::map<QString, int> out;
+            auto rows = s.prepare("SELECT state FROM pending_debt_payments");
+            while (rows->step()) ++out[rows->text(0)];
+            return out;
+        };
+        return runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
     }
     static Fault answerFault(Fault::Mode mode, const char* path, bool apply = true) {
         Fault f;
@@ -193,7 +199,7 @@ TEST_F(DebtPaymentOutcome, APaymentAppliedAfterTheTillGaveUpIsConfirmedAndNotPai
     EXPECT_NEAR(serverPaid(debtId), before + 1000, 0.01);
     ASSERT_TRUE(s->state().debt.has_value());
     EXPECT_NEAR(s->state().debt->paidAmount.value_or(0), before + 1000, 0.01) << "the server's copy is shown";
-    EXPECT_EQ(recorded()[PendingDebtPaymentState::confirmed], 1);
+    EXPECT_EQ(recorded()[QStringLiteral("confirmed")], 1);
 }
 
 TEST_F(DebtPaymentOutcome, APaymentWhoseLineWasDroppedUnreadIsNotReceivedAndMayBePaidAgain) {
@@ -216,8 +222,8 @@ TEST_F(DebtPaymentOutcome, APaymentWhoseLineWasDroppedUnreadIsNotReceivedAndMayB
     EXPECT_EQ(held(debtId), 1);
     EXPECT_NEAR(serverPaid(debtId), before + 1000, 0.01);
     const auto states = recorded();
-    EXPECT_EQ(states.at(PendingDebtPaymentState::notReceived), 1);
-    EXPECT_EQ(states.at(PendingDebtPaymentState::answered), 1);
+    EXPECT_EQ(states.at(QStringLiteral("notReceived")), 1);
+    EXPECT_EQ(states.at(QStringLiteral("answered")), 1);
 }
 
 TEST_F(DebtPaymentOutcome, APaymentAppliedAndAnswered503IsConfirmedAtOnce) {
@@ -343,8 +349,8 @@ TEST_F(DebtPaymentOutcome, ARefusalOrARequestThatNeverLeftIsAPlainFailure) {
     EXPECT_FALSE(s->state().unsettledPayment) << "refused at the door: nothing to check";
     EXPECT_EQ(held(debtId), 0);
     const auto states = recorded();
-    EXPECT_EQ(states.count(PendingDebtPaymentState::pending), 0u);
-    EXPECT_EQ(states.at(PendingDebtPaymentState::refused), 2);
+    EXPECT_EQ(states.count(QStringLiteral("pending")), 0u);
+    EXPECT_EQ(states.at(QStringLiteral("refused")), 2);
 }
 
 // A till stopped while its payment's outcome was open: the next start checks it, and the debt
@@ -361,7 +367,7 @@ TEST_F(DebtPaymentOutcome, AWriteLeftOpenIsSettledAtTheNextStartAndShownOnceOnIt
         ASSERT_TRUE(waitUntil([&] { return blocked(*s); }, 20s));
         s->bloc->close();
     }
-    EXPECT_EQ(recorded()[PendingDebtPaymentState::pending], 1);
+    EXPECT_EQ(recorded()[QStringLiteral("pending")], 1);
     server->faults().clear();
 
     // As the application's start does.
@@ -415,7 +421,7 @@ TEST_F(DebtPaymentOutcome, AnEditWhoseConfirmationNeverComesIsCheckedOnTheServer
     for (const auto& d : server->store().debts) {
         if (text(d, "id") == debtId) EXPECT_EQ(text(d, "comment"), QStringLiteral("checked on the server"));
     }
-    EXPECT_EQ(recorded()[PendingDebtPaymentState::confirmed], 1);
+    EXPECT_EQ(recorded()[QStringLiteral("confirmed")], 1);
     bloc.close();
 }
 
