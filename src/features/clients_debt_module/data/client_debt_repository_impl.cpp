@@ -74,6 +74,18 @@ QList<UserEntity> debtUsersOf(const QList<UserSnapshot>& stored) {
     }
 }
 
+// The answer to a debt write, its failure rethrown as above.
+QCoro::Task<DebtOperationEntity> answerOfWrite(QCoro::Task<api::BaseResponse> asking) {
+    std::exception_ptr failure;
+    try {
+        const auto answer = co_await std::move(asking);
+        co_return toEntity(answer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowDebtWriteFailure(failure);
+}
+
 template <class T>
 QString jsonColumn(const T& value) {
     return QString::fromStdString(toJson(value).dump());
@@ -432,40 +444,19 @@ QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::getLastDebts() {
 QCoro::Task<DebtOperationEntity> ClientDebtRepositoryImpl::updateDebt(QString id, UpdateClientDebtEntity update) {
     const auto body = toDto(update);
     auto asking = api_->updateDebt(std::move(id), body);
-    std::exception_ptr failure;
-    try {
-        const auto answer = co_await std::move(asking);
-        co_return toEntity(answer);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowDebtWriteFailure(failure);
+    co_return co_await answerOfWrite(std::move(asking));
 }
 
 QCoro::Task<DebtOperationEntity> ClientDebtRepositoryImpl::makePaymentForDebt(QString id, PaymentForDebtEntity payment) {
     const auto body = toDto(payment);
     auto asking = api_->makePaymentForDebt(std::move(id), body);
-    std::exception_ptr failure;
-    try {
-        const auto answer = co_await std::move(asking);
-        co_return toEntity(answer);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowDebtWriteFailure(failure);
+    co_return co_await answerOfWrite(std::move(asking));
 }
 
 QCoro::Task<DebtOperationEntity> ClientDebtRepositoryImpl::bulkRepayDebts(BulkRepaymentEntity repayment) {
     const auto body = toDto(repayment);
     auto asking = api_->bulkRepayDebts(body);
-    std::exception_ptr failure;
-    try {
-        const auto answer = co_await std::move(asking);
-        co_return toEntity(answer);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowDebtWriteFailure(failure);
+    co_return co_await answerOfWrite(std::move(asking));
 }
 
 QCoro::Task<CustomerDebtStatisticsEntity> ClientDebtRepositoryImpl::getCustomerDebtStatus(QString customerId) {

@@ -32,21 +32,24 @@ QString DebtWriteReview::notice() const {
     return {};
 }
 
+void DebtWriteReview::add(PendingDebtPaymentEntity write, const DebtWriteCheck& check, const QString& debtId) {
+    for (const auto& d : check.debts) {
+        if (!debtId.isEmpty() && d.id == debtId) debt = d;
+    }
+    write.state = check.state;
+    if (check.state == PendingDebtPaymentState::confirmed) {
+        confirmed.push_back(std::move(write));
+    } else if (check.state == PendingDebtPaymentState::notReceived) {
+        notReceived.push_back(std::move(write));
+    } else {
+        if (!unsettled) unsettled = std::move(write);
+        if (check.checkAgainIn && (!checkAgainIn || *check.checkAgainIn < *checkAgainIn)) checkAgainIn = check.checkAgainIn;
+    }
+}
+
 DebtWriteReview DebtWriteReview::of(const PendingDebtPaymentEntity& write, const DebtWriteCheck& check) {
     DebtWriteReview out;
-    auto settled = write;
-    settled.state = check.state;
-    if (check.state == PendingDebtPaymentState::confirmed) {
-        out.confirmed.push_back(settled);
-    } else if (check.state == PendingDebtPaymentState::notReceived) {
-        out.notReceived.push_back(settled);
-    } else {
-        out.unsettled = write;
-        out.checkAgainIn = check.checkAgainIn;
-    }
-    for (const auto& d : check.debts) {
-        if (write.debtId && d.id == write.debtId) out.debt = d;
-    }
+    out.add(write, check, write.debtId.value_or(QString()));
     return out;
 }
 
@@ -188,18 +191,7 @@ QCoro::Task<DebtWriteReview> PendingDebtPayments::review(QString debtId, QString
         }
         auto checking = checkOne(w, true);
         const DebtWriteCheck c = co_await std::move(checking);
-        for (const auto& d : c.debts) {
-            if (!debtId.isEmpty() && d.id == debtId) out.debt = d;
-        }
-        w.state = c.state;
-        if (c.state == PendingDebtPaymentState::confirmed) {
-            out.confirmed.push_back(w);
-        } else if (c.state == PendingDebtPaymentState::notReceived) {
-            out.notReceived.push_back(w);
-        } else {
-            if (!out.unsettled) out.unsettled = w;
-            if (c.checkAgainIn && (!out.checkAgainIn || *c.checkAgainIn < *out.checkAgainIn)) out.checkAgainIn = c.checkAgainIn;
-        }
+        out.add(w, c, debtId);
     }
     co_return out;
 }

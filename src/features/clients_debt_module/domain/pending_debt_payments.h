@@ -33,6 +33,8 @@ struct DebtWriteReview {
     bool settled(const QString& id) const;
     // The message key of what was settled: a confirmation first.
     QString notice() const;
+    // Takes in one write's check; `debtId` names the reviewed debt, whose copy is kept.
+    void add(PendingDebtPaymentEntity write, const DebtWriteCheck& check, const QString& debtId);
     // One check of a write as a review.
     static DebtWriteReview of(const PendingDebtPaymentEntity& write, const DebtWriteCheck& check);
 };
