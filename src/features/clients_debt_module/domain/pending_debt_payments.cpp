@@ -143,13 +143,18 @@ QCoro::Task<DebtWriteCheck> PendingDebtPayments::checkOne(PendingDebtPaymentEnti
             co_return out;
         }
     }
-    // The server's copies first: a till stopped between the two checks the write again.
-    if (out.debts.size() == 1 && write.kind != PendingDebtPaymentKind::bulkRepayment) {
-        auto storing = debts_->updateCurrentDebt(out.debts.front());
-        co_await std::move(storing);
-    } else if (!out.debts.isEmpty()) {
-        auto storing = debts_->updateLastDebtChanges(out.debts);
-        co_await std::move(storing);
+    // The server's copies first: a till stopped between the two checks the write again. Copies
+    // that cannot be stored leave the outcome as it is; the next refresh brings them.
+    try {
+        if (out.debts.size() == 1 && write.kind != PendingDebtPaymentKind::bulkRepayment) {
+            auto storing = debts_->updateCurrentDebt(out.debts.front());
+            co_await std::move(storing);
+        } else if (!out.debts.isEmpty()) {
+            auto storing = debts_->updateLastDebtChanges(out.debts);
+            co_await std::move(storing);
+        }
+    } catch (...) {
+        Log::w(QStringLiteral("debt write check: the server's copies not stored"), LogError(std::current_exception()));
     }
     const auto state = holds ? PendingDebtPaymentState::confirmed : PendingDebtPaymentState::notReceived;
     try {
