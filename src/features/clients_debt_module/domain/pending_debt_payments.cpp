@@ -78,6 +78,8 @@ bool OutgoingDebtWrite::isOut(const QString& id) {
     return writesOut().contains(id);
 }
 
+PendingDebtPayments::PendingDebtPayments(std::shared_ptr<ClientDebtRepository> debts) : PendingDebtPayments(std::move(debts), Options{}) {}
+
 PendingDebtPayments::PendingDebtPayments(std::shared_ptr<ClientDebtRepository> debts, Options options)
     : debts_(std::move(debts)), options_(std::move(options)) {
     if (!options_.nowUtc) options_.nowUtc = [] { return QDateTime::currentDateTimeUtc(); };

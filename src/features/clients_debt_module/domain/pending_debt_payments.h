@@ -69,7 +69,8 @@ public:
         std::function<QDateTime()> nowUtc;
     };
 
-    explicit PendingDebtPayments(std::shared_ptr<ClientDebtRepository> debts, Options options = {});
+    explicit PendingDebtPayments(std::shared_ptr<ClientDebtRepository> debts);
+    PendingDebtPayments(std::shared_ptr<ClientDebtRepository> debts, Options options);
 
     QDateTime nowUtc() const { return options_.nowUtc(); }
 
