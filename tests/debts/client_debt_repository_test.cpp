@@ -402,4 +402,63 @@ TEST(ClientDebtMappers, StatusWordsAndStoreRoundTrip) {
     EXPECT_FALSE(toDto(update).transactions.has_value()) << "no transaction list is sent as null";
 }
 
+// Debt writes recorded before they leave: read back whole while open or while a confirmation
+// found in the background waits to be shown, settled only from open, and gone a month after.
+TEST_F(ClientDebtRepositoryTest, DebtWritesStayOpenUntilSettledAndAreKeptAMonthAfter) {
+    PendingDebtPaymentEntity payment;
+    payment.id = "w1";
+    payment.debtId = "d1";
+    payment.customerId = "cu1";
+    payment.amount = 1000;
+    payment.parts = {{700, "cash"}, {300, "card"}};
+    payment.known = {KnownDebtPosition{"d1", 200, QString("t0")}};
+    payment.userId = "u1";
+    payment.sentAt = QDateTime(QDate(2025, 3, 10), QTime(11, 59, 30), Qt::UTC);
+    auto bulk = payment;
+    bulk.id = "w2";
+    bulk.kind = PendingDebtPaymentKind::bulkRepayment;
+    bulk.debtId.reset();
+    bulk.known = {KnownDebtPosition{"d1", 200, QString("t0")}, KnownDebtPosition{"d2", 0, std::nullopt}};
+    bulk.knownActiveTotal = 5000;
+    auto edit = payment;
+    edit.id = "w3";
+    edit.kind = PendingDebtPaymentKind::edit;
+    edit.parts.clear();
+    UpdateClientDebtEntity change;
+    change.comment = "second";
+    change.transactions = QList<UpdatedTransactionEntity>{{"t0", {{QString("p1"), 200.0, QString("cash")}}}};
+    edit.edit = change;
+    for (const auto& w : {payment, bulk, edit}) runTask(repository->recordDebtPayment(w));
+    EXPECT_EQ(runTask(repository->getDebtPayments()), (QList<PendingDebtPaymentEntity>{payment, bulk, edit})) << "read back whole";
+
+    auto state = [&](const char* id) { return one(std::string("SELECT state FROM pending_debt_payments WHERE id = '") + id + "'"); };
+    runTask(repository->settleDebtPayment("w1", PendingDebtPaymentState::answered, true));
+    runTask(repository->settleDebtPayment("w3", PendingDebtPaymentState::refused, true));
+    // Found made with nobody looking: listed until it has been shown.
+    runTask(repository->settleDebtPayment("w2", PendingDebtPaymentState::confirmed, false));
+    auto left = runTask(repository->getDebtPayments());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].id, "w2");
+    EXPECT_EQ(left[0].state, PendingDebtPaymentState::confirmed);
+    EXPECT_FALSE(left[0].noticeShown);
+    runTask(repository->settleDebtPayment("w2", PendingDebtPaymentState::confirmed, true));
+    EXPECT_TRUE(runTask(repository->getDebtPayments()).isEmpty());
+    // A settled write stays as it was settled.
+    runTask(repository->settleDebtPayment("w1", PendingDebtPaymentState::notReceived, true));
+    EXPECT_EQ(state("w1"), "answered");
+    EXPECT_EQ(state("w2"), "confirmed");
+    EXPECT_EQ(state("w3"), "refused");
+
+    // Recorded a month on, the next write takes the settled ones away; an open one stays.
+    now = now.addDays(31);
+    auto open = payment;
+    open.id = "w4";
+    runTask(repository->recordDebtPayment(open));
+    auto later = payment;
+    later.id = "w5";
+    now = now.addDays(31);
+    runTask(repository->recordDebtPayment(later));
+    EXPECT_EQ(one("SELECT group_concat(id) FROM (SELECT id FROM pending_debt_payments ORDER BY id)"), "w4,w5");
+}
+
 }  // namespace tovix::clients_debt::repository_tests

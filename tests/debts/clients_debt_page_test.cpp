@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -223,6 +224,48 @@ TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
     ASSERT_TRUE(waitUntil([&] { return repo->payments.size() == 1; }));
     EXPECT_EQ(repo->payments.front().payments, (QList<DebtPaymentEntity>{{100000, "cash"}, {200000, "card"}}));
     ASSERT_TRUE(waitUntil([&] { return repo->searchedFilters.size() >= 4; })) << "the page reloads after the payment";
+}
+
+// A payment whose answer never came and which the server cannot be asked about: the sheet says
+// the outcome is not known yet and pays nothing more until "check again" settles it.
+TEST_F(ClientsDebtPageTest, ASheetWhosePaymentIsNotKnownYetPaysNothingMoreUntilACheckSettlesIt) {
+    auto debt = debtOf("d1", 300000, 0);
+    debt.status = "unpaid";
+    debt.customer = ClientDebtCustomerEntity{"cu1", "Ann Lee", {}, {}};
+    debt.transactions = QList<ClientDebtTransactionEntity>{};
+    debts = {debt};
+    repo->online = debt;
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+    QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->isEnabled(); }));
+    auto* banner = sheet->findChild<QFrame*>("debtWriteUnknown");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisible());
+    QTest::keyClick(sheet, Qt::Key_1, Qt::AltModifier);  // cash takes the whole rest
+    ASSERT_TRUE(waitUntil([&] { return sheet->findChild<QLineEdit*>("debtAmountEdit") != nullptr; }));
+
+    repo->paymentAnswerLost = true;
+    repo->lostPaymentApplied = true;
+    repo->onlineFails = true;
+    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible() && sheet->isEnabled(); }));
+    EXPECT_EQ(sheet->findChild<QLabel*>("debtWriteUnknownText")->text(), tovix::tr(QStringLiteral("DEBT_PAYMENT_RESULT_UNKNOWN")));
+    repo->paymentAnswerLost = false;
+    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    tovix::test::pumpEvents(100ms);
+    EXPECT_EQ(repo->payments.size(), 1) << "no second payment while the first is not known";
+
+    // The server answers again: "check again" finds the payment, and the sheet closes on it.
+    repo->onlineFails = false;
+    QPointer<QWidget> open(sheet);
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("debtCheckAgainButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+    EXPECT_EQ(repo->payments.size(), 1);
+    EXPECT_EQ(repo->writesIn(PendingDebtPaymentState::confirmed), 1);
 }
 
 TEST(RepaymentSplitTest, PaymentsNeverExceedTheRepaymentAndANewTypeTakesTheRest) {

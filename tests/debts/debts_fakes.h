@@ -9,6 +9,7 @@
 
 #include <QCoroTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -57,7 +58,14 @@ public:
     std::optional<QString> updateAnswer = QStringLiteral("corr-1");  // none: the request fails
     QList<UpdateClientDebtEntity> updates;
     bool paymentFails = false;
+    // The answer to a payment never comes; with `lostPaymentApplied` the server kept it anyway.
+    bool paymentAnswerLost = false;
+    bool lostPaymentApplied = false;
     QList<PaymentForDebtEntity> payments;
+    // The debt writes, as the store keeps them.
+    QList<PendingDebtPaymentEntity> debtWrites;
+    bool recordFails = false;
+    QList<ClientDebtEntity> customerDebts;
     QList<BulkRepaymentEntity> bulks;
     std::chrono::milliseconds paymentDelay{0};
     CustomerDebtStatisticsEntity statistics;
@@ -139,7 +147,51 @@ public:
         payments.push_back(payment);
         if (paymentDelay.count() > 0) co_await QCoro::sleepFor(paymentDelay);
         if (paymentFails) throw DebtsServerDown();
+        if (paymentAnswerLost) {
+            if (lostPaymentApplied && online) keep(payment);
+            throw DebtWriteOutcomeUnknown("no answer");
+        }
         co_return DebtOperationEntity{QStringLiteral("ok")};
+    }
+    // The server's copy takes the payment as a repayment of its own.
+    void keep(const PaymentForDebtEntity& payment) {
+        ClientDebtTransactionEntity t;
+        t.id = QStringLiteral("server-t%1").arg(payments.size());
+        t.amount = payment.amount;
+        for (const auto& p : payment.payments) {
+            ClientDebtPaymentEntity part;
+            part.amount = p.amount;
+            part.paymentType = ClientDebtPaymentEntityType{p.companyPaymentTypeId, {}, {}};
+            t.payments.push_back(part);
+        }
+        auto list = online->transactions.value_or(QList<ClientDebtTransactionEntity>{});
+        list.push_back(t);
+        online->transactions = list;
+        online->paidAmount = online->paidAmount.value_or(0) + payment.amount;
+    }
+    QCoro::Task<QList<ClientDebtEntity>> getCustomerDebts(QString) override { co_return QList<ClientDebtEntity>(customerDebts); }
+    QCoro::Task<void> recordDebtPayment(PendingDebtPaymentEntity write) override {
+        if (recordFails) throw std::runtime_error("disk full");
+        debtWrites.push_back(write);
+        co_return;
+    }
+    QCoro::Task<void> settleDebtPayment(QString id, PendingDebtPaymentState state, bool noticeShown) override {
+        for (auto& w : debtWrites) {
+            if (w.id != id || (w.state != PendingDebtPaymentState::pending && w.state != state)) continue;
+            w.state = state;
+            w.noticeShown = noticeShown;
+        }
+        co_return;
+    }
+    QCoro::Task<QList<PendingDebtPaymentEntity>> getDebtPayments() override {
+        QList<PendingDebtPaymentEntity> out;
+        for (const auto& w : debtWrites) {
+            if (w.state == PendingDebtPaymentState::pending || !w.noticeShown) out.push_back(w);
+        }
+        co_return out;
+    }
+    int writesIn(PendingDebtPaymentState state) const {
+        return int(std::count_if(debtWrites.begin(), debtWrites.end(), [&](const PendingDebtPaymentEntity& w) { return w.state == state; }));
     }
     QCoro::Task<DebtOperationEntity> bulkRepayDebts(BulkRepaymentEntity repayment) override {
         bulks.push_back(repayment);

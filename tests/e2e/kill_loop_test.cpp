@@ -290,7 +290,7 @@ protected:
 // customer changed) killed at random moments of the write and of its upload, again and again,
 // each run on the files the last one left. At the end every write the till reported done is on
 // the server once, nothing half written stays locally and nothing the till never finished
-// reached the server.
+// reached the server; each debt payment sent has a known outcome, the one the server shows.
 TEST_F(BackOfficeKillLoop, WritesKilledAtRandomMomentsReachTheServerOnceAndStayWholeLocally) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(firstDownload());
@@ -423,6 +423,37 @@ TEST_F(BackOfficeKillLoop, WritesKilledAtRandomMomentsReachTheServerOnceAndStayW
             EXPECT_NEAR(r.value(0).toDouble(), r.value(1).toDouble(), 0.01) << "a payment of debt " << id.toStdString() << " and its parts";
         }
     }
+
+    // And no debt payment is made twice or lost unseen: each run recorded its payment before it
+    // left, and each record's outcome is known now, from the answer or from a check against the
+    // server; the server holds exactly the payments the till took as made.
+    QHash<QString, int> recorded, made;
+    QHash<QString, int> byState;
+    for (const auto& r : rows("SELECT COALESCE(debt_id, ''), state FROM pending_debt_payments WHERE kind = 'payment'")) {
+        ++recorded[r.value(0)];
+        ++byState[r.value(1)];
+        EXPECT_NE(r.value(1), QStringLiteral("pending")) << "the outcome of a payment of debt " << r.value(0).toStdString() << " is still open";
+        EXPECT_NE(r.value(1), QStringLiteral("refused")) << "the server refused a payment of debt " << r.value(0).toStdString();
+        if (r.value(1) == QLatin1String("answered") || r.value(1) == QLatin1String("confirmed")) ++made[r.value(0)];
+    }
+    QSet<QString> serverPaid;
+    for (auto it = server->store().uploadCounts.value(QStringLiteral("debt_payments")).cbegin();
+         it != server->store().uploadCounts.value(QStringLiteral("debt_payments")).cend(); ++it) {
+        if (it.value() > 0) serverPaid.insert(it.key());
+    }
+    for (const auto& id : paidDebts + serverPaid + QSet<QString>(made.keyBegin(), made.keyEnd())) {
+        EXPECT_EQ(uploads("debt_payments", id), made.value(id)) << "payments of debt " << id.toStdString() << " the server holds and the till took as made";
+        EXPECT_GE(made.value(id), int(done[QStringLiteral("debt")].count(id))) << "debt " << id.toStdString();
+        EXPECT_LE(recorded.value(id), int(begun[QStringLiteral("debt")].count(id))) << "debt " << id.toStdString();
+        EXPECT_GE(recorded.value(id), int(done[QStringLiteral("debt")].count(id))) << "debt " << id.toStdString();
+    }
+    std::printf("debt payments: %lld started, %lld reported done, %d recorded, %d answered, %d confirmed by a check, %d not received, "
+                "%d held by the server\n",
+                qint64(begun[QStringLiteral("debt")].size()), qint64(done[QStringLiteral("debt")].size()),
+                byState.value(QStringLiteral("answered")) + byState.value(QStringLiteral("confirmed")) + byState.value(QStringLiteral("notReceived")) +
+                    byState.value(QStringLiteral("pending")) + byState.value(QStringLiteral("refused")),
+                byState.value(QStringLiteral("answered")), byState.value(QStringLiteral("confirmed")), byState.value(QStringLiteral("notReceived")),
+                uploadsOfKind("debt_payments"));
 
     // Goods receipts: each accepted one queued, its stock taken here and on the server once.
     const QStringList accepted = column("SELECT id FROM product_imports WHERE status = 'accepted'");

@@ -14,6 +14,7 @@
 #include "core/localization/translator.h"
 #include "core/network/api_urls.h"
 #include "core/network/clients/api_dio_factory.h"
+#include "core/network/contracts/network_contracts.h"
 #include "core/network/epos/epos_clients.h"
 #include "core/network/http/http_client.h"
 #include "core/network/websocket/web_socket_service.h"
@@ -347,6 +348,18 @@ void MainRoadTest::pay(sale::SaleBloc& bloc, double cash, bool fiscalise) {
         30s));
     ASSERT_EQ(payments.state().makePaymentStatus, SubmissionStatus::success) << payments.state().errorMessage.toStdString();
     payments.close();
+}
+
+void MainRoadTest::shortenApiTimeouts(std::chrono::milliseconds receive) {
+    net::ApiTimeouts timeouts;
+    timeouts.receive = receive;
+    auto pushing = c.pushScope(QStringLiteral("test-timeouts"), [timeouts](di::Container& s) {
+        s.lazy<net::ApiDioFactory>([timeouts](di::Container& c) {
+            return std::make_shared<net::ApiDioFactory>(c.get<net::DeviceIdentity>(), c.get<net::RequestLanguage>(), c.get<net::ApiUrls>(), nullptr,
+                                                        timeouts);
+        });
+    });
+    runTask(std::move(pushing));
 }
 
 Json MainRoadTest::demoState() {

@@ -65,6 +65,9 @@ protected:
     // Pays the open order of `bloc`: `cash` in cash, the rest by card; fiscalised when asked.
     void pay(sale::SaleBloc& bloc, double cash, bool fiscalise);
 
+    // The server API clients made from here on give up on an answer after `receive`.
+    void shortenApiTimeouts(std::chrono::milliseconds receive);
+
     // The inspection interface of the demo server.
     Json demoState();
     // Orders the server holds with this id.

@@ -103,19 +103,6 @@ protected:
         return awaitUpload(orderId, 10s);
     }
 
-    // The server API clients made from here on give up on an answer after `receive`.
-    void shortenApiTimeouts(std::chrono::milliseconds receive) {
-        net::ApiTimeouts timeouts;
-        timeouts.receive = receive;
-        auto pushing = c.pushScope(QStringLiteral("test-timeouts"), [timeouts](di::Container& s) {
-            s.lazy<net::ApiDioFactory>([timeouts](di::Container& c) {
-                return std::make_shared<net::ApiDioFactory>(c.get<net::DeviceIdentity>(), c.get<net::RequestLanguage>(), c.get<net::ApiUrls>(),
-                                                            nullptr, timeouts);
-            });
-        });
-        runTask(std::move(pushing));
-    }
-
     // Moves the engine's clock past any backoff and wakes it until the operation settles.
     bool settleThroughBackoff(const QString& key, int steps) {
         for (int i = 0; i < steps; ++i) {

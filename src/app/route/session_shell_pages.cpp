@@ -5,6 +5,7 @@
 
 #include "app/di/injection.h"
 #include "app/route/app_router.h"
+#include "app/route/debt_pages.h"
 #include "app/route/shell_controllers.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
@@ -29,6 +30,7 @@
 #include "core/services/connectivity_service.h"
 #include "core/services/session_events.h"
 #include "app/outbound_sync_gateway.h"
+#include "features/clients_debt_module/domain/pending_debt_payments.h"
 #include "features/dashboard/dashboard_bloc.h"
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/main_page.h"
@@ -206,12 +208,22 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         return {};
     };
     services.openCashboxPage = &openCashboxPage;
-    // Leftover payment-service payments are settled once each time the main page is made.
-    if (c.isRegistered<payment::TovixPayRepository>()) {
-        std::shared_ptr<payment::TovixPayRepository> tovixPay = c.get<payment::TovixPayRepository>();
-        services.reconcilePayments = [tovixPay]() -> QCoro::Task<void> {
-            auto settling = tovixPay->reconcile();
-            co_await std::move(settling);
+    // Leftover payment-service payments, and debt payments whose answer was lost (or whose till
+    // stopped), are settled once each time the main page is made.
+    std::shared_ptr<payment::TovixPayRepository> tovixPay;
+    if (c.isRegistered<payment::TovixPayRepository>()) tovixPay = c.get<payment::TovixPayRepository>();
+    std::shared_ptr<clients_debt::ClientDebtRepository> debts = clientDebtRepositoryOf(c);
+    if (tovixPay || debts) {
+        services.reconcilePayments = [tovixPay, debts]() -> QCoro::Task<void> {
+            if (debts) {
+                clients_debt::PendingDebtPayments writes(debts);
+                auto checking = writes.settleAll();
+                co_await std::move(checking);
+            }
+            if (tovixPay) {
+                auto settling = tovixPay->reconcile();
+                co_await std::move(settling);
+            }
         };
     }
     // The sync progress follows the dashboard's figures of the shared controllers.

@@ -159,6 +159,7 @@ void upgrade(Session& s, const SchemaCatalogue& c, const MigrationHooks& hooks, 
     if (from < 22 && hooks.writeCustomersRepullPending) hooks.writeCustomersRepullPending(s, true);
     u.indexes({"product_scale_plu"});
     u.indexes({"product_name_order", "product_import_item_import_name"});
+    u.tables({"pending_debt_payments"});
 }
 
 void beforeOpen(Session& s, const SchemaCatalogue& c, const MigrationHooks& hooks, bool hadVersion) {

@@ -89,7 +89,7 @@ const std::pair<const char*, int> kTables[] = {
     {"catalog_categories", 10}, {"catalog_category_parent_ids", 2}, {"brands", 4}, {"suppliers", 9},
     {"supplier_phone_numbers", 2}, {"product_characteristics", 10}, {"measurement_units", 7}, {"local_storage", 2},
     {"product_import_outbound_operations", 27}, {"product_import_outbound_dependencies", 6},
-    {"product_import_hidden_columns", 3},
+    {"product_import_hidden_columns", 3}, {"pending_debt_payments", 15},
 };
 
 const StoredSql kIndexSql[] = {
@@ -306,10 +306,10 @@ TEST_F(SchemaTest, EnsuringAColumnLeavesAnExistingOneAsItIs) {
 
 TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
     const auto& c = sql::SchemaCatalogue::main();
-    ASSERT_EQ(c.tableSlots().size(), 97u);
+    ASSERT_EQ(c.tableSlots().size(), 98u);
     ASSERT_EQ(c.indexSlots().size(), 53u);
     for (std::size_t i = 0; i < c.tableSlots().size(); ++i) EXPECT_EQ(c.tableSlots()[i].number, int(i) + 1);
-    for (std::size_t i = 0; i < c.indexSlots().size(); ++i) EXPECT_EQ(c.indexSlots()[i].number, int(i) + 98);
+    for (std::size_t i = 0; i < c.indexSlots().size(); ++i) EXPECT_EQ(c.indexSlots()[i].number, int(i) + 99);
     for (const auto& slot : c.tableSlots()) {
         if (slot.info) {
             EXPECT_EQ(slot.info().name, slot.name);
@@ -318,7 +318,7 @@ TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
     EXPECT_EQ(c.allTables().size(), std::size(kTables));
     EXPECT_EQ(c.allIndexes().size(), std::size(kIndexSql));
     // Every slot is declared.
-    EXPECT_EQ(c.allTables().size(), 97u);
+    EXPECT_EQ(c.allTables().size(), 98u);
     EXPECT_EQ(c.allIndexes().size(), 53u);
     EXPECT_EQ(c.table("products")->columns.size(), 60u);
     EXPECT_EQ(c.index("product_created_at")->createSql(true), "CREATE INDEX IF NOT EXISTS product_created_at ON products (created_at)");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace tovix::test {
 namespace {
@@ -172,6 +173,60 @@ TEST_F(HttpClientTest, FailuresAreClassified) {
     QTimer::singleShot(100ms, [client] { client->close(true); });
     expectType(std::move(pending), HttpErrorType::Cancel);
     expectType(client->get(at("/ok")), HttpErrorType::Cancel);
+}
+
+// Whether the server may have acted on a failed request: only a request nothing of which left
+// the till is marked as not sent.
+TEST_F(HttpClientTest, AFailureTellsARequestThatNeverLeftFromOneThatMayHaveArrived) {
+    server.on("POST", "/slow", [](const RecordedRequest&) {
+        auto r = FakeResponse::json({{"ok", true}});
+        r.delay = 2s;
+        return r;
+    });
+    auto notSentOf = [](QCoro::Task<HttpResponse> task) -> std::optional<bool> {
+        try {
+            runTask(std::move(task));
+        } catch (const HttpError& e) {
+            return e.notSent;
+        }
+        return std::nullopt;
+    };
+    auto post = [](const QUrl& url) {
+        net::RequestOptions r;
+        r.method = QStringLiteral("POST");
+        r.url = url;
+        r.body = R"({"amount": 1000})";
+        r.headers.push_back({"Content-Type", "application/json"});
+        return r;
+    };
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QUrl gone(QStringLiteral("http://127.0.0.1:%1/x").arg(closed.serverPort()));
+    closed.close();
+    EXPECT_EQ(notSentOf(HttpClient::create()->send(post(gone))), std::optional<bool>(true)) << "refused at the door";
+
+    // Read whole, then the line is cut.
+    QTcpServer dropper;
+    ASSERT_TRUE(dropper.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&dropper, &QTcpServer::newConnection, &dropper, [&dropper] {
+        QTcpSocket* socket = dropper.nextPendingConnection();
+        auto read = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, read] {
+            *read += socket->readAll();
+            if (read->contains("1000}")) socket->abort();
+        });
+    });
+    const QUrl dropping(QStringLiteral("http://127.0.0.1:%1/x").arg(dropper.serverPort()));
+    EXPECT_EQ(notSentOf(HttpClient::create()->send(post(dropping))), std::optional<bool>(false)) << "dropped after it was read";
+
+    net::HttpClientOptions quick;
+    quick.receiveTimeout = 200ms;
+    EXPECT_EQ(notSentOf(HttpClient::create(quick)->send(post(at("/slow")))), std::optional<bool>(false)) << "no answer in time";
+
+    auto client = HttpClient::create();
+    client->close(true);
+    EXPECT_EQ(notSentOf(client->send(post(at("/slow")))), std::optional<bool>(true)) << "a closed client sends nothing";
 }
 
 TEST_F(HttpClientTest, TheApiClientsWaitOneMinuteUnlessTheFactoryIsGivenOtherTimeouts) {

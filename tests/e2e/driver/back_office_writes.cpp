@@ -11,6 +11,7 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
+#include "features/clients_debt_module/domain/pending_debt_payments.h"
 #include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
 #include "features/create_customer/domain/create_customer_repository.h"
 #include "features/create_product/domain/repositories/product_repository.h"
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QImage>
 #include <QUuid>
+
+#include <cstdio>
 
 namespace tovix::e2e {
 
@@ -75,12 +78,21 @@ void payDebtPart(di::Container& c, const BackOfficeWrite&) {
     services.debts = debts;
     services.userId = [storage] { return storage->userId(); };
     services.mayRepay = [] { return true; };
+    services.settleAfter = kDebtWriteSettleAfter;
     clients_debt::PaymentForClientDebtBloc bloc(services, 0);
     bloc.add(clients_debt::FetchCurrentUserDetailsEvent{});
     bloc.add(clients_debt::FetchPaymentTypesEvent{});
     require(await([&] { return bloc.state().paymentTypes.size() >= 2; }, 30s), "two payment types for debts");
     bloc.add(clients_debt::FetchDebtDetailsEvent{debtId});
     require(await([&] { return bloc.state().debt.has_value() && bloc.state().totalPrice > 0; }, 30s), "the debt from the server");
+    // A payment a killed run left open is checked first; no second one goes out meanwhile.
+    require(await(
+                [&] {
+                    const auto& s = bloc.state();
+                    return !s.checkingPayment && !s.unsettledPayment;
+                },
+                60s),
+            "the open debt payments settled");
     const auto types = bloc.state().paymentTypes;
     bloc.add(clients_debt::SelectPaymentTypeForDebtEvent{types[0], 700});
     bloc.add(clients_debt::SelectPaymentTypeForDebtEvent{types[1], 300});
@@ -94,9 +106,34 @@ void payDebtPart(di::Container& c, const BackOfficeWrite&) {
                 },
                 60s),
             "the debt payment's outcome");
+    if (bloc.state().successMessage != clients_debt::kPaymentMadeSuccessfully) {
+        std::fprintf(stderr, "the debt payment failed: %s\n", qPrintable(bloc.state().errorMessage));
+    }
     require(bloc.state().successMessage == clients_debt::kPaymentMadeSuccessfully, "the debt payment succeeded");
     bloc.close();
     report("paid-debt", debtId);
+}
+
+int settleDebtWrites(di::Container& c, std::chrono::milliseconds within) {
+    auto debts = app::clientDebtRepositoryOf(c);
+    require(debts != nullptr, "the debts repository");
+    clients_debt::PendingDebtPayments writes(debts, {kDebtWriteSettleAfter, {}});
+    int open = 0;
+    const bool settled = await(
+        [&] {
+            auto settling = writes.settleAll();
+            open = 0;
+            for (const auto& [write, check] : runTask(std::move(settling), 30s)) {
+                const QString debt = write.debtId.value_or(write.customerId.value_or(QString()));
+                if (check.state == clients_debt::PendingDebtPaymentState::confirmed) report("confirmed-debt", debt);
+                else if (check.state == clients_debt::PendingDebtPaymentState::notReceived) report("not-received-debt", debt);
+                else ++open;
+            }
+            if (open > 0) test::pumpEvents(250ms);
+            return open == 0;
+        },
+        within);
+    return settled ? 0 : open;
 }
 
 void acceptGoodsReceipt(di::Container& c, const BackOfficeWrite& w) {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 namespace tovix::di {
 class Container;
 }
@@ -25,6 +27,13 @@ struct BackOfficeWrite {
 void registerCustomer(di::Container& c, const BackOfficeWrite& w);
 // Part of an open debt, paid at once in two payment types.
 void payDebtPart(di::Container& c, const BackOfficeWrite& w);
+// A debt write with no answer that the server does not show after this long was never made:
+// the kill loop's runs settle a killed run's write within seconds.
+inline constexpr std::chrono::milliseconds kDebtWriteSettleAfter{3000};
+// Checks the debt writes killed runs left open against the server until none is open or
+// `within` is over ("confirmed-debt <debt id>", "not-received-debt <debt id>" on stdout for
+// each settled); answers how many stayed open.
+int settleDebtWrites(di::Container& c, std::chrono::milliseconds within);
 // A goods receipt of one line per product, accepted into stock and queued.
 void acceptGoodsReceipt(di::Container& c, const BackOfficeWrite& w);
 // A product made offline with a photo picked, queued for the server.

@@ -1,7 +1,8 @@
 // One till's run, for the kill tests: starts the application's composition on the home it is
 // given, does one write (a paid sale of the given codes by default, or a back-office write, see
 // back_office_writes.h) unless told to only resume, and syncs until no operation of any kind
-// waits for the server. Exits 0 then; any failure exits non-zero with the reason.
+// waits for the server and no debt write's outcome is open. Exits 0 then; any failure exits
+// non-zero with the reason.
 //
 //   e2e_sale_driver --port N --cashbox ID --shop ID [--resume] [--write KIND] [--tag N]
 //                   [--receipt ID,ID,ID] CODE...
@@ -212,8 +213,13 @@ int run(const Options& o) {
         },
         90s);
     if (!allSettled) describeUnsettled(c);
+    // Debt writes go out at once, not queued: any a killed run left without its answer is
+    // checked against the server, as the application does at its start.
+    const int openDebtWrites = allSettled ? settleDebtWrites(c, 60s) : 0;
+    if (openDebtWrites > 0) std::fprintf(stderr, "%d debt writes stayed open\n", openDebtWrites);
     while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
     require(allSettled, "every queued operation reached the server");
+    require(openDebtWrites == 0, "every debt write settled with the server");
     return 0;
 }
 

@@ -79,6 +79,62 @@ TEST_F(DemoFaultsTest, AHeldBackUploadIsKeptAtOnceAndAnsweredLate) {
     EXPECT_NO_THROW(runTask(api().customers->createOfflineCustomers("HTTP", prompt), 2s));
 }
 
+// The switches for a write whose answer is lost: applied after the client gave up, the line cut
+// after the request was read (applied or not), applied and answered with an error.
+TEST_F(DemoFaultsTest, AWriteCanBeAppliedLateDroppedOrAppliedAndFailed) {
+    signInAsAdmin();
+    const Json refusals[] = {
+        Json{{"mode", "drop"}},                                                    // no path
+        Json{{"path", "/api/v1/debt/*"}, {"mode", "lose"}},                        // no such mode
+        Json{{"path", "/api/v1/debt/*"}, {"mode", "apply-late"}, {"hold_ms", -1}},  // no such hold
+        Json{{"path", "/api/v1/debt/*"}, {"mode", "drop"}, {"count", 0}},          // nothing to do
+    };
+    for (const auto& body : refusals) {
+        EXPECT_EQ(demoCall("POST", QStringLiteral("/demo/faults/answer"), body)["data"]["error_code"], 1001) << body.dump();
+    }
+    const auto debts = runTask(api().debts->getDebts(100, 1));
+    const auto open = std::find_if(debts.data.begin(), debts.data.end(), [](const api::debts::ClientDebtItemDto& d) {
+        return d.amount && d.amount->toDouble() - (d.paidAmount ? d.paidAmount->toDouble() : 0) > 1000;
+    });
+    ASSERT_NE(open, debts.data.end());
+    const QString id = *open->id;
+    auto paid = [&] { return runTask(api().debts->getDebtDetails(id)).paidAmount.value_or(Number(0)).toDouble(); };
+    auto held = [&] { return server->store().uploadCounts.value(QStringLiteral("debt_payments")).value(id); };
+    api::debts::PaymentForDebtRequest pay;
+    pay.amount = Number(100);
+    pay.payments = {api::debts::DebtPaymentDto{Number(100), QStringLiteral("cash-type")}};
+    const double before = paid();
+
+    // Applied, then answered 503.
+    const Json set = demoCall("POST", QStringLiteral("/demo/faults/answer"), {{"path", "/api/v1/debt/*"}, {"method", "POST"}, {"mode", "fail-after-apply"}});
+    ASSERT_EQ(set["answer_faults"].size(), 1);
+    EXPECT_EQ(statusOf(failureOf(api().debts->makePaymentForDebt(id, pay))), 503);
+    EXPECT_EQ(held(), 1);
+    EXPECT_DOUBLE_EQ(paid(), before + 100);
+    EXPECT_TRUE(state()["faults"]["answer_faults"].empty()) << "spent";
+
+    // The line cut after reading: unapplied unless asked.
+    demoCall("POST", QStringLiteral("/demo/faults/answer"), {{"path", "/api/v1/debt/*"}, {"method", "POST"}, {"mode", "drop"}});
+    EXPECT_EQ(statusOf(failureOf(api().debts->makePaymentForDebt(id, pay))), -1) << "no answer at all";
+    EXPECT_EQ(held(), 1);
+    demoCall("POST", QStringLiteral("/demo/faults/answer"), {{"path", "/api/v1/debt/*"}, {"method", "POST"}, {"mode", "drop"}, {"apply", true}});
+    EXPECT_EQ(statusOf(failureOf(api().debts->makePaymentForDebt(id, pay))), -1);
+    EXPECT_EQ(held(), 2);
+    EXPECT_DOUBLE_EQ(paid(), before + 200);
+
+    // Taken in only after the hold, then answered to a client still waiting.
+    demoCall("POST", QStringLiteral("/demo/faults/answer"), {{"path", "/api/v1/debt/*"}, {"method", "POST"}, {"mode", "apply-late"}, {"hold_ms", 1500}});
+    auto sending = api().debts->makePaymentForDebt(id, pay);
+    test::pumpEvents(500ms);
+    EXPECT_EQ(held(), 2) << "not yet applied";
+    EXPECT_NO_THROW(runTask(std::move(sending), 10s));
+    EXPECT_EQ(held(), 3);
+    EXPECT_DOUBLE_EQ(paid(), before + 300);
+
+    demoCall("POST", QStringLiteral("/demo/faults/answer"), {{"path", "/api/v1/debt/*"}, {"mode", "drop"}, {"count", 5}});
+    EXPECT_TRUE(demoCall("POST", QStringLiteral("/demo/faults/clear"))["answer_faults"].empty());
+}
+
 TEST_F(DemoFaultsTest, UnknownRoutesAndWrongVerbsAnswerInTheErrorShape) {
     signInAsAdmin();
     EXPECT_EQ(statusOf(failureOf(sendApi("GET", "v1/nothing-here"))), 404);

@@ -174,6 +174,34 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         return DemoResponse::json(c.faults.toJson());
     });
 
+    // {"path": "/api/v1/debt/*", "method": "POST", "mode": "apply-late", "hold_ms": 5000, "count": 1}: the next
+    // requests of the path are taken in only after hold_ms ("apply-late"), have their line dropped
+    // after they were read ("drop"; applied first with "apply": true), or are applied and answered
+    // with "status" (503 unless given; "fail-after-apply").
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/answer"), [&c](DemoRequest& req) {
+        const Json b = req.json();
+        FaultBook::AnswerFault f;
+        f.path = qtext(b, "path");
+        f.method = qtext(b, "method");
+        const auto mode = FaultBook::answerModeOf(qtext(b, "mode"));
+        const auto integer = [&](const char* key, int fallback) {
+            return b.is_object() && b.contains(key) && b[key].is_number_integer() ? b[key].get<int>() : fallback;
+        };
+        f.hold = std::chrono::milliseconds(integer("hold_ms", 0));
+        f.status = integer("status", 503);
+        f.remaining = integer("count", 1);
+        if (b.is_object() && b.contains("apply") && b["apply"].is_boolean()) f.apply = b["apply"].get<bool>();
+        else if (mode == FaultBook::AnswerFault::Mode::dropAfterReading) f.apply = false;
+        if (f.path.isEmpty() || !mode || f.hold.count() < 0 || f.hold.count() > 600000 || f.status < 100 || f.status > 599 || f.remaining < 1) {
+            return DemoResponse::validation(QStringLiteral("path, mode (apply-late, drop, fail-after-apply), hold_ms (0 to 600000), "
+                                                           "status (100-599) and count (at least 1) are needed"),
+                                            Json::object());
+        }
+        f.mode = *mode;
+        c.faults.addAnswerFault(f);
+        return DemoResponse::json(c.faults.toJson());
+    });
+
     // {"code": "135", "count": 1}: the next product creates (online, or create lines of a goods
     // receipt) are refused with that error code, so an offline product parks; with
     // "existing_product": {"name", "sku", "barcode"} the refusal names that server product.

@@ -133,6 +133,29 @@ QString DemoServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:") + QString::number(port_);
 }
 
+DemoResponse DemoServer::answer(DemoRequest& req, const Router& router) {
+    Router::Match match = router.find(req);
+    if (!match.handler) {
+        return match.pathKnown ? DemoResponse::error(405, QStringLiteral("Method not allowed")) : DemoResponse::notFound(QStringLiteral("Route"));
+    }
+    if (match.access == Router::Access::signedIn && (req.userId = tokens_.userOfAccess(req.bearer())).isEmpty()) return DemoResponse::unauthorized();
+    if (match.access == Router::Access::signedIn) req.deviceNumber = tokens_.deviceOfAccess(req.bearer());
+    if (req.method != QLatin1String("GET")) ++store_->revision;
+    try {
+        return (*match.handler)(req);
+    } catch (const std::exception& e) {
+        // A body of the wrong shape: the client's fault, never a crash of the service.
+        return DemoResponse::error(400, QStringLiteral("Bad request: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void DemoServer::logAnswer(const DemoRequest& req, const QString& fullPath, const QString& outcome) const {
+    if (options_.quiet) return;
+    // Method, path and outcome only: never a token or a payload.
+    std::fprintf(stdout, "%s %s -> %s\n", qPrintable(req.method), qPrintable(fullPath), qPrintable(outcome));
+    std::fflush(stdout);
+}
+
 void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder, const Router& router, bool api) {
     ++requestCount_;
     DemoRequest req;
@@ -145,37 +168,39 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
     req.headers = request.headers();
     req.body = request.body();
 
-    DemoResponse response;
     // The inspection interface is never faulted: it is how faults are cleared again.
     const bool inspection = fullPath.startsWith(QLatin1String("/demo/"));
     std::optional<DemoResponse> failure;
     if (!inspection) failure = faults_.takeFailure(req.method, fullPath);
-    if (failure) {
-        response = *failure;
-    } else {
-        Router::Match match = router.find(req);
-        if (!match.handler) {
-            response = match.pathKnown ? DemoResponse::error(405, QStringLiteral("Method not allowed"))
-                                       : DemoResponse::notFound(QStringLiteral("Route"));
-        } else if (match.access == Router::Access::signedIn && (req.userId = tokens_.userOfAccess(req.bearer())).isEmpty()) {
-            response = DemoResponse::unauthorized();
-        } else {
-            if (match.access == Router::Access::signedIn) req.deviceNumber = tokens_.deviceOfAccess(req.bearer());
-            if (req.method != QLatin1String("GET")) ++store_->revision;
-            try {
-                response = (*match.handler)(req);
-            } catch (const std::exception& e) {
-                // A body of the wrong shape: the client's fault, never a crash of the service.
-                response = DemoResponse::error(400, QStringLiteral("Bad request: ") + QString::fromUtf8(e.what()));
-            }
-        }
+    std::optional<FaultBook::AnswerFault> fault;
+    if (!inspection && !failure) fault = faults_.takeAnswerFault(req.method, fullPath);
+    using Mode = FaultBook::AnswerFault::Mode;
+
+    if (fault && fault->mode == Mode::applyLate) {
+        // Taken in only after the hold; the answer then goes to a client still waiting, if any.
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QPointer<QTcpSocket> socket(held->socket());
+        auto late = std::make_shared<DemoRequest>(std::move(req));
+        const Router* routes = &router;
+        QTimer::singleShot(fault->hold, this, [this, held, socket, late, routes, fullPath] {
+            const DemoResponse response = answer(*late, *routes);
+            logAnswer(*late, fullPath, QString::number(response.status) + QStringLiteral(" (applied late)"));
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+            respond(*held, response);
+        });
+        return;
     }
+    if (fault && fault->mode == Mode::dropAfterReading) {
+        if (fault->apply) answer(req, router);
+        logAnswer(req, fullPath, fault->apply ? QStringLiteral("dropped after applying") : QStringLiteral("dropped unapplied"));
+        if (QTcpSocket* socket = responder.socket()) socket->abort();
+        return;
+    }
+
+    DemoResponse response = failure ? *failure : answer(req, router);
+    if (fault && fault->mode == Mode::failAfterApplying) response = DemoResponse::error(fault->status, QStringLiteral("Service unavailable"));
     const auto delay = inspection ? response.delay : std::max(response.delay, faults_.takeDelay(fullPath));
-    if (!options_.quiet) {
-        // Method, path and status only: never a token or a payload.
-        std::fprintf(stdout, "%s %s -> %d\n", qPrintable(req.method), qPrintable(fullPath), response.status);
-        std::fflush(stdout);
-    }
+    logAnswer(req, fullPath, QString::number(response.status));
     if (delay.count() > 0) {
         auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
         // A client that went away during the delay gets no answer (writing to its gone socket

@@ -79,6 +79,9 @@ public:
 
 private:
     void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder, const Router& router, bool api);
+    // The route's answer to the request (the store changes as the route says).
+    DemoResponse answer(DemoRequest& req, const Router& router);
+    void logAnswer(const DemoRequest& req, const QString& fullPath, const QString& outcome) const;
     void openWebSocket(QTcpSocket* socket, const QByteArray& target);
 
     ServerOptions options_;

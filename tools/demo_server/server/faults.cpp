@@ -26,6 +26,35 @@ std::optional<DemoResponse> FaultBook::takeFailure(const QString& method, const 
     return std::nullopt;
 }
 
+namespace {
+
+const std::pair<const char*, FaultBook::AnswerFault::Mode> kAnswerModes[] = {
+    {"apply-late", FaultBook::AnswerFault::Mode::applyLate},
+    {"drop", FaultBook::AnswerFault::Mode::dropAfterReading},
+    {"fail-after-apply", FaultBook::AnswerFault::Mode::failAfterApplying},
+};
+
+}  // namespace
+
+std::optional<FaultBook::AnswerFault::Mode> FaultBook::answerModeOf(const QString& name) {
+    for (const auto& [text, mode] : kAnswerModes) {
+        if (name == QLatin1String(text)) return mode;
+    }
+    return std::nullopt;
+}
+
+std::optional<FaultBook::AnswerFault> FaultBook::takeAnswerFault(const QString& method, const QString& fullPath) {
+    for (qsizetype i = 0; i < answerFaults_.size(); ++i) {
+        AnswerFault& f = answerFaults_[i];
+        if (!pathMatches(f.path, fullPath)) continue;
+        if (!f.method.isEmpty() && f.method.compare(method, Qt::CaseInsensitive) != 0) continue;
+        AnswerFault taken = f;
+        if (--f.remaining <= 0) answerFaults_.removeAt(i);
+        return taken;
+    }
+    return std::nullopt;
+}
+
 const QStringList& FaultBook::uploadKinds() {
     static const QStringList kinds{QStringLiteral("orders"),         QStringLiteral("customers"), QStringLiteral("debt_payments"),
                                    QStringLiteral("goods_receipts"), QStringLiteral("products"),  QStringLiteral("order_edits")};
@@ -130,6 +159,16 @@ Json FaultBook::toJson() const {
     }
     out["upload_delays"] = uploads;
     out["malformed_orders"] = malformedOrders_;
+    Json answers = Json::array();
+    for (const auto& f : answerFaults_) {
+        const char* mode = "";
+        for (const auto& [text, m] : kAnswerModes) {
+            if (m == f.mode) mode = text;
+        }
+        answers.push_back({{"path", f.path.toStdString()}, {"method", f.method.toStdString()}, {"mode", mode}, {"hold_ms", f.hold.count()},
+                           {"apply", f.apply}, {"status", f.status}, {"remaining", f.remaining}});
+    }
+    out["answer_faults"] = answers;
     return out;
 }
 

@@ -35,6 +35,24 @@ public:
         int remaining = -1;  // -1: until cleared
     };
 
+    // What the server does with the next requests of a path beside answering them as usual:
+    // applies them only after `hold` (the client has given up on the answer by then), drops the
+    // line after reading them (applied first when `apply`), or applies them and answers `status`.
+    struct AnswerFault {
+        enum class Mode { applyLate, dropAfterReading, failAfterApplying };
+        QString path;    // as for Failure; a trailing "*" matches a prefix
+        QString method;  // empty: any
+        Mode mode = Mode::applyLate;
+        std::chrono::milliseconds hold{0};
+        bool apply = true;
+        int status = 503;
+        int remaining = 1;
+    };
+    void addAnswerFault(AnswerFault f) { answerFaults_.push_back(std::move(f)); }
+    // The fault the request gets, if any (one use is spent).
+    std::optional<AnswerFault> takeAnswerFault(const QString& method, const QString& fullPath);
+    static std::optional<AnswerFault::Mode> answerModeOf(const QString& name);
+
     // The kinds of upload whose answers a test may hold back one by one: "orders", "customers",
     // "debt_payments", "goods_receipts", "products", "order_edits".
     static const QStringList& uploadKinds();
@@ -56,6 +74,7 @@ public:
         refusals_.clear();
         delays_.clear();
         uploadDelays_.clear();
+        answerFaults_.clear();
     }
 
     // The failure the request gets, if any (one use is spent).
@@ -77,6 +96,7 @@ private:
     };
     QList<UploadDelay> uploadDelays_;
     int malformedOrders_ = 0;
+    QList<AnswerFault> answerFaults_;
 };
 
 }  // namespace tovix::demo

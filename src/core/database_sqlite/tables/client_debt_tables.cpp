@@ -6,6 +6,7 @@
 #include "core/database_sqlite/tables/client_debt_transaction_customer_phone_table.h"
 #include "core/database_sqlite/tables/client_debt_transaction_payment_table.h"
 #include "core/database_sqlite/tables/client_debt_transaction_table.h"
+#include "core/database_sqlite/tables/pending_debt_payment_table.h"
 
 namespace tovix {
 
@@ -15,5 +16,6 @@ TOVIX_TABLE_INSTANTIATE(ClientDebtTable);
 TOVIX_TABLE_INSTANTIATE(ClientDebtTransactionCustomerPhoneTable);
 TOVIX_TABLE_INSTANTIATE(ClientDebtTransactionPaymentTable);
 TOVIX_TABLE_INSTANTIATE(ClientDebtTransactionTable);
+TOVIX_TABLE_INSTANTIATE(PendingDebtPaymentTable);
 
 }  // namespace tovix

@@ -136,9 +136,15 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request) {
 }
 
 QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
-    if (closed_) throw HttpError(HttpErrorType::Cancel, request, std::nullopt, QStringLiteral("The client was closed"));
+    if (closed_) {
+        HttpError error(HttpErrorType::Cancel, request, std::nullopt, QStringLiteral("The client was closed"));
+        error.notSent = true;
+        throw error;
+    }
     if (!request.url.isValid() || request.url.scheme().isEmpty()) {
-        throw HttpError(HttpErrorType::Unknown, request, std::nullopt, QStringLiteral("Invalid address"));
+        HttpError error(HttpErrorType::Unknown, request, std::nullopt, QStringLiteral("Invalid address"));
+        error.notSent = true;
+        throw error;
     }
 
     QNetworkRequest req(request.url);
@@ -150,6 +156,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
     inFlight_.insert(reply);
 
     std::optional<HttpErrorType> timedOut;
+    bool leftTheTill = false;  // some of the request was written or the server stirred
     auto done = std::make_shared<async::Completer<void>>();
     QObject::connect(reply, &QNetworkReply::finished, reply, [done] { done->complete(); });
 
@@ -172,6 +179,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
     };
     if (request.connectTimeout) connectTimer.start(*request.connectTimeout);
     QObject::connect(reply, &QNetworkReply::uploadProgress, &context, [&](qint64 sent, qint64 total) {
+        if (sent > 0) leftTheTill = true;
         connectTimer.stop();
         if (total > 0 && sent >= total) {
             startReceive();
@@ -179,9 +187,13 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
             sendTimer.start(*request.sendTimeout);
         }
     });
-    QObject::connect(reply, &QNetworkReply::requestSent, &context, startReceive);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &context, startReceive);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &context, [&](qint64, qint64) { startReceive(); });
+    auto stirred = [&] {
+        leftTheTill = true;
+        startReceive();
+    };
+    QObject::connect(reply, &QNetworkReply::requestSent, &context, stirred);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &context, stirred);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &context, [&](qint64, qint64) { stirred(); });
 
     co_await done->wait();
     connectTimer.stop();
@@ -197,7 +209,9 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
         const QString what = *timedOut == HttpErrorType::ConnectionTimeout ? QStringLiteral("Connection timeout")
                              : *timedOut == HttpErrorType::SendTimeout    ? QStringLiteral("Send timeout")
                                                                           : QStringLiteral("Receive timeout");
-        throw HttpError(*timedOut, request, std::nullopt, what);
+        HttpError error(*timedOut, request, std::nullopt, what);
+        error.notSent = !leftTheTill;
+        throw error;
     }
     if (hasStatus) {
         HttpResponse response = responseOf(reply, request, body);
@@ -208,7 +222,9 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
     if (code == QNetworkReply::NoError) {
         throw HttpError(HttpErrorType::Unknown, request, std::nullopt, QStringLiteral("No answer"));
     }
-    throw HttpError(typeOf(code), request, std::nullopt, reply->errorString());
+    HttpError error(typeOf(code), request, std::nullopt, reply->errorString());
+    error.notSent = !leftTheTill;
+    throw error;
 }
 
 namespace {

@@ -79,6 +79,9 @@ public:
     std::optional<HttpResponse> response;
     QString message;
     std::exception_ptr cause;
+    // Set only when nothing of the request had left: the server cannot have acted on it. Unset
+    // says nothing either way (a request dropped after it was written may have been applied).
+    bool notSent = false;
 };
 
 class HttpInterceptor {

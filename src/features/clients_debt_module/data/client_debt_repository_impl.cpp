@@ -3,12 +3,14 @@
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/pending_debt_payment_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/models/company_payment_type_snapshot.h"
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "core/database_sqlite/models/user_snapshot.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/value/number_conversions.h"
@@ -48,6 +50,93 @@ QList<UserEntity> debtUsersOf(const QList<UserSnapshot>& stored) {
     for (const auto& s : stored) out.push_back(debtUserOf(s));
     return out;
 }
+
+// Rethrows a failed debt write, as DebtWriteOutcomeUnknown unless it plainly did not apply: the
+// server's own refusal, or a request that never left. A time-out, a line dropped after the
+// request was written, a 5xx or an answer that could not be read may all follow a kept write.
+[[noreturn]] void rethrowDebtWriteFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const api::ApiArgumentError&) {
+        throw;
+    } catch (const net::HttpError& e) {
+        const int status = e.response ? e.response->statusCode : 0;
+        if ((status >= 400 && status < 500) || (status == 0 && e.notSent)) throw;
+        Log::w(QStringLiteral("debt write: outcome unknown"), LogError(std::current_exception()));
+        throw DebtWriteOutcomeUnknown(e.message.toStdString());
+    } catch (const DebtWriteOutcomeUnknown&) {
+        throw;
+    } catch (const std::exception& e) {
+        Log::w(QStringLiteral("debt write: outcome unknown"), LogError(std::current_exception()));
+        throw DebtWriteOutcomeUnknown(e.what());
+    } catch (...) {
+        throw DebtWriteOutcomeUnknown("the debt write failed");
+    }
+}
+
+// The answer to a debt write, its failure rethrown as above.
+QCoro::Task<DebtOperationEntity> answerOfWrite(QCoro::Task<api::BaseResponse> asking) {
+    std::exception_ptr failure;
+    try {
+        const auto answer = co_await std::move(asking);
+        co_return toEntity(answer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowDebtWriteFailure(failure);
+}
+
+template <class T>
+QString jsonColumn(const T& value) {
+    return QString::fromStdString(toJson(value).dump());
+}
+
+template <class T>
+T fromJsonColumn(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) return T{};
+    return fromJson<T>(Json::parse(text->toStdString()));
+}
+
+PendingDebtPaymentTableData rowOf(const PendingDebtPaymentEntity& w, const QString& companyId) {
+    PendingDebtPaymentTableData r;
+    r.id = w.id;
+    r.companyId = companyId;
+    r.kind = QString::fromLatin1(enumName(w.kind));
+    r.debtId = w.debtId;
+    r.customerId = w.customerId;
+    r.amount = w.amount;
+    r.partsJson = jsonColumn(w.parts);
+    r.knownJson = jsonColumn(w.known);
+    r.knownActiveTotal = w.knownActiveTotal;
+    if (w.edit) r.editJson = jsonColumn(*w.edit);
+    r.userId = w.userId;
+    r.sentAtMs = w.sentAt.toMSecsSinceEpoch();
+    r.state = QString::fromLatin1(enumName(w.state));
+    r.noticeShown = w.noticeShown;
+    return r;
+}
+
+PendingDebtPaymentEntity entityOf(const PendingDebtPaymentTableData& r) {
+    PendingDebtPaymentEntity w;
+    w.id = r.id;
+    w.kind = enumFromName<PendingDebtPaymentKind>(r.kind.toStdString()).value_or(PendingDebtPaymentKind::payment);
+    w.debtId = r.debtId;
+    w.customerId = r.customerId;
+    w.amount = r.amount;
+    w.parts = fromJsonColumn<QList<DebtPaymentEntity>>(r.partsJson);
+    w.known = fromJsonColumn<QList<KnownDebtPosition>>(r.knownJson);
+    w.knownActiveTotal = r.knownActiveTotal;
+    if (r.editJson) w.edit = fromJsonColumn<UpdateClientDebtEntity>(r.editJson);
+    w.userId = r.userId;
+    w.sentAt = QDateTime::fromMSecsSinceEpoch(r.sentAtMs, Qt::UTC);
+    // An unreadable state is taken as open: it is checked rather than forgotten.
+    w.state = enumFromName<PendingDebtPaymentState>(r.state.toStdString()).value_or(PendingDebtPaymentState::pending);
+    w.noticeShown = r.noticeShown;
+    return w;
+}
+
+// Settled writes are kept this long, then pruned.
+constexpr qint64 kSettledKeptMs = 30LL * 24 * 3600 * 1000;
 
 ClientDebtPaidState paidStateOf(const std::optional<ClientDebtStatus>& status) {
     if (!status) return ClientDebtPaidState::any;
@@ -286,6 +375,58 @@ QCoro::Task<bool> ClientDebtRepositoryImpl::updateDebtTransaction(ClientDebtEnti
     co_return written;
 }
 
+QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::getCustomerDebts(QString customerId) {
+    if (customerId.isEmpty()) co_return QList<ClientDebtEntity>{};
+    ClientDebtSearchFilter query;
+    query.companyId = local_.companyId();
+    query.customerId = customerId;
+    query.nowMs = local_.now().toMSecsSinceEpoch();
+    auto searching = local_.debts->searchPage(std::move(query), 1000, 0);
+    const auto found = co_await std::move(searching);
+    auto reading = getDebtsByIds(found.ids);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> ClientDebtRepositoryImpl::recordDebtPayment(PendingDebtPaymentEntity write) {
+    const auto row = rowOf(write, local_.companyId());
+    const qint64 before = local_.now().toMSecsSinceEpoch() - kSettledKeptMs;
+    auto writing = local_.db->transaction([row, before](sql::Session& s) {
+        PendingDebtPaymentDao::pruneSettledBefore(s, before);
+        PendingDebtPaymentDao::insert(s, row);
+    });
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> ClientDebtRepositoryImpl::settleDebtPayment(QString id, PendingDebtPaymentState state, bool noticeShown) {
+    const QString name = QString::fromLatin1(enumName(state));
+    const qint64 at = local_.now().toMSecsSinceEpoch();
+    auto writing = local_.db->run([id, name, at, noticeShown](sql::Session& s) { return PendingDebtPaymentDao::settle(s, id, name, at, noticeShown); });
+    co_await std::move(writing);
+}
+
+QCoro::Task<QList<PendingDebtPaymentEntity>> ClientDebtRepositoryImpl::getDebtPayments() {
+    auto reading = local_.db->run([company = local_.companyId()](sql::Session& s) { return PendingDebtPaymentDao::unsettledOrUnseen(s, company); });
+    const auto rows = co_await std::move(reading);
+    QList<PendingDebtPaymentEntity> out;
+    for (const auto& r : rows) {
+        try {
+            out.push_back(entityOf(r));
+        } catch (...) {
+            // A row that no longer reads still blocks its debt rather than vanishing.
+            Log::e(QStringLiteral("a debt write record could not be read"), LogError(std::current_exception()));
+            PendingDebtPaymentEntity w;
+            w.id = r.id;
+            w.debtId = r.debtId;
+            w.customerId = r.customerId;
+            w.amount = r.amount;
+            w.sentAt = QDateTime::fromMSecsSinceEpoch(r.sentAtMs, Qt::UTC);
+            w.kind = r.debtId ? PendingDebtPaymentKind::payment : PendingDebtPaymentKind::bulkRepayment;
+            out.push_back(w);
+        }
+    }
+    co_return out;
+}
+
 QCoro::Task<ClientDebtEntity> ClientDebtRepositoryImpl::getOnlineDebtDetails(QString id) {
     auto asking = api_->getDebtDetails(std::move(id));
     const auto answer = co_await std::move(asking);
@@ -303,22 +444,19 @@ QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::getLastDebts() {
 QCoro::Task<DebtOperationEntity> ClientDebtRepositoryImpl::updateDebt(QString id, UpdateClientDebtEntity update) {
     const auto body = toDto(update);
     auto asking = api_->updateDebt(std::move(id), body);
-    const auto answer = co_await std::move(asking);
-    co_return toEntity(answer);
+    co_return co_await answerOfWrite(std::move(asking));
 }
 
 QCoro::Task<DebtOperationEntity> ClientDebtRepositoryImpl::makePaymentForDebt(QString id, PaymentForDebtEntity payment) {
     const auto body = toDto(payment);
     auto asking = api_->makePaymentForDebt(std::move(id), body);
-    const auto answer = co_await std::move(asking);
-    co_return toEntity(answer);
+    co_return co_await answerOfWrite(std::move(asking));
 }
 
 QCoro::Task<DebtOperationEntity> ClientDebtRepositoryImpl::bulkRepayDebts(BulkRepaymentEntity repayment) {
     const auto body = toDto(repayment);
     auto asking = api_->bulkRepayDebts(body);
-    const auto answer = co_await std::move(asking);
-    co_return toEntity(answer);
+    co_return co_await answerOfWrite(std::move(asking));
 }
 
 QCoro::Task<CustomerDebtStatisticsEntity> ClientDebtRepositoryImpl::getCustomerDebtStatus(QString customerId) {

@@ -54,6 +54,11 @@ public:
     QCoro::Task<bool> updateCurrentDebt(ClientDebtEntity debt) override;
     QCoro::Task<bool> updateLastDebtChanges(QList<ClientDebtEntity> debts) override;
     QCoro::Task<bool> updateDebtTransaction(ClientDebtEntity debt, QString orderId) override;
+    QCoro::Task<QList<ClientDebtEntity>> getCustomerDebts(QString customerId) override;
+
+    QCoro::Task<void> recordDebtPayment(PendingDebtPaymentEntity write) override;
+    QCoro::Task<void> settleDebtPayment(QString id, PendingDebtPaymentState state, bool noticeShown) override;
+    QCoro::Task<QList<PendingDebtPaymentEntity>> getDebtPayments() override;
 
     QCoro::Task<ClientDebtEntity> getOnlineDebtDetails(QString id) override;
     QCoro::Task<QList<ClientDebtEntity>> getLastDebts() override;

@@ -5,6 +5,7 @@
 
 #include "core/database_sqlite/stream.h"
 #include "features/clients_debt_module/domain/client_debt_entities.h"
+#include "features/clients_debt_module/domain/pending_debt_payment.h"
 #include "shared/domain/entities/payment_type_entity.h"
 #include "shared/domain/entities/shop_entity.h"
 #include "shared/domain/entities/user_entity.h"
@@ -42,7 +43,18 @@ public:
     // The edited debt and its order's debt record in one transaction; false when the order is not stored.
     virtual QCoro::Task<bool> updateDebtTransaction(ClientDebtEntity debt, QString orderId) = 0;
 
-    // Server.
+    // The customer's stored debts.
+    virtual QCoro::Task<QList<ClientDebtEntity>> getCustomerDebts(QString customerId) = 0;
+
+    // Local: the debt payments, bulk repayments and edits sent to the server, this company's.
+    // A write that cannot be recorded must not be sent: these two throw.
+    virtual QCoro::Task<void> recordDebtPayment(PendingDebtPaymentEntity write) = 0;
+    virtual QCoro::Task<void> settleDebtPayment(QString id, PendingDebtPaymentState state, bool noticeShown) = 0;
+    // The open ones and those settled with a notice not shown yet, oldest first.
+    virtual QCoro::Task<QList<PendingDebtPaymentEntity>> getDebtPayments() = 0;
+
+    // Server. The three writes throw DebtWriteOutcomeUnknown when the request may have reached
+    // the server without an answer; any other failure means it was not applied.
     virtual QCoro::Task<ClientDebtEntity> getOnlineDebtDetails(QString id) = 0;
     virtual QCoro::Task<QList<ClientDebtEntity>> getLastDebts() = 0;
     virtual QCoro::Task<DebtOperationEntity> updateDebt(QString id, UpdateClientDebtEntity update) = 0;

@@ -5,13 +5,17 @@
 #include "core/services/logging/log.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace tovix::clients_debt {
 
 DebtDetailsBloc::DebtDetailsBloc(ClientDebtEntity debt, Services services, QObject* parent)
     : Bloc(QStringLiteral("DebtDetailsBloc"), DebtDetailsState{SubmissionStatus::initial, debt, {}, {}}, parent),
       given_(std::move(debt)),
-      s_(std::move(services)) {
+      s_(std::move(services)),
+      writes_(s_.debts, PendingDebtPayments::Options{s_.settleAfter, {}}) {
+    on<CheckDebtWritesEvent>([this](CheckDebtWritesEvent, Emitter emit) -> QCoro::Task<void> { co_await reviewWrites(emit); },
+                             bloc::EventMode::Droppable);
     on<GetCurrentDebtDetailsEvent>([this](GetCurrentDebtDetailsEvent e, Emitter emit) -> QCoro::Task<void> {
         auto next = emit.state();
         next.getOrderStatus = SubmissionStatus::inProgress;
@@ -57,7 +61,33 @@ DebtDetailsBloc::DebtDetailsBloc(ClientDebtEntity debt, Services services, QObje
             failed.errorMessage.clear();
             emit(failed);
         }
+        // Online, a write of the debt left open is checked, however the load went.
+        if (self && !emit.isDone() && s_.online && s_.online()) co_await reviewWrites(emit);
     });
+}
+
+QCoro::Task<void> DebtDetailsBloc::reviewWrites(Emitter emit) {
+    auto writes = writes_;  // the controller may go while this waits
+    const auto debt = emit.state().clientDebt;
+    const QString debtId = debt.id.value_or(QString());
+    const QString customerId = debt.customer ? debt.customer->id.value_or(QString()) : QString();
+    QPointer<DebtDetailsBloc> self(this);
+    if (emit.isDone()) co_return;
+    auto checking = emit.state();
+    checking.checking = true;
+    emit(checking);
+    auto reviewing = writes.review(debtId, customerId);
+    const DebtWriteReview review = co_await std::move(reviewing);
+    if (!self || emit.isDone()) co_return;
+    auto next = emit.state();
+    next.checking = false;
+    next.unsettled = review.unsettled;
+    if (review.debt) next.clientDebt = *review.debt;
+    next.notice = review.notice();
+    emit(next);
+    next.notice.clear();
+    emit(next);
+    if (review.checkAgainIn) QTimer::singleShot(review.checkAgainIn->count() + 250, this, [this] { add(CheckDebtWritesEvent{}); });
 }
 
 OutboundEntityStatus DebtDetailsBloc::statusOfGivenDebt() const {

@@ -7,6 +7,10 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <QTimer>
+#include <QUuid>
+
 namespace tovix::clients_debt {
 
 namespace {
@@ -86,7 +90,9 @@ UpdateClientDebtEntity updateRequestOf(const DebtEditingState& s) {
 }
 
 DebtEditingBloc::DebtEditingBloc(ClientDebtEntity debt, bool connected, Services services, QObject* parent)
-    : Bloc(QStringLiteral("DebtEditingBloc"), DebtEditingState::init(debt, connected), parent), s_(std::move(services)) {
+    : Bloc(QStringLiteral("DebtEditingBloc"), DebtEditingState::init(debt, connected), parent),
+      s_(std::move(services)),
+      writes_(s_.debts, PendingDebtPayments::Options{s_.settleAfter, {}}) {
     if (s_.answers) waiter_ = new ConfirmationWaiter(s_.answers, this);
 
     on<GetDebtDetailsForEditEvent>([this](GetDebtDetailsForEditEvent e, Emitter emit) -> QCoro::Task<void> {
@@ -116,6 +122,8 @@ DebtEditingBloc::DebtEditingBloc(ClientDebtEntity debt, bool connected, Services
                 s.errorMessage = kErrorGettingDebtDetails;
             });
         }
+        // An earlier write of this debt left open is checked now.
+        if (online && !emit.isDone()) co_await reviewWrites(emit);
     });
 
     on<GetUsersForDebtEditingEvent>([this](GetUsersForDebtEditingEvent, Emitter emit) -> QCoro::Task<void> {
@@ -173,53 +181,9 @@ DebtEditingBloc::DebtEditingBloc(ClientDebtEntity debt, bool connected, Services
         });
     });
 
-    on<UpdateDebtEvent>(
-        [this](UpdateDebtEvent, Emitter emit) -> QCoro::Task<void> {
-            if (s_.mayEdit && !s_.mayEdit()) co_return failEdit(emit, QStringLiteral("DEBT_NO_PERMISSION"));
-            emitEditing(emit, [](DebtEditingState& s) { s.editDebtStatus = SubmissionStatus::inProgress; });
-            const auto state = emit.state();
-            QPointer<DebtEditingBloc> self(this);
-            QString correlationId;
-            const QString debtId = state.clientDebt.id.value_or(QString());
-            const UpdateClientDebtEntity request = updateRequestOf(state);
-            try {
-                auto sending = s_.debts->updateDebt(debtId, request);
-                const auto acknowledged = co_await std::move(sending);
-                correlationId = acknowledged.message.value_or(QString());
-            } catch (...) {
-                Log::e(QStringLiteral("debt edit refused"), LogError(std::current_exception()));
-                co_return failEdit(emit, kErrorUpdatingDebt);
-            }
-            if (!self || !waiter_) co_return failEdit(emit, kErrorUpdatingDebt);
-            // An answer that came before the acknowledgement waits in the websocket's cache.
-            auto waiting = waiter_->await(correlationId, s_.answerTimeout);
-            const auto answer = co_await std::move(waiting);
-            if (!self || answer.outcome == ConfirmationOutcome::cancelled) co_return;
-            if (answer.ok()) {
-                auto writing = s_.debts->updateOfflineDebtDetails(withRecountedRepayments(emit.state().clientDebt));
-                co_await std::move(writing);
-                emitEditing(emit, [](DebtEditingState& s) {
-                    s.editDebtStatus = SubmissionStatus::success;
-                    s.successmessage = kUpdatedSuccessfully;
-                });
-                emitEditing(emit, [](DebtEditingState& s) {
-                    s.editDebtStatus = SubmissionStatus::initial;
-                    s.successmessage.clear();
-                });
-                co_return;
-            }
-            const QString message = answer.outcome == ConfirmationOutcome::timedOut ? QStringLiteral("DEBT_EDIT_NO_ANSWER") : kErrorUpdatingDebt;
-            emitEditing(emit, [&](DebtEditingState& s) {
-                s.editDebtStatus = SubmissionStatus::failure;
-                s.errorMessage = message;
-                s.successmessage = kErrorUpdatingDebt;
-            });
-            emitEditing(emit, [](DebtEditingState& s) {
-                s.editDebtStatus = SubmissionStatus::initial;
-                s.successmessage.clear();
-            });
-        },
-        bloc::EventMode::Droppable);
+    on<UpdateDebtEvent>([this](UpdateDebtEvent, Emitter emit) -> QCoro::Task<void> { co_await saveOnline(emit); }, bloc::EventMode::Droppable);
+    on<CheckDebtEditEvent>([this](CheckDebtEditEvent, Emitter emit) -> QCoro::Task<void> { co_await reviewWrites(emit); },
+                           bloc::EventMode::Droppable);
 
     on<UpdateOfflineDebtEvent>(
         [this](UpdateOfflineDebtEvent, Emitter emit) -> QCoro::Task<void> {
@@ -252,6 +216,133 @@ DebtEditingBloc::DebtEditingBloc(ClientDebtEntity debt, bool connected, Services
             }
         },
         bloc::EventMode::Droppable);
+}
+
+QCoro::Task<void> DebtEditingBloc::saveOnline(Emitter emit) {
+    if (s_.mayEdit && !s_.mayEdit()) co_return failEdit(emit, QStringLiteral("DEBT_NO_PERMISSION"));
+    emitEditing(emit, [](DebtEditingState& s) { s.editDebtStatus = SubmissionStatus::inProgress; });
+    QPointer<DebtEditingBloc> self(this);
+    auto writes = writes_;  // the controller may go while this waits
+    auto reviewing = reviewWrites(emit);
+    if (!co_await std::move(reviewing) || !self) co_return;
+    const auto state = emit.state();
+    const QString debtId = state.clientDebt.id.value_or(QString());
+    const UpdateClientDebtEntity request = updateRequestOf(state);
+    PendingDebtPaymentEntity write;
+    write.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    write.kind = PendingDebtPaymentKind::edit;
+    write.debtId = debtId;
+    write.customerId = request.customerId;
+    write.amount = request.amount;
+    write.edit = request;
+    write.known = {knownPositionOf(state.clientDebt)};
+    write.sentAt = writes.nowUtc();
+    const OutgoingDebtWrite out(write.id);
+    try {
+        auto recording = writes.begin(write);
+        co_await std::move(recording);
+    } catch (...) {
+        Log::e(QStringLiteral("debt edit not recorded, so not sent"), LogError(std::current_exception()));
+        co_return failEdit(emit, kErrorUpdatingDebt);
+    }
+    // A confirmation, a refusal, or neither: then the server's copy tells.
+    enum class Outcome { confirmed, refused, unknown } outcome = Outcome::unknown;
+    QString correlationId;
+    bool acknowledged = false;
+    try {
+        auto sending = s_.debts->updateDebt(debtId, request);
+        const auto answer = co_await std::move(sending);
+        correlationId = answer.message.value_or(QString());
+        acknowledged = true;
+    } catch (const DebtWriteOutcomeUnknown&) {
+        outcome = Outcome::unknown;
+    } catch (...) {
+        Log::e(QStringLiteral("debt edit refused"), LogError(std::current_exception()));
+        outcome = Outcome::refused;
+    }
+    if (!self) co_return;  // still pending: the next opening checks it
+    if (acknowledged && waiter_) {
+        // An answer that came before the acknowledgement waits in the websocket's cache.
+        auto waiting = waiter_->await(correlationId, s_.answerTimeout);
+        const auto answer = co_await std::move(waiting);
+        if (!self || answer.outcome == ConfirmationOutcome::cancelled) co_return;
+        if (answer.ok()) outcome = Outcome::confirmed;
+        else if (answer.outcome == ConfirmationOutcome::refused) outcome = Outcome::refused;
+    }
+    if (outcome == Outcome::unknown) {
+        ownWriteId_ = write.id;
+        auto checking = writes.check(write);
+        const DebtWriteCheck check = co_await std::move(checking);
+        if (self) applyReview(emit, DebtWriteReview::of(write, check));
+        co_return;
+    }
+    auto ending = writes.end(write.id, outcome == Outcome::confirmed ? PendingDebtPaymentState::answered : PendingDebtPaymentState::refused);
+    co_await std::move(ending);
+    if (!self) co_return;
+    if (outcome == Outcome::refused && !acknowledged) co_return failEdit(emit, kErrorUpdatingDebt);
+    if (outcome == Outcome::confirmed) {
+        auto writing = s_.debts->updateOfflineDebtDetails(withRecountedRepayments(emit.state().clientDebt));
+        co_await std::move(writing);
+        emitEditing(emit, [](DebtEditingState& s) {
+            s.editDebtStatus = SubmissionStatus::success;
+            s.successmessage = kUpdatedSuccessfully;
+        });
+    } else {
+        emitEditing(emit, [](DebtEditingState& s) {
+            s.editDebtStatus = SubmissionStatus::failure;
+            s.errorMessage = kErrorUpdatingDebt;
+            s.successmessage = kErrorUpdatingDebt;
+        });
+    }
+    emitEditing(emit, [](DebtEditingState& s) {
+        s.editDebtStatus = SubmissionStatus::initial;
+        s.successmessage.clear();
+    });
+}
+
+QCoro::Task<bool> DebtEditingBloc::reviewWrites(Emitter emit) {
+    auto writes = writes_;
+    const auto s = emit.state();
+    const QString debtId = s.clientDebt.id.value_or(QString());
+    const QString customerId = s.clientDebt.customer ? s.clientDebt.customer->id.value_or(QString()) : QString();
+    QPointer<DebtEditingBloc> self(this);
+    emitEditing(emit, [](DebtEditingState& st) { st.checkingEdit = true; });
+    auto reviewing = writes.review(debtId, customerId);
+    const DebtWriteReview review = co_await std::move(reviewing);
+    if (!self) co_return false;
+    applyReview(emit, review);
+    co_return !review.blocked();
+}
+
+void DebtEditingBloc::applyReview(const Emitter& emit, const DebtWriteReview& review) {
+    const bool own = review.settled(ownWriteId_);
+    const bool ownMade = own && std::any_of(review.confirmed.begin(), review.confirmed.end(),
+                                            [&](const PendingDebtPaymentEntity& w) { return w.id == ownWriteId_; });
+    if (own) ownWriteId_.clear();
+    emitEditing(emit, [&](DebtEditingState& s) {
+        s.unsettledEdit = review.unsettled;
+        s.checkingEdit = false;
+        if (ownMade) {
+            s.editDebtStatus = SubmissionStatus::success;
+            s.successmessage = kUpdatedSuccessfully;
+            s.notice = QStringLiteral("DEBT_EDIT_CONFIRMED_BY_SERVER");
+        } else if (own) {
+            s.editDebtStatus = SubmissionStatus::failure;
+            s.errorMessage = QStringLiteral("DEBT_EDIT_NOT_APPLIED");
+            s.successmessage = kErrorUpdatingDebt;
+        } else {
+            if (s.editDebtStatus == SubmissionStatus::inProgress && review.blocked()) s.editDebtStatus = SubmissionStatus::initial;
+            s.notice = review.notice();
+        }
+    });
+    emitEditing(emit, [&](DebtEditingState& s) {
+        if (own) {
+            s.editDebtStatus = SubmissionStatus::initial;
+            s.successmessage.clear();
+        }
+        s.notice.clear();
+    });
+    if (review.checkAgainIn) QTimer::singleShot(review.checkAgainIn->count() + 250, this, [this] { add(CheckDebtEditEvent{}); });
 }
 
 void DebtEditingBloc::onClosing() {

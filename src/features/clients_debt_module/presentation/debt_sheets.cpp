@@ -48,7 +48,9 @@ const QString kDebtSheetStyle = QStringLiteral(
     "QLineEdit,QComboBox,QDateEdit{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;font-size:16px;}"
     "QPushButton#debtTypeButton{min-height:44px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;font-size:15px;}"
     "QPushButton#debtTypeButton:disabled{color:#BDBDBD;}"
-    "QListView{border:1px solid #E0E0E0;border-radius:12px;font-size:15px;}");
+    "QListView{border:1px solid #E0E0E0;border-radius:12px;font-size:15px;}"
+    "QFrame#debtWriteUnknown{background:#FFF4E5;border:1px solid #FFB74D;border-radius:12px;}"
+    "QLabel#debtWriteUnknownText{color:#8A4B00;font-size:14px;border:none;}");
 
 QLabel* sheetLabel(const QString& text, const QString& name, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -87,6 +89,44 @@ void ownedBySheet(B* bloc, QWidget* sheet) {
     QObject::connect(sheet, &QObject::destroyed, bloc, [bloc] { bloc->close(); });
 }
 
+// An earlier payment or edit of the debt whose outcome the server has not shown yet: what that
+// means for the cashier, and the button (also Ctrl+R) that asks the server again.
+class UnsettledWriteBanner : public QFrame {
+public:
+    UnsettledWriteBanner(std::function<void()> checkAgain, QWidget* parent) : QFrame(parent) {
+        setObjectName(QStringLiteral("debtWriteUnknown"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 12, 16, 12);
+        text_ = new QLabel(this);
+        text_->setObjectName(QStringLiteral("debtWriteUnknownText"));
+        text_->setWordWrap(true);
+        row->addWidget(text_, 1);
+        button_ = new CustomButton(tovix::tr(QStringLiteral("DEBT_CHECK_AGAIN")), QColor(0xFF, 0xB7, 0x4D), QColor(0x22, 0x22, 0x22), this);
+        button_->setObjectName(QStringLiteral("debtCheckAgainButton"));
+        button_->setFixedSize(180, 44);
+        row->addWidget(button_);
+        connect(button_, &QAbstractButton::clicked, this, [this, checkAgain = std::move(checkAgain)] {
+            if (!checking_) checkAgain();
+        });
+        setVisible(false);
+    }
+    void render(const std::optional<PendingDebtPaymentEntity>& write, bool checking) {
+        checking_ = checking;
+        setVisible(write.has_value());
+        if (write) text_->setText(tovix::tr(unknownOutcomeKey(*write)));
+        button_->setLoading(checking);
+    }
+
+private:
+    QLabel* text_ = nullptr;
+    CustomButton* button_ = nullptr;
+    bool checking_ = false;
+};
+
+bool isCheckAgainKey(const QKeyEvent* e) {
+    return e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_R;
+}
+
 // ---- payment ----
 
 class DebtPaymentSheet : public QWidget {
@@ -101,7 +141,8 @@ public:
         outer->addWidget(root);
         setObjectName(QStringLiteral("debtPaymentSheet"));
         const double total = customer_ ? customer_->debtAmount.value_or(0) : debt_ ? debt_->amount.value_or(0) : 0;
-        PaymentForClientDebtBloc::Services s{services_.paymentTypes, services_.debts, services_.userId, services_.mayRepay, {}};
+        PaymentForClientDebtBloc::Services s{services_.paymentTypes, services_.debts, services_.userId, services_.mayRepay, {},
+                                             services_.settleAfter};
         bloc_ = new PaymentForClientDebtBloc(s, total);
         ownedBySheet(bloc_, this);
 
@@ -112,6 +153,8 @@ public:
         pay_->setFixedSize(196, 56);
         header->addWidget(pay_);
         body->addLayout(header);
+        banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtPaymentEvent{}); }, root);
+        body->addWidget(banner_);
         summary_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
         summary_->setObjectName(QStringLiteral("debtPaymentSummary"));
         body->addWidget(summary_);
@@ -148,6 +191,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) return closeModal(this);
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() & Qt::ControlModifier) return payNow();
+        if (isCheckAgainKey(e) && bloc_->state().unsettledPayment) return bloc_->add(CheckDebtPaymentEvent{});
         // Alt+1..9 chooses the n-th payment type.
         if (e->modifiers() & Qt::AltModifier && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_9) {
             const int i = e->key() - Qt::Key_1;
@@ -160,7 +204,7 @@ protected:
 private:
     void payNow() {
         const auto& s = bloc_->state();
-        if (s.payAmount <= 0 || s.status == SubmissionStatus::inProgress) return;
+        if (s.payAmount <= 0 || s.status == SubmissionStatus::inProgress || s.unsettledPayment || s.checkingPayment) return;
         if (customer_) {
             bloc_->add(BulkdRepaymentEvent{customer_->id.value_or(QString())});
         } else {
@@ -183,8 +227,9 @@ private:
         }
         current_->setText(debtMoney(s.payAmount, currency));
         remaining_->setText(debtMoney(s.totalPrice - s.payAmount, currency));
-        pay_->setDisabledLook(s.payAmount <= 0);
+        pay_->setDisabledLook(s.payAmount <= 0 || s.unsettledPayment.has_value());
         pay_->setLoading(s.status == SubmissionStatus::inProgress);
+        banner_->render(s.unsettledPayment, s.checkingPayment);
         setEnabled(s.status != SubmissionStatus::inProgress);
         renderTypes(s);
         renderChosen(s, currency);
@@ -194,10 +239,14 @@ private:
         shownError_ = s.status == SubmissionStatus::failure ? s.errorMessage : QString();
         if (s.status == SubmissionStatus::success && s.successMessage == kPaymentMadeSuccessfully && !closing_) {
             closing_ = true;
-            AppFlashBar::show(window(), tovix::tr(QStringLiteral("DEBT_PAYMENT_SUCCESS")), FlashBarType::success);
+            // A payment whose answer was lost says that the server confirmed it.
+            const QString made = s.notice.isEmpty() ? QStringLiteral("DEBT_PAYMENT_SUCCESS") : s.notice;
+            AppFlashBar::show(window(), tovix::tr(made), FlashBarType::success);
             if (!s.warningMessage.isEmpty()) AppFlashBar::show(window(), tovix::tr(s.warningMessage), FlashBarType::warning);
             closeModal(this, true);
+            return;
         }
+        if (!s.notice.isEmpty()) AppFlashBar::show(this, tovix::tr(s.notice), FlashBarType::info);
     }
 
     void renderTypes(const PaymentForClientDebtState& s) {
@@ -277,6 +326,7 @@ private:
     std::optional<CustomerWithDebtEntity> customer_;
     PaymentForClientDebtBloc* bloc_ = nullptr;
     CustomButton* pay_ = nullptr;
+    UnsettledWriteBanner* banner_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* current_ = nullptr;
     QLabel* remaining_ = nullptr;
@@ -438,13 +488,15 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(root);
         setObjectName(QStringLiteral("debtDetailsSheet"));
-        bloc_ = new DebtDetailsBloc(debt, {services_.debts, services_.outbound, services_.online});
+        bloc_ = new DebtDetailsBloc(debt, {services_.debts, services_.outbound, services_.online, services_.settleAfter});
         ownedBySheet(bloc_, this);
         history_.currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
         title_ = sheetLabel({}, QStringLiteral("debtSheetTitle"), root);
         subtitle_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
         body->addWidget(title_);
         body->addWidget(subtitle_);
+        banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtWritesEvent{}); }, root);
+        body->addWidget(banner_);
         switch_ = new CustomSwitch(tovix::tr(QStringLiteral("DEBT_REPAYMENT_HISTORY")), tovix::tr(QStringLiteral("DEBT_DETAILS")), root);
         switch_->setObjectName(QStringLiteral("debtDetailsSwitch"));
         switch_->setFixedHeight(56);
@@ -525,6 +577,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) return closeModal(this, changed_);
+        if (isCheckAgainKey(e) && bloc_->state().unsettled) return bloc_->add(CheckDebtWritesEvent{});
         if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_P) {
             payDebt();
             return;
@@ -584,7 +637,9 @@ private:
             for (int i = 0; i < cards.size(); ++i) detailsGrid_->addWidget(cards[i], i / 2, i % 2);
             detailsGrid_->setRowStretch(4, 1);
         }
-        repay_->setDisabledLook(d.getStatus() == ClientDebtStatus::fullyPaid);
+        repay_->setDisabledLook(d.getStatus() == ClientDebtStatus::fullyPaid || s.unsettled.has_value());
+        edit_->setDisabledLook(s.unsettled.has_value());
+        banner_->render(s.unsettled, s.checking);
         // Both need the debt right, which the controllers check again.
         const bool allowed = services_.repayAllowed();
         repay_->setVisible(allowed);
@@ -592,10 +647,14 @@ private:
         if (s.getOrderStatus == SubmissionStatus::failure && !s.errorMessage.isEmpty()) {
             AppFlashBar::show(this, trArg(s.errorMessage, QStringLiteral("error"), s.errorText), FlashBarType::error);
         }
+        if (!s.notice.isEmpty()) {
+            changed_ = true;
+            AppFlashBar::show(this, tovix::tr(s.notice), FlashBarType::info);
+        }
     }
 
     QCoro::Task<void> payDebt() {
-        if (!services_.repayAllowed() || bloc_->state().clientDebt.getStatus() == ClientDebtStatus::fullyPaid) co_return;
+        if (!services_.repayAllowed() || bloc_->state().clientDebt.getStatus() == ClientDebtStatus::fullyPaid || bloc_->state().unsettled) co_return;
         QPointer<DebtDetailsSheet> self(this);
         auto guard = actionRequiresInternetConnection(this, services_.online());
         const bool connected = co_await std::move(guard);
@@ -609,7 +668,7 @@ private:
     }
 
     QCoro::Task<void> editDebt() {
-        if (!services_.repayAllowed()) co_return;
+        if (!services_.repayAllowed() || bloc_->state().unsettled) co_return;
         QPointer<DebtDetailsSheet> self(this);
         auto guard = actionRequiresInternetConnection(this, services_.online(), bloc_->canEditWithoutConnection());
         const bool allowed = co_await std::move(guard);
@@ -626,6 +685,7 @@ private:
     DebtDetailsBloc* bloc_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
+    UnsettledWriteBanner* banner_ = nullptr;
     CustomSwitch* switch_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QList<QLabel*> amountValues_;
@@ -742,12 +802,15 @@ public:
         outer->addWidget(root);
         setObjectName(QStringLiteral("debtEditingSheet"));
         hasInternet_ = services_.online();
-        DebtEditingBloc::Services s{services_.paymentTypes, services_.debts, services_.answers, services_.mayRepay, DebtEditingBloc::kAnswerTimeout};
+        DebtEditingBloc::Services s{services_.paymentTypes, services_.debts, services_.answers, services_.mayRepay, DebtEditingBloc::kAnswerTimeout,
+                                    services_.settleAfter};
         bloc_ = new DebtEditingBloc(debt, hasInternet_, s);
         ownedBySheet(bloc_, this);
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_EDITING_TITLE")), QStringLiteral("debtSheetTitle"), root));
         body->addWidget(sheetLabel(trArg(QStringLiteral("DEBT_NUMBER"), QStringLiteral("id"), debt.externalId.value_or(QString())),
                                    QStringLiteral("debtSheetCaption"), root));
+        banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtEditEvent{}); }, root);
+        body->addWidget(banner_);
         // Online the sheet opens on the repayments; offline only the details are edited.
         auto* pages = new QStackedWidget(root);
         pages_ = pages;
@@ -833,6 +896,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) return closeModal(this);
         if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_S) return save();
+        if (isCheckAgainKey(e) && bloc_->state().unsettledEdit) return bloc_->add(CheckDebtEditEvent{});
         // Alt+1 the repayments, Alt+2 the details (online only: offline there are only details).
         if (switch_ && e->modifiers() & Qt::AltModifier && (e->key() == Qt::Key_1 || e->key() == Qt::Key_2)) {
             pages_->setCurrentIndex(e->key() == Qt::Key_1 ? 0 : 1);
@@ -844,7 +908,8 @@ protected:
 
 private:
     void save() {
-        if (bloc_->state().editDebtStatus == SubmissionStatus::inProgress) return;
+        const auto& s = bloc_->state();
+        if (s.editDebtStatus == SubmissionStatus::inProgress || (hasInternet_ && (s.unsettledEdit || s.checkingEdit))) return;
         if (hasInternet_) {
             bloc_->add(UpdateDebtEvent{});
         } else {
@@ -869,12 +934,16 @@ private:
         setEnabled(!busy);
         renderRepayments(s);
         save_->setLoading(s.editDebtStatus == SubmissionStatus::inProgress);
+        save_->setDisabledLook(s.unsettledEdit.has_value());
+        banner_->render(s.unsettledEdit, s.checkingEdit);
         if (s.editDebtStatus == SubmissionStatus::success && s.successmessage == kUpdatedSuccessfully && !closing_) {
             closing_ = true;
-            AppFlashBar::show(window(), tovix::tr(QStringLiteral("DEBT_EDIT_SAVED")), FlashBarType::success);
+            const QString saved = s.notice.isEmpty() ? QStringLiteral("DEBT_EDIT_SAVED") : s.notice;
+            AppFlashBar::show(window(), tovix::tr(saved), FlashBarType::success);
             closeModal(this, QVariant::fromValue(true));
             return;
         }
+        if (!s.notice.isEmpty()) AppFlashBar::show(this, tovix::tr(s.notice), FlashBarType::info);
         if (s.editDebtStatus == SubmissionStatus::failure && !failureShown_) {
             failureShown_ = true;
             const bool key = s.errorMessage.startsWith(QStringLiteral("DEBT_"));
@@ -920,6 +989,7 @@ private:
 
     DebtScreenServices services_;
     DebtEditingBloc* bloc_ = nullptr;
+    UnsettledWriteBanner* banner_ = nullptr;
     bool hasInternet_ = true;
     CustomSwitch* switch_ = nullptr;
     QStackedWidget* pages_ = nullptr;

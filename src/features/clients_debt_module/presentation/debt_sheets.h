@@ -5,12 +5,14 @@
 // true (or the edited debt) when something changed.
 
 #include "features/clients_debt_module/domain/client_debt_repository.h"
+#include "features/clients_debt_module/domain/pending_debt_payments.h"
 #include "features/payment/domain/payment_repositories.h"
 #include "features/shared/confirmation_waiter.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -35,6 +37,8 @@ struct DebtScreenServices {
 
     // Repaying and editing debts are offered only with the right (unset: no check).
     bool repayAllowed() const { return !mayRepay || mayRepay(); }
+    // How long after a write its absence on the server means it was never made.
+    std::chrono::milliseconds settleAfter = PendingDebtPayments::kSettleAfter;
 };
 
 // "dd.MM.yyyy" of a stored date, "-" when missing or unreadable.

@@ -7,6 +7,7 @@
 #include "core/utils/extensions/parse_extensions.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 namespace tovix::clients_debt {
@@ -97,7 +98,9 @@ void PaymentForClientDebtBloc::selectAmount(PaymentForClientDebtState& s, const 
 }
 
 PaymentForClientDebtBloc::PaymentForClientDebtBloc(Services services, double totalPrice, QObject* parent)
-    : Bloc(QStringLiteral("PaymentForClientDebtBloc"), PaymentForClientDebtState{totalPrice}, parent), s_(std::move(services)) {
+    : Bloc(QStringLiteral("PaymentForClientDebtBloc"), PaymentForClientDebtState{totalPrice}, parent),
+      s_(std::move(services)),
+      writes_(s_.debts, PendingDebtPayments::Options{s_.settleAfter, s_.nowUtc}) {
     if (!s_.nowUtc) s_.nowUtc = [] { return QDateTime::currentDateTimeUtc(); };
     if (!s_.userId) s_.userId = [] { return QString(); };
 
@@ -141,12 +144,15 @@ PaymentForClientDebtBloc::PaymentForClientDebtBloc(Services services, double tot
     });
 
     on<FetchDebtDetailsEvent>([this](FetchDebtDetailsEvent e, Emitter emit) -> QCoro::Task<void> {
+        debtId_ = e.debtId;
         emitPayment(emit, [](PaymentForClientDebtState& s) { s.status = SubmissionStatus::inProgress; });
+        QPointer<PaymentForClientDebtBloc> self(this);
         try {
             auto loading = s_.debts->getOnlineDebtDetails(e.debtId);
             const auto debt = co_await std::move(loading);
             auto writing = s_.debts->updateCurrentDebt(debt);
             co_await std::move(writing);
+            if (self && debt.customer && debt.customer->id) customerId_ = *debt.customer->id;
             emitPayment(emit, [&](PaymentForClientDebtState& s) {
                 s.totalPrice = debt.remaining();
                 s.status = SubmissionStatus::success;
@@ -156,6 +162,8 @@ PaymentForClientDebtBloc::PaymentForClientDebtBloc(Services services, double tot
             Log::e(QStringLiteral("debt details load failed"), LogError(std::current_exception()));
             failOnce(emit, QStringLiteral("DEBT_DETAILS_LOAD_FAILED"));
         }
+        // An earlier write of this debt left open (a lost answer, a till stopped) is checked now.
+        if (self) co_await mayWrite(emit);
     });
 
     on<FetchCurrentUserDetailsEvent>([this](FetchCurrentUserDetailsEvent, Emitter emit) -> QCoro::Task<void> {
@@ -169,7 +177,9 @@ PaymentForClientDebtBloc::PaymentForClientDebtBloc(Services services, double tot
     });
 
     on<FetchCurretCustomerDebtStatisticsEvent>([this](FetchCurretCustomerDebtStatisticsEvent e, Emitter emit) -> QCoro::Task<void> {
+        customerId_ = e.customerId;
         emitPayment(emit, [](PaymentForClientDebtState& s) { s.status = SubmissionStatus::inProgress; });
+        QPointer<PaymentForClientDebtBloc> self(this);
         try {
             auto loading = s_.debts->getCustomerDebtStatus(e.customerId);
             const auto stats = co_await std::move(loading);
@@ -181,6 +191,7 @@ PaymentForClientDebtBloc::PaymentForClientDebtBloc(Services services, double tot
             Log::e(QStringLiteral("customer debt statistics load failed"), LogError(std::current_exception()));
             failOnce(emit, QStringLiteral("DEBT_CLIENT_STATISTICS_LOAD_FAILED"));
         }
+        if (self) co_await mayWrite(emit);
     });
 
     on<MakePaymentForDebtEvent>([this](MakePaymentForDebtEvent, Emitter emit) -> QCoro::Task<void> { co_await pay(emit); },
@@ -188,6 +199,101 @@ PaymentForClientDebtBloc::PaymentForClientDebtBloc(Services services, double tot
     on<BulkdRepaymentEvent>(
         [this](BulkdRepaymentEvent e, Emitter emit) -> QCoro::Task<void> { co_await repayInBulk(emit, e.customerId); },
         bloc::EventMode::Droppable);
+    on<CheckDebtPaymentEvent>([this](CheckDebtPaymentEvent, Emitter emit) -> QCoro::Task<void> { co_await mayWrite(emit); },
+                              bloc::EventMode::Droppable);
+}
+
+PendingDebtPaymentEntity PaymentForClientDebtBloc::newWrite(PendingDebtPaymentKind kind, const PaymentForClientDebtState& s) const {
+    PendingDebtPaymentEntity w;
+    w.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    w.kind = kind;
+    w.amount = s.payAmount;
+    for (const auto& p : s.selectedPaymentTypes) w.parts.push_back({p.amount, p.paymentType.id.value_or(QString())});
+    w.userId = s.currentUser ? s.currentUser->id.value_or(s_.userId()) : s_.userId();
+    w.sentAt = s_.nowUtc().toUTC();
+    return w;
+}
+
+QCoro::Task<bool> PaymentForClientDebtBloc::mayWrite(Emitter emit) {
+    auto writes = writes_;  // the controller may go while this waits
+    const QString debtId = debtId_, customerId = customerId_;
+    QPointer<PaymentForClientDebtBloc> self(this);
+    emitPayment(emit, [](PaymentForClientDebtState& s) { s.checkingPayment = true; });
+    auto reviewing = writes.review(debtId, customerId);
+    const DebtWriteReview review = co_await std::move(reviewing);
+    if (!self) co_return false;
+    applyReview(emit, review);
+    co_return !review.blocked() && review.confirmed.isEmpty();
+}
+
+QCoro::Task<bool> PaymentForClientDebtBloc::send(Emitter emit, PendingDebtPaymentEntity write,
+                                                 std::function<QCoro::Task<DebtOperationEntity>()> request) {
+    auto writes = writes_;
+    QPointer<PaymentForClientDebtBloc> self(this);
+    const OutgoingDebtWrite out(write.id);
+    try {
+        auto recording = writes.begin(write);
+        co_await std::move(recording);
+    } catch (...) {
+        Log::e(QStringLiteral("debt write not recorded, so not sent"), LogError(std::current_exception()));
+        failPayment(emit, QStringLiteral("DEBT_PAYMENT_FAILED"));
+        co_return false;
+    }
+    enum class Outcome { answered, refused, unknown } outcome = Outcome::answered;
+    try {
+        auto sending = request();
+        co_await std::move(sending);
+    } catch (const DebtWriteOutcomeUnknown&) {
+        outcome = Outcome::unknown;
+    } catch (...) {
+        Log::e(QStringLiteral("debt payment refused"), LogError(std::current_exception()));
+        outcome = Outcome::refused;
+    }
+    if (outcome != Outcome::unknown) {
+        auto ending = writes.end(write.id, outcome == Outcome::answered ? PendingDebtPaymentState::answered : PendingDebtPaymentState::refused);
+        co_await std::move(ending);
+        if (outcome == Outcome::refused) failPayment(emit, QStringLiteral("DEBT_PAYMENT_FAILED"));
+        co_return outcome == Outcome::answered;
+    }
+    if (self) ownWriteId_ = write.id;
+    auto checking = writes.check(write);
+    const DebtWriteCheck check = co_await std::move(checking);
+    if (self) applyReview(emit, DebtWriteReview::of(write, check));
+    co_return false;
+}
+
+void PaymentForClientDebtBloc::applyReview(const Emitter& emit, const DebtWriteReview& review) {
+    const bool own = review.settled(ownWriteId_);
+    const bool ownMade = own && !review.confirmed.isEmpty() && std::any_of(review.confirmed.begin(), review.confirmed.end(),
+                                                                           [&](const PendingDebtPaymentEntity& w) { return w.id == ownWriteId_; });
+    if (own) ownWriteId_.clear();
+    const QString notice = ownMade ? QStringLiteral("DEBT_PAYMENT_CONFIRMED_BY_SERVER") : own ? QString() : review.notice();
+    emitPayment(emit, [&](PaymentForClientDebtState& st) {
+        st.unsettledPayment = review.unsettled;
+        st.checkingPayment = false;
+        if (review.debt && st.debt && st.debt->id == review.debt->id) {
+            st.debt = review.debt;
+            st.totalPrice = review.debt->remaining();
+        }
+        if (ownMade) {
+            st.selectedPaymentTypes.clear();
+            st.payAmount = 0;
+            st.status = SubmissionStatus::success;
+            st.successMessage = kPaymentMadeSuccessfully;
+        } else if (own) {
+            st.status = SubmissionStatus::failure;
+            st.errorMessage = QStringLiteral("DEBT_PAYMENT_NOT_RECEIVED");
+        } else if (st.status == SubmissionStatus::inProgress && (review.blocked() || !review.confirmed.isEmpty())) {
+            // No payment now: one is open, or one found made changed what is owed.
+            st.status = SubmissionStatus::initial;
+        }
+        st.notice = notice;
+    });
+    if (!notice.isEmpty()) emitPayment(emit, [](PaymentForClientDebtState& st) { st.notice.clear(); });
+    if (review.checkAgainIn) {
+        // A little past the moment, so the server's silence then counts.
+        QTimer::singleShot(review.checkAgainIn->count() + 250, this, [this] { add(CheckDebtPaymentEvent{}); });
+    }
 }
 
 QCoro::Task<void> PaymentForClientDebtBloc::pay(Emitter emit) {
@@ -199,18 +305,23 @@ QCoro::Task<void> PaymentForClientDebtBloc::pay(Emitter emit) {
         st.status = SubmissionStatus::inProgress;
         st.errorMessage.clear();
     });
+    QPointer<PaymentForClientDebtBloc> self(this);
+    debtId_ = *s.debt->id;
+    if (s.debt->customer && s.debt->customer->id) customerId_ = *s.debt->customer->id;
+    auto checking = mayWrite(emit);
+    if (!co_await std::move(checking) || !self) co_return;
     PaymentForDebtEntity request;
     request.amount = s.payAmount;
     request.shopId = s.currentUser ? s.currentUser->currentShopId.value_or(QString()) : QString();
     for (const auto& p : s.selectedPaymentTypes) request.payments.push_back({p.amount, p.paymentType.id.value_or(QString())});
-    QPointer<PaymentForClientDebtBloc> self(this);
-    try {
-        auto sending = s_.debts->makePaymentForDebt(*s.debt->id, request);
-        co_await std::move(sending);
-    } catch (...) {
-        Log::e(QStringLiteral("debt payment failed"), LogError(std::current_exception()));
-        co_return failPayment(emit, QStringLiteral("DEBT_PAYMENT_FAILED"));
-    }
+    auto write = newWrite(PendingDebtPaymentKind::payment, s);
+    write.debtId = *s.debt->id;
+    if (!customerId_.isEmpty()) write.customerId = customerId_;
+    write.known = {knownPositionOf(*s.debt)};
+    const auto debts = s_.debts;
+    const QString debtId = *s.debt->id;
+    auto sending = send(emit, write, [debts, debtId, request] { return debts->makePaymentForDebt(debtId, request); });
+    if (!co_await std::move(sending)) co_return;
     if (!self) co_return;
     // Accepted: from here on nothing may invite a second payment.
     ClientDebtTransactionEntity made;
@@ -262,22 +373,45 @@ QCoro::Task<void> PaymentForClientDebtBloc::repayInBulk(Emitter emit, QString cu
         st.status = SubmissionStatus::inProgress;
         st.errorMessage.clear();
     });
+    QPointer<PaymentForClientDebtBloc> self(this);
+    customerId_ = customerId;
+    auto checking = mayWrite(emit);
+    if (!co_await std::move(checking) || !self) co_return;
     BulkRepaymentEntity request{customerId, {}};
     for (const auto& p : s.selectedPaymentTypes) request.payments.push_back({p.amount, p.paymentType.id.value_or(QString())});
-    QPointer<PaymentForClientDebtBloc> self(this);
+    auto write = newWrite(PendingDebtPaymentKind::bulkRepayment, s);
+    write.customerId = customerId;
+    if (s.customerDebtStatistics) write.knownActiveTotal = s.customerDebtStatistics->totalActiveDebtAmount;
+    // The customer's open debts as this till has them, brought up to date first when the server
+    // answers: where the repayment may land, and what a check tells new repayments by.
+    const auto debts = s_.debts;
     try {
-        auto sending = s_.debts->bulkRepayDebts(request);
-        co_await std::move(sending);
+        auto loading = debts->getLastDebts();
+        auto latest = co_await std::move(loading);
+        auto storing = debts->updateLastDebtChanges(std::move(latest));
+        co_await std::move(storing);
     } catch (...) {
-        Log::e(QStringLiteral("bulk debt repayment failed"), LogError(std::current_exception()));
-        co_return failPayment(emit, QStringLiteral("DEBT_PAYMENT_FAILED"));
+        Log::w(QStringLiteral("debts refresh before bulk repayment failed"), LogError(std::current_exception()));
     }
+    if (!self) co_return;
+    try {
+        auto reading = debts->getCustomerDebts(customerId);
+        const auto stored = co_await std::move(reading);
+        for (const auto& d : stored) {
+            if (d.id && d.remaining() > 0.005) write.known.push_back(knownPositionOf(d));
+        }
+    } catch (...) {
+        Log::w(QStringLiteral("the customer's stored debts could not be read"), LogError(std::current_exception()));
+    }
+    if (!self) co_return;
+    auto sending = send(emit, write, [debts, request] { return debts->bulkRepayDebts(request); });
+    if (!co_await std::move(sending)) co_return;
     if (!self) co_return;
     QString warning;
     try {
         auto loading = s_.debts->getLastDebts();
-        auto debts = co_await std::move(loading);
-        auto storing = s_.debts->updateLastDebtChanges(std::move(debts));
+        auto latest = co_await std::move(loading);
+        auto storing = s_.debts->updateLastDebtChanges(std::move(latest));
         const bool stored = co_await std::move(storing);
         if (!stored) warning = QStringLiteral("DEBT_REFRESH_FAILED");
     } catch (...) {
