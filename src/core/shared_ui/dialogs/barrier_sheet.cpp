@@ -1,5 +1,6 @@
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 
+#include "core/shared_ui/dialogs/window_backdrop.h"
 #include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -9,9 +10,11 @@ namespace tovix {
 
 BarrierSheet::BarrierSheet(QWidget* window, QWidget* page, int pageWidth, Placement placement, bool dismissible)
     : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog), page_(page), dismissible_(dismissible) {
-    setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
-    if (window) setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    if (window) {
+        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+        drawOverWindow(this, window, true);
+    }
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);

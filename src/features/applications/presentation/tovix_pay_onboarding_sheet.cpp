@@ -54,7 +54,7 @@ QStringList chosenIdsOf(const TovixPayOnboardingState& s) {
 
 // A label followed by a question mark whose tooltip is the hint.
 QLabel* hintedLabel(const QString& labelKey, const QString& hintKey, QWidget* parent) {
-    auto* label = new QLabel(tovix::tr(labelKey) + QStringLiteral("  ⓘ"), parent);
+    auto* label = new QLabel(tovix::tr(labelKey) + QStringLiteral("  Ⓘ"), parent);
     label->setObjectName(QStringLiteral("onboardingLabel"));
     label->setToolTip(tovix::tr(hintKey));
     return label;
@@ -180,7 +180,7 @@ QVariant OnboardingIdsModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || section < 0 || section > 3) return {};
     if (section == 0) return role == Qt::DisplayRole ? QVariant(tovix::tr(QStringLiteral("APPLICATIONS_TOVIX_PAY_SHOP"))) : QVariant();
     const auto field = fieldOf(section);
-    if (role == Qt::DisplayRole) return tovix::tr(labelKeyOf(field)) + QStringLiteral("  ⓘ");
+    if (role == Qt::DisplayRole) return tovix::tr(labelKeyOf(field)) + QStringLiteral("  Ⓘ");
     if (role == Qt::ToolTipRole) return tovix::tr(idHintKeyOf(field));
     return {};
 }
@@ -449,7 +449,7 @@ void TovixPayOnboardingSheet::render(const TovixPayOnboardingState& s) {
         if (chosenIdsOf(s).contains(shop.id.value_or(QString()))) names << shop.name.value_or(QString());
     }
     shopsFace_->setText((names.isEmpty() ? tovix::tr(QStringLiteral("APPLICATIONS_TOVIX_PAY_SHOPS_PLACEHOLDER")) : names.join(QStringLiteral(", "))) +
-                        (shopsList_->isVisible() ? QStringLiteral("  ▴") : QStringLiteral("  ▾")));
+                        (shopsList_->isVisible() ? QStringLiteral("  ▲") : QStringLiteral("  ▼")));
     idsModel_->setRows(s.rows);
     takeUp(ikpu_, s.defaultIkpu);
     takeUp(package_, s.defaultPackageCode);

@@ -377,7 +377,7 @@ void ClientDebtFilter::chooseCustomer(std::optional<Option> customer) {
         row->addWidget(new QLabel(customer_->name.value_or(QString()), customerTile_), 1);
         auto* remove = new QToolButton(customerTile_);
         remove->setObjectName(QStringLiteral("debtCustomerRemove"));
-        remove->setText(QStringLiteral("\u2715"));
+        remove->setText(QStringLiteral("×"));
         remove->setAutoRaise(true);
         connect(remove, &QToolButton::clicked, this, [this] {
             QMetaObject::invokeMethod(this, [this] { chooseCustomer(std::nullopt); }, Qt::QueuedConnection);

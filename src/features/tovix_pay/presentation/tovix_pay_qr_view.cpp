@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tovix::tovix_pay {
 
 namespace {
@@ -32,9 +34,14 @@ QPixmap qrPixmapOf(const QString& url, int side) {
         QPainter p(&pixmap);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
-        const double scale = side / std::max(symbol.size.width(), symbol.size.height());
+        // A reader finds the code only inside a white margin of four modules; the narrowest bar
+        // is one module wide.
+        double module = std::max(symbol.size.width(), symbol.size.height());
+        for (const QRectF& bar : symbol.bars) module = std::min({module, bar.width(), bar.height()});
+        const double quiet = 4 * module;
+        const double scale = side / (std::max(symbol.size.width(), symbol.size.height()) + 2 * quiet);
         for (const QRectF& bar : symbol.bars) {
-            p.drawRect(QRectF(bar.x() * scale, bar.y() * scale, bar.width() * scale, bar.height() * scale));
+            p.drawRect(QRectF((bar.x() + quiet) * scale, (bar.y() + quiet) * scale, bar.width() * scale, bar.height() * scale));
         }
     } catch (...) {
         // An address zint refuses leaves a blank square; the invoice can still be paid by scan.

@@ -178,7 +178,7 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    auto* close = new QPushButton(QStringLiteral("✕"), body);
+    auto* close = new QPushButton(QStringLiteral("×"), body);
     close->setObjectName(QStringLiteral("productDetailsClose"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(close, 0, Qt::AlignTop);
