@@ -292,12 +292,16 @@ private:
     bool closing_ = false;
 };
 
-// ---- details ----
+}  // namespace
 
 QString debtMomentText(const std::optional<QString>& stored) {
     const auto at = parseDateTime(stored);
     return at ? ShopClock::ofStoredText(*at).toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss")) : QString();
 }
+
+namespace {
+
+// ---- details ----
 
 // The repayments of a debt, one card a repayment; a click on a card shows its payments.
 class DebtHistoryModel : public QAbstractListModel {
