@@ -5,6 +5,7 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/styles/app_icons.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -279,6 +280,11 @@ void TovixPayOnboardingSheet::build() {
         pill->setObjectName(QStringLiteral("onboardingStepPill"));
         pill->setCheckable(true);
         pill->setFocusPolicy(Qt::NoFocus);
+        // The chosen pill's text is bolder: the pill is as wide as that text needs.
+        QFont chosen = pill->font();
+        chosen.setPixelSize(15);
+        chosen.setWeight(QFont::DemiBold);
+        pill->setMinimumWidth(QFontMetrics(chosen).horizontalAdvance(pill->text()) + 2 * 16 + 4);
         const TovixPayOnboardingStep step = all[i];
         connect(pill, &QPushButton::clicked, this, [this, step] { bloc_->add(TovixPayOnboardingStepSelectedEvent{step}); });
         tabRow->addWidget(pill);

@@ -38,6 +38,8 @@ QToolButton* crossButton(bool red, QWidget* parent) {
 QWidget* nameRow(const QString& name) {
     auto* l = new QLabel(name);
     l->setFixedHeight(56);
+    // A name wider than the list takes a second line rather than being cut.
+    l->setWordWrap(true);
     l->setContentsMargins(16, 0, 16, 0);
     l->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #333333;"));
     return l;
