@@ -123,7 +123,13 @@ void MainRoadTest::TearDown() {
 
 void MainRoadTest::signIn() { signInOn(c); }
 
-void MainRoadTest::signInOn(di::Container& in) {
+void MainRoadTest::signOut() {
+    auto session = c.get<SessionScopeController>();
+    runTask(session->end(session->generation(), false), 30s);
+    ASSERT_NE(session->state(), SessionState::active);
+}
+
+void MainRoadTest::signInOn(di::Container& in, const QString& phone, const QString& secret) {
     auto storage = in.get<LocalStorage>();
     std::shared_ptr<const net::ApiUrls> urls = in.get<net::ApiUrls>();
     auto publicHttp = in.get<net::HttpClient>(QString::fromLatin1(net::client_names::publicDio));
@@ -137,8 +143,7 @@ void MainRoadTest::signInOn(di::Container& in) {
 
     const QString guid = in.get<SecureStorageService>()->deviceGuid();
     auth_password::AuthPasswordBloc password(std::make_shared<auth::AuthPasswordRepositoryImpl>(publicHttp, urls), guid, kDevice, storage);
-    password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, QStringLiteral("998901112233"),
-                                                   QStringLiteral("demo1234"), domain.state().subdomen});
+    password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, phone, secret, domain.state().subdomen});
     ASSERT_TRUE(waitUntil([&] { return password.state().signInStatus == SubmissionStatus::success; }, 30s))
         << password.state().errorMessage.toStdString();
     domain.close();

@@ -47,8 +47,11 @@ protected:
 
     // Sign-in with the company "dev:demo" and the demo administrator, then the session begins.
     void signIn();
-    // The same on another instance's container over this home.
-    void signInOn(di::Container& in);
+    // The same on another instance's container over this home, as the given demo user.
+    void signInOn(di::Container& in, const QString& phone = QStringLiteral("998901112233"),
+                  const QString& password = QStringLiteral("demo1234"));
+    // Ends the session as the profile sheet's sign-out does.
+    void signOut();
     // The same sign-in typed into the sign-in pages the router shows.
     void signInThroughPages();
     // The first data download through the dialog's progress, until it reports completion.

@@ -24,6 +24,7 @@
 #include "features/main_page/main_page.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/sync_metadata_dao.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -185,6 +186,55 @@ TEST_F(MainRoad, APaidSaleReachesTheServerOnceWithItsLinesPaymentsAndFiscalSign)
     for (const auto& s : scans) EXPECT_NEAR(serverStock(s.productId), stockBefore.value(s.productId) - s.quantity, 1e-9) << s.code.toStdString();
     EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 30s));
     expectLocalStoreConsistent();
+}
+
+// One user sells and the sale reaches the server; that user signs out and another signs in on the
+// same till. The second user's first download reads every order the server answers, the uploaded
+// sale among them; when the server keeps that sale in a shape the till cannot read, the download
+// still completes, the other orders are stored and the one record is counted as unread.
+class SecondUser : public MainRoad {
+protected:
+    void sellUploadAndSignOut(bool serverBreaksTheSale) {
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        ASSERT_NO_FATAL_FAILURE(firstDownload());
+        ASSERT_NO_FATAL_FAILURE(openShift());
+        if (serverBreaksTheSale) server->faults().addMalformedOrders(1);
+        auto bloc = app::makeSaleBloc(c);
+        soldId = sell(*bloc, chooseScans(0));
+        ASSERT_FALSE(soldId.isEmpty());
+        const double total = bloc->state().order.totalPrice.value_or(0).toDouble();
+        ASSERT_NO_FATAL_FAILURE(pay(*bloc, std::floor(total / 2), false));
+        bloc->close();
+        ASSERT_TRUE(awaitUpload(soldId)) << "the outbound engine uploads the paid order";
+        ASSERT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(soldId))->status == OutboundOperationStatus::succeeded; }, 30s));
+        ASSERT_NO_FATAL_FAILURE(signOut());
+        ASSERT_NO_FATAL_FAILURE(signInOn(c, QStringLiteral("998902223344"), QStringLiteral("kassa1234")));
+    }
+    qint64 skippedBy(const QString& resource) {
+        for (const auto& row : runTask(c.get<SyncMetadataDao>()->readAll())) {
+            if (SyncMetadataDao::resourceOfKey(row.resource) == resource) return row.lastSkippedRecords;
+        }
+        return -1;
+    }
+    QString soldId;
+};
+
+TEST_F(SecondUser, SignsInAfterAnUploadedSaleAndTheFirstDownloadCompletesWithTheSale) {
+    ASSERT_NO_FATAL_FAILURE(sellUploadAndSignOut(false));
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    const auto stored = localOrder(soldId);
+    ASSERT_TRUE(stored.has_value()) << "the sale comes down with the second user's orders";
+    EXPECT_EQ(skippedBy(QStringLiteral("ordersBootstrap")), 0);
+}
+
+TEST_F(SecondUser, AnOrderTheServerAnswersMalformedIsSkippedAndCountedWhileTheFirstDownloadCompletes) {
+    ASSERT_NO_FATAL_FAILURE(sellUploadAndSignOut(true));
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    EXPECT_EQ(skippedBy(QStringLiteral("ordersBootstrap")), 1);
+    const qint64 readable = qint64(server->store().orders.size()) - 1;
+    auto countOrders = [](sql::Session& s) { return std::get<qint64>(*s.scalar("select count(*) from orders")); };
+    EXPECT_EQ(runTask(c.get<TovixSqliteDatabase>()->run(countOrders)), readable) << "every other order is stored";
+    EXPECT_TRUE(log.all().filter(soldId).join(QString()).contains(QStringLiteral("shift_id"))) << "the skipped record is logged by id and field";
 }
 
 TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBack) {

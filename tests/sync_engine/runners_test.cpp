@@ -89,6 +89,43 @@ TEST_F(RunnerTest, TheOrdersDeltaStoresServerOrdersAndFollowsTheirLatestChangeTi
     EXPECT_FALSE(gone->createdOffline);
 }
 
+// One order the server answers in a shape the records cannot read is left out of its page, by the
+// delta and by the cache bootstrap alike: the other orders are written, the run succeeds and the
+// cursor says how many records were unreadable; a later run that reads them all clears the count.
+TEST_F(RunnerTest, AnUnreadableOrderIsSkippedAndCountedWhileTheRestOfThePassIsWritten) {
+    auto& store = server->store().orders;
+    ASSERT_GE(store.size(), 5);
+    store[2]["order_detail"]["shift_id"] = "a text";
+    const QString bad = QString::fromStdString(store[2]["id"].get<std::string>());
+    struct Case {
+        SyncResource resource;
+        bool bootstrap;
+    };
+    for (const Case c : {Case{R::ordersDelta, false}, Case{R::ordersBootstrap, true}}) {
+        SCOPED_TRACE(resourceName(c.resource).toStdString());
+        runTask(orders->clear());
+        if (c.bootstrap) {
+            connectSocket();
+            makeBootstrap();
+        }
+        SyncLimits limits;
+        limits.orders = 2;  // the bad order in the middle of a page, pages before and after it
+        const auto result = c.bootstrap ? run(*bootstrap, c.resource, limits) : run(*delta, c.resource, limits);
+        ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+        EXPECT_EQ(result.skippedRecords, 1);
+        EXPECT_EQ(result.fetched, qint64(store.size()));
+        EXPECT_EQ(runTask(orders->getAllOrders()).size(), store.size() - 1);
+        EXPECT_FALSE(runTask(orders->get(bad)).has_value());
+        EXPECT_EQ(cursor(c.resource).lastSkippedRecords, 1);
+        EXPECT_TRUE(cursor(c.resource).hasSucceeded());
+    }
+    store[2]["order_detail"]["shift_id"] = 12.9;
+    const auto again = run(*delta, R::ordersDelta);
+    ASSERT_TRUE(again.isSuccess()) << again.message.toStdString();
+    EXPECT_EQ(cursor(R::ordersDelta).lastSkippedRecords, 0);
+    EXPECT_TRUE(runTask(orders->get(bad)).has_value());
+}
+
 TEST_F(RunnerTest, TheDebtsDeltaWritesLiveDebtsAndRemovesThoseTheServerDeleted) {
     ASSERT_GE(server->store().debts.size(), 2);
     const auto first = run(*delta, R::clientDebts);

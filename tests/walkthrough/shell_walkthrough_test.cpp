@@ -2,6 +2,8 @@
 
 #include "walkthrough_fixture.h"
 
+#include "features/dashboard/dashboard_page.h"
+#include "features/dashboard/dashboard_widgets.h"
 #include "features/main_page/side_navigation_bar.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,52 @@ TEST_F(ShellWalkthrough, TheCashierSeesOnlyWhatItsRightsAllow) {
     EXPECT_TRUE(inSales.contains(tovix::tr(QStringLiteral("MENU_ALL_SALES"))));
     shot(QStringLiteral("cashier_navigation_sales"));
     signOut(QStringLiteral("cashier"));
+}
+
+// After the administrator's sales reached the server, the cashier signs in on the same till and
+// the first download completes; one sale the server keeps in a shape the till cannot read is left
+// out and the dashboard says so.
+TEST_F(ShellWalkthrough, ASecondUserSignsInAfterASaleAndTheFirstDownloadCompletes) {
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("seller"));
+    if (HasFatalFailure()) return;
+    firstDownload(QStringLiteral("seller"));
+    if (HasFatalFailure()) return;
+    // Two sales of an open shift: the second the server keeps malformed.
+    server_->store().shiftNumbers.insert(QStringLiteral("walkthrough-shift"), 1);
+    QStringList sold;
+    for (int i = 0; i < 2; ++i) {
+        auto copy = copyOfASale(QStringLiteral("WALK-%1").arg(i + 1));
+        ASSERT_TRUE(copy.has_value());
+        copy->orderDetail->cashboxHistoryId = QStringLiteral("walkthrough-shift");
+        if (i == 1) server_->faults().addMalformedOrders(1);
+        sold << ringUp(*copy);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& o : server_->store().uploadedOrders) {
+                    if (walkthrough::jsonText(o, "order_id") == sold.last()) return true;
+                }
+                return false;
+            },
+            30s))
+            << "the sale reaches the server";
+    }
+    shot(QStringLiteral("seller_sales_uploaded"));
+    signOut(QStringLiteral("seller"));
+    if (HasFatalFailure()) return;
+
+    signIn(QStringLiteral("902223344"), QStringLiteral("kassa1234"), QStringLiteral("second_user"));
+    if (HasFatalFailure()) return;
+    firstDownload(QStringLiteral("second_user"));
+    if (HasFatalFailure()) return;
+    auto* dashboard = qobject_cast<dashboard::DashboardPage*>(router().currentPage());
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !dashboard->transactionsCard()->warningText().isEmpty(); }, 40s))
+        << "the orders card says a record could not be read";
+    EXPECT_TRUE(dashboard->transactionsCard()->warningText().contains(QLatin1Char('1')));
+    pumpEvents(300ms);
+    shot(QStringLiteral("second_user_dashboard"));
+    EXPECT_TRUE(mainPage()->progressBar() == nullptr || !mainPage()->progressBar()->isComplete());
+    signOut(QStringLiteral("second_user"));
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ API_DESCRIBE(CustomerDto, id, externalId, companyId, firstName, lastName, middle
              socialNetworkNotification, purchaseAmount, debtAmount, emailNotification, groups, createdAt, loyaltyProgramId,
              loyaltyProgramLevelId, lastUpdateDate, balance, companyName, chatId, firstPurchaseDate, sourceId, deletedAt, cards)
 API_DESCRIBE(CustomersResponse, count, customers)
+API_SKIPPING_ITEMS(CustomersResponse, customers, CustomerDto)
 API_TRUNC(CustomersResponse, count)
 API_DESCRIBE(CustomerCacheDto, companyId, createdAt, currentRecords, id, method, totalRecords, unionId, updatedAt, url)
 API_DESCRIBE(CustomerCacheResponse, currentRecords, customerCache, totalRecords, unionId)
@@ -110,7 +111,7 @@ std::optional<OfflineCustomerResultDto> CreateOfflineCustomersResponse::verdictF
     return std::nullopt;
 }
 
-CustomersResponse deserializeCustomersResponse(const Json& json) { return CustomersResponse::fromJson(json); }
+CustomersResponse deserializeCustomersResponse(const Json& json) { return records::readPageAnswer<CustomersResponse>(json, "customers list"); }
 CreateOfflineCustomersResponse deserializeCreateOfflineCustomersResponse(const Json& json) {
     return CreateOfflineCustomersResponse::fromJson(json);
 }

@@ -4,6 +4,7 @@
 // the upload of customers created offline with its per-customer verdicts.
 
 #include "tovix_client/shared/api_record.h"
+#include "tovix_client/shared/skipped_records.h"
 
 namespace tovix::api::customers {
 
@@ -90,6 +91,8 @@ struct CustomerDto {
 struct CustomersResponse {
     std::optional<qint64> count;
     QList<CustomerDto> customers;  // empty when absent
+    // Records of the page that could not be read and were left out (not part of the JSON).
+    QList<SkippedRecord> skipped;
     TOVIX_API_ANSWER(CustomersResponse)
 };
 

@@ -15,6 +15,7 @@ API_DESCRIBE(ClientDebtTransactionDto, id, externalId, debtId, comment, shop, cr
 API_DESCRIBE(ClientDebtItemDto, id, orderId, orderNumber, externalId, amount, comment, repaymentDate, createdBy, createdAt, status,
              customer, paidAmount, shop, updatedAt, deletedAt, payments, createdAtTz, repaymentAtTz, contactPhones, transactions)
 API_DESCRIBE(ClientDebtsResponse, data, count)
+API_SKIPPING_ITEMS(ClientDebtsResponse, data, ClientDebtItemDto)
 API_TRUNC(ClientDebtsResponse, count)
 API_DESCRIBE(CustomerDebtStatusResponse, totalUnpaidDebtsCount, totalActiveDebtAmount, lastDebtAmount, lastRepaymentDate)
 API_TRUNC(CustomerDebtStatusResponse, totalUnpaidDebtsCount)
@@ -56,7 +57,7 @@ API_DEFINE_REQUEST(UpdatedPaymentDto)
 API_DEFINE_REQUEST(UpdatedTransactionDto)
 API_DEFINE_REQUEST(UpdateClientDebtRequest)
 
-ClientDebtsResponse deserializeClientDebtsResponse(const Json& json) { return ClientDebtsResponse::fromJson(json); }
+ClientDebtsResponse deserializeClientDebtsResponse(const Json& json) { return records::readPageAnswer<ClientDebtsResponse>(json, "client debts"); }
 ClientDebtItemDto deserializeClientDebtItemDto(const Json& json) { return ClientDebtItemDto::fromJson(json); }
 CustomerDebtStatusResponse deserializeCustomerDebtStatusResponse(const Json& json) { return CustomerDebtStatusResponse::fromJson(json); }
 CustomersWithDebtsResponse deserializeCustomersWithDebtsResponse(const Json& json) { return CustomersWithDebtsResponse::fromJson(json); }

@@ -4,6 +4,7 @@
 // summaries, the customers who owe, and the payment, repayment and edit bodies.
 
 #include "tovix_client/shared/api_record.h"
+#include "tovix_client/shared/skipped_records.h"
 
 namespace tovix::api::debts {
 
@@ -98,6 +99,8 @@ struct ClientDebtItemDto {
 struct ClientDebtsResponse {
     QList<ClientDebtItemDto> data;  // empty when absent
     std::optional<qint64> count;
+    // Records of the page that could not be read and were left out (not part of the JSON).
+    QList<SkippedRecord> skipped;
     TOVIX_API_ANSWER(ClientDebtsResponse)
 };
 

@@ -7,7 +7,7 @@ namespace tovix::api::orders {
 API_DESCRIBE(PrefixResponse, companyId, macAddress, prefix, sequence)
 API_TRUNC(PrefixResponse, sequence)
 API_DESCRIBE(OrdersSortedByDateListDto, date, orders)
-API_VIA_LIST(OrdersSortedByDateListDto, orders, OrderDto)
+API_SKIPPING_LIST(OrdersSortedByDateListDto, orders, OrderDto)
 API_DESCRIBE(OrderSearchResponse, count, ordersSortedByDateList)
 API_TRUNC(OrderSearchResponse, count)
 API_VIA_LIST(OrderSearchResponse, ordersSortedByDateList, OrdersSortedByDateListDto)
@@ -29,6 +29,6 @@ QString OrderCacheDto::toString() const {
 std::size_t OrderCacheDto::hash() const { return ::tovix::hashOf(*this); }
 
 PrefixResponse deserializePrefixResponse(const Json& json) { return PrefixResponse::fromJson(json); }
-OrderSearchResponse deserializeOrderSearchResponse(const Json& json) { return OrderSearchResponse::fromJson(json); }
+OrderSearchResponse deserializeOrderSearchResponse(const Json& json) { return records::readPageAnswer<OrderSearchResponse>(json, "order search"); }
 
 }  // namespace tovix::api::orders

@@ -5,6 +5,7 @@
 
 #include "tovix_client/orders/order_dto_records.h"
 #include "tovix_client/shared/api_record.h"
+#include "tovix_client/shared/skipped_records.h"
 
 namespace tovix::api::orders {
 
@@ -25,6 +26,8 @@ struct OrdersSortedByDateListDto {
 struct OrderSearchResponse {
     std::optional<qint64> count;
     std::optional<QList<OrdersSortedByDateListDto>> ordersSortedByDateList;
+    // Records of the page that could not be read and were left out (not part of the JSON).
+    QList<SkippedRecord> skipped;
     TOVIX_API_PLAIN_ANSWER(OrderSearchResponse)
 };
 

@@ -52,6 +52,7 @@ bool present(const std::optional<QString>& text) { return text && !text->isEmpty
 }  // namespace
 
 API_DESCRIBE(ProductsResponse, products, count)
+API_SKIPPING_LIST(ProductsResponse, products, ProductDto)
 API_TRUNC(ProductsResponse, count)
 API_DESCRIBE(ProductCacheResponse, productCache)
 API_VIA_LIST(ProductCacheResponse, productCache, ProductCacheDto)
@@ -163,7 +164,7 @@ std::optional<QString> CreateOptionResponse::createdName() const {
 }
 
 Gs1SnapshotResponse deserializeGs1SnapshotResponse(const Json& json) { return Gs1SnapshotResponse::fromJson(json); }
-ProductsResponse deserializeProductsResponse(const Json& json) { return ProductsResponse::fromJson(json); }
+ProductsResponse deserializeProductsResponse(const Json& json) { return records::readPageAnswer<ProductsResponse>(json, "product search"); }
 ProductCreateResponse deserializeProductCreateResponse(const Json& json) { return ProductCreateResponse::fromJson(json); }
 PluCodesResponse deserializePluCodesResponse(const Json& json) { return PluCodesResponse::fromJson(json); }
 AdditionalBarcodeResponse deserializeAdditionalBarcodeResponse(const Json& json) { return AdditionalBarcodeResponse::fromJson(json); }

@@ -6,6 +6,7 @@
 #include "tovix_client/products/product_dto.h"
 #include "tovix_client/products/product_requests.h"
 #include "tovix_client/shared/api_record.h"
+#include "tovix_client/shared/skipped_records.h"
 
 #include <QDateTime>
 
@@ -14,6 +15,8 @@ namespace tovix::api::products {
 struct ProductsResponse {
     std::optional<QList<ProductDto>> products;
     std::optional<qint64> count;
+    // Records of the page that could not be read and were left out (not part of the JSON).
+    QList<SkippedRecord> skipped;
     TOVIX_API_ANSWER(ProductsResponse)
 };
 

@@ -1,5 +1,7 @@
 #include "tovix_client/shared/record_support.h"
 
+#include "core/debugging/log.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -17,6 +19,22 @@ bool hasKind(const Json& v, Kind kind) {
     return false;
 }
 }  // namespace
+
+void logSkipped(const char* answer, const QList<SkippedRecord>& skipped) {
+    Log::w(QStringLiteral("%1: %2 record(s) could not be read and were skipped: %3")
+               .arg(QLatin1String(answer))
+               .arg(skipped.size())
+               .arg(describeSkipped(skipped)));
+}
+
+QString elementId(const Json& e) {
+    if (!e.is_object()) return QString();
+    auto it = e.find("id");
+    if (it == e.end()) return QString();
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
+    if (it->is_number_integer()) return QString::number(it->get<qint64>());
+    return QString();
+}
 
 void checkKinds(const Json& j, std::initializer_list<std::pair<const char*, Kind>> keys) {
     for (const auto& [key, kind] : keys) {

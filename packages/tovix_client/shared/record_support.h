@@ -4,6 +4,7 @@
 // facility does not carry itself. Never include this from a header.
 
 #include "tovix_client/shared/api_record.h"
+#include "tovix_client/shared/skipped_records.h"
 
 #include <initializer_list>
 #include <string_view>
@@ -86,6 +87,59 @@ struct TolerantList {
     }
     static Json toJson(const std::optional<QList<T>>& v) { return v ? writeItems(*v) : Json(nullptr); }
 };
+
+// The element's id for the skipped-record note: its "id" text or number, else "".
+QString elementId(const Json& e);
+
+// A page's list of records: with a SkippedRecordsScope open, an element that cannot be read is
+// left out and noted; without one it fails the read as ViaList does. Null when absent or null.
+template <class T>
+struct SkippingList {
+    static QList<T> readAll(const Json& j) {
+        if (!j.is_array()) throw JsonReadError(std::string("expected list, got ") + j.type_name());
+        QList<T> out;
+        out.reserve(qsizetype(j.size()));
+        const bool skipping = SkippedRecordsScope::isOpen();
+        for (const auto& e : j) {
+            if (!skipping) {
+                if (!e.is_object()) throw JsonReadError(std::string("expected object, got ") + e.type_name());
+                out.push_back(T::fromJson(e));
+                continue;
+            }
+            try {
+                if (!e.is_object()) throw JsonReadError(std::string("expected object, got ") + e.type_name());
+                out.push_back(T::fromJson(e));
+            } catch (const JsonReadError& error) {
+                SkippedRecordsScope::note({elementId(e), QString::fromUtf8(error.what())});
+            }
+        }
+        return out;
+    }
+    static std::optional<QList<T>> fromJson(const Json& j) {
+        if (j.is_null()) return std::nullopt;
+        return readAll(j);
+    }
+    static Json toJson(const std::optional<QList<T>>& v) { return v ? writeItems(*v) : Json(nullptr); }
+};
+
+// The same for a list that is never null (empty when absent or null).
+template <class T>
+struct SkippingItems {
+    static QList<T> fromJson(const Json& j) { return j.is_null() ? QList<T>{} : SkippingList<T>::readAll(j); }
+    static Json toJson(const QList<T>& v) { return writeItems(v); }
+};
+
+void logSkipped(const char* answer, const QList<SkippedRecord>& skipped);
+
+// A page answer read with its unreadable records left out and listed in its `skipped`.
+template <class R>
+R readPageAnswer(const Json& json, const char* answer) {
+    SkippedRecordsScope scope;
+    R out = R::fromJson(json);
+    out.skipped = scope.take();
+    if (!out.skipped.isEmpty()) logSkipped(answer, out.skipped);
+    return out;
+}
 
 // A strict list of records held by identity: a record holding it is equal to another only when
 // both hold the very same element objects.
@@ -183,6 +237,8 @@ QString maskedText(const T& v, std::initializer_list<std::string_view> secret) {
 #define API_VIA(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::Via<T>)
 #define API_VIA_LIST(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::ViaList<T>)
 #define API_VIA_ITEMS(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::ViaItems<T>)
+#define API_SKIPPING_LIST(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::SkippingList<T>)
+#define API_SKIPPING_ITEMS(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::SkippingItems<T>)
 #define API_TOLERANT_LIST(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::TolerantList<T>)
 #define API_IDENTITY_LIST(C, FIELD, T) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::IdentityList<T>)
 #define API_WHOLE_NUMBER(C, FIELD) TOVIX_JSON_CONVERTER(C, FIELD, ::tovix::api::records::WholeNumber)

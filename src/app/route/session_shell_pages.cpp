@@ -44,6 +44,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QTimer>
 
 namespace tovix::app {
 
@@ -220,11 +221,29 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
             dashboard::DashboardBloc* bloc = controllers->dashboardBloc();
             if (!bloc) return {};
             auto countsOf = [](const dashboard::DashboardState& s) {
-                return main_page::SyncCounts{s.successOrders, s.offlineOrders, s.dbProductsCount, s.apiProductsCount,
+                main_page::SyncCounts counts{s.successOrders, s.offlineOrders, s.dbProductsCount, s.apiProductsCount,
                                              s.dbCustomersCount, s.apiCustomersCount, s.settingsCount};
+                for (const auto& cursor : s.syncCursors) {
+                    if (cursor.consecutiveFailures > 0) ++counts.failingResources;
+                    counts.skippedRecords += cursor.lastSkippedRecords;
+                }
+                return counts;
             };
             fn(countsOf(bloc->state()));
-            return bloc->listen([fn, countsOf](const dashboard::DashboardState& s) { fn(countsOf(s)); });
+            // The downloads' state is read again now and then, whichever page is open.
+            QPointer<dashboard::DashboardBloc> weak(bloc);
+            auto* timer = new QTimer;
+            timer->setInterval(30000);
+            QObject::connect(timer, &QTimer::timeout, bloc, [weak] {
+                if (weak) weak->add(dashboard::RefreshSyncDates{});
+            });
+            timer->start();
+            bloc->add(dashboard::RefreshSyncDates{});
+            auto listening = std::make_shared<Subscription>(bloc->listen([fn, countsOf](const dashboard::DashboardState& s) { fn(countsOf(s)); }));
+            return Subscription([timer, listening] {
+                delete timer;
+                listening->cancel();
+            });
         };
     }
     // Closed shifts, the refused sales of a closed shift and the unsent-work summary of sign-out

@@ -26,6 +26,7 @@
 #include "features/dashboard/dashboard_page.h"
 #include "features/dashboard/dashboard_repository.h"
 #include "features/dashboard/download_data_dialog.h"
+#include "features/main_page/main_page.h"
 #include "features/shared/first_load_progress.h"
 #include "shared/data/mappers/user_permissions_snapshot_entity_mapper.h"
 #include "tovix_client/customers/customers_api_client.h"
@@ -117,6 +118,10 @@ QWidget* dashboardPage(AppRouter& router, const std::any&) {
             if (weakBloc) weakBloc->add(dashboard::ResetLocalData{});
         };
         dialog.logExport = dashboardLogExport();
+        QPointer<QWidget> context(page);
+        dialog.signOut = [context] {
+            if (auto* shell = context ? main_page::MainPage::of(context) : nullptr) shell->leave();
+        };
         co_await dashboard::showDownloadDataDialog(page, std::move(dialog));
     };
     if (c.isRegistered<UserPermissionsDao>()) {

@@ -100,6 +100,7 @@ void upgrade(Session& s, const SchemaCatalogue& c, const MigrationHooks& hooks, 
     if (from < 21) u.execOn("sync_metadata", "UPDATE sync_metadata SET last_successful_row_id = NULL");
     u.tables({"sync_global_state"});
     u.columns("sync_global_state", {"legacy_row_adoption_pending"});
+    u.columns("sync_metadata", {"last_skipped_records"});
     u.tables({"debug_proxy_settings", "applications", "tovix_pay_pending_payment", "company", "shops", "shop_phone_numbers",
               "shop_working_hours", "shop_cash_boxes"});
     u.indexes({"shop_company_id", "shop_id", "shop_id_company_id"});

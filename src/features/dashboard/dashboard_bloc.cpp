@@ -1,7 +1,25 @@
 #include "features/dashboard/dashboard_bloc.h"
 #include "features/shared/gcc_workarounds.h"
 
+#include "core/localization/translator.h"
+
 namespace tovix::dashboard {
+
+QString syncWarningOf(const QMap<QString, SyncCursorInfo>& cursors, const QStringList& resources) {
+    qint64 failures = 0;
+    qint64 skipped = 0;
+    for (const QString& r : resources) {
+        const auto it = cursors.constFind(r);
+        if (it == cursors.cend()) continue;
+        failures = std::max(failures, it->consecutiveFailures);
+        // The bootstrap and the delta of one area mostly read the same bad records.
+        skipped = std::max(skipped, it->lastSkippedRecords);
+    }
+    auto& t = Translator::instance();
+    if (failures > 0) return t.tr(QStringLiteral("DASHBOARD_SYNC_FAILING"), {}, {{QStringLiteral("count"), QString::number(failures)}});
+    if (skipped > 0) return t.tr(QStringLiteral("DASHBOARD_SYNC_RECORDS_SKIPPED"), {}, {{QStringLiteral("count"), QString::number(skipped)}});
+    return QString();
+}
 
 UserEntity emptyUser() {
     UserEntity user;

@@ -30,6 +30,11 @@ struct SyncSplit {
 // What the dashboard reads of one inbound sync cursor.
 struct SyncCursorInfo {
     std::optional<QDateTime> lastFinishedAt;
+    // Runs failed in a row since the last success; 0 after a success.
+    qint64 consecutiveFailures = 0;
+    std::optional<QString> lastError;
+    // Records of the last successful run that could not be read.
+    qint64 lastSkippedRecords = 0;
     bool operator==(const SyncCursorInfo&) const = default;
 };
 
@@ -38,7 +43,16 @@ namespace sync_resources {
 inline const QString productsDelta = QStringLiteral("productsDelta");
 inline const QString customersDelta = QStringLiteral("customersDelta");
 inline const QString productSettings = QStringLiteral("productSettings");
+inline const QString productsBootstrap = QStringLiteral("productsBootstrap");
+inline const QString customersBootstrap = QStringLiteral("customersBootstrap");
+inline const QString ordersBootstrap = QStringLiteral("ordersBootstrap");
+inline const QString ordersDelta = QStringLiteral("ordersDelta");
 }  // namespace sync_resources
+
+// What the cursors of `resources` say is wrong with them, as one line for the dashboard; empty
+// when their last runs went well. A failing run is named before unreadable records; of these the
+// largest count of one resource is given.
+QString syncWarningOf(const QMap<QString, SyncCursorInfo>& cursors, const QStringList& resources);
 
 // The signed-in user before the store has answered: no cash box and no shops.
 UserEntity emptyUser();

@@ -218,7 +218,7 @@ QCoro::Task<std::optional<QMap<QString, SyncCursorInfo>>> SyncMetadataDashboardS
     for (const auto& row : rows) {
         const auto resource = SyncMetadataDao::resourceOfKey(row.resource);
         if (!resource) continue;
-        cursors.insert(*resource, SyncCursorInfo{row.lastFinishedAt});
+        cursors.insert(*resource, SyncCursorInfo{row.lastFinishedAt, row.consecutiveFailures, row.lastError, row.lastSkippedRecords});
     }
     co_return cursors;
 }

@@ -361,6 +361,12 @@ void DashboardPage::render(const DashboardState& state) {
     const double progress = std::min(1.0, std::max(0, state.settingsCount) / 10.0);
     settings_->setBar(progress, pieces(int(progress * 100), true));
     settings_->setLastSync(syncedAt(state, sync_resources::productSettings));
+
+    namespace r = sync_resources;
+    transactions_->setWarning(syncWarningOf(state.syncCursors, {r::ordersBootstrap, r::ordersDelta}));
+    products_->setWarning(syncWarningOf(state.syncCursors, {r::productsBootstrap, r::productsDelta}));
+    customers_->setWarning(syncWarningOf(state.syncCursors, {r::customersBootstrap, r::customersDelta}));
+    settings_->setWarning(syncWarningOf(state.syncCursors, {r::productSettings}));
 }
 
 }  // namespace tovix::dashboard

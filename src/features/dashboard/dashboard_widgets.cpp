@@ -185,6 +185,12 @@ StatsCard::StatsCard(const AppIcon& icon, Texts texts, QWidget* parent) : QFrame
     lastSync_ = new QLabel(this);
     lastSync_->setObjectName(QStringLiteral("statsCardLastSync"));
     column->addWidget(lastSync_);
+    warning_ = new QLabel(this);
+    warning_->setObjectName(QStringLiteral("statsCardWarning"));
+    warning_->setStyleSheet(QStringLiteral("color:#D92D20;"));
+    warning_->setWordWrap(true);
+    warning_->hide();
+    column->addWidget(warning_);
     setLastSync(QString());
 }
 
@@ -196,6 +202,13 @@ void StatsCard::setBar(double fraction, const QString& text) {
 void StatsCard::setLastSync(const QString& date) {
     lastSync_->setText(tovix::Translator::instance().tr(texts_.lastSyncKey, {}, {{QStringLiteral("date"), date}}));
 }
+
+void StatsCard::setWarning(const QString& text) {
+    warning_->setText(text);
+    warning_->setVisible(!text.isEmpty());
+}
+
+QString StatsCard::warningText() const { return warning_->isVisibleTo(this) ? warning_->text() : QString(); }
 
 SyncRow* StatsCard::row(OfflineSyncHeading heading) const { return rows_.value(int(heading)); }
 QString StatsCard::percentText() const { return percent_->text(); }

@@ -95,6 +95,9 @@ public:
 
     void setBar(double fraction, const QString& text);
     void setLastSync(const QString& date);
+    // A line under the card's figures saying what went wrong with its download; hidden when empty.
+    void setWarning(const QString& text);
+    QString warningText() const;
     SyncRow* row(OfflineSyncHeading heading) const;
     PercentBar* bar() const { return bar_; }
     QString percentText() const;
@@ -105,6 +108,7 @@ private:
     PercentBar* bar_ = nullptr;
     QLabel* percent_ = nullptr;
     QLabel* lastSync_ = nullptr;
+    QLabel* warning_ = nullptr;
     QList<SyncRow*> rows_;
 };
 

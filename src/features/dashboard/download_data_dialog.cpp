@@ -138,6 +138,12 @@ ProgressWidget::ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std:
     logs_ = new QToolButton(failureBox_);
     logs_->setObjectName(QStringLiteral("downloadLogs"));
     buttons->addWidget(logs_);
+    signOut_ = new QToolButton(failureBox_);
+    signOut_->setObjectName(QStringLiteral("downloadSignOut"));
+    signOut_->setText(tovix::tr(QStringLiteral("LOGOUT")));
+    signOut_->setFocusPolicy(Qt::StrongFocus);
+    signOut_->hide();
+    buttons->addWidget(signOut_);
     buttons->addStretch(1);
     failureColumn->addLayout(buttons);
     column->addWidget(failureBox_);
@@ -154,6 +160,11 @@ ProgressWidget::ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std:
         if (progress_) progress_->retry();
     });
     connect(logs_, &QToolButton::clicked, this, [this] { downloadLogs(QPointer<ProgressWidget>(this)); });
+    connect(signOut_, &QToolButton::clicked, this, [this] {
+        if (signOutAction_) signOutAction_();
+    });
+    retry_->setFocusPolicy(Qt::StrongFocus);
+    logs_->setFocusPolicy(Qt::StrongFocus);
     if (!logExport_.chooseSources || !logExport_.shareLogs) logs_->hide();
     if (logExport_.watchFailures) {
         QPointer<ProgressWidget> self(this);
@@ -173,6 +184,11 @@ ProgressWidget::ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std:
             if (progress_) progress_->start();
         });
     }
+}
+
+void ProgressWidget::setSignOut(std::function<void()> signOut) {
+    signOutAction_ = std::move(signOut);
+    signOut_->setVisible(bool(signOutAction_));
 }
 
 void ProgressWidget::display(const FirstLoadStatus& status) {
@@ -273,6 +289,7 @@ void DownloadDataDialog::setStep(Step step) {
     if (step == Step::progress) {
         progressWidget_ = new ProgressWidget(
             services_.progress, [this] { setStep(Step::done); }, services_.resetLocalData, services_.logExport, services_.startDelayMs, stack_);
+        if (services_.signOut) progressWidget_->setSignOut(services_.signOut);
         stack_->addWidget(progressWidget_);
         stack_->setCurrentWidget(progressWidget_);
         setFixedSize(768, 450);

@@ -55,6 +55,9 @@ public:
     bool showsFailure() const;
     QToolButton* retryButton() const { return retry_; }
     QToolButton* logButton() const { return logs_; }
+    QToolButton* signOutButton() const { return signOut_; }
+    // A way off the dialog while a failure is shown: the user signs out.
+    void setSignOut(std::function<void()> signOut);
     bool isExportingLogs() const { return exporting_; }
 
 private:
@@ -80,6 +83,8 @@ private:
     QLabel* attempts_ = nullptr;
     QToolButton* retry_ = nullptr;
     QToolButton* logs_ = nullptr;
+    QToolButton* signOut_ = nullptr;
+    std::function<void()> signOutAction_;
     QLabel* counter_ = nullptr;
 };
 
@@ -91,6 +96,8 @@ public:
         // Adds the hidden reset to the dashboard controller.
         std::function<void()> resetLocalData;
         LogExport logExport;
+        // Offered beside the retry while a failure is shown; hidden when not given.
+        std::function<void()> signOut;
         int startDelayMs = 500;
     };
     explicit DownloadDataDialog(Services services, QWidget* parent = nullptr);

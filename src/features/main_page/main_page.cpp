@@ -506,6 +506,13 @@ QCoro::Task<void> MainPage::onTapProfile() {
     auto opening = showModalSheet<QString>(this, [bloc, sheetServices] { return new ProfileSheet(bloc, sheetServices); }, options);
     const std::optional<QString> result = co_await std::move(opening);
     if (!result || (*result != QLatin1String("logout") && *result != QLatin1String("force logout"))) co_return;
+    if (!self) co_return;
+    auto leaving = self->leave(*result == QLatin1String("force logout"));
+    co_await std::move(leaving);
+}
+
+QCoro::Task<void> MainPage::leave(bool force) {
+    QPointer<MainPage> self(this);
     // Everything below runs with copies: the sign-out goes on even when the shell is gone.
     auto exitSummary = services_.exitSummary;
     OutboundExitSummary summary;
@@ -514,7 +521,7 @@ QCoro::Task<void> MainPage::onTapProfile() {
         summary = co_await std::move(surveying);
     }
     const bool unsent = summary.count > 0 || summary.legacyUncounted;
-    if (unsent && self && *result == QLatin1String("logout")) {
+    if (unsent && self && !force) {
         auto warning = showDialogCustom<QString>(self, new SyncRequiredDialog(summary.hasFailedPermanently));
         const std::optional<QString> anyway = co_await std::move(warning);
         if (anyway != QStringLiteral("force_logout") || !self) co_return;

@@ -128,6 +128,9 @@ public:
     QCoro::Task<bool> showClosedShiftDialog(ClosedHistoryData data);
     QCoro::Task<void> reconnectToShift(QString cashboxId, QString oldCashboxHistoryId, QString newCashboxHistoryId);
     QCoro::Task<void> onTapProfile();
+    // Signs out as the profile sheet's sign-out does: unsent work is shown and confirmed first
+    // unless `force`.
+    QCoro::Task<void> leave(bool force = false);
     QCoro::Task<void> signOut();
 
 protected:

@@ -146,6 +146,8 @@ ProgressBar::ProgressBar(bool expanded, QWidget* parent) : QWidget(parent), expa
 
 void ProgressBar::setCounts(const SyncCounts& counts) {
     ratios_ = syncRatiosOf(counts);
+    failing_ = counts.failingResources;
+    skipped_ = counts.skippedRecords;
     refresh();
 }
 
@@ -155,11 +157,12 @@ void ProgressBar::setOnline(bool online) {
 }
 
 QString ProgressBar::percentText() const {
+    if (hasWarning()) return tovix::tr(QStringLiteral("SYNC_STATUS_WARNING"));
     return QString::number(percentOf(ratios_.overall())) + QStringLiteral(" %");
 }
 
 bool ProgressBar::isComplete() const {
-    return ratios_.overall() == 1.0;
+    return ratios_.overall() == 1.0 && !hasWarning();
 }
 
 void ProgressBar::refresh() {
@@ -170,6 +173,7 @@ void ProgressBar::refresh() {
         // Outside 0..1 the bar is drawn empty.
         bar_->setValue(overall >= 0 && overall <= 1 ? int(overall * 1000) : 0);
         percent_->setText(percentText());
+        percent_->setStyleSheet(hasWarning() ? QStringLiteral("color: #F04438;") : QString());
     } else {
         circle_->setStyleSheet(isComplete() ? QStringLiteral("color: #12B76A;") : QStringLiteral("color: #F04438;"));
         circle_->setProperty("complete", isComplete());

@@ -65,6 +65,10 @@ struct SyncCounts {
     qint64 dbCustomersCount = 0;
     qint64 apiCustomersCount = 0;
     qint64 settingsCount = 0;
+    // Downloads whose last run failed, and records of the last runs that could not be read:
+    // either keeps the progress from reading as complete.
+    qint64 failingResources = 0;
+    qint64 skippedRecords = 0;
     bool operator==(const SyncCounts&) const = default;
 };
 
@@ -97,8 +101,10 @@ public:
     SyncRatios ratios() const { return ratios_; }
     bool isExpandedForm() const { return expanded_; }
     QString percentText() const;
-    // Green when the overall value is exactly 1 (compact form).
+    // Green when the overall value is exactly 1 and no download is failing (compact form).
     bool isComplete() const;
+    // A download keeps failing or left records unread: the percentage gives way to a warning.
+    bool hasWarning() const { return failing_ > 0 || skipped_ > 0; }
     StatsTooltip* tooltip() const { return tooltip_; }
 
 Q_SIGNALS:
@@ -115,6 +121,8 @@ private:
     bool expanded_;
     bool online_ = true;
     SyncRatios ratios_;
+    qint64 failing_ = 0;
+    qint64 skipped_ = 0;
     QLabel* dot_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* percent_ = nullptr;

@@ -63,7 +63,7 @@ const StoredSql kTableSql[] = {
 // Every table of this build with its column count, in creation order.
 const std::pair<const char*, int> kTables[] = {
     {"hydrated_state", 2}, {"applications", 25}, {"app_settings", 6}, {"price_tag_templates", 8},
-    {"sync_metadata", 12}, {"sync_global_state", 7}, {"debug_proxy_settings", 4}, {"tovix_pay_pending_payment", 2},
+    {"sync_metadata", 13}, {"sync_global_state", 7}, {"debug_proxy_settings", 4}, {"tovix_pay_pending_payment", 2},
     {"company", 29}, {"shops", 19}, {"shop_phone_numbers", 2}, {"shop_working_hours", 6}, {"shop_cash_boxes", 6},
     {"cashboxes", 7}, {"cashbox_payment_types", 12}, {"catalog_table_settings", 5}, {"product_settings", 5},
     {"product_setting_discounts", 4}, {"products", 60}, {"product_barcodes", 3}, {"product_shop_stocks", 26},

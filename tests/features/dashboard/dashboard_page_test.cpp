@@ -172,6 +172,21 @@ TEST_F(DashboardPageTest, LastSyncLinesShowTheCursorsOrNothing) {
     EXPECT_EQ(page->transactionsCard()->lastSyncText(), QStringLiteral("Online 2026-03-01 15:00:00"));
 }
 
+TEST_F(DashboardPageTest, ACardSaysWhenItsDownloadKeepsFailingOrLeftRecordsUnread) {
+    SyncCursorInfo failing{std::nullopt, 3, QStringLiteral("order_detail: shift_id: expected an integer number, got string"), 0};
+    SyncCursorInfo partly{QDateTime::currentDateTimeUtc(), 0, std::nullopt, 2};
+    sync->cursors = QMap<QString, SyncCursorInfo>{{sync_resources::ordersDelta, failing},
+                                                  {sync_resources::ordersBootstrap, partly},
+                                                  {sync_resources::customersBootstrap, partly},
+                                                  {sync_resources::productsDelta, SyncCursorInfo{QDateTime::currentDateTimeUtc()}}};
+    const test::ScopedTexts texts(R"({"DASHBOARD_SYNC_FAILING": "Failing {count}", "DASHBOARD_SYNC_RECORDS_SKIPPED": "Unread {count}"})");
+    open();
+    ASSERT_TRUE(waitUntil([&] { return !bloc->state().syncCursors.isEmpty(); }));
+    EXPECT_EQ(page->transactionsCard()->warningText(), QStringLiteral("Failing 3")) << "a failing run is named before unread records";
+    EXPECT_EQ(page->customersCard()->warningText(), QStringLiteral("Unread 2"));
+    EXPECT_EQ(page->productsCard()->warningText(), QString());
+}
+
 TEST_F(DashboardPageTest, TheShopMenuChoosesAShopAndEveryCloseReloadsItsOrders) {
     open();
     giveShops(3);

@@ -31,10 +31,12 @@ struct DownloadDialogTest : ::testing::Test {
     std::optional<async::Completer<>> holdShare;
     std::function<void()> failureListener;
     std::unique_ptr<DownloadDataDialog> dialog;
+    int signOuts = 0;
 
     DownloadDataDialog::Services services() {
         DownloadDataDialog::Services s;
         s.progress = firstLoad;
+        s.signOut = [this] { ++signOuts; };
         s.resetLocalData = [this] { ++resets; };
         s.startDelayMs = 10;
         s.logExport.chooseSources = [this](QWidget*) -> QCoro::Task<std::optional<QStringList>> {
@@ -132,6 +134,20 @@ TEST_F(DownloadDialogTest, AFailureShowsItsLinesAndRetryReturnsToTheStages) {
     EXPECT_EQ(firstLoad->retries, 1);
     EXPECT_FALSE(progress()->showsFailure());
     EXPECT_EQ(dialog->step(), DownloadDataDialog::Step::progress);
+}
+
+// A failure that retrying does not mend must not keep the user on the dialog: signing out is
+// offered with the failure, by keyboard too, and only then.
+TEST_F(DownloadDialogTest, AFailureOffersSigningOut) {
+    openAtProgress();
+    EXPECT_FALSE(progress()->signOutButton()->isVisibleTo(progress()));
+    firstLoad->publish(failedStatus(QStringLiteral("SYNC_OP_ORDERS_BOOTSTRAP"), 3));
+    ASSERT_TRUE(progress()->signOutButton()->isVisibleTo(progress()));
+    progress()->signOutButton()->setFocus();
+    QTest::keyClick(progress()->signOutButton(), Qt::Key_Space);
+    EXPECT_EQ(signOuts, 1);
+    QTest::mouseClick(progress()->signOutButton(), Qt::LeftButton);
+    EXPECT_EQ(signOuts, 2);
 }
 
 TEST_F(DownloadDialogTest, ACompletedPassMovesToTheEndWhateverTheCountersSay) {

@@ -3,6 +3,7 @@
 #include "features/confirmation_fakes.h"
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/side_navigation_bar.h"
+#include "core/localization/translator.h"
 #include "features/session_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,34 @@ TEST(SyncProgress, RatiosAndTheOverallValue) {
         EXPECT_DOUBLE_EQ(r.customers, c.customers);
         EXPECT_DOUBLE_EQ(r.settings, c.settings);
         EXPECT_DOUBLE_EQ(r.overall(), c.overall);
+    }
+}
+
+// A download that keeps failing, or one that left records unread, is never shown as complete,
+// however the counts compare.
+TEST(SyncProgress, AFailingOrPartlyReadDownloadIsAWarningNotOneHundredPercent) {
+    const SyncCounts complete{2, 2, 10, 10, 4, 4, 10};
+    const struct {
+        const char* name;
+        qint64 failing, skipped;
+        const char* text;
+        bool isComplete;
+    } cases[] = {
+        {"all read", 0, 0, "100 %", true},
+        {"a download failing", 1, 0, nullptr, false},
+        {"records unread", 0, 3, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncCounts counts = complete;
+        counts.failingResources = c.failing;
+        counts.skippedRecords = c.skipped;
+        for (bool expanded : {true, false}) {
+            ProgressBar bar(expanded);
+            bar.setCounts(counts);
+            EXPECT_EQ(bar.percentText(), c.text ? QString::fromUtf8(c.text) : tovix::tr(QStringLiteral("SYNC_STATUS_WARNING")));
+            EXPECT_EQ(bar.isComplete(), c.isComplete);
+        }
     }
 }
 

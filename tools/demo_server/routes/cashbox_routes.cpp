@@ -94,6 +94,7 @@ void addCashboxRoutes(Router& r, DemoContext& c) {
             c.ws.pushLater(req.userId, WsHub::frame(400, nullptr, refusal("Unknown action"), cid));
         } else {
             shift.historyId = c.store.makeId("cashbox-history");
+            if (action == QLatin1String("open")) c.store.shiftNumbers.insert(shift.historyId, c.store.shiftNumbers.size() + 1);
             shift.actionType = action;
             shift.userId = req.userId;
             shift.createdAt = DemoStore::nowText();

@@ -134,6 +134,16 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         return DemoResponse::json(c.faults.toJson());
     });
 
+    // {"count": 1}: the next accepted order uploads are kept malformed (see FaultBook).
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/malformed-order"), [&c](DemoRequest& req) {
+        const Json b = req.json();
+        int count = 1;
+        if (b.is_object() && b.contains("count") && b["count"].is_number_integer()) count = b["count"].get<int>();
+        if (count < 1) return DemoResponse::validation(QStringLiteral("count (at least 1) is needed"), Json::object());
+        c.faults.addMalformedOrders(count);
+        return DemoResponse::json(c.faults.toJson());
+    });
+
     // {"path": "*", "delay_ms": 1500, "count": 3}; count absent: until cleared.
     r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/delay"), [&c](DemoRequest& req) {
         const Json b = req.json();

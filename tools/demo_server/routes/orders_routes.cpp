@@ -90,6 +90,7 @@ Json acceptOrder(DemoContext& c, const Json& up) {
     }
     if (registered) restoreStock(c.store, *registered);
     Json order = serverOrderFromUpload(up, c.store);
+    if (c.faults.takeMalformedOrder()) order["order_detail"]["shift_id"] = "malformed";
     const bool isReturn = qtext(up, "order_type") == QLatin1String("return");
     Json items = Json::array();
     for (const auto& it : up.value("order_items", Json::array())) {

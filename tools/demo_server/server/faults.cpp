@@ -129,6 +129,7 @@ Json FaultBook::toJson() const {
         uploads.push_back({{"kind", d.kind.toStdString()}, {"delay_ms", d.delay.count()}, {"remaining", d.remaining}});
     }
     out["upload_delays"] = uploads;
+    out["malformed_orders"] = malformedOrders_;
     return out;
 }
 

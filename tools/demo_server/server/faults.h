@@ -46,7 +46,12 @@ public:
     void addFailure(Failure f) { failures_.push_back(std::move(f)); }
     void addDelay(Delay d) { delays_.push_back(std::move(d)); }
     void addOrderRefusal(OrderRefusal r) { refusals_.push_back(std::move(r)); }
+    // The next `count` accepted order uploads are kept in a shape the till cannot read (their
+    // "shift_id" a text), so every later answer that holds them is broken the same way.
+    void addMalformedOrders(int count) { malformedOrders_ += count; }
+    bool takeMalformedOrder() { return malformedOrders_ > 0 && malformedOrders_-- > 0; }
     void clear() {
+        malformedOrders_ = 0;
         failures_.clear();
         refusals_.clear();
         delays_.clear();
@@ -71,6 +76,7 @@ private:
         int remaining = 1;
     };
     QList<UploadDelay> uploadDelays_;
+    int malformedOrders_ = 0;
 };
 
 }  // namespace tovix::demo

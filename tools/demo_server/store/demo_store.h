@@ -151,6 +151,9 @@ public:
     int debtEditAnswerDelayMs = -1;
 
     QHash<QString, DemoShift> shifts;  // cash box id to its last shift
+    // Every shift opened in this run, by its history id, to the number the service's orders name
+    // it by ("shift_id" is an integer there, the history id a text).
+    QHash<QString, qint64> shiftNumbers;
     int deviceCounter = 0;
     QHash<QString, qint64> deviceNumbers;  // device guid to the number the service gave it
     int fiscalReceiptSeq = 0;

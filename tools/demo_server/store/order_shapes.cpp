@@ -146,7 +146,8 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     detail["cashbox_id"] = valueOr(upload, "cashbox_id");
     detail["cashbox_history_id"] = valueOr(upload, "cashbox_history_id");
     detail["cheque_id"] = box ? (*box)["cheque_id"] : Json(nullptr);
-    detail["shift_id"] = valueOr(upload, "cashbox_history_id");
+    const auto shift = store.shiftNumbers.constFind(text(upload, "cashbox_history_id"));
+    detail["shift_id"] = shift != store.shiftNumbers.cend() ? Json(*shift) : Json(nullptr);
     detail["shop_id"] = valueOr(upload, "shop_id");
     detail["shop"] = shop ? Json{{"id", (*shop)["id"]}, {"name", (*shop)["name"]}} : Json(nullptr);
     detail["total_price"] = valueOr(upload, "total_price", 0);

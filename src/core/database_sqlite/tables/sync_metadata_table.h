@@ -20,9 +20,10 @@ struct SyncMetadataTableData {
     std::optional<QString> lastPassId;
     std::optional<qint64> lastDurationMs;
     std::optional<QString> lastSuccessfulRowId;
+    qint64 lastSkippedRecords = 0;
     bool operator==(const SyncMetadataTableData&) const = default;
 };
-TOVIX_VALUE(SyncMetadataTableData, resource, lastSuccessfulWatermarkUtc, inProgressWatermarkUtc, lastError, lastStartedAt, lastFinishedAt, lastAttemptAt, consecutiveFailures, lastSkipReason, lastPassId, lastDurationMs, lastSuccessfulRowId)
+TOVIX_VALUE(SyncMetadataTableData, resource, lastSuccessfulWatermarkUtc, inProgressWatermarkUtc, lastError, lastStartedAt, lastFinishedAt, lastAttemptAt, consecutiveFailures, lastSkipReason, lastPassId, lastDurationMs, lastSuccessfulRowId, lastSkippedRecords)
 
 struct SyncMetadataTable : sql::Table<SyncMetadataTable, SyncMetadataTableData> {
     static constexpr const char* kName = "sync_metadata";
@@ -38,7 +39,8 @@ struct SyncMetadataTable : sql::Table<SyncMetadataTable, SyncMetadataTableData> 
         sql::col<&Row::lastSkipReason>("last_skip_reason"),
         sql::col<&Row::lastPassId>("last_pass_id"),
         sql::col<&Row::lastDurationMs>("last_duration_ms"),
-        sql::col<&Row::lastSuccessfulRowId>("last_successful_row_id"));
+        sql::col<&Row::lastSuccessfulRowId>("last_successful_row_id"),
+        sql::col<&Row::lastSkippedRecords>("last_skipped_records").withDefault("0"));
 };
 TOVIX_TABLE_EXTERN(SyncMetadataTable);
 using SyncMetadataTableCompanion = sql::Companion<SyncMetadataTable>;

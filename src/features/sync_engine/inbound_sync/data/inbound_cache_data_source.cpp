@@ -15,6 +15,7 @@
 #include "tovix_client/products/product_dto.h"
 #include "tovix_client/products/products_api_client.h"
 #include "tovix_client/shared/responses/base_response.h"
+#include "tovix_client/shared/skipped_records.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,41 +131,66 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::download(SyncResource r
     std::rethrow_exception(serverError);
 }
 
-QCoro::Task<qint64> InboundCacheDataSource::writeRows(SyncResource resource, std::vector<Json> rows, qint64* fetched) {
-    const QString company = deps_.context ? deps_.context->companyId() : QString();
+namespace {
+
+// Each row read by the record's own reader; a row that breaks a type rule is left out and noted,
+// so that one bad record does not fail the chunk and every chunk after it.
+template <class Record, class Map>
+auto readRows(const std::vector<Json>& rows, const char* what, QList<api::SkippedRecord>& skipped, Map map) {
+    QList<decltype(map(std::declval<Record>()))> list;
+    list.reserve(qsizetype(rows.size()));
+    for (const auto& row : rows) {
+        if (!row.is_object()) throw SyncFormatException(QStringLiteral("%1 cache row is not a JSON object").arg(QLatin1String(what)));
+        try {
+            list.push_back(map(Record::fromJson(row)));
+        } catch (const JsonReadError& e) {
+            const auto id = row.find("id");
+            skipped.push_back({id != row.end() && id->is_string() ? QString::fromStdString(id->get<std::string>()) : QString(),
+                               QString::fromUtf8(e.what())});
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+QCoro::Task<qint64> InboundCacheDataSource::writeRows(SyncResource resource, std::vector<Json> rows, CacheDownloadResult* totals) {
     qint64 written = 0;
+    QList<api::SkippedRecord> skipped;
+    const char* what = "";
     if (resource == SyncResource::productsBootstrap) {
-        QList<SyncProductEntity> list;
-        list.reserve(qsizetype(rows.size()));
+        what = "Products";
+        const QList<SyncProductEntity> list = readRows<api::products::ProductDto>(rows, "a product", skipped, [](const api::products::ProductDto& p) {
+            return SyncProductEntityMapper::toEntity(p);
+        });
         QSet<QString> ids;
-        for (const auto& row : rows) {
-            if (!row.is_object()) throw SyncFormatException(QStringLiteral("a product cache row is not a JSON object"));
-            list.push_back(SyncProductEntityMapper::toEntity(api::products::ProductDto::fromJson(row)));
-            if (list.back().id && !list.back().id->isEmpty()) ids.insert(*list.back().id);
+        for (const auto& p : list) {
+            if (p.id && !p.id->isEmpty()) ids.insert(*p.id);
         }
         const qint64 duplicates = qint64(list.size()) - ids.size();
         Log::i(QStringLiteral("Products cache: total=%1, unique_ids=%2, duplicates=%3").arg(list.size()).arg(ids.size()).arg(duplicates));
         if (duplicates > 0) Log::e(QStringLiteral("WARNING: Product cache contains %1 duplicate products from server!").arg(duplicates));
         written = co_await deps_.local->upsertProducts(list);
     } else if (resource == SyncResource::ordersBootstrap) {
-        QList<SyncOrderEntity> list;
-        list.reserve(qsizetype(rows.size()));
-        for (const auto& row : rows) {
-            if (!row.is_object()) throw SyncFormatException(QStringLiteral("an order cache row is not a JSON object"));
-            list.push_back(SyncOrderEntityMapper::toEntity(api::orders::OrderDto::fromJson(row)));
-        }
+        what = "Orders";
+        const QList<SyncOrderEntity> list = readRows<api::orders::OrderDto>(rows, "an order", skipped, [](const api::orders::OrderDto& o) {
+            return SyncOrderEntityMapper::toEntity(o);
+        });
         written = co_await deps_.local->upsertOrders(list);
     } else {
-        QList<api::customers::CustomerDto> list;
-        list.reserve(qsizetype(rows.size()));
-        for (const auto& row : rows) {
-            if (!row.is_object()) throw SyncFormatException(QStringLiteral("a customer cache row is not a JSON object"));
-            list.push_back(api::customers::CustomerDto::fromJson(row));
-        }
+        what = "Customers";
+        const QList<api::customers::CustomerDto> list =
+            readRows<api::customers::CustomerDto>(rows, "a customer", skipped, [](const api::customers::CustomerDto& c) { return c; });
         written = co_await deps_.local->upsertCustomers(list);
     }
-    Q_UNUSED(company);
-    *fetched += qint64(rows.size());
+    if (!skipped.isEmpty()) {
+        Log::w(QStringLiteral("%1 cache: %2 record(s) could not be read and were skipped: %3")
+                   .arg(QLatin1String(what))
+                   .arg(skipped.size())
+                   .arg(api::describeSkipped(skipped)));
+    }
+    totals->fetched += qint64(rows.size());
+    totals->skipped += skipped.size();
     co_return written;
 }
 
@@ -250,7 +276,7 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
         }
         if (!rows->is_array()) throw InboundSyncCacheChunkFormatException(resource, shown);
         std::vector<Json> list(rows->begin(), rows->end());
-        out.persisted += co_await writeRows(resource, std::move(list), &out.fetched);
+        out.persisted += co_await writeRows(resource, std::move(list), &out);
         onEvent(SyncBootstrapEvent::progress);
         QString when = textOf(chunk, "updated_at");
         if (when.isEmpty()) when = textOf(chunk, "created_at");
@@ -308,9 +334,7 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::readLocal(SyncResource 
         for (const auto& row : rows) out.snapshotAt = latest(out.snapshotAt, rowTime(resource, row));
         token.throwIfCancelled();
         if (!rows.empty()) {
-            qint64 fetched = 0;
-            out.persisted += co_await writeRows(resource, std::move(rows), &fetched);
-            out.fetched += fetched;
+            out.persisted += co_await writeRows(resource, std::move(rows), &out);
         }
         onEvent(SyncBootstrapEvent::progress);
     }

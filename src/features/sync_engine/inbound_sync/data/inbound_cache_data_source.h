@@ -36,6 +36,8 @@ class SyncSessionContext;
 struct CacheDownloadResult {
     qint64 fetched = 0;
     qint64 persisted = 0;
+    // Rows that could not be read and were left out; counted in `fetched` too.
+    qint64 skipped = 0;
     std::optional<QDateTime> snapshotAt;
 };
 
@@ -70,7 +72,8 @@ public:
 private:
     QCoro::Task<CacheDownloadResult> downloadRemote(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent);
     QCoro::Task<CacheDownloadResult> readLocal(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent);
-    QCoro::Task<qint64> writeRows(SyncResource resource, std::vector<nlohmann::ordered_json> rows, qint64* fetched);
+    // Adds the rows received and skipped to `totals`; answers the rows written.
+    QCoro::Task<qint64> writeRows(SyncResource resource, std::vector<nlohmann::ordered_json> rows, CacheDownloadResult* totals);
 
     CacheDataSourceDeps deps_;
 };

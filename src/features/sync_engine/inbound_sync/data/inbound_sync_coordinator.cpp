@@ -223,6 +223,7 @@ QCoro::Task<FetchedProductsPage> InboundSyncPersistenceCoordinator::fetchProduct
     answer.products.reset();
     FetchedProductsPage out = co_await std::move(mapping);
     out.serverTotal = answer.count;
+    out.skipped = answer.skipped.size();
     co_return out;
 }
 
@@ -247,7 +248,8 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistOrdersP
             out.latestUpdatedAt = latestOf(out.latestUpdatedAt, records.back().updatedAt);
         }
     }
-    out.fetched = records.size();
+    out.skipped = answer.skipped.size();
+    out.fetched = records.size() + out.skipped;
     out.persisted = co_await local->upsertOrders(records);
     out.serverTotal = answer.count;
     co_return out;
@@ -280,7 +282,8 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistDebtsPa
             if (!forgotten) throw InboundSyncWriteException(SyncResource::clientDebts);
         }
     }
-    out.fetched = answer.data.size();
+    out.skipped = answer.skipped.size();
+    out.fetched = answer.data.size() + out.skipped;
     out.persisted = live.size();
     out.removed = removed.size();
     out.serverTotal = answer.count;
@@ -298,7 +301,13 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistCustome
     };
     const auto answer = co_await requestSnapshot(request, token);
     const auto& records = answer.customers;
-    if (records.isEmpty()) co_return PagePersistResult{};
+    if (records.isEmpty()) {
+        // A page whose every record was unreadable gives no position to go on from.
+        PagePersistResult none;
+        none.skipped = answer.skipped.size();
+        none.fetched = none.skipped;
+        co_return none;
+    }
     const auto& tail = records.back();
     const auto at = SyncTimestampParser::parseUtc(tail.lastUpdateDate);
     if (!tail.id || tail.id->isEmpty() || !at) {
@@ -328,7 +337,8 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistCustome
         if (!forgotten) throw InboundSyncWriteException(SyncResource::customersDelta);
     }
     PagePersistResult out;
-    out.fetched = records.size();
+    out.skipped = answer.skipped.size();
+    out.fetched = records.size() + out.skipped;
     out.persisted = live.size();
     out.removed = removed.size();
     out.nextPosition = end;

@@ -117,6 +117,8 @@ struct PagePersistResult {
     qint64 fetched = 0;
     qint64 persisted = 0;
     qint64 removed = 0;
+    // Received but not readable; counted in `fetched` too, so that paging sees the whole page.
+    qint64 skipped = 0;
     std::optional<qint64> serverTotal;
     std::optional<QDateTime> latestUpdatedAt;
     std::optional<RowPosition> nextPosition;
@@ -213,6 +215,7 @@ struct FetchedProductsPage {
     QList<ProductSnapshot> rows;
     std::optional<QDateTime> latestUpdatedAt;
     std::optional<qint64> serverTotal;
+    qint64 skipped = 0;
 };
 
 class InboundSyncPersistenceCoordinator {

@@ -121,7 +121,8 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
                 auto fetching = ahead.empty() ? coordinator_->fetchProductsPage(c.cancellationToken, page, size, since) : std::move(ahead.front());
                 if (!ahead.empty()) ahead.pop_front();
                 FetchedProductsPage fetched = co_await std::move(fetching);
-                r.fetched = fetched.rows.size();
+                r.skipped = fetched.skipped;
+                r.fetched = fetched.rows.size() + fetched.skipped;
                 r.latestUpdatedAt = fetched.latestUpdatedAt;
                 r.serverTotal = fetched.serverTotal;
                 const qint64 through = out.fetched + r.fetched;
@@ -146,6 +147,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
         out.fetched += r.fetched;
         out.persisted += r.persisted;
         out.removed += r.removed;
+        out.skipped += r.skipped;
         if (r.fetched < size) complete = true;
         else if (r.serverTotal && out.fetched >= *r.serverTotal) complete = true;
         else if (d.resource == SyncResource::clientDebts && out.fetched >= 10000) {
@@ -197,6 +199,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executeByPosition(SyncResou
         out.fetched += r.fetched;
         out.persisted += r.persisted;
         out.removed += r.removed;
+        out.skipped += r.skipped;
         if (!r.nextPosition) break;
         last = r.nextPosition;
         position = *r.nextPosition;
@@ -255,6 +258,7 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDes
     out.watermark = result->snapshotAt ? *result->snapshotAt : passStart;
     out.fetched = result->fetched;
     out.persisted = result->persisted;
+    out.skipped = result->skipped;
     out.seeds[companionOf(d.resource)] = *out.watermark;
     co_return out;
 }
@@ -279,6 +283,7 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::recoverFromMissingCache
         if (c.onProgress) c.onProgress();
         out.fetched += r.fetched;
         out.persisted += r.persisted;
+        out.skipped += r.skipped;
         if (r.fetched < size || (r.serverTotal && out.fetched >= *r.serverTotal)) {
             complete = true;
             break;

@@ -27,6 +27,7 @@ InboundSyncCursor fromRow(SyncResource r, const SyncMetadataTableData& row) {
     if (row.lastSkipReason) c.lastSkipReason = skipReasonByName(*row.lastSkipReason);
     c.lastPassId = row.lastPassId;
     c.lastDurationMs = row.lastDurationMs;
+    c.lastSkippedRecords = row.lastSkippedRecords;
     return c;
 }
 
@@ -48,6 +49,7 @@ SyncMetadataTableCompanion toCompanion(const InboundSyncCursor& c) {
     row.lastPassId = c.lastPassId;
     row.lastDurationMs = c.lastDurationMs;
     row.lastSuccessfulRowId = c.lastSuccessfulRowId;
+    row.lastSkippedRecords = c.lastSkippedRecords;
     return SyncMetadataTableCompanion::fromRow(row);
 }
 

@@ -1,6 +1,7 @@
 #include "features/sync_engine/inbound_sync/domain/resource_runner.h"
 
 #include "core/async/async.h"
+#include "core/debugging/log.h"
 #include "core/network/http/http_types.h"
 #include "core/value/value.h"
 #include "features/sync_engine/inbound_sync/data/sync_metadata_repository.h"
@@ -156,6 +157,7 @@ QCoro::Task<InboundSyncResult> BaseResourceRunner::run(SyncResourceDescriptor d,
             done.consecutiveFailures = 0;
             done.lastPassId = context.passId;
             done.lastDurationMs = start.msecsTo(now);
+            done.lastSkippedRecords = outcome.skipped;
             co_await cursors_->write(done);
             for (const auto& [seeded, watermark] : outcome.seeds) {
                 auto cursor = co_await cursors_->read(seeded);
@@ -163,7 +165,15 @@ QCoro::Task<InboundSyncResult> BaseResourceRunner::run(SyncResourceDescriptor d,
                 cursor.lastSuccessfulWatermarkUtc = watermark;
                 co_await cursors_->write(cursor);
             }
-            co_return InboundSyncResult::success(d.resource, outcome.watermark, outcome.fetched, outcome.persisted);
+            if (outcome.skipped > 0) {
+                Log::w(QStringLiteral("%1: %2 of %3 record(s) could not be read and were skipped")
+                           .arg(resourceName(d.resource))
+                           .arg(outcome.skipped)
+                           .arg(outcome.fetched));
+            }
+            auto result = InboundSyncResult::success(d.resource, outcome.watermark, outcome.fetched, outcome.persisted);
+            result.skippedRecords = outcome.skipped;
+            co_return result;
         } catch (const SyncCancelledException&) {
             throw;
         } catch (const InboundSyncPreconditionException&) {

@@ -35,6 +35,8 @@ struct ResourceRunOutcome {
     qint64 fetched = 0;
     qint64 persisted = 0;
     qint64 removed = 0;
+    // Records received but left out because they could not be read.
+    qint64 skipped = 0;
     std::map<SyncResource, QDateTime> seeds;
 };
 

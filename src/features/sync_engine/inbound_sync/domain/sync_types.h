@@ -135,6 +135,8 @@ struct InboundSyncCursor {
     std::optional<SyncSkipReason> lastSkipReason;
     std::optional<QString> lastPassId;
     std::optional<qint64> lastDurationMs;
+    // Records of the last successful run that could not be read and were left out.
+    qint64 lastSkippedRecords = 0;
     bool operator==(const InboundSyncCursor&) const = default;
 
     InboundSyncCursor withoutSuccessfulWatermark() const {
@@ -171,6 +173,8 @@ struct InboundSyncResult {
     std::optional<QDateTime> watermark;
     qint64 fetched = 0;
     qint64 persisted = 0;
+    // records received but left out because they could not be read
+    qint64 skippedRecords = 0;
     // failure
     QString message;
     int attempts = 0;
