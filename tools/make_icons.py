@@ -98,6 +98,7 @@ icons = {
  "barcode-icon.svg": line(body='<path d="M3 7V4h3M18 4h3v3M21 17v3h-3M6 20H3v-3M7 8v8M10 8v8M13 8v8M17 8v8"/>', sw=1.6),
  "scales.svg": line(body='<path d="M12 3v18M6 21h12M4 7h16M6 7l-3 7a3 3 0 0 0 6 0zM18 7l-3 7a3 3 0 0 0 6 0z"/>', sw=1.6),
  "minus.svg": line(body='<path d="M5 12h14"/>'),
+ "copy.svg": line(body='<rect x="8" y="8" width="12" height="13" rx="2"/><path d="M16 8V5a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2v10a2 2 0 0 0 2 2h2"/>'),
 }
 for name, body in icons.items():
     with open(os.path.join(out, name), "w") as f:

@@ -14,10 +14,12 @@ packages=(
   # libraries
   nlohmann-json3-dev libboost1.81-dev libsqlite3-dev libxlsxwriter-dev libzip-dev
   libzint-dev libxxhash-dev libzstd-dev zstd
+  # overlay windows ask the X server whether a compositing manager runs
+  libxcb1-dev
   # the thermal-printer plug-in's Windows build
   g++-mingw-w64-x86-64
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev unzip
+  # tests and benchmarks; the walkthrough also runs on a private X server without a compositor
+  libgtest-dev libgmock-dev libbenchmark-dev unzip xvfb
   # fonts shipped beside the program
   fonts-roboto-unhinted fonts-inter
 )

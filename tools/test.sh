@@ -10,6 +10,8 @@ start=$(date +%s)
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 built=$(date +%s)
+# Widgets draw offscreen; the walkthrough's "xvfb_" tests start an X server of their own (Xvfb)
+# and draw there with the xcb platform.
 export QT_QPA_PLATFORM=offscreen
 status=0
 ctest --preset ci -j "$jobs" || status=$?

@@ -131,6 +131,14 @@ TEST_F(ApplicationsWalkthrough, TheAdministratorConnectsTheSecondShopToThePaymen
     QTest::mouseClick(back, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return details->openSheet() == nullptr && details->bloc().state().running.empty(); }, 10s));
     shot(QStringLiteral("apps_details_after"));
+
+    // The delete button asks first; the question is turned down and the service stays.
+    QTest::mouseClick(details->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<applications::ApplicationDeleteDialog>() != nullptr; }, 5s));
+    shot(QStringLiteral("apps_delete_question"));
+    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<applications::ApplicationDeleteDialog>() == nullptr; }, 5s));
+    EXPECT_TRUE(details->editButton()->isVisible()) << "still installed";
 }
 
 }  // namespace

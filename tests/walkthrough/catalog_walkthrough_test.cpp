@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QUdpSocket>
@@ -139,7 +141,18 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     }
     EXPECT_EQ(details->stocksView()->model()->rowCount(), state.shops.size());
     shot(QStringLiteral("catalog_admin_details"));
-    QTest::keyClick(page->openSheet(), Qt::Key_Escape);
+    // Scrolled to its end the sheet keeps its close button in view, and Escape closes it from
+    // wherever the focus is in it.
+    auto* sheet = qobject_cast<catalog::ProductDetailsSheet*>(page->openSheet());
+    ASSERT_NE(sheet, nullptr);
+    if (auto* scroll = sheet->findChild<QScrollArea*>()) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    pumpEvents();
+    ASSERT_NE(sheet->closeButton(), nullptr);
+    EXPECT_TRUE(sheet->closeButton()->isVisible());
+    EXPECT_TRUE(sheet->rect().contains(QRect(sheet->closeButton()->mapTo(sheet, QPoint(0, 0)), sheet->closeButton()->size())));
+    shot(QStringLiteral("catalog_admin_details_end"));
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && sheet->isAncestorOf(focused) ? focused : static_cast<QWidget*>(sheet), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return page->openSheet() == nullptr || !page->openSheet()->isVisible(); }, 5s));
     shot(QStringLiteral("catalog_admin_back"));
 

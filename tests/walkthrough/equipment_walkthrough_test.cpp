@@ -14,6 +14,7 @@
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
 #include "features/catalog/presentation/widgets/product_table.h"
 #include "features/main_page/side_navigation_bar.h"
+#include "features/price_tags/presentation/price_tag_canvas.h"
 #include "features/price_tags/presentation/price_tag_print_dialog.h"
 #include "features/printer_settings/equipment_settings_page.h"
 #include "scoped_env.h"
@@ -155,6 +156,13 @@ TEST_F(EquipmentWalkthrough, TheAdministratorSetsUpThePrintersAndPrintsAReceiptA
         return s.tag && s.tag->name.contains(QStringLiteral("логотип")) && !s.isLoadingTemplate;
     }, 10s)) << dialog->bloc()->state().tag->name.toStdString();
     pumpEvents(500ms);  // the picture arrives from the demo server
+    // The picture, the QR code and the texts lie apart (a point at least), as the template places them.
+    const auto& drawn = dialog->canvas()->content().elements;
+    for (int i = 0; i < drawn.size(); ++i) {
+        for (int j = i + 1; j < drawn.size(); ++j) {
+            EXPECT_FALSE(drawn[i].box.adjusted(-1, -1, 1, 1).intersects(drawn[j].box)) << int(drawn[i].type) << " and " << int(drawn[j].type) << " overlap";
+        }
+    }
     shot(QStringLiteral("price_tag_pictured"));
     dialog->setFocus();
     QTest::keyClick(dialog, Qt::Key_T, Qt::ControlModifier);

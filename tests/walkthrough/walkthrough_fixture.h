@@ -44,6 +44,7 @@
 #include "shared/presentation/widgets/select/search_option.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 
+#include "black_regions.h"
 #include "coro_test.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -58,6 +59,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QUuid>
 
@@ -85,8 +87,20 @@ inline QString jsonText(const Json& o, const char* key) {
     return it != o.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
+// Whether the run draws through a real X server (see TOVIX_TEST_XVFB), where a window shows what
+// the server holds rather than what its widgets render.
+inline bool onRealXServer() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// A run on an X server keeps its pictures apart, by the screen's size.
 inline QString screenshotFolder() {
-    return QStringLiteral(TOVIX_WALKTHROUGH_DIR);
+    if (!onRealXServer()) return QStringLiteral(TOVIX_WALKTHROUGH_DIR);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    return QStringLiteral(TOVIX_WALKTHROUGH_DIR "/xcb_%1x%2").arg(screen.width()).arg(screen.height());
+}
+
+// The window as large as the pages are designed for, or the whole screen of a smaller one.
+inline QSize walkthroughWindowSize() {
+    return QSize(1440, 900).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size());
 }
 
 class ShellWalkthrough : public test::TempDirTest {
@@ -118,8 +132,14 @@ protected:
         env.write(flagServiceLine(server_->baseUrl()));
         env.close();
 
-        window_.resize(1440, 900);
+        window_.resize(walkthroughWindowSize());
         window_.show();
+        if (onRealXServer()) {
+            // No window manager places or activates the window on a bare X server.
+            window_.move(0, 0);
+            window_.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        }
         Startup::Steps steps;
         steps.envFilePath = tempPath(QStringLiteral(".env"));
         steps.applicationSupportFolder = tempPath();
@@ -182,11 +202,27 @@ protected:
         static int number = 0;
         return QDir(screenshotFolder()).filePath(QStringLiteral("%1_%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(step));
     }
-    // Lets the fades end, then keeps the window as it looks now.
+    // Lets the fades end, then keeps the window as it looks now. On an X server the picture is
+    // what the server shows, and a step fails where it shows a large black block that the
+    // widgets do not draw (a translucent window without a compositor).
     void shot(const QString& step) {
         pumpEvents(450ms);
         const QString path = nextShotPath(step);
-        EXPECT_TRUE(composed().save(path, "PNG")) << path.toStdString();
+        const QPixmap drawn = composed();
+        if (!onRealXServer()) {
+            EXPECT_TRUE(drawn.save(path, "PNG")) << path.toStdString();
+            return;
+        }
+        const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
+        const QImage shown = window_.screen()->grabWindow(0, origin.x(), origin.y(), window_.width(), window_.height()).toImage();
+        EXPECT_TRUE(shown.save(path, "PNG")) << path.toStdString();
+        const test::BlackRegion black = test::largestUnexpectedBlack(shown, drawn.toImage().scaled(shown.size()));
+        // A block of 64 by 64 pixels: far more than a missing glyph or a dark photo's corner.
+        if (black.area >= 64 * 64) {
+            drawn.save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("_drawn.png")), "PNG");
+            ADD_FAILURE() << step.toStdString() << ": the X server shows a black block at " << black.bounds.x() << "," << black.bounds.y() << " "
+                          << black.bounds.width() << "x" << black.bounds.height() << " that the widgets do not draw (" << path.toStdString() << ")";
+        }
     }
 
     // The main window with the sheets, dialogs and popups shown over it in windows of their own.

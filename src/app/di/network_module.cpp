@@ -27,6 +27,7 @@
 #include "core/services/feature_flags.h"
 #include "core/services/remote_config/remote_config_service.h"
 #include "core/services/session_scope_controller.h"
+#include "core/utils/functions/shop_clock.h"
 #include "database/local_storage/bind_key_value_store.h"
 #include "network_debugger/features/capture/data/http_logging_interceptor.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
@@ -95,7 +96,13 @@ QCoro::Task<std::shared_ptr<KeyValueStore>> keyValueStore(Container& c) {
 
 QCoro::Task<std::shared_ptr<LocalStorage>> localStorage(Container& c) {
     auto creating = LocalStorage::create(c.get<KeyValueStore>(), c.get<SecureStorageService>()->storage());
-    co_return co_await std::move(creating);
+    std::shared_ptr<LocalStorage> storage = co_await std::move(creating);
+    // Screens show times on the clock of the company's zone.
+    ShopClock::setZoneSource([weak = std::weak_ptr<LocalStorage>(storage)] {
+        const auto s = weak.lock();
+        return s ? s->timeZone() : QString();
+    });
+    co_return storage;
 }
 
 QCoro::Task<std::shared_ptr<DeviceInfoService>> deviceInfo(Container& c) {

@@ -4,6 +4,7 @@
 #include "core/debugging/log.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/functions/shop_clock.h"
 #include "features/dashboard/dashboard_bloc.h"
 
 #include <QHBoxLayout>
@@ -167,7 +168,15 @@ bool DashboardPage::showsLoader() const { return stack_->currentWidget() == load
 QString DashboardPage::syncedAt(const DashboardState& state, const QString& resource, const QString& pattern) {
     const auto it = state.syncCursors.find(resource);
     if (it == state.syncCursors.end() || !it->lastFinishedAt) return QString();
-    return it->lastFinishedAt->toLocalTime().toString(pattern);
+    return ShopClock::wallClock(*it->lastFinishedAt).toString(pattern);
+}
+
+QString DashboardPage::onlineAt(const QString& storedUtc) {
+    // The moment is kept in UTC, as the server is told it.
+    QDateTime at = QDateTime::fromString(storedUtc, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!at.isValid()) return storedUtc;
+    at.setTimeSpec(Qt::UTC);
+    return ShopClock::wallClock(at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QCoro::Task<void> DashboardPage::resolveFirstLoad(QPointer<DashboardPage> self) {
@@ -332,7 +341,7 @@ void DashboardPage::render(const DashboardState& state) {
     transactions_->row(OfflineSyncHeading::synced)->setCount(state.successOrders, false);
     transactions_->row(OfflineSyncHeading::inProgress)->setCount(state.processOrders, false);
     transactions_->row(OfflineSyncHeading::failed)->setCount(state.failedOrders, state.failedOrders >= 1);
-    transactions_->setLastSync(services_.lastDateTimeOnline ? services_.lastDateTimeOnline() : QString());
+    transactions_->setLastSync(services_.lastDateTimeOnline ? onlineAt(services_.lastDateTimeOnline()) : QString());
 
     const auto fillOffline = [](StatsCard* card, int offline, int synced, int process, int failed, const QString& lastSync) {
         const int percent = syncedPercent(synced, offline);

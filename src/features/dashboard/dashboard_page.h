@@ -73,6 +73,8 @@ public:
     // The last-sync text of a resource: empty without a finished cursor.
     static QString syncedAt(const DashboardState& state, const QString& resource,
                             const QString& pattern = QStringLiteral("dd.MM.yyyy HH:mm"));
+    // The last moment online, kept in UTC, on the shop's clock.
+    static QString onlineAt(const QString& storedUtc);
 
 private:
     static QCoro::Task<void> resolveFirstLoad(QPointer<DashboardPage> self);

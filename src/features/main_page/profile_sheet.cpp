@@ -154,7 +154,7 @@ ProfileSheet::ProfileSheet(MainBloc* bloc, Services services, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
-    column->addLayout(header(this, tovix::tr(QStringLiteral("ACCOUNT")), QStringLiteral("✕"), false));
+    column->addLayout(header(this, tovix::tr(QStringLiteral("ACCOUNT")), QStringLiteral("×"), false));
     const UserEntity user = bloc ? bloc->state().user : UserEntity{};
     QStringList parts;
     if (user.firstName) parts << *user.firstName;
@@ -369,7 +369,7 @@ ForceLogoutConfirmDialog::ForceLogoutConfirmDialog(QWidget* parent) : QWidget(pa
     setFixedWidth(768);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
-    column->addLayout(header(this, QString(), QStringLiteral("✕"), false));
+    column->addLayout(header(this, QString(), QStringLiteral("×"), false));
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcons::warningTriangular().pixmap());
     icon->setAlignment(Qt::AlignCenter);
@@ -397,7 +397,7 @@ AppInfoDialog::AppInfoDialog(const QString& version, QWidget* parent) : QWidget(
     setFixedWidth(608);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
-    column->addLayout(header(this, QString(), QStringLiteral("✕"), false));
+    column->addLayout(header(this, QString(), QStringLiteral("×"), false));
     auto* logo = new QLabel(this);
     logo->setPixmap(AppIcons::tovixLogoFull().pixmap());
     logo->setAlignment(Qt::AlignCenter);
@@ -424,7 +424,7 @@ SupportContactsDialog::SupportContactsDialog(const QString& phone, QWidget* pare
     setFixedWidth(768);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
-    column->addLayout(header(this, QString(), QStringLiteral("✕"), false));
+    column->addLayout(header(this, QString(), QStringLiteral("×"), false));
     column->addWidget(text(tovix::tr(QStringLiteral("MAIN_PAGE_SUPPORT_TITLE")), "dialogTitle", this));
     column->addWidget(text(tovix::tr(QStringLiteral("MAIN_PAGE_SUPPORT_DESCRIPTION")), "dialogText", this));
     column->addWidget(text(tovix::tr(QStringLiteral("TOVIX_PAY_SUPPORT_PHONE_LABEL")), "supportPhoneLabel", this));

@@ -2,6 +2,7 @@
 
 #include "shared/domain/entities/permission_entity.h"
 #include "log_capture.h"
+#include "scoped_shop_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -162,9 +163,16 @@ TEST(FormattedDateTimeTest, TextsAreReadThenPrinted) {
     EXPECT_EQ(StringDateFormat::getFormattedDateTime(QStringLiteral("01/03/2024 10:20"), QStringLiteral("dd.MM.yyyy HH:mm"),
                                                      QStringLiteral("dd/MM/yyyy HH:mm")),
               QStringLiteral("01.03.2024 10:20"));
-    // A server time is shown on the machine's clock.
+    // A server time is shown on the machine's clock while no company zone is known, then on the
+    // shop's; a wall-clock text stays as it reads.
     EXPECT_EQ(StringDateFormat::getFormattedDateTime(QStringLiteral("2024-03-01T10:20:30Z"), QStringLiteral("yyyy-MM-dd HH:mm")),
               utc(2024, 3, 1, 10, 20, 30).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    {
+        const test::ScopedShopZone zone(QStringLiteral("-03:30"));
+        EXPECT_EQ(StringDateFormat::getFormattedDateTime(QStringLiteral("2024-03-01T01:20:30Z"), QStringLiteral("yyyy-MM-dd HH:mm")),
+                  QStringLiteral("2024-02-29 21:50"));
+        EXPECT_EQ(StringDateFormat::getFormattedDateTime(QStringLiteral("2024-03-01 10:20:30"), QStringLiteral("HH:mm")), QStringLiteral("10:20"));
+    }
     EXPECT_THROW(StringDateFormat::getFormattedDateTime(QStringLiteral("garbage"), QStringLiteral("HH:mm")), DateParseError);
     EXPECT_THROW(StringDateFormat::getFormattedDateTime(QStringLiteral("2024-03-01 10:20:30 extra"), QStringLiteral("HH:mm")),
                  DateParseError);

@@ -3,6 +3,7 @@
 #include "dashboard_fakes.h"
 #include "features/dashboard/dashboard_page.h"
 #include "support/coro_test.h"
+#include "support/scoped_shop_zone.h"
 
 #include <QApplication>
 #include <QTest>
@@ -154,8 +155,10 @@ TEST_F(DashboardPageTest, TheErrorCountsAreRedFromOne) {
 }
 
 TEST_F(DashboardPageTest, LastSyncLinesShowTheCursorsOrNothing) {
-    const QDateTime finished(QDate(2026, 3, 1), QTime(10, 30, 5), Qt::LocalTime);
-    sync->cursors = QMap<QString, SyncCursorInfo>{{sync_resources::productsDelta, SyncCursorInfo{finished.toUTC()}},
+    // Both moments are kept in UTC and read on the shop's clock, five hours ahead.
+    const test::ScopedShopZone zone(QStringLiteral("+05:00"));
+    const QDateTime finished(QDate(2026, 3, 1), QTime(5, 30, 5), Qt::UTC);
+    sync->cursors = QMap<QString, SyncCursorInfo>{{sync_resources::productsDelta, SyncCursorInfo{finished}},
                                                   {sync_resources::productSettings, SyncCursorInfo{std::nullopt}}};
     const test::ScopedTexts texts(R"({"OFFLINE_SYNC_LAST_SYNC": "Synced {date}", "TRANSACTIONS_LAST_SYNC": "Online {date}"})");
     open();
@@ -166,7 +169,7 @@ TEST_F(DashboardPageTest, LastSyncLinesShowTheCursorsOrNothing) {
     EXPECT_EQ(DashboardPage::syncedAt(bloc->state(), sync_resources::customersDelta), QString());
     EXPECT_EQ(page->productsCard()->lastSyncText(), QStringLiteral("Synced 2026-03-01 10:30:05"));
     EXPECT_EQ(page->customersCard()->lastSyncText(), QStringLiteral("Synced "));
-    EXPECT_EQ(page->transactionsCard()->lastSyncText(), QStringLiteral("Online 2026-03-01 10:00:00"));
+    EXPECT_EQ(page->transactionsCard()->lastSyncText(), QStringLiteral("Online 2026-03-01 15:00:00"));
 }
 
 TEST_F(DashboardPageTest, ACardSaysWhenItsDownloadKeepsFailingOrLeftRecordsUnread) {

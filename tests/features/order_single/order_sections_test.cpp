@@ -20,7 +20,8 @@ OrderEntity detailedSale() {
     ShopEntity shop;
     shop.name = QStringLiteral("Chilanzar");
     d.shop = shop;
-    d.cashboxHistoryId = QStringLiteral("shift-7");
+    d.cashboxHistoryId = QStringLiteral("5d0c8f1e-history");
+    d.shiftId = 7;
     OrderCustomerEntity customer;
     customer.name = QStringLiteral("Aziza");
     customer.phoneNumbers = QList<QString>{QStringLiteral("998901112233"), QStringLiteral("998907778899")};
@@ -81,6 +82,7 @@ TEST(DetailsSection, TilesFollowTheOrderAndTheCompanysFinances) {
     EXPECT_EQ(tiles[0].value, QStringLiteral("05.03.2024 | 14:07:09"));
     EXPECT_EQ(tiles[1].value, QStringLiteral("\u25CF Chilanzar"));
     EXPECT_EQ(tiles[2].value, QStringLiteral("Aziza\n998901112233, 998907778899"));
+    EXPECT_EQ(tiles[4].value, QStringLiteral("7")) << "the shift's number, not the cash-box history id";
     EXPECT_TRUE(tiles[5].value.startsWith(QStringLiteral("+ ")));
     EXPECT_EQ(tiles[6].value, QStringLiteral("to the door ring twice")) << "line breaks become blanks";
     EXPECT_TRUE(tiles[6].wide);

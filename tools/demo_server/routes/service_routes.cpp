@@ -90,7 +90,8 @@ QByteArray demoLogoPng() {
     return png;
 }
 
-// Three templates: a plain one, one with a picture and a QR code, and one with a turned name.
+// Three templates: a plain one, one with a picture and a QR code (the texts 2 mm clear of it), and
+// one with a turned name.
 void seedPriceTags(DemoStore& store) {
     using api::price_tag::PriceTagDto;
     PriceTagDto plain;
@@ -116,13 +117,13 @@ void seedPriceTags(DemoStore& store) {
     pictured.barcodeType = QStringLiteral("CODE128");
     auto logo = tagElement(store, "", "image", 2, 2, 14, 14);
     logo.image = QStringLiteral("/files/price-tag-logo.png");  // made absolute when served
-    auto title = tagElement(store, "product_name", "text", 18, 2, 50, 14, 13);
+    auto title = tagElement(store, "product_name", "text", 20, 2, 48, 14, 13);
     title.fontFamily = QStringLiteral("Inter");
-    auto amount = tagElement(store, "retail_price", "text", 18, 17, 50, 8, 18);
+    auto amount = tagElement(store, "retail_price", "text", 20, 17, 48, 8, 18);
     amount.fontFamily = QStringLiteral("Gilroy-Bold");
     auto qr = tagElement(store, "barcode", "customField", 2, 20, 16, 16);
     qr.isQrCode = true;
-    auto date = tagElement(store, "print_date", "text", 18, 30, 50, 6, 9);
+    auto date = tagElement(store, "print_date", "text", 20, 30, 48, 6, 9);
     date.isItalic = true;
     pictured.properties = {logo, title, amount, qr, date};
     store.priceTags.push_back(pictured.toJson());

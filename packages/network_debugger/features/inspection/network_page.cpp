@@ -3,6 +3,8 @@
 #include "network_debugger/features/file_recording/file_log_worker.h"
 #include "network_debugger/features/inspection/network_request_details.h"
 
+#include "core/shared_ui/styles/app_icons.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -177,9 +179,9 @@ NetworkPage::NetworkPage(NetworkLogService* source, std::shared_ptr<NetworkAcces
     auto* title = new QLabel(t("Network"), this);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
     titleRow->addWidget(title, 1);
-    pause_ = trafficToolButton(QStringLiteral("\u23F8"), t("Pause live updates"), this);
+    pause_ = trafficToolButton(QStringLiteral("\u2016"), t("Pause live updates"), this);
     pause_->setObjectName(QStringLiteral("networkPause"));
-    clear_ = trafficToolButton(QStringLiteral("\u2298"), t("Clear request list"), this);
+    clear_ = trafficToolButton(QStringLiteral("\u232B"), t("Clear request list"), this);
     clear_->setObjectName(QStringLiteral("networkClear"));
     titleRow->addWidget(pause_);
     titleRow->addWidget(clear_);
@@ -197,7 +199,8 @@ NetworkPage::NetworkPage(NetworkLogService* source, std::shared_ptr<NetworkAcces
     search_ = new QLineEdit(controls);
     search_->setObjectName(QStringLiteral("networkSearch"));
     search_->setFixedWidth(280);
-    search_->setPlaceholderText(QStringLiteral("\U0001F50D ") + t("Filter URL, method, status\u2026"));
+    search_->setPlaceholderText(t("Filter URL, method, status\u2026"));
+    search_->addAction(AppIcons::search(QColor(0x9E, 0x9E, 0x9E), 16).icon(), QLineEdit::LeadingPosition);
     bar->addWidget(search_);
     chips_ = new QButtonGroup(this);
     chips_->setExclusive(true);
@@ -226,7 +229,7 @@ NetworkPage::NetworkPage(NetworkLogService* source, std::shared_ptr<NetworkAcces
     method_ = combo(traffic::kMethods, "networkMethod");
     status_ = combo(traffic::kStatuses, "networkStatus");
     sort_ = combo(traffic::kSortKeys, "networkSort");
-    reverse_ = trafficToolButton(QStringLiteral("\u21C5"), t("Reverse sort"), controls);
+    reverse_ = trafficToolButton(QStringLiteral("\u2191\u2193"), t("Reverse sort"), controls);
     reverse_->setObjectName(QStringLiteral("networkReverse"));
     reverse_->setCheckable(true);
     bar->addWidget(reverse_);
@@ -381,7 +384,7 @@ void NetworkPage::refresh() {
 void NetworkPage::setPaused(bool paused) {
     if (paused_ == paused) return;
     paused_ = paused;
-    pause_->setText(paused_ ? QStringLiteral("\u25B6") : QStringLiteral("\u23F8"));
+    pause_->setText(paused_ ? QStringLiteral("\u25B6") : QStringLiteral("\u2016"));
     pause_->setToolTip(paused_ ? t("Resume live updates") : t("Pause live updates"));
     pausedLabel_->setVisible(paused_);
     if (!paused_ && source_ && authorized_) records_ = source_->requests();

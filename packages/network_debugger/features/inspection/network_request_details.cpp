@@ -3,6 +3,7 @@
 #include "network_debugger/features/inspection/network_traffic_view.h"
 
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/styles/app_icons.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -142,7 +143,7 @@ NetworkRequestDetails::NetworkRequestDetails(NetworkLogRecord record, std::funct
     auto* header = new QHBoxLayout;
     auto* closeButton = new QToolButton(this);
     closeButton->setObjectName(QStringLiteral("networkDetailsClose"));
-    closeButton->setText(QStringLiteral("\u2715"));
+    closeButton->setText(QStringLiteral("×"));
     closeButton->setToolTip(t("Close details"));
     closeButton->setAutoRaise(true);
     connect(closeButton, &QToolButton::clicked, this, [this] {
@@ -281,8 +282,9 @@ void NetworkRequestDetails::build() {
         auto* line = new QHBoxLayout;
         line->addWidget(new QLabel(captureTruncated(r, key) ? QStringLiteral("Truncated preview") : QStringLiteral("Captured body")), 1);
         auto* copy = new QToolButton;
-        copy->setText(QStringLiteral("\u2398 ") + t("Copy"));
-        copy->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        copy->setText(t("Copy"));
+        copy->setIcon(AppIcons::copy().icon());
+        copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         copy->setAutoRaise(true);
         connect(copy, &QToolButton::clicked, this, [this, tab] { copyBody(tab); });
         line->addWidget(copy);

@@ -1,6 +1,7 @@
 #include "core/shared_ui/date/date_select_overlay.h"
 
 #include "core/debugging/log.h"
+#include "core/localization/screen_locale.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -31,6 +32,8 @@ AppDateSelect::AppDateSelect(DateSelectMode mode, std::optional<QDate> minDate, 
                              QWidget* parent)
     : QCalendarWidget(parent), mode_(mode) {
     const QDate today = QDate::currentDate();
+    // Month and day names in the program's language, whatever the machine's.
+    setLocale(screenLocale());
     setFirstDayOfWeek(Qt::Monday);
     setGridVisible(false);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

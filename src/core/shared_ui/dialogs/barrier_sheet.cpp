@@ -1,5 +1,6 @@
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 
+#include "core/shared_ui/dialogs/window_backdrop.h"
 #include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -8,17 +9,26 @@
 namespace tovix {
 
 BarrierSheet::BarrierSheet(QWidget* window, QWidget* page, int pageWidth, Placement placement, bool dismissible)
-    : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog), page_(page), dismissible_(dismissible) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog), page_(page), placement_(placement), dismissible_(dismissible) {
     setModal(true);
-    if (window) setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    if (window) {
+        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+        drawOverWindow(this, window, true);
+    }
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
     page->setParent(this);
     page->setFixedWidth(pageWidth);
-    row->addWidget(page);
-    if (placement == Placement::centred) row->addStretch(1);
+    // A page's own style sheet background is drawn too.
+    page->setAttribute(Qt::WA_StyledBackground);
+    row->addWidget(page, 0, placement == Placement::centred ? Qt::AlignVCenter : Qt::Alignment());
+    if (placement != Placement::right) row->addStretch(1);
+}
+
+void BarrierSheet::setSurface(const QColor& colour) {
+    surface_ = colour;
+    update();
 }
 
 void BarrierSheet::showEvent(QShowEvent* event) {
@@ -41,6 +51,12 @@ void BarrierSheet::mousePressEvent(QMouseEvent* event) {
 void BarrierSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 77));
+    if (!page_ || !page_->isVisible() || surface_.alpha() == 0) return;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(surface_);
+    const qreal radius = placement_ == Placement::right ? 0 : 24;
+    p.drawRoundedRect(QRectF(page_->geometry()), radius, radius);
 }
 
 }  // namespace tovix

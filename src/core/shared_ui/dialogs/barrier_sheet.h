@@ -1,19 +1,24 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QPointer>
 
 namespace tovix {
 
 // A page of a fixed width over the whole window, on a dimmed barrier: a modal window without a
-// frame. A tap on the barrier rejects it while it is dismissible.
+// frame. A tap on the barrier rejects it while it is dismissible. The page lies on a surface,
+// white unless set otherwise: full height at the right edge, or centred with the rounded
+// corners of a dialog, at its own height or the window's.
 class BarrierSheet : public QDialog {
 public:
-    enum class Placement { centred, right };
+    enum class Placement { centred, centredFullHeight, right };
 
     BarrierSheet(QWidget* window, QWidget* page, int pageWidth, Placement placement, bool dismissible = true);
 
     QWidget* page() const { return page_; }
+    // Transparent: the page alone shows over the barrier.
+    void setSurface(const QColor& colour);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -22,6 +27,8 @@ protected:
 
 private:
     QPointer<QWidget> page_;
+    Placement placement_;
+    QColor surface_ = Qt::white;
     bool dismissible_;
 };
 

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace tovix {
 
 namespace {
@@ -229,7 +231,10 @@ void SearchFieldWithOverlay::place() {
     }
     const int height = std::min(maxHeight_, content + 16);
     const QPoint topLeft = field_->mapTo(window(), QPoint(0, field_->height() + kGap));
-    card_->setGeometry(topLeft.x(), topLeft.y(), field_->width(), content == 0 ? 0 : height);
+    // As wide as the field, or as its contents need (a calendar's seven columns), kept inside the window.
+    const int width = std::max(field_->width(), card_->minimumSizeHint().width());
+    const int left = std::max(0, std::min(topLeft.x(), window()->width() - width));
+    card_->setGeometry(left, topLeft.y(), width, content == 0 ? 0 : height);
 }
 
 void SearchFieldWithOverlay::choose(int row) {

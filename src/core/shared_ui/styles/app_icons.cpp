@@ -192,6 +192,7 @@ AppIcon wifiError(Color color) { return box("wifi_error.svg", 45, 45, color); }
 
 AppIcon chevronLeft(Size size) { return sized("chevron_left.svg", size, kBrandBlue); }
 AppIcon telegram(Size size) { return sized("telegram_circle.svg", size, {}); }
+AppIcon copy(Size size) { return sized("copy.svg", size.value_or(20), kDarkGrey); }
 
 AppIcon checkCircle(const QColor& color, double size) { return sized("check-circle.svg", size, color); }
 AppIcon cube(const QColor& color) { return plain("cube.svg", color); }

@@ -137,6 +137,7 @@ AppIcon wifiError(Color color = {});
 // Builders with an optional size.
 AppIcon chevronLeft(Size size = {});
 AppIcon telegram(Size size = {});
+AppIcon copy(Size size = {});  // 20 without a size
 
 // Builders whose colour is required.
 AppIcon checkCircle(const QColor& color, double size);

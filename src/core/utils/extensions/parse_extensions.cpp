@@ -2,6 +2,7 @@
 
 #include "core/debugging/log.h"
 #include "core/utils/extensions/decimal.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include <cmath>
 
@@ -83,7 +84,7 @@ QString getFormattedDateTime(const std::optional<QString>& text, const QString& 
     if (!text || text->isEmpty()) return {};
     QDateTime time;
     if (isServerTime(*text)) {
-        time = DateFormat(kUtcDateTimePattern).parse(*text, true).toLocalTime();
+        time = ShopClock::wallClock(DateFormat(kUtcDateTimePattern).parse(*text, true));
     } else {
         time = DateFormat(text->size() == 10 ? kDatePattern : incomingFormat).parse(*text, false);
     }

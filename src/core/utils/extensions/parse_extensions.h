@@ -39,7 +39,7 @@ std::optional<QDateTime> parseDateTime(const std::optional<QString>& text);
 std::optional<QDateTime> parseDateTimeUtc(const std::optional<QString>& text);
 
 namespace StringDateFormat {
-// "" for no text; a server time is shown in the machine's local time. Throws DateParseError.
+// "" for no text; a server time is shown on the shop's clock (ShopClock). Throws DateParseError.
 QString getFormattedDateTime(const std::optional<QString>& text, const QString& pattern,
                              const QString& incomingFormat = kLocalDateTimePattern);
 }  // namespace StringDateFormat

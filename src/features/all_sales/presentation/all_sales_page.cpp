@@ -319,7 +319,7 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     connect(pager_, &PaginationWidget::pageChanged, this, [this](int page) { bloc_->add(SetFilter{std::nullopt, page}); });
     barRow->addWidget(pager_);
     barRow->addStretch();
-    download_ = new QPushButton(QStringLiteral("⤓ ") + tovix::tr(QStringLiteral("ALL_SALES_DOWNLOAD")), bar_);
+    download_ = new QPushButton(QStringLiteral("↓ ") + tovix::tr(QStringLiteral("ALL_SALES_DOWNLOAD")), bar_);
     download_->setObjectName(QStringLiteral("salesDownload"));
     download_->setToolTip(QStringLiteral("Ctrl+E"));
     connect(download_, &QPushButton::clicked, this, [this] { exportOrders(); });

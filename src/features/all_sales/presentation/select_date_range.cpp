@@ -143,8 +143,20 @@ void SelectDateRange::typed(bool startSide) {
     refresh();
 }
 
+namespace {
+
+// A button laid out by its own lines: it asks for the room its longest period text needs, which
+// a push button alone does not know.
+class PeriodButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint().expandedTo(QPushButton::sizeHint()) : QPushButton::sizeHint(); }
+};
+
+}  // namespace
+
 QPushButton* periodButton(const QString& objectName, QLabel*& presetLine, QLabel*& datesLine, QWidget* parent) {
-    auto* button = new QPushButton(parent);
+    auto* button = new PeriodButton(parent);
     button->setObjectName(objectName);
     button->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 12px; padding: 6px 12px; }"
                                          "#%1:focus { border-color: #1F78FF; }")

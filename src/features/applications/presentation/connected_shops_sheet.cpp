@@ -62,7 +62,7 @@ QVariant ConnectedShopsModel::headerData(int section, Qt::Orientation orientatio
     static const char* const kHints[] = {nullptr, "APPLICATIONS_TOVIX_PAY_PAYME_ID_HINT", "APPLICATIONS_TOVIX_PAY_PAYME_SECRET_HINT",
                                          "APPLICATIONS_TOVIX_PAY_INTEGRATION_ID_HINT"};
     if (section < 0 || section > 3) return {};
-    if (role == Qt::DisplayRole) return tovix::tr(QString::fromLatin1(kLabels[section])) + (kHints[section] ? QStringLiteral("  ⓘ") : QString());
+    if (role == Qt::DisplayRole) return tovix::tr(QString::fromLatin1(kLabels[section])) + (kHints[section] ? QStringLiteral("  Ⓘ") : QString());
     if (role == Qt::ToolTipRole && kHints[section]) return tovix::tr(QString::fromLatin1(kHints[section]));
     return {};
 }

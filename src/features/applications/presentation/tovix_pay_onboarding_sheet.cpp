@@ -5,6 +5,7 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/styles/app_icons.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -54,7 +55,7 @@ QStringList chosenIdsOf(const TovixPayOnboardingState& s) {
 
 // A label followed by a question mark whose tooltip is the hint.
 QLabel* hintedLabel(const QString& labelKey, const QString& hintKey, QWidget* parent) {
-    auto* label = new QLabel(tovix::tr(labelKey) + QStringLiteral("  ⓘ"), parent);
+    auto* label = new QLabel(tovix::tr(labelKey) + QStringLiteral("  Ⓘ"), parent);
     label->setObjectName(QStringLiteral("onboardingLabel"));
     label->setToolTip(tovix::tr(hintKey));
     return label;
@@ -180,7 +181,7 @@ QVariant OnboardingIdsModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || section < 0 || section > 3) return {};
     if (section == 0) return role == Qt::DisplayRole ? QVariant(tovix::tr(QStringLiteral("APPLICATIONS_TOVIX_PAY_SHOP"))) : QVariant();
     const auto field = fieldOf(section);
-    if (role == Qt::DisplayRole) return tovix::tr(labelKeyOf(field)) + QStringLiteral("  ⓘ");
+    if (role == Qt::DisplayRole) return tovix::tr(labelKeyOf(field)) + QStringLiteral("  Ⓘ");
     if (role == Qt::ToolTipRole) return tovix::tr(idHintKeyOf(field));
     return {};
 }
@@ -279,6 +280,11 @@ void TovixPayOnboardingSheet::build() {
         pill->setObjectName(QStringLiteral("onboardingStepPill"));
         pill->setCheckable(true);
         pill->setFocusPolicy(Qt::NoFocus);
+        // The chosen pill's text is bolder: the pill is as wide as that text needs.
+        QFont chosen = pill->font();
+        chosen.setPixelSize(15);
+        chosen.setWeight(QFont::DemiBold);
+        pill->setMinimumWidth(QFontMetrics(chosen).horizontalAdvance(pill->text()) + 2 * 16 + 4);
         const TovixPayOnboardingStep step = all[i];
         connect(pill, &QPushButton::clicked, this, [this, step] { bloc_->add(TovixPayOnboardingStepSelectedEvent{step}); });
         tabRow->addWidget(pill);
@@ -449,7 +455,7 @@ void TovixPayOnboardingSheet::render(const TovixPayOnboardingState& s) {
         if (chosenIdsOf(s).contains(shop.id.value_or(QString()))) names << shop.name.value_or(QString());
     }
     shopsFace_->setText((names.isEmpty() ? tovix::tr(QStringLiteral("APPLICATIONS_TOVIX_PAY_SHOPS_PLACEHOLDER")) : names.join(QStringLiteral(", "))) +
-                        (shopsList_->isVisible() ? QStringLiteral("  ▴") : QStringLiteral("  ▾")));
+                        (shopsList_->isVisible() ? QStringLiteral("  ▲") : QStringLiteral("  ▼")));
     idsModel_->setRows(s.rows);
     takeUp(ikpu_, s.defaultIkpu);
     takeUp(package_, s.defaultPackageCode);

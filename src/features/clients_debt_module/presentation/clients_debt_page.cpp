@@ -479,7 +479,7 @@ void ClientDebtFilter::chooseCustomer(std::optional<Option> customer) {
         row->addWidget(new QLabel(customer_->name.value_or(QString()), customerTile_), 1);
         auto* remove = new QToolButton(customerTile_);
         remove->setObjectName(QStringLiteral("debtCustomerRemove"));
-        remove->setText(QStringLiteral("\u2715"));
+        remove->setText(QStringLiteral("×"));
         remove->setAutoRaise(true);
         connect(remove, &QToolButton::clicked, this, [this] {
             QMetaObject::invokeMethod(this, [this] { chooseCustomer(std::nullopt); }, Qt::QueuedConnection);
@@ -582,6 +582,7 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         "QLineEdit{min-height:44px;padding:0 14px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;}"
         "QComboBox{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;}"
         "QPushButton#debtFilterButton,QPushButton#debtPageButton{min-height:44px;min-width:44px;border:1px solid #E0E0E0;border-radius:12px;background:white;}"
+        "QPushButton#debtFilterButton{padding:0 16px;font-size:15px;}"
         "QPushButton#debtFilterButton:checked{background:#1F78FF;color:white;}"
         "QPushButton#debtBulkButton{min-height:56px;border-radius:12px;background:#1F78FF;color:white;font-size:16px;font-weight:600;}"
         "#debtFilterPanel{border:1px solid #E0E0E0;border-radius:16px;}"

@@ -2,6 +2,7 @@
 
 #include "features/clients_debt_module/presentation/debt_sheets.h"
 
+#include "core/localization/screen_locale.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
@@ -11,6 +12,7 @@
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/functions/shop_clock.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "shared/presentation/widgets/select/search_option.h"
 #include "features/clients_debt_module/presentation/customers_with_debt_cubit.h"
@@ -291,7 +293,7 @@ private:
                 auto* edit = new QLineEdit(this);
                 edit->setObjectName(QStringLiteral("debtAmountEdit"));
                 chosen_->addWidget(edit, i, 1);
-                auto* remove = new QPushButton(QStringLiteral("✕"), this);
+                auto* remove = new QPushButton(QStringLiteral("×"), this);
                 remove->setToolTip(tovix::tr(QStringLiteral("DEBT_REMOVE_PAYMENT_TYPE")));
                 chosen_->addWidget(remove, i, 2);
                 connect(remove, &QPushButton::clicked, this, [this, type] { bloc_->add(RemoveDebtPaymentTypeEvent{type}); });
@@ -340,12 +342,16 @@ private:
     bool closing_ = false;
 };
 
-// ---- details ----
+}  // namespace
 
 QString debtMomentText(const std::optional<QString>& stored) {
     const auto at = parseDateTime(stored);
-    return at ? at->toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss")) : QString();
+    return at ? ShopClock::ofStoredText(*at).toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss")) : QString();
 }
+
+namespace {
+
+// ---- details ----
 
 // The repayments of a debt, one card a repayment; a click on a card shows its payments.
 class DebtHistoryModel : public QAbstractListModel {
@@ -420,7 +426,7 @@ public:
         p->setFont(option.font);
         p->setPen(QColor(0x6F, 0x6F, 0x6F));
         p->drawText(QRect(r.right() - 40 - r.width() / 2, r.top() + 34, r.width() / 2, 24), Qt::AlignRight | Qt::AlignVCenter, lines.value(3));
-        p->drawText(QRect(r.right() - 32, r.top() + 8, 24, 48), Qt::AlignCenter, open ? QStringLiteral("\u25B4") : QStringLiteral("\u25BE"));
+        p->drawText(QRect(r.right() - 32, r.top() + 8, 24, 48), Qt::AlignCenter, open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"));
         if (open) {
             p->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1, Qt::DashLine));
             p->drawLine(r.left() + 16, r.top() + 68, r.right() - 16, r.top() + 68);
@@ -448,7 +454,7 @@ public:
         auto* title = new QLabel(tovix::tr(titleKey), this);
         title->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:13px;"));
         v->addWidget(title);
-        auto* text = new QLabel((dot ? QStringLiteral("\u25CF ") : QString()) + value + (onTap_ ? QStringLiteral("  \u2794") : QString()), this);
+        auto* text = new QLabel((dot ? QStringLiteral("\u25CF ") : QString()) + value + (onTap_ ? QStringLiteral("  \u2192") : QString()), this);
         text->setObjectName(QStringLiteral("debtDetailValue"));
         text->setWordWrap(true);
         text->setMaximumWidth(320);
@@ -720,7 +726,7 @@ public:
         header_->setText(debtMomentText(transaction.createdAt) + QStringLiteral("   \u25CF ") +
                          (transaction.shop ? transaction.shop->name.value_or(QString()) : QString()) + QStringLiteral("   ") +
                          debtMoney(transaction.amount, currency) + QStringLiteral("   ") +
-                         (transaction.createdBy ? transaction.createdBy->shownName() : QString()) + QStringLiteral("  \u25BE"));
+                         (transaction.createdBy ? transaction.createdBy->shownName() : QString()) + QStringLiteral("  \u25BC"));
         column->addWidget(header_);
         body_ = new QWidget(this);
         rows_ = new QGridLayout(body_);
@@ -847,6 +853,7 @@ public:
         date_->setObjectName(QStringLiteral("debtDateEdit"));
         date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         date_->setCalendarPopup(true);
+        date_->setLocale(screenLocale());
         date_->setMinimumDate(QDate::currentDate());
         date_->setMaximumDate(QDate::currentDate().addDays(365));
         if (const auto d = bloc_->state().repaymentDate) date_->setDate(d->date());
@@ -1141,7 +1148,7 @@ double RepaymentSplit::change(int index, double value) {
 
 QString debtDayText(const std::optional<QString>& stored) {
     const auto at = parseDateTime(stored);
-    return at ? at->toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("-");
+    return at ? ShopClock::ofStoredText(*at).toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("-");
 }
 
 QString debtMoney(std::optional<double> amount, const QString& currency) {

@@ -43,6 +43,8 @@ struct DebtScreenServices {
 
 // "dd.MM.yyyy" of a stored date, "-" when missing or unreadable.
 QString debtDayText(const std::optional<QString>& stored);
+// "dd.MM.yyyy | HH:mm:ss" of a stored moment on the shop's clock, empty when missing or unreadable.
+QString debtMomentText(const std::optional<QString>& stored);
 QString debtMoney(std::optional<double> amount, const QString& currency);
 // The translated name of a status, empty for "all".
 QString debtStatusName(ClientDebtStatus status);

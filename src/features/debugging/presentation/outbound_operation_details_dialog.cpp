@@ -4,6 +4,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "features/debugging/presentation/outbound_sync_labels.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ void addDetailsSection(QVBoxLayout* column, const char* title, const QList<Detai
         grid->addWidget(text, row, 1);
         if (f.copy) {
             auto* copy = new QToolButton;
-            copy->setText(QStringLiteral("\u2398"));
+            copy->setIcon(AppIcons::copy().icon());
             copy->setAutoRaise(true);
             copy->setFocusPolicy(Qt::NoFocus);
             QObject::connect(copy, &QToolButton::clicked, copy, [value] { QApplication::clipboard()->setText(value); });
@@ -92,7 +93,8 @@ OutboundOperationDetailsDialog::OutboundOperationDetailsDialog(OutboundQueueItem
     const OutboundOperation& op = item_.operation;
     copyAll_ = new QToolButton(this);
     copyAll_->setObjectName(QStringLiteral("syncQueueDetailsCopy"));
-    copyAll_->setText(QStringLiteral("\u2398"));
+    copyAll_->setIcon(AppIcons::copy(24).icon());
+    copyAll_->setIconSize(QSize(24, 24));
     copyAll_->setToolTip(tovix::tr(QStringLiteral("SYNC_QUEUE_DETAILS_COPY")));
     copyAll_->setAutoRaise(true);
     copyAll_->setFixedSize(40, 40);

@@ -1,11 +1,14 @@
 #include "features/order_single/presentation/edit_order_page.h"
 
+#include "core/localization/screen_locale.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/date_format.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/functions/shop_clock.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
 #include <QComboBox>
@@ -51,7 +54,12 @@ Option optionOf(const QComboBox* box) {
     return o;
 }
 
+// The calendar fields of a time as a time of the field's own (local) kind.
+QDateTime shopFields(const QDateTime& t) { return localDateTime(t.date(), t.time()); }
+
 }  // namespace
+
+QDateTime EditOrderPage::shopNow() const { return shopFields(ShopClock::wallClock(in_.now ? in_.now() : QDateTime::currentDateTime())); }
 
 bool isHiddenFromEdit(const PaymentTypeEntity& type) {
     return kHiddenPaymentTypeIds.contains(type.paymentTypeId.value_or(QString())) || type.dontShowInMakePayment == true;
@@ -166,7 +174,9 @@ EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWid
     }
     const auto parsed = getDateTime(order.displaySoldAt);
     dateKnown_ = parsed.has_value();
-    details_.date = parsed ? *parsed : (in_.now ? in_.now() : QDateTime::currentDateTime());
+    // A server's sale time is an instant: it moves to the shop's clock, the wall-clock fields
+    // the field shows and the edit writes back.
+    details_.date = parsed ? shopFields(ShopClock::ofStoredText(*parsed)) : shopNow();
     details_.customer = orderCustomer_;
     if (d && d->user) {
         details_.cashier.key = d->user->id.value_or(QString());
@@ -247,8 +257,9 @@ QWidget* EditOrderPage::buildDetails() {
         date_ = new QDateTimeEdit(*details_.date, w);
         date_->setObjectName(QStringLiteral("editOrderDate"));
         date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy | HH:mm"));
-        date_->setMaximumDateTime(in_.now ? in_.now() : QDateTime::currentDateTime());
+        date_->setMaximumDateTime(shopNow());
         date_->setCalendarPopup(true);
+        date_->setLocale(screenLocale());
         connect(date_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& t) {
             details_.date = t;
             dateKnown_ = true;

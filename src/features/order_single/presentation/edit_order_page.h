@@ -101,6 +101,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Now on the shop's clock, as the date field shows times.
+    QDateTime shopNow() const;
     void onState(const EditOrderState& state);
     void render(const EditOrderState& state);
     QWidget* buildDetails();

@@ -130,7 +130,8 @@ QList<DetailsSection::Tile> DetailsSection::tilesOf(const OrderEntity& order, co
                        *d->customer->name + QStringLiteral("\n") + QStringList(d->customer->phoneNumbers.value_or(QList<QString>{})).join(QStringLiteral(", "))});
     }
     if (financesEnabled && cashboxName) out.push_back({QStringLiteral("ORDER_CASHBOX"), *cashboxName});
-    if (financesEnabled && d && d->cashboxHistoryId) out.push_back({QStringLiteral("ORDER_CASHBOX_SHIFT"), *d->cashboxHistoryId});
+    // The shift's number as the server gives it; the cash-box history id is an inner key.
+    if (financesEnabled && d && d->shiftId) out.push_back({QStringLiteral("ORDER_CASHBOX_SHIFT"), QString::number(*d->shiftId)});
     if (d && d->loyaltyBalanceIncome.value_or(0) > 0)
         out.push_back({QStringLiteral("ORDER_CASHBACK"), QStringLiteral("+ ") + formatWithCurrency(d->loyaltyBalanceIncome, currency)});
     if (d && !d->comment.value_or(QString()).isEmpty())

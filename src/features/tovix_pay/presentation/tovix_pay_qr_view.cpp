@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tovix::tovix_pay {
 
 namespace {
@@ -32,9 +34,14 @@ QPixmap qrPixmapOf(const QString& url, int side) {
         QPainter p(&pixmap);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
-        const double scale = side / std::max(symbol.size.width(), symbol.size.height());
+        // A reader finds the code only inside a white margin of four modules; the narrowest bar
+        // is one module wide.
+        double module = std::max(symbol.size.width(), symbol.size.height());
+        for (const QRectF& bar : symbol.bars) module = std::min({module, bar.width(), bar.height()});
+        const double quiet = 4 * module;
+        const double scale = side / (std::max(symbol.size.width(), symbol.size.height()) + 2 * quiet);
         for (const QRectF& bar : symbol.bars) {
-            p.drawRect(QRectF(bar.x() * scale, bar.y() * scale, bar.width() * scale, bar.height() * scale));
+            p.drawRect(QRectF((bar.x() + quiet) * scale, (bar.y() + quiet) * scale, bar.width() * scale, bar.height() * scale));
         }
     } catch (...) {
         // An address zint refuses leaves a blank square; the invoice can still be paid by scan.
@@ -42,13 +49,35 @@ QPixmap qrPixmapOf(const QString& url, int side) {
     return pixmap;
 }
 
-QPushButton* optionTile(const QString& titleKey, const QString& captionKey, const QString& name, QWidget* parent) {
+// The icon, then the title on one line and the caption below it, wrapped within the tile.
+QPushButton* optionTile(const QString& titleKey, const QString& captionKey, const QString& name, const QPixmap& icon, QWidget* parent) {
     auto* tile = new QPushButton(parent);
     tile->setObjectName(name);
     tile->setProperty("tovixPayOption", true);
-    tile->setText(captionKey.isEmpty() ? tovix::tr(titleKey) : tovix::tr(titleKey) + QLatin1Char('\n') + tovix::tr(captionKey));
+    tile->setAccessibleName(tovix::tr(titleKey));
     tile->setFixedSize(512, 144);
     tile->setFocusPolicy(Qt::NoFocus);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(24, 16, 24, 16);
+    row->setSpacing(16);
+    auto* picture = new QLabel(tile);
+    picture->setPixmap(icon);
+    row->addWidget(picture, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addStretch(1);
+    auto* title = new QLabel(tovix::tr(titleKey), tile);
+    title->setObjectName(QStringLiteral("tovixPayOptionTitle"));
+    texts->addWidget(title);
+    if (!captionKey.isEmpty()) {
+        auto* caption = new QLabel(tovix::tr(captionKey), tile);
+        caption->setObjectName(QStringLiteral("tovixPayOptionCaption"));
+        caption->setWordWrap(true);
+        texts->addWidget(caption);
+    }
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+    for (auto* label : tile->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return tile;
 }
 
@@ -115,9 +144,11 @@ TovixPayQrView::TovixPayQrView(TovixPayQrViewArgs args, QWidget* parent) : QWidg
         "#tovixPaySubtitle{font-size:16px;color:#6F6F6F;}"
         "QPushButton#tovixPayBack{border:none;border-radius:18px;background:#F2F4F7;padding:8px 16px;font-size:15px;}"
         "QPushButton#tovixPayClose{border:none;border-radius:24px;background:#F2F4F7;min-width:48px;min-height:48px;}"
-        "QPushButton[tovixPayOption=\"true\"]{border:1px solid #1F78FF;border-radius:16px;background:white;color:#1F78FF;"
-        "font-size:17px;font-weight:600;text-align:left;padding:16px 24px;}"
-        "QPushButton[tovixPayOption=\"true\"]:disabled{border-color:#E0E0E0;color:#BDBDBD;}"
+        "QPushButton[tovixPayOption=\"true\"]{border:1px solid #1F78FF;border-radius:16px;background:white;}"
+        "QPushButton[tovixPayOption=\"true\"]:disabled{border-color:#E0E0E0;}"
+        "#tovixPayOptionTitle{color:#1F78FF;font-size:17px;font-weight:600;}"
+        "#tovixPayOptionCaption{color:#222222;font-size:15px;}"
+        "#tovixPayOptionTitle:disabled,#tovixPayOptionCaption:disabled{color:#BDBDBD;}"
         "#tovixPayStatus{background:#EAF2FF;border-radius:16px;}"
         "#tovixPayStatus QLabel{color:#1F78FF;}"
         "#tovixPayError{background:#FFF1F0;border-radius:16px;}"
@@ -234,8 +265,7 @@ void TovixPayQrView::build() {
         walletStrip_ = strip;
         layout->addWidget(strip, 0, Qt::AlignHCenter);
         auto* showQr = optionTile(QStringLiteral("TOVIX_PAY_OPTION_SHOW_QR_TITLE"), QStringLiteral("TOVIX_PAY_OPTION_SHOW_QR_CAPTION"),
-                                  QStringLiteral("tovixPayShowQr"), body);
-        showQr->setIcon(AppIcons::qrCode(QColor(0x1F, 0x78, 0xFF), 32).pixmap());
+                                  QStringLiteral("tovixPayShowQr"), AppIcons::qrCode(QColor(0x1F, 0x78, 0xFF), 32).pixmap(), body);
         connect(showQr, &QPushButton::clicked, this, &TovixPayQrView::showQr);
         layout->addWidget(showQr, 0, Qt::AlignHCenter);
         paste_ = new QLineEdit(body);
@@ -271,7 +301,7 @@ void TovixPayQrView::build() {
         auto [body, layout] = centred(QStringLiteral("tovixPayPayingBody"));
         layout->addWidget(new StatusBanner(QStringLiteral("tovixPayStatus"), payingTitle_, payingSubtitle_, true, body), 0, Qt::AlignHCenter);
         auto* showQr = optionTile(QStringLiteral("TOVIX_PAY_OPTION_SHOW_QR_TITLE"), QStringLiteral("TOVIX_PAY_OPTION_SHOW_QR_CAPTION"),
-                                  QStringLiteral("tovixPayShowQrDisabled"), body);
+                                  QStringLiteral("tovixPayShowQrDisabled"), AppIcons::qrCode(QColor(0xBD, 0xBD, 0xBD), 32).pixmap(), body);
         showQr->setEnabled(false);
         layout->addWidget(showQr, 0, Qt::AlignHCenter);
         payingBody_ = body;
@@ -279,8 +309,7 @@ void TovixPayQrView::build() {
     {
         auto [body, layout] = centred(QStringLiteral("tovixPayErrorBody"));
         layout->addWidget(new StatusBanner(QStringLiteral("tovixPayError"), errorTitle_, errorSubtitle_, false, body), 0, Qt::AlignHCenter);
-        auto* retryTile = optionTile(QStringLiteral("TOVIX_PAY_RETRY"), QString(), QStringLiteral("tovixPayRetry"), body);
-        retryTile->setIcon(AppIcons::exchange().pixmap());
+        auto* retryTile = optionTile(QStringLiteral("TOVIX_PAY_RETRY"), QString(), QStringLiteral("tovixPayRetry"), AppIcons::exchange().pixmap(), body);
         connect(retryTile, &QPushButton::clicked, this, [this] {
             if (std::holds_alternative<TovixPayFailed>(bloc_->state())) {
                 retry();

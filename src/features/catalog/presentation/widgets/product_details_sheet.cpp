@@ -18,7 +18,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QStandardItemModel>
+#include <QStringListModel>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -130,11 +135,17 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    auto* close = new QPushButton(QStringLiteral("✕"), body);
-    close->setObjectName(QStringLiteral("productDetailsClose"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    header->addWidget(close, 0, Qt::AlignTop);
+    // The close button lies over the scrolling body, so that it stays in view; Escape closes
+    // the sheet wherever the focus is in it.
+    close_ = new QPushButton(QStringLiteral("×"), this);
+    close_->setObjectName(QStringLiteral("productDetailsClose"));
+    close_->setFixedSize(40, 40);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    header->addSpacing(close_->width());
     layout->addLayout(header);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
 
     // Sync status.
     syncBox_ = new QWidget(body);
@@ -213,6 +224,12 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     cubit_ = new ProductDetailsCubit(std::move(repository), product_.id, this);
     cubitSubscription_ = cubit_->listen([this](const ProductDetailsState&) { renderSync(); });
     renderSync();
+}
+
+void ProductDetailsSheet::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    close_->move(width() - 24 - close_->width(), 24);
+    close_->raise();
 }
 
 ProductDetailsSheet::~ProductDetailsSheet() {

@@ -97,6 +97,11 @@ public:
     QWidget* syncStatus() const { return syncBox_; }
     // The outcome of a finished edit; the sheet closes with it.
     const std::optional<QString>& editOutcome() const { return editOutcome_; }
+    // Stays at the top right over the scrolling body.
+    QPushButton* closeButton() const { return close_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void renderSync();
@@ -114,6 +119,7 @@ private:
     ProductQuantityTable* stocks_ = nullptr;
     ProductPromotionsTable* promotions_ = nullptr;
     QTextBrowser* description_ = nullptr;
+    QPushButton* close_ = nullptr;
     std::optional<QString> editOutcome_;
 };
 

@@ -42,7 +42,7 @@ QWidget* unknownInfoRow(const QString& label, const QString& icon, QLabel** valu
 QPushButton* addDialogCloseRow(QWidget* dialog, QVBoxLayout* column, const QString& name) {
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("✕"), dialog);
+    auto* close = new QPushButton(QStringLiteral("×"), dialog);
     close->setObjectName(name);
     close->setFixedSize(40, 40);
     close->setStyleSheet(QStringLiteral("#%1 { background: #F3F3F3; border: none; border-radius: 20px; color: #8C8C8C; }"

@@ -121,7 +121,7 @@ QVariant CategoryListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: {
         const bool branch = parents_.contains(c.id);
-        const QString arrow = branch ? (expanded_.contains(c.id) ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) : QStringLiteral("   ");
+        const QString arrow = branch ? (expanded_.contains(c.id) ? QStringLiteral("▼ ") : QStringLiteral("▸ ")) : QStringLiteral("   ");
         return QString(int(c.level) * 4, QLatin1Char(' ')) + arrow + c.name;
     }
     case Qt::CheckStateRole: return selected_.contains(c.id) ? Qt::Checked : Qt::Unchecked;
@@ -357,7 +357,7 @@ QToolButton* ProductDescriptionEditor::toggle(const QString& name) const { retur
 void ProductDescriptionEditor::refreshToolbar() {
     const QTextCursor c = editor_->textCursor();
     const int level = c.blockFormat().headingLevel();
-    format_->setText((level >= 1 && level <= 3 ? QStringLiteral("H") + QString::number(level) : QStringLiteral("P")) + QStringLiteral(" ▾"));
+    format_->setText((level >= 1 && level <= 3 ? QStringLiteral("H") + QString::number(level) : QStringLiteral("P")) + QStringLiteral(" ▼"));
     const QTextCharFormat f = editor_->currentCharFormat();
     toggles_.value(QStringLiteral("bold"))->setChecked(f.fontWeight() >= QFont::Bold && level == 0);
     toggles_.value(QStringLiteral("italic"))->setChecked(f.fontItalic());

@@ -136,7 +136,7 @@ ProductCustomFieldSelect::ProductCustomFieldSelect(ProductCustomFieldEntity fiel
     clear_->setObjectName(QStringLiteral("custom_field_clear"));
     clear_->setText(QStringLiteral("×"));
     clear_->setFocusPolicy(Qt::TabFocus);
-    arrow_ = new QLabel(QStringLiteral("▾"), box);
+    arrow_ = new QLabel(QStringLiteral("▼"), box);
     row->addWidget(chip_);
     row->addWidget(input_, 1);
     row->addWidget(clear_);

@@ -657,7 +657,7 @@ void PhotoStrip::paintEvent(QPaintEvent*) {
         if (images_[i].isNull()) {
             p.fillRect(r, QColor(0xF0, 0xF0, 0xF0));
             p.setPen(QColor(0xBD, 0xBD, 0xBD));
-            p.drawText(r, Qt::AlignCenter, QStringLiteral("✕"));
+            p.drawText(r, Qt::AlignCenter, QStringLiteral("×"));
         } else {
             const QImage scaled = images_[i].scaled(r.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
             p.drawImage(r, scaled, QRect((scaled.width() - r.width()) / 2, (scaled.height() - r.height()) / 2, r.width(), r.height()));

@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -225,7 +226,14 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         p->drawText(pill, Qt::AlignCenter, label);
     } else {
         p->setPen(free ? kCartOrange : wholesale ? kCartViolet : kCartAccent);
-        p->drawText(bottom, Qt::AlignRight | Qt::AlignTop, (free ? QStringLiteral("✎ ") : QString()) + groceryMoney(unitPrice * quantity, currency_));
+        const QString amount = groceryMoney(unitPrice * quantity, currency_);
+        p->drawText(bottom, Qt::AlignRight | Qt::AlignTop, amount);
+        if (free) {
+            // A free price is marked with the pen before the amount.
+            const int side = 14;
+            const QRect pen(bottom.right() - p->fontMetrics().horizontalAdvance(amount) - 6 - side, bottom.top() + 2, side, side);
+            p->drawPixmap(pen, AppIcons::pen(kCartOrange, side).pixmap(QSizeF(side, side), p->device()->devicePixelRatioF()));
+        }
     }
 
     if (r.weighed) {

@@ -4,6 +4,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/dialogs/window_backdrop.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/keyboard/compact_numeric_keypad.h"
 #include "core/shared_ui/switches/switches.h"
@@ -15,7 +16,11 @@
 #include "features/grocery_sale/domain/thousands_formatter.h"
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
 
+#include <QFrame>
+#include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -92,9 +97,20 @@ std::optional<QString> typedNumber(QLineEdit* field, const QString& typed) {
 GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* parent) : QDialog(parent), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("groceryItemSheet"));
     setWindowFlag(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#groceryItemSheet{background:white;border-radius:24px;}"));
     setFocusPolicy(Qt::StrongFocus);
+    // The card lies in the middle of a dim veil over the whole window.
+    card_ = new QFrame(this);
+    card_->setObjectName(QStringLiteral("groceryItemCard"));
+    card_->setAttribute(Qt::WA_StyledBackground, true);
+    card_->setStyleSheet(QStringLiteral("#groceryItemCard{background:white;border-radius:24px;}"));
+    card_->setFixedWidth(880);
+    auto* veil = new QVBoxLayout(this);
+    veil->setContentsMargins(0, 0, 0, 0);
+    veil->addWidget(card_, 0, Qt::AlignCenter);
+    if (QWidget* window = parent ? parent->window() : nullptr) {
+        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+        drawOverWindow(this, window, true);
+    }
     currency_ = inputs_.storage ? inputs_.storage->retailCurrency() : QStringLiteral("UZS");
     const auto& line = inputs_.line;
     const bool isReturn = valueOf(line.returnedMeasurementValue) > 0;
@@ -125,7 +141,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
     if (freePriceCapable) tabs_ << InputFieldTab::freePrice;
     target_ = WeightScaleReadTarget{inputs_.lineIndex, inputs_.chequeId, inputs_.saleType, WeightScaleReadMode::draft};
 
-    auto* root = new QHBoxLayout(this);
+    auto* root = new QHBoxLayout(card_);
     root->setContentsMargins(24, 24, 24, 24);
     root->setSpacing(24);
     auto* left = new QVBoxLayout;
@@ -286,7 +302,6 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
     root->addWidget(keypad, 0, Qt::AlignVCenter);
     connect(keypad, &CompactNumericKeypad::keyPressed, this, [this](const QString& k) { pressKey(k); });
 
-    setFixedWidth(880);
     previous_ = input_->state();
     inputSub_ = input_->listen([this](const GroceryItemInputFieldState& s) { render(s); });
     if (inputs_.scale) scaleSub_ = inputs_.scale->listen([this](const WeightScaleState& s) { onScale(s); });
@@ -355,9 +370,9 @@ void GroceryCartItemActionSheet::keyPressEvent(QKeyEvent* e) {
 
 void GroceryCartItemActionSheet::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (auto* host = parentWidget() ? parentWidget()->window() : nullptr) {
-        const QRect area = host->geometry();
-        move(area.center() - QPoint(width() / 2, sizeHint().height() / 2));
+    // In a scaled-down window the sheet lies in the pages' scene: there it covers them as well.
+    if (auto* proxy = graphicsProxyWidget(); proxy && parentWidget()) {
+        proxy->setGeometry(QRectF(QPointF(0, 0), QSizeF(parentWidget()->window()->size())));
     }
     // The sheet takes the keys itself: digits, point and Backspace go to the keypad's rules.
     QTimer::singleShot(0, this, [this] { setFocus(); });
@@ -474,6 +489,20 @@ bool GroceryCartItemActionSheet::eventFilter(QObject* watched, QEvent* e) {
         return true;
     }
     return QDialog::eventFilter(watched, e);
+}
+
+void GroceryCartItemActionSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 77));
+}
+
+void GroceryCartItemActionSheet::mousePressEvent(QMouseEvent* e) {
+    // A tap on the veil closes the sheet, as Escape does.
+    if (!card_->geometry().contains(e->position().toPoint())) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(e);
 }
 
 void GroceryCartItemActionSheet::showFlash(const QString& text) { AppFlashBar::show(this, text, FlashBarType::error, 500); }

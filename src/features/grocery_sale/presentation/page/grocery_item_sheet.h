@@ -17,6 +17,7 @@
 
 #include <variant>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -70,6 +71,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     // A tap on a marked line's count (or the key M) closes the sheet to edit its marking codes.
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -92,6 +95,7 @@ private:
     WeightScaleReadTarget target_;
     QString currency_;
 
+    QFrame* card_ = nullptr;
     MultiOptionSwitch* tabSwitch_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     SuffixedLineEdit* quantity_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
+#include "core/shared_ui/dialogs/window_backdrop.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "features/sale/domain/rules/discount_limit_policy.h"
@@ -174,7 +175,7 @@ void NewSalePage::openCashBoxOperations(QWidget*, std::function<void()> onNewSal
     QPointer<NewSalePage> self(this);
     auto* popup = new QFrame(window(), Qt::Popup | Qt::FramelessWindowHint);
     popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setAttribute(Qt::WA_TranslucentBackground);
+    drawOverWindow(popup, this);
     QPointer<QFrame> popupGuard(popup);
     auto close = [popupGuard] {
         if (popupGuard) popupGuard->close();

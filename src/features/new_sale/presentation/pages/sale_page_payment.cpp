@@ -23,8 +23,9 @@ namespace {
 // barrier. A tap on the barrier closes an ordinary payment, never a quick one.
 class PaymentSheet : public BarrierSheet {
 public:
-    PaymentSheet(QWidget* window, payment::MakePaymentPage* page, bool quick) : BarrierSheet(window, page, 1152, Placement::centred, !quick) {
+    PaymentSheet(QWidget* window, payment::MakePaymentPage* page, bool quick) : BarrierSheet(window, page, 1152, Placement::centredFullHeight, !quick) {
         setObjectName(QStringLiteral("paymentSheet"));
+        if (quick) setSurface(Qt::transparent);
         page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("makePaymentPage") : page->objectName());
         page->setAutoFillBackground(!quick);
         connect(this, &QDialog::finished, this, [this] { finished_ = true; });

@@ -6,6 +6,7 @@
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +15,39 @@
 #include <cmath>
 
 namespace tovix::new_sale {
+
+namespace {
+
+// The total on the pay button: on one line, in a smaller type when the amount is long; only an
+// amount too long even for the smallest type wraps.
+class PayButtonAmountLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {0, fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        QFont type = font();
+        const int largest = type.pixelSize() > 0 ? type.pixelSize() : 16;
+        int flags = int(alignment());
+        for (int px = largest;; --px) {
+            type.setPixelSize(px);
+            if (QFontMetrics(type).horizontalAdvance(text()) <= area.width()) break;
+            if (px == 11) {
+                flags |= Qt::TextWordWrap;
+                break;
+            }
+        }
+        painter.setFont(type);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area, flags, text());
+    }
+};
+
+}  // namespace
 
 BillingWidget::Params BillingWidget::fromState(const sale::SaleBloc& bloc, QString currency, int precision) {
     const auto& s = bloc.state();
@@ -62,14 +96,13 @@ BillingWidget::BillingWidget(Params params, QWidget* parent) : QWidget(parent), 
     payRow->setSpacing(8);
     payText_ = new QLabel(payContent);
     payText_->setStyleSheet(QStringLiteral("color:white;font-size:16px;font-weight:600;"));
-    // The label keeps its width; a long total wraps onto a second line instead.
+    // The label keeps its width; a long total takes a smaller type instead.
     payText_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     payRow->addWidget(payText_);
     payRow->addWidget(new ShortCutBadge(QStringLiteral("L"), payContent));
-    total_ = new QLabel(payContent);
+    total_ = new PayButtonAmountLabel(payContent);
     total_->setObjectName(QStringLiteral("billing_total"));
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    total_->setWordWrap(true);
     total_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     total_->setStyleSheet(QStringLiteral("color:white;font-size:16px;font-weight:600;"));
     payRow->addWidget(total_, 1);

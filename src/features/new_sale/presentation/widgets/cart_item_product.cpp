@@ -300,6 +300,11 @@ CartItemProduct::CartItemProduct(View view, std::function<void(QWidget*)> refuse
     price->setPadding(4);
     price_ = price;
     priceRow->addWidget(price_);
+    penIcon_ = new QLabel(this);
+    penIcon_->setObjectName(QStringLiteral("cart_item_price_pen"));
+    penIcon_->setFixedSize(14, 14);
+    penIcon_->hide();
+    priceRow->addWidget(penIcon_, 0, Qt::AlignVCenter);
     prices->addLayout(priceRow);
     sellerRow_ = new QWidget(this);
     auto* sellerLayout = new QHBoxLayout(sellerRow_);
@@ -429,12 +434,14 @@ void CartItemProduct::redraw(const View* previous) {
     }
     QString html = QStringLiteral("<span style='color:%1;font-size:16px;font-weight:600'>%2</span>")
                        .arg(main, formatWithCurrency(unitPrice, view_.currency).toHtmlEscaped());
-    if (view_.priceEditable) html += QStringLiteral(" <span style='color:%1'>\u270E</span>").arg(main);
     if (hasLineDiscount) {
         html += QStringLiteral("<br><s style='color:%1;font-size:13px'>%2</s>")
                     .arg(struck, formatWithCurrency(item.price.value_or(0).toDouble(), view_.currency).toHtmlEscaped());
     }
     priceLabel_->setText(html);
+    // An editable price carries the pen after it.
+    penIcon_->setVisible(view_.priceEditable);
+    if (view_.priceEditable) penIcon_->setPixmap(AppIcons::pen(QColor(main), 14).pixmap(QSizeF(14, 14), devicePixelRatioF()));
     price_->setToolTip(freePrice ? tovix::tr(QStringLiteral("NEW_SALE_PRODUCT_HAS_FREE_PRICE")) : QString());
     price_->setCursor(view_.priceEditable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 

@@ -141,6 +141,7 @@ private:
     QLabel* badge_ = nullptr;
     QAbstractButton* price_ = nullptr;
     QLabel* priceLabel_ = nullptr;
+    QLabel* penIcon_ = nullptr;
     QWidget* sellerRow_ = nullptr;
     QLabel* sellerDot_ = nullptr;
     QLabel* sellerName_ = nullptr;

@@ -1,6 +1,7 @@
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/dialogs/window_backdrop.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
@@ -285,7 +286,7 @@ ProductDiscountPage::ProductDiscountPage(SaleOrderItemEntity line, QList<double>
       currency_(std::move(currency)),
       sendAnalytics_(std::move(sendAnalytics)) {
     setObjectName(QStringLiteral("product_discount_sheet"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (parent) drawOverWindow(this, parent);
     setModal(true);
     const double quantity = line_.measurementValue.value_or(0).toDouble();
     currentUnitPrice_ = quantity != 0 ? line_.totalPrice.value_or(0).toDouble() / quantity : 0;

@@ -1,6 +1,7 @@
 #include "features/new_sale/presentation/widgets/hotkey_header_widget.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/dialogs/window_backdrop.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -117,9 +118,11 @@ void HotkeyHeaderWidget::openSheet() {
 
 HotkeySheetWidget::HotkeySheetWidget(int menuInset, QWidget* window) : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog) {
     setObjectName(QStringLiteral("hotkeySheet"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
-    if (window) setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    if (window) {
+        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+        drawOverWindow(this, window, true);
+    }
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(menuInset, 0, 416, 0);
     card_ = new QFrame(this);
@@ -138,7 +141,7 @@ HotkeySheetWidget::HotkeySheetWidget(int menuInset, QWidget* window) : QDialog(w
     title->setObjectName(QStringLiteral("hotkeySheetTitle"));
     head->addWidget(title);
     head->addStretch(1);
-    close_ = new QPushButton(QStringLiteral("\u2715"), card_);
+    close_ = new QPushButton(QStringLiteral("×"), card_);
     close_->setObjectName(QStringLiteral("hotkeySheetClose"));
     close_->setFixedSize(40, 40);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,6 +1,7 @@
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/dialogs/window_backdrop.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
@@ -123,7 +124,7 @@ void SearchItemProduct::mouseReleaseEvent(QMouseEvent* e) {
 ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::SaleSearchRepository> search, QWidget* parent)
     : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog), params_(std::move(params)) {
     setObjectName(QStringLiteral("product_search_dialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (parent) drawOverWindow(this, parent);
     setModal(true);
     bloc_ = new sale::ProductSearchBloc(std::move(search), this);
 
@@ -145,7 +146,7 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(8, 8, 8, 8);
     loading_ = new QLabel(card_);
-    loading_->setText(QStringLiteral("\u25CC"));
+    loading_->setText(QStringLiteral("…"));
     loading_->setAlignment(Qt::AlignCenter);
     loading_->hide();
     cardLayout->addWidget(loading_);

@@ -206,7 +206,7 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
     wholesale_->setObjectName(QStringLiteral("sale_wholesale_switch"));
     wr->addWidget(wholesale_);
     header->addWidget(wholesaleRow);
-    loader_ = new QLabel(QStringLiteral("\u25CC"), column);
+    loader_ = new QLabel(QStringLiteral("…"), column);
     loader_->setObjectName(QStringLiteral("sale_cart_loader"));
     loader_->hide();
     header->addWidget(loader_);

@@ -1,6 +1,7 @@
 #include "features/product_import/presentation/pages/product_import_page.h"
 
 #include "core/localization/translator.h"
+#include "core/utils/functions/shop_clock.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -59,7 +60,8 @@ QCoro::Task<void> askNewDraft(QPointer<ProductImportPage> page, QString name, QS
 }  // namespace
 
 QString ProductImportPage::draftName(const QDateTime& now) {
-    return Translator::instance().tr(QStringLiteral("PRODUCT_IMPORT_DRAFT_NAME"), {now.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))});
+    return Translator::instance().tr(QStringLiteral("PRODUCT_IMPORT_DRAFT_NAME"),
+                                     {ShopClock::wallClock(now).toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))});
 }
 
 ProductImportPage::ProductImportPage(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {

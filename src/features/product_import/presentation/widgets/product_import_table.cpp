@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -167,9 +168,12 @@ QVariant ProductImportTableModel::data(const QModelIndex& index, int role) const
         return QStringLiteral("↓ ") + formatMoneyWithCurrency(row->totalSupplySum, currency_) + QStringLiteral("\n↑ ") +
                formatMoneyWithCurrency(row->totalRetailSum, currency_);
     case cStatus: return tovix::tr(statusKeyOf(d.status));
-    case cDate: return d.createdAt.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\n') + d.createdAt.toString(QStringLiteral("HH:mm:ss"));
+    case cDate: {
+        const QDateTime at = ShopClock::wallClock(d.createdAt);
+        return at.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\n') + at.toString(QStringLiteral("HH:mm:ss"));
+    }
     case cCreator: return d.createdByName.isEmpty() ? QStringLiteral("-") : d.createdByName;
-    case cDelete: return inProgress ? QStringLiteral("✕") : QString();
+    case cDelete: return inProgress ? QStringLiteral("×") : QString();
     default: break;
     }
     return {};

@@ -8,10 +8,13 @@
 #include "shared/presentation/widgets/orders/order_card_logic.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace tovix::return_exchange {
 
@@ -127,12 +130,19 @@ void OrderRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     }
     p->setPen(QColor(0x16, 0x16, 0x16));
     p->setFont(bold);
-    p->drawText(QRect(x, r.top() + 16, r.width() / 2, 26), Qt::AlignLeft | Qt::AlignVCenter, index.data(OrderRowsModel::HeadingRole).toString());
-    p->drawText(QRect(r.left(), r.top() + 16, r.width() - 20, 26), Qt::AlignRight | Qt::AlignVCenter, index.data(OrderRowsModel::TotalRole).toString());
+    // The left text takes what the right one leaves, 16 apart; only what still does not fit is elided.
+    const auto pair = [&](int left, int top, int height, const QString& start, const QString& end) {
+        const QFontMetrics metrics(p->font());
+        const int right = r.right() - 20;
+        const int endWidth = std::min(metrics.horizontalAdvance(end), (right - left) / 2);
+        const int startWidth = std::max(0, right - left - endWidth - (end.isEmpty() ? 0 : 16));
+        p->drawText(QRect(left, top, startWidth, height), Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(start, Qt::ElideRight, startWidth));
+        p->drawText(QRect(right - endWidth, top, endWidth, height), Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(end, Qt::ElideRight, endWidth));
+    };
+    pair(x, r.top() + 16, 26, index.data(OrderRowsModel::HeadingRole).toString(), index.data(OrderRowsModel::TotalRole).toString());
     p->setFont(small);
     p->setPen(QColor(0x6B, 0x6B, 0x6B));
-    p->drawText(QRect(r.left() + 20, r.top() + 48, r.width() / 2, 22), Qt::AlignLeft | Qt::AlignVCenter, index.data(OrderRowsModel::TimeRole).toString());
-    p->drawText(QRect(r.left(), r.top() + 48, r.width() - 20, 22), Qt::AlignRight | Qt::AlignVCenter, index.data(OrderRowsModel::CustomerRole).toString());
+    pair(r.left() + 20, r.top() + 48, 22, index.data(OrderRowsModel::TimeRole).toString(), index.data(OrderRowsModel::CustomerRole).toString());
     p->restore();
 }
 

@@ -27,7 +27,7 @@ QLabel* iconLabel(const AppIcon& icon, QWidget* parent) {
 QToolButton* crossButton(bool red, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setCursor(Qt::PointingHandCursor);
-    b->setText(QStringLiteral("\u2715"));
+    b->setText(QStringLiteral("×"));
     b->setFixedSize(20, 20);
     b->setStyleSheet(red ? QStringLiteral("QToolButton { background: #EB5757; color: white; border: none; border-radius: 10px;"
                                           " font-size: 10px; font-weight: 700; }")
@@ -38,6 +38,8 @@ QToolButton* crossButton(bool red, QWidget* parent) {
 QWidget* nameRow(const QString& name) {
     auto* l = new QLabel(name);
     l->setFixedHeight(56);
+    // A name wider than the list takes a second line rather than being cut.
+    l->setWordWrap(true);
     l->setContentsMargins(16, 0, 16, 0);
     l->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #333333;"));
     return l;
@@ -184,7 +186,7 @@ MultiSelectableSearch::MultiSelectableSearch(Options options, QWidget* parent) :
     auto* end = new QWidget;
     auto* endRow = new QHBoxLayout(end);
     endRow->setContentsMargins(0, 0, 0, 0);
-    auto* spinner = new QLabel(QStringLiteral("\u25CC"), end);
+    auto* spinner = new QLabel(QStringLiteral("…"), end);
     spinner->setObjectName(QStringLiteral("multiSelectLoading"));
     spinner->setStyleSheet(QStringLiteral("color: #1F78FF; font-size: 18px;"));
     loading_ = spinner;
