@@ -32,7 +32,7 @@ inline void answerSaveDialog(QFileDialog* dialog, const QString& path) {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     name->setText(path);
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog keeps its override protected
 }
 
 inline void cancelSaveDialog(QFileDialog* dialog) {
