@@ -6,6 +6,7 @@
 #include "core/utils/printer/system_printer.h"
 #include "shared/domain/entities/order_entity.h"
 #include "shared/domain/entities/shop_entity.h"
+#include "shared/domain/entities/user_entity.h"
 #include "shared/presentation/receipt/app_files.h"
 
 namespace tovix::printing {
