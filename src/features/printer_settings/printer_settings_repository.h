@@ -7,6 +7,8 @@
 
 #include "core/shared_ui/print/receipt_printing.h"
 #include "core/utils/printer/receipt_page_format.h"
+#include "shared/domain/entities/shop_entity.h"
+#include "shared/domain/entities/user_entity.h"
 
 #include <QByteArray>
 #include <QList>
