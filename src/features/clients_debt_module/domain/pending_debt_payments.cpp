@@ -12,7 +12,7 @@ namespace tovix::clients_debt {
 
 namespace {
 
-constexpr double kHalfCent = 0.005;
+constexpr double kPendingPaymentHalfCent = 0.005;
 
 QSet<QString>& writesOut() {
     static QSet<QString> ids;
@@ -126,8 +126,8 @@ QCoro::Task<DebtWriteCheck> PendingDebtPayments::checkOne(PendingDebtPaymentEnti
                 share += bulkShareOn(write, *debt);
                 out.debts.push_back(*debt);
             }
-            const bool totalFell = write.knownActiveTotal && status.totalActiveDebtAmount <= *write.knownActiveTotal - write.amount + kHalfCent;
-            holds = share + kHalfCent >= write.amount || totalFell;
+            const bool totalFell = write.knownActiveTotal && status.totalActiveDebtAmount <= *write.knownActiveTotal - write.amount + kPendingPaymentHalfCent;
+            holds = share + kPendingPaymentHalfCent >= write.amount || totalFell;
         } else {
             auto loading = debts_->getOnlineDebtDetails(write.debtId.value_or(QString()));
             const auto debt = co_await std::move(loading);
