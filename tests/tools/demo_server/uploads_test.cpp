@@ -180,7 +180,7 @@ TEST_F(DemoUploadsTest, ADebtIsPaidInPartsAndCannotBeOverpaid) {
 TEST_F(DemoUploadsTest, EveryDebtCarriesItsNumberAndNamesItsCustomerAndSeller) {
     signInAsAdmin();
     const Json& customer = server->store().customers[6];
-    const DemoUser& seller = server->store().users.first();
+    const demo::DemoUser& seller = server->store().users.first();
     Json sale = offlineOrder(QStringLiteral("order-debt"), 1);
     sale["customer_id"] = customer["id"];
     sale["debt"] = {{"id", "debt-of-sale"}, {"amount", 1000}, {"comment", "On account"}, {"repayment_date", "2030-01-01"}};
