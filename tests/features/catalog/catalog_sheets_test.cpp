@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include "core/shared_ui/buttons/custom_button.h"
+
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>

@@ -220,7 +220,7 @@ TEST_F(CatalogTableWidgetTest, AProductDeletedFromItsDetailsReloadsThePageWithIt
     repository->details = details;
     repository->syncRecord = ProductSyncRecordEntity{QStringLiteral("p0"), true, std::nullopt};
 
-    for (const QString outcome : {QStringLiteral("saved"), QStringLiteral("deleted")}) {
+    for (const QString& outcome : {QStringLiteral("saved"), QStringLiteral("deleted")}) {
         SCOPED_TRACE(outcome.toStdString());
         *editOutcome = outcome;
         page->openProduct(QStringLiteral("p0"));

@@ -156,7 +156,7 @@ TEST_F(DashboardPageTest, TheErrorCountsAreRedFromOne) {
 
 TEST_F(DashboardPageTest, LastSyncLinesShowTheCursorsOrNothing) {
     // Both moments are kept in UTC and read on the shop's clock, five hours ahead.
-    const test::ScopedShopZone zone(QStringLiteral("+05:00"));
+    const tovix::test::ScopedShopZone zone(QStringLiteral("+05:00"));
     const QDateTime finished(QDate(2026, 3, 1), QTime(5, 30, 5), Qt::UTC);
     sync->cursors = QMap<QString, SyncCursorInfo>{{sync_resources::productsDelta, SyncCursorInfo{finished}},
                                                   {sync_resources::productSettings, SyncCursorInfo{std::nullopt}}};
