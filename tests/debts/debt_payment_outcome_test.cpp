@@ -203,7 +203,9 @@ TEST_F(LostPaymentTest, TheServersCopyDecidesAndNothingIsSentTwice) {
             EXPECT_EQ(repo->payments.size(), 2) << c.name;
             EXPECT_EQ(repo->writesIn(PendingDebtPaymentState::answered), 1) << c.name;
         }
-        if (c.applied) EXPECT_EQ(repo->payments.size(), 1) << c.name << ": one payment, never two";
+        if (c.applied) {
+            EXPECT_EQ(repo->payments.size(), 1) << c.name << ": one payment, never two";
+        }
     }
 }
 

@@ -207,7 +207,7 @@ TEST_F(PrinterSettingsTest, TheDemoReceiptNamesTheShopAndTheCashier) {
     ASSERT_TRUE(preview);
     ReadPdf shown(*preview);
     ASSERT_TRUE(shown.ok());
-    EXPECT_TRUE(shown.text().contains(QStringLiteral("Shop: Central shop"))) << shown.text();
+    EXPECT_TRUE(shown.text().contains(QStringLiteral("Shop: Central shop"))) << shown.text().toStdString();
     EXPECT_TRUE(shown.text().contains(QStringLiteral("Cashier: Aziza Karimova"))) << shown.text();
 
     ASSERT_TRUE(runTask(real->submit(80, FilePrinting::kUrl)));
