@@ -419,7 +419,7 @@ TEST_F(DebtPaymentOutcome, AnEditWhoseConfirmationNeverComesIsCheckedOnTheServer
     EXPECT_TRUE(saved) << bloc.state().errorMessage.toStdString();
     EXPECT_EQ(notices, QStringList{QStringLiteral("DEBT_EDIT_CONFIRMED_BY_SERVER")});
     for (const auto& d : server->store().debts) {
-        if (text(d, "id") == debtId) EXPECT_EQ(text(d, "comment"), QStringLiteral("checked on the server"));
+        if (text(d, "id") == debtId) { EXPECT_EQ(text(d, "comment"), QStringLiteral("checked on the server")); }
     }
     EXPECT_EQ(recorded()[QStringLiteral("confirmed")], 1);
     bloc.close();

@@ -208,14 +208,14 @@ TEST_F(PrinterSettingsTest, TheDemoReceiptNamesTheShopAndTheCashier) {
     ReadPdf shown(*preview);
     ASSERT_TRUE(shown.ok());
     EXPECT_TRUE(shown.text().contains(QStringLiteral("Shop: Central shop"))) << shown.text().toStdString();
-    EXPECT_TRUE(shown.text().contains(QStringLiteral("Cashier: Aziza Karimova"))) << shown.text();
+    EXPECT_TRUE(shown.text().contains(QStringLiteral("Cashier: Aziza Karimova"))) << shown.text().toStdString();
 
     ASSERT_TRUE(runTask(real->submit(80, FilePrinting::kUrl)));
     ASSERT_EQ(printing->writtenFiles().size(), 1);
     QFile printedFile(printing->writtenFiles().first());
     ASSERT_TRUE(printedFile.open(QIODevice::ReadOnly));
     ReadPdf printed(printedFile.readAll());
-    EXPECT_TRUE(printed.text().contains(QStringLiteral("Cashier: Aziza Karimova"))) << printed.text();
+    EXPECT_TRUE(printed.text().contains(QStringLiteral("Cashier: Aziza Karimova"))) << printed.text().toStdString();
 
 }
 

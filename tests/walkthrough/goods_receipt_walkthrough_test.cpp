@@ -181,7 +181,7 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     // The next product sync keeps them: a new draft offers the product at the prices received.
     ASSERT_TRUE(waitUntil([&] { return list->bloc()->state().imports.size() == 1 && list->bloc()->state().imports[0].document.serverConfirmedAtMs.has_value(); }, 30s))
         << "the server confirms the document";
-    test::runTask(getIt().get<InboundSyncEngine>()->runResource(SyncResource::productsDelta, true), 30s);
+    test::runTask(getIt().get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::productsDelta, true), 30s);
     const auto local = test::runTask(getIt().get<ProductDao>()->find(priced));
     ASSERT_TRUE(local.has_value());
     const auto shopPrice = [&]() -> std::optional<ProductShopPriceTableData> {

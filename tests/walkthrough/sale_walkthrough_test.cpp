@@ -489,7 +489,7 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
 
     // The sale opened again offers the one piece nobody returned yet, whatever copy of it the
     // server sends meanwhile.
-    test::runTask(getIt().get<InboundSyncEngine>()->runResource(SyncResource::ordersDelta, true), 30s);
+    test::runTask(getIt().get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::ordersDelta, true), 30s);
     window_.activateWindow();
     QTest::mouseClick(returns, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnExchangePage>() != nullptr; }, 10s));
