@@ -150,7 +150,7 @@ ROWS = [
     ("value_bench", "value facility write", "the same written", "no aim stated", "BM_FacilityWrite", None),
     ("format_number_bench", "format an amount", "one price as shown on screen", "no aim stated", "BM_FormatMoney", None),
     ("format_number_bench", "parse a grouped amount", "a typed amount read back", "no aim stated", "BM_ParseGroupedAmount", None),
-    ("network_log_bench", "record an HTTP call", "the traffic capture's cost a call", "no aim stated", "BM_RecordHttpCall", None),
+    ("network_log_bench", "record an HTTP call", "what the traffic capture adds to one call", "no aim stated", "BM_RecordHttpCall", None),
     ("network_log_bench", "capture a large body", "a large body captured", "no aim stated", "BM_CaptureLargeBody", None),
 ]
 
@@ -193,12 +193,12 @@ def value(cases, spec):
     if counter not in c:
         return None
     v = c[counter]
+    if counter.endswith("_per_s"):
+        return v, "rate"
     if counter.endswith("_ms") or counter.endswith("_ms_per_1000"):
         return v, "ms"
     if counter.endswith("_s"):
         return v * 1000.0, "ms"
-    if counter.endswith("_per_s"):
-        return v, "rate"
     return v, "count"
 
 
