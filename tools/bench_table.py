@@ -168,8 +168,41 @@ def load(results):
             try:
                 runs[bench] = json.load(open(path)).get("benchmarks", [])
             except (ValueError, OSError):
-                runs[bench] = []
+                # A benchmark stopped half-way leaves its JSON unfinished: read its console lines.
+                runs[bench] = from_log(os.path.join(results, bench + ".log"))
     return runs, status
+
+
+SUFFIX = {"k": 1e3, "M": 1e6, "G": 1e9, "m": 1e-3, "u": 1e-6, "n": 1e-9}
+
+
+def number(text):
+    if text and text[-1] in SUFFIX:
+        return float(text[:-1]) * SUFFIX[text[-1]]
+    return float(text)
+
+
+def from_log(path):
+    """The cases of a console report: name, wall time and unit, CPU time and unit, iterations, counters."""
+    cases = []
+    try:
+        lines = open(path, errors="replace").read().splitlines()
+    except OSError:
+        return cases
+    for line in lines:
+        f = line.split()
+        if len(f) < 5 or f[2] not in UNIT_MS or f[4] not in UNIT_MS:
+            continue
+        try:
+            case = {"name": f[0], "real_time": float(f[1]), "time_unit": f[2]}
+            for kv in f[6:]:
+                key, _, v = kv.partition("=")
+                if v:
+                    case[key] = number(v)
+        except ValueError:
+            continue
+        cases.append(case)
+    return cases
 
 
 def find_case(cases, case):
@@ -257,10 +290,10 @@ def main():
             yv = value(cases, yard) if yard else None
             if fv is None and status.get(bench, 0) != 0:
                 code = status[bench]
-                f = "timed out" if code == 124 else f"failed (exit {code})"
+                f = "timed out" if code == 124 else "stopped" if code in (137, 143) else f"failed (exit {code})"
             else:
                 f = shown(fv)
-            y = shown(yv) if yard else "—"
+            y = shown(yv) if yard and (fv or yv) else "—"
             r = "—"
             if fv and yv and yv[0] and fv[0]:
                 ratio = yv[0] / fv[0] if fv[1] == "rate" else fv[0] / yv[0]
