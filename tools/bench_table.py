@@ -217,7 +217,10 @@ def find_case(cases, case):
 
 def value(cases, spec):
     """(value, kind) with kind "ms", "rate" or "count"; None when the case did not run."""
-    case, _, counter = spec.partition(":")
+    # A case name may hold a colon of its own (an argument's name), so a whole match comes first.
+    case, counter = spec, ""
+    if find_case(cases, spec) is None and ":" in spec:
+        case, _, counter = spec.rpartition(":")
     c = find_case(cases, case)
     if c is None:
         return None
