@@ -8,6 +8,7 @@ import os
 # A figure or yardstick is "Case" (its wall time a run) or "Case:counter" (a counter it prints:
 # *_ms in milliseconds, *_s in seconds, *_per_s a rate, anything else a plain number). The ratio
 # is figure over yardstick; for rates the yardstick's over the figure's, so above 1 is slower.
+# A yardstick may add specs with "+" and scale one with "<factor>*".
 ROWS = [
     ("catalogue_bench", "sale search, one word", "the sale screen's search over the catalogue, through the store", "under 16 ms",
      "BM_SaleSearchOneWord:store_ms", "BM_SaleSearchOneWord:specified_sql_ms"),
@@ -105,8 +106,8 @@ ROWS = [
      "BM_LegacyStoreProductsAgainstBareBlobs:unsent_filter_ms_per_1000", "BM_LegacyStoreProductsAgainstBareBlobs:bare_read_ms_per_1000"),
     ("legacy_migration_bench", "legacy migration", "the start-up migration of a large legacy store", "at least half the bare speed (ratio 2 or less)",
      "BM_LegacyMigrationAgainstBareImport:migrate_ms", "BM_LegacyMigrationAgainstBareImport:bare_import_ms"),
-    ("label_scale_bench", "label-scale upload of 5 000", "the upload to the fake label scale", "1.5x the bare exchanges plus 10 ms a command",
-     "BM_Upload/5000", "BM_BareUdpExchanges/5000"),
+    ("label_scale_bench", "label-scale upload of 5 000", "the upload to the fake label scale; yardstick 1.5x the bare exchanges plus the protocol's 10 ms a command", "ratio 1 or less",
+     "BM_Upload/5000", "1.5*BM_BareUdpExchanges/5000+BM_BareUdpExchanges/5000:aim_ms"),
     ("scale_bench", "generic scale, stable weight", "a stable weight through the generic reader", "about 600 ms (the protocol's wait and one poll)",
      "BM_GenericReaderStableWeight", "BM_BareFrameOnAPseudoTerminal"),
     ("scale_bench", "vendor scale, stable weight", "the same through the vendor reader (POS2-M)", "about 600 ms",
@@ -216,7 +217,25 @@ def find_case(cases, case):
 
 
 def value(cases, spec):
-    """(value, kind) with kind "ms", "rate" or "count"; None when the case did not run."""
+    """(value, kind) with kind "ms", "rate" or "count"; None when the case did not run.
+    Specs joined by "+" add up (a bare exchange plus the pauses the protocol asks for)."""
+    if "+" in spec:
+        parts = [scaled(cases, p) for p in spec.split("+")]
+        if any(p is None for p in parts):
+            return None
+        return sum(p[0] for p in parts), parts[0][1]
+    return one_value(cases, spec)
+
+
+def scaled(cases, spec):
+    factor, star, rest = spec.partition("*")
+    if not star:
+        return one_value(cases, spec)
+    v = one_value(cases, rest)
+    return None if v is None else (v[0] * float(factor), v[1])
+
+
+def one_value(cases, spec):
     # A case name may hold a colon of its own (an argument's name), so a whole match comes first.
     case, counter = spec, ""
     if find_case(cases, spec) is None and ":" in spec:
