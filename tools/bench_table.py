@@ -109,9 +109,11 @@ ROWS = [
     ("label_scale_bench", "label-scale upload of 5 000", "the upload to the fake label scale; yardstick 1.5x the bare exchanges plus the protocol's 10 ms a command", "ratio 1 or less",
      "BM_Upload/5000", "1.5*BM_BareUdpExchanges/5000+BM_BareUdpExchanges/5000:aim_ms"),
     ("scale_bench", "generic scale, stable weight", "a stable weight through the generic reader", "about 600 ms (the protocol's wait and one poll)",
-     "BM_GenericReaderStableWeight", "BM_BareFrameOnAPseudoTerminal"),
+     "BM_GenericReaderStableWeight", None),
     ("scale_bench", "vendor scale, stable weight", "the same through the vendor reader (POS2-M)", "about 600 ms",
-     "BM_VendorReaderStableWeight/casM:0", "BM_BareFrameOnAPseudoTerminal"),
+     "BM_VendorReaderStableWeight/casM:0", None),
+    ("scale_bench", "bare frame on a pseudo-terminal", "one frame written and read, no protocol", "no aim stated",
+     "BM_BareFrameOnAPseudoTerminal", None),
     ("scale_bench", "scale auto-detection", "detection over three silent ports (in the background)", "never blocks the page",
      "BM_AutoDetectionOverThreeSilentPorts", None),
     ("price_tag_bench", "1 000 price tags to PDF", "a job of 1 000 labels", "within 2x the bare loop",
@@ -267,6 +269,8 @@ def shown(v):
         return f"{x:g}"
     if x >= 10000:
         return f"{x / 1000:.1f} s"
+    if x >= 1000:
+        return f"{x / 1000:.2f} s"
     if x >= 100:
         return f"{x:.0f} ms"
     if x >= 1:
