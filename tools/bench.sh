@@ -54,6 +54,19 @@ fi
 
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+mode="stated sizes"
+if [[ "$quick" == "1" ]]; then mode="--quick (products 20 000, customers 5 000, legacy orders 10 000, legacy migration a tenth)"; fi
+
+# The table is written at the end, and also when the run is stopped: what ran is kept.
+write_table() {
+  local load_after
+  load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+  python3 tools/bench_table.py --results "$out" --out docs/benchmarks.md --date "$started" --mode "$mode" \
+    --machine "$(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), load average $load_before at the start and $load_after at the end"
+  echo "docs/benchmarks.md written (logs in $out)"
+}
+trap 'write_table; rm -rf "$home"; exit 130' INT TERM
+
 for b in "${benches[@]}"; do
   if [[ -n "$only" && ",$only," != *",$b,"* ]]; then continue; fi
   echo "== $b"
@@ -63,10 +76,4 @@ for b in "${benches[@]}"; do
   echo "$status" >"$out/$b.status"
   tail -n 3 "$out/$b.log"
 done
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-
-mode="stated sizes"
-if [[ "$quick" == "1" ]]; then mode="--quick (products 20 000, customers 5 000, legacy orders 10 000, legacy migration a tenth)"; fi
-python3 tools/bench_table.py --results "$out" --out docs/benchmarks.md --date "$started" --mode "$mode" \
-  --machine "$(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), load average $load_before at the start and $load_after at the end"
-echo "docs/benchmarks.md written (logs in $out)"
+write_table
