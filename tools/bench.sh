@@ -6,7 +6,8 @@
 #   --no-build                     use the binaries already built
 #   --bin DIR                      run the binaries of DIR instead of build/ci/bin (implies --no-build)
 #   --only a,b                     run these benchmarks alone (the table keeps the others as not run)
-# TOVIX_JOBS sets the build's jobs; TOVIX_BENCH_TIMEOUT the seconds a benchmark may take (3600).
+# TOVIX_JOBS sets the build's jobs; TOVIX_BENCH_TIMEOUT the seconds a benchmark may take (3600);
+# TOVIX_BENCH_NOTE a line the table carries under the machine (what was special about the run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -62,7 +63,7 @@ write_table() {
   local load_after
   load_after=$(cut -d' ' -f1-3 /proc/loadavg)
   python3 tools/bench_table.py --results "$out" --out docs/benchmarks.md --date "$started" --mode "$mode" \
-    --machine "$(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), load average $load_before at the start and $load_after at the end"
+    --note "${TOVIX_BENCH_NOTE:-}" --machine "$(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), load average $load_before at the start and $load_after at the end"
   echo "docs/benchmarks.md written (logs in $out)"
 }
 trap 'write_table; rm -rf "$home"; exit 130' INT TERM

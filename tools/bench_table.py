@@ -289,6 +289,7 @@ def main():
     ap.add_argument("--date", required=True)
     ap.add_argument("--mode", required=True)
     ap.add_argument("--machine", required=True)
+    ap.add_argument("--note", default="")
     a = ap.parse_args()
     runs, status = load(a.results)
 
@@ -305,6 +306,10 @@ def main():
         f"- Run: {a.date}, {a.mode}.",
         f"- Machine: {a.machine}.",
         "- Build: the `ci` preset (`-Og`; the legacy store and its two benchmarks at `-O2`).",
+    ]
+    if a.note:
+        lines.append(f"- Note: {a.note}")
+    lines += [
         "",
         "| benchmark | case | what it measures | aim | figure | yardstick | ratio |",
         "|---|---|---|---|---|---|---|",
