@@ -401,6 +401,7 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     }
     shot(tag + QStringLiteral("_found"));
     search->list()->setFocus();
+    const QString sale = search->bloc()->state().orders[rowOf(QStringLiteral("DEMO-1"))].id.value_or(QString());
     search->list()->setCurrentIndex(search->list()->model()->index(rowOf(QStringLiteral("DEMO-1")), 0));
     QTest::keyClick(search->list(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnOrderPage>() != nullptr; }, 10s)) << "the sale opens with its lines";
@@ -497,9 +498,17 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     input = search->searchBar()->field()->input();
     input->setFocus();
     QTest::keyClicks(input, QStringLiteral("DEMO-1"));
-    ASSERT_TRUE(waitUntil([&] { return search->bloc()->state().search == QStringLiteral("DEMO-1") && rowOf(QStringLiteral("DEMO-1")) == 0; }, 10s));
+    // The return just made bears the sale's number too, and is newer: the sale is the row to open.
+    const auto saleRow = [&] {
+        const auto& orders = search->bloc()->state().orders;
+        for (int i = 0; i < orders.size(); ++i) {
+            if (orders[i].id == sale) return i;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return search->bloc()->state().search == QStringLiteral("DEMO-1") && saleRow() >= 0; }, 10s));
     search->list()->setFocus();
-    search->list()->setCurrentIndex(search->list()->model()->index(0, 0));
+    search->list()->setCurrentIndex(search->list()->model()->index(saleRow(), 0));
     QTest::keyClick(search->list(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnOrderPage>() != nullptr; }, 10s));
     order = shown<return_exchange::ReturnOrderPage>();
