@@ -811,8 +811,11 @@ TEST_F(SaleWalkthrough, TheFirstScanAfterAQuickPaymentAddsItsProductOnce) {
     ASSERT_TRUE(waitUntil([&] { return finished() || shown<payment::MakePaymentPage>() || shown<new_sale::SaleReceiptPreviewDialog>(); }, 20s));
     if (auto* payment = shown<payment::MakePaymentPage>()) {
         QPointer<payment::MakePaymentPage> open(payment);
-        ASSERT_TRUE(waitUntil([&] { return open && open->payEnabled(); }, 10s));
-        QTest::mouseClick(open->payButton(), Qt::LeftButton);
+        // A quick payment's page pays by itself once the cash box answers; another waits for its button.
+        if (!open->isQuickPay()) {
+            ASSERT_TRUE(waitUntil([&] { return open && open->payEnabled(); }, 10s));
+            QTest::mouseClick(open->payButton(), Qt::LeftButton);
+        }
         ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s));
     }
     if (waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr || finished(); }, 15s) && shown<new_sale::SaleReceiptPreviewDialog>()) {
