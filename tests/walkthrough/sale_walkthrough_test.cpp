@@ -827,8 +827,11 @@ TEST_F(SaleWalkthrough, TheFirstScanAfterAQuickPaymentAddsItsProductOnce) {
     pumpEvents(300ms);
     shot(tag + QStringLiteral("_paid"));
 
-    // The next scan, into whatever the window's focus is now.
-    scan(page, scans[1].code);
+    // The next scan, into whatever the window's focus is now (in a narrow window, the view
+    // that draws the scaled pages).
+    QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : &window_;
+    QTest::keyClicks(focused, scans[1].code);
+    QTest::keyClick(focused, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return quantityOf(scans[1].productId) > 0; }, 10s)) << "the scan finds its product";
     pumpEvents(300ms);
     EXPECT_EQ(quantityOf(scans[1].productId), 1) << "the code arrived once";
