@@ -447,6 +447,10 @@ void CatalogPage::openProduct(const QString& productId) {
         auto* sheet = new ProductDetailsSheet(*product, context, repo, self);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         self->sheet_ = sheet;
+        // A closed sheet is gone for the page at once, though its deletion waits for the loop.
+        QObject::connect(sheet, &QDialog::finished, self, [self, sheet] {
+            if (self && self->sheet_ == sheet) self->sheet_ = nullptr;
+        });
         QObject::connect(sheet, &QDialog::accepted, self, [self, sheet] {
             // Closed after an edit or a deletion: read the page again and say what happened.
             if (!self || !sheet->editOutcome() || self->bloc_->isClosed()) return;
