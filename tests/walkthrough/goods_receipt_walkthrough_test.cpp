@@ -139,6 +139,9 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
         return !rows.isEmpty() && rows[0].line && rows[0].line->retailPrice == 2700.0;
     }, 10s));
     const QString priced = draft->bloc()->state().rows[0].line->productId;
+    // The lines' order need not be the scans' order: the second sheet scans the priced one.
+    const QString pricedCode = draft->bloc()->state().rows[0].line->barcode;
+    ASSERT_TRUE(codes.contains(pricedCode)) << pricedCode.toStdString();
     const QString shopId = draft->bloc()->state().document.shopId;
     shot(QStringLiteral("goods_to_receive"));
 
@@ -196,7 +199,7 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     ASSERT_NO_FATAL_FAILURE(newDraft(QStringLiteral("goods_second_sheet")));
     QTest::mouseClick(draft->scanToggle(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return draft->searchField()->hasFocus(); }, 5s));
-    QTest::keyClicks(draft->searchField(), codes[0]);
+    QTest::keyClicks(draft->searchField(), pricedCode);
     QTest::keyClick(draft->searchField(), Qt::Key_Return);
     QTest::mouseClick(draft->scanToggle(), Qt::LeftButton);
     draft->bloc()->add(product_import::ProductImportDraftTabChanged{product_import::ProductImportDraftTab::toImport});
@@ -204,6 +207,7 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
         const auto& rows = draft->bloc()->state().rows;
         return rows.size() == 1 && rows[0].line && !draft->bloc()->state().isLoading;
     }, 10s));
+    EXPECT_EQ(draft->bloc()->state().rows[0].line->productId, priced);
     EXPECT_EQ(draft->bloc()->state().rows[0].line->retailPrice, 2700.0);
     EXPECT_EQ(draft->bloc()->state().rows[0].line->supplyPrice, 1500.0);
     shot(QStringLiteral("goods_prices_kept"));
