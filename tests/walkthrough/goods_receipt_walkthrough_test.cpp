@@ -119,7 +119,9 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     table->setCurrentIndex(supply);
     // The first key opens the cell's field; the rest go where the focus now is, as a keyboard's do.
     QTest::keyClick(table, Qt::Key_1);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    // The table's window, not the application's focus: a narrow window draws the pages through
+    // a scaled view, which then holds the application's focus.
+    auto* editor = qobject_cast<QLineEdit*>(table->window()->focusWidget());
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "500");
     QTest::keyClick(editor, Qt::Key_Return);
@@ -130,7 +132,7 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     // And the shop's new retail price of it.
     table->setCurrentIndex(table->draftModel()->index(0, table->draftModel()->columnOf(product_import::ProductImportColumn::retailPrice)));
     QTest::keyClick(table, Qt::Key_2);
-    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    editor = qobject_cast<QLineEdit*>(table->window()->focusWidget());
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "700");
     QTest::keyClick(editor, Qt::Key_Return);
