@@ -509,8 +509,10 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     amount->selectAll();
     QTest::keyClicks(amount, "500");
     EXPECT_EQ(amount->text(), "80") << "capped at the repayment";
+    // A closed sheet is deleted a turn after it is hidden.
+    const QPointer<QWidget> closedEditing(editing);
     closeModal(editing);
-    ASSERT_TRUE(waitUntil([&] { return !editing->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return closedEditing.isNull() || !closedEditing->isVisible(); }));
 
     // The sale's card opens the sale in the sales history and closes the details.
     QWidget* saleCard = nullptr;
@@ -518,9 +520,10 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
         if (card->focusPolicy() == Qt::StrongFocus) saleCard = card;
     }
     ASSERT_NE(saleCard, nullptr);
+    const QPointer<QWidget> closedDetails(details);
     QTest::keyClick(saleCard, Qt::Key_Return);
     EXPECT_EQ(saleOpened, "N-7");
-    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtDetailsSheet") == nullptr || !details->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return closedDetails.isNull() || !closedDetails->isVisible(); }));
 }
 
 }  // namespace tovix::clients_debt::page_tests
