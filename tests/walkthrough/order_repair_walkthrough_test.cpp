@@ -52,8 +52,9 @@ protected:
         EXPECT_TRUE(waitUntil(loaded, 15s)) << "the history reads its orders";
         if (!page) return nullptr;
         // Keys go where a person's would: the window is the active one, the list has the focus.
-        page->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(page->window()));
+        // The main window, not the page's: in a narrow window the pages lie in a scaled scene.
+        window_.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
         page->ordersView()->setFocus();
         EXPECT_TRUE(waitUntil([&] { return page->ordersView()->hasFocus(); }, 2s));
         QTest::keyClick(page->ordersView(), Qt::Key_F, Qt::ControlModifier);

@@ -401,6 +401,7 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     }
     shot(tag + QStringLiteral("_found"));
     search->list()->setFocus();
+    const QString sale = search->bloc()->state().orders[rowOf(QStringLiteral("DEMO-1"))].id.value_or(QString());
     search->list()->setCurrentIndex(search->list()->model()->index(rowOf(QStringLiteral("DEMO-1")), 0));
     QTest::keyClick(search->list(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnOrderPage>() != nullptr; }, 10s)) << "the sale opens with its lines";
@@ -497,9 +498,17 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     input = search->searchBar()->field()->input();
     input->setFocus();
     QTest::keyClicks(input, QStringLiteral("DEMO-1"));
-    ASSERT_TRUE(waitUntil([&] { return search->bloc()->state().search == QStringLiteral("DEMO-1") && rowOf(QStringLiteral("DEMO-1")) == 0; }, 10s));
+    // The return just made bears the sale's number too, and is newer: the sale is the row to open.
+    const auto saleRow = [&] {
+        const auto& orders = search->bloc()->state().orders;
+        for (int i = 0; i < orders.size(); ++i) {
+            if (orders[i].id == sale) return i;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return search->bloc()->state().search == QStringLiteral("DEMO-1") && saleRow() >= 0; }, 10s));
     search->list()->setFocus();
-    search->list()->setCurrentIndex(search->list()->model()->index(0, 0));
+    search->list()->setCurrentIndex(search->list()->model()->index(saleRow(), 0));
     QTest::keyClick(search->list(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnOrderPage>() != nullptr; }, 10s));
     order = shown<return_exchange::ReturnOrderPage>();
@@ -802,8 +811,11 @@ TEST_F(SaleWalkthrough, TheFirstScanAfterAQuickPaymentAddsItsProductOnce) {
     ASSERT_TRUE(waitUntil([&] { return finished() || shown<payment::MakePaymentPage>() || shown<new_sale::SaleReceiptPreviewDialog>(); }, 20s));
     if (auto* payment = shown<payment::MakePaymentPage>()) {
         QPointer<payment::MakePaymentPage> open(payment);
-        ASSERT_TRUE(waitUntil([&] { return open && open->payEnabled(); }, 10s));
-        QTest::mouseClick(open->payButton(), Qt::LeftButton);
+        // A quick payment's page pays by itself once the cash box answers; another waits for its button.
+        if (!open->isQuickPay()) {
+            ASSERT_TRUE(waitUntil([&] { return open && open->payEnabled(); }, 10s));
+            QTest::mouseClick(open->payButton(), Qt::LeftButton);
+        }
         ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s));
     }
     if (waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr || finished(); }, 15s) && shown<new_sale::SaleReceiptPreviewDialog>()) {
@@ -815,8 +827,11 @@ TEST_F(SaleWalkthrough, TheFirstScanAfterAQuickPaymentAddsItsProductOnce) {
     pumpEvents(300ms);
     shot(tag + QStringLiteral("_paid"));
 
-    // The next scan, into whatever the window's focus is now.
-    scan(page, scans[1].code);
+    // The next scan, into whatever the window's focus is now (in a narrow window, the view
+    // that draws the scaled pages).
+    QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : &window_;
+    QTest::keyClicks(focused, scans[1].code);
+    QTest::keyClick(focused, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return quantityOf(scans[1].productId) > 0; }, 10s)) << "the scan finds its product";
     pumpEvents(300ms);
     EXPECT_EQ(quantityOf(scans[1].productId), 1) << "the code arrived once";

@@ -11,6 +11,7 @@
 #include "features/shared/long_press_icon.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
@@ -259,6 +260,7 @@ QCoro::Task<void> ProgressWidget::downloadLogs(QPointer<ProgressWidget> self) {
 
 DownloadDataDialog::DownloadDataDialog(Services services, QWidget* parent) : QFrame(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("downloadDataDialog"));
+    setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
@@ -295,6 +297,7 @@ void DownloadDataDialog::setStep(Step step) {
         stack_->addWidget(progressWidget_);
         stack_->setCurrentWidget(progressWidget_);
         setFixedSize(768, 450);
+        setFocus();
         return;
     }
     auto* done = panel(768, 416, stack_);
@@ -323,6 +326,37 @@ void DownloadDataDialog::setStep(Step step) {
     stack_->setCurrentWidget(done);
     setFixedSize(768, 416);
     connect(startWork_, &QAbstractButton::clicked, this, [this] { closeModal(this, true); });
+    startWork_->setFocus();
+}
+
+void DownloadDataDialog::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    // The overlay keeps a focus given inside it; without one the keys would go nowhere.
+    if (QWidget* focused = focusWidget(); !focused || !isAncestorOf(focused)) {
+        if (auto* button = stepButton()) button->setFocus();
+    }
+}
+
+QAbstractButton* DownloadDataDialog::stepButton() const {
+    switch (step_) {
+    case Step::ask: return start_;
+    case Step::done: return startWork_;
+    case Step::progress: return progressWidget_ ? progressWidget_->retryButton() : nullptr;
+    }
+    return nullptr;
+}
+
+void DownloadDataDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        if (!button || !isAncestorOf(button)) button = stepButton();
+        if (button && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    QFrame::keyPressEvent(event);
 }
 
 QCoro::Task<void> showDownloadDataDialog(QWidget* context, DownloadDataDialog::Services services) {

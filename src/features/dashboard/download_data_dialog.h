@@ -15,7 +15,10 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
+class QKeyEvent;
 class QLabel;
+class QShowEvent;
 class QStackedWidget;
 class QToolButton;
 
@@ -108,8 +111,14 @@ public:
     CustomButton* startWorkButton() const { return startWork_; }
     ProgressWidget* progressWidget() const { return progressWidget_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void setStep(Step step);
+    // The button Enter presses where the focus is on none: the current step's own.
+    QAbstractButton* stepButton() const;
 
     Services services_;
     Step step_ = Step::ask;

@@ -179,6 +179,44 @@ TEST_F(DownloadDialogTest, ACompletedPassMovesToTheEndWhateverTheCountersSay) {
     ASSERT_TRUE(waitUntil([&] { return closed; }));
 }
 
+// Keys go where the window's focus is, as from a keyboard on a real window: every step's
+// button answers Enter without a click first.
+TEST_F(DownloadDialogTest, EnterStartsRetriesAndEndsTheDownloadFromTheKeyboard) {
+    DownloadDataDialog::Services s = services();
+    QWidget host;
+    host.resize(1390, 900);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    bool closed = false;
+    auto showing = [&]() -> QCoro::Task<void> {
+        co_await showDownloadDataDialog(&host, s);
+        closed = true;
+    };
+    auto running = showing();
+    auto* opened = host.findChild<DownloadDataDialog*>();
+    ASSERT_TRUE(opened);
+    const auto pressEnter = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(opened->isAncestorOf(focused) || focused == opened);
+        QTest::keyClick(focused, Qt::Key_Return);
+    };
+    pressEnter();
+    ASSERT_TRUE(waitUntil([&] { return firstLoad->starts == 1; }));
+    firstLoad->publish(failedStatus(QStringLiteral("SYNC_OP_ORDERS_BOOTSTRAP"), 3));
+    pressEnter();
+    EXPECT_EQ(firstLoad->retries, 1);
+    FirstLoadStatus done;
+    done.totalRequests = 31;
+    done.completedRequests = 31;
+    done.isCompleted = true;
+    firstLoad->publish(done);
+    ASSERT_TRUE(waitUntil([&] { return opened->step() == DownloadDataDialog::Step::done; }));
+    pressEnter();
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+}
+
 TEST_F(DownloadDialogTest, ALongPressOnTheDownloadIconAsksForTheReset) {
     openAtProgress();
     QTest::mousePress(progress()->downloadIcon(), Qt::LeftButton);

@@ -271,7 +271,7 @@ TEST_F(GrocerySaleModuleTest, TheLineSheetKeysADiscountWithinItsLimitAndAFreePri
 // after the digit just keyed; the unit is drawn after the number but is no part of its text, so
 // a click on it or a selection of all keeps to the number.
 TEST_F(GrocerySaleModuleTest, TheLineSheetsQuantityKeepsTheCaretAtItsDigitAndTheUnitOutOfTheText) {
-    auto sugar = stocked(QStringLiteral("p9"), 2500, 100000);
+    auto sugar = stocked(QStringLiteral("p9"), 2500, 1000000);
     sugar.product.name = QStringLiteral("Sugar");
     sugar.product.barcode = QStringLiteral("4600009");
     putProduct(sugar);

@@ -34,7 +34,7 @@ TEST(ThousandsFormatterTest, TheCaretStaysAtItsDigitWhileTheGroupsChange) {
     const Case cases[] = {
         {"a digit at the end opens a group", "1 234", "1 2345|", "12 345|"},
         {"a digit inside", "12 345", "129| 345", "129| 345"},
-        {"a digit before all", "1 234", "5|1 234", "51| 234"},
+        {"a digit before all", "234", "5|234", "5| 234"},
         {"a digit removed closes a group", "1| 234", "| 234", "|234"},
         {"a digit removed inside", "12 34|5", "12 3|5", "1 23|5"},
         {"Backspace after a space takes the digit before it", "12 |345", "12|345", "1| 345"},

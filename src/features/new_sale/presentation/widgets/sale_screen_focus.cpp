@@ -59,6 +59,16 @@ void focusTheViewOf(QGraphicsProxyWidget* proxy) {
     }
 }
 
+// A sheet that closed in the scaled view leaves its scene without a focus item: the view then
+// takes the keys and hands them to no one. The next key goes to the page again.
+void giveTheSceneFocusBack(QWidget* target, QWidget* home) {
+    auto* view = qobject_cast<QGraphicsView*>(target);
+    QGraphicsProxyWidget* proxy = home ? home->graphicsProxyWidget() : nullptr;
+    if (!view || !proxy || view->scene() != proxy->scene() || !proxy->isVisible()) return;
+    const QGraphicsItem* focused = view->scene()->focusItem();
+    if (!focused || !focused->isVisible()) proxy->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace
 
 SaleScreenFocus& SaleScreenFocus::instance() {
@@ -118,6 +128,7 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* target = qobject_cast<QWidget*>(watched);
+    if (type == QEvent::KeyPress) giveTheSceneFocusBack(target, home);
     if (!target || target->window() != home) return false;
     if (keyBelongsElsewhere(target, mainFocus_ ? mainFocus_.data() : window_.data())) return false;
     if (event->type() == QEvent::KeyRelease) {
