@@ -652,7 +652,8 @@ bool mergeSlice(Session& s) {
     if (!ready(s)) return false;
     const qint64 before = countOf(s, "SELECT total_changes()");
     s.exec("INSERT INTO search_index_products (search_index_products, rank) VALUES ('merge', 64);");
-    return countOf(s, "SELECT total_changes()") != before;
+    // A merge with nothing left to do still counts one change; only more means it worked.
+    return countOf(s, "SELECT total_changes()") >= before + 2;
 }
 
 }  // namespace

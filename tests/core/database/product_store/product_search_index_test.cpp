@@ -381,6 +381,21 @@ TEST_F(SearchIndexEquivalenceTest, ASearchBehindAPendingCatchUpAnswersWithoutWai
     while (onDb(*db, [](sql::Session& s) { return sql::search_index::pending(s); })) {
         ASSERT_LT(++reads, 10000) << "the catch-up did not finish";
     }
+    // The merging of the texts that follows ends too, and the thread goes quiet: no slice of its
+    // own changes the file any more.
+    const auto changes = [&] {
+        return onDb(*db, [](sql::Session& s) {
+            const auto v = s.scalar("select total_changes()");
+            return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : qint64(-1);
+        });
+    };
+    bool quiet = false;
+    for (int i = 0; i < 100 && !quiet; ++i) {
+        const auto before = changes();
+        pumpEvents(std::chrono::milliseconds(50));
+        quiet = changes() == before;
+    }
+    EXPECT_TRUE(quiet) << "the database thread kept merging";
     const Answer after = onDb(*db, answer);
     EXPECT_FALSE(after.pending);
     EXPECT_EQ(after.sale, after.saleByTables);
