@@ -189,6 +189,8 @@ struct ListRoom {
     int listHeight;  // the list's maximum, or the room below the field
 };
 
+void PrintTo(const ListRoom& r, std::ostream* out) { *out << "window " << r.windowHeight << " high"; }
+
 class SaleSearchListHeight : public SaleSearchFieldStore, public ::testing::WithParamInterface<ListRoom> {};
 
 TEST_P(SaleSearchListHeight, ShowsAsManyRowsAsFitBelowTheField) {
