@@ -61,6 +61,16 @@ protected:
         input = panel->searchBar()->searchField()->input();
         ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); })) << "the field takes the focus when shown";
     }
+    // Products named "<name> 00", "<name> 01", ... with the skus <sku>0, <sku>1, ...
+    void putNumbered(int count, const QString& name, const QString& sku, std::optional<QString> type = {}) {
+        for (int i = 0; i < count; ++i) {
+            const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+            auto p = stocked(sku.toLower() + number, 1000 + i, 5, type);
+            p.product.name = name + QLatin1Char(' ') + number;
+            p.product.sku = sku + QString::number(i);
+            putProduct(p);
+        }
+    }
     ProductSearchDialog* waitDialog() {
         ProductSearchDialog* d = nullptr;
         waitUntil([&] { return (d = topLevel<ProductSearchDialog>()) != nullptr; });
@@ -142,12 +152,7 @@ TEST_F(SaleSearchFieldStore, EnterInTheListIsACodeLookupAndAClickOutsideKeepsThe
 }
 
 TEST_F(SaleSearchFieldStore, TheListReadsFurtherPagesOnlyAtItsVeryEnd) {
-    for (int i = 0; i < 24; ++i) {
-        auto p = stocked(QStringLiteral("g%1").arg(i, 2, 10, QLatin1Char('0')), 1000 + i, 5);
-        p.product.name = QStringLiteral("Green tea %1").arg(i, 2, 10, QLatin1Char('0'));
-        p.product.sku = QStringLiteral("G%1").arg(i);
-        putProduct(p);
-    }
+    putNumbered(24, QStringLiteral("Green tea"), QStringLiteral("G"));
     build();
     QTest::keyClicks(input, QStringLiteral("green"));
     auto* dialog = waitDialog();
@@ -194,12 +199,7 @@ void PrintTo(const ListRoom& r, std::ostream* out) { *out << "window " << r.wind
 class SaleSearchListHeight : public SaleSearchFieldStore, public ::testing::WithParamInterface<ListRoom> {};
 
 TEST_P(SaleSearchListHeight, ShowsAsManyRowsAsFitBelowTheField) {
-    for (int i = 0; i < 24; ++i) {
-        auto p = stocked(QStringLiteral("g%1").arg(i, 2, 10, QLatin1Char('0')), 1000 + i, 5);
-        p.product.name = QStringLiteral("Green tea %1").arg(i, 2, 10, QLatin1Char('0'));
-        p.product.sku = QStringLiteral("G%1").arg(i);
-        putProduct(p);
-    }
+    putNumbered(24, QStringLiteral("Green tea"), QStringLiteral("G"));
     window->resize(1390, GetParam().windowHeight);
     build();
     QTest::keyClicks(input, QStringLiteral("green"));
@@ -226,12 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, SaleSearchListHeight,
 TEST_F(SaleSearchFieldStore, AListWithAWholePageOnScreenReadsTheNextOne) {
     // Services have no stock line: their rows are the lowest, and ten of them fill the list
     // without leaving anything to scroll.
-    for (int i = 0; i < 25; ++i) {
-        auto p = stocked(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')), 1000 + i, 5, kUncountedProductType);
-        p.product.name = QStringLiteral("Cut %1").arg(i, 2, 10, QLatin1Char('0'));
-        p.product.sku = QStringLiteral("C%1").arg(i);
-        putProduct(p);
-    }
+    putNumbered(25, QStringLiteral("Cut"), QStringLiteral("C"), kUncountedProductType);
     build();
     QTest::keyClicks(input, QStringLiteral("cut"));
     auto* dialog = waitDialog();
