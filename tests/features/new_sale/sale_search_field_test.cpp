@@ -61,6 +61,16 @@ protected:
         input = panel->searchBar()->searchField()->input();
         ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); })) << "the field takes the focus when shown";
     }
+    // Products named "<name> 00", "<name> 01", ... with the skus <sku>0, <sku>1, ...
+    void putNumbered(int count, const QString& name, const QString& sku, std::optional<QString> type = {}) {
+        for (int i = 0; i < count; ++i) {
+            const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+            auto p = stocked(sku.toLower() + number, 1000 + i, 5, type);
+            p.product.name = name + QLatin1Char(' ') + number;
+            p.product.sku = sku + QString::number(i);
+            putProduct(p);
+        }
+    }
     ProductSearchDialog* waitDialog() {
         ProductSearchDialog* d = nullptr;
         waitUntil([&] { return (d = topLevel<ProductSearchDialog>()) != nullptr; });
@@ -111,6 +121,7 @@ TEST_F(SaleSearchFieldStore, TypingAWordOpensTheListAndAChosenProductIsAdded) {
     }
     ASSERT_TRUE(green);
     ASSERT_TRUE(waitUntil([&] { return green->isVisible() && green->width() > 0; })) << "laid out before the click";
+    EXPECT_TRUE(waitUntil([&] { return dialog->list()->verticalScrollBar()->maximum() == 0; })) << "two rows fit without scrolling";
     QTest::mouseClick(green, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1")) == 1; }));
     EXPECT_TRUE(input->text().isEmpty());
@@ -141,12 +152,7 @@ TEST_F(SaleSearchFieldStore, EnterInTheListIsACodeLookupAndAClickOutsideKeepsThe
 }
 
 TEST_F(SaleSearchFieldStore, TheListReadsFurtherPagesOnlyAtItsVeryEnd) {
-    for (int i = 0; i < 24; ++i) {
-        auto p = stocked(QStringLiteral("g%1").arg(i, 2, 10, QLatin1Char('0')), 1000 + i, 5);
-        p.product.name = QStringLiteral("Green tea %1").arg(i, 2, 10, QLatin1Char('0'));
-        p.product.sku = QStringLiteral("G%1").arg(i);
-        putProduct(p);
-    }
+    putNumbered(24, QStringLiteral("Green tea"), QStringLiteral("G"));
     build();
     QTest::keyClicks(input, QStringLiteral("green"));
     auto* dialog = waitDialog();
@@ -171,6 +177,69 @@ TEST_F(SaleSearchFieldStore, TheListReadsFurtherPagesOnlyAtItsVeryEnd) {
     bar->setValue(bar->maximum());
     pumpEvents(100ms);
     EXPECT_EQ(dialog->bloc()->state().page, 3) << "all 25 are shown: nothing more is asked";
+}
+
+// Rows of the list that are wholly on screen while it is scrolled to its top.
+int rowsOnScreen(ProductSearchDialog* dialog) {
+    QWidget* viewport = dialog->list()->viewport();
+    int n = 0;
+    for (auto* row : dialog->rows()) {
+        if (viewport->rect().contains(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size()))) ++n;
+    }
+    return n;
+}
+
+struct ListRoom {
+    int windowHeight;
+    int listHeight;  // the list's maximum, or the room below the field
+};
+
+void PrintTo(const ListRoom& r, std::ostream* out) { *out << "window " << r.windowHeight << " high"; }
+
+class SaleSearchListHeight : public SaleSearchFieldStore, public ::testing::WithParamInterface<ListRoom> {};
+
+TEST_P(SaleSearchListHeight, ShowsAsManyRowsAsFitBelowTheField) {
+    putNumbered(24, QStringLiteral("Green tea"), QStringLiteral("G"));
+    window->resize(1390, GetParam().windowHeight);
+    build();
+    QTest::keyClicks(input, QStringLiteral("green"));
+    auto* dialog = waitDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 10 && dialog->bloc()->state().maxProductsCount == 25; }));
+    auto* list = dialog->list();
+    ASSERT_TRUE(waitUntil([&] { return list->height() == GetParam().listHeight; }))
+        << list->height() << " high, showing " << rowsOnScreen(dialog) << " rows";
+    pumpEvents(50ms);
+    const int pitch = dialog->rows().first()->parentWidget()->height();
+    EXPECT_EQ(rowsOnScreen(dialog), list->viewport()->height() / pitch);
+    EXPECT_GT(rowsOnScreen(dialog), 2);
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+    EXPECT_EQ(dialog->bloc()->state().page, 1) << "a filled list waits for its end";
+}
+
+// The field starts 48 from the top and is 56 high, 12 above the card; the card keeps 8 round
+// the list and ends 48 above the window's bottom.
+INSTANTIATE_TEST_SUITE_P(Windows, SaleSearchListHeight,
+                         ::testing::Values(ListRoom{900, 640}, ListRoom{560, 560 - 48 - 56 - 12 - 16 - 48}),
+                         [](const auto& info) { return "window" + std::to_string(info.param.windowHeight); });
+
+TEST_F(SaleSearchFieldStore, AListWithAWholePageOnScreenReadsTheNextOne) {
+    // Services have no stock line: their rows are the lowest, and ten of them fill the list
+    // without leaving anything to scroll.
+    putNumbered(25, QStringLiteral("Cut"), QStringLiteral("C"), kUncountedProductType);
+    build();
+    QTest::keyClicks(input, QStringLiteral("cut"));
+    auto* dialog = waitDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->rows().isEmpty() && dialog->rows().first()->parentWidget()->height() > 0; }));
+    ASSERT_LE(10 * dialog->rows().first()->parentWidget()->height(), 640) << "a page of rows fits the list";
+    auto* bar = dialog->list()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 20; })) << dialog->rows().size() << " rows, page " << dialog->bloc()->state().page;
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; })) << "the second page fills it";
+    pumpEvents(100ms);
+    EXPECT_EQ(dialog->bloc()->state().page, 2) << "the third waits for the list's end";
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(waitUntil([&] { return dialog->rows().size() == 25; }));
 }
 
 TEST_F(SaleSearchFieldStore, ABlockedSearchShowsItsMessageAtMostEveryFourSeconds) {

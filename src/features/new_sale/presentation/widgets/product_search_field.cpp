@@ -121,6 +121,45 @@ void SearchItemProduct::mouseReleaseEvent(QMouseEvent* e) {
 
 // --- ProductSearchDialog ---
 
+namespace {
+
+// Height of all rows of a result list at the list's width.
+int rowsHeight(const QScrollArea* list) {
+    const QWidget* rows = list->widget();
+    if (!rows) return 0;
+    const int width = std::max(1, list->width() - 2 * list->frameWidth());
+    return rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height();
+}
+
+// Every row is on screen, so there is nothing to scroll.
+bool showsEveryRow(const QScrollArea* list) { return rowsHeight(list) + 2 * list->frameWidth() <= list->height(); }
+
+// A result list as tall as its rows up to its maximum height; the dialog's column gives it less
+// when the room below the field is smaller. QScrollArea's own hint is taken once from the first
+// rows and capped at a few lines, which left a list of one row.
+class ResultList : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override {
+        return {QScrollArea::sizeHint().width(), std::min(maximumHeight(), rowsHeight(this) + 2 * frameWidth())};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Rows added, shown or removed: the list asks its card for a new height.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QScrollArea::resizeEvent(e);
+        // Wrapped names need another height at another width.
+        if (e->size().width() != e->oldSize().width()) updateGeometry();
+    }
+};
+
+}  // namespace
+
 ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::SaleSearchRepository> search, QWidget* parent)
     : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog), params_(std::move(params)) {
     setObjectName(QStringLiteral("product_search_dialog"));
@@ -150,7 +189,7 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
     loading_->setAlignment(Qt::AlignCenter);
     loading_->hide();
     cardLayout->addWidget(loading_);
-    list_ = new QScrollArea(card_);
+    list_ = new ResultList(card_);
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setFocusPolicy(Qt::NoFocus);
@@ -181,9 +220,15 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
         finish(ProductSearchAnswer{ProductSearchAnswer::Kind::submit, {}, field_->text()});
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeNextPage(); });
+    // Checked once the rows and the list's height have settled.
+    fillCheck_.setSingleShot(true);
+    fillCheck_.setInterval(0);
+    connect(&fillCheck_, &QTimer::timeout, this, &ProductSearchDialog::maybeNextPage);
+    list_->installEventFilter(this);
     stateSub_ = bloc_->listen([this](const sale::ProductSearchState& s) {
         showProducts(s.products);
         loading_->setVisible(s.getProductsStatus == SubmissionStatus::inProgress);
+        fillCheck_.start();
     });
 
     field_->setText(params_.initialText);
@@ -193,6 +238,8 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
 ProductSearchDialog::~ProductSearchDialog() {
     detachChildren(this);
     field_->removeEventFilter(this);
+    list_->removeEventFilter(this);
+    fillCheck_.stop();
     stateSub_ = {};
     bloc_->close();
 }
@@ -210,6 +257,7 @@ QCoro::Task<void> ProductSearchDialog::query(QString text) {
     self->loading_->hide();
     // An answer equal to the shown one publishes no state; the rows still take the new text.
     self->showProducts(self->bloc_->state().products);
+    self->fillCheck_.start();
 }
 
 void ProductSearchDialog::onTyped() {
@@ -225,7 +273,11 @@ void ProductSearchDialog::showProducts(const QList<SaleProductEntity>& products)
                            products.mid(0, shownProducts_.size()) == shownProducts_;
     if (appending && products.size() == shownProducts_.size()) return;
     if (!appending) {
-        for (auto* row : rows_) row->deleteLater();
+        for (auto* row : rows_) {
+            // Out of the layout at once: the new rows take the old ones' place.
+            row->parentWidget()->hide();
+            row->deleteLater();
+        }
         rows_.clear();
         shownProducts_.clear();
     }
@@ -242,17 +294,24 @@ void ProductSearchDialog::showProducts(const QList<SaleProductEntity>& products)
             finish(ProductSearchAnswer{ProductSearchAnswer::Kind::product, p, {}});
         });
         rowsLayout_->insertWidget(at++, holder);
+        // Shown now rather than after the layout's own deferred show, so the list's height
+        // counts it from the start.
+        holder->show();
         rows_ << row;
         connect(row, &QObject::destroyed, holder, &QObject::deleteLater);
     }
     shownProducts_ = products;
     shownText_ = field_->text();
     card_->setVisible(!products.isEmpty());
+    list_->updateGeometry();
 }
 
 void ProductSearchDialog::maybeNextPage() {
     auto* bar = list_->verticalScrollBar();
-    if (bar->maximum() <= 0 || bar->value() != bar->maximum()) return;
+    const bool atEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
+    // Rows that all fit leave nothing to scroll to the end of: the list reads on until it is full.
+    const bool notFilled = !rows_.isEmpty() && list_->isVisible() && showsEveryRow(list_);
+    if (!atEnd && !notFilled) return;
     const auto& s = bloc_->state();
     if (s.getProductsStatus == SubmissionStatus::inProgress || s.products.size() >= s.maxProductsCount) return;
     bloc_->add(sale::SearchProductsEvent{field_->text().trimmed(), s.page + 1, params_.shopId});
@@ -263,6 +322,7 @@ void ProductSearchDialog::finish(ProductSearchAnswer a) {
     finished_ = true;
     answer_ = std::move(a);
     typing_.stop();
+    fillCheck_.stop();
     if (answer_.kind == ProductSearchAnswer::Kind::none) reject();
     else accept();
 }
@@ -294,6 +354,7 @@ void ProductSearchDialog::mousePressEvent(QMouseEvent* e) {
 }
 
 bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::Resize) fillCheck_.start();
     if (watched == field_ && event->type() == QEvent::FocusIn) {
         // Typing goes on after the text the page's field handed over, never over it.
         QMetaObject::invokeMethod(this, [this] {

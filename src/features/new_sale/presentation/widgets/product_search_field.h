@@ -123,6 +123,7 @@ private:
     QList<sale::SaleProductEntity> shownProducts_;
     QString shownText_;
     QTimer typing_;
+    QTimer fillCheck_;
     ProductSearchAnswer answer_;
     bool chosen_ = false;
     bool submitted_ = false;
