@@ -99,7 +99,12 @@ AuthDomainPage::AuthDomainPage(std::shared_ptr<AuthDomainRepository> repository,
     connect(nextButton_, &QAbstractButton::clicked, this, [this] { submit(); });
     subscription_ = std::make_unique<Subscription>(bloc_->listen([this](const AuthDomainState& s) { render(s); }));
     render(bloc_->state());
-    // After a sign-out the window is already active: the field must ask for the keys itself.
+}
+
+void AuthDomainPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After a sign-out the page opens in a window that is already active (and reparented into
+    // it): the field must ask for the keys itself.
     companyField_->input()->setFocus();
 }
 

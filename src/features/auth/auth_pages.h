@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class QShowEvent;
+
 namespace tovix {
 class CustomButton;
 class CustomMultiPhoneField;
@@ -37,6 +39,9 @@ public:
     AuthDomainBloc* bloc() const { return bloc_; }
     CustomTextField* companyField() const { return companyField_; }
     CustomButton* nextButton() const { return nextButton_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void submit();

@@ -168,7 +168,9 @@ TEST_F(AuthDomainPageTest, APageOpenedInAnActiveWindowTakesTheKeysInItsField) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     button->setFocus();
-    auto* shown = new AuthDomainPage(repository, settings.storage, [](const QMap<QString, QString>&) {}, &window);
+    // Built apart and then put into the window, as the router does.
+    auto* shown = new AuthDomainPage(repository, settings.storage, [](const QMap<QString, QString>&) {});
+    shown->setParent(&window);
     delete button;
     shown->resize(window.size());
     shown->show();
