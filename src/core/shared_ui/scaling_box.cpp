@@ -135,6 +135,11 @@ void ScalingBox::embed() {
         view_->setFocusPolicy(Qt::StrongFocus);
         view_->setBackgroundBrush(background_);
         view_->setScene(new QGraphicsScene(view_));
+        // A page widget that takes the focus in the scene takes the window's keys with it, as it
+        // does in a wide window: they reach it only through the view.
+        connect(view_->scene(), &QGraphicsScene::focusItemChanged, view_, [this](QGraphicsItem* now, QGraphicsItem*, Qt::FocusReason reason) {
+            if (now && proxy_ && view_->isVisible() && !view_->hasFocus()) view_->setFocus(reason);
+        });
     }
     // A proxy takes only a widget without a parent.
     child_->setParent(nullptr);
