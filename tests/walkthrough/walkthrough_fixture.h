@@ -345,7 +345,7 @@ protected:
         // over it closes; a desktop does.
         if (!QApplication::activeWindow()) {
             window_.activateWindow();
-            QTest::qWaitForWindowActive(&window_);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
         }
         QWidget* focused = QApplication::focusWidget();
         return focused ? focused : &window_;
