@@ -134,7 +134,7 @@ TEST_F(ProductEditorWalkthrough, AnUnknownCodeIsCreatedOnlineFromTheSaleScreen) 
     QTest::keyClicks(sheet->stockInput(otherShop), QStringLiteral("3"));
     shot(QStringLiteral("editor_create_full"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return lineOf(page, kCreatedOnline) != nullptr; }, 15s)) << "the new product is in the cart";
+    ASSERT_TRUE(waitUntil([&] { return lineOf(page, kCreatedOnline) != nullptr; }, 15s)) << "the new product is in the cart; the keys are at " << keyboardFocusName();
     EXPECT_EQ(server_->store().products.size(), productsBefore + 1) << "created on the server";
     EXPECT_EQ(shown<create_product::CreateProductSheet>(), nullptr);
     shot(QStringLiteral("editor_created_in_cart"));
