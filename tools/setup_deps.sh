@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config lld
+  # the formatting check of the test command (tools/format_check.sh)
+  clang-format
   # Qt and QCoro
   qt6-base-dev qt6-svg-dev qt6-websockets-dev
   qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev qt6-pdf-dev qt6-serialport-dev

@@ -195,7 +195,8 @@ void DebugMenuDialog::placeOver(QWidget* window) {
         frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
         frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
     }
-    move(frame.topLeft());
+    // The menu's own area is what is centred, whatever frame the platform draws round it.
+    setGeometry(frame);
 }
 
 QCoro::Task<void> showDebugMenu(QWidget* context, DebugMenuServices services) {

@@ -218,15 +218,12 @@ StoreFileKind storeFileKind(const QString& path) {
         st.step();
         return st.int64(0);
     };
-    try {
-        const qint64 id = scalar("PRAGMA application_id");
-        if (id == kLegacyAppId) return StoreFileKind::ours;
-        if (id != 0) return StoreFileKind::foreign;
-        return scalar("SELECT count(*) FROM sqlite_master") == 0 ? StoreFileKind::blank : StoreFileKind::foreign;
-    } catch (const sql::SqliteError&) {
-        // Unreadable without our identity in it: nothing says it is ours to change.
-        return StoreFileKind::foreign;
-    }
+    // A file that cannot be read past its SQLite header throws: it may be our store damaged,
+    // holding sales the server never got, so the start stops rather than dropping it.
+    const qint64 id = scalar("PRAGMA application_id");
+    if (id == kLegacyAppId) return StoreFileKind::ours;
+    if (id != 0) return StoreFileKind::foreign;
+    return scalar("SELECT count(*) FROM sqlite_master") == 0 ? StoreFileKind::blank : StoreFileKind::foreign;
 }
 
 }  // namespace

@@ -62,10 +62,10 @@ TEST_F(AllSalesStoreTest, TabsSelectByTheStatusOfOneSnapshot) {
 OrderPaymentRecord salesPayment(const char* id, const char* type, qint64 sequence, double paid, double change = 0) {
     OrderPaymentRecord p;
     p.id = QString::fromLatin1(id);
-    p.companyPaymentTypeId = QString::fromLatin1(type);
+    p.companyPaymentTypeId = QString::fromUtf8(type);
     OrderCompanyPaymentTypeRecord t;
     t.id = p.companyPaymentTypeId;
-    t.name = QString::fromLatin1(type);
+    t.name = QString::fromUtf8(type);
     t.sequence = sequence;
     p.companyPaymentType = t;
     p.paidAmount = paid;

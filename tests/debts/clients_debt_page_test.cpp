@@ -117,7 +117,8 @@ TEST_F(ClientsDebtPageTest, StatisticsAreTilesAndRepaymentGroupsFoldByTheirToggl
     EXPECT_EQ(amounts->line(2).second->text(), QStringLiteral("120 000 UZS"));
     EXPECT_EQ(debtors->titleLabel()->text(), tovix::tr(QStringLiteral("DEBT_DEBTORS_COUNT")));
     EXPECT_EQ(debtors->unitLabel()->text(), tovix::tr(QStringLiteral("DEBT_CLIENTS_SUFFIX")));
-    EXPECT_EQ(debtors->line(1).second->text(), QStringLiteral("2") + tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX"))) << "two debts not paid";
+    EXPECT_EQ(debtors->line(1).second->text(), QStringLiteral("1") + tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX")))
+        << "one debt with nothing paid yet";
     EXPECT_FALSE(debtors->badge()->pixmap().isNull());
 
     // Two repayments on one day, one on another.
@@ -385,7 +386,11 @@ TEST_F(ClientsDebtPageTest, AClickOpensTheCardsDetailsAndOnItsActionThePayment) 
     EXPECT_EQ(lines.value(3), "Chilonzor");
 
     const QRect rect = page->list()->visualRect(card);
-    QTest::mouseDClick(page->list()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() / 2, rect.center().y()));
+    // A double click as the window system gives it: a click, then the double click and its release.
+    const QPoint middle(rect.left() + rect.width() / 2, rect.center().y());
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, middle);
+    QTest::mouseDClick(page->list()->viewport(), Qt::LeftButton, {}, middle);
+    QTest::mouseRelease(page->list()->viewport(), Qt::LeftButton, {}, middle);
     QWidget* details = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (details = window.findChild<QWidget*>("debtDetailsSheet")) && details->isVisible(); }));
     tovix::test::pumpEvents(100ms);
@@ -395,9 +400,11 @@ TEST_F(ClientsDebtPageTest, AClickOpensTheCardsDetailsAndOnItsActionThePayment) 
     QTest::mouseClick(details->findChild<CustomSwitch*>("debtDetailsSwitch"), Qt::LeftButton);
     QStringList values;
     for (auto* l : details->findChildren<QLabel*>("debtDetailValue")) values << l->text();
-    for (const char* shown : {"#1007", "Otabek Nazarov", "Dilnoza Rahimova", "Chilonzor"}) EXPECT_TRUE(values.contains(shown)) << shown;
+    for (const char* shown : {"#1007", "Otabek Nazarov", "Dilnoza Rahimova"}) EXPECT_TRUE(values.contains(shown)) << shown;
+    EXPECT_TRUE(values.contains(QStringLiteral("\u25CF Chilonzor"))) << "the shop behind its dot";
+    const QPointer<QWidget> closing(details);
     closeModal(details);
-    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtDetailsSheet") == nullptr || !details->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
 
     const QRect action = rect.adjusted(0, 4, -4, -4);
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, QPoint(action.right() - 60, action.top() + 28));
@@ -502,8 +509,10 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     amount->selectAll();
     QTest::keyClicks(amount, "500");
     EXPECT_EQ(amount->text(), "80") << "capped at the repayment";
+    // A closed sheet is deleted a turn after it is hidden.
+    const QPointer<QWidget> closedEditing(editing);
     closeModal(editing);
-    ASSERT_TRUE(waitUntil([&] { return !editing->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return closedEditing.isNull() || !closedEditing->isVisible(); }));
 
     // The sale's card opens the sale in the sales history and closes the details.
     QWidget* saleCard = nullptr;
@@ -511,9 +520,10 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
         if (card->focusPolicy() == Qt::StrongFocus) saleCard = card;
     }
     ASSERT_NE(saleCard, nullptr);
+    const QPointer<QWidget> closedDetails(details);
     QTest::keyClick(saleCard, Qt::Key_Return);
     EXPECT_EQ(saleOpened, "N-7");
-    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtDetailsSheet") == nullptr || !details->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return closedDetails.isNull() || !closedDetails->isVisible(); }));
 }
 
 }  // namespace tovix::clients_debt::page_tests

@@ -291,7 +291,8 @@ TEST_F(LostPaymentTest, AWriteLeftOpenIsSettledAtTheStartAndShownOnceWhenItsDebt
     bloc->add(FetchDebtDetailsEvent{"d1"});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().debt.has_value() && !bloc->state().checkingPayment && !notices.isEmpty(); }));
     EXPECT_EQ(notices, QStringList{"DEBT_PAYMENT_CONFIRMED_BY_SERVER"});
-    EXPECT_NE(bloc->state().status, SubmissionStatus::success) << "the sheet stays open for a payment of its own";
+    // The loaded debt stands as a success; only a payment made closes the sheet.
+    EXPECT_NE(bloc->state().successMessage, kPaymentMadeSuccessfully) << "the sheet stays open for a payment of its own";
     EXPECT_FALSE(bloc->state().unsettledPayment);
     EXPECT_TRUE(repo->debtWrites[0].noticeShown);
     EXPECT_TRUE(repo->payments.isEmpty());

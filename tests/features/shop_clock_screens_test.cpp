@@ -8,6 +8,7 @@
 #include "features/product_import/presentation/widgets/product_import_table.h"
 #include "support/scoped_env.h"
 #include "support/scoped_shop_zone.h"
+#include "support/shipped_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ private:
 };
 
 TEST(ShopClockOnScreens, ASaleAReceiptAndADebtMadeAt2330InTheShopsZoneShowThatTime) {
+    const test::ShippedTextsAndIcons texts;  // the receipt's name is a translated pattern
     const test::ScopedShopZone shop(QStringLiteral("+05:00"));
     const QDateTime made(QDate(2026, 12, 17), QTime(18, 30), Qt::UTC);  // 23:30 in the shop
     // The zone is dropped before the shop's: the guards end in reverse order.

@@ -6,8 +6,10 @@
 #include "coro_test.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace tovix::test {
 
@@ -26,18 +28,29 @@ inline QFileDialog* shownSaveDialog(std::chrono::milliseconds limit = 5s) {
     return found;
 }
 
-// Types `path` (absolute, or relative to the dialog's folder) into the name field and saves.
+// The dialog's "Save" or "Cancel" button.
+inline QPushButton* saveDialogButton(QFileDialog* dialog, QDialogButtonBox::StandardButton which) {
+    auto* box = dialog ? dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")) : nullptr;
+    return box ? box->button(which) : nullptr;
+}
+
+// Types `path` (absolute, or relative to the dialog's folder) into the name field and presses
+// "Save".
 inline void answerSaveDialog(QFileDialog* dialog, const QString& path) {
     ASSERT_NE(dialog, nullptr);
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     name->setText(path);
-    static_cast<QDialog*>(dialog)->accept();  // QFileDialog keeps its override protected
+    QPushButton* save = saveDialogButton(dialog, QDialogButtonBox::Save);
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
 }
 
 inline void cancelSaveDialog(QFileDialog* dialog) {
-    ASSERT_NE(dialog, nullptr);
-    dialog->reject();
+    QPushButton* cancel = saveDialogButton(dialog, QDialogButtonBox::Cancel);
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
 }
 
 }  // namespace tovix::test

@@ -79,10 +79,26 @@ TEST_F(DebtsRepaymentsWalkthrough, TheTilesSumUpEachTabAndADaysRepaymentsFoldAnd
     EXPECT_EQ(page->statTiles()[0]->titleLabel()->text(), tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")));
     shot(QStringLiteral("debts_repayment_groups"));
 
+    // The click goes where the toggle is drawn: once the page has read its rows and the view has
+    // laid them out (it does so a turn after they change).
     auto* view = page->list();
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress; }, 10s));
+    auto todayRow = [&] {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->rowAt(r)->header && model->rowAt(r)->day == todayText) return r;
+        return -1;
+    };
+    today = todayRow();
+    ASSERT_GE(today, 0);
     const int before = model->rowCount();
     view->scrollTo(model->index(today));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, clients_debt::ClientsDebtPage::groupToggleRect(view->visualRect(model->index(today))).center());
+    QRect toggle;
+    ASSERT_TRUE(waitUntil([&] {
+        today = todayRow();
+        toggle = clients_debt::ClientsDebtPage::groupToggleRect(view->visualRect(model->index(today)));
+        return today >= 0 && view->viewport()->rect().contains(toggle);
+    }));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, toggle.center());
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == before - 2; })) << "today's two repayments are folded away";
     EXPECT_FALSE(model->isExpanded(todayText));
     shot(QStringLiteral("debts_repayment_group_folded"));

@@ -10,6 +10,7 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/services/connectivity_service.h"
 #include "core/shared_ui/switches/switches.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/all_sales/presentation/select_date_range.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
@@ -41,8 +42,10 @@ protected:
         }
         return -1;
     }
-    // Enter on a row opens its details.
+    // Enter on a row opens its details, once the sheet closed before has let go of the page (it
+    // is hidden at once, done with a turn of the event loop later).
     QWidget* openDetails(clients_debt::ClientsDebtPage* page, int row) {
+        EXPECT_TRUE(waitUntil([&] { return page->window()->findChild<ModalRoute*>() == nullptr; }, 10s));
         page->list()->setFocus();
         page->list()->setCurrentIndex(page->list()->model()->index(row, 0));
         QTest::keyClick(page->list(), Qt::Key_Return);

@@ -119,7 +119,9 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     table->setCurrentIndex(supply);
     // The first key opens the cell's field; the rest go where the focus now is, as a keyboard's do.
     QTest::keyClick(table, Qt::Key_1);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    // The table's window, not the application's focus: a narrow window draws the pages through
+    // a scaled view, which then holds the application's focus.
+    auto* editor = qobject_cast<QLineEdit*>(table->window()->focusWidget());
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "500");
     QTest::keyClick(editor, Qt::Key_Return);
@@ -130,7 +132,7 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     // And the shop's new retail price of it.
     table->setCurrentIndex(table->draftModel()->index(0, table->draftModel()->columnOf(product_import::ProductImportColumn::retailPrice)));
     QTest::keyClick(table, Qt::Key_2);
-    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    editor = qobject_cast<QLineEdit*>(table->window()->focusWidget());
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "700");
     QTest::keyClick(editor, Qt::Key_Return);
@@ -139,6 +141,9 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
         return !rows.isEmpty() && rows[0].line && rows[0].line->retailPrice == 2700.0;
     }, 10s));
     const QString priced = draft->bloc()->state().rows[0].line->productId;
+    // The lines' order need not be the scans' order: the second sheet scans the priced one.
+    const QString pricedCode = draft->bloc()->state().rows[0].line->barcode;
+    ASSERT_TRUE(codes.contains(pricedCode)) << pricedCode.toStdString();
     const QString shopId = draft->bloc()->state().document.shopId;
     shot(QStringLiteral("goods_to_receive"));
 
@@ -196,7 +201,7 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     ASSERT_NO_FATAL_FAILURE(newDraft(QStringLiteral("goods_second_sheet")));
     QTest::mouseClick(draft->scanToggle(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return draft->searchField()->hasFocus(); }, 5s));
-    QTest::keyClicks(draft->searchField(), codes[0]);
+    QTest::keyClicks(draft->searchField(), pricedCode);
     QTest::keyClick(draft->searchField(), Qt::Key_Return);
     QTest::mouseClick(draft->scanToggle(), Qt::LeftButton);
     draft->bloc()->add(product_import::ProductImportDraftTabChanged{product_import::ProductImportDraftTab::toImport});
@@ -204,6 +209,7 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
         const auto& rows = draft->bloc()->state().rows;
         return rows.size() == 1 && rows[0].line && !draft->bloc()->state().isLoading;
     }, 10s));
+    EXPECT_EQ(draft->bloc()->state().rows[0].line->productId, priced);
     EXPECT_EQ(draft->bloc()->state().rows[0].line->retailPrice, 2700.0);
     EXPECT_EQ(draft->bloc()->state().rows[0].line->supplyPrice, 1500.0);
     shot(QStringLiteral("goods_prices_kept"));

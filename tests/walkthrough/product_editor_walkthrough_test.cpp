@@ -133,8 +133,10 @@ TEST_F(ProductEditorWalkthrough, AnUnknownCodeIsCreatedOnlineFromTheSaleScreen) 
     QTest::mouseClick(sheet->stockInput(otherShop), Qt::LeftButton);
     QTest::keyClicks(sheet->stockInput(otherShop), QStringLiteral("3"));
     shot(QStringLiteral("editor_create_full"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return lineOf(page, kCreatedOnline) != nullptr; }, 15s)) << "the new product is in the cart; the keys are at " << keyboardFocusName();
+    // At the field typed in, not the application's focus: a scaled narrow window keeps that on
+    // the view it draws through.
+    QTest::keyClick(sheet->stockInput(otherShop), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return lineOf(page, kCreatedOnline) != nullptr; }, 15s)) << "the new product is in the cart";
     EXPECT_EQ(server_->store().products.size(), productsBefore + 1) << "created on the server";
     EXPECT_EQ(shown<create_product::CreateProductSheet>(), nullptr);
     shot(QStringLiteral("editor_created_in_cart"));

@@ -6,6 +6,7 @@
 
 #include "walkthrough_fixture.h"
 
+#include "core/debugging/presentation/diagnostic_export_dialog.h"
 #include "core/localization/toolkit_language.h"
 #include "core/services/logging/documents_folder.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace tovix::app {
@@ -92,11 +94,18 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorSavesTheCatalogueAndTheCustome
         openFromNavigation(QStringLiteral("MENU_CLIENTS"), QStringLiteral("MENU_CUSTOMERS_LIST"), routes::customersList));
     ASSERT_NE(customers, nullptr);
     ASSERT_TRUE(waitUntil([&] { return customers->bloc()->state().status == customers_list::CustomersListStatus::loaded; }, 15s));
+    // The download button closes the list, below the window's edge: scrolled to, as a person does.
+    auto* scroll = customers->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(customers->downloadButton());
+    pumpEvents(100ms);
     QTest::mouseClick(customers->downloadButton(), Qt::LeftButton);
     dialog = saveDialog(QStringLiteral("saves_customers_dialog"));
     ASSERT_NE(dialog, nullptr);
     test::cancelSaveDialog(dialog);
     ASSERT_TRUE(waitUntil([&] { return !customers->bloc()->state().isExporting; }, 10s)) << "a cancelled save ends the export";
+    scroll->ensureWidgetVisible(customers->downloadButton());
+    pumpEvents(100ms);
     QTest::mouseClick(customers->downloadButton(), Qt::LeftButton);
     dialog = saveDialog(QStringLiteral("saves_customers_dialog_again"));
     ASSERT_NE(dialog, nullptr) << "no \"export already running\" after a cancel";
@@ -111,6 +120,11 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorSavesTheCatalogueAndTheCustome
     ASSERT_TRUE(waitUntil([&] { return shown<main_page::ProfileSheet>() != nullptr; }));
     auto* profile = shown<main_page::ProfileSheet>();
     QTest::mouseClick(profile->logsTile(), Qt::LeftButton);
+    // First what the archive holds (all chosen), then the download.
+    DiagnosticExportDialog* sources = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sources = shown<DiagnosticExportDialog>()) != nullptr; }, 5s)) << "the archive's contents are asked";
+    shot(QStringLiteral("saves_logs_sources"));
+    QTest::mouseClick(sources->downloadButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return flash() && flash()->type() == FlashBarType::error; }, 20s));
     EXPECT_TRUE(flash()->message().contains(QStringLiteral("LOG_ZIP_PASSWORD"))) << flash()->message().toStdString();
     shot(QStringLiteral("saves_logs_reason"));
@@ -168,8 +182,10 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorPrintsThePeriodReportToTheFold
     pumpEvents(50ms);
     auto* list = field->overlay()->list();
     int folderRow = -1;
+    // Each row is a label drawn over its item.
     for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text().contains(QStringLiteral("PDF folder"))) folderRow = i;
+        auto* name = qobject_cast<QLabel*>(list->itemWidget(list->item(i)));
+        if (name && name->text().contains(QStringLiteral("PDF folder"))) folderRow = i;
     }
     ASSERT_GE(folderRow, 0);
     shot(QStringLiteral("report_printers"));

@@ -385,11 +385,27 @@ protected:
     // A page of the side navigation as a person opens it: the group's tile, then its entry,
     // until the router shows the route; the page shown, or null.
     QWidget* openFromNavigation(const QString& groupKey, const QString& entryKey, const QString& route) {
-        auto* group = mainPage()->navigation()->tile(tovix::tr(groupKey));
-        EXPECT_NE(group, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
-        if (!group) return nullptr;
-        QTest::mouseClick(group, Qt::LeftButton);
-        pumpEvents(300ms);
+        auto* nav = mainPage()->navigation();
+        const QString groupTitle = tovix::tr(groupKey);
+        // An open group lists only its header and entries: another group's header closes it
+        // first, the wanted group's already shows its entries.
+        const auto header = [nav]() -> main_page::SideNavigationBarItemTile* {
+            for (auto* tile : nav->tiles()) {
+                if (tile->isVisible()) return tile;
+            }
+            return nullptr;
+        };
+        if (nav->openGroup() && header() && header()->title() != groupTitle) {
+            QTest::mouseClick(header(), Qt::LeftButton);
+            pumpEvents(300ms);
+        }
+        if (!nav->openGroup()) {
+            auto* group = nav->tile(groupTitle);
+            EXPECT_NE(group, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
+            if (!group) return nullptr;
+            QTest::mouseClick(group, Qt::LeftButton);
+            pumpEvents(300ms);
+        }
         auto* entry = mainPage()->navigation()->tile(tovix::tr(entryKey));
         EXPECT_NE(entry, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
         if (!entry) return nullptr;

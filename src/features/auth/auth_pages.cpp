@@ -99,6 +99,8 @@ AuthDomainPage::AuthDomainPage(std::shared_ptr<AuthDomainRepository> repository,
     connect(nextButton_, &QAbstractButton::clicked, this, [this] { submit(); });
     subscription_ = std::make_unique<Subscription>(bloc_->listen([this](const AuthDomainState& s) { render(s); }));
     render(bloc_->state());
+    // After a sign-out the window is already active: the field must ask for the keys itself.
+    companyField_->input()->setFocus();
 }
 
 AuthDomainPage::~AuthDomainPage() {

@@ -245,6 +245,9 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
     connect(select_, &SearchOption::selected, this, [this](const Option& option) { selectCashbox(option.key.value_or(QString())); });
     connect(select_, &SearchOption::cleared, this, [this] { selectCashbox(std::nullopt); });
     connect(action_, &QAbstractButton::clicked, this, [this] { press(); });
+    // Enter in the amount or the comment opens the shift, as the button does.
+    connect(amountField_, &CustomTextField::submitted, this, [this] { press(); });
+    connect(commentField_, &CustomTextField::submitted, this, [this] { press(); });
 
     subscription_ = std::make_unique<Subscription>(bloc_->listen([this](const OpenCashboxState& s) {
         render(s);

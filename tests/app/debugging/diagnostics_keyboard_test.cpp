@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListView>
@@ -93,15 +95,18 @@ TEST(DiagnosticsKeyboard, TheDebugMenuOpensEachEntryByNumberTabOrEnterAndSkipsDi
 // Over a side sheet of its own window the menu opens centred over the application's window and
 // modal: the sheet takes no click meanwhile. Its entries open their targets over that window.
 TEST(DiagnosticsKeyboard, TheDebugMenuOpensCentredAndModalOverTheWindowAndItsTargetsOpenThere) {
+    // A window inside the screen, off its centre: the menu keeps to the screen, so a window
+    // reaching past it would move the menu off the window's centre.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget window;
-    window.setGeometry(60, 40, 1200, 800);
+    window.setGeometry(screen.adjusted(24, 16, -8, -8));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QDialog sheet(&window, Qt::FramelessWindowHint | Qt::Dialog);
     sheet.setWindowModality(Qt::ApplicationModal);
     auto* button = new QPushButton(QStringLiteral("Pay"), &sheet);
     button->setGeometry(20, 20, 200, 60);
-    sheet.setGeometry(QRect(window.mapToGlobal(QPoint(800, 0)), QSize(400, 800)));
+    sheet.setGeometry(QRect(window.mapToGlobal(QPoint(window.width() * 2 / 3, 0)), QSize(window.width() / 3, window.height())));
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     QSignalSpy pressed(button, &QPushButton::clicked);

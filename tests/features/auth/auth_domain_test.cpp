@@ -7,7 +7,9 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "features/session_fixtures.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -154,6 +156,25 @@ TEST_F(AuthDomainPageTest, TypingAPrefixedNameAndEnterSignsInToTheCheckedCompany
     EXPECT_EQ(opened.first().value(QStringLiteral("companyName")), QStringLiteral("acme"));
     EXPECT_EQ(opened.first().value(QStringLiteral("companyId")), QStringLiteral("c-1"));
     EXPECT_EQ(opened.first().value(QStringLiteral("subdomen")), QStringLiteral("acme"));
+}
+
+// After a sign-out the page opens in a window that is already active: the keys typed go to
+// the company field without a click on it.
+TEST_F(AuthDomainPageTest, APageOpenedInAnActiveWindowTakesTheKeysInItsField) {
+    QWidget window;
+    window.resize(1000, 700);
+    auto* button = new QPushButton(QStringLiteral("before"), &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    auto* shown = new AuthDomainPage(repository, settings.storage, [](const QMap<QString, QString>&) {}, &window);
+    delete button;
+    shown->resize(window.size());
+    shown->show();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == shown->companyField()->input(); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("acme"));
+    EXPECT_EQ(shown->companyField()->input()->text(), QStringLiteral("acme"));
 }
 
 TEST_F(AuthDomainPageTest, AnEmptyFieldOnlyMarksTheBorderAndSendsNothing) {

@@ -133,6 +133,8 @@ TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFi
             .set(&ProductImportTableData::name, QStringLiteral("Receipt"))
             .set(&ProductImportTableData::nameLower, QStringLiteral("receipt"))
             .set(&ProductImportTableData::status, QStringLiteral("draft"))
+            .set(&ProductImportTableData::createdByUserId, QStringLiteral("u1"))
+            .set(&ProductImportTableData::createdByName, QStringLiteral("Keeper"))
             .set(&ProductImportTableData::createdAt, QDateTime::currentDateTime())
             .set(&ProductImportTableData::updatedAt, QDateTime::currentDateTime())
             .set(&ProductImportTableData::localRevision, qint64(0));
@@ -142,7 +144,9 @@ TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFi
             .set(&ProductImportItemTableData::importId, QStringLiteral("gr1"))
             .set(&ProductImportItemTableData::productId, QStringLiteral("p1"))
             .set(&ProductImportItemTableData::measurementValue, 2.0)
-            .set(&ProductImportItemTableData::productName, QStringLiteral("Tea"));
+            .set(&ProductImportItemTableData::productName, QStringLiteral("Tea"))
+            .set(&ProductImportItemTableData::sku, QString())
+            .set(&ProductImportItemTableData::barcode, QString());
         ProductImportDao::addToLine(s, line, QDateTime::currentDateTime());
     };
     runTask(db->transaction(accepting));

@@ -5,6 +5,7 @@
 #include "features/main_page/main_page.h"
 #include "features/main_page/profile_sheet.h"
 #include "features/session_fixtures.h"
+#include "shipped_texts.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -109,9 +110,10 @@ TEST(MainPage, TheMenuOpensPagesAndTheCurrentOneIsBuiltAnew) {
     f.tap(nav->tile(QStringLiteral("PROFILE")));
     ASSERT_TRUE(waitUntil([&] { return f.navigations.size() == 3; }));
     EXPECT_EQ(f.navigations.mid(1), (QStringList{QStringLiteral("/emptyPage"), QStringLiteral("/profileSettings")}));
-    // The group header closes the group again.
+    // The group header closes the group again: the groups are listed once more (without rights
+    // the sales group is left out, the customers' is always there).
     f.tap(nav->tile(QStringLiteral("SETTINGS")));
-    ASSERT_TRUE(waitUntil([&] { return nav->tile(QStringLiteral("MENU_SALES")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return nav->tile(QStringLiteral("MENU_CLIENTS")) != nullptr; }));
 }
 
 TEST(MainPage, CollapsingClosesTheGroupAndIsStored) {
@@ -144,6 +146,7 @@ TEST(MainPage, SignOutWithNothingUnsentEndsTheSession) {
 // "About the program" opens its information over the profile sheet: the logo, the title, the
 // version with its build and the maker's line; its close button and Escape close it again.
 TEST(MainPage, AboutTheProgramOpensTheInformationDialog) {
+    const test::ShippedTextsAndIcons texts;  // the version line is a translated pattern
     ShellFixture f;
     f.page.reset();
     MainPage::Services s;

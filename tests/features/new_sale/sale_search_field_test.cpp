@@ -152,7 +152,8 @@ TEST_F(SaleSearchFieldStore, TheListReadsFurtherPagesOnlyAtItsVeryEnd) {
     auto* dialog = waitDialog();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 10; }));
-    EXPECT_EQ(dialog->bloc()->state().maxProductsCount, 25);
+    // The list comes first, its count once the typing pauses.
+    ASSERT_TRUE(waitUntil([&] { return dialog->bloc()->state().maxProductsCount == 25; })) << dialog->bloc()->state().maxProductsCount;
     auto* bar = dialog->list()->verticalScrollBar();
     ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
     pumpEvents(100ms);  // the list settles its layout first

@@ -147,26 +147,33 @@ TEST(OpenCashboxPage, TheBoundCashboxWithAnOpenShiftIsJoinedDirectly) {
     EXPECT_TRUE(f.flashes().contains(QStringLiteral("OPEN_CASHBOX_DEVICE_JOINED_SUCCESS")));
 }
 
+// The button, or Enter in the amount or the comment.
 TEST(OpenCashboxPage, OpeningSendsWhatWasTypedThenJoinsTheFreshlyReadShift) {
-    PageFixture f;
-    // The closed shift first, then the new one once opened.
-    f.repo->statuses = {pageStatusOf(ActionType::close, QStringLiteral("h-old"), QStringLiteral("last night")),
-                        pageStatusOf(ActionType::open, QStringLiteral("h-new"))};
-    f.socket.preload(QStringLiteral("open-1"), 200);
-    f.socket.preload(QStringLiteral("join-1"), 200);
-    f.build(QStringLiteral("cb-1"), QStringLiteral("cb-1"));
-    f.waitIdle();
-    EXPECT_EQ(f.page->leftPane()->title()->text(), QStringLiteral("OPEN_CASHBOX_STATUS_CLOSED"));
-    EXPECT_EQ(f.page->commentField()->input()->text(), QStringLiteral("last night"));
-    QTest::keyClicks(f.page->amountField()->input(), QStringLiteral("1500"));
-    f.page->commentField()->input()->clear();
-    QTest::keyClicks(f.page->commentField()->input(), QStringLiteral("float"));
-    f.click();
-    ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
-    EXPECT_DOUBLE_EQ(f.repo->amount, 1500);
-    EXPECT_EQ(f.repo->comment, QStringLiteral("float"));
-    EXPECT_EQ(f.joined.historyId, QStringLiteral("h-new"));
-    EXPECT_EQ(f.repo->calls.filter(QStringLiteral("join")).value(0), QStringLiteral("join cb-1 TILL-PC"));
+    enum class Press { button, enterInAmount, enterInComment };
+    for (Press press : {Press::button, Press::enterInAmount, Press::enterInComment}) {
+        SCOPED_TRACE(int(press));
+        PageFixture f;
+        // The closed shift first, then the new one once opened.
+        f.repo->statuses = {pageStatusOf(ActionType::close, QStringLiteral("h-old"), QStringLiteral("last night")),
+                            pageStatusOf(ActionType::open, QStringLiteral("h-new"))};
+        f.socket.preload(QStringLiteral("open-1"), 200);
+        f.socket.preload(QStringLiteral("join-1"), 200);
+        f.build(QStringLiteral("cb-1"), QStringLiteral("cb-1"));
+        f.waitIdle();
+        EXPECT_EQ(f.page->leftPane()->title()->text(), QStringLiteral("OPEN_CASHBOX_STATUS_CLOSED"));
+        EXPECT_EQ(f.page->commentField()->input()->text(), QStringLiteral("last night"));
+        QTest::keyClicks(f.page->amountField()->input(), QStringLiteral("1500"));
+        f.page->commentField()->input()->clear();
+        QTest::keyClicks(f.page->commentField()->input(), QStringLiteral("float"));
+        if (press == Press::button) f.click();
+        if (press == Press::enterInAmount) QTest::keyClick(f.page->amountField()->input(), Qt::Key_Return);
+        if (press == Press::enterInComment) QTest::keyClick(f.page->commentField()->input(), Qt::Key_Enter);
+        ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
+        EXPECT_DOUBLE_EQ(f.repo->amount, 1500);
+        EXPECT_EQ(f.repo->comment, QStringLiteral("float"));
+        EXPECT_EQ(f.joined.historyId, QStringLiteral("h-new"));
+        EXPECT_EQ(f.repo->calls.filter(QStringLiteral("join")).value(0), QStringLiteral("join cb-1 TILL-PC"));
+    }
 }
 
 TEST(OpenCashboxPage, WithoutAFreshOpenShiftTheDeviceIsNotJoinedToTheOldOne) {

@@ -235,8 +235,9 @@ TEST_F(OutboundReliabilityTest, ALateAnswerOrALostConnectionResendsTheSameOrderA
     };
     const std::vector<Case> cases{
         {"time-out", [this] { demo("POST", "/demo/faults/delay", {{"path", "/api/v2/order-offline"}, {"delay_ms", 1500}, {"count", 1}}); }, 300ms},
-        // The network layer resends a request whose connection closed once on its own; both answers are lost.
-        {"connection drop", [this] { proxy.dropAnswers = 2; }, 5s},
+        // The line cut after the request was written: the network layer never sends it again by
+        // itself, so the one answer lost is the engine's to retry.
+        {"connection drop", [this] { proxy.dropAnswers = 1; }, 5s},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "core/async/completer.h"
 #include "core/debugging/debug_proxy_service.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -50,6 +51,30 @@ HttpErrorType typeOf(QNetworkReply::NetworkError code) {
         default: return HttpErrorType::Unknown;
     }
 }
+
+// A request body the network stack can read once only. Qt sends a request again by itself when
+// the line is cut after it was written; for a write (a payment, an order) that is a second one
+// the server may apply, so the stack is refused the rewind and the cut reaches the caller.
+class OnceOnlyBody : public QIODevice {
+public:
+    OnceOnlyBody(QByteArray data, QObject* parent) : QIODevice(parent), data_(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return data_.size(); }
+    bool reset() override { return pos() == 0; }
+    bool seek(qint64 to) override { return to == pos() && QIODevice::seek(to); }
+
+protected:
+    qint64 readData(char* out, qint64 most) override {
+        const qint64 n = std::min<qint64>(most, data_.size() - pos());
+        if (n <= 0) return 0;
+        std::copy_n(data_.constData() + pos(), n, out);
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+};
 
 }  // namespace
 
@@ -151,8 +176,15 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
     // An empty value is still sent (a null one would drop the header).
     for (const auto& [name, value] : request.headers) req.setRawHeader(name, value.isNull() ? QByteArray("") : value);
     const QByteArray verb = request.method.toUpper().toLatin1();
-    QNetworkReply* reply = request.body.isEmpty() && verb == "GET" ? manager_->get(req)
-                                                                   : manager_->sendCustomRequest(req, verb, request.body);
+    QNetworkReply* reply = nullptr;
+    if (request.body.isEmpty()) {
+        reply = verb == "GET" ? manager_->get(req) : manager_->sendCustomRequest(req, verb, request.body);
+    } else {
+        if (!hasHeader(request.headers, "Content-Length")) req.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+        auto* body = new OnceOnlyBody(request.body, nullptr);
+        reply = manager_->sendCustomRequest(req, verb, body);
+        body->setParent(reply);
+    }
     inFlight_.insert(reply);
 
     std::optional<HttpErrorType> timedOut;
@@ -193,7 +225,10 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
     };
     QObject::connect(reply, &QNetworkReply::requestSent, &context, stirred);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &context, stirred);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &context, [&](qint64, qint64) { stirred(); });
+    // A reply that ends, even one refused at the door, reports a last progress of nothing.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &context, [&](qint64 received, qint64) {
+        if (received > 0) stirred();
+    });
 
     co_await done->wait();
     connectTimer.stop();

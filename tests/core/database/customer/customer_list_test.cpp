@@ -48,7 +48,7 @@ TEST_F(CustomerListDaoTest, WordsMatchNamesExternalIdsPhonesAndCards) {
     auto noCompany = person("7", "Ali");
     noCompany.companyId.reset();
     auto written = person("8", "Dilnoza");
-    written.phoneNumbers = QList<QString>{"+998 (90) 123-45-67", "tel. 91 555 44 33"};
+    written.phoneNumbers = QList<QString>{"+998 (90) 123-45-68", "tel. 91 555 44 33"};
     runTask(dao->addBulk({alisher, khalil, bob, deleted, kept, foreign, noCompany, written}));
 
     struct Case {
@@ -67,7 +67,7 @@ TEST_F(CustomerListDaoTest, WordsMatchNamesExternalIdsPhonesAndCards) {
         {{"901234"}, {"8"}},           // a phone is compared by its digits, whatever stands between them
         {{"(90) 123-45"}, {"8"}},
         {{"915554433"}, {"8"}},
-        {{"45-67-"}, {"8"}},
+        {{"45-68-"}, {"8"}},
         {{"ali", "111"}, {"1"}},
         {{"%"}, {}},
         {{"_"}, {}},

@@ -358,7 +358,8 @@ TEST_F(SearchIndexEquivalenceTest, ASearchBehindAPendingCatchUpAnswersWithoutWai
         a.pending = sql::search_index::pending(s);
         for (const auto path : {SearchPath::indexed, SearchPath::tables}) {
             const auto [total, rows] = ProductSearchDao::saleSearch(s, words, 20, 2, QStringLiteral("s1"), false, true, path);
-            (path == SearchPath::indexed ? a.sale : a.saleByTables) = {total, idsOf(rows)};
+            auto& answered = path == SearchPath::indexed ? a.sale : a.saleByTables;
+            answered = std::pair<qint64, QStringList>(total, idsOf(rows));
         }
         a.statistics = ProductSearchDao::statistics(s, st);
         a.statisticsByTables = ProductSearchDao::statistics(s, st, SearchPath::tables);

@@ -14,6 +14,9 @@
 #include "features/scales/presentation/widgets/scales_changed_banner.h"
 #include "features/scales/presentation/widgets/scales_upload_sheet.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -410,6 +413,18 @@ void CatalogPage::openScalesUpload() {
         services_.scales);
 }
 
+void CatalogPage::takeKeysBack() {
+    // Drawn through a scaled view, the page's keys pass through the view, which a sheet shown
+    // over the page took the focus from.
+    if (QGraphicsProxyWidget* proxy = window()->graphicsProxyWidget(); proxy && proxy->scene() && !proxy->scene()->views().isEmpty()) {
+        QGraphicsView* view = proxy->scene()->views().constFirst();
+        view->activateWindow();
+        view->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    window()->activateWindow();
+}
+
 void CatalogPage::openProduct(const QString& productId) {
     if (productId.isEmpty() || sheet_) return;
     // Parameters, not captures: the lambda object is gone once this function returns, while the
@@ -447,6 +462,12 @@ void CatalogPage::openProduct(const QString& productId) {
         auto* sheet = new ProductDetailsSheet(*product, context, repo, self);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         self->sheet_ = sheet;
+        // A closed sheet is gone for the page at once, though its deletion waits for the loop.
+        QObject::connect(sheet, &QDialog::finished, self, [self, sheet] {
+            if (!self) return;
+            if (self->sheet_ == sheet) self->sheet_ = nullptr;
+            self->takeKeysBack();
+        });
         QObject::connect(sheet, &QDialog::accepted, self, [self, sheet] {
             // Closed after an edit or a deletion: read the page again and say what happened.
             if (!self || !sheet->editOutcome() || self->bloc_->isClosed()) return;

@@ -73,6 +73,9 @@ public:
     void openScalesUpload();
 
 private:
+    // The keys back to the page's window once a sheet over it has closed, also where no window
+    // manager hands them back.
+    void takeKeysBack();
     void render(const CatalogState& state);
     void renderTabs(const CatalogState& state);
     void openTableSettings();

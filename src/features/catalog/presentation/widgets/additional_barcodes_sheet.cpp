@@ -75,10 +75,15 @@ AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString
     QFont big = title->font();
     big.setPointSize(24);
     title->setFont(big);
+    // The sheet keeps its width; a long title or name wraps within it instead of widening it.
+    title->setWordWrap(true);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(title);
     auto* subtitle = new QLabel(subtitle_, this);
     subtitle->setObjectName(QStringLiteral("additionalBarcodesSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
+    subtitle->setWordWrap(true);
+    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     subtitle->setVisible(!subtitle_.isEmpty());
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
@@ -108,6 +113,7 @@ AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString
     layout->addWidget(list_, 1);
 
     const int height = parent && parent->window() ? parent->window()->height() : 800;
+    setFixedWidth(kWidth);
     resize(kWidth, height);
     search_->input()->setFocus();
 }

@@ -223,8 +223,15 @@ void ProductImagePreview::render() {
     for (int i = 0; i < thumbnails_.size(); ++i) {
         QAbstractButton* thumbnail = thumbnails_.at(i);
         const int target = i == current_ ? kPreviewThumbCurrent : kPreviewThumbOther;
+        // One animation a thumbnail: one still running towards a former target would otherwise
+        // end after this one, or its start width would pass for the target.
+        if (auto* running = thumbnail->findChild<QVariantAnimation*>(QStringLiteral("thumbnailWidth"), Qt::FindDirectChildrenOnly)) {
+            running->stop();
+            delete running;
+        }
         if (thumbnail->width() == target) continue;
         auto* grow = new QVariantAnimation(thumbnail);
+        grow->setObjectName(QStringLiteral("thumbnailWidth"));
         grow->setDuration(kScrollMs);
         grow->setStartValue(thumbnail->width());
         grow->setEndValue(target);

@@ -16,11 +16,10 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -315,19 +314,28 @@ ProductTableWidget::ProductTableWidget(QWidget* parent) : QWidget(parent) {
     connect(view_, &QTableView::activated, this, [this](const QModelIndex& index) {
         if (index.isValid()) Q_EMIT productActivated(index.data(ProductTableModel::kProductIdRole).toString());
     });
-    auto* barcodes = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), view_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(barcodes, &QShortcut::activated, this, [this] {
-        if (view_->currentIndex().isValid()) openBarcodes(view_->currentIndex().row());
-    });
-    auto* images = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), view_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(images, &QShortcut::activated, this, [this] {
-        if (view_->currentIndex().isValid()) openImages(view_->currentIndex().row());
-    });
+    // Keys of the table itself rather than shortcuts: drawn through a scaled view, the table
+    // has the keys while the application's focus is the view, which no shortcut of the table
+    // context matches.
+    view_->installEventFilter(this);
 }
 
 bool ProductTableWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_->viewport() && event->type() == QEvent::MouseButtonRelease) {
         releasedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    }
+    if (watched == view_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool barcodes = key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_B);
+        const bool images = key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_I);
+        if (barcodes || images) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress && view_->currentIndex().isValid()) {
+                if (barcodes) openBarcodes(view_->currentIndex().row());
+                else openImages(view_->currentIndex().row());
+            }
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

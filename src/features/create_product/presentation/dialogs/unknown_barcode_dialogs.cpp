@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ namespace {
 
 const QColor kDialogBlue(0x1F, 0x78, 0xFF);
 
-QWidget* unknownInfoRow(const QString& label, const QString& icon, QLabel** value, QWidget* parent) {
+QWidget* unknownInfoRow(const QString& label, const AppIcon& icon, QLabel** value, QWidget* parent) {
     auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("unknownBarcodeInfo"));
     card->setAttribute(Qt::WA_StyledBackground);
@@ -32,8 +33,8 @@ QWidget* unknownInfoRow(const QString& label, const QString& icon, QLabel** valu
     (*value)->setStyleSheet(QStringLiteral("font-weight: 700; color: #000000; font-size: 16px;"));
     texts->addWidget(*value);
     row->addLayout(texts, 1);
-    auto* glyph = new QLabel(icon, card);
-    glyph->setStyleSheet(QStringLiteral("font-size: 24px; color: #1F78FF;"));
+    auto* glyph = new QLabel(card);
+    glyph->setPixmap(icon.pixmap(icon.sizeIn(QSizeF(24, 24)), glyph->devicePixelRatioF()));
     row->addWidget(glyph);
     return card;
 }
@@ -78,9 +79,9 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(QString barcode, bool mayCreate, bool
     text->setStyleSheet(QStringLiteral("color: #8C8C8C; font-size: 16px;"));
     column->addWidget(text);
     QLabel* code = nullptr;
-    column->addWidget(unknownInfoRow(tovix::tr(QStringLiteral("BARCODE")), QStringLiteral("▥"), &code, this));
+    column->addWidget(unknownInfoRow(tovix::tr(QStringLiteral("BARCODE")), AppIcons::barcodeIcon(24, QColor(0x1F, 0x78, 0xFF)), &code, this));
     code->setText(barcode);
-    column->addWidget(unknownInfoRow(tovix::tr(QStringLiteral("PRODUCT_NAME")), QStringLiteral("◫"), &name_, this));
+    column->addWidget(unknownInfoRow(tovix::tr(QStringLiteral("PRODUCT_NAME")), AppIcons::boxOpen(), &name_, this));
     name_->setObjectName(QStringLiteral("unknownBarcodeName"));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(16);

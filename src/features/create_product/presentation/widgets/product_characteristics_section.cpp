@@ -6,12 +6,15 @@
 #include "shared/presentation/widgets/select/search_option.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -61,6 +64,28 @@ QToolButton* descriptionToolButton(const QString& text, const QString& name, QWi
                                     "QToolButton:checked { color: #1F78FF; }"
                                     "QToolButton:focus { border: 2px solid #1F78FF; }"));
     return b;
+}
+
+// Four lines set as the alignment sets a paragraph's: grey, blue while chosen.
+QIcon alignmentIcon(Qt::Alignment align) {
+    QIcon icon;
+    for (const auto& [state, colour] : {std::pair{QIcon::Off, QColor(0x8C, 0x8C, 0x8C)}, std::pair{QIcon::On, QColor(0x1F, 0x78, 0xFF)}}) {
+        QPixmap picture(40, 40);
+        picture.setDevicePixelRatio(2);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
+        for (int line = 0; line < 4; ++line) {
+            const qreal width = align == Qt::AlignJustify || line % 2 == 0 ? 16 : 10;
+            const qreal left = align == Qt::AlignRight ? 18 - width : align == Qt::AlignHCenter ? 10 - width / 2 : 2;
+            const qreal y = 4 + line * 4;
+            p.drawLine(QPointF(left, y), QPointF(left + width, y));
+        }
+        p.end();
+        icon.addPixmap(picture, QIcon::Normal, state);
+    }
+    return icon;
 }
 
 void mergeBlockFormat(QTextEdit* editor, const std::function<void(QTextBlockFormat&)>& change) {
@@ -121,7 +146,7 @@ QVariant CategoryListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: {
         const bool branch = parents_.contains(c.id);
-        const QString arrow = branch ? (expanded_.contains(c.id) ? QStringLiteral("▼ ") : QStringLiteral("▸ ")) : QStringLiteral("   ");
+        const QString arrow = branch ? (expanded_.contains(c.id) ? QStringLiteral("▼ ") : QStringLiteral("▶ ")) : QStringLiteral("   ");
         return QString(int(c.level) * 4, QLatin1Char(' ')) + arrow + c.name;
     }
     case Qt::CheckStateRole: return selected_.contains(c.id) ? Qt::Checked : Qt::Unchecked;
@@ -288,12 +313,13 @@ ProductDescriptionEditor::ProductDescriptionEditor(QTextDocument* document, QWid
     toolbar->addSpacing(8);
     struct Align {
         const char* name;
-        QString text;
         Qt::Alignment align;
     };
-    for (const Align& a : {Align{"left", QStringLiteral("⇤"), Qt::AlignLeft}, Align{"center", QStringLiteral("≡"), Qt::AlignHCenter},
-                           Align{"right", QStringLiteral("⇥"), Qt::AlignRight}, Align{"justify", QStringLiteral("☰"), Qt::AlignJustify}}) {
-        auto* b = descriptionToolButton(a.text, QStringLiteral("description_") + QLatin1String(a.name), this);
+    for (const Align& a : {Align{"left", Qt::AlignLeft}, Align{"center", Qt::AlignHCenter}, Align{"right", Qt::AlignRight},
+                           Align{"justify", Qt::AlignJustify}}) {
+        auto* b = descriptionToolButton(QString(), QStringLiteral("description_") + QLatin1String(a.name), this);
+        b->setIcon(alignmentIcon(a.align));
+        b->setIconSize(QSize(20, 20));
         const Qt::Alignment align = a.align;
         connect(b, &QToolButton::clicked, this, [this, align] {
             const Qt::Alignment now = editor_->alignment() & Qt::AlignHorizontal_Mask;
