@@ -103,12 +103,12 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     show();
     raise();
     // Content that gave one of its fields the focus while it was shown keeps it; content that
-    // takes the focus itself (a page with its own keys) gets it; otherwise the route holds it.
+    // takes the focus by Tab itself (a page with its own keys) gets it; otherwise the route holds it.
     // Either way the keys under it no longer reach the page.
     QWidget* focused = window->focusWidget();
     if (focused && !isAncestorOf(focused)) focusBefore_ = focused;
     if (!focused || !isAncestorOf(focused)) {
-        if (content->focusPolicy() != Qt::NoFocus)
+        if (content->focusPolicy() & Qt::TabFocus)
             content->setFocus();
         else
             setFocus();
