@@ -21,6 +21,7 @@
 #include "core/services/logging/network_log_sanitizer.h"
 #include "core/services/session_scope_controller.h"
 #include "core/shared_ui/scaling_box.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include "coro_test.h"
 #include "log_capture.h"
@@ -38,6 +39,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -504,6 +506,79 @@ TEST(ScalingBox, WideWindowsHoldThePagesDirectlyAndResizingKeepsThem) {
     EXPECT_EQ(page->size(), QSize(1500, 800));
     EXPECT_EQ(field->text(), QStringLiteral("123"));
     EXPECT_EQ(box.focusWidget(), field);
+}
+
+// A page's shortcuts for itself and its children behave alike whether the window holds the pages
+// or draws them scaled: a key at the window fires them while the keyboard is in the page, the
+// other keys still reach the page, and no overlay or sheet window over the page lets them fire.
+TEST(ScalingBox, PageShortcutsFireFromTheWindowsKeysAtEveryWidthButNotUnderAnOverlay) {
+    const auto keyAtFocus = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QGuiApplication::focusWindow(), key, modifiers);
+    };
+    for (const int width : {1440, 1000}) {
+        SCOPED_TRACE(width);
+        auto* shell = new QWidget;
+        auto* page = new QWidget(shell);
+        auto* field = new QLineEdit(page);
+        int finds = 0;
+        int fieldKeys = 0;
+        auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), page, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        QObject::connect(find, &QShortcut::activated, [&] { ++finds; });
+        auto* own = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_J), field, nullptr, nullptr, Qt::WidgetShortcut);
+        QObject::connect(own, &QShortcut::activated, [&] { ++fieldKeys; });
+        auto* other = new QLineEdit(page);
+        other->move(0, 40);
+        ScalingBox box(shell);
+        box.resize(1440, 900);
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        field->setFocus();
+        box.resize(width, 700);
+        ASSERT_EQ(box.isScaled(), width < ScalingBox::kMinimumLayoutWidth);
+        ASSERT_TRUE(field->hasFocus());
+
+        keyAtFocus(Qt::Key_F, Qt::ControlModifier);
+        keyAtFocus(Qt::Key_J, Qt::ControlModifier);
+        keyAtFocus(Qt::Key_X);
+        EXPECT_EQ(finds, 1);
+        EXPECT_EQ(fieldKeys, 1);
+        EXPECT_EQ(field->text(), QStringLiteral("x")) << "a shortcut's key is not typed, the others are";
+        other->setFocus();
+        keyAtFocus(Qt::Key_J, Qt::ControlModifier);
+        EXPECT_EQ(fieldKeys, 1) << "a widget's own shortcut needs that widget focused";
+
+        auto* input = new QLineEdit;
+        int saves = 0;
+        auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), input, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        QObject::connect(save, &QShortcut::activated, [&] { ++saves; });
+        QPointer<ModalRoute> route = openDialog(page, input);
+        input->setFocus();
+        keyAtFocus(Qt::Key_F, Qt::ControlModifier);
+        keyAtFocus(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(finds, 1) << "the dialog over the page holds the keys";
+        EXPECT_EQ(saves, 1) << "the dialog's own shortcut";
+        route->close();
+        ASSERT_TRUE(waitUntil([&] { return route.isNull(); }, std::chrono::seconds(2)));
+
+        QDialog sheet(page, Qt::FramelessWindowHint | Qt::Dialog);
+        auto* sheetField = new QLineEdit(&sheet);
+        sheet.resize(300, 200);
+        sheet.show();
+        sheet.activateWindow();
+        sheetField->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return sheetField->hasFocus(); }, std::chrono::seconds(2)));
+        keyAtFocus(Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(finds, 1) << "a sheet window over the page holds the keys";
+        sheet.close();
+
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, std::chrono::seconds(2)));
+        keyAtFocus(Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(finds, 2) << "the page has the keys again";
+    }
 }
 
 }  // namespace

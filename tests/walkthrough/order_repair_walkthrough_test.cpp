@@ -57,11 +57,11 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
         page->ordersView()->setFocus();
         EXPECT_TRUE(waitUntil([&] { return page->ordersView()->hasFocus(); }, 2s));
-        QTest::keyClick(page->ordersView(), Qt::Key_F, Qt::ControlModifier);
+        press(Qt::Key_F, Qt::ControlModifier);
         auto* input = page->searchBar()->field()->input();
-        EXPECT_TRUE(waitUntil([&] { return input->hasFocus(); }, 2s)) << "Ctrl+F puts the caret in the search";
+        EXPECT_TRUE(waitUntil([&] { return input->hasFocus(); }, 2s)) << "Ctrl+F puts the caret in the search; the keys are at " << keyboardFocusName();
         input->selectAll();
-        QTest::keyClicks(input, number);
+        QTest::keyClicks(keyboardFocus(), number);
         int row = -1;
         EXPECT_TRUE(waitUntil([&] {
             if (!loaded() || page->bloc()->state().search.value_or(QString()) != number) return false;
@@ -76,18 +76,22 @@ protected:
         auto* view = page->ordersView();
         view->setFocus();
         view->setCurrentIndex(page->ordersModel()->index(row, 0));
-        QTest::keyClick(view, Qt::Key_Return);
+        press(Qt::Key_Return);
         order_single::OrderPage* order = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             order = shown<order_single::OrderPage>();
             return order && order->bloc()->state().order.id == id && order->bloc()->state().getOrderStatus != SubmissionStatus::inProgress;
         }, 10s)) << "the order page opens";
+        if (order) {
+            QWidget* keys = keyboardTarget();
+            EXPECT_TRUE(keys && (keys == order || order->isAncestorOf(keys))) << "the order page has the keys, not " << keyboardFocusName();
+        }
         return order;
     }
 
     void closeOrder() {
-        if (auto* page = shown<order_single::OrderPage>()) QTest::keyClick(page, Qt::Key_Escape);
-        EXPECT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
+        if (shown<order_single::OrderPage>()) press(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s)) << "Escape closes the order; the keys are at " << keyboardFocusName();
     }
 
     OutboundEntityStatus statusOf(const QString& id) {

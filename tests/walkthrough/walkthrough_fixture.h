@@ -52,6 +52,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -335,12 +338,40 @@ protected:
         }
     }
 
-    // What a scanner does: the characters in one fast burst, then Enter, at the focused widget.
+    // Where a keyboard's keys go: the application's focus widget, which in a scaled-down window is
+    // the view drawing the pages, never a page widget itself.
+    QWidget* keyboardFocus() {
+        // Without a window manager no one activates the main window again when a dialog window
+        // over it closes; a desktop does.
+        if (!QApplication::activeWindow()) {
+            window_.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+        }
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused : &window_;
+    }
+    // The page widget the keyboard's keys reach: in a scaled-down window the one focused in the
+    // view's scene.
+    QWidget* keyboardTarget() {
+        QWidget* focused = QApplication::focusWidget();
+        auto* view = qobject_cast<QGraphicsView*>(focused);
+        if (!view || !view->scene() || !view->scene()->focusItem() || !view->scene()->focusItem()->isWidget()) return focused;
+        auto* proxy = qobject_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(view->scene()->focusItem()));
+        return proxy && proxy->widget() ? proxy->widget()->focusWidget() : nullptr;
+    }
+    // The widget with the keys, for a failure's message.
+    std::string keyboardFocusName() {
+        QWidget* focused = keyboardTarget();
+        if (!focused) return "none";
+        return std::string(focused->metaObject()->className()) + " " + focused->objectName().toStdString();
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(keyboardFocus(), key, modifiers); }
+
+    // What a scanner does: the characters in one fast burst, then Enter, as keys of the keyboard.
     void scan(QWidget* page, const QString& code) {
-        QWidget* top = page->window();
-        QWidget* target = top->focusWidget() ? top->focusWidget() : top;
-        QTest::keyClicks(target, code);
-        QTest::keyClick(target, Qt::Key_Return);
+        Q_UNUSED(page);
+        QTest::keyClicks(keyboardFocus(), code);
+        press(Qt::Key_Return);
     }
 
     main_page::MainPage* mainPage() { return qobject_cast<main_page::MainPage*>(router().shell()); }

@@ -4,12 +4,90 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QKeyEvent>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tovix {
+
+namespace {
+
+// The widget that has the keyboard inside the scene: the focus widget of the embedded window
+// (the pages, or a dialog of theirs) whose proxy is the scene's focus item.
+QWidget* focusInScene(const QGraphicsScene* scene) {
+    QGraphicsItem* item = scene ? scene->focusItem() : nullptr;
+    if (!item || !item->isWidget()) return nullptr;
+    auto* proxy = qobject_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(item));
+    return proxy && proxy->widget() ? proxy->widget()->focusWidget() : nullptr;
+}
+
+bool triggeredBy(const QShortcut* shortcut, const QKeyEvent* key) {
+    if (!shortcut->isEnabled() || (key->isAutoRepeat() && !shortcut->autoRepeat())) return false;
+    const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+    const auto keys = shortcut->keys();
+    return std::any_of(keys.begin(), keys.end(), [&](const QKeySequence& s) { return s.count() == 1 && s[0] == pressed; });
+}
+
+// The shortcuts bound to the focus widget or to one of its parents in its window, matched as the
+// application matches them against its own focus widget.
+QList<QShortcut*> focusShortcutsFor(QWidget* focus, const QKeyEvent* key) {
+    QList<QShortcut*> found;
+    for (QWidget* w = focus; w; w = w->parentWidget()) {
+        if (w->isVisible() && w->isEnabled()) {
+            const auto shortcuts = w->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);
+            for (QShortcut* s : shortcuts) {
+                const bool reaches = s->context() == Qt::WidgetWithChildrenShortcut || (s->context() == Qt::WidgetShortcut && w == focus);
+                if (reaches && triggeredBy(s, key)) found << s;
+            }
+        }
+        const Qt::WindowType type = w->windowType();
+        if (type != Qt::Widget && type != Qt::Popup && type != Qt::SubWindow) break;
+    }
+    return found;
+}
+
+// The application's focus widget, while the window is scaled, is this view: shortcuts bound to
+// a page widget and its children (or to the widget alone) never match it. The view matches them
+// itself against the widget that has the keyboard inside the scene, at the same moment and with
+// the same precedence: only when that widget does not claim the key for itself.
+class ScalingView : public QGraphicsView {
+public:
+    using QGraphicsView::QGraphicsView;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && swallow_) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool fired = key->keyCombination() == *swallow_;
+            swallow_.reset();
+            if (fired) return true;
+        }
+        if (event->type() != QEvent::ShortcutOverride) return QGraphicsView::event(event);
+        swallow_.reset();
+        const bool taken = QGraphicsView::event(event);
+        if (event->isAccepted()) return taken;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QList<QShortcut*> shortcuts = focusShortcutsFor(focusInScene(scene()), key);
+        if (shortcuts.isEmpty()) return taken;
+        // Claimed here, the key comes back as a press that must not reach the page as well.
+        key->accept();
+        swallow_ = key->keyCombination();
+        if (shortcuts.size() == 1)
+            Q_EMIT shortcuts.front()->activated();
+        else
+            Q_EMIT shortcuts.front()->activatedAmbiguously();
+        return true;
+    }
+
+private:
+    std::optional<QKeyCombination> swallow_;
+};
+
+}  // namespace
 
 ScalingBox::ScalingBox(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
     setObjectName(QStringLiteral("scalingBox"));
@@ -46,7 +124,7 @@ void ScalingBox::embed() {
     if (proxy_ || !child_) return;
     QPointer<QWidget> focused = child_->focusWidget();
     if (!view_) {
-        view_ = new QGraphicsView(this);
+        view_ = new ScalingView(this);
         view_->setObjectName(QStringLiteral("scalingView"));
         view_->setFrameShape(QFrame::NoFrame);
         view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -57,6 +135,11 @@ void ScalingBox::embed() {
         view_->setFocusPolicy(Qt::StrongFocus);
         view_->setBackgroundBrush(background_);
         view_->setScene(new QGraphicsScene(view_));
+        // A page widget that takes the focus in the scene takes the window's keys with it, as it
+        // does in a wide window: they reach it only through the view.
+        connect(view_->scene(), &QGraphicsScene::focusItemChanged, view_, [this](QGraphicsItem* now, QGraphicsItem*, Qt::FocusReason reason) {
+            if (now && proxy_ && view_->isVisible() && !view_->hasFocus()) view_->setFocus(reason);
+        });
     }
     // A proxy takes only a widget without a parent.
     child_->setParent(nullptr);

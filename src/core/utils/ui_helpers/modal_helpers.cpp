@@ -102,10 +102,17 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     placeSurface();
     show();
     raise();
-    // Content that gave one of its fields the focus while it was shown keeps it; otherwise the
-    // route holds the focus, so that the keys under it no longer reach the page.
+    // Content that gave one of its fields the focus while it was shown keeps it; content that
+    // takes the focus by Tab itself (a page with its own keys) gets it; otherwise the route holds it.
+    // Either way the keys under it no longer reach the page.
     QWidget* focused = window->focusWidget();
-    if (!focused || !isAncestorOf(focused)) setFocus();
+    if (focused && !isAncestorOf(focused)) focusBefore_ = focused;
+    if (!focused || !isAncestorOf(focused)) {
+        if (content->focusPolicy() & Qt::TabFocus)
+            content->setFocus();
+        else
+            setFocus();
+    }
 }
 
 ModalRoute* ModalRoute::of(QWidget* inside) {
@@ -150,11 +157,16 @@ void ModalRoute::close(QVariant result) {
     if (closing_) return;
     closing_ = true;
     auto finish = [this, result] {
+        // The keys go back to where they were before the route opened, as after a dialog, when
+        // the route had them (or no one has them now).
+        QWidget* focused = window()->focusWidget();
+        const bool hadKeys = !focused || focused == this || isAncestorOf(focused);
+        hide();
+        if (hadKeys && focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::OtherFocusReason);
         Q_EMIT finished(result);
         deleteLater();
     };
     if (!side_) {
-        hide();
         finish();
         return;
     }
@@ -163,10 +175,7 @@ void ModalRoute::close(QVariant result) {
     motion->setEasingCurve(QEasingCurve::OutCubic);
     motion->setStartValue(surface_->geometry());
     motion->setEndValue(offscreen());
-    connect(motion, &QPropertyAnimation::finished, this, [this, finish] {
-        hide();
-        finish();
-    });
+    connect(motion, &QPropertyAnimation::finished, this, finish);
     motion->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

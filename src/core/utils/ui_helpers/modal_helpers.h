@@ -73,6 +73,7 @@ private:
     QRect offscreen() const;
 
     QWidget* surface_ = nullptr;
+    QPointer<QWidget> focusBefore_;
     QColor barrier_;
     bool dismissible_;
     bool closing_ = false;

@@ -476,7 +476,13 @@ void OrderPage::renderCards(const OrderState& state) {
     inputs.canOpenCatalog = isActive(in_.permissions, QStringLiteral("catalog-operations")) && bool(in_.openSyncErrorProducts);
     inputs.canDelete = canDelete();
     cards_ = isTroubled() ? syncErrorCards(state, state.order, inputs) : QList<ErrorCard>{};
-    for (auto* w : cardViews_) w->deleteLater();
+    // A card's button that had the focus goes with its card: the page keeps the keys (Escape,
+    // Ctrl+Tab) instead of leaving them to no one.
+    QWidget* focused = window()->focusWidget();
+    for (auto* w : cardViews_) {
+        if (focused && w->isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
+        w->deleteLater();
+    }
     cardViews_.clear();
     for (const auto& card : cards_) {
         auto* w = cardWidget(card, this);

@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/elided_label.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
@@ -30,9 +31,13 @@ const QColor kCartOrange{0xF2, 0x99, 0x4A};
 
 double numberOf(const std::optional<Number>& n) { return n ? n->toDouble() : 0.0; }
 
+void styleCartLabel(QLabel* l, int px, bool bold, const QColor& color) {
+    l->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:%2;color:%3;").arg(px).arg(bold ? 600 : 400).arg(color.name()));
+}
+
 QLabel* cartLabel(const QString& t, int px, bool bold, QWidget* parent, const QColor& color = QColor(0x33, 0x33, 0x33)) {
     auto* l = new QLabel(t, parent);
-    l->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:%2;color:%3;").arg(px).arg(bold ? 600 : 400).arg(color.name()));
+    styleCartLabel(l, px, bold, color);
     return l;
 }
 
@@ -273,10 +278,14 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
     // App bar: the title with the count, the cheque number and cash box, then the page buttons.
     auto* bar = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    title_ = cartLabel({}, 20, true, this);
+    // The titles give way to the buttons in a narrow cart, cut with an ellipsis.
+    title_ = new ElidedLabel(this);
+    styleCartLabel(title_, 20, true, QColor(0x33, 0x33, 0x33));
     title_->setObjectName(QStringLiteral("groceryCartTitle"));
-    subtitle_ = cartLabel({}, 13, false, this, kCartGrey);
+    subtitle_ = new ElidedLabel(this);
+    styleCartLabel(subtitle_, 13, false, kCartGrey);
     subtitle_->setObjectName(QStringLiteral("groceryCartSubtitle"));
+    subtitle_->setMaximumWidth(300);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     bar->addLayout(titles, 1);
