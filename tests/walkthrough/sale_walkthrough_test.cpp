@@ -16,6 +16,7 @@
 #include "core/shared_ui/page/page_header.h"
 #include "features/payment/presentation/payment_widgets.h"
 #include "core/shared_ui/print/receipt_printing.h"
+#include "features/new_sale/presentation/widgets/billing_widget.h"
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
 #include "features/new_sale/presentation/widgets/receipt_preview_dialog.h"
@@ -838,6 +839,66 @@ TEST_F(SaleWalkthrough, TheFirstScanAfterAQuickPaymentAddsItsProductOnce) {
     EXPECT_TRUE(module->searchField()->text().isEmpty()) << module->searchField()->text().toStdString();
     EXPECT_FALSE(shown<AppFlashBar>() && shown<AppFlashBar>()->type() == FlashBarType::error) << shown<AppFlashBar>()->message().toStdString();
     shot(tag + QStringLiteral("_next_scan"));
+}
+
+
+// The payment page's keys as a keyboard sends them, to the window that has the keyboard focus:
+// F1 takes cash for the whole amount, L pays, and nothing of the key that paid reaches the next
+// sale; its first scan adds its product once.
+TEST_F(SaleWalkthrough, TheKeyThatPaysIsNotTypedIntoTheNextSale) {
+    const QString tag = QStringLiteral("pay_key");
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
+    if (HasFatalFailure()) return;
+    firstDownload(tag);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+    const QString orderId = *page->bloc()->state().order.orderId;
+    test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::never)));
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    const QList<Pick> scans = picks();
+    ASSERT_GE(scans.size(), 1);
+    const auto press = [&](Qt::Key key) {
+        // With no window active (the payment sheet just closed, no window manager) an X server
+        // hands the keys to the window under the pointer: the main window.
+        QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key);
+    };
+    const auto scanByKeys = [&](const QString& code) {
+        for (const QChar c : code) ASSERT_NO_FATAL_FAILURE(press(Qt::Key(Qt::Key_0 + c.digitValue())));
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+    };
+    ASSERT_NO_FATAL_FAILURE(scanByKeys(scans[0].code));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans[0].productId) != nullptr; }, 10s));
+
+    QTest::mouseClick(page->body()->billing()->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s));
+    QPointer<payment::MakePaymentPage> payment(shown<payment::MakePaymentPage>());
+    ASSERT_TRUE(waitUntil([&] { return payment && !payment->typeTiles().isEmpty(); }, 10s));
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_F1));
+    ASSERT_TRUE(waitUntil([&] { return payment && payment->payEnabled(); }, 10s)) << "F1 takes cash for the whole amount";
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_L));
+    ASSERT_TRUE(waitUntil([&] { return payment.isNull() || !payment->isVisible(); }, 30s)) << "L pays";
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value() && page->bloc()->state().order.orderId != orderId; }, 15s));
+    pumpEvents(300ms);
+    shot(tag + QStringLiteral("_after_payment"));
+    auto* products = page->findChild<new_sale::ProductSearchField*>();
+    ASSERT_NE(products, nullptr);
+    EXPECT_EQ(products->input()->text(), QString()) << "the key that paid is not typed into the search";
+    EXPECT_EQ(shown<payment::MakePaymentPage>(), nullptr) << "nor does it open the payment page again";
+
+    ASSERT_NO_FATAL_FAILURE(scanByKeys(scans[0].code));
+    const auto quantity = [&] {
+        const auto* line = page->bloc()->state().order.items.find(scans[0].productId);
+        return line && line->measurementValue ? line->measurementValue->toDouble() : 0.0;
+    };
+    ASSERT_TRUE(waitUntil([&] { return quantity() > 0; }, 10s)) << "the next scan finds its product; search " << products->input()->text().toStdString();
+    pumpEvents(300ms);
+    EXPECT_EQ(quantity(), 1);
 }
 
 }  // namespace
