@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,10 +36,22 @@ std::unique_ptr<XvfbServer> XvfbServer::startIfAsked() {
     if (pipe(pipeFds) != 0) giveUp("no pipe for the display number");
     const QByteArray fd = QByteArray::number(pipeFds[1]);
     const QByteArray screen = asked + "x24";
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) giveUp("fork failed");
     if (pid == 0) {
         close(pipeFds[0]);
+        // A test that crashes never runs the destructor: the server goes with it, and it holds no
+        // copy of the test's output, which ctest reads until every writer has closed it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(0);
+        const int devNull = open("/dev/null", O_RDWR);
+        if (devNull >= 0) {
+            dup2(devNull, STDIN_FILENO);
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+            if (devNull > STDERR_FILENO) close(devNull);
+        }
         // The server writes the display it chose to the pipe once it accepts clients: no race
         // with other runs for a display number.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen.constData(), "-nolisten", "tcp", "-noreset",

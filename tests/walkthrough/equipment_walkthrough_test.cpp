@@ -65,11 +65,21 @@ protected:
         QTest::mouseClick(item, Qt::LeftButton);
         return true;
     }
-    // Down into the open list (its first row), Down to the row, Enter.
-    static void pickWithKeys(SearchOption* field, int row) {
-        QTest::keyClick(field->field()->input(), Qt::Key_Down);
-        for (int i = 0; i < row; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Down into the open list (its first row), Down to the row, Enter, where a keyboard's keys go.
+    // The list takes the keys a turn after the first Down; on a loaded machine later than that.
+    void pickWithKeys(SearchOption* field, int row) {
+        auto* input = field->field()->input();
+        QTest::keyClick(input, Qt::Key_Down);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                keyboardFocus();
+                QWidget* target = keyboardTarget();
+                return target && target != input;
+            },
+            5s))
+            << "the open list takes the keys; they are at " << keyboardFocusName();
+        for (int i = 0; i < row; ++i) press(Qt::Key_Down);
+        press(Qt::Key_Return);
     }
     price_tags::PriceTagPrintDialog* dialogReady() {
         price_tags::PriceTagPrintDialog* dialog = nullptr;
@@ -170,6 +180,7 @@ TEST_F(EquipmentWalkthrough, TheAdministratorSetsUpThePrintersAndPrintsAReceiptA
     EXPECT_TRUE(dialog->shownErrors().isEmpty()) << dialog->shownErrors().join(QLatin1Char('|')).toStdString();
     QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<price_tags::PriceTagPrintDialog>() == nullptr; }, 5s));
+    ASSERT_NE(catalogue->openSheet(), nullptr) << "the dialog's Escape leaves the details sheet open";
     QTest::keyClick(catalogue->openSheet(), Qt::Key_Escape);
     pumpEvents(300ms);
 

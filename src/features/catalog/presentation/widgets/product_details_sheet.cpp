@@ -8,10 +8,12 @@
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/status/outbound_status.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/catalog/domain/entities/catalog_entities.h"
 #include "features/catalog/presentation/utils/catalog_helper.h"
 #include "features/catalog/presentation/widgets/product_details_tables.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -146,6 +148,11 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &QDialog::reject);
+    // A dialog opened over the sheet (the price tags) lies inside it: its Escape is its own.
+    connect(qApp, &QApplication::focusChanged, escape, [this, escape](QWidget*, QWidget* now) {
+        const ModalRoute* over = now ? ModalRoute::of(now) : nullptr;
+        escape->setEnabled(!over || !isAncestorOf(over));
+    });
 
     // Sync status.
     syncBox_ = new QWidget(body);
