@@ -63,6 +63,26 @@ TEST_F(DemoProductEditorTest, ACreatedProductHoldsTheRequestsBrandCodesCategorie
     EXPECT_EQ((*made)["shop_measurement_values"].size(), store.shops.size());
 }
 
+// The company buys in the currency its first rate converts: that is its first supply currency,
+// and every shop price carries its supply price in it too, as the catalogue shows supply prices
+// and mark-ups at a rate other than 1 from those.
+TEST_F(DemoProductEditorTest, ShopPricesCarryTheSupplyPriceInTheCompanysSupplyCurrency) {
+    const auto& store = server->store();
+    const Json& rate = store.currencies["currency_rates"][0];
+    ASSERT_EQ(store.currencies["supply_currencies"][0]["code"], rate["source_currency"]);
+    const double factor = rate["rate"].get<double>();
+    ASSERT_GT(factor, 1);
+    for (const auto& p : store.products) {
+        for (const auto& sp : p["shop_prices"]) {
+            ASSERT_EQ(sp["currency_prices"].size(), 1u) << p["id"];
+            const Json& in = sp["currency_prices"][0];
+            EXPECT_EQ(in["currency"], rate["source_currency"]);
+            EXPECT_EQ(in["min_supply_price"], in["max_supply_price"]);
+            EXPECT_NEAR(in["supply_price"].get<double>() * factor, sp["supply_price"].get<double>(), factor / 100) << p["id"];
+        }
+    }
+}
+
 TEST_F(DemoProductEditorTest, CharacteristicsCarryValuesAndTheSystemField) {
     signInAsAdmin();
     const Json list = Json::parse(runTask(sendApi("GET", "v2/product-characteristic?limit=1000")).body.toStdString())["product_characteristics"];

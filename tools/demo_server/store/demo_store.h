@@ -188,6 +188,9 @@ private:
     QHash<QString, int> idCounters_;
 };
 
+// UZS for one US dollar: the company's currency rate and its products' dollar prices.
+inline constexpr double kDemoUsdRate = 12650;
+
 // EAN-13 with its check digit, from the first twelve digits.
 QString ean13(const QString& twelveDigits);
 

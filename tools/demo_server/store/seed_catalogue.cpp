@@ -205,7 +205,18 @@ void DemoStore::seedCatalogue(int productCount) {
             sp["min_price"] = nullptr;
             sp["max_price"] = nullptr;
             sp["from_supply_price"] = 0;
-            sp["currency_prices"] = Json::array();
+            // The company buys in dollars too (its first currency rate): the same prices in
+            // dollars, which the catalogue shows as supply prices at a rate other than 1.
+            Json usd = Json::object();
+            usd["currency"] = "USD";
+            usd["retail_price"] = std::round(retail / kDemoUsdRate * 100.0) / 100.0;
+            usd["supply_price"] = std::round(supply / kDemoUsdRate * 100.0) / 100.0;
+            usd["min_supply_price"] = usd["supply_price"];
+            usd["max_supply_price"] = usd["supply_price"];
+            usd["wholesale_price"] = std::round(retail * 0.9 / kDemoUsdRate * 100.0) / 100.0;
+            usd["min_price"] = nullptr;
+            usd["max_price"] = nullptr;
+            sp["currency_prices"] = Json::array({usd});
             sp["promo_price"] = promoted ? Json(std::round(retail * 0.85 / 100.0) * 100.0) : Json(nullptr);
             Json promos = Json::array();
             if (promoted) {

@@ -95,14 +95,14 @@ void DemoStore::seedCompany() {
     company["link_to_amocrm"] = nullptr;
     company["chargebee_client_id"] = nullptr;
 
-    // Currencies: retail in UZS, supply also in USD.
+    // Currencies: retail in UZS, supply in USD first (the rate converts it), also in UZS.
     api::company::RetailCurrencyDto retail{QStringLiteral("retail"), QStringLiteral("UZS"), 0};
     api::company::SupplyCurrenciesDto uzs{QStringLiteral("supply"), QStringLiteral("UZS")};
     api::company::SupplyCurrenciesDto usd{QStringLiteral("supply"), QStringLiteral("USD")};
-    api::company::CurrencyRatesDto rate{QStringLiteral("USD"), QStringLiteral("UZS"), Number(12650)};
+    api::company::CurrencyRatesDto rate{QStringLiteral("USD"), QStringLiteral("UZS"), Number(kDemoUsdRate)};
     currencies = Json::object();
     currencies["company_id"] = companyId.toStdString();
-    currencies["supply_currencies"] = Json::array({uzs.toJson(), usd.toJson()});
+    currencies["supply_currencies"] = Json::array({usd.toJson(), uzs.toJson()});
     currencies["retail_currency"] = retail.toJson();
     currencies["currency_rates"] = Json::array({rate.toJson()});
 
