@@ -581,5 +581,50 @@ TEST(ScalingBox, PageShortcutsFireFromTheWindowsKeysAtEveryWidthButNotUnderAnOve
     }
 }
 
+// A sheet window shown over the pages takes the keys at every width, as a dialog window does on
+// a desktop: its first field, or the one it focused itself. In a scaled window no window system
+// activates it, and the keys would still go to the page under it. Once it closes the page has
+// them again.
+TEST(ScalingBox, ASheetWindowOverThePagesTakesTheKeysAtEveryWidth) {
+    const auto typeAtFocus = [](char key) { QTest::keyClick(QGuiApplication::focusWindow(), key); };
+    for (const int width : {1440, 1000}) {
+        for (const bool focusesItsOwnField : {false, true}) {
+            SCOPED_TRACE(testing::Message() << width << (focusesItsOwnField ? " focuses its second field" : " focuses none"));
+            auto* page = new QWidget;
+            auto* field = new QLineEdit(page);
+            ScalingBox box(page);
+            box.resize(width, 800);
+            box.show();
+            box.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+            field->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, std::chrono::seconds(2)));
+
+            QDialog sheet(page, Qt::FramelessWindowHint | Qt::Dialog);
+            auto* column = new QVBoxLayout(&sheet);
+            column->addWidget(new QLabel(QStringLiteral("Title"), &sheet));
+            auto* first = new QLineEdit(&sheet);
+            auto* second = new QLineEdit(&sheet);
+            column->addWidget(first);
+            column->addWidget(second);
+            sheet.resize(300, 200);
+            sheet.open();
+            if (focusesItsOwnField) second->setFocus();
+            QLineEdit* keys = focusesItsOwnField ? second : first;
+            EXPECT_TRUE(waitUntil([&] { return keys->hasFocus(); }, std::chrono::seconds(2)));
+            typeAtFocus('x');
+            EXPECT_EQ(keys->text(), QStringLiteral("x"));
+            EXPECT_EQ(field->text(), QString()) << "the page under the sheet has no keys";
+
+            sheet.reject();
+            box.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+            EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); }, std::chrono::seconds(2)));
+            typeAtFocus('y');
+            EXPECT_EQ(field->text(), QStringLiteral("y")) << "the page has the keys again";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovix::app

@@ -8,6 +8,7 @@
 #include "core/shared_ui/page/page_header.h"
 #include "features/all_sales/presentation/all_sales_page.h"
 #include "features/all_sales/presentation/preview_dialog.h"
+#include "features/all_sales/presentation/select_date_range.h"
 #include "features/main_page/side_navigation_bar.h"
 #include "features/order_single/presentation/order_page.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
@@ -56,14 +57,12 @@ protected:
         return s.getOrdersStatus != SubmissionStatus::inProgress && !s.permissions.isEmpty();
     }
 
-    // A page shortcut as a person presses it: into the focused widget of the page.
-    static void press(all_sales::AllSalesPage* page, Qt::Key key) {
-        QWidget* target = QApplication::focusWidget();
-        if (!target || !page->isAncestorOf(target)) {
-            page->ordersView()->setFocus();
-            target = page->ordersView();
-        }
-        QTest::keyClick(target, key, Qt::ControlModifier);
+    // A page shortcut as a person presses it: where the keyboard's keys go, once the keys are in
+    // the page (in its orders list, as after a click there, when they are elsewhere).
+    void press(all_sales::AllSalesPage* page, Qt::Key key) {
+        QWidget* target = keyboardTarget();
+        if (!target || !page->isAncestorOf(target)) page->ordersView()->setFocus();
+        ShellWalkthrough::press(key, Qt::ControlModifier);
     }
 
     static int orderCount(const all_sales::AllSalesState& s) {
@@ -88,14 +87,7 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     EXPECT_TRUE(page->printButton()->isVisibleTo(page)) << "the administrator may print the report";
     shot(QStringLiteral("sales_history_opened"));
 
-    // The period picker, then the last two weeks, where the seeded sales lie.
-    page->activateWindow();
-    press(page, Qt::Key_D);
-    pumpEvents(300ms);
-    shot(QStringLiteral("sales_history_period_picker"));
-    if (auto* popup = QApplication::activePopupWidget()) popup->close();
-    if (auto* modal = QApplication::activeModalWidget()) QTest::keyClick(modal, Qt::Key_Escape);
-    pumpEvents(200ms);
+    // The last two weeks, where the seeded sales lie.
     const QDate today = QDate::currentDate();
     page->bloc()->add(all_sales::SetFilter{std::nullopt, 1, QDateTime(today.addDays(-15), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
     ASSERT_TRUE(waitUntil([&] { return loaded(page) && state.maxOrdersCount >= 40; }, 15s)) << state.ordersGroups.size() << " groups, " << state.maxOrdersCount << " orders, first day "
@@ -104,18 +96,26 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     ASSERT_TRUE(waitUntil([&] { return page->statsTexts(0).size() > 1; }, 10s));
     shot(QStringLiteral("sales_history_two_weeks"));
 
+    // The period picker opens on Ctrl+D and closes on Escape.
+    page->activateWindow();
+    press(page, Qt::Key_D);
+    ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() != nullptr; }, 3s)) << "keys at " << keyboardFocusName();
+    shot(QStringLiteral("sales_history_period_picker"));
+    ShellWalkthrough::press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() == nullptr; }, 3s)) << "keys at " << keyboardFocusName();
+
     // A search by order number: Ctrl+F puts the caret in the field.
     press(page, Qt::Key_F);
     auto* input = page->searchBar()->field()->input();
     ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); }, 2s));
-    QTest::keyClicks(input, QStringLiteral("DEMO-13"));
+    QTest::keyClicks(keyboardFocus(), QStringLiteral("DEMO-13"));
     ASSERT_TRUE(waitUntil([&] { return loaded(page) && state.search.value_or(QString()) == QStringLiteral("DEMO-13") && orderCount(state) >= 1; }, 10s));
     for (const auto& g : state.ordersGroups) {
         for (const auto& o : g.orders) EXPECT_TRUE(o.orderNumber.value_or(QString()).contains(QStringLiteral("DEMO-13"))) << o.orderNumber.value_or(QString()).toStdString();
     }
     shot(QStringLiteral("sales_history_search"));
     input->selectAll();
-    QTest::keyClick(input, Qt::Key_Backspace);
+    ShellWalkthrough::press(Qt::Key_Backspace);
     ASSERT_TRUE(waitUntil([&] { return loaded(page) && state.search.value_or(QString()).isEmpty() && state.maxOrdersCount >= 40; }, 10s));
 
     // The filter panel opens and closes with Ctrl+L.
@@ -131,19 +131,19 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     view->setFocus();
     const int rowsOpen = model->rowCount();
     view->setCurrentIndex(model->index(0, 0));
-    QTest::keyClick(view, Qt::Key_Return);
+    ShellWalkthrough::press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() < rowsOpen; }, 3s));
     shot(QStringLiteral("sales_history_day_folded"));
     view->setCurrentIndex(model->index(0, 0));
-    QTest::keyClick(view, Qt::Key_Return);
+    ShellWalkthrough::press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == rowsOpen; }, 3s));
     view->setCurrentIndex(model->index(1, 0));
     ASSERT_NE(model->orderAt(1), nullptr);
-    QTest::keyClick(view, Qt::Key_Return);
+    ShellWalkthrough::press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() != nullptr; }, 10s)) << "the order opens in a sheet";
     pumpEvents(500ms);
     shot(QStringLiteral("sales_history_order"));
-    QTest::keyClick(shown<order_single::OrderPage>(), Qt::Key_Escape);
+    ShellWalkthrough::press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
 
     // A sale of this till that the server refuses: the sync-error tab holds it and nothing else.
@@ -162,11 +162,11 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     view->setFocus();
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 2 && model->orderAt(1) != nullptr; }, 5s)) << model->rowCount();
     view->setCurrentIndex(model->index(1, 0));
-    QTest::keyClick(view, Qt::Key_Return);
+    ShellWalkthrough::press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() != nullptr; }, 10s));
     pumpEvents(800ms);
     shot(QStringLiteral("sales_history_refused_order"));
-    QTest::keyClick(shown<order_single::OrderPage>(), Qt::Key_Escape);
+    ShellWalkthrough::press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
     press(page, Qt::Key_1);
     ASSERT_TRUE(waitUntil([&] { return page->shownTab() == 0 && loaded(page) && orderCount(state) > 0; }, 10s));
@@ -184,7 +184,7 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     ASSERT_TRUE(waitUntil([&] { return shown<all_sales::PreviewDialog>() != nullptr; }, 10s));
     pumpEvents(800ms);
     shot(QStringLiteral("sales_history_report_preview"));
-    QTest::keyClick(shown<all_sales::PreviewDialog>(), Qt::Key_Escape);
+    ShellWalkthrough::press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<all_sales::PreviewDialog>() == nullptr; }, 5s));
 }
 

@@ -59,38 +59,42 @@ TEST_F(ApplicationsWalkthrough, TheAdministratorConnectsTheSecondShopToThePaymen
     // Enter on the card opens the payment service's page.
     window_.activateWindow();
     page->list()->setFocus();
-    QTest::keyClick(page->list(), Qt::Key_Return);
+    press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return router().location() == routes::applicationDetails; }, 5s));
     auto* details = qobject_cast<applications::ApplicationDetailsPage*>(router().currentPage());
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(details->editButton()->isVisible()) << "the demo company has the payment service installed";
     shot(QStringLiteral("apps_details"));
 
+    // The page's keys where a keyboard's go, with the keys in the page (as after a click on it).
     details->setFocus();
-    QTest::keyClick(details, Qt::Key_L, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<applications::ConnectedShopsSheet*>(details->openSheet()) != nullptr; }, 10s));
+    press(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<applications::ConnectedShopsSheet*>(details->openSheet()) != nullptr; }, 10s)) << "keys at " << keyboardFocusName();
     auto* connected = qobject_cast<applications::ConnectedShopsSheet*>(details->openSheet());
     EXPECT_EQ(connected->table()->model()->rowCount(), 1) << "the first shop only";
     shot(QStringLiteral("apps_connected_shops"));
     // Its Edit button leads on to the set-up.
-    QTest::keyClick(connected->table(), Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<applications::TovixPayOnboardingSheet*>(details->openSheet()) != nullptr; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return connected->table()->hasFocus(); }, 3s)) << "the sheet's table takes the keys; they are at " << keyboardFocusName();
+    press(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<applications::TovixPayOnboardingSheet*>(details->openSheet()) != nullptr; }, 10s)) << "keys at " << keyboardFocusName();
     auto* sheet = qobject_cast<applications::TovixPayOnboardingSheet*>(details->openSheet());
     ASSERT_TRUE(waitUntil([&] { return !sheet->bloc().state().loading && !sheet->bloc().state().rows.isEmpty(); }, 10s));
     shot(QStringLiteral("apps_setup_shops"));
 
+    // The sheet's keys where a keyboard's go.
     sheet->toggleShopsList();
-    QTest::keyClick(sheet->shopsList(), Qt::Key_Space);  // "all shops"
+    ASSERT_TRUE(waitUntil([&] { return sheet->shopsList()->hasFocus(); }, 3s)) << "the shops list takes the keys; they are at " << keyboardFocusName();
+    press(Qt::Key_Space);  // "all shops"
     ASSERT_EQ(sheet->bloc().state().rows.size(), 2);
     shot(QStringLiteral("apps_setup_both_shops"));
-    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    press(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(sheet->bloc().state().step, applications::TovixPayOnboardingStep::integrations);
 
     QTableView* table = sheet->idsTable();
     table->setFocus();
     table->setCurrentIndex(table->model()->index(1, 1));
     // Moving onto a cell opens its editor (else the first key does); the id is typed there.
-    const auto typeInto = [table](const QString& text) {
+    const auto typeInto = [this, table](const QString& text) {
         const auto editor = [table]() -> QLineEdit* {
             for (auto* e : table->findChildren<QLineEdit*>(QStringLiteral("onboardingIdEditor"))) {
                 if (e->isVisible()) return e;
@@ -99,11 +103,12 @@ TEST_F(ApplicationsWalkthrough, TheAdministratorConnectsTheSecondShopToThePaymen
         };
         QString rest = text;
         if (!editor()) {
-            QTest::keyClicks(table, text.left(1));
+            QTest::keyClicks(keyboardFocus(), text.left(1));
             rest = text.mid(1);
         }
         ASSERT_NE(editor(), nullptr);
-        QTest::keyClicks(editor(), rest);
+        ASSERT_TRUE(waitUntil([&] { return editor()->hasFocus(); }, 2s)) << "keys at " << keyboardFocusName();
+        QTest::keyClicks(keyboardFocus(), rest);
     };
     typeInto(QStringLiteral("6650a1b2c3d4e5f6"));
     table->setCurrentIndex(table->model()->index(1, 2));
@@ -111,22 +116,23 @@ TEST_F(ApplicationsWalkthrough, TheAdministratorConnectsTheSecondShopToThePaymen
     ASSERT_TRUE(waitUntil([&] { return sheet->bloc().state().rows[1].paymeSecret == QLatin1String("pM-Secret-Key-0042"); }, 5s));
     table->setCurrentIndex(table->model()->index(1, 0));
     shot(QStringLiteral("apps_setup_ids"));
-    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    press(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(sheet->bloc().state().step, applications::TovixPayOnboardingStep::fiscalization);
-    QTest::keyClicks(sheet->ikpuField()->input(), QStringLiteral("10202001001000000"));
-    QTest::keyClicks(sheet->packageField()->input(), QStringLiteral("1500437"));
+    QTest::mouseClick(sheet->ikpuField()->input(), Qt::LeftButton);
+    QTest::keyClicks(keyboardFocus(), QStringLiteral("10202001001000000"));
+    QTest::mouseClick(sheet->packageField()->input(), Qt::LeftButton);
+    QTest::keyClicks(keyboardFocus(), QStringLiteral("1500437"));
+    EXPECT_EQ(sheet->packageField()->input()->text(), QStringLiteral("1500437"));
     shot(QStringLiteral("apps_setup_fiscal"));
 
-    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil(
-        [&] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QLatin1String("tovixPayInstallSuccessSheet"); },
-        15s));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("tovixPayInstallSuccessSheet")) != nullptr; }, 15s));
     shot(QStringLiteral("apps_setup_done"));
     const Json& second = server_->store().payServiceShops[shopId(1)];
     EXPECT_EQ(second["status"], "active");
     EXPECT_EQ(second["paymego_cashbox_id"], "6650a1b2c3d4e5f6");
     EXPECT_EQ(second["default_ikpu"], "10202001001000000");
-    auto* back = QApplication::activeModalWidget()->findChild<CustomButton*>(QStringLiteral("installSuccessBack"));
+    auto* back = shown<QWidget>(QStringLiteral("tovixPayInstallSuccessSheet"))->findChild<CustomButton*>(QStringLiteral("installSuccessBack"));
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return details->openSheet() == nullptr && details->bloc().state().running.empty(); }, 10s));
@@ -136,7 +142,7 @@ TEST_F(ApplicationsWalkthrough, TheAdministratorConnectsTheSecondShopToThePaymen
     QTest::mouseClick(details->deleteButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<applications::ApplicationDeleteDialog>() != nullptr; }, 5s));
     shot(QStringLiteral("apps_delete_question"));
-    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<applications::ApplicationDeleteDialog>() == nullptr; }, 5s));
     EXPECT_TRUE(details->editButton()->isVisible()) << "still installed";
 }

@@ -165,8 +165,9 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorPrintsThePeriodReportToTheFold
     for (const auto& t : state.stats.paymentTypesStats) byTypes += t.amount.value_or(0);
     EXPECT_GT(byTypes, 0);
 
+    // Ctrl+P where a keyboard's keys go, with the keys in the orders list.
     page->ordersView()->setFocus();
-    QTest::keyClick(page->ordersView(), Qt::Key_P, Qt::ControlModifier);
+    press(Qt::Key_P, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return shown<all_sales::PreviewDialog>() != nullptr; }, 10s));
     auto* preview = shown<all_sales::PreviewDialog>();
     ASSERT_TRUE(waitUntil([&] { return preview->cubit()->state().pdf.has_value() && !preview->cubit()->state().printers.isEmpty(); }, 20s));

@@ -50,6 +50,25 @@ QList<QShortcut*> focusShortcutsFor(QWidget* focus, const QKeyEvent* key) {
     return found;
 }
 
+// A window that takes the keys when it is shown: a dialog or sheet, not a popup, tooltip or tool
+// window, nor one shown without activating.
+bool takesKeysWhenShown(const QGraphicsItem* item) {
+    if (!item || !item->isPanel() || !item->isVisible() || !item->isWidget()) return false;
+    auto* proxy = qobject_cast<const QGraphicsProxyWidget*>(static_cast<const QGraphicsWidget*>(item));
+    const QWidget* w = proxy ? proxy->widget() : nullptr;
+    if (!w || w->testAttribute(Qt::WA_ShowWithoutActivating) || w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+}
+
+// The first widget of a window that Tab reaches, as a window system's activation focuses it.
+QWidget* firstTabStop(QWidget* window) {
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window) && window->isAncestorOf(w)) return w;
+    }
+    return (window->focusPolicy() & Qt::TabFocus) ? window : nullptr;
+}
+
 // The application's focus widget, while the window is scaled, is this view: shortcuts bound to
 // a page widget and its children (or to the widget alone) never match it. The view matches them
 // itself against the widget that has the keyboard inside the scene, at the same moment and with
@@ -140,6 +159,7 @@ void ScalingBox::embed() {
         connect(view_->scene(), &QGraphicsScene::focusItemChanged, view_, [this](QGraphicsItem* now, QGraphicsItem*, Qt::FocusReason reason) {
             if (now && proxy_ && view_->isVisible() && !view_->hasFocus()) view_->setFocus(reason);
         });
+        view_->scene()->installEventFilter(this);
     }
     // A proxy takes only a widget without a parent.
     child_->setParent(nullptr);
@@ -158,6 +178,46 @@ void ScalingBox::embed() {
         view_->setFocus(Qt::OtherFocusReason);
         focused->setFocus(Qt::OtherFocusReason);
     }
+}
+
+bool ScalingBox::eventFilter(QObject* watched, QEvent* event) {
+    // Queued: after the scene's own focus handling and whatever the window focuses as it shows.
+    if (view_ && watched == view_->scene() && event->type() == QEvent::ActivationChange)
+        QMetaObject::invokeMethod(this, &ScalingBox::giveTheActivePanelTheKeys, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+// A window shown over the pages in the scene becomes its active panel, but nothing hands it the
+// keys as a window system does when it activates a dialog window: they would still go to the
+// page under it, or to no one. Its own focus widget gets them, or else its first Tab stop. When
+// it closes no panel is active and the keys would go nowhere: the topmost window left, or else
+// the pages, takes them, as a desktop activates the main window again.
+void ScalingBox::giveTheActivePanelTheKeys() {
+    if (!proxy_ || !view_ || !view_->scene()->isActive()) return;
+    QGraphicsScene* scene = view_->scene();
+    QGraphicsItem* panel = scene->activePanel();
+    QWidget* content = nullptr;
+    if (!panel) {
+        if (scene->focusItem()) return;
+        const auto items = scene->items();
+        const auto top = std::find_if(items.begin(), items.end(), takesKeysWhenShown);
+        if (top != items.end()) {
+            scene->setActivePanel(*top);
+            return;
+        }
+        content = child_;
+    } else {
+        if (!takesKeysWhenShown(panel)) return;
+        content = static_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(panel))->widget();
+    }
+    if (!content) return;
+    QWidget* keys = content->focusWidget();
+    if (!keys || !keys->isVisible()) {
+        keys = firstTabStop(content);
+    } else if (const QGraphicsItem* focused = scene->focusItem(); focused && focused->panel() == panel) {
+        return;
+    }
+    if (keys) keys->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void ScalingBox::release() {

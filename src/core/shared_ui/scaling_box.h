@@ -38,9 +38,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relayout();
+    void giveTheActivePanelTheKeys();
     void embed();
     void release();
 
