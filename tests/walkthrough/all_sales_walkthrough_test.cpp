@@ -57,11 +57,11 @@ protected:
         return s.getOrdersStatus != SubmissionStatus::inProgress && !s.permissions.isEmpty();
     }
 
-    // A page shortcut as a person presses it: where the keyboard's keys go, once the keys are in
-    // the page (in its orders list, as after a click there, when they are elsewhere).
+    // A page shortcut as a person presses it: where the keyboard's keys go, which is inside the
+    // page from the moment the side menu opened it, without a click there first.
     void press(all_sales::AllSalesPage* page, Qt::Key key) {
         QWidget* target = keyboardTarget();
-        if (!target || !page->isAncestorOf(target)) page->ordersView()->setFocus();
+        EXPECT_TRUE(target && page->isAncestorOf(target)) << "the page has the keys; they are at " << keyboardFocusName();
         ShellWalkthrough::press(key, Qt::ControlModifier);
     }
 

@@ -17,6 +17,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QStackedWidget>
 #include <QTimeZone>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -25,6 +29,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tovix::main_page {
 
@@ -37,6 +43,16 @@ bool gMenuExpanded = true;
 
 QString quoted(const QString& s) {
     return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+const char* const kOwnFocusProperty = "tovixLeavesFocusToPage";
+
+// The first widget of the page that Tab reaches.
+QWidget* firstTabStop(QWidget* page) {
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(page) && page->isAncestorOf(w)) return w;
+    }
+    return nullptr;
 }
 
 bool isSalePath(const QString& path) {
@@ -111,6 +127,10 @@ bool MainPage::menuExpanded() {
     return gMenuExpanded;
 }
 
+void MainPage::leaveFocusToPage(QWidget* page) {
+    page->setProperty(kOwnFocusProperty, true);
+}
+
 MainPage::MainPage(QWidget* content, Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), content_(content) {
     setObjectName(QStringLiteral("mainPage"));
@@ -147,6 +167,14 @@ MainPage::MainPage(QWidget* content, Services services, QWidget* parent)
     if (content_) {
         content_->setParent(this);
         row->addWidget(content_, 1);
+    }
+    // A page shown from the side menu would leave the keys in the menu (its entries take no
+    // focus), and the page's own keys would do nothing until it is clicked.
+    if (auto* stack = qobject_cast<QStackedWidget*>(content_)) {
+        connect(stack, &QStackedWidget::currentChanged, this, [this, stack] {
+            pageOwedTheKeys_.clear();
+            if (QWidget* page = stack->currentWidget()) queueKeysFor(page);
+        });
     }
 
     // The overlay layer above everything.
@@ -229,6 +257,11 @@ QObject* MainPage::provided(const QString& name, const std::function<QObject*()>
 }
 
 bool MainPage::eventFilter(QObject* watched, QEvent* event) {
+    // A window, dialog or overlay that held the keys went: the page shown meanwhile is owed them.
+    if (pageOwedTheKeys_ && (event->type() == QEvent::Hide || event->type() == QEvent::WindowActivate) && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() || w == layer_ || qobject_cast<ModalRoute*>(w)) queueKeysFor(pageOwedTheKeys_);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* target = qobject_cast<QWidget*>(watched);
@@ -243,6 +276,53 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event) {
         layer_->setGeometry(rect());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Queued: after the page's own show handling (a page that focuses its field keeps it), and after
+// whatever else the navigation shows along with it.
+void MainPage::queueKeysFor(QWidget* page) {
+    QPointer<QWidget> shown(page);
+    QMetaObject::invokeMethod(this, [this, shown] { giveThePageTheKeys(shown); }, Qt::QueuedConnection);
+}
+
+void MainPage::giveThePageTheKeys(QPointer<QWidget> page) {
+    auto* stack = qobject_cast<QStackedWidget*>(content_);
+    if (!page || !stack || stack->currentWidget() != page || !page->isVisible() || page->property(kOwnFocusProperty).toBool()) return;
+    // The window's own focus widget: in a scaled window the application's is the view.
+    QWidget* focused = page->window()->focusWidget();
+    if (focused && (focused == page || page->isAncestorOf(focused))) {
+        pageOwedTheKeys_.clear();
+        return;
+    }
+    if (keysHeldElsewhere(page)) {
+        pageOwedTheKeys_ = page;
+        return;
+    }
+    pageOwedTheKeys_.clear();
+    // A field the user is typing in keeps the keys.
+    if (focused && focused->isVisible() && focused->testAttribute(Qt::WA_InputMethodEnabled)) return;
+    QWidget* keys = page->focusWidget();
+    if (!keys || !keys->isVisible() || !keys->isEnabled() || !page->isAncestorOf(keys)) keys = firstTabStop(page);
+    (keys ? keys : page.data())->setFocus(Qt::OtherFocusReason);
+}
+
+// A dialog, sheet, popup or overlay open over the pages has the keys.
+bool MainPage::keysHeldElsewhere(QWidget* page) const {
+    if (layer_->isVisible() || QApplication::activePopupWidget() || QApplication::activeModalWidget()) return true;
+    QWidget* window = page->window();
+    const auto routes = window->findChildren<ModalRoute*>(Qt::FindDirectChildrenOnly);
+    if (std::any_of(routes.begin(), routes.end(), [](const ModalRoute* r) { return r->isVisible(); })) return true;
+    QWidget* top = window;
+    // Drawn through a scaled view, a dialog of the pages is a panel of the view's scene.
+    if (QGraphicsProxyWidget* proxy = window->graphicsProxyWidget()) {
+        QGraphicsScene* scene = proxy->scene();
+        if (!scene) return false;
+        if (const QGraphicsItem* panel = scene->activePanel(); panel && panel->isVisible()) return true;
+        if (scene->views().isEmpty()) return false;
+        top = scene->views().constFirst()->window();
+    }
+    const QWidget* active = QApplication::activeWindow();
+    return active && active != top;
 }
 
 void MainPage::render(const MainState& state) {

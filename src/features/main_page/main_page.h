@@ -116,6 +116,8 @@ public:
     bool isOfflineDialogOpen() const { return offlineDialogOpen_; }
     bool isClosedShiftDialogShown() const { return closedShiftDialogShown_; }
     static bool menuExpanded();
+    // A page that rules its own focus: the shell leaves the keys where they are when it shows it.
+    static void leaveFocusToPage(QWidget* page);
 
     // A controller created on first use and closed with the shell.
     QObject* provided(const QString& name, const std::function<QObject*()>& create);
@@ -142,6 +144,9 @@ private:
     void rebuildFooter();
     void beOnline();
     void toggleExpanded();
+    void queueKeysFor(QWidget* page);
+    void giveThePageTheKeys(QPointer<QWidget> page);
+    bool keysHeldElsewhere(QWidget* page) const;
 
     Services services_;
     MainBloc* bloc_ = nullptr;
@@ -164,6 +169,8 @@ private:
     SyncCounts counts_;
     QString footerKey_;
     std::map<QString, QPointer<QObject>> provided_;
+    // The page shown while a dialog held the keys: it gets them once the dialog is gone.
+    QPointer<QWidget> pageOwedTheKeys_;
 };
 
 }  // namespace tovix::main_page

@@ -5,12 +5,22 @@
 #include "features/main_page/main_page.h"
 #include "features/main_page/profile_sheet.h"
 #include "features/session_fixtures.h"
+#include "core/shared_ui/scaling_box.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "shipped_texts.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +272,192 @@ TEST(MainPage, TheInternetSwitchOnlyOnTestServersWhileExpanded) {
     dev.tap(dev.page->navigation()->expandControl());
     EXPECT_EQ(dev.page->internetSwitch(), nullptr);
     dev.tap(dev.page->navigation()->expandControl());
+}
+
+// How a page shown in the shell takes the focus by itself.
+enum class OwnFocus { none, fieldOnShow, fieldOnLoad, noTabStop, keepsItsOwn };
+
+// A page with a key of its own (Ctrl+D, for the page and its children, as the sales history's).
+class KeyedPage : public QWidget {
+public:
+    explicit KeyedPage(OwnFocus focus) : focus_(focus) {
+        setObjectName(QStringLiteral("keyedPage"));
+        auto* column = new QVBoxLayout(this);
+        column->addWidget(new QLabel(QStringLiteral("Sales"), this));
+        if (focus != OwnFocus::noTabStop) {
+            auto* print = new QPushButton(QStringLiteral("Print"), this);
+            print->setObjectName(QStringLiteral("print"));
+            column->addWidget(print);
+            search_ = new QLineEdit(this);
+            search_->setObjectName(QStringLiteral("search"));
+            column->addWidget(search_);
+        }
+        auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, this, [this] { ++fired; });
+        if (focus == OwnFocus::keepsItsOwn) MainPage::leaveFocusToPage(this);
+    }
+    int fired = 0;
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        if (focus_ == OwnFocus::fieldOnShow) search_->setFocus();
+        if (focus_ == OwnFocus::fieldOnLoad) QTimer::singleShot(30, search_, [field = search_] { field->setFocus(); });
+    }
+
+private:
+    OwnFocus focus_;
+    QLineEdit* search_ = nullptr;
+};
+
+// The shell in its window as the application shows it: a navigator whose page every location
+// replaces, as the router's, inside the scaling box; on a test server, so the side menu's footer
+// has the Internet switch.
+struct RoutedShell {
+    MemorySettings settings{std::map<QString, QString>{{QStringLiteral("serverType"), QStringLiteral("DEV")}}};
+    std::shared_ptr<QuietRepository> repo = std::make_shared<QuietRepository>();
+    test::FakeConfirmationSource socket;
+    QStackedWidget* navigator = new QStackedWidget;
+    MainPage* shell = nullptr;
+    QPointer<KeyedPage> page;
+    std::unique_ptr<ScalingBox> window;
+
+    RoutedShell(int width, OwnFocus focus) {
+        MainPage::Services s;
+        s.repository = repo;
+        s.storage = settings.storage;
+        s.confirmations = &socket;
+        s.go = [this, focus](const QString&, std::any) {
+            while (QWidget* old = navigator->widget(0)) {
+                navigator->removeWidget(old);
+                old->deleteLater();
+            }
+            page = new KeyedPage(focus);
+            navigator->addWidget(page);
+            navigator->setCurrentWidget(page);
+        };
+        s.reloadPause = 5ms;
+        s.onlineCheckInterval = 1h;
+        shell = new MainPage(navigator, std::move(s));
+        window = std::make_unique<ScalingBox>(shell);
+        window->resize(width, 800);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        repo->permissions.notify(PermissionsBySlug{});
+    }
+
+    // The widget with the keys inside the window (in a scaled one the view has the application's).
+    QWidget* keys() const { return shell->window()->focusWidget(); }
+    // Where a wide window's activation leaves the keys: its first Tab stop.
+    void focusTheInternetSwitch() {
+        ASSERT_NE(shell->internetSwitch(), nullptr);
+        auto* toggle = shell->internetSwitch()->findChild<QCheckBox*>();
+        ASSERT_NE(toggle, nullptr);
+        toggle->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return toggle->hasFocus(); }));
+    }
+    bool keysInTheMenu() const { return keys() && shell->navigation()->isAncestorOf(keys()); }
+    QWidget* named(const QString& name) const { return name.isEmpty() ? nullptr : shell->findChild<QWidget*>(name); }
+    // A key as the keyboard sends it: to the application's focus widget.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+    void openFromTheMenu() {
+        auto* nav = shell->navigation();
+        QTest::mouseClick(nav->tile(QStringLiteral("SETTINGS")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return nav->tile(QStringLiteral("PROFILE")) != nullptr; }));
+        QTest::mouseClick(nav->tile(QStringLiteral("PROFILE")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return page && page->isVisible(); }));
+    }
+};
+
+// A page opened from the side menu has the keys, wide and scaled: the field it focuses itself
+// (when shown or once loaded), else its first Tab stop, else the page. The menu's entries take
+// no focus, and the keys stayed on the menu's Internet switch. A page that rules its own focus
+// (the sale page) is left as it is.
+TEST(MainPage, APageOpenedFromTheMenuHasTheKeys) {
+    const struct {
+        const char* name;
+        OwnFocus focus;
+        const char* keysAt;  // "": the page itself; null: the menu keeps them
+    } cases[] = {
+        {"focuses its field when shown", OwnFocus::fieldOnShow, "search"},
+        {"focuses its field once loaded", OwnFocus::fieldOnLoad, "search"},
+        {"focuses nothing", OwnFocus::none, "print"},
+        {"has no Tab stop", OwnFocus::noTabStop, ""},
+        {"rules its own focus", OwnFocus::keepsItsOwn, nullptr},
+    };
+    for (const int width : {1440, 1000}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << width << " wide, a page that " << c.name);
+            RoutedShell f(width, c.focus);
+            ASSERT_EQ(f.window->isScaled(), width < ScalingBox::kMinimumLayoutWidth);
+            ASSERT_NO_FATAL_FAILURE(f.focusTheInternetSwitch());
+            ASSERT_NO_FATAL_FAILURE(f.openFromTheMenu());
+            if (!c.keysAt) {
+                test::pumpEvents(100ms);
+                EXPECT_TRUE(f.keysInTheMenu());
+                continue;
+            }
+            QWidget* expected = *c.keysAt ? f.named(QString::fromLatin1(c.keysAt)) : f.page.data();
+            ASSERT_NE(expected, nullptr);
+            EXPECT_TRUE(waitUntil([&] { return expected->hasFocus(); })) << (f.keys() ? f.keys()->objectName().toStdString() : "none");
+            test::pumpEvents(50ms);
+            EXPECT_TRUE(expected->hasFocus()) << "nothing takes them back";
+            f.press(Qt::Key_D, Qt::ControlModifier);
+            EXPECT_EQ(f.page->fired, 1) << "the page's key works from the keyboard";
+        }
+    }
+}
+
+// A page shown while a dialog or sheet is open over the pages leaves it the keys (what the user
+// types goes on into its field); once it closes, the page has them.
+TEST(MainPage, APageShownUnderADialogGetsTheKeysWhenItCloses) {
+    for (const int width : {1440, 1000}) {
+        for (const bool ownWindow : {false, true}) {
+            SCOPED_TRACE(testing::Message() << width << " wide, " << (ownWindow ? "a dialog window" : "a sheet in the window"));
+            RoutedShell f(width, OwnFocus::none);
+            ASSERT_NO_FATAL_FAILURE(f.focusTheInternetSwitch());
+            auto* content = new QWidget;
+            auto* field = new QLineEdit(content);
+            new QVBoxLayout(content);
+            content->layout()->addWidget(field);
+            std::unique_ptr<QDialog> dialog;
+            if (ownWindow) {
+                dialog = std::make_unique<QDialog>(f.shell, Qt::FramelessWindowHint | Qt::Dialog);
+                content->setParent(dialog.get());
+                dialog->resize(300, 200);
+                dialog->open();
+            } else {
+                openDialog(f.shell, content);
+            }
+            field->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+
+            f.shell->changePage(AppPagesEnum::profileSettings);
+            ASSERT_TRUE(waitUntil([&] { return f.page && f.page->isVisible(); }));
+            test::pumpEvents(100ms);
+            EXPECT_TRUE(field->hasFocus()) << "the dialog keeps the keys";
+            f.press(Qt::Key_X);
+            EXPECT_EQ(field->text(), QStringLiteral("x"));
+
+            if (ownWindow) {
+                dialog->reject();
+                // A desktop activates the main window again.
+                f.window->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+            } else {
+                closeModal(field);
+            }
+            QWidget* print = f.named(QStringLiteral("print"));
+            ASSERT_NE(print, nullptr);
+            EXPECT_TRUE(waitUntil([&] { return print->hasFocus(); })) << (f.keys() ? f.keys()->objectName().toStdString() : "none");
+            f.press(Qt::Key_D, Qt::ControlModifier);
+            EXPECT_EQ(f.page->fired, 1);
+        }
+    }
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ NewSalePage::NewSalePage(NewSalePageOptions options, NewSalePageServices service
     setObjectName(QStringLiteral("newSalePage"));
     // The page is the screen's own focus: fields hand the focus back to it so keys reach the panels.
     setFocusPolicy(Qt::StrongFocus);
+    main_page::MainPage::leaveFocusToPage(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
