@@ -66,7 +66,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -81,7 +83,9 @@ const QString kDevice = QStringLiteral("BENCH-DESK");
 
 [[noreturn]] void fail(const char* what, const QString& detail = {}) {
     std::fprintf(stderr, "main_road_bench: %s %s\n", what, qPrintable(detail));
-    std::exit(1);
+    // Without the static destructors: the scopes are still up, their threads still running.
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 QApplication& app() {
@@ -203,6 +207,15 @@ struct Road {
         firstDownload();
         openShift();
         fillCatalogue();
+    }
+
+    // The scopes go as the program's shut-down drops them, while the event loop runs. Left to the
+    // container's static destructor at exit, they went after the statics made since (the search
+    // index's list of its objects among them), while the database thread still ran a catch-up
+    // slice that reads that list.
+    ~Road() {
+        while (c.scopeCount() > 0) run(c.dropScope(c.topScopeName()));
+        server.reset();
     }
 
     // From here on nothing leaves the device.
@@ -383,8 +396,15 @@ struct Road {
     }
 };
 
+// Built by the first case that runs; torn down by main after the last one, outside any timing.
+Road*& roadSlot() {
+    static Road* r = nullptr;
+    return r;
+}
+
 Road& road() {
-    static Road* r = new Road;  // left alive: the scopes' teardown is not what is measured
+    auto& r = roadSlot();
+    if (!r) r = new Road;
     return *r;
 }
 
@@ -443,3 +463,12 @@ void BM_MainRoadSale(benchmark::State& state) {
 BENCHMARK(BM_MainRoadSale)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete std::exchange(roadSlot(), nullptr);
+    return 0;
+}

@@ -593,29 +593,44 @@ namespace {
 
 bool anyNoted(Session& s) { return countOf(s, "SELECT EXISTS (SELECT 1 FROM search_index_stock_noted)") == 1; }
 
+// One statement of a catch-up through the session's cache: the slices repeat the same long
+// texts, and compiling them again cost more than the work of a small slice. The changed rows.
+int runCached(Session& tx, const std::string& sql) { return tx.prepare(sql)->run(); }
+
+// Whether so many products are noted that the texts built afresh cost less than writing most
+// rows again: over a tenth of the catalogue. The count stops there.
+bool bulkNoted(Session& tx) {
+    const qint64 rows = countOf(tx, "SELECT coalesce(max(rowid), 0) FROM products");
+    const auto noted = tx.scalar("SELECT count(*) FROM (SELECT 1 FROM search_index_stock_noted LIMIT ?)", rows / 10 + 1);
+    return noted && std::holds_alternative<qint64>(*noted) && std::get<qint64>(*noted) * 10 > rows;
+}
+
 // The markers and shares of the products `products` names written again; the caller takes
-// them out of the noted ones.
-void catchUpProducts(Session& tx, const char* products, bool rebuildWhenBulk) {
-    tx.exec(codeShopsOf(products) + "; " + codeCategoriesOf(products) + ";");
+// them out of the noted ones. The texts written again (rows whose markers changed), or -1 when
+// they were built afresh.
+int catchUpProducts(Session& tx, const char* products, bool rebuildWhenBulk) {
+    runCached(tx, codeShopsOf(products));
+    runCached(tx, codeCategoriesOf(products));
+    int rewritten = -1;
     // After a bulk write, the texts built afresh cost less than writing most rows again, and
     // leave the index unfragmented (a rewritten row's old postings slow every MATCH).
-    if (rebuildWhenBulk &&
-        countOf(tx, "SELECT count(*) FROM search_index_stock_noted") * 10 > countOf(tx, "SELECT coalesce(max(rowid), 0) FROM products")) {
+    if (rebuildWhenBulk && bulkNoted(tx)) {
         for (const auto& o : indexObjects()) {
             if (o.name != "search_index_products") continue;
             dropTable(tx, o.name);
             tx.exec(o.sql + ";" + o.fill + ";");
         }
     } else {
-        tx.exec(refreshFlagsOf(products) + ";");
+        rewritten = runCached(tx, refreshFlagsOf(products));
     }
-    tx.exec(addShares(productsIn(products)) + ";");
+    runCached(tx, addShares(productsIn(products)));
+    return rewritten;
 }
 
 // The codes go with the tables they stand for, once those are emptied.
 void dropUnusedCodes(Session& tx) {
-    tx.exec("DELETE FROM search_index_shops WHERE NOT EXISTS (SELECT 1 FROM product_shop_stocks); DELETE FROM search_index_categories WHERE "
-            "NOT EXISTS (SELECT 1 FROM product_category_link);");
+    runCached(tx, "DELETE FROM search_index_shops WHERE NOT EXISTS (SELECT 1 FROM product_shop_stocks)");
+    runCached(tx, "DELETE FROM search_index_categories WHERE NOT EXISTS (SELECT 1 FROM product_category_link)");
 }
 
 }  // namespace
@@ -624,19 +639,24 @@ void catchUp(Session& s) {
     if (!anyNoted(s)) return;
     s.transaction([](Session& tx) {
         catchUpProducts(tx, kNoted, true);
-        tx.exec("DELETE FROM search_index_stock_noted;");
+        runCached(tx, "DELETE FROM search_index_stock_noted");
         dropUnusedCodes(tx);
     });
 }
 
-bool catchUpSlice(Session& s, int products) {
+bool catchUpSlice(Session& s, int products, SliceDone* done) {
+    SliceDone ignored;
+    SliceDone& out = done ? *done : ignored;
+    out = {};
     if (!ready(s) || !anyNoted(s)) return false;
-    return s.transaction([products](Session& tx) {
-        tx.exec("CREATE TEMP TABLE IF NOT EXISTS search_index_slice (product_id TEXT PRIMARY KEY) WITHOUT ROWID; DELETE FROM temp.search_index_slice;");
-        tx.execute("INSERT INTO temp.search_index_slice SELECT product_id FROM search_index_stock_noted LIMIT ?", qint64(std::max(1, products)));
-        catchUpProducts(tx, kSlice, false);
-        tx.exec("DELETE FROM search_index_stock_noted WHERE product_id IN (SELECT product_id FROM temp.search_index_slice); DELETE FROM "
-                "temp.search_index_slice;");
+    return s.transaction([products, &out](Session& tx) {
+        tx.exec("CREATE TEMP TABLE IF NOT EXISTS search_index_slice (product_id TEXT PRIMARY KEY) WITHOUT ROWID;");
+        runCached(tx, "DELETE FROM temp.search_index_slice");
+        const int taken =
+            tx.execute("INSERT INTO temp.search_index_slice SELECT product_id FROM search_index_stock_noted LIMIT ?", qint64(std::max(1, products)));
+        out = {taken, catchUpProducts(tx, kSlice, false)};
+        runCached(tx, "DELETE FROM search_index_stock_noted WHERE product_id IN (SELECT product_id FROM temp.search_index_slice)");
+        runCached(tx, "DELETE FROM temp.search_index_slice");
         const bool more = anyNoted(tx);
         if (!more) dropUnusedCodes(tx);
         return more;
@@ -651,7 +671,7 @@ namespace {
 bool mergeSlice(Session& s) {
     if (!ready(s)) return false;
     const qint64 before = countOf(s, "SELECT total_changes()");
-    s.exec("INSERT INTO search_index_products (search_index_products, rank) VALUES ('merge', 64);");
+    runCached(s, "INSERT INTO search_index_products (search_index_products, rank) VALUES ('merge', 64)");
     // A merge with nothing left to do still counts one change; only more means it worked.
     return countOf(s, "SELECT total_changes()") >= before + 2;
 }
@@ -663,14 +683,21 @@ std::function<bool(Session&)> catchUpInSlices() {
     // markers were written again, the merging of the texts' segments follows in slices too.
     constexpr double kSliceMs = 3.0;
     constexpr double kMergeAfter = 2000;
-    return [products = 64.0, written = 0.0, merging = false](Session& s) mutable {
+    return [products = 8.0, written = 0.0, merging = false](Session& s) mutable {
         if (merging) return merging = mergeSlice(s);
         QElapsedTimer clock;
         clock.start();
-        const bool more = catchUpSlice(s, int(products));
-        written += products;
-        const double took = std::max(0.05, double(clock.nsecsElapsed()) / 1e6);
-        products = std::clamp(products * std::clamp(kSliceMs / took, 0.5, 2.0), 8.0, 4096.0);
+        SliceDone done;
+        const bool more = catchUpSlice(s, int(products), &done);
+        // Only texts written again leave old postings to merge, not the slices that found none.
+        written += done.rewritten;
+        // Sized by the time a product took, so that a slice of the few products a sale noted,
+        // or of none, does not grow the next one to thousands.
+        if (done.products > 0) {
+            const double took = std::max(0.05, double(clock.nsecsElapsed()) / 1e6);
+            const double fitting = kSliceMs * done.products / took;
+            products = std::clamp(std::clamp(fitting, products * 0.5, products * 2.0), 8.0, 4096.0);
+        }
         if (more || written < kMergeAfter) return more;
         written = 0;
         return merging = true;

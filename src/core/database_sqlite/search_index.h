@@ -103,7 +103,11 @@ QList<StockTotals> stockTotals(Session& s);
 void catchUp(Session& s);
 // One slice: the markers and shares of at most `products` noted products, in one transaction.
 // Whether noted products remain.
-bool catchUpSlice(Session& s, int products);
+struct SliceDone {
+    int products = 0;   // taken from the noted ones
+    int rewritten = 0;  // texts whose markers were written again
+};
+bool catchUpSlice(Session& s, int products, SliceDone* done = nullptr);
 // The database thread's follow-up after a write: slices of a few milliseconds each, sized by the
 // time the last ones took.
 std::function<bool(Session&)> catchUpInSlices();

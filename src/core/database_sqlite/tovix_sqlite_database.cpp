@@ -24,9 +24,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+#include <QElapsedTimer>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace tovix {
@@ -63,7 +66,11 @@ int collate(void*, int n1, const void* a, int n2, const void* b) {
 // Lives on the database thread and owns the connection.
 class DatabaseWorker : public QObject {
 public:
-    DatabaseWorker(QString path, TovixSqliteDatabase* owner) : path_(std::move(path)), owner_(owner) {}
+    DatabaseWorker(QString path, TovixSqliteDatabase* owner) : path_(std::move(path)), owner_(owner), followUpTimer_(new QTimer(this)) {
+        followUpTimer_->setSingleShot(true);
+        followUpTimer_->setTimerType(Qt::PreciseTimer);
+        connect(followUpTimer_, &QTimer::timeout, this, [this] { runFollowUpSlice(); });
+    }
     ~DatabaseWorker() override { closeConnection(); }
 
     void execute(const std::function<void(Session*, std::exception_ptr)>& job) {
@@ -76,6 +83,7 @@ public:
 
     void closeConnection() {
         closed_ = true;
+        if (followUpTimer_->isActive()) followUpTimer_->stop();
         session_.reset();  // finalizes the cached statements
         if (db_) {
             const int rc = sqlite3_close(db_);
@@ -85,22 +93,35 @@ public:
     }
 
 private:
-    // A slice of the session's follow-up, queued behind what is queued now, so a body submitted
-    // meanwhile waits for one slice at most.
+    // The session's follow-up gives way to the bodies: a slice runs once no body has come for a
+    // quiet spell, so a chain of bodies each submitted on the answer of the one before (a scan,
+    // a payment) does not wait on slices between them; a body that comes during a slice waits
+    // for that one only. A steady stream of bodies puts a slice off by kLongestWaitMs at most.
+    static constexpr int kQuietMs = 4;
+    static constexpr int kLongestWaitMs = 50;
+
     void scheduleFollowUp() {
-        if (followUpQueued_ || closed_ || !session_ || !session_->takeFollowUp()) return;
-        followUpQueued_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            followUpQueued_ = false;
-            if (closed_ || !session_) return;
-            try {
-                if (session_->runFollowUp()) session_->requestFollowUp();
-            } catch (...) {
-                // Left for the next write or reader to ask again; the readers do not rely on it.
-                Log::w(QStringLiteral("TovixSqliteDatabase: the search index could not catch up"), std::current_exception());
-            }
-            scheduleFollowUp();
-        }, Qt::QueuedConnection);
+        if (closed_ || !session_) return;
+        if (session_->takeFollowUp() && !followUpWaiting_.isValid()) followUpWaiting_.start();
+        if (!followUpWaiting_.isValid()) return;
+        const qint64 waited = followUpWaiting_.elapsed();
+        if (waited >= kLongestWaitMs && followUpTimer_->isActive()) return;
+        followUpTimer_->start(int(std::clamp<qint64>(kLongestWaitMs - waited, 0, kQuietMs)));
+    }
+
+    void runFollowUpSlice() {
+        if (closed_ || !session_) return;
+        followUpWaiting_.invalidate();
+        try {
+            if (session_->runFollowUp()) session_->requestFollowUp();
+        } catch (...) {
+            // Left for the next write or reader to ask again; the readers do not rely on it.
+            Log::w(QStringLiteral("TovixSqliteDatabase: the search index could not catch up"), std::current_exception());
+        }
+        // The next slice at once while no body is waiting.
+        if (!session_->takeFollowUp()) return;
+        followUpWaiting_.start();
+        followUpTimer_->start(owner_->jobsInFlight() > 0 ? kQuietMs : 0);
     }
 
     void openNow() {
@@ -167,7 +188,8 @@ private:
     std::unique_ptr<Session> session_;
     std::exception_ptr openError_;
     bool closed_ = false;
-    bool followUpQueued_ = false;
+    QTimer* followUpTimer_;
+    QElapsedTimer followUpWaiting_;  // since a slice was asked for; invalid while none is
 };
 
 }  // namespace sql

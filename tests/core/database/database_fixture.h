@@ -23,6 +23,9 @@ class RawDb {
 public:
     explicit RawDb(const QString& path) {
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // The database thread may be writing on its own meanwhile (the search index's catch-up
+        // after a write); a write from here waits for it as the program's connection would.
+        sqlite3_busy_timeout(db_, 5000);
     }
     ~RawDb() { sqlite3_close(db_); }
     RawDb(const RawDb&) = delete;

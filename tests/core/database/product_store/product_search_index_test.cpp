@@ -3,6 +3,7 @@
 #include "core/database_sqlite/search_index.h"
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 namespace tovix::test {
@@ -376,10 +377,11 @@ TEST_F(SearchIndexEquivalenceTest, ASearchBehindAPendingCatchUpAnswersWithoutWai
     EXPECT_GT(behind.sale.first, 20);
     EXPECT_EQ(behind.statistics, behind.statisticsByTables);
 
-    // The slices run on their own, between the bodies queued meanwhile.
-    int reads = 0;
+    // The slices run on their own, and give way to bodies: a steady stream of them, each
+    // submitted on the answer of the one before, puts them off but does not stop them.
+    const auto start = std::chrono::steady_clock::now();
     while (onDb(*db, [](sql::Session& s) { return sql::search_index::pending(s); })) {
-        ASSERT_LT(++reads, 10000) << "the catch-up did not finish";
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "the catch-up did not finish";
     }
     // The merging of the texts that follows ends too, and the thread goes quiet: no slice of its
     // own changes the file any more.
