@@ -97,7 +97,7 @@ private:
     // quiet spell, so a chain of bodies each submitted on the answer of the one before (a scan,
     // a payment) does not wait on slices between them; a body that comes during a slice waits
     // for that one only. A steady stream of bodies puts a slice off by kLongestWaitMs at most.
-    static constexpr int kQuietMs = 4;
+    static constexpr int kQuietMs = 2;
     static constexpr int kLongestWaitMs = 50;
 
     void scheduleFollowUp() {
