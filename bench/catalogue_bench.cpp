@@ -342,8 +342,8 @@ void BM_BarcodeLookup(benchmark::State& state) {
         t = Clock::now();
         auto body = [code](sql::Session& ses) {
             return ProductDao::hydrate(ses, ProductTable::select(ses, "WHERE \"is_visible\" = 1 AND (\"barcode_lower\" = ?1 OR \"id\" IN (SELECT "
-                                                                     "\"product_id\" FROM \"product_barcodes\" WHERE \"barcode_lower\" = ?1)) ORDER BY \"id\"",
-                                                                code.toLower()));
+                                                                      "\"product_id\" FROM \"product_barcodes\" WHERE \"barcode_lower\" = ?1)) ORDER BY \"id\"",
+                                                                 code.toLower()));
         };
         benchmark::DoNotOptimize(wait(s.db->run(std::move(body))));
         sessionMs += millisSince(t);

@@ -107,7 +107,7 @@ struct Fixture {
                      ") > 0) OR id IN (SELECT customer_id FROM customer_cards WHERE instr(code, " + p + ") > 0))";
         }
         for (const std::string& sql : {"SELECT count(*) FROM customers WHERE " + where,
-                                      "SELECT * FROM customers WHERE " + where + " ORDER BY created_at DESC, id DESC LIMIT 10"}) {
+                                       "SELECT * FROM customers WHERE " + where + " ORDER BY created_at DESC, id DESC LIMIT 10"}) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr);
             sqlite3_bind_text(st, 1, "company", -1, SQLITE_STATIC);

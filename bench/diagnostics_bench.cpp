@@ -29,9 +29,11 @@ QList<NetworkLogRecord> benchTraffic() {
     }
     Json messages = Json::array();
     for (int m = 0; m < 1000; ++m) messages.push_back(Json{{"eventId", m}, {"sequence", m}, {"event", "received"}, {"body", {{"value", "{\"n\":1}"}}}});
+    // clang-format off
     out.append(std::make_shared<const Json>(Json{{"transport", "websocket"}, {"connectionId", "c1"}, {"event", "message"},
                                                  {"url", "wss://ws.example/ws"}, {"startedAt", "2025-03-01T10:00:00.000Z"},
                                                  {"messages", std::move(messages)}}));
+    // clang-format on
     return out;
 }
 

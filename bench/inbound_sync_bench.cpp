@@ -278,8 +278,8 @@ double rawMainColumns(const QString& path, const QList<QList<ProductSnapshot>>& 
     sqlite3* db = openBare(path);
     const auto start = Clock::now();
     auto* products = prepare(db,
-        "INSERT OR REPLACE INTO products (id, company_id, category_id, name, name_lower, sku, sku_lower, barcode, barcode_lower, retail_price, "
-        "supply_price, measurement_unit_id, product_type_id, created_at, updated_at, is_visible) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
+                             "INSERT OR REPLACE INTO products (id, company_id, category_id, name, name_lower, sku, sku_lower, barcode, barcode_lower, retail_price, "
+                             "supply_price, measurement_unit_id, product_type_id, created_at, updated_at, is_visible) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
     auto* barcodes = prepare(db, "INSERT INTO product_barcodes (product_id, barcode, barcode_lower) VALUES (?, ?, ?)");
     auto* stocks = prepare(db, "INSERT INTO product_shop_stocks (product_id, shop_id, total_measurement_value, total_active_measurement_value) VALUES (?, ?, ?, ?)");
     auto* prices = prepare(db, "INSERT INTO product_shop_prices (product_id, shop_id, retail_price, supply_price) VALUES (?, ?, ?, ?)");

@@ -38,17 +38,20 @@ public:
         scale_ = new test::FakeLabelScale;
         scale_->moveToThread(&thread_);
         thread_.start();
-        QMetaObject::invokeMethod(scale_, [this] { scale_->start(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            scale_, [this] { scale_->start(); }, Qt::BlockingQueuedConnection);
     }
     ~ScaleOnThread() {
-        QMetaObject::invokeMethod(scale_, [this] { delete scale_; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            scale_, [this] { delete scale_; }, Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
     quint16 port() const { return scale_->port(); }
     qsizetype rows() {
         qsizetype n = 0;
-        QMetaObject::invokeMethod(scale_, [this, &n] { n = scale_->rows.size(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            scale_, [this, &n] { n = scale_->rows.size(); }, Qt::BlockingQueuedConnection);
         return n;
     }
 

@@ -68,8 +68,10 @@ lg::IsarOrder legacyBenchOrder(int n) {
     d.totalPrice = 5000;
     const int customer = int((std::uint32_t(n) * 2654435761u) % kCustomers);
     const int staff = n % kStaff;
+    // clang-format off
     d.customer = lg::OrderCustomer{QStringLiteral("Customer %1").arg(customer), {}, QStringLiteral("Customer %1").arg(customer), {},
                                    QList<QString>{QStringLiteral("+9989011%1").arg(customer, 5, 10, QLatin1Char('0'))}, 0};
+    // clang-format on
     d.user = lg::User{QStringLiteral("u%1").arg(staff), QStringLiteral("Cashier %1").arg(staff)};
     QList<lg::OrderItem> items;
     for (int i = 0; i < 5; ++i) items << legacyBenchLine(*o.id, i, int((std::uint32_t(n * 5 + i) * 7919u) % kCatalogue), staff);
@@ -78,8 +80,7 @@ lg::IsarOrder legacyBenchOrder(int n) {
     pay.id = o.id;
     pay.paidAmount = 5000;
     static const char* const kTypes[] = {"Cash", "Card", "QR"};
-    pay.companyPaymentType = lg::CompanyPaymentType{QStringLiteral("type-%1").arg(n % 3), {},
-                                                    lg::PaymentType{QString::number(n % 3 + 1), QString::fromLatin1(kTypes[n % 3])}};
+    pay.companyPaymentType = lg::CompanyPaymentType{QStringLiteral("type-%1").arg(n % 3), {}, lg::PaymentType{QString::number(n % 3 + 1), QString::fromLatin1(kTypes[n % 3])}};
     d.orderPayments = QList<lg::OrderPayment>{pay};
     o.orderDetail = d;
     return o;

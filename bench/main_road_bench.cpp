@@ -378,7 +378,8 @@ struct Road {
         waitUntil([&] {
             const auto s = payments.state().makePaymentStatus;
             return s == SubmissionStatus::success || s == SubmissionStatus::failure;
-        }, 30s);
+        },
+                  30s);
         Timing timing;
         timing.paidMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (payments.state().makePaymentStatus != SubmissionStatus::success) fail("payment", payments.state().errorMessage);

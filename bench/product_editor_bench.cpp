@@ -276,8 +276,8 @@ void BM_OfflinePlu(benchmark::State& state) {
 BENCHMARK(BM_OfflinePlu)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // What a person types into the link sheet, one keystroke a search.
-const QStringList kTypedQuery{QStringLiteral("P"),       QStringLiteral("Pr"),       QStringLiteral("Pro"),        QStringLiteral("Prod"),
-                              QStringLiteral("Produ"),   QStringLiteral("Product"),  QStringLiteral("Product 1"),  QStringLiteral("Product 12"),
+const QStringList kTypedQuery{QStringLiteral("P"), QStringLiteral("Pr"), QStringLiteral("Pro"), QStringLiteral("Prod"),
+                              QStringLiteral("Produ"), QStringLiteral("Product"), QStringLiteral("Product 1"), QStringLiteral("Product 12"),
                               QStringLiteral("Product 123"), QStringLiteral("Product 1234")};
 
 // The sheet's page (30, out-of-stock goods included, services cut after paging) beside the
@@ -339,8 +339,7 @@ std::shared_ptr<test::FakeProductRepository> bigReferences() {
     for (int i = 0; i < 1000; ++i)
         repo->suppliers.push_back(Option{QStringLiteral("s%1").arg(i), QStringLiteral("Supplier %1").arg(i), std::nullopt});
     repo->tree = benchCategories();
-    repo->shops = {{QStringLiteral("shop-1"), QStringLiteral("Main")}, {QStringLiteral("shop-2"), QStringLiteral("Market")},
-                   {QStringLiteral("shop-3"), QStringLiteral("Depot")}};
+    repo->shops = {{QStringLiteral("shop-1"), QStringLiteral("Main")}, {QStringLiteral("shop-2"), QStringLiteral("Market")}, {QStringLiteral("shop-3"), QStringLiteral("Depot")}};
     return repo;
 }
 

@@ -5,15 +5,9 @@ cd "$(dirname "$0")/.."
 
 bash tools/setup_deps.sh
 
-# Every tracked C++ file follows .clang-format (tools/format_check.sh). While this is 0 the check
-# only reports how many files differ; 1 makes such a file fail the run.
-format_check_enforced=0
-if [[ "$format_check_enforced" == "1" ]]; then
-  bash tools/format_check.sh
-else
-  differing=$(bash tools/format_check.sh 2>/dev/null | wc -l) || true
-  echo "format check (not enforced yet): $differing files differ from .clang-format"
-fi
+# Every tracked C++ file follows .clang-format; a file that differs fails the run
+# (bash tools/format_check.sh --fix reformats it).
+bash tools/format_check.sh
 
 jobs="${TOVIX_JOBS:-$(nproc)}"
 start=$(date +%s)

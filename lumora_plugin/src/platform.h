@@ -40,7 +40,9 @@ class Platform {
   // The short form of a path where the system has one; empty when there is none.
   virtual std::u16string ShortPath(const std::u16string& path) = 0;
 
-  enum class WriteResult { kWritten, kOpenFailed, kWriteFailed };
+  enum class WriteResult { kWritten,
+                           kOpenFailed,
+                           kWriteFailed };
   // Raw bytes, truncating any existing file.
   virtual WriteResult WriteBytes(const std::u16string& path, std::span<const uint8_t> bytes) = 0;
   virtual bool RemoveFile(const std::u16string& path) = 0;

@@ -309,7 +309,7 @@ QCoro::Task<void> Startup::closeForUpdate() {
 namespace {
 
 QCoro::Task<desktop_update::DesktopUpdateCubit*> buildStartupDesktopUpdater(Startup& startup, DesktopDistribution distribution, di::Container& container,
-                                                                             QString applicationSupportFolder) {
+                                                                            QString applicationSupportFolder) {
     using namespace desktop_update;
     DesktopUpdaterOptions options = DesktopUpdaterOptions::fromEnvironment();
     options.applicationSupportFolder = std::move(applicationSupportFolder);

@@ -80,7 +80,9 @@ public:
         std::function<QCoro::Task<desktop_update::DesktopUpdateCubit*>(Startup&)> desktopUpdater;
     };
 
-    enum class Outcome { pending, rootView, startupError };
+    enum class Outcome { pending,
+                         rootView,
+                         startupError };
 
     Startup(MainWindow& window, di::Container& container, Steps steps);
 

@@ -56,7 +56,12 @@ struct DebugMenuServices {
 class DebugMenuDialog : public DebugDialogFrame {
     Q_OBJECT
 public:
-    enum class Entry { releaseTrack, logs, network, proxy, queue, classifier };
+    enum class Entry { releaseTrack,
+                       logs,
+                       network,
+                       proxy,
+                       queue,
+                       classifier };
 
     explicit DebugMenuDialog(const DebugMenuServices& services, QWidget* parent = nullptr);
 

@@ -28,14 +28,14 @@
 namespace tovix::legacy {
 
 std::vector<const LegacySchema*> legacyCollectionSchemas() {
-    return {&schemaOf<IsarOrder>(),           &schemaOf<IsarProduct>(),          &schemaOf<IsarMeasurementUnit>(),
-            &schemaOf<IsarProductSku>(),      &schemaOf<IsarProductCategory>(),  &schemaOf<IsarBrand>(),
-            &schemaOf<IsarSupplier>(),        &schemaOf<IsarProductCharacteristic>(), &schemaOf<IsarCustomer>(),
-            &schemaOf<IsarGiftCards>(),       &schemaOf<IsarClientDebt>(),       &schemaOf<IsarLoyaltyProgram>(),
-            &schemaOf<IsarCompanyBookmark>(), &schemaOf<IsarUserPermissions>(),  &schemaOf<IsarApplication>(),
-            &schemaOf<IsarCompany>(),         &schemaOf<IsarCheque>(),           &schemaOf<IsarCashbox>(),
-            &schemaOf<IsarCompanyCurrency>(), &schemaOf<IsarUser>(),             &schemaOf<IsarCompanyPaymentType>(),
-            &schemaOf<IsarShop>(),                &schemaOf<IsarStorage>(),          &schemaOf<IsarOutboundOperation>()};
+    return {&schemaOf<IsarOrder>(), &schemaOf<IsarProduct>(), &schemaOf<IsarMeasurementUnit>(),
+            &schemaOf<IsarProductSku>(), &schemaOf<IsarProductCategory>(), &schemaOf<IsarBrand>(),
+            &schemaOf<IsarSupplier>(), &schemaOf<IsarProductCharacteristic>(), &schemaOf<IsarCustomer>(),
+            &schemaOf<IsarGiftCards>(), &schemaOf<IsarClientDebt>(), &schemaOf<IsarLoyaltyProgram>(),
+            &schemaOf<IsarCompanyBookmark>(), &schemaOf<IsarUserPermissions>(), &schemaOf<IsarApplication>(),
+            &schemaOf<IsarCompany>(), &schemaOf<IsarCheque>(), &schemaOf<IsarCashbox>(),
+            &schemaOf<IsarCompanyCurrency>(), &schemaOf<IsarUser>(), &schemaOf<IsarCompanyPaymentType>(),
+            &schemaOf<IsarShop>(), &schemaOf<IsarStorage>(), &schemaOf<IsarOutboundOperation>()};
 }
 
 }  // namespace tovix::legacy

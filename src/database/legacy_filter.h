@@ -15,7 +15,11 @@ namespace tovix::legacy {
 
 class LegacyFilter {
 public:
-    enum class Kind { EqualTo, IsNull, And, Or, Not };
+    enum class Kind { EqualTo,
+                      IsNull,
+                      And,
+                      Or,
+                      Not };
 
     static LegacyFilter equalTo(std::string property, QString value, bool caseSensitive = true);
     static LegacyFilter isNull(std::string property);

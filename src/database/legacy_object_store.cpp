@@ -195,7 +195,9 @@ void LegacyObjectStore::exec(const char* sql) {
 
 namespace {
 
-enum class StoreFileKind { ours, blank, foreign };
+enum class StoreFileKind { ours,
+                           blank,
+                           foreign };
 
 // Whose file it is, read without writing a byte of it: a read-only connection that does not
 // merge the write-ahead log into the file when it closes, so another program's unmerged log
@@ -352,7 +354,8 @@ void LegacyObjectStore::setUpLayout(const std::vector<const LegacySchema*>& coll
             }
             exec(("CREATE TABLE IF NOT EXISTS " + u.table + " (key BLOB PRIMARY KEY, object_id INTEGER NOT NULL) WITHOUT ROWID").c_str());
             exec(("CREATE INDEX IF NOT EXISTS " + quotedName(std::string(c->name) + "$owner$" + std::string(index.name)) +
-                  " ON " + u.table + " (object_id)").c_str());
+                  " ON " + u.table + " (object_id)")
+                     .c_str());
             state->uniques.push_back(std::move(u));
         }
         collections_.push_back(std::move(state));

@@ -32,7 +32,13 @@
 
 namespace tovix::legacy {
 
-enum class StoredType : std::uint8_t { Bool, Long, Double, String, Object, StringList, ObjectList };
+enum class StoredType : std::uint8_t { Bool,
+                                       Long,
+                                       Double,
+                                       String,
+                                       Object,
+                                       StringList,
+                                       ObjectList };
 
 // Bytes of a slot of the type.
 constexpr std::uint32_t slotWidth(StoredType type) {

@@ -93,7 +93,9 @@ private:
     std::vector<std::uint32_t> index_;
 };
 
-enum class IndexType { Value, Hash, HashElements };
+enum class IndexType { Value,
+                       Hash,
+                       HashElements };
 
 struct LegacyIndexProperty {
     std::string_view name;
@@ -172,16 +174,24 @@ struct HasSchema<T, std::void_t<decltype(tovixLegacySchema(static_cast<const T*>
 
 // Every kind of optional field (std::optional, Maybe, MaybeBoxed, MaybeShared) is told by the
 // value facility's one trait.
-template <class T> struct Unwrap { using type = T; static constexpr bool optional = false; };
+template <class T> struct Unwrap {
+    using type = T;
+    static constexpr bool optional = false;
+};
 template <class T>
-    requires value_detail::IsOptional<T>::value
-struct Unwrap<T> { using type = typename T::value_type; static constexpr bool optional = true; };
+requires value_detail::IsOptional<T>::value struct Unwrap<T> {
+    using type = typename T::value_type;
+    static constexpr bool optional = true;
+};
 template <class T> struct ListOf { static constexpr bool value = false; };
-template <class T> struct ListOf<QList<T>> { static constexpr bool value = true; using element = T; };
+template <class T> struct ListOf<QList<T>> {
+    static constexpr bool value = true;
+    using element = T;
+};
 
 // An enumeration stored as the name of its value (TOVIX_ENUM gives the names).
 template <class V>
-constexpr bool isStoredEnum = std::is_enum_v<V> && boost::describe::has_describe_enumerators<V>::value;
+constexpr bool isStoredEnum = std::is_enum_v<V>&& boost::describe::has_describe_enumerators<V>::value;
 
 template <class V>
 constexpr StoredType storedTypeOf() {
@@ -300,8 +310,9 @@ TOVIX_LEGACY_HOT void keepOrSet(Field& field, std::optional<R> read) {
 template <class V>
 TOVIX_LEGACY_HOT const V* presentOf(const V& v) { return &v; }
 template <class O>
-    requires value_detail::IsOptional<O>::value
-TOVIX_LEGACY_HOT const typename O::value_type* presentOf(const O& v) { return v ? &*v : nullptr; }
+requires value_detail::IsOptional<O>::value
+    TOVIX_LEGACY_HOT const typename O::value_type*
+    presentOf(const O& v) { return v ? &*v : nullptr; }
 
 }  // namespace schema_detail
 
@@ -735,24 +746,24 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
 #define TOVIX_LEGACY_SCHEMA(C) const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*);
 
 // The usual legacy class: its fields, the text form "C{a: 1, b: null}" and its schema.
-#define TOVIX_LEGACY_VALUE(C, ...)     \
-    TOVIX_VALUE(C, __VA_ARGS__)        \
-    TOVIX_TEXT_STYLE(C, Braces)        \
+#define TOVIX_LEGACY_VALUE(C, ...) \
+    TOVIX_VALUE(C, __VA_ARGS__)    \
+    TOVIX_TEXT_STYLE(C, Braces)    \
     TOVIX_LEGACY_SCHEMA(C)
 // The same for a class whose first fields come from a described base.
 #define TOVIX_LEGACY_VALUE_EXTENDS(C, BASE, ...) \
-    TOVIX_VALUE_EXTENDS(C, BASE, __VA_ARGS__)   \
-    TOVIX_TEXT_STYLE(C, Braces)                 \
+    TOVIX_VALUE_EXTENDS(C, BASE, __VA_ARGS__)    \
+    TOVIX_TEXT_STYLE(C, Braces)                  \
     TOVIX_LEGACY_SCHEMA(C)
 
 // An embedded type: its name and schema id (checked against XXH3 of the name).
-#define TOVIX_LEGACY_EMBEDDED(C, ID)                                                              \
-    const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
+#define TOVIX_LEGACY_EMBEDDED(C, ID)                                                                    \
+    const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                                  \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
-            #C, ID, true, ::tovix::legacy::schema_detail::propertiesOf<C>(), {},                \
-            &::tovix::legacy::schema_detail::readObjectInto<C>,                                   \
-            ::tovix::legacy::schema_detail::kBuiltTable<C>);                                      \
-        return schema;                                                                            \
+            #C, ID, true, ::tovix::legacy::schema_detail::propertiesOf<C>(), {},                        \
+            &::tovix::legacy::schema_detail::readObjectInto<C>,                                         \
+            ::tovix::legacy::schema_detail::kBuiltTable<C>);                                            \
+        return schema;                                                                                  \
     }
 
 // A field written as absent whatever it holds (it is still read like any other).
@@ -766,18 +777,18 @@ inline std::span<const std::uint8_t> byteView(const QByteArray& bytes) {
     [[maybe_unused]] constexpr bool tovixLegacyShareRepeats(const C*, ::tovix::FieldTag<&C::FIELD>) { return true; }
 
 // A text field that mostly reads as TEXT of the object field OBJECT of the same record.
-#define TOVIX_LEGACY_TEXT_LIKE(C, FIELD, OBJECT, TEXT)                                                       \
+#define TOVIX_LEGACY_TEXT_LIKE(C, FIELD, OBJECT, TEXT)                                                     \
     [[maybe_unused]] inline const QString* tovixLegacyTextLike(const C* o, ::tovix::FieldTag<&C::FIELD>) { \
-        const auto* object = ::tovix::legacy::schema_detail::presentOf(o->OBJECT);                          \
-        return object ? ::tovix::legacy::schema_detail::presentOf(object->TEXT) : nullptr;                  \
+        const auto* object = ::tovix::legacy::schema_detail::presentOf(o->OBJECT);                         \
+        return object ? ::tovix::legacy::schema_detail::presentOf(object->TEXT) : nullptr;                 \
     }
 
 // A collection: as an embedded type, plus its indexes; its objects give their key by isarId().
-#define TOVIX_LEGACY_COLLECTION(C, ID, ...)                                                       \
-    const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                            \
+#define TOVIX_LEGACY_COLLECTION(C, ID, ...)                                                             \
+    const ::tovix::legacy::LegacySchema& tovixLegacySchema(const C*) {                                  \
         static const ::tovix::legacy::LegacySchema schema = ::tovix::legacy::schema_detail::makeSchema( \
-            #C, ID, false, ::tovix::legacy::schema_detail::propertiesOf<C>(), {__VA_ARGS__},    \
-            &::tovix::legacy::schema_detail::readObjectInto<C>,                                   \
-            ::tovix::legacy::schema_detail::kBuiltTable<C>);                                      \
-        return schema;                                                                            \
+            #C, ID, false, ::tovix::legacy::schema_detail::propertiesOf<C>(), {__VA_ARGS__},            \
+            &::tovix::legacy::schema_detail::readObjectInto<C>,                                         \
+            ::tovix::legacy::schema_detail::kBuiltTable<C>);                                            \
+        return schema;                                                                                  \
     }

@@ -138,8 +138,7 @@ TEST_F(AllSalesBlocTest, TheNewestListReadWinsAndAFailureIsShown) {
 }
 
 TEST_F(AllSalesBlocTest, ShownOrdersAreReplacedInPlace) {
-    repo->autoAnswer = OrderByDateEntity{3, {OrderDayGroup{QStringLiteral("10.05.2024"), {salesEntity("a"), salesEntity("b")}},
-                                             OrderDayGroup{QString(), {salesEntity("c")}}}};
+    repo->autoAnswer = OrderByDateEntity{3, {OrderDayGroup{QStringLiteral("10.05.2024"), {salesEntity("a"), salesEntity("b")}}, OrderDayGroup{QString(), {salesEntity("c")}}}};
     bloc->add(GetOrdersByDate{0});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().maxOrdersCount == 3; }));
     EXPECT_EQ(repo->shownIds(), (QStringList{"a", "b", "c"}));

@@ -88,7 +88,7 @@ TEST(AllSalesExportTest, TheFileIsReadBackFromDocumentsUnderASafeName) {
     ASSERT_TRUE(Translator::instance().load(texts.path()));
     AllSalesExporter exporter({[&] { return docs.path() + QStringLiteral("/Documents"); }, nullptr, [] { return QStringLiteral("id-1"); }});
     const QString path = tovix::test::runTask(exporter.exportOrders(OrderByDateEntity{1, {OrderDayGroup{{}, {exportedOrder()}}}}, QDate(2024, 5, 1),
-                                                             QDate(2024, 5, 3)));
+                                                                    QDate(2024, 5, 3)));
     // The name stays inside Documents whatever the translation holds.
     EXPECT_EQ(path.toStdString(),
               (docs.path() + QStringLiteral("/Documents/__Продажи 2024-05-01 00_00_00 - 2024-05-03 00_00_00_ _x__id-1.xlsx")).toStdString());

@@ -137,8 +137,9 @@ TEST(SelectDateRangeTest, PresetsTypedDatesAndApply) {
     const QDateTime monday(QDate(2025, 3, 10), QTime(14, 30));
     std::optional<QDateTime> start, end;
     QString preset;
-    SelectDateRange picker(QDateTime(QDate(2024, 3, 5), QTime(0, 0)), QDateTime(QDate(2024, 3, 7), QTime(0, 0)),
-                           [&](std::optional<QDateTime> s, std::optional<QDateTime> e, QString p) { start = s, end = e, preset = p; }, monday);
+    SelectDateRange picker(
+        QDateTime(QDate(2024, 3, 5), QTime(0, 0)), QDateTime(QDate(2024, 3, 7), QTime(0, 0)),
+        [&](std::optional<QDateTime> s, std::optional<QDateTime> e, QString p) { start = s, end = e, preset = p; }, monday);
     QStringList shown;
     for (int i = 0; i < 6; ++i) shown.push_back(picker.field(i)->text());
     EXPECT_EQ(shown, (QStringList{"05", "03", "2024", "07", "03", "2024"}));

@@ -161,13 +161,17 @@ TEST_F(AllSalesStoreTest, TheIndexedPeriodSelectsWhatTheDayRuleSelects) {
                                QStringLiteral("2024-05-01Z"), QStringLiteral("2024-05-019"), QStringLiteral("2024-05-02 00:00:00"),
                                QStringLiteral("2024-5-01 10:00"), QStringLiteral("2024-05-31 10:00"), QStringLiteral("2024-06-01 00:00"),
                                QStringLiteral("2024-12-31 23:59"), QStringLiteral("2025-01-01 00:00"), QString::fromUtf8("2024-05-01 \xd1\x8f"),
-                               QString::fromUtf8("\xd0\x9f" "2024-05-01"), QStringLiteral(" 2024-05-01")};
+                               QString::fromUtf8("\xd0\x9f"
+                                                 "2024-05-01"),
+                               QStringLiteral(" 2024-05-01")};
     QList<OrderSnapshot> list;
     for (int i = 0; i < times.size(); ++i) list.push_back(salesOrder(QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')), times[i]));
     put(list);
+    // clang-format off
     const std::pair<QDate, QDate> periods[] = {{QDate(2024, 5, 1), QDate(2024, 5, 1)},   {QDate(2024, 4, 30), QDate(2024, 5, 2)},
                                                {QDate(2024, 5, 31), QDate(2024, 6, 1)},  {QDate(2024, 12, 31), QDate(2025, 1, 1)},
                                                {QDate(2024, 5, 2), QDate(2024, 5, 1)},   {QDate(2000, 1, 1), QDate(2030, 1, 1)}};
+    // clang-format on
     for (const auto& [first, last] : periods) {
         QSet<QString> expected;
         for (int i = 0; i < times.size(); ++i) {

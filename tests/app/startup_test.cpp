@@ -356,8 +356,7 @@ TEST(StartupErrorText, TakesOutTokens) {
 TEST(EnvFile, ReadsKeysCommentsAndQuotes) {
     const auto values = EnvFile::parse(QStringLiteral("# deployment\nA=1\n B = two words \nC=\"quoted # kept\"\nD=x # note\n"
                                                       "export E='single'\nbroken line\n=nokey\nEMPTY=\n"));
-    const QHash<QString, QString> expected{{"A", "1"}, {"B", "two words"}, {"C", "quoted # kept"},
-                                           {"D", "x"}, {"E", "single"}, {"EMPTY", ""}};
+    const QHash<QString, QString> expected{{"A", "1"}, {"B", "two words"}, {"C", "quoted # kept"}, {"D", "x"}, {"E", "single"}, {"EMPTY", ""}};
     EXPECT_EQ(values, expected);
     EXPECT_THROW(EnvFile::parseFile(QStringLiteral("/nonexistent/.env")), EnvFileError);
 }

@@ -438,7 +438,6 @@ TEST_F(LegacyObjectStoreTest, AnotherProgramsFileWithAnUnmergedLogIsLeftAsItWas)
         sqlite3_finalize(st);
         sqlite3_close(db);
     }
-
 }
 
 TEST_F(LegacyObjectStoreTest, ADamagedStoreOfOursFailsTheOpen) {

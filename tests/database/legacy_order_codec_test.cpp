@@ -69,9 +69,9 @@ TEST_F(LegacyOrderCodec, ARecordOfAnOlderSmallerTypeReadsTheNewerPropertiesAsAbs
     const QByteArray bytes = encodeOlder(item, 10);
 
     const OrderItem read = decode<OrderItem>(bytes);
-    EXPECT_EQ(read.barcode, item.barcode);                  // id 0
+    EXPECT_EQ(read.barcode, item.barcode);                    // id 0
     EXPECT_EQ(read.markingCodeInfos, item.markingCodeInfos);  // id 9, the last old one
-    EXPECT_EQ(read.markingCodes, std::nullopt);             // id 10 onwards: absent
+    EXPECT_EQ(read.markingCodes, std::nullopt);               // id 10 onwards: absent
     EXPECT_EQ(read.product, std::nullopt);
     EXPECT_EQ(read.usedWholesalePrice, std::nullopt);
     EXPECT_EQ(read.sequenceNumber, std::nullopt);

@@ -192,9 +192,11 @@ TEST_F(LegacyRecordCodec, ACustomerReadAndWrittenBackKeepsEveryProperty) {
 }
 
 TEST_F(LegacyRecordCodec, OlderRecordsReadTheirMissingPropertiesAsEachSchemaSays) {
+    // clang-format off
     const IsarCompanyBookmark full{.localId = "l", .companyId = "c", .entityType = "product", .entityId = "e", .position = 3,
                                    .serverId = "s", .entityName = "n", .entityImage = "i", .syncStatus = "PROCESS",
                                    .pendingOp = "update", .updatedAtMs = 5, .serverUpdatedAtMs = 6};
+    // clang-format on
     // Only companyId .. localId (ids 0 to 5) were stored.
     const IsarCompanyBookmark old = decode<IsarCompanyBookmark>(encodeOlder(full, 6));
     EXPECT_EQ(old.localId, "l");

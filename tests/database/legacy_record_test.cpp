@@ -128,8 +128,10 @@ TEST(LegacyRecordLayout, RepeatedShortTextsAndListsReadAsTheirOwnBytes) {
         return buffer;
     };
     const QList<QList<QString>> lists{
+        // clang-format off
         {"shop-0", "shop-1"}, {"shop-0", "shop-2"}, {"shop-1", "shop-0"}, {"shop-0shop-1"}, {"shop-0", "shop-1", ""},
         {"", "shop-0", "shop-1"}, {QString::fromUtf8("sh\xc3\xb6p-0"), "shop-1"}, {}, {"a long text past the short ones kept", "x"}};
+    // clang-format on
     for (int round = 0; round < 3; ++round) {
         for (const QList<QString>& list : lists) {
             const QString text = list.isEmpty() ? QString("") : list.back() + list.front();

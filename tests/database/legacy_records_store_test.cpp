@@ -44,8 +44,7 @@ TEST_F(LegacyRecordsStoreTest, UnsentProductsAreAnyOfFourStates) {
     using S = OutboundProductSyncState;
     QList<IsarProduct> products;
     for (const auto& [id, state] : std::vector<std::pair<const char*, std::optional<S>>>{
-             {"pending", S::pending}, {"syncing", S::syncing}, {"synced", S::synced}, {"conflict", S::conflict},
-             {"failed", S::failed}, {"none", std::nullopt}}) {
+             {"pending", S::pending}, {"syncing", S::syncing}, {"synced", S::synced}, {"conflict", S::conflict}, {"failed", S::failed}, {"none", std::nullopt}}) {
         IsarProduct p;
         p.id = id;
         p.createdOffline = true;
@@ -66,8 +65,7 @@ TEST_F(LegacyRecordsStoreTest, UnsentCustomersOfACompanyAndOfAll) {
     auto customers = isarCustomers(*store);
     QList<IsarCustomer> batch;
     for (const auto& [id, company, status] : std::vector<std::tuple<const char*, const char*, const char*>>{
-             {"a1", "A", "PROCESS"}, {"a2", "A", "FAIL"}, {"a3", "A", "SUCCESS"}, {"a4", "A", nullptr},
-             {"a5", "A", "process"}, {"b1", "B", "FAIL"}, {"b2", "B", "SUCCESS"}}) {
+             {"a1", "A", "PROCESS"}, {"a2", "A", "FAIL"}, {"a3", "A", "SUCCESS"}, {"a4", "A", nullptr}, {"a5", "A", "process"}, {"b1", "B", "FAIL"}, {"b2", "B", "SUCCESS"}}) {
         IsarCustomer c;
         c.id = id;
         c.companyId = company;
@@ -148,8 +146,7 @@ TEST_F(LegacyRecordsStoreTest, ReKeyingADebtMovesItAndItsTransactionsInOneWrite)
 TEST_F(LegacyRecordsStoreTest, TheBookmarkMirrorReplacesOneCompanysListWhole) {
     auto bookmarks = isarCompanyBookmarks(*store);
     auto mark = [](const char* localId, const char* company, const char* status = "SUCCESS") {
-        return IsarCompanyBookmark{.localId = localId, .companyId = company, .entityType = "product", .entityId = localId,
-                                   .position = 0, .syncStatus = status};
+        return IsarCompanyBookmark{.localId = localId, .companyId = company, .entityType = "product", .entityId = localId, .position = 0, .syncStatus = status};
     };
     mirrorCompanyBookmarks(*store, "A", {mark("a1", "A"), mark("a2", "A", "PROCESS")});
     mirrorCompanyBookmarks(*store, "B", {mark("b1", "B")});

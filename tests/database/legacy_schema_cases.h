@@ -70,8 +70,7 @@ SchemaCase schemaCase(const char* name, std::int64_t id, const char* properties)
                 constexpr bool allOptional = boost::mp11::mp_all_of<schema_detail::MembersOf<T>, IsOptionalMember>::value;
                 if constexpr (allOptional) {
                     EXPECT_EQ(std::size_t(encodeRecord(T{}, table, map).size()), staticSizeOf(table));
-                }
-            }};
+                } }};
 }
 
 // Checks every row against maps that hold a table for each of its types.

@@ -358,8 +358,12 @@ TEST_F(ClientDebtRepositoryTest, APageOpenedBeforeTheDownloadShowsTheDebtsItStor
 
 TEST(ClientDebtMappers, StatusWordsAndStoreRoundTrip) {
     const std::pair<std::optional<QString>, ClientDebtStatus> words[] = {
-        {"fully_paid", ClientDebtStatus::fullyPaid}, {"overdue", ClientDebtStatus::overdue}, {"unpaid", ClientDebtStatus::notPaid},
-        {"FULLY_PAID", ClientDebtStatus::partialPaid}, {"", ClientDebtStatus::partialPaid}, {std::nullopt, ClientDebtStatus::partialPaid},
+        {"fully_paid", ClientDebtStatus::fullyPaid},
+        {"overdue", ClientDebtStatus::overdue},
+        {"unpaid", ClientDebtStatus::notPaid},
+        {"FULLY_PAID", ClientDebtStatus::partialPaid},
+        {"", ClientDebtStatus::partialPaid},
+        {std::nullopt, ClientDebtStatus::partialPaid},
     };
     for (const auto& [word, status] : words) {
         ClientDebtEntity d;

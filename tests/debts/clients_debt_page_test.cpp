@@ -285,10 +285,10 @@ TEST(RepaymentSplitTest, PaymentsNeverExceedTheRepaymentAndANewTypeTakesTheRest)
         bool canAdd;
     };
     const Case cases[] = {
-        {0, 50, 50, true},     // lowered: room for another type
-        {1, 80, 50, false},    // more than fits: the most that fits
-        {1, -5, 50, false},    // below 0: refused, the old amount stays
-        {0, 0, 0, false},      // a payment at 0 blocks adding
+        {0, 50, 50, true},   // lowered: room for another type
+        {1, 80, 50, false},  // more than fits: the most that fits
+        {1, -5, 50, false},  // below 0: refused, the old amount stays
+        {0, 0, 0, false},    // a payment at 0 blocks adding
         {0, 30, 30, true},
     };
     for (const auto& c : cases) {

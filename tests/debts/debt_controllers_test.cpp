@@ -334,8 +334,7 @@ TEST_F(DebtEditingTest, OnlineEditWaitsForItsAnswerEarlyOrLate) {
     const Case cases[] = {
         {"early answer from the cache", [this] { socket.preload("corr-1", 200); }, {}, SubmissionStatus::success, {}},
         {"late answer", {}, [this] { socket.deliver(tovix::test::FakeConfirmationSource::answer("corr-1", 200)); }, SubmissionStatus::success, {}},
-        {"refused", {}, [this] { socket.deliver(tovix::test::FakeConfirmationSource::answer("corr-1", 400)); }, SubmissionStatus::failure,
-         kErrorUpdatingDebt},
+        {"refused", {}, [this] { socket.deliver(tovix::test::FakeConfirmationSource::answer("corr-1", 400)); }, SubmissionStatus::failure, kErrorUpdatingDebt},
     };
     for (const auto& c : cases) {
         socket.cache.clear();

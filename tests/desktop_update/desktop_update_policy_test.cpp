@@ -64,10 +64,13 @@ TEST(DesktopUpdatePolicySource, ParsesTheOneEntryForThisClientOrFailsWithItsMess
         {"stable never selected", QStringLiteral(R"([{"platform":"windows","channel":"stable","architecture":"x64",%1}])").arg(kFull), std::nullopt, {}},
         {"duplicate", QStringLiteral("[%1, %1]").arg(entry(kFull)), std::nullopt, QStringLiteral("Duplicate desktop update policy")},
         {"x64 and arm64 are not duplicates",
-         QStringLiteral(R"([%1, {"platform":"windows","channel":"pilot","architecture":"arm64",%2}])").arg(entry(kFull), kFull), QStringLiteral("2.1.0"), {}},
+         QStringLiteral(R"([%1, {"platform":"windows","channel":"pilot","architecture":"arm64",%2}])").arg(entry(kFull), kFull),
+         QStringLiteral("2.1.0"),
+         {}},
         {"updates disabled needs no target or rollout",
          QStringLiteral(R"([%1])").arg(entry(QStringLiteral(R"("updatesEnabled":false,"isAutoDownload":false,"isForceUpdate":false,"allowDowngrade":false)"))),
-         std::nullopt, {}},
+         std::nullopt,
+         {}},
         {"updates disabled still reads its flags", QStringLiteral(R"([%1])").arg(entry(QStringLiteral(R"("updatesEnabled":false)"))), std::nullopt,
          QStringLiteral("Invalid desktop update policy: isAutoDownload must be a boolean")},
         {"rollout 0", QStringLiteral("[%1]").arg(entry(QString(kFull).replace(QStringLiteral("\"rollout\":100"), QStringLiteral("\"rollout\":0")))), std::nullopt, {}},
@@ -89,7 +92,8 @@ TEST(DesktopUpdatePolicySource, ParsesTheOneEntryForThisClientOrFailsWithItsMess
         {"missing target", QStringLiteral("[%1]").arg(entry(QString(kFull).replace(QStringLiteral("\"targetVersion\":\"2.1.0\","), QString()))), std::nullopt,
          QStringLiteral("Invalid desktop update policy: targetVersion must be a string")},
     };
-    const RemoteUpdatePolicySource source(nullptr, [] { return true; }, policyClient());
+    const RemoteUpdatePolicySource source(
+        nullptr, [] { return true; }, policyClient());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.error.isEmpty()) {
@@ -131,7 +135,8 @@ TEST(DesktopUpdatePolicySource, TheRecordsWriteTheKeysTheirReadersTake) {
     entry.update(toJson(audience));
     entry.update(toJson(options));
     entry.update(toJson(DesktopUpdatePolicyDto{QStringLiteral("2.1.0"), true, false, true, 100}));
-    const RemoteUpdatePolicySource source(nullptr, [] { return true; }, policyClient());
+    const RemoteUpdatePolicySource source(
+        nullptr, [] { return true; }, policyClient());
     const auto read = source.parse(QString::fromStdString(Json::array({entry}).dump()), DesktopUpdateChannel::internal);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->rollout, 100);
@@ -149,7 +154,8 @@ TEST(DesktopUpdatePolicySource, RolloutBucketIsTheDigestsFirstFourBytesModuloAHu
                             QStringLiteral("abc")),
               72);
     const auto withRollout = [](int rollout, QString id) {
-        const RemoteUpdatePolicySource source(nullptr, [] { return true; }, policyClient(std::move(id)));
+        const RemoteUpdatePolicySource source(
+            nullptr, [] { return true; }, policyClient(std::move(id)));
         QString e = entry(kFull);
         e.replace(QStringLiteral("2.1.0"), QStringLiteral("1.0.0")).replace(QStringLiteral("\"rollout\":100"), QStringLiteral("\"rollout\":%1").arg(rollout));
         return source.parse(QStringLiteral("[%1]").arg(e), DesktopUpdateChannel::pilot).has_value();
@@ -163,7 +169,8 @@ TEST(DesktopUpdatePolicySource, RolloutBucketIsTheDigestsFirstFourBytesModuloAHu
 TEST(DesktopUpdatePolicySource, BlankValueIsPendingUntilTheFirstActivation) {
     auto config = std::make_shared<PolicyConfigStub>();
     bool activated = false;
-    const RemoteUpdatePolicySource source(config, [&] { return activated; }, policyClient());
+    const RemoteUpdatePolicySource source(
+        config, [&] { return activated; }, policyClient());
     EXPECT_THROW(source.read(DesktopUpdateChannel::pilot), DesktopUpdatePolicyPending);
     activated = true;
     EXPECT_FALSE(source.read(DesktopUpdateChannel::pilot).has_value());
@@ -179,11 +186,20 @@ TEST(SemanticVersionOrder, FollowsPrecedenceWithBuildMetadataLast) {
         int order;
     };
     const Case cases[] = {
-        {"2.3.1", "2.4.0", 1},          {"2.3.1", "2.3.1", 0},           {"2.4.0", "2.3.1", -1},
-        {"2.3.1", "2.4.0-beta", 1},     {"2.4.0", "2.4.0-beta", -1},     {"1.0.0-alpha", "1.0.0-alpha.1", 1},
-        {"1.0.0-alpha.1", "1.0.0-alpha.beta", 1}, {"1.0.0-beta.2", "1.0.0-beta.11", 1}, {"1.0.0-rc.1", "1.0.0", 1},
-        {"1.9.0", "1.10.0", 1},         {"1.0.0", "1.0.0+5", 1},         {"1.0.0+5", "1.0.0+11", 1},
-        {"1.0.0+a", "1.0.0+5", -1},     {"1.0.0+5", "1.0.0+5.1", 1},
+        {"2.3.1", "2.4.0", 1},
+        {"2.3.1", "2.3.1", 0},
+        {"2.4.0", "2.3.1", -1},
+        {"2.3.1", "2.4.0-beta", 1},
+        {"2.4.0", "2.4.0-beta", -1},
+        {"1.0.0-alpha", "1.0.0-alpha.1", 1},
+        {"1.0.0-alpha.1", "1.0.0-alpha.beta", 1},
+        {"1.0.0-beta.2", "1.0.0-beta.11", 1},
+        {"1.0.0-rc.1", "1.0.0", 1},
+        {"1.9.0", "1.10.0", 1},
+        {"1.0.0", "1.0.0+5", 1},
+        {"1.0.0+5", "1.0.0+11", 1},
+        {"1.0.0+a", "1.0.0+5", -1},
+        {"1.0.0+5", "1.0.0+5.1", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.running) + " vs " + c.offered);
@@ -236,7 +252,8 @@ TEST_F(DesktopUpdateTrackStoreTest, RepositorySwitchesTheChannelOnlyAfterTheWrit
     auto config = std::make_shared<PolicyConfigStub>();
     config->value = QStringLiteral(R"([%1, {"platform":"windows","channel":"internal","architecture":"x64",%2}])")
                         .arg(entry(kFull), QString(kFull).replace(QStringLiteral("2.1.0"), QStringLiteral("2.2.0-rc.1")));
-    auto source = std::make_shared<RemoteUpdatePolicySource>(config, [] { return true; }, policyClient());
+    auto source = std::make_shared<RemoteUpdatePolicySource>(
+        config, [] { return true; }, policyClient());
     // A folder in the place of the file: the write fails.
     const QString blocked = tempPath(QStringLiteral("blocked"));
     ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/desktop_update_track.json.tmp")));

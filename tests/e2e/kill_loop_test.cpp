@@ -194,7 +194,8 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEach) {
             ++killed;
             if (paid) ++killedAfterPayment;
         } else {
-            EXPECT_EQ(run.exitCode, 0) << "run " << i << ":\n" << run.output.toStdString();
+            EXPECT_EQ(run.exitCode, 0) << "run " << i << ":\n"
+                                       << run.output.toStdString();
         }
     }
     EXPECT_GT(killed, 0) << "the loop stopped the driver at least once";
@@ -331,8 +332,10 @@ TEST_F(BackOfficeKillLoop, WritesKilledAtRandomMomentsReachTheServerOnceAndStayW
     for (const auto& k : backOfficeKinds()) {
         const Run run = runPlanned(writeArguments(scans, k.write, tag++, false), KillPlan{k.begun, 1h});
         ASSERT_FALSE(run.killed) << k.write;
-        ASSERT_EQ(run.exitCode, 0) << k.write << ":\n" << run.output.toStdString();
-        ASSERT_GE(run.afterWordMs, 0) << k.write << " reported its start:\n" << run.output.toStdString();
+        ASSERT_EQ(run.exitCode, 0) << k.write << ":\n"
+                                   << run.output.toStdString();
+        ASSERT_GE(run.afterWordMs, 0) << k.write << " reported its start:\n"
+                                      << run.output.toStdString();
         note(run);
         measured.insert(QLatin1String(k.write), run);
         std::printf("%s: %lld ms, %lld ms from its start\n", k.write, qint64(run.elapsedMs), qint64(run.afterWordMs));
@@ -376,7 +379,8 @@ TEST_F(BackOfficeKillLoop, WritesKilledAtRandomMomentsReachTheServerOnceAndStayW
         if (run.killed) {
             ++killedOf[what];
         } else {
-            EXPECT_EQ(run.exitCode, 0) << "run " << i << ":\n" << run.output.toStdString();
+            EXPECT_EQ(run.exitCode, 0) << "run " << i << ":\n"
+                                       << run.output.toStdString();
             // The first run of a write may wait for the background download; later ones are the window.
             if (!resume && run.exitCode == 0 && run.afterWordMs >= 0) measured.insert(QLatin1String(k.write), run);
         }
@@ -530,7 +534,8 @@ TEST_F(KillLoop, ATillKilledDuringTheUploadSendsTheSaleAtOnceWhenStartedAgain) {
     const QString orderId = server->store().orderUploadCounts.keys().value(0);
 
     const Run again = runDriver(driverArguments(scans, true), std::nullopt, 60s);
-    ASSERT_FALSE(again.killed) << "the restarted till waited on the killed run's lease:\n" << again.output.toStdString();
+    ASSERT_FALSE(again.killed) << "the restarted till waited on the killed run's lease:\n"
+                               << again.output.toStdString();
     EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
     EXPECT_LT(again.elapsedMs, 30'000) << "sent within seconds of the start";
     EXPECT_GE(server->store().orderUploadCounts.value(orderId), 2) << "sent again by the restarted till";

@@ -9,12 +9,12 @@ QString shownOrderStatus(const QString& orderId) {
     if (!reader) return QStringLiteral("none");
     const auto snapshot = reader->current().value_or(EntityStatusSnapshot());
     switch (snapshot.of(orderId, OutboundEntityStatus::notQueued, OutboundEntityKind::order)) {
-        case OutboundEntityStatus::notQueued: return QStringLiteral("notQueued");
-        case OutboundEntityStatus::synced: return QStringLiteral("synced");
-        case OutboundEntityStatus::sending: return QStringLiteral("sending");
-        case OutboundEntityStatus::blocked: return QStringLiteral("blocked");
-        case OutboundEntityStatus::blockedByConflict: return QStringLiteral("blockedByConflict");
-        case OutboundEntityStatus::failed: return QStringLiteral("failed");
+    case OutboundEntityStatus::notQueued: return QStringLiteral("notQueued");
+    case OutboundEntityStatus::synced: return QStringLiteral("synced");
+    case OutboundEntityStatus::sending: return QStringLiteral("sending");
+    case OutboundEntityStatus::blocked: return QStringLiteral("blocked");
+    case OutboundEntityStatus::blockedByConflict: return QStringLiteral("blockedByConflict");
+    case OutboundEntityStatus::failed: return QStringLiteral("failed");
     }
     return QStringLiteral("none");
 }

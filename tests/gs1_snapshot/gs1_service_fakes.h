@@ -103,7 +103,9 @@ public:
     bool enabled = true;
     Listeners<> changes;
     bool isEnabled() const override { return enabled; }
-    Subscription onChange(std::function<void()> fn) override { return changes.subscribe([fn] { fn(); }); }
+    Subscription onChange(std::function<void()> fn) override {
+        return changes.subscribe([fn] { fn(); });
+    }
 };
 
 class FakeInitialSync : public gs1::InitialSyncStatus {
@@ -111,7 +113,9 @@ public:
     bool completed = true;
     Listeners<> passes;
     QCoro::Task<bool> read() override { co_return bool(completed); }
-    Subscription onCompleted(std::function<void()> fn) override { return passes.subscribe([fn] { fn(); }); }
+    Subscription onCompleted(std::function<void()> fn) override {
+        return passes.subscribe([fn] { fn(); });
+    }
 };
 
 // A snapshot file of `records` records and its descriptor.

@@ -66,11 +66,17 @@ TEST_F(Gs1SnapshotImportTest, BadRecordsAreRefusedWithWhatIsWrong) {
     const Case cases[] = {
         {"not JSON", one + "{\"barcode\":\n", 2, QStringLiteral("line 2 is not JSON: ")},
         {"not an object", one + "[1,2]\n", 2, QStringLiteral("line 2 is not an object")},
-        {"a number in an extra member", one + R"({"barcode":"2","extra":5,"name":"n","ikpu":"","package_code":"","brand_name":"","category_name":""})" "\n", 2,
+        {"a number in an extra member", one + R"({"barcode":"2","extra":5,"name":"n","ikpu":"","package_code":"","brand_name":"","category_name":""})"
+                                              "\n",
+         2,
          QStringLiteral("line 2: extra is not a string")},
-        {"a null brand", R"({"barcode":"2","name":"n","ikpu":"","package_code":"","brand_name":null,"category_name":""})" "\n", 1,
+        {"a null brand", R"({"barcode":"2","name":"n","ikpu":"","package_code":"","brand_name":null,"category_name":""})"
+                         "\n",
+         1,
          QStringLiteral("line 1: brand_name is not a string")},
-        {"a missing key in its order", R"({"barcode":"2","category_name":"c","name":"n"})" "\n", 1, QStringLiteral("line 1 has no ikpu")},
+        {"a missing key in its order", R"({"barcode":"2","category_name":"c","name":"n"})"
+                                       "\n",
+         1, QStringLiteral("line 1 has no ikpu")},
         {"one record too many", one + gs1Record("2") + "\n", 1, QStringLiteral("the file has more records than the 1 the server announced")},
         {"one record too few", one, 2, QStringLiteral("the file has 1 records, the server announced 2")},
         {"blank lines only", "\n \n\r\n", 3, QStringLiteral("the file has 0 records, the server announced 3")},
@@ -156,7 +162,8 @@ TEST_F(Gs1SnapshotImportTest, ImportsRunOneAfterAnotherEvenWhenTheFirstFails) {
     gs1::Gs1SnapshotImporter importer;
     std::vector<qint64> progress;
     auto first = importer.start(dbPath(), 1, {}, {}, bad);
-    auto second = importer.start(dbPath(), 1, VevizaSnapshotState{.installedVersion = 9}, [&](qint64 n) { progress.push_back(n); }, partPath());
+    auto second = importer.start(
+        dbPath(), 1, VevizaSnapshotState{.installedVersion = 9}, [&](qint64 n) { progress.push_back(n); }, partPath());
     auto cancelled = importer.start(dbPath(), 1, {}, {}, partPath());
     cancelled->cancel();
     EXPECT_THROW(runTask(first->report()), Gs1SnapshotFormatException);

@@ -77,8 +77,7 @@ TEST_F(PrinterPluginTest, BarcodesAndQrCodesPassTheCallersParametersOrTheDefault
                                     {"hri", values.I32(2)}})
                   .ok());
   ASSERT_TRUE(call("printQRCode", {{"content", values.Str("https://pay.example/q?id=1")}}).ok());
-  ASSERT_TRUE(call("printQRCode", {{"content", values.Str("Ж")}, {"moduleSize", values.I32(6)},
-                                   {"errorCorrection", values.I32(51)}, {"alignment", values.I32(0)}})
+  ASSERT_TRUE(call("printQRCode", {{"content", values.Str("Ж")}, {"moduleSize", values.I32(6)}, {"errorCorrection", values.I32(51)}, {"alignment", values.I32(0)}})
                   .ok());
   EXPECT_EQ(fake.calls(), (std::vector<std::string>{
                               "PrintBarCode 1 73 4780001234567 2 80 1 0",

@@ -34,7 +34,10 @@ class Values {
 };
 
 struct Answer {
-  enum class Kind { kNone, kSuccess, kError, kNotImplemented };
+  enum class Kind { kNone,
+                    kSuccess,
+                    kError,
+                    kNotImplemented };
   Kind kind = Kind::kNone;
   int answers = 0;
   LumoraValueType type = kLumoraNull;

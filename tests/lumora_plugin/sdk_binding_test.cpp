@@ -70,6 +70,7 @@ TEST(SdkFailureText, NamesTheOperationTheCodesTextAndTheCode) {
   const struct {
     int32_t code;
     const char* text;
+    // clang-format off
   } cases[] = {{-1, "invalid parameter"},    {-2, "invalid handle"},        {-3, "not implemented"},
                {-4, "insufficient memory"},  {-5, "image load failed"},     {-6, "invalid image format"},
                {-7, "invalid I/O handle"},   {-8, "failed to open port"},   {-9, "failed to write data"},
@@ -77,6 +78,7 @@ TEST(SdkFailureText, NamesTheOperationTheCodesTextAndTheCode) {
                {-13, "SDK error"},           {-14, "SDK error"},            {-15, "SDK error"},
                {-16, "invalid USB path"},    {-17, "USB device not found"}, {5, "SDK error"},
                {-18, "SDK error"}};
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(lumora::FormatSdkFailure("OpenPort", c.code),
               "OpenPort failed: " + std::string(c.text) + " (code=" + std::to_string(c.code) + ")");

@@ -148,8 +148,7 @@ TEST_F(PrinterPluginTest, HorizontalLineIsARasterOfBlackDots) {
   EXPECT_EQ(fake.calls(), (std::vector<std::string>{"SetAlign 1 1", "WriteData 1 200"}));
 
   fake.reset();
-  ASSERT_TRUE(call("printHorizontalLine", {{"widthDots", values.I32(1)}, {"heightRows", values.I32(2)},
-                                           {"alignment", values.I32(-4)}})
+  ASSERT_TRUE(call("printHorizontalLine", {{"widthDots", values.I32(1)}, {"heightRows", values.I32(2)}, {"alignment", values.I32(-4)}})
                   .ok());
   EXPECT_EQ(Hex(fake.written()), "1D 76 30 00 01 00 02 00 FF FF");
   EXPECT_EQ(fake.calls().front(), "SetAlign 1 0");

@@ -92,9 +92,9 @@ TEST(PriceTagLayout, TheBarcodeIsEan13OnlyForAValidNumberAndACode128TheRestUnles
         const char* type;
         const char* textShown;  // a piece the human-readable line carries
     } cases[] = {
-        {"4006381333931", "EAN13", "006381"},        // 13 digits with the right check digit
-        {"400638133393", "EAN13", "333931"},         // 12 digits: the check digit is added
-        {"4006381333932", "EAN13", "4006381333932"}, // a wrong check digit: Code 128, whole
+        {"4006381333931", "EAN13", "006381"},         // 13 digits with the right check digit
+        {"400638133393", "EAN13", "333931"},          // 12 digits: the check digit is added
+        {"4006381333932", "EAN13", "4006381333932"},  // a wrong check digit: Code 128, whole
         {"ABC-123", "EAN13", "ABC-123"},
         {"4006381333931", "CODE128", "4006381333931"},
     };

@@ -51,8 +51,8 @@ TEST_F(PriceTagDialogTest, ThePreviewPagesThroughTheProductsAndTheButtonsFollowT
     ASSERT_TRUE(settled(*dialog));
     EXPECT_EQ(dialog->templateField()->chosen()->key, "t1");
     EXPECT_EQ(dialog->pagerText()->text(), Translator::instance().tr(QStringLiteral("PRICE_TAG_PAGER"), {},
-                                                                         {{QStringLiteral("current"), QStringLiteral("1")},
-                                                                          {QStringLiteral("total"), QStringLiteral("2")}}));
+                                                                     {{QStringLiteral("current"), QStringLiteral("1")},
+                                                                      {QStringLiteral("total"), QStringLiteral("2")}}));
     EXPECT_FALSE(dialog->leftArrow()->isEnabled());
     EXPECT_TRUE(dialog->rightArrow()->isEnabled());
     EXPECT_TRUE(dialog->canvas()->isVisible());
@@ -161,9 +161,7 @@ TEST_F(EquipmentPageTest, NoPrinterLeavesBothFieldsWithTheirNoticeAndTheScaleSwi
 // usual text again once the print is over.
 TEST_F(EquipmentPageTest, TheTestButtonSaysItIsSendingWhileItPrints) {
     auto minimumOver = std::make_shared<async::Completer<void>>();
-    printing::PrinterSettingsClock held{[] { return qint64(0); }, [minimumOver](std::chrono::milliseconds) -> QCoro::Task<void> {
-                                            co_await minimumOver->wait();
-                                        }};
+    printing::PrinterSettingsClock held{[] { return qint64(0); }, [minimumOver](std::chrono::milliseconds) -> QCoro::Task<void> { co_await minimumOver->wait(); }};
     auto devices = std::make_shared<printing::PrinterDeviceLocalSource>(printing, [](const QString&) { return QList<int>{80}; });
     auto store = std::make_shared<printing::PrinterSettingsRepositoryImpl>(storage, devices, std::make_shared<CannedReceipt>(true));
     app_settings::AppSettingsCubit settings(std::make_shared<app_settings::AppSettingsRepositoryImpl>(settingsDao));

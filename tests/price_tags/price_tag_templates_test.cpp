@@ -96,8 +96,10 @@ TEST(PriceTagMapping, ElementsReadWithTheirDefaultsAndTheirCaseRules) {
     struct Case {
         const char* type;
         PriceTagPropertyType kind;
+        // clang-format off
     } kinds[] = {{"customField", PriceTagPropertyType::customField}, {"text", PriceTagPropertyType::text},
                  {"Text", PriceTagPropertyType::unknown}, {"TEXT", PriceTagPropertyType::unknown}, {"image", PriceTagPropertyType::image}};
+    // clang-format on
     for (const auto& c : kinds) EXPECT_EQ(price_tags::parsePriceTagPropertyType(QString::fromLatin1(c.type)), c.kind) << c.type;
     EXPECT_EQ(price_tags::parsePriceTagAlignment(QStringLiteral("center")), PriceTagAlignment::center);
     EXPECT_EQ(price_tags::parsePriceTagBarcodeType(QStringLiteral("ean13")), PriceTagBarcodeType::ean13);

@@ -216,7 +216,6 @@ TEST_F(PrinterSettingsTest, TheDemoReceiptNamesTheShopAndTheCashier) {
     ASSERT_TRUE(printedFile.open(QIODevice::ReadOnly));
     ReadPdf printed(printedFile.readAll());
     EXPECT_TRUE(printed.text().contains(QStringLiteral("Cashier: Aziza Karimova"))) << printed.text().toStdString();
-
 }
 
 TEST_F(PrinterSettingsTest, TheReceiptPrintModeIsLoadedSavedAndLeftAloneWhenUnchanged) {

@@ -45,11 +45,11 @@ TEST_F(ProductImportRepoTest, ScansFindOneReceivableProductByItsCode) {
         const char* name;
     };
     const Case cases[] = {
-        {"tea-1", false, ProductImportScanOutcome::added, "Product p1"},            // letter case ignored
-        {"SHARED", false, ProductImportScanOutcome::added, "Product p-ab"},         // the service product is left out
+        {"tea-1", false, ProductImportScanOutcome::added, "Product p1"},     // letter case ignored
+        {"SHARED", false, ProductImportScanOutcome::added, "Product p-ab"},  // the service product is left out
         {"TWIN", false, ProductImportScanOutcome::ambiguous, ""},
         {"SVC", false, ProductImportScanOutcome::notReceivable, ""},
-        {"EXTRA", false, ProductImportScanOutcome::unknown, ""},                    // an additional code only with the setting
+        {"EXTRA", false, ProductImportScanOutcome::unknown, ""},  // an additional code only with the setting
         {"EXTRA", true, ProductImportScanOutcome::added, "Product p-ab"},
         {"NOPE", true, ProductImportScanOutcome::unknown, ""},
     };
@@ -266,8 +266,11 @@ TEST_F(ProductImportRepoTest, ALineWhoseProductLeftTheCatalogueIsLoggedAndSkippe
     RawDb raw(dbPath());
     const std::string doc = id.toStdString();
     ASSERT_EQ(raw.exec("INSERT INTO product_import_items (id, import_id, product_id, measurement_value, supply_price, retail_price, product_name, sku, barcode) VALUES "
-                       "('l1', '" + doc + "', 'p1', 2, 60, 12000, 'Tea', '', 'T1'),"
-                       "('l3', '" + doc + "', 'gone', 4, NULL, NULL, 'Gone', '', 'G')"), "");
+                       "('l1', '" +
+                       doc + "', 'p1', 2, 60, 12000, 'Tea', '', 'T1'),"
+                             "('l3', '" +
+                       doc + "', 'gone', 4, NULL, NULL, 'Gone', '', 'G')"),
+              "");
     LogCapture log;
     ASSERT_TRUE(runTask(repository->acceptDraft(id)));
     const auto t = stored("p1");

@@ -72,7 +72,8 @@ TEST_F(LabelScaleControllersFixture, TheFormChecksRequiredFieldsThenOctetsThenTh
             QList<QString> t;
             for (const auto& o : c.octets) t << o.trimmed();
             return t;
-        }(), c.port.trimmed());
+        }(),
+                                                    c.port.trimmed());
         if (!*c.key) {
             EXPECT_FALSE(rejected);
             continue;
@@ -105,7 +106,8 @@ TEST_F(LabelScaleControllersFixture, TheFormPrefillsSavesAnAcceptedSubmissionAnd
     EXPECT_TRUE(tovix::toText(form.state()).contains(QStringLiteral("prefillPin: ***")));
 
     form.add(ScalesUploadFormSubmitted{{QStringLiteral(" 192"), QStringLiteral("168"), QStringLiteral("001"), QStringLiteral("010 ")},
-                                       QStringLiteral(" 1111 "), PinText{QStringLiteral(" 1234 ")}});
+                                       QStringLiteral(" 1111 "),
+                                       PinText{QStringLiteral(" 1234 ")}});
     ASSERT_TRUE(waitUntil([&] { return form.state().validatedHost.has_value(); }));
     // Saved as typed, trimmed: the leading zeros stay (the transport reads them as decimal).
     EXPECT_EQ(form.state().validatedHost, QStringLiteral("192.168.001.010"));

@@ -50,8 +50,7 @@ struct LabelScaleScreensFixture : ::testing::Test {
     std::shared_ptr<ShtrihScalesRepositoryImpl> repository =
         std::make_shared<ShtrihScalesRepositoryImpl>(std::make_shared<ScalesLocalSource>(secure), ShtrihScalesRepositoryImpl::Options{100ms, &screensNoWait});
     QWidget window;
-    QList<ScalableProductEntity> products{{1, 101, QStringLiteral("Колбаса"), 52000}, {2, 102, QStringLiteral("Сыр"), 91000.5},
-                                          {0, 103, QStringLiteral("Без PLU"), 10}};
+    QList<ScalableProductEntity> products{{1, 101, QStringLiteral("Колбаса"), 52000}, {2, 102, QStringLiteral("Сыр"), 91000.5}, {0, 103, QStringLiteral("Без PLU"), 10}};
     std::shared_ptr<int> loaderFailures = std::make_shared<int>(0);
     int uploadedCalls = 0;
 
@@ -173,8 +172,7 @@ TEST_F(LabelScaleScreensFixture, AnUnreachableScaleOutlinesTheAddressAndPortOnce
     QPointer<ScalesUploadProgressDialog> dialog;
     ASSERT_TRUE(waitUntil([&] { return (dialog = window.findChild<ScalesUploadProgressDialog*>()) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return dialog->body()->currentWidget() == dialog->refusedPage(); }, 5s));
-    EXPECT_TRUE(dialog->refusedPage()->findChild<QLabel*>(QStringLiteral("scalesDialogText"))->text().contains(
-        tovix::tr(QStringLiteral("SCALES_ERROR_NOT_CONNECTED_SCALE_PATH")).toHtmlEscaped()));
+    EXPECT_TRUE(dialog->refusedPage()->findChild<QLabel*>(QStringLiteral("scalesDialogText"))->text().contains(tovix::tr(QStringLiteral("SCALES_ERROR_NOT_CONNECTED_SCALE_PATH")).toHtmlEscaped()));
     const auto flashesBefore = flashes().size();
     QTest::mouseClick(dialog->gotItButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return f->port()->input()->hasError(); }));
@@ -246,8 +244,10 @@ TEST(ScalesUploadProgressFigures, PercentDetailAndEstimateFollowTheirOrderOfComp
     }
     const QString plain = scalesUploadDetail(0, 0, std::nullopt);
     EXPECT_EQ(plain, Translator::instance().tr(QStringLiteral("SCALES_UPLOADED_COUNT"), {}, {{QStringLiteral("uploaded"), QStringLiteral("0")}, {QStringLiteral("total"), QStringLiteral("0")}}));
+    // clang-format off
     EXPECT_TRUE(scalesUploadDetail(100, 1000, 18).endsWith(
         QStringLiteral(" • ") + Translator::instance().tr(QStringLiteral("SCALES_REMAINING"), {}, {{QStringLiteral("seconds"), QStringLiteral("18")}})));
+    // clang-format on
 
     const QChar nul(u'\0');
     EXPECT_EQ(scalesSuccessCountLine(QStringLiteral("Uploaded: ") + nul + QStringLiteral(" items")).head, QStringLiteral("Uploaded: "));

@@ -51,9 +51,18 @@ TEST(ShtrihScalesSnapshot, HashesTheSortedTextWithFnv1aOverUtf16) {
 
 TEST(ShtrihScalesSnapshot, WritesPricesAsTheShortestRoundTripText) {
     const QList<std::pair<double, const char*>> cases{
-        {0, "0.0"},           {12000, "12000.0"}, {0.5, "0.5"},       {1234.56, "1234.56"}, {-12.5, "-12.5"},
-        {0.1 + 0.2, "0.30000000000000004"}, {1e-6, "0.000001"}, {1e-7, "1e-7"}, {1.5e-7, "1.5e-7"},
-        {1e21, "1e+21"},      {123456789012345680000.0, "123456789012345680000.0"}, {-2.5e22, "-2.5e+22"},
+        {0, "0.0"},
+        {12000, "12000.0"},
+        {0.5, "0.5"},
+        {1234.56, "1234.56"},
+        {-12.5, "-12.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e-6, "0.000001"},
+        {1e-7, "1e-7"},
+        {1.5e-7, "1.5e-7"},
+        {1e21, "1e+21"},
+        {123456789012345680000.0, "123456789012345680000.0"},
+        {-2.5e22, "-2.5e+22"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(ShtrihScalesSnapshot::numberText(value), QString::fromLatin1(text)) << value;
 }

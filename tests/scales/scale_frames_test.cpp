@@ -136,10 +136,10 @@ TEST(ScaleFrames, Pos2MReplies) {
 
 TEST(ScaleFrames, Pos2MExtractionSkipsNoiseDamageAndWaitsForTheRest) {
     const QByteArray good = hex("02083a000100d2040000e5");
-    EXPECT_EQ(extractPos2MFrame(hex("ff0002") + good), good);           // noise, even a stray STX
+    EXPECT_EQ(extractPos2MFrame(hex("ff0002") + good), good);                   // noise, even a stray STX
     EXPECT_EQ(extractPos2MFrame(hex("02083a000100d2040000e6")), std::nullopt);  // wrong LRC
     EXPECT_EQ(extractPos2MFrame(hex("02083a000100d2040000e6") + good), good);   // a damaged one, then a good one
-    EXPECT_EQ(extractPos2MFrame(good.left(7)), std::nullopt);            // split: the rest is to come
+    EXPECT_EQ(extractPos2MFrame(good.left(7)), std::nullopt);                   // split: the rest is to come
     EXPECT_EQ(extractPos2MFrame(good.left(7) + good.mid(7)), good);
     EXPECT_EQ(extractPos2MFrame({}), std::nullopt);
 }
@@ -219,8 +219,8 @@ TEST(ScaleFrames, CasMFieldRules) {
 
 TEST(ScaleFrames, CasMExtractionAndTheValidatorsFixedCoverage) {
     const QByteArray frame = casBody("S  1.500kg");
-    EXPECT_EQ(extractCasMFrame(hex("ffff0102") + frame), frame);      // noise and a broken start
-    EXPECT_EQ(extractCasMFrame(frame.left(10)), std::nullopt);       // split
+    EXPECT_EQ(extractCasMFrame(hex("ffff0102") + frame), frame);  // noise and a broken start
+    EXPECT_EQ(extractCasMFrame(frame.left(10)), std::nullopt);    // split
     EXPECT_EQ(extractCasMFrame(frame.left(13) + hex("0000")), std::nullopt);
 
     CasMBccValidator validator;

@@ -70,8 +70,7 @@ TEST_F(PartsGalleryTest, DateRangeAndSelectFieldsOpen) {
                                         .end = QDateTime(QDate::currentDate(), QTime(0, 0))},
                                        window.get());
     row->addWidget(date);
-    auto* multi = new MultiSelectableSearch({.label = "Tags", .options = {{"1", "Red", {}}, {"2", "Green", {}}},
-                                             .selected = {{"1", "Red", {}}}, .canCreate = true},
+    auto* multi = new MultiSelectableSearch({.label = "Tags", .options = {{"1", "Red", {}}, {"2", "Green", {}}}, .selected = {{"1", "Red", {}}}, .canCreate = true},
                                             window.get());
     row->addWidget(multi);
     column->addLayout(row);

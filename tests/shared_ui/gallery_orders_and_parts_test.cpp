@@ -164,8 +164,7 @@ TEST_F(KitGalleryTest, ColumnSettingsDialog) {
     header->setFixedHeight(91);
     header->setStyleSheet("background: #F5F5F5; border-radius: 16px; padding: 16px;");
     TableColumnsSettingsDialog dialog("Table settings",
-                                      {{"name", "Name", true}, {"sku", "SKU", true}, {"barcode", "Barcode", false},
-                                       {"price", "Retail price", true}, {"stock", "Stock", true}},
+                                      {{"name", "Name", true}, {"sku", "SKU", true}, {"barcode", "Barcode", false}, {"price", "Retail price", true}, {"stock", "Stock", true}},
                                       header, false, window.get());
     dialog.resize(784, 720);
     dialog.show();

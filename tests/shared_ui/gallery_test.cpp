@@ -129,8 +129,9 @@ TEST_F(GalleryTest, FieldsAndFlash) {
 
 TEST_F(GalleryTest, Dialogs) {
     showWindow();
-    CommonAlertDialog alert("warning_circular", "Delete the order?", "The order and its payments are deleted for good.",
-                            [](QDialog& d) { d.accept(); }, {}, {}, window.get());
+    CommonAlertDialog alert(
+        "warning_circular", "Delete the order?", "The order and its payments are deleted for good.",
+        [](QDialog& d) { d.accept(); }, {}, {}, window.get());
     alert.show();
     save(&alert, "dialog_alert");
     auto* notice = NoticeDialog::actionRequiresInternetConnection(window.get());

@@ -43,7 +43,11 @@ QString shortName(const QString& path) { return path.mid(QStringLiteral(TOVIX_SO
 // comments are skipped.
 QString literalText(const QString& code) {
     QString out;
-    enum { plain, string, character, lineComment, blockComment } at = plain;
+    enum { plain,
+           string,
+           character,
+           lineComment,
+           blockComment } at = plain;
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code[i];
         const QChar next = i + 1 < code.size() ? code[i + 1] : QChar();
@@ -57,7 +61,8 @@ QString literalText(const QString& code) {
         case string:
         case character:
             if (c == QLatin1Char('\\')) {
-                const int digits = next == QLatin1Char('u') ? 4 : next == QLatin1Char('U') ? 8 : 0;
+                const int digits = next == QLatin1Char('u') ? 4 : next == QLatin1Char('U') ? 8
+                                                                                           : 0;
                 if (digits) {
                     bool ok = false;
                     const uint code32 = code.mid(i + 2, digits).toUInt(&ok, 16);
@@ -154,7 +159,8 @@ TEST(IconSet, EverySymbolInTheScreenTextsIsDrawnByAShippedFont) {
         char32_t ch = it.key();
         missing << QStringLiteral("U+%1 %2 in %3").arg(uint(ch), 4, 16, QLatin1Char('0')).arg(QString::fromUcs4(&ch, 1), it.value());
     }
-    EXPECT_TRUE(missing.isEmpty()) << "no shipped font draws:\n" << missing.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "no shipped font draws:\n"
+                                   << missing.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(KeyboardTest, ShiftIsOneShotAndSpecialKeysKeepIt) {
     QTest::mouseClick(kb->key("space"), Qt::LeftButton);
     EXPECT_TRUE(kb->isShiftOn());
     QTest::mouseClick(kb->key("a"), Qt::LeftButton);
-    QTest::mouseClick(kb->key("b"), Qt::LeftButton);  // within 150 ms: still upper case
+    QTest::mouseClick(kb->key("b"), Qt::LeftButton);           // within 150 ms: still upper case
     EXPECT_EQ(kb->key("b")->foreground(), QColor(Qt::white));  // the last pressed key
     EXPECT_EQ(kb->key("a")->foreground(), QColor(Qt::black));
     ASSERT_TRUE(test::waitUntil([&] { return !kb->isShiftOn(); }));

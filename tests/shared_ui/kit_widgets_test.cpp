@@ -198,15 +198,17 @@ TEST_F(WidgetTest, FlashBarsAreCentredAndHideOnClose) {
 
 TEST_F(WidgetTest, AlertDialogDefaultsAndAwaitedResults) {
     showWindow();
-    auto* dialog = new CommonAlertDialog("warning_circular", "Delete?", "It goes for good", [](QDialog& d) { d.done(7); },
-                                         {}, {}, window.get());
+    auto* dialog = new CommonAlertDialog(
+        "warning_circular", "Delete?", "It goes for good", [](QDialog& d) { d.done(7); },
+        {}, {}, window.get());
     EXPECT_EQ(dialog->cancelButton()->text(), "Cancel");
     EXPECT_EQ(dialog->confirmButton()->text(), "Delete");
     auto waiting = awaitDialog(dialog);
     QTimer::singleShot(10, [dialog] { QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton); });
     EXPECT_EQ(test::runTask(std::move(waiting)), 7);
 
-    auto* again = new CommonAlertDialog("warning_circular", "Delete?", "", [](QDialog& d) { d.accept(); }, {}, {}, window.get());
+    auto* again = new CommonAlertDialog(
+        "warning_circular", "Delete?", "", [](QDialog& d) { d.accept(); }, {}, {}, window.get());
     again->setConfirmLoading(true);
     auto cancelled = awaitDialog(again);
     QTimer::singleShot(10, [again] {

@@ -87,17 +87,25 @@ TEST(OrderCardFigures, ParkDotsAndStatusCaptions) {
     EXPECT_EQ(parkStatusColor(QString("completed")), QColor(0x6F, 0xCF, 0x97));
     EXPECT_EQ(parkStatusColor(std::nullopt), QColor(0x6F, 0xCF, 0x97));
     const std::pair<S, const char*> captions[] = {
-        {S::synced, "SYNCHRONIZED"},         {S::failed, "SYNCHRONIZED_WITH_ERROR"},
-        {S::blockedByConflict, "SYNCHRONIZED_WITH_ERROR"}, {S::sending, "NOT_SYNCHRONIZED"},
-        {S::blocked, "NOT_SYNCHRONIZED"},    {S::notQueued, "NOT_SYNCHRONIZED"},
+        {S::synced, "SYNCHRONIZED"},
+        {S::failed, "SYNCHRONIZED_WITH_ERROR"},
+        {S::blockedByConflict, "SYNCHRONIZED_WITH_ERROR"},
+        {S::sending, "NOT_SYNCHRONIZED"},
+        {S::blocked, "NOT_SYNCHRONIZED"},
+        {S::notQueued, "NOT_SYNCHRONIZED"},
     };
     for (const auto& [status, key] : captions) EXPECT_EQ(outboundCaptionKey(status), key) << key;
 }
 
 TEST(OrderLine, DiscountPercentRoundsHalvesAwayFromZero) {
     const std::pair<std::optional<double>, int> cases[] = {
-        {12.5, 13}, {0.4, 0}, {0.5, 1}, {-2.5, -3}, {std::nullopt, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 0},
+        {12.5, 13},
+        {0.4, 0},
+        {0.5, 1},
+        {-2.5, -3},
+        {std::nullopt, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 0},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(lineDiscountPercent(in), out) << (in ? *in : -999);
 }
@@ -154,8 +162,8 @@ TEST(OrderLine, MarkingCodesListedByRowKind) {
     sold.markingCode = "c";
     sold.returnedByOrderId = "";
     i.markingCodeInfos = QList<MarkingCodeInfoEntity>{back, sold};
-    EXPECT_EQ(listedMarkingCodes(i, "SALE", 3), (QStringList{"a", "c"}));   // still sold
-    EXPECT_EQ(listedMarkingCodes(i, "SALE", -1), (QStringList{"b"}));       // already taken back
+    EXPECT_EQ(listedMarkingCodes(i, "SALE", 3), (QStringList{"a", "c"}));  // still sold
+    EXPECT_EQ(listedMarkingCodes(i, "SALE", -1), (QStringList{"b"}));      // already taken back
     EXPECT_EQ(listedMarkingCodes(i, "RETURN", -1), (QStringList{"a", "b", "c"}));
     EXPECT_TRUE(listedMarkingCodes(line(), "SALE", 1).isEmpty());
 }
@@ -178,8 +186,7 @@ TEST_F(OrderCardTest, CardShowsFiguresAndTheStatusStripOnlyForQueuedWork) {
     auto reader = std::make_shared<OneSnapshotReader>();
     reader->snapshot.set(OutboundEntityKind::order, "o-1", S::failed);
     EntityStatusSources::setSource([reader] { return reader; });
-    auto* card = new OrderItemWidget(order(), {.showParkedStatus = true, .title = "Sale", .customerName = "Aziz",
-                                               .date = "2026-03-01 10:15:00"},
+    auto* card = new OrderItemWidget(order(), {.showParkedStatus = true, .title = "Sale", .customerName = "Aziz", .date = "2026-03-01 10:15:00"},
                                      window.get());
     card->setGeometry(20, 20, 900, 160);
     auto* plain = new OrderItemWidget(order("o-2"), {.title = "Sale"}, window.get());

@@ -106,8 +106,7 @@ TEST_F(OutboundStatusTest, IconSizesAndSpinner) {
         int edge;
         bool spinning;
     };
-    const Case cases[] = {{S::notQueued, 0, false}, {S::synced, 16, false},        {S::sending, 20, true},
-                          {S::blocked, 20, true},   {S::failed, 20, false}, {S::blockedByConflict, 20, false}};
+    const Case cases[] = {{S::notQueued, 0, false}, {S::synced, 16, false}, {S::sending, 20, true}, {S::blocked, 20, true}, {S::failed, 20, false}, {S::blockedByConflict, 20, false}};
     for (const auto& c : cases) {
         OutboundStatusIcon icon(c.status);
         EXPECT_EQ(icon.sizeHint(), QSize(c.edge, c.edge)) << int(c.status);

@@ -165,8 +165,7 @@ TEST_F(PrintReceiptCubitTest, JobKeysAndTheOrderPassedOn) {
 }
 
 TEST_F(PrintReceiptCubitTest, PostponedSwitchStartsOffOnlyForNever) {
-    for (auto [mode, expected] : {std::pair{ReceiptPrintMode::always, true}, {ReceiptPrintMode::ask, true},
-                                  {ReceiptPrintMode::never, false}}) {
+    for (auto [mode, expected] : {std::pair{ReceiptPrintMode::always, true}, {ReceiptPrintMode::ask, true}, {ReceiptPrintMode::never, false}}) {
         settings->prefs.receiptPrintMode = mode;
         EXPECT_EQ(test::runTask(cubit->printsPostponedSale()), expected);
     }

@@ -47,13 +47,13 @@ TEST(ScreenKeyInput, FieldWithoutFormattersKeepsThePointAndDecimalsWhileTyping) 
         {"12.5", 4, "12.5", 4},
         {"12.50", 5, "12.50", 5},
         {"1234.5", 6, "1 234.5", 7},
-        {"1234", 4, "1 234", 5},       // the caret stays after the typed digit
+        {"1234", 4, "1 234", 5},  // the caret stays after the typed digit
         {"12345", 5, "12 345", 6},
         {"1 2345", 6, "12 345", 6},
-        {"1234", 1, "1 234", 1},       // in front of the group
+        {"1234", 1, "1 234", 1},  // in front of the group
         {".", 1, "0.", 2},
         {"007", 3, "7", 1},
-        {"1.2345", 6, "1.234", 5},     // three decimals at most
+        {"1.2345", 6, "1.234", 5},  // three decimals at most
         {"", 0, "", 0},
     };
     for (const auto& c : cases) {

@@ -110,9 +110,9 @@ TEST_F(SelectFieldsTest, MultiSelectListsUnchosenOptionsAndOffersCreationOnlyFor
     };
     const Case cases[] = {
         {"", {"Green"}},
-        {"  green ", {}},               // an existing name in other capitals: no create entry
-        {"  red", {}},                  // chosen ones count too
-        {" Blue ", {"Blue"}},           // the create entry, trimmed
+        {"  green ", {}},      // an existing name in other capitals: no create entry
+        {"  red", {}},         // chosen ones count too
+        {" Blue ", {"Blue"}},  // the create entry, trimmed
         {"e", {"e", "Green"}},
     };
     for (const auto& c : cases) {
@@ -124,8 +124,7 @@ TEST_F(SelectFieldsTest, MultiSelectListsUnchosenOptionsAndOffersCreationOnlyFor
 }
 
 TEST_F(SelectFieldsTest, MultiSelectEnterChoosesOrCreatesAndChipsRemoveByIndex) {
-    auto* field = place(new MultiSelectableSearch({.hint = "Tags", .options = {opt("1", "Red"), opt("2", "Green"), opt("3", "Blue")},
-                                                   .canCreate = true}));
+    auto* field = place(new MultiSelectableSearch({.hint = "Tags", .options = {opt("1", "Red"), opt("2", "Green"), opt("3", "Blue")}, .canCreate = true}));
     QStringList created;
     QList<int> removed;
     QObject::connect(field, &MultiSelectableSearch::createRequested, [&](const QString& t) { created << t; });

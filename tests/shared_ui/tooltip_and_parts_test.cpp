@@ -25,10 +25,10 @@ TEST(TooltipShape, BodyLeavesRoomForTheArrowInsideTheRect) {
     EXPECT_EQ(above.insets(), QMargins(0, 0, 0, 10));
     const QPainterPath down = above.outerPath(QRectF(0, 0, 100, 61));
     EXPECT_LE(down.boundingRect().bottom(), 61.0);
-    EXPECT_TRUE(down.contains(QPointF(50, 25)));       // body
-    EXPECT_TRUE(down.contains(QPointF(50, 53)));       // the arrow below the body's edge at 51
-    EXPECT_FALSE(down.contains(QPointF(20, 55)));      // beside the arrow
-    EXPECT_FALSE(down.contains(QPointF(50, 59.5)));    // the flattened tip stops short of the bottom
+    EXPECT_TRUE(down.contains(QPointF(50, 25)));     // body
+    EXPECT_TRUE(down.contains(QPointF(50, 53)));     // the arrow below the body's edge at 51
+    EXPECT_FALSE(down.contains(QPointF(20, 55)));    // beside the arrow
+    EXPECT_FALSE(down.contains(QPointF(50, 59.5)));  // the flattened tip stops short of the bottom
 
     TooltipShapeBorder below;
     below.preferBelow = true;

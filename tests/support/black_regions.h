@@ -10,8 +10,8 @@
 namespace tovix::test {
 
 struct BlackRegion {
-    QRect bounds;   // in pixels of the pictures
-    int area = 0;   // pixels of the region, counted by cells
+    QRect bounds;  // in pixels of the pictures
+    int area = 0;  // pixels of the region, counted by cells
 };
 
 // The largest connected region that is uniformly black on `shown` where `drawn` is not dark

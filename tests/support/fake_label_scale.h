@@ -36,18 +36,18 @@ public:
     quint16 port() const { return port_; }
 
     // The behaviour switches; each count is used up by the requests it answers.
-    int busyReplies = 0;        // answer the single byte 0x0B
-    int retryCodeReplies = 0;   // answer error 123
-    bool silent = false;        // answer nothing
-    int refuseFromRequest = -1; // from this request on (0-based), answer nothing
-    QSet<int> ignoredRequests;  // these requests (0-based) get no answer
-    bool answerFromOtherPort = false;  // reply from a second socket, as some scales do
-    QMap<int, int> failingPlus; // PLU -> error code answered to its write
+    int busyReplies = 0;                        // answer the single byte 0x0B
+    int retryCodeReplies = 0;                   // answer error 123
+    bool silent = false;                        // answer nothing
+    int refuseFromRequest = -1;                 // from this request on (0-based), answer nothing
+    QSet<int> ignoredRequests;                  // these requests (0-based) get no answer
+    bool answerFromOtherPort = false;           // reply from a second socket, as some scales do
+    QMap<int, int> failingPlus;                 // PLU -> error code answered to its write
     QString password = QStringLiteral("5918");  // a wrong password is answered with error 1
 
-    QMap<int, Row> rows;              // PLU -> row
-    QList<QByteArray> requests;       // every datagram received
-    QList<qint64> requestTimesMs;     // when each arrived (monotonic)
+    QMap<int, Row> rows;           // PLU -> row
+    QList<QByteArray> requests;    // every datagram received
+    QList<qint64> requestTimesMs;  // when each arrived (monotonic)
     int clears = 0;
 
     // {"port", "rows": [{"plu", "code", "name", "price"}], "requests", "clears"}

@@ -76,7 +76,8 @@ TEST(DebtRowMapping, TheSignedInCompanyIsStoredAndAmountsBecomeReals) {
     const auto d = ClientDebtItemDtoTableMapper::toSqliteSnapshot(api::debts::ClientDebtItemDto::fromJson(Json::parse(R"({
         "id": "d1", "amount": 150, "paid_amount": 20.5, "customer": {"id": "c1", "name": "Ann"},
         "transactions": [{"id": "t1", "amount": 10, "payments": [{"id": "pay", "amount": 10, "payment_type": {"id": "cash"}}]}]
-    })")), QStringLiteral("company-1"));
+    })")),
+                                                                  QStringLiteral("company-1"));
     EXPECT_EQ(d.companyId, QStringLiteral("company-1"));
     EXPECT_EQ(d.amount, 150.0);
     EXPECT_EQ(d.paidAmount, 20.5);

@@ -160,8 +160,7 @@ TEST_F(ApplicationsTest, IdentifiersAreCheckedRowByRow) {
         {"", "123", "key", {}},
     };
     for (const auto& c : cases) {
-        TovixPayOnboardingRow row{QStringLiteral("s"), QString(), QString::fromLatin1(c.click), QString::fromLatin1(c.payme),
-                                  QString::fromLatin1(c.secret), {}};
+        TovixPayOnboardingRow row{QStringLiteral("s"), QString(), QString::fromLatin1(c.click), QString::fromLatin1(c.payme), QString::fromLatin1(c.secret), {}};
         EXPECT_EQ(TovixPayOnboardingBloc::invalidFieldsOf(row), c.invalid) << c.click << "|" << c.payme << "|" << c.secret;
     }
 }

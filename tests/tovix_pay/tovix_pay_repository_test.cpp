@@ -67,10 +67,10 @@ TEST_F(TovixPayRepositoryTest, ScanToPayAnswersByItsCode) {
         const char* outcome;  // "paid", "refused", "undecided" or a provider's details text
     } cases[] = {
         {"880055353512", "paid"},
-        {"not a code", "refused"},        // answered "failed"
+        {"not a code", "refused"},  // answered "failed"
         {"9912345678", "Недостаточно средств на счёте кошелька"},
-        {"9812345678", "undecided"},      // ERROR_DEBIT_UNKNOWN and the invoice still unpaid
-        {"9712345678", "paid"},           // ERROR_CALLBACK_TIMEOUT and the invoice paid meanwhile
+        {"9812345678", "undecided"},  // ERROR_DEBIT_UNKNOWN and the invoice still unpaid
+        {"9712345678", "paid"},       // ERROR_CALLBACK_TIMEOUT and the invoice paid meanwhile
     };
     for (const auto& c : cases) {
         const QString id = newInvoice(QStringLiteral("scan-") + QLatin1String(c.code));

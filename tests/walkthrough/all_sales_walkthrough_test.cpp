@@ -91,7 +91,9 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     const QDate today = QDate::currentDate();
     page->bloc()->add(all_sales::SetFilter{std::nullopt, 1, QDateTime(today.addDays(-15), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
     ASSERT_TRUE(waitUntil([&] { return loaded(page) && state.maxOrdersCount >= 40; }, 15s)) << state.ordersGroups.size() << " groups, " << state.maxOrdersCount << " orders, first day "
+                                                                                            // clang-format off
         << (state.ordersGroups.isEmpty() ? std::string() : state.ordersGroups.first().day.toStdString()) << ", from " << state.startDate.toString().toStdString();
+    // clang-format on
     EXPECT_GT(state.ordersGroups.size(), 1) << "a page spans several days";
     ASSERT_TRUE(waitUntil([&] { return page->statsTexts(0).size() > 1; }, 10s));
     shot(QStringLiteral("sales_history_two_weeks"));

@@ -174,7 +174,8 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     QTest::keyClicks(page->searchField(), mainBarcode);
     ASSERT_TRUE(waitUntil([&] {
         return loaded(page) && !state.products.isEmpty() && state.products.first().barcode == mainBarcode;
-    }, 10s));
+    },
+                          10s));
     view->setFocus();
     view->setCurrentIndex(view->model()->index(0, 1));
     QTest::keyClick(view, Qt::Key_B, Qt::ControlModifier);

@@ -93,7 +93,8 @@ TEST_F(CustomersWalkthrough, TheAdministratorRegistersFindsFiltersOpensAndExport
             if (c.id == found.id) return true;
         }
         return false;
-    }, 10s));
+    },
+                          10s));
     for (const auto& c : page->bloc()->state().customers) EXPECT_EQ(c.dateOfBirth->date().day(), today.day());
     shot(QStringLiteral("customers_birthdays"));
 

@@ -74,7 +74,8 @@ TEST_F(DebtsRepaymentsWalkthrough, TheTilesSumUpEachTabAndADaysRepaymentsFoldAnd
         for (int r = 0; r < model->rowCount(); ++r)
             if (model->rowAt(r)->header && model->rowAt(r)->day == todayText) today = r;
         return today >= 0 && model->rowCount() > today + 2;
-    }, 10s));
+    },
+                          10s));
     EXPECT_FALSE(page->statTiles()[1]->isVisible()) << "one tile on the repayments tab";
     EXPECT_EQ(page->statTiles()[0]->titleLabel()->text(), tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")));
     shot(QStringLiteral("debts_repayment_groups"));

@@ -102,7 +102,8 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
                    auto read = s.prepare("SELECT count(*) FROM client_debts");
                    return read->step() ? read->text(0).toInt() : 0;
                })) >= 2;
-    }, 30s));
+    },
+                          30s));
     router().go(routes::clientsDebt);
     clients_debt::ClientsDebtPage* page = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (page = qobject_cast<clients_debt::ClientsDebtPage*>(router().currentPage())) != nullptr; }));
@@ -149,7 +150,8 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
         ASSERT_TRUE(waitUntil([&] {
             const auto& f = page->bloc()->state().filter;
             return (byType ? f.selectedPayments.size() : f.selectedShops.size()) == 1 && page->filterPanel() == nullptr;
-        }, 10s));
+        },
+                              10s));
         shot(QStringLiteral("debts_filtered"));
         QTest::keyClick(page, Qt::Key_L, Qt::ControlModifier);
         ASSERT_TRUE(waitUntil([&] { return page->filterPanel() != nullptr; }));
@@ -157,7 +159,8 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
         ASSERT_TRUE(waitUntil([&] {
             const auto& f = page->bloc()->state().filter;
             return f.selectedPayments.isEmpty() && f.selectedShops.isEmpty() && page->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress;
-        }, 10s));
+        },
+                              10s));
     } else {
         shot(QStringLiteral("debts_filter_panel"));
         QTest::keyClick(page, Qt::Key_L, Qt::ControlModifier);
@@ -258,7 +261,8 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) notice = d;
         }
         return notice != nullptr || shown<QWidget>(QStringLiteral("debtEditingSheet")) == nullptr;
-    }, 10s));
+    },
+                          10s));
     shot(QStringLiteral("debts_offline_needs_connection"));
     EXPECT_EQ(shown<QWidget>(QStringLiteral("debtEditingSheet")), nullptr);
     if (notice) notice->reject();
@@ -292,7 +296,8 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     ASSERT_TRUE(waitUntil([&] {
         fresh = debtRow(page, [&](const clients_debt::ClientDebtEntity& d) { return d.id == queued->id; });
         return fresh >= 0;
-    }, 10s));
+    },
+                          10s));
     shot(QStringLiteral("debts_offline_queued_sale"));
     details = openDetails(page, fresh);
     ASSERT_NE(details, nullptr);
@@ -311,7 +316,8 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     ASSERT_TRUE(waitUntil([&] {
         const int r = debtRow(page, [&](const clients_debt::ClientDebtEntity& d) { return d.id == queued->id && d.comment == QStringLiteral("Pays next week"); });
         return r >= 0;
-    }, 10s));
+    },
+                          10s));
     shot(QStringLiteral("debts_offline_edited"));
     closeModal(details);
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtDetailsSheet")) == nullptr; }));
@@ -343,7 +349,9 @@ TEST_F(DebtsWalkthrough, ASaleOnAccountShowsItsCustomerNumberAndSellerAndACardOp
             if (jsonText(d, "id") == debtId) kept = &d;
         }
         return kept != nullptr;
-    }, 30s)) << "the server holds the sale's debt";
+    },
+                          30s))
+        << "the server holds the sale's debt";
     const QString number = jsonText(*kept, "external_id");
     const QString sellerName = QString::fromStdString((*kept)["created_by"].value("name", std::string()));
     ASSERT_FALSE(number.isEmpty());
@@ -353,14 +361,18 @@ TEST_F(DebtsWalkthrough, ASaleOnAccountShowsItsCustomerNumberAndSellerAndACardOp
     ASSERT_TRUE(waitUntil([&] {
         const auto stored = runTask(debtDao->find(debtId));
         return stored && stored->externalId == number;
-    }, 30s)) << "the till stores the server's debt";
+    },
+                          30s))
+        << "the till stores the server's debt";
 
     // The card: the customer's name, the shop under it.
     int row = -1;
     ASSERT_TRUE(waitUntil([&] {
         row = debtRow(page, [&](const clients_debt::ClientDebtEntity& d) { return d.id == debtId; });
         return row >= 0;
-    }, 10s)) << "the page lists the new debt";
+    },
+                          10s))
+        << "the page lists the new debt";
     const QStringList lines = page->list()->model()->index(row, 0).data().toString().split(QLatin1Char('\n'));
     EXPECT_EQ(lines.value(2), customerName);
     EXPECT_FALSE(lines.value(3).isEmpty()) << "the shop";
@@ -384,7 +396,9 @@ TEST_F(DebtsWalkthrough, ASaleOnAccountShowsItsCustomerNumberAndSellerAndACardOp
             if (!d.customerName().contains(QStringLiteral("Otabek"))) return false;
         }
         return true;
-    }, 10s)) << "the search keeps Otabek's debts only";
+    },
+                          10s))
+        << "the search keeps Otabek's debts only";
     row = debtRow(page, [&](const clients_debt::ClientDebtEntity& d) { return d.id == debtId; });
     ASSERT_GE(row, 0);
     shot(QStringLiteral("debts_search_by_customer"));
@@ -403,7 +417,9 @@ TEST_F(DebtsWalkthrough, ASaleOnAccountShowsItsCustomerNumberAndSellerAndACardOp
         values.clear();
         for (auto* l : details->findChildren<QLabel*>(QStringLiteral("debtDetailValue"))) values << l->text();
         return values.contains(QStringLiteral("#") + number);
-    }, 10s)) << values.join(QStringLiteral(" | ")).toStdString();
+    },
+                          10s))
+        << values.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(values.contains(customerName)) << values.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(values.contains(sellerName)) << values.join(QStringLiteral(" | ")).toStdString();
     shot(QStringLiteral("debts_details_number_customer_seller"));

@@ -164,7 +164,9 @@ TEST_F(EquipmentWalkthrough, TheAdministratorSetsUpThePrintersAndPrintsAReceiptA
     ASSERT_TRUE(waitUntil([&] {
         const auto& s = dialog->bloc()->state();
         return s.tag && s.tag->name.contains(QStringLiteral("логотип")) && !s.isLoadingTemplate;
-    }, 10s)) << dialog->bloc()->state().tag->name.toStdString();
+    },
+                          10s))
+        << dialog->bloc()->state().tag->name.toStdString();
     pumpEvents(500ms);  // the picture arrives from the demo server
     // The picture, the QR code and the texts lie apart (a point at least), as the template places them.
     const auto& drawn = dialog->canvas()->content().elements;

@@ -75,7 +75,8 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
         ASSERT_TRUE(waitUntil([&] {
             sheet = dynamic_cast<product_import::ProductImportInfoSheet*>(shown<QWidget>(QStringLiteral("productImportInfoSheet")));
             return sheet != nullptr;
-        }, 5s));
+        },
+                              5s));
         pumpEvents(300ms);
         if (sheet->shopId().isEmpty() && !list->bloc()->state().shops.isEmpty()) sheet->chooseShop(list->bloc()->state().shops.first().id.value_or(QString()));
         shot(tag);
@@ -128,7 +129,8 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     ASSERT_TRUE(waitUntil([&] {
         const auto& rows = draft->bloc()->state().rows;
         return !rows.isEmpty() && rows[0].line && rows[0].line->supplyPrice == 1500.0;
-    }, 10s));
+    },
+                          10s));
     // And the shop's new retail price of it.
     table->setCurrentIndex(table->draftModel()->index(0, table->draftModel()->columnOf(product_import::ProductImportColumn::retailPrice)));
     QTest::keyClick(table, Qt::Key_2);
@@ -139,7 +141,8 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     ASSERT_TRUE(waitUntil([&] {
         const auto& rows = draft->bloc()->state().rows;
         return !rows.isEmpty() && rows[0].line && rows[0].line->retailPrice == 2700.0;
-    }, 10s));
+    },
+                          10s));
     const QString priced = draft->bloc()->state().rows[0].line->productId;
     // The lines' order need not be the scans' order: the second sheet scans the priced one.
     const QString pricedCode = draft->bloc()->state().rows[0].line->barcode;
@@ -165,7 +168,8 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     ASSERT_TRUE(waitUntil([&] {
         const auto& imports = list->bloc()->state().imports;
         return imports.size() == 1 && imports[0].document.status == product_import::ProductImportStatus::accepted;
-    }, 10s));
+    },
+                          10s));
     shot(QStringLiteral("goods_accepted"));
 
     // The outbound engine carries the document to the server, which takes its prices too.
@@ -208,7 +212,8 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     ASSERT_TRUE(waitUntil([&] {
         const auto& rows = draft->bloc()->state().rows;
         return rows.size() == 1 && rows[0].line && !draft->bloc()->state().isLoading;
-    }, 10s));
+    },
+                          10s));
     EXPECT_EQ(draft->bloc()->state().rows[0].line->productId, priced);
     EXPECT_EQ(draft->bloc()->state().rows[0].line->retailPrice, 2700.0);
     EXPECT_EQ(draft->bloc()->state().rows[0].line->supplyPrice, 1500.0);

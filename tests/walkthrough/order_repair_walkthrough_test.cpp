@@ -70,7 +70,9 @@ protected:
                 if (o && o->id == id) row = r;
             }
             return row >= 0;
-        }, 15s)) << "the history lists " << number.toStdString();
+        },
+                              15s))
+            << "the history lists " << number.toStdString();
         if (row < 0) return nullptr;
         shot(QStringLiteral("order_repair_history_") + number);
         auto* view = page->ordersView();
@@ -81,7 +83,9 @@ protected:
         EXPECT_TRUE(waitUntil([&] {
             order = shown<order_single::OrderPage>();
             return order && order->bloc()->state().order.id == id && order->bloc()->state().getOrderStatus != SubmissionStatus::inProgress;
-        }, 10s)) << "the order page opens";
+        },
+                              10s))
+            << "the order page opens";
         if (order) {
             QWidget* keys = keyboardTarget();
             EXPECT_TRUE(keys && (keys == order || order->isAncestorOf(keys))) << "the order page has the keys, not " << keyboardFocusName();
@@ -324,7 +328,9 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     ASSERT_TRUE(waitUntil([&] {
         const Json* o = serverOrder(first);
         return o && qsizetype((*o)["order_detail"]["order_payments"].size()) == seeded.size() + 1;
-    }, 30s)) << "the server's sale has the new split";
+    },
+                          30s))
+        << "the server's sale has the new split";
     bool halfKept = false;
     for (const auto& p : (*serverOrder(first))["order_detail"]["order_payments"])
         halfKept = halfKept || (jsonText(p, "company_payment_type_id") == keptType && p["paid_amount"].is_number() && std::abs(p["paid_amount"].get<double>() - half) < 0.5);

@@ -212,9 +212,9 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     QTest::keyClick(focused, Qt::Key_Down);
     pumpEvents(50ms);
     EXPECT_TRUE(new_sale::SaleScreenFocus::instance().hotkeysEnabled()) << "the search field gave the focus up; focus "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
-        << (page->window()->focusWidget() ? page->window()->focusWidget()->metaObject()->className() : "none") << " "
-        << (page->window()->focusWidget() ? page->window()->focusWidget()->objectName().toStdString() : "");
+                                                                        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+                                                                        << (page->window()->focusWidget() ? page->window()->focusWidget()->metaObject()->className() : "none") << " "
+                                                                        << (page->window()->focusWidget() ? page->window()->focusWidget()->objectName().toStdString() : "");
     QTest::keyClick(window_.focusWidget() ? window_.focusWidget() : &window_, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "paying opens the payment page";
     auto* payment = shown<payment::MakePaymentPage>();
@@ -762,7 +762,9 @@ TEST_F(SaleWalkthrough, AGrocerySaleFromScanToPaidReceipt) {
     ASSERT_TRUE(waitUntil([&] {
         const auto& cheques = module->bloc()->state().cheques;
         return std::none_of(cheques.begin(), cheques.end(), [&](const auto& c) { return c.chequeId == chequeId; });
-    }, 15s)) << "the paid cheque's tab closes";
+    },
+                          15s))
+        << "the paid cheque's tab closes";
     shot(tag + QStringLiteral("_after_payment"));
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
     ASSERT_TRUE(waitUntil([&] { return uploaded(chequeId); }, 60s)) << "the paid cheque reaches the server";

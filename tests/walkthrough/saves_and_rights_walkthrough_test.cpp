@@ -153,7 +153,8 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorPrintsThePeriodReportToTheFold
     ASSERT_TRUE(waitUntil([&] {
         page = qobject_cast<all_sales::AllSalesPage*>(router().currentPage());
         return page && page->bloc()->state().getOrdersStatus != SubmissionStatus::inProgress && !page->bloc()->state().permissions.isEmpty();
-    }, 15s));
+    },
+                          15s));
     const QDate today = QDate::currentDate();
     page->bloc()->add(all_sales::SetFilter{std::nullopt, 1, QDateTime(today.addDays(-15), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
     const auto& state = page->bloc()->state();
@@ -194,7 +195,8 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorPrintsThePeriodReportToTheFold
     ASSERT_TRUE(waitUntil([&] {
         const auto& chosen = preview->cubit()->state().selectedPrinter;
         return chosen && chosen->name == QStringLiteral("PDF folder") && preview->cubit()->state().pdf.has_value();
-    }, 10s));
+    },
+                          10s));
     QTest::mouseClick(preview->printButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !QDir(printedFolder()).entryList(QDir::Files).isEmpty(); }, 20s)) << "the report reaches the folder printer";
     shot(QStringLiteral("report_printed"));

@@ -203,7 +203,8 @@ QByteArray FakeScaleDevice::casMFrame(double kg, bool stable, bool pounds, FakeC
     frame.append(kFakeSoh).append(kFakeStx).append(stable ? 'S' : 'U');
     frame.append(sign ? sign : (kg < 0 ? '-' : ' '));
     frame.append(sixChars(kg)).append(pounds ? "lb" : "kg");
-    const int from = coverage == FakeCasMCoverage::sohToUnit ? 0 : coverage == FakeCasMCoverage::stxToUnit ? 1 : 2;
+    const int from = coverage == FakeCasMCoverage::sohToUnit ? 0 : coverage == FakeCasMCoverage::stxToUnit ? 1
+                                                                                                           : 2;
     frame.append(char(fakeXor(frame, from, 11))).append(kFakeEtx).append(kFakeEot);
     return frame;
 }

@@ -16,9 +16,18 @@ class QSocketNotifier;
 
 namespace tovix::fake_scale {
 
-enum class FakeScaleProtocol { generic, pos2m, casM, casMPassive };
-enum class FakeScaleBehaviour { stable, unstable, damaged, overload, silent };
-enum class FakeCasMCoverage { sohToUnit, stxToUnit, payloadToUnit };
+enum class FakeScaleProtocol { generic,
+                               pos2m,
+                               casM,
+                               casMPassive };
+enum class FakeScaleBehaviour { stable,
+                                unstable,
+                                damaged,
+                                overload,
+                                silent };
+enum class FakeCasMCoverage { sohToUnit,
+                              stxToUnit,
+                              payloadToUnit };
 
 std::optional<FakeScaleProtocol> fakeScaleProtocolFromName(const QString& name);
 

@@ -54,11 +54,11 @@ typedef struct LumoraMapEntry LumoraMapEntry;
 
 struct LumoraValue {
   LumoraValueType type;
-  int32_t bool_value;  /* kLumoraBool: 0 or 1 */
-  int64_t int_value;   /* kLumoraInt32 and kLumoraInt64 */
-  double double_value; /* kLumoraDouble */
-  const void* data;    /* strings and typed lists */
-  size_t size;         /* bytes of a string; elements of a typed list, list or map */
+  int32_t bool_value;            /* kLumoraBool: 0 or 1 */
+  int64_t int_value;             /* kLumoraInt32 and kLumoraInt64 */
+  double double_value;           /* kLumoraDouble */
+  const void* data;              /* strings and typed lists */
+  size_t size;                   /* bytes of a string; elements of a typed list, list or map */
   const LumoraValue* items;      /* kLumoraList */
   const LumoraMapEntry* entries; /* kLumoraMap */
 };

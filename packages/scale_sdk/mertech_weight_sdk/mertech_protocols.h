@@ -15,12 +15,16 @@ class QDebug;
 
 namespace tovix::scale_sdk {
 
-enum class MertechProtocol { pos2m, casMPassive, casM };
+enum class MertechProtocol { pos2m,
+                             casMPassive,
+                             casM };
 inline constexpr MertechProtocol kMertechProtocols[] = {MertechProtocol::pos2m, MertechProtocol::casMPassive, MertechProtocol::casM};
 QString mertechProtocolName(MertechProtocol protocol);
 std::optional<MertechProtocol> mertechProtocolFromName(const QString& name);
 
-enum class CasMBccCoverage { sohToUnit, stxToUnit, payloadToUnit };
+enum class CasMBccCoverage { sohToUnit,
+                             stxToUnit,
+                             payloadToUnit };
 
 struct MertechWeightSample {
     double weight = 0;  // kilograms, negative allowed

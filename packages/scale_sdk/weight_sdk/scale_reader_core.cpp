@@ -71,14 +71,11 @@ QVariantMap ScaleReaderCore::serializeError(std::exception_ptr error) const {
     try {
         std::rethrow_exception(error);
     } catch (const ScaleException& e) {
-        return {{QStringLiteral("kind"), QStringLiteral("scale")}, {QStringLiteral("type"), e.className},
-                {QStringLiteral("message"), e.message}, {QStringLiteral("code"), e.code}};
+        return {{QStringLiteral("kind"), QStringLiteral("scale")}, {QStringLiteral("type"), e.className}, {QStringLiteral("message"), e.message}, {QStringLiteral("code"), e.code}};
     } catch (const SerialPortException& e) {
-        return {{QStringLiteral("kind"), QStringLiteral("unknown")}, {QStringLiteral("type"), QStringLiteral("SerialPortException")},
-                {QStringLiteral("message"), QString::fromStdString(e.what())}};
+        return {{QStringLiteral("kind"), QStringLiteral("unknown")}, {QStringLiteral("type"), QStringLiteral("SerialPortException")}, {QStringLiteral("message"), QString::fromStdString(e.what())}};
     } catch (...) {
-        return {{QStringLiteral("kind"), QStringLiteral("unknown")}, {QStringLiteral("type"), QStringLiteral("StateError")},
-                {QStringLiteral("message"), failureText(std::current_exception())}};
+        return {{QStringLiteral("kind"), QStringLiteral("unknown")}, {QStringLiteral("type"), QStringLiteral("StateError")}, {QStringLiteral("message"), failureText(std::current_exception())}};
     }
 }
 

@@ -83,7 +83,7 @@ struct CustomerDto {
     std::optional<QString> chatId;
     std::optional<QString> firstPurchaseDate;
     std::optional<QString> sourceId;
-    std::optional<Number> deletedAt;  // greater than 0: deleted
+    std::optional<Number> deletedAt;      // greater than 0: deleted
     std::optional<QList<CardDto>> cards;  // left out when null
     TOVIX_API_RECORD(CustomerDto)
 };
@@ -140,7 +140,9 @@ struct CreateOfflineCustomersRequest {
     TOVIX_API_REQUEST(CreateOfflineCustomersRequest)
 };
 
-enum class OfflineCustomerStatus { created, skipped, failed };
+enum class OfflineCustomerStatus { created,
+                                   skipped,
+                                   failed };
 QString toString(OfflineCustomerStatus status);  // "OfflineCustomerStatus.created"
 
 struct OfflineCustomerHolderDto {

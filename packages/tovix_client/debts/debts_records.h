@@ -91,7 +91,7 @@ struct ClientDebtItemDto {
     QList<QString> payments;           // empty when absent
     std::optional<QString> createdAtTz;
     std::optional<QString> repaymentAtTz;
-    QList<QString> contactPhones;                   // empty when absent
+    QList<QString> contactPhones;                  // empty when absent
     QList<ClientDebtTransactionDto> transactions;  // empty when absent
     TOVIX_API_RECORD(ClientDebtItemDto)
 };
@@ -220,7 +220,7 @@ struct UpdateClientDebtRequest {
     std::optional<Number> amount;
     std::optional<QString> comment;
     std::optional<QString> customerId;
-    std::optional<QString> repaymentDate;  // "yyyy-MM-dd"
+    std::optional<QString> repaymentDate;                      // "yyyy-MM-dd"
     std::optional<QList<UpdatedTransactionDto>> transactions;  // JSON null when null
     TOVIX_API_REQUEST(UpdateClientDebtRequest)
 };

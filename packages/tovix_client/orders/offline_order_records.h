@@ -110,7 +110,8 @@ struct OfflineOrderRequest {
 
 // ---- answer ----
 
-enum class CreateOfflineOrderType { success, fail };
+enum class CreateOfflineOrderType { success,
+                                    fail };
 TOVIX_ENUM(CreateOfflineOrderType, success, fail)
 
 struct ErrorDto {

@@ -168,7 +168,7 @@ struct OrderDetailDto {
     std::optional<QString> customerId;
     std::optional<OrderCustomerDto> customer;  // omitted when null
     std::optional<QString> userId;
-    std::optional<UserDto> user;  // omitted when null
+    std::optional<UserDto> user;         // omitted when null
     std::optional<QString> cashboxName;  // read, never written
     std::optional<QString> cashboxId;
     std::optional<QString> cashboxHistoryId;

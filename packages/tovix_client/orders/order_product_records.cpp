@@ -5,8 +5,6 @@
 namespace tovix::api::orders {
 
 
-
-
 API_DEFINE_PLAIN_RECORD(MeasurementUnitDto)
 API_DEFINE_PLAIN_RECORD(ShopMeasurementValueDto)
 API_DEFINE_PLAIN_RECORD(ShopPricesDto)

@@ -84,7 +84,7 @@ struct ProductDto {
     std::optional<QString> mainImage;
     std::optional<Number> retailPrice;
     std::optional<Number> supplyPrice;
-    std::optional<MeasurementUnitDto> measurementUnit;                    // omitted when null
+    std::optional<MeasurementUnitDto> measurementUnit;  // omitted when null
     std::optional<QString> productTypeId;
     std::optional<QList<ShopMeasurementValueDto>> shopMeasurementValues;  // omitted when null
     std::optional<QList<ShopPricesDto>> shopPrices;                       // omitted when null

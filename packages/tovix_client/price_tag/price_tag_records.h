@@ -40,8 +40,8 @@ struct PriceTagPropertyDto {
 };
 
 struct PriceTagDto {
-    QString id;    // empty when absent or null
-    QString name;  // empty when absent or null
+    QString id;                    // empty when absent or null
+    QString name;                  // empty when absent or null
     std::optional<double> width;   // millimetres
     std::optional<double> length;  // millimetres
     std::optional<QString> barcodeType;

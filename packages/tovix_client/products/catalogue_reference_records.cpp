@@ -5,7 +5,6 @@
 namespace tovix::api::products {
 
 
-
 ProductCategoryDto ProductCategoryDto::fromJson(const Json& json) {
     if (!json.is_object()) throw JsonReadError("ProductCategoryDto: expected object");
     records::requireKeys(json, {"id", "name", "parent_id", "product_count", "company_id", "is_open", "level_number", "from_parent",

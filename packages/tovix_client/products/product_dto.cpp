@@ -5,7 +5,6 @@
 namespace tovix::api::products {
 
 
-
 API_DEFINE_RECORD(MeasurementUnitDto)
 API_DEFINE_RECORD(ShopMeasurementValuesDto)
 API_DEFINE_PLAIN_READER(ShopPriceDto)

@@ -38,7 +38,7 @@ struct PluCodes {
         QList<QString> out;
         for (const auto& e : j) {
             if (e.is_null()) continue;
-            out.push_back(e.is_string() ? QString::fromStdString(e.get<std::string>())
+            out.push_back(e.is_string()         ? QString::fromStdString(e.get<std::string>())
                           : e.is_number_float() ? value_detail::doubleText(e.get<double>())
                                                 : QString::fromStdString(e.dump()));
         }

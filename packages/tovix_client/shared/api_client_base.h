@@ -100,8 +100,11 @@ struct ApiRequest {
 // background: on the shared background worker, in submission order. pool: the answer decoded
 // and read at once on a thread of the shared pool, so that large answers fetched ahead of their
 // use decode side by side.
-enum class Conversion { callerFlow, background, pool };
-enum class AnswerShape { object, list };
+enum class Conversion { callerFlow,
+                        background,
+                        pool };
+enum class AnswerShape { object,
+                         list };
 
 class ApiClientBase {
 public:

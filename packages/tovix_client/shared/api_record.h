@@ -17,33 +17,33 @@
 #include <optional>
 
 // An answer: read from the server, never written.
-#define TOVIX_API_ANSWER(T)                            \
-    static T fromJson(const ::tovix::Json& json);      \
-    QString toString() const;                          \
-    std::size_t hash() const;                          \
+#define TOVIX_API_ANSWER(T)                       \
+    static T fromJson(const ::tovix::Json& json); \
+    QString toString() const;                     \
+    std::size_t hash() const;                     \
     bool operator==(const T&) const = default;
 
 // A request body: written, never read.
-#define TOVIX_API_REQUEST(T)                           \
-    ::tovix::Json toJson() const;                      \
-    QString toString() const;                          \
-    std::size_t hash() const;                          \
+#define TOVIX_API_REQUEST(T)      \
+    ::tovix::Json toJson() const; \
+    QString toString() const;     \
+    std::size_t hash() const;     \
     bool operator==(const T&) const = default;
 
 // Read and written.
-#define TOVIX_API_RECORD(T)                            \
-    static T fromJson(const ::tovix::Json& json);      \
-    ::tovix::Json toJson() const;                      \
-    QString toString() const;                          \
-    std::size_t hash() const;                          \
+#define TOVIX_API_RECORD(T)                       \
+    static T fromJson(const ::tovix::Json& json); \
+    ::tovix::Json toJson() const;                 \
+    QString toString() const;                     \
+    std::size_t hash() const;                     \
     bool operator==(const T&) const = default;
 
 // Plain records: read and written, but without value equality, hash or text form of their
 // own (records that compare by identity where another record holds them).
-#define TOVIX_API_PLAIN_ANSWER(T)                      \
+#define TOVIX_API_PLAIN_ANSWER(T) \
     static T fromJson(const ::tovix::Json& json);
-#define TOVIX_API_PLAIN_REQUEST(T)                     \
+#define TOVIX_API_PLAIN_REQUEST(T) \
     ::tovix::Json toJson() const;
-#define TOVIX_API_PLAIN_RECORD(T)                      \
-    static T fromJson(const ::tovix::Json& json);      \
+#define TOVIX_API_PLAIN_RECORD(T)                 \
+    static T fromJson(const ::tovix::Json& json); \
     ::tovix::Json toJson() const;

@@ -182,7 +182,11 @@ Json withoutNulls(Json j, std::initializer_list<const char*> keys);
 // The written object without the named keys ("read, never written").
 Json without(Json j, std::initializer_list<const char*> keys);
 
-enum class Kind { text, number, boolean, object, list };
+enum class Kind { text,
+                  number,
+                  boolean,
+                  object,
+                  list };
 
 // Keys that are read and type-checked although the record does not keep them: absent and null
 // pass, another type is a decode failure.
@@ -216,16 +220,16 @@ QString maskedText(const T& v, std::initializer_list<std::string_view> secret) {
 }  // namespace tovix::api::records
 
 // A transfer record's field list, with snake_case keys.
-#define API_DESCRIBE(C, ...)       \
-    TOVIX_VALUE(C, __VA_ARGS__)    \
+#define API_DESCRIBE(C, ...)    \
+    TOVIX_VALUE(C, __VA_ARGS__) \
     TOVIX_JSON_STYLE(C, Snake)
 
 #define API_DEFINE_READER(C) \
     C C::fromJson(const ::tovix::Json& json) { return ::tovix::fromJson<C>(json); }
 #define API_DEFINE_WRITER(C) \
     ::tovix::Json C::toJson() const { return ::tovix::toJson(*this); }
-#define API_DEFINE_VALUE(C)                                               \
-    QString C::toString() const { return ::tovix::toText(*this); }        \
+#define API_DEFINE_VALUE(C)                                        \
+    QString C::toString() const { return ::tovix::toText(*this); } \
     std::size_t C::hash() const { return ::tovix::hashOf(*this); }
 
 #define API_DEFINE_ANSWER(C) API_DEFINE_READER(C) API_DEFINE_VALUE(C)

@@ -53,7 +53,9 @@ struct TovixPayScanPayRequest {
     TOVIX_API_REQUEST(TovixPayScanPayRequest)
 };
 
-enum class TovixPayScanStatus { success, failed, unknown };
+enum class TovixPayScanStatus { success,
+                                failed,
+                                unknown };
 QString toString(TovixPayScanStatus status);  // "TovixPayScanStatus.failed"
 
 // "ps" and "receipt_url" are read and type-checked, not kept.
@@ -63,7 +65,9 @@ struct TovixPayScanPayResponse {
     TOVIX_API_ANSWER(TovixPayScanPayResponse)
 };
 
-enum class TovixPayShopStatusDto { active, inactive, unknown };
+enum class TovixPayShopStatusDto { active,
+                                   inactive,
+                                   unknown };
 QString toString(TovixPayShopStatusDto status);
 
 // "fiscal_as_single_item_enabled" is read and type-checked, not kept.

@@ -169,9 +169,9 @@ void registerInboundSync(Container& c) {
     // The engine stops with the session; the sign-out wipe clears its cursors.
     c.lazy<InboundSyncEngine>([](Container& c) { return c.get<SyncEngineParts>()->engine; },
                               {.dispose = di::Disposal<InboundSyncEngine>([](std::shared_ptr<InboundSyncEngine> e) -> QCoro::Task<void> {
-                                  auto disposing = e->dispose(false);
-                                  co_await std::move(disposing);
-                              })});
+                                   auto disposing = e->dispose(false);
+                                   co_await std::move(disposing);
+                               })});
 }
 
 void lookUpInboundSyncService(Container& c, SessionServices& services) {

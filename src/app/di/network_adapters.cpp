@@ -19,10 +19,10 @@ QCoro::Task<std::shared_ptr<SettingsRequestLanguage>> SettingsRequestLanguage::c
     // The object lives as long as the root scope; the subscription goes with it.
     SettingsRequestLanguage* raw = self.get();
     self->following_ = dao->watchLocaleCode().listen([raw](const QString& code) { raw->code_ = code; },
-                                                      [](std::exception_ptr error) {
-                                                          Log::e(QStringLiteral("SettingsRequestLanguage: following the language failed"),
-                                                                 LogError(error));
-                                                      });
+                                                     [](std::exception_ptr error) {
+                                                         Log::e(QStringLiteral("SettingsRequestLanguage: following the language failed"),
+                                                                LogError(error));
+                                                     });
     co_return self;
 }
 

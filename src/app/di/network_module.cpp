@@ -189,8 +189,8 @@ QCoro::Task<void> disposeWsRpcClient(std::shared_ptr<net::WsRpcClient> client) {
 QCoro::Task<void> registerRootNetwork(Container& c) {
     // Awaited, one after another.
     auto a4 = c.awaited<RemoteConfigService>(&remoteConfig, {.env = kProd, .dispose = [](std::shared_ptr<RemoteConfigService> s) {
-        if (auto impl = std::dynamic_pointer_cast<RemoteConfigServiceImpl>(s)) impl->dispose();
-    }});
+                                                                 if (auto impl = std::dynamic_pointer_cast<RemoteConfigServiceImpl>(s)) impl->dispose();
+                                                             }});
     co_await std::move(a4);
     auto a5 = c.awaited<FeatureFlagsService>(&featureFlags, {.env = kProd});
     co_await std::move(a5);

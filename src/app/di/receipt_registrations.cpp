@@ -110,7 +110,7 @@ void registerReceipts(Container& c) {
         return std::make_shared<printing::PrinterSettingsRepositoryImpl>(
             storage, std::make_shared<printing::PrinterDeviceLocalSource>(c.get<SystemPrinting>()),
             std::make_shared<printing::DemoReceiptLocalSource>(c.get<AppFiles>(), c.get<PrinterServiceResolver>(), storage,
-                                                              c.get<ReceiptDataSource>()));
+                                                               c.get<ReceiptDataSource>()));
     });
     c.lazy<printing::PrinterSettingsRepository>([](Container& c) -> std::shared_ptr<printing::PrinterSettingsRepository> {
         return c.get<printing::PrinterSettingsStore>();

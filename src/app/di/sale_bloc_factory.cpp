@@ -52,7 +52,7 @@ std::shared_ptr<new_sale::CashboxShiftRepositoryImpl> makeCashboxShiftRepository
                                        optionalOf<CompanyCurrencyDao>(c)};
     new_sale::CashboxShiftRepositoryImpl::Deps deps;
     deps.openCashbox = std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(cashboxApi, optionalOf<net::EposCashboxApiClient>(c), cashboxes,
-                                                                              net::eposAccessToken());
+                                                                                 net::eposAccessToken());
     deps.cashbox = cashboxApi;
     deps.mainDb = std::make_shared<main_page::MainDbClient>(daos, c.get<LocalStorage>());
     deps.cashboxes = cashboxes;

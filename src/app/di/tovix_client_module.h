@@ -16,25 +16,63 @@ class HttpClient;
 }  // namespace tovix::net
 
 namespace tovix::api {
-namespace applications { class ApplicationsApiClient; }
-namespace bookmarks { class BookmarksApiClient; }
-namespace cashbox { class CashboxApiClient; }
-namespace cheques { class ChequesApiClient; }
-namespace company { class CompanyApiClient; }
-namespace customers { class CustomersApiClient; }
-namespace debts { class DebtsApiClient; }
-namespace files { class FilesApiClient; }
-namespace gift_cards { class GiftCardsApiClient; }
-namespace logs { class LogsApiClient; }
-namespace loyalty { class LoyaltyApiClient; }
-namespace orders { class OrdersApiClient; }
-namespace price_tag { class PriceTagApiClient; }
-namespace product_import { class ProductImportApiClient; }
-namespace products { class ProductsApiClient; }
-namespace shops { class ShopsApiClient; }
-namespace system { class SystemApiClient; }
-namespace tovix_pay { class TovixPayApiClient; }
-namespace users { class UsersApiClient; }
+namespace applications {
+class ApplicationsApiClient;
+}
+namespace bookmarks {
+class BookmarksApiClient;
+}
+namespace cashbox {
+class CashboxApiClient;
+}
+namespace cheques {
+class ChequesApiClient;
+}
+namespace company {
+class CompanyApiClient;
+}
+namespace customers {
+class CustomersApiClient;
+}
+namespace debts {
+class DebtsApiClient;
+}
+namespace files {
+class FilesApiClient;
+}
+namespace gift_cards {
+class GiftCardsApiClient;
+}
+namespace logs {
+class LogsApiClient;
+}
+namespace loyalty {
+class LoyaltyApiClient;
+}
+namespace orders {
+class OrdersApiClient;
+}
+namespace price_tag {
+class PriceTagApiClient;
+}
+namespace product_import {
+class ProductImportApiClient;
+}
+namespace products {
+class ProductsApiClient;
+}
+namespace shops {
+class ShopsApiClient;
+}
+namespace system {
+class SystemApiClient;
+}
+namespace tovix_pay {
+class TovixPayApiClient;
+}
+namespace users {
+class UsersApiClient;
+}
 }  // namespace tovix::api
 
 namespace tovix::app {

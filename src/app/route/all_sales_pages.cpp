@@ -62,51 +62,55 @@ QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString ord
     QPointer<QWidget> host(context);
     // The sheet opens as wide as the page is (its details or its sync errors) and follows it.
     SheetOptions sheet;
-    auto showing = showModalSheet<QString>(context, [in]() -> QWidget* {
-        auto* page = new order_single::OrderPage(in);
-        QObject::connect(page, &order_single::OrderPage::closeRequested, page, [page](std::optional<QString> result) {
-            closeModal(page, result ? QVariant(*result) : QVariant());
-        });
-        // The sync errors take a wider page than the details: the sheet keeps its right edge and
-        // takes the page's width, again once its slide-in has ended.
-        QObject::connect(page, &order_single::OrderPage::widthChanged, page, [page](int width) {
-            const auto fit = [page = QPointer<QWidget>(page), width] {
-                auto* route = page ? ModalRoute::of(page) : nullptr;
-                if (!route || route->isClosing()) return;
-                QWidget* surface = route->surface();
-                const int w = std::min(width, route->width());
-                surface->setGeometry(route->width() - w, surface->y(), w, surface->height());
-            };
-            fit();
-            QTimer::singleShot(ModalRoute::kTransitionMs + 20, page, fit);
-        });
-        QObject::connect(page, &order_single::OrderPage::editRequested, page, [page, in](OrderEntity order) {
-            order_single::EditOrderPageInputs edit;
-            edit.order = order;
-            edit.permissions = in.permissions;
-            edit.users = in.users;
-            edit.paymentTypes = in.paymentTypes;
-            edit.retailPrecision = in.retailPrecision;
-            edit.currency = in.currency;
-            edit.repository = in.repository;
-            edit.customers = in.customers;
-            edit.now = [] { return QDateTime::currentDateTime(); };
-            QPointer<order_single::OrderPage> shown(page);
-            SheetOptions editSheet;
-            editSheet.width = order_single::OrderPage::kDetailsWidth;
-            editSheet.isFirstLayer = false;
-            auto* route = openSheet(page, [edit]() -> QWidget* {
-                auto* editor = new order_single::EditOrderPage(edit);
-                QObject::connect(editor, &order_single::EditOrderPage::closeRequested, editor,
-                                 [editor](bool saved) { closeModal(editor, saved ? QVariant(true) : QVariant()); });
-                return editor;
-            }, editSheet);
-            QObject::connect(route, &ModalRoute::finished, page, [shown](QVariant saved) {
-                if (shown && saved.isValid()) closeModal(shown, QStringLiteral("edited"));
+    auto showing = showModalSheet<QString>(
+        context, [in]() -> QWidget* {
+            auto* page = new order_single::OrderPage(in);
+            QObject::connect(page, &order_single::OrderPage::closeRequested, page, [page](std::optional<QString> result) {
+                closeModal(page, result ? QVariant(*result) : QVariant());
             });
-        });
-        return page;
-    }, sheet);
+            // The sync errors take a wider page than the details: the sheet keeps its right edge and
+            // takes the page's width, again once its slide-in has ended.
+            QObject::connect(page, &order_single::OrderPage::widthChanged, page, [page](int width) {
+                const auto fit = [page = QPointer<QWidget>(page), width] {
+                    auto* route = page ? ModalRoute::of(page) : nullptr;
+                    if (!route || route->isClosing()) return;
+                    QWidget* surface = route->surface();
+                    const int w = std::min(width, route->width());
+                    surface->setGeometry(route->width() - w, surface->y(), w, surface->height());
+                };
+                fit();
+                QTimer::singleShot(ModalRoute::kTransitionMs + 20, page, fit);
+            });
+            QObject::connect(page, &order_single::OrderPage::editRequested, page, [page, in](OrderEntity order) {
+                order_single::EditOrderPageInputs edit;
+                edit.order = order;
+                edit.permissions = in.permissions;
+                edit.users = in.users;
+                edit.paymentTypes = in.paymentTypes;
+                edit.retailPrecision = in.retailPrecision;
+                edit.currency = in.currency;
+                edit.repository = in.repository;
+                edit.customers = in.customers;
+                edit.now = [] { return QDateTime::currentDateTime(); };
+                QPointer<order_single::OrderPage> shown(page);
+                SheetOptions editSheet;
+                editSheet.width = order_single::OrderPage::kDetailsWidth;
+                editSheet.isFirstLayer = false;
+                auto* route = openSheet(
+                    page, [edit]() -> QWidget* {
+                        auto* editor = new order_single::EditOrderPage(edit);
+                        QObject::connect(editor, &order_single::EditOrderPage::closeRequested, editor,
+                                         [editor](bool saved) { closeModal(editor, saved ? QVariant(true) : QVariant()); });
+                        return editor;
+                    },
+                    editSheet);
+                QObject::connect(route, &ModalRoute::finished, page, [shown](QVariant saved) {
+                    if (shown && saved.isValid()) closeModal(shown, QStringLiteral("edited"));
+                });
+            });
+            return page;
+        },
+        sheet);
     co_return co_await std::move(showing);
 }
 

@@ -55,8 +55,7 @@ const std::vector<AppRouter::Route> kRoutes = {
     {routes::authDomain, false, T::toolkitDefault, {}, {}},
     {routes::signingOut, false, T::none, {}, {}},
     {routes::applicationDetails, false, T::toolkitDefault, [](const Extra& e) { required<ApplicationEntity>(e, routes::applicationDetails); }, {}},
-    {routes::authPassword, false, T::toolkitDefault,
-     [](const Extra& e) {
+    {routes::authPassword, false, T::toolkitDefault, [](const Extra& e) {
          const auto& texts = required<QMap<QString, QString>>(e, routes::authPassword);
          for (const char* key : {"companyId", "companyName", "subdomen"}) {
              if (!texts.contains(QLatin1String(key))) {
@@ -68,14 +67,12 @@ const std::vector<AppRouter::Route> kRoutes = {
     // Inside the main page's shell.
     {routes::emptyPage, true, T::shellFade, {}, [](const Extra&) { return new QWidget; }},
     {routes::dashboardPage, true, T::shellFade, {}, {}},
-    {routes::catalog, true, T::shellFade,
-     [](const Extra& e) {
+    {routes::catalog, true, T::shellFade, [](const Extra& e) {
          if (e.has_value() && !std::any_cast<CatalogPageArgument>(&e)) throw RouteArgumentError("/catalog takes a CatalogPageArgument");
      },
      {}},
     {routes::productImport, true, T::shellFade, {}, {}},
-    {routes::productImportDraft, true, T::shellFade,
-     [](const Extra& e) {
+    {routes::productImportDraft, true, T::shellFade, [](const Extra& e) {
          if (!std::any_cast<product_import::ProductImportEntity>(&e) && !std::any_cast<ProductImportDraftArgument>(&e)) {
              throw RouteArgumentError("/productImportDraft needs its document");
          }

@@ -57,7 +57,9 @@ public:
 class AppRouter : public QObject {
     Q_OBJECT
 public:
-    enum class Transition { none, toolkitDefault, shellFade };
+    enum class Transition { none,
+                            toolkitDefault,
+                            shellFade };
     struct Route {
         QString path;
         bool inShell = false;

@@ -10,7 +10,8 @@ namespace detail {
 
 void resumeOnThread(QPointer<QAbstractEventDispatcher> dispatcher, std::coroutine_handle<> handle) {
     if (dispatcher) {
-        QMetaObject::invokeMethod(dispatcher.data(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            dispatcher.data(), [handle] { handle.resume(); }, Qt::QueuedConnection);
     } else {
         // The waiter's thread has no event loop (a bare pool thread): resume here.
         handle.resume();
@@ -75,12 +76,14 @@ QCoro::Task<bool> delay(std::chrono::milliseconds duration, CancelToken token) {
         completer->complete(false);
         // The timer belongs to the waiting thread; stop and free it there.
         if (!timer) return;
-        QMetaObject::invokeMethod(timer.data(), [timer] {
-            if (timer) {
-                timer->stop();
-                timer->deleteLater();
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            timer.data(), [timer] {
+                if (timer) {
+                    timer->stop();
+                    timer->deleteLater();
+                }
+            },
+            Qt::QueuedConnection);
     });
     timer->start(duration);
     const bool elapsed = co_await completer->wait();

@@ -63,13 +63,12 @@ public:
 
     // The first completion wins; later ones are ignored.
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    bool complete(U value) {
+    requires(!std::is_void_v<U>) bool complete(U value) {
         return finish([&](State& s) { s.value.emplace(std::move(value)); });
     }
 
     template <class U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     bool complete() {
         return finish([](State& s) { s.value.emplace(); });
     }

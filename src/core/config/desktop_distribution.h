@@ -9,7 +9,8 @@
 
 namespace tovix {
 
-enum class DesktopDistribution { legacy, pilot };
+enum class DesktopDistribution { legacy,
+                                 pilot };
 
 struct DesktopDistributionSwitches {
     // Start-up builds and initialises the update repository and the desktop-update controller.
@@ -26,11 +27,9 @@ struct DesktopDistributionSwitches {
 constexpr DesktopDistributionSwitches switchesOf(DesktopDistribution d) {
     switch (d) {
     case DesktopDistribution::legacy:
-        return {.buildsDesktopUpdater = false, .migrationFailureStopsStartup = false, .sendsLegacyVersionCheck = true,
-                .keepsUnusableDatabaseFile = false};
+        return {.buildsDesktopUpdater = false, .migrationFailureStopsStartup = false, .sendsLegacyVersionCheck = true, .keepsUnusableDatabaseFile = false};
     case DesktopDistribution::pilot:
-        return {.buildsDesktopUpdater = true, .migrationFailureStopsStartup = true, .sendsLegacyVersionCheck = false,
-                .keepsUnusableDatabaseFile = true};
+        return {.buildsDesktopUpdater = true, .migrationFailureStopsStartup = true, .sendsLegacyVersionCheck = false, .keepsUnusableDatabaseFile = true};
     }
     return {};
 }

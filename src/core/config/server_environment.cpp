@@ -46,12 +46,18 @@ InvalidCompanyDomainException::InvalidCompanyDomainException(const QString& v)
 
 const ServerHosts& ServerHosts::build() {
     static const ServerHosts hosts{
-        QStringLiteral(TOVIX_PROD_DOMAIN),           QStringLiteral(TOVIX_PROD_WS_URL),
-        QStringLiteral(TOVIX_STAGING_API_URL),       QStringLiteral(TOVIX_STAGING_WS_URL),
-        QStringLiteral(TOVIX_STAGING_REFERER_SUFFIX), QStringLiteral(TOVIX_DEV_API_URL),
-        QStringLiteral(TOVIX_DEV_WS_URL),            QStringLiteral(TOVIX_DEV_REFERER_SUFFIX),
-        QStringLiteral(TOVIX_QA_API_URL),            QStringLiteral(TOVIX_QA_WS_URL),
-        QStringLiteral(TOVIX_QA_REFERER_SUFFIX),     QStringLiteral(TOVIX_DEV_EPOS_URL),
+        QStringLiteral(TOVIX_PROD_DOMAIN),
+        QStringLiteral(TOVIX_PROD_WS_URL),
+        QStringLiteral(TOVIX_STAGING_API_URL),
+        QStringLiteral(TOVIX_STAGING_WS_URL),
+        QStringLiteral(TOVIX_STAGING_REFERER_SUFFIX),
+        QStringLiteral(TOVIX_DEV_API_URL),
+        QStringLiteral(TOVIX_DEV_WS_URL),
+        QStringLiteral(TOVIX_DEV_REFERER_SUFFIX),
+        QStringLiteral(TOVIX_QA_API_URL),
+        QStringLiteral(TOVIX_QA_WS_URL),
+        QStringLiteral(TOVIX_QA_REFERER_SUFFIX),
+        QStringLiteral(TOVIX_DEV_EPOS_URL),
     };
     return hosts;
 }
@@ -92,19 +98,19 @@ bool isHostLabel(const QString& text) {
 QString apiUrl(ServerEnvironment env, const std::optional<QString>& companyName, const QString& subDomain,
                const ServerHosts& hosts) {
     switch (env) {
-        case ServerEnvironment::production: {
-            const QString label = companyName ? *companyName : subDomain;
-            requireLabel(label);
-            if (label.isEmpty()) return QStringLiteral("https://.") + hosts.productionDomain + QStringLiteral("/api/");
-            QUrl url;
-            url.setScheme(QStringLiteral("https"));
-            url.setHost(label + QLatin1Char('.') + hosts.productionDomain);
-            url.setPath(QStringLiteral("/api/"));
-            return url.toString();
-        }
-        case ServerEnvironment::staging: return secured(hosts.stagingApiUrl);
-        case ServerEnvironment::development: return secured(hosts.developmentApiUrl);
-        case ServerEnvironment::qualityAssurance: return secured(hosts.qualityAssuranceApiUrl);
+    case ServerEnvironment::production: {
+        const QString label = companyName ? *companyName : subDomain;
+        requireLabel(label);
+        if (label.isEmpty()) return QStringLiteral("https://.") + hosts.productionDomain + QStringLiteral("/api/");
+        QUrl url;
+        url.setScheme(QStringLiteral("https"));
+        url.setHost(label + QLatin1Char('.') + hosts.productionDomain);
+        url.setPath(QStringLiteral("/api/"));
+        return url.toString();
+    }
+    case ServerEnvironment::staging: return secured(hosts.stagingApiUrl);
+    case ServerEnvironment::development: return secured(hosts.developmentApiUrl);
+    case ServerEnvironment::qualityAssurance: return secured(hosts.qualityAssuranceApiUrl);
     }
     return {};
 }
@@ -112,20 +118,20 @@ QString apiUrl(ServerEnvironment env, const std::optional<QString>& companyName,
 QString refererUrl(ServerEnvironment env, const QString& subDomain, const ServerHosts& hosts) {
     QString suffix;
     switch (env) {
-        case ServerEnvironment::production: suffix = QStringLiteral(".") + hosts.productionDomain; break;
-        case ServerEnvironment::staging: suffix = hosts.stagingRefererSuffix; break;
-        case ServerEnvironment::development: suffix = hosts.developmentRefererSuffix; break;
-        case ServerEnvironment::qualityAssurance: suffix = hosts.qualityAssuranceRefererSuffix; break;
+    case ServerEnvironment::production: suffix = QStringLiteral(".") + hosts.productionDomain; break;
+    case ServerEnvironment::staging: suffix = hosts.stagingRefererSuffix; break;
+    case ServerEnvironment::development: suffix = hosts.developmentRefererSuffix; break;
+    case ServerEnvironment::qualityAssurance: suffix = hosts.qualityAssuranceRefererSuffix; break;
     }
     return QStringLiteral("https://") + subDomain + suffix;
 }
 
 QString webSocketUrl(ServerEnvironment env, const ServerHosts& hosts) {
     switch (env) {
-        case ServerEnvironment::production: return secured(hosts.productionWebSocketUrl);
-        case ServerEnvironment::staging: return secured(hosts.stagingWebSocketUrl);
-        case ServerEnvironment::development: return secured(hosts.developmentWebSocketUrl);
-        case ServerEnvironment::qualityAssurance: return secured(hosts.qualityAssuranceWebSocketUrl);
+    case ServerEnvironment::production: return secured(hosts.productionWebSocketUrl);
+    case ServerEnvironment::staging: return secured(hosts.stagingWebSocketUrl);
+    case ServerEnvironment::development: return secured(hosts.developmentWebSocketUrl);
+    case ServerEnvironment::qualityAssurance: return secured(hosts.qualityAssuranceWebSocketUrl);
     }
     return {};
 }
@@ -137,10 +143,10 @@ QString eposBaseUrl(ServerEnvironment env, const ServerHosts& hosts) {
 
 QString name(ServerEnvironment env) {
     switch (env) {
-        case ServerEnvironment::production: return QStringLiteral("production");
-        case ServerEnvironment::staging: return QStringLiteral("staging");
-        case ServerEnvironment::development: return QStringLiteral("development");
-        case ServerEnvironment::qualityAssurance: return QStringLiteral("qualityAssurance");
+    case ServerEnvironment::production: return QStringLiteral("production");
+    case ServerEnvironment::staging: return QStringLiteral("staging");
+    case ServerEnvironment::development: return QStringLiteral("development");
+    case ServerEnvironment::qualityAssurance: return QStringLiteral("qualityAssurance");
     }
     return {};
 }

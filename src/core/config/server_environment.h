@@ -10,7 +10,10 @@
 
 namespace tovix {
 
-enum class ServerEnvironment { production, staging, development, qualityAssurance };
+enum class ServerEnvironment { production,
+                               staging,
+                               development,
+                               qualityAssurance };
 
 // A company name or sub-domain that cannot be a single host-name label. Raised before any
 // request is built, so a typed name can never steer a password or token to another host.

@@ -73,7 +73,8 @@ private:
             dispatcher = dispatcher_;
         }
         if (!waiter) return;
-        if (dispatcher) QMetaObject::invokeMethod(dispatcher.data(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        if (dispatcher) QMetaObject::invokeMethod(
+            dispatcher.data(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
         else waiter.resume();
     }
 

@@ -32,17 +32,17 @@ struct IndexObject {
 
 #define TOVIX_SEARCH_BARCODES_OF(productId) \
     "(SELECT group_concat(barcode_lower, char(10)) FROM product_barcodes WHERE product_id = " productId ")"
-#define TOVIX_SEARCH_REFRESH_BARCODES(productId)                                                       \
+#define TOVIX_SEARCH_REFRESH_BARCODES(productId)                                                         \
     "UPDATE search_index_products SET barcodes = " TOVIX_SEARCH_BARCODES_OF(productId) " WHERE rowid = " \
-    "(SELECT rowid FROM products WHERE id = " productId ");"
-#define TOVIX_SEARCH_INSERT_ROW                                                                                        \
+                                                                                       "(SELECT rowid FROM products WHERE id = " productId ");"
+#define TOVIX_SEARCH_INSERT_ROW                                                                                                 \
     "INSERT OR REPLACE INTO search_index_rows (product_rowid, id, is_visible, product_type_id, created_at) VALUES (new.rowid, " \
     "new.id, new.is_visible, new.product_type_id, new.created_at);"
 
 // The orders' searched texts: number, customer name and cashier name, one row an order. Their
 // conditions are LIKE, which also matches ASCII letters of the other case: the index folds case,
 // so it keeps at least every row they keep.
-#define TOVIX_SEARCH_INSERT_ORDER                                                                     \
+#define TOVIX_SEARCH_INSERT_ORDER                                                                                 \
     "INSERT INTO search_index_orders (rowid, number, customer, user) VALUES (new.rowid, new.order_number_lower, " \
     "new.customer_name_lower, new.user_name_lower);"
 constexpr const char* kFillOrders =
@@ -169,14 +169,14 @@ std::vector<IndexObject> textObjects() {
          "CREATE TRIGGER search_index_products_after_delete AFTER DELETE ON products BEGIN "
          "DELETE FROM search_index_products WHERE rowid = old.rowid; DELETE FROM search_index_rows WHERE product_rowid = old.rowid; END"},
         {"search_index_product_barcodes_after_insert", "trigger",
-         "CREATE TRIGGER search_index_product_barcodes_after_insert AFTER INSERT ON product_barcodes BEGIN "
-         TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
+         "CREATE TRIGGER search_index_product_barcodes_after_insert AFTER INSERT ON product_barcodes BEGIN " TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
         {"search_index_product_barcodes_after_update", "trigger",
+         // clang-format off
          "CREATE TRIGGER search_index_product_barcodes_after_update AFTER UPDATE OF product_id, barcode_lower ON product_barcodes BEGIN "
          TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " " TOVIX_SEARCH_REFRESH_BARCODES("new.product_id") " END"},
+        // clang-format on
         {"search_index_product_barcodes_after_delete", "trigger",
-         "CREATE TRIGGER search_index_product_barcodes_after_delete AFTER DELETE ON product_barcodes BEGIN "
-         TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " END"},
+         "CREATE TRIGGER search_index_product_barcodes_after_delete AFTER DELETE ON product_barcodes BEGIN " TOVIX_SEARCH_REFRESH_BARCODES("old.product_id") " END"},
     };
 }
 
@@ -193,8 +193,8 @@ std::vector<IndexObject> textObjects() {
 // removed product has no share), and a bulk write is summed once, like the first build.
 // Kind 0 sums every product with a stock row in a shop, kind 1 each shop, kind 2 the stock rows
 // without a shop.
-constexpr const char* kTotalsValueColumns[] = {"stock_rows",        "listed_count",     "listed_quantity",  "listed_retail",
-                                               "listed_supply",     "all_quantity",     "active_quantity",  "inactive_quantity",
+constexpr const char* kTotalsValueColumns[] = {"stock_rows", "listed_count", "listed_quantity", "listed_retail",
+                                               "listed_supply", "all_quantity", "active_quantity", "inactive_quantity",
                                                "negative_quantity", "small_left_count", "zero_left_count", "scalable_count"};
 
 std::string joined(const char* pattern) {
@@ -389,8 +389,11 @@ const std::vector<IndexObject>& indexObjects() {
 
 // Objects of earlier layouts, dropped with the index.
 constexpr std::array<const char*, 5> kRetired{
-    "search_index_barcodes_before_insert", "search_index_barcodes_after_insert", "search_index_barcodes_after_update",
-    "search_index_barcodes_after_delete",  "search_index_barcodes",
+    "search_index_barcodes_before_insert",
+    "search_index_barcodes_after_insert",
+    "search_index_barcodes_after_update",
+    "search_index_barcodes_after_delete",
+    "search_index_barcodes",
 };
 
 bool isTable(std::string_view type) { return type == "table"; }

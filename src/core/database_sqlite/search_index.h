@@ -38,9 +38,9 @@ void dropFullTextTable(Session& s, const std::string& name, bool (*tablesPresent
 
 // What an index says in the log when it is built again or given up.
 struct RebuildTexts {
-    const char* rebuilt;      // after a damaged index was built again
-    const char* notBuilt;     // when building failed and the readers fall back to the tables
-    const char* notDropped;   // when even the drop after that failed
+    const char* rebuilt;     // after a damaged index was built again
+    const char* notBuilt;    // when building failed and the readers fall back to the tables
+    const char* notDropped;  // when even the drop after that failed
 };
 // Builds an index again; where that fails (unless the whole file is unusable, which is rethrown)
 // the fault is logged and the index dropped, so readers fall back to the tables.
@@ -73,7 +73,7 @@ QString visibleMarker();
 QString alwaysSoldMarker();
 // The marker of stock on sale in `shopId` (none: rows without a shop).
 struct ShopMarker {
-    bool known = true;  // false: the shop's code has no marker, the markers cannot answer
+    bool known = true;              // false: the shop's code has no marker, the markers cannot answer
     std::optional<QString> marker;  // none: no stock row names the shop
 };
 ShopMarker shopMarker(Session& s, const std::optional<QString>& shopId);
@@ -87,7 +87,9 @@ void rebuild(Session& s);
 // products that an empty search keeps, their stock rows and those rows' first price rows, with
 // products of the type `kProductTypeProduct` as the simple ones. Only rows that count stock.
 struct StockTotals {
-    enum Kind { allShops = 0, oneShop = 1, noShop = 2 };
+    enum Kind { allShops = 0,
+                oneShop = 1,
+                noShop = 2 };
     int kind = allShops;
     QString shopId;  // of `oneShop`
     qint64 stockRows = 0;

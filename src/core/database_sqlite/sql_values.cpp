@@ -77,13 +77,25 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     }
     int len = 0;
     char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; }
-    else { ++i; return 0xFFFD; }
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
     for (int k = 1; k < len; ++k) {
         const int c = cont(std::size_t(k));
-        if (c < 0) { ++i; return 0xFFFD; }
+        if (c < 0) {
+            ++i;
+            return 0xFFFD;
+        }
         cp = (cp << 6) | char32_t(c);
     }
     i += std::size_t(len);

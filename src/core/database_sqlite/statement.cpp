@@ -43,7 +43,8 @@ void Statement::bind(int index, const SqlValue& value) {
         using V = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<V, std::nullptr_t>) bindNull(index);
         else bind(index, v);
-    }, value);
+    },
+               value);
 }
 
 bool Statement::step() {
@@ -84,11 +85,11 @@ QByteArray Statement::blob(int column) const {
 }
 SqlValue Statement::value(int column) const {
     switch (sqlite3_column_type(stmt_, column)) {
-        case SQLITE_NULL: return nullptr;
-        case SQLITE_INTEGER: return int64(column);
-        case SQLITE_FLOAT: return real(column);
-        case SQLITE_BLOB: return blob(column);
-        default: return text(column);
+    case SQLITE_NULL: return nullptr;
+    case SQLITE_INTEGER: return int64(column);
+    case SQLITE_FLOAT: return real(column);
+    case SQLITE_BLOB: return blob(column);
+    default: return text(column);
     }
 }
 std::string_view Statement::columnNameUtf8(int column) const {

@@ -15,10 +15,10 @@ std::string quoteIdent(std::string_view identifier) {
 
 const char* sqlTypeName(SqlType type) {
     switch (type) {
-        case SqlType::Text: return "TEXT";
-        case SqlType::Integer: return "INTEGER";
-        case SqlType::Real: return "REAL";
-        case SqlType::Blob: return "BLOB";
+    case SqlType::Text: return "TEXT";
+    case SqlType::Integer: return "INTEGER";
+    case SqlType::Real: return "REAL";
+    case SqlType::Blob: return "BLOB";
     }
     return "TEXT";
 }
@@ -26,10 +26,10 @@ const char* sqlTypeName(SqlType type) {
 namespace {
 const char* actionText(FkAction a) {
     switch (a) {
-        case FkAction::Cascade: return " ON DELETE CASCADE";
-        case FkAction::SetNull: return " ON DELETE SET NULL";
-        case FkAction::Restrict: return " ON DELETE RESTRICT";
-        case FkAction::None: return "";
+    case FkAction::Cascade: return " ON DELETE CASCADE";
+    case FkAction::SetNull: return " ON DELETE SET NULL";
+    case FkAction::Restrict: return " ON DELETE RESTRICT";
+    case FkAction::None: return "";
     }
     return "";
 }

@@ -54,8 +54,14 @@
 
 namespace tovix::sql {
 
-enum class SqlType { Text, Integer, Real, Blob };
-enum class FkAction { None, Cascade, SetNull, Restrict };
+enum class SqlType { Text,
+                     Integer,
+                     Real,
+                     Blob };
+enum class FkAction { None,
+                      Cascade,
+                      SetNull,
+                      Restrict };
 
 struct ForeignKey {
     const char* table = nullptr;
@@ -317,7 +323,10 @@ constexpr Column<Member, Conv> col(const char* name) {
     return Column<Member, Conv>(name);
 }
 
-enum class InsertMode { Insert, InsertOrReplace, InsertOrIgnore, Upsert };
+enum class InsertMode { Insert,
+                        InsertOrReplace,
+                        InsertOrIgnore,
+                        Upsert };
 
 template <class TableT>
 class Companion;
@@ -431,7 +440,8 @@ private:
     static void forEachIndexed(F&& f) {
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             (f(std::integral_constant<std::size_t, I>{}, std::get<I>(Derived::kColumns)), ...);
-        }(std::make_index_sequence<columnCount()>{});
+        }
+        (std::make_index_sequence<columnCount()>{});
     }
 
     static const std::string& rowInsertSql(InsertMode mode);
@@ -454,7 +464,7 @@ public:
 
     // Sets a column by its row field: `c.set(&AppSettingsTableData::localeCode, "en")`.
     template <class C, class M, class V>
-    Companion& set(M C::* member, V&& value) {
+    Companion& set(M C::*member, V&& value) {
         bool found = false;
         TableT::forEachIndexed([&](auto index, const auto& col) {
             using Col = std::remove_cvref_t<decltype(col)>;
@@ -680,12 +690,12 @@ QString Companion<TableT>::text() const {
 // its header says TOVIX_TABLE_EXTERN(T) after the table (in namespace tovix or at file scope),
 // and its family's source file says TOVIX_TABLE_INSTANTIATE(T). Every other file that uses the
 // table only calls them.
-#define TOVIX_TABLE_EXTERN(T)                                                             \
-    extern template class tovix::sql::Table<T, T::Row>;                                 \
-    extern template class tovix::sql::Companion<T>;                                     \
+#define TOVIX_TABLE_EXTERN(T)                           \
+    extern template class tovix::sql::Table<T, T::Row>; \
+    extern template class tovix::sql::Companion<T>;     \
     TOVIX_VALUE_EXTERN(T::Row)
 
-#define TOVIX_TABLE_INSTANTIATE(T)                                                        \
-    template class tovix::sql::Table<T, T::Row>;                                        \
-    template class tovix::sql::Companion<T>;                                            \
+#define TOVIX_TABLE_INSTANTIATE(T)               \
+    template class tovix::sql::Table<T, T::Row>; \
+    template class tovix::sql::Companion<T>;     \
     TOVIX_VALUE_INSTANTIATE(T::Row)

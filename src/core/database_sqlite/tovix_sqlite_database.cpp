@@ -165,9 +165,11 @@ private:
             QPointer<TovixSqliteDatabase> owner(owner_);
             session_->setPublisher([owner](const QSet<QString>& tables) {
                 if (!owner) return;
-                QMetaObject::invokeMethod(owner.data(), [owner, tables] {
-                    if (owner) owner->publishChanges(tables);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    owner.data(), [owner, tables] {
+                        if (owner) owner->publishChanges(tables);
+                    },
+                    Qt::QueuedConnection);
             });
         } catch (...) {
             openError_ = std::current_exception();
@@ -214,12 +216,14 @@ TovixSqliteDatabase::~TovixSqliteDatabase() {
     if (!closed_) {
         closed_ = true;
         auto* worker = worker_;
-        QMetaObject::invokeMethod(worker, [worker] {
-            try {
-                worker->closeConnection();
-            } catch (...) {
-            }
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [worker] {
+                try {
+                    worker->closeConnection();
+                } catch (...) {
+                }
+            },
+            Qt::BlockingQueuedConnection);
         closeListeners_.notify();
     }
     thread_->quit();
@@ -233,13 +237,15 @@ void TovixSqliteDatabase::submit(std::function<void(sql::Session*, std::exceptio
     auto* worker = worker_;
     std::atomic<int>* inFlight = &jobsInFlight_;
     inFlight->fetch_add(1, std::memory_order_relaxed);
-    QMetaObject::invokeMethod(worker, [worker, inFlight, job = std::move(job)] {
-        struct Done {
-            std::atomic<int>* count;
-            ~Done() { count->fetch_sub(1, std::memory_order_relaxed); }
-        } done{inFlight};
-        worker->execute(job);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, inFlight, job = std::move(job)] {
+            struct Done {
+                std::atomic<int>* count;
+                ~Done() { count->fetch_sub(1, std::memory_order_relaxed); }
+            } done{inFlight};
+            worker->execute(job);
+        },
+        Qt::QueuedConnection);
 }
 
 void TovixSqliteDatabase::publishChanges(const QSet<QString>& tables) {
@@ -259,7 +265,8 @@ QCoro::Task<void> TovixSqliteDatabase::close() {
     auto call = std::make_shared<sql::detail::DbCall<void>>();
     auto* worker = worker_;
     // Queued behind every body submitted so far.
-    QMetaObject::invokeMethod(worker, [worker, call] { call->complete([&] { worker->closeConnection(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, call] { call->complete([&] { worker->closeConnection(); }); }, Qt::QueuedConnection);
     closed_ = true;
     std::exception_ptr error;
     try {

@@ -120,7 +120,8 @@ VevizaDatabase::~VevizaDatabase() {
     if (!closed_) {
         closed_ = true;
         auto* worker = worker_;
-        QMetaObject::invokeMethod(worker, [worker] { worker->closeConnection(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->closeConnection(); }, Qt::BlockingQueuedConnection);
     }
     thread_->quit();
     thread_->wait();
@@ -131,7 +132,8 @@ VevizaDatabase::~VevizaDatabase() {
 void VevizaDatabase::submit(std::function<void(sql::Session*, std::exception_ptr)> job) {
     if (closed_) return job(nullptr, std::make_exception_ptr(sql::DatabaseClosedError()));
     auto* worker = worker_;
-    QMetaObject::invokeMethod(worker, [worker, job = std::move(job)] { worker->execute(job); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, job = std::move(job)] { worker->execute(job); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> VevizaDatabase::close() {
@@ -139,7 +141,8 @@ QCoro::Task<void> VevizaDatabase::close() {
     auto call = std::make_shared<sql::detail::DbCall<void>>();
     auto* worker = worker_;
     // Queued behind every body submitted so far.
-    QMetaObject::invokeMethod(worker, [worker, call] { call->complete([&] { worker->closeConnection(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, call] { call->complete([&] { worker->closeConnection(); }); }, Qt::QueuedConnection);
     closed_ = true;
     co_await *call;
 }

@@ -21,7 +21,9 @@ class DebugMenuShortcutHandler {
 public:
     // Opens the menu over `context`; completes when the menu has closed.
     using OpenMenu = std::function<QCoro::Task<void>(QWidget* context)>;
-    enum class KeyAction { down, up, repeat };
+    enum class KeyAction { down,
+                           up,
+                           repeat };
 
     explicit DebugMenuShortcutHandler(OpenMenu openMenu);
 

@@ -31,7 +31,10 @@ namespace tovix::di {
 
 class Container;
 
-enum class Lifetime { factory, lazySingleton, eagerSingleton, awaitedSingleton };
+enum class Lifetime { factory,
+                      lazySingleton,
+                      eagerSingleton,
+                      awaitedSingleton };
 
 // A lookup of a type (and name) that no scope registers, or a registration that breaks the
 // container's rules (duplicate, push while a scope is being filled, cycles).
@@ -51,7 +54,7 @@ class Disposal {
 public:
     Disposal() = default;
     template <class F>
-        requires std::invocable<F&, std::shared_ptr<T>>
+    requires std::invocable<F&, std::shared_ptr<T>>
     Disposal(F fn) {  // NOLINT(implicit)
         using R = std::invoke_result_t<F&, std::shared_ptr<T>>;
         if constexpr (std::is_same_v<R, QCoro::Task<void>>) {
@@ -129,8 +132,8 @@ public:
     // and the error is passed on.
     // `fill` is a plain or an asynchronous function of the container.
     template <class F>
-        requires std::invocable<F&, Container&>
-    QCoro::Task<void> pushScope(QString name, F fill) {
+    requires std::invocable<F&, Container&>
+        QCoro::Task<void> pushScope(QString name, F fill) {
         if constexpr (std::is_same_v<std::invoke_result_t<F&, Container&>, QCoro::Task<void>>) {
             return pushScopeImpl(std::move(name), std::move(fill));
         } else {

@@ -7,9 +7,9 @@ namespace tovix {
 namespace storage_keys {
 
 const QSet<QString>& keptKeys() {
-    static const QSet<QString> kept{bookmarkProducts, subDomain,        deviceID,         computerName, osVersion,
-                                    showScreenKeyboard, wholesale,      paperSize,        printer,      receiptPrintMode,
-                                    priceTagPrinter,  keyboardType,     orderSyncAttempts,
+    static const QSet<QString> kept{bookmarkProducts, subDomain, deviceID, computerName, osVersion,
+                                    showScreenKeyboard, wholesale, paperSize, printer, receiptPrintMode,
+                                    priceTagPrinter, keyboardType, orderSyncAttempts,
                                     // the checkout scale's extra port names
                                     QStringLiteral("scalePortNames")};
     return kept;

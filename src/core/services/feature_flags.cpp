@@ -134,7 +134,7 @@ QCoro::Task<void> CompanyFeatureFlags::load() {
         const QString serverType = storage_->serverType();
         if (!EnvFile::isLoaded()) throw EnvFileError("The environment file was not loaded");
         const QString key = EnvFile::value(serverType == QLatin1String("PROD") ? QStringLiteral("VITE_APP_UNLEASH_TOKEN")
-                                                                                : QStringLiteral("VITE_APP_UNLEASH_DEV_TOKEN"))
+                                                                               : QStringLiteral("VITE_APP_UNLEASH_DEV_TOKEN"))
                                 .value_or(QString());
         if (key.isEmpty()) {
             Log::e(QStringLiteral("Feature flag client key is empty for serverType=") + serverType +

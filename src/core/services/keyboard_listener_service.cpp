@@ -14,11 +14,11 @@ bool KeybaordListenerService::isBackSpaceOrDelete(int key, quint32 nativeVirtual
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) return true;
     // Windows virtual keys and X11 key symbols of Backspace and Delete.
     switch (nativeVirtualKey) {
-        case 0x08:
-        case 0x2E:
-        case 0xFF08:
-        case 0xFFFF: return true;
-        default: return false;
+    case 0x08:
+    case 0x2E:
+    case 0xFF08:
+    case 0xFFFF: return true;
+    default: return false;
     }
 }
 

@@ -81,7 +81,7 @@ struct PluginIsolateWorker::Pending {
 };
 
 QCoro::Task<std::shared_ptr<PluginIsolateWorker>> PluginIsolateWorker::spawn(IsolateEntry entry, QString debugName, QVariantMap bootstrap,
-                                                                              Texts texts, std::chrono::milliseconds readyLimit) {
+                                                                             Texts texts, std::chrono::milliseconds readyLimit) {
     if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
         throw StateError("Plugin isolate workers must be started from the UI's root isolate");
     }
@@ -89,7 +89,7 @@ QCoro::Task<std::shared_ptr<PluginIsolateWorker>> PluginIsolateWorker::spawn(Iso
 }
 
 QCoro::Task<std::shared_ptr<PluginIsolateWorker>> PluginIsolateWorker::spawnOnUiThread(IsolateEntry entry, QString debugName, QVariantMap bootstrap,
-                                                                                        Texts texts, std::chrono::milliseconds readyLimit) {
+                                                                                       Texts texts, std::chrono::milliseconds readyLimit) {
     auto* thread = new isolate_detail::IsolateThread(std::move(entry), std::move(bootstrap));
     thread->setObjectName(debugName);
     auto readiness = std::make_shared<async::Completer<bool>>();

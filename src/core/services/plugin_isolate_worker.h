@@ -63,8 +63,8 @@ public:
     // with a StateError when the worker does not report ready within `readyLimit`, and then
     // leaves nothing running.
     static QCoro::Task<std::shared_ptr<PluginIsolateWorker>> spawn(IsolateEntry entry, QString debugName, QVariantMap bootstrap,
-                                                                    Texts texts,
-                                                                    std::chrono::milliseconds readyLimit = std::chrono::seconds(3));
+                                                                   Texts texts,
+                                                                   std::chrono::milliseconds readyLimit = std::chrono::seconds(3));
     static QCoro::Task<std::shared_ptr<PluginIsolateWorker>> spawn(IsolateEntry entry, QString debugName, QVariantMap bootstrap) {
         return spawn(std::move(entry), std::move(debugName), std::move(bootstrap), Texts{});
     }
@@ -86,7 +86,7 @@ Q_SIGNALS:
 private:
     struct Pending;
     static QCoro::Task<std::shared_ptr<PluginIsolateWorker>> spawnOnUiThread(IsolateEntry entry, QString debugName, QVariantMap bootstrap,
-                                                                            Texts texts, std::chrono::milliseconds readyLimit);
+                                                                             Texts texts, std::chrono::milliseconds readyLimit);
     PluginIsolateWorker(isolate_detail::IsolateThread* thread, Texts texts);
 
     void onEvent(const QVariantMap& message);
@@ -110,9 +110,9 @@ public:
     IsolateThread(IsolateEntry entry, QVariantMap bootstrap) : entry_(std::move(entry)), bootstrap_(std::move(bootstrap)) {}
 
 Q_SIGNALS:
-    void ready();                                          // the command port exists
-    void command(const QVariantMap& message);              // owner to worker
-    void event(const QVariantMap& message);                // worker to owner
+    void ready();                              // the command port exists
+    void command(const QVariantMap& message);  // owner to worker
+    void event(const QVariantMap& message);    // worker to owner
     void crashed(const QString& error, const QString& stack);
 
 protected:

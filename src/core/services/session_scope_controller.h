@@ -6,7 +6,9 @@
 namespace tovix {
 
 // inactive: no session scope; active: scope pushed and its services started; ending: being torn down.
-enum class SessionState { inactive, active, ending };
+enum class SessionState { inactive,
+                          active,
+                          ending };
 
 // Begins and ends the signed-in session. The state drives the router; the generation tells one
 // session from the next, so a late request of an earlier session cannot end the current one.

@@ -78,8 +78,8 @@ public:
     Maybe() noexcept(std::is_nothrow_default_constructible_v<T>) : value_(Repr::absent()) {}
     Maybe(std::nullopt_t) noexcept(std::is_nothrow_default_constructible_v<T>) : Maybe() {}  // NOLINT(implicit)
     template <class U = T>
-        requires(maybe_detail::isPlain<U> && std::is_constructible_v<T, U &&>)
-    Maybe(U&& v) : value_(std::forward<U>(v)) {  // NOLINT(implicit)
+    requires(maybe_detail::isPlain<U>&& std::is_constructible_v<T, U&&>)
+        Maybe(U&& v) : value_(std::forward<U>(v)) {  // NOLINT(implicit)
         Repr::makePresent(value_);
     }
     Maybe(const std::optional<T>& v) : Maybe() {  // NOLINT(implicit)
@@ -94,8 +94,9 @@ public:
         return *this;
     }
     template <class U = T>
-        requires(maybe_detail::isPlain<U> && std::is_constructible_v<T, U &&>)
-    Maybe& operator=(U&& v) {
+    requires(maybe_detail::isPlain<U>&& std::is_constructible_v<T, U&&>)
+        Maybe&
+        operator=(U&& v) {
         value_ = T(std::forward<U>(v));
         Repr::makePresent(value_);
         return *this;
@@ -168,8 +169,7 @@ public:
     // otherwise be chosen and read two absent values as different.
     friend bool operator==(const std::optional<T>& a, const Maybe& b) { return b == a; }
     template <class U>
-        requires(maybe_detail::isPlain<U> && requires(const T& t, const U& u) { t == u; })
-    friend bool operator==(const Maybe& a, const U& b) {
+    requires(maybe_detail::isPlain<U>&& requires(const T& t, const U& u) { t == u; }) friend bool operator==(const Maybe& a, const U& b) {
         return a.has_value() && a.value_ == b;
     }
 
@@ -185,9 +185,9 @@ public:
     MaybeBoxed() noexcept = default;
     MaybeBoxed(std::nullopt_t) noexcept {}  // NOLINT(implicit)
     template <class U = T>
-        requires(maybe_detail::isPlain<U> && std::is_constructible_v<T, U &&>)
-    MaybeBoxed(U&& v) : ptr_(std::make_unique<T>(std::forward<U>(v))) {}  // NOLINT(implicit)
-    MaybeBoxed(const std::optional<T>& v) {  // NOLINT(implicit)
+    requires(maybe_detail::isPlain<U>&& std::is_constructible_v<T, U&&>)
+        MaybeBoxed(U&& v) : ptr_(std::make_unique<T>(std::forward<U>(v))) {}  // NOLINT(implicit)
+    MaybeBoxed(const std::optional<T>& v) {                                   // NOLINT(implicit)
         if (v) emplace(*v);
     }
     MaybeBoxed(std::optional<T>&& v) {  // NOLINT(implicit)
@@ -209,8 +209,9 @@ public:
         return *this;
     }
     template <class U = T>
-        requires(maybe_detail::isPlain<U> && std::is_constructible_v<T, U &&>)
-    MaybeBoxed& operator=(U&& v) {
+    requires(maybe_detail::isPlain<U>&& std::is_constructible_v<T, U&&>)
+        MaybeBoxed&
+        operator=(U&& v) {
         if (ptr_) *ptr_ = T(std::forward<U>(v));
         else ptr_ = std::make_unique<T>(std::forward<U>(v));
         return *this;

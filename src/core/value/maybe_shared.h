@@ -23,9 +23,9 @@ public:
     MaybeShared() noexcept = default;
     MaybeShared(std::nullopt_t) noexcept {}  // NOLINT(implicit)
     template <class U = T>
-        requires(maybe_detail::isPlain<U> && std::is_constructible_v<T, U &&>)
-    MaybeShared(U&& v) : ptr_(std::make_shared<T>(std::forward<U>(v))) {}  // NOLINT(implicit)
-    MaybeShared(const std::optional<T>& v) {  // NOLINT(implicit)
+    requires(maybe_detail::isPlain<U>&& std::is_constructible_v<T, U&&>)
+        MaybeShared(U&& v) : ptr_(std::make_shared<T>(std::forward<U>(v))) {}  // NOLINT(implicit)
+    MaybeShared(const std::optional<T>& v) {                                   // NOLINT(implicit)
         if (v) emplace(*v);
     }
     MaybeShared(std::optional<T>&& v) {  // NOLINT(implicit)
@@ -37,8 +37,9 @@ public:
         return *this;
     }
     template <class U = T>
-        requires(maybe_detail::isPlain<U> && std::is_constructible_v<T, U &&>)
-    MaybeShared& operator=(U&& v) {
+    requires(maybe_detail::isPlain<U>&& std::is_constructible_v<T, U&&>)
+        MaybeShared&
+        operator=(U&& v) {
         if (ptr_ && isDetached()) *ptr_ = T(std::forward<U>(v));
         else ptr_ = std::make_shared<T>(std::forward<U>(v));
         return *this;

@@ -49,9 +49,11 @@ namespace tovix {
 
 using Json = nlohmann::ordered_json;
 
-enum class JsonKeyStyle { Camel, Snake };
+enum class JsonKeyStyle { Camel,
+                          Snake };
 
-enum class TextStyle { Parens, Braces };
+enum class TextStyle { Parens,
+                       Braces };
 
 // Names one field of a value class at compile time (`FieldTag<&T::field>`), for the per-field
 // customisation points.
@@ -115,8 +117,7 @@ class Number {
 public:
     constexpr Number() = default;
     template <class A>
-        requires(std::is_integral_v<A> && !std::is_same_v<A, bool>)
-    constexpr Number(A v) {  // NOLINT(implicit)
+    requires(std::is_integral_v<A> && !std::is_same_v<A, bool>) constexpr Number(A v) {  // NOLINT(implicit)
         if constexpr (std::is_unsigned_v<A> && sizeof(A) >= sizeof(std::int64_t)) {
             if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
                 real_ = static_cast<double>(v);
@@ -127,7 +128,7 @@ public:
         int_ = static_cast<std::int64_t>(v);
     }
     template <class A>
-        requires std::is_floating_point_v<A>
+    requires std::is_floating_point_v<A>
     constexpr Number(A v) : real_(static_cast<double>(v)), integer_(false) {}  // NOLINT(implicit)
 
     constexpr bool isInteger() const { return integer_; }
@@ -146,13 +147,11 @@ public:
     // Exact matches for plain numbers, so that `n == 5` and `n > 0` are not ambiguous between
     // these operators and the built-in ones reached through the conversion to double.
     template <class A>
-        requires(std::is_arithmetic_v<A> && !std::is_same_v<A, bool>)
-    friend constexpr bool operator==(const Number& a, A b) {
+    requires(std::is_arithmetic_v<A> && !std::is_same_v<A, bool>) friend constexpr bool operator==(const Number& a, A b) {
         return a == Number(b);
     }
     template <class A>
-        requires(std::is_arithmetic_v<A> && !std::is_same_v<A, bool>)
-    friend constexpr std::partial_ordering operator<=>(const Number& a, A b) {
+    requires(std::is_arithmetic_v<A> && !std::is_same_v<A, bool>) friend constexpr std::partial_ordering operator<=>(const Number& a, A b) {
         return a <=> Number(b);
     }
 
@@ -626,38 +625,39 @@ T fromJson(const Json& j, const JsonReadOptions& opts) {
             boost::mp11::mp_for_each<Members>([&](auto d) { k[i++] = value_detail::jsonKeyFor<U>(d.name); });
             return k;
         }();
-        if constexpr (count > 0) for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& key = it.key();
-            std::size_t index = 0;
-            while (index < count && keys[index] != key) ++index;
-            if (index == count) continue;
-            boost::mp11::mp_with_index<count>(index, [&](auto I) {
-                constexpr auto d = boost::mp11::mp_at_c<Members, I>();
-                constexpr auto P = decltype(d)::pointer;
-                auto& member = out.*d.pointer;
-                using M = std::remove_cvref_t<decltype(member)>;
-                const std::string_view path = key;
-                if constexpr (value_detail::jsonOmitted<U, P>()) {
-                    return;
-                } else if constexpr (value_detail::hasJsonConverter<U, P>) {
-                    // The converter sees every present value, null included.
-                    try {
-                        member = value_detail::JsonConverterOf<U, P>::fromJson(it.value());
-                    } catch (const JsonReadError& e) {
-                        if (opts.strict) throw JsonReadError(key + ": " + e.what());
+        if constexpr (count > 0)
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                const std::string& key = it.key();
+                std::size_t index = 0;
+                while (index < count && keys[index] != key) ++index;
+                if (index == count) continue;
+                boost::mp11::mp_with_index<count>(index, [&](auto I) {
+                    constexpr auto d = boost::mp11::mp_at_c<Members, I>();
+                    constexpr auto P = decltype(d)::pointer;
+                    auto& member = out.*d.pointer;
+                    using M = std::remove_cvref_t<decltype(member)>;
+                    const std::string_view path = key;
+                    if constexpr (value_detail::jsonOmitted<U, P>()) {
+                        return;
+                    } else if constexpr (value_detail::hasJsonConverter<U, P>) {
+                        // The converter sees every present value, null included.
+                        try {
+                            member = value_detail::JsonConverterOf<U, P>::fromJson(it.value());
+                        } catch (const JsonReadError& e) {
+                            if (opts.strict) throw JsonReadError(key + ": " + e.what());
+                        }
+                    } else if constexpr (value_detail::IsNullable<M>::value) {
+                        typename M::value_type inner;
+                        if (value_detail::read(it.value(), inner, opts, path)) member = std::move(inner);
+                    } else if constexpr (!value_detail::IsOptional<M>::value && !value_detail::IsShared<M>::value) {
+                        // A required member keeps its default when the value is null.
+                        if (it.value().is_null()) return;
+                        value_detail::read(it.value(), member, opts, path);
+                    } else {
+                        value_detail::read(it.value(), member, opts, path);
                     }
-                } else if constexpr (value_detail::IsNullable<M>::value) {
-                    typename M::value_type inner;
-                    if (value_detail::read(it.value(), inner, opts, path)) member = std::move(inner);
-                } else if constexpr (!value_detail::IsOptional<M>::value && !value_detail::IsShared<M>::value) {
-                    // A required member keeps its default when the value is null.
-                    if (it.value().is_null()) return;
-                    value_detail::read(it.value(), member, opts, path);
-                } else {
-                    value_detail::read(it.value(), member, opts, path);
-                }
-            });
-        }
+                });
+            }
         return out;
     }
 }
@@ -726,66 +726,66 @@ struct ValueHash {
 
 }  // namespace tovix
 
-#define TOVIX_VALUE(C, ...)                                                              \
-    BOOST_DESCRIBE_STRUCT(C, (), (__VA_ARGS__))                                          \
+#define TOVIX_VALUE(C, ...)                     \
+    BOOST_DESCRIBE_STRUCT(C, (), (__VA_ARGS__)) \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
 
 // For structs wider than Boost.Describe's 52 members: describe a base holding the first fields
 // with TOVIX_VALUE, derive, and name the rest here. Fields keep base-first order.
-#define TOVIX_VALUE_EXTENDS(C, BASE, ...)                                                \
-    BOOST_DESCRIBE_STRUCT(C, (BASE), (__VA_ARGS__))                                      \
+#define TOVIX_VALUE_EXTENDS(C, BASE, ...)           \
+    BOOST_DESCRIBE_STRUCT(C, (BASE), (__VA_ARGS__)) \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
 
-#define TOVIX_VALUE_NO_FIELDS(C)                                                         \
-    BOOST_DESCRIBE_STRUCT(C, (), ())                                                     \
+#define TOVIX_VALUE_NO_FIELDS(C)     \
+    BOOST_DESCRIBE_STRUCT(C, (), ()) \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const C*) { return #C; }
 
-#define TOVIX_ENUM(E, ...)                                                               \
-    BOOST_DESCRIBE_ENUM(E, __VA_ARGS__)                                                  \
+#define TOVIX_ENUM(E, ...)              \
+    BOOST_DESCRIBE_ENUM(E, __VA_ARGS__) \
     [[maybe_unused]] constexpr std::string_view tovixTypeName(const E*) { return #E; }
 
-#define TOVIX_JSON_STYLE(C, STYLE)                                                       \
-    [[maybe_unused]] constexpr ::tovix::JsonKeyStyle tovixJsonKeyStyle(const C*) {       \
-        return ::tovix::JsonKeyStyle::STYLE;                                             \
+#define TOVIX_JSON_STYLE(C, STYLE)                                                 \
+    [[maybe_unused]] constexpr ::tovix::JsonKeyStyle tovixJsonKeyStyle(const C*) { \
+        return ::tovix::JsonKeyStyle::STYLE;                                       \
     }
 
-#define TOVIX_JSON_RENAME(C, ...)                                                        \
+#define TOVIX_JSON_RENAME(C, ...)                                                             \
     [[maybe_unused]] inline std::span<const ::tovix::JsonRename> tovixJsonRenames(const C*) { \
-        static constexpr ::tovix::JsonRename renames[] = {__VA_ARGS__};                  \
-        return renames;                                                                  \
+        static constexpr ::tovix::JsonRename renames[] = {__VA_ARGS__};                       \
+        return renames;                                                                       \
     }
 
-#define TOVIX_TEXT_FORM(C, FN)                                                           \
+#define TOVIX_TEXT_FORM(C, FN) \
     [[maybe_unused]] inline QString tovixTextForm(const C* v) { return FN(*v); }
 
-#define TOVIX_TEXT_STYLE(C, STYLE)                                                       \
-    [[maybe_unused]] constexpr ::tovix::TextStyle tovixTextStyle(const C*) {             \
-        return ::tovix::TextStyle::STYLE;                                                \
+#define TOVIX_TEXT_STYLE(C, STYLE)                                           \
+    [[maybe_unused]] constexpr ::tovix::TextStyle tovixTextStyle(const C*) { \
+        return ::tovix::TextStyle::STYLE;                                    \
     }
 
-#define TOVIX_HASH(C, FN)                                                                \
+#define TOVIX_HASH(C, FN) \
     [[maybe_unused]] inline std::size_t tovixHash(const C* v) { return FN(*v); }
 
-#define TOVIX_JSON_CONVERTER(C, FIELD, CONVERTER)                                        \
+#define TOVIX_JSON_CONVERTER(C, FIELD, CONVERTER) \
     [[maybe_unused]] inline CONVERTER tovixJsonConverter(const C*, ::tovix::FieldTag<&C::FIELD>) { return {}; }
 
-#define TOVIX_DETAIL_JSON_OMIT_ONE(r, C, FIELD)                                          \
+#define TOVIX_DETAIL_JSON_OMIT_ONE(r, C, FIELD) \
     [[maybe_unused]] constexpr bool tovixJsonOmit(const C*, ::tovix::FieldTag<&C::FIELD>) { return true; }
 
-#define TOVIX_JSON_OMIT(C, ...)                                                          \
+#define TOVIX_JSON_OMIT(C, ...) \
     BOOST_PP_SEQ_FOR_EACH(TOVIX_DETAIL_JSON_OMIT_ONE, C, BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__))
 
 // A value class's text form, hash and JSON compiled once: TOVIX_VALUE_EXTERN(C) in its header
 // (in namespace tovix or at file scope) and TOVIX_VALUE_INSTANTIATE(C) in one source file. Every
 // other file only calls them; without the pair they are compiled wherever they are used.
-#define TOVIX_VALUE_EXTERN(C)                                                            \
-    extern template QString tovix::toText<C>(const C&);                               \
-    extern template std::size_t tovix::hashOf<C>(const C&);                           \
+#define TOVIX_VALUE_EXTERN(C)                                                               \
+    extern template QString tovix::toText<C>(const C&);                                     \
+    extern template std::size_t tovix::hashOf<C>(const C&);                                 \
     extern template tovix::Json tovix::toJson<C>(const C&, const tovix::JsonWriteOptions&); \
     extern template C tovix::fromJson<C>(const tovix::Json&, const tovix::JsonReadOptions&)
 
-#define TOVIX_VALUE_INSTANTIATE(C)                                                       \
-    template QString tovix::toText<C>(const C&);                                      \
-    template std::size_t tovix::hashOf<C>(const C&);                                  \
+#define TOVIX_VALUE_INSTANTIATE(C)                                                   \
+    template QString tovix::toText<C>(const C&);                                     \
+    template std::size_t tovix::hashOf<C>(const C&);                                 \
     template tovix::Json tovix::toJson<C>(const C&, const tovix::JsonWriteOptions&); \
     template C tovix::fromJson<C>(const tovix::Json&, const tovix::JsonReadOptions&)

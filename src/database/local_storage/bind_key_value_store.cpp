@@ -10,7 +10,7 @@
 namespace tovix::legacy {
 
 QCoro::Task<std::shared_ptr<KeyValueStore>> bindKeyValueStore(std::shared_ptr<TovixSqliteDatabase> database,
-                                                             std::shared_ptr<LegacyObjectStore> store) {
+                                                              std::shared_ptr<LegacyObjectStore> store) {
     LegacyReferenceImport import(store, database);
     auto importing = import.run();
     co_await std::move(importing);

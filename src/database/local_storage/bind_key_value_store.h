@@ -19,6 +19,6 @@ class LegacyObjectStore;
 
 // `store` may be null (no legacy store): nothing is imported and nothing mirrored.
 QCoro::Task<std::shared_ptr<KeyValueStore>> bindKeyValueStore(std::shared_ptr<TovixSqliteDatabase> database,
-                                                             std::shared_ptr<LegacyObjectStore> store);
+                                                              std::shared_ptr<LegacyObjectStore> store);
 
 }  // namespace tovix::legacy

@@ -25,13 +25,14 @@ namespace deep_copy_detail {
 
 template <class T> struct Opt : std::false_type {};
 template <class T>
-    requires value_detail::IsOptional<T>::value
-struct Opt<T> : std::true_type { using type = typename T::value_type; };
+requires value_detail::IsOptional<T>::value struct Opt<T> : std::true_type {
+    using type = typename T::value_type;
+};
 template <class T> struct List : std::false_type {};
 template <class T> struct List<QList<T>> : std::true_type { using type = T; };
 
 template <class T>
-constexpr bool isDescribed = boost::describe::has_describe_members<T>::value && std::is_class_v<T>;
+constexpr bool isDescribed = boost::describe::has_describe_members<T>::value&& std::is_class_v<T>;
 
 template <class To, class From>
 constexpr bool convertible();

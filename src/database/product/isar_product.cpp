@@ -12,10 +12,7 @@ TOVIX_LEGACY_EMBEDDED(ProductAttribute, -5234703614320360831)
 TOVIX_LEGACY_EMBEDDED(ProductSupplierStock, 3897518009891355564)
 TOVIX_LEGACY_EMBEDDED(Supplier, -3022359166140243741)
 TOVIX_LEGACY_COLLECTION(IsarProduct, -2996814150483193120,
-                        LegacyIndexSchema{"companyId_sku_barcode", false, false,
-                                          {{"companyId", IndexType::Hash, true},
-                                           {"sku", IndexType::Hash, true},
-                                           {"barcode", IndexType::Hash, true}}},
+                        LegacyIndexSchema{"companyId_sku_barcode", false, false, {{"companyId", IndexType::Hash, true}, {"sku", IndexType::Hash, true}, {"barcode", IndexType::Hash, true}}},
                         LegacyIndexSchema{"additionalBarcodes", false, false, {{"additionalBarcodes", IndexType::Hash, false}}},
                         LegacyIndexSchema{"createdOffline", false, false, {{"createdOffline", IndexType::Value, true}}},
                         LegacyIndexSchema{"outboundSyncState", false, false, {{"outboundSyncState", IndexType::Hash, true}}})

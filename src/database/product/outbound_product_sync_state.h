@@ -6,7 +6,11 @@
 
 namespace tovix::legacy {
 
-enum class OutboundProductSyncState { pending, syncing, synced, conflict, failed };
+enum class OutboundProductSyncState { pending,
+                                      syncing,
+                                      synced,
+                                      conflict,
+                                      failed };
 TOVIX_ENUM(OutboundProductSyncState, pending, syncing, synced, conflict, failed)
 
 }  // namespace tovix::legacy

@@ -34,9 +34,20 @@ struct NewVersion {
     bool isForced() const { return force.value_or(false); }
 };
 
-enum class AppUpdateButtonPhase { available, checking, downloading, ready, applying, failed };
+enum class AppUpdateButtonPhase { available,
+                                  checking,
+                                  downloading,
+                                  ready,
+                                  applying,
+                                  failed };
 
-enum class DesktopUpdatePhase { idle, checking, available, downloading, ready, applying, failed };
+enum class DesktopUpdatePhase { idle,
+                                checking,
+                                available,
+                                downloading,
+                                ready,
+                                applying,
+                                failed };
 
 struct DesktopUpdateState {
     DesktopUpdatePhase phase = DesktopUpdatePhase::idle;

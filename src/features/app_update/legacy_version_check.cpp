@@ -145,8 +145,9 @@ UpdateDialog::Services systemUpdateDialogServices() {
 
 void attachSignInUpdatePrompt(QWidget* page, AppUpdateBloc* bloc, UpdateDialog::Services services) {
     auto prompt = std::make_shared<SignInUpdatePrompt>();
-    attachUpdatePrompt(page, bloc, std::move(services), [prompt](const auto& before, const auto& next) { return prompt->shouldShow(before, next); },
-                       [prompt] { prompt->dialogClosed(); });
+    attachUpdatePrompt(
+        page, bloc, std::move(services), [prompt](const auto& before, const auto& next) { return prompt->shouldShow(before, next); },
+        [prompt] { prompt->dialogClosed(); });
 }
 
 void attachMainPageUpdatePrompt(QWidget* page, AppUpdateBloc* bloc, UpdateDialog::Services services) {

@@ -26,8 +26,12 @@ struct DashboardState;
 
 // Where a card row leads; the shell turns it into its route and argument.
 struct DashboardLink {
-    enum class Target { catalog, customersList, allSales };
-    enum class CatalogStatus { synced, notSynced, syncError };
+    enum class Target { catalog,
+                        customersList,
+                        allSales };
+    enum class CatalogStatus { synced,
+                               notSynced,
+                               syncError };
     Target target = Target::catalog;
     QList<CatalogStatus> catalogStatuses;  // catalog: the sync-status filter
     QString userShopId;                    // allSales

@@ -16,7 +16,10 @@ class AppIcon;
 
 namespace tovix::dashboard {
 
-enum class OfflineSyncHeading { offline, synced, inProgress, failed };
+enum class OfflineSyncHeading { offline,
+                                synced,
+                                inProgress,
+                                failed };
 
 // A rounded bar filled to a fraction (0..1).
 class PercentBar : public QWidget {

@@ -105,7 +105,9 @@ public:
     };
     explicit DownloadDataDialog(Services services, QWidget* parent = nullptr);
 
-    enum class Step { ask, progress, done };
+    enum class Step { ask,
+                      progress,
+                      done };
     Step step() const { return step_; }
     CustomButton* startButton() const { return start_; }
     CustomButton* startWorkButton() const { return startWork_; }

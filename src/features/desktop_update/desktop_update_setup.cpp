@@ -105,8 +105,8 @@ QCoro::Task<std::shared_ptr<InstallerDesktopUpdateRepository>> createInstallerRe
 }
 
 QCoro::Task<DesktopUpdateCubit*> initializeDesktopUpdateCubit(DesktopDistribution distribution,
-                                                               std::shared_ptr<InstallerDesktopUpdateRepository> repository,
-                                                               DesktopUpdaterOptions options) {
+                                                              std::shared_ptr<InstallerDesktopUpdateRepository> repository,
+                                                              DesktopUpdaterOptions options) {
     std::shared_ptr<RemoteConfigServiceImpl> remote =
         RemoteConfigServiceImpl::withClient(options.remoteConfig ? options.remoteConfig : HttpRemoteConfigClient::fromEnvironment());
     QPointer<DesktopUpdateCubit> cubit;

@@ -47,8 +47,8 @@ QCoro::Task<std::shared_ptr<InstallerDesktopUpdateRepository>> createInstallerRe
 
 // The controller, started and checking; throws after closing what it built.
 QCoro::Task<DesktopUpdateCubit*> initializeDesktopUpdateCubit(DesktopDistribution distribution,
-                                                               std::shared_ptr<InstallerDesktopUpdateRepository> repository,
-                                                               DesktopUpdaterOptions options);
+                                                              std::shared_ptr<InstallerDesktopUpdateRepository> repository,
+                                                              DesktopUpdaterOptions options);
 
 // The controller of this process while the updater runs (set by start-up); null otherwise.
 DesktopUpdateCubit* runningDesktopUpdater();

@@ -152,7 +152,7 @@ QCoro::Task<void> MainBloc::onChangeShops(ChangeShopEvent event, Emitter emit) {
     } else {
         const QString code = confirmation.statusCode ? QString::fromStdString(confirmation.statusCode->dump()) : QStringLiteral("null");
         const QString data = confirmation.answer && confirmation.answer->data ? QString::fromStdString(confirmation.answer->data->dump())
-                                                                               : QStringLiteral("null");
+                                                                              : QStringLiteral("null");
         Log::i(kCashboxGateLog + QStringLiteral("shop change confirmed over websocket: status=") + code + QStringLiteral(" data=") + data);
     }
     // The chosen shop becomes the stored current shop only now that the server has confirmed it.

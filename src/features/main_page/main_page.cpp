@@ -282,7 +282,8 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event) {
 // whatever else the navigation shows along with it.
 void MainPage::queueKeysFor(QWidget* page) {
     QPointer<QWidget> shown(page);
-    QMetaObject::invokeMethod(this, [this, shown] { giveThePageTheKeys(shown); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, shown] { giveThePageTheKeys(shown); }, Qt::QueuedConnection);
 }
 
 void MainPage::giveThePageTheKeys(QPointer<QWidget> page) {
@@ -583,7 +584,8 @@ QCoro::Task<void> MainPage::onTapProfile() {
     ProfileSheet::Services sheetServices;
     sheetServices.appVersion = services_.appVersion;
     sheetServices.downloadLogs = services_.downloadLogs;
-    auto opening = showModalSheet<QString>(this, [bloc, sheetServices] { return new ProfileSheet(bloc, sheetServices); }, options);
+    auto opening = showModalSheet<QString>(
+        this, [bloc, sheetServices] { return new ProfileSheet(bloc, sheetServices); }, options);
     const std::optional<QString> result = co_await std::move(opening);
     if (!result || (*result != QLatin1String("logout") && *result != QLatin1String("force logout"))) co_return;
     if (!self) co_return;

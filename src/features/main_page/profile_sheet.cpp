@@ -214,7 +214,8 @@ QCoro::Task<void> ProfileSheet::confirmLogout() {
     options.side = Side::left;
     options.width = 384;
     options.isFirstLayer = false;
-    auto asking = showModalSheet<QString>(this, [] { return new LogoutConfirmSheet; }, options);
+    auto asking = showModalSheet<QString>(
+        this, [] { return new LogoutConfirmSheet; }, options);
     const std::optional<QString> answer = co_await std::move(asking);
     if (!self || !answer) co_return;
     if (*answer == QLatin1String("yes")) closeModal(self, QStringLiteral("logout"));
@@ -232,7 +233,8 @@ QCoro::Task<void> ProfileSheet::changeShop() {
     sheet.side = Side::left;
     sheet.width = 384;
     sheet.isFirstLayer = false;
-    auto choosing = showModalSheet<QString>(this, [options, current] { return new ChangeShopSheet(options, current); }, sheet);
+    auto choosing = showModalSheet<QString>(
+        this, [options, current] { return new ChangeShopSheet(options, current); }, sheet);
     const std::optional<QString> key = co_await std::move(choosing);
     if (!self || !key || !self->bloc_ || *key == user.currentShopId.value_or(QString())) co_return;
     QString name;

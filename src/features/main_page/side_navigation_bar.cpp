@@ -21,8 +21,8 @@ namespace {
 
 constexpr int kLongPressMs = 500;
 
-const char* const kPageNames[] = {"dashboardPage",   "newSale",       "grocerySale",  "allSales",
-                                  "catalog",         "productImport", "customersList", "clientsDebt",
+const char* const kPageNames[] = {"dashboardPage", "newSale", "grocerySale", "allSales",
+                                  "catalog", "productImport", "customersList", "clientsDebt",
                                   "profileSettings", "equipmentSettings", "applications"};
 
 int percentOf(double ratio) {
@@ -48,15 +48,14 @@ QList<MenuItem> buildLocalizedMenus(const PermissionsBySlug& permissions) {
     const auto t = [](const char* key) { return tovix::tr(QString::fromLatin1(key)); };
     QList<MenuItem> menus;
     if (can("catalog-operations")) {
-        menus << MenuItem{AppIcons::cart(), t("MENU_PRODUCTS"),
-                          {{t("MENU_CATALOG"), AppPagesEnum::catalog}, {t("MENU_PRODUCT_IMPORT"), AppPagesEnum::productImport}}};
+        menus << MenuItem{AppIcons::cart(), t("MENU_PRODUCTS"), {{t("MENU_CATALOG"), AppPagesEnum::catalog}, {t("MENU_PRODUCT_IMPORT"), AppPagesEnum::productImport}}};
     }
     MenuItem sales{AppIcons::scan(), t("MENU_SALES"), {}};
     if (can("order-new")) {
         sales.items << SubMenuItem{t("MENU_NEW_SALE"), AppPagesEnum::newSale} << SubMenuItem{t("MENU_QUICK_SALE"), AppPagesEnum::grocerySale};
     }
-    static const char* const kAllSales[] = {"all-sales",          "report-print", "order-delete", "order-date",  "orders-other-shops",
-                                            "order-client",       "order-seller", "payment-type", "orders"};
+    static const char* const kAllSales[] = {"all-sales", "report-print", "order-delete", "order-date", "orders-other-shops",
+                                            "order-client", "order-seller", "payment-type", "orders"};
     if (std::any_of(std::begin(kAllSales), std::end(kAllSales), can)) sales.items << SubMenuItem{t("MENU_ALL_SALES"), AppPagesEnum::allSales};
     // A group that would open to nothing is left out.
     if (!sales.items.isEmpty()) menus << sales;
@@ -64,10 +63,12 @@ QList<MenuItem> buildLocalizedMenus(const PermissionsBySlug& permissions) {
     if (can("clients")) clients.items << SubMenuItem{t("MENU_CUSTOMERS_LIST"), AppPagesEnum::customersList};
     clients.items << SubMenuItem{t("MENU_CLIENT_DEBTS"), AppPagesEnum::clientsDebt};
     menus << clients;
+    // clang-format off
     menus << MenuItem{AppIcons::setting(), t("SETTINGS"),
                       {{t("PROFILE"), AppPagesEnum::profileSettings},
                        {t("EQUIPMENT"), AppPagesEnum::equipmentSettings},
                        {t("MENU_APPLICATIONS"), AppPagesEnum::applications}}};
+    // clang-format on
     return menus;
 }
 

@@ -30,10 +30,7 @@ OpenCashboxBloc::OpenCashboxBloc(std::shared_ptr<OpenCashboxRepository> reposito
           s.getCashBoxesStatus = SubmissionStatus::inProgress;
           return s;
       }()),
-      repository_(std::move(repository)),
-      storage_(std::move(storage)),
-      timing_(timing),
-      waiter_(new ConfirmationWaiter(source, this)) {
+      repository_(std::move(repository)), storage_(std::move(storage)), timing_(timing), waiter_(new ConfirmationWaiter(source, this)) {
     on<GetCashBoxesEvent>([this](GetCashBoxesEvent e, Emitter emit) { return onGetCashBoxes(std::move(e), emit); });
     on<GetCashBoxStatusEvent>([this](GetCashBoxStatusEvent e, Emitter emit) { return onGetStatus(std::move(e), emit); });
     on<DoOpenCashBoxEvent>([this](DoOpenCashBoxEvent e, Emitter emit) { return onOpen(std::move(e), emit); });

@@ -47,7 +47,10 @@ private:
     std::map<QString, net::WebsocketData> empty_;
 };
 
-enum class ConfirmationOutcome { confirmed, refused, timedOut, cancelled };
+enum class ConfirmationOutcome { confirmed,
+                                 refused,
+                                 timedOut,
+                                 cancelled };
 
 struct Confirmation {
     ConfirmationOutcome outcome = ConfirmationOutcome::cancelled;

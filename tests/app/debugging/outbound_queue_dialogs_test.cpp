@@ -64,8 +64,7 @@ OutboundQueueItem queueItem(QK kind, QS status) {
 
 TEST(OutboundQueueLabels, AgesFlagsAndThePlainText) {
     EnglishTexts english;
-    const std::vector<std::pair<qint64, QString>> ages = {{0, "0 s"}, {59, "59 s"}, {60, "1 min"}, {3599, "59 min"},
-                                                         {3600, "1 h"}, {86399, "23 h"}, {86400, "1 d"}, {200000, "2 d"}};
+    const std::vector<std::pair<qint64, QString>> ages = {{0, "0 s"}, {59, "59 s"}, {60, "1 min"}, {3599, "59 min"}, {3600, "1 h"}, {86399, "23 h"}, {86400, "1 d"}, {200000, "2 d"}};
     for (const auto& [seconds, text] : ages) EXPECT_EQ(outboundAgeText(seconds), text) << seconds;
 
     struct Held {

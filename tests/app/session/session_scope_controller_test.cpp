@@ -71,11 +71,13 @@ protected:
             c.lazy<Socket>([this](Container&) {
                 journal.events << "create socket";
                 return std::make_shared<Socket>(journal);
-            }, {.dispose = [](std::shared_ptr<Socket> s) { s->journal.events << "dispose socket"; }});
+            },
+                           {.dispose = [](std::shared_ptr<Socket> s) { s->journal.events << "dispose socket"; }});
             c.lazy<SyncEngine>([this](Container&) {
                 journal.events << "create engine";
                 return std::make_shared<SyncEngine>(journal);
-            }, {.dispose = [](std::shared_ptr<SyncEngine> e) { e->journal.events << "dispose engine"; }});
+            },
+                               {.dispose = [](std::shared_ptr<SyncEngine> e) { e->journal.events << "dispose engine"; }});
             c.lazy<SessionEvents>([](Container&) { return std::make_shared<SessionEvents>(); },
                                   {.dispose = di::disposeBy(&SessionEvents::dispose)});
         });
@@ -164,11 +166,24 @@ TEST_F(SessionFixture, BeginStartsTheServicesAndEndTearsDownInOrder) {
     EXPECT_FALSE(container.hasScope(QStringLiteral("session")));
     EXPECT_TRUE(container.isRegistered<RootThing>());
     EXPECT_EQ(journal.events, (QStringList{
-                                  "push", "create socket", "create engine", "connect", "start inbound", "start flags",
+                                  "push",
+                                  "create socket",
+                                  "create engine",
+                                  "connect",
+                                  "start inbound",
+                                  "start flags",
                                   "state active",
-                                  "state ending", "wait for frames", "reset diagnostics", "abandon answers",
-                                  "close requests", "dispose engine", "dispose socket",
-                                  "wipe settings", "wipe database", "wipe hydrated", "wipe cursors",
+                                  "state ending",
+                                  "wait for frames",
+                                  "reset diagnostics",
+                                  "abandon answers",
+                                  "close requests",
+                                  "dispose engine",
+                                  "dispose socket",
+                                  "wipe settings",
+                                  "wipe database",
+                                  "wipe hydrated",
+                                  "wipe cursors",
                                   "state inactive",
                               }));
     EXPECT_EQ(policies, QList<OutboundRetentionPolicy>{OutboundRetentionPolicy::discardEverything});

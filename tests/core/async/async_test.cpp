@@ -54,8 +54,12 @@ TEST(SingleFlight, FailureReachesEveryWaiterAndClearsThePendingRun) {
         auto a = flight.run(failing);
         auto b = flight.run(failing);
         int failures = 0;
-        try { co_await std::move(a); } catch (const std::runtime_error&) { ++failures; }
-        try { co_await std::move(b); } catch (const std::runtime_error&) { ++failures; }
+        try {
+            co_await std::move(a);
+        } catch (const std::runtime_error&) { ++failures; }
+        try {
+            co_await std::move(b);
+        } catch (const std::runtime_error&) { ++failures; }
         co_return failures;
     };
     EXPECT_EQ(runTask(both()), 2);
@@ -79,7 +83,9 @@ TEST(SequentialChain, RunsInCallOrderAndAFailedLinkDoesNotStopTheNext) {
         auto c = link(QStringLiteral("c"), 1ms, false);
         co_await std::move(a);
         bool bFailed = false;
-        try { co_await std::move(b); } catch (const std::runtime_error&) { bFailed = true; }
+        try {
+            co_await std::move(b);
+        } catch (const std::runtime_error&) { bFailed = true; }
         co_await std::move(c);
         co_return bFailed;
     };

@@ -134,7 +134,7 @@ TEST_F(CatalogueRowsTest, InsertsLackingARequiredValueAreRefusedBeforeAnySql) {
          [](sql::Session& s) {
              MeasurementUnitTableCompanion partial;
              for (auto f : {&MeasurementUnitTableData::id, &MeasurementUnitTableData::name, &MeasurementUnitTableData::companyId,
-                             &MeasurementUnitTableData::shortName}) {
+                            &MeasurementUnitTableData::shortName}) {
                  partial.set(f, QStringLiteral("x"));
              }
              partial.set(&MeasurementUnitTableData::isEditable, true).set(&MeasurementUnitTableData::isDefault, true);
@@ -175,20 +175,19 @@ TEST_F(CatalogueRowsTest, PriceTagTemplatesAreWrittenAsSummariesAndLayouts) {
         EXPECT_EQ(onlyId.presentColumns(), std::vector<std::size_t>{0});
         PriceTagTemplateTable::insert(s, onlyId);
         EXPECT_TRUE(PriceTagTemplateTable::selectOne(s) == (PriceTagTemplateTableData{.id = QStringLiteral("t1")}));
-        EXPECT_TRUE(PriceTagTemplateTableCompanion::insert(QStringLiteral("t1")).text().startsWith(
-            QStringLiteral("PriceTagTemplateTableCompanion(id: Value(t1), name: Value.absent(), ")));
+        EXPECT_TRUE(PriceTagTemplateTableCompanion::insert(QStringLiteral("t1")).text().startsWith(QStringLiteral("PriceTagTemplateTableCompanion(id: Value(t1), name: Value.absent(), ")));
 
         // Layout over the summary keeps its order; a summary over the layout keeps the layout.
         PriceTagTemplateTable::upsert(s, PriceTagTemplateTableCompanion::insert(QStringLiteral("t1"), QStringLiteral("Shelf"),
-                                                                               std::nullopt, std::nullopt, std::nullopt,
-                                                                               std::nullopt, qint64(2)));
+                                                                                std::nullopt, std::nullopt, std::nullopt,
+                                                                                std::nullopt, qint64(2)));
         PriceTagTemplateTable::upsert(s, PriceTagTemplateTableCompanion::insert(QStringLiteral("t1"), QStringLiteral("Shelf 58"), 58.0,
-                                                                               40.0, QStringLiteral("EAN13"),
-                                                                               QStringLiteral("[{\"type\":\"price\"}]"), std::nullopt,
-                                                                               kSavedAt));
+                                                                                40.0, QStringLiteral("EAN13"),
+                                                                                QStringLiteral("[{\"type\":\"price\"}]"), std::nullopt,
+                                                                                kSavedAt));
         PriceTagTemplateTable::upsert(s, PriceTagTemplateTableCompanion::insert(QStringLiteral("t1"), QStringLiteral("Shelf"),
-                                                                               std::nullopt, std::nullopt, std::nullopt,
-                                                                               std::nullopt, qint64(1)));
+                                                                                std::nullopt, std::nullopt, std::nullopt,
+                                                                                std::nullopt, qint64(1)));
         const auto back = *PriceTagTemplateTable::selectOne(s);
         const PriceTagTemplateTableData expected{QStringLiteral("t1"), QStringLiteral("Shelf"), 58.0, 40.0, QStringLiteral("EAN13"),
                                                  QStringLiteral("[{\"type\":\"price\"}]"), 1, kSavedAt};

@@ -292,7 +292,8 @@ TEST_F(CatalogueSchemaTest, UpgradeRecreatesOnlyTheTablesOfOlderShapes) {
                                "INSERT INTO price_tag_templates (id, name) VALUES ('t1', 'Shelf');"
                                "INSERT INTO product_settings VALUES ('c1', 1, 20, 0, 0);"
                                "INSERT INTO products (id) VALUES ('p1');"
-                               "PRAGMA user_version = " + std::to_string(c.from)),
+                               "PRAGMA user_version = " +
+                               std::to_string(c.from)),
                       "");
         }
         auto db = openDb();

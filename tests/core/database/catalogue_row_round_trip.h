@@ -117,7 +117,8 @@ void roundTrip(sql::Session& s) {
         TableT::insert(s, row);
         const auto back = TableT::select(s);
         ASSERT_EQ(back.size(), 1);
-        EXPECT_TRUE(back.front() == row) << toText(back.front()).toStdString() << "\n" << toText(row).toStdString();
+        EXPECT_TRUE(back.front() == row) << toText(back.front()).toStdString() << "\n"
+                                         << toText(row).toStdString();
 
         TableT::deleteAll(s);
         TableT::insert(s, TableT::toCompanion(row));

@@ -167,10 +167,17 @@ TEST_F(ConnectionTest, CollationOrdersByUtf16CodeUnits) {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");   // U+1F600, a surrogate pair
     const QString privateUse = QString::fromUtf8("\xEE\x80\x80");  // U+E000
     const Case cases[] = {
-        {std::nullopt, QString(""), 0}, {std::nullopt, std::nullopt, 0}, {QString("B"), QString("a"), -1},
-        {QString("a"), QString("ab"), -1}, {QString("ab"), QString("a"), 1}, {QString("abc"), QString("abc"), 0},
-        {emoji, privateUse, -1}, {privateUse, emoji, 1}, {QString::fromUtf8("é"), QString("z"), 1},
-        {QString::fromUtf8("Я"), QString::fromUtf8("а"), -1}, {std::nullopt, QString("a"), -1},
+        {std::nullopt, QString(""), 0},
+        {std::nullopt, std::nullopt, 0},
+        {QString("B"), QString("a"), -1},
+        {QString("a"), QString("ab"), -1},
+        {QString("ab"), QString("a"), 1},
+        {QString("abc"), QString("abc"), 0},
+        {emoji, privateUse, -1},
+        {privateUse, emoji, 1},
+        {QString::fromUtf8("é"), QString("z"), 1},
+        {QString::fromUtf8("Я"), QString::fromUtf8("а"), -1},
+        {std::nullopt, QString("a"), -1},
     };
     for (const auto& c : cases) {
         const auto view = [](const std::optional<QString>& s) { return s ? std::optional<QStringView>(*s) : std::nullopt; };
@@ -216,7 +223,7 @@ TEST_F(ConnectionTest, DateTimesHaveTheirTextForms) {
         int offset;
     };
     const ReadCase reads[] = {
-        {"2024-03-05T07:08:09.010", 1709622489010, 0},        // no zone: UTC
+        {"2024-03-05T07:08:09.010", 1709622489010, 0},  // no zone: UTC
         {"2024-03-05T07:08:09.010Z", 1709622489010, 0},
         {"2024-03-05T12:08:09.010+05:00", 1709622489010, 18000},
         {"2024-03-05T12:08:09.010 +0500", 1709622489010, 18000},

@@ -101,14 +101,14 @@ TEST_F(CustomerQueueSchemaTest, DeletingAParentTakesItsChildrenAndOnlyThem) {
          {"customers"}},
         // Replacing a debt row removes its children as a delete does.
         {"INSERT OR REPLACE INTO client_debts (id, company_id) VALUES ('debt1', 'co')",
-         {"client_debt_payment_ids", "client_debt_transactions", "client_debt_transaction_payments"}, {"client_debts"}},
+         {"client_debt_payment_ids", "client_debt_transactions", "client_debt_transaction_payments"},
+         {"client_debts"}},
         {"DELETE FROM loyalty_programs", {"loyalty_program_levels"}, {}},
-        {"DELETE FROM outbound_operations", {"outbound_operation_dependencies"},
-         {"product_import_outbound_operations", "product_import_outbound_dependencies"}},
+        {"DELETE FROM outbound_operations", {"outbound_operation_dependencies"}, {"product_import_outbound_operations", "product_import_outbound_dependencies"}},
         {"INSERT OR REPLACE INTO outbound_operations (deduplication_key, kind) VALUES ('k1', 'productImportAccept')",
-         {"outbound_operation_dependencies"}, {"outbound_operations"}},
-        {"DELETE FROM product_import_outbound_operations", {"product_import_outbound_dependencies"},
-         {"outbound_operations", "outbound_operation_dependencies"}},
+         {"outbound_operation_dependencies"},
+         {"outbound_operations"}},
+        {"DELETE FROM product_import_outbound_operations", {"product_import_outbound_dependencies"}, {"outbound_operations", "outbound_operation_dependencies"}},
         {"DELETE FROM product_imports", {"product_import_items"}, {"product_import_hidden_columns"}},
     };
     for (const auto& c : cases) {

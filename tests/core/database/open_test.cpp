@@ -128,8 +128,17 @@ TEST_F(OpenTest, UnusableFileTestLooksThroughAtMostEightWrappers) {
         bool unusable;
     };
     const Case cases[] = {
-        {11, 0, true}, {26, 0, true}, {267, 0, true}, {779, 0, true}, {26, 8, true}, {26, 9, false},
-        {5, 0, false}, {6, 0, false}, {10, 0, false}, {23, 0, false}, {517, 0, false},
+        {11, 0, true},
+        {26, 0, true},
+        {267, 0, true},
+        {779, 0, true},
+        {26, 8, true},
+        {26, 9, false},
+        {5, 0, false},
+        {6, 0, false},
+        {10, 0, false},
+        {23, 0, false},
+        {517, 0, false},
     };
     for (const auto& c : cases) {
         auto error = wrapped(std::make_exception_ptr(sql::SqliteError(c.code, "x")), c.levels);

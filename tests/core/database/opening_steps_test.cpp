@@ -72,14 +72,15 @@ TEST_F(OpeningStepsTest, EveryLineWithoutSearchTextGetsIt) {
     EXPECT_EQ(ProductImportDao::lineSearch(QStringLiteral(" Ёж "), QString(), QStringLiteral("X")), QStringLiteral(" ёж \n\nx"));
 }
 
-#define OPERATION_COLUMNS \
+#define OPERATION_COLUMNS                                                                                                            \
     "(deduplication_key, operation_id, company_id, kind, entity_id, status, attempt_count, next_attempt_at_ms, last_error_message, " \
     "last_failure_class, created_at_ms, updated_at_ms)"
 
 TEST_F(OpeningStepsTest, TheQueueGetsBackTheReceiptOperationsOnlyItsTwinsHold) {
     const std::string arrange = "INSERT INTO product_import_outbound_operations " OPERATION_COLUMNS " VALUES "
                                 "('product-import:accept:d1', 'op-1', 'co', 'productImportAccept', 'd1', 'retryWait', 3, 1700000000000, "
-                                "'timeout', 'retryable', 1600000000000, 1650000000000);" R"(
+                                "'timeout', 'retryable', 1600000000000, 1650000000000);"
+                                R"(
         INSERT INTO products (id, server_confirmed_at_ms) VALUES ('p-confirmed', 1700000000000), ('p-waiting', NULL), ('p-created', 1);
         INSERT INTO outbound_operations (deduplication_key, kind, entity_id, status)
             VALUES ('product:create:p-created', 'productCreate', 'p-created', 'pending'),

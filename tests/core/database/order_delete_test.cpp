@@ -19,7 +19,8 @@ protected:
     void product(const char* id, const char* type, double active, double inactive = 0) {
         exec(std::string("INSERT INTO products (id, product_type_id) VALUES ('") + id + "', '" + type + "')");
         exec(std::string("INSERT INTO product_shop_stocks (product_id, shop_id, total_active_measurement_value, total_inactive_measurement_value) "
-                         "VALUES ('") + id + "', 'shop-1', " + std::to_string(active) + ", " + std::to_string(inactive) + ")");
+                         "VALUES ('") +
+             id + "', 'shop-1', " + std::to_string(active) + ", " + std::to_string(inactive) + ")");
         exec(std::string("INSERT INTO product_shop_stocks (product_id, shop_id, total_active_measurement_value) VALUES ('") + id +
              "', 'shop-2', 100)");
     }
@@ -30,7 +31,8 @@ protected:
     std::string stockOf(const char* id, const char* shop = "shop-1") {
         RawDb raw(dbPath());
         return raw.one(std::string("SELECT total_active_measurement_value || '/' || coalesce(total_inactive_measurement_value, 'null') FROM "
-                                   "product_shop_stocks WHERE product_id = '") + id + "' AND shop_id = '" + shop + "'");
+                                   "product_shop_stocks WHERE product_id = '") +
+                       id + "' AND shop_id = '" + shop + "'");
     }
     void remove(const QString& id) { runTask(dao().deleteOrder(id)); }
 };

@@ -53,9 +53,11 @@ TEST_F(OrderMergeTest, OperationsOwedToTheServerProtectTheLocalOrder) {
         const char* status;
         bool protects;
     };
+    // clang-format off
     const Case cases[] = {{"orderEdit", "retryWait", true},      {"orderCreate", "pending", true},  {"orderDelete", "failedPermanent", true},
                           {"orderEdit", "running", true},        {"orderEdit", "blocked", true},    {"orderEdit", "succeeded", false},
                           {"orderCreate", "cancelled", false},   {"productCreate", "pending", false}};
+    // clang-format on
     int n = 0;
     for (const auto& c : cases) {
         const QString id = QStringLiteral("o%1").arg(++n);

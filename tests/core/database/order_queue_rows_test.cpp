@@ -77,9 +77,11 @@ TEST_F(OrderRowsTest, EnumColumnsHoldNamesAndRefuseAnyOtherText) {
         OrderDebtTable::insert(s, OrderDebtTableData{.orderId = "o1", .kind = OrderDebtKind::parentOrderDebt});
         OrderSkipFieldsTable::insert(s, OrderSkipFieldsTableData{.orderId = "o1"});
         OrderSkipFieldValueTable::insert(s, {"o1", OrderSkipFieldList::deletedCompanyPaymentType, "x"});
+        // clang-format off
         OutboundOperationTable::insert(s, OutboundOperationTableData{.deduplicationKey = "k", .kind = OutboundOperationKind::eposLogUpload,
                                                                      .status = OutboundOperationStatus::retryWait,
                                                                      .lastFailureClass = OutboundFailureClass::unknownOutcome});
+        // clang-format on
     });
     closeDb(db);
     RawDb raw(dbPath());

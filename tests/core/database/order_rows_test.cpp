@@ -65,7 +65,9 @@ TEST(OrderSnapshotRowsTest, SnapshotsThatTheTablesCanHoldComeBackEqual) {
     };
     for (const auto& c : cases) {
         const OrderSnapshot o = c.make();
-        EXPECT_EQ(roundTrip(o), o) << c.name << "\n" << toText(roundTrip(o)).toStdString() << "\n" << toText(o).toStdString();
+        EXPECT_EQ(roundTrip(o), o) << c.name << "\n"
+                                   << toText(roundTrip(o)).toStdString() << "\n"
+                                   << toText(o).toStdString();
     }
 }
 
@@ -190,11 +192,11 @@ TEST(OrderSnapshotRowsTest, RepeatedChildrenKeepTheFirst) {
     OrderRows rows;
     rows.addOrder(QStringLiteral("o1"), o);
     EXPECT_EQ(rows.itemSellers.size(), 1);
-    EXPECT_EQ(rows.itemSellerRoles.size(), 2);  // the first seller's roles only
+    EXPECT_EQ(rows.itemSellerRoles.size(), 2);        // the first seller's roles only
     EXPECT_EQ(rows.itemProductShopPrices.size(), 2);  // shop-1 and the first without shop
     EXPECT_EQ(rows.itemProductShopPrices[1].retailPrice, 1.0);
     EXPECT_EQ(rows.itemProductCurrencyPrices.size(), 1);  // the dropped price takes its children along
-    EXPECT_EQ(rows.itemProductShopStocks.size(), 2);  // null shop ids are each kept
+    EXPECT_EQ(rows.itemProductShopStocks.size(), 2);      // null shop ids are each kept
     EXPECT_EQ(rows.itemProductPromoShops.size(), 2);
     EXPECT_EQ(rows.itemMarkingCodes.size(), 2);
     EXPECT_EQ(rows.promoCodes.size(), 1);

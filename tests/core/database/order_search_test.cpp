@@ -49,7 +49,7 @@ TEST_F(OrderSearchTest, SearchTextMatchesLiterallyAndIgnoresCase) {
 // answer exactly what the plain conditions answer with the index gone.
 TEST_F(OrderSearchTest, TheSearchIndexNarrowsTheSearchesWithoutChangingTheirAnswers) {
     const QStringList numbers = {QStringLiteral("TX-1005"), QStringLiteral("tx-10050"), QString::fromUtf8("\xd0\x97\xd0\x90\xd0\x9a-777"),
-                                 QStringLiteral("A5%B"),    QStringLiteral("Ab_cD"),    QStringLiteral("DEMO-13"),
+                                 QStringLiteral("A5%B"), QStringLiteral("Ab_cD"), QStringLiteral("DEMO-13"),
                                  QStringLiteral("demo-130"), QString()};
     const QStringList customers = {QString::fromUtf8("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xd0\x9f\xd0\xb5\xd1\x82\xd1\x80\xd0\xbe\xd0\xb2"),
                                    QStringLiteral("Big Client"), QString(), QStringLiteral("tx-1 friend")};
@@ -71,6 +71,7 @@ TEST_F(OrderSearchTest, TheSearchIndexNarrowsTheSearchesWithoutChangingTheirAnsw
     struct Text {
         QString search, scanned;
     };
+    // clang-format off
     const QList<Text> texts = {{QStringLiteral("tx-1"), {}},       {QStringLiteral("TX-1005"), {}},  {QStringLiteral("0050"), {}},
                                {QString::fromUtf8("\xd0\xb7\xd0\xb0\xd0\xba"), {}}, {QStringLiteral("k-7"), {}},
                                {QString::fromUtf8("\xd0\x9f\xd0\x95\xd0\xa2\xd0\xa0"), {}}, {QStringLiteral("big"), {}},
@@ -78,6 +79,7 @@ TEST_F(OrderSearchTest, TheSearchIndexNarrowsTheSearchesWithoutChangingTheirAnsw
                                {QStringLiteral("_"), {}},          {QStringLiteral("xyz"), {}},      {QStringLiteral("\"quoted\""), {}},
                                {QStringLiteral("nothing"), QStringLiteral("demo-13")},              {QStringLiteral("de"), QStringLiteral("demo-130")},
                                {QString(), {}}};
+    // clang-format on
     const auto answers = [&] {
         QList<QStringList> out;
         for (const auto& t : texts) {

@@ -23,8 +23,7 @@ protected:
 };
 
 TEST_F(TableLayerTest, NullableColumnsReadBackAbsentAndRowsRoundTrip) {
-    CompanyTableData full{.id = "c1", .name = "Shop & Co", .inn = "123", .isActive = true, .shopsCount = 3,
-                          .financesEnabled = false, .chargebeeClientId = "cb"};
+    CompanyTableData full{.id = "c1", .name = "Shop & Co", .inn = "123", .isActive = true, .shopsCount = 3, .financesEnabled = false, .chargebeeClientId = "cb"};
     const auto back = onDb(*db, [full](sql::Session& s) {
         CompanyTable::insert(s, CompanyTableData{.id = "bare"});
         CompanyTable::insert(s, full);
@@ -146,8 +145,8 @@ TEST_F(TableLayerTest, DeletingAParentRemovesItsChildrenThroughTheCascade) {
         CashboxPaymentTypeTable::insert(s, {.cashboxId = "b", .id = "p"});
         ShopTable::deleteWhere(s, "\"id\" = ?", QStringLiteral("s"));  // a shop's own children go, its cash boxes stay
         const qint64 afterShop = std::get<qint64>(*s.scalar("select (select count(*) from shop_phone_numbers) + "
-                                                             "(select count(*) from shop_cash_boxes) * 10 + "
-                                                             "(select count(*) from cashboxes) * 100"));
+                                                            "(select count(*) from shop_cash_boxes) * 10 + "
+                                                            "(select count(*) from cashboxes) * 100"));
         CompanyTable::deleteAll(s);
         const qint64 afterCompany = std::get<qint64>(*s.scalar("select (select count(*) from cashboxes) + (select count(*) from cashbox_payment_types)"));
         return std::pair(afterShop, afterCompany);

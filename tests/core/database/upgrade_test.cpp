@@ -43,7 +43,8 @@ std::vector<UpgradeCase> upgradeCases() {
     cases.push_back({4,
                      std::string(kOldSyncMetadata) + kSyncMetadataRows + kOldGlobalState +
                          "CREATE TABLE price_tag_templates (id TEXT NOT NULL PRIMARY KEY, old_layout TEXT);"
-                         "INSERT INTO price_tag_templates VALUES ('t1', 'x');" + createSqlOf("product_settings") +
+                         "INSERT INTO price_tag_templates VALUES ('t1', 'x');" +
+                         createSqlOf("product_settings") +
                          "INSERT INTO product_settings VALUES ('c1', 1, 12.5, 0, 1);",
                      "1|30|1|1|0|1",
                      {"cashBoxes|NULL|NULL|w1", "productSettings|NULL|NULL|w2", "shops|2024-01-01T00:00:00.000Z|NULL|w3",

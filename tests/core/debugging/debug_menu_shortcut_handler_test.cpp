@@ -56,7 +56,8 @@ TEST(DebugMenuShortcut, KeySequencesThatOpenTheMenuAndThoseThatDoNot) {
         {"D released before shift", {{kDown, Qt::Key_Control}, {kDown, Qt::Key_D}, {kUp, Qt::Key_D}, {kDown, Qt::Key_Shift}}, 0},
         {"a repeat of D does not count", {{kDown, Qt::Key_Control}, {kDown, Qt::Key_Shift}, {kRepeat, Qt::Key_D}}, 0},
         {"a repeat completes nothing",
-         {{kDown, Qt::Key_D}, {kDown, Qt::Key_Control}, {kUp, Qt::Key_D}, {kDown, Qt::Key_Shift}, {kRepeat, Qt::Key_D}}, 0},
+         {{kDown, Qt::Key_D}, {kDown, Qt::Key_Control}, {kUp, Qt::Key_D}, {kDown, Qt::Key_Shift}, {kRepeat, Qt::Key_D}},
+         0},
         {"pressed twice while open", {{kDown, Qt::Key_Control}, {kDown, Qt::Key_Shift}, {kDown, Qt::Key_D}, {kUp, Qt::Key_D}, {kDown, Qt::Key_D}}, 1},
     };
     for (const auto& c : cases) {
@@ -77,8 +78,7 @@ TEST(DebugMenuShortcut, AfterTheMenuClosesAllThreeKeysMustGoDownAgain) {
     // Control and Shift still physically down: D alone does not reopen.
     menu.run({{kUp, Qt::Key_D}, {kDown, Qt::Key_D}});
     EXPECT_EQ(menu.opened, 1);
-    menu.run({{kUp, Qt::Key_D}, {kUp, Qt::Key_Shift}, {kUp, Qt::Key_Control}, {kDown, Qt::Key_Shift}, {kDown, Qt::Key_Control},
-              {kDown, Qt::Key_D}});
+    menu.run({{kUp, Qt::Key_D}, {kUp, Qt::Key_Shift}, {kUp, Qt::Key_Control}, {kDown, Qt::Key_Shift}, {kDown, Qt::Key_Control}, {kDown, Qt::Key_D}});
     EXPECT_EQ(menu.opened, 2);
 }
 

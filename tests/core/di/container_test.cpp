@@ -27,11 +27,21 @@ struct Named {
     Journal* journal;
     QString name;
 };
-struct Database : Named { using Named::Named; };
-struct Settings : Named { using Named::Named; };
-struct Client : Named { using Named::Named; };
-struct Engine : Named { using Named::Named; };
-struct Repository : Named { using Named::Named; };
+struct Database : Named {
+    using Named::Named;
+};
+struct Settings : Named {
+    using Named::Named;
+};
+struct Client : Named {
+    using Named::Named;
+};
+struct Engine : Named {
+    using Named::Named;
+};
+struct Repository : Named {
+    using Named::Named;
+};
 
 template <class T>
 Disposal<T> logDisposal() {
@@ -84,7 +94,8 @@ TEST(Container, DropDisposesOnlyCreatedObjectsInReverseOrderOfRegistration) {
         c.lazy<Repository>([&](Container& c) {
             c.get<Engine>();
             return std::make_shared<Repository>(j, "gateway");
-        }, {.dispose = logDisposal<Repository>()});
+        },
+                           {.dispose = logDisposal<Repository>()});
         c.factory<Named>([&](Container&) { return std::make_shared<Named>(j, "factory"); });
     }));
     EXPECT_TRUE(j.built.isEmpty()) << "pushing a scope creates nothing";
@@ -176,9 +187,9 @@ TEST(Container, FailingDisposalIsLoggedAndTheDropCompletes) {
         c.lazy<Settings>([&](Container&) { return std::make_shared<Settings>(j, "events"); }, {.dispose = logDisposal<Settings>()});
         c.lazy<Engine>([&](Container&) { return std::make_shared<Engine>(j, "socket"); },
                        {.dispose = [](std::shared_ptr<Engine>) -> QCoro::Task<void> {
-                            co_await async::delay(std::chrono::milliseconds(1));
-                            throw std::runtime_error("close failed");
-                        }});
+                           co_await async::delay(std::chrono::milliseconds(1));
+                           throw std::runtime_error("close failed");
+                       }});
         c.lazy<Client>([&](Container&) { return std::make_shared<Client>(j, "sessionDio"); }, {.dispose = logDisposal<Client>()});
     }));
     c.get<Settings>();
@@ -301,7 +312,8 @@ TEST(Container, EnvironmentMarksDecideWhetherARegistrationIsMade) {
         runTask(c.pushScope(QStringLiteral("root"), [&](Container& c) -> QCoro::Task<void> {
             co_await c.awaited<Database>([&](Container&) -> QCoro::Task<std::shared_ptr<Database>> {
                 co_return std::make_shared<Database>(j, "database");
-            }, prodOnly);
+            },
+                                         prodOnly);
             c.lazy<Settings>([&](Container&) { return std::make_shared<Settings>(j, "settings"); });
         }));
         EXPECT_EQ(c.isRegistered<Database>(), env == QStringLiteral("prod")) << env.toStdString();

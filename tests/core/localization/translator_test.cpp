@@ -26,7 +26,11 @@ TEST_F(TranslatorTest, FallsBackToRussianThenToTheKey) {
     Translator t;
     ASSERT_TRUE(t.load(tempPath()));
 
-    struct Case { const char* lang; const char* key; QString expected; };
+    struct Case {
+        const char* lang;
+        const char* key;
+        QString expected;
+    };
     for (const Case& c : {Case{"en", "HELLO", QStringLiteral("Hello")}, Case{"en", "ONLY_RU", QStringLiteral("Только")},
                           Case{"en", "MISSING_KEY", QStringLiteral("MISSING_KEY")},
                           Case{"uz", "HELLO", QStringLiteral("Привет")},  // broken file: the fallback applies
@@ -80,12 +84,32 @@ TEST(ShippedTranslations, EveryLanguageHasTheSameKeys) {
 // Upper-case names in the code that are not message keys: environment and setting names, custom
 // field system names, log words, and the stems that get a suffix before they are looked up.
 const char* const kNotMessageKeys[] = {
-    "ANALYTICS_URL", "EPOS_ACCESS_TOKEN", "REMOTE_CONFIG_URL", "SYNC_CONFIGURATION_URL", "VITE_APP_UNLEASH_DEV_TOKEN", "UPDATE_FEED_URL", "LEGACY_VERSION_URL",
-    "VITE_APP_UNLEASH_TOKEN", "VITE_APP_UNLEASH_URL", "TOVIX_SCALE_PORTS", "TOVIX_FILE_PRINTER_DIR", "TOVIX_CONNECTIVITY_PROBE", "CLASS_CODE", "PACKAGE_CODE_OFD", "OPEN_CASHBOX_PAGE", "DISCOUNT_UNIT",
+    "ANALYTICS_URL",
+    "EPOS_ACCESS_TOKEN",
+    "REMOTE_CONFIG_URL",
+    "SYNC_CONFIGURATION_URL",
+    "VITE_APP_UNLEASH_DEV_TOKEN",
+    "UPDATE_FEED_URL",
+    "LEGACY_VERSION_URL",
+    "VITE_APP_UNLEASH_TOKEN",
+    "VITE_APP_UNLEASH_URL",
+    "TOVIX_SCALE_PORTS",
+    "TOVIX_FILE_PRINTER_DIR",
+    "TOVIX_CONNECTIVITY_PROBE",
+    "CLASS_CODE",
+    "PACKAGE_CODE_OFD",
+    "OPEN_CASHBOX_PAGE",
+    "DISCOUNT_UNIT",
     // the payment service's refusal codes, and message stems composed with "_HEAD", "_ACCENT", "_TAIL"
-    "ERROR_CALLBACK_TIMEOUT", "ERROR_DEBIT_UNKNOWN", "ERROR_NOT_FOUND", "TOVIX_PAY_FISCAL_DOUBLE", "TOVIX_PAY_FISCAL_NONE",
+    "ERROR_CALLBACK_TIMEOUT",
+    "ERROR_DEBIT_UNKNOWN",
+    "ERROR_NOT_FOUND",
+    "TOVIX_PAY_FISCAL_DOUBLE",
+    "TOVIX_PAY_FISCAL_NONE",
     // composed with "_GENERIC" or "_MANY"
-    "DISCOUNT_LIMIT_CHEQUE_DISCOUNT_RESET", "DISCOUNT_LIMIT_BELOW_SUPPLY_PRICE", "DISCOUNT_LIMIT_MAX_EXCEEDED",
+    "DISCOUNT_LIMIT_CHEQUE_DISCOUNT_RESET",
+    "DISCOUNT_LIMIT_BELOW_SUPPLY_PRICE",
+    "DISCOUNT_LIMIT_MAX_EXCEEDED",
 };
 
 // A key the code names but no language file holds shows on screen as the key itself.

@@ -68,7 +68,7 @@ TEST(ApiUrls, NamesThatAreNotASingleHostLabelAreRefused) {
     config->env = ServerEnvironment::production;
     ApiUrls urls(config, plainHosts());
     for (const QString& bad : QStringList{"evil.example/", "a@b", "x#y", "a b", "-shop", "shop-", QString::fromUtf8("sh\xc3\xb6p"), "a/b", "a:80",
-                              QString(64, QLatin1Char('a'))}) {
+                                          QString(64, QLatin1Char('a'))}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_THROW(urls.baseUrlFor(bad), InvalidCompanyDomainException);
         config->sub = bad;

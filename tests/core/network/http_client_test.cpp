@@ -271,8 +271,18 @@ TEST_F(HttpClientTest, DecodedAnswersAreWhatTheLibraryReadsErrorsIncluded) {
         R"({"b":1,"a":[true,false,null],"c":{"z":-5,"y":18446744073709551615,"x":1.5e-3,"w":"\u00e9\"\\n"}})",
         R"({"a":1,"b":2,"a":{"c":3},"d":[],"e":{},"b":[{"a":1,"a":2}]})",  // repeated keys
         R"([[],[[]],{},[{"":0}],"Привет",12345678901234567890,-0.0,1E2])",
-        R"("text")", "42", "null", " [1, 2 ,3 ] ",
-        R"({"a":)", "{nope", "[1,]", "{} x", "1e999", "", R"({"a":"\ud800"})", "[01]",
+        R"("text")",
+        "42",
+        "null",
+        " [1, 2 ,3 ] ",
+        R"({"a":)",
+        "{nope",
+        "[1,]",
+        "{} x",
+        "1e999",
+        "",
+        R"({"a":"\ud800"})",
+        "[01]",
     };
     for (const auto& text : documents) {
         for (const bool large : {false, true}) {

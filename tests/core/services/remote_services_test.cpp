@@ -100,11 +100,13 @@ TEST(CompanyFeatureFlags, PicksTheKeyByEnvironmentAndStartsAfterTheDelay) {
     EnvFile::load(path);
     for (const auto& [type, key] : std::vector<std::pair<QString, QString>>{{"PROD", "prod-key"}, {"QA", "dev-key"}}) {
         std::shared_ptr<FakeFlagClient> client;
-        CompanyFeatureFlags flags(storageWith({{"serverType", type}, {"companyId", "c9"}}), [&](const FeatureFlagClientConfig& c) {
-            client = std::make_shared<FakeFlagClient>();
-            client->config = c;
-            return client;
-        }, 100ms);
+        CompanyFeatureFlags flags(
+            storageWith({{"serverType", type}, {"companyId", "c9"}}), [&](const FeatureFlagClientConfig& c) {
+                client = std::make_shared<FakeFlagClient>();
+                client->config = c;
+                return client;
+            },
+            100ms);
         EXPECT_FALSE(flags.isSalesQuickCreateProductEnabled());
         flags.start();
         ASSERT_TRUE(client);
@@ -117,7 +119,8 @@ TEST(CompanyFeatureFlags, PicksTheKeyByEnvironmentAndStartsAfterTheDelay) {
     }
 
     std::shared_ptr<FakeFlagClient> early;
-    CompanyFeatureFlags disposed(storageWith({}), [&](const FeatureFlagClientConfig&) { return early = std::make_shared<FakeFlagClient>(); }, 100ms);
+    CompanyFeatureFlags disposed(
+        storageWith({}), [&](const FeatureFlagClientConfig&) { return early = std::make_shared<FakeFlagClient>(); }, 100ms);
     disposed.start();
     disposed.dispose();
     pumpEvents(200ms);

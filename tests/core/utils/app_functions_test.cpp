@@ -17,9 +17,11 @@ TEST(TimezoneTest, ZoneTextIsReadByPosition) {
         int minutes;
     };
     const Case cases[] = {
+        // clang-format off
         {"+05:00", 300}, {"-03:30", -210}, {"+5", 0}, {"05:00", 0}, {"", 0}, {"+05:45", 345},
         {"+00:00", 0},   {"-00:30", -30},  {"+ab:cd", 0}, {"+12:00", 720}, {"+05:3", 303},
         {"+05:2147483647", std::numeric_limits<int>::max()},  // saturates instead of wrapping west
+        // clang-format on
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AppFunctions::calculateTimezoneOffsetInMinutes(QString::fromLatin1(c.zone)), c.minutes) << c.zone;

@@ -22,13 +22,31 @@ TEST(RoundUpTest, HalvesGoAwayFromZeroOnTheDecimalTheCashierSees) {
         double expected;
     };
     const Case cases[] = {
-        {2.5, 0, 3.0},        {-2.5, 0, -3.0},     {1.23456, 3, 1.235},  {kInf, 3, 0.0},
-        {std::nullopt, 3, 0}, {kNaN, 2, 0.0},      {0.5, 0, 1.0},        {-0.5, 0, -1.0},
-        {0.05, 1, 0.1},       {0.04, 1, 0.0},      {0.004, 2, 0.0},      {0.1 + 0.2, 3, 0.3},
+        {2.5, 0, 3.0},
+        {-2.5, 0, -3.0},
+        {1.23456, 3, 1.235},
+        {kInf, 3, 0.0},
+        {std::nullopt, 3, 0},
+        {kNaN, 2, 0.0},
+        {0.5, 0, 1.0},
+        {-0.5, 0, -1.0},
+        {0.05, 1, 0.1},
+        {0.04, 1, 0.0},
+        {0.004, 2, 0.0},
+        {0.1 + 0.2, 3, 0.3},
         // Binary traps: the double nearest 1.005 is slightly below it, yet 1.005 is a half.
-        {1.005, 2, 1.01},     {2.675, 2, 2.68},    {-1.005, 2, -1.01},   {0.285, 2, 0.29},
-        {1.0049, 2, 1.0},     {999.9995, 3, 1000}, {9.995, 2, 10.0},     {-9.995, 2, -10.0},
-        {1234.5, -2, 1200},   {1250, -2, 1300},    {-1250, -2, -1300},   {49, -2, 0},
+        {1.005, 2, 1.01},
+        {2.675, 2, 2.68},
+        {-1.005, 2, -1.01},
+        {0.285, 2, 0.29},
+        {1.0049, 2, 1.0},
+        {999.9995, 3, 1000},
+        {9.995, 2, 10.0},
+        {-9.995, 2, -10.0},
+        {1234.5, -2, 1200},
+        {1250, -2, 1300},
+        {-1250, -2, -1300},
+        {49, -2, 0},
         {1e308, 3, 0.0},  // scaled past the double range
         {123456789.123456789, 6, 123456789.123457},
     };
@@ -59,8 +77,15 @@ TEST(RoundDownTest, FloorsToSixPlaces) {
         double expected;
     };
     const Case cases[] = {
-        {1.0000005, 1.0}, {-1.0000005, -1.000001}, {1.23456789, 1.234567}, {4.35, 4.35},
-        {-0.0000001, -0.000001}, {kInf, 0.0}, {kNaN, 0.0}, {7, 7}, {-2.5, -2.5},
+        {1.0000005, 1.0},
+        {-1.0000005, -1.000001},
+        {1.23456789, 1.234567},
+        {4.35, 4.35},
+        {-0.0000001, -0.000001},
+        {kInf, 0.0},
+        {kNaN, 0.0},
+        {7, 7},
+        {-2.5, -2.5},
     };
     for (const auto& c : cases) EXPECT_EQ(roundDown(c.value), c.expected) << c.value;
 }
@@ -71,10 +96,20 @@ TEST(RoundToIntIfZeroDecimalTest, AFractionStartingWithNineCarries) {
         qint64 expected;
     };
     const Case cases[] = {
-        {2.95, 3}, {2.5, 2}, {7, 7}, {0.99, 1}, {2.09, 2}, {-2.5, -2}, {-2.95, -3}, {kNaN, 0}, {kInf, 0},
+        {2.95, 3},
+        {2.5, 2},
+        {7, 7},
+        {0.99, 1},
+        {2.09, 2},
+        {-2.5, -2},
+        {-2.95, -3},
+        {kNaN, 0},
+        {kInf, 0},
         {0.00000095, 0},  // "9.5e-7" is not a fraction starting with 9
-        {1.5e18, 1500000000000000000}, {-9.2e18, -9200000000000000000},  // nineteen digits still fit
-        {1e19, std::numeric_limits<qint64>::max()}, {-1e19, std::numeric_limits<qint64>::min()},
+        {1.5e18, 1500000000000000000},
+        {-9.2e18, -9200000000000000000},  // nineteen digits still fit
+        {1e19, std::numeric_limits<qint64>::max()},
+        {-1e19, std::numeric_limits<qint64>::min()},
     };
     for (const auto& c : cases) EXPECT_EQ(roundToIntIfZeroDecimal(c.value), c.expected) << c.value;
 }
@@ -85,10 +120,21 @@ TEST(FormatNumberTest, GroupsByThreeAndDropsTrailingZeros) {
         const char* expected;
     };
     const Case cases[] = {
-        {1234567.891, "1 234 567.891"}, {0.5, "0.5"}, {1000, "1 000"}, {std::nullopt, ""},
-        {1234567.5, "1 234 567.5"}, {100, "100"}, {-1234.5, "-1 234.5"}, {1.5, "1.5"},
-        {1.0005, "1.001"}, {999999.9996, "1 000 000"}, {0.0004, "0"}, {-0.0004, "0"},
-        {12, "12"}, {-1000000, "-1 000 000"}, {1e21, "1 000 000 000 000 000 000 000"},
+        {1234567.891, "1 234 567.891"},
+        {0.5, "0.5"},
+        {1000, "1 000"},
+        {std::nullopt, ""},
+        {1234567.5, "1 234 567.5"},
+        {100, "100"},
+        {-1234.5, "-1 234.5"},
+        {1.5, "1.5"},
+        {1.0005, "1.001"},
+        {999999.9996, "1 000 000"},
+        {0.0004, "0"},
+        {-0.0004, "0"},
+        {12, "12"},
+        {-1000000, "-1 000 000"},
+        {1e21, "1 000 000 000 000 000 000 000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatNumber(c.value), QString::fromUtf8(c.expected)) << c.expected;
@@ -111,10 +157,17 @@ TEST(FormatMoneyTest, DecimalsFollowTheCurrency) {
         const char* money;
     };
     const Case cases[] = {
-        {999.5, "UZS", "1 000"},       {1.23456789, "USD", "1.234568"}, {1234.5, "UZS", "1 235"},
-        {1234.5, "USD", "1 234.5"},    {0.123456789, "EUR", "0.1235"},  {std::nullopt, "UZS", ""},
-        {-999.5, "UZS", "-1 000"},     {2.675, "RUB", "2.675"},         {1000000, "USD", "1 000 000"},
-        {0.0000005, "USD", "0.000001"}, {1.00005, "EUR", "1.0001"},
+        {999.5, "UZS", "1 000"},
+        {1.23456789, "USD", "1.234568"},
+        {1234.5, "UZS", "1 235"},
+        {1234.5, "USD", "1 234.5"},
+        {0.123456789, "EUR", "0.1235"},
+        {std::nullopt, "UZS", ""},
+        {-999.5, "UZS", "-1 000"},
+        {2.675, "RUB", "2.675"},
+        {1000000, "USD", "1 000 000"},
+        {0.0000005, "USD", "0.000001"},
+        {1.00005, "EUR", "1.0001"},
     };
     for (const auto& c : cases) {
         const QString currency = QString::fromLatin1(c.currency);
@@ -130,8 +183,12 @@ TEST(FormatMoneyTest, RetailPrecisionIsFixed) {
         const char* expected;
     };
     const Case cases[] = {
-        {1234.567, 2, "1 234.57 UZS"}, {1234.5, 0, "1 235 UZS"}, {1234.5, -1, "1 235 UZS"},
-        {2.675, 2, "2.68 UZS"},        {1234.5, 3, "1 234.5 UZS"}, {-0.5, 0, "-1 UZS"},
+        {1234.567, 2, "1 234.57 UZS"},
+        {1234.5, 0, "1 235 UZS"},
+        {1234.5, -1, "1 235 UZS"},
+        {2.675, 2, "2.68 UZS"},
+        {1234.5, 3, "1 234.5 UZS"},
+        {-0.5, 0, "-1 UZS"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatRetailMoneyWithCurrency(c.value, QStringLiteral("UZS"), c.decimals), QString::fromLatin1(c.expected));
@@ -145,10 +202,14 @@ TEST(FormatMeasureTest, DecimalsComeFromThePrecisionText) {
         const char* expected;
     };
     const Case cases[] = {
-        {2.5, QStringLiteral("1"), "3"},          {2.5, QStringLiteral("0.01"), "2.5"},
-        {1.1234567, std::nullopt, "1.123457"},    {1.1234567, QString(), "1.123457"},
-        {1.23456, QStringLiteral("0.001"), "1.235"}, {std::nullopt, QStringLiteral("0.001"), ""},
-        {1234.5, QStringLiteral("0.1"), "1 234.5"}, {-2.5, QStringLiteral("1"), "-3"},
+        {2.5, QStringLiteral("1"), "3"},
+        {2.5, QStringLiteral("0.01"), "2.5"},
+        {1.1234567, std::nullopt, "1.123457"},
+        {1.1234567, QString(), "1.123457"},
+        {1.23456, QStringLiteral("0.001"), "1.235"},
+        {std::nullopt, QStringLiteral("0.001"), ""},
+        {1234.5, QStringLiteral("0.1"), "1 234.5"},
+        {-2.5, QStringLiteral("1"), "-3"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatMeasure(c.quantity, c.precision), QString::fromLatin1(c.expected)) << c.expected;
@@ -170,10 +231,22 @@ TEST_F(ShortNumberTest, ShortNumberPicksTheMagnitudeAndCarries) {
         const char* expected;
     };
     const Case cases[] = {
-        {999, "999"},          {1000, "1 K"},          {1250000, "1.3 M"},     {-5000, "-5000"},
-        {999950, "1 M"},       {999949, "999.9 K"},    {1500, "1.5 K"},        {12e6, "12 M"},
-        {12.5, "12.5"},        {12.0, "12"},           {kInf, "0"},            {kNaN, "0"},
-        {999950000, "1 B"},    {999950000000, "1 T"},  {1e15, "1000 T"},       {999.9999999, "1000"},
+        {999, "999"},
+        {1000, "1 K"},
+        {1250000, "1.3 M"},
+        {-5000, "-5000"},
+        {999950, "1 M"},
+        {999949, "999.9 K"},
+        {1500, "1.5 K"},
+        {12e6, "12 M"},
+        {12.5, "12.5"},
+        {12.0, "12"},
+        {kInf, "0"},
+        {kNaN, "0"},
+        {999950000, "1 B"},
+        {999950000000, "1 T"},
+        {1e15, "1000 T"},
+        {999.9999999, "1000"},
         {0.1234567, "0.123457"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatShortNumber(c.value), QString::fromLatin1(c.expected)) << c.value;
@@ -185,8 +258,14 @@ TEST_F(ShortNumberTest, ShortPriceUsesTheTranslatedTexts) {
         const char* expected;
     };
     const Case cases[] = {
-        {999, "999"}, {1500, "1.5 K"}, {999950, "1 M"}, {1234567, "1.2 M"}, {-5000, "-5 000"},
-        {2.5e9, "2.5 B"}, {3e12, "3 T"}, {999.5, "999.5"},
+        {999, "999"},
+        {1500, "1.5 K"},
+        {999950, "1 M"},
+        {1234567, "1.2 M"},
+        {-5000, "-5 000"},
+        {2.5e9, "2.5 B"},
+        {3e12, "3 T"},
+        {999.5, "999.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatShortPrice(c.value), QString::fromLatin1(c.expected)) << c.value;
 
@@ -200,10 +279,19 @@ TEST_F(ShortNumberTest, AcronymShowsWholeUnitsWithStrictThresholds) {
         const char* expected;
     };
     const Case cases[] = {
-        {1500000, "1 M"},  {1960000, "2 M"}, {500, "500 "},     {std::nullopt, ""},
+        {1500000, "1 M"},
+        {1960000, "2 M"},
+        {500, "500 "},
+        {std::nullopt, ""},
         {1000000, "1000 K"},  // exactly a million is not above it
-        {1000, "1000 "},   {2500, "2 K"},    {1950, "2 K"},     {2.5e12, "2 T"},
-        {1.5e9, "1 B"},    {-5000, "-5000 "}, {12.34, "12 "},   {0, "0 "},
+        {1000, "1000 "},
+        {2500, "2 K"},
+        {1950, "2 K"},
+        {2.5e12, "2 T"},
+        {1.5e9, "1 B"},
+        {-5000, "-5000 "},
+        {12.34, "12 "},
+        {0, "0 "},
     };
     for (const auto& c : cases) EXPECT_EQ(parseAcronym(c.value), QString::fromLatin1(c.expected)) << c.expected;
 }
@@ -214,9 +302,14 @@ TEST(FormatStringNumberTest, KeepsOnlyDigitsAndPoints) {
         const char* expected;
     };
     const Case cases[] = {
-        {"1 234.5", "1 234.5"}, {"-50", "50"}, {"abc", "0"}, {"", "0"},
+        {"1 234.5", "1 234.5"},
+        {"-50", "50"},
+        {"abc", "0"},
+        {"", "0"},
         {"1.2.3", "0"},  // two points do not read
-        {"12 345 UZS", "12 345"}, {"0.12345", "0.123"}, {".5", "0.5"},
+        {"12 345 UZS", "12 345"},
+        {"0.12345", "0.123"},
+        {".5", "0.5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatStringNumber::formatNumber(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected)) << c.text;

@@ -36,73 +36,73 @@ TEST(SumTextInputFormatterTest, GroupsDigitsAndKeepsTheCaret) {
     const SumTextInputFormatter f(true);
     const QString big(400, QLatin1Char('9'));
     runCases(f, {
-        {"fourth digit", atEnd("123"), atEnd("1234"), atEnd("1 234")},
-        {"letter rejected", atEnd("12"), atEnd("12a"), atEnd("12")},
-        {"fraction kept", atEnd("1 234."), atEnd("1 234.5"), atEnd("1 234.5")},
-        {"point typed", atEnd("1 234"), atEnd("1 234."), atEnd("1 234.")},
-        {"lone minus", atEnd(""), atEnd("-"), atEnd("-")},
-        {"minus point", atEnd("-"), atEnd("-."), atEnd("-.")},
-        {"lone point", atEnd(""), atEnd("."), atEnd(".")},
-        {"negative grouped", atEnd("-123"), atEnd("-1234"), atEnd("-1 234")},
-        {"cleared", atEnd("1 234"), at("", 0), at("", 0)},
-        {"same text", at("1 234", 2), at("1 234", 2), at("1 234", 2)},
-        {"seven digits", atEnd("123 456"), atEnd("123 4567"), atEnd("1 234 567")},
-        // Typing in the middle: "1 234" with 9 typed after the 1 gives "19 234", caret after 9.
-        {"middle insert", at("1 234", 1), at("19 234", 2), at("19 234", 2)},
-        // Deleting a digit regroups: "12 345" minus the 3 is "1 245", caret stays before 4.
-        {"middle delete", at("12 345", 4), at("12 45", 3), at("1 245", 3)},
-        {"second point rejected", atEnd("1.2"), atEnd("1.2.3"), atEnd("1.2")},
-        {"letter in fraction rejected", atEnd("1.5"), atEnd("1.5a"), atEnd("1.5")},
-        {"space in fraction rejected", atEnd("1.5"), atEnd("1.5 "), atEnd("1.5")},
-        {"double minus rejected", atEnd("-1"), atEnd("--1"), atEnd("-1")},
-        {"inner minus rejected", atEnd("12"), atEnd("1-2"), atEnd("12")},
-        {"overflow rejected", atEnd(big.left(399)), atEnd(big), atEnd(big.left(399))},
-        {"leading point fraction", atEnd("."), atEnd(".5"), atEnd(".5")},
-    });
+                    {"fourth digit", atEnd("123"), atEnd("1234"), atEnd("1 234")},
+                    {"letter rejected", atEnd("12"), atEnd("12a"), atEnd("12")},
+                    {"fraction kept", atEnd("1 234."), atEnd("1 234.5"), atEnd("1 234.5")},
+                    {"point typed", atEnd("1 234"), atEnd("1 234."), atEnd("1 234.")},
+                    {"lone minus", atEnd(""), atEnd("-"), atEnd("-")},
+                    {"minus point", atEnd("-"), atEnd("-."), atEnd("-.")},
+                    {"lone point", atEnd(""), atEnd("."), atEnd(".")},
+                    {"negative grouped", atEnd("-123"), atEnd("-1234"), atEnd("-1 234")},
+                    {"cleared", atEnd("1 234"), at("", 0), at("", 0)},
+                    {"same text", at("1 234", 2), at("1 234", 2), at("1 234", 2)},
+                    {"seven digits", atEnd("123 456"), atEnd("123 4567"), atEnd("1 234 567")},
+                    // Typing in the middle: "1 234" with 9 typed after the 1 gives "19 234", caret after 9.
+                    {"middle insert", at("1 234", 1), at("19 234", 2), at("19 234", 2)},
+                    // Deleting a digit regroups: "12 345" minus the 3 is "1 245", caret stays before 4.
+                    {"middle delete", at("12 345", 4), at("12 45", 3), at("1 245", 3)},
+                    {"second point rejected", atEnd("1.2"), atEnd("1.2.3"), atEnd("1.2")},
+                    {"letter in fraction rejected", atEnd("1.5"), atEnd("1.5a"), atEnd("1.5")},
+                    {"space in fraction rejected", atEnd("1.5"), atEnd("1.5 "), atEnd("1.5")},
+                    {"double minus rejected", atEnd("-1"), atEnd("--1"), atEnd("-1")},
+                    {"inner minus rejected", atEnd("12"), atEnd("1-2"), atEnd("12")},
+                    {"overflow rejected", atEnd(big.left(399)), atEnd(big), atEnd(big.left(399))},
+                    {"leading point fraction", atEnd("."), atEnd(".5"), atEnd(".5")},
+                });
 }
 
 TEST(SumTextInputFormatterTest, StripsMinusSignsWhenNegativesAreNotAllowed) {
     const SumTextInputFormatter f(false);
     runCases(f, {
-        {"minus 50", atEnd("-5"), atEnd("-50"), atEnd("50")},
-        {"lone minus", atEnd(""), atEnd("-"), at("", 0)},
-        {"minus typed in front", at("1 234", 0), at("-1 234", 1), at("1 234", 0)},
-        {"minus inside, nothing else changed", at("1234", 2), at("12-34", 3), at("1234", 2)},
-        {"minus and a digit", atEnd("1 23"), atEnd("-1 234"), atEnd("1 234")},
-    });
+                    {"minus 50", atEnd("-5"), atEnd("-50"), atEnd("50")},
+                    {"lone minus", atEnd(""), atEnd("-"), at("", 0)},
+                    {"minus typed in front", at("1 234", 0), at("-1 234", 1), at("1 234", 0)},
+                    {"minus inside, nothing else changed", at("1234", 2), at("12-34", 3), at("1234", 2)},
+                    {"minus and a digit", atEnd("1 23"), atEnd("-1 234"), atEnd("1 234")},
+                });
 }
 
 TEST(SumTextInputFormatterTest, AMaximumRefusesLargerAmountsButLetsThemShrink) {
     const SumTextInputFormatter f(true, 999999999999.0);
     runCases(f, {
-        {"at the maximum", atEnd("99 999 999 999"), atEnd("99 999 999 9999"), atEnd("999 999 999 999")},
-        {"over it", atEnd("999 999 999 999"), atEnd("999 999 999 9999"), atEnd("999 999 999 999")},
-        {"negative over it", atEnd("-999 999 999 999"), atEnd("-999 999 999 9999"), atEnd("-999 999 999 999")},
-        {"fraction over it", atEnd("999 999 999 999"), atEnd("999 999 999 999.5"), atEnd("999 999 999 999")},
-        {"still over but smaller", atEnd("12 345 678 901 234"), atEnd("12 345 678 901 23"), atEnd("1 234 567 890 123")},
-        {"point typed at the maximum", atEnd("999 999 999 999"), atEnd("999 999 999 999."), atEnd("999 999 999 999.")},
-    });
+                    {"at the maximum", atEnd("99 999 999 999"), atEnd("99 999 999 9999"), atEnd("999 999 999 999")},
+                    {"over it", atEnd("999 999 999 999"), atEnd("999 999 999 9999"), atEnd("999 999 999 999")},
+                    {"negative over it", atEnd("-999 999 999 999"), atEnd("-999 999 999 9999"), atEnd("-999 999 999 999")},
+                    {"fraction over it", atEnd("999 999 999 999"), atEnd("999 999 999 999.5"), atEnd("999 999 999 999")},
+                    {"still over but smaller", atEnd("12 345 678 901 234"), atEnd("12 345 678 901 23"), atEnd("1 234 567 890 123")},
+                    {"point typed at the maximum", atEnd("999 999 999 999"), atEnd("999 999 999 999."), atEnd("999 999 999 999.")},
+                });
     // Without a maximum any finite amount goes.
     runCases(SumTextInputFormatter(true), {
-        {"no maximum", atEnd("999 999 999 999"), atEnd("999 999 999 9999"), atEnd("9 999 999 999 999")},
-    });
+                                              {"no maximum", atEnd("999 999 999 999"), atEnd("999 999 999 9999"), atEnd("9 999 999 999 999")},
+                                          });
 }
 
 TEST(PositiveIntTextInputFormatterTest, RemovesLeadingZeros) {
     const PositiveIntTextInputFormatter f;
     runCases(f, {
-        {"007", atEnd("07"), atEnd("007"), at("7", 1)},
-        {"100", atEnd("10"), atEnd("100"), atEnd("100")},
-        {"0 alone", atEnd(""), atEnd("0"), at("", 0)},
-        {"caret before zeros", atEnd("5"), at("005", 0), at("5", 0)},
-        {"selection kept when unchanged", atEnd("12"), TextEditingValue{QStringLiteral("123"), 0, 3},
-         TextEditingValue{QStringLiteral("123"), 0, 3}},
-    });
+                    {"007", atEnd("07"), atEnd("007"), at("7", 1)},
+                    {"100", atEnd("10"), atEnd("100"), atEnd("100")},
+                    {"0 alone", atEnd(""), atEnd("0"), at("", 0)},
+                    {"caret before zeros", atEnd("5"), at("005", 0), at("5", 0)},
+                    {"selection kept when unchanged", atEnd("12"), TextEditingValue{QStringLiteral("123"), 0, 3},
+                     TextEditingValue{QStringLiteral("123"), 0, 3}},
+                });
     const DigitsOnlyTextInputFormatter digits;
     runCases(digits, {
-        {"letters dropped", atEnd("1"), at("1a2b", 3), at("12", 2)},
-        {"digits kept", atEnd("1"), atEnd("12"), atEnd("12")},
-    });
+                         {"letters dropped", atEnd("1"), at("1a2b", 3), at("12", 2)},
+                         {"digits kept", atEnd("1"), atEnd("12"), atEnd("12")},
+                     });
 }
 
 TEST(ScannerLayoutFormatterTest, MapsCyrillicInputWithThePrefix) {
@@ -116,13 +116,13 @@ TEST(ScannerLayoutFormatterTest, MapsCyrillicInputWithThePrefix) {
 
     const ScannerLayoutFormatter f(QStringLiteral("TX"));
     runCases(f, {
-        {"cyrillic becomes latin", atEnd(""), at("ЕЧ-100", 3), at("TX-100", 3)},
-        {"latin left alone", atEnd(""), atEnd("TX-100"), atEnd("TX-100")},
-        {"lower-case latin left alone", atEnd(""), atEnd("tx-100"), atEnd("tx-100")},
-        {"digits only", atEnd(""), atEnd("100"), atEnd("100")},
-        {"shorter than the prefix", atEnd(""), atEnd("Е"), atEnd("Е")},
-        {"another prefix", atEnd(""), atEnd("ФИ-100"), atEnd("ФИ-100")},
-    });
+                    {"cyrillic becomes latin", atEnd(""), at("ЕЧ-100", 3), at("TX-100", 3)},
+                    {"latin left alone", atEnd(""), atEnd("TX-100"), atEnd("TX-100")},
+                    {"lower-case latin left alone", atEnd(""), atEnd("tx-100"), atEnd("tx-100")},
+                    {"digits only", atEnd(""), atEnd("100"), atEnd("100")},
+                    {"shorter than the prefix", atEnd(""), atEnd("Е"), atEnd("Е")},
+                    {"another prefix", atEnd(""), atEnd("ФИ-100"), atEnd("ФИ-100")},
+                });
     const ScannerLayoutFormatter none(std::nullopt);
     runCases(none, {{"no prefix", atEnd(""), atEnd("ЕЧ-100"), atEnd("ЕЧ-100")}});
     const ScannerLayoutFormatter empty(QString{});

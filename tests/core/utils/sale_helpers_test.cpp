@@ -20,10 +20,10 @@ TEST(ScaleBarcodeTest, DecodesPluAndQuantity) {
         {"20123450123477", {}, true},                    // fourteen digits
         {"2012345A12347", {}, true},                     // a letter
         {"20 2345012347", {}, true},
-        {"２012345012347", {}, true},                     // a full-width digit is no ASCII digit
+        {"２012345012347", {}, true},  // a full-width digit is no ASCII digit
         {"", {}, true},
         {"2099999999990", {true, 99999, 99.999}, false},
-        {"2000001000000", {true, 1, 0.0}, false},        // zero weight still reads
+        {"2000001000000", {true, 1, 0.0}, false},  // zero weight still reads
         {"2100001000000", {true, 1, 0}, true},
     };
     for (const auto& c : cases) {

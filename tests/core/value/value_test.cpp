@@ -8,7 +8,8 @@
 namespace tovix {
 namespace {
 
-enum class Colour { RED, GREEN };
+enum class Colour { RED,
+                    GREEN };
 TOVIX_ENUM(Colour, RED, GREEN)
 
 struct Inner {
@@ -64,7 +65,10 @@ TEST(ValueText, OwnTextFormWinsAndEntitiesOfTheSharedModelPrint) {
 }
 
 TEST(ValueText, DoublesPrintShortestRoundTrip) {
-    struct Case { double v; const char* text; };
+    struct Case {
+        double v;
+        const char* text;
+    };
     for (const Case& c : {Case{0, "0.0"}, Case{-2, "-2.0"}, Case{0.1, "0.1"}, Case{1.0 / 3, "0.3333333333333333"},
                           Case{123456.789, "123456.789"}, Case{1e21, "1e+21"}, Case{1.5e-7, "1.5e-7"},
                           Case{100000000000000000000.0, "100000000000000000000.0"}}) {
@@ -216,7 +220,8 @@ TEST(ValueBoxedAndIdentity, BoxedComparesByValueIdentityBySameObject) {
 
 // ---- per-type and per-field options ----
 
-enum class Flag { on, off };
+enum class Flag { on,
+                  off };
 TOVIX_ENUM(Flag, on, off)
 
 // Reads "Y" as on, everything else as off; refuses numbers so that strictness shows.
@@ -243,7 +248,8 @@ TOVIX_JSON_CONVERTER(Options, card, TruncatingIntConverter<qint64>)
 TOVIX_TEXT_STYLE(Options, Braces)
 
 // An enumerator named after a keyword carries a trailing underscore only in C++.
-enum class Step { none, delete_ };
+enum class Step { none,
+                  delete_ };
 TOVIX_ENUM(Step, none, delete_)
 
 TEST(ValueOptions, KeywordEnumeratorsAreNamedWithoutTheirUnderscore) {

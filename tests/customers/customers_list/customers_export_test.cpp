@@ -73,7 +73,7 @@ TEST_F(CustomersExportTest, WritesTextAndNumbersNeverFormulas) {
 TEST_F(CustomersExportTest, TextCellsAreThePagesTexts) {
     QList<CustomerListItemEntity> rows;
     const QList<std::optional<QDateTime>> dates{std::nullopt, QDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59)),
-                                               QDateTime(QDate(2024, 2, 29), QTime(0, 0)), QDateTime(QDate(1899, 12, 31), QTime(12, 0))};
+                                                QDateTime(QDate(2024, 2, 29), QTime(0, 0)), QDateTime(QDate(1899, 12, 31), QTime(12, 0))};
     for (int i = 0; i < 40; ++i) {
         CustomerListItemEntity c;
         c.externalId = i % 3 ? QString::number(i) : QString();

@@ -157,8 +157,7 @@ TEST_F(CustomersListRepositoryTest, FilterRulesSelectTheExpectedCustomers) {
          }),
          {}},
         {"birthday over the year end", with([](auto& f) { f.birthday = range("2024-12-20", "2025-01-10"); }), {"a", "b"}},
-        {"birthday a day short of a year wraps to everyone", with([](auto& f) { f.birthday = range("2024-01-05", "2025-01-04"); }),
-         {"a", "b", "c"}},
+        {"birthday a day short of a year wraps to everyone", with([](auto& f) { f.birthday = range("2024-01-05", "2025-01-04"); }), {"a", "b", "c"}},
         {"birthday whole year", with([](auto& f) { f.birthday = range("2024-01-05", "2025-01-05"); }), {"a", "b", "c"}},
         {"29 February", with([](auto& f) { f.birthday = range("2024-02-29", "2024-02-29"); }), {"c"}},
         {"28 February misses 29", with([](auto& f) { f.birthday = range("2025-02-28", "2025-02-28"); }), {}},
@@ -272,7 +271,8 @@ TEST_F(CustomersListRepositoryTest, ExportsNarrowReadHoldsEveryShownFigureInStor
         c.createdAt = QStringLiteral("2025-01-%1 10:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
         if (i % 3 == 0) c.middleName = "M";
         if (i % 7 == 0) c.lastName = std::nullopt;
-        c.gender = i % 3 == 0 ? "male" : i % 3 == 1 ? "FEMALE" : "x";
+        c.gender = i % 3 == 0 ? "male" : i % 3 == 1 ? "FEMALE"
+                                                    : "x";
         if (i % 2) c.purchaseAmount = i * 1.5;
         if (i % 5) c.balance = -i;
         if (i % 6) c.debtAmount = i * 0.25;

@@ -183,8 +183,7 @@ TEST(LegacyRowMappers, AQueuedOperationMapsOnlyWhenEveryPartIsTypeable) {
         {"operation edge with entity type", op(QStringLiteral("orderEdit"), {Edge{std::nullopt, text("product"), text("op"), text("operation")}}), false},
         {"unknown entity type", op(QStringLiteral("orderCreate"), {Edge{text("x"), text("shop"), std::nullopt, text("entity")}}), false},
         {"null element", op(QStringLiteral("orderCreate"), {Edge{}}), false},
-        {"good edges", op(QStringLiteral("orderEdit"), {Edge{text("c1"), text("customer"), std::nullopt, text("entity")},
-                                                        Edge{std::nullopt, std::nullopt, text("op-1"), text("operation")}}), true},
+        {"good edges", op(QStringLiteral("orderEdit"), {Edge{text("c1"), text("customer"), std::nullopt, text("entity")}, Edge{std::nullopt, std::nullopt, text("op-1"), text("operation")}}), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

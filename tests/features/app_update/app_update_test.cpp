@@ -18,8 +18,12 @@ using tovix::test::waitUntil;
 
 TEST(UpdateVersion, TheBuildMarkerShowsAsAPlusAndItsNumber) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1.4.0-build.17", "1.4.0+17"}, {"1.4.0-build.017", "1.4.0-build.017"}, {"1.4.0", "1.4.0"},
-        {"1.4.0-build.", "1.4.0-build."}, {"2.0.1-build.3-x", "2.0.1-build.3-x"}, {"", ""},
+        {"1.4.0-build.17", "1.4.0+17"},
+        {"1.4.0-build.017", "1.4.0-build.017"},
+        {"1.4.0", "1.4.0"},
+        {"1.4.0-build.", "1.4.0-build."},
+        {"2.0.1-build.3-x", "2.0.1-build.3-x"},
+        {"", ""},
     };
     for (const auto& [given, shown] : cases) EXPECT_EQ(desktopUpdateDisplayVersion(QString::fromUtf8(given)), QString::fromUtf8(shown)) << given;
 }
@@ -53,10 +57,14 @@ TEST(DesktopUpdateButtonView, EachUpdaterPhaseHasItsButtonPhase) {
         bool restarts;
     };
     const Case cases[] = {
-        {D::ready, 0, B::ready, std::nullopt, true},           {D::downloading, 45, B::downloading, 0.45, false},
-        {D::downloading, 130, B::downloading, 1.0, false},     {D::checking, 0, B::checking, std::nullopt, false},
-        {D::applying, 0, B::applying, std::nullopt, false},    {D::failed, 0, B::failed, std::nullopt, false},
-        {D::idle, 0, B::available, std::nullopt, false},       {D::available, 0, B::available, std::nullopt, false},
+        {D::ready, 0, B::ready, std::nullopt, true},
+        {D::downloading, 45, B::downloading, 0.45, false},
+        {D::downloading, 130, B::downloading, 1.0, false},
+        {D::checking, 0, B::checking, std::nullopt, false},
+        {D::applying, 0, B::applying, std::nullopt, false},
+        {D::failed, 0, B::failed, std::nullopt, false},
+        {D::idle, 0, B::available, std::nullopt, false},
+        {D::available, 0, B::available, std::nullopt, false},
     };
     for (const auto& c : cases) {
         DesktopUpdateState state;

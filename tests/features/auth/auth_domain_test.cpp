@@ -52,9 +52,14 @@ TEST(CompanyEntry, PrefixPicksTheEnvironmentAndTheLastPieceIsTheCompany) {
         const char* company;
     };
     const Case cases[] = {
-        {"qa:acme", "QA", "acme"},        {"QA:acme", "PROD", "acme"},      {"qa", "QA", "qa"},
-        {"dev:demo", "DEV", "demo"},      {"staging: acme ", "STAGING", "acme"},
-        {"x:y:acme", "PROD", "acme"},     {"  acme  ", "PROD", "acme"},     {"acme:", "PROD", ""},
+        {"qa:acme", "QA", "acme"},
+        {"QA:acme", "PROD", "acme"},
+        {"qa", "QA", "qa"},
+        {"dev:demo", "DEV", "demo"},
+        {"staging: acme ", "STAGING", "acme"},
+        {"x:y:acme", "PROD", "acme"},
+        {"  acme  ", "PROD", "acme"},
+        {"acme:", "PROD", ""},
         {"   ", "PROD", ""},
     };
     for (const auto& c : cases) {

@@ -91,23 +91,28 @@ TEST_F(CatalogBlocTest, PagingRestartsOnlyWhenTheResultSetCanChange) {
         {"the same brands in another order stay", [](auto& f) {
              f.page = 2;
              f.brands = {Option{QStringLiteral("b2"), {}, {}}, Option{QStringLiteral("b1"), {}, {}}};
-         }, 2},
+         },
+         2},
         {"only the letter case of the search stays", [](auto& f) {
              f.page = 2;
              f.query = QStringLiteral("MILK");
-         }, 2},
+         },
+         2},
         {"a new search text restarts", [](auto& f) {
              f.page = 2;
              f.query = QStringLiteral("bread");
-         }, 1},
+         },
+         1},
         {"a new page size restarts", [](auto& f) {
              f.page = 2;
              f.limit = 20;
-         }, 1},
+         },
+         1},
         {"a new sorting restarts", [](auto& f) {
              f.page = 2;
              f.sort = {CatalogTableSort::asc, CatalogTableColumnTypes::name};
-         }, 1},
+         },
+         1},
     };
     bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) {
         f.query = QStringLiteral("milk");
@@ -511,10 +516,19 @@ TEST(CatalogXlsx, TheSheetNumbersRowsFromZeroAndGroupsFigures) {
         double value;
         const char* text;
     } cases[] = {
-        {0, "0"},           {-0.0004, "0"},          {0.0005, "0.001"},         {12.3, "12.3"},
-        {0.12, "0.12"},     {-5, "-5"},              {999.9996, "1 000"},       {1234.5, "1 234.5"},
-        {1000000, "1 000 000"}, {-1234567.125, "-1 234 567.125"}, {999999999999.999, "999 999 999 999.999"},
-        {2e12, "2 000 000 000 000"}, {-3e15, "-3 000 000 000 000 000"},
+        {0, "0"},
+        {-0.0004, "0"},
+        {0.0005, "0.001"},
+        {12.3, "12.3"},
+        {0.12, "0.12"},
+        {-5, "-5"},
+        {999.9996, "1 000"},
+        {1234.5, "1 234.5"},
+        {1000000, "1 000 000"},
+        {-1234567.125, "-1 234 567.125"},
+        {999999999999.999, "999 999 999 999.999"},
+        {2e12, "2 000 000 000 000"},
+        {-3e15, "-3 000 000 000 000 000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

@@ -257,8 +257,7 @@ TEST_F(CatalogRepositoryTest, TheStreamedExportWritesTheSameFileAsTheWholeSheet)
     } cases[] = {
         {"across shops, every shop", {}, std::nullopt, 1, ProductQuantityTab::all},
         {"across shops, own shops, a rate", {}, QSet<QString>{QStringLiteral("s1")}, 2.5, ProductQuantityTab::noneActive},
-        {"per shop", {{true, QStringLiteral("s2"), true}, {true, QStringLiteral("gone"), false}, {false, QStringLiteral("s1"), true}}, std::nullopt,
-         12650, ProductQuantityTab::all},
+        {"per shop", {{true, QStringLiteral("s2"), true}, {true, QStringLiteral("gone"), false}, {false, QStringLiteral("s1"), true}}, std::nullopt, 12650, ProductQuantityTab::all},
     };
     CatalogSearchFilter filter;
     filter.sort = {CatalogTableSort::asc, CatalogTableColumnTypes::name};
@@ -310,8 +309,10 @@ TEST_F(CatalogRepositoryTest, TheExportRecordHoldsEveryShownFigureInStoredOrder)
     full.currencyPrices = {{QStringLiteral("a"), QStringLiteral("s1"), QStringLiteral("USD"), std::nullopt, 5, 6, 5.5},
                            {QStringLiteral("a"), QStringLiteral("s1"), QStringLiteral("EUR"), std::nullopt, 4, 5, 4.5},
                            {QStringLiteral("a"), QStringLiteral("s2"), QStringLiteral("USD"), std::nullopt, 7, 8, 7.5}};
+    // clang-format off
     full.categories = {{QStringLiteral("a"), QStringLiteral("c9"), QStringLiteral("Zeta")}, {QStringLiteral("a"), QStringLiteral("c1"), std::nullopt},
                        {QStringLiteral("a"), QStringLiteral("c5"), QStringLiteral("Alpha")}};
+    // clang-format on
     full.suppliers = {{QStringLiteral("a"), QStringLiteral("u9"), std::nullopt, QStringLiteral("North")},
                       {QStringLiteral("a"), QStringLiteral("u1"), std::nullopt, QStringLiteral("East")}};
     full.barcodes = {{QStringLiteral("a"), QStringLiteral("extra"), QStringLiteral("extra")}};
@@ -512,9 +513,12 @@ TEST(CatalogQuery, SortAndTabMapOntoTheStoreQuery) {
         O order;
         bool descending;
     } cases[] = {
-        {CatalogTableSort::none, C::name, O::createdAt, true},     {CatalogTableSort::asc, C::photo, O::createdAt, true},
-        {CatalogTableSort::asc, C::supplyPriceUSD, O::supplyPrice, false}, {CatalogTableSort::desc, C::retailPriceUSD, O::retailPrice, true},
-        {CatalogTableSort::desc, C::discountPrice, O::promoPrice, true},   {CatalogTableSort::asc, C::category, O::categoryNames, false},
+        {CatalogTableSort::none, C::name, O::createdAt, true},
+        {CatalogTableSort::asc, C::photo, O::createdAt, true},
+        {CatalogTableSort::asc, C::supplyPriceUSD, O::supplyPrice, false},
+        {CatalogTableSort::desc, C::retailPriceUSD, O::retailPrice, true},
+        {CatalogTableSort::desc, C::discountPrice, O::promoPrice, true},
+        {CatalogTableSort::asc, C::category, O::categoryNames, false},
     };
     for (const auto& c : cases) {
         const auto [order, descending] = CatalogProductsDbClient::orderOf({c.sort, c.column});

@@ -114,6 +114,7 @@ struct PriceTableCase {
 
 TEST(ProductDetailsTables, ThePriceTableHasARowPerShopInTheCompanysCurrencies) {
     const QList<PriceTableCase> cases{
+        // clang-format off
         {"one currency with the supply right", 1, true, QStringLiteral("UZS"),
          {{"North", "10 000 UZS", "25%", "12 500 UZS", "11 000 UZS"},
           {"South", " UZS", "1 517 900%", "15 180 UZS", "0 UZS"},
@@ -126,6 +127,7 @@ TEST(ProductDetailsTables, ThePriceTableHasARowPerShopInTheCompanysCurrencies) {
          {{"North", " - ", " - ", "12 500 UZS", "11 000 UZS"},
           {"South", " - ", " - ", "15 180 UZS", "0 UZS"},
           {"East", " - ", " - ", "0 UZS", "0 UZS"}}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

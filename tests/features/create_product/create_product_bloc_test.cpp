@@ -97,8 +97,7 @@ TEST_F(CreateProductBlocTest, TheMarginRuleRefusesRetailBelowSupplyTimesRateUnle
         bool permitted;
         bool refused;
     };
-    const QList<Case> cases = {{1.25, 10, 12.5, false, false}, {1.25, 10, 12.4, false, true}, {1.25, 10, 12.4, true, false},
-                               {1, 20, 15, false, true}};
+    const QList<Case> cases = {{1.25, 10, 12.5, false, false}, {1.25, 10, 12.4, false, true}, {1.25, 10, 12.4, true, false}, {1, 20, 15, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " " << c.supply << " " << c.retail << " " << c.permitted);
         EXPECT_EQ(shouldBlockNegativeMargin(c.permitted, c.rate, c.retail, c.supply), c.refused);

@@ -152,7 +152,7 @@ TEST(ProductCardMappers, AnEditSetsItsColumnsAndAnAbsentValueClearsItsColumn) {
     EXPECT_FALSE(r.outboundProfitMargin);
     EXPECT_EQ(r.measurementUnitPrecision, "1");
     EXPECT_EQ(r.measurementUnitIsDefault, true);
-    EXPECT_EQ(r.scalePlu, 12);           // not an edited column
+    EXPECT_EQ(r.scalePlu, 12);  // not an edited column
     EXPECT_EQ(r.outboundShopId, "shop-1");
     EXPECT_TRUE(edited.categories.isEmpty());
     EXPECT_TRUE(edited.categoryParentIds.isEmpty());

@@ -315,7 +315,6 @@ TEST_F(EditorScreens, EditPageFillsOnceAndSavesTheStoredQuantity) {
     EXPECT_EQ(repo->updates[0].name, QStringLiteral("Tea green"));
     EXPECT_EQ(repo->updates[0].quantity, Number(1234.5));
     EXPECT_EQ(repo->updates[0].description, QStringLiteral("<p>Old</p>"));
-
 }
 
 TEST_F(EditorScreens, EditPageDeletesOnlyAfterTheConfirmationNamingTheOrders) {

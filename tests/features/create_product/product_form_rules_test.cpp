@@ -28,8 +28,8 @@ TEST(ProductFormRules, PriceCouplingBothWays) {
     const Case cases[] = {
         {10, 150000, 12500, true, QStringLiteral("20")},  // cost 125 000
         {3, 4, 1, true, QStringLiteral("33.333")},
-        {0, 100, 1, true, QStringLiteral("0")},        // zero supply
-        {100, 100, 0, true, QStringLiteral("0")},      // zero rate
+        {0, 100, 1, true, QStringLiteral("0")},    // zero supply
+        {100, 100, 0, true, QStringLiteral("0")},  // zero rate
         {-0.0, 5, 1, true, QStringLiteral("0")},
         {1, 1234567.891, 1, true, QStringLiteral("123 456 689.1")},
         {10, 50, 1, true, QStringLiteral("400")},
@@ -112,7 +112,7 @@ TEST(ProductFormRules, VisibleCategoriesFollowQueryExpansionAndStopAtCycles) {
         {{}, {}, {"food", "orphan"}},
         {{"food"}, {}, {"food", "milk", "orphan"}},
         {{"food", "milk"}, {}, {"food", "milk", "kefir", "orphan"}},
-        {{"milk"}, {}, {"food", "orphan"}},  // a collapsed grandparent hides the grandchild
+        {{"milk"}, {}, {"food", "orphan"}},        // a collapsed grandparent hides the grandchild
         {{}, QStringLiteral("EXTRA"), {"kefir"}},  // the query ignores depth and expansion
         {{}, QStringLiteral("zzz"), {}},
         // a cycle stops at the first repeat: shown unless a collapsed ancestor came first
@@ -147,12 +147,10 @@ TEST(ProductFormRules, HighlightTakesTheLongestWordInTheTextsOwnCase) {
     const Case cases[] = {
         {QStringLiteral("Green Tea"), QString(), {H{QStringLiteral("Green Tea"), false}}},
         {QString(), QStringLiteral("tea"), {H{QString(), false}}},
-        {QStringLiteral("Green Tea"), QStringLiteral("  tea   green "),
-         {H{QStringLiteral("Green"), true}, H{QStringLiteral(" "), false}, H{QStringLiteral("Tea"), true}}},
+        {QStringLiteral("Green Tea"), QStringLiteral("  tea   green "), {H{QStringLiteral("Green"), true}, H{QStringLiteral(" "), false}, H{QStringLiteral("Tea"), true}}},
         {QStringLiteral("Teapot"), QStringLiteral("tea teapot"), {H{QStringLiteral("Teapot"), true}}},
         {QStringLiteral("ab"), QStringLiteral("abc"), {H{QStringLiteral("ab"), false}}},
-        {QStringLiteral("TEA-1 / 478"), QStringLiteral("47"),
-         {H{QStringLiteral("TEA-1 / "), false}, H{QStringLiteral("47"), true}, H{QStringLiteral("8"), false}}},
+        {QStringLiteral("TEA-1 / 478"), QStringLiteral("47"), {H{QStringLiteral("TEA-1 / "), false}, H{QStringLiteral("47"), true}, H{QStringLiteral("8"), false}}},
     };
     for (const auto& c : cases) EXPECT_EQ(highlightSpans(c.text, c.query), c.spans) << c.text.toStdString() << " / " << c.query.toStdString();
 }

@@ -94,7 +94,7 @@ protected:
         }
         runTask(db->shopDao().replaceAll(shops));
         runTask(measurementUnitDaoOf(*db).putAll({MeasurementUnitSnapshot{"u1", "Piece", "co", "pc", "1", false, true},
-                                                   MeasurementUnitSnapshot{"u2", "Kilogram", "co", "kg", "0.001", false, false}}));
+                                                  MeasurementUnitSnapshot{"u2", "Kilogram", "co", "kg", "0.001", false, false}}));
         runTask(catalogCategoryDaoOf(*db).putAll({category("cat-1", "Tea"), category("cat-drinks", "Drinks")}));
     }
     static CatalogCategorySnapshot category(const QString& id, const QString& name) {
@@ -315,7 +315,8 @@ TEST_F(ProductRepositoryDemoTest, AClassifierProductIsSavedAsEachLayoutOfTheShee
                   classifier.ikpu);
         for (const Json& st : (*onServer)["shop_measurement_values"]) {
             const QString shop = QString::fromStdString(st["shop_id"].get<std::string>());
-            EXPECT_EQ(st["total_measurement_value"].get<double>(), shop == shopId ? layout.here : shop == otherShop ? layout.there : 0)
+            EXPECT_EQ(st["total_measurement_value"].get<double>(), shop == shopId ? layout.here : shop == otherShop ? layout.there
+                                                                                                                    : 0)
                 << shop.toStdString();
         }
 

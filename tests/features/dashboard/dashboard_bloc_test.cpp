@@ -62,8 +62,7 @@ struct DashboardBlocTest : ::testing::Test {
         repository, [this](const QString& name, const std::optional<QString>& sub) { events << name + QLatin1Char('/') + sub.value_or(QString()); },
         sync, [this]() -> QCoro::Task<void> {
             ++resets;
-            co_return;
-        });
+            co_return; });
 };
 
 TEST_F(DashboardBlocTest, ShopsAndTheUserFollowTheStoreFromTheStart) {

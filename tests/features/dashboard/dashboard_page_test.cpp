@@ -74,9 +74,9 @@ struct DashboardPageTest : ::testing::Test {
     }
 };
 
-const QStringList kLoadOrder{QStringLiteral("apiProducts:1/1"), QStringLiteral("dbProducts"),  QStringLiteral("apiCustomers"),
-                             QStringLiteral("dbCustomers"),     QStringLiteral("settings"),    QStringLiteral("orderSplit"),
-                             QStringLiteral("productSplit"),    QStringLiteral("customerSplit")};
+const QStringList kLoadOrder{QStringLiteral("apiProducts:1/1"), QStringLiteral("dbProducts"), QStringLiteral("apiCustomers"),
+                             QStringLiteral("dbCustomers"), QStringLiteral("settings"), QStringLiteral("orderSplit"),
+                             QStringLiteral("productSplit"), QStringLiteral("customerSplit")};
 
 TEST_F(DashboardPageTest, AFinishedFirstLoadLoadsTheFiguresAtOnceWithoutTheDialog) {
     open();

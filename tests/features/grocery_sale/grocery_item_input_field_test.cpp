@@ -82,8 +82,7 @@ TEST_F(GroceryItemInputTest, QuantityKeysFollowTheFieldRules) {
         {"a second point is dropped", {.quantity = 1.2}, {QStringLiteral(".")}, "1.2"},
         {"backspace on one character gives 0", {.quantity = 5}, del, "0"},
         {"backspace removes the last character", {.quantity = 12}, del, "1"},
-        {"a point on a whole-unit line changes nothing", {.quantity = 3, .unit = QStringLiteral("dona"), .precision = QStringLiteral("1")},
-         {QStringLiteral(".")}, "3"},
+        {"a point on a whole-unit line changes nothing", {.quantity = 3, .unit = QStringLiteral("dona"), .precision = QStringLiteral("1")}, {QStringLiteral(".")}, "3"},
         {"a line with marking codes takes no keys", {.quantity = 1, .marked = true}, {QStringLiteral("5")}, "1"},
     };
     for (const auto& c : cases) {

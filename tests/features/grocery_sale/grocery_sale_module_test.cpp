@@ -388,7 +388,7 @@ protected:
         ASSERT_TRUE(server->start());
         server->store().bookmarks.clear();
         auto api = std::make_shared<api::bookmarks::BookmarksApiClientImpl>(::tovix::test::demoHttpClient(::tovix::test::demoAccessToken(*server)), server->baseUrl() + "/api",
-                                                                             api::apiParseErrorLogger());
+                                                                            api::apiParseErrorLogger());
         auto repo = std::make_shared<CompanyBookmarkRepositoryImpl>(api, std::make_shared<BookmarkLocalDataSource>(db, storage), storage);
         runTask(repo->addFavorite(QStringLiteral("p1"), std::nullopt, QStringLiteral("Tea")));
         bookmarks = repo;
@@ -480,7 +480,9 @@ TEST_F(GroceryFavoritesEditorTest, TilesAreDroppedMovedAndRemovedAndOnlyApplySto
     ASSERT_TRUE(waitUntil([&] {
         const auto& held = server->store().bookmarks;
         return held.size() == 1 && held.front().value("entity_id", std::string()) == "p2";
-    }, 10s)) << "the next read sends the change";
+    },
+                          10s))
+        << "the next read sends the change";
 }
 
 TEST_F(GrocerySaleModuleTest, TheMenuShowsTheCashBoxTilesWithFinancesAndItsScaleSwitchStoresTheSetting) {

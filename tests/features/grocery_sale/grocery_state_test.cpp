@@ -303,8 +303,14 @@ TEST(GroceryNumberFieldTest, ReadingKeyedNumbers) {
         double expected;
     };
     const Case cases[] = {
-        {toNumber, "1 234.5 kg", 1234.5}, {toNumber, "-5", 5}, {toNumber, "", 0}, {toNumber, "1.2.3", 0},
-        {toNum, "-5", -5},               {toNum, "1,5", 15},  {toNum, "abc", 0}, {toNum, "5.", 5},
+        {toNumber, "1 234.5 kg", 1234.5},
+        {toNumber, "-5", 5},
+        {toNumber, "", 0},
+        {toNumber, "1.2.3", 0},
+        {toNum, "-5", -5},
+        {toNum, "1,5", 15},
+        {toNum, "abc", 0},
+        {toNum, "5.", 5},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.fn(QString::fromUtf8(c.text)), c.expected) << c.text;
     EXPECT_EQ(removeDot(QStringLiteral("12.3456")), QStringLiteral("12.345"));
@@ -317,8 +323,7 @@ TEST(GroceryNumberFieldTest, ReadingKeyedNumbers) {
 }
 
 TEST(GroceryNumberFieldTest, SumInputUnits) {
-    const std::pair<const char16_t*, double> cases[] = {{u"г", 1250}, {u"мг", 1250000}, {u"т", 0.00125}, {u"ц", 0.0125},
-                                                        {u"л", 1.25}, {u"pcs", 1.25}};
+    const std::pair<const char16_t*, double> cases[] = {{u"г", 1250}, {u"мг", 1250000}, {u"т", 0.00125}, {u"ц", 0.0125}, {u"л", 1.25}, {u"pcs", 1.25}};
     for (const auto& [unit, expected] : cases) {
         EXPECT_DOUBLE_EQ(SumInputUnits::convertKgToUnit(QString::fromUtf16(unit), 1.25), expected) << QString::fromUtf16(unit).toStdString();
     }

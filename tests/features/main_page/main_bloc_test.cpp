@@ -120,7 +120,9 @@ TEST(MainBloc, FollowsTheLocalDataAndWritesCurrencyDefaults) {
 }
 
 // The stored current shop changes only once the server has confirmed the change.
-enum class Arrival { cached, streamed, none };
+enum class Arrival { cached,
+                     streamed,
+                     none };
 
 TEST(MainBloc, ShopChangeOutcomes) {
     const struct {
@@ -214,6 +216,7 @@ TEST(SideNavigationMenu, GroupsAndEntriesFollowThePermissions) {
     } cases[] = {
         // The stock keeper's rights: no sales group at all rather than an empty one.
         {"no permissions", {}, {QStringLiteral("MENU_CLIENTS:clientsDebt"), settings}},
+        // clang-format off
         {"catalogue rights", permissionsOf({{"catalog-operations", true}, {"product-list", true}}),
          {QStringLiteral("MENU_PRODUCTS:catalog,productImport"), QStringLiteral("MENU_CLIENTS:clientsDebt"), settings}},
         {"report-print only", permissionsOf({{"report-print", true}}),
@@ -223,6 +226,7 @@ TEST(SideNavigationMenu, GroupsAndEntriesFollowThePermissions) {
         {"everything", permissionsOf({{"catalog-operations", true}, {"order-new", true}, {"orders", true}, {"clients", true}}),
          {QStringLiteral("MENU_PRODUCTS:catalog,productImport"), QStringLiteral("MENU_SALES:newSale,grocerySale,allSales"),
           QStringLiteral("MENU_CLIENTS:customersList,clientsDebt"), settings}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

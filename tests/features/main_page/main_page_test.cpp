@@ -35,7 +35,9 @@ class QuietRepository : public MainRepository {
 public:
     Listeners<UserEntity> user;
     Listeners<PermissionsBySlug> permissions;
-    Stream<CompanyEntity> getCompany(QString) override { return Stream<CompanyEntity>([](StreamHandlers<CompanyEntity>) { return Subscription(); }); }
+    Stream<CompanyEntity> getCompany(QString) override {
+        return Stream<CompanyEntity>([](StreamHandlers<CompanyEntity>) { return Subscription(); });
+    }
     Stream<CompanyCurrenciesEntity> getCompanyCurrencies() override {
         return Stream<CompanyCurrenciesEntity>([](StreamHandlers<CompanyCurrenciesEntity>) { return Subscription(); });
     }
@@ -275,7 +277,11 @@ TEST(MainPage, TheInternetSwitchOnlyOnTestServersWhileExpanded) {
 }
 
 // How a page shown in the shell takes the focus by itself.
-enum class OwnFocus { none, fieldOnShow, fieldOnLoad, noTabStop, keepsItsOwn };
+enum class OwnFocus { none,
+                      fieldOnShow,
+                      fieldOnLoad,
+                      noTabStop,
+                      keepsItsOwn };
 
 // A page with a key of its own (Ctrl+D, for the page and its children, as the sales history's).
 class KeyedPage : public QWidget {

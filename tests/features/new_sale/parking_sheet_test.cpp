@@ -81,8 +81,7 @@ TEST(CreatePostponeSheet, TheCashiersToggleWinsOverALateDefault) {
     async::Completer<bool> later;
     CreatePostponeSheet sheet([later]() -> QCoro::Task<bool> {
         const bool v = co_await later.wait();
-        co_return v;
-    }, nullptr, [] { return kNow; });
+        co_return v; }, nullptr, [] { return kNow; });
     sheet.show();
     QTest::mouseClick(sheet.printBox(), Qt::LeftButton, {}, QPoint(8, sheet.printBox()->height() / 2));
     EXPECT_TRUE(sheet.print());

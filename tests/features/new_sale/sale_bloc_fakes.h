@@ -39,16 +39,16 @@ struct AddCall {
 struct DiscountCall {
     QString unit;
     double value = 0;
-    bool active = false;        // receipt discounts
-    bool userEntered = false;   // receipt discounts
-    QString productId;          // line discounts
+    bool active = false;       // receipt discounts
+    bool userEntered = false;  // receipt discounts
+    QString productId;         // line discounts
 };
 
 class FakeSaleRepository : public SaleRepository {
 public:
-    SaleOrderEntity stored;                    // the open order as the store holds it
+    SaleOrderEntity stored;  // the open order as the store holds it
     QHash<QString, SaleProductEntity> catalogue;
-    QHash<QString, double> stock;              // a quantity above it is refused
+    QHash<QString, double> stock;  // a quantity above it is refused
     std::chrono::milliseconds delay{0};
     QList<AddCall> adds;
     QList<DiscountCall> lineDiscounts;
@@ -56,7 +56,7 @@ public:
     QList<std::pair<QString, QString>> sellerMoves;  // (old, new)
     QStringList parked;
     bool orderFound = true;
-    std::exception_ptr failNext;               // thrown by the next call that writes
+    std::exception_ptr failNext;  // thrown by the next call that writes
     double returnedDebt = 0;
     ReturnOrderResult returnAnswer;
     ReturnItemsResult putReturnAnswer;
@@ -88,7 +88,7 @@ public:
     }
     QCoro::Task<bool> orderExists(QString orderId) override {
         co_await pause();
-        co_return orderFound && stored.orderId == orderId;
+        co_return orderFound&& stored.orderId == orderId;
     }
     QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity, QString, QString, std::optional<QString>, QList<SaleOrderItemEntity>, QString,
                                              std::optional<QString>) override {

@@ -92,7 +92,7 @@ TEST(SaleBlocOrder, RestoringAParkedOrderRebuildsSellersAndClearsTheReceiptDisco
     parked.orderNumber = QStringLiteral("A-9");
     OrderDetailEntity detail;
     detail.orderItems = QList<OrderItemEntity>{line(kA, QStringLiteral("u1")), line(kB, QStringLiteral("x4")),
-                                              line(QStringLiteral("pC"), QStringLiteral("ghost"))};
+                                               line(QStringLiteral("pC"), QStringLiteral("ghost"))};
     detail.comment = QStringLiteral("later");
     detail.promoCodes = QList<QString>{QStringLiteral("SPRING"), QStringLiteral("VIP")};
     parked.orderDetail = detail;
@@ -288,8 +288,7 @@ TEST(SaleBlocReturn, OpeningAReturnTakesTheDebtStillOpenAndTheLines) {
 
 TEST(SaleBlocReturn, GroceryReturnsCountScannedCodesWithoutWriting) {
     SaleBlocHarness h({}, true);
-    h.bloc->add(ReturnOrderEvent{QStringLiteral("c1"), QStringLiteral("s1"), {soldLine(kA, 3, 90)}, parentOrder(0),
-                                 {{kA, {QStringLiteral("c-1"), QStringLiteral("c-2")}}}});
+    h.bloc->add(ReturnOrderEvent{QStringLiteral("c1"), QStringLiteral("s1"), {soldLine(kA, 3, 90)}, parentOrder(0), {{kA, {QStringLiteral("c-1"), QStringLiteral("c-2")}}}});
     ASSERT_TRUE(waitUntil([&] { return h.state().returnItems.size() == 1; }));
     const auto* line = h.state().returnItems.find(kA);
     ASSERT_TRUE(line);

@@ -31,9 +31,9 @@ TEST(SaleBlocSetup, QuickCashPaymentType) {
     };
     const QList<Case> cases = {
         {"the company's cash type wins over an earlier cash type",
-         {paymentType(QStringLiteral("a"), QStringLiteral("t1"), true), paymentType(QStringLiteral("b"), companyCash, false)}, QStringLiteral("b")},
-        {"else the first cash type", {paymentType(QStringLiteral("a"), QStringLiteral("t1"), false), paymentType(QStringLiteral("b"), QStringLiteral("t2"), true)},
+         {paymentType(QStringLiteral("a"), QStringLiteral("t1"), true), paymentType(QStringLiteral("b"), companyCash, false)},
          QStringLiteral("b")},
+        {"else the first cash type", {paymentType(QStringLiteral("a"), QStringLiteral("t1"), false), paymentType(QStringLiteral("b"), QStringLiteral("t2"), true)}, QStringLiteral("b")},
         {"inactive, unknown activity and hidden types do not count",
          {paymentType(QStringLiteral("a"), companyCash, true, false), paymentType(QStringLiteral("b"), companyCash, true, std::nullopt),
           paymentType(QStringLiteral("c"), companyCash, true, true, true)},

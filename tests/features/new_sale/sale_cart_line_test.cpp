@@ -138,7 +138,8 @@ TEST(SaleCartLine, AParkedOrderRefusesEveryEditBeforeItLeavesTheLine) {
     view.isOrderPostpone = true;
     int refusals = 0;
     QWidget window;
-    auto* line = new CartItemProduct(view, [&](QWidget*) { ++refusals; }, &window);
+    auto* line = new CartItemProduct(
+        view, [&](QWidget*) { ++refusals; }, &window);
     window.resize(900, 120);
     window.show();
     QSignalSpy quantity(line, &CartItemProduct::quantityChanged);

@@ -99,9 +99,9 @@ TEST_F(SaleDialogsGallery, MarkingCodeDialogs) {
 TEST_F(SaleDialogsGallery, SellerDialogsAndTiles) {
     QList<UserEntity> users;
     for (const auto& [first, last] : QList<std::pair<QString, QString>>{{QStringLiteral("Ann"), QStringLiteral("Lee")},
-                                                                       {QStringLiteral("Bob"), QStringLiteral("Ray")},
-                                                                       {QStringLiteral("Cid"), QStringLiteral("Tan")},
-                                                                       {QStringLiteral("Dan"), QStringLiteral("Moe")}}) {
+                                                                        {QStringLiteral("Bob"), QStringLiteral("Ray")},
+                                                                        {QStringLiteral("Cid"), QStringLiteral("Tan")},
+                                                                        {QStringLiteral("Dan"), QStringLiteral("Moe")}}) {
         UserEntity u;
         u.id = first;
         u.firstName = first;
@@ -137,7 +137,8 @@ TEST_F(SaleDialogsGallery, ReceiptPreview) {
     new_sale::SaleReceiptPreviewDialog loaded([pdf](int) -> QCoro::Task<std::optional<QByteArray>> {
         std::optional<QByteArray> out = pdf;
         co_return out;
-    }, {}, &window);
+    },
+                                              {}, &window);
     loaded.show();
     ASSERT_TRUE(waitUntil([&] { return loaded.previewKind() == QStringLiteral("pages"); }));
     save(&loaded, QStringLiteral("receipt_preview"));

@@ -325,7 +325,8 @@ TEST_F(SaleLeftPanelStore, AReturnFromAPastOrderFillsTheReturnCartWithinTheRetur
     ASSERT_TRUE(waitUntil([&] {
         const auto* l = bloc->state().returnItems.find(QStringLiteral("p1"));
         return l && l->returnedMeasurementValue.value_or(0).toDouble() == returnable;
-    })) << "9 is cut to the returnable " << returnable;
+    })) << "9 is cut to the returnable "
+        << returnable;
 
     QTest::mouseClick(panel->returnLine(QStringLiteral("p2"))->deleteButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return bloc->state().returnItems.size() == 1; }));

@@ -41,8 +41,8 @@ protected:
         fakes.types->types = {payment::test::cash(), payment::test::card()};
         s.createPaymentPage = [this](payment::MakePaymentPageInputs inputs) -> payment::MakePaymentPage* {
             paymentInputs.append(inputs);
-            payment::MakePaymentServices services{fakes.repository, fakes.types,        fakes.onboarding, fakes.tovix,
-                                                  fakes.cashboxes,  fakes.connectivity, storage};
+            payment::MakePaymentServices services{fakes.repository, fakes.types, fakes.onboarding, fakes.tovix,
+                                                  fakes.cashboxes, fakes.connectivity, storage};
             auto* p = new payment::MakePaymentPage(std::move(inputs), services);
             paymentPage = p;
             return p;
@@ -250,7 +250,7 @@ TEST_F(SalePageFlow, ParkedReceiptPrintsOnlyOnceParkedAndTheRestoredOrderIsLocke
     QTest::mouseClick(park, Qt::LeftButton);
 
     const QString created = Translator::instance().tr(QStringLiteral("NEW_SALE_POSTPONE_CREATED"), {},
-                                                       {{QStringLiteral("number"), parkedNumber.value_or(QString())}});
+                                                      {{QStringLiteral("number"), parkedNumber.value_or(QString())}});
     ASSERT_TRUE(waitUntil([&] { return flashes(FlashBarType::success).contains(created); }));
     EXPECT_TRUE(waitUntil([&] { return printer->printed == QStringList{orderId}; }));
     EXPECT_TRUE(analytics.contains(QStringLiteral("new_sale_postponed")));

@@ -198,7 +198,9 @@ public:
 // them scaled (narrowed while shown, or narrow from the start as on a small till): after the
 // sheet the page takes the keys again, the customer is on the sale and the product search has
 // the focus for the next scan; from there Down and L pay as after any scan.
-enum class Screen { wide, narrowedWhileShown, narrowFromTheStart };
+enum class Screen { wide,
+                    narrowedWhileShown,
+                    narrowFromTheStart };
 
 class CustomerPickedByKeyboard : public SaleRightPanelStore, public ::testing::WithParamInterface<Screen> {};
 
@@ -287,9 +289,9 @@ INSTANTIATE_TEST_SUITE_P(WideAndScaled, CustomerPickedByKeyboard,
                          ::testing::Values(Screen::wide, Screen::narrowedWhileShown, Screen::narrowFromTheStart),
                          [](const ::testing::TestParamInfo<Screen>& info) {
                              switch (info.param) {
-                                 case Screen::wide: return std::string("Wide");
-                                 case Screen::narrowedWhileShown: return std::string("NarrowedWhileShown");
-                                 case Screen::narrowFromTheStart: return std::string("NarrowFromTheStart");
+                             case Screen::wide: return std::string("Wide");
+                             case Screen::narrowedWhileShown: return std::string("NarrowedWhileShown");
+                             case Screen::narrowFromTheStart: return std::string("NarrowFromTheStart");
                              }
                              return std::string();
                          });

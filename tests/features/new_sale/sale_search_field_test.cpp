@@ -108,7 +108,9 @@ TEST_F(SaleSearchFieldStore, TypingAWordOpensTheListAndAChosenProductIsAdded) {
     ASSERT_TRUE(waitUntil([&] {
         const auto rows = dialog->rows();
         return rows.size() == 2 && rows.first()->nameHtml().contains(QStringLiteral(">tea</span>"));
+        // clang-format off
     })) << dialog->rows().size() << " " << dialog->field()->text().toStdString() << " " << dialog->bloc()->state().products.size() << " " << (dialog->rows().isEmpty() ? std::string() : dialog->rows().first()->nameHtml().toStdString());
+    // clang-format on
     window->grab();
     {
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../gallery/sale_panels"));

@@ -28,7 +28,7 @@ protected:
         api::setComputeHook(api::backgroundWorkerHook());
         net = std::make_unique<tovix::test::NetFixture>(tovix::test::hostsFor(server.baseUrl()));
         auto cashbox = std::make_shared<api::cashbox::CashboxApiClientImpl>(net->factory->createApi(), server.baseUrl() + QStringLiteral("/api/"),
-                                                                              api::apiParseErrorLogger());
+                                                                            api::apiParseErrorLogger());
         main_page::MainDbClient::Daos daos;
         daos.users = std::make_shared<UserDao>(*db);
         daos.shops = std::make_shared<ShopDao>(*db);

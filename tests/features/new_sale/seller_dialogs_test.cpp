@@ -89,8 +89,9 @@ TEST(ChangeSellerDialog, MovingWithoutAChoiceAnswersNothing) {
 
 TEST(SellerTile, TapAndDeleteRunTheirOwnActions) {
     int taps = 0, deletes = 0;
-    SellerTile tile(Option{QStringLiteral("u1"), QStringLiteral("Ann Lee"), std::nullopt}, [&] { ++taps; }, [&] { ++deletes; }, false,
-                    sellerColor(1));
+    SellerTile tile(
+        Option{QStringLiteral("u1"), QStringLiteral("Ann Lee"), std::nullopt}, [&] { ++taps; }, [&] { ++deletes; }, false,
+        sellerColor(1));
     tile.show();
     QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(20, tile.height() / 2));
     QTest::mouseClick(static_cast<QAbstractButton*>(tile.deleteButton()), Qt::LeftButton);

@@ -131,7 +131,9 @@ TEST(OpenCashboxBloc, AFailedStatusLoadKeepsThePreviousRecord) {
 // How an open ends, by where and how its confirmation arrives.
 struct OpenCase {
     const char* name;
-    enum { cached, streamed, none } arrival;
+    enum { cached,
+           streamed,
+           none } arrival;
     int statusCode;
     SubmissionStatus open;
     SubmissionStatus join;

@@ -149,7 +149,9 @@ TEST(OpenCashboxPage, TheBoundCashboxWithAnOpenShiftIsJoinedDirectly) {
 
 // The button, or Enter in the amount or the comment.
 TEST(OpenCashboxPage, OpeningSendsWhatWasTypedThenJoinsTheFreshlyReadShift) {
-    enum class Press { button, enterInAmount, enterInComment };
+    enum class Press { button,
+                       enterInAmount,
+                       enterInComment };
     for (Press press : {Press::button, Press::enterInAmount, Press::enterInComment}) {
         SCOPED_TRACE(int(press));
         PageFixture f;

@@ -35,7 +35,7 @@ protected:
         fx = std::make_unique<test::NetFixture>(test::hostsFor(server.baseUrl()));
         auto http = fx->factory->createApi();
         auto cashbox = std::make_shared<api::cashbox::CashboxApiClientImpl>(http, server.baseUrl() + QStringLiteral("/api/"),
-                                                                              api::apiParseErrorLogger());
+                                                                            api::apiParseErrorLogger());
         auto epos = std::make_shared<net::EposCashboxApiClient>(fx->factory->createEpos(), *fx->urls);
         repository = std::make_unique<OpenCashboxRepositoryImpl>(cashbox, epos, nullptr, QStringLiteral("TOKEN21CHARSXXXXXXXXX"));
     }
@@ -47,8 +47,7 @@ TEST_F(OpenCashboxRepositoryTest, TheStatusReadsAMissingOrUnknownRecordAsClosed)
         Json history;
         ActionType expected;
     } cases[] = {
-        {"open", {{"id", "h-1"}, {"action_type", "open"}, {"comment", "hi"}, {"amount", {{{"currency_id", "c"}, {"cash_amount", 5}}}}},
-         ActionType::open},
+        {"open", {{"id", "h-1"}, {"action_type", "open"}, {"comment", "hi"}, {"amount", {{{"currency_id", "c"}, {"cash_amount", 5}}}}}, ActionType::open},
         {"close", {{"id", "h-2"}, {"action_type", "close"}}, ActionType::close},
         {"something else", {{"id", "h-3"}, {"action_type", "OPEN"}}, ActionType::close},
         {"no record", nullptr, ActionType::close},
@@ -109,7 +108,7 @@ TEST_F(OpenCashboxRepositoryTest, AServerOutOfReachIsToldApartFromAnErrorAnswer)
         goneUrl = gone.baseUrl();
     }
     auto unreachable = std::make_shared<api::cashbox::CashboxApiClientImpl>(fx->factory->createApi(), goneUrl + QStringLiteral("/api/"),
-                                                                             api::apiParseErrorLogger());
+                                                                            api::apiParseErrorLogger());
     OpenCashboxRepositoryImpl away(unreachable, nullptr, nullptr, QStringLiteral("TOKEN21CHARSXXXXXXXXX"));
     try {
         runTask(away.getCashBoxStatus(QStringLiteral("cb")));
@@ -131,7 +130,9 @@ TEST_F(OpenCashboxRepositoryTest, AServerOutOfReachIsToldApartFromAnErrorAnswer)
 }
 
 TEST_F(OpenCashboxRepositoryTest, TheZReportAnswerDecidesTheOutcome) {
-    enum class Outcome { entity, plain, server };
+    enum class Outcome { entity,
+                         plain,
+                         server };
     const struct {
         const char* name;
         Json answer;

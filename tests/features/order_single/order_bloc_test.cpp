@@ -112,7 +112,7 @@ TEST_F(OrderBlocTest, TheConflictWatchIsRenewedOnlyWhenItsEntitiesChange) {
     ASSERT_EQ(sync->statusWatches.size(), 1);
     // The line without a product is not watched.
     EXPECT_EQ(sync->statusWatches[0], (QList<WatchedEntity>{{QStringLiteral("o1"), OutboundEntityKind::order},
-                                                              {QStringLiteral("p1"), OutboundEntityKind::product}}));
+                                                            {QStringLiteral("p1"), OutboundEntityKind::product}}));
     auto again = orderWith(QStringLiteral("o1"), {QStringLiteral("p1"), QString()});
     again.orderNumber = QStringLiteral("again");
     show(again);

@@ -67,11 +67,9 @@ TEST(DetailsSection, TilesFollowTheOrderAndTheCompanysFinances) {
     };
     const QString box = QStringLiteral("Till 1");
     const Case cases[] = {
-        {"everything, finances on", full, box, true,
-         {"ORDER_DATE_TIME", "ORDER_SHOP", "ORDER_CLIENT", "ORDER_CASHBOX", "ORDER_CASHBOX_SHIFT", "ORDER_CASHBACK", "ORDER_DESCRIPTION"}},
+        {"everything, finances on", full, box, true, {"ORDER_DATE_TIME", "ORDER_SHOP", "ORDER_CLIENT", "ORDER_CASHBOX", "ORDER_CASHBOX_SHIFT", "ORDER_CASHBACK", "ORDER_DESCRIPTION"}},
         {"finances off hide the cash box and shift", full, box, false, {"ORDER_DATE_TIME", "ORDER_SHOP", "ORDER_CLIENT", "ORDER_CASHBACK", "ORDER_DESCRIPTION"}},
-        {"no cash box name, the shift stays", full, std::nullopt, true,
-         {"ORDER_DATE_TIME", "ORDER_SHOP", "ORDER_CLIENT", "ORDER_CASHBOX_SHIFT", "ORDER_CASHBACK", "ORDER_DESCRIPTION"}},
+        {"no cash box name, the shift stays", full, std::nullopt, true, {"ORDER_DATE_TIME", "ORDER_SHOP", "ORDER_CLIENT", "ORDER_CASHBOX_SHIFT", "ORDER_CASHBACK", "ORDER_DESCRIPTION"}},
         {"a customer without a name is left out", nameless, box, false, {"ORDER_DATE_TIME", "ORDER_SHOP", "ORDER_CASHBACK", "ORDER_DESCRIPTION"}},
         {"no cashback income", noIncome, box, false, {"ORDER_DATE_TIME", "ORDER_SHOP", "ORDER_CLIENT", "ORDER_DESCRIPTION"}},
         {"an empty order has its time and shop only", bare, std::nullopt, true, {"ORDER_DATE_TIME", "ORDER_SHOP"}},

@@ -65,7 +65,9 @@ QString splitOf(const MakePaymentState& s) {
 }
 
 TEST_F(MakePaymentBlocTest, SplitEditingKeepsTheRunningSumAndTheChangeOnCash) {
-    enum Op { select, update, remove };
+    enum Op { select,
+              update,
+              remove };
     struct Step {
         Op op;
         PaymentTypeEntity type;
@@ -353,7 +355,7 @@ TEST_F(MakePaymentBlocTest, FiscalFailuresStopThePaymentBeforeAnythingIsWritten)
         bloc->add(pay(true, false));
         ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus == SubmissionStatus::failure; }));
         EXPECT_EQ(bloc->state().errorMessage, Translator::instance().tr(QStringLiteral("MAKE_PAYMENT_MISSING_IKPU"), {},
-                                                                         {{QStringLiteral("barcodes"), QStringLiteral("478001")}}));
+                                                                        {{QStringLiteral("barcodes"), QStringLiteral("478001")}}));
         EXPECT_TRUE(repository->sent.isEmpty());
     }
     {
@@ -362,7 +364,7 @@ TEST_F(MakePaymentBlocTest, FiscalFailuresStopThePaymentBeforeAnythingIsWritten)
         bloc->add(pay(true));
         ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus == SubmissionStatus::failure; }));
         EXPECT_EQ(bloc->state().errorMessage, Translator::instance().tr(QStringLiteral("MAKE_PAYMENT_EPOS_ERROR"), {},
-                                                                         {{QStringLiteral("message"), QStringLiteral("printer offline")}}));
+                                                                        {{QStringLiteral("message"), QStringLiteral("printer offline")}}));
         EXPECT_TRUE(repository->written.isEmpty());
         EXPECT_FALSE(repository->kept);
     }

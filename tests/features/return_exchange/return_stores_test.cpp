@@ -147,7 +147,7 @@ TEST_F(ReturnStoresTest, TheOrderWhoseNumberIsTheSearchTextLeadsTheNewerOnesThat
 // The server's copy of a return carries no paid flag and counts as the returns made here do.
 TEST_F(ReturnStoresTest, AnOrderShowsWhatItsReturnsHereAndOnTheServerTookBackButNotDeletedOrUnpaidOnes) {
     auto sale = tovix::test::order(QStringLiteral("sale"), {tovix::test::line(QStringLiteral("a"), QStringLiteral("p1"), 2, 100),
-                                                             tovix::test::line(QStringLiteral("b"), QStringLiteral("p1"), 2, 100)});
+                                                            tovix::test::line(QStringLiteral("b"), QStringLiteral("p1"), 2, 100)});
     auto returnOf = [](const QString& id, double qty, std::optional<bool> paid, bool deleted) {
         auto line = tovix::test::line(id + QStringLiteral("-l"), QStringLiteral("p1"), 0, 100);
         line.returnedMeasurementValue = qty;

@@ -84,12 +84,14 @@ TEST(ChequeDiscountLimit, CapsTheReceiptPercentAndNamesTheLines) {
         {"percent above the cap", K::percentage, two, limits(10), 0, K::percentage, 15, "clamped 10 [A,B]"},
         {"target total below the cap", K::percentage, two, limits(10), 0, K::amount, 850, "clamped 900 [A,B]"},
         // A line already sold 10 % under its retail price has no room left under an amount cap.
+        // clang-format off
         {"no room left", K::amount, {{basis("A", 100), 90, 1}, {basis("B", 100), 100, 1}}, limits(10), 0, K::percentage, 1,
          "rejected DiscountLimitViolation.maxDiscountExceeded [A]"},
         {"amount cap takes the smallest room", K::amount, {{basis("A", 100), 95, 1}, {basis("B", 100), 100, 1}}, limits(10), 0,
          K::percentage, 10, "clamped 5.26316 [A,B]"},
         {"below cost names the lines", K::percentage, {{basis("A", 100, 95), 100, 1}, {basis("B", 100, 50), 100, 1}, {basis("A", 100, 95), 100, 1}},
          limits(10, true), 0, K::percentage, 10, "rejected DiscountLimitViolation.belowSupplyPrice [A]"},
+        // clang-format on
         {"no maximum: percent passes", K::percentage, two, limits(0), 0, K::percentage, 70, "allowed"},
     };
     for (const auto& c : cases) {

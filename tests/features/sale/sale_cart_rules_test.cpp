@@ -124,10 +124,9 @@ TEST(CartKeptDiscount, IsTheShareOfTheTotalBelowPriceTimesQuantity) {
         double expected;
     };
     const Case cases[] = {
-        {90, 100, 1, 10},   {180, 100, 2, 10},           {100, 100, 1, 0},
-        {std::nullopt, 100, 2, 100},                     {50, std::nullopt, 100, 50},  // a missing price counts as 1
-        {0, 100, std::nullopt, 0},                       // 0 / 0 is not a number: 0
-        {10, 0, 5, 0},                                   // division by zero: 0
+        {90, 100, 1, 10}, {180, 100, 2, 10}, {100, 100, 1, 0}, {std::nullopt, 100, 2, 100}, {50, std::nullopt, 100, 50},  // a missing price counts as 1
+        {0, 100, std::nullopt, 0},                                                                                        // 0 / 0 is not a number: 0
+        {10, 0, 5, 0},                                                                                                    // division by zero: 0
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(keptDiscountPercent(c.total, c.price, c.quantity), c.expected);
 }
@@ -232,7 +231,7 @@ TEST(CartPutLine, AnOrderHoldingAReturnedLineBecomesAnExchangeWithThatLineFirst)
 }
 
 TEST(CartReturnedQuantity, RescalesReturnedLinesAndLeavesOthersTheirTotals) {
-    auto sold = soldLine("s", "q", 10, 3);  // no returned quantity: keeps 30
+    auto sold = soldLine("s", "q", 10, 3);          // no returned quantity: keeps 30
     auto zero = returnedLine("z", "w", 10, 0, 40);  // returned 0: keeps 40
     const auto order = orderWith({returnedLine("r", "p", 150, 2, 300), sold, zero});
     const auto out = setReturnedQuantity(order, QStringLiteral("p"), 1.0);
@@ -335,9 +334,14 @@ TEST(ReceiptDiscount, PercentFromATargetTotalIsClampedAndZeroWithoutABase) {
         double expected;
     };
     const Case cases[] = {
-        {1000, kUnitPercentage, 12.5, true, 12.5}, {1000, kUnitCurrency, 850, true, 15}, {1000, kUnitCurrency, 1000, true, 0},
-        {1000, kUnitCurrency, 1200, true, 0},      {1000, kUnitCurrency, 0, true, 100},  {1000, kUnitCurrency, -5, true, 100},
-        {0, kUnitCurrency, 100, true, 0},          {1000, kUnitPercentage, 20, false, 0},
+        {1000, kUnitPercentage, 12.5, true, 12.5},
+        {1000, kUnitCurrency, 850, true, 15},
+        {1000, kUnitCurrency, 1000, true, 0},
+        {1000, kUnitCurrency, 1200, true, 0},
+        {1000, kUnitCurrency, 0, true, 100},
+        {1000, kUnitCurrency, -5, true, 100},
+        {0, kUnitCurrency, 100, true, 0},
+        {1000, kUnitPercentage, 20, false, 0},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(receiptPercent(c.base, c.unit, c.value, c.applied), c.expected);
 }

@@ -20,8 +20,7 @@ TEST(OrderNumber, AddsTheOffsetBelowTheThresholdAndOneAboveIt) {
         qint64 sequence;
         const char* expected;
     };
-    const Case cases[] = {{"A-", 1, "A-1000000002"},   {"", 0, "1000000001"},          {"", 999999999, "2000000000"},
-                          {"", 1000000000, "1000000001"}, {"", 1000000001, "1000000002"}, {"X", 42, "X1000000043"}};
+    const Case cases[] = {{"A-", 1, "A-1000000002"}, {"", 0, "1000000001"}, {"", 999999999, "2000000000"}, {"", 1000000000, "1000000001"}, {"", 1000000001, "1000000002"}, {"X", 42, "X1000000043"}};
     for (const auto& c : cases) EXPECT_EQ(orderNumberFor(QString::fromLatin1(c.prefix), c.sequence), QString::fromLatin1(c.expected));
 }
 

@@ -214,7 +214,7 @@ TEST_F(OutboundReliabilityTest, ServerErrorsRetryOnTheLadderAndTheOrderIsUploade
     EXPECT_EQ(second.status, S::retryWait);
     EXPECT_GT(second.backoffAttempt, first.backoffAttempt);
     EXPECT_GT(secondAt.msecsTo(*second.nextAttemptAtUtc), firstWait);  // the ladder climbs
-    EXPECT_EQ(uploadsOf("o1"), 0);  // refused before the service took it
+    EXPECT_EQ(uploadsOf("o1"), 0);                                     // refused before the service took it
 
     untilDue(key);
     runTask(engine->runPass());

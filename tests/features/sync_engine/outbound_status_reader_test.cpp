@@ -37,7 +37,7 @@ TEST(OutboundStatusGraphTest, FailuresPropagateToWhatWaitsOnThemAndTheWorstStatu
 
 TEST(OutboundStatusGraphTest, SnapshotQueriesAndCounts) {
     const QList<OutboundOperation> unresolved{op("a", K::orderCreate, "o1", S::pending), op("b", K::orderEdit, "o2", S::failedPermanent),
-                                             op("p", K::productCreate, "p1", S::failedPermanent)};
+                                              op("p", K::productCreate, "p1", S::failedPermanent)};
     QList<OutboundOperation> creates{unresolved[0], unresolved[2]};
     auto withCode = unresolved;
     withCode[2].lastErrorCode = "135";

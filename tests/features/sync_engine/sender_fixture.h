@@ -71,8 +71,9 @@ protected:
                                  .arg(status)
                                  .arg(errorJson)
                                  .arg(correlationId);
-        QObject::connect(&http, &FakeHttpServer::requestReceived, &ws, [this, text] { QTimer::singleShot(50, &ws, [this, text] { ws.sendToAll(text); }); },
-                         Qt::SingleShotConnection);
+        QObject::connect(
+            &http, &FakeHttpServer::requestReceived, &ws, [this, text] { QTimer::singleShot(50, &ws, [this, text] { ws.sendToAll(text); }); },
+            Qt::SingleShotConnection);
     }
 
     FakeHttpServer http;

@@ -175,7 +175,11 @@ TEST_F(DiagnosticExportTest, EachChosenSourceAppearsInItsPlaceAndEveryEntryNeeds
 
 TEST_F(DiagnosticExportTest, FailuresLeaveNoPartialArchiveAndNoWorkFolder) {
     using S = DiagnosticExportSource;
-    enum class Fault { none, legacyCopy, noLogFolder, noPassword, unwritableTarget };
+    enum class Fault { none,
+                       legacyCopy,
+                       noLogFolder,
+                       noPassword,
+                       unwritableTarget };
     struct Case {
         const char* name;
         DiagnosticExportSources sources;

@@ -117,8 +117,7 @@ TEST_F(NetworkLogServiceTest, OutcomeFollowsTheStatusAndTheError) {
         {200, nullptr, false, "success"},
         {404, nullptr, true, "httpError"},
         {std::nullopt, std::make_exception_ptr(net::HttpError(net::HttpErrorType::Cancel, request)), true, "cancelled"},
-        {std::nullopt, std::make_exception_ptr(net::HttpError(net::HttpErrorType::ConnectionError, request, std::nullopt,
-                                                              QStringLiteral("token=abc refused"))),
+        {std::nullopt, std::make_exception_ptr(net::HttpError(net::HttpErrorType::ConnectionError, request, std::nullopt, QStringLiteral("token=abc refused"))),
          true, "error"},
     };
     for (const auto& c : cases) {

@@ -33,8 +33,7 @@ NetworkLogRecord httpCall(const char* id, const char* method, const char* url, s
 }
 
 NetworkLogRecord socketEvent(const char* id, const char* event) {
-    return trafficRecord(Json{{"transport", "websocket"}, {"connectionId", id}, {"url", "wss://ws.example/ws"}, {"event", event},
-                              {"startedAt", "2025-03-01T10:00:00.000Z"}});
+    return trafficRecord(Json{{"transport", "websocket"}, {"connectionId", id}, {"url", "wss://ws.example/ws"}, {"event", event}, {"startedAt", "2025-03-01T10:00:00.000Z"}});
 }
 
 QStringList keysOf(const QList<NetworkLogRecord>& rows) {
@@ -214,10 +213,12 @@ TEST_F(NetworkPageTest, TheDetailsTakeTheWholeAreaBelow850AndTheDividerStaysInBo
 }
 
 TEST(NetworkRequestDetailsPanel, TabsBodiesAndTheJsonTree) {
+    // clang-format off
     Json call{{"transport", "http"}, {"requestId", "r1"}, {"attempt", 1}, {"method", "GET"}, {"url", "http://h/x"},
               {"startedAt", "2025-03-01T10:00:00.000Z"}, {"finishedAt", "2025-03-01T10:00:01.000Z"}, {"failed", false},
               {"responseBody", {{"value", "[1,2]"}, {"truncated", false}}},
               {"requestHeaders", {{"value", {{"Authorization", "[omitted]"}}}, {"truncated", true}}}};
+    // clang-format on
     NetworkRequestDetails http(std::make_shared<const Json>(call), {}, {});
     EXPECT_EQ(http.tabNames(), (QStringList{"Headers", "Payload", "Preview", "Response", "Timing"}));
     EXPECT_TRUE(http.pageText(QStringLiteral("Headers")).contains(QStringLiteral("Status: Complete")));
@@ -228,9 +229,11 @@ TEST(NetworkRequestDetailsPanel, TabsBodiesAndTheJsonTree) {
     EXPECT_TRUE(http.pageText(QStringLiteral("Payload")).contains(QStringLiteral("(empty)")));
     EXPECT_FALSE(http.pageText(QStringLiteral("Timing")).contains(QStringLiteral("Total duration")));
 
+    // clang-format off
     Json socket{{"transport", "websocket"}, {"connectionId", "c1"}, {"event", "message"}, {"url", "wss://h/ws"},
                 {"messages", Json::array({Json{{"eventId", 1}, {"sequence", 1}, {"event", "received"}, {"body", {{"value", "{\"a\":1}"}}}}})},
                 {"body", {{"value", 42}}}};
+    // clang-format on
     NetworkRequestDetails ws(std::make_shared<const Json>(socket), {}, {});
     EXPECT_EQ(ws.tabNames().size(), 6);
     EXPECT_TRUE(ws.pageText(QStringLiteral("Headers")).contains(QStringLiteral("Request method: WebSocket")));

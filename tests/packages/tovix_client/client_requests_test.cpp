@@ -28,7 +28,8 @@ const std::vector<RequestCase>& requestCases() {
              Json body = Json::object();
              body["refresh_token"] = "r1";
              co_await c.auth->refreshToken(body);
-         }, "POST",
+         },
+         "POST",
          "/v2/auth/refresh", R"({"refresh_token":"r1"})"},
         {"searchCompany", [](ApiClients& c) -> QCoro::Task<void> { co_await c.auth->searchCompany("Shop One & Co"); }, "GET",
          "/v1/company-search?name=Shop+One+%26+Co", nullptr},
@@ -339,8 +340,11 @@ TEST_F(ClientRequestTest, AFileIsUploadedAsOneMultipartField) {
 
 TEST(UploadFilePartTest, TheMediaTypeFollowsTheExtension) {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"C:\\a\\b\\photo.JPG", "image/jpeg"}, {"photo.jpg", "image/jpeg"}, {"photo", "image/jpeg"},
-        {"C:\\x\\shot.PNG", "image/png"},      {"/tmp/pic.webp", "image/webp"},
+        {"C:\\a\\b\\photo.JPG", "image/jpeg"},
+        {"photo.jpg", "image/jpeg"},
+        {"photo", "image/jpeg"},
+        {"C:\\x\\shot.PNG", "image/png"},
+        {"/tmp/pic.webp", "image/webp"},
     };
     for (const auto& [path, type] : cases) {
         SCOPED_TRACE(path.toStdString());

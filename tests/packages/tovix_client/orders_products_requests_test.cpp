@@ -37,7 +37,8 @@ const std::vector<RequestCase>& ordersProductsRequestCases() {
              Json body = Json::object();
              body["comment"] = "x";
              co_await c.orders->editOrder("o 1/2", body);
-         }, "PUT",
+         },
+         "PUT",
          "/v2/order/o%201%2F2", R"({"comment":"x"})"},
         {"deleteOrder", [](ApiClients& c) -> QCoro::Task<void> { co_await c.orders->deleteOrder("o1"); }, "DELETE", "/v2/order/o1",
          nullptr},

@@ -155,9 +155,11 @@ TEST(RecordRulesTest, PaymentServiceStatusesReadLeniently) {
         std::optional<tovix_pay::TovixPayScanStatus> status;
     };
     using S = tovix_pay::TovixPayScanStatus;
+    // clang-format off
     const Case cases[] = {{R"({"status":"SUCCESS"})", S::success}, {R"({"status":"Failed"})", S::failed},
                           {R"({"status":"pending"})", S::unknown}, {R"({"status":5})", S::unknown},
                           {R"({"status":null})", std::nullopt},    {R"({})", std::nullopt}};
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         EXPECT_EQ(tovix_pay::TovixPayScanPayResponse::fromJson(parse(c.answer)).status, c.status);

@@ -16,11 +16,13 @@ PermissionNodeSnapshot node(const char* id, const char* slug, bool active, QList
 }
 
 UserPermissionsSnapshot tree() {
+    // clang-format off
     PermissionSectionSnapshot sales{QString("s1"), QString("sales"), 1,
                                     {node("top-a", "sale", true,
                                           {node("a1", "discount", false, {node("deep", "deep", true)}), node("a2", "sale", false),
                                            node("a3", nullptr, true)}),
                                      node("top-b", "refund", true, {node("b1", "discount", true)})}};
+    // clang-format on
     PermissionSectionSnapshot catalog{QString("s2"), QString("catalog"), 2, {node("top-c", "catalog", true, {node("c1", "refund", false)})}};
     return UserPermissionsSnapshot{{sales, catalog}, QString("u")};
 }

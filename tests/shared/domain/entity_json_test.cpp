@@ -37,7 +37,8 @@ const std::string thinShop =
 
 const std::string userWithThinShop =
     R"({"id":"u1","name":null,"firstName":null,"lastName":null,"phoneNumber":null,"currentCashboxId":"",)"
-    R"("currentShopId":null,"companyId":null,"shopName":null,"imageUrl":null,"shops":[)" + thinShop + "]}";
+    R"("currentShopId":null,"companyId":null,"shopName":null,"imageUrl":null,"shops":[)" +
+    thinShop + "]}";
 
 const std::string userWithoutShops =
     R"({"id":"u1","name":null,"firstName":null,"lastName":null,"phoneNumber":null,"currentCashboxId":"",)"

@@ -35,9 +35,9 @@ TEST_F(DemoFaultsTest, AFailureCanNameAMethodAndAPathPrefix) {
 
 TEST_F(DemoFaultsTest, BadFaultRequestsAreRefusedAndClearRemovesEveryFault) {
     const Json refusals[] = {
-        Json{{"status", 500}},                              // no path
-        Json{{"path", "/api/v1/shop"}, {"status", 99}},     // no such status
-        Json{{"path", "/api/v1/shop"}, {"count", 0}},       // nothing to fail
+        Json{{"status", 500}},                           // no path
+        Json{{"path", "/api/v1/shop"}, {"status", 99}},  // no such status
+        Json{{"path", "/api/v1/shop"}, {"count", 0}},    // nothing to fail
     };
     for (const auto& body : refusals) {
         EXPECT_EQ(demoCall("POST", QStringLiteral("/demo/faults/fail"), body)["data"]["error_code"], 1001) << body.dump();
@@ -66,7 +66,7 @@ TEST_F(DemoFaultsTest, AHeldBackUploadIsKeptAtOnceAndAnsweredLate) {
     const Json set = demoCall("POST", QStringLiteral("/demo/faults/delay-upload"), {{"kind", "customers"}, {"delay_ms", 3000}, {"count", 1}});
     ASSERT_EQ(set["upload_delays"].size(), 1);
     auto sending = api().customers->createOfflineCustomers("HTTP", offlineCustomer(QStringLiteral("cust-late"), QStringLiteral("Kamola"),
-                                                                                  QStringLiteral("998977700022")));
+                                                                                   QStringLiteral("998977700022")));
     ASSERT_TRUE(waitUntil([&] { return server->store().uploadCounts.value(QStringLiteral("customers")).value(QStringLiteral("cust-late")) == 1; }, 10s));
     EXPECT_FALSE(sending.isReady()) << "the answer is held back";
     // Another kind is answered meanwhile.
@@ -84,10 +84,10 @@ TEST_F(DemoFaultsTest, AHeldBackUploadIsKeptAtOnceAndAnsweredLate) {
 TEST_F(DemoFaultsTest, AWriteCanBeAppliedLateDroppedOrAppliedAndFailed) {
     signInAsAdmin();
     const Json refusals[] = {
-        Json{{"mode", "drop"}},                                                    // no path
-        Json{{"path", "/api/v1/debt/*"}, {"mode", "lose"}},                        // no such mode
+        Json{{"mode", "drop"}},                                                     // no path
+        Json{{"path", "/api/v1/debt/*"}, {"mode", "lose"}},                         // no such mode
         Json{{"path", "/api/v1/debt/*"}, {"mode", "apply-late"}, {"hold_ms", -1}},  // no such hold
-        Json{{"path", "/api/v1/debt/*"}, {"mode", "drop"}, {"count", 0}},          // nothing to do
+        Json{{"path", "/api/v1/debt/*"}, {"mode", "drop"}, {"count", 0}},           // nothing to do
     };
     for (const auto& body : refusals) {
         EXPECT_EQ(demoCall("POST", QStringLiteral("/demo/faults/answer"), body)["data"]["error_code"], 1001) << body.dump();

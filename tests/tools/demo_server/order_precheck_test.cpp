@@ -66,7 +66,8 @@ TEST_F(DemoPrecheckTest, ADiscountAboveTheLimitIsRefusedWithTheLimitCodeToAUserW
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.cashier) signInAsCashier(); else signInAsAdmin();
+        if (c.cashier) signInAsCashier();
+        else signInAsAdmin();
         const QString id = QStringLiteral("limit-%1").arg(++n);
         runTask(api().orders->orderOffline(QStringLiteral("HTTP"), uploadableOrder(id, c.discount)));
         const auto failure = failureOf(api().orders->orderPrecheck(id, cashPrecheck()));

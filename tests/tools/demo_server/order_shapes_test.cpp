@@ -36,7 +36,7 @@ protected:
         auto split = uploadableOrder(QStringLiteral("split"), 10);
         const double half = *split.orders[0].totalPrice / 2;
         split.orders[0].orderPayments = QList<api::orders::OfflineOrderPaymentDto>{{paymentType(0), std::nullopt, half, 0.0},
-                                                                                    {paymentType(1), std::nullopt, half, 0.0}};
+                                                                                   {paymentType(1), std::nullopt, half, 0.0}};
         auto& line = (*split.orders[0].orderItems)[0];
         line.sellers = QList<api::orders::OfflineOrderSellerDto>{{server->store().users.first().id, QStringLiteral("Seller")}};
         line.markingCodes = QList<QString>{QStringLiteral("0104780000000014215abc")};

@@ -19,7 +19,9 @@ TEST(DemoServerProcess, PrintsItsFreePortsAndAnswersWithTheCatalogueSizeAsked) {
     ASSERT_TRUE(waitUntil([&] {
         out += process.readAllStandardOutput();
         return out.contains("label_scale_port=") && out.count('\n') >= 3;
-    }, 15s)) << out.toStdString();
+    },
+                          15s))
+        << out.toStdString();
     int port = 0, fiscal = 0, labelScale = 0;
     for (const QByteArray& line : out.split('\n')) {
         if (line.startsWith("port=")) port = line.mid(5).toInt();

@@ -37,11 +37,13 @@ TEST_F(DemoProductEditorTest, ACreatedProductHoldsTheRequestsBrandCodesCategorie
     ASSERT_FALSE(classCode.isEmpty()) << "the fiscal classifier code is a field of the company";
     const Json& here = store.shops[0]["id"];
     const Json& there = store.shops[1]["id"];
+    // clang-format off
     const Json body = {{"name", "Orzu yogurt"}, {"sku", "ORZ-1"}, {"barcode", "4781000000005"}, {"brand_id", brand["id"]},
                        {"category_ids", nullptr}, {"retail_price", 10000}, {"supply_price", 8000},
                        {"product_custom_fields", Json::array({{{"product_characteristic_id", classCode.toStdString()}, {"value", "10100000000000042"}}})},
                        {"shipments", Json::array({{{"shop_id", here}, {"quantity", 5}, {"small_left_measurement_value", 2}, {"has_trigger", true}},
                                                   {{"shop_id", there}, {"quantity", 0}, {"small_left_measurement_value", 0}, {"has_trigger", false}}})}};
+    // clang-format on
     const Json answer = Json::parse(runTask(sendApi("POST", "v2/product?Tovix-Response-Channel=HTTP", body)).body.toStdString());
     ASSERT_TRUE(answer["id"].is_string());
     const Json* made = nullptr;

@@ -18,14 +18,18 @@ protected:
     Json offlineOrder(const QString& id, double quantity) {
         const Json p = product(3);
         const Json& box = server->store().cashBoxes.first();
+        // clang-format off
         Json item = {{"id", (id + "-1").toStdString()}, {"product_id", p["id"]}, {"name", p["name"]}, {"barcode", p["barcode"]},
                      {"price", p["retail_price"]}, {"total_price", p["retail_price"].get<double>() * quantity}, {"measurement_value", quantity}};
+        // clang-format on
         Json pay = {{"company_payment_type_id", server->store().paymentTypes.first()["id"]}, {"paid_amount", p["retail_price"].get<double>() * quantity}};
+        // clang-format off
         return {{"order_id", id.toStdString()}, {"order_number", "D1-7"}, {"order_type", "sale"}, {"created_at", "2024-05-02 10:00:00"},
                 {"customer_id", nullptr}, {"cashbox_id", box["id"]}, {"shop_id", box["shop_id"]},
                 {"user_id", server->store().users.first().id.toStdString()}, {"order_items", Json::array({item})},
                 {"order_payments", Json::array({pay})}, {"total_price", p["retail_price"].get<double>() * quantity},
                 {"sold_at", "2024-05-02 10:00:00"}};
+        // clang-format on
     }
     Json upload(const Json& order) {
         const auto answer = runTask(sendApi("POST", "v2/order-offline?Tovix-Response-Channel=HTTP",

@@ -22,7 +22,7 @@ protected:
         timing.closeWait = 1s;
         timing.pollInterval = 20ms;
         service = std::make_unique<net::WebSocketService>(fx->credentials, fx->urls, reachability, session().auth,
-                                                           net::WebSocketService::ObserverFactory{}, timing);
+                                                          net::WebSocketService::ObserverFactory{}, timing);
         rpc = std::make_unique<net::WsRpcClient>(service.get());
         service->connect();
     }

@@ -185,8 +185,7 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
                     const QString payId = qtext(p, "id");
                     Json kept = {{"id", payId.isEmpty() ? c.store.makeId("debt-payment").toStdString() : payId.toStdString()},
                                  {"amount", num(p, "amount")},
-                                 {"payment_type", {{"id", p.contains("company_payment_type_id") ? p["company_payment_type_id"] : Json(nullptr)},
-                                                   {"name", nullptr}, {"payment_type_id", nullptr}}}};
+                                 {"payment_type", {{"id", p.contains("company_payment_type_id") ? p["company_payment_type_id"] : Json(nullptr)}, {"name", nullptr}, {"payment_type_id", nullptr}}}};
                     pays.push_back(kept);
                 }
                 (*tx)["payments"] = pays;

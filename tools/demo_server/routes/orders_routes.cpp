@@ -305,8 +305,7 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         const QString cid = newCorrelationId();
         const QString unionId = newCorrelationId();
         const qsizetype total = c.store.orders.size();
-        Json data = {{"current_records", total}, {"order_cache", chunkList(c, "orders", total, unionId)}, {"total_records", total},
-                     {"union_id", unionId.toStdString()}};
+        Json data = {{"current_records", total}, {"order_cache", chunkList(c, "orders", total, unionId)}, {"total_records", total}, {"union_id", unionId.toStdString()}};
         c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid), std::chrono::milliseconds(150));
         return DemoResponse::message(cid);
     });
@@ -316,10 +315,8 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         // One prefix per device: letters from its number, so two desks never share numbers.
         const qint64 n = device.toLongLong();
         const QString prefix = QStringLiteral("D%1-").arg(n > 0 ? n : qHash(device) % 1000);
-        return DemoResponse::json({{"company_id", c.store.companyId.toStdString()}, {"mac_address", device.toStdString()},
-                                   {"prefix", prefix.toStdString()}, {"sequence", 0}});
+        return DemoResponse::json({{"company_id", c.store.companyId.toStdString()}, {"mac_address", device.toStdString()}, {"prefix", prefix.toStdString()}, {"sequence", 0}});
     });
-
 }
 
 // Chunk files of the cache bootstraps: orders as a JSON array of records, products and

@@ -146,8 +146,7 @@ void addProductsRoutes(Router& r, DemoContext& c) {
         const QString cid = newCorrelationId();
         const QString unionId = newCorrelationId();
         const qsizetype total = c.store.products.size();
-        Json data = {{"current_records", total}, {"product_cache", chunkList(c, "products", total, unionId)}, {"total_records", total},
-                     {"union_id", unionId.toStdString()}};
+        Json data = {{"current_records", total}, {"product_cache", chunkList(c, "products", total, unionId)}, {"total_records", total}, {"union_id", unionId.toStdString()}};
         c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid), std::chrono::milliseconds(150));
         return DemoResponse::message(cid);
     });
@@ -156,17 +155,20 @@ void addProductsRoutes(Router& r, DemoContext& c) {
         const Json body = req.json();
         c.store.countUpload("products", qtext(body, "id"));
         if (!body.is_object() || qtext(body, "name").trimmed().isEmpty()) {
-            return DemoResponse::json({{"id", nullptr}, {"error", {{"code", "VALIDATION_ERROR"}, {"message", "name is required"}}},
-                                       {"status_code", 422}, {"message", "Validation failed"}},
+            return DemoResponse::json({{"id", nullptr}, {"error", {{"code", "VALIDATION_ERROR"}, {"message", "name is required"}}}, {"status_code", 422}, {"message", "Validation failed"}},
                                       422);
         }
         if (const QString refused = takeCreateRefusal(c.store); !refused.isEmpty()) {
+            // clang-format off
             return DemoResponse::json({{"id", nullptr}, {"error", {{"code", refused.toStdString()}, {"message", "The product was refused by the demo switch"}}},
                                        {"status_code", 200}, {"message", "refused"}});
+            // clang-format on
         }
         if (findProductByBarcode(c.store, qtext(body, "barcode"))) {
+            // clang-format off
             return DemoResponse::json({{"id", nullptr}, {"error", {{"code", kBarcodeTaken}, {"message", "The barcode belongs to another product"}}},
                                        {"status_code", 409}, {"message", "The barcode belongs to another product"}},
+                                      // clang-format on
                                       409);
         }
         Json product = productFromRequest(body, c.store);
@@ -226,8 +228,7 @@ void addProductsRoutes(Router& r, DemoContext& c) {
         r.authed(QStringLiteral("POST"), QString::fromLatin1(o.path), [&c, o](DemoRequest& req) {
             const QString name = qtext(req.json(), "name").trimmed();
             if (name.isEmpty()) {
-                return DemoResponse::json({{"data", nullptr}, {"id", nullptr}, {"error", {{"code", "VALIDATION_ERROR"}, {"message", "name is required"}}},
-                                           {"message", "Validation failed"}},
+                return DemoResponse::json({{"data", nullptr}, {"id", nullptr}, {"error", {{"code", "VALIDATION_ERROR"}, {"message", "name is required"}}}, {"message", "Validation failed"}},
                                           422);
             }
             Json item = {{"id", c.store.makeId(o.key).toStdString()}, {"name", name.toStdString()}, {"company_id", c.store.companyId.toStdString()}};
@@ -243,8 +244,10 @@ void addProductsRoutes(Router& r, DemoContext& c) {
     r.authed(QStringLiteral("GET"), QStringLiteral("/v2/supplier"), [&c](DemoRequest&) {
         Json list = Json::array();
         for (const auto& s : c.store.suppliers) list.push_back(s);
+        // clang-format off
         return DemoResponse::json({{"count", list.size()}, {"total_debt_value", 0}, {"total_purchase_price", 0}, {"total_paid_purchase_price", 0},
                                    {"total_purchase_measurement_value", 0}, {"suppliers", list}});
+        // clang-format on
     });
     r.authed(QStringLiteral("GET"), QStringLiteral("/v2/product-characteristic"), [&c](DemoRequest&) {
         Json list = Json::array();
@@ -257,9 +260,11 @@ void addProductsRoutes(Router& r, DemoContext& c) {
             return DemoResponse::json({{"id", nullptr}, {"error", {{"code", "VALIDATION_ERROR"}, {"message", "name is required"}}}, {"message", "Validation failed"}},
                                       422);
         }
+        // clang-format off
         Json ch = {{"id", c.store.makeId("characteristic").toStdString()}, {"name", name.toStdString()}, {"company_id", c.store.companyId.toStdString()},
                    {"values", Json::array()}, {"system_name", ""}, {"is_editable", true}, {"is_dynamic", true}, {"is_deletable", true},
                    {"visible_when_deleted", false}, {"deleted_at", 0}, {"type", "TEXT"}};
+        // clang-format on
         c.store.characteristics.push_back(ch);
         return DemoResponse::json({{"id", ch["id"]}, {"error", nullptr}, {"message", "created"}});
     });
@@ -270,8 +275,7 @@ void addProductsRoutes(Router& r, DemoContext& c) {
             if (qtext(ch, "id") != field) continue;
             int n = 0;
             for (const auto& v : ch["values"]) {
-                values.push_back({{"id", qtext(ch, "id").toStdString() + "-value-" + std::to_string(++n)}, {"custom_field_id", ch["id"]}, {"value", v},
-                                  {"name", v}});
+                values.push_back({{"id", qtext(ch, "id").toStdString() + "-value-" + std::to_string(++n)}, {"custom_field_id", ch["id"]}, {"value", v}, {"name", v}});
             }
         }
         return DemoResponse::json({{"count", values.size()}, {"product_custom_fields", values}});
@@ -298,10 +302,12 @@ void addProductsRoutes(Router& r, DemoContext& c) {
         return DemoResponse::json({{"count", list.size()}, {"measurement_units", list}});
     });
     r.authed(QStringLiteral("GET"), QStringLiteral("/v2/product-setting"), [&c](DemoRequest&) {
+        // clang-format off
         return DemoResponse::json({{"company_id", c.store.companyId.toStdString()}, {"allow_negative_balance", true},
                                    {"permit_negative_marginality", false}, {"gs1", c.gs1 && c.gs1->settingEnabled}, {"multiple_barcodes", true},
                                    {"discount_limit_enabled", c.store.discountLimitEnabled}, {"product_discount_limit", c.store.productDiscountLimit}, {"free_price_limit", false},
                                    {"no_discount_below_cost", true}, {"discounts", Json::array()}});
+        // clang-format on
     });
 
     // ---- goods receipts ----
@@ -309,8 +315,10 @@ void addProductsRoutes(Router& r, DemoContext& c) {
         const Json body = req.json();
         const QString shopId = qtext(body, "shop_id");
         if (shopId.isEmpty() || !body.contains("products") || !body["products"].is_array()) {
+            // clang-format off
             return DemoResponse::json({{"correlation_id", nullptr}, {"status_code", 422},
                                        {"error", {{"code", "VALIDATION_ERROR"}, {"message", "shop_id and products are needed"}, {"errors", Json::array()}}}},
+                                      // clang-format on
                                       422);
         }
         Json created = Json::array();
@@ -335,9 +343,11 @@ void addProductsRoutes(Router& r, DemoContext& c) {
                 }
                 // The same line again: its stock was taken already.
                 if (!itemId.isEmpty() && c.store.receivedImportItems.contains(itemId)) {
+                    // clang-format off
                     skipped.push_back({{"line", line}, {"import_item_id", itemId.toStdString()},
                                        {"existing_product", {{"id", (*p)["id"]}, {"name", (*p)["name"]}, {"sku", (*p)["sku"]}, {"barcode", (*p)["barcode"]}}},
                                        {"id", (*p)["id"]}, {"name", (*p)["name"]}, {"sku", (*p)["sku"]}, {"barcode", (*p)["barcode"]}});
+                    // clang-format on
                     continue;
                 }
                 if (!itemId.isEmpty()) c.store.receivedImportItems[itemId] += 1;
@@ -349,26 +359,32 @@ void addProductsRoutes(Router& r, DemoContext& c) {
                 creates = true;
                 // The same id again: already created, skipped with the server's copy.
                 if (Json* existing = findProduct(c.store, qtext(item, "id"))) {
+                    // clang-format off
                     skipped.push_back({{"line", line}, {"import_item_id", item.value("import_item_id", Json(nullptr))},
                                        {"existing_product", {{"id", (*existing)["id"]}, {"name", (*existing)["name"]}, {"sku", (*existing)["sku"]},
                                                              {"barcode", (*existing)["barcode"]}}},
                                        {"id", item.value("id", Json(nullptr))}, {"name", item.value("name", Json(nullptr))},
                                        {"sku", item.value("sku", Json(nullptr))}, {"barcode", item.value("barcode", Json(nullptr))}});
+                    // clang-format on
                     continue;
                 }
                 if (const QString refused = takeCreateRefusal(c.store); !refused.isEmpty()) {
                     Json data = Json::object();
                     if (c.store.refuseProductCreateExisting.is_object()) data["existing_product"] = c.store.refuseProductCreateExisting;
+                    // clang-format off
                     errors.push_back({{"line", line}, {"message", "The product was refused by the demo switch"}, {"error_info", nullptr},
                                       {"error_code", codeJson(refused)}, {"data", std::move(data)}});
+                    // clang-format on
                     continue;
                 }
                 // Another product holds the barcode: the row is refused as a duplicate, naming it.
                 if (Json* holder = findProductByBarcode(c.store, qtext(item, "barcode"))) {
+                    // clang-format off
                     errors.push_back({{"line", line}, {"message", "A product with this SKU and barcode already exists"}, {"error_info", nullptr},
                                       {"error_code", 135},
                                       {"data", {{"existing_product", {{"id", (*holder)["id"]}, {"name", (*holder)["name"]}, {"sku", (*holder)["sku"]},
                                                                       {"barcode", (*holder)["barcode"]}}}}}});
+                    // clang-format on
                     continue;
                 }
                 Json p = productFromRequest(item, c.store);

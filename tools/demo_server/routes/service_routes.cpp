@@ -249,8 +249,7 @@ void addServiceRoutes(Router& r, DemoContext& c) {
         if (c.store.tovixPayShopUnknown) {
             // The provider's answer for a shop it does not know, as the service relays it.
             return DemoResponse::json({{"message", "shop is not registered with the provider"},
-                                       {"data", {{"error_code", 8007},
-                                                 {"data", {{"status_code", 404}, {"error", {{"code", "ERROR_NOT_FOUND"}, {"message", "store not found"}}}}}}}},
+                                       {"data", {{"error_code", 8007}, {"data", {{"status_code", 404}, {"error", {{"code", "ERROR_NOT_FOUND"}, {"message", "store not found"}}}}}}}},
                                       400);
         }
         const QString id = c.store.makeId("invoice");

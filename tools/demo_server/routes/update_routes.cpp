@@ -18,8 +18,8 @@ struct DemoUpdateRelease {
 };
 
 struct DemoUpdates {
-    QString policyText;                        // the remote configuration's "desktop_update_policy"
-    std::optional<Json> legacyDocument;        // the legacy version check's document
+    QString policyText;                                          // the remote configuration's "desktop_update_policy"
+    std::optional<Json> legacyDocument;                          // the legacy version check's document
     std::map<QString, std::vector<DemoUpdateRelease>> channels;  // release feeds by channel name
     int wrongHashCount = 0;
     int wrongSizeCount = 0;
@@ -145,8 +145,7 @@ void addUpdateRoutes(Router& root, DemoContext&) {
         return DemoResponse::json({{"downloads", u->downloads}, {"ranged_downloads", u->rangedDownloads}});
     });
     root.open(QStringLiteral("GET"), QStringLiteral("/demo/update/state"), [u](DemoRequest&) {
-        return DemoResponse::json({{"downloads", u->downloads}, {"ranged_downloads", u->rangedDownloads},
-                                   {"desktop_update_policy", u->policyText.toStdString()}});
+        return DemoResponse::json({{"downloads", u->downloads}, {"ranged_downloads", u->rangedDownloads}, {"desktop_update_policy", u->policyText.toStdString()}});
     });
     // The legacy distribution's version document.
     root.open(QStringLiteral("GET"), QStringLiteral("/demo-config/desktop_semantics.json"), [u](DemoRequest&) {

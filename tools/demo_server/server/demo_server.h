@@ -27,14 +27,14 @@ namespace tovix::demo {
 class FrontDoor;
 
 struct ServerOptions {
-    quint16 port = 0;        // 0: a free port
-    int fiscalPort = 0;      // 0: a free port; -1: no fiscal service
-    int labelScalePort = -1; // the fake label scale's UDP port; 0: a free one, -1: none
+    quint16 port = 0;         // 0: a free port
+    int fiscalPort = 0;       // 0: a free port; -1: no fiscal service
+    int labelScalePort = -1;  // the fake label scale's UDP port; 0: a free one, -1: none
     SeedOptions seed;
     qint64 accessTokenSeconds = 15 * 60;
     qint64 refreshTokenSeconds = 30 * 24 * 3600;
-    bool quiet = true;       // one line per request on standard output when false
-    qint64 gs1Version = 1;   // the classifier snapshot served first
+    bool quiet = true;      // one line per request on standard output when false
+    qint64 gs1Version = 1;  // the classifier snapshot served first
     qint64 gs1Records = 1000;
 };
 

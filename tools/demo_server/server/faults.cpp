@@ -56,8 +56,8 @@ std::optional<FaultBook::AnswerFault> FaultBook::takeAnswerFault(const QString& 
 }
 
 const QStringList& FaultBook::uploadKinds() {
-    static const QStringList kinds{QStringLiteral("orders"),         QStringLiteral("customers"), QStringLiteral("debt_payments"),
-                                   QStringLiteral("goods_receipts"), QStringLiteral("products"),  QStringLiteral("order_edits")};
+    static const QStringList kinds{QStringLiteral("orders"), QStringLiteral("customers"), QStringLiteral("debt_payments"),
+                                   QStringLiteral("goods_receipts"), QStringLiteral("products"), QStringLiteral("order_edits")};
     return kinds;
 }
 
@@ -165,8 +165,10 @@ Json FaultBook::toJson() const {
         for (const auto& [text, m] : kAnswerModes) {
             if (m == f.mode) mode = text;
         }
+        // clang-format off
         answers.push_back({{"path", f.path.toStdString()}, {"method", f.method.toStdString()}, {"mode", mode}, {"hold_ms", f.hold.count()},
                            {"apply", f.apply}, {"status", f.status}, {"remaining", f.remaining}});
+        // clang-format on
     }
     out["answer_faults"] = answers;
     return out;

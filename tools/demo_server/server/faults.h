@@ -39,7 +39,9 @@ public:
     // applies them only after `hold` (the client has given up on the answer by then), drops the
     // line after reading them (applied first when `apply`), or applies them and answers `status`.
     struct AnswerFault {
-        enum class Mode { applyLate, dropAfterReading, failAfterApplying };
+        enum class Mode { applyLate,
+                          dropAfterReading,
+                          failAfterApplying };
         QString path;    // as for Failure; a trailing "*" matches a prefix
         QString method;  // empty: any
         Mode mode = Mode::applyLate;

@@ -19,7 +19,7 @@ namespace tovix::demo {
 using Json = nlohmann::ordered_json;
 
 struct DemoRequest {
-    QString method;  // upper case
+    QString method;       // upper case
     QString path;         // below "/api" for the REST routes
     QString encodedPath;  // the same, as sent: a "%2F" inside an id stays within its segment
     QUrlQuery query;
@@ -45,7 +45,7 @@ struct DemoResponse {
     QByteArray contentType = "application/json";
     std::chrono::milliseconds delay{0};
     QList<QPair<QByteArray, QByteArray>> headers;  // written after Content-Type
-    qint64 cutAfter = -1;  // >= 0: the connection drops after that many bytes of the body
+    qint64 cutAfter = -1;                          // >= 0: the connection drops after that many bytes of the body
 
     static DemoResponse json(const Json& body, int status = 200);
     static DemoResponse text(const QByteArray& body, int status = 200);

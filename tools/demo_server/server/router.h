@@ -13,7 +13,8 @@ namespace tovix::demo {
 class Router {
 public:
     using Handler = std::function<DemoResponse(DemoRequest&)>;
-    enum class Access { open, signedIn };
+    enum class Access { open,
+                        signedIn };
 
     void add(const QString& method, const QString& pattern, Access access, Handler handler);
     void open(const QString& method, const QString& pattern, Handler handler) {

@@ -25,9 +25,9 @@ struct DemoGs1File {
 struct DemoGs1Faults {
     qint64 cutAfter = -1;  // the body breaks off after that many bytes
     int cutCount = 0;
-    int refuseCount = 0;  // 403
+    int refuseCount = 0;         // 403
     int unsatisfiableCount = 0;  // 416
-    qint64 wrongOffset = -1;  // a 206 from this offset instead of the asked one
+    qint64 wrongOffset = -1;     // a 206 from this offset instead of the asked one
     int wrongOffsetCount = 0;
     int expiredLinkCount = 0;  // descriptors whose link has already expired
 };
@@ -55,8 +55,8 @@ public:
     bool settingEnabled = true;  // the company setting "gs1"
     DemoGs1Faults faults;
     qint64 linkSeconds = 600;
-    int downloads = 0;         // storage requests served
-    int rangedDownloads = 0;   // of them with "range"
+    int downloads = 0;        // storage requests served
+    int rangedDownloads = 0;  // of them with "range"
 
 private:
     quint32 seed_;

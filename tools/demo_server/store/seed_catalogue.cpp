@@ -84,7 +84,7 @@ void DemoStore::seedCatalogue(int productCount) {
     const QString classCodeFieldId = makeId("custom-field");
     const QString packageCodeFieldId = makeId("custom-field");
     for (const auto& [id, name, systemName] : {std::tuple{classCodeFieldId, "ИКПУ", "CLASS_CODE"},
-                                                std::tuple{packageCodeFieldId, "Код упаковки", "PACKAGE_CODE_OFD"}}) {
+                                               std::tuple{packageCodeFieldId, "Код упаковки", "PACKAGE_CODE_OFD"}}) {
         Json field = Json::object();
         field["id"] = s(id);
         field["name"] = name;
@@ -113,8 +113,8 @@ void DemoStore::seedCatalogue(int productCount) {
     std::uniform_int_distribution<int> stock(0, 150);
     std::uniform_int_distribution<int> pick(0, 1 << 20);
     for (int i = 0; i < productCount; ++i) {
-        const bool weighed = i % 200 == 7;   // about 10 of 2 000
-        const bool marked = i % 100 == 13;   // about 20 of 2 000
+        const bool weighed = i % 200 == 7;  // about 10 of 2 000
+        const bool marked = i % 100 == 13;  // about 20 of 2 000
         const bool kit = i == 42;
         const Json& category = categories[i % categories.size()];
         const Json& brand = brands[pick(rng_) % brands.size()];
@@ -171,7 +171,8 @@ void DemoStore::seedCatalogue(int productCount) {
         p["retail_price"] = retail;
         p["supply_price"] = supply;
         p["description"] = i % 29 == 6 ? Json(s(QStringLiteral("<p><b>%1</b></p><ul><li>Хранить при температуре до +25°C</li>"
-                                                                 "<li>Срок годности: 12 месяцев</li></ul>").arg(name)))
+                                                               "<li>Срок годности: 12 месяцев</li></ul>")
+                                                    .arg(name)))
                                        : Json(nullptr);
         p["measurement_type"] = weighed ? "kg" : "pcs";
         p["measurement_values"] = nullptr;

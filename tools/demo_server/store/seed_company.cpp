@@ -281,6 +281,7 @@ void DemoStore::seedStaff() {
         int shop;  // -1: every shop
     };
     const QList<UserSeed> seeds = {
+        // clang-format off
         {"Aziz", "Karimov", "998901112233", "demo1234", "Админ",
          {"order-new", "all-sales", "manual-discount", "discount-limit", "order-debt", "delay-finish", "order-return",
           "return-from-another-store", "cashbox-shifts", "orders-other-shops", "orders", "report-print", "order-delete", "order-date", "order-client",
@@ -288,7 +289,9 @@ void DemoStore::seedStaff() {
           "product-edit", "product-supply-price", "catalog-operations", "catalog-statistics", "product-excel-export", "clients-download",
           "client-card", "client-card-edit", "client-delete", "company-settings"},
          -1},
+        // clang-format on
         {"Dilnoza", "Rahimova", "998902223344", "kassa1234", "Кассир", {"order-new", "all-sales", "order-debt", "delay-finish", "order-return", "cashbox-shifts", "clients", "product-list", "client-card", "client-card-edit"}, 0},
+        // clang-format off
         {"Bekzod", "Tursunov", "998903334455", "kassa5678", "Старший кассир",
          {"order-new", "all-sales", "orders", "report-print", "manual-discount", "order-debt", "delay-finish", "order-return", "cashbox-shifts",
           "clients", "return-from-another-store", "order-client", "payment-type"},
@@ -296,6 +299,7 @@ void DemoStore::seedStaff() {
         {"Malika", "Yusupova", "998904445566", "sklad1234", "Товаровед",
          {"product-list", "product-create", "product-edit", "product-supply-price", "catalog-operations", "catalog-statistics", "clients"},
          -1},
+        // clang-format on
     };
     int externalId = 100;
     for (const auto& us : seeds) {
@@ -376,7 +380,7 @@ void DemoStore::seedStaff() {
             perm.sequenceNumber = Number(++seq);
             perm.children = QList<api::users::PermissionDto>{};
             perm.isActive =
-                            std::any_of(us.slugs.begin(), us.slugs.end(), [&](const char* x) { return qstrcmp(x, p.slug) == 0; });
+                std::any_of(us.slugs.begin(), us.slugs.end(), [&](const char* x) { return qstrcmp(x, p.slug) == 0; });
             perm.slug = QString::fromLatin1(p.slug);
             if (*perm.isActive) group.isActive = true;
             group.children->push_back(perm);

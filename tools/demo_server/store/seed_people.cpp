@@ -21,8 +21,7 @@ void DemoStore::seedCustomers(int count) {
     const QString shopId = textOf(shops.first(), "id");
     const QString shopName = textOf(shops.first(), "name");
     // Groups and tags the customers page filters by; a tag and a group are told apart by type.
-    const std::pair<const char*, const char*> groupSeeds[] = {{"VIP", "group"},      {"Wholesale", "group"}, {"Staff", "group"},
-                                                             {"Student", "tag"},     {"Newsletter", "tag"},  {"Birthday club", "tag"}};
+    const std::pair<const char*, const char*> groupSeeds[] = {{"VIP", "group"}, {"Wholesale", "group"}, {"Staff", "group"}, {"Student", "tag"}, {"Newsletter", "tag"}, {"Birthday club", "tag"}};
     QList<QString> groupIds;
     for (std::size_t g = 0; g < std::size(groupSeeds); ++g) groupIds.push_back(makeId("group"));
     const QDate today = QDate::currentDate();
@@ -40,7 +39,8 @@ void DemoStore::seedCustomers(int count) {
         if (i % 17 == 5) birth = QDate(1990, 12, 28);
         if (i % 17 == 6) birth = QDate(1993, 1, 3);
         c.dateOfBirth = birth.toString(Qt::ISODate);
-        c.gender = i % 7 == 6 ? QString() : i % 2 ? QStringLiteral("FEMALE") : QStringLiteral("MALE");
+        c.gender = i % 7 == 6 ? QString() : i % 2 ? QStringLiteral("FEMALE")
+                                                  : QStringLiteral("MALE");
         c.phoneNumbers = {QStringLiteral("99893%1").arg(1000000 + i * 7919 % 8999999, 7, 10, QLatin1Char('0'))};
         c.registeredShop = api::customers::RegisteredShopDto{textOf(shops[i % shops.size()], "id"), textOf(shops[i % shops.size()], "name")};
         c.smsNotification = true;

@@ -11,7 +11,10 @@
 
 namespace tovix::network_debugger {
 
-enum class DiagnosticExportStatus { idle, inProgress, success, failure };
+enum class DiagnosticExportStatus { idle,
+                                    inProgress,
+                                    success,
+                                    failure };
 
 struct DiagnosticExportState {
     DiagnosticExportStatus status = DiagnosticExportStatus::idle;

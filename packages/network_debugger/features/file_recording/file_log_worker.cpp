@@ -156,7 +156,8 @@ private:
 
     void send(FileLogWorker::Message message) {
         FileLogWorker* service = service_;
-        QMetaObject::invokeMethod(service, [service, message] { service->onMessage(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            service, [service, message] { service->onMessage(message); }, Qt::QueuedConnection);
     }
 
     QString directory_;
@@ -232,7 +233,8 @@ void FileLogWorker::runStart() {
     QObject::connect(thread_, &QThread::finished, [writer] { writer->stopTimers(); });
     QObject::connect(thread_, &QThread::finished, this, [this] { onMessage({Message::Kind::gone}); });
     thread_->start();
-    QMetaObject::invokeMethod(writer, [writer] { writer->open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        writer, [writer] { writer->open(); }, Qt::QueuedConnection);
     QTimer::singleShot(options_.startTimeout, this, [this] {
         if (startFinished_) return;
         // No ready signal in time: give the thread up.
@@ -310,8 +312,9 @@ void FileLogWorker::dispatch() {
     }
     inFlight_ = int(batch.size());
     FileLogWriter* writer = writer_.get();
-    QMetaObject::invokeMethod(writer, [writer, batch = std::move(batch)] { writer->write(batch); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        writer, [writer, batch = std::move(batch)] { writer->write(batch); },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<bool> FileLogWorker::flush() {
@@ -342,7 +345,7 @@ QCoro::Task<void> FileLogWorker::exportArchive(QString archivePath, std::optiona
         writer,
         [=] {
             writer->exportArchive(id, archivePath, password, applicationLogFolder, extraFiles, workerDropped,
-                                   captureDroppedEvents, applicationLogFolderName);
+                                  captureDroppedEvents, applicationLogFolderName);
         },
         Qt::QueuedConnection);
     QTimer::singleShot(options_.exportTimeout, this, [completer] {
@@ -362,31 +365,31 @@ QCoro::Task<void> FileLogWorker::exportArchive(QString archivePath, std::optiona
 
 void FileLogWorker::onMessage(const Message& message) {
     switch (message.kind) {
-        case Message::Kind::ready:
-            if (startFinished_ && !ready_ && status_ == kUnavailable) return;  // given up already
-            ready_ = true;
-            publishStatus(kReady);
-            finishStart();
-            return;
-        case Message::Kind::status:
-            publishStatus(message.text);
-            return;
-        case Message::Kind::written:
-            inFlight_ = 0;
-            droppedEvents_ += message.count;
-            publishStatus(message.text);
-            if (queuedBytes() >= batchBytes) dispatch();
-            return;
-        case Message::Kind::reply:
-            if (auto it = pending_.find(message.id); it != pending_.end()) {
-                auto completer = it->second;
-                pending_.erase(it);
-                completer->complete(message.result);
-            }
-            return;
-        case Message::Kind::unavailable:
-        case Message::Kind::gone:
-            break;
+    case Message::Kind::ready:
+        if (startFinished_ && !ready_ && status_ == kUnavailable) return;  // given up already
+        ready_ = true;
+        publishStatus(kReady);
+        finishStart();
+        return;
+    case Message::Kind::status:
+        publishStatus(message.text);
+        return;
+    case Message::Kind::written:
+        inFlight_ = 0;
+        droppedEvents_ += message.count;
+        publishStatus(message.text);
+        if (queuedBytes() >= batchBytes) dispatch();
+        return;
+    case Message::Kind::reply:
+        if (auto it = pending_.find(message.id); it != pending_.end()) {
+            auto completer = it->second;
+            pending_.erase(it);
+            completer->complete(message.result);
+        }
+        return;
+    case Message::Kind::unavailable:
+    case Message::Kind::gone:
+        break;
     }
     droppedEvents_ += inFlight_ + qint64(queue_.size());
     queue_.clear();

@@ -91,7 +91,12 @@ public:
 
     // What the writer thread reports back.
     struct Message {
-        enum class Kind { ready, unavailable, status, written, reply, gone };
+        enum class Kind { ready,
+                          unavailable,
+                          status,
+                          written,
+                          reply,
+                          gone };
         Kind kind = Kind::gone;
         QString text;
         qint64 count = 0;

@@ -457,9 +457,11 @@ void NetworkPage::rebuild() {
     }
     if (selected && !details_) {
         QPointer<NetworkPage> self(this);
-        details_ = new NetworkRequestDetails(selected, [self] {
-            if (self) self->select(std::nullopt);
-        }, translate_, content_);
+        details_ = new NetworkRequestDetails(
+            selected, [self] {
+                if (self) self->select(std::nullopt);
+            },
+            translate_, content_);
         static_cast<QHBoxLayout*>(content_->layout())->addWidget(details_, 100);
     }
     const bool empty = model_->rowCount() == 0;

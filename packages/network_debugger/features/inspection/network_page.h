@@ -38,7 +38,12 @@ public:
 class NetworkTrafficModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { name, method, status, time, waterfall, columnCount_ };
+    enum Column { name,
+                  method,
+                  status,
+                  time,
+                  waterfall,
+                  columnCount_ };
     using QAbstractTableModel::QAbstractTableModel;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columnCount_; }

@@ -118,7 +118,7 @@ QString NetworkRequestDetails::textOf(const Json& value) {
 void NetworkRequestDetails::fillTree(QStandardItemModel* model, const Json& value) {
     model->clear();
     const std::function<void(QStandardItem*, const QString&, const Json&)> add = [&add](QStandardItem* parent, const QString& label,
-                                                                                           const Json& v) {
+                                                                                        const Json& v) {
         auto* item = new QStandardItem;
         item->setEditable(false);
         if (v.is_object() || v.is_array()) {

@@ -14,10 +14,10 @@
 namespace tovix::network_debugger {
 
 struct NetworkTrafficFilter {
-    QString transport = QStringLiteral("All");    // "All", "HTTP", "Socket", "Errors"
+    QString transport = QStringLiteral("All");  // "All", "HTTP", "Socket", "Errors"
     QString method = QStringLiteral("Any method");
     QString status = QStringLiteral("Any status");  // "2xx" .. "5xx"
-    QString sortKey = QStringLiteral("Started");  // "Started", "Name", "Status", "Time"
+    QString sortKey = QStringLiteral("Started");    // "Started", "Name", "Status", "Time"
     bool reverse = false;
     QString query;
     bool operator==(const NetworkTrafficFilter&) const = default;
@@ -32,9 +32,9 @@ struct NetworkTrafficRange {
 namespace traffic {
 
 inline const QStringList kTransports{QStringLiteral("All"), QStringLiteral("HTTP"), QStringLiteral("Socket"), QStringLiteral("Errors")};
-inline const QStringList kMethods{QStringLiteral("Any method"), QStringLiteral("GET"),  QStringLiteral("POST"),
-                                  QStringLiteral("PUT"),        QStringLiteral("PATCH"), QStringLiteral("DELETE"),
-                                  QStringLiteral("HEAD"),       QStringLiteral("OPTIONS")};
+inline const QStringList kMethods{QStringLiteral("Any method"), QStringLiteral("GET"), QStringLiteral("POST"),
+                                  QStringLiteral("PUT"), QStringLiteral("PATCH"), QStringLiteral("DELETE"),
+                                  QStringLiteral("HEAD"), QStringLiteral("OPTIONS")};
 inline const QStringList kStatuses{QStringLiteral("Any status"), QStringLiteral("2xx"), QStringLiteral("3xx"), QStringLiteral("4xx"),
                                    QStringLiteral("5xx")};
 inline const QStringList kSortKeys{QStringLiteral("Started"), QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Time")};

@@ -5,7 +5,9 @@
 
 namespace tovix::app {
 
-enum class CatalogSyncStatus { synced, notSynced, syncError };
+enum class CatalogSyncStatus { synced,
+                               notSynced,
+                               syncError };
 TOVIX_ENUM(CatalogSyncStatus, synced, notSynced, syncError)
 
 // "/catalog": the catalogue's initial sync-status filter, compared element by element in order.

@@ -12,8 +12,8 @@ namespace tovix {
 #define TOVIX_LIVE "(\"deleted_at\" IS NULL OR \"deleted_at\" = 0)"
 
 CatalogCategoryTableData CatalogCategoryDao::row(const CatalogCategorySnapshot& c) {
-    return CatalogCategoryTableData{c.id,        c.name,        c.parentId,   c.productCount,  c.companyId,
-                                    c.isOpen,    c.levelNumber, c.fromParent, c.superParentId, c.deletedAt};
+    return CatalogCategoryTableData{c.id, c.name, c.parentId, c.productCount, c.companyId,
+                                    c.isOpen, c.levelNumber, c.fromParent, c.superParentId, c.deletedAt};
 }
 
 QList<CatalogCategorySnapshot> CatalogCategoryDao::hydrate(sql::Session& s, const QList<CatalogCategoryTableData>& rows, bool wholeTable) {

@@ -21,8 +21,8 @@ ChequeSnapshot snapshotOf(const ChequeTableData& r, QList<ChequeItemSnapshot> it
     std::optional<ChequeLogoImageSnapshot> logo;
     if (r.logoImageId || r.logoImageFileUrl || r.logoImageFileName || r.logoImageWidth || r.logoImageHeight || r.logoImageXAxis ||
         r.logoImageYAxis || r.logoImageRotation || r.logoImageContainerHeight) {
-        logo = ChequeLogoImageSnapshot{r.logoImageId,    r.logoImageFileUrl,  r.logoImageFileName,
-                                       r.logoImageWidth, r.logoImageHeight,   r.logoImageXAxis,
+        logo = ChequeLogoImageSnapshot{r.logoImageId, r.logoImageFileUrl, r.logoImageFileName,
+                                       r.logoImageWidth, r.logoImageHeight, r.logoImageXAxis,
                                        r.logoImageYAxis, r.logoImageRotation, r.logoImageContainerHeight};
     }
     return ChequeSnapshot{r.id,

@@ -10,7 +10,7 @@ using namespace company_store;
 CompanyPaymentTypeSnapshot CompanyPaymentTypeDao::snapshot(const CompanyPaymentTypeTableData& r) {
     std::optional<PaymentTypeSnapshot> base;
     if (r.paymentTypeId || r.paymentTypeName) base = PaymentTypeSnapshot{r.paymentTypeId, r.paymentTypeName};
-    return CompanyPaymentTypeSnapshot{r.id,   r.companyId, base, r.token, r.name, r.isCashPaymentType, r.sequence, r.dontShowInMakePayment,
+    return CompanyPaymentTypeSnapshot{r.id, r.companyId, base, r.token, r.name, r.isCashPaymentType, r.sequence, r.dontShowInMakePayment,
                                       r.isEditable};
 }
 
@@ -53,7 +53,7 @@ QCoro::Task<QList<CompanyPaymentTypeSnapshot>> CompanyPaymentTypeDao::getAll() {
 Stream<QList<CompanyPaymentTypeSnapshot>> CompanyPaymentTypeDao::watchAll() {
     TovixSqliteDatabase* db = &db_;
     return watchReads<QList<CompanyPaymentTypeSnapshot>>(db_, {QStringLiteral("company_payment_types")},
-                                                          [db]() { return db->run([](sql::Session& s) { return getAll(s); }); });
+                                                         [db]() { return db->run([](sql::Session& s) { return getAll(s); }); });
 }
 
 QCoro::Task<bool> CompanyPaymentTypeDao::replaceAll(QList<CompanyPaymentTypeSnapshot> types) {

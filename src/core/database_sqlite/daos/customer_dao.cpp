@@ -333,7 +333,8 @@ QList<CustomerSnapshot> CustomerDao::hydrate(sql::Session& s, const QList<Custom
     for (const auto& r : rows) ids.push_back(r.id);
     CustomerChildren children;
     for (const auto& chunk : splitIntoSqlChunks(distinctNonEmpty(ids))) {
-        readCustomerChildren(s, sqlInList("customer_id", chunk.size()), [&](sql::Statement& stmt) { bindEach(stmt, chunk); }, children);
+        readCustomerChildren(
+            s, sqlInList("customer_id", chunk.size()), [&](sql::Statement& stmt) { bindEach(stmt, chunk); }, children);
     }
     return snapshotsOf(rows, children);
 }
@@ -448,7 +449,7 @@ QList<CustomerSnapshot> CustomerDao::searchByPhoneNumber(sql::Session& s, const 
         QList<CustomerTableData> rows;
         for (const auto& chunk : splitIntoSqlChunks(phones)) {
             rows += selectCustomerRows(tx, "WHERE \"id\" IN (SELECT \"customer_id\" FROM \"customer_phone_numbers\" WHERE " + sqlInList("phone_number", chunk.size()) + ")",
-                               chunk);
+                                       chunk);
         }
         rows = keepFirstPerKey(rows, [](const CustomerTableData& r) { return std::optional<QString>(r.id); });
         return hydrate(tx, rows);

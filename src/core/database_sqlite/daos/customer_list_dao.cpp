@@ -57,7 +57,8 @@ Where ofCompany(const QString& companyId) {
 // The phone and card tests either build the list of every matching customer first (cheap per
 // row tested: for counts) or seek the tested customer's own rows (cheap when few rows are tested:
 // a page among dense matches).
-enum class ChildTest { list, perRow };
+enum class ChildTest { list,
+                       perRow };
 
 // `column` is read through `reading` (a SQL function's name, or none for the stored text).
 std::string childHolds(ChildTest how, const char* table, const char* column, const char* reading = "") {

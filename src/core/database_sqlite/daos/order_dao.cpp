@@ -131,7 +131,7 @@ void moveSetProducts(sql::Session& s, OrderStockAdjuster& stock, const QString& 
 // directions read the same order and catalogue, so an undo takes exactly what the deletion gave.
 void moveDeletionStock(sql::Session& tx, const OrderSnapshot& order, OrderStockAdjuster& stock, int sign) {
     const QList<OrderItemRecord> lines = order.orderDetail && order.orderDetail->orderItems ? *order.orderDetail->orderItems
-                                                                                              : QList<OrderItemRecord>{};
+                                                                                            : QList<OrderItemRecord>{};
     if (order.orderType != QLatin1String("SALE") && order.parentId) {
         const auto parents = OrderDao::hydrateIds(tx, {*order.parentId});
         if (!parents.isEmpty()) {
@@ -725,7 +725,7 @@ OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f) {
 }
 
 OrderSql OrderDao::draftPostponeIdsSql(const QString& customerId, bool drafts, const QStringList& parkStatuses, const QString& scannedNumber,
-                                        const std::optional<QString>& shopId) {
+                                       const std::optional<QString>& shopId) {
     OrderSql q;
     std::string w = "(o.deleted = 0 or o.deleted is null)";
     if (!parkStatuses.isEmpty()) w += " and o.park_status in (" + placeholdersOf(q, parkStatuses) + ")";
@@ -762,7 +762,8 @@ OrderSql OrderDao::returnExchangeIdsSql(const std::optional<QString>& customerId
         if (!scannedNumber.isEmpty()) codes.push_back(scannedNumber.toLower());
         const std::string ph = placeholdersOf(q, codes);
         barcode = " or o.id in (select i.order_id from order_items i where i.product_id in (select p.id from products p where p.barcode_lower "
-                  "in (" + ph + ") union select b.product_id from product_barcodes b where b.barcode_lower in (" + ph + ")))";
+                  "in (" +
+                  ph + ") union select b.product_id from product_barcodes b where b.barcode_lower in (" + ph + ")))";
     }
     std::string w = "(o.order_number_lower like " + number + kEscape + scanned + " or o.customer_name_lower like " + customer + kEscape +
                     barcode + ")";

@@ -17,7 +17,7 @@ const QList<T>& orEmpty(const std::optional<QList<T>>& list) {
 }
 
 template <class R, class M>
-auto fieldOf(const std::optional<R>& record, M R::* member) -> std::remove_cvref_t<decltype(std::declval<R>().*member)> {
+auto fieldOf(const std::optional<R>& record, M R::*member) -> std::remove_cvref_t<decltype(std::declval<R>().*member)> {
     if (!record) return {};
     return (*record).*member;
 }

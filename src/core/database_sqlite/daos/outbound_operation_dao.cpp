@@ -46,8 +46,7 @@ int runWithKeys(sql::Session& s, const std::string& text, const QStringList& key
 // dependencies read back as they were written.
 void copyRows(sql::Session& s, const sql::TableInfo& source, const char* target, const std::string& condition, const QStringList& keys) {
     const std::string columns = sql::table_detail::columnList(source, {});
-    runWithKeys(s, "INSERT INTO " + sql::quoteIdent(target) + " (" + columns + ") SELECT " + columns + " FROM " + sql::quoteIdent(source.name) +
-                       " WHERE " + condition + " ORDER BY rowid",
+    runWithKeys(s, "INSERT INTO " + sql::quoteIdent(target) + " (" + columns + ") SELECT " + columns + " FROM " + sql::quoteIdent(source.name) + " WHERE " + condition + " ORDER BY rowid",
                 keys);
     s.noteWrite(target);
 }
@@ -77,7 +76,8 @@ void dropSettledCardEdges(sql::Session& s, const QStringList& chunk) {
                              enumNameOf(OutboundEntityType::product) +
                              " AND NOT EXISTS (SELECT 1 FROM \"products\" AS p WHERE p.\"id\" = " + sql::quoteIdent(kDependencies) +
                              ".\"entity_id\" AND p.\"server_confirmed_at_ms\" IS NULL)"
-                             " AND NOT EXISTS (SELECT 1 FROM " + sql::quoteIdent(kOperations) + " AS o WHERE o.\"kind\" = " +
+                             " AND NOT EXISTS (SELECT 1 FROM " +
+                             sql::quoteIdent(kOperations) + " AS o WHERE o.\"kind\" = " +
                              enumNameOf(OutboundOperationKind::productCreate) + " AND o.\"entity_id\" = " + sql::quoteIdent(kDependencies) +
                              ".\"entity_id\" AND (o.\"status\" IS NULL OR o.\"status\" NOT IN (" + enumNameOf(OutboundOperationStatus::succeeded) +
                              ", " + enumNameOf(OutboundOperationStatus::cancelled) + ")))";
@@ -248,21 +248,21 @@ void stampSucceeded(sql::Session& s, const OutboundOperationRecord& r) {
     const qint64 at = r.completedAtMs.value_or(r.updatedAtMs);
     using K = OutboundOperationKind;
     switch (r.kind) {
-        case K::productCreate: stampConfirmed(s, "products", r.entityId, at); break;
-        case K::customerCreate: stampConfirmed(s, "customers", r.entityId, at); break;
-        case K::productImportAccept: stampConfirmed(s, "product_imports", r.entityId, at); break;
-        case K::eposLogUpload: break;
-        case K::orderCreate:
-        case K::orderEdit:
-        case K::orderDelete:
-            stampConfirmed(s, "orders", r.entityId, at);
-            s.execute("UPDATE \"orders\" SET \"sync_error\" = NULL, \"error_type\" = NULL WHERE \"id\" = ? AND (\"sync_error\" IS NOT NULL OR \"error_type\" IS NOT NULL)",
-                      r.entityId);
-            if (r.kind == K::orderEdit) {
-                s.execute("UPDATE \"orders\" SET \"force_edit\" = 0 WHERE \"id\" = ? AND \"local_revision\" = ?", r.entityId, r.sourceRevision);
-            }
-            if (r.kind == K::orderDelete) cancelWaitingEditsOf(s, r.entityId, at, r.updatedAtMs);
-            break;
+    case K::productCreate: stampConfirmed(s, "products", r.entityId, at); break;
+    case K::customerCreate: stampConfirmed(s, "customers", r.entityId, at); break;
+    case K::productImportAccept: stampConfirmed(s, "product_imports", r.entityId, at); break;
+    case K::eposLogUpload: break;
+    case K::orderCreate:
+    case K::orderEdit:
+    case K::orderDelete:
+        stampConfirmed(s, "orders", r.entityId, at);
+        s.execute("UPDATE \"orders\" SET \"sync_error\" = NULL, \"error_type\" = NULL WHERE \"id\" = ? AND (\"sync_error\" IS NOT NULL OR \"error_type\" IS NOT NULL)",
+                  r.entityId);
+        if (r.kind == K::orderEdit) {
+            s.execute("UPDATE \"orders\" SET \"force_edit\" = 0 WHERE \"id\" = ? AND \"local_revision\" = ?", r.entityId, r.sourceRevision);
+        }
+        if (r.kind == K::orderDelete) cancelWaitingEditsOf(s, r.entityId, at, r.updatedAtMs);
+        break;
     }
 }
 
@@ -302,13 +302,13 @@ OutboundOperationTableData OutboundOperationDao::toRow(const OutboundOperationRe
         if (!t) return t;
         return NetworkLogSanitizer::redactText(*t);
     };
-    return OutboundOperationTableData{r.deduplicationKey, r.operationId,     r.companyId,         r.shopId,
-                                      r.userId,           r.deviceId,        r.kind,              r.entityId,
-                                      r.historyRootId,    r.sequence,        r.sourceRevision,    r.status,
-                                      r.attemptCount,     r.backoffAttempt,  r.nextAttemptAtMs,   r.leaseOwner,
-                                      r.leaseUntilMs,     r.correlationId,   r.lastErrorCode,     redact(r.lastErrorMessage),
+    return OutboundOperationTableData{r.deduplicationKey, r.operationId, r.companyId, r.shopId,
+                                      r.userId, r.deviceId, r.kind, r.entityId,
+                                      r.historyRootId, r.sequence, r.sourceRevision, r.status,
+                                      r.attemptCount, r.backoffAttempt, r.nextAttemptAtMs, r.leaseOwner,
+                                      r.leaseUntilMs, r.correlationId, r.lastErrorCode, redact(r.lastErrorMessage),
                                       redact(r.lastErrorData), r.lastFailureClass, r.createdAtMs, r.updatedAtMs,
-                                      r.completedAtMs,    r.onlineFailureSinceMs, r.flags.skipOfd};
+                                      r.completedAtMs, r.onlineFailureSinceMs, r.flags.skipOfd};
 }
 
 OutboundOperationRecord OutboundOperationDao::toRecord(const OutboundOperationTableData& row, QList<OutboundDependencyRecord> dependencies) {

@@ -168,10 +168,10 @@ ProductDao::ProductDao(TovixSqliteDatabase& db) : db_(db) {}
 
 const QStringList& ProductDao::childTables() {
     static const QStringList tables{
-        QStringLiteral("product_barcodes"),       QStringLiteral("product_shop_stocks"),    QStringLiteral("product_shop_prices"),
-        QStringLiteral("product_currency_prices"), QStringLiteral("product_promos"),        QStringLiteral("product_promo_shops"),
-        QStringLiteral("product_category_link"),  QStringLiteral("product_category_parent_ids"), QStringLiteral("product_suppliers"),
-        QStringLiteral("product_custom_fields"),  QStringLiteral("product_set_products"),   QStringLiteral("product_attributes"),
+        QStringLiteral("product_barcodes"), QStringLiteral("product_shop_stocks"), QStringLiteral("product_shop_prices"),
+        QStringLiteral("product_currency_prices"), QStringLiteral("product_promos"), QStringLiteral("product_promo_shops"),
+        QStringLiteral("product_category_link"), QStringLiteral("product_category_parent_ids"), QStringLiteral("product_suppliers"),
+        QStringLiteral("product_custom_fields"), QStringLiteral("product_set_products"), QStringLiteral("product_attributes"),
         QStringLiteral("product_supplier_stocks")};
     return tables;
 }

@@ -97,12 +97,14 @@ Slice readSlice(sql::Session& s, const ProductExportRows::Request& request) {
         s, "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price", "product_currency_prices", "product_id", order, found,
         [&](const sql::Statement& r) { return Slice::CurrencyPrice{shopOf(slice, r, 2), real(r, 3), real(r, 4), real(r, 5)}; },
         into(slice.currencyPrices, &Slice::Product::currencyPrices));
-    slice_reads::childRowsInStoredOrder(s, "c.name", "product_category_link", "product_id", order, found,
-                                        [&](const sql::Statement& r) { return keptText(slice, r, 2); },
-                                        into(slice.categoryNames, &Slice::Product::categoryNames));
-    slice_reads::childRowsInStoredOrder(s, "c.name", "product_suppliers", "product_id", order, found,
-                                        [&](const sql::Statement& r) { return keptText(slice, r, 2); },
-                                        into(slice.supplierNames, &Slice::Product::supplierNames));
+    slice_reads::childRowsInStoredOrder(
+        s, "c.name", "product_category_link", "product_id", order, found,
+        [&](const sql::Statement& r) { return keptText(slice, r, 2); },
+        into(slice.categoryNames, &Slice::Product::categoryNames));
+    slice_reads::childRowsInStoredOrder(
+        s, "c.name", "product_suppliers", "product_id", order, found,
+        [&](const sql::Statement& r) { return keptText(slice, r, 2); },
+        into(slice.supplierNames, &Slice::Product::supplierNames));
     // At most two lists: the local shops and the current one.
     const std::vector<std::uint32_t> shopLists = shopListsOf(slice, request.stockShops);
     const std::uint32_t all = (std::uint32_t(1) << request.stockShops.size()) - 1;

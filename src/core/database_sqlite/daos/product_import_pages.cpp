@@ -297,7 +297,7 @@ ProductImportDraftPageRecord receivingTab(sql::Session& s, const QString& import
 }
 
 ProductImportDraftPageRecord draftPageIn(sql::Session& s, const QString& importId, const ProductCatalogQuery& query, DraftPageMemo* memo,
-                                          ProductImportCatalogueCounts* counts) {
+                                         ProductImportCatalogueCounts* counts) {
     return s.transaction([&](sql::Session& tx) {
         if (memo) memo->follow(tx);
         return query.lineInImportId ? receivingTab(tx, importId, query, memo, counts) : catalogueTab(tx, importId, query, memo, counts);
@@ -405,7 +405,8 @@ ProductImportPageRecord ProductImportDao::readPage(sql::Session& s, const Produc
                             " FROM (SELECT * FROM \"product_imports\" WHERE " + where + " ORDER BY " + order +
                             " LIMIT ? OFFSET ?) AS \"product_imports\" LEFT OUTER JOIN \"product_import_items\" ON "
                             "\"product_import_items\".\"import_id\" = \"product_imports\".\"id\""
-                            " GROUP BY \"product_imports\".\"id\" ORDER BY " + order;
+                            " GROUP BY \"product_imports\".\"id\" ORDER BY " +
+                            order;
     auto stmt = s.prepare(sql);
     int i = 1;
     for (const auto& v : args) stmt->bind(i++, v);

@@ -34,14 +34,14 @@ void appendIn(SqlText& q, const char* head, const QStringList& values, const cha
 
 const char* stockPredicate(ProductStockCondition c) {
     switch (c) {
-        case ProductStockCondition::any: return nullptr;
-        case ProductStockCondition::active: return "coalesce(s.total_active_measurement_value, 0) > 0";
-        case ProductStockCondition::inactive: return "coalesce(s.total_inactive_measurement_value, 0) > 0";
-        case ProductStockCondition::smallLeft:
-            return "coalesce(s.small_left_measurement_value, 0) > 0 and coalesce(s.total_measurement_value, 0) <= "
-                   "coalesce(s.small_left_measurement_value, 0)";
-        case ProductStockCondition::zeroActive: return "coalesce(s.total_active_measurement_value, 0) = 0";
-        case ProductStockCondition::negativeActive: return "coalesce(s.total_active_measurement_value, 0) < 0";
+    case ProductStockCondition::any: return nullptr;
+    case ProductStockCondition::active: return "coalesce(s.total_active_measurement_value, 0) > 0";
+    case ProductStockCondition::inactive: return "coalesce(s.total_inactive_measurement_value, 0) > 0";
+    case ProductStockCondition::smallLeft:
+        return "coalesce(s.small_left_measurement_value, 0) > 0 and coalesce(s.total_measurement_value, 0) <= "
+               "coalesce(s.small_left_measurement_value, 0)";
+    case ProductStockCondition::zeroActive: return "coalesce(s.total_active_measurement_value, 0) = 0";
+    case ProductStockCondition::negativeActive: return "coalesce(s.total_active_measurement_value, 0) < 0";
     }
     return nullptr;
 }
@@ -55,19 +55,19 @@ std::string priceKey(const char* column, bool descending) {
 
 std::optional<std::string> orderKey(ProductCatalogOrder order, bool descending) {
     switch (order) {
-        case ProductCatalogOrder::createdAt: return "p.created_at";
-        case ProductCatalogOrder::name: return "p.name";
-        case ProductCatalogOrder::sku: return "p.sku";
-        case ProductCatalogOrder::barcode: return "p.barcode";
-        case ProductCatalogOrder::brandName: return "p.brand_name";
-        case ProductCatalogOrder::description: return "p.description";
-        case ProductCatalogOrder::quantity: return "(select total(s.total_measurement_value) from product_shop_stocks s where s.product_id = p.id)";
-        case ProductCatalogOrder::supplyPrice: return priceKey("supply_price", descending);
-        case ProductCatalogOrder::retailPrice: return priceKey("retail_price", descending);
-        case ProductCatalogOrder::wholesalePrice: return priceKey("wholesale_price", descending);
-        case ProductCatalogOrder::promoPrice: return priceKey("promo_price", descending);
-        case ProductCatalogOrder::supplierNames:
-        case ProductCatalogOrder::categoryNames: return std::nullopt;
+    case ProductCatalogOrder::createdAt: return "p.created_at";
+    case ProductCatalogOrder::name: return "p.name";
+    case ProductCatalogOrder::sku: return "p.sku";
+    case ProductCatalogOrder::barcode: return "p.barcode";
+    case ProductCatalogOrder::brandName: return "p.brand_name";
+    case ProductCatalogOrder::description: return "p.description";
+    case ProductCatalogOrder::quantity: return "(select total(s.total_measurement_value) from product_shop_stocks s where s.product_id = p.id)";
+    case ProductCatalogOrder::supplyPrice: return priceKey("supply_price", descending);
+    case ProductCatalogOrder::retailPrice: return priceKey("retail_price", descending);
+    case ProductCatalogOrder::wholesalePrice: return priceKey("wholesale_price", descending);
+    case ProductCatalogOrder::promoPrice: return priceKey("promo_price", descending);
+    case ProductCatalogOrder::supplierNames:
+    case ProductCatalogOrder::categoryNames: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -85,12 +85,12 @@ bool readsNarrowRows(const ProductCatalogQuery& q, SearchPath path) {
         return false;
     }
     switch (q.order) {
-        case ProductCatalogOrder::name:
-        case ProductCatalogOrder::sku:
-        case ProductCatalogOrder::barcode:
-        case ProductCatalogOrder::brandName:
-        case ProductCatalogOrder::description: return false;
-        default: return true;
+    case ProductCatalogOrder::name:
+    case ProductCatalogOrder::sku:
+    case ProductCatalogOrder::barcode:
+    case ProductCatalogOrder::brandName:
+    case ProductCatalogOrder::description: return false;
+    default: return true;
     }
 }
 
@@ -131,7 +131,7 @@ SqlText catalogMarkers(const ProductCatalogQuery& q) {
 }  // namespace
 
 const QSet<QString>& ProductSearchDao::catalogTables() {
-    static const QSet<QString> tables{QStringLiteral("products"),           QStringLiteral("product_barcodes"),
+    static const QSet<QString> tables{QStringLiteral("products"), QStringLiteral("product_barcodes"),
                                       QStringLiteral("product_shop_stocks"), QStringLiteral("product_shop_prices"),
                                       QStringLiteral("product_category_link"), QStringLiteral("product_suppliers"),
                                       QStringLiteral("product_import_items")};
@@ -337,7 +337,7 @@ QCoro::Task<QList<ProductSnapshot>> ProductSearchDao::hydrateIds(QStringList ids
 }
 
 std::optional<std::pair<qint64, QStringList>> ProductSearchDao::pageInOnePass(sql::Session& s, const ProductCatalogQuery& q, qint64 limit,
-                                                                             qint64 page, SearchPath path) {
+                                                                              qint64 page, SearchPath path) {
     const auto key = orderKey(q.order, q.descending);
     if (path != SearchPath::indexed || !key) return std::nullopt;
     caughtUp(s, path);

@@ -75,7 +75,8 @@ private:
 // How a search reads: the fast path narrows the rows by the search index and reads filters as
 // sets, the plain path runs the plain conditions on every row. Both give the same rows in the
 // same order.
-enum class SearchPath { indexed, tables };
+enum class SearchPath { indexed,
+                        tables };
 
 class ProductSearchDao {
 public:
@@ -86,8 +87,8 @@ public:
     // (total, page): visible products containing every word of `text`, newest first. One word
     // equal to a barcode answers the filtered barcode matches instead, unpaged.
     QCoro::Task<std::pair<qint64, QList<ProductSnapshot>>> searchForSale(QString text, qint64 pageSize, qint64 page,
-                                                                          std::optional<QString> shopId, bool includeOutOfStock,
-                                                                          bool includeAdditionalBarcodes, SaleFilter filter);
+                                                                         std::optional<QString> shopId, bool includeOutOfStock,
+                                                                         bool includeAdditionalBarcodes, SaleFilter filter);
     // A page of the sale search with its total; where the total was not counted (`counted`
     // false), with the matches met up to the page's end and one more instead.
     struct SaleSearchListing {
@@ -135,7 +136,7 @@ public:
     // (total, ids of the page clamped to the last one) in one statement, on the indexed path for
     // orders by a key; nothing where the page is read by count and ids apart.
     static std::optional<std::pair<qint64, QStringList>> pageInOnePass(sql::Session& s, const ProductCatalogQuery& query, qint64 limit,
-                                                                      qint64 page, SearchPath path);
+                                                                       qint64 page, SearchPath path);
     // On the indexed path, the totals kept per shop answer where no filter narrows the products.
     static ProductCatalogStatistics statistics(sql::Session& s, const ProductCatalogStatisticsQuery& query,
                                                std::optional<SearchPath> path = std::nullopt);

@@ -111,7 +111,9 @@ void appendWordsInCopy(SqlText& q, const QStringList& words, bool includeAdditio
 }
 
 // Which products a set of hits takes, by whether the catch-up has still to write their markers.
-enum class Noted { ignored, outside, inside };
+enum class Noted { ignored,
+                   outside,
+                   inside };
 
 // The index's hits of the sale search: the words it serves by their trigrams, the shorter ones
 // in its own copy of the texts (its content table, the columns in the order declared, read as
@@ -186,7 +188,7 @@ QList<ProductSnapshot> productsAt(sql::Session& s, const std::vector<qint64>& ro
 // is then the exact one of another path.
 struct Walked {
     QList<ProductSnapshot> products;
-    qint64 total = 0;  // the hits met: the page's end and one more, or all of them
+    qint64 total = 0;       // the hits met: the page's end and one more, or all of them
     bool complete = false;  // every hit met, so `total` is exact
 };
 std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
@@ -246,8 +248,8 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
 // met along the sale order; where the walk would read many rows for few hits, the hits are
 // sorted instead. Nothing where the markers cannot answer.
 std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
-                                                                         const std::optional<QString>& shopId, bool includeOutOfStock,
-                                                                         bool includeAdditionalBarcodes) {
+                                                                          const std::optional<QString>& shopId, bool includeOutOfStock,
+                                                                          bool includeAdditionalBarcodes) {
     namespace index = sql::search_index;
     if (pageSize < 1 || page < 1) return std::nullopt;
     QStringList terms, unserved;
@@ -413,8 +415,8 @@ ProductSearchDao::SaleSearchListing ProductSearchDao::saleListing(sql::Session& 
 }
 
 QCoro::Task<std::pair<qint64, QList<ProductSnapshot>>> ProductSearchDao::searchForSale(QString text, qint64 pageSize, qint64 page,
-                                                                                        std::optional<QString> shopId, bool includeOutOfStock,
-                                                                                        bool includeAdditionalBarcodes, SaleFilter filter) {
+                                                                                       std::optional<QString> shopId, bool includeOutOfStock,
+                                                                                       bool includeAdditionalBarcodes, SaleFilter filter) {
     auto searching = findForSale(std::move(text), pageSize, page, std::move(shopId), includeOutOfStock, includeAdditionalBarcodes, std::move(filter), true);
     SaleSearchListing found = co_await std::move(searching);
     co_return std::pair<qint64, QList<ProductSnapshot>>{found.total, std::move(found.products)};

@@ -8,8 +8,8 @@
 namespace tovix {
 
 SupplierTableData SupplierDao::row(const SupplierSnapshot& p) {
-    return SupplierTableData{p.id,        p.externalId,         p.companyId,
-                             p.name,      p.debtValue,          p.totalPurchasePrice,
+    return SupplierTableData{p.id, p.externalId, p.companyId,
+                             p.name, p.debtValue, p.totalPurchasePrice,
                              p.totalPaidPurchasePrice, p.totalPurchaseMeasurementValue, p.balance};
 }
 

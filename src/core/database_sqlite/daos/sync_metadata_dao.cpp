@@ -11,7 +11,7 @@ const QString kGlobalId = QStringLiteral("default");
 const QString kOwnPrefix = QStringLiteral("sqlite.");
 
 template <class M>
-void writeFlag(sql::Session& s, M SyncGlobalStateTableData::* member, M value) {
+void writeFlag(sql::Session& s, M SyncGlobalStateTableData::*member, M value) {
     SyncGlobalStateTableCompanion c;
     c.set(&SyncGlobalStateTableData::id, kGlobalId);
     c.set(member, value);
@@ -34,14 +34,14 @@ void bindOwnNames(sql::Statement& stmt, int first) {
     for (const auto& r : SyncMetadataDao::ownCursorResources()) stmt.bind(first++, r);
 }
 
-bool flagOf(const std::optional<SyncGlobalStateTableData>& row, bool SyncGlobalStateTableData::* member) { return row && (*row).*member; }
+bool flagOf(const std::optional<SyncGlobalStateTableData>& row, bool SyncGlobalStateTableData::*member) { return row && (*row).*member; }
 
 }  // namespace
 
 const QStringList& SyncMetadataDao::ownCursorResources() {
     static const QStringList names{
-        QStringLiteral("productsBootstrap"),  QStringLiteral("productsDelta"),  QStringLiteral("ordersBootstrap"),
-        QStringLiteral("ordersDelta"),        QStringLiteral("customersBootstrap"), QStringLiteral("customersDelta"),
+        QStringLiteral("productsBootstrap"), QStringLiteral("productsDelta"), QStringLiteral("ordersBootstrap"),
+        QStringLiteral("ordersDelta"), QStringLiteral("customersBootstrap"), QStringLiteral("customersDelta"),
         QStringLiteral("deletedProductsReconcile"), QStringLiteral("clientDebts")};
     return names;
 }

@@ -138,13 +138,13 @@ Stream<UserSnapshot> UserDao::watch(QString id) {
         return db->run([id](sql::Session& s) { return find(s, id); });
     });
     return Stream<UserSnapshot>([reads](StreamHandlers<UserSnapshot> h) {
-                                    auto onValue = std::move(h.onValue);
-                                    return reads.listen(
-                                        [onValue](const std::optional<UserSnapshot>& v) {
-                                            if (v && onValue) onValue(*v);
-                                        },
-                                        [](std::exception_ptr e) { Log::e(QStringLiteral("watch user error"), e); }, std::move(h.onDone));
-                                })
+               auto onValue = std::move(h.onValue);
+               return reads.listen(
+                   [onValue](const std::optional<UserSnapshot>& v) {
+                       if (v && onValue) onValue(*v);
+                   },
+                   [](std::exception_ptr e) { Log::e(QStringLiteral("watch user error"), e); }, std::move(h.onDone));
+           })
         .distinct();
 }
 

@@ -137,7 +137,11 @@ struct ClientDebtCustomerSummaryRecord {
 TOVIX_VALUE(ClientDebtCustomerSummaryRecord, lastDebtAmount, lastRepaymentDate, totalActiveDebtAmount)
 
 // Which debts by their amounts; a missing paid amount counts as 0.
-enum class ClientDebtPaidState { any, nothingPaid, overdue, fullyPaid, partlyPaid };
+enum class ClientDebtPaidState { any,
+                                 nothingPaid,
+                                 overdue,
+                                 fullyPaid,
+                                 partlyPaid };
 
 // The filters of the debts list; the text is expected lower-cased already.
 struct ClientDebtSearchFilter {
@@ -180,8 +184,8 @@ struct ClientDebtStatsRecord {
     int fullyPaidCount = 0;
     int nothingPaidOrderCount = 0;  // distinct orders of debts whose paid amount is 0 (not missing)
     int overdueCount = 0;
-    double systemRepaymentAmount = 0;  // payments without a company payment type id
-    double namedRepaymentAmount = 0;   // payments with a payment type name
+    double systemRepaymentAmount = 0;               // payments without a company payment type id
+    double namedRepaymentAmount = 0;                // payments with a payment type name
     QList<ClientDebtNamedAmountRecord> byTypeName;  // in order of first appearance, newest debt first
     bool operator==(const ClientDebtStatsRecord&) const = default;
 };

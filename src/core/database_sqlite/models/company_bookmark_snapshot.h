@@ -11,10 +11,15 @@
 
 namespace tovix {
 
-enum class BookmarkSync { process, success, fail };
+enum class BookmarkSync { process,
+                          success,
+                          fail };
 TOVIX_ENUM(BookmarkSync, process, success, fail)
 
-enum class BookmarkOp { none, create, delete_, reorder };
+enum class BookmarkOp { none,
+                        create,
+                        delete_,
+                        reorder };
 TOVIX_ENUM(BookmarkOp, none, create, delete_, reorder)
 
 struct CompanyBookmarkSnapshot {

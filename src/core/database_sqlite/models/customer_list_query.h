@@ -13,7 +13,9 @@
 
 namespace tovix {
 
-enum class CustomerListGender { male, female, unspecified };
+enum class CustomerListGender { male,
+                                female,
+                                unspecified };
 TOVIX_ENUM(CustomerListGender, male, female, unspecified)
 
 struct CustomerListQuery {

@@ -4,7 +4,10 @@
 
 namespace tovix {
 
-enum class OutboundFailureClass { retryable, offline, unknownOutcome, terminal };
+enum class OutboundFailureClass { retryable,
+                                  offline,
+                                  unknownOutcome,
+                                  terminal };
 TOVIX_ENUM(OutboundFailureClass, retryable, offline, unknownOutcome, terminal)
 
 }  // namespace tovix

@@ -4,7 +4,13 @@
 
 namespace tovix {
 
-enum class OutboundOperationStatus { pending, running, blocked, retryWait, succeeded, failedPermanent, cancelled };
+enum class OutboundOperationStatus { pending,
+                                     running,
+                                     blocked,
+                                     retryWait,
+                                     succeeded,
+                                     failedPermanent,
+                                     cancelled };
 TOVIX_ENUM(OutboundOperationStatus, pending, running, blocked, retryWait, succeeded, failedPermanent, cancelled)
 
 // Ended for good: a failed-permanent operation can still be retried by hand, so it is not.

@@ -38,7 +38,12 @@ struct ProductCatalogSyncFilter {
 };
 TOVIX_VALUE(ProductCatalogSyncFilter, matchesByProductId, matchesConfirmedCreatedHere)
 
-enum class ProductStockCondition { any, active, inactive, smallLeft, zeroActive, negativeActive };
+enum class ProductStockCondition { any,
+                                   active,
+                                   inactive,
+                                   smallLeft,
+                                   zeroActive,
+                                   negativeActive };
 TOVIX_ENUM(ProductStockCondition, any, active, inactive, smallLeft, zeroActive, negativeActive)
 
 enum class ProductCatalogOrder {

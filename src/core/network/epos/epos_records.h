@@ -45,7 +45,7 @@ struct RefundInfoDto {
 
 struct EposTransactionRequest {
     QString externalID;
-    QString token;  // replaced by the configured access token when written
+    QString token;   // replaced by the configured access token when written
     QString method;  // "sale" or "refund"
     QString companyName;
     std::optional<QString> companyAddress;  // always written as null
@@ -54,7 +54,7 @@ struct EposTransactionRequest {
     qint64 printerSize = 80;  // always written as 80
     ParamsDto params;
     std::optional<RefundInfoDto> refundInfo;  // the key is left out when absent
-    std::optional<Json> extraInfo;  // kept by the payment module; never written
+    std::optional<Json> extraInfo;            // kept by the payment module; never written
     bool operator==(const EposTransactionRequest&) const = default;
 
     // The body sent to the fiscal service.

@@ -15,14 +15,14 @@ QString textForm(const Json& j) {
 
 QString typeName(HttpErrorType type) {
     switch (type) {
-        case HttpErrorType::ConnectionTimeout: return QStringLiteral("connection timeout");
-        case HttpErrorType::SendTimeout: return QStringLiteral("send timeout");
-        case HttpErrorType::ReceiveTimeout: return QStringLiteral("receive timeout");
-        case HttpErrorType::BadCertificate: return QStringLiteral("bad certificate");
-        case HttpErrorType::BadResponse: return QStringLiteral("bad response");
-        case HttpErrorType::Cancel: return QStringLiteral("request cancelled");
-        case HttpErrorType::ConnectionError: return QStringLiteral("connection error");
-        case HttpErrorType::Unknown: return QStringLiteral("unknown");
+    case HttpErrorType::ConnectionTimeout: return QStringLiteral("connection timeout");
+    case HttpErrorType::SendTimeout: return QStringLiteral("send timeout");
+    case HttpErrorType::ReceiveTimeout: return QStringLiteral("receive timeout");
+    case HttpErrorType::BadCertificate: return QStringLiteral("bad certificate");
+    case HttpErrorType::BadResponse: return QStringLiteral("bad response");
+    case HttpErrorType::Cancel: return QStringLiteral("request cancelled");
+    case HttpErrorType::ConnectionError: return QStringLiteral("connection error");
+    case HttpErrorType::Unknown: return QStringLiteral("unknown");
     }
     return {};
 }
@@ -48,53 +48,53 @@ ServerError ServerError::fromHttpError(const HttpError& error) {
     ServerError out;
     out.statusCode_ = error.response && error.response->statusCode > 0 ? error.response->statusCode : 500;
     switch (error.type) {
-        case HttpErrorType::ConnectionTimeout:
-        case HttpErrorType::SendTimeout:
-        case HttpErrorType::ReceiveTimeout: out.errorMessage_ = QStringLiteral("Connection timeout"); break;
-        case HttpErrorType::BadCertificate: out.errorMessage_ = QStringLiteral("Bad certificate"); break;
-        case HttpErrorType::Cancel: out.errorMessage_ = QStringLiteral("Canceled"); break;
-        case HttpErrorType::ConnectionError: out.errorMessage_ = QStringLiteral("Connection error"); break;
-        case HttpErrorType::Unknown: out.errorMessage_ = QStringLiteral("Something wrong"); break;
-        case HttpErrorType::BadResponse: {
-            if (!error.response) {
-                out.errorMessage_ = QStringLiteral("Unknown error");
-                break;
-            }
-            const QByteArray& raw = error.response->body;
-            Json body = raw.isEmpty() ? Json(nullptr) : Json::parse(raw.constBegin(), raw.constEnd(), nullptr, false);
-            if (body.is_discarded()) body = Json(raw.toStdString());
-            if (!body.is_object()) {
-                out.errorMessage_ = textForm(body);
-                break;
-            }
-            if (auto it = body.find("data"); it != body.end() && it->is_object()) {
-                ErrorData data;
-                if (auto c = it->find("error_code"); c != it->end() && !c->is_null()) {
-                    if (!c->is_number_integer()) throw JsonReadError("data.error_code: expected an integer");
-                    data.code = c->get<int>();
-                }
-                if (auto m = it->find("message"); m != it->end() && !m->is_null()) {
-                    if (!m->is_string()) throw JsonReadError("data.message: expected a text");
-                    data.message = QString::fromStdString(m->get<std::string>());
-                }
-                if (auto d = it->find("data"); d != it->end() && !d->is_null()) data.data = *d;
-                out.errorData_ = std::move(data);
-            }
-            const auto e = body.find("error");
-            if (e == body.end()) break;
-            if (e->is_object()) {
-                const auto m = e->find("message");
-                const auto c = e->find("code");
-                out.errorMessage_ = m == e->end() ? QStringLiteral("null") : textForm(*m);
-                out.errorCode_ = c == e->end() ? QStringLiteral("null") : textForm(*c);
-            } else if (e->is_string()) {
-                out.errorMessage_ = QString::fromStdString(e->get<std::string>());
-            } else {
-                const auto m = body.find("message");
-                out.errorMessage_ = m == body.end() ? QStringLiteral("null") : textForm(*m);
-            }
+    case HttpErrorType::ConnectionTimeout:
+    case HttpErrorType::SendTimeout:
+    case HttpErrorType::ReceiveTimeout: out.errorMessage_ = QStringLiteral("Connection timeout"); break;
+    case HttpErrorType::BadCertificate: out.errorMessage_ = QStringLiteral("Bad certificate"); break;
+    case HttpErrorType::Cancel: out.errorMessage_ = QStringLiteral("Canceled"); break;
+    case HttpErrorType::ConnectionError: out.errorMessage_ = QStringLiteral("Connection error"); break;
+    case HttpErrorType::Unknown: out.errorMessage_ = QStringLiteral("Something wrong"); break;
+    case HttpErrorType::BadResponse: {
+        if (!error.response) {
+            out.errorMessage_ = QStringLiteral("Unknown error");
             break;
         }
+        const QByteArray& raw = error.response->body;
+        Json body = raw.isEmpty() ? Json(nullptr) : Json::parse(raw.constBegin(), raw.constEnd(), nullptr, false);
+        if (body.is_discarded()) body = Json(raw.toStdString());
+        if (!body.is_object()) {
+            out.errorMessage_ = textForm(body);
+            break;
+        }
+        if (auto it = body.find("data"); it != body.end() && it->is_object()) {
+            ErrorData data;
+            if (auto c = it->find("error_code"); c != it->end() && !c->is_null()) {
+                if (!c->is_number_integer()) throw JsonReadError("data.error_code: expected an integer");
+                data.code = c->get<int>();
+            }
+            if (auto m = it->find("message"); m != it->end() && !m->is_null()) {
+                if (!m->is_string()) throw JsonReadError("data.message: expected a text");
+                data.message = QString::fromStdString(m->get<std::string>());
+            }
+            if (auto d = it->find("data"); d != it->end() && !d->is_null()) data.data = *d;
+            out.errorData_ = std::move(data);
+        }
+        const auto e = body.find("error");
+        if (e == body.end()) break;
+        if (e->is_object()) {
+            const auto m = e->find("message");
+            const auto c = e->find("code");
+            out.errorMessage_ = m == e->end() ? QStringLiteral("null") : textForm(*m);
+            out.errorCode_ = c == e->end() ? QStringLiteral("null") : textForm(*c);
+        } else if (e->is_string()) {
+            out.errorMessage_ = QString::fromStdString(e->get<std::string>());
+        } else {
+            const auto m = body.find("message");
+            out.errorMessage_ = m == body.end() ? QStringLiteral("null") : textForm(*m);
+        }
+        break;
+    }
     }
     return out;
 }
@@ -123,11 +123,11 @@ std::size_t ServerException::hash() const {
 bool ServerUnreachableException::isUnreachable(const HttpError& error) {
     if (error.response && error.response->statusCode > 0) return false;
     switch (error.type) {
-        case HttpErrorType::ConnectionTimeout:
-        case HttpErrorType::SendTimeout:
-        case HttpErrorType::ReceiveTimeout:
-        case HttpErrorType::ConnectionError: return true;
-        default: return false;
+    case HttpErrorType::ConnectionTimeout:
+    case HttpErrorType::SendTimeout:
+    case HttpErrorType::ReceiveTimeout:
+    case HttpErrorType::ConnectionError: return true;
+    default: return false;
     }
 }
 

@@ -81,10 +81,18 @@ public:
     // The subclass for a failed call, by its status.
     static std::exception_ptr fromHttpError(const HttpError& error);
 };
-class UnknownException : public ApiException { using ApiException::ApiException; };
-class UnauthorizedException : public ApiException { using ApiException::ApiException; };
-class ClientException : public ApiException { using ApiException::ApiException; };
-class ServerApiException : public ApiException { using ApiException::ApiException; };
+class UnknownException : public ApiException {
+    using ApiException::ApiException;
+};
+class UnauthorizedException : public ApiException {
+    using ApiException::ApiException;
+};
+class ClientException : public ApiException {
+    using ApiException::ApiException;
+};
+class ServerApiException : public ApiException {
+    using ApiException::ApiException;
+};
 
 // The translated text of an ApiException subclass; none for the bare base type.
 std::optional<QString> toMessage(const ApiException& e);

@@ -35,20 +35,20 @@ HttpResponse responseOf(QNetworkReply* reply, const RequestOptions& request, QBy
 
 HttpErrorType typeOf(QNetworkReply::NetworkError code) {
     switch (code) {
-        case QNetworkReply::OperationCanceledError: return HttpErrorType::Cancel;
-        case QNetworkReply::SslHandshakeFailedError: return HttpErrorType::BadCertificate;
-        case QNetworkReply::TimeoutError: return HttpErrorType::ReceiveTimeout;
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::ProxyTimeoutError:
-        case QNetworkReply::UnknownNetworkError: return HttpErrorType::ConnectionError;
-        default: return HttpErrorType::Unknown;
+    case QNetworkReply::OperationCanceledError: return HttpErrorType::Cancel;
+    case QNetworkReply::SslHandshakeFailedError: return HttpErrorType::BadCertificate;
+    case QNetworkReply::TimeoutError: return HttpErrorType::ReceiveTimeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownNetworkError: return HttpErrorType::ConnectionError;
+    default: return HttpErrorType::Unknown;
     }
 }
 
@@ -242,8 +242,8 @@ QCoro::Task<HttpResponse> HttpClient::transmit(RequestOptions request) {
     const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (timedOut) {
         const QString what = *timedOut == HttpErrorType::ConnectionTimeout ? QStringLiteral("Connection timeout")
-                             : *timedOut == HttpErrorType::SendTimeout    ? QStringLiteral("Send timeout")
-                                                                          : QStringLiteral("Receive timeout");
+                             : *timedOut == HttpErrorType::SendTimeout     ? QStringLiteral("Send timeout")
+                                                                           : QStringLiteral("Receive timeout");
         HttpError error(*timedOut, request, std::nullopt, what);
         error.notSent = !leftTheTill;
         throw error;

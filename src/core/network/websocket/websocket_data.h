@@ -8,7 +8,8 @@
 
 namespace tovix::net {
 
-enum class StatusCode { success, fail };
+enum class StatusCode { success,
+                        fail };
 
 // One decoded websocket answer.
 struct WebsocketData {

@@ -34,10 +34,10 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 
 const char* colourOf(LogLevel level) {
     switch (level) {
-        case LogLevel::debug: return "\x1b[36m";
-        case LogLevel::info: return "\x1b[32m";
-        case LogLevel::warning: return "\x1b[33m";
-        case LogLevel::error: return "\x1b[31m";
+    case LogLevel::debug: return "\x1b[36m";
+    case LogLevel::info: return "\x1b[32m";
+    case LogLevel::warning: return "\x1b[33m";
+    case LogLevel::error: return "\x1b[31m";
     }
     return "";
 }
@@ -46,10 +46,10 @@ void toDeveloperConsole(LogLevel level, const QString& block) {
     static const bool coloured = TOVIX_ISATTY(TOVIX_FILENO(stderr)) != 0;
     const QString text = coloured ? QString::fromLatin1(colourOf(level)) + block + QStringLiteral("\x1b[0m") : block;
     switch (level) {
-        case LogLevel::debug: qCDebug(tovixConsole).noquote() << text; break;
-        case LogLevel::info: qCInfo(tovixConsole).noquote() << text; break;
-        case LogLevel::warning: qCWarning(tovixConsole).noquote() << text; break;
-        case LogLevel::error: qCCritical(tovixConsole).noquote() << text; break;
+    case LogLevel::debug: qCDebug(tovixConsole).noquote() << text; break;
+    case LogLevel::info: qCInfo(tovixConsole).noquote() << text; break;
+    case LogLevel::warning: qCWarning(tovixConsole).noquote() << text; break;
+    case LogLevel::error: qCCritical(tovixConsole).noquote() << text; break;
     }
 }
 
@@ -60,8 +60,8 @@ void debugConsole(const QString& text) { qCDebug(tovixConsole).noquote() << text
 
 struct ApplicationLog::State {
     struct Command {
-        std::optional<ConsoleLogEntry> console;  // a console block, when the entry has one
-        QByteArray fileText;                     // the file entry; empty for console-only entries
+        std::optional<ConsoleLogEntry> console;           // a console block, when the entry has one
+        QByteArray fileText;                              // the file entry; empty for console-only entries
         std::shared_ptr<async::Completer<void>> flushed;  // a flush request
         bool quietFailure = false;                        // a failed write leaves no message (the session header)
     };
@@ -187,10 +187,10 @@ ApplicationLog::~ApplicationLog() {
 
 QString ApplicationLog::levelName(LogLevel level) {
     switch (level) {
-        case LogLevel::debug: return QStringLiteral("DEBUG");
-        case LogLevel::info: return QStringLiteral("INFO");
-        case LogLevel::warning: return QStringLiteral("WARNING");
-        case LogLevel::error: return QStringLiteral("ERROR");
+    case LogLevel::debug: return QStringLiteral("DEBUG");
+    case LogLevel::info: return QStringLiteral("INFO");
+    case LogLevel::warning: return QStringLiteral("WARNING");
+    case LogLevel::error: return QStringLiteral("ERROR");
     }
     return {};
 }

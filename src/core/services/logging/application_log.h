@@ -15,7 +15,10 @@
 
 namespace tovix {
 
-enum class LogLevel { debug, info, warning, error };
+enum class LogLevel { debug,
+                      info,
+                      warning,
+                      error };
 
 // One console block as the debug menu's log viewer shows it.
 struct ConsoleLogEntry {

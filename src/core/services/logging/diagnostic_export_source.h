@@ -8,11 +8,14 @@
 
 namespace tovix {
 
-enum class DiagnosticExportSource { tovixLogs, networkLogs, isar, sqlite };
+enum class DiagnosticExportSource { tovixLogs,
+                                    networkLogs,
+                                    isar,
+                                    sqlite };
 
 inline const QList<DiagnosticExportSource>& allDiagnosticExportSources() {
     static const QList<DiagnosticExportSource> all{DiagnosticExportSource::tovixLogs, DiagnosticExportSource::networkLogs,
-                                                    DiagnosticExportSource::isar, DiagnosticExportSource::sqlite};
+                                                   DiagnosticExportSource::isar, DiagnosticExportSource::sqlite};
     return all;
 }
 

@@ -75,14 +75,14 @@ QString demangle(const char* name) {
 
 QString httpErrorKind(net::HttpErrorType type) {
     switch (type) {
-        case net::HttpErrorType::ConnectionTimeout: return QStringLiteral("connectionTimeout");
-        case net::HttpErrorType::SendTimeout: return QStringLiteral("sendTimeout");
-        case net::HttpErrorType::ReceiveTimeout: return QStringLiteral("receiveTimeout");
-        case net::HttpErrorType::BadCertificate: return QStringLiteral("badCertificate");
-        case net::HttpErrorType::BadResponse: return QStringLiteral("badResponse");
-        case net::HttpErrorType::Cancel: return QStringLiteral("cancel");
-        case net::HttpErrorType::ConnectionError: return QStringLiteral("connectionError");
-        case net::HttpErrorType::Unknown: break;
+    case net::HttpErrorType::ConnectionTimeout: return QStringLiteral("connectionTimeout");
+    case net::HttpErrorType::SendTimeout: return QStringLiteral("sendTimeout");
+    case net::HttpErrorType::ReceiveTimeout: return QStringLiteral("receiveTimeout");
+    case net::HttpErrorType::BadCertificate: return QStringLiteral("badCertificate");
+    case net::HttpErrorType::BadResponse: return QStringLiteral("badResponse");
+    case net::HttpErrorType::Cancel: return QStringLiteral("cancel");
+    case net::HttpErrorType::ConnectionError: return QStringLiteral("connectionError");
+    case net::HttpErrorType::Unknown: break;
     }
     return QStringLiteral("unknown");
 }
@@ -239,7 +239,7 @@ QString NetworkLogSanitizer::boundText(const QString& text) {
 
 bool NetworkLogSanitizer::isCredentialName(const QString& name) {
     static const QStringList names = {QStringLiteral("authorization"), QStringLiteral("password"),
-                                      QStringLiteral("token"),         QStringLiteral("access_token"),
+                                      QStringLiteral("token"), QStringLiteral("access_token"),
                                       QStringLiteral("refresh_token"), QStringLiteral("platform-id"),
                                       QStringLiteral("tovixAccessToken"), QStringLiteral("tovixRefreshToken"),
                                       QStringLiteral("paymego_secret")};
@@ -348,8 +348,7 @@ Json NetworkLogSanitizer::snapshot(const CaptureValue& value, int budget) {
         if (walker.truncated) capture["reason"] = "capture limit";
         return capture;
     } catch (...) {
-        return Json{{"value", nullptr}, {"truncated", true}, {"capturedBytes", 4}, {"originalBytes", nullptr},
-                    {"reason", "capture limit"}};
+        return Json{{"value", nullptr}, {"truncated", true}, {"capturedBytes", 4}, {"originalBytes", nullptr}, {"reason", "capture limit"}};
     }
 }
 

@@ -67,7 +67,8 @@ void decodeLater(QString file, QByteArray bytes, QObject* context, std::function
 void ImageCache::load(const QString& path, QObject* context, std::function<void(const QImage&)> done) {
     const ImageSource source = imageSourceFor(path, folder());
     if (source.kind == ImageSource::Kind::none) {
-        QMetaObject::invokeMethod(context, [done] { done(QImage()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done] { done(QImage()); }, Qt::QueuedConnection);
         return;
     }
     if (source.kind == ImageSource::Kind::cachedFile) {

@@ -42,7 +42,9 @@ private:
 class CustomCachedNetworkImage : public QWidget {
     Q_OBJECT
 public:
-    enum class Phase { placeholder, loading, image };
+    enum class Phase { placeholder,
+                       loading,
+                       image };
 
     CustomCachedNetworkImage(QString path, int width, int height, int placeholderIconSize = 24, QWidget* parent = nullptr);
     QString path() const { return path_; }

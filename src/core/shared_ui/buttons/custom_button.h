@@ -22,14 +22,26 @@ public:
     bool isLoading() const { return loading_; }
     // While loading, the spinner stands before the label instead of replacing it (a button
     // whose label says what it is doing meanwhile).
-    void setLabelWhileLoading(bool shown) { labelWhileLoading_ = shown; update(); }
+    void setLabelWhileLoading(bool shown) {
+        labelWhileLoading_ = shown;
+        update();
+    }
     // The disabled look (0xF9F9F9 fill, 0xBDBDBD label); presses are ignored.
     void setDisabledLook(bool disabled);
     bool isDisabledLook() const { return disabled_; }
     void setSpinnerColor(QColor c) { spinnerColor_ = std::move(c); }
-    void setFontSize(int px) { fontSize_ = px; update(); }
-    void setRadius(int r) { radius_ = r; update(); }
-    void setSpinnerScale(double scale) { spinnerScale_ = scale; update(); }
+    void setFontSize(int px) {
+        fontSize_ = px;
+        update();
+    }
+    void setRadius(int r) {
+        radius_ = r;
+        update();
+    }
+    void setSpinnerScale(double scale) {
+        spinnerScale_ = scale;
+        update();
+    }
     // A part after the label, 8 pixels on (such as a shortcut badge); the button owns it.
     void setTrailing(QWidget* trailing);
     QWidget* trailing() const { return trailing_; }
@@ -70,8 +82,14 @@ class CircularButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit CircularButton(AppIcon icon = AppIcons::arrowBack(), QWidget* parent = nullptr);
-    void setPadding(int padding) { padding_ = padding; update(); }
-    void setFill(QColor fill) { fill_ = std::move(fill); update(); }
+    void setPadding(int padding) {
+        padding_ = padding;
+        update();
+    }
+    void setFill(QColor fill) {
+        fill_ = std::move(fill);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -15,7 +15,9 @@ namespace tovix {
 bool isLocalImagePath(const QString& path);
 
 struct ImageSource {
-    enum class Kind { none, web, cachedFile };
+    enum class Kind { none,
+                      web,
+                      cachedFile };
     Kind kind = Kind::none;
     QString location;  // the URL or the canonical file path
 };

@@ -15,7 +15,8 @@ namespace tovix {
 class CustomTextField;
 class SearchFieldWithOverlay;
 
-enum class DateSelectMode { single, range };
+enum class DateSelectMode { single,
+                            range };
 
 class AppDateSelect : public QCalendarWidget {
     Q_OBJECT

@@ -12,7 +12,9 @@ namespace tovix {
 // corners of a dialog, at its own height or the window's.
 class BarrierSheet : public QDialog {
 public:
-    enum class Placement { centred, centredFullHeight, right };
+    enum class Placement { centred,
+                           centredFullHeight,
+                           right };
 
     BarrierSheet(QWidget* window, QWidget* page, int pageWidth, Placement placement, bool dismissible = true);
 

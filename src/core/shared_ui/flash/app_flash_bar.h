@@ -9,7 +9,10 @@
 
 namespace tovix {
 
-enum class FlashBarType { success, error, warning, info };
+enum class FlashBarType { success,
+                          error,
+                          warning,
+                          info };
 // "FlashBarType." and the value's name.
 QString toString(FlashBarType type);
 

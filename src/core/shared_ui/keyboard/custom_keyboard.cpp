@@ -15,27 +15,43 @@ namespace KeyboardLayouts {
 namespace {
 const QHash<QString, QStringList>& latin() {
     static const QHash<QString, QStringList> m{
-        {"a", QString::fromUtf8("a à á â ä æ ã å ā").split(' ')}, {"A", QString::fromUtf8("A À Á Â Ä Æ Ã Å Ā").split(' ')},
-        {"e", QString::fromUtf8("e è é ê ë ē ė ę").split(' ')},   {"E", QString::fromUtf8("E È É Ê Ë Ē Ė Ę").split(' ')},
-        {"i", QString::fromUtf8("i ì í î ï ī į ı").split(' ')},   {"I", QString::fromUtf8("I Ì Í Î Ï Ī Į İ").split(' ')},
-        {"o", QString::fromUtf8("o ò ó ô ö œ ø ō õ").split(' ')}, {"O", QString::fromUtf8("O Ò Ó Ô Ö Œ Ø Ō Õ").split(' ')},
-        {"u", QString::fromUtf8("u ù ú û ü ū ů").split(' ')},     {"U", QString::fromUtf8("U Ù Ú Û Ü Ū Ů").split(' ')},
-        {"c", QString::fromUtf8("c ç ć č").split(' ')},           {"C", QString::fromUtf8("C Ç Ć Č").split(' ')},
-        {"n", QString::fromUtf8("n ñ ń").split(' ')},             {"N", QString::fromUtf8("N Ñ Ń").split(' ')},
-        {"s", QString::fromUtf8("s ß ś š").split(' ')},           {"S", QString::fromUtf8("S Ś Š").split(' ')},
-        {"y", QString::fromUtf8("y ÿ").split(' ')},               {"Y", QString::fromUtf8("Y Ÿ").split(' ')},
-        {"z", QString::fromUtf8("z ž ź ż").split(' ')},           {"Z", QString::fromUtf8("Z Ž Ź Ż").split(' ')},
+        {"a", QString::fromUtf8("a à á â ä æ ã å ā").split(' ')},
+        {"A", QString::fromUtf8("A À Á Â Ä Æ Ã Å Ā").split(' ')},
+        {"e", QString::fromUtf8("e è é ê ë ē ė ę").split(' ')},
+        {"E", QString::fromUtf8("E È É Ê Ë Ē Ė Ę").split(' ')},
+        {"i", QString::fromUtf8("i ì í î ï ī į ı").split(' ')},
+        {"I", QString::fromUtf8("I Ì Í Î Ï Ī Į İ").split(' ')},
+        {"o", QString::fromUtf8("o ò ó ô ö œ ø ō õ").split(' ')},
+        {"O", QString::fromUtf8("O Ò Ó Ô Ö Œ Ø Ō Õ").split(' ')},
+        {"u", QString::fromUtf8("u ù ú û ü ū ů").split(' ')},
+        {"U", QString::fromUtf8("U Ù Ú Û Ü Ū Ů").split(' ')},
+        {"c", QString::fromUtf8("c ç ć č").split(' ')},
+        {"C", QString::fromUtf8("C Ç Ć Č").split(' ')},
+        {"n", QString::fromUtf8("n ñ ń").split(' ')},
+        {"N", QString::fromUtf8("N Ñ Ń").split(' ')},
+        {"s", QString::fromUtf8("s ß ś š").split(' ')},
+        {"S", QString::fromUtf8("S Ś Š").split(' ')},
+        {"y", QString::fromUtf8("y ÿ").split(' ')},
+        {"Y", QString::fromUtf8("Y Ÿ").split(' ')},
+        {"z", QString::fromUtf8("z ž ź ż").split(' ')},
+        {"Z", QString::fromUtf8("Z Ž Ź Ż").split(' ')},
     };
     return m;
 }
 const QHash<QString, QStringList>& cyrillic() {
     static const QHash<QString, QStringList> m{
-        {QString::fromUtf8("е"), QString::fromUtf8("е ё").split(' ')}, {QString::fromUtf8("Е"), QString::fromUtf8("Е Ё").split(' ')},
-        {QString::fromUtf8("и"), QString::fromUtf8("и й").split(' ')}, {QString::fromUtf8("И"), QString::fromUtf8("И Й").split(' ')},
-        {QString::fromUtf8("й"), QString::fromUtf8("й").split(' ')},   {QString::fromUtf8("у"), QString::fromUtf8("у ю").split(' ')},
-        {QString::fromUtf8("У"), QString::fromUtf8("У Ю").split(' ')}, {QString::fromUtf8("а"), QString::fromUtf8("а я").split(' ')},
-        {QString::fromUtf8("А"), QString::fromUtf8("А Я").split(' ')}, {QString::fromUtf8("о"), QString::fromUtf8("о ё").split(' ')},
-        {QString::fromUtf8("О"), QString::fromUtf8("О Ё").split(' ')}, {QString::fromUtf8("ь"), QString::fromUtf8("ь ъ").split(' ')},
+        {QString::fromUtf8("е"), QString::fromUtf8("е ё").split(' ')},
+        {QString::fromUtf8("Е"), QString::fromUtf8("Е Ё").split(' ')},
+        {QString::fromUtf8("и"), QString::fromUtf8("и й").split(' ')},
+        {QString::fromUtf8("И"), QString::fromUtf8("И Й").split(' ')},
+        {QString::fromUtf8("й"), QString::fromUtf8("й").split(' ')},
+        {QString::fromUtf8("у"), QString::fromUtf8("у ю").split(' ')},
+        {QString::fromUtf8("У"), QString::fromUtf8("У Ю").split(' ')},
+        {QString::fromUtf8("а"), QString::fromUtf8("а я").split(' ')},
+        {QString::fromUtf8("А"), QString::fromUtf8("А Я").split(' ')},
+        {QString::fromUtf8("о"), QString::fromUtf8("о ё").split(' ')},
+        {QString::fromUtf8("О"), QString::fromUtf8("О Ё").split(' ')},
+        {QString::fromUtf8("ь"), QString::fromUtf8("ь ъ").split(' ')},
     };
     return m;
 }
@@ -115,7 +131,7 @@ QString CustomKeyboard::applyShift(const QString& value) const { return shift_ &
 
 QStringList CustomKeyboard::variantsOf(const QString& letter) const {
     return currentLayout_ == QLatin1String("latin") ? KeyboardLayouts::getLatinVariants(letter)
-                                                     : KeyboardLayouts::getCyrillicVariants(letter);
+                                                    : KeyboardLayouts::getCyrillicVariants(letter);
 }
 
 void CustomKeyboard::rebuild() {

@@ -14,7 +14,11 @@ namespace tovix {
 
 class KeyboardKey;
 
-enum class KeyboardAction { backspace, enter, space, shift, switchLayout };
+enum class KeyboardAction { backspace,
+                            enter,
+                            space,
+                            shift,
+                            switchLayout };
 
 namespace KeyboardLayouts {
 QStringList getLatinVariants(const QString& key);

@@ -8,7 +8,10 @@
 
 namespace tovix {
 
-enum class KeySymbol { none, backspace, shift, globe };
+enum class KeySymbol { none,
+                       backspace,
+                       shift,
+                       globe };
 
 // The fill with its HSL lightness lowered by 0.1 (kept within 0..1).
 QColor darkenColor(const QColor& color, double amount = 0.1);
@@ -18,14 +21,26 @@ class KeyboardKey : public QAbstractButton {
 public:
     KeyboardKey(QString label, QColor background, QColor foreground, QWidget* parent = nullptr);
 
-    void setSymbol(KeySymbol symbol) { symbol_ = symbol; update(); }
+    void setSymbol(KeySymbol symbol) {
+        symbol_ = symbol;
+        update();
+    }
     KeySymbol symbol() const { return symbol_; }
     void setColors(QColor background, QColor foreground);
     QColor background() const { return background_; }
     QColor foreground() const { return foreground_; }
-    void setRadius(int radius) { radius_ = radius; update(); }
-    void setPointSize(int size) { pointSize_ = size; update(); }
-    void setSymbolSize(double size) { symbolSize_ = size; update(); }
+    void setRadius(int radius) {
+        radius_ = radius;
+        update();
+    }
+    void setPointSize(int size) {
+        pointSize_ = size;
+        update();
+    }
+    void setSymbolSize(double size) {
+        symbolSize_ = size;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override;

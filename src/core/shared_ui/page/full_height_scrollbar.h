@@ -13,9 +13,9 @@ class QAbstractScrollArea;
 namespace tovix {
 
 struct ScrollMetrics {
-    double offset = 0;        // current offset
-    double maxExtent = 0;     // largest offset
-    double viewport = 0;      // visible height
+    double offset = 0;     // current offset
+    double maxExtent = 0;  // largest offset
+    double viewport = 0;   // visible height
 };
 
 // The thumb of a track `trackHeight` high; none when nothing is to be drawn.

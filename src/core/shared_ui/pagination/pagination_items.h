@@ -7,7 +7,8 @@
 namespace tovix {
 
 struct PaginationItem {
-    enum class Kind { page, ellipsis };
+    enum class Kind { page,
+                      ellipsis };
     Kind kind = Kind::page;
     int page = 0;           // 0 for an ellipsis
     bool selected = false;  // the current page

@@ -16,7 +16,8 @@
 
 namespace tovix {
 
-enum class MaskAutoCompletionType { lazy, eager };
+enum class MaskAutoCompletionType { lazy,
+                                    eager };
 
 class MaskTextInputFormatter : public TextInputFormatter {
 public:

@@ -10,7 +10,9 @@
 
 namespace tovix::printing {
 
-enum class ReceiptPrintMode { always, never, ask };
+enum class ReceiptPrintMode { always,
+                              never,
+                              ask };
 // The stored name; nothing or an unknown name reads as always.
 ReceiptPrintMode receiptPrintModeFromName(const std::optional<QString>& name);
 QString receiptPrintModeName(ReceiptPrintMode mode);

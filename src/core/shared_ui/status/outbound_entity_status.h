@@ -9,7 +9,12 @@
 
 namespace tovix {
 
-enum class OutboundEntityStatus { notQueued, synced, sending, blocked, blockedByConflict, failed };
+enum class OutboundEntityStatus { notQueued,
+                                  synced,
+                                  sending,
+                                  blocked,
+                                  blockedByConflict,
+                                  failed };
 TOVIX_ENUM(OutboundEntityStatus, notQueued, synced, sending, blocked, blockedByConflict, failed)
 
 }  // namespace tovix

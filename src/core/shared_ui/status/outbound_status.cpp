@@ -23,7 +23,7 @@ void EntityStatusSnapshot::setRefusalCode(const QString& productId, const QStrin
 }
 
 OutboundEntityStatus EntityStatusSnapshot::of(const std::optional<QString>& entityId, OutboundEntityStatus fallback,
-                                                OutboundEntityKind entityKind) const {
+                                              OutboundEntityKind entityKind) const {
     if (!entityId || entityId->isEmpty()) return fallback;
     return statuses_.value(keyOf(entityKind, *entityId), fallback);
 }

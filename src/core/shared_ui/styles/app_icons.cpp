@@ -111,10 +111,10 @@ AppIcon box(const char* file, double width, double height, Color color = {}) {
 AppIcon plain(const char* file, Color color = {}) { return AppIcon(QString::fromLatin1(file), {}, {}, color); }
 }  // namespace
 
-#define TOVIX_FIXED_ICON(name, ...)             \
-    const AppIcon& name() {                     \
+#define TOVIX_FIXED_ICON(name, ...)              \
+    const AppIcon& name() {                      \
         static const AppIcon icon = __VA_ARGS__; \
-        return icon;                            \
+        return icon;                             \
     }
 
 TOVIX_FIXED_ICON(tovixLogo, plain("tovix_logo.svg"))

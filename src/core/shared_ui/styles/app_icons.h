@@ -122,9 +122,9 @@ AppIcon image(Color color = {}, Size size = {});
 AppIcon warningTriangular(Color color = {}, Size size = {});
 AppIcon openLock(Color color = {}, Size size = {});
 AppIcon cashBox(Color color = {}, Size size = {});
-AppIcon question(Color color = {}, Size size = {});   // 16 without a size
-AppIcon search(Color color = {}, Size size = {});     // the size is the height, 24 without one
-AppIcon moneyBill(Color color = {}, Size size = {});  // the size is the height, 24 without one
+AppIcon question(Color color = {}, Size size = {});         // 16 without a size
+AppIcon search(Color color = {}, Size size = {});           // the size is the height, 24 without one
+AppIcon moneyBill(Color color = {}, Size size = {});        // the size is the height, 24 without one
 AppIcon warningCircular(Color color = {}, Size size = {});  // 36 x 41 without a size
 AppIcon profile(Color color = {}, Size size = {});          // profile blue without a colour
 
@@ -148,7 +148,7 @@ AppIcon pen(const QColor& color, Size size = {});            // the size is the 
 AppIcon arrowDownIcon(const QColor& color, Size size = {});  // the size is the height, 24 without one
 AppIcon humo(const QColor& color);
 AppIcon uzcard(const QColor& color);
-AppIcon trash(Color color, Size size = {});  // the colour may be none: no tint
+AppIcon trash(Color color, Size size = {});           // the colour may be none: no tint
 AppIcon qrCode(const QColor& color, Size size = {});  // the size is the width
 
 // Builders whose size is required.

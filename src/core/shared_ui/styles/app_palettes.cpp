@@ -21,9 +21,15 @@ QColor sellerColor(int n) { return pick(sellerColors(), n); }
 namespace AppGradients {
 const QList<GradientStops>& promoCodeGradients() {
     static const QList<GradientStops> gradients{
-        {QColor(0xD011D4), QColor(0x9B51E0)}, {QColor(0x95BEE7), QColor(0x877ADA)}, {QColor(0x8FE4FF), QColor(0x5C9BDA)},
-        {QColor(0x818CF8), QColor(0x6D28D9)}, {QColor(0x60A5FA), QColor(0x6366F1)}, {QColor(0xEC4899), QColor(0xF43F5E)},
-        {QColor(0x5EEAD4), QColor(0x2DD4BF)}, {QColor(0x86EFAC), QColor(0x4ADE80)}, {QColor(0xFF6B00), QColor(0xFF7575)},
+        {QColor(0xD011D4), QColor(0x9B51E0)},
+        {QColor(0x95BEE7), QColor(0x877ADA)},
+        {QColor(0x8FE4FF), QColor(0x5C9BDA)},
+        {QColor(0x818CF8), QColor(0x6D28D9)},
+        {QColor(0x60A5FA), QColor(0x6366F1)},
+        {QColor(0xEC4899), QColor(0xF43F5E)},
+        {QColor(0x5EEAD4), QColor(0x2DD4BF)},
+        {QColor(0x86EFAC), QColor(0x4ADE80)},
+        {QColor(0xFF6B00), QColor(0xFF7575)},
     };
     return gradients;
 }

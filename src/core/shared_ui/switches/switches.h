@@ -84,8 +84,14 @@ public:
     int selectedIndex() const { return selected_; }
     void setHeight(int h) { setFixedHeight(h); }
     void setRadius(int radius, int highlightRadius = -1);
-    void setFill(QColor fill) { fill_ = std::move(fill); update(); }
-    void setShadow(bool shadow) { shadow_ = shadow; update(); }
+    void setFill(QColor fill) {
+        fill_ = std::move(fill);
+        update();
+    }
+    void setShadow(bool shadow) {
+        shadow_ = shadow;
+        update();
+    }
     // The highlight's left edge as drawn now.
     double highlightX() const;
     QSize sizeHint() const override { return QSize(120 * std::max(1, count()), 48); }

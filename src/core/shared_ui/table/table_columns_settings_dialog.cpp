@@ -289,16 +289,16 @@ void GridConfiguration::applyTo(QTableView* view) const {
     view->setTabKeyNavigation(tabWrapsRow);
     view->setFrameShape(QFrame::NoFrame);
     view->setStyleSheet(QStringLiteral(
-        "QTableView { background: %1; alternate-background-color: %2; border: none; border-radius: %3px;"
-        " selection-background-color: %4; selection-color: %5; font-size: %6px; font-weight: 600; color: %5; }"
-        "QTableView::item { padding: %7px; border: none; }"
-        "QTableView::item:focus { border: 1px solid %8; }"
-        "QHeaderView::section { background: %1; color: %9; font-size: %6px; font-weight: 600; border: none; padding: %10px; }"
-        "QScrollBar:vertical { width: %11px; background: transparent; }"
-        "QScrollBar:horizontal { height: %11px; background: transparent; }"
-        "QScrollBar::handle { background: #CFCFCF; border-radius: %12px; }"
-        "QScrollBar:vertical:hover { width: %13px; } QScrollBar:horizontal:hover { height: %13px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }")
+                            "QTableView { background: %1; alternate-background-color: %2; border: none; border-radius: %3px;"
+                            " selection-background-color: %4; selection-color: %5; font-size: %6px; font-weight: 600; color: %5; }"
+                            "QTableView::item { padding: %7px; border: none; }"
+                            "QTableView::item:focus { border: 1px solid %8; }"
+                            "QHeaderView::section { background: %1; color: %9; font-size: %6px; font-weight: 600; border: none; padding: %10px; }"
+                            "QScrollBar:vertical { width: %11px; background: transparent; }"
+                            "QScrollBar:horizontal { height: %11px; background: transparent; }"
+                            "QScrollBar::handle { background: #CFCFCF; border-radius: %12px; }"
+                            "QScrollBar:vertical:hover { width: %13px; } QScrollBar:horizontal:hover { height: %13px; }"
+                            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }")
                             .arg(background.name(), alternateRow.name())
                             .arg(cornerRadius)
                             .arg(currentRow.name(), cellColor.name())

@@ -68,8 +68,8 @@ std::optional<QDateTime> parseDateTime(const std::optional<QString>& text) {
 
 std::optional<QDateTime> parseDateTimeUtc(const std::optional<QString>& text) {
     const QString t = text.value_or(QString());
-    const QString pattern = t.contains(QLatin1Char('T'))   ? kUtcDateTimePattern
-                            : t.trimmed().size() == 10 ? kDatePattern
+    const QString pattern = t.contains(QLatin1Char('T')) ? kUtcDateTimePattern
+                            : t.trimmed().size() == 10   ? kDatePattern
                                                          : kLocalDateTimePattern;
     try {
         return DateFormat(pattern).parse(t, true);

@@ -18,13 +18,13 @@ QString QtSaveFileDialog::nameFilter(const QStringList& extensions) {
 }
 
 QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSaveLocation(QString title, QString suggestedName,
-                                                                       QStringList extensions) {
+                                                                         QStringList extensions) {
     auto choosing = choose(parent_, std::move(title), std::move(suggestedName), std::move(extensions));
     co_return co_await std::move(choosing);
 }
 
 QCoro::Task<std::optional<QString>> QtSaveFileDialog::choose(QPointer<QWidget> parent, QString title, QString suggestedName,
-                                                           QStringList extensions) {
+                                                             QStringList extensions) {
     QWidget* over = parent ? parent->window() : QApplication::activeWindow();
     auto* dialog = new QFileDialog(over, title, documentsFolder(), nameFilter(extensions));
     dialog->setObjectName(QStringLiteral("saveFileDialog"));

@@ -137,7 +137,8 @@ struct XlsxWriter::Book {
         const auto r = lxw_row_t(rows++);
         for (int c = 0; c < row.size(); ++c) {
             const XlsxCell& cell = row[c];
-            lxw_format* format = cell.heading ? heading : cell.bold ? bold : nullptr;
+            lxw_format* format = cell.heading ? heading : cell.bold ? bold
+                                                                    : nullptr;
             lxw_error err = LXW_NO_ERROR;
             if (const auto* text = std::get_if<QString>(&cell.value)) {
                 err = worksheet_write_string(ws, r, lxw_col_t(c), text->toUtf8().constData(), format);

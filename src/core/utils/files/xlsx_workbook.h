@@ -18,11 +18,11 @@ struct XlsxCell {
     bool heading = false;
 
     XlsxCell() = default;
-    XlsxCell(const QString& text, bool bold = false) : value(text), bold(bold) {}  // NOLINT(implicit)
+    XlsxCell(const QString& text, bool bold = false) : value(text), bold(bold) {}                  // NOLINT(implicit)
     XlsxCell(const char* text, bool bold = false) : value(QString::fromUtf8(text)), bold(bold) {}  // NOLINT(implicit)
-    XlsxCell(double number, bool bold = false) : value(number), bold(bold) {}  // NOLINT(implicit)
-    XlsxCell(int number, bool bold = false) : value(double(number)), bold(bold) {}  // NOLINT(implicit)
-    XlsxCell(bool flag) : value(flag) {}  // NOLINT(implicit)
+    XlsxCell(double number, bool bold = false) : value(number), bold(bold) {}                      // NOLINT(implicit)
+    XlsxCell(int number, bool bold = false) : value(double(number)), bold(bold) {}                 // NOLINT(implicit)
+    XlsxCell(bool flag) : value(flag) {}                                                           // NOLINT(implicit)
 
     static XlsxCell headingOf(const QString& text) {
         XlsxCell c(text, true);

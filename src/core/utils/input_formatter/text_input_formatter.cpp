@@ -28,7 +28,7 @@ QString formatWithSpaces(const QString& digits) {
 }
 
 TextEditingValue DigitsOnlyTextInputFormatter::formatEditUpdate(const TextEditingValue&,
-                                                               const TextEditingValue& newValue) const {
+                                                                const TextEditingValue& newValue) const {
     QString kept;
     int base = newValue.selectionBase, extent = newValue.selectionExtent;
     for (qsizetype i = 0; i < newValue.text.size(); ++i) {
@@ -46,7 +46,7 @@ TextEditingValue DigitsOnlyTextInputFormatter::formatEditUpdate(const TextEditin
 }
 
 TextEditingValue SumTextInputFormatter::formatEditUpdate(const TextEditingValue& oldValue,
-                                                        const TextEditingValue& newValue) const {
+                                                         const TextEditingValue& newValue) const {
     TextEditingValue value = newValue;
     int caret = std::clamp(newValue.caret(), 0, int(newValue.text.size()));
     if (!allowNegative_) {
@@ -93,7 +93,7 @@ TextEditingValue SumTextInputFormatter::formatEditUpdate(const TextEditingValue&
 }
 
 TextEditingValue PositiveIntTextInputFormatter::formatEditUpdate(const TextEditingValue&,
-                                                                const TextEditingValue& newValue) const {
+                                                                 const TextEditingValue& newValue) const {
     qsizetype zeros = 0;
     while (zeros < newValue.text.size() && newValue.text[zeros] == u'0') ++zeros;
     if (zeros == 0) return newValue;

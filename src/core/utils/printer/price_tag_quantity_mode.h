@@ -5,7 +5,8 @@
 namespace tovix {
 
 // How many price tags a product gets: one typed count for all, or one per unit left in stock.
-enum class PriceTagQuantityMode { manual, leftover };
+enum class PriceTagQuantityMode { manual,
+                                  leftover };
 
 inline QString priceTagQuantityModeText(PriceTagQuantityMode mode) {
     return mode == PriceTagQuantityMode::manual ? QStringLiteral("manual") : QStringLiteral("leftover");

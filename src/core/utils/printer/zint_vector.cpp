@@ -37,7 +37,8 @@ ZintVector encode(int symbology, const QString& data, int option1, bool withText
         const double width = s->width;
         piece.width = width;
         // Left- and right-aligned pieces give their edge; the centre serves every caller.
-        piece.centreX = s->halign == 1 ? s->x + width / 2 : s->halign == 2 ? s->x - width / 2 : s->x;
+        piece.centreX = s->halign == 1 ? s->x + width / 2 : s->halign == 2 ? s->x - width / 2
+                                                                           : s->x;
         out.texts.append(piece);
     }
     if (out.size.isEmpty()) throw std::runtime_error("zint: empty symbol");

@@ -16,7 +16,10 @@
 
 namespace tovix {
 
-enum class Side { right, left, top, bottom };
+enum class Side { right,
+                  left,
+                  top,
+                  bottom };
 
 struct DialogOptions {
     std::optional<QColor> backgroundColor;  // the surface; white when absent

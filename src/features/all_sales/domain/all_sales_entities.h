@@ -14,7 +14,8 @@ namespace tovix::all_sales {
 
 using Permissions = QMap<QString, PermissionEntity>;
 
-enum class TransactionType { epos, nonEpos };
+enum class TransactionType { epos,
+                             nonEpos };
 TOVIX_ENUM(TransactionType, epos, nonEpos)
 
 struct FilterModel {

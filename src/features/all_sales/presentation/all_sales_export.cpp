@@ -37,10 +37,10 @@ QCoro::Task<void> DesktopFolderOpener::openFolder(QString path) {
 }
 
 QList<XlsxCell> salesExportHeader() {
-    static const char* const keys[] = {"EXCEL_DATE",           "EXCEL_TRANSACTION_ID", "EXCEL_TRANSACTION_TYPE", "EXCEL_SHOP",
-                                       "EXCEL_CLIENT_NAME",    "EXCEL_CLIENT_PHONE",   "EXCEL_CASHIER_NAME",     "EXCEL_PRODUCT_NAME",
-                                       "EXCEL_ARTICULE",       "EXCEL_BARCODE",        "EXCEL_MEASUREMENT_UNIT", "EXCEL_SOLD_QUANTITY",
-                                       "EXCEL_RETURNED_QUANTITY", "EXCEL_REVENUE",     "EXCEL_RETURNS_SUM",      "EXCEL_NET_REVENUE"};
+    static const char* const keys[] = {"EXCEL_DATE", "EXCEL_TRANSACTION_ID", "EXCEL_TRANSACTION_TYPE", "EXCEL_SHOP",
+                                       "EXCEL_CLIENT_NAME", "EXCEL_CLIENT_PHONE", "EXCEL_CASHIER_NAME", "EXCEL_PRODUCT_NAME",
+                                       "EXCEL_ARTICULE", "EXCEL_BARCODE", "EXCEL_MEASUREMENT_UNIT", "EXCEL_SOLD_QUANTITY",
+                                       "EXCEL_RETURNED_QUANTITY", "EXCEL_REVENUE", "EXCEL_RETURNS_SUM", "EXCEL_NET_REVENUE"};
     QList<XlsxCell> row;
     for (const char* key : keys) row.push_back(XlsxCell(tr(QString::fromLatin1(key))));
     row.push_back(XlsxCell(QStringLiteral("deleted")));

@@ -148,7 +148,8 @@ FilterWidget::FilterWidget(QList<PaymentTypeEntity> paymentTypes, QList<UserEnti
 
 FilterModel FilterWidget::working() const {
     FilterModel m = work_;
-    m.transactionType = position_ == 1 ? std::optional(TransactionType::epos) : position_ == 2 ? std::optional(TransactionType::nonEpos) : std::nullopt;
+    m.transactionType = position_ == 1 ? std::optional(TransactionType::epos) : position_ == 2 ? std::optional(TransactionType::nonEpos)
+                                                                                               : std::nullopt;
     return m;
 }
 

@@ -269,7 +269,8 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     titleBar_ = new PageTitleBar([this](QDateTime start, QDateTime end) {
         if (services_.analytics) services_.analytics(QStringLiteral("all_sales_change_calendar_date"));
         bloc_->add(SetFilter{std::nullopt, 1, start, end});
-    }, this);
+    },
+                                 this);
     main->addWidget(titleBar_);
 
     QStringList labels;
@@ -498,11 +499,13 @@ void AllSalesPage::toggleFilter() {
         return;
     }
     const auto& s = bloc_->state();
-    filter_ = new FilterWidget(s.paymentTypes, s.users, s.shops, s.filter, [this](FilterModel model) {
-        if (services_.analytics) services_.analytics(QStringLiteral("all_sales_set_filter"));
-        toggleFilter();
-        bloc_->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, model});
-    }, filterSlot_);
+    filter_ = new FilterWidget(
+        s.paymentTypes, s.users, s.shops, s.filter, [this](FilterModel model) {
+            if (services_.analytics) services_.analytics(QStringLiteral("all_sales_set_filter"));
+            toggleFilter();
+            bloc_->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, model});
+        },
+        filterSlot_);
     filterSlot_->layout()->addWidget(filter_);
     filterSlot_->show();
     search_->setFilterOpen(true);

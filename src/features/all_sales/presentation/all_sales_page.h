@@ -35,8 +35,18 @@ class PageTitleBar;
 class SalesOrdersModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { KindRole = Qt::UserRole + 1, ExpandedRole, TitleRole, DateRole, CustomerRole, AmountRole, QuantityRole, ShopRole, StatusRole };
-    enum Kind { header, order, placeholder };
+    enum Role { KindRole = Qt::UserRole + 1,
+                ExpandedRole,
+                TitleRole,
+                DateRole,
+                CustomerRole,
+                AmountRole,
+                QuantityRole,
+                ShopRole,
+                StatusRole };
+    enum Kind { header,
+                order,
+                placeholder };
 
     using QAbstractListModel::QAbstractListModel;
     // New groups from a read start expanded; the same orders again (an in-place update) keep

@@ -41,9 +41,13 @@ private:
     int loads_ = 0;
 };
 
-enum class ApplicationDetailsAction { refresh, onboarding, connectedShops, delete_ };
+enum class ApplicationDetailsAction { refresh,
+                                      onboarding,
+                                      connectedShops,
+                                      delete_ };
 TOVIX_ENUM(ApplicationDetailsAction, refresh, onboarding, connectedShops, delete_)
-enum class ApplicationDetailsSheet { onboarding, connectedShops };
+enum class ApplicationDetailsSheet { onboarding,
+                                     connectedShops };
 TOVIX_ENUM(ApplicationDetailsSheet, onboarding, connectedShops)
 
 struct ApplicationDetailsState {

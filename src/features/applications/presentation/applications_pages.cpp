@@ -191,7 +191,8 @@ ApplicationsPage::ApplicationsPage(std::shared_ptr<ApplicationsRepository> repos
 
 QString ApplicationsPage::shownState() const {
     const int i = body_->currentIndex();
-    return i == 0 ? QStringLiteral("loading") : i == 1 ? QStringLiteral("failed") : QStringLiteral("loaded");
+    return i == 0 ? QStringLiteral("loading") : i == 1 ? QStringLiteral("failed")
+                                                       : QStringLiteral("loaded");
 }
 
 void ApplicationsPage::reload() { bloc_->add(ApplicationsLoadEvent{}); }

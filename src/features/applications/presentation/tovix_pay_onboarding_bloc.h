@@ -14,11 +14,16 @@
 
 namespace tovix::applications {
 
-enum class TovixPayOnboardingStep { shops, integrations, fiscalization };
+enum class TovixPayOnboardingStep { shops,
+                                    integrations,
+                                    fiscalization };
 TOVIX_ENUM(TovixPayOnboardingStep, shops, integrations, fiscalization)
-enum class TovixPayIntegrationField { clickUzumId, paymeId, paymeSecret };
+enum class TovixPayIntegrationField { clickUzumId,
+                                      paymeId,
+                                      paymeSecret };
 TOVIX_ENUM(TovixPayIntegrationField, clickUzumId, paymeId, paymeSecret)
-enum class TovixPayFiscalField { ikpu, packageCode };
+enum class TovixPayFiscalField { ikpu,
+                                 packageCode };
 TOVIX_ENUM(TovixPayFiscalField, ikpu, packageCode)
 
 QString labelKeyOf(TovixPayIntegrationField field);

@@ -443,9 +443,9 @@ void TovixPayOnboardingSheet::render(const TovixPayOnboardingState& s) {
     if (s.loading) {
         steps_->setCurrentWidget(loading_);
     } else {
-        steps_->setCurrentWidget(s.step == TovixPayOnboardingStep::shops ? shopsStep_
+        steps_->setCurrentWidget(s.step == TovixPayOnboardingStep::shops          ? shopsStep_
                                  : s.step == TovixPayOnboardingStep::integrations ? idsStep_
-                                                                                   : fiscalStep_);
+                                                                                  : fiscalStep_);
     }
     if (!shown_ || shown_->shops != s.shops || shown_->rows.size() != s.rows.size() || chosenIdsOf(*shown_) != chosenIdsOf(s)) {
         shopsModel_->setState(s);
@@ -462,7 +462,7 @@ void TovixPayOnboardingSheet::render(const TovixPayOnboardingState& s) {
     error_->setVisible(s.errorMessage.has_value());
     error_->setText(s.errorMessage ? tovix::tr(*s.errorMessage) : QString());
     const bool last = s.isLastStep();
-    action_->setText(!last ? tovix::tr(QStringLiteral("APPLICATIONS_TOVIX_PAY_NEXT"))
+    action_->setText(!last                ? tovix::tr(QStringLiteral("APPLICATIONS_TOVIX_PAY_NEXT"))
                      : s.hasAnyPaymeKey() ? tovix::tr(QStringLiteral("APPLICATIONS_TOVIX_PAY_FINISH_INSTALL"))
                                           : tovix::tr(QStringLiteral("APPLICATIONS_TOVIX_PAY_FINISH")));
     action_->setLoading(s.submitting);

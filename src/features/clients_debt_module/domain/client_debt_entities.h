@@ -103,7 +103,11 @@ struct ClientDebtTransactionEntity {
 TOVIX_VALUE(ClientDebtTransactionEntity, id, externalId, debtId, comment, shop, createdBy, createdAt, payments, amount, customer, sourceType,
             sourceId, cashboxId)
 
-enum class ClientDebtStatus { partialPaid, fullyPaid, overdue, notPaid, all };
+enum class ClientDebtStatus { partialPaid,
+                              fullyPaid,
+                              overdue,
+                              notPaid,
+                              all };
 TOVIX_ENUM(ClientDebtStatus, partialPaid, fullyPaid, overdue, notPaid, all)
 
 struct ClientDebtEntity {

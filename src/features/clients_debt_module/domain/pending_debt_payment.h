@@ -13,12 +13,18 @@
 
 namespace tovix::clients_debt {
 
-enum class PendingDebtPaymentKind { payment, bulkRepayment, edit };
+enum class PendingDebtPaymentKind { payment,
+                                    bulkRepayment,
+                                    edit };
 TOVIX_ENUM(PendingDebtPaymentKind, payment, bulkRepayment, edit)
 
 // pending: the outcome is open; answered: the server answered; confirmed: a check found it on
 // the server; notReceived: a check found it missing; refused: the server turned it down.
-enum class PendingDebtPaymentState { pending, answered, confirmed, notReceived, refused };
+enum class PendingDebtPaymentState { pending,
+                                     answered,
+                                     confirmed,
+                                     notReceived,
+                                     refused };
 TOVIX_ENUM(PendingDebtPaymentState, pending, answered, confirmed, notReceived, refused)
 
 // A debt as the till knew it when the write left.
@@ -38,8 +44,8 @@ struct PendingDebtPaymentEntity {
     std::optional<QString> debtId;      // a payment or an edit
     std::optional<QString> customerId;  // the debt's customer, or the customer repaid in bulk
     double amount = 0;
-    QList<DebtPaymentEntity> parts;     // by payment type
-    QList<KnownDebtPosition> known;     // the paid or edited debt, or the customer's open debts
+    QList<DebtPaymentEntity> parts;          // by payment type
+    QList<KnownDebtPosition> known;          // the paid or edited debt, or the customer's open debts
     std::optional<double> knownActiveTotal;  // a bulk repayment: the customer's debt left
     std::optional<UpdateClientDebtEntity> edit;
     QString userId;

@@ -41,8 +41,7 @@ QList<Statistics> debtStatistics(const ClientDebtStatsEntity& s, const QString& 
 }
 
 Statistics repaymentStatistics(const ClientDebtStatsEntity& s, const QString& defaultCurrency, const QString& retailCurrency) {
-    Statistics tile{QStringLiteral("debt"), tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")), formatNumber(s.totalRepaymentAmount),
-                    QLatin1Char(' ') + defaultCurrency, {}};
+    Statistics tile{QStringLiteral("debt"), tovix::tr(QStringLiteral("DEBT_REPAYMENTS_SUM")), formatNumber(s.totalRepaymentAmount), QLatin1Char(' ') + defaultCurrency, {}};
     for (const NamedAmount& byType : s.totalRepaymentAmountByType) tile.children.push_back({byType.name, money(byType.amount, retailCurrency)});
     return tile;
 }

@@ -113,9 +113,11 @@ public:
                 // After the view has done with this click: the rows below the header change.
                 QPointer<QAbstractItemModel> target(model);
                 const int row = index.row();
-                QMetaObject::invokeMethod(model, [target, row] {
-                    if (target) static_cast<ClientDebtsModel*>(target.data())->toggleGroup(row);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    model, [target, row] {
+                        if (target) static_cast<ClientDebtsModel*>(target.data())->toggleGroup(row);
+                    },
+                    Qt::QueuedConnection);
                 return true;
             }
         }
@@ -255,7 +257,8 @@ Qt::ItemFlags ClientDebtsModel::flags(const QModelIndex& index) const {
 QVariant ClientDebtsModel::data(const QModelIndex& index, int role) const {
     const auto* r = rowAt(index.row());
     if (!r) return {};
-    if (role == KindRole) return r->header ? 1 : r->repayment ? 2 : 0;
+    if (role == KindRole) return r->header ? 1 : r->repayment ? 2
+                                                              : 0;
     if (role == ExpandedRole) return r->header ? QVariant(isExpanded(r->day)) : QVariant();
     if (role == DebtIdRole) return r->debt ? r->debt->id.value_or(QString()) : QString();
     if (r->header) return role == Qt::DisplayRole ? QVariant(r->day) : QVariant();
@@ -273,7 +276,8 @@ QVariant ClientDebtsModel::data(const QModelIndex& index, int role) const {
     } else {
         const bool repaid = debt.getStatus() == ClientDebtStatus::fullyPaid;
         const QString sync = syncText(r->sync);
-        const QString action = repaid ? tovix::tr(QStringLiteral("DEBT_STATUS_REPAID")) : repayOffered_ ? tovix::tr(QStringLiteral("DEBT_REPAY")) : QString();
+        const QString action = repaid ? tovix::tr(QStringLiteral("DEBT_STATUS_REPAID")) : repayOffered_ ? tovix::tr(QStringLiteral("DEBT_REPAY"))
+                                                                                                        : QString();
         lines << debtMoney(debt.amount, currency_) << trArg(QStringLiteral("DEBT_UNTIL_DATE"), QStringLiteral("date"), debtDayText(debt.repaymentDate))
               << debt.customerName() << (debt.shop ? debt.shop->name.value_or(QString()) : QString())
               << action << (repaid || !repayOffered_ ? QStringLiteral("0") : QStringLiteral("1")) << sync;
@@ -466,7 +470,8 @@ void ClientDebtFilter::chooseCustomer(std::optional<Option> customer) {
             connect(customerSearch_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) {
                 if (!c.id) return;  // only stored customers narrow the list
                 const auto picked = customerOption(c);
-                QMetaObject::invokeMethod(this, [this, picked] { chooseCustomer(picked); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, picked] { chooseCustomer(picked); }, Qt::QueuedConnection);
             });
             column->addWidget(customerSearch_);
         }
@@ -482,7 +487,8 @@ void ClientDebtFilter::chooseCustomer(std::optional<Option> customer) {
         remove->setText(QStringLiteral("×"));
         remove->setAutoRaise(true);
         connect(remove, &QToolButton::clicked, this, [this] {
-            QMetaObject::invokeMethod(this, [this] { chooseCustomer(std::nullopt); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { chooseCustomer(std::nullopt); }, Qt::QueuedConnection);
         });
         row->addWidget(remove);
         column->addWidget(customerTile_);
@@ -749,15 +755,17 @@ void ClientsDebtPage::toggleFilter(bool open) {
     if (!open) return;
     // Each opening starts again from the page's current filter.
     const auto& s = bloc_->state();
-    filter_ = new ClientDebtFilter(s.paymentTypes, s.users, s.shops, s.filter, services_.customers,
-                                   [this](ClientDebtsFilterEntity f) { applyFilter(std::move(f)); }, this);
+    filter_ = new ClientDebtFilter(
+        s.paymentTypes, s.users, s.shops, s.filter, services_.customers,
+        [this](ClientDebtsFilterEntity f) { applyFilter(std::move(f)); }, this);
     filterSlot_->addWidget(filter_);
 }
 
 void ClientsDebtPage::applyFilter(ClientDebtsFilterEntity f) {
     f.status = tab_ == 0 ? bloc_->state().filter.status : std::nullopt;
     // Closing is queued: the panel's own button is still on the stack.
-    QMetaObject::invokeMethod(this, [this] { filterButton_->setChecked(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { filterButton_->setChecked(false); }, Qt::QueuedConnection);
     load(f, 1, true);
 }
 

@@ -126,7 +126,11 @@ private:
 // The page's rows: debt cards on the debts tab, day headers and repayments on the other.
 class ClientDebtsModel : public QAbstractListModel {
 public:
-    enum Role { KindRole = Qt::UserRole + 1, DebtIdRole, StatusRole, SyncRole, ExpandedRole };
+    enum Role { KindRole = Qt::UserRole + 1,
+                DebtIdRole,
+                StatusRole,
+                SyncRole,
+                ExpandedRole };
     struct Row {
         bool header = false;
         QString day;

@@ -246,7 +246,9 @@ QCoro::Task<void> DebtEditingBloc::saveOnline(Emitter emit) {
         co_return failEdit(emit, kErrorUpdatingDebt);
     }
     // A confirmation, a refusal, or neither: then the server's copy tells.
-    enum class Outcome { confirmed, refused, unknown } outcome = Outcome::unknown;
+    enum class Outcome { confirmed,
+                         refused,
+                         unknown } outcome = Outcome::unknown;
     QString correlationId;
     bool acknowledged = false;
     try {

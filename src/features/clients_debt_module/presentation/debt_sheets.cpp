@@ -142,9 +142,9 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(root);
         setObjectName(QStringLiteral("debtPaymentSheet"));
-        const double total = customer_ ? customer_->debtAmount.value_or(0) : debt_ ? debt_->amount.value_or(0) : 0;
-        PaymentForClientDebtBloc::Services s{services_.paymentTypes, services_.debts, services_.userId, services_.mayRepay, {},
-                                             services_.settleAfter};
+        const double total = customer_ ? customer_->debtAmount.value_or(0) : debt_ ? debt_->amount.value_or(0)
+                                                                                   : 0;
+        PaymentForClientDebtBloc::Services s{services_.paymentTypes, services_.debts, services_.userId, services_.mayRepay, {}, services_.settleAfter};
         bloc_ = new PaymentForClientDebtBloc(s, total);
         ownedBySheet(bloc_, this);
 
@@ -1165,14 +1165,16 @@ QCoro::Task<bool> actionRequiresInternetConnection(QWidget* context, bool online
 QCoro::Task<bool> openDebtPayment(QWidget* context, DebtScreenServices services, std::optional<ClientDebtEntity> debt,
                                   std::optional<CustomerWithDebtEntity> customer) {
     auto options = debtSheetOptions(context, 1152);
-    auto waiting = showModalSheet<bool>(context, [=] { return new DebtPaymentSheet(services, debt, customer); }, options);
+    auto waiting = showModalSheet<bool>(
+        context, [=] { return new DebtPaymentSheet(services, debt, customer); }, options);
     const auto result = co_await std::move(waiting);
     co_return result.value_or(false);
 }
 
 QCoro::Task<bool> openDebtDetails(QWidget* context, DebtScreenServices services, ClientDebtEntity debt) {
     auto options = debtSheetOptions(context, 768);
-    auto waiting = showModalSheet<bool>(context, [=] { return new DebtDetailsSheet(services, debt); }, options);
+    auto waiting = showModalSheet<bool>(
+        context, [=] { return new DebtDetailsSheet(services, debt); }, options);
     const auto result = co_await std::move(waiting);
     co_return result.value_or(false);
 }
@@ -1180,7 +1182,8 @@ QCoro::Task<bool> openDebtDetails(QWidget* context, DebtScreenServices services,
 QCoro::Task<std::optional<ClientDebtEntity>> openDebtEditing(QWidget* context, DebtScreenServices services, ClientDebtEntity debt) {
     auto options = debtSheetOptions(context, 768);
     options.barrierDismissible = false;
-    auto waiting = showModalSheet<bool>(context, [=] { return new DebtEditingSheet(services, debt); }, options);
+    auto waiting = showModalSheet<bool>(
+        context, [=] { return new DebtEditingSheet(services, debt); }, options);
     const auto result = co_await std::move(waiting);
     if (!result.value_or(false)) co_return std::nullopt;
     co_return debt;
@@ -1188,7 +1191,8 @@ QCoro::Task<std::optional<ClientDebtEntity>> openDebtEditing(QWidget* context, D
 
 QCoro::Task<bool> openBulkRepayment(QWidget* context, DebtScreenServices services) {
     auto options = debtSheetOptions(context, 768);
-    auto waiting = showModalSheet<bool>(context, [=] { return new BulkRepaymentSheet(services); }, options);
+    auto waiting = showModalSheet<bool>(
+        context, [=] { return new BulkRepaymentSheet(services); }, options);
     const auto result = co_await std::move(waiting);
     co_return result.value_or(false);
 }

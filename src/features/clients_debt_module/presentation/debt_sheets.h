@@ -25,14 +25,14 @@ namespace tovix::clients_debt {
 struct DebtScreenServices {
     std::shared_ptr<ClientDebtRepository> debts;
     std::shared_ptr<payment::CompanyPaymentTypesRepository> paymentTypes;
-    std::function<bool()> online;        // the stored connection flag
-    std::function<QString()> currency;   // the retail currency
+    std::function<bool()> online;              // the stored connection flag
+    std::function<QString()> currency;         // the retail currency
     std::function<QString()> defaultCurrency;  // the company's default one; the retail one when not set
     std::function<QString()> userId;
-    std::function<bool()> mayRepay;      // the "order-debt" right
+    std::function<bool()> mayRepay;  // the "order-debt" right
     std::function<const OutboundStatusSnapshot*()> outbound;
     ConfirmationSource* answers = nullptr;
-    std::shared_ptr<CustomerSearchRepository> customers;  // the filter's customer picker
+    std::shared_ptr<CustomerSearchRepository> customers;    // the filter's customer picker
     std::function<void(const ClientDebtEntity&)> openSale;  // the debt's sale in the sales history
 
     // Repaying and editing debts are offered only with the right (unset: no check).

@@ -239,7 +239,9 @@ QCoro::Task<bool> PaymentForClientDebtBloc::send(Emitter emit, PendingDebtPaymen
         failPayment(emit, QStringLiteral("DEBT_PAYMENT_FAILED"));
         co_return false;
     }
-    enum class Outcome { answered, refused, unknown } outcome = Outcome::answered;
+    enum class Outcome { answered,
+                         refused,
+                         unknown } outcome = Outcome::answered;
     try {
         auto sending = request();
         co_await std::move(sending);
@@ -264,10 +266,10 @@ QCoro::Task<bool> PaymentForClientDebtBloc::send(Emitter emit, PendingDebtPaymen
 
 void PaymentForClientDebtBloc::applyReview(const Emitter& emit, const DebtWriteReview& review) {
     const bool own = review.settled(ownWriteId_);
-    const bool ownMade = own && !review.confirmed.isEmpty() && std::any_of(review.confirmed.begin(), review.confirmed.end(),
-                                                                           [&](const PendingDebtPaymentEntity& w) { return w.id == ownWriteId_; });
+    const bool ownMade = own && !review.confirmed.isEmpty() && std::any_of(review.confirmed.begin(), review.confirmed.end(), [&](const PendingDebtPaymentEntity& w) { return w.id == ownWriteId_; });
     if (own) ownWriteId_.clear();
-    const QString notice = ownMade ? QStringLiteral("DEBT_PAYMENT_CONFIRMED_BY_SERVER") : own ? QString() : review.notice();
+    const QString notice = ownMade ? QStringLiteral("DEBT_PAYMENT_CONFIRMED_BY_SERVER") : own ? QString()
+                                                                                              : review.notice();
     emitPayment(emit, [&](PaymentForClientDebtState& st) {
         st.unsettledPayment = review.unsettled;
         st.checkingPayment = false;

@@ -26,7 +26,7 @@ public:
     virtual ~CreateCustomerRepository() = default;
     // The new customer's id; throws LocalDuplicateCustomerException or DbException.
     virtual QCoro::Task<QString> createCustomer(QString birthDate, QString customerId, QString firstName, QString gender, QString lastName,
-                                              QString middleName, QString phoneNumber, QString shopId) = 0;
+                                                QString middleName, QString phoneNumber, QString shopId) = 0;
 };
 
 // The outbound side, as the registration sees it: the customer and its create operation in

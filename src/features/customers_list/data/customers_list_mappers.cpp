@@ -200,7 +200,7 @@ CustomerGender customerGenderOf(const std::optional<QString>& stored) {
     const QString gender = stored.value_or(QString());
     return gender.compare(QLatin1String("MALE"), Qt::CaseInsensitive) == 0     ? CustomerGender::male
            : gender.compare(QLatin1String("FEMALE"), Qt::CaseInsensitive) == 0 ? CustomerGender::female
-                                                                              : CustomerGender::unspecified;
+                                                                               : CustomerGender::unspecified;
 }
 
 CustomerLoyaltyCardEntity loyaltyCardOf(std::optional<QString> name, std::optional<QString> code, std::optional<bool> isActive) {

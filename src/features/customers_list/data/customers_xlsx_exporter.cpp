@@ -151,7 +151,7 @@ QByteArray CustomersXlsxExporter::encodeSheet(const std::shared_ptr<CustomersXls
 }
 
 QCoro::Task<std::optional<QString>> CustomersXlsxExporter::exportCustomers(QList<CustomerListItemEntity> customers,
-                                                                          QList<CustomersListColumn> columns) const {
+                                                                           QList<CustomersListColumn> columns) const {
     // A whole company's rows take longer than a frame to make: written on a pool thread, where the
     // customers are freed too.
     std::shared_ptr<CustomersXlsxSheet> sheet = openSheet(columns);

@@ -14,10 +14,13 @@
 
 namespace tovix::customers_list {
 
-enum class CustomerGroupType { group, tag };
+enum class CustomerGroupType { group,
+                               tag };
 TOVIX_ENUM(CustomerGroupType, group, tag)
 
-enum class CustomerGender { male, female, unspecified };
+enum class CustomerGender { male,
+                            female,
+                            unspecified };
 TOVIX_ENUM(CustomerGender, male, female, unspecified)
 
 struct CustomerGroupEntity {
@@ -112,7 +115,8 @@ TOVIX_VALUE(CustomersListColumnSettingEntity, column, isVisible)
 // All fourteen columns, visible, in the default order.
 QList<CustomersListColumnSettingEntity> defaultCustomersListColumns();
 
-enum class CustomerDeletionResult { deleted, locked };
+enum class CustomerDeletionResult { deleted,
+                                    locked };
 TOVIX_ENUM(CustomerDeletionResult, deleted, locked)
 
 struct CustomersDateRangeEntity {
@@ -122,7 +126,9 @@ struct CustomersDateRangeEntity {
 };
 TOVIX_VALUE(CustomersDateRangeEntity, start, end)
 
-enum class NoPurchasePeriodUnit { day, month, year };
+enum class NoPurchasePeriodUnit { day,
+                                  month,
+                                  year };
 TOVIX_ENUM(NoPurchasePeriodUnit, day, month, year)
 
 struct NoPurchasePeriodEntity {

@@ -37,7 +37,10 @@ public:
 };
 
 // What the outbound side answers when an offline customer is to be removed.
-enum class OfflineCustomerDeletionAnswer { deleted, heldByBackend, locked, other };
+enum class OfflineCustomerDeletionAnswer { deleted,
+                                           heldByBackend,
+                                           locked,
+                                           other };
 
 class CustomerDeletionGateway {
 public:

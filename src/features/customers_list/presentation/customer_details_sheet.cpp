@@ -174,7 +174,7 @@ CustomerDetailsSheet::CustomerDetailsSheet(CustomerListItemEntity customer, QStr
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 8);
     names->addWidget(name);
     if (!c.externalId.isEmpty()) names->addWidget(detailsLabel(trArg(QStringLiteral("CUSTOMER_CARD_ID"), QStringLiteral("id"), c.externalId),
-                                                             QStringLiteral("customerDetailsId"), body));
+                                                               QStringLiteral("customerDetailsId"), body));
     header->addLayout(names, 1);
     auto* close = new QToolButton(body);
     close->setObjectName(QStringLiteral("customerDetailsClose"));

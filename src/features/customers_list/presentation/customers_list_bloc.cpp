@@ -48,7 +48,7 @@ CustomersListBloc::CustomersListBloc(std::shared_ptr<CustomersListRepository> re
         [this](CustomersListStarted, Emitter emit) -> QCoro::Task<void> {
             if (!changes_) {
                 changes_.emplace(repository_->watchChanges().listen([this](const bool&) { onStoreChanged(); },
-                                                                     [this](std::exception_ptr e) { reportError(e); }));
+                                                                    [this](std::exception_ptr e) { reportError(e); }));
             }
             auto columns = loadColumns(emit);
             co_await std::move(columns);

@@ -15,7 +15,9 @@
 
 namespace tovix::customers_list {
 
-enum class CustomersListStatus { initial, loaded, failed };
+enum class CustomersListStatus { initial,
+                                 loaded,
+                                 failed };
 TOVIX_ENUM(CustomersListStatus, initial, loaded, failed)
 
 enum class CustomersListNoticeKind {

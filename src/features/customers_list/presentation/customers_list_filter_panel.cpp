@@ -78,8 +78,9 @@ CustomersListFilterPanel::CustomersListFilterPanel(CustomersListFilterEntity fil
     tags_ = groupField(CustomerGroupType::tag);
     grid->addWidget(groups_, 0, 0);
     grid->addWidget(tags_, 0, 1);
-    grid->addWidget(dateRange(QStringLiteral("CUSTOMERS_LIST_FILTER_BIRTHDAY"), f.birthday, QDate(QDate::currentDate().year() + 1, 12, 31),
-                              [this](auto r) { cubit_->setBirthday(std::move(r)); }, &birthday_),
+    grid->addWidget(dateRange(
+                        QStringLiteral("CUSTOMERS_LIST_FILTER_BIRTHDAY"), f.birthday, QDate(QDate::currentDate().year() + 1, 12, 31),
+                        [this](auto r) { cubit_->setBirthday(std::move(r)); }, &birthday_),
                     0, 2);
 
     // Purchase amount.
@@ -98,8 +99,9 @@ CustomersListFilterPanel::CustomersListFilterPanel(CustomersListFilterEntity fil
     amountRow->addWidget(amountTo_);
     grid->addWidget(labelled(trArg(QStringLiteral("CUSTOMERS_LIST_FILTER_PURCHASE_AMOUNT"), QStringLiteral("currency"), currency), amounts, this), 1,
                     0);
-    grid->addWidget(dateRange(QStringLiteral("CUSTOMERS_LIST_FILTER_LAST_PURCHASE"), f.lastPurchase, QDate::currentDate(),
-                              [this](auto r) { cubit_->setLastPurchase(std::move(r)); }, &lastPurchase_),
+    grid->addWidget(dateRange(
+                        QStringLiteral("CUSTOMERS_LIST_FILTER_LAST_PURCHASE"), f.lastPurchase, QDate::currentDate(),
+                        [this](auto r) { cubit_->setLastPurchase(std::move(r)); }, &lastPurchase_),
                     1, 1);
 
     // No purchase for a period.
@@ -123,8 +125,9 @@ CustomersListFilterPanel::CustomersListFilterPanel(CustomersListFilterEntity fil
     periodRow->addWidget(noPurchaseUnit_, 1);
     grid->addWidget(labelled(tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_NO_PURCHASE")), period, this), 1, 2);
 
-    grid->addWidget(dateRange(QStringLiteral("CUSTOMERS_LIST_FILTER_REGISTERED_AT"), f.registration, QDate::currentDate(),
-                              [this](auto r) { cubit_->setRegistration(std::move(r)); }, &registration_),
+    grid->addWidget(dateRange(
+                        QStringLiteral("CUSTOMERS_LIST_FILTER_REGISTERED_AT"), f.registration, QDate::currentDate(),
+                        [this](auto r) { cubit_->setRegistration(std::move(r)); }, &registration_),
                     2, 0);
     QList<Option> shopEntries;
     QList<Option> chosenShops;

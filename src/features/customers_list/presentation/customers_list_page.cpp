@@ -345,7 +345,8 @@ QCoro::Task<void> CustomersListPage::openDetails(CustomerListItemEntity customer
     o.width = std::min(window()->width() - 64, 768);
     o.height = window()->height();
     o.radius = 0;
-    auto opening = showModalSheet<bool>(this, [customer, currency] { return new CustomerDetailsSheet(customer, currency); }, o);
+    auto opening = showModalSheet<bool>(
+        this, [customer, currency] { return new CustomerDetailsSheet(customer, currency); }, o);
     co_await std::move(opening);
 }
 

@@ -83,9 +83,11 @@ QList<HighlightRun> highlightRuns(const QString& text, const QList<QString>& wor
 }
 
 std::pair<QColor, QColor> customerBadgeColors(int index) {
+    // clang-format off
     static const std::pair<QRgb, QRgb> palette[10] = {{0xDBEAFE, 0x1F78FF}, {0xDCFCE7, 0x22C55E}, {0xFEF9C3, 0xEAB308}, {0xFFEDD5, 0xF97316},
                                                        {0xEDE9FE, 0x8B5CF6}, {0xFEE2E2, 0xEB5757}, {0xFCE7F3, 0xEC4899}, {0xE0F2FE, 0x0EA5E9},
                                                        {0xCCFBF1, 0x14B8A6}, {0xE0E7EE, 0x6366F1}};
+    // clang-format on
     const auto& [pale, strong] = palette[index % 10];
     return {QColor(pale), QColor(strong)};
 }
@@ -193,7 +195,7 @@ void CustomersTableDelegate::paintBadges(QPainter* p, const QRect& rect, const Q
     const int y = rect.center().y() - kBadgeHeight / 2;
     if (groups.isEmpty()) {
         paintCustomerBadge(p, QRect(rect.left(), y, badgeWidth(fm, QStringLiteral("-")), kBadgeHeight), QStringLiteral("-"), QColor(0xEE, 0xEE, 0xEE),
-                   kCustomersGrey);
+                           kCustomersGrey);
         p->restore();
         return;
     }

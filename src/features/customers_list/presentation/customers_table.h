@@ -43,7 +43,10 @@ OutboundEntityStatus customerRowStatus(const CustomerListItemEntity& c, const st
 class CustomersTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Role { CustomerRole = Qt::UserRole + 1, ColumnRole, StatusRole, DeletableRole };
+    enum Role { CustomerRole = Qt::UserRole + 1,
+                ColumnRole,
+                StatusRole,
+                DeletableRole };
 
     explicit CustomersTableModel(QObject* parent = nullptr);
 

@@ -52,7 +52,10 @@ struct OutboundRowActions {
 class OutboundSyncQueueDialog : public DebugDialogFrame {
     Q_OBJECT
 public:
-    enum class RowAction { details, resolveConflict, retry, cancel };
+    enum class RowAction { details,
+                           resolveConflict,
+                           retry,
+                           cancel };
 
     // Takes the controller (it closes with the dialog) and sends it the start at once.
     // `mayChangeQueue`: retry, cancel and conflict resolution are offered.

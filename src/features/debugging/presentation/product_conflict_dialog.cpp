@@ -50,7 +50,7 @@ CustomButton* addConflictConfirmActions(DebugDialogFrame* dialog) {
 template <class D>
 QCoro::Task<bool> runConflictDialog(QPointer<D> dialog) {
     const int result = co_await awaitDialog(QPointer<QDialog>(dialog.data()));
-    co_return result == QDialog::Accepted && dialog;
+    co_return result == QDialog::Accepted&& dialog;
 }
 
 template <class D>

@@ -14,11 +14,18 @@
 
 namespace tovix::desktop_update {
 
-enum class DesktopUpdatePlatform { windows, macos, unknown };
+enum class DesktopUpdatePlatform { windows,
+                                   macos,
+                                   unknown };
 TOVIX_ENUM(DesktopUpdatePlatform, windows, macos, unknown)
-enum class DesktopUpdateArchitecture { x64, arm64, unknown };
+enum class DesktopUpdateArchitecture { x64,
+                                       arm64,
+                                       unknown };
 TOVIX_ENUM(DesktopUpdateArchitecture, x64, arm64, unknown)
-enum class DesktopUpdateChannel { pilot, internal, stable, unknown };
+enum class DesktopUpdateChannel { pilot,
+                                  internal,
+                                  stable,
+                                  unknown };
 TOVIX_ENUM(DesktopUpdateChannel, pilot, internal, stable, unknown)
 
 // Exact, case-sensitive names; anything else reads as unknown.

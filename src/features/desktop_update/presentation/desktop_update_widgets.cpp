@@ -93,7 +93,8 @@ void DesktopForceUpdateDialog::render(const DesktopUpdateState& s) {
     progress_->setVisible(s.update && s.phase == DesktopUpdatePhase::downloading);
     progress_->setValue(std::clamp(s.progress, 0, 100));
     button_->setVisible(s.update.has_value());
-    const char* key = s.phase == DesktopUpdatePhase::ready ? "SIDEBAR_UPDATE_RESTART" : s.phase == DesktopUpdatePhase::failed ? "SIDEBAR_UPDATE_RETRY" : "UPDATE_NOW";
+    const char* key = s.phase == DesktopUpdatePhase::ready ? "SIDEBAR_UPDATE_RESTART" : s.phase == DesktopUpdatePhase::failed ? "SIDEBAR_UPDATE_RETRY"
+                                                                                                                              : "UPDATE_NOW";
     button_->setText(tovix::tr(QString::fromLatin1(key)));
     button_->setLoading(isBusyPhase(s.phase));
     button_->setEnabled(!isBusyPhase(s.phase));

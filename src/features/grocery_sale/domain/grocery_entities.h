@@ -34,10 +34,15 @@ using sale::SaleProductEntity;
 
 // A percent is a share of the price; an amount is the price to pay after the discount (a line's
 // unit price, or a cheque's total).
-enum class DiscountType { percent, amount, none };
+enum class DiscountType { percent,
+                          amount,
+                          none };
 TOVIX_ENUM(DiscountType, percent, amount, none)
 
-enum class SaleType { sale, returnSale, exchange, postponeSale };
+enum class SaleType { sale,
+                      returnSale,
+                      exchange,
+                      postponeSale };
 TOVIX_ENUM(SaleType, sale, returnSale, exchange, postponeSale)
 
 enum class GrocceryError {
@@ -71,10 +76,18 @@ TOVIX_ENUM(GrocceryError, none, quantityExceeded, paymentTypesCannotFetch, order
 QString messageKeyOf(GrocceryError error);
 
 // How far the cart of a restored document had come; "canceled" is a value of its own here.
-enum class GroceryCartStatus { initial, inProgress, success, failure, canceled };
+enum class GroceryCartStatus { initial,
+                               inProgress,
+                               success,
+                               failure,
+                               canceled };
 TOVIX_ENUM(GroceryCartStatus, initial, inProgress, success, failure, canceled)
 
-enum class GrocceryAction { none, deleteProduct, openProductCard, postponeCreated, productAdded };
+enum class GrocceryAction { none,
+                            deleteProduct,
+                            openProductCard,
+                            postponeCreated,
+                            productAdded };
 TOVIX_ENUM(GrocceryAction, none, deleteProduct, openProductCard, postponeCreated, productAdded)
 
 // "percent"/"PERCENTAGE" -> percent, "amount"/"CURRENCY"/"currency" -> amount, else none.
@@ -135,7 +148,8 @@ struct GroceryCategoryEntity {
 };
 TOVIX_VALUE(GroceryCategoryEntity, id, name, productCount, image)
 
-enum class GroceryFavoriteType { product, category };
+enum class GroceryFavoriteType { product,
+                                 category };
 TOVIX_ENUM(GroceryFavoriteType, product, category)
 
 // A favourite tile: a product (for the current shop) or a category.

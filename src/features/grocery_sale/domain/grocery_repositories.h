@@ -22,7 +22,8 @@ public:
     virtual QCoro::Task<std::optional<SaleProductEntity>> getByScaleCode(qint64 scaleCode) = 0;
 };
 
-enum class FavoritesSource { cache, remote };
+enum class FavoritesSource { cache,
+                             remote };
 
 class CompanyBookmarkRepository {
 public:

@@ -9,7 +9,18 @@
 
 namespace tovix::grocery {
 
-enum class SumInputUnit { gram, milligram, kilogram, ton, centner, liter, milliliter, meter, millimeter, centimeter, decimeter, kilometer };
+enum class SumInputUnit { gram,
+                          milligram,
+                          kilogram,
+                          ton,
+                          centner,
+                          liter,
+                          milliliter,
+                          meter,
+                          millimeter,
+                          centimeter,
+                          decimeter,
+                          kilometer };
 
 namespace SumInputUnits {
 QString shortNameOf(SumInputUnit unit);

@@ -84,11 +84,13 @@ public:
         QPointer<DownloadAttempt> self(this);
         cancelId_ = token_.onCancel([self] {
             if (!self) return;
-            QMetaObject::invokeMethod(self.data(), [self] {
-                if (!self) return;
-                self->cancelled_ = true;
-                self->reply_->abort();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self.data(), [self] {
+                    if (!self) return;
+                    self->cancelled_ = true;
+                    self->reply_->abort();
+                },
+                Qt::QueuedConnection);
         });
     }
     ~DownloadAttempt() override {

@@ -312,9 +312,11 @@ QCoro::Task<Gs1SnapshotImportReport> runQueuedImport(QThreadPool* pool, std::sha
     if (cancelled->load()) throw Gs1SnapshotImportCancelledException();
     // Counts cross to the main loop; a count that arrives after the handle is gone is dropped.
     std::function<void(qint64)> post = [relay](qint64 lines) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [relay, lines] {
-            if (relay->handle.lock() && relay->progress) relay->progress(lines);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [relay, lines] {
+                if (relay->handle.lock() && relay->progress) relay->progress(lines);
+            },
+            Qt::QueuedConnection);
     };
     auto working = async::runInPool([job, cancelled, post]() { return runGs1SnapshotImport(job, *cancelled, post); }, pool);
     co_return co_await std::move(working);

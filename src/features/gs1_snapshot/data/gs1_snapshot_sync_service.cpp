@@ -335,9 +335,11 @@ struct Gs1SnapshotServiceSteps {
         installState.lastCheckedAt = now;
         installState.lastError.reset();
         std::weak_ptr<Gs1SnapshotSyncService> weak = self;
-        auto importing = self->d_.importer->start(databaseFile, meta.records, installState, [weak](qint64 lines) {
-            if (auto s = weak.lock(); s && !s->disposed_) s->show(Gs1SnapshotPhase::importing, lines);
-        }, part);
+        auto importing = self->d_.importer->start(
+            databaseFile, meta.records, installState, [weak](qint64 lines) {
+                if (auto s = weak.lock(); s && !s->disposed_) s->show(Gs1SnapshotPhase::importing, lines);
+            },
+            part);
         run->importRun = importing;
         if (run->cancelled) importing->cancel();
         std::optional<QString> formatError;
@@ -407,20 +409,20 @@ struct Gs1SnapshotServiceSteps {
                 continue;
             }
             switch (*result) {
-                case Gs1SnapshotDownloadResult::completed: co_return;
-                case Gs1SnapshotDownloadResult::notFound: throw SnapshotGoneException();
-                case Gs1SnapshotDownloadResult::oversized:
-                    throw InconsistentSnapshotException(QStringLiteral("the storage sent more than %1 bytes").arg(d.size));
-                case Gs1SnapshotDownloadResult::linkRefused: {
-                    const qint64 length = gs1FileLength(part);
-                    if (length != lengthAtRefusal) refusals = 0;
-                    ++refusals;
-                    if (refusals > 3) throw StateError("the storage refuses the signed link");
-                    auto signing = signAgain(self, d);
-                    d = co_await std::move(signing);
-                    lengthAtRefusal = length;
-                    break;
-                }
+            case Gs1SnapshotDownloadResult::completed: co_return;
+            case Gs1SnapshotDownloadResult::notFound: throw SnapshotGoneException();
+            case Gs1SnapshotDownloadResult::oversized:
+                throw InconsistentSnapshotException(QStringLiteral("the storage sent more than %1 bytes").arg(d.size));
+            case Gs1SnapshotDownloadResult::linkRefused: {
+                const qint64 length = gs1FileLength(part);
+                if (length != lengthAtRefusal) refusals = 0;
+                ++refusals;
+                if (refusals > 3) throw StateError("the storage refuses the signed link");
+                auto signing = signAgain(self, d);
+                d = co_await std::move(signing);
+                lengthAtRefusal = length;
+                break;
+            }
             }
         }
     }

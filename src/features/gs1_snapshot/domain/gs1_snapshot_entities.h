@@ -57,7 +57,10 @@ struct Gs1SnapshotMetaEntity {
 };
 TOVIX_VALUE(Gs1SnapshotMetaEntity, version, url, expiresAt, compression, size, records, sha256, createdAt)
 
-enum class Gs1SnapshotDownloadResult { completed, linkRefused, notFound, oversized };
+enum class Gs1SnapshotDownloadResult { completed,
+                                       linkRefused,
+                                       notFound,
+                                       oversized };
 TOVIX_ENUM(Gs1SnapshotDownloadResult, completed, linkRefused, notFound, oversized)
 
 struct Gs1SnapshotImportReport {

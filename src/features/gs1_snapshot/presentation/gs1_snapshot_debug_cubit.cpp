@@ -25,9 +25,9 @@ void Gs1SnapshotDebugCubit::onClosing() {
 
 bool& Gs1SnapshotDebugCubit::flagOf(Gs1SnapshotDebugState& s, Action action) {
     switch (action) {
-        case Action::check: return s.isChecking;
-        case Action::shift: return s.isShifting;
-        case Action::remove: break;
+    case Action::check: return s.isChecking;
+    case Action::shift: return s.isShifting;
+    case Action::remove: break;
     }
     return s.isDeleting;
 }

@@ -36,7 +36,9 @@ protected:
     void onClosing() override;
 
 private:
-    enum class Action { check, shift, remove };
+    enum class Action { check,
+                        shift,
+                        remove };
     QCoro::Task<void> runAction(Action action);
     static bool& flagOf(Gs1SnapshotDebugState& s, Action action);
     void emitFailure();

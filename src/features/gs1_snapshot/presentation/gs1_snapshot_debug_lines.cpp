@@ -19,26 +19,26 @@ QString describeGs1Phase(const Gs1SnapshotStatusEntity& status) {
     const auto& state = status.state;
     QString line;
     switch (status.phase) {
-        case Gs1SnapshotPhase::idle: line = QStringLiteral("Idle"); break;
-        case Gs1SnapshotPhase::waitingInitialSync: line = QStringLiteral("Waiting for the first sync"); break;
-        case Gs1SnapshotPhase::disabled: line = QStringLiteral("Disabled for the company (no gs1 setting or no flag)"); break;
-        case Gs1SnapshotPhase::offline: line = QStringLiteral("Offline"); break;
-        case Gs1SnapshotPhase::unavailable: line = QStringLiteral("veviza.sqlite could not be opened, the base is in memory"); break;
-        case Gs1SnapshotPhase::checking: line = QStringLiteral("Checking"); break;
-        case Gs1SnapshotPhase::downloading: {
-            const qint64 percent = status.totalBytes == 0 ? 0 : status.receivedBytes * 100 / status.totalBytes;
-            line = QStringLiteral("Downloading %1% (%2 of %3 MB)")
-                       .arg(percent)
-                       .arg(gs1DebugMegabytes(status.receivedBytes), gs1DebugMegabytes(status.totalBytes));
-            break;
-        }
-        case Gs1SnapshotPhase::importing: line = QStringLiteral("Importing: %1 lines").arg(status.importedLines); break;
-        case Gs1SnapshotPhase::upToDate: line = QStringLiteral("Up to date"); break;
-        case Gs1SnapshotPhase::noSnapshot: line = QStringLiteral("The server has no snapshot"); break;
-        case Gs1SnapshotPhase::rejected:
-            return QStringLiteral("Version ") + gs1OrDash(state.rejectedVersion) + QStringLiteral(" rejected: ") +
-                   state.rejectedReason.value_or(status.message.value_or(kDash));
-        case Gs1SnapshotPhase::failed: return QStringLiteral("Error: ") + status.message.value_or(state.lastError.value_or(kDash));
+    case Gs1SnapshotPhase::idle: line = QStringLiteral("Idle"); break;
+    case Gs1SnapshotPhase::waitingInitialSync: line = QStringLiteral("Waiting for the first sync"); break;
+    case Gs1SnapshotPhase::disabled: line = QStringLiteral("Disabled for the company (no gs1 setting or no flag)"); break;
+    case Gs1SnapshotPhase::offline: line = QStringLiteral("Offline"); break;
+    case Gs1SnapshotPhase::unavailable: line = QStringLiteral("veviza.sqlite could not be opened, the base is in memory"); break;
+    case Gs1SnapshotPhase::checking: line = QStringLiteral("Checking"); break;
+    case Gs1SnapshotPhase::downloading: {
+        const qint64 percent = status.totalBytes == 0 ? 0 : status.receivedBytes * 100 / status.totalBytes;
+        line = QStringLiteral("Downloading %1% (%2 of %3 MB)")
+                   .arg(percent)
+                   .arg(gs1DebugMegabytes(status.receivedBytes), gs1DebugMegabytes(status.totalBytes));
+        break;
+    }
+    case Gs1SnapshotPhase::importing: line = QStringLiteral("Importing: %1 lines").arg(status.importedLines); break;
+    case Gs1SnapshotPhase::upToDate: line = QStringLiteral("Up to date"); break;
+    case Gs1SnapshotPhase::noSnapshot: line = QStringLiteral("The server has no snapshot"); break;
+    case Gs1SnapshotPhase::rejected:
+        return QStringLiteral("Version ") + gs1OrDash(state.rejectedVersion) + QStringLiteral(" rejected: ") +
+               state.rejectedReason.value_or(status.message.value_or(kDash));
+    case Gs1SnapshotPhase::failed: return QStringLiteral("Error: ") + status.message.value_or(state.lastError.value_or(kDash));
     }
     if (status.message) line += QStringLiteral(" (") + *status.message + QStringLiteral(")");
     return line;

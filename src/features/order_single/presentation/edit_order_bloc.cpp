@@ -22,15 +22,16 @@ qint64 units(double value, int precision) { return std::llround(roundUp(value, p
 
 EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, QList<PaymentTypeEntity> paymentTypes, int retailPrecision,
                              double totalPrice, QList<UserEntity> users, QObject* parent)
-    : Bloc(QStringLiteral("EditOrderBloc"),
-           [&] {
-               EditOrderState s;
-               s.users = users;
-               s.paymentTypes = paymentTypes;
-               s.totalPrice = totalPrice;
-               return s;
-           }(),
-           parent),
+    : Bloc(
+          QStringLiteral("EditOrderBloc"),
+          [&] {
+              EditOrderState s;
+              s.users = users;
+              s.paymentTypes = paymentTypes;
+              s.totalPrice = totalPrice;
+              return s;
+          }(),
+          parent),
       repository_(std::move(repository)),
       precision_(precisionKeeping({totalPrice}, retailPrecision)) {
     on<SetSelectedPayment>([this](SetSelectedPayment e, Emitter emit) -> QCoro::Task<void> {

@@ -34,24 +34,24 @@ namespace {
 
 QColor buttonFill(ButtonStyle s) {
     switch (s) {
-        case ButtonStyle::primary:
-        case ButtonStyle::filledBlue: return QColor(0x1F, 0x78, 0xFF);
-        case ButtonStyle::lightBlue:
-        case ButtonStyle::lightRed: return QColor(0xF5, 0xF5, 0xF5);
-        case ButtonStyle::secondary:
-        case ButtonStyle::destructive: return QColor(0xF9, 0xF9, 0xF9);
+    case ButtonStyle::primary:
+    case ButtonStyle::filledBlue: return QColor(0x1F, 0x78, 0xFF);
+    case ButtonStyle::lightBlue:
+    case ButtonStyle::lightRed: return QColor(0xF5, 0xF5, 0xF5);
+    case ButtonStyle::secondary:
+    case ButtonStyle::destructive: return QColor(0xF9, 0xF9, 0xF9);
     }
     return QColor(0xF9, 0xF9, 0xF9);
 }
 
 QColor buttonInk(ButtonStyle s) {
     switch (s) {
-        case ButtonStyle::primary:
-        case ButtonStyle::filledBlue: return Qt::white;
-        case ButtonStyle::secondary: return QColor(0x49, 0x93, 0xDD);
-        case ButtonStyle::lightBlue: return QColor(0x1F, 0x78, 0xFF);
-        case ButtonStyle::destructive:
-        case ButtonStyle::lightRed: return QColor(0xEB, 0x57, 0x57);
+    case ButtonStyle::primary:
+    case ButtonStyle::filledBlue: return Qt::white;
+    case ButtonStyle::secondary: return QColor(0x49, 0x93, 0xDD);
+    case ButtonStyle::lightBlue: return QColor(0x1F, 0x78, 0xFF);
+    case ButtonStyle::destructive:
+    case ButtonStyle::lightRed: return QColor(0xEB, 0x57, 0x57);
     }
     return Qt::black;
 }
@@ -512,8 +512,7 @@ void OrderPage::runCardAction(const CardAction& action) {
             else if constexpr (std::is_same_v<T, A::ReplaceCustomer>) {
                 Q_EMIT replaceCustomerRequested(s.order);
                 replaceCustomer();
-            }
-            else if constexpr (std::is_same_v<T, A::GoToProducts>) {
+            } else if constexpr (std::is_same_v<T, A::GoToProducts>) {
                 Q_EMIT closeRequested(std::nullopt);
                 if (in_.openSyncErrorProducts) in_.openSyncErrorProducts();
             } else if constexpr (std::is_same_v<T, A::DeleteThroughPage>) {

@@ -98,7 +98,7 @@ public:
         c.columns = {{QStringLiteral("NAME"), 172}, {QStringLiteral("ARTICULE"), 128}, {QStringLiteral("BARCODE"), 128}};
         for (const auto& offer : state_.productConflicts) {
             const auto item = orderItemOf(order_, offer.productId);
-            auto pick = [&](const std::optional<QString>& own, const std::optional<QString> ProductEntity::* field) {
+            auto pick = [&](const std::optional<QString>& own, const std::optional<QString> ProductEntity::*field) {
                 if (own) return *own;
                 return item && item->product ? ((*item->product).*field).value_or(QString()) : QString();
             };
@@ -141,8 +141,10 @@ private:
         if (message == QStringLiteral("not enough product")) {
             const auto lines = foundLines(order_, data);
             ErrorCard c{ErrorCardKind::NotEnoughProduct, QStringLiteral("ORDER_ERROR_NOT_ENOUGH_STOCK")};
+            // clang-format off
             c.columns = {{QStringLiteral("NAME"), 172},          {QStringLiteral("ARTICULE"), 128},       {QStringLiteral("BARCODE"), 128},
                          {QStringLiteral("ORDER_SOLD_QUANTITY"), 154}, {QStringLiteral("ORDER_WEB_STOCK"), 128}, {QStringLiteral("ORDER_STOCK_DIFFERENCE"), 160}};
+            // clang-format on
             for (const auto& l : lines) {
                 const auto stock = jsonNumber(*l.entry, "active_measurement_value");
                 QStringList row = lineCells(l.item);

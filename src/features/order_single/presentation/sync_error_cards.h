@@ -30,8 +30,19 @@ enum class ErrorCardKind {
     SomeError,
 };
 
-enum class ButtonStyle { primary, secondary, destructive, filledBlue, lightBlue, lightRed };
-enum class ButtonIcon { none, check, retry, bin, cross, swap, list };
+enum class ButtonStyle { primary,
+                         secondary,
+                         destructive,
+                         filledBlue,
+                         lightBlue,
+                         lightRed };
+enum class ButtonIcon { none,
+                        check,
+                        retry,
+                        bin,
+                        cross,
+                        swap,
+                        list };
 
 namespace card_action {
 struct Retry {};
@@ -82,9 +93,9 @@ struct ErrorCard {
 
 struct ErrorCardInputs {
     QString currency = QStringLiteral("UZS");
-    bool canOpenProduct = false;   // "catalog-operations"
-    bool canOpenCatalog = false;   // "catalog-operations"
-    bool canDelete = false;        // "order-delete" and the order not action-locked
+    bool canOpenProduct = false;  // "catalog-operations"
+    bool canOpenCatalog = false;  // "catalog-operations"
+    bool canDelete = false;       // "order-delete" and the order not action-locked
     // Translates "ORDER_SELLER_ROLE_DEFAULT" for a seller without roles.
     QString defaultRole = QStringLiteral("ORDER_SELLER_ROLE_DEFAULT");
 };

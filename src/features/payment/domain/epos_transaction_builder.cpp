@@ -165,7 +165,7 @@ QList<net::ItemDto> withEposDebtShare(QList<net::ItemDto> items, qint64 creditTi
 }
 
 std::pair<qint64, qint64> eposReceivedSettledToItemsCashFirst(const QList<net::ItemDto>& items, qint64 card, qint64 cash,
-                                                             qint64 gapLimit) {
+                                                              qint64 gapLimit) {
     qint64 due = 0;
     for (const auto& item : items) due += std::max<qint64>(item.price - item.discount - item.other, 0);
     const qint64 gap = due - (card + cash);

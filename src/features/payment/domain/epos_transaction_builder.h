@@ -36,7 +36,7 @@ QList<net::ItemDto> withEposDebtShare(QList<net::ItemDto> items, qint64 creditTi
 
 // (receivedCard, receivedCash) after settling against the lines, cash first.
 std::pair<qint64, qint64> eposReceivedSettledToItemsCashFirst(const QList<net::ItemDto>& items, qint64 card, qint64 cash,
-                                                             qint64 gapLimit);
+                                                              qint64 gapLimit);
 
 // The largest difference in tiyin settling may absorb at a retail precision (negative counts 0).
 qint64 roundingGapLimitTiyin(qint64 retailPrecision);

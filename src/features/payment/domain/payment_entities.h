@@ -31,10 +31,17 @@ bool isDebt(const PaymentTypeEntity& type);
 bool isBalance(const PaymentTypeEntity& type);
 bool isCash(const PaymentTypeEntity& type);
 
-enum class MakePaymentCustomerAction { initial, selected, deleted };
+enum class MakePaymentCustomerAction { initial,
+                                       selected,
+                                       deleted };
 TOVIX_ENUM(MakePaymentCustomerAction, initial, selected, deleted)
 
-enum class TovixPayAvailability { checking, offline, notOnboarded, unknownShop, unverified, available };
+enum class TovixPayAvailability { checking,
+                                  offline,
+                                  notOnboarded,
+                                  unknownShop,
+                                  unverified,
+                                  available };
 TOVIX_ENUM(TovixPayAvailability, checking, offline, notOnboarded, unknownShop, unverified, available)
 
 // The message key a tile or a tap shows for an availability other than available.
@@ -101,7 +108,8 @@ struct ParentPaymentEntity {
 TOVIX_VALUE(ParentPaymentEntity, companyPaymentTypeId, paymentTypeId, paidAmount)
 bool isFullyPaidByTovixPay(const QList<ParentPaymentEntity>& payments);
 
-enum class FiscalizationWarning { none, double_ };
+enum class FiscalizationWarning { none,
+                                  double_ };
 
 // The outcome of the Tovix Pay check before a payment.
 struct TovixPayPaymentNeedsCollection {

@@ -6,10 +6,12 @@ namespace tovix::payment {
 
 TovixPayInvoiceStatus parseTovixPayInvoiceStatus(const QString& text) {
     static const std::pair<const char*, TovixPayInvoiceStatus> kWire[] = {
+        // clang-format off
         {"billing", TovixPayInvoiceStatus::billing},   {"draft", TovixPayInvoiceStatus::draft},
         {"error", TovixPayInvoiceStatus::error},       {"progress", TovixPayInvoiceStatus::progress},
         {"revert", TovixPayInvoiceStatus::revert},     {"success", TovixPayInvoiceStatus::success},
         {"unknown", TovixPayInvoiceStatus::unknown}};
+    // clang-format on
     for (const auto& [wire, status] : kWire) {
         if (text == QLatin1String(wire)) return status;
     }
@@ -80,7 +82,8 @@ QString maskSecret(const QString& secret) {
     const QString trimmed = secret.trimmed();
     if (trimmed.isEmpty()) return QString();
     // Never more than a quarter of the secret, and nothing of one shorter than twelve.
-    const qsizetype shown = trimmed.size() >= 16 ? 4 : trimmed.size() >= 12 ? 2 : 0;
+    const qsizetype shown = trimmed.size() >= 16 ? 4 : trimmed.size() >= 12 ? 2
+                                                                            : 0;
     return QStringLiteral("********") + trimmed.right(shown);
 }
 

@@ -15,7 +15,13 @@
 
 namespace tovix::payment {
 
-enum class TovixPayInvoiceStatus { billing, draft, error, progress, revert, success, unknown };
+enum class TovixPayInvoiceStatus { billing,
+                                   draft,
+                                   error,
+                                   progress,
+                                   revert,
+                                   success,
+                                   unknown };
 TOVIX_ENUM(TovixPayInvoiceStatus, billing, draft, error, progress, revert, success, unknown)
 
 // The status whose wire text equals `text` (as given: callers lower-case it); unknown otherwise.
@@ -63,7 +69,9 @@ public:
     TovixPayUndecidedException() : TovixPayException(QStringLiteral("TOVIX_PAY_SCAN_ERROR_UNDECIDED")) {}
 };
 
-enum class TovixPayScanFailure { unrecognised, undecided, refused };
+enum class TovixPayScanFailure { unrecognised,
+                                 undecided,
+                                 refused };
 TOVIX_ENUM(TovixPayScanFailure, unrecognised, undecided, refused)
 
 struct TovixPayAmountLimits {
@@ -82,7 +90,9 @@ std::optional<Json> httpErrorBodyOf(std::exception_ptr error);
 // The status of an HTTP failure that carries an answer.
 std::optional<int> httpStatusOf(std::exception_ptr error);
 
-enum class TovixPayShopStatus { active, inactive, unknown };
+enum class TovixPayShopStatus { active,
+                                inactive,
+                                unknown };
 TOVIX_ENUM(TovixPayShopStatus, active, inactive, unknown)
 // What a save sends: "active", "inactive", and the empty text for unknown.
 QString wireTextOf(TovixPayShopStatus status);

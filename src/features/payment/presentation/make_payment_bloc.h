@@ -111,7 +111,9 @@ struct GetPaymentTypes {
     std::optional<QString> cashboxId;
 };
 
-enum class SaleKind { sale, returnSale, exchange };
+enum class SaleKind { sale,
+                      returnSale,
+                      exchange };
 
 struct MakePaymentServices {
     std::shared_ptr<MakePaymentRepository> repository;

@@ -450,8 +450,8 @@ void MakePaymentPage::react(const MakePaymentState& previous, const MakePaymentS
         QString message = s.errorMessage;
         if (message.contains(QStringLiteral("cashbox"))) {
             message = tovix::tr(saleKind_ == SaleKind::sale         ? QStringLiteral("MAKE_PAYMENT_SALE_PAYMENT_ERROR")
-                         : saleKind_ == SaleKind::returnSale ? QStringLiteral("MAKE_PAYMENT_RETURN_PAYMENT_ERROR")
-                                                             : QStringLiteral("MAKE_PAYMENT_EXCHANGE_PAYMENT_ERROR"));
+                                : saleKind_ == SaleKind::returnSale ? QStringLiteral("MAKE_PAYMENT_RETURN_PAYMENT_ERROR")
+                                                                    : QStringLiteral("MAKE_PAYMENT_EXCHANGE_PAYMENT_ERROR"));
         }
         flash(message, true);
         bloc_->add(ChangeStatusEvent{SubmissionStatus::initial, {}, {}});

@@ -35,7 +35,16 @@ struct ReceiptInputs {
 
 // One shown row: left and right texts with their look.
 struct ReceiptRow {
-    enum class Kind { title, separator, line, total, italic, info, placeholder, html, barcode, social };
+    enum class Kind { title,
+                      separator,
+                      line,
+                      total,
+                      italic,
+                      info,
+                      placeholder,
+                      html,
+                      barcode,
+                      social };
     Kind kind = Kind::line;
     QString left;
     QString right;

@@ -48,8 +48,8 @@ std::shared_ptr<const PriceTagFonts> PriceTagFonts::load(const QString& assetsFo
     static std::shared_ptr<const PriceTagFonts> loaded;
     QMutexLocker lock(&mutex);
     if (loaded) return loaded;
-    static const char* const kFiles[] = {"fonts/gilroy/Gilroy-Bold.ttf",   "fonts/gilroy/Gilroy-Medium.ttf", "fonts/Inter/Inter-Regular.ttf",
-                                         "fonts/Inter/Inter-Bold.ttf",     "fonts/roboto/Roboto-Regular.ttf", "fonts/roboto/Roboto-Bold.ttf",
+    static const char* const kFiles[] = {"fonts/gilroy/Gilroy-Bold.ttf", "fonts/gilroy/Gilroy-Medium.ttf", "fonts/Inter/Inter-Regular.ttf",
+                                         "fonts/Inter/Inter-Bold.ttf", "fonts/roboto/Roboto-Regular.ttf", "fonts/roboto/Roboto-Bold.ttf",
                                          "fonts/roboto/Roboto-Italic.ttf"};
     auto fonts = std::make_shared<PriceTagFonts>();
     const QString folder = assetsOr(assetsFolder);
@@ -243,7 +243,8 @@ void paintElement(QPainter& painter, const PriceTagLabelElement& e, const PriceT
     font.setStrikeOut(e.lineThrough);
     painter.setFont(font);
     int flags = Qt::TextWordWrap | Qt::TextDontClip;
-    flags |= e.alignment == PriceTagAlignment::center ? Qt::AlignHCenter : e.alignment == PriceTagAlignment::right ? Qt::AlignRight : Qt::AlignLeft;
+    flags |= e.alignment == PriceTagAlignment::center ? Qt::AlignHCenter : e.alignment == PriceTagAlignment::right ? Qt::AlignRight
+                                                                                                                   : Qt::AlignLeft;
     flags |= e.centreVertically ? Qt::AlignVCenter : Qt::AlignTop;
     painter.drawText(box, flags, e.text);
 }

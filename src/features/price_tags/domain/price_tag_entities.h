@@ -16,10 +16,18 @@ namespace tovix::price_tags {
 using catalog::PriceTagProductEntity;
 using catalog::PriceTagShopPriceEntity;
 
-enum class PriceTagBarcodeType { ean13, code128 };
-enum class PriceTagAlignment { left, center, right };
-enum class PriceTagPropertyType { text, barcode, customField, image, unknown };
-enum class PriceTagDiscountType { percentage, fixedPrice };
+enum class PriceTagBarcodeType { ean13,
+                                 code128 };
+enum class PriceTagAlignment { left,
+                               center,
+                               right };
+enum class PriceTagPropertyType { text,
+                                  barcode,
+                                  customField,
+                                  image,
+                                  unknown };
+enum class PriceTagDiscountType { percentage,
+                                  fixedPrice };
 
 // Exchange texts (what the server sends and the table keeps) and their readers. Unknown texts
 // never fail: they read as none, left, unknown and fixedPrice.

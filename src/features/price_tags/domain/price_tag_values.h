@@ -16,7 +16,8 @@ public:
                            const QString& shopId);
 };
 
-enum class PriceTagSymbology { ean13, code128 };
+enum class PriceTagSymbology { ean13,
+                               code128 };
 
 struct PriceTagBarcodeTextMetrics {
     double fontSizePx = 0;
@@ -37,7 +38,13 @@ struct PriceTagBarcodes {
 };
 
 // The seven faces of the labels.
-enum class PriceTagFace { gilroyBold, gilroyMedium, interRegular, interBold, robotoRegular, robotoBold, robotoItalic };
+enum class PriceTagFace { gilroyBold,
+                          gilroyMedium,
+                          interRegular,
+                          interBold,
+                          robotoRegular,
+                          robotoBold,
+                          robotoItalic };
 PriceTagFace priceTagFaceOf(const PriceTagPropertyEntity& element);
 
 }  // namespace tovix::price_tags

@@ -83,7 +83,8 @@ void PriceTagCanvas::rebuild() {
 double PriceTagCanvas::scaleFor(double widthMm, double heightMm, QSizeF available) {
     const double w = widthMm * kPixelsPerMm;
     const double h = heightMm * kPixelsPerMm;
-    const double zoom = h > 300 ? 1 : h > 150 ? 1.25 : 1.55;
+    const double zoom = h > 300 ? 1 : h > 150 ? 1.25
+                                              : 1.55;
     const double fit = std::min(available.width() / w, available.height() / (h + 2));
     return std::min(zoom, fit);
 }

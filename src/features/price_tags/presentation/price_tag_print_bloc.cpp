@@ -188,7 +188,7 @@ QCoro::Task<void> PriceTagPrintBloc::printAllRequested() {
     const qint64 total = totalLabels(items);
     if (total == 0) {
         emitError(tovix::tr(s.quantityMode == PriceTagQuantityMode::manual ? QStringLiteral("PRICE_TAG_NO_QUANTITY")
-                                                                            : QStringLiteral("PRICE_TAG_NO_REMAINS")));
+                                                                           : QStringLiteral("PRICE_TAG_NO_REMAINS")));
         co_return;
     }
     if (total > kMaxLabels) {

@@ -11,7 +11,10 @@
 
 namespace tovix::scales {
 
-enum class ScaleWeightReadFailureType { disconnected, unstable, parseFailed, unknown };
+enum class ScaleWeightReadFailureType { disconnected,
+                                        unstable,
+                                        parseFailed,
+                                        unknown };
 
 inline QString scaleWeightReadFailureTypeName(ScaleWeightReadFailureType type) {
     switch (type) {

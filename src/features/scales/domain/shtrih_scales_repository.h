@@ -39,7 +39,8 @@ using ShtrihScalesUploadProgress = std::variant<ShtrihScalesUploadStarted, Shtri
 QString toText(const ShtrihScalesUploadProgress& progress);
 
 // connect: clearing the table failed (nothing written); upload: writing rows failed.
-enum class ShtrihScalesUploadPhase { connect, upload };
+enum class ShtrihScalesUploadPhase { connect,
+                                     upload };
 
 // The one failure of an upload. what() is
 // "ShtrihScalesUploadException(ShtrihScalesUploadPhase.<phase>): <message>".

@@ -22,9 +22,9 @@ using S = OutboundOperationStatus;
 
 QString offlineCustomerDeletionName(OfflineCustomerDeletion verdict) {
     switch (verdict) {
-        case OfflineCustomerDeletion::OfflineCustomerDeleted: return QStringLiteral("OfflineCustomerDeleted");
-        case OfflineCustomerDeletion::OfflineCustomerHeldByBackend: return QStringLiteral("OfflineCustomerHeldByBackend");
-        case OfflineCustomerDeletion::OfflineCustomerLocked: return QStringLiteral("OfflineCustomerLocked");
+    case OfflineCustomerDeletion::OfflineCustomerDeleted: return QStringLiteral("OfflineCustomerDeleted");
+    case OfflineCustomerDeletion::OfflineCustomerHeldByBackend: return QStringLiteral("OfflineCustomerHeldByBackend");
+    case OfflineCustomerDeletion::OfflineCustomerLocked: return QStringLiteral("OfflineCustomerLocked");
     }
     return {};
 }

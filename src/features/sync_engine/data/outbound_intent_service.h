@@ -40,7 +40,9 @@ struct OfflineProductLocked {
 };
 using OfflineProductResubmission = std::variant<OfflineProductResubmitted, OfflineProductPairTaken, OfflineProductLocked>;
 
-enum class OfflineCustomerDeletion { OfflineCustomerDeleted, OfflineCustomerHeldByBackend, OfflineCustomerLocked };
+enum class OfflineCustomerDeletion { OfflineCustomerDeleted,
+                                     OfflineCustomerHeldByBackend,
+                                     OfflineCustomerLocked };
 QString offlineCustomerDeletionName(OfflineCustomerDeletion verdict);
 
 // What the legacy store must forget after a deletion; unset hooks do nothing.

@@ -11,10 +11,10 @@ namespace tovix {
 
 QString outboundEntityConfirmationText(OutboundEntityConfirmation c) {
     switch (c) {
-        case OutboundEntityConfirmation::confirmed: return QStringLiteral("OutboundEntityConfirmation.confirmed");
-        case OutboundEntityConfirmation::pending: return QStringLiteral("OutboundEntityConfirmation.pending");
-        case OutboundEntityConfirmation::conflict: return QStringLiteral("OutboundEntityConfirmation.conflict");
-        case OutboundEntityConfirmation::missing: return QStringLiteral("OutboundEntityConfirmation.missing");
+    case OutboundEntityConfirmation::confirmed: return QStringLiteral("OutboundEntityConfirmation.confirmed");
+    case OutboundEntityConfirmation::pending: return QStringLiteral("OutboundEntityConfirmation.pending");
+    case OutboundEntityConfirmation::conflict: return QStringLiteral("OutboundEntityConfirmation.conflict");
+    case OutboundEntityConfirmation::missing: return QStringLiteral("OutboundEntityConfirmation.missing");
     }
     return {};
 }
@@ -142,7 +142,8 @@ QCoro::Task<OutboundConfirmations> OutboundLocalDataSource::entityConfirmations(
                         any = true;
                         conflict = conflict || op.isProductConflict();
                     }
-                    c = !any ? OutboundEntityConfirmation::missing : conflict ? OutboundEntityConfirmation::conflict : OutboundEntityConfirmation::pending;
+                    c = !any ? OutboundEntityConfirmation::missing : conflict ? OutboundEntityConfirmation::conflict
+                                                                              : OutboundEntityConfirmation::pending;
                 }
             }
             out.insert(EntityExistsDependency{OutboundEntityType::product, id}.key(), c);
@@ -167,7 +168,8 @@ QCoro::Task<OutboundConfirmations> OutboundLocalDataSource::entityConfirmations(
                         any = true;
                         conflict = conflict || r.status == OutboundOperationStatus::failedPermanent;
                     }
-                    c = !any ? OutboundEntityConfirmation::missing : conflict ? OutboundEntityConfirmation::conflict : OutboundEntityConfirmation::pending;
+                    c = !any ? OutboundEntityConfirmation::missing : conflict ? OutboundEntityConfirmation::conflict
+                                                                              : OutboundEntityConfirmation::pending;
                 }
             }
             out.insert(EntityExistsDependency{OutboundEntityType::customer, id}.key(), c);
@@ -277,9 +279,9 @@ QCoro::Task<QSet<QString>> QueuePendingMutationReader::pendingAmong(PendingMutat
     if (ids.isEmpty()) co_return out;
     QList<OutboundOperationKind> kinds;
     switch (kind) {
-        case PendingMutationKind::order: kinds = {OutboundOperationKind::orderCreate, OutboundOperationKind::orderEdit, OutboundOperationKind::orderDelete}; break;
-        case PendingMutationKind::customer: kinds = {OutboundOperationKind::customerCreate}; break;
-        case PendingMutationKind::product: kinds = {OutboundOperationKind::productCreate}; break;
+    case PendingMutationKind::order: kinds = {OutboundOperationKind::orderCreate, OutboundOperationKind::orderEdit, OutboundOperationKind::orderDelete}; break;
+    case PendingMutationKind::customer: kinds = {OutboundOperationKind::customerCreate}; break;
+    case PendingMutationKind::product: kinds = {OutboundOperationKind::productCreate}; break;
     }
     for (auto k : kinds) {
         auto rows = co_await dao_->getByEntityIds(ids, OutboundOperationDao::unresolvedStatuses(), k);

@@ -8,11 +8,11 @@ namespace tovix {
 
 QString outboundBlockKindName(OutboundBlockKind kind) {
     switch (kind) {
-        case OutboundBlockKind::danglingDependency: return QStringLiteral("danglingDependency");
-        case OutboundBlockKind::waitingForCustomer: return QStringLiteral("waitingForCustomer");
-        case OutboundBlockKind::waitingForProduct: return QStringLiteral("waitingForProduct");
-        case OutboundBlockKind::waitingForEposLog: return QStringLiteral("waitingForEposLog");
-        case OutboundBlockKind::waitingForPreviousOperation: return QStringLiteral("waitingForPreviousOperation");
+    case OutboundBlockKind::danglingDependency: return QStringLiteral("danglingDependency");
+    case OutboundBlockKind::waitingForCustomer: return QStringLiteral("waitingForCustomer");
+    case OutboundBlockKind::waitingForProduct: return QStringLiteral("waitingForProduct");
+    case OutboundBlockKind::waitingForEposLog: return QStringLiteral("waitingForEposLog");
+    case OutboundBlockKind::waitingForPreviousOperation: return QStringLiteral("waitingForPreviousOperation");
     }
     return {};
 }
@@ -21,9 +21,9 @@ QString outboundBlockKindText(OutboundBlockKind kind) { return QStringLiteral("O
 
 QString outboundGraphNodeTypeText(OutboundGraphNodeType type) {
     switch (type) {
-        case OutboundGraphNodeType::operation: return QStringLiteral("OutboundGraphNodeType.operation");
-        case OutboundGraphNodeType::product: return QStringLiteral("OutboundGraphNodeType.product");
-        case OutboundGraphNodeType::customer: return QStringLiteral("OutboundGraphNodeType.customer");
+    case OutboundGraphNodeType::operation: return QStringLiteral("OutboundGraphNodeType.operation");
+    case OutboundGraphNodeType::product: return QStringLiteral("OutboundGraphNodeType.product");
+    case OutboundGraphNodeType::customer: return QStringLiteral("OutboundGraphNodeType.customer");
     }
     return {};
 }
@@ -76,7 +76,8 @@ QHash<QString, OutboundReadiness> OutboundDependencyEvaluator::evaluateAll(const
 QStringList OutboundDependencyEvaluator::findCycles(const QList<OutboundOperation>& operations) const {
     QHash<QString, const OutboundOperation*> byId;
     for (const auto& op : operations) byId.insert(op.operationId, &op);
-    enum Mark { onPath = 1, finished = 2 };
+    enum Mark { onPath = 1,
+                finished = 2 };
     QHash<QString, int> marks;
     QStringList path;
     QSet<QString> members;

@@ -11,7 +11,11 @@
 
 namespace tovix {
 
-enum class OutboundBlockKind { danglingDependency, waitingForCustomer, waitingForProduct, waitingForEposLog, waitingForPreviousOperation };
+enum class OutboundBlockKind { danglingDependency,
+                               waitingForCustomer,
+                               waitingForProduct,
+                               waitingForEposLog,
+                               waitingForPreviousOperation };
 QString outboundBlockKindName(OutboundBlockKind kind);
 // "OutboundBlockKind.waitingForProduct".
 QString outboundBlockKindText(OutboundBlockKind kind);
@@ -46,7 +50,9 @@ public:
     QStringList findCycles(const QList<OutboundOperation>& operations) const;
 };
 
-enum class OutboundGraphNodeType { operation, product, customer };
+enum class OutboundGraphNodeType { operation,
+                                   product,
+                                   customer };
 QString outboundGraphNodeTypeText(OutboundGraphNodeType type);
 
 struct OutboundGraphNode {

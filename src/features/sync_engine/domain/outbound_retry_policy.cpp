@@ -79,7 +79,9 @@ OutboundOperation OutboundRetryPolicy::applySuccess(const QDateTime& now, const 
 std::chrono::milliseconds OutboundRetryPolicy::delayFor(qint64 attempt, std::optional<std::chrono::milliseconds> serverWait) const {
     if (serverWait && serverWait->count() > 0) return std::min(*serverWait, kMaxServerWait);
     const qint64 n = std::max<qint64>(attempt, 1);
-    qint64 baseSeconds = n == 1 ? 5 : n == 2 ? 15 : n == 3 ? 45 : tierSeconds(n);
+    qint64 baseSeconds = n == 1 ? 5 : n == 2 ? 15
+                                  : n == 3   ? 45
+                                             : tierSeconds(n);
     baseSeconds = std::min(baseSeconds, tierSeconds(n));
     const qint64 baseMs = baseSeconds * 1000;
     const double u = random_();

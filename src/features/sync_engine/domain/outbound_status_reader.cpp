@@ -10,25 +10,25 @@ namespace tovix {
 
 QString outboundEntityStatusName(OutboundEntityStatus status) {
     switch (status) {
-        case OutboundEntityStatus::notQueued: return QStringLiteral("notQueued");
-        case OutboundEntityStatus::synced: return QStringLiteral("synced");
-        case OutboundEntityStatus::sending: return QStringLiteral("sending");
-        case OutboundEntityStatus::blocked: return QStringLiteral("blocked");
-        case OutboundEntityStatus::blockedByConflict: return QStringLiteral("blockedByConflict");
-        case OutboundEntityStatus::failed: return QStringLiteral("failed");
+    case OutboundEntityStatus::notQueued: return QStringLiteral("notQueued");
+    case OutboundEntityStatus::synced: return QStringLiteral("synced");
+    case OutboundEntityStatus::sending: return QStringLiteral("sending");
+    case OutboundEntityStatus::blocked: return QStringLiteral("blocked");
+    case OutboundEntityStatus::blockedByConflict: return QStringLiteral("blockedByConflict");
+    case OutboundEntityStatus::failed: return QStringLiteral("failed");
     }
     return {};
 }
 
 OutboundEntityStatus outboundStatusOfOperation(const OutboundOperation& op) {
     switch (op.status) {
-        case OutboundOperationStatus::failedPermanent: return OutboundEntityStatus::failed;
-        case OutboundOperationStatus::blocked: return OutboundEntityStatus::blocked;
-        case OutboundOperationStatus::pending:
-        case OutboundOperationStatus::running:
-        case OutboundOperationStatus::retryWait: return OutboundEntityStatus::sending;
-        case OutboundOperationStatus::succeeded:
-        case OutboundOperationStatus::cancelled: return OutboundEntityStatus::synced;
+    case OutboundOperationStatus::failedPermanent: return OutboundEntityStatus::failed;
+    case OutboundOperationStatus::blocked: return OutboundEntityStatus::blocked;
+    case OutboundOperationStatus::pending:
+    case OutboundOperationStatus::running:
+    case OutboundOperationStatus::retryWait: return OutboundEntityStatus::sending;
+    case OutboundOperationStatus::succeeded:
+    case OutboundOperationStatus::cancelled: return OutboundEntityStatus::synced;
     }
     return OutboundEntityStatus::notQueued;
 }
@@ -69,7 +69,7 @@ OutboundEntityStatuses outboundStatusesByEntityId(const QList<OutboundOperation>
     OutboundEntityStatuses out;
     for (const auto& op : operations) {
         const auto status = op.status == OutboundOperationStatus::blocked && stuckOps.contains(op.operationId) ? OutboundEntityStatus::blockedByConflict
-                                                                                                                : outboundStatusOfOperation(op);
+                                                                                                               : outboundStatusOfOperation(op);
         auto& slot = out.try_emplace(keyOf(op), OutboundEntityStatus::notQueued).first->second;
         if (int(status) > int(slot)) slot = status;
     }
@@ -127,15 +127,15 @@ OutboundStatusCounts OutboundStatusSnapshot::count(const QList<OutboundStatusRec
         }
         const auto status = held.value_or(r.recorded);
         switch (status) {
-            case OutboundEntityStatus::synced: out.synced += 1; break;
-            case OutboundEntityStatus::failed:
-            case OutboundEntityStatus::blockedByConflict: out.needsAttention += 1; break;
-            case OutboundEntityStatus::sending:
-            case OutboundEntityStatus::blocked:
-                out.onItsWay += 1;
-                if (held || !takenAt_) out.beingSent += 1;
-                break;
-            case OutboundEntityStatus::notQueued: break;
+        case OutboundEntityStatus::synced: out.synced += 1; break;
+        case OutboundEntityStatus::failed:
+        case OutboundEntityStatus::blockedByConflict: out.needsAttention += 1; break;
+        case OutboundEntityStatus::sending:
+        case OutboundEntityStatus::blocked:
+            out.onItsWay += 1;
+            if (held || !takenAt_) out.beingSent += 1;
+            break;
+        case OutboundEntityStatus::notQueued: break;
         }
     }
     return out;

@@ -489,45 +489,45 @@ QCoro::Task<void> OutboundSyncEngine::sendEntity(OutboundOperation op, OutboundL
         co_return;
     }
     switch (op.kind) {
-        case OutboundOperationKind::productImportAccept: {
-            auto validating = productImports_->validate(op);
-            const auto refusal = co_await std::move(validating);
-            if (refusal) {
-                outcome->parked += 1;
-                auto saving = queue_->save(policy_.applyFailure(*refusal, clock_->nowUtc(), op));
-                co_await std::move(saving);
-                co_return;
-            }
-            auto sending = productImports_->sendAccept(op);
-            const auto result = co_await std::move(sending);
-            auto applying = applySimpleResult(op, result, outcome);
-            co_await std::move(applying);
+    case OutboundOperationKind::productImportAccept: {
+        auto validating = productImports_->validate(op);
+        const auto refusal = co_await std::move(validating);
+        if (refusal) {
+            outcome->parked += 1;
+            auto saving = queue_->save(policy_.applyFailure(*refusal, clock_->nowUtc(), op));
+            co_await std::move(saving);
             co_return;
         }
-        case OutboundOperationKind::eposLogUpload: {
-            auto sending = orders_->uploadEposLog(op);
-            const auto answer = co_await std::move(sending);
-            const auto cls = classifier_.classifyOrder(answer);
-            auto applying = applySimpleResult(op, cls.result, outcome);
-            co_await std::move(applying);
+        auto sending = productImports_->sendAccept(op);
+        const auto result = co_await std::move(sending);
+        auto applying = applySimpleResult(op, result, outcome);
+        co_await std::move(applying);
+        co_return;
+    }
+    case OutboundOperationKind::eposLogUpload: {
+        auto sending = orders_->uploadEposLog(op);
+        const auto answer = co_await std::move(sending);
+        const auto cls = classifier_.classifyOrder(answer);
+        auto applying = applySimpleResult(op, cls.result, outcome);
+        co_await std::move(applying);
+        co_return;
+    }
+    case OutboundOperationKind::customerCreate: {
+        auto validating = customers_->validate(op);
+        const auto refusal = co_await std::move(validating);
+        if (refusal) {
+            outcome->parked += 1;
+            auto saving = queue_->save(policy_.applyFailure(*refusal, clock_->nowUtc(), op));
+            co_await std::move(saving);
             co_return;
         }
-        case OutboundOperationKind::customerCreate: {
-            auto validating = customers_->validate(op);
-            const auto refusal = co_await std::move(validating);
-            if (refusal) {
-                outcome->parked += 1;
-                auto saving = queue_->save(policy_.applyFailure(*refusal, clock_->nowUtc(), op));
-                co_await std::move(saving);
-                co_return;
-            }
-            auto sending = customers_->sendCreate(op);
-            const auto result = co_await std::move(sending);
-            auto applying = applySimpleResult(op, result, outcome);
-            co_await std::move(applying);
-            co_return;
-        }
-        default: throw std::logic_error(outboundKindName(op.kind).toStdString() + " is not an entity");
+        auto sending = customers_->sendCreate(op);
+        const auto result = co_await std::move(sending);
+        auto applying = applySimpleResult(op, result, outcome);
+        co_await std::move(applying);
+        co_return;
+    }
+    default: throw std::logic_error(outboundKindName(op.kind).toStdString() + " is not an entity");
     }
 }
 
@@ -691,28 +691,28 @@ QCoro::Task<void> OutboundSyncEngine::applyProductClassification(QList<OutboundP
         const QDateTime now = clock_->nowUtc();
         OutboundOperation next;
         switch (o.verdict) {
-            case ProductSyncVerdict::synced:
-                outcome->ok += 1;
-                next = policy_.applySuccess(now, *it);
-                break;
-            case ProductSyncVerdict::conflict:
-            case ProductSyncVerdict::terminal:
-                outcome->parked += 1;
-                next = policy_.applyFailure(o.error.value_or(OutboundError{OutboundFailureClass::terminal, QStringLiteral("unknown_response"),
-                                                                           QStringLiteral("the import refused this row without a stated reason"),
-                                                                           std::nullopt, std::nullopt}),
-                                            now, *it);
-                break;
-            case ProductSyncVerdict::retry:
-                outcome->retry += 1;
-                next = policy_.applyFailure(
-                    o.error.value_or(OutboundError{OutboundFailureClass::offline, QStringLiteral("no_network"), QStringLiteral("no network"), std::nullopt, std::nullopt}),
-                    now, *it);
-                break;
-            case ProductSyncVerdict::requeue:
-                next = it->copyWith(
-                    {.status = OutboundOperationStatus::pending, .updatedAtUtc = now, .clearNextAttempt = true, .clearLease = true, .clearCorrelationId = true});
-                break;
+        case ProductSyncVerdict::synced:
+            outcome->ok += 1;
+            next = policy_.applySuccess(now, *it);
+            break;
+        case ProductSyncVerdict::conflict:
+        case ProductSyncVerdict::terminal:
+            outcome->parked += 1;
+            next = policy_.applyFailure(o.error.value_or(OutboundError{OutboundFailureClass::terminal, QStringLiteral("unknown_response"),
+                                                                       QStringLiteral("the import refused this row without a stated reason"),
+                                                                       std::nullopt, std::nullopt}),
+                                        now, *it);
+            break;
+        case ProductSyncVerdict::retry:
+            outcome->retry += 1;
+            next = policy_.applyFailure(
+                o.error.value_or(OutboundError{OutboundFailureClass::offline, QStringLiteral("no_network"), QStringLiteral("no network"), std::nullopt, std::nullopt}),
+                now, *it);
+            break;
+        case ProductSyncVerdict::requeue:
+            next = it->copyWith(
+                {.status = OutboundOperationStatus::pending, .updatedAtUtc = now, .clearNextAttempt = true, .clearLease = true, .clearCorrelationId = true});
+            break;
         }
         auto saving = queue_->save(next);
         co_await std::move(saving);

@@ -53,7 +53,7 @@ TovixPayShopConfigEntity configOf(const api::tovix_pay::TovixPayShopResponse& r)
     c.defaultIkpu = r.defaultIkpu.value_or(QString());
     c.defaultPackageCode = r.defaultPackageCode.value_or(QString());
     using Dto = api::tovix_pay::TovixPayShopStatusDto;
-    c.status = !r.status ? TovixPayShopStatus::unknown
+    c.status = !r.status                    ? TovixPayShopStatus::unknown
                : *r.status == Dto::active   ? TovixPayShopStatus::active
                : *r.status == Dto::inactive ? TovixPayShopStatus::inactive
                                             : TovixPayShopStatus::unknown;

@@ -35,7 +35,9 @@ public:
     QCoro::Task<void> reconcile() override;
 
 private:
-    enum class Outcome { paid, unpaid, unknown };
+    enum class Outcome { paid,
+                         unpaid,
+                         unknown };
     QCoro::Task<Outcome> outcomeOf(payment::TovixPayPendingPayment pending);
     QCoro::Task<void> confirmInvoice(QString invoiceId);
 

@@ -17,7 +17,8 @@
 
 namespace tovix::tovix_pay {
 
-enum class TovixPayFiscalizationMode { viaOfd, viaEpos };
+enum class TovixPayFiscalizationMode { viaOfd,
+                                       viaEpos };
 
 struct TovixPayInitialEvent {
     bool operator==(const TovixPayInitialEvent&) const = default;

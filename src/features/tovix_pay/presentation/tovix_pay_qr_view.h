@@ -37,7 +37,8 @@ struct TovixPayQrViewArgs {
 class TovixPayQrView : public QWidget {
     Q_OBJECT
 public:
-    enum class Face { qr, scan };
+    enum class Face { qr,
+                      scan };
     static constexpr int kWidth = 768;
     static constexpr int kProcessingMs = 15000;
 

@@ -28,7 +28,7 @@ CustomerEntity customerFromDto(const api::customers::CustomerDto& dto) {
 }
 
 QCoro::Task<std::pair<qint64, QList<CustomerEntity>>> CustomerSearchRepositoryImpl::search(int /*limit*/, int page,
-                                                                                             QString text) {
+                                                                                           QString text) {
     auto client = client_;
     auto searching = client->searchCustomers(std::move(text), page);
     const auto [total, dtos] = co_await std::move(searching);

@@ -5,7 +5,8 @@
 namespace tovix {
 
 // What the last shift record of a cash box did.
-enum class ActionType { open, close };
+enum class ActionType { open,
+                        close };
 TOVIX_ENUM(ActionType, open, close)
 
 // The server's action type text: exactly "open" opens; anything else, none included, closes.

@@ -5,7 +5,8 @@
 namespace tovix {
 
 // A fiscal channel of a cash box, on or off.
-enum class Status { active, inactive };
+enum class Status { active,
+                    inactive };
 TOVIX_ENUM(Status, active, inactive)
 
 // The server's integer form of a Status: exactly the number 1 is active; anything else, null

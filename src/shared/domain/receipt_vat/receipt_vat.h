@@ -8,7 +8,9 @@ struct OrderEntity;
 struct ShopEntity;
 
 // Whether a receipt is fiscal; unknown when the shop or its cash boxes are not available.
-enum class ReceiptEpos { fiscal, nonFiscal, unknown };
+enum class ReceiptEpos { fiscal,
+                         nonFiscal,
+                         unknown };
 TOVIX_ENUM(ReceiptEpos, fiscal, nonFiscal, unknown)
 
 // The VAT rate in percent from a shop's VAT text; none for no text, text that is not a number,

@@ -66,7 +66,7 @@ QCoro::Task<void> PrintReceiptCubit::printReceipt(std::optional<QString> orderId
             const printing::PrintingPreferencesEntity prefs = co_await std::move(reading);
             auto service = resolver->resolve();
             auto printing = service->printOrderReceipt(order, prefs.paperSizeMm,
-                                                    std::optional<QString>(prefs.receiptPrinterUrl), orderId);
+                                                       std::optional<QString>(prefs.receiptPrinterUrl), orderId);
             co_return co_await std::move(printing);
         };
         auto running = guard->run(key, job);

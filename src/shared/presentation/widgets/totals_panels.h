@@ -19,7 +19,9 @@ struct OrderEntity;
 // not yet settled), green when settled exactly, red when change is due.
 class PricesSection : public QWidget {
 public:
-    enum class Tone { owed, settled, change };
+    enum class Tone { owed,
+                      settled,
+                      change };
 
     PricesSection(bool refund, double paidAmount, double total, const QString& currency, QWidget* parent = nullptr);
 

@@ -26,9 +26,9 @@ protected:
     }
 };
 
-const char* const kWiped[] = {"catalog_categories",      "catalog_category_parent_ids", "brands",
-                              "suppliers",               "supplier_phone_numbers",      "product_characteristics",
-                              "measurement_units",       "product_settings",            "product_setting_discounts",
+const char* const kWiped[] = {"catalog_categories", "catalog_category_parent_ids", "brands",
+                              "suppliers", "supplier_phone_numbers", "product_characteristics",
+                              "measurement_units", "product_settings", "product_setting_discounts",
                               "price_tag_templates"};
 
 TEST_F(FilledCatalogueWipeTest, SignOutEmptiesTheCatalogueBooksButKeepsTheTableLayout) {

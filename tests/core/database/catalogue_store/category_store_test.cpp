@@ -71,10 +71,10 @@ TEST_F(CategoryStoreTest, FindAndSearchTellLiveFromDeletedCategories) {
         const char* text;
         QStringList ids;
     } cases[] = {
-        {"", {"1", "2", "4", "5"}},        // every live category; deleted_at 0 is live
-        {"fruit", {"1"}},                  // case-sensitive: "Fruit" does not match
+        {"", {"1", "2", "4", "5"}},  // every live category; deleted_at 0 is live
+        {"fruit", {"1"}},            // case-sensitive: "Fruit" does not match
         {"Fruit", {"2", "4"}},
-        {"%", {"4"}},                      // no wildcards
+        {"%", {"4"}},  // no wildcards
         {"_", {}},
         {"' OR 1=1 --", {}},
         {"офе", {"5"}},

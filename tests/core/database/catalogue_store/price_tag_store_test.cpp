@@ -53,7 +53,8 @@ TEST_F(PriceTagStoreTest, DeleteMissingKeepsOnlyTheGivenIds) {
              QSet<QString> all;
              for (const auto& t : many) all.insert(t.id);
              return all;
-         }(), "1203"},
+         }(),
+         "1203"},
     };
     for (const auto& c : cases) {
         runTask(dao.writeSummaries(many));

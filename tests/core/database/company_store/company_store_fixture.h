@@ -46,7 +46,9 @@ struct Recorder {
     Subscription sub;
     explicit Recorder(const Stream<T>& stream)
         : sub(stream.listen([this](const T& v) { values.push_back(v); }, [this](std::exception_ptr) { ++errors; })) {}
-    bool waitFor(qsizetype n) { return waitUntil([&] { return values.size() >= n; }); }
+    bool waitFor(qsizetype n) {
+        return waitUntil([&] { return values.size() >= n; });
+    }
 };
 
 }  // namespace tovix::test

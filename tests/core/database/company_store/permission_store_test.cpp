@@ -54,13 +54,13 @@ protected:
 TEST_F(PermissionStoreTest, AWrittenTreeReadsBackLessWhatTheWalkDrops) {
     EXPECT_EQ(runTask(dao().count()), 0);
     const auto written = tree(QString("u"), {
-        section("s1", {node("a", {node("a1", {node("x")}), node("a2")}), node("x", {node("lost")}), node(nullptr, {node("orphan")}),
-                       node("b")}),
-        section("s1", {node("ignored")}),
-        section(nullptr, {node("x")}),
-        section(nullptr, {node("second-anonymous")}),
-        section("s2", {node("a")}),
-    });
+                                                section("s1", {node("a", {node("a1", {node("x")}), node("a2")}), node("x", {node("lost")}), node(nullptr, {node("orphan")}),
+                                                               node("b")}),
+                                                section("s1", {node("ignored")}),
+                                                section(nullptr, {node("x")}),
+                                                section(nullptr, {node("second-anonymous")}),
+                                                section("s2", {node("a")}),
+                                            });
     EXPECT_TRUE(runTask(dao().replace(written)));
     const auto back = runTask(dao().get());
     ASSERT_TRUE(back);

@@ -26,13 +26,13 @@ TEST_F(CustomerSearchTest, TextFindsNamesPhonesAndCardsButNotDeletedOrForeignCus
         QStringList ids;
     };
     const Case cases[] = {
-        {"ANN", {"01"}},        // case-insensitive on names; "Anna" is deleted, "Annette" elsewhere
-        {"smith", {"01"}},      // the last name counts too
-        {"ИРИНА", {"05"}},      // full Unicode lower-casing
-        {"90123", {"02"}},      // phone and card fragment of one customer, answered once
+        {"ANN", {"01"}},    // case-insensitive on names; "Anna" is deleted, "Annette" elsewhere
+        {"smith", {"01"}},  // the last name counts too
+        {"ИРИНА", {"05"}},  // full Unicode lower-casing
+        {"90123", {"02"}},  // phone and card fragment of one customer, answered once
         {"CARD-77", {"01"}},
-        {"card-77", {}},        // codes match only as stored
-        {"%", {}},              // no wildcards
+        {"card-77", {}},  // codes match only as stored
+        {"%", {}},        // no wildcards
         {"", {"01", "02", "05"}},
     };
     for (const auto& c : cases) {

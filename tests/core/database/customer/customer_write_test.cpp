@@ -10,8 +10,7 @@ TEST_F(CustomerDaoTest, AnAggregateRoundTripsWithItsListsAndPresenceFlags) {
     full.lastName = "Lee";
     full.registeredShop = CustomerRegisteredShopRecord{"s1", "Main"};
     full.channel = CustomerChannelRecord{"ch", "c1", "Web"};
-    full.cards = QList<CustomerCardRecord>{{"k1", "Gold", "111", true}, {"k1", "Dup", "222", false}, {std::nullopt, "n1", "3", {}},
-                                           {std::nullopt, "n2", "4", {}}};
+    full.cards = QList<CustomerCardRecord>{{"k1", "Gold", "111", true}, {"k1", "Dup", "222", false}, {std::nullopt, "n1", "3", {}}, {std::nullopt, "n2", "4", {}}};
     full.groups = QList<CustomerGroupRecord>{{"g1", "VIP", "static"}, {"", "nameless", {}}, {"g1", "dup", {}}};
     full.balance = 12.5;
     full.deletedAt = 0;
@@ -64,8 +63,8 @@ TEST_F(CustomerDaoTest, TheSearchCopiesAreBuiltFromTheNameParts) {
         s.lastUpdateDate = c.lastUpdate;
         runTask(dao->put(s));
         EXPECT_EQ(QString::fromStdString(one(QStringLiteral("SELECT search_text_lower || '|' || name_lower FROM customers WHERE id = '%1'")
-                                                  .arg(*s.id)
-                                                  .toStdString())),
+                                                 .arg(*s.id)
+                                                 .toStdString())),
                   QString::fromUtf8(c.lower) + "|" + QString::fromUtf8(c.lower));
     }
     // Rows written by older builds are rebuilt by the re-pull's back-fill.

@@ -107,7 +107,8 @@ TEST_F(ClientDebtQueryTest, OnlyTheMostSelectiveColumnIndexStaysUsable) {
         ASSERT_EQ(sqlite3_prepare_v2(raw.handle(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr), SQLITE_OK);
         while (sqlite3_step(stmt) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)) + std::string("\n");
         sqlite3_finalize(stmt);
-        EXPECT_NE(plan.find(c.index), std::string::npos) << sql << "\n" << plan;
+        EXPECT_NE(plan.find(c.index), std::string::npos) << sql << "\n"
+                                                         << plan;
     }
 }
 

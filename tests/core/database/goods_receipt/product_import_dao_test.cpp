@@ -600,7 +600,8 @@ TEST_F(ProductImportPagesTest, TheDocumentListFiltersCountsAndPages) {
         {"search through shop names", [](auto& x) {
              x.search = "eve";
              x.matchingShopIds = {"s2"};
-         }, {"d3", "d2"}},
+         },
+         {"d3", "d2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

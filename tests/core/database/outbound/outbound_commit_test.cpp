@@ -186,7 +186,8 @@ TEST_F(OutboundCommitTest, DeleteByKeysCountsWhatWasThereInChunks) {
     }
     runTask(dao->saveAll(records));
     runTask(dao->save(op("kept")));
-    keys << "0" << "missing";
+    keys << "0"
+         << "missing";
     EXPECT_EQ(runTask(dao->deleteByKeys(keys)), 1001);
     EXPECT_EQ(runTask(dao->deleteByKeys({})), 0);
     EXPECT_EQ(runTask(dao->getKeys()), QSet<QString>{"kept"});

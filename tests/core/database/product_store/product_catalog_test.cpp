@@ -62,7 +62,8 @@ TEST_F(CatalogTest, FiltersSelectTheMatchingProducts) {
         {"retail range in price shops", [](auto& q) {
              q.retailPrice = ProductPriceRange{15.0, std::nullopt};
              q.priceShopIds = {"s1"};
-         }, {"b"}},
+         },
+         {"b"}},
         {"empty range adds nothing", [](auto& q) { q.retailPrice = ProductPriceRange{}; }, {"a", "c", "b", "d"}},
         {"brands", [](auto& q) { q.brandIds = {"br1", ""}; }, {"a"}},
         {"categories", [](auto& q) { q.categoryIds = {"c1"}; }, {"a", "b"}},
@@ -78,8 +79,7 @@ TEST_F(CatalogTest, FiltersSelectTheMatchingProducts) {
         {"negative active, simple only", [](auto& q) { q.stockCondition = ProductStockCondition::negativeActive; }, {"d"}},
         {"empty sync filter matches nothing", [](auto& q) { q.syncFilter = ProductCatalogSyncFilter{}; }, {}},
         {"confirmed created here", [](auto& q) { q.syncFilter = ProductCatalogSyncFilter{{}, true}; }, {"d"}},
-        {"sync statuses", [](auto& q) { q.syncFilter = ProductCatalogSyncFilter{{{"a", true}, {"b", false}, {"c", true}, {"c", false}}, false}; },
-         {"a"}},
+        {"sync statuses", [](auto& q) { q.syncFilter = ProductCatalogSyncFilter{{{"a", true}, {"b", false}, {"c", true}, {"c", false}}, false}; }, {"a"}},
         {"statuses or confirmed", [](auto& q) { q.syncFilter = ProductCatalogSyncFilter{{{"b", true}, {"d", false}}, true}; }, {"b"}},
     };
     for (const auto& c : cases) {
@@ -176,7 +176,7 @@ TEST_F(CatalogTest, Statistics) {
     q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
     const auto all = runTask(search->readCatalogStatistics(q));
     EXPECT_EQ(all.totalCount, 4);
-    EXPECT_DOUBLE_EQ(all.totalQuantity, 5 + 1 + 0 - 3);               // simple products only
+    EXPECT_DOUBLE_EQ(all.totalQuantity, 5 + 1 + 0 - 3);                // simple products only
     EXPECT_DOUBLE_EQ(all.totalRetailPrice, 5 * 10 + 1 * 30 + 0 * 20);  // stock rows with a price row
     EXPECT_DOUBLE_EQ(all.totalSupplyPrice, 5 * 4);
     EXPECT_DOUBLE_EQ(all.allQuantity, 6);

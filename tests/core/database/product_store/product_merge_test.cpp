@@ -144,9 +144,12 @@ TEST_F(MergeTest, PagesWrittenTogetherMergeEachWithThePagesBeforeIt) {
 TEST_F(MergeTest, QueueCheckCountsUnresolvedProductCreatesOnly) {
     onDb(*db, [](sql::Session& s) {
         const char* rows[][4] = {
-            {"k1", "productCreate", "a", "pending"},  {"k2", "productCreate", "b", "succeeded"},
-            {"k3", "productCreate", "c", "retryWait"}, {"k4", "orderCreate", "d", "pending"},
-            {"k5", "productCreate", "e", "cancelled"}, {"k6", "productCreate", "f", "failedPermanent"},
+            {"k1", "productCreate", "a", "pending"},
+            {"k2", "productCreate", "b", "succeeded"},
+            {"k3", "productCreate", "c", "retryWait"},
+            {"k4", "orderCreate", "d", "pending"},
+            {"k5", "productCreate", "e", "cancelled"},
+            {"k6", "productCreate", "f", "failedPermanent"},
         };
         for (const auto& r : rows) {
             s.execute("INSERT INTO outbound_operations (deduplication_key, kind, entity_id, status) VALUES (?, ?, ?, ?)", r[0], r[1], r[2], r[3]);

@@ -116,15 +116,18 @@ protected:
             s.exec("update product_shop_stocks set total_active_measurement_value = 5 where rowid % 7 = 0;"
                    "update product_shop_stocks set total_active_measurement_value = 0 where rowid % 5 = 0;"
                    "update or ignore product_shop_stocks set shop_id = 's4' where rowid % 11 = 0;"
-                   "update or ignore product_shop_stocks set product_id = " + std::string(other) + " where rowid % 13 = 0;"
-                   "insert or replace into product_shop_stocks (product_id, shop_id, total_active_measurement_value) select id, 's2', 4 from products "
-                   "where rowid % 9 = 0;"
-                   "delete from product_shop_stocks where rowid % 17 = 0;"
-                   "update products set is_visible = 1 - is_visible where rowid % 19 = 0;"
-                   "update products set product_type_id = '" + std::string(kProductTypeService) + "' where rowid % 23 = 0;"
-                   "delete from product_category_link where rowid % 6 = 0;"
-                   "update or ignore product_category_link set category_id = 'c9' where rowid % 4 = 0;"
-                   "update or ignore product_category_link set product_id = " + std::string(other) + " where rowid % 5 = 1;");
+                   "update or ignore product_shop_stocks set product_id = " +
+                   std::string(other) + " where rowid % 13 = 0;"
+                                        "insert or replace into product_shop_stocks (product_id, shop_id, total_active_measurement_value) select id, 's2', 4 from products "
+                                        "where rowid % 9 = 0;"
+                                        "delete from product_shop_stocks where rowid % 17 = 0;"
+                                        "update products set is_visible = 1 - is_visible where rowid % 19 = 0;"
+                                        "update products set product_type_id = '" +
+                   std::string(kProductTypeService) + "' where rowid % 23 = 0;"
+                                                      "delete from product_category_link where rowid % 6 = 0;"
+                                                      "update or ignore product_category_link set category_id = 'c9' where rowid % 4 = 0;"
+                                                      "update or ignore product_category_link set product_id = " +
+                   std::string(other) + " where rowid % 5 = 1;");
         });
         return all;
     }
@@ -464,8 +467,7 @@ TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWri
         {"and gains a name", sqlWrite("update products set name = 'E', name_lower = 'e' where id = 'e'")},
         {"no longer scalable", sqlWrite("update products set is_scalable = 0 where id = 'c'")},
         {"a stock row without a shop", sqlWrite("insert into product_shop_stocks (product_id, shop_id, total_measurement_value) values ('d', null, 3)")},
-        {"a stock row in a shop the till does not list",
-         sqlWrite("update product_shop_stocks set shop_id = 's9' where product_id = 'd' and shop_id is null")},
+        {"a stock row in a shop the till does not list", sqlWrite("update product_shop_stocks set shop_id = 's9' where product_id = 'd' and shop_id is null")},
         {"that row removed", sqlWrite("delete from product_shop_stocks where shop_id = 's9'")},
         {"a product removed", [&] { runTask(dao->clearExcept({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("e")})); }},
     };
@@ -612,7 +614,7 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
          "create trigger search_index_products_after_insert after insert on products begin insert into search_index_products "
          "(rowid, name, base_name, sku, barcode) values (new.rowid, new.name_lower, new.base_name_lower, new.sku_lower, new.barcode_lower); end"},
         {"the index dropped for a first load that did not finish", "drop trigger search_index_products_before_insert; "
-                                                                    "drop trigger search_index_products_after_insert; drop table search_index_products"},
+                                                                   "drop trigger search_index_products_after_insert; drop table search_index_products"},
         {"rows out of step", "delete from search_index_products where rowid in (select rowid from products limit 2)"},
         {"the narrow product rows lost", "drop table search_index_rows"},
         {"a narrow product row lost", "delete from search_index_rows where id = 'm'"},
@@ -692,7 +694,8 @@ TEST_F(SearchIndexRepairTest, APageSortedByAPriceReadsItsKeysFromThePriceIndex) 
                 return steps.join(QLatin1Char('\n'));
             });
             EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH r USING COVERING INDEX search_index_price_keys (product_id=?)")))
-                << enumName(order) << " " << descending << "\n" << plan.toStdString();
+                << enumName(order) << " " << descending << "\n"
+                << plan.toStdString();
         }
     }
 }

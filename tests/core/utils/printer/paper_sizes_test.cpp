@@ -31,8 +31,7 @@ TEST(PrinterPaperSizes, WidthsFromATableOfPageSizes) {
         {"A4 and wider than 100 are dropped", {size("A4", 210, 297), size("w", 104, 500)}, {}},
         {"44.6 comes to 45 whatever the height", {size("n", 44.6, 1000)}, {45}},
         {"near-standard widths fold", {size("a", 56, 1), size("b", 70, 1), size("c", 74.4, 1), size("d", 82.4, 1)}, {58, 72, 80}},
-        {"other widths stay", {size("a", 45, 1), size("b", 55, 1), size("c", 60, 1), size("d", 76.6, 1), size("e", 100, 1)},
-         {45, 55, 60, 77, 100}},
+        {"other widths stay", {size("a", 45, 1), size("b", 55, 1), size("c", 60, 1), size("d", 76.6, 1), size("e", 100, 1)}, {45, 55, 60, 77, 100}},
         {"whole numbers are numbers too", {size("i", 58, 100)}, {58}},
         {"halves go away from zero", {size("h", 44.5, 1), size("h2", 100.5, 1)}, {45}},
     };

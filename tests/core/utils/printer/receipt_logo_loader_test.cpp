@@ -49,8 +49,7 @@ TEST_F(ReceiptLogoLoaderTest, LargeLogosShrinkToTwelveHundredSmallOnesPassUnchan
         int w, h;
         QSize expected;
         bool sameBytes;
-    } cases[] = {{3000, 1500, {1200, 600}, false}, {800, 300, {800, 300}, true}, {5000, 2, {1200, 1}, false},
-                 {1200, 1200, {1200, 1200}, true}, {1500, 4500, {400, 1200}, false}};
+    } cases[] = {{3000, 1500, {1200, 600}, false}, {800, 300, {800, 300}, true}, {5000, 2, {1200, 1}, false}, {1200, 1200, {1200, 1200}, true}, {1500, 4500, {400, 1200}, false}};
     for (const auto& c : cases) {
         const QString path = writeImage(QStringLiteral("logo_%1x%2.jpg").arg(c.w).arg(c.h), c.w, c.h, "JPG");
         const auto bytes = runTask(loader.load(path), 30s);

@@ -29,7 +29,7 @@ TEST(ShowModalSheet, DefaultsSlideFromTheRightIntoTheMiddleOfTheEdgeAndCloseOnTh
     Window w;
     auto* route = openSheet(&w.window, [] { return content({300, 200}); });
     EXPECT_EQ(route->barrierColor().alpha(), 82);  // black at 32 %
-    EXPECT_EQ(route->surface()->x(), 1000);         // starts outside the window
+    EXPECT_EQ(route->surface()->x(), 1000);        // starts outside the window
     // The slide is timed: on a busy machine its last step may come later than its nominal end.
     EXPECT_TRUE(waitUntil([&] { return route->surface()->geometry() == QRect(700, 0, 300, 600); }))
         << route->surface()->geometry().x();
@@ -61,7 +61,8 @@ TEST(ShowModalSheet, ASecondLayerDoesNotDarkenAndANonDismissibleSheetStaysOpen) 
     options.barrierDismissible = false;
     options.side = Side::top;
     options.alignment = Qt::AlignTop | Qt::AlignLeft;
-    auto* route = openSheet(&w.window, [] { return content({300, 200}); }, options);
+    auto* route = openSheet(
+        &w.window, [] { return content({300, 200}); }, options);
     EXPECT_EQ(route->barrierColor().alpha(), 0);
     EXPECT_TRUE(waitUntil([&] { return route->surface()->geometry().topLeft() == QPoint(0, 0); }));
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(900, 500));

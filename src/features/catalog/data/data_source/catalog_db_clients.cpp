@@ -353,7 +353,7 @@ QCoro::Task<std::optional<CatalogTableSettingsTableData>> CatalogDbClient::readT
 
 QCoro::Task<void> CatalogDbClient::writeTableSettings(QString columnsJson, QString companyId, QString shopId, bool showByShops) {
     auto writing = catalogTableSettingsDaoOf(*s_.db).write(std::move(columnsJson), std::move(companyId), std::move(shopId), showByShops,
-                                                          QDateTime::currentDateTime());
+                                                           QDateTime::currentDateTime());
     co_await std::move(writing);
 }
 

@@ -146,8 +146,8 @@ CatalogProductDetailsEntity CatalogProductDetailsMapper::toDetailsEntity(const P
 }
 
 CatalogExportProductEntity CatalogExportProductMapper::toCatalogExportProductEntity(const ProductExportSlice& slice,
-                                                                                   const ProductExportSlice::Product& r,
-                                                                                   const QList<std::optional<QString>>& shopIds) {
+                                                                                    const ProductExportSlice::Product& r,
+                                                                                    const QList<std::optional<QString>>& shopIds) {
     CatalogExportProductEntity e;
     e.productId = slice.ids.at(r.id);
     e.name = slice.texts.text(r.name);

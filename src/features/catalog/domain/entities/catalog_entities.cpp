@@ -9,9 +9,9 @@ namespace tovix::catalog {
 
 const QList<CatalogTableColumnTypes>& allCatalogColumnTypes() {
     using C = CatalogTableColumnTypes;
-    static const QList<C> all{C::photo,        C::name,         C::articule,      C::barcode,        C::category,       C::suppliers,
-                              C::quantity,     C::supplyPrice,  C::supplyPriceUSD, C::retailPrice,   C::retailPriceUSD, C::shopsInRetail,
-                              C::shopsInSupply, C::discountPrice, C::brand,        C::wholesalePrice, C::description,    C::plu};
+    static const QList<C> all{C::photo, C::name, C::articule, C::barcode, C::category, C::suppliers,
+                              C::quantity, C::supplyPrice, C::supplyPriceUSD, C::retailPrice, C::retailPriceUSD, C::shopsInRetail,
+                              C::shopsInSupply, C::discountPrice, C::brand, C::wholesalePrice, C::description, C::plu};
     return all;
 }
 

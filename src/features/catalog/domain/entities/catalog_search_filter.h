@@ -13,10 +13,14 @@
 
 namespace tovix::catalog {
 
-enum class ShowFreePrice { on, off, all };
+enum class ShowFreePrice { on,
+                           off,
+                           all };
 TOVIX_ENUM(ShowFreePrice, on, off, all)
 
-enum class CatalogSyncStatus { synced, notSynced, syncError };
+enum class CatalogSyncStatus { synced,
+                               notSynced,
+                               syncError };
 TOVIX_ENUM(CatalogSyncStatus, synced, notSynced, syncError)
 
 enum class CatalogTableColumnTypes {
@@ -48,7 +52,9 @@ bool isPerShopColumn(CatalogTableColumnTypes type);
 // The title's translation key ("PHOTO", "NAME", ...).
 QString catalogColumnTitleKey(CatalogTableColumnTypes type);
 
-enum class CatalogTableSort { none, asc, desc };
+enum class CatalogTableSort { none,
+                              asc,
+                              desc };
 TOVIX_ENUM(CatalogTableSort, none, asc, desc)
 
 struct CatalogTableSorting {
@@ -59,7 +65,12 @@ struct CatalogTableSorting {
 TOVIX_VALUE(CatalogTableSorting, sort, columnType)
 
 // The stock tabs, in tab order.
-enum class ProductQuantityTab { all, active, noneActive, smallReminded, zero, negative };
+enum class ProductQuantityTab { all,
+                                active,
+                                noneActive,
+                                smallReminded,
+                                zero,
+                                negative };
 TOVIX_ENUM(ProductQuantityTab, all, active, noneActive, smallReminded, zero, negative)
 
 // One price range; a bound of 0 is never kept (it means "no bound").

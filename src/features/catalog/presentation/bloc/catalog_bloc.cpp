@@ -99,8 +99,8 @@ bool catalogRestartsPaging(const CatalogState& state, const CatalogSearchFilter&
 
 std::optional<ProductQuantityTab> quantityTabOfIndex(int index, bool allowNegativeBalance) {
     if (index == (allowNegativeBalance ? 6 : 5)) return std::nullopt;
-    static const ProductQuantityTab tabs[] = {ProductQuantityTab::all,           ProductQuantityTab::active, ProductQuantityTab::noneActive,
-                                              ProductQuantityTab::smallReminded, ProductQuantityTab::zero,   ProductQuantityTab::negative};
+    static const ProductQuantityTab tabs[] = {ProductQuantityTab::all, ProductQuantityTab::active, ProductQuantityTab::noneActive,
+                                              ProductQuantityTab::smallReminded, ProductQuantityTab::zero, ProductQuantityTab::negative};
     if (index < 0 || index > 5) return ProductQuantityTab::all;
     return tabs[index];
 }
@@ -108,16 +108,17 @@ std::optional<ProductQuantityTab> quantityTabOfIndex(int index, bool allowNegati
 CatalogBloc::CatalogBloc(std::shared_ptr<GenerateXlsxForCatalogTable> xlsx, QString companyId, CatalogSearchFilter filter, QString shopId,
                          bool showByShopsDefault, std::shared_ptr<LocalStorage> storage, std::shared_ptr<CatalogRepository> repository,
                          std::shared_ptr<ShtrihScalesRepository> scales, Timings timings, QObject* parent)
-    : Bloc(QStringLiteral("CatalogBloc"),
-           [&] {
-               CatalogState s;
-               s.tableSettingsCompanyId = companyId;
-               s.tableSettingsShopId = shopId;
-               s.showByShops = showByShopsDefault;
-               s.filter = filter;
-               return s;
-           }(),
-           parent),
+    : Bloc(
+          QStringLiteral("CatalogBloc"),
+          [&] {
+              CatalogState s;
+              s.tableSettingsCompanyId = companyId;
+              s.tableSettingsShopId = shopId;
+              s.showByShops = showByShopsDefault;
+              s.filter = filter;
+              return s;
+          }(),
+          parent),
       xlsx_(std::move(xlsx)),
       storage_(std::move(storage)),
       repository_(std::move(repository)),

@@ -32,7 +32,10 @@ namespace tovix::catalog {
 
 namespace {
 
-enum BodyIndex { kLoading = 0, kFailure = 1, kTable = 2, kEmpty = 3 };
+enum BodyIndex { kLoading = 0,
+                 kFailure = 1,
+                 kTable = 2,
+                 kEmpty = 3 };
 
 QString catalogFigure(std::optional<double> value, const QString& placeholder) {
     return value ? parseAcronym(*value).trimmed() : placeholder;
@@ -291,9 +294,9 @@ void CatalogPage::renderTabs(const CatalogState& state) {
     }
     if (state.isScalesIntegrationInstalled) {
         QString scales = tovix::tr(QStringLiteral("SCALES_TAB")) + QStringLiteral(" (%1)")
-                                                             .arg(catalogFigure(st ? std::optional<double>(double(st->scalableProductsCount))
-                                                                                   : std::nullopt,
-                                                                                none));
+                                                                       .arg(catalogFigure(st ? std::optional<double>(double(st->scalableProductsCount))
+                                                                                             : std::nullopt,
+                                                                                          none));
         if (state.scalableCount > 0 && state.scalesDataChanged) scales.prepend(QStringLiteral("⚠ "));
         labels << scales;
     }

@@ -343,7 +343,7 @@ private:
 }  // namespace
 
 XlsxWorkbook GenerateXlsxForCatalogTable::buildWorkbook(const QList<XlsxProductEntity>& rows, const QList<CatalogXlsxColumn>& columns,
-                                                       bool perShop, const QStringList& headerTexts) {
+                                                        bool perShop, const QStringList& headerTexts) {
     XlsxWorkbook book;
     XlsxSheet& sheet = book.addSheet(QStringLiteral("Catalog"));
     sheet.appendRow(headerCells(headerTexts));

@@ -106,7 +106,7 @@ QString perShopText(const CatalogProductEntity& p, const QString& shopId, bool i
     const auto value = [price](std::optional<double> Price::*field) { return price ? (price->*field).value_or(0) : 0.0; };
 
     const QString stockLine = isServiceProduct(p) ? QStringLiteral("-")
-                                           : formatNumber(stock ? stock->totalMeasurementValue.value_or(0) : 0) + QLatin1Char(' ') + tableUnitOf(p);
+                                                  : formatNumber(stock ? stock->totalMeasurementValue.value_or(0) : 0) + QLatin1Char(' ') + tableUnitOf(p);
     QString supplyLine = kCellNone;
     if (!isServiceProduct(p) && c.showSupplyPrice) {
         double supply = value(&Price::supplyPrice) / rate;

@@ -46,7 +46,11 @@ QList<ProductTableColumn> productTableColumnsOf(const QList<TableSettingOption>&
 QString productCellText(const CatalogProductEntity& product, const ProductTableColumn& column, const ProductTableContext& context);
 
 // How a cell's text is drawn.
-enum class ProductCellTone { normal, link, muted, placeholder, negative };
+enum class ProductCellTone { normal,
+                             link,
+                             muted,
+                             placeholder,
+                             negative };
 ProductCellTone productCellTone(const CatalogProductEntity& product, CatalogTableColumnTypes type, const QString& text);
 
 // A column's width, which is also its least width.

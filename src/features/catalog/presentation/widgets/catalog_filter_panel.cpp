@@ -100,21 +100,28 @@ CatalogFilterPanel::CatalogFilterPanel(const CatalogState& state, CatalogFilterB
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(16);
-    shops_ = selector(QStringLiteral("FILTER_SHOPS"), shopOptions, f.shopIds, this, [filterNow] { return filterNow().shopIds; },
-                      [bloc](QList<Option> l) { bloc->add(UpdateShopsEvent{l}); });
-    categories_ = selector(QStringLiteral("CATEGORY"), categoryOptions, f.categories, this, [filterNow] { return filterNow().categories; },
-                           [bloc](QList<Option> l) { bloc->add(UpdateCategoriesEvent{l}); });
-    skus_ = selector(QStringLiteral("ARTICULE"), skuOptions, f.skus, this, [filterNow] { return filterNow().skus; },
-                     [bloc](QList<Option> l) { bloc->add(UpdateSkusEvent{l}); });
-    brands_ = selector(QStringLiteral("BRAND"), brandOptions, f.brands, this, [filterNow] { return filterNow().brands; },
-                       [bloc](QList<Option> l) { bloc->add(UpdateBrandsEvent{l}); });
-    suppliers_ = selector(QStringLiteral("SUPPLIERS"), supplierOptions, f.suppliers, this, [filterNow] { return filterNow().suppliers; },
-                          [bloc](QList<Option> l) { bloc->add(UpdateSuppliersEvent{l}); });
-    units_ = selector(QStringLiteral("MEASUREMENT_UNIT"), unitOptions, f.mesurmentUnitIds, this,
-                      [filterNow] { return filterNow().mesurmentUnitIds; }, [bloc](QList<Option> l) { bloc->add(UpdateMeasurmentUnitEvent{l}); });
-    sync_ = selector(QStringLiteral("FILTER_SYNC_STATUS"), syncOptions(), syncOptionsOf(f.syncStatuses), this,
-                     [filterNow] { return syncOptionsOf(filterNow().syncStatuses); },
-                     [bloc](QList<Option> l) { bloc->add(UpdateSyncStatusesEvent{syncStatusesOf(l)}); });
+    shops_ = selector(
+        QStringLiteral("FILTER_SHOPS"), shopOptions, f.shopIds, this, [filterNow] { return filterNow().shopIds; },
+        [bloc](QList<Option> l) { bloc->add(UpdateShopsEvent{l}); });
+    categories_ = selector(
+        QStringLiteral("CATEGORY"), categoryOptions, f.categories, this, [filterNow] { return filterNow().categories; },
+        [bloc](QList<Option> l) { bloc->add(UpdateCategoriesEvent{l}); });
+    skus_ = selector(
+        QStringLiteral("ARTICULE"), skuOptions, f.skus, this, [filterNow] { return filterNow().skus; },
+        [bloc](QList<Option> l) { bloc->add(UpdateSkusEvent{l}); });
+    brands_ = selector(
+        QStringLiteral("BRAND"), brandOptions, f.brands, this, [filterNow] { return filterNow().brands; },
+        [bloc](QList<Option> l) { bloc->add(UpdateBrandsEvent{l}); });
+    suppliers_ = selector(
+        QStringLiteral("SUPPLIERS"), supplierOptions, f.suppliers, this, [filterNow] { return filterNow().suppliers; },
+        [bloc](QList<Option> l) { bloc->add(UpdateSuppliersEvent{l}); });
+    units_ = selector(
+        QStringLiteral("MEASUREMENT_UNIT"), unitOptions, f.mesurmentUnitIds, this,
+        [filterNow] { return filterNow().mesurmentUnitIds; }, [bloc](QList<Option> l) { bloc->add(UpdateMeasurmentUnitEvent{l}); });
+    sync_ = selector(
+        QStringLiteral("FILTER_SYNC_STATUS"), syncOptions(), syncOptionsOf(f.syncStatuses), this,
+        [filterNow] { return syncOptionsOf(filterNow().syncStatuses); },
+        [bloc](QList<Option> l) { bloc->add(UpdateSyncStatusesEvent{syncStatusesOf(l)}); });
     grid->addWidget(shops_, 0, 0);
     grid->addWidget(categories_, 0, 1);
     grid->addWidget(skus_, 0, 2);
@@ -142,13 +149,16 @@ CatalogFilterPanel::CatalogFilterPanel(const CatalogState& state, CatalogFilterB
         });
         grid->addWidget(box, 2, column);
     };
-    rangeRow(QStringLiteral("SUPPLY_PRICE"), f.supplyPriceFilter, supplyFrom_, supplyTo_, 0,
-             [](const CatalogSearchFilter& x) { return x.supplyPriceFilter; }, [bloc](PriceFilter p) { bloc->add(UpdateSupplyPriceEvent{p}); });
-    rangeRow(QStringLiteral("RETAIL_PRICE"), f.retailPriceFilter, retailFrom_, retailTo_, 1,
-             [](const CatalogSearchFilter& x) { return x.retailPriceFilter; }, [bloc](PriceFilter p) { bloc->add(UpdateRetailPriceEvent{p}); });
-    rangeRow(QStringLiteral("WHOLESALE_PRICE"), f.wholesalePriceFilter, wholesaleFrom_, wholesaleTo_, 2,
-             [](const CatalogSearchFilter& x) { return x.wholesalePriceFilter; },
-             [bloc](PriceFilter p) { bloc->add(UpdateWholesalePriceEvent{p}); });
+    rangeRow(
+        QStringLiteral("SUPPLY_PRICE"), f.supplyPriceFilter, supplyFrom_, supplyTo_, 0,
+        [](const CatalogSearchFilter& x) { return x.supplyPriceFilter; }, [bloc](PriceFilter p) { bloc->add(UpdateSupplyPriceEvent{p}); });
+    rangeRow(
+        QStringLiteral("RETAIL_PRICE"), f.retailPriceFilter, retailFrom_, retailTo_, 1,
+        [](const CatalogSearchFilter& x) { return x.retailPriceFilter; }, [bloc](PriceFilter p) { bloc->add(UpdateRetailPriceEvent{p}); });
+    rangeRow(
+        QStringLiteral("WHOLESALE_PRICE"), f.wholesalePriceFilter, wholesaleFrom_, wholesaleTo_, 2,
+        [](const CatalogSearchFilter& x) { return x.wholesalePriceFilter; },
+        [bloc](PriceFilter p) { bloc->add(UpdateWholesalePriceEvent{p}); });
 
     auto* freeBox = new QWidget(this);
     auto* freeRow = new QHBoxLayout(freeBox);

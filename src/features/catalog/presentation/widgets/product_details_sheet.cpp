@@ -225,7 +225,8 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
 
     actions_ = new ProductDetailsActionBar([this] {
         if (context_.openPriceTags) context_.openPriceTags(this, {product_.priceTag}, context_.currentShopId);
-    }, this);
+    },
+                                           this);
     outer->addWidget(actions_);
 
     cubit_ = new ProductDetailsCubit(std::move(repository), product_.id, this);
@@ -292,7 +293,7 @@ void ProductDetailsSheet::renderSync() {
             } else {
                 part->setObjectName(QStringLiteral("productSyncPill"));
                 auto* message = new QLabel(tovix::tr(status == OutboundEntityStatus::synced ? QStringLiteral("CATALOG_PRODUCT_SYNCED")
-                                                                                     : QStringLiteral("CATALOG_PRODUCT_SYNCING")),
+                                                                                            : QStringLiteral("CATALOG_PRODUCT_SYNCING")),
                                            part);
                 message->setObjectName(QStringLiteral("productSyncPillText"));
                 row->addWidget(message);
@@ -391,18 +392,20 @@ ProductDetailsActionBar::ProductDetailsActionBar(std::function<void()> print, QW
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    printButton_ = detailsBarButton(AppIcon(QStringLiteral("printer.svg"), 16, 16, Qt::white), tovix::tr(QStringLiteral("PRICE_TAG_PRINT_TITLE")),
-                                    [this] {
-                                        if (print_) print_();
-                                    },
-                                    this);
+    printButton_ = detailsBarButton(
+        AppIcon(QStringLiteral("printer.svg"), 16, 16, Qt::white), tovix::tr(QStringLiteral("PRICE_TAG_PRINT_TITLE")),
+        [this] {
+            if (print_) print_();
+        },
+        this);
     printButton_->setObjectName(QStringLiteral("priceTagButton"));
     row->addWidget(printButton_, 1);
-    editButton_ = detailsBarButton(AppIcons::pen(Qt::white, 16), tovix::tr(QStringLiteral("PRODUCT_EDIT")),
-                                   [this] {
-                                       if (edit_) edit_();
-                                   },
-                                   this);
+    editButton_ = detailsBarButton(
+        AppIcons::pen(Qt::white, 16), tovix::tr(QStringLiteral("PRODUCT_EDIT")),
+        [this] {
+            if (edit_) edit_();
+        },
+        this);
     editButton_->setObjectName(QStringLiteral("productEditButton"));
     editButton_->hide();
     row->addWidget(editButton_, 1);

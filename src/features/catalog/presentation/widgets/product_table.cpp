@@ -44,7 +44,7 @@ QString syncStatusText(OutboundEntityStatus status) {
 
 OutboundEntityStatus rowSyncStatus(const CatalogProductEntity& p) {
     const OutboundEntityStatus origin = p.createdOffline.value_or(false) && p.serverConfirmedAtMs ? OutboundEntityStatus::synced
-                                                                                               : OutboundEntityStatus::notQueued;
+                                                                                                  : OutboundEntityStatus::notQueued;
     auto reader = EntityStatusSources::reader();
     if (!reader) return origin;
     const auto snapshot = reader->current();

@@ -716,7 +716,7 @@ QCoro::Task<OfflineProductCreation> OutboundProductIntentGateway::createOfflineP
 }
 
 QCoro::Task<OfflineEditResult> OutboundProductIntentGateway::resubmitOfflineProduct(std::function<ProductSnapshot(const ProductSnapshot&)> edit,
-                                                                                   QString productId) {
+                                                                                    QString productId) {
     auto resubmitting = service_->resubmitOfflineProduct(std::move(edit), std::move(productId));
     const auto answer = co_await std::move(resubmitting);
     if (const auto* taken = std::get_if<OfflineProductPairTaken>(&answer)) co_return OfflineEditResult{OfflineEditPairTaken{taken->ownerProductId}};

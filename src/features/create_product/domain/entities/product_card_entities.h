@@ -17,13 +17,18 @@
 namespace tovix::create_product {
 
 
-enum class ProductValidationIssue { skuAndBarcodeRequired, measurementUnitRequired };
+enum class ProductValidationIssue { skuAndBarcodeRequired,
+                                    measurementUnitRequired };
 TOVIX_ENUM(ProductValidationIssue, skuAndBarcodeRequired, measurementUnitRequired)
 
-enum class ProductPhotoStatus { pendingUpload, uploading, uploaded, failed };
+enum class ProductPhotoStatus { pendingUpload,
+                                uploading,
+                                uploaded,
+                                failed };
 TOVIX_ENUM(ProductPhotoStatus, pendingUpload, uploading, uploaded, failed)
 
-enum class EditProductOutcome { saved, deleted };
+enum class EditProductOutcome { saved,
+                                deleted };
 TOVIX_ENUM(EditProductOutcome, saved, deleted)
 
 struct CategoryNodeEntity {
@@ -119,7 +124,7 @@ struct OfflineProductEntity {
     QList<QString> categoryIds;
     std::optional<QString> description;
     QList<ProductCustomFieldValueEntity> customFields;
-    QString shopId;  // the product's outbound shop; empty when it has none
+    QString shopId;           // the product's outbound shop; empty when it has none
     Number quantity = 0;      // active stock in that shop
     double soldQuantity = 0;  // total minus active stock in that shop
     bool operator==(const OfflineProductEntity&) const = default;

@@ -39,7 +39,8 @@ struct ProductDraftEntity {
 TOVIX_VALUE(ProductDraftEntity, name, sku, supplyPrice, retailPrice, profitMargin, wholesalePrice, freePrice, measurementUnitId,
             measurementUnitName, measurementUnitShortName, shopStocks, brand, supplier, categories, description, ikpu, packageCode)
 
-enum class UnknownBarcodeAction { create, link };
+enum class UnknownBarcodeAction { create,
+                                  link };
 TOVIX_ENUM(UnknownBarcodeAction, create, link)
 
 struct UnknownBarcodeResult {

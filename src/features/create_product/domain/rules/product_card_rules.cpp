@@ -73,8 +73,8 @@ std::optional<QString> failureMessage(std::exception_ptr error, const QString& c
 
 QString validationMessage(ProductValidationIssue issue) {
     switch (issue) {
-        case ProductValidationIssue::skuAndBarcodeRequired: return tr(QStringLiteral("PRODUCT_SKU_AND_BARCODE_REQUIRED"));
-        case ProductValidationIssue::measurementUnitRequired: return tr(QStringLiteral("PRODUCT_MEASUREMENT_UNIT_REQUIRED"));
+    case ProductValidationIssue::skuAndBarcodeRequired: return tr(QStringLiteral("PRODUCT_SKU_AND_BARCODE_REQUIRED"));
+    case ProductValidationIssue::measurementUnitRequired: return tr(QStringLiteral("PRODUCT_MEASUREMENT_UNIT_REQUIRED"));
     }
     return {};
 }

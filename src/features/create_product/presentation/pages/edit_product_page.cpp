@@ -135,8 +135,9 @@ QCoro::Task<void> EditProductPage::confirmDelete() {
                                           : Translator::instance().tr(QStringLiteral("PRODUCT_DELETE_WITH_ORDERS"), {},
                                                                       {{QStringLiteral("count"), QString::number(s.orderCount)}});
     QPointer<EditProductPage> self(this);
-    auto* dialog = new CommonAlertDialog(QStringLiteral("warning_circular"), tovix::tr(QStringLiteral("PRODUCT_DELETE_TITLE")), text,
-                                         [](QDialog& d) { d.accept(); }, tovix::tr(QStringLiteral("CANCEL")), tovix::tr(QStringLiteral("DELETE")), this);
+    auto* dialog = new CommonAlertDialog(
+        QStringLiteral("warning_circular"), tovix::tr(QStringLiteral("PRODUCT_DELETE_TITLE")), text,
+        [](QDialog& d) { d.accept(); }, tovix::tr(QStringLiteral("CANCEL")), tovix::tr(QStringLiteral("DELETE")), this);
     dialog->setObjectName(QStringLiteral("productDeleteConfirm"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QDialog> guard(dialog);
@@ -174,7 +175,8 @@ void EditProductPage::rebuild() {
     auto* header = new ProductFormHeader(tovix::tr(QStringLiteral("PRODUCT_EDIT_TITLE")), [this] {
         closed_ = true;
         closeModal(this);
-    }, {delete_, apply_});
+    },
+                                         {delete_, apply_});
     if (!hasProduct) {
         auto* placeholder = new QLabel(s.loadStatus == SubmissionStatus::failure
                                            ? s.errorMessage.value_or(tovix::tr(QStringLiteral("PRODUCT_EDIT_LOAD_FAILED")))
@@ -265,7 +267,8 @@ QCoro::Task<std::optional<EditProductOutcome>> showEditProductFlow(QWidget* cont
         o.width = window->width();
         o.height = window->height();
     }
-    auto opening = showModalSheet<EditProductOutcome>(context, [bloc, storage] { return new EditProductPage(bloc, storage); }, o);
+    auto opening = showModalSheet<EditProductOutcome>(
+        context, [bloc, storage] { return new EditProductPage(bloc, storage); }, o);
     co_return co_await std::move(opening);
 }
 

@@ -284,10 +284,12 @@ QWidget* CreateProductSheet::buildHeader(const CreateProductState& s) {
     create_->setLoading(s.createLocked());
     connect(create_, &CustomButton::clicked, this, [this] { submit(); });
     actions.push_back(create_);
-    return new ProductFormHeader(tovix::tr(QStringLiteral("NEW_PRODUCT")), [this] {
-        closed_ = true;
-        closeModal(this);
-    }, actions);
+    return new ProductFormHeader(
+        tovix::tr(QStringLiteral("NEW_PRODUCT")), [this] {
+            closed_ = true;
+            closeModal(this);
+        },
+        actions);
 }
 
 QWidget* CreateProductSheet::buildMini(const CreateProductState& s) {
@@ -325,17 +327,17 @@ ProductCharacteristicsInputs CreateProductSheet::characteristics(const CreatePro
     c.supplier = supplier_;
     c.onBrandChanged = [self](std::optional<Option> o) {
         if (self) QTimer::singleShot(0, self, [self, o] {
-                if (!self) return;
-                self->brand_ = o;
-                self->rebuild();
-            });
+            if (!self) return;
+            self->brand_ = o;
+            self->rebuild();
+        });
     };
     c.onSupplierChanged = [self](std::optional<Option> o) {
         if (self) QTimer::singleShot(0, self, [self, o] {
-                if (!self) return;
-                self->supplier_ = o;
-                self->rebuild();
-            });
+            if (!self) return;
+            self->supplier_ = o;
+            self->rebuild();
+        });
     };
     if (s.isOnline) {
         c.onCreateBrand = [self](QString name) {
@@ -388,21 +390,21 @@ QWidget* CreateProductSheet::buildFull(const CreateProductState& s) {
     main.unit = unit_;
     main.onUnitChanged = [self](MeasurementUnitItemEntity u) {
         if (self) QTimer::singleShot(0, self, [self, u] {
-                if (!self) return;
-                self->unit_ = u;
-                self->rebuild();
-            });
+            if (!self) return;
+            self->unit_ = u;
+            self->rebuild();
+        });
     };
     if (s.scalesInstalled && s.isOnline) {
         ProductScalesOptions scales;
         scales.isScalable = isScalable_;
         scales.onScalableChanged = [self](bool on) {
             if (self) QTimer::singleShot(0, self, [self, on] {
-                    if (!self) return;
-                    self->isScalable_ = on;
-                    if (!on) self->plu_->clear();
-                    self->rebuild();
-                });
+                if (!self) return;
+                self->isScalable_ = on;
+                if (!on) self->plu_->clear();
+                self->rebuild();
+            });
         };
         scales.plu = plu_;
         scales.pluError = s.errorPlu;
@@ -432,10 +434,10 @@ QWidget* CreateProductSheet::buildFull(const CreateProductState& s) {
     prices.wholesale = wholesale_;
     prices.onFreePriceChanged = [self](bool on) {
         if (self) QTimer::singleShot(0, self, [self, on] {
-                if (!self) return;
-                self->freePrice_ = on;
-                self->rebuild();
-            });
+            if (!self) return;
+            self->freePrice_ = on;
+            self->rebuild();
+        });
     };
     ProductStocksInputs stocks;
     for (const auto& shop : s.shops)
@@ -509,7 +511,7 @@ QCoro::Task<void> CreateProductSheet::addCustomField() {
 }
 
 QCoro::Task<std::optional<sale::SaleProductEntity>> CreateProductSheet::open(QWidget* context, QString barcode, QString shopId,
-                                                                            std::optional<ProductDraftEntity> draft, Services services) {
+                                                                             std::optional<ProductDraftEntity> draft, Services services) {
     SheetOptions o;
     o.side = Side::right;
     o.width = 832;

@@ -340,7 +340,7 @@ bool LinkBarcodeSheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QCoro::Task<std::optional<sale::SaleProductEntity>> LinkBarcodeSheet::open(QWidget* context, QString barcode, LinkBarcodeBloc* bloc,
-                                                                          QString retailCurrency) {
+                                                                           QString retailCurrency) {
     SheetOptions o;
     o.side = Side::right;
     o.width = 768;

@@ -26,7 +26,14 @@ namespace tovix::create_product {
 // The found products; the selection is by product id.
 class LinkResultsModel : public QAbstractListModel {
 public:
-    enum Roles { ProductIdRole = Qt::UserRole + 1, SelectedRole, SpansRole, DetailSpansRole, PriceRole, QuantityRole, NegativeRole, ImageRole };
+    enum Roles { ProductIdRole = Qt::UserRole + 1,
+                 SelectedRole,
+                 SpansRole,
+                 DetailSpansRole,
+                 PriceRole,
+                 QuantityRole,
+                 NegativeRole,
+                 ImageRole };
     explicit LinkResultsModel(QString currency, QObject* parent = nullptr);
     void setResults(QList<sale::SaleProductEntity> results, const QString& query);
     void setSelectedId(const QString& id);

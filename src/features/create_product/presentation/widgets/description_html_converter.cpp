@@ -9,7 +9,9 @@ namespace tovix::create_product {
 
 namespace {
 
-enum class DescListKind { none, bullet, ordered };
+enum class DescListKind { none,
+                          bullet,
+                          ordered };
 
 struct DescSpan {
     QString text;
@@ -27,25 +29,27 @@ struct DescBlock {
 
 // Tags whose whole content is dropped.
 bool isDroppedElement(const QString& tag) {
-    static const QSet<QString> dropped{QStringLiteral("script"), QStringLiteral("style"),    QStringLiteral("head"),
-                                       QStringLiteral("title"),  QStringLiteral("iframe"),   QStringLiteral("object"),
-                                       QStringLiteral("svg"),    QStringLiteral("template"), QStringLiteral("noscript"),
+    static const QSet<QString> dropped{QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("head"),
+                                       QStringLiteral("title"), QStringLiteral("iframe"), QStringLiteral("object"),
+                                       QStringLiteral("svg"), QStringLiteral("template"), QStringLiteral("noscript"),
                                        QStringLiteral("textarea"), QStringLiteral("select"), QStringLiteral("math")};
     return dropped.contains(tag);
 }
 
 bool isBlockElement(const QString& tag) {
-    static const QSet<QString> blocks{QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("h1"), QStringLiteral("h2"),
-                                      QStringLiteral("h3"), QStringLiteral("h4"),  QStringLiteral("h5"), QStringLiteral("h6"),
+    static const QSet<QString> blocks{QStringLiteral("p"), QStringLiteral("div"), QStringLiteral("h1"), QStringLiteral("h2"),
+                                      QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6"),
                                       QStringLiteral("li"), QStringLiteral("blockquote"), QStringLiteral("pre"), QStringLiteral("tr"),
                                       QStringLiteral("section"), QStringLiteral("article"), QStringLiteral("table")};
     return blocks.contains(tag);
 }
 
 QString decodeEntities(const QString& text) {
+    // clang-format off
     static const QHash<QString, QString> named{{QStringLiteral("amp"), QStringLiteral("&")},  {QStringLiteral("lt"), QStringLiteral("<")},
                                                {QStringLiteral("gt"), QStringLiteral(">")},   {QStringLiteral("quot"), QStringLiteral("\"")},
                                                {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QString(QChar(0xA0))}};
+    // clang-format on
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -335,7 +339,7 @@ std::unique_ptr<QTextDocument> editorControllerFromHtml(const std::optional<QStr
 std::optional<QString> htmlFromEditorDocument(const QTextDocument& document) {
     if (document.toPlainText().trimmed().isEmpty()) return std::nullopt;
     QString out;
-    QString groupTag;      // "p", "h1".. or "ul"/"ol"
+    QString groupTag;  // "p", "h1".. or "ul"/"ol"
     Qt::Alignment groupAlign = Qt::AlignLeft;
     QString group;
     auto flush = [&] {

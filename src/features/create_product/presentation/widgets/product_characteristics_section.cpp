@@ -78,7 +78,8 @@ QIcon alignmentIcon(Qt::Alignment align) {
         p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
         for (int line = 0; line < 4; ++line) {
             const qreal width = align == Qt::AlignJustify || line % 2 == 0 ? 16 : 10;
-            const qreal left = align == Qt::AlignRight ? 18 - width : align == Qt::AlignHCenter ? 10 - width / 2 : 2;
+            const qreal left = align == Qt::AlignRight ? 18 - width : align == Qt::AlignHCenter ? 10 - width / 2
+                                                                                                : 2;
             const qreal y = 4 + line * 4;
             p.drawLine(QPointF(left, y), QPointF(left + width, y));
         }
@@ -350,8 +351,7 @@ ProductDescriptionEditor::ProductDescriptionEditor(QTextDocument* document, QWid
     editor->onFormatKey = [this, menu](QKeyEvent* e) {
         const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
         if (mods == Qt::ControlModifier) {
-            const QHash<int, QString> inlineKeys{{Qt::Key_B, QStringLiteral("bold")}, {Qt::Key_I, QStringLiteral("italic")},
-                                                 {Qt::Key_U, QStringLiteral("underline")}};
+            const QHash<int, QString> inlineKeys{{Qt::Key_B, QStringLiteral("bold")}, {Qt::Key_I, QStringLiteral("italic")}, {Qt::Key_U, QStringLiteral("underline")}};
             if (inlineKeys.contains(e->key())) {
                 toggles_.value(inlineKeys.value(e->key()))->click();
                 return true;
@@ -362,10 +362,12 @@ ProductDescriptionEditor::ProductDescriptionEditor(QTextDocument* document, QWid
             }
         }
         if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            // clang-format off
             const QHash<int, QString> blockKeys{{Qt::Key_L, QStringLiteral("left")},     {Qt::Key_E, QStringLiteral("center")},
                                                 {Qt::Key_R, QStringLiteral("right")},    {Qt::Key_J, QStringLiteral("justify")},
                                                 {Qt::Key_8, QStringLiteral("bullet")},   {Qt::Key_Asterisk, QStringLiteral("bullet")},
                                                 {Qt::Key_7, QStringLiteral("ordered")},  {Qt::Key_Ampersand, QStringLiteral("ordered")}};
+            // clang-format on
             if (blockKeys.contains(e->key())) {
                 toggles_.value(blockKeys.value(e->key()))->click();
                 return true;

@@ -196,13 +196,13 @@ CategoryInputs ProductFormHost::categoryInputs(const QList<CategoryNodeEntity>& 
     };
     c.onToggle = [self](QString id) {
         if (self) QTimer::singleShot(0, self, [self, id] {
-                if (self) self->toggleCategory(id);
-            });
+            if (self) self->toggleCategory(id);
+        });
     };
     c.onToggleExpanded = [self](QString id) {
         if (self) QTimer::singleShot(0, self, [self, id] {
-                if (self) self->toggleExpanded(id);
-            });
+            if (self) self->toggleExpanded(id);
+        });
     };
     return c;
 }

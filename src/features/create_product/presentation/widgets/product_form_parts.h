@@ -299,7 +299,10 @@ private:
 // The visible categories with their check and branch state.
 class CategoryListModel : public QAbstractListModel {
 public:
-    enum Roles { LevelRole = Qt::UserRole + 1, HasChildrenRole, ExpandedRole, IdRole };
+    enum Roles { LevelRole = Qt::UserRole + 1,
+                 HasChildrenRole,
+                 ExpandedRole,
+                 IdRole };
     using QAbstractListModel::QAbstractListModel;
     void setCategories(const QList<CategoryNodeEntity>& all, const QSet<QString>& selected, const QSet<QString>& expanded, const QString& query);
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }

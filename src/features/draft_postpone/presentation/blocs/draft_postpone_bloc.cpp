@@ -63,20 +63,21 @@ DraftPostponeBloc::DraftPostponeBloc(std::shared_ptr<DraftPostponeRepository> re
     // Only the parked orders of the page shown are read again after a change.
     QPointer<DraftPostponeBloc> self(this);
     changes_ = repository_->watchOrders([self] {
-        QStringList ids;
-        if (self) {
-            for (const auto& entry : self->state().postpones) ids.push_back(entry.first);
-        }
-        return ids;
-    }).listen(
-        [self](const QList<OrderEntity>& orders) {
-            if (self && !orders.isEmpty()) self->add(UpdateOrders{orders});
-        },
-        [self](std::exception_ptr e) {
-            if (!self) return;
-            self->reportError(e);
-            self->changes_.cancel();
-        });
+                              QStringList ids;
+                              if (self) {
+                                  for (const auto& entry : self->state().postpones) ids.push_back(entry.first);
+                              }
+                              return ids;
+                          })
+                   .listen(
+                       [self](const QList<OrderEntity>& orders) {
+                           if (self && !orders.isEmpty()) self->add(UpdateOrders{orders});
+                       },
+                       [self](std::exception_ptr e) {
+                           if (!self) return;
+                           self->reportError(e);
+                           self->changes_.cancel();
+                       });
 }
 
 void DraftPostponeBloc::onClosing() { changes_.cancel(); }

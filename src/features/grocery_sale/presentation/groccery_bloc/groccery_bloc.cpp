@@ -240,8 +240,7 @@ QCoro::Task<void> GrocceryBloc::onGetPaymentTypes(GetPaymentTypesEvent event, Em
         co_return;
     }
     auto options = quickPaymentOptions(types);
-    emit(emit.state().copyWithTransients({.optionalPaymentTypes = std::move(options), .paymentTypes = std::move(types),
-                                          .selectedPaymentIndex = 0}));
+    emit(emit.state().copyWithTransients({.optionalPaymentTypes = std::move(options), .paymentTypes = std::move(types), .selectedPaymentIndex = 0}));
 }
 
 QCoro::Task<void> GrocceryBloc::onSearchProduct(SearchGrocceryProductEvent event, Emitter emit) {

@@ -136,7 +136,7 @@ QCoro::Task<void> GrocceryBloc::onUpdateDiscount(UpdateDiscountEvent event, Emit
     const SaleOrderItemEntity line = active->items[s.selectedItemIndex];
     const QString unit = line.discountUnit.value_or(QString());
     const bool sameKind = event.type != DiscountType::none ? unit == nameOf(event.type)
-                                                            : (unit.isEmpty() || unit == QStringLiteral("none"));
+                                                           : (unit.isEmpty() || unit == QStringLiteral("none"));
     if (sameKind && formatNumber(event.discount) == formatNumber(discountNum(line.discountPercent))) co_return;
 
     double value = event.discount;
@@ -231,8 +231,7 @@ QCoro::Task<void> GrocceryBloc::onUpdateFreePrice(UpdateFreePriceEvent event, Em
     // A free price switches a cheque discount off; the other lines keep what it gave them.
     const auto updated = cheque.discountType == DiscountType::none
                              ? copyWithDiscount(cheque, {.items = lines})
-                             : copyWithDiscount(cheque, {.discountType = DiscountType::none, .discountValue = 0.0, .items = lines,
-                                                         .updateDiscount = false});
+                             : copyWithDiscount(cheque, {.discountType = DiscountType::none, .discountValue = 0.0, .items = lines, .updateDiscount = false});
     emit(now.copyWithTransients({.cheques = withDiscountedCheque(now.cheques, updated), .discountLimitNotice = notice}));
 }
 

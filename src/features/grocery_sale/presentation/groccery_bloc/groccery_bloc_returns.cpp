@@ -84,7 +84,7 @@ QCoro::Task<void> GrocceryBloc::onCreateReturnSale(CreateReturnSaleEvent event, 
     const OrderEntity& order = event.order;
     try {
         const auto payments = order.orderDetail && order.orderDetail->orderPayments ? payment::toParentPayments(*order.orderDetail->orderPayments)
-                                                                                     : QList<payment::ParentPaymentEntity>{};
+                                                                                    : QList<payment::ParentPaymentEntity>{};
         const bool fullyPaid = sale::SaleBloc::isFullyPaidByTovixPay(order);
         double refundable = 0;
         for (const auto& p : payments) {

@@ -12,10 +12,10 @@
 
 namespace tovix::grocery {
 
-#define TOVIX_GROCERY_EVENT(Name, ...)                      \
-    struct Name {                                           \
-        __VA_ARGS__                                         \
-        bool operator==(const Name&) const = default;       \
+#define TOVIX_GROCERY_EVENT(Name, ...)                \
+    struct Name {                                     \
+        __VA_ARGS__                                   \
+        bool operator==(const Name&) const = default; \
     };
 
 TOVIX_GROCERY_EVENT(GroceryInitialEvent, bool refreshGrocery = false;)

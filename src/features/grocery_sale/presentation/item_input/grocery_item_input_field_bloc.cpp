@@ -153,7 +153,8 @@ void GroceryItemInputFieldBloc::add(const GroceryItemInputFieldEvent& event) {
                 onInitialize(e);
             } else if constexpr (std::is_same_v<E, ChangeTabEvent>) {
                 auto s = state();
-                s.activeTab = e.tabIndex == 1 ? InputFieldTab::discount : e.tabIndex == 2 ? InputFieldTab::freePrice : InputFieldTab::count;
+                s.activeTab = e.tabIndex == 1 ? InputFieldTab::discount : e.tabIndex == 2 ? InputFieldTab::freePrice
+                                                                                          : InputFieldTab::count;
                 clearError(s);
                 emitState(std::move(s));
             } else if constexpr (std::is_same_v<E, KeyPressedEvent>) {
@@ -459,8 +460,7 @@ QString GroceryItemInputFieldBloc::currency() const { return storage_ ? storage_
 
 void GroceryItemInputFieldBloc::showError(GroceryItemInputFieldState& s, const QString& key, const QString& value) const {
     s.showError = true;
-    s.errorMessage = Translator::instance().tr(key, {}, {{QStringLiteral("value"), value}, {QStringLiteral("currency"), currency()},
-                                         {QStringLiteral("unit"), s.measurementType}});
+    s.errorMessage = Translator::instance().tr(key, {}, {{QStringLiteral("value"), value}, {QStringLiteral("currency"), currency()}, {QStringLiteral("unit"), s.measurementType}});
 }
 
 void GroceryItemInputFieldBloc::clearError(GroceryItemInputFieldState& s) {

@@ -18,8 +18,11 @@ class LocalStorage;
 
 namespace tovix::grocery {
 
-enum class InputFieldTab { count, discount, freePrice };
-enum class GroceryCountInputMode { measure, sum };
+enum class InputFieldTab { count,
+                           discount,
+                           freePrice };
+enum class GroceryCountInputMode { measure,
+                                   sum };
 
 struct GroceryItemInputFieldState {
     QString countText;

@@ -186,7 +186,8 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const QString qtyText = groceryMeasure(quantity, line) + QStringLiteral(" x ");
     const QString priceText = (line.price || free ? formatMoney(unitPrice, currency_) : QString()) + QLatin1Char(' ') + currency_;
     const int priceWidth = p->fontMetrics().horizontalAdvance(priceText);
-    p->setPen(free ? kCartOrange : wholesale ? kCartViolet : kCartGrey);
+    p->setPen(free ? kCartOrange : wholesale ? kCartViolet
+                                             : kCartGrey);
     p->drawText(top, Qt::AlignRight | Qt::AlignBottom, priceText);
     p->setPen(kCartAccent);
     p->drawText(top.adjusted(0, 0, -priceWidth, 0), Qt::AlignRight | Qt::AlignBottom, qtyText);
@@ -230,7 +231,8 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         p->setPen(Qt::white);
         p->drawText(pill, Qt::AlignCenter, label);
     } else {
-        p->setPen(free ? kCartOrange : wholesale ? kCartViolet : kCartAccent);
+        p->setPen(free ? kCartOrange : wholesale ? kCartViolet
+                                                 : kCartAccent);
         const QString amount = groceryMoney(unitPrice * quantity, currency_);
         p->drawText(bottom, Qt::AlignRight | Qt::AlignTop, amount);
         if (free) {
@@ -345,7 +347,8 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
     issueTitle_ = cartLabel({}, 16, true, this);
     issueTitle_->setObjectName(QStringLiteral("groceryIssueTitle"));
 
-    auto* noteCard = new CartInfoCard(QStringLiteral("groceryNoteCard"), [this] { if (callbacks_.selectPage) callbacks_.selectPage(5); }, this);
+    auto* noteCard = new CartInfoCard(
+        QStringLiteral("groceryNoteCard"), [this] { if (callbacks_.selectPage) callbacks_.selectPage(5); }, this);
     auto* noteLayout = new QHBoxLayout(noteCard);
     auto* noteTexts = new QVBoxLayout;
     noteTexts->addWidget(cartLabel(tovix::tr(QStringLiteral("GROCERY_NOTE_TITLE")), 13, false, noteCard, kCartGrey));
@@ -358,13 +361,15 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
     connect(noteRemove, &QAbstractButton::clicked, this, [this] { bloc_.add(SaveNoteEvent{QString()}); });
     noteCard_ = noteCard;
 
-    auto* discountCard = new CartInfoCard(QStringLiteral("groceryDiscountCard"), [this] {
-        if (!isActive(state_.permissions, QStringLiteral("manual-discount"))) {
-            if (callbacks_.error) callbacks_.error(QStringLiteral("GROCERY_MANUAL_DISCOUNT_NO_ACCESS"));
-            return;
-        }
-        if (callbacks_.selectPage) callbacks_.selectPage(2);
-    }, this);
+    auto* discountCard = new CartInfoCard(
+        QStringLiteral("groceryDiscountCard"), [this] {
+            if (!isActive(state_.permissions, QStringLiteral("manual-discount"))) {
+                if (callbacks_.error) callbacks_.error(QStringLiteral("GROCERY_MANUAL_DISCOUNT_NO_ACCESS"));
+                return;
+            }
+            if (callbacks_.selectPage) callbacks_.selectPage(2);
+        },
+        this);
     auto* discountLayout = new QHBoxLayout(discountCard);
     auto* percentBox = new QVBoxLayout;
     percentBox->addWidget(cartLabel(tovix::tr(QStringLiteral("RECEIPT_DISCOUNT")), 13, false, discountCard, kCartGrey));
@@ -381,7 +386,8 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
     connect(discountRemove, &QAbstractButton::clicked, this, [this] { bloc_.add(RemoveChequeDiscountEvent{}); });
     discountCard_ = discountCard;
 
-    auto* customerCard = new CartInfoCard(QStringLiteral("groceryCustomerCard"), [this] { if (callbacks_.selectPage) callbacks_.selectPage(1); }, this);
+    auto* customerCard = new CartInfoCard(
+        QStringLiteral("groceryCustomerCard"), [this] { if (callbacks_.selectPage) callbacks_.selectPage(1); }, this);
     auto* customerLayout = new QHBoxLayout(customerCard);
     customerName_ = cartLabel({}, 15, true, customerCard);
     customerName_->setWordWrap(true);
@@ -512,9 +518,9 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
     issueTitle_->setVisible(isReturnCheque);
     if (isReturnCheque) {
         returnTitle_->setText(Translator::instance().tr(QStringLiteral("GROCERY_RETURN_EXCHANGE_ITEMS_TITLE"), {},
-                                        {{QStringLiteral("count"), GrocceryHelper::totalReturnQuantityLabel(*cheque)}}));
+                                                        {{QStringLiteral("count"), GrocceryHelper::totalReturnQuantityLabel(*cheque)}}));
         issueTitle_->setText(Translator::instance().tr(QStringLiteral("GROCERY_ISSUE_ITEMS_TITLE"), {},
-                                       {{QStringLiteral("count"), QString::number(cheque->items.size())}}));
+                                                       {{QStringLiteral("count"), QString::number(cheque->items.size())}}));
     }
 
     const double total = GrocceryHelper::getTotalPriceOfCheque(*cheque);

@@ -51,8 +51,8 @@ class BookmarkTileGrid : public QListView {
 public:
     struct Hooks {
         std::function<std::optional<BookmarkDragData>(int row)> dragData;  // none: the tile stays put
-        std::function<void(const BookmarkDragData&, int row)> drop;         // row -1: below the cells
-        std::function<void(int hoveredRow, int draggedRow)> dragState;       // -1 for none
+        std::function<void(const BookmarkDragData&, int row)> drop;        // row -1: below the cells
+        std::function<void(int hoveredRow, int draggedRow)> dragState;     // -1 for none
     };
     BookmarkTileGrid(ProductTilesModel* model, ProductTileDelegate* delegate, Hooks hooks, QWidget* parent = nullptr);
     ProductTilesModel* tiles() const { return model_; }
@@ -114,7 +114,8 @@ private:
 class SearchBookmarkProductsPage : public QWidget {
     Q_OBJECT
 public:
-    enum Tab { productsTab = 0, categoriesTab = 1 };
+    enum Tab { productsTab = 0,
+               categoriesTab = 1 };
     SearchBookmarkProductsPage(GrocceryBloc& bloc, BookmarkEditBloc& edit, QString currency, QString keyboardLayout, QWidget* parent = nullptr);
 
     void selectTab(int tab);

@@ -175,9 +175,15 @@ private:
 
 struct ProductTile {
     // A free cell of the favourites editor and the grid's edit button are tiles too.
-    enum Kind { product, category, placeholder, edit };
+    enum Kind { product,
+                category,
+                placeholder,
+                edit };
     // The round mark at the top right: add, remove from the search page, remove in the editor.
-    enum Badge { noBadge, plusBadge, minusBadge, removeBadge };
+    enum Badge { noBadge,
+                 plusBadge,
+                 minusBadge,
+                 removeBadge };
     Kind kind = product;
     SaleProductEntity item;
     GroceryCategoryEntity group;

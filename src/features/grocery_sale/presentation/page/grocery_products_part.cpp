@@ -233,7 +233,8 @@ void ProductTileDelegate::paintTile(QPainter* p, const QRect& rect, const QFont&
         const bool wholesale = wholesale_ && wholesale_() && t.item.wholesalePrice.value_or(0) > 0;
         const double price = wholesale ? *t.item.wholesalePrice : t.item.retailPrice.value_or(0);
         priceLine = formatNumber(price) + QLatin1Char(' ') + currency_;
-        priceColor = t.item.freePrice.value_or(false) ? kTileOrange : wholesale ? kTileViolet : kTileAccent;
+        priceColor = t.item.freePrice.value_or(false) ? kTileOrange : wholesale ? kTileViolet
+                                                                                : kTileAccent;
     } else {
         priceLine = Translator::instance().tr(QStringLiteral("GROCERY_CATEGORY_PRODUCTS_COUNT"), {}, {{QStringLiteral("count"), QString::number(t.group.productCount)}});
     }
@@ -249,7 +250,8 @@ void ProductTileDelegate::paintTile(QPainter* p, const QRect& rect, const QFont&
         QPainterPath round;
         round.addEllipse(QRectF(badge));
         const bool add = t.badge == ProductTile::plusBadge;
-        p->fillPath(round, add ? kTileAccent : t.badge == ProductTile::minusBadge ? QColor(0xBD, 0xBD, 0xBD) : QColor(0xEB, 0x57, 0x57));
+        p->fillPath(round, add ? kTileAccent : t.badge == ProductTile::minusBadge ? QColor(0xBD, 0xBD, 0xBD)
+                                                                                  : QColor(0xEB, 0x57, 0x57));
         QPen mark(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap);
         p->setPen(mark);
         const QPointF c = QRectF(badge).center();

@@ -114,7 +114,8 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     menu.changeCashBox = [this] { changeCashBox(); };
     menu.closeCashBox = [this] { closeCashBox(); };
     menu_ = new GroceryActionMenuPage(std::move(menu), {services_.appSettings, services_.printerSettings}, left_);
-    editor_ = new EditBookmarksScreen(bloc, *bookmarkEdit_, currency, [this] { closeFavoritesEditor(); }, left_);
+    editor_ = new EditBookmarksScreen(
+        bloc, *bookmarkEdit_, currency, [this] { closeFavoritesEditor(); }, left_);
     GrocerySaleNotesPage::Callbacks notesCallbacks;
     notesCallbacks.back = [this] { showLeftPage(actionMenu); };
     notesCallbacks.save = [this](const QString& note) {
@@ -298,7 +299,7 @@ void GrocerySaleModule::listen(const GrocceryState& s) {
     if (s.error == GrocceryError::quantityExceeded) {
         auto warn = [this](const QString& productId, double value, const QString& unit) {
             flashText(Translator::instance().tr(QStringLiteral("GROCERY_CART_QUANTITY_EXCEEDS_STOCK"), {},
-                                {{QStringLiteral("value"), formatNumber(value)}, {QStringLiteral("unit"), unit}}),
+                                                {{QStringLiteral("value"), formatNumber(value)}, {QStringLiteral("unit"), unit}}),
                       true, 650);
             if (productId.isEmpty()) return;
             QPointer<GrocceryBloc> bloc(bloc_.get());
@@ -415,7 +416,8 @@ void GrocerySaleModule::onScreenKey(const QString& key) {
         notes_->onScreenKey(key);
         return;
     }
-    QLineEdit* target = page == client ? client_->field() : page == chequeDiscount ? discount_->field() : searchField();
+    QLineEdit* target = page == client ? client_->field() : page == chequeDiscount ? discount_->field()
+                                                                                   : searchField();
     if (key == QStringLiteral("\b")) {
         target->backspace();
     } else if (key == QStringLiteral("\n")) {
@@ -513,7 +515,7 @@ QCoro::Task<void> GrocerySaleModule::tapItem(SaleProductEntity product) {
     const double available = availableAfterCartItem(s, product);
     if (!service && available <= 0 && !bloc_->allowNegativeBalance()) {
         flashText(Translator::instance().tr(QStringLiteral("GROCERY_QUANTITY_EXCEEDS_STOCK"), {},
-                            {{QStringLiteral("value"), formatNumber(std::max(0.0, available))}, {QStringLiteral("unit"), unitOf(product)}}),
+                                            {{QStringLiteral("value"), formatNumber(std::max(0.0, available))}, {QStringLiteral("unit"), unitOf(product)}}),
                   true, 650);
         co_return;
     }
@@ -700,7 +702,7 @@ QCoro::Task<void> GrocerySaleModule::unknownBarcode(QString barcode) {
         const auto& st = self->bloc_->state();
         if (isStockExceeded(st, product, self->bloc_->allowNegativeBalance())) {
             self->flashText(Translator::instance().tr(QStringLiteral("PRODUCT_QUANTITY_EXCEEDS_STOCK"), {},
-                                      {{QStringLiteral("value"), formatNumber(self->bloc_->availableAfterCartItem(product))}}),
+                                                      {{QStringLiteral("value"), formatNumber(self->bloc_->availableAfterCartItem(product))}}),
                             true, 650);
         } else {
             const double q = codes && !codes->isEmpty() ? double(codes->size()) : 1.0;

@@ -63,7 +63,12 @@ struct GroceryModuleServices {
 class GrocerySaleModule : public QWidget {
     Q_OBJECT
 public:
-    enum LeftPage { products = 0, client = 1, chequeDiscount = 2, actionMenu = 3, favoritesEditor = 4, notes = 5 };
+    enum LeftPage { products = 0,
+                    client = 1,
+                    chequeDiscount = 2,
+                    actionMenu = 3,
+                    favoritesEditor = 4,
+                    notes = 5 };
 
     explicit GrocerySaleModule(GroceryModuleServices services, QWidget* parent = nullptr);
     ~GrocerySaleModule() override;

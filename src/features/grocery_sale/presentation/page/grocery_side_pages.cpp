@@ -37,7 +37,8 @@ QLabel* sideText(const QString& t, int px, bool bold, QWidget* parent, const QSt
 class GroceryConfirmSheet : public CommonAlertDialog {
 public:
     GroceryConfirmSheet(const QString& title, const QString& description, const QString& cancel, const QString& confirm, QWidget* parent)
-        : CommonAlertDialog(QStringLiteral("question"), title, description, [](QDialog& d) { d.accept(); }, cancel, confirm, parent) {
+        : CommonAlertDialog(
+              QStringLiteral("question"), title, description, [](QDialog& d) { d.accept(); }, cancel, confirm, parent) {
         setObjectName(QStringLiteral("groceryConfirmSheet"));
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -69,7 +70,7 @@ QCoro::Task<bool> confirmSheet(QWidget* parent, QString title, QString descripti
 
 // A round button on the left, then a title over a subtitle; the subtitle label is returned.
 QLabel* groceryPageHeader(QVBoxLayout* root, QWidget* parent, const AppIcon& icon, const QString& name, const QString& title,
-                   const QString& subtitle, std::function<void()> onButton) {
+                          const QString& subtitle, std::function<void()> onButton) {
     auto* row = new QHBoxLayout;
     auto* button = new CircularButton(icon, parent);
     button->setObjectName(name);
@@ -150,7 +151,7 @@ GroceryClientSection::GroceryClientSection(GrocceryBloc& bloc, QString, Callback
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(16);
     groceryPageHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryClientClose"), tovix::tr(QStringLiteral("GROCERY_ADD_CLIENT_TITLE")),
-               tovix::tr(QStringLiteral("GROCERY_ADD_CLIENT_SUBTITLE")), [this] { callbacks_.close(); });
+                      tovix::tr(QStringLiteral("GROCERY_ADD_CLIENT_SUBTITLE")), [this] { callbacks_.close(); });
     auto* row = new QHBoxLayout;
     query_ = groceryPageField(QStringLiteral("groceryClientField"), tovix::tr(QStringLiteral("GROCERY_CLIENT_SEARCH_HINT")), this);
     row->addWidget(query_, 1);
@@ -228,8 +229,8 @@ GroceryTotalDiscountSection::GroceryTotalDiscountSection(QString currency, Callb
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(16);
     groceryPageHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryDiscountClose"),
-               tovix::tr(QStringLiteral("GROCERY_APPLY_DISCOUNT_TITLE")), tovix::tr(QStringLiteral("GROCERY_APPLY_DISCOUNT_SUBTITLE")),
-               [this] { callbacks_.close(); });
+                      tovix::tr(QStringLiteral("GROCERY_APPLY_DISCOUNT_TITLE")), tovix::tr(QStringLiteral("GROCERY_APPLY_DISCOUNT_SUBTITLE")),
+                      [this] { callbacks_.close(); });
     auto* row = new QHBoxLayout;
     field_ = groceryPageField(QStringLiteral("groceryChequeDiscountField"), tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_HINT")), this);
     row->addWidget(field_, 1);
@@ -412,19 +413,26 @@ GroceryActionMenuPage::GroceryActionMenuPage(Callbacks callbacks, Settings setti
     };
     separator();
     auto* firstGrid = row();
-    wholesale_ = tile(firstGrid, QStringLiteral("groceryMenuWholesale"), tovix::tr(QStringLiteral("ACTION_WHOLESALE_PRICES")),
-                      [this] { callbacks_.toggleWholesale(); }, 0);
-    tile(firstGrid, QStringLiteral("groceryMenuPostpone"), tovix::tr(QStringLiteral("ACTION_POSTPONE_SALE")), [this] { callbacks_.park(); }, 1);
-    note_ = tile(firstGrid, QStringLiteral("groceryMenuNote"), tovix::tr(QStringLiteral("ACTION_MAKE_NOTE")), [this] { callbacks_.openNotes(); }, 2);
+    wholesale_ = tile(
+        firstGrid, QStringLiteral("groceryMenuWholesale"), tovix::tr(QStringLiteral("ACTION_WHOLESALE_PRICES")),
+        [this] { callbacks_.toggleWholesale(); }, 0);
+    tile(
+        firstGrid, QStringLiteral("groceryMenuPostpone"), tovix::tr(QStringLiteral("ACTION_POSTPONE_SALE")), [this] { callbacks_.park(); }, 1);
+    note_ = tile(
+        firstGrid, QStringLiteral("groceryMenuNote"), tovix::tr(QStringLiteral("ACTION_MAKE_NOTE")), [this] { callbacks_.openNotes(); }, 2);
     separator();
     auto* secondGrid = row();
-    tile(secondGrid, QStringLiteral("groceryMenuReturns"), tovix::tr(QStringLiteral("ACTION_RETURNS_EXCHANGES")), [this] { callbacks_.returns(); }, 0);
-    tile(secondGrid, QStringLiteral("groceryMenuParked"), tovix::tr(QStringLiteral("ACTION_DRAFTS_POSTPONED")), [this] { callbacks_.parked(); }, 1);
+    tile(
+        secondGrid, QStringLiteral("groceryMenuReturns"), tovix::tr(QStringLiteral("ACTION_RETURNS_EXCHANGES")), [this] { callbacks_.returns(); }, 0);
+    tile(
+        secondGrid, QStringLiteral("groceryMenuParked"), tovix::tr(QStringLiteral("ACTION_DRAFTS_POSTPONED")), [this] { callbacks_.parked(); }, 1);
     auto* thirdGrid = row();
     cashBoxRow_ = thirdGrid->parentWidget();
     cashBoxRow_->setObjectName(QStringLiteral("groceryMenuCashBoxRow"));
-    tile(thirdGrid, QStringLiteral("groceryMenuChangeCashBox"), tovix::tr(QStringLiteral("ACTION_CHANGE_CASHBOX")), [this] { callbacks_.changeCashBox(); }, 0);
-    tile(thirdGrid, QStringLiteral("groceryMenuCloseCashBox"), tovix::tr(QStringLiteral("ACTION_CLOSE_CASHBOX")), [this] { callbacks_.closeCashBox(); }, 1);
+    tile(
+        thirdGrid, QStringLiteral("groceryMenuChangeCashBox"), tovix::tr(QStringLiteral("ACTION_CHANGE_CASHBOX")), [this] { callbacks_.changeCashBox(); }, 0);
+    tile(
+        thirdGrid, QStringLiteral("groceryMenuCloseCashBox"), tovix::tr(QStringLiteral("ACTION_CLOSE_CASHBOX")), [this] { callbacks_.closeCashBox(); }, 1);
     cashBoxRow_->hide();
     separator();
     if (settings_.appSettings) {
@@ -477,7 +485,7 @@ GrocerySaleNotesPage::GrocerySaleNotesPage(Callbacks callbacks, QWidget* parent)
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(16);
     subtitle_ = groceryPageHeader(root, this, AppIcons::arrowBack(), QStringLiteral("groceryNotesBack"), tovix::tr(QStringLiteral("GROCERY_NOTE_TITLE")),
-                           QString(), [this] { callbacks_.back(); });
+                                  QString(), [this] { callbacks_.back(); });
     field_ = new QPlainTextEdit(this);
     field_->setObjectName(QStringLiteral("groceryNoteField"));
     field_->setPlaceholderText(tovix::tr(QStringLiteral("GROCERY_NOTE_HINT")));

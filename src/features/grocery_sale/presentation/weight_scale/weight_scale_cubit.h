@@ -13,10 +13,14 @@
 
 namespace tovix::grocery {
 
-enum class WeightScaleReadMode { draft, immediate };
+enum class WeightScaleReadMode { draft,
+                                 immediate };
 TOVIX_ENUM(WeightScaleReadMode, draft, immediate)
 
-enum class WeightScaleReadStatus { initial, loading, success, failure };
+enum class WeightScaleReadStatus { initial,
+                                   loading,
+                                   success,
+                                   failure };
 TOVIX_ENUM(WeightScaleReadStatus, initial, loading, success, failure)
 
 struct WeightScaleReadTarget {
@@ -31,8 +35,8 @@ TOVIX_VALUE(WeightScaleReadTarget, productIndex, chequeId, saleType, mode)
 struct WeightScaleState {
     WeightScaleReadStatus status = WeightScaleReadStatus::initial;
     std::optional<WeightScaleReadTarget> target;
-    std::optional<double> weight;            // kilograms, on success
-    std::optional<QString> error;            // translated, on failure
+    std::optional<double> weight;  // kilograms, on success
+    std::optional<QString> error;  // translated, on failure
     std::optional<scales::ScaleWeightReadFailureType> failureType;
     bool operator==(const WeightScaleState&) const = default;
 

@@ -54,7 +54,7 @@ QCoro::Task<bool> groceryPrintsParked(QPointer<PrintReceiptCubit> print) {
 }
 
 QCoro::Task<std::optional<std::tuple<QString, QString, bool>>> groceryPostpone(PostponeOpener open, QPointer<PrintReceiptCubit> print,
-                                                                             QWidget* parent) {
+                                                                               QWidget* parent) {
     if (!open) co_return std::nullopt;
     std::function<QCoro::Task<bool>()> printDefault = [print] { return groceryPrintsParked(print); };
     auto opening = open(parent, printDefault);
@@ -101,7 +101,8 @@ NewSalePage::NewSalePage(NewSalePageOptions options, NewSalePageServices service
     gateLayout->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(gateHolder_);
 
-    scanner_ = new ScannerBurstListener(this, [this](const QString& code) { onScannedCode(code); }, this);
+    scanner_ = new ScannerBurstListener(
+        this, [this](const QString& code) { onScannedCode(code); }, this);
     openPage();
 }
 
@@ -226,8 +227,8 @@ bool NewSalePage::takeOutcome(Outcome kind, SubmissionStatus status) {
 
 void NewSalePage::react(const SaleState& s) {
     // A request that is running or reset again may be acted on when it next finishes.
-    const std::array<SubmissionStatus, outcomeCount> statuses = {s.getUserSelfStatus, s.getCashboxStatus,  s.getHistoryDevice,
-                                                                 s.joinCashboxShift,  s.exitCashboxShift,  s.createOrderStatus,
+    const std::array<SubmissionStatus, outcomeCount> statuses = {s.getUserSelfStatus, s.getCashboxStatus, s.getHistoryDevice,
+                                                                 s.joinCashboxShift, s.exitCashboxShift, s.createOrderStatus,
                                                                  s.orderActionStatus, s.createPostponeStatus};
     for (int i = 0; i < outcomeCount; ++i) {
         if (!finished(statuses[i])) acted_[i] = false;

@@ -145,7 +145,10 @@ struct NewSalePageServices {
 class NewSalePage : public QWidget {
     Q_OBJECT
 public:
-    enum class View { setupError, gate, loader, body };
+    enum class View { setupError,
+                      gate,
+                      loader,
+                      body };
 
     NewSalePage(NewSalePageOptions options, NewSalePageServices services, QWidget* parent = nullptr);
     ~NewSalePage() override;
@@ -185,7 +188,15 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
-    enum Outcome { kUserSelf, kCashboxStatus, kHistoryDevice, kJoin, kExitShift, kCreateOrder, kOrderAction, kPostpone, outcomeCount };
+    enum Outcome { kUserSelf,
+                   kCashboxStatus,
+                   kHistoryDevice,
+                   kJoin,
+                   kExitShift,
+                   kCreateOrder,
+                   kOrderAction,
+                   kPostpone,
+                   outcomeCount };
 
     void openPage();
     void onState(const sale::SaleState& s);

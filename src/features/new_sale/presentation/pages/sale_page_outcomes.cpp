@@ -78,7 +78,7 @@ void NewSalePage::reactToOrder(const SaleState& s) {
         }
         analytics(QStringLiteral("new_sale_postponed"));
         const QString text = Translator::instance().tr(QStringLiteral("NEW_SALE_POSTPONE_CREATED"), {},
-                                                        {{QStringLiteral("number"), s.order.orderNumber.value_or(QString())}});
+                                                       {{QStringLiteral("number"), s.order.orderNumber.value_or(QString())}});
         flash(text, false, 500);
         if (printId) onPrint(*printId);
         bloc.add(sale::ClearStateEvent{});

@@ -190,7 +190,7 @@ void NumberCounterInputField::stepUp() {
     const double c = textToNumber(input_->text());
     if (!params_.allowNegativeBalance && !(params_.available > c && params_.available > 1)) return;
     setShownText(quantityText(Number(c + 1 == std::floor(c + 1) && input_->text().indexOf(QLatin1Char('.')) < 0 ? Number(qint64(c + 1))
-                                                                                                                   : Number(c + 1))));
+                                                                                                                : Number(c + 1))));
     pause_.start();
 }
 
@@ -426,7 +426,8 @@ void CartItemProduct::redraw(const View* previous) {
     QString struck;
     if (hasLineDiscount) {
         main = QStringLiteral("#EB5757");
-        struck = freePrice ? QStringLiteral("#FB923C") : wholesale ? QStringLiteral("#8B5CF6") : QStringLiteral("#BDBDBD");
+        struck = freePrice ? QStringLiteral("#FB923C") : wholesale ? QStringLiteral("#8B5CF6")
+                                                                   : QStringLiteral("#BDBDBD");
     } else if (freePrice) {
         main = QStringLiteral("#FB923C");
     } else if (wholesale) {

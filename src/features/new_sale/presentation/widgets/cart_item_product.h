@@ -92,9 +92,9 @@ public:
         bool selected = false;
         bool visible = true;
         std::optional<QColor> sellerColor;
-        bool priceEditable = false;   // the price opens the discount sheet
-        bool markingEditable = false; // a tap on the field edits the marking codes
-        bool readOnly = false;        // an earlier line of the same product: quantity and delete do nothing
+        bool priceEditable = false;    // the price opens the discount sheet
+        bool markingEditable = false;  // a tap on the field edits the marking codes
+        bool readOnly = false;         // an earlier line of the same product: quantity and delete do nothing
         bool isOrderPostpone = false;
         bool allowNegativeBalance = false;
         bool eposEnabled = false;

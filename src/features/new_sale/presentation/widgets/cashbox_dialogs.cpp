@@ -265,7 +265,7 @@ std::optional<bool> readExited(ExitCashboxAlertDialog* d, int code) {
 }  // namespace
 
 QCoro::Task<std::optional<QString>> ChangeCashBoxDialog::open(QWidget* parent, QString currentCashBoxId, QString currentShopId,
-                                                             ChangeCashBoxDeps deps) {
+                                                              ChangeCashBoxDeps deps) {
     auto* dialog = new ChangeCashBoxDialog(std::move(currentCashBoxId), std::move(currentShopId), std::move(deps), parent);
     auto waiting = parts::awaitAnswer<ChangeCashBoxDialog, std::optional<QString>>(dialog, &readMovedTo);
     auto out = co_await std::move(waiting);
@@ -479,7 +479,8 @@ void ExitCashboxAlertDialog::rebuild() {
                 if (self) self->reject();
                 if (open) open();
             };
-            process_ = new ProcessDialog(bloc_, goToErrors, [this] { exitCashbox(); }, [this] { reject(); }, this);
+            process_ = new ProcessDialog(
+                bloc_, goToErrors, [this] { exitCashbox(); }, [this] { reject(); }, this);
             stack_->addWidget(process_);
         }
         stack_->setCurrentWidget(process_);

@@ -160,7 +160,9 @@ public:
     // flashed).
     static QCoro::Task<std::optional<bool>> open(QWidget* parent, sale::SaleBloc& bloc, GoToErrors goToErrors, ConnectivityView connectivity);
 
-    enum class View { confirmation, processing, noInternet };
+    enum class View { confirmation,
+                      processing,
+                      noInternet };
     View view() const;
     bool exited() const { return exited_; }
     CustomButton* confirmButton() const { return confirm_; }

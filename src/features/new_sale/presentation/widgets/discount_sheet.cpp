@@ -122,7 +122,8 @@ DiscountControls::DiscountControls(Params params, QWidget* parent) : QWidget(par
     });
     connect(switch_, &CustomSwitch::tapped, this, &DiscountControls::switchUnit);
     rebuildChips();
-    if (params_.autofocus) QMetaObject::invokeMethod(field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    if (params_.autofocus) QMetaObject::invokeMethod(
+        field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 DiscountControls::~DiscountControls() {
@@ -410,7 +411,8 @@ void ProductDiscountPage::toggleMode() {
         connect(field, &QLineEdit::returnPressed, this, [this, field] { apply(field->text()); });
         layout->addWidget(field);
         freePrice_ = field;
-        QMetaObject::invokeMethod(field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
         return;
     }
     DiscountControls::Params p;

@@ -38,11 +38,11 @@ public:
     struct Params {
         QList<double> presets;
         double appliedValue = 0;
-        double upperBound = 0;     // the highest "CURRENCY" value
+        double upperBound = 0;  // the highest "CURRENCY" value
         bool autofocus = false;
         QString currencyLabel = QStringLiteral("UZS");
         std::optional<QString> initialUnit;
-        bool arrowKeysSwitchUnit = false;  // the receipt field: Left/Right switch the unit
+        bool arrowKeysSwitchUnit = false;            // the receipt field: Left/Right switch the unit
         std::function<void(const QString&)> submit;  // Enter; none: Enter only records
         double toggleBound = 0;
         bool receiptMode = false;

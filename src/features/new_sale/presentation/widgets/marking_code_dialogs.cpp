@@ -317,7 +317,7 @@ QCoro::Task<std::optional<QStringList>> ReturnMarkedProductDialog::open(QWidget*
 }
 
 QCoro::Task<std::optional<QHash<QString, QStringList>>> collectReturnMarkingCodes(QPointer<QWidget> context, bool eposEnabled,
-                                                                                 QList<OrderItemEntity> lines) {
+                                                                                  QList<OrderItemEntity> lines) {
     QHash<QString, QStringList> collected;
     for (const auto& line : lines) {
         const bool hasCodes = line.markingCodes && !line.markingCodes->isEmpty();

@@ -123,6 +123,6 @@ SaleProductEntity saleProductOf(const OrderItemEntity& line);
 // a marked product while fiscal mode is on). The codes by product id; none when the cashier gave
 // up on any line or the context went away.
 QCoro::Task<std::optional<QHash<QString, QStringList>>> collectReturnMarkingCodes(QPointer<QWidget> context, bool eposEnabled,
-                                                                                 QList<OrderItemEntity> lines);
+                                                                                  QList<OrderItemEntity> lines);
 
 }  // namespace tovix::new_sale

@@ -49,8 +49,8 @@ CreatePostponeSheet::CreatePostponeSheet(PrintDefault printDefault, QWidget* par
     auto* presets = new QHBoxLayout;
     presets->setSpacing(12);
     const std::pair<const char*, qint64> presetList[] = {{"NEW_SALE_POSTPONE_UNTIL_TOMORROW", kDay},
-                                                          {"NEW_SALE_POSTPONE_FOR_3_DAYS", kThreeDays},
-                                                          {"NEW_SALE_POSTPONE_FOR_WEEK", kWeek}};
+                                                         {"NEW_SALE_POSTPONE_FOR_3_DAYS", kThreeDays},
+                                                         {"NEW_SALE_POSTPONE_FOR_WEEK", kWeek}};
     for (const auto& [key, seconds] : presetList) {
         auto* b = parts::button(tovix::tr(QString::fromLatin1(key)), parts::kLightGrey, parts::kAccent, 0, this);
         b->setObjectName(QStringLiteral("postponePreset"));

@@ -33,8 +33,9 @@ class CreatePostponeSheet : public QDialog {
 public:
     using PrintDefault = std::function<QCoro::Task<bool>()>;
     // `now` stands for the clock (tests fix it).
-    explicit CreatePostponeSheet(PrintDefault printDefault, QWidget* parent = nullptr,
-                                 std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
+    explicit CreatePostponeSheet(
+        PrintDefault printDefault, QWidget* parent = nullptr,
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
     // The answer when applied, none when closed otherwise.
     static QCoro::Task<std::optional<PostponeAnswer>> open(QWidget* parent, PrintDefault printDefault);
 

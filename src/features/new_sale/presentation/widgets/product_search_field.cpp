@@ -357,19 +357,23 @@ bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::Resize) fillCheck_.start();
     if (watched == field_ && event->type() == QEvent::FocusIn) {
         // Typing goes on after the text the page's field handed over, never over it.
-        QMetaObject::invokeMethod(this, [this] {
-            field_->deselect();
-            field_->setCursorPosition(int(field_->text().size()));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] {
+                field_->deselect();
+                field_->setCursorPosition(int(field_->text().size()));
+            },
+            Qt::QueuedConnection);
     }
     if (watched == field_ && event->type() == QEvent::FocusOut && !chosen_ && !finished_) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             const QString text = field_->text();
-            QMetaObject::invokeMethod(this, [this, text] {
-                if (submitted_) finish(ProductSearchAnswer{ProductSearchAnswer::Kind::submit, {}, text});
-                else finish(ProductSearchAnswer{ProductSearchAnswer::Kind::text, {}, text});
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, text] {
+                    if (submitted_) finish(ProductSearchAnswer{ProductSearchAnswer::Kind::submit, {}, text});
+                    else finish(ProductSearchAnswer{ProductSearchAnswer::Kind::text, {}, text});
+                },
+                Qt::QueuedConnection);
         }
     }
     if (watched == field_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -433,7 +437,7 @@ SelectProductDialog::SelectProductDialog(QList<SaleProductEntity> products, bool
 }
 
 QCoro::Task<std::optional<SaleProductEntity>> SelectProductDialog::open(QWidget* parent, QList<SaleProductEntity> products, bool wholesaleSwitch,
-                                                                       QString currency) {
+                                                                        QString currency) {
     QPointer<SelectProductDialog> dialog = new SelectProductDialog(std::move(products), wholesaleSwitch, std::move(currency), parent);
     co_await awaitDialog(QPointer<QDialog>(dialog.data()));
     std::optional<SaleProductEntity> chosen;
@@ -485,7 +489,8 @@ ProductSearchField::ProductSearchField(Params params, SalePanelServices services
     followFocusForHotkeys(input_);
     keys_ = connect(&SaleScreenFocus::instance(), &SaleScreenFocus::keyPressed, this, [this](int key, const QString&) { onKey(key); });
     applyEnabled();
-    if (params_.enabled) QMetaObject::invokeMethod(input_, [i = input_] { i->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    if (params_.enabled) QMetaObject::invokeMethod(
+        input_, [i = input_] { i->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 ProductSearchField::~ProductSearchField() {

@@ -70,7 +70,10 @@ private:
 
 // How the search dialog closed.
 struct ProductSearchAnswer {
-    enum class Kind { none, product, submit, text };
+    enum class Kind { none,
+                      product,
+                      submit,
+                      text };
     Kind kind = Kind::none;
     sale::SaleProductEntity product;
     QString text;
@@ -140,7 +143,7 @@ public:
     QList<SearchItemProduct*> rows() const { return rows_; }
 
     static QCoro::Task<std::optional<sale::SaleProductEntity>> open(QWidget* parent, QList<sale::SaleProductEntity> products,
-                                                                   bool wholesaleSwitch, QString currency);
+                                                                    bool wholesaleSwitch, QString currency);
 
 private:
     std::optional<sale::SaleProductEntity> chosen_;

@@ -137,7 +137,7 @@ SaleReceiptPreviewDialog::SaleReceiptPreviewDialog(sale::SaleReceiptPreviewCubit
     pages_->setContentsMargins(0, 24, 0, 24);
     scroll->setWidget(pages_);
     scroll->setWidgetResizable(true);
-    preview_->addWidget(scroll);  // 2: pages
+    preview_->addWidget(scroll);                                    // 2: pages
     preview_->addWidget(centred(new Spinner(preview_), preview_));  // 3: laying out pages
     row->addWidget(preview_);
 

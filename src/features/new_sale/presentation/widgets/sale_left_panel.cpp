@@ -157,12 +157,13 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
     returnLayout->setSpacing(8);
     returnLayout->addWidget(sectionTitle(tovix::tr(QStringLiteral("NEW_SALE_RETURN_EXCHANGE_ITEMS_TITLE")), returnCart_));
     columnLayout->addWidget(returnCart_);
-    returnLines_ = new CartLineList(returnLayout, 1, [this](QWidget* w) { refuseParked(w); },
-                                    [this](CartItemProduct* line, const QString& key) {
-                                        connect(line, &CartItemProduct::quantityChanged, this, [this, key](double v) { onReturnQuantity(key, v); });
-                                        connect(line, &CartItemProduct::deleteRequested, this, [this, key] { onReturnDelete(key); });
-                                    },
-                                    this);
+    returnLines_ = new CartLineList(
+        returnLayout, 1, [this](QWidget* w) { refuseParked(w); },
+        [this](CartItemProduct* line, const QString& key) {
+            connect(line, &CartItemProduct::quantityChanged, this, [this, key](double v) { onReturnQuantity(key, v); });
+            connect(line, &CartItemProduct::deleteRequested, this, [this, key] { onReturnDelete(key); });
+        },
+        this);
     auto* gap = new QWidget(column);
     gap->setFixedHeight(32);
     columnLayout->addWidget(gap);
@@ -231,22 +232,23 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
     linesLayout->setContentsMargins(0, 0, 0, 0);
     linesLayout->setSpacing(8);
     columnLayout->addWidget(linesBox_);
-    saleLines_ = new CartLineList(linesLayout, 0, [this](QWidget* w) { refuseParked(w); },
-                                  [this](CartItemProduct* line, const QString& key) {
-                                      if (key.startsWith(kDuplicatePrefix)) {
-                                          connect(line, &CartItemProduct::priceTapped, this, [this, line] {
-                                              openLineDiscount(this, bloc_, line->view().item, services_);
-                                          });
-                                          return;
-                                      }
-                                      connect(line, &CartItemProduct::quantityChanged, this, [this, key](double v) { onSaleQuantity(key, v); });
-                                      connect(line, &CartItemProduct::deleteRequested, this, [this, key] { onSaleDelete(key); });
-                                      connect(line, &CartItemProduct::priceTapped, this, [this, line] {
-                                          openLineDiscount(this, bloc_, line->view().item, services_);
-                                      });
-                                      connect(line, &CartItemProduct::markingTapped, this, [this, line] { editMarkingCodes(line->view().item); });
-                                  },
-                                  this);
+    saleLines_ = new CartLineList(
+        linesLayout, 0, [this](QWidget* w) { refuseParked(w); },
+        [this](CartItemProduct* line, const QString& key) {
+            if (key.startsWith(kDuplicatePrefix)) {
+                connect(line, &CartItemProduct::priceTapped, this, [this, line] {
+                    openLineDiscount(this, bloc_, line->view().item, services_);
+                });
+                return;
+            }
+            connect(line, &CartItemProduct::quantityChanged, this, [this, key](double v) { onSaleQuantity(key, v); });
+            connect(line, &CartItemProduct::deleteRequested, this, [this, key] { onSaleDelete(key); });
+            connect(line, &CartItemProduct::priceTapped, this, [this, line] {
+                openLineDiscount(this, bloc_, line->view().item, services_);
+            });
+            connect(line, &CartItemProduct::markingTapped, this, [this, line] { editMarkingCodes(line->view().item); });
+        },
+        this);
     auto* tail = new QWidget(column);
     tail->setFixedHeight(16);
     columnLayout->addWidget(tail);

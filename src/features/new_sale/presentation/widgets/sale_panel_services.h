@@ -45,9 +45,9 @@ struct SellerChoice {
 };
 
 struct SalePanelServices {
-    std::shared_ptr<sale::SaleSearchRepository> productSearch;   // the search dialog's source
-    std::shared_ptr<CustomerSearchRepository> customerSearch;    // none: the session scope's
-    std::shared_ptr<LocalStorage> storage;                       // "discountUnit", "internetConnection"
+    std::shared_ptr<sale::SaleSearchRepository> productSearch;  // the search dialog's source
+    std::shared_ptr<CustomerSearchRepository> customerSearch;   // none: the session scope's
+    std::shared_ptr<LocalStorage> storage;                      // "discountUnit", "internetConnection"
     std::function<void(const QString&)> sendAnalytics;
     QString currency = QStringLiteral("UZS");  // the setting "retailCurrency"
     int retailPrecision = 0;                   // the setting "retailPrecision"

@@ -92,7 +92,8 @@ void SaleScreenFocus::requestMainFocus() {
 
 void SaleScreenFocus::releaseField(bool handBack) {
     hotkeysEnabled_ = true;
-    if (handBack) QMetaObject::invokeMethod(this, [this] { handBackIfUnfocused(); }, Qt::QueuedConnection);
+    if (handBack) QMetaObject::invokeMethod(
+        this, [this] { handBackIfUnfocused(); }, Qt::QueuedConnection);
 }
 
 void SaleScreenFocus::handBackIfUnfocused() {

@@ -20,7 +20,9 @@
 
 namespace tovix::product_import {
 
-enum class ProductImportStatus { draft, accepted, unknown };
+enum class ProductImportStatus { draft,
+                                 accepted,
+                                 unknown };
 TOVIX_ENUM(ProductImportStatus, draft, accepted, unknown)
 
 // The stored text of a status; `unknown` has none (the empty text matches no document).
@@ -28,13 +30,22 @@ QString statusText(ProductImportStatus status);
 // "draft" and "accepted" exactly; anything else reads as `unknown`.
 ProductImportStatus statusOf(const QString& stored);
 
-enum class ProductImportScanOutcome { added, unknown, ambiguous, refused, notReceivable };
+enum class ProductImportScanOutcome { added,
+                                      unknown,
+                                      ambiguous,
+                                      refused,
+                                      notReceivable };
 TOVIX_ENUM(ProductImportScanOutcome, added, unknown, ambiguous, refused, notReceivable)
 
-enum class ProductImportDraftTab { all, toImport };
+enum class ProductImportDraftTab { all,
+                                   toImport };
 TOVIX_ENUM(ProductImportDraftTab, all, toImport)
 
-enum class ProductImportColumn { quantity, supplyPrice, markup, retailPrice, supplier };
+enum class ProductImportColumn { quantity,
+                                 supplyPrice,
+                                 markup,
+                                 retailPrice,
+                                 supplier };
 TOVIX_ENUM(ProductImportColumn, quantity, supplyPrice, markup, retailPrice, supplier)
 
 inline constexpr ProductImportColumn kProductImportColumns[] = {ProductImportColumn::quantity, ProductImportColumn::supplyPrice,

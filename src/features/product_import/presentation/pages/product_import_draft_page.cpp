@@ -53,9 +53,11 @@ QCoro::Task<void> confirmDelete(QPointer<ProductImportDraftPage> page) {
 QCoro::Task<void> askHeader(QPointer<ProductImportDraftPage> page, QString name, QString shopId, QList<ShopEntity> shops) {
     SheetOptions options;
     options.width = 768;
-    auto opening = showModalSheet<ProductImportInfo>(page, [name, shopId, shops] {
-        return new ProductImportInfoSheet(tovix::tr(QStringLiteral("PRODUCT_IMPORT_INFO_TITLE")), tovix::tr(QStringLiteral("SAVE")), name, shopId, shops);
-    }, options);
+    auto opening = showModalSheet<ProductImportInfo>(
+        page, [name, shopId, shops] {
+            return new ProductImportInfoSheet(tovix::tr(QStringLiteral("PRODUCT_IMPORT_INFO_TITLE")), tovix::tr(QStringLiteral("SAVE")), name, shopId, shops);
+        },
+        options);
     const auto answer = co_await std::move(opening);
     if (page && answer) page->bloc()->add(ProductImportDraftHeaderSaveRequested{answer->name, answer->shopId});
 }

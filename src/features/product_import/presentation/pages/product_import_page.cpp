@@ -50,9 +50,11 @@ QCoro::Task<void> askNewDraft(QPointer<ProductImportPage> page, QString name, QS
     if (!page) co_return;
     SheetOptions options;
     options.width = 768;
-    auto opening = showModalSheet<ProductImportInfo>(page, [name, shopId, shops] {
-        return new ProductImportInfoSheet(tovix::tr(QStringLiteral("PRODUCT_IMPORT_CREATE")), tovix::tr(QStringLiteral("CREATE")), name, shopId, shops);
-    }, options);
+    auto opening = showModalSheet<ProductImportInfo>(
+        page, [name, shopId, shops] {
+            return new ProductImportInfoSheet(tovix::tr(QStringLiteral("PRODUCT_IMPORT_CREATE")), tovix::tr(QStringLiteral("CREATE")), name, shopId, shops);
+        },
+        options);
     const auto answer = co_await std::move(opening);
     if (page && answer) page->bloc()->add(ProductImportListCreateDraftRequested{answer->name, answer->shopId});
 }

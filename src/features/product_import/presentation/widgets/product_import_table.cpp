@@ -14,7 +14,15 @@ namespace tovix::product_import {
 
 namespace {
 
-enum DocumentColumn { cNumber, cName, cShop, cQuantity, cSums, cStatus, cDate, cCreator, cDelete };
+enum DocumentColumn { cNumber,
+                      cName,
+                      cShop,
+                      cQuantity,
+                      cSums,
+                      cStatus,
+                      cDate,
+                      cCreator,
+                      cDelete };
 
 QString statusKeyOf(ProductImportStatus s) {
     switch (s) {

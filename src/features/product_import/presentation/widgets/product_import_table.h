@@ -23,10 +23,14 @@ struct ProductImportTableColumn {
     bool grows;
 };
 inline constexpr ProductImportTableColumn kDocumentColumns[] = {
-    {"PRODUCT_IMPORT_COLUMN_ID", 64, false},        {"PRODUCT_IMPORT_COLUMN_NAME", 144, true},
-    {"PRODUCT_IMPORT_COLUMN_SHOP", 144, true},      {"PRODUCT_IMPORT_COLUMN_QUANTITY", 128, false},
-    {"PRODUCT_IMPORT_COLUMN_SUPPLY_SUM", 160, true}, {"PRODUCT_IMPORT_COLUMN_STATUS", 128, false},
-    {"PRODUCT_IMPORT_COLUMN_DATE", 96, false},      {"PRODUCT_IMPORT_COLUMN_CREATED_BY", 128, true},
+    {"PRODUCT_IMPORT_COLUMN_ID", 64, false},
+    {"PRODUCT_IMPORT_COLUMN_NAME", 144, true},
+    {"PRODUCT_IMPORT_COLUMN_SHOP", 144, true},
+    {"PRODUCT_IMPORT_COLUMN_QUANTITY", 128, false},
+    {"PRODUCT_IMPORT_COLUMN_SUPPLY_SUM", 160, true},
+    {"PRODUCT_IMPORT_COLUMN_STATUS", 128, false},
+    {"PRODUCT_IMPORT_COLUMN_DATE", 96, false},
+    {"PRODUCT_IMPORT_COLUMN_CREATED_BY", 128, true},
     {"", 40, false},
 };
 // Column widths for an available width: the base widths plus, for each growing column, a

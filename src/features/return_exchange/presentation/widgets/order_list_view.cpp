@@ -91,13 +91,13 @@ QVariant OrderRowsModel::data(const QModelIndex& index, int role) const {
     const OrderRow* r = rowAt(index.row());
     if (!r) return {};
     switch (role) {
-        case Qt::DisplayRole:
-        case HeadingRole: return r->heading + QStringLiteral(" #") + r->order.orderNumber.value_or(QString());
-        case CustomerRole: return r->customerName;
-        case TimeRole: return shownTime(r->time);
-        case TotalRole: return formatWithCurrency(r->order.orderDetail ? r->order.orderDetail->totalPrice : std::nullopt, currency_);
-        case ParkColorRole: return r->parked ? QVariant(parkStatusColor(r->order.parkStatus)) : QVariant();
-        default: return {};
+    case Qt::DisplayRole:
+    case HeadingRole: return r->heading + QStringLiteral(" #") + r->order.orderNumber.value_or(QString());
+    case CustomerRole: return r->customerName;
+    case TimeRole: return shownTime(r->time);
+    case TotalRole: return formatWithCurrency(r->order.orderDetail ? r->order.orderDetail->totalPrice : std::nullopt, currency_);
+    case ParkColorRole: return r->parked ? QVariant(parkStatusColor(r->order.parkStatus)) : QVariant();
+    default: return {};
     }
 }
 
@@ -172,25 +172,25 @@ QVariant LineRowsModel::data(const QModelIndex& index, int role) const {
     const auto& product = r->item.product;
     const auto precision = product && product->measurementUnit ? product->measurementUnit->precision : std::nullopt;
     switch (role) {
-        case Qt::DisplayRole: return product ? product->name.value_or(r->item.name.value_or(QString())) : r->item.name.value_or(QString());
-        case Qt::CheckStateRole: return r->checkable ? QVariant(r->checked ? Qt::Checked : Qt::Unchecked) : QVariant();
-        case QuantityRole: {
-            const QString unit = product && product->measurementUnit ? product->measurementUnit->shortName.value_or(QString()) : QString();
-            return formatMeasure(r->quantity, precision) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit) + QStringLiteral(" x ") +
-                   formatWithCurrency(r->item.price, currency_);
-        }
-        case PriceRole: {
-            const double perUnit = r->item.totalPrice.value_or(0) / (r->item.measurementValue.value_or(0) != 0 ? *r->item.measurementValue : 1.0);
-            return formatWithCurrency(perUnit * r->quantity, currency_);
-        }
-        case ReturnedRole: return r->returned;
-        case CodesRole: {
-            QStringList parts;
-            if (product && product->sku) parts << *product->sku;
-            if (product && product->barcode) parts << *product->barcode;
-            return parts.join(QStringLiteral(" / "));
-        }
-        default: return {};
+    case Qt::DisplayRole: return product ? product->name.value_or(r->item.name.value_or(QString())) : r->item.name.value_or(QString());
+    case Qt::CheckStateRole: return r->checkable ? QVariant(r->checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case QuantityRole: {
+        const QString unit = product && product->measurementUnit ? product->measurementUnit->shortName.value_or(QString()) : QString();
+        return formatMeasure(r->quantity, precision) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit) + QStringLiteral(" x ") +
+               formatWithCurrency(r->item.price, currency_);
+    }
+    case PriceRole: {
+        const double perUnit = r->item.totalPrice.value_or(0) / (r->item.measurementValue.value_or(0) != 0 ? *r->item.measurementValue : 1.0);
+        return formatWithCurrency(perUnit * r->quantity, currency_);
+    }
+    case ReturnedRole: return r->returned;
+    case CodesRole: {
+        QStringList parts;
+        if (product && product->sku) parts << *product->sku;
+        if (product && product->barcode) parts << *product->barcode;
+        return parts.join(QStringLiteral(" / "));
+    }
+    default: return {};
     }
 }
 

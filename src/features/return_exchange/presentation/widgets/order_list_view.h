@@ -27,16 +27,21 @@ OrderSheetHeading addOrderSheetHeading(QBoxLayout* column, QWidget* parent, cons
 
 struct OrderRow {
     OrderEntity order;
-    QString heading;       // shown before " #" and the order number
+    QString heading;  // shown before " #" and the order number
     QString customerName;
-    QString time;          // stored text, shown "dd.MM.yyyy | HH:mm:ss"
-    bool parked = false;   // a park-status dot
+    QString time;         // stored text, shown "dd.MM.yyyy | HH:mm:ss"
+    bool parked = false;  // a park-status dot
 };
 
 class OrderRowsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { HeadingRole = Qt::UserRole + 1, CustomerRole, TimeRole, TotalRole, ParkColorRole, PlaceholderRole };
+    enum Role { HeadingRole = Qt::UserRole + 1,
+                CustomerRole,
+                TimeRole,
+                TotalRole,
+                ParkColorRole,
+                PlaceholderRole };
     using QAbstractListModel::QAbstractListModel;
     // While `loading`, five placeholder rows stand in for the orders.
     void setRows(QList<OrderRow> rows, bool loading, QString currency);
@@ -60,7 +65,7 @@ public:
 
 struct LineRow {
     OrderItemEntity item;
-    double quantity = 0;     // negative on a returned row
+    double quantity = 0;  // negative on a returned row
     bool returned = false;
     bool checkable = false;
     bool checked = false;
@@ -70,7 +75,10 @@ struct LineRow {
 class LineRowsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { QuantityRole = Qt::UserRole + 1, PriceRole, ReturnedRole, CodesRole };
+    enum Role { QuantityRole = Qt::UserRole + 1,
+                PriceRole,
+                ReturnedRole,
+                CodesRole };
     using QAbstractListModel::QAbstractListModel;
     void setRows(QList<LineRow> rows, QString currency);
     int rowCount(const QModelIndex& parent = {}) const override;

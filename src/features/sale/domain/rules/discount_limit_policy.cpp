@@ -46,7 +46,7 @@ int serverCodeOf(DiscountLimitErrorCode code) {
 
 DiscountLimitViolation violationOf(DiscountLimitErrorCode code) {
     return code == DiscountLimitErrorCode::discountBelowSupplyPrice ? DiscountLimitViolation::belowSupplyPrice
-                                                                     : DiscountLimitViolation::maxDiscountExceeded;
+                                                                    : DiscountLimitViolation::maxDiscountExceeded;
 }
 
 DiscountValueKind discountValueKindOf(const QString& unit) {

@@ -49,13 +49,19 @@ struct DiscountLimitLine {
 };
 TOVIX_VALUE(DiscountLimitLine, basis, unitPrice, quantity)
 
-enum class DiscountValueKind { percentage, amount };
+enum class DiscountValueKind { percentage,
+                               amount };
 TOVIX_ENUM(DiscountValueKind, percentage, amount)
 
-enum class DiscountLimitViolation { maxDiscountExceeded, belowSupplyPrice, chequeDiscountReset };
+enum class DiscountLimitViolation { maxDiscountExceeded,
+                                    belowSupplyPrice,
+                                    chequeDiscountReset };
 TOVIX_ENUM(DiscountLimitViolation, maxDiscountExceeded, belowSupplyPrice, chequeDiscountReset)
 
-enum class DiscountLimitErrorCode { manualDiscountLimitExceeded, chequeDiscountLimitExceeded, freePriceBelowLimit, discountBelowSupplyPrice };
+enum class DiscountLimitErrorCode { manualDiscountLimitExceeded,
+                                    chequeDiscountLimitExceeded,
+                                    freePriceBelowLimit,
+                                    discountBelowSupplyPrice };
 TOVIX_ENUM(DiscountLimitErrorCode, manualDiscountLimitExceeded, chequeDiscountLimitExceeded, freePriceBelowLimit, discountBelowSupplyPrice)
 int serverCodeOf(DiscountLimitErrorCode code);
 DiscountLimitViolation violationOf(DiscountLimitErrorCode code);

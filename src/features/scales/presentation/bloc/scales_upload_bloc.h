@@ -18,7 +18,8 @@
 namespace tovix::scales {
 
 // connectionRefused: the scale did not take the clearing command; connectionLost: anything later.
-enum class ScalesErrorType { connectionRefused, connectionLost };
+enum class ScalesErrorType { connectionRefused,
+                             connectionLost };
 TOVIX_ENUM(ScalesErrorType, connectionRefused, connectionLost)
 
 struct ScalesUploadIdle {

@@ -33,7 +33,9 @@ const QColor kScalesRed(0xEB, 0x57, 0x57);
 // A filled circle with a white glyph: the progress arrow, the lost cross, the refused "!".
 class ScalesRoundGlyph : public QWidget {
 public:
-    enum class Glyph { arrowUp, cross, exclamation };
+    enum class Glyph { arrowUp,
+                       cross,
+                       exclamation };
     ScalesRoundGlyph(Glyph glyph, QColor color, QWidget* parent = nullptr) : QWidget(parent), glyph_(glyph), color_(color) {
         setFixedSize(64, 64);
     }

@@ -151,7 +151,8 @@ void openScalesUploadSheet(QWidget* context, ScalableProductsLoader loader, std:
                            std::shared_ptr<ShtrihScalesRepository> repository) {
     SheetOptions options;
     options.width = ScalesUploadSheet::kWidth;
-    openSheet(context, [loader, uploaded, repository]() -> QWidget* { return new ScalesUploadSheet(loader, uploaded, repository); }, options);
+    openSheet(
+        context, [loader, uploaded, repository]() -> QWidget* { return new ScalesUploadSheet(loader, uploaded, repository); }, options);
 }
 
 }  // namespace tovix::scales

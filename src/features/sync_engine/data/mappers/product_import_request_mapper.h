@@ -13,6 +13,6 @@ namespace tovix::ProductImportRequestMapper {
 
 
 std::variant<api::product_import::ProductImportItemDto, OutboundError> toProductImportItem(const ProductSnapshot& product,
-                                                                                          const QString& importItemId);
+                                                                                           const QString& importItemId);
 
 }  // namespace tovix::ProductImportRequestMapper

@@ -242,57 +242,57 @@ QCoro::Task<std::optional<CustomerConflictOffer>> CustomerOutboundRepositoryImpl
 QCoro::Task<OutboundOperation> CustomerOutboundRepositoryImpl::resolveConflict(OutboundOperation operation, CustomerConflictResolution resolution) {
     const QDateTime now = clock_ ? clock_().toUTC() : QDateTime::currentDateTimeUtc();
     switch (resolution) {
-        case CustomerConflictResolution::retryUnchanged: {
-            OutboundOperationChanges c;
-            c.status = OutboundOperationStatus::pending;
-            c.updatedAtUtc = now;
-            c.backoffAttempt = 0;
-            c.clearError = true;
-            c.clearLease = true;
-            c.clearNextAttempt = true;
-            co_return operation.copyWith(c);
+    case CustomerConflictResolution::retryUnchanged: {
+        OutboundOperationChanges c;
+        c.status = OutboundOperationStatus::pending;
+        c.updatedAtUtc = now;
+        c.backoffAttempt = 0;
+        c.clearError = true;
+        c.clearLease = true;
+        c.clearNextAttempt = true;
+        co_return operation.copyWith(c);
+    }
+    case CustomerConflictResolution::acceptServerCustomer: {
+        auto offering = conflictOffer(operation);
+        const auto offer = co_await std::move(offering);
+        if (!offer || !offer->serverCustomerId) {
+            Log::e(QStringLiteral("CustomerOutboundRepository: no backend customer to accept [operationId=") + operation.operationId +
+                   QStringLiteral(", customerId=") + operation.entityId + QStringLiteral("]"));
+            co_return operation;
         }
-        case CustomerConflictResolution::acceptServerCustomer: {
-            auto offering = conflictOffer(operation);
-            const auto offer = co_await std::move(offering);
-            if (!offer || !offer->serverCustomerId) {
-                Log::e(QStringLiteral("CustomerOutboundRepository: no backend customer to accept [operationId=") + operation.operationId +
-                       QStringLiteral(", customerId=") + operation.entityId + QStringLiteral("]"));
-                co_return operation;
-            }
-            const QString serverId = *offer->serverCustomerId;
-            OutboundOperationChanges c;
-            c.status = OutboundOperationStatus::succeeded;
-            c.entityId = serverId;
-            c.updatedAtUtc = now;
-            c.completedAtUtc = now;
-            c.lastErrorCode = QStringLiteral("duplicate_accepted_by_user");
-            c.lastErrorMessage = QStringLiteral("the user accepted the backend customer ") + serverId;
-            c.clearLease = true;
-            c.clearNextAttempt = true;
-            OutboundOperation accepted = operation.copyWith(c);
-            auto storing = local_->acceptServerCustomer(outbound_mapping::toRecord(accepted), operation.entityId, serverId);
-            co_await std::move(storing);
-            co_return accepted;
+        const QString serverId = *offer->serverCustomerId;
+        OutboundOperationChanges c;
+        c.status = OutboundOperationStatus::succeeded;
+        c.entityId = serverId;
+        c.updatedAtUtc = now;
+        c.completedAtUtc = now;
+        c.lastErrorCode = QStringLiteral("duplicate_accepted_by_user");
+        c.lastErrorMessage = QStringLiteral("the user accepted the backend customer ") + serverId;
+        c.clearLease = true;
+        c.clearNextAttempt = true;
+        OutboundOperation accepted = operation.copyWith(c);
+        auto storing = local_->acceptServerCustomer(outbound_mapping::toRecord(accepted), operation.entityId, serverId);
+        co_await std::move(storing);
+        co_return accepted;
+    }
+    case CustomerConflictResolution::detachFromTransactions: {
+        auto offering = conflictOffer(operation);
+        const auto offer = co_await std::move(offering);
+        if (offer && !offer->canDetach) {
+            Log::w(QStringLiteral("CustomerOutboundRepository: refusing to detach ") + operation.entityId +
+                   QStringLiteral(" — a sale of this customer was paid on credit"));
+            co_return operation;
         }
-        case CustomerConflictResolution::detachFromTransactions: {
-            auto offering = conflictOffer(operation);
-            const auto offer = co_await std::move(offering);
-            if (offer && !offer->canDetach) {
-                Log::w(QStringLiteral("CustomerOutboundRepository: refusing to detach ") + operation.entityId +
-                       QStringLiteral(" — a sale of this customer was paid on credit"));
-                co_return operation;
-            }
-            auto detaching = local_->detachFromOrders(operation.entityId);
-            co_await std::move(detaching);
-            OutboundOperationChanges c;
-            c.status = OutboundOperationStatus::cancelled;
-            c.updatedAtUtc = now;
-            c.completedAtUtc = now;
-            c.clearLease = true;
-            c.clearNextAttempt = true;
-            co_return operation.copyWith(c);
-        }
+        auto detaching = local_->detachFromOrders(operation.entityId);
+        co_await std::move(detaching);
+        OutboundOperationChanges c;
+        c.status = OutboundOperationStatus::cancelled;
+        c.updatedAtUtc = now;
+        c.completedAtUtc = now;
+        c.clearLease = true;
+        c.clearNextAttempt = true;
+        co_return operation.copyWith(c);
+    }
     }
     co_return operation;
 }

@@ -100,9 +100,9 @@ std::optional<ProductConflictServerCard> ProductConflictServerCard::fromErrorDat
 ProductOutboundLocalDataSource::ProductOutboundLocalDataSource(TovixSqliteDatabase& db, ProductDao& products) : db_(db), products_(products) {}
 
 QCoro::Task<ProductOutboundLocalDataSource::EditOutcome> ProductOutboundLocalDataSource::applyUserEdit(OutboundOperationRecord operation,
-                                                                                                      std::optional<QString> name,
-                                                                                                      std::optional<QString> sku,
-                                                                                                      std::optional<QString> barcode) {
+                                                                                                       std::optional<QString> name,
+                                                                                                       std::optional<QString> sku,
+                                                                                                       std::optional<QString> barcode) {
     auto body = [operation, name, sku, barcode](sql::Session& s) mutable -> EditOutcome {
         EditOutcome out{std::nullopt, operation.sourceRevision};
         auto product = ProductDao::find(s, operation.entityId);
@@ -321,80 +321,80 @@ QCoro::Task<OutboundOperation> ProductOutboundRepositoryImpl::resolveConflict(Ou
     const QDateTime now = clock_ ? clock_().toUTC() : QDateTime::currentDateTimeUtc();
     const QString productId = operation.entityId;
     switch (answer.resolution) {
-        case ProductConflictResolution::retryUnchanged: {
-            OutboundOperationChanges c;
+    case ProductConflictResolution::retryUnchanged: {
+        OutboundOperationChanges c;
+        c.status = S::pending;
+        c.updatedAtUtc = now;
+        c.backoffAttempt = 0;
+        c.clearError = c.clearLease = c.clearNextAttempt = true;
+        co_return operation.copyWith(c);
+    }
+    case ProductConflictResolution::editedLocally: {
+        auto editing = local_->applyUserEdit(outbound_mapping::toRecord(operation), answer.name, answer.sku, answer.barcode);
+        const auto outcome = co_await std::move(editing);
+        OutboundOperationChanges c;
+        c.updatedAtUtc = now;
+        c.clearLease = c.clearNextAttempt = true;
+        if (outcome.duplicateProductId) {
+            Log::w(QStringLiteral("ProductOutboundRepository: the corrected pair of ") + productId + QStringLiteral(" already belongs to ") +
+                   *outcome.duplicateProductId);
+            c.status = S::failedPermanent;
+            c.lastErrorCode = QStringLiteral("local_duplicate_sku_barcode");
+            c.lastErrorMessage = QStringLiteral("another local product already carries this SKU and barcode");
+            c.clearErrorData = true;
+        } else {
             c.status = S::pending;
-            c.updatedAtUtc = now;
+            c.sourceRevision = outcome.revision;
             c.backoffAttempt = 0;
-            c.clearError = c.clearLease = c.clearNextAttempt = true;
-            co_return operation.copyWith(c);
+            c.clearError = true;
         }
-        case ProductConflictResolution::editedLocally: {
-            auto editing = local_->applyUserEdit(outbound_mapping::toRecord(operation), answer.name, answer.sku, answer.barcode);
-            const auto outcome = co_await std::move(editing);
-            OutboundOperationChanges c;
-            c.updatedAtUtc = now;
-            c.clearLease = c.clearNextAttempt = true;
-            if (outcome.duplicateProductId) {
-                Log::w(QStringLiteral("ProductOutboundRepository: the corrected pair of ") + productId + QStringLiteral(" already belongs to ") +
-                       *outcome.duplicateProductId);
-                c.status = S::failedPermanent;
-                c.lastErrorCode = QStringLiteral("local_duplicate_sku_barcode");
-                c.lastErrorMessage = QStringLiteral("another local product already carries this SKU and barcode");
-                c.clearErrorData = true;
-            } else {
-                c.status = S::pending;
-                c.sourceRevision = outcome.revision;
-                c.backoffAttempt = 0;
-                c.clearError = true;
-            }
-            co_return operation.copyWith(c);
+        co_return operation.copyWith(c);
+    }
+    case ProductConflictResolution::acceptServerProduct: {
+        const auto serverId = conflictingIdOf(operation.lastErrorData);
+        if (!serverId) {
+            Log::e(QStringLiteral("ProductOutboundRepository: no server product to accept [operationId=") + operation.operationId + QStringLiteral("]"));
+            co_return operation;
         }
-        case ProductConflictResolution::acceptServerProduct: {
-            const auto serverId = conflictingIdOf(operation.lastErrorData);
-            if (!serverId) {
-                Log::e(QStringLiteral("ProductOutboundRepository: no server product to accept [operationId=") + operation.operationId + QStringLiteral("]"));
+        OutboundOperationChanges c;
+        c.status = S::succeeded;
+        c.entityId = *serverId;
+        c.updatedAtUtc = now;
+        c.completedAtUtc = now;
+        c.lastErrorCode = QStringLiteral("duplicate_accepted_by_user");
+        c.lastErrorMessage = QStringLiteral("the user accepted the backend product ") + *serverId;
+        c.clearLease = c.clearNextAttempt = true;
+        OutboundOperation resolved = operation.copyWith(c);
+        auto adopting = local_->acceptServerProduct(outbound_mapping::toRecord(resolved), productId, *serverId, answer.name, answer.sku,
+                                                    answer.barcode);
+        co_await std::move(adopting);
+        co_return resolved;
+    }
+    case ProductConflictResolution::deleteLocalProduct: {
+        auto collecting = dependentOperations(productId);
+        const auto dependents = co_await std::move(collecting);
+        for (const auto& d : dependents) {
+            if (d.kind == K::productImportAccept) {
+                Log::w(QStringLiteral("ProductOutboundRepository: refusing to delete ") + productId +
+                       QStringLiteral(" — an accepted product import still waits for it"));
                 co_return operation;
             }
-            OutboundOperationChanges c;
-            c.status = S::succeeded;
-            c.entityId = *serverId;
-            c.updatedAtUtc = now;
-            c.completedAtUtc = now;
-            c.lastErrorCode = QStringLiteral("duplicate_accepted_by_user");
-            c.lastErrorMessage = QStringLiteral("the user accepted the backend product ") + *serverId;
-            c.clearLease = c.clearNextAttempt = true;
-            OutboundOperation resolved = operation.copyWith(c);
-            auto adopting = local_->acceptServerProduct(outbound_mapping::toRecord(resolved), productId, *serverId, answer.name, answer.sku,
-                                                        answer.barcode);
-            co_await std::move(adopting);
-            co_return resolved;
         }
-        case ProductConflictResolution::deleteLocalProduct: {
-            auto collecting = dependentOperations(productId);
-            const auto dependents = co_await std::move(collecting);
-            for (const auto& d : dependents) {
-                if (d.kind == K::productImportAccept) {
-                    Log::w(QStringLiteral("ProductOutboundRepository: refusing to delete ") + productId +
-                           QStringLiteral(" — an accepted product import still waits for it"));
-                    co_return operation;
-                }
-            }
-            if (!dependents.isEmpty() && !answer.cancelDependentTransactions) {
-                Log::w(QStringLiteral("ProductOutboundRepository: refusing to delete ") + productId + QStringLiteral(" — %1 transaction(s) still reference it").arg(dependents.size()));
-                co_return operation;
-            }
-            QStringList ids;
-            for (const auto& d : dependents) ids.push_back(d.operationId);
-            auto deleting = local_->deleteLocalProduct(productId, ids, now.toMSecsSinceEpoch());
-            co_await std::move(deleting);
-            OutboundOperationChanges c;
-            c.status = S::cancelled;
-            c.updatedAtUtc = now;
-            c.completedAtUtc = now;
-            c.clearLease = c.clearNextAttempt = true;
-            co_return operation.copyWith(c);
+        if (!dependents.isEmpty() && !answer.cancelDependentTransactions) {
+            Log::w(QStringLiteral("ProductOutboundRepository: refusing to delete ") + productId + QStringLiteral(" — %1 transaction(s) still reference it").arg(dependents.size()));
+            co_return operation;
         }
+        QStringList ids;
+        for (const auto& d : dependents) ids.push_back(d.operationId);
+        auto deleting = local_->deleteLocalProduct(productId, ids, now.toMSecsSinceEpoch());
+        co_await std::move(deleting);
+        OutboundOperationChanges c;
+        c.status = S::cancelled;
+        c.updatedAtUtc = now;
+        c.completedAtUtc = now;
+        c.clearLease = c.clearNextAttempt = true;
+        co_return operation.copyWith(c);
+    }
     }
     co_return operation;
 }

@@ -27,18 +27,20 @@ inline qint64 outboundMsOf(const QDateTime& instant) { return instant.toMSecsSin
 
 // ---- kinds, statuses, classes ----
 
-enum class OutboundLane { products, entities, transactions };
+enum class OutboundLane { products,
+                          entities,
+                          transactions };
 
 // The lane that sends operations of this kind.
 constexpr OutboundLane laneOf(OutboundOperationKind kind) {
     switch (kind) {
-        case OutboundOperationKind::productCreate: return OutboundLane::products;
-        case OutboundOperationKind::orderCreate:
-        case OutboundOperationKind::orderEdit:
-        case OutboundOperationKind::orderDelete: return OutboundLane::transactions;
-        case OutboundOperationKind::customerCreate:
-        case OutboundOperationKind::eposLogUpload:
-        case OutboundOperationKind::productImportAccept: return OutboundLane::entities;
+    case OutboundOperationKind::productCreate: return OutboundLane::products;
+    case OutboundOperationKind::orderCreate:
+    case OutboundOperationKind::orderEdit:
+    case OutboundOperationKind::orderDelete: return OutboundLane::transactions;
+    case OutboundOperationKind::customerCreate:
+    case OutboundOperationKind::eposLogUpload:
+    case OutboundOperationKind::productImportAccept: return OutboundLane::entities;
     }
     return OutboundLane::entities;
 }

@@ -21,7 +21,9 @@ struct CustomerConflictOffer {
     bool operator==(const CustomerConflictOffer&) const = default;
 };
 
-enum class CustomerConflictResolution { retryUnchanged, acceptServerCustomer, detachFromTransactions };
+enum class CustomerConflictResolution { retryUnchanged,
+                                        acceptServerCustomer,
+                                        detachFromTransactions };
 
 class CustomerOutboundRepository {
 public:

@@ -17,7 +17,10 @@
 namespace tovix {
 
 // How far the server knows an entity that operations wait on.
-enum class OutboundEntityConfirmation { confirmed, pending, conflict, missing };
+enum class OutboundEntityConfirmation { confirmed,
+                                        pending,
+                                        conflict,
+                                        missing };
 // "OutboundEntityConfirmation.confirmed".
 QString outboundEntityConfirmationText(OutboundEntityConfirmation c);
 
@@ -50,7 +53,9 @@ public:
 };
 
 // Which local rows still have outbound work in flight, for the inbound merge.
-enum class PendingMutationKind { product, customer, order };
+enum class PendingMutationKind { product,
+                                 customer,
+                                 order };
 
 class PendingMutationReader {
 public:

@@ -34,7 +34,11 @@ struct ProductRequestPreparation {
     QHash<QString, OutboundError> refused;  // by operation id
 };
 
-enum class ProductSyncVerdict { synced, conflict, terminal, retry, requeue };
+enum class ProductSyncVerdict { synced,
+                                conflict,
+                                terminal,
+                                retry,
+                                requeue };
 // "ProductSyncVerdict.synced".
 QString productSyncVerdictText(ProductSyncVerdict verdict);
 
@@ -56,7 +60,10 @@ struct ProductConflictServerCard {
     bool operator==(const ProductConflictServerCard&) const = default;
 };
 
-enum class ProductConflictResolution { retryUnchanged, editedLocally, acceptServerProduct, deleteLocalProduct };
+enum class ProductConflictResolution { retryUnchanged,
+                                       editedLocally,
+                                       acceptServerProduct,
+                                       deleteLocalProduct };
 QString productConflictResolutionText(ProductConflictResolution resolution);
 
 struct ProductConflictAnswer {

@@ -36,15 +36,15 @@ struct Protocol {
     const char* listKey;
     const char* rowsKey;  // "" for a plain array
     const char* folder;
-    const char* noun;     // product, order, customer
+    const char* noun;  // product, order, customer
 };
 
 Protocol protocolOf(SyncResource r) {
     switch (r) {
-        case SyncResource::productsBootstrap: return {"getProductsCache", "product_cache", "products", "product-cache", "product"};
-        case SyncResource::ordersBootstrap: return {"getOrdersCache", "order_cache", "", "order-cache", "order"};
-        case SyncResource::customersBootstrap: return {"getCustomersCache", "customer_cache", "customers", "customer-cache", "customer"};
-        default: break;
+    case SyncResource::productsBootstrap: return {"getProductsCache", "product_cache", "products", "product-cache", "product"};
+    case SyncResource::ordersBootstrap: return {"getOrdersCache", "order_cache", "", "order-cache", "order"};
+    case SyncResource::customersBootstrap: return {"getCustomersCache", "customer_cache", "customers", "customer-cache", "customer"};
+    default: break;
     }
     throw std::invalid_argument("resource: is not a bootstrap resource");
 }
@@ -304,7 +304,8 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::readLocal(SyncResource 
     }
     std::sort(files.begin(), files.end());
     if (files.isEmpty()) throw std::runtime_error(QStringLiteral("No local %1 cache JSON files in %2").arg(noun, folder).toStdString());
-    const char* plural = resource == SyncResource::productsBootstrap ? "products" : resource == SyncResource::ordersBootstrap ? "orders" : "customers";
+    const char* plural = resource == SyncResource::productsBootstrap ? "products" : resource == SyncResource::ordersBootstrap ? "orders"
+                                                                                                                              : "customers";
     CacheDownloadResult out;
     qint64 yielded = 0;
     for (const QString& path : files) {

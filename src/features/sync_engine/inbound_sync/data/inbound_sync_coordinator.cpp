@@ -167,29 +167,29 @@ QString InboundSyncPersistenceCoordinator::requireCompanyId() const {
 }
 
 QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistDeltaPage(SyncResource resource, SyncCancellationToken token, int pageSize,
-                                                                                  std::shared_ptr<InboundSyncLocalDataSource> local, int page,
-                                                                                  std::optional<QDateTime> since,
-                                                                                  std::optional<QDateTime> windowStart,
-                                                                                  std::optional<QDateTime> windowEnd) {
+                                                                                   std::shared_ptr<InboundSyncLocalDataSource> local, int page,
+                                                                                   std::optional<QDateTime> since,
+                                                                                   std::optional<QDateTime> windowStart,
+                                                                                   std::optional<QDateTime> windowEnd) {
     switch (resource) {
-        case SyncResource::productsDelta: return persistProductsPage(token, local, page, pageSize, since);
-        case SyncResource::ordersDelta: return persistOrdersPage(token, local, page, pageSize, since, windowStart, windowEnd);
-        case SyncResource::clientDebts: return persistDebtsPage(token, page, pageSize, since);
-        default: break;
+    case SyncResource::productsDelta: return persistProductsPage(token, local, page, pageSize, since);
+    case SyncResource::ordersDelta: return persistOrdersPage(token, local, page, pageSize, since, windowStart, windowEnd);
+    case SyncResource::clientDebts: return persistDebtsPage(token, page, pageSize, since);
+    default: break;
     }
     throw std::invalid_argument("resource: is not a delta paged by number");
 }
 
 QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistKeysetPage(SyncResource resource, RowPosition position,
-                                                                                   SyncCancellationToken token, int pageSize,
-                                                                                   std::shared_ptr<InboundSyncLocalDataSource> local) {
+                                                                                    SyncCancellationToken token, int pageSize,
+                                                                                    std::shared_ptr<InboundSyncLocalDataSource> local) {
     if (resource != SyncResource::customersDelta) throw std::invalid_argument("resource: is not a delta paged by position");
     return persistCustomerChanges(token, local, position, pageSize);
 }
 
 QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistProductsPage(SyncCancellationToken token,
-                                                                                     std::shared_ptr<InboundSyncLocalDataSource> local, int page,
-                                                                                     int size, std::optional<QDateTime> since) {
+                                                                                      std::shared_ptr<InboundSyncLocalDataSource> local, int page,
+                                                                                      int size, std::optional<QDateTime> since) {
     auto fetching = fetchProductsPage(token, page, size, since);
     FetchedProductsPage fetched = co_await std::move(fetching);
     PagePersistResult out;
@@ -201,7 +201,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistProduct
 }
 
 QCoro::Task<FetchedProductsPage> InboundSyncPersistenceCoordinator::fetchProductsPage(SyncCancellationToken token, int page, int size,
-                                                                                     std::optional<QDateTime> since) {
+                                                                                      std::optional<QDateTime> since) {
     auto api = deps_.products;
     const auto cursor = formatCursor(since);
     std::function<QCoro::Task<api::products::ProductsResponse>()> request = [api, page, size, cursor] {
@@ -228,10 +228,10 @@ QCoro::Task<FetchedProductsPage> InboundSyncPersistenceCoordinator::fetchProduct
 }
 
 QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistOrdersPage(SyncCancellationToken token,
-                                                                                   std::shared_ptr<InboundSyncLocalDataSource> local, int page,
-                                                                                   int size, std::optional<QDateTime> since,
-                                                                                   std::optional<QDateTime> windowStart,
-                                                                                   std::optional<QDateTime> windowEnd) {
+                                                                                    std::shared_ptr<InboundSyncLocalDataSource> local, int page,
+                                                                                    int size, std::optional<QDateTime> since,
+                                                                                    std::optional<QDateTime> windowStart,
+                                                                                    std::optional<QDateTime> windowEnd) {
     const QString companyId = requireCompanyId();
     auto api = deps_.orders;
     const auto start = formatWindowDate(windowStart), end = formatWindowDate(windowEnd), last = formatCursor(since);
@@ -256,7 +256,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistOrdersP
 }
 
 QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistDebtsPage(SyncCancellationToken token, int page, int size,
-                                                                                  std::optional<QDateTime> since) {
+                                                                                   std::optional<QDateTime> since) {
     auto api = deps_.debts;
     const auto last = formatCursor(since);
     std::function<QCoro::Task<api::debts::ClientDebtsResponse>()> request = [api, page, size, last] { return api->getDebts(size, page, last, true); };
@@ -291,8 +291,8 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistDebtsPa
 }
 
 QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistCustomerChanges(SyncCancellationToken token,
-                                                                                        std::shared_ptr<InboundSyncLocalDataSource> local,
-                                                                                        RowPosition position, int size) {
+                                                                                         std::shared_ptr<InboundSyncLocalDataSource> local,
+                                                                                         RowPosition position, int size) {
     auto api = deps_.customers;
     const auto last = formatCursor(position.instant);
     const auto lastId = position.id;
@@ -346,7 +346,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistCustome
 }
 
 QCoro::Task<ReconcilePersistResult> InboundSyncPersistenceCoordinator::reconcileDeletedProducts(SyncCancellationToken token, int chunkSize,
-                                                                                               std::shared_ptr<InboundSyncLocalDataSource> local) {
+                                                                                                std::shared_ptr<InboundSyncLocalDataSource> local) {
     const QStringList ids = co_await local->readReconcilableProductIds();
     if (ids.isEmpty()) co_return ReconcilePersistResult{};
     ReconcilePersistResult out;
@@ -392,31 +392,31 @@ SyncLimits InboundSyncPersistenceCoordinator::limitsFrom(std::optional<qint64> l
 }
 
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::replaceSnapshot(SyncResource resource, SyncCancellationToken token,
-                                                                                     SyncLimits) {
+                                                                                      SyncLimits) {
     switch (resource) {
-        case SyncResource::serverUtcTime: return syncServerUtcTime(token);
-        case SyncResource::configurations: return syncConfigurations();
-        case SyncResource::deviceId: return syncDeviceId();
-        case SyncResource::orderPrefix: return syncOrderPrefix(token);
-        case SyncResource::productSettings: return syncProductSettings(token);
-        case SyncResource::userSelf: return syncUserSelf(token);
-        case SyncResource::userPermissions: return syncUserPermissions(token);
-        case SyncResource::users: return syncUsers(token);
-        case SyncResource::company: return syncCompany(token);
-        case SyncResource::companyCurrencies: return syncCompanyCurrencies(token);
-        case SyncResource::shops: return syncShops(token);
-        case SyncResource::companyPaymentTypes: return syncCompanyPaymentTypes(token);
-        case SyncResource::cheques: return syncCheques(token);
-        case SyncResource::cashBoxes: return syncCashBoxes(token);
-        case SyncResource::applications: return syncApplications(token);
-        case SyncResource::loyaltyProgram: return syncLoyaltyProgram(token);
-        case SyncResource::categories: return syncCategories(token);
-        case SyncResource::brands: return syncBrands(token);
-        case SyncResource::suppliers: return syncSuppliers(token);
-        case SyncResource::productCharacteristics: return syncProductCharacteristics(token);
-        case SyncResource::measurementUnits: return syncMeasurementUnits(token);
-        case SyncResource::priceTags: return syncPriceTags(token);
-        default: break;
+    case SyncResource::serverUtcTime: return syncServerUtcTime(token);
+    case SyncResource::configurations: return syncConfigurations();
+    case SyncResource::deviceId: return syncDeviceId();
+    case SyncResource::orderPrefix: return syncOrderPrefix(token);
+    case SyncResource::productSettings: return syncProductSettings(token);
+    case SyncResource::userSelf: return syncUserSelf(token);
+    case SyncResource::userPermissions: return syncUserPermissions(token);
+    case SyncResource::users: return syncUsers(token);
+    case SyncResource::company: return syncCompany(token);
+    case SyncResource::companyCurrencies: return syncCompanyCurrencies(token);
+    case SyncResource::shops: return syncShops(token);
+    case SyncResource::companyPaymentTypes: return syncCompanyPaymentTypes(token);
+    case SyncResource::cheques: return syncCheques(token);
+    case SyncResource::cashBoxes: return syncCashBoxes(token);
+    case SyncResource::applications: return syncApplications(token);
+    case SyncResource::loyaltyProgram: return syncLoyaltyProgram(token);
+    case SyncResource::categories: return syncCategories(token);
+    case SyncResource::brands: return syncBrands(token);
+    case SyncResource::suppliers: return syncSuppliers(token);
+    case SyncResource::productCharacteristics: return syncProductCharacteristics(token);
+    case SyncResource::measurementUnits: return syncMeasurementUnits(token);
+    case SyncResource::priceTags: return syncPriceTags(token);
+    default: break;
     }
     throw std::invalid_argument("resource: is not a snapshot resource");
 }

@@ -27,9 +27,9 @@ std::optional<QDateTime> laterOf(const std::optional<QDateTime>& a, const std::o
 
 SyncResource companionOf(SyncResource bootstrap) {
     switch (bootstrap) {
-        case SyncResource::productsBootstrap: return SyncResource::productsDelta;
-        case SyncResource::ordersBootstrap: return SyncResource::ordersDelta;
-        default: return SyncResource::customersDelta;
+    case SyncResource::productsBootstrap: return SyncResource::productsDelta;
+    case SyncResource::ordersBootstrap: return SyncResource::ordersDelta;
+    default: return SyncResource::customersDelta;
     }
 }
 
@@ -48,11 +48,11 @@ QCoro::Task<ResourceRunOutcome> SnapshotResourceRunner::execute(SyncResourceDesc
 
 int DeltaResourceRunner::limitFor(SyncResource r, const SyncLimits& limits) {
     switch (r) {
-        case SyncResource::productsDelta: return limits.products;
-        case SyncResource::ordersDelta: return limits.orders;
-        case SyncResource::customersDelta: return limits.customers;
-        case SyncResource::clientDebts: return limits.debts;
-        default: return limits.products;
+    case SyncResource::productsDelta: return limits.products;
+    case SyncResource::ordersDelta: return limits.orders;
+    case SyncResource::customersDelta: return limits.customers;
+    case SyncResource::clientDebts: return limits.debts;
+    default: return limits.products;
     }
 }
 
@@ -229,15 +229,15 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDes
     auto onAwaiting = c.onAwaitingServer;
     auto report = [onProgress, onAwaiting](SyncBootstrapEvent e) {
         switch (e) {
-            case SyncBootstrapEvent::progress:
-                if (onProgress) onProgress();
-                break;
-            case SyncBootstrapEvent::awaitingServerStarted:
-                if (onAwaiting) onAwaiting(true);
-                break;
-            case SyncBootstrapEvent::awaitingServerEnded:
-                if (onAwaiting) onAwaiting(false);
-                break;
+        case SyncBootstrapEvent::progress:
+            if (onProgress) onProgress();
+            break;
+        case SyncBootstrapEvent::awaitingServerStarted:
+            if (onAwaiting) onAwaiting(true);
+            break;
+        case SyncBootstrapEvent::awaitingServerEnded:
+            if (onAwaiting) onAwaiting(false);
+            break;
         }
     };
     std::optional<CacheDownloadResult> result;

@@ -17,10 +17,10 @@ const QString kLog = QStringLiteral("InboundSyncEngine: ");
 
 std::optional<SyncResource> deltaOf(SyncResource bootstrap) {
     switch (bootstrap) {
-        case SyncResource::productsBootstrap: return SyncResource::productsDelta;
-        case SyncResource::ordersBootstrap: return SyncResource::ordersDelta;
-        case SyncResource::customersBootstrap: return SyncResource::customersDelta;
-        default: return std::nullopt;
+    case SyncResource::productsBootstrap: return SyncResource::productsDelta;
+    case SyncResource::ordersBootstrap: return SyncResource::ordersDelta;
+    case SyncResource::customersBootstrap: return SyncResource::customersDelta;
+    default: return std::nullopt;
     }
 }
 
@@ -672,7 +672,7 @@ QCoro::Task<bool> InboundSyncEngine::finishInitialSync(ResultMap results, Cursor
 }
 
 std::optional<std::pair<SyncResource, QString>> InboundSyncEngine::firstUnfinishedRequired(const ResultMap& results, const CursorMap& cursors,
-                                                                                          const SyncPermissionSnapshot& permissions) const {
+                                                                                           const SyncPermissionSnapshot& permissions) const {
     for (const auto& d : deps_.graph->descriptors()) {
         if (!d.requiredForInitialFlow) continue;
         const auto* result = resultOf(results, d.resource);

@@ -242,19 +242,19 @@ InboundSyncFailureReason classifyTransport(const InboundSyncTransportException& 
     using F = InboundSyncTransportFailure;
     using K = InboundSyncFailureKind;
     switch (e.failure) {
-        case F::noResponse: return InboundSyncFailureReason::ofKind(K::noResponse);
-        case F::timeout: return InboundSyncFailureReason::ofKind(K::timeout);
-        case F::unauthorized: return InboundSyncFailureReason::ofKind(K::unauthorized);
-        case F::forbidden: return InboundSyncFailureReason::ofKind(K::forbidden);
-        case F::rateLimited: return InboundSyncFailureReason::ofKind(K::rateLimited);
-        case F::badData: return InboundSyncFailureReason::ofKind(K::badData);
-        case F::cancelled:
-        case F::certificate:
-        case F::unexpectedStatus: return InboundSyncFailureReason::ofKind(K::internal);
-        case F::rejected:
-            return e.statusCode ? InboundSyncFailureReason::rejected(*e.statusCode) : InboundSyncFailureReason::ofKind(K::internal);
-        case F::server:
-            return e.statusCode ? InboundSyncFailureReason::serverError(*e.statusCode) : InboundSyncFailureReason::ofKind(K::internal);
+    case F::noResponse: return InboundSyncFailureReason::ofKind(K::noResponse);
+    case F::timeout: return InboundSyncFailureReason::ofKind(K::timeout);
+    case F::unauthorized: return InboundSyncFailureReason::ofKind(K::unauthorized);
+    case F::forbidden: return InboundSyncFailureReason::ofKind(K::forbidden);
+    case F::rateLimited: return InboundSyncFailureReason::ofKind(K::rateLimited);
+    case F::badData: return InboundSyncFailureReason::ofKind(K::badData);
+    case F::cancelled:
+    case F::certificate:
+    case F::unexpectedStatus: return InboundSyncFailureReason::ofKind(K::internal);
+    case F::rejected:
+        return e.statusCode ? InboundSyncFailureReason::rejected(*e.statusCode) : InboundSyncFailureReason::ofKind(K::internal);
+    case F::server:
+        return e.statusCode ? InboundSyncFailureReason::serverError(*e.statusCode) : InboundSyncFailureReason::ofKind(K::internal);
     }
     return InboundSyncFailureReason::ofKind(K::internal);
 }
@@ -306,12 +306,12 @@ InboundSyncTransportException toInboundSyncTransportException(const net::HttpErr
     using T = net::HttpErrorType;
     using F = InboundSyncTransportFailure;
     switch (error.type) {
-        case T::Cancel: return InboundSyncTransportException(F::cancelled);
-        case T::ConnectionTimeout:
-        case T::SendTimeout:
-        case T::ReceiveTimeout: return InboundSyncTransportException(F::timeout);
-        case T::BadCertificate: return InboundSyncTransportException(F::certificate);
-        default: break;
+    case T::Cancel: return InboundSyncTransportException(F::cancelled);
+    case T::ConnectionTimeout:
+    case T::SendTimeout:
+    case T::ReceiveTimeout: return InboundSyncTransportException(F::timeout);
+    case T::BadCertificate: return InboundSyncTransportException(F::certificate);
+    default: break;
     }
     if (error.cause) {
         try {

@@ -18,7 +18,9 @@ namespace tovix::sync {
 
 class SyncMetadataRepository;
 
-enum class SyncBootstrapEvent { progress, awaitingServerStarted, awaitingServerEnded };
+enum class SyncBootstrapEvent { progress,
+                                awaitingServerStarted,
+                                awaitingServerEnded };
 
 struct SyncRunContext {
     QString passId;

@@ -7,10 +7,35 @@ namespace tovix::sync {
 namespace {
 
 const char* const kResourceNames[kSyncResourceCount] = {
-    "serverUtcTime", "configurations", "deviceId", "userSelf", "userPermissions", "users", "company", "companyCurrencies",
-    "shops", "companyPaymentTypes", "cheques", "cashBoxes", "orderPrefix", "applications", "productSettings", "categories",
-    "brands", "suppliers", "productCharacteristics", "measurementUnits", "priceTags", "loyaltyProgram", "productsBootstrap",
-    "ordersBootstrap", "customersBootstrap", "productsDelta", "ordersDelta", "customersDelta", "clientDebts",
+    "serverUtcTime",
+    "configurations",
+    "deviceId",
+    "userSelf",
+    "userPermissions",
+    "users",
+    "company",
+    "companyCurrencies",
+    "shops",
+    "companyPaymentTypes",
+    "cheques",
+    "cashBoxes",
+    "orderPrefix",
+    "applications",
+    "productSettings",
+    "categories",
+    "brands",
+    "suppliers",
+    "productCharacteristics",
+    "measurementUnits",
+    "priceTags",
+    "loyaltyProgram",
+    "productsBootstrap",
+    "ordersBootstrap",
+    "customersBootstrap",
+    "productsDelta",
+    "ordersDelta",
+    "customersDelta",
+    "clientDebts",
     "deletedProductsReconcile",
 };
 
@@ -45,9 +70,9 @@ QString displayNameKeyOf(SyncResource r) {
 
 QString skipReasonName(SyncSkipReason r) {
     switch (r) {
-        case SyncSkipReason::noPermission: return QStringLiteral("noPermission");
-        case SyncSkipReason::prerequisiteMissing: return QStringLiteral("prerequisiteMissing");
-        case SyncSkipReason::alreadySatisfied: return QStringLiteral("alreadySatisfied");
+    case SyncSkipReason::noPermission: return QStringLiteral("noPermission");
+    case SyncSkipReason::prerequisiteMissing: return QStringLiteral("prerequisiteMissing");
+    case SyncSkipReason::alreadySatisfied: return QStringLiteral("alreadySatisfied");
     }
     return {};
 }
@@ -145,14 +170,14 @@ InboundSyncResult InboundSyncResult::blocked(SyncResource r, SyncResource by) {
 QString InboundSyncResult::toString() const {
     const QString name = resourceName(resource);
     switch (kind) {
-        case InboundSyncResultKind::success:
-            return QStringLiteral("InboundSyncSuccess(%1, fetched: %2, persisted: %3)").arg(name).arg(fetched).arg(persisted);
-        case InboundSyncResultKind::failure:
-            return QStringLiteral("InboundSyncFailure(%1, attempts: %2, %3)").arg(name).arg(attempts).arg(message);
-        case InboundSyncResultKind::skipped:
-            return QStringLiteral("InboundSyncSkipped(%1, SyncSkipReason.%2)").arg(name, skipReasonName(reason));
-        case InboundSyncResultKind::blocked:
-            return QStringLiteral("InboundSyncBlocked(%1, by: %2)").arg(name, resourceName(blockedBy));
+    case InboundSyncResultKind::success:
+        return QStringLiteral("InboundSyncSuccess(%1, fetched: %2, persisted: %3)").arg(name).arg(fetched).arg(persisted);
+    case InboundSyncResultKind::failure:
+        return QStringLiteral("InboundSyncFailure(%1, attempts: %2, %3)").arg(name).arg(attempts).arg(message);
+    case InboundSyncResultKind::skipped:
+        return QStringLiteral("InboundSyncSkipped(%1, SyncSkipReason.%2)").arg(name, skipReasonName(reason));
+    case InboundSyncResultKind::blocked:
+        return QStringLiteral("InboundSyncBlocked(%1, by: %2)").arg(name, resourceName(blockedBy));
     }
     return {};
 }
@@ -165,12 +190,12 @@ QString failureKindName(InboundSyncFailureKind k) {
 
 QString InboundSyncFailureReason::toString() const {
     switch (type) {
-        case Type::kind:
-            return QStringLiteral("InboundSyncFailureReasonEntity.kind(kind: InboundSyncFailureKind.%1)").arg(failureKindName(kindValue));
-        case Type::serverError: return QStringLiteral("InboundSyncFailureReasonEntity.serverError(statusCode: %1)").arg(statusCode);
-        case Type::rejected: return QStringLiteral("InboundSyncFailureReasonEntity.rejected(statusCode: %1)").arg(statusCode);
-        case Type::blocked: return QStringLiteral("InboundSyncFailureReasonEntity.blocked(blockedByKey: %1)").arg(key);
-        case Type::stale: return QStringLiteral("InboundSyncFailureReasonEntity.stale(staleKey: %1)").arg(key);
+    case Type::kind:
+        return QStringLiteral("InboundSyncFailureReasonEntity.kind(kind: InboundSyncFailureKind.%1)").arg(failureKindName(kindValue));
+    case Type::serverError: return QStringLiteral("InboundSyncFailureReasonEntity.serverError(statusCode: %1)").arg(statusCode);
+    case Type::rejected: return QStringLiteral("InboundSyncFailureReasonEntity.rejected(statusCode: %1)").arg(statusCode);
+    case Type::blocked: return QStringLiteral("InboundSyncFailureReasonEntity.blocked(blockedByKey: %1)").arg(key);
+    case Type::stale: return QStringLiteral("InboundSyncFailureReasonEntity.stale(staleKey: %1)").arg(key);
     }
     return {};
 }

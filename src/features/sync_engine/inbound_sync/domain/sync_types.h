@@ -65,10 +65,17 @@ QString displayNameKeyOf(SyncResource r);
 
 inline size_t qHash(SyncResource r, size_t seed = 0) noexcept { return ::qHash(int(r), seed); }
 
-enum class SyncWritePolicy { snapshot, bootstrap, delta, reconcile };
-enum class DependencyFreshness { everSucceeded, maxAge };
-enum class SyncSkipReason { noPermission, prerequisiteMissing, alreadySatisfied };
-enum class SyncPhase { initial, periodic };
+enum class SyncWritePolicy { snapshot,
+                             bootstrap,
+                             delta,
+                             reconcile };
+enum class DependencyFreshness { everSucceeded,
+                                 maxAge };
+enum class SyncSkipReason { noPermission,
+                            prerequisiteMissing,
+                            alreadySatisfied };
+enum class SyncPhase { initial,
+                       periodic };
 QString skipReasonName(SyncSkipReason r);
 std::optional<SyncSkipReason> skipReasonByName(const QString& name);
 
@@ -164,7 +171,10 @@ struct SyncLimits {
 int clampPageSize(qint64 value);
 
 // A run's result.
-enum class InboundSyncResultKind { success, failure, skipped, blocked };
+enum class InboundSyncResultKind { success,
+                                   failure,
+                                   skipped,
+                                   blocked };
 
 struct InboundSyncResult {
     InboundSyncResultKind kind = InboundSyncResultKind::success;
@@ -198,11 +208,24 @@ struct InboundSyncResult {
 
 using ResultMap = std::map<SyncResource, InboundSyncResult>;
 
-enum class InboundSyncFailureKind { offline, noResponse, timeout, unauthorized, forbidden, rateLimited, badData, localWrite, stillRunning, internal };
+enum class InboundSyncFailureKind { offline,
+                                    noResponse,
+                                    timeout,
+                                    unauthorized,
+                                    forbidden,
+                                    rateLimited,
+                                    badData,
+                                    localWrite,
+                                    stillRunning,
+                                    internal };
 QString failureKindName(InboundSyncFailureKind k);
 
 struct InboundSyncFailureReason {
-    enum class Type { kind, serverError, rejected, blocked, stale };
+    enum class Type { kind,
+                      serverError,
+                      rejected,
+                      blocked,
+                      stale };
     Type type = Type::kind;
     InboundSyncFailureKind kindValue = InboundSyncFailureKind::internal;
     int statusCode = 0;
@@ -218,7 +241,17 @@ struct InboundSyncFailureReason {
     QString toString() const;
 };
 
-enum class InboundSyncTransportFailure { noResponse, timeout, unauthorized, forbidden, rateLimited, badData, cancelled, certificate, unexpectedStatus, rejected, server };
+enum class InboundSyncTransportFailure { noResponse,
+                                         timeout,
+                                         unauthorized,
+                                         forbidden,
+                                         rateLimited,
+                                         badData,
+                                         cancelled,
+                                         certificate,
+                                         unexpectedStatus,
+                                         rejected,
+                                         server };
 QString transportFailureName(InboundSyncTransportFailure f);
 
 // Exceptions. Every one carries its text form as what().

@@ -8,16 +8,16 @@ namespace {
 
 QString kindKey(InboundSyncFailureKind k) {
     switch (k) {
-        case InboundSyncFailureKind::offline: return QStringLiteral("NO_INTERNET_CONNECTION");
-        case InboundSyncFailureKind::noResponse: return QStringLiteral("SYNC_FAILURE_NO_RESPONSE");
-        case InboundSyncFailureKind::timeout: return QStringLiteral("SYNC_FAILURE_TIMEOUT");
-        case InboundSyncFailureKind::unauthorized: return QStringLiteral("SYNC_FAILURE_UNAUTHORIZED");
-        case InboundSyncFailureKind::forbidden: return QStringLiteral("SYNC_FAILURE_FORBIDDEN");
-        case InboundSyncFailureKind::rateLimited: return QStringLiteral("SYNC_FAILURE_RATE_LIMITED");
-        case InboundSyncFailureKind::badData: return QStringLiteral("SYNC_FAILURE_BAD_DATA");
-        case InboundSyncFailureKind::localWrite: return QStringLiteral("SYNC_FAILURE_LOCAL_WRITE");
-        case InboundSyncFailureKind::stillRunning: return QStringLiteral("SYNC_FAILURE_STILL_RUNNING");
-        case InboundSyncFailureKind::internal: return QStringLiteral("SYNC_FAILURE_INTERNAL");
+    case InboundSyncFailureKind::offline: return QStringLiteral("NO_INTERNET_CONNECTION");
+    case InboundSyncFailureKind::noResponse: return QStringLiteral("SYNC_FAILURE_NO_RESPONSE");
+    case InboundSyncFailureKind::timeout: return QStringLiteral("SYNC_FAILURE_TIMEOUT");
+    case InboundSyncFailureKind::unauthorized: return QStringLiteral("SYNC_FAILURE_UNAUTHORIZED");
+    case InboundSyncFailureKind::forbidden: return QStringLiteral("SYNC_FAILURE_FORBIDDEN");
+    case InboundSyncFailureKind::rateLimited: return QStringLiteral("SYNC_FAILURE_RATE_LIMITED");
+    case InboundSyncFailureKind::badData: return QStringLiteral("SYNC_FAILURE_BAD_DATA");
+    case InboundSyncFailureKind::localWrite: return QStringLiteral("SYNC_FAILURE_LOCAL_WRITE");
+    case InboundSyncFailureKind::stillRunning: return QStringLiteral("SYNC_FAILURE_STILL_RUNNING");
+    case InboundSyncFailureKind::internal: return QStringLiteral("SYNC_FAILURE_INTERNAL");
     }
     return QStringLiteral("SYNC_FAILURE_INTERNAL");
 }
@@ -41,13 +41,13 @@ std::optional<QString> inboundSyncFailureKey(const InboundSyncProgress& p) {
     const auto& r = *p.failureReason;
     using T = InboundSyncFailureReason::Type;
     switch (r.type) {
-        case T::kind:
-            if (r.kindValue == InboundSyncFailureKind::offline && p.errorMessage == QStringLiteral("NO_INTERNET_CONNECTION")) return std::nullopt;
-            return kindKey(r.kindValue);
-        case T::stale: return QStringLiteral("SYNC_FAILURE_STALE");
-        case T::blocked: return QStringLiteral("SYNC_FAILURE_BLOCKED_BY");
-        case T::rejected: return QStringLiteral("SYNC_FAILURE_REJECTED");
-        case T::serverError: return QStringLiteral("SYNC_FAILURE_SERVER");
+    case T::kind:
+        if (r.kindValue == InboundSyncFailureKind::offline && p.errorMessage == QStringLiteral("NO_INTERNET_CONNECTION")) return std::nullopt;
+        return kindKey(r.kindValue);
+    case T::stale: return QStringLiteral("SYNC_FAILURE_STALE");
+    case T::blocked: return QStringLiteral("SYNC_FAILURE_BLOCKED_BY");
+    case T::rejected: return QStringLiteral("SYNC_FAILURE_REJECTED");
+    case T::serverError: return QStringLiteral("SYNC_FAILURE_SERVER");
     }
     return QStringLiteral("SYNC_FAILURE_INTERNAL");
 }
@@ -59,11 +59,11 @@ std::optional<QString> getInboundSyncFailureText(const InboundSyncProgress& p) {
     const auto& r = *p.failureReason;
     using T = InboundSyncFailureReason::Type;
     switch (r.type) {
-        case T::stale:
-        case T::blocked: return named(*key, QStringLiteral("name"), tr(r.key));
-        case T::rejected:
-        case T::serverError: return named(*key, QStringLiteral("code"), QString::number(r.statusCode));
-        case T::kind: return tr(*key);
+    case T::stale:
+    case T::blocked: return named(*key, QStringLiteral("name"), tr(r.key));
+    case T::rejected:
+    case T::serverError: return named(*key, QStringLiteral("code"), QString::number(r.statusCode));
+    case T::kind: return tr(*key);
     }
     return tr(*key);
 }

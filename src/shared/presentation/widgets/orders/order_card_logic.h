@@ -15,9 +15,9 @@ namespace tovix {
 QString orderRetailCurrency();
 
 struct OrderCardFigures {
-    double totalQuantity = 0;     // products + services + sets
+    double totalQuantity = 0;  // products + services + sets
     double returnedQuantity = 0;
-    double loyaltyMovement = 0;   // income - outcome
+    double loyaltyMovement = 0;  // income - outcome
     double totalPrice = 0;
     bool hasDiscount = false;
     QString shopName;

@@ -103,11 +103,12 @@ OrderItemWidget::OrderItemWidget(OrderEntity order, Options options, QWidget* pa
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    builder_ = new OutboundStatusBuilder(order_.id, OutboundEntityKind::order, recordedOutboundStatus(order_),
-                                         [this](OutboundEntityStatus status, const EntityStatusSnapshot&) {
-                                             return buildCard(status);
-                                         },
-                                         this);
+    builder_ = new OutboundStatusBuilder(
+        order_.id, OutboundEntityKind::order, recordedOutboundStatus(order_),
+        [this](OutboundEntityStatus status, const EntityStatusSnapshot&) {
+            return buildCard(status);
+        },
+        this);
     layout->addWidget(builder_);
 }
 

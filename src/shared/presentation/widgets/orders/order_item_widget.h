@@ -61,7 +61,7 @@ public:
         bool hasCheckbox = false;  // when set, the row reports checkbox changes through selectChanged
         bool selectable = true;    // a checkbox that is not selectable is shown disabled
         QString orderType;
-        double quantity = 0;       // negative for returned lines
+        double quantity = 0;  // negative for returned lines
     };
 
     ProductItem(OrderItemEntity item, Options options, QWidget* parent = nullptr);

@@ -40,13 +40,14 @@ void markUploaded(ProductPhotoEntity& p, const std::optional<UploadedImage>& res
 }  // namespace
 
 CreateProductBloc::CreateProductBloc(std::shared_ptr<ProductRepository> repository, QObject* parent)
-    : Bloc(QStringLiteral("CreateProductBloc"),
-           [&repository] {
-               CreateProductState s;
-               s.isOnline = repository->checkInternetConnection();
-               return s;
-           }(),
-           parent),
+    : Bloc(
+          QStringLiteral("CreateProductBloc"),
+          [&repository] {
+              CreateProductState s;
+              s.isOnline = repository->checkInternetConnection();
+              return s;
+          }(),
+          parent),
       repository_(std::move(repository)) {
     on<ProductLoadReferencesEvent>([this](ProductLoadReferencesEvent, Emitter emit) { return onLoadReferences(emit); });
     on<ProductCreateEvent>([this](ProductCreateEvent e, Emitter emit) { return onCreate(std::move(e), emit); }, bloc::EventMode::Droppable);

@@ -18,7 +18,7 @@ LinkBarcodeBloc::LinkBarcodeBloc(QSet<QString> excludedProductTypeIds, std::shar
 LinkBarcodeBloc::~LinkBarcodeBloc() { close(); }
 
 QCoro::Task<QList<sale::SaleProductEntity>> linkSearchPage(std::shared_ptr<sale::SaleSearchRepository> search, QSet<QString> excluded,
-                                                            QString query, QString shopId, qint64 pageSize) {
+                                                           QString query, QString shopId, qint64 pageSize) {
     auto searching = search->listPage(pageSize, 1, query, shopId, true);
     const auto page = co_await std::move(searching);
     QList<sale::SaleProductEntity> products = page.products;

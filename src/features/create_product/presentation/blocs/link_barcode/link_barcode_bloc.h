@@ -50,7 +50,7 @@ TOVIX_TEXT_FORM(LinkBarcodeLinkRequested, linkBarcodeLinkText)
 // Page 1 of the local search (out-of-stock goods included) less the excluded product types. The
 // cut comes after paging: fewer than a page may show although more exist.
 QCoro::Task<QList<sale::SaleProductEntity>> linkSearchPage(std::shared_ptr<sale::SaleSearchRepository> search, QSet<QString> excluded,
-                                                            QString query, QString shopId, qint64 pageSize);
+                                                           QString query, QString shopId, qint64 pageSize);
 
 class LinkBarcodeBloc : public bloc::Bloc<LinkBarcodeState> {
 public:

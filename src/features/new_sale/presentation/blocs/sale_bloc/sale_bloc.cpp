@@ -47,7 +47,8 @@ void SaleBloc::watchLocalData() {
     auto ignore = [](std::exception_ptr) {};
     if (ref) {
         const QString companyId = deps_.storage ? deps_.storage->companyId() : QString();
-        localDataSubscriptions_.push_back(ref->listenCompany(companyId, [this](SaleCompanyEntity c) { add(SetCompanyEvent{c}); }, ignore));
+        localDataSubscriptions_.push_back(ref->listenCompany(
+            companyId, [this](SaleCompanyEntity c) { add(SetCompanyEvent{c}); }, ignore));
         localDataSubscriptions_.push_back(ref->listenUserPermissions([this](PermissionMap p) { add(SetPermissions{std::move(p)}); }, ignore));
         localDataSubscriptions_.push_back(ref->listenCheques([this](QList<ChequeEntity> c) { add(SetChequesEvent{std::move(c)}); }, report));
         localDataSubscriptions_.push_back(

@@ -40,7 +40,7 @@ struct SaleBlocDeps {
     std::shared_ptr<DiscountLimitSource> discountLimits;
     std::shared_ptr<LocalStorage> storage;
     std::function<void(const QString&)> sendAnalytics;
-    std::function<bool()> quickCreateProductEnabled;       // the flag "sales-quick-create-product"
+    std::function<bool()> quickCreateProductEnabled;  // the flag "sales-quick-create-product"
     std::function<QCoro::Task<void>()> prefetchTovixPayShops;
     std::function<QCoro::Task<bool>()> runProductSettingsSync;  // true when the run succeeded
     std::function<QCoro::Task<QList<PaymentTypeEntity>>(std::optional<QString> cashboxId)> getCompanyPaymentTypes;
@@ -60,10 +60,10 @@ public:
     ~SaleBloc() override;
 
     // Read by the page.
-    double calculatePriceItems() const;      // price x quantity over all lines, no discounts
-    double cartProductsCount() const;        // quantities over all lines
+    double calculatePriceItems() const;        // price x quantity over all lines, no discounts
+    double cartProductsCount() const;          // quantities over all lines
     double calculatePriceReturnItems() const;  // minus price x returned quantity of the return
-    double discountBaseSum() const;          // the upper bound of a "CURRENCY" receipt discount
+    double discountBaseSum() const;            // the upper bound of a "CURRENCY" receipt discount
     double returnDebtAmount() const { return returnDebtAmount_; }
 
     QCoro::Task<void> refreshProductSettings();

@@ -107,7 +107,7 @@ QCoro::Task<void> SaleBloc::onAddByBarcode(AddByBarcode event, Emitter emit) {
             if (line.price) add.price = line.price->toDouble();
             add.sortByLastAdd = true;
             auto adding = onAddItem(add, emit);  // named: see async.h
-                co_await std::move(adding);
+            co_await std::move(adding);
             co_return;
         }
 
@@ -128,7 +128,7 @@ QCoro::Task<void> SaleBloc::onAddByBarcode(AddByBarcode event, Emitter emit) {
             add.isMarked = product.isMarked;
             add.sortByLastAdd = true;
             auto adding = onAddItem(add, emit);  // named: see async.h
-                co_await std::move(adding);
+            co_await std::move(adding);
             co_return;
         }
 

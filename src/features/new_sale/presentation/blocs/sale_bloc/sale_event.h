@@ -33,7 +33,8 @@
 
 namespace tovix::sale {
 
-enum class ChequeDiscountTrigger { manual, cartChanged };
+enum class ChequeDiscountTrigger { manual,
+                                   cartChanged };
 
 struct PrefetchTovixPayShopsEvent {
     bool operator==(const PrefetchTovixPayShopsEvent&) const = default;

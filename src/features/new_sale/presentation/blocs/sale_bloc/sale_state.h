@@ -74,34 +74,34 @@ struct SaleState {
     SubmissionStatus getCashboxStatus = SubmissionStatus::initial;
     SubmissionStatus getHistoryDevice = SubmissionStatus::initial;
     SubmissionStatus joinCashboxShift = SubmissionStatus::initial;
-    SaleOrderEntity order;          // no orderId: no order is open
-    UserEntity user;                // the signed-in user with its current shop and cash box
-    bool wholesaleSwitch = false;   // new lines take wholesale prices
+    SaleOrderEntity order;         // no orderId: no order is open
+    UserEntity user;               // the signed-in user with its current shop and cash box
+    bool wholesaleSwitch = false;  // new lines take wholesale prices
     CustomerEntity customer;
-    QList<ChequeEntity> cheques;    // every stored receipt template
-    ShopEntity shop;                // the user's current shop
+    QList<ChequeEntity> cheques;  // every stored receipt template
+    ShopEntity shop;              // the user's current shop
     LoyaltyProgramEntity loyaltyProgram;
-    QList<CashboxEntity> cashBoxes; // of the current shop
-    SaleItems returnItems;          // lines of a past order being returned, by product id
+    QList<CashboxEntity> cashBoxes;  // of the current shop
+    SaleItems returnItems;           // lines of a past order being returned, by product id
     QString errorMessage;
-    QList<UserEntity> users;        // who works in the current shop: the choice of sellers
+    QList<UserEntity> users;  // who works in the current shop: the choice of sellers
     QList<SellerChip> sellers;
-    UserEntity selectedSeller;      // new lines are credited to this seller
+    UserEntity selectedSeller;  // new lines are credited to this seller
     CustomerDebtEntity customerDebt;
-    OrderEntity returnOrder;        // the past order being returned
-    PermissionMap permissions;      // by slug
+    OrderEntity returnOrder;    // the past order being returned
+    PermissionMap permissions;  // by slug
     QString userId;
     bool financesEnabled = false;
     QList<SaleProductEntity> productsWithSameBarcode;
     bool hasProductsWithSameBarcode = false;
-    bool isOrderPostpone = false;   // a restored parked order: locked against changes
+    bool isOrderPostpone = false;  // a restored parked order: locked against changes
     bool hasTotalDiscount = false;
     Number totalDiscount = 0;
-    QString totalDiscountType;      // "PERCENTAGE", "CURRENCY" or empty
+    QString totalDiscountType;  // "PERCENTAGE", "CURRENCY" or empty
     std::optional<CashBoxStatusEntity> cashBoxStatus;
     std::optional<HistoryDeviceEntity> historyDevice;
     std::optional<EposInfoEntity> eposInfo;
-    bool canExchange = true;        // goods may be sold against the current return
+    bool canExchange = true;  // goods may be sold against the current return
     bool cashboxHasEpos = false;
     std::optional<PaymentTypeEntity> cashPaymentType;
     bool quickCashPayInFlight = false;

@@ -22,9 +22,9 @@ namespace tovix::sale {
 
 struct ProductSearchState {
     SubmissionStatus getProductsStatus = SubmissionStatus::initial;  // of the last next-page search
-    QList<SaleProductEntity> products;  // first page first
-    qint64 page = 0;                    // the last page held, from 1
-    qint64 maxProductsCount = 0;        // all matches of the current text
+    QList<SaleProductEntity> products;                               // first page first
+    qint64 page = 0;                                                 // the last page held, from 1
+    qint64 maxProductsCount = 0;                                     // all matches of the current text
     bool operator==(const ProductSearchState&) const = default;
 };
 

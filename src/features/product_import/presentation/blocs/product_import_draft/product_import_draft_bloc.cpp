@@ -96,12 +96,12 @@ QCoro::Task<void> ProductImportDraftBloc::onStarted(Emitter emit) {
     const QString id = emit.state().document.id;
     const QString loadFailed = QStringLiteral("PRODUCT_IMPORT_LOAD_FAILED");
     follow<std::optional<ProductImportEntity>, ProductImportDraftDocumentLoaded>(document_, repository_->watchImport(id), loadFailed,
-                                                               [](const auto& d) { return ProductImportDraftDocumentLoaded{d}; });
+                                                                                 [](const auto& d) { return ProductImportDraftDocumentLoaded{d}; });
     follow<QList<ShopEntity>, ProductImportDraftShopsLoaded>(shops_, repository_->watchShops(), QStringLiteral("PRODUCT_IMPORT_SHOPS_LOAD_FAILED"),
-                                           [](const auto& v) { return ProductImportDraftShopsLoaded{v}; });
+                                                             [](const auto& v) { return ProductImportDraftShopsLoaded{v}; });
     follow<QList<SupplierEntity>, ProductImportDraftSuppliersLoaded>(suppliers_, repository_->watchSuppliers(),
-                                                   QStringLiteral("PRODUCT_IMPORT_SUPPLIERS_LOAD_FAILED"),
-                                                   [](const auto& v) { return ProductImportDraftSuppliersLoaded{v}; });
+                                                                     QStringLiteral("PRODUCT_IMPORT_SUPPLIERS_LOAD_FAILED"),
+                                                                     [](const auto& v) { return ProductImportDraftSuppliersLoaded{v}; });
     follow<ProductImportTotalsEntity, ProductImportDraftTotalsLoaded>(totals_, repository_->watchTotals(id), loadFailed,
                                                                       [](const auto& v) { return ProductImportDraftTotalsLoaded{v}; });
     std::optional<QSet<ProductImportColumn>> hidden;
@@ -400,7 +400,7 @@ void ProductImportDraftBloc::registerEditHandlers() {
         const QString id = emit.state().document.id;
         const bool positive = e.measurementValue && *e.measurementValue > 0;
         if (!positive && !e.row.line) co_return;
-        QCoro::Task<bool> op = !positive   ? repository_->deleteLine(id, e.row.productId)
+        QCoro::Task<bool> op = !positive    ? repository_->deleteLine(id, e.row.productId)
                                : e.row.line ? repository_->changeLineQuantity(id, *e.measurementValue, e.row.productId)
                                             : repository_->putLine(id, *e.measurementValue, e.row.retailPrice, e.row, e.row.supplierId,
                                                                    e.row.supplyPrice);

@@ -37,7 +37,8 @@ ReturnExchangeBloc::ReturnExchangeBloc(std::shared_ptr<ReturnExchangeRepository>
         if (emit.state().orderPrefix.isEmpty()) add(GetOrderPrefixEvent{});
         const bool changed = e.search || e.startDate || e.endDate || e.customer;
         auto s = emit.state();
-        s.page = e.page ? *e.page : changed ? 1 : s.page;
+        s.page = e.page ? *e.page : changed ? 1
+                                            : s.page;
         if (e.limit) s.limit = *e.limit;
         if (e.search) s.search = *e.search;
         if (e.startDate) s.startDate = *e.startDate;

@@ -64,14 +64,12 @@ void put(std::optional<double>& to, double from) {
     to = from;
 }
 template <class L, class S>
-    requires(!std::is_same_v<L, S>)
-void put(std::optional<L>& to, const std::optional<S>& from) {
+requires(!std::is_same_v<L, S>) void put(std::optional<L>& to, const std::optional<S>& from) {
     if (from) to = toLocal(*from);
     else to.reset();
 }
 template <class L, class S>
-    requires(!std::is_same_v<L, S>)
-void put(std::optional<QList<L>>& to, const std::optional<QList<S>>& from) {
+requires(!std::is_same_v<L, S>) void put(std::optional<QList<L>>& to, const std::optional<QList<S>>& from) {
     if (!from) {
         to.reset();
         return;

@@ -33,14 +33,32 @@ struct SyncOrderSellerEntity;
 namespace SyncOrderTableMapper {
 OrderSnapshot toSqliteSnapshot(const SyncOrderEntity& order);
 }
-namespace SyncOrderDetailTableMapper { OrderDetailRecord toSqliteRecord(const SyncOrderDetailEntity& detail); }
-namespace SyncOrderItemsTableMapper { OrderItemRecord toSqliteRecord(const SyncOrderItemsEntity& line); }
-namespace SyncOrderProductTableMapper { OrderProductRecord toSqliteRecord(const SyncOrderProductEntity& product); }
-namespace SyncOrderPaymentsTableMapper { OrderPaymentRecord toSqliteRecord(const SyncOrderPaymentsEntity& payment); }
-namespace SyncOrderDebtTableMapper { OrderDebtRecord toSqliteRecord(const SyncOrderDebtEntity& debt); }
-namespace SyncOrderCustomerTableMapper { OrderCustomerRecord toSqliteRecord(const SyncOrderCustomerEntity& customer); }
-namespace SyncOrderShopPricesTableMapper { OrderShopPriceRecord toSqliteRecord(const SyncOrderShopPricesEntity& price); }
-namespace SyncOrderSellersTableMapper { OrderSellersRecord toSqliteRecord(const SyncOrderSellersEntity& seller); }
-namespace SyncOrderSellerTableMapper { OrderSellerRecord toSqliteRecord(const SyncOrderSellerEntity& seller); }
+namespace SyncOrderDetailTableMapper {
+OrderDetailRecord toSqliteRecord(const SyncOrderDetailEntity& detail);
+}
+namespace SyncOrderItemsTableMapper {
+OrderItemRecord toSqliteRecord(const SyncOrderItemsEntity& line);
+}
+namespace SyncOrderProductTableMapper {
+OrderProductRecord toSqliteRecord(const SyncOrderProductEntity& product);
+}
+namespace SyncOrderPaymentsTableMapper {
+OrderPaymentRecord toSqliteRecord(const SyncOrderPaymentsEntity& payment);
+}
+namespace SyncOrderDebtTableMapper {
+OrderDebtRecord toSqliteRecord(const SyncOrderDebtEntity& debt);
+}
+namespace SyncOrderCustomerTableMapper {
+OrderCustomerRecord toSqliteRecord(const SyncOrderCustomerEntity& customer);
+}
+namespace SyncOrderShopPricesTableMapper {
+OrderShopPriceRecord toSqliteRecord(const SyncOrderShopPricesEntity& price);
+}
+namespace SyncOrderSellersTableMapper {
+OrderSellersRecord toSqliteRecord(const SyncOrderSellersEntity& seller);
+}
+namespace SyncOrderSellerTableMapper {
+OrderSellerRecord toSqliteRecord(const SyncOrderSellerEntity& seller);
+}
 
 }  // namespace tovix::sync
