@@ -1,5 +1,7 @@
 #include "core/shared_ui/scaling_box.h"
 
+#include "core/shared_ui/focus_chain.h"
+
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -61,11 +63,10 @@ bool takesKeysWhenShown(const QGraphicsItem* item) {
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
 }
 
-// The first widget of a window that Tab reaches, as a window system's activation focuses it.
-QWidget* firstTabStop(QWidget* window) {
-    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window) && window->isAncestorOf(w)) return w;
-    }
+// The first widget of a window that Tab reaches, or the window itself, as a window system's
+// activation focuses it.
+QWidget* firstKeysOf(QWidget* window) {
+    if (QWidget* stop = firstTabStop(window)) return stop;
     return (window->focusPolicy() & Qt::TabFocus) ? window : nullptr;
 }
 
@@ -213,7 +214,7 @@ void ScalingBox::giveTheActivePanelTheKeys() {
     if (!content) return;
     QWidget* keys = content->focusWidget();
     if (!keys || !keys->isVisible()) {
-        keys = firstTabStop(content);
+        keys = firstKeysOf(content);
     } else if (const QGraphicsItem* focused = scene->focusItem(); focused && focused->panel() == panel) {
         return;
     }

@@ -8,6 +8,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/main_page/main_bloc.h"
@@ -46,14 +47,6 @@ QString quoted(const QString& s) {
 }
 
 const char* const kOwnFocusProperty = "tovixLeavesFocusToPage";
-
-// The first widget of the page that Tab reaches.
-QWidget* firstTabStop(QWidget* page) {
-    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(page) && page->isAncestorOf(w)) return w;
-    }
-    return nullptr;
-}
 
 bool isSalePath(const QString& path) {
     return path == QLatin1String("/newSale") || path == QLatin1String("/grocerySale") || path == QLatin1String("/allSales");
