@@ -208,13 +208,14 @@ void DemoStore::seedCatalogue(int productCount) {
             sp["from_supply_price"] = 0;
             // The company buys in dollars too (its first currency rate): the same prices in
             // dollars, which the catalogue shows as supply prices at a rate other than 1.
+            const auto inDollars = [](double uzs) { return std::round(uzs / kDemoUsdRate * 100.0) / 100.0; };
             Json usd = Json::object();
             usd["currency"] = "USD";
-            usd["retail_price"] = std::round(retail / kDemoUsdRate * 100.0) / 100.0;
-            usd["supply_price"] = std::round(supply / kDemoUsdRate * 100.0) / 100.0;
+            usd["retail_price"] = inDollars(retail);
+            usd["supply_price"] = inDollars(supply);
             usd["min_supply_price"] = usd["supply_price"];
             usd["max_supply_price"] = usd["supply_price"];
-            usd["wholesale_price"] = std::round(retail * 0.9 / kDemoUsdRate * 100.0) / 100.0;
+            usd["wholesale_price"] = inDollars(retail * 0.9);
             usd["min_price"] = nullptr;
             usd["max_price"] = nullptr;
             sp["currency_prices"] = Json::array({usd});
