@@ -503,13 +503,28 @@ QCoro::Task<void> writeDelta(TovixSqliteDatabase* db, QList<QList<ProductSnapsho
     *done = true;
 }
 
+// The same reads one after another on a quiet database: what a read costs without a writer.
+std::vector<double> quietReads(Store& s, int count) {
+    std::vector<double> all;
+    for (int k = 0; k < count; ++k) {
+        std::vector<double> scans, searches;
+        int open = 1;
+        wait(cashierRead(s.db.get(), k, &scans, &searches, &open));
+        all.insert(all.end(), scans.begin(), scans.end());
+        all.insert(all.end(), searches.begin(), searches.end());
+    }
+    return all;
+}
+
 // An inbound delta of 20 000 changed products (stock and price), written as the sync writes a
-// delta (pages of 2 000, a transaction each), while a scan or a sale search is made every
-// 100 ms; then the first search after the last page, and the catch-up's end.
+// delta (pages of 2 000, each written in slices of a few milliseconds), while a scan or a sale
+// search is made every 100 ms; then the first search after the last page, and the catch-up's
+// end. The same reads on the quiet database are the yardstick.
 void BM_ReadsDuringInboundDelta(benchmark::State& state) {
     auto& s = store();
     firstReadAfterImport(s);
     static int deltaRound = 0;
+    const std::vector<double> quiet = quietReads(s, 40);
     for (auto _ : state) {
         ++deltaRound;
         QList<QList<ProductSnapshot>> pages;
@@ -556,12 +571,14 @@ void BM_ReadsDuringInboundDelta(benchmark::State& state) {
         state.counters["read_worst_ms"] = percentile(all, 1);
         state.counters["first_search_after_ms"] = firstMs;
         state.counters["delta_write_ms"] = writeMs;
+        state.counters["quiet_read_p50_ms"] = percentile(quiet, 0.5);
+        state.counters["quiet_read_p95_ms"] = percentile(quiet, 0.95);
         std::printf("reads during a delta of %d changed products (written in %.0f ms): %zu scans p50 %.1f, p95 %.1f, worst %.1f ms; %zu sale "
                     "searches p50 %.1f, p95 %.1f, worst %.1f ms; all p50 %.1f, p95 %.1f, worst %.1f ms; the first search after it %.1f ms; the "
-                    "catch-up through %.0f ms after the last page\n",
+                    "catch-up through %.0f ms after the last page; the same reads on the quiet database p50 %.1f, p95 %.1f ms\n",
                     changed, writeMs, scans.size(), percentile(scans, 0.5), percentile(scans, 0.95), percentile(scans, 1), searches.size(),
                     percentile(searches, 0.5), percentile(searches, 0.95), percentile(searches, 1), percentile(all, 0.5), percentile(all, 0.95),
-                    percentile(all, 1), firstMs, catchUpMs);
+                    percentile(all, 1), firstMs, catchUpMs, percentile(quiet, 0.5), percentile(quiet, 0.95));
         std::fflush(stdout);
     }
 }

@@ -10,6 +10,8 @@
 // - BM_MainRoadSale: the outbound engine is disposed first, so nothing is uploaded; each sale's
 //   time runs from the first scan to the payment's success, and the queued "order:create:"
 //   operation is checked after the clock stops. It runs second, since the engine stays gone.
+//   The waits a cashier meets one by one are printed too: a scan to its line (median and p95
+//   over the 300 scans), the payment form ready, the payment to its success.
 //
 // Run: build/ci/bin/main_road_bench (one case: --benchmark_filter=BM_MainRoadSale/)
 
@@ -334,6 +336,10 @@ struct Road {
     struct Timing {
         double paidMs = 0;  // first scan to the payment's success, the upload queued
         double heldMs = 0;  // first scan until the server holds the order (when awaited)
+        // The waits it is made of: each scan to its line, the payment form ready (types read,
+        // cash set), the payment to its success.
+        std::vector<double> scanMs;
+        double formMs = 0, payMs = 0;
     };
 
     // One sale of the n-th products; with `awaitServer`, timed on until the server holds it.
@@ -346,13 +352,17 @@ struct Road {
         if (!waitUntil([&] { return bloc->state().order.orderId.has_value(); }, 30s)) fail("new order", bloc->state().errorMessage);
 
         const auto start = Clock::now();
+        std::vector<double> scanMs;
         for (int k = 0; k < 3; ++k) {
+            const auto scanStart = Clock::now();
             // Spread over the whole catalogue, a different product each scan.
             const int product = (n * 3 + k) * 7919 % (kProducts - 1000);
             bloc->add(sale::AddByBarcode{ean13(product)});
             const QString id = benchProductId(product);
             if (!waitUntil([&] { return lineOf(bloc->state(), id) != nullptr; }, 15s)) fail("scan", bloc->state().errorMessage);
+            scanMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - scanStart).count());
         }
+        const auto scanned = Clock::now();
         const sale::SaleState state = bloc->state();
         payment::MakePaymentSetup setup;
         setup.financesEnabled = state.financesEnabled;
@@ -370,6 +380,7 @@ struct Road {
         payments.add(payment::SelectPaymentEvent{*cash});
         payments.add(payment::UpdatePaymentEvent{*cash, setup.totalPrice});
         if (!waitUntil([&] { return std::abs(payments.state().payAmount - setup.totalPrice) < 1e-6; }, 10s)) fail("cash amount");
+        const auto formReady = Clock::now();
         payment::DoMakePaymentEvent paying;
         paying.order = state.order;
         paying.orderType = QStringLiteral("SALE");
@@ -381,7 +392,12 @@ struct Road {
         },
                   30s);
         Timing timing;
-        timing.paidMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const auto paid = Clock::now();
+        const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        timing.paidMs = ms(paid - start);
+        timing.scanMs = std::move(scanMs);
+        timing.formMs = ms(formReady - scanned);
+        timing.payMs = ms(paid - formReady);
         if (payments.state().makePaymentStatus != SubmissionStatus::success) fail("payment", payments.state().errorMessage);
         const QString orderId = state.order.orderId.value_or(QString());
         if (awaitServer) {
@@ -448,11 +464,26 @@ void BM_MainRoadSale(benchmark::State& state) {
     // Nothing leaves the device while these sales are timed.
     r.stopUploads();
     const int heldBefore = int(r.server->store().uploadedOrders.size());
-    std::vector<double> ms;
+    std::vector<double> ms, scans, form, pay;
+    const auto p95 = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() * 95 / 100];
+    };
     for (auto _ : state) {
         ms.clear();
-        for (int n = 0; n < kSales; ++n) ms.push_back(r.sale(n, false).paidMs);
+        for (int n = 0; n < kSales; ++n) {
+            const Road::Timing t = r.sale(n, false);
+            ms.push_back(t.paidMs);
+            scans.insert(scans.end(), t.scanMs.begin(), t.scanMs.end());
+            form.push_back(t.formMs);
+            pay.push_back(t.payMs);
+        }
     }
+    state.counters["scan_median_ms"] = median(scans);
+    state.counters["scan_p95_ms"] = p95(scans);
+    state.counters["form_median_ms"] = median(form);
+    state.counters["pay_median_ms"] = median(pay);
+    state.counters["pay_p95_ms"] = p95(pay);
     std::printf("%d sales paid and queued; orders the server received meanwhile: %d; first sale %.1f ms\n", kSales,
                 int(r.server->store().uploadedOrders.size()) - heldBefore, ms.front());
     std::sort(ms.begin(), ms.end());

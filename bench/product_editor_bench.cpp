@@ -279,40 +279,62 @@ BENCHMARK(BM_OfflinePlu)->Iterations(50)->Unit(benchmark::kMillisecond);
 const QStringList kTypedQuery{QStringLiteral("P"), QStringLiteral("Pr"), QStringLiteral("Pro"), QStringLiteral("Prod"),
                               QStringLiteral("Produ"), QStringLiteral("Product"), QStringLiteral("Product 1"), QStringLiteral("Product 12"),
                               QStringLiteral("Product 123"), QStringLiteral("Product 1234")};
+// One and two letters no product holds: shorter than the index's trigrams, and no page met early.
+const QStringList kRareShortQuery{QStringLiteral("Q"), QStringLiteral("Qz"), QStringLiteral("x"), QStringLiteral("xy")};
 
 // The sheet's page (30, out-of-stock goods included, services cut after paging) beside the
 // sale screen's own list of the same text (the page a keystroke shows, the count left to
-// follow once typing pauses), and that count, the whole search with its total.
+// follow once typing pauses), and that count, the whole search with its total. The worst of
+// each key is printed too, and apart from the typed keys, texts of one or two rare letters.
 void BM_LinkSearchPerKeystroke(benchmark::State& state) {
     auto& f = fixture();
     auto search = std::make_shared<sale::SaleSearchRepositoryImpl>(f.db, f.storage);
     const QSet<QString> excluded{QString::fromLatin1(kProductTypeService)};
-    std::vector<double> linked, bare, counted;
+    std::vector<double> linked, bare, counted, rareLinked, rareBare;
+    std::map<QString, std::pair<double, double>> worstOf;  // per key: link, sale list
     for (auto _ : state) {
-        for (const QString& query : kTypedQuery) {
-            auto start = Clock::now();
-            benchmark::DoNotOptimize(benchWait(create_product::linkSearchPage(search, excluded, query, QStringLiteral("shop-1"),
-                                                                              create_product::LinkBarcodeBloc::kPageSize)));
-            linked.push_back(millisSince(start));
-            start = Clock::now();
-            benchmark::DoNotOptimize(benchWait(search->listPage(create_product::LinkBarcodeBloc::kPageSize, 1, query, QStringLiteral("shop-1"))));
-            bare.push_back(millisSince(start));
-            start = Clock::now();
-            benchmark::DoNotOptimize(benchWait(search->search(create_product::LinkBarcodeBloc::kPageSize, 1, query, QStringLiteral("shop-1"))));
-            counted.push_back(millisSince(start));
+        for (const QStringList* keys : {&kTypedQuery, &kRareShortQuery}) {
+            const bool typed = keys == &kTypedQuery;
+            for (const QString& query : *keys) {
+                auto start = Clock::now();
+                benchmark::DoNotOptimize(benchWait(create_product::linkSearchPage(search, excluded, query, QStringLiteral("shop-1"),
+                                                                                  create_product::LinkBarcodeBloc::kPageSize)));
+                const double link = millisSince(start);
+                start = Clock::now();
+                benchmark::DoNotOptimize(benchWait(search->listPage(create_product::LinkBarcodeBloc::kPageSize, 1, query, QStringLiteral("shop-1"))));
+                const double list = millisSince(start);
+                (typed ? linked : rareLinked).push_back(link);
+                (typed ? bare : rareBare).push_back(list);
+                auto& worst = worstOf[query];
+                worst = {std::max(worst.first, link), std::max(worst.second, list)};
+                if (!typed) continue;
+                start = Clock::now();
+                benchmark::DoNotOptimize(benchWait(search->search(create_product::LinkBarcodeBloc::kPageSize, 1, query, QStringLiteral("shop-1"))));
+                counted.push_back(millisSince(start));
+            }
         }
     }
     report(state, linked, "link");
     report(state, bare, "sale_search");
     report(state, counted, "counted_search");
+    report(state, rareLinked, "rare_short_link");
     const auto at = [](std::vector<double> v, std::size_t i) {
         std::sort(v.begin(), v.end());
         return v[std::min(i, v.size() - 1)];
     };
+    for (const QStringList* keys : {&kTypedQuery, &kRareShortQuery}) {
+        for (const QString& query : *keys) {
+            std::printf("  worst of \"%s\": link sheet %.1f ms, sale search list %.1f ms\n", qPrintable(query), worstOf[query].first,
+                        worstOf[query].second);
+        }
+    }
     std::printf("per keystroke, \"P\" to \"Product 1234\": link sheet median %.1f, worst %.1f ms; sale search list median %.1f, worst %.1f ms "
                 "(aims: median under 16, worst under 50 ms); the count after it median %.1f, worst %.1f ms\n",
                 at(linked, linked.size() / 2), at(linked, linked.size()), at(bare, bare.size() / 2), at(bare, bare.size()),
                 at(counted, counted.size() / 2), at(counted, counted.size()));
+    std::printf("rare one and two letters: link sheet median %.1f, worst %.1f ms; sale search list median %.1f, worst %.1f ms\n",
+                at(rareLinked, rareLinked.size() / 2), at(rareLinked, rareLinked.size()), at(rareBare, rareBare.size() / 2),
+                at(rareBare, rareBare.size()));
     std::fflush(stdout);
 }
 BENCHMARK(BM_LinkSearchPerKeystroke)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,9 +74,30 @@ void listFinish(sqlite3_context* ctx) {
     delete list;
 }
 
+// 1 where any of the texts after the word holds it, as `instr(text, word) > 0` for one of them;
+// 0 where none does or all are NULL. One call a row where a scan tests many columns.
+void textsHold(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const auto* w = sqlite3_value_text(argv[0]);
+    const std::string_view word(reinterpret_cast<const char*>(w), std::size_t(sqlite3_value_bytes(argv[0])));
+    for (int i = 1; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
+        const auto* t = sqlite3_value_text(argv[i]);
+        if (!t) return sqlite3_result_error_nomem(ctx);
+        const std::string_view text(reinterpret_cast<const char*>(t), std::size_t(sqlite3_value_bytes(argv[i])));
+        if (text.find(word) != std::string_view::npos) return sqlite3_result_int(ctx, 1);
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
 }  // namespace
 
 void registerOrderedConcat(sqlite3* db) {
+    if (const int rc = sqlite3_create_function_v2(db, "texts_hold", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &textsHold, nullptr, nullptr,
+                                                  nullptr);
+        rc != SQLITE_OK) {
+        throw SqliteError(rc, "registering the function texts_hold failed");
+    }
     if (const int rc = sqlite3_create_function_v2(db, "rowid_list", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, &listStep, &listFinish,
                                                   nullptr);
         rc != SQLITE_OK) {

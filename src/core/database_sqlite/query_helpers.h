@@ -67,6 +67,20 @@ inline std::string sqlPlaceholders(qsizetype count) {
     return out;
 }
 
+// The values of an IN list padded to one of a few lengths by repeating the last one, which the
+// list ignores: statements are cached by their text, and lists of every length would leave one
+// statement each behind.
+template <class T>
+QList<T> paddedForInList(QList<T> values) {
+    if (values.isEmpty() || values.size() >= kSqlChunkSize) return values;
+    qsizetype length = 8;
+    while (length < values.size()) length *= 2;
+    length = std::min(length, kSqlChunkSize);
+    const T last = values.back();
+    while (values.size() < length) values.push_back(last);
+    return values;
+}
+
 // The first item of each key, and every item whose key is null, in input order.
 template <class T, class KeyFn>
 QList<T> keepFirstPerKey(const QList<T>& items, KeyFn key) {

@@ -8,6 +8,8 @@
 #include "core/database_sqlite/models/product_type_ids.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <array>
@@ -324,20 +326,28 @@ std::string textless(const std::string& productId) {
            productId + ")";
 }
 
-// A trigger before each write of `table`.
+std::string unnoted(const std::string& productId) {
+    return "NOT EXISTS (SELECT 1 FROM search_index_stock_noted n WHERE n.product_id = " + productId + ")";
+}
+
+// A trigger before each write of `table`. Once its product is noted the write has nothing to
+// take out: the trigger's condition says so before its body is run, which costs many times the
+// write itself (a bulk write of prices or stock rows writes several rows a product).
 void addShareTriggers(std::vector<IndexObject>& into, const std::string& table, const std::string& updated, const std::string& productColumn,
                       const std::string& insertWhen, const std::string& updateWhen, const std::string& deleteWhen) {
     const std::string name = "search_index_stock_totals_" + table;
-    const auto trigger = [&](const char* event, const std::string& when, const std::string& body) {
+    const auto trigger = [&](const char* event, const std::string& guard, const std::string& when, const std::string& body) {
         std::string lower = std::string("before_") + event;
         for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
         into.push_back({name + "_" + lower, "trigger",
                         "CREATE TRIGGER " + name + "_" + lower + " BEFORE " + event + (std::string(event) == "UPDATE" ? " OF " + updated : "") +
-                            " ON " + table + (when.empty() ? "" : " WHEN " + when) + " BEGIN " + body + " END"});
+                            " ON " + table + " WHEN (" + guard + ")" + (when.empty() ? "" : " AND (" + when + ")") + " BEGIN " + body + " END"});
     };
-    trigger("INSERT", insertWhen, takeShareOut("new." + productColumn));
-    trigger("UPDATE", updateWhen, takeShareOut("old." + productColumn) + " " + takeShareOut(movedTo(productColumn.c_str())));
-    trigger("DELETE", deleteWhen, takeShareOut("old." + productColumn));
+    const std::string oldId = "old." + productColumn, newId = "new." + productColumn;
+    trigger("INSERT", unnoted(newId), insertWhen, takeShareOut(newId));
+    trigger("UPDATE", unnoted(oldId) + " OR " + newId + " IS NOT " + oldId, updateWhen,
+            takeShareOut(oldId) + " " + takeShareOut(movedTo(productColumn.c_str())));
+    trigger("DELETE", unnoted(oldId), deleteWhen, takeShareOut(oldId));
 }
 
 void addStockTotals(std::vector<IndexObject>& into) {
@@ -367,11 +377,7 @@ void addStockTotals(std::vector<IndexObject>& into) {
     // A category link counts in no share, and changes the product's markers, which are written
     // again for the noted products; a product noted already (as a bulk write's are, by its own
     // row) costs one lookup.
-    const auto unnoted = [](const char* productId) {
-        return std::string("NOT EXISTS (SELECT 1 FROM search_index_stock_noted n WHERE n.product_id = ") + productId + ")";
-    };
-    addShareTriggers(into, "product_category_link", "product_id, category_id", "product_id", unnoted("new.product_id"),
-                     unnoted("old.product_id") + " OR " + unnoted("new.product_id"), unnoted("old.product_id"));
+    addShareTriggers(into, "product_category_link", "product_id, category_id", "product_id", "", "", "");
     // Additional barcodes count only for a product without texts of its own.
     addShareTriggers(into, "product_barcodes", "product_id, barcode_lower", "product_id", textless("new.product_id"),
                      textless("old.product_id") + " OR " + textless("new.product_id"), textless("old.product_id"));
@@ -647,6 +653,19 @@ void catchUp(Session& s) {
     });
 }
 
+void takeSharesOut(Session& s, const QStringList& productIds) {
+    if (productIds.isEmpty() || !ready(s)) return;
+    // The shares first, from the rows as they are, then the products noted.
+    static const std::string take = "INSERT INTO search_index_stock_totals (kind, shop_id, " + joined("@") + ") SELECT kind, shop_id, " +
+                                    joined("-@") + " FROM (" + sharesOf("id IN (SELECT value FROM json_each(?1)) AND " + unnoted("id")) +
+                                    ") WHERE true ON CONFLICT (kind, shop_id) DO UPDATE SET " + joined("@ = @ + excluded.@");
+    const QString ids = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(productIds)).toJson(QJsonDocument::Compact));
+    s.transaction([&ids](Session& tx) {
+        tx.execute(take, ids);
+        tx.execute("INSERT OR IGNORE INTO search_index_stock_noted (product_id) SELECT value FROM json_each(?1)", ids);
+    });
+}
+
 bool catchUpSlice(Session& s, int products, SliceDone* done) {
     SliceDone ignored;
     SliceDone& out = done ? *done : ignored;
@@ -708,6 +727,10 @@ std::function<bool(Session&)> catchUpInSlices() {
 }
 
 bool pending(Session& s) { return ready(s) && anyNoted(s); }
+
+void dropCodesOfEmptyTables(Session& s) {
+    if (ready(s)) dropUnusedCodes(s);
+}
 
 QList<StockTotals> stockTotals(Session& s) {
     // The noted products' shares are out of the kept figures until the catch-up puts them back:

@@ -12,6 +12,7 @@
 #include "core/database_sqlite/models/product_catalog_query.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -103,6 +104,10 @@ QList<StockTotals> stockTotals(Session& s);
 // thread does it in slices (`catchUpInSlices`), and readers meanwhile trust the markers and
 // kept totals only of the products not noted.
 void catchUp(Session& s);
+// Takes the shares of the products not noted yet out of the kept totals and notes them, in one
+// statement for all, as the triggers do one product at a time on its first write: for a writer
+// about to change the stock or prices of many products.
+void takeSharesOut(Session& s, const QStringList& productIds);
 // One slice: the markers and shares of at most `products` noted products, in one transaction.
 // Whether noted products remain.
 struct SliceDone {
@@ -115,6 +120,9 @@ bool catchUpSlice(Session& s, int products, SliceDone* done = nullptr);
 std::function<bool(Session&)> catchUpInSlices();
 // Whether products are noted whose markers and shares the catch-up has still to write.
 bool pending(Session& s);
+// Drops the shop and category codes once no stock or category row is left (a cleared
+// catalogue), which otherwise waits for the next catch-up.
+void dropCodesOfEmptyTables(Session& s);
 // The eleven statistics figures of a row from column `first` on, in the record's order; NULL
 // reads as 0.
 ProductCatalogStatistics statisticsAt(const Statement& row, int first);

@@ -105,6 +105,10 @@ void Session::flushNotices() {
     publisher_(takeCommittedWrites());
 }
 
+void Session::publishNotice(const QSet<QString>& tables) {
+    if (!tables.isEmpty() && publisher_) publisher_(tables);
+}
+
 qint64 Session::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
 }  // namespace tovix::sql

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace tovix {
 
@@ -66,10 +67,13 @@ int collate(void*, int n1, const void* a, int n2, const void* b) {
 // Lives on the database thread and owns the connection.
 class DatabaseWorker : public QObject {
 public:
-    DatabaseWorker(QString path, TovixSqliteDatabase* owner) : path_(std::move(path)), owner_(owner), followUpTimer_(new QTimer(this)) {
+    DatabaseWorker(QString path, TovixSqliteDatabase* owner)
+        : path_(std::move(path)), owner_(owner), followUpTimer_(new QTimer(this)), checkpointTimer_(new QTimer(this)) {
         followUpTimer_->setSingleShot(true);
         followUpTimer_->setTimerType(Qt::PreciseTimer);
         connect(followUpTimer_, &QTimer::timeout, this, [this] { runFollowUpSlice(); });
+        checkpointTimer_->setSingleShot(true);
+        connect(checkpointTimer_, &QTimer::timeout, this, [this] { checkpointWhenQuiet(); });
     }
     ~DatabaseWorker() override { closeConnection(); }
 
@@ -79,11 +83,30 @@ public:
         if (openError_) return job(nullptr, openError_);
         job(session_.get(), nullptr);
         scheduleFollowUp();
+        scheduleCheckpoint();
+    }
+
+    using SliceJob = std::function<bool(Session*, std::exception_ptr)>;
+
+    // One slice of a sliced job; whether it asks for another. A job with a slice to come is
+    // kept, so that closing ends it even when its next slice would never run.
+    bool executeSlice(const std::shared_ptr<SliceJob>& job) {
+        if (closed_) return (*job)(nullptr, std::make_exception_ptr(DatabaseClosedError()));
+        if (!db_ && !openError_) openNow();
+        if (openError_) return (*job)(nullptr, openError_);
+        std::erase(slicing_, job);
+        const bool more = (*job)(session_.get(), nullptr);
+        if (more) slicing_.push_back(job);
+        scheduleFollowUp();
+        scheduleCheckpoint();
+        return more;
     }
 
     void closeConnection() {
         closed_ = true;
+        for (const auto& job : std::exchange(slicing_, {})) (*job)(nullptr, std::make_exception_ptr(DatabaseClosedError()));
         if (followUpTimer_->isActive()) followUpTimer_->stop();
+        if (checkpointTimer_->isActive()) checkpointTimer_->stop();
         session_.reset();  // finalizes the cached statements
         if (db_) {
             const int rc = sqlite3_close(db_);
@@ -122,6 +145,28 @@ private:
         if (!session_->takeFollowUp()) return;
         followUpWaiting_.start();
         followUpTimer_->start(owner_->jobsInFlight() > 0 ? kQuietMs : 0);
+    }
+
+    // The write-ahead log is copied into the file once the bodies have paused for a while (a
+    // cashier between scans or sales), instead of inside the commit that crosses the automatic
+    // checkpoint's mark, which a sale then waited on. Passive: it never waits on a reader and
+    // leaves what it cannot copy for the next time. The automatic checkpoint stays as the bound
+    // for a stream of writes that never pauses.
+    static constexpr int kCheckpointQuietMs = 10;
+
+    void scheduleCheckpoint() {
+        if (closed_ || !db_ || sqlite3_total_changes64(db_) == changesAtCheckpoint_) return;
+        checkpointTimer_->start(kCheckpointQuietMs);
+    }
+
+    void checkpointWhenQuiet() {
+        if (closed_ || !db_ || !session_ || session_->inTransaction()) return;
+        if (owner_->jobsInFlight() > 0) return scheduleCheckpoint();
+        changesAtCheckpoint_ = sqlite3_total_changes64(db_);
+        const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
+            Log::w(QStringLiteral("TovixSqliteDatabase: the write-ahead log could not be checkpointed: ") + QString::fromUtf8(sqlite3_errstr(rc)));
+        }
     }
 
     void openNow() {
@@ -192,6 +237,9 @@ private:
     bool closed_ = false;
     QTimer* followUpTimer_;
     QElapsedTimer followUpWaiting_;  // since a slice was asked for; invalid while none is
+    QTimer* checkpointTimer_;
+    sqlite3_int64 changesAtCheckpoint_ = 0;  // the connection's row changes at the last checkpoint
+    std::vector<std::shared_ptr<SliceJob>> slicing_;
 };
 
 }  // namespace sql
@@ -246,6 +294,62 @@ void TovixSqliteDatabase::submit(std::function<void(sql::Session*, std::exceptio
             worker->execute(job);
         },
         Qt::QueuedConnection);
+}
+
+void TovixSqliteDatabase::submitSlice(std::shared_ptr<SliceJob> job) {
+    if (closed_) {
+        (*job)(nullptr, std::make_exception_ptr(sql::DatabaseClosedError()));
+        return;
+    }
+    auto* worker = worker_;
+    std::atomic<int>* inFlight = &jobsInFlight_;
+    inFlight->fetch_add(1, std::memory_order_relaxed);
+    // The next slice goes to the back of the queue from the database thread itself, so the
+    // bodies submitted during a slice run before the next one and the caller's thread is not
+    // needed in between. The count stays above zero from one slice to the next.
+    struct Post {
+        static void slice(sql::DatabaseWorker* worker, std::atomic<int>* inFlight, std::shared_ptr<SliceJob> job) {
+            QMetaObject::invokeMethod(
+                worker, [worker, inFlight, job = std::move(job)] {
+                    const bool more = worker->executeSlice(job);
+                    if (more) inFlight->fetch_add(1, std::memory_order_relaxed);
+                    inFlight->fetch_sub(1, std::memory_order_relaxed);
+                    if (more) slice(worker, inFlight, job);
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    Post::slice(worker, inFlight, std::move(job));
+}
+
+QCoro::Task<void> TovixSqliteDatabase::runInSlices(std::function<bool(sql::Session&)> slice) {
+    auto call = std::make_shared<sql::detail::DbCall<void>>();
+    auto held = std::make_shared<QSet<QString>>();
+    auto finished = std::make_shared<bool>(false);
+    auto job = std::make_shared<SliceJob>([call, held, finished, slice = std::move(slice)](sql::Session* session, std::exception_ptr error) {
+        if (*finished) return false;
+        if (!session) {
+            *finished = true;
+            call->fail(error);
+            return false;
+        }
+        bool more = false;
+        try {
+            more = slice(*session);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        *held += session->takeCommittedWrites();
+        if (more && !error) return true;
+        *finished = true;
+        // Notices of what the slices committed go out before the caller resumes.
+        session->publishNotice(std::exchange(*held, {}));
+        if (error) call->fail(error);
+        else call->complete([] {});
+        return false;
+    });
+    submitSlice(std::move(job));
+    return sql::detail::awaitCall<void>(std::move(call));
 }
 
 void TovixSqliteDatabase::publishChanges(const QSet<QString>& tables) {

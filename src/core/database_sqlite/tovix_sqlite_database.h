@@ -125,6 +125,13 @@ public:
         return run([fn = std::move(fn)](sql::Session& s) mutable { return s.transaction(fn); });
     }
 
+    // Runs `slice(Session&)` on the database thread until it answers false, each call a job of
+    // its own queued behind the bodies submitted meanwhile: a long write made of short
+    // transactions, between which a reader waits for one slice at most. The change notice of
+    // every slice's commits goes out once, after the last slice (or the one that failed), so
+    // watchers read once for the whole write, not once a slice.
+    QCoro::Task<void> runInSlices(std::function<bool(sql::Session&)> slice);
+
     // "VACUUM INTO ?": a consistent, compacted copy of the committed data, for support: the
     // payment types' tokens are cleared in it.
     QCoro::Task<void> exportSnapshot(QString targetPath);
@@ -166,6 +173,8 @@ Q_SIGNALS:
 private:
     friend class sql::DatabaseWorker;
     void submit(std::function<void(sql::Session*, std::exception_ptr)> job);
+    using SliceJob = std::function<bool(sql::Session*, std::exception_ptr)>;
+    void submitSlice(std::shared_ptr<SliceJob> job);
     void publishChanges(const QSet<QString>& tables);
 
     QString path_;

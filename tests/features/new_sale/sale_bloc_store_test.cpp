@@ -90,8 +90,22 @@ TEST_F(SaleBlocStoreTest, AWeightLabelAddsItsWeightToTheScalableProduct) {
 }
 
 TEST_F(SaleBlocStoreTest, ScanLookupsCarryTheCartLineAndFollowTheStockRule) {
+    // The scan's single read answers what its lookups answer one by one.
+    const auto sameAsTheTwoLookups = [&](const QString& code) {
+        const SaleBarcodeScan once = runTask(lookup->scanBarcode(code, orderId, kShop));
+        const SaleBarcodeScan apart = runTask(lookup->SaleLookupRepository::scanBarcode(code, orderId, kShop));
+        EXPECT_EQ(once.all, apart.all) << code.toStdString();
+        for (const auto& [mine, theirs] : {std::pair{&once.byMain, &apart.byMain}, std::pair{&once.byAdditional, &apart.byAdditional}}) {
+            EXPECT_EQ(mine->products, theirs->products) << code.toStdString();
+            EXPECT_EQ(mine->item, theirs->item) << code.toStdString();
+        }
+        EXPECT_EQ(once.scalesActive, apart.scalesActive);
+    };
+    sameAsTheTwoLookups(QStringLiteral("4600001"));
     bloc->add(AddItemEvent{QStringLiteral("p1"), 2, 10, {}, {}, {}, false, {}});
     ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1")) == 2; }));
+    sameAsTheTwoLookups(QStringLiteral("4600001"));
+    sameAsTheTwoLookups(QStringLiteral("nothing"));
     const auto hit = runTask(lookup->searchByBarcode(QStringLiteral("4600001"), orderId, kShop));
     ASSERT_TRUE(hit.item);
     EXPECT_EQ(hit.item->measurementValue, Number(2.0));
@@ -105,10 +119,27 @@ TEST_F(SaleBlocStoreTest, ScanLookupsCarryTheCartLineAndFollowTheStockRule) {
     putProduct(empty);
     EXPECT_TRUE(runTask(lookup->searchByBarcode(QStringLiteral("abc-9"), orderId, kShop)).products.isEmpty()) << "no stock: not for sale";
     EXPECT_EQ(runTask(lookup->getByBarcode(QStringLiteral("abc-9"), kShop)).size(), 1) << "letter case ignored, no stock filter";
+    sameAsTheTwoLookups(QStringLiteral("ABC-9"));
     setSetting(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));
+    sameAsTheTwoLookups(QStringLiteral("abc-9"));
     EXPECT_EQ(runTask(lookup->searchByBarcode(QStringLiteral("ABC-9"), orderId, kShop)).products.size(), 1);
     EXPECT_TRUE(runTask(lookup->searchByAdditionalBarcode(QStringLiteral("ABC-9"), orderId, kShop)).products.isEmpty())
         << "additional barcodes are off";
+
+    // An extra barcode of a product in the cart and of one out of stock, and the scales off.
+    auto tea = stocked(QStringLiteral("p1"), 100, 10);
+    tea.product.barcode = QStringLiteral("4600001");
+    tea.barcodes = {ProductBarcodeTableData{QStringLiteral("p1"), QStringLiteral("EXTRA-1"), QStringLiteral("extra-1")}};
+    putProduct(tea);
+    empty.barcodes = {ProductBarcodeTableData{QStringLiteral("p3"), QStringLiteral("EXTRA-3"), QStringLiteral("extra-3")}};
+    putProduct(empty);
+    runTask(storage->setMultipleBarcodesEnabled(true));
+    ASSERT_EQ(runTask(lookup->searchByAdditionalBarcode(QStringLiteral("extra-1"), orderId, kShop)).products.size(), 1);
+    ApplicationDao apps(*db);
+    runTask(apps.replaceAll({}));
+    for (const char* code : {"EXTRA-1", "extra-3", "4600001", "none"}) sameAsTheTwoLookups(QString::fromLatin1(code));
+    setSetting(QStringLiteral("allowNegativeBalance"), QStringLiteral("false"));
+    sameAsTheTwoLookups(QStringLiteral("extra-3"));
     EXPECT_TRUE(runTask(lookup->searchByScaleCode(orderId, 999, 1, kShop)).products.isEmpty());
 }
 

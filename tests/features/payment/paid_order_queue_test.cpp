@@ -93,7 +93,8 @@ TEST_F(PaidOrderQueueTest, AFailedStockWriteQueuesNothing) {
     putProduct(stocked(QStringLiteral("p1"), 100, 10));
     write(openOrder(QStringLiteral("o1"), {line(QStringLiteral("l1"), QStringLiteral("p1"), 100, 2)}));
     auto trigger = [](sql::Session& s) {
-        s.exec("CREATE TRIGGER fail_stock BEFORE INSERT ON product_shop_stocks BEGIN SELECT RAISE(ABORT, 'disk'); END");
+        s.exec("CREATE TRIGGER fail_stock BEFORE INSERT ON product_shop_stocks BEGIN SELECT RAISE(ABORT, 'disk'); END; "
+               "CREATE TRIGGER fail_stock_update BEFORE UPDATE ON product_shop_stocks BEGIN SELECT RAISE(ABORT, 'disk'); END");
     };
     runTask(db->run(std::move(trigger)));
 

@@ -9,6 +9,7 @@
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
+#include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/network/error/error_model.h"
@@ -16,6 +17,8 @@
 #include "coro_test.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 namespace tovix::payment::test {
 namespace {
@@ -181,6 +184,116 @@ TEST_F(PaidOrderWriteTest, ASetWritesOffEachSimpleComponentOnce) {
     EXPECT_EQ(active(QStringLiteral("inner")), 100);
 }
 
+// The payment moves the sold quantities in the stock rows alone: every product must read back as
+// a rewrite of the whole product with those figures would have left it, the other shops' rows and
+// all other fields untouched; the product's watchers hear of it; the search index's kept figures
+// stay those of the tables.
+TEST_F(PaidOrderWriteTest, TheStockWriteLeavesEachProductAsARewriteWouldHave) {
+    const QString other = QStringLiteral("shop2");
+    auto inTwoShops = [&](const char* id, std::optional<double> active, std::optional<QString> type = {}) {
+        auto p = stocked(QString::fromLatin1(id), 100, 0, type);
+        p.shopStocks[0].totalActiveMeasurementValue = active;
+        p.shopStocks[0].totalInactiveMeasurementValue = 4.0;
+        p.shopStocks[0].totalMeasurementValue = 11.0;
+        auto elsewhere = p.shopStocks[0];
+        elsewhere.shopId = other;
+        elsewhere.totalActiveMeasurementValue = 50.0;
+        p.shopStocks.push_back(elsewhere);
+        return p;
+    };
+    auto kit = [&](const char* id, QList<std::pair<const char*, double>> parts) {
+        auto p = inTwoShops(id, 7.0, QString::fromLatin1(kProductTypeKit));
+        for (const auto& [component, q] : parts) {
+            ProductSetProductTableData row;
+            row.kitId = QString::fromLatin1(id);
+            row.productId = QString::fromLatin1(component);
+            row.measurementValue = q;
+            p.setProducts.push_back(row);
+        }
+        return p;
+    };
+    auto sold = [&](const char* productId, double quantity, double returned = 0) {
+        auto l = line(QStringLiteral("l-") + QString::fromLatin1(productId) + QString::number(quantity), QString::fromLatin1(productId), 100, quantity);
+        if (returned != 0) l.returnedMeasurementValue = returned;
+        return l;
+    };
+    struct Figures {
+        const char* productId;
+        std::optional<double> active, inactive;  // in kShop after the payment
+    };
+    struct Case {
+        const char* name;
+        QList<ProductSnapshot> catalogue;
+        QList<OrderItemRecord> lines;
+        bool parked;
+        QList<Figures> expected;
+    };
+    auto noShopRow = stocked(QStringLiteral("far"), 100, 3);
+    noShopRow.shopStocks[0].shopId = other;
+    const Case cases[] = {
+        {"a line", {inTwoShops("p", 10.0)}, {sold("p", 2)}, false, {{"p", 8.0, 4.0}}},
+        {"no active quantity stored", {inTwoShops("p", std::nullopt)}, {sold("p", 2)}, false, {{"p", -2.0, 4.0}}},
+        {"a line with goods returned", {inTwoShops("p", 10.0)}, {sold("p", 3, 1)}, false, {{"p", 8.0, 4.0}}},
+        {"one product on two lines", {inTwoShops("p", 10.0)}, {sold("p", 2), sold("p", 0.5)}, false, {{"p", 7.5, 4.0}}},
+        {"a parked order", {inTwoShops("p", 10.0)}, {sold("p", 2)}, true, {{"p", 10.0, 2.0}}},
+        {"a product without a row in the shop", {noShopRow}, {sold("far", 2)}, false, {}},
+        {"a product not stored", {inTwoShops("p", 10.0)}, {sold("gone", 2), sold("p", 1)}, false, {{"p", 9.0, 4.0}}},
+        {"a kit and its simple components once each",
+         {inTwoShops("a", 20.0, QString::fromLatin1(kProductTypeProduct)), inTwoShops("svc", 20.0, QString::fromLatin1(kProductTypeService)),
+          kit("k", {{"a", 2}, {"svc", 1}, {"a", 2}, {"missing", 1}})},
+         {sold("k", 3, 1)},
+         false,
+         {{"k", 5.0, 4.0}, {"a", 16.0, 4.0}, {"svc", 20.0, 4.0}}},
+        {"a parked kit leaves its components", {inTwoShops("a", 20.0, QString::fromLatin1(kProductTypeProduct)), kit("k", {{"a", 2}})}, {sold("k", 3)}, true, {{"k", 7.0, 1.0}, {"a", 20.0, 4.0}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM products");
+        for (const auto& p : c.catalogue) putProduct(p);
+        QHash<QString, ProductSnapshot> before;
+        for (const auto& p : c.catalogue) before.insert(p.product.id, *product(p.product.id));
+        const QString orderId = QStringLiteral("o%1").arg(++n);
+        auto o = openOrder(orderId, c.lines);
+        if (c.parked) o.futureTime = QStringLiteral("2026-03-02 10:00:00");
+        write(o);
+        QSet<QString> heard;
+        const auto listening = db->onTablesChanged([&](const QSet<QString>& tables) { heard += tables; });
+        ASSERT_TRUE(runTask(payments->makePayment(request(orderId, split({{cash(), 1000}})))));
+        runTask(db->run([](sql::Session&) {}));  // the notices of the payment's commit delivered
+        QCoreApplication::processEvents();
+
+        for (const auto& p : c.catalogue) {
+            ProductSnapshot expected = before.value(p.product.id);
+            for (const auto& f : c.expected) {
+                if (QString::fromLatin1(f.productId) != p.product.id) continue;
+                expected = expected.mapShopStock(kShop, [&](const ProductShopStockTableData& row) {
+                    auto next = row;
+                    next.totalActiveMeasurementValue = f.active;
+                    next.totalInactiveMeasurementValue = f.inactive;
+                    return next;
+                });
+            }
+            EXPECT_EQ(product(p.product.id), expected) << p.product.id.toStdString();
+        }
+        if (!c.expected.isEmpty()) {
+            EXPECT_TRUE(heard.contains(QStringLiteral("product_shop_stocks")));
+            EXPECT_TRUE(heard.contains(QStringLiteral("products"))) << "a product's own watchers read its stock with it";
+        }
+        for (const std::optional<QString>& current : {std::optional<QString>(), std::optional(kShop), std::optional(other)}) {
+            ProductCatalogStatisticsQuery q;
+            q.stockShopIds = {kShop, other};
+            q.tabShopIds = {kShop, other};
+            q.currentShopId = current;
+            q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+            const auto [kept, fresh] = runTask(db->run([q](sql::Session& s) {
+                return std::pair{ProductSearchDao::statistics(s, q), ProductSearchDao::statistics(s, q, SearchPath::tables)};
+            }));
+            EXPECT_EQ(kept, fresh) << current.value_or(QStringLiteral("-")).toStdString();
+        }
+    }
+}
+
 TEST_F(PaidOrderWriteTest, AFailureAtAnyStepLeavesNothingWritten) {
     struct Case {
         const char* name;
@@ -188,16 +301,19 @@ TEST_F(PaidOrderWriteTest, AFailureAtAnyStepLeavesNothingWritten) {
     };
     const Case cases[] = {
         {"the queue refuses the order", ""},
+        // A stock row is written again in place or anew.
         {"the product's stock write fails",
-         "CREATE TRIGGER fail_stock BEFORE INSERT ON product_shop_stocks WHEN NEW.product_id = 'p1' BEGIN SELECT RAISE(ABORT, 'disk'); END"},
+         "CREATE TRIGGER fail_stock BEFORE INSERT ON product_shop_stocks WHEN NEW.product_id = 'p1' BEGIN SELECT RAISE(ABORT, 'disk'); END; "
+         "CREATE TRIGGER fail_stock_update BEFORE UPDATE ON product_shop_stocks WHEN NEW.product_id = 'p1' BEGIN SELECT RAISE(ABORT, 'disk'); END"},
         {"a set component's write fails",
-         "CREATE TRIGGER fail_stock BEFORE INSERT ON product_shop_stocks WHEN NEW.product_id = 'a' BEGIN SELECT RAISE(ABORT, 'disk'); END"},
+         "CREATE TRIGGER fail_stock BEFORE INSERT ON product_shop_stocks WHEN NEW.product_id = 'a' BEGIN SELECT RAISE(ABORT, 'disk'); END; "
+         "CREATE TRIGGER fail_stock_update BEFORE UPDATE ON product_shop_stocks WHEN NEW.product_id = 'a' BEGIN SELECT RAISE(ABORT, 'disk'); END"},
         {"the returned-from order's write fails",
          "CREATE TRIGGER fail_stock BEFORE INSERT ON orders WHEN NEW.id = 'sold' BEGIN SELECT RAISE(ABORT, 'disk'); END"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("DROP TRIGGER IF EXISTS fail_stock");
+        exec("DROP TRIGGER IF EXISTS fail_stock; DROP TRIGGER IF EXISTS fail_stock_update");
         putProduct(stocked(QStringLiteral("p1"), 100, 10));
         putProduct(stocked(QStringLiteral("a"), 10, 100, QString::fromLatin1(kProductTypeProduct)));
         auto set = stocked(QStringLiteral("set"), 50, 10, QString::fromLatin1(kProductTypeKit));

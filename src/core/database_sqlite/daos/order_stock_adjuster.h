@@ -1,8 +1,8 @@
 #pragma once
 
-// What deleting an order needs of the catalogue's stock: a product's type, a kit's components
-// and moving a quantity in one shop. Calls run inside the deletion's transaction and raise on
-// failure, so a failed stock write rolls the deletion back.
+// What deleting or paying an order needs of the catalogue's stock: a product's type, a kit's
+// components and moving a quantity in one shop. Calls run inside the caller's transaction and
+// raise on failure, so a failed stock write rolls the deletion or payment back.
 
 #include "core/database_sqlite/models/product_type_ids.h"
 #include <QList>

@@ -43,8 +43,8 @@ public:
     // archived nor deleted), recomputed from the row's own fields.
     static ProductTableData normalised(ProductTableData row);
     // Writes whole aggregates: a repeated id keeps its first place with the last content; a
-    // snapshot without a confirmation time keeps the stored one; children are deleted first,
-    // then every products row, then each snapshot's distinct children.
+    // snapshot without a confirmation time keeps the stored one; every products row, then each
+    // snapshot's distinct children. Over a stored product only what differs is written.
     static void putAll(sql::Session& s, const QList<ProductSnapshot>& snapshots);
     static void put(sql::Session& s, const ProductSnapshot& snapshot) { putAll(s, {snapshot}); }
 
@@ -52,7 +52,9 @@ public:
     QCoro::Task<bool> addUpdate(ProductSnapshot snapshot);
     // A server page merged with the stored products; false (logged "add product error").
     QCoro::Task<bool> addBulk(QList<ProductSnapshot> page);
-    // Several server pages, merged in their order in one transaction; false as addBulk.
+    // Several server pages, merged in their order, each written in slices of a few
+    // milliseconds, a transaction each (a first load: in one); false as addBulk, with the
+    // slices before the failure written.
     QCoro::Task<bool> addBulkPages(QList<QList<ProductSnapshot>> pages);
     // How many server pages a bulk load writes a transaction: each commit writes every page of
     // the id-keyed indexes its rows touched, most of them once the catalogue is large.
@@ -87,6 +89,12 @@ public:
     using StockTransform = std::function<ProductShopStockTableData(const ProductShopStockTableData&)>;
     static std::optional<ProductSnapshot> adjustShopStock(sql::Session& s, const QString& productId, const QString& shopId,
                                                           const StockTransform& transform);
+    // Subtracts `taken` from, then adds `givenBack` to, the active quantity (with `inactive`,
+    // subtracts `taken` from the inactive one) of the product's stock row for `shopId`, a missing
+    // value counted as zero, in the one row alone: the same figures as a rewrite of the whole
+    // product through adjustShopStock, for a fraction of the writes. No row, no change.
+    static void takeFromShopStock(sql::Session& s, const QString& productId, const QString& shopId, double taken, double givenBack,
+                                  bool inactive);
 
     // ---- reads ----
     static QList<ProductSnapshot> hydrate(sql::Session& s, const QList<ProductTableData>& rows);
@@ -119,7 +127,9 @@ public:
 
     // ---- lookups by code (codes lower-cased, not trimmed; visible products only) ----
     QCoro::Task<QList<ProductSnapshot>> barcodeSearch(QString code);
+    static QList<ProductSnapshot> barcodeSearch(sql::Session& s, const QString& code);
     QCoro::Task<QList<ProductSnapshot>> additionalBarcodesSearch(QString code);
+    static QList<ProductSnapshot> additionalBarcodesSearch(sql::Session& s, const QString& code);
     QCoro::Task<QList<ProductSnapshot>> anyBarcodeSearch(QString code);
     // Logged as "product search by scale code error" and read as none on failure.
     QCoro::Task<std::optional<ProductSnapshot>> getByScaleCode(qint64 scaleCode);

@@ -10,13 +10,15 @@ using namespace product_sql;
 namespace {
 constexpr const char* kMainBarcode = "\"barcode_lower\" = ?1";
 constexpr const char* kAdditionalBarcode = "\"id\" IN (SELECT \"product_id\" FROM \"product_barcodes\" WHERE \"barcode_lower\" = ?1)";
+
+QList<ProductSnapshot> visibleWhere(sql::Session& s, const std::string& condition, const QString& code) {
+    const auto rows = ProductTable::select(s, "WHERE \"is_visible\" = 1 AND (" + condition + ") ORDER BY \"id\"", code);
+    return ProductDao::hydrate(s, rows);
+}
 }  // namespace
 
 QCoro::Task<QList<ProductSnapshot>> ProductDao::selectVisible(QString condition, QString code) {
-    auto body = [condition, code](sql::Session& s) {
-        const auto rows = ProductTable::select(s, "WHERE \"is_visible\" = 1 AND (" + condition.toStdString() + ") ORDER BY \"id\"", code);
-        return hydrate(s, rows);
-    };
+    auto body = [condition, code](sql::Session& s) { return visibleWhere(s, condition.toStdString(), code); };
     auto reading = db_.transaction(std::move(body));
     co_return co_await std::move(reading);
 }
@@ -25,8 +27,16 @@ QCoro::Task<QList<ProductSnapshot>> ProductDao::barcodeSearch(QString code) {
     return selectVisible(QString::fromLatin1(kMainBarcode), code.toLower());
 }
 
+QList<ProductSnapshot> ProductDao::barcodeSearch(sql::Session& s, const QString& code) {
+    return visibleWhere(s, kMainBarcode, code.toLower());
+}
+
 QCoro::Task<QList<ProductSnapshot>> ProductDao::additionalBarcodesSearch(QString code) {
     return selectVisible(QString::fromLatin1(kAdditionalBarcode), code.toLower());
+}
+
+QList<ProductSnapshot> ProductDao::additionalBarcodesSearch(sql::Session& s, const QString& code) {
+    return visibleWhere(s, kAdditionalBarcode, code.toLower());
 }
 
 QCoro::Task<QList<ProductSnapshot>> ProductDao::anyBarcodeSearch(QString code) {

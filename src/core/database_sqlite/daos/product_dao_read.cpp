@@ -1,4 +1,5 @@
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/daos/product_dao_sql.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
@@ -173,8 +174,12 @@ QCoro::Task<QSet<QString>> ProductDao::getIds() {
 }
 
 QCoro::Task<int> ProductDao::clear() {
-    auto body = [](sql::Session& s) { return ProductTable::deleteAll(s); };
-    auto writing = db_.run(std::move(body));
+    auto body = [](sql::Session& s) {
+        const int removed = ProductTable::deleteAll(s);
+        sql::search_index::dropCodesOfEmptyTables(s);
+        return removed;
+    };
+    auto writing = db_.transaction(std::move(body));
     co_return co_await std::move(writing);
 }
 

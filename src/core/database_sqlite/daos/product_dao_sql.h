@@ -8,7 +8,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tovix::product_sql {
 
@@ -17,9 +19,10 @@ template <class T>
 QList<typename T::Row> selectIn(sql::Session& s, const char* column, const QStringList& ids, const char* tail = " ORDER BY rowid") {
     QList<typename T::Row> rows;
     if (ids.isEmpty()) return rows;
-    auto stmt = s.prepare(T::selectSql() + " WHERE \"" + column + "\" IN (" + sqlPlaceholders(ids.size()) + ")" + tail);
+    const QStringList padded = paddedForInList(ids);
+    auto stmt = s.prepare(T::selectSql() + " WHERE \"" + column + "\" IN (" + sqlPlaceholders(padded.size()) + ")" + tail);
     int i = 1;
-    for (const auto& id : ids) stmt->bind(i++, id);
+    for (const auto& id : padded) stmt->bind(i++, id);
     while (stmt->step()) rows.push_back(T::read(*stmt));
     return rows;
 }
@@ -57,6 +60,59 @@ public:
 
 private:
     sql::Session::Use stmt_;
+};
+
+// `INSERT ... VALUES (?, ...), (?, ...)` of `rows` rows of every column.
+template <class T, sql::InsertMode mode>
+std::string manyRowsSql(std::size_t rows) {
+    const std::string& one = insertAllSql<T, mode>();
+    const std::string values = one.substr(one.rfind(" VALUES (") + 8);
+    std::string sql = one;
+    sql.reserve(one.size() + (rows - 1) * (values.size() + 2));
+    for (std::size_t i = 1; i < rows; ++i) sql.append(", ").append(values);
+    return sql;
+}
+
+// The rows of one table gathered and written by statements of many rows each: a first load
+// writes hundreds of thousands of child rows, and a statement of one row pays its start, its
+// cursors and its reset for each. Rows keep their order.
+template <class T, sql::InsertMode mode>
+class Gatherer {
+public:
+    // As many rows as 999 parameters hold (the least limit of any build), at most 64.
+    static constexpr std::size_t kRows = std::max<std::size_t>(1, std::min<std::size_t>(64, 999 / T::columnCount()));
+
+    explicit Gatherer(sql::Session& s) : s_(s) { rows_.reserve(kRows); }
+
+    // A full statement's worth is written at once; should it fail, it has written nothing and
+    // its rows stay gathered.
+    void add(const typename T::Row& row) {
+        rows_.push_back(row);
+        if (rows_.size() == kRows) writeAll();
+    }
+    // The rows not written yet (fewer than a statement holds), for the caller to write one by one.
+    std::vector<typename T::Row> take() {
+        std::vector<typename T::Row> out;
+        out.swap(rows_);
+        rows_.reserve(kRows);
+        return out;
+    }
+
+private:
+    void writeAll() {
+        static const std::string sql = manyRowsSql<T, mode>(kRows);
+        auto stmt = s_.prepare(sql);
+        int first = 1;
+        for (const auto& row : rows_) {
+            T::bindRow(*stmt, row, first);
+            first += int(T::columnCount());
+        }
+        stmt->run();
+        rows_.clear();
+    }
+
+    sql::Session& s_;
+    std::vector<typename T::Row> rows_;
 };
 
 template <class T>

@@ -7,10 +7,13 @@
 #include "core/debugging/log.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 namespace tovix {
@@ -27,125 +30,342 @@ std::optional<T> some(const T& v) {
     return v;
 }
 
-// All the products rows of a call go in first: replacing a stored row cascades to its
-// children, which would take child rows written before it with them.
-class Batch {
-public:
-    explicit Batch(sql::Session& s)
-        : products(s), insertProduct(s.prepare(product_sql::plainInsertSql<ProductTable>())), barcodes(s), stocks(s), prices(s), currencies(s), promos(s), promoShops(s), links(s), parents(s),
-          suppliers(s), customFields(s), setProducts(s), attributes(s), supplierStocks(s) {}
-
-    void writeChildren(const ProductSnapshot& snap) {
-        const QString& id = snap.product.id;
-        for (auto row : keepFirstPerKey(snap.barcodes, [](const auto& r) { return some(r.barcode); })) {
-            row.productId = id;
-            row.barcodeLower = row.barcode.toLower();
-            barcodes(row);
-        }
-        for (auto row : keepFirstPerKey(snap.shopStocks, [](const auto& r) { return r.shopId; })) {
-            row.productId = id;
-            stocks(row);
-        }
-        for (auto price : keepFirstPerKeyOrMissing(snap.shopPrices, [](const auto& r) { return r.shopId; })) {
-            price.productId = id;
-            prices(price);
-            for (auto c : keepFirstPerKey(snap.currencyPricesOf(price), [](const auto& r) { return r.currency; })) {
-                c.productId = id;
-                currencies(c);
-            }
-            for (auto promo : keepFirstPerKeyOrMissing(snap.promosOf(price), [](const auto& r) { return r.promoId; })) {
-                const auto shops = snap.promoShopsOf(promo);
-                promo.productId = id;
-                promos(promo);
-                for (auto ps : keepFirstPerKey(shops, [](const auto& r) { return some(r.promoShopId); })) {
-                    ps.productId = id;
-                    promoShops(ps);
-                }
-            }
-        }
-        for (auto link : keepFirstPerKeyOrMissing(snap.categories, [](const auto& r) { return r.categoryId; })) {
-            const auto parentIds = snap.allParentIdsOf(link);
-            link.productId = id;
-            links(link);
-            for (const auto& parentId : keepFirstPerKey(parentIds, [](const QString& p) { return some(p); })) {
-                parents(ProductCategoryParentIdTableData{id, link.categoryId, parentId});
-            }
-        }
-        for (auto row : keepFirstPerKey(snap.suppliers, [](const auto& r) { return some(r.supplierId); })) {
-            row.productId = id;
-            suppliers(row);
-        }
-        for (auto row : keepFirstPerKey(snap.customFields, [](const auto& r) { return r.customFieldId; })) {
-            row.productId = id;
-            customFields(row);
-        }
-        for (auto row : keepFirstPerKey(snap.setProducts, [](const auto& r) { return r.productId; })) {
-            row.kitId = id;
-            setProducts(row);
-        }
-        for (auto row : keepFirstPerKey(snap.productAttributes, [](const auto& r) { return r.productAttributeId; })) {
-            row.productId = id;
-            attributes(row);
-        }
-        const auto supplierStockKey = [](const ProductSupplierStockTableData& r) -> std::optional<std::pair<QString, QString>> {
-            if (!r.supplierId || !r.shopId) return std::nullopt;
-            return std::pair{*r.supplierId, *r.shopId};
-        };
-        for (auto row : keepFirstPerKey(snap.productSupplierStock, supplierStockKey)) {
-            row.productId = id;
-            supplierStocks(row);
-        }
-    }
-
-    // A product row not stored before: a plain insert, which spares SQLite the replacing
-    // insert's search of every child table for rows of the product (the foreign keys are on).
-    // Should it conflict after all, the failed statement has changed nothing, and the row is
-    // written as the replacing insert writes it.
-    void newProduct(const ProductTableData& row) {
-        ProductTable::bindRow(*insertProduct, row);
-        try {
-            insertProduct->run();
-        } catch (const sql::SqliteError& e) {
-            insertProduct->reset();
-            if (e.primaryCode() != SQLITE_CONSTRAINT) throw;
-            products(row);
-            return;
-        }
-        insertProduct->reset();
-    }
-
-    product_sql::Replacer<ProductTable> products;
-    sql::Session::Use insertProduct;
-    product_sql::Replacer<ProductBarcodeTable> barcodes;
-    product_sql::Replacer<ProductShopStockTable> stocks;
-    product_sql::Replacer<ProductShopPriceTable> prices;
-    product_sql::Replacer<ProductCurrencyPriceTable> currencies;
-    product_sql::Replacer<ProductPromoTable> promos;
-    product_sql::Replacer<ProductPromoShopTable> promoShops;
-    product_sql::Replacer<ProductCategoryLinkTable> links;
-    product_sql::Replacer<ProductCategoryParentIdTable> parents;
-    product_sql::Replacer<ProductSupplierTable> suppliers;
-    product_sql::Replacer<ProductCustomFieldTable> customFields;
-    product_sql::Replacer<ProductSetProductTable> setProducts;
-    product_sql::Replacer<ProductAttributeTable> attributes;
-    product_sql::Replacer<ProductSupplierStockTable> supplierStocks;
+// The child rows a snapshot writes, table by table, each list in the order it is written.
+struct ChildRows {
+    QList<ProductBarcodeTableData> barcodes;
+    QList<ProductShopStockTableData> stocks;
+    QList<ProductShopPriceTableData> prices;
+    QList<ProductCurrencyPriceTableData> currencies;
+    QList<ProductPromoTableData> promos;
+    QList<ProductPromoShopTableData> promoShops;
+    QList<ProductCategoryLinkTableData> links;
+    QList<ProductCategoryParentIdTableData> parents;
+    QList<ProductSupplierTableData> suppliers;
+    QList<ProductCustomFieldTableData> customFields;
+    QList<ProductSetProductTableData> setProducts;
+    QList<ProductAttributeTableData> attributes;
+    QList<ProductSupplierStockTableData> supplierStocks;
 };
 
-void deleteProductChildren(sql::Session& s, const QStringList& chunk) {
-    product_sql::deleteIn<ProductBarcodeTable>(s, "product_id", chunk);
-    product_sql::deleteIn<ProductShopStockTable>(s, "product_id", chunk);
-    product_sql::deleteIn<ProductShopPriceTable>(s, "product_id", chunk);
-    product_sql::deleteIn<ProductCurrencyPriceTable>(s, "product_id", chunk);
-    product_sql::deleteIn<ProductPromoTable>(s, "product_id", chunk);
-    product_sql::deleteIn<ProductPromoShopTable>(s, "product_id", chunk);
-    product_sql::deleteIn<ProductCategoryLinkTable>(s, "product_id", chunk);
-    product_sql::deleteIn<ProductCategoryParentIdTable>(s, "product_id", chunk);
-    product_sql::deleteIn<ProductSupplierTable>(s, "product_id", chunk);
-    product_sql::deleteIn<ProductCustomFieldTable>(s, "product_id", chunk);
-    product_sql::deleteIn<ProductSetProductTable>(s, "kit_id", chunk);
-    product_sql::deleteIn<ProductAttributeTable>(s, "product_id", chunk);
-    product_sql::deleteIn<ProductSupplierStockTable>(s, "product_id", chunk);
+ChildRows childRowsOf(const ProductSnapshot& snap) {
+    ChildRows out;
+    const QString& id = snap.product.id;
+    for (auto row : keepFirstPerKey(snap.barcodes, [](const auto& r) { return some(r.barcode); })) {
+        row.productId = id;
+        row.barcodeLower = row.barcode.toLower();
+        out.barcodes.push_back(row);
+    }
+    for (auto row : keepFirstPerKey(snap.shopStocks, [](const auto& r) { return r.shopId; })) {
+        row.productId = id;
+        out.stocks.push_back(row);
+    }
+    for (auto price : keepFirstPerKeyOrMissing(snap.shopPrices, [](const auto& r) { return r.shopId; })) {
+        price.productId = id;
+        out.prices.push_back(price);
+        for (auto c : keepFirstPerKey(snap.currencyPricesOf(price), [](const auto& r) { return r.currency; })) {
+            c.productId = id;
+            out.currencies.push_back(c);
+        }
+        for (auto promo : keepFirstPerKeyOrMissing(snap.promosOf(price), [](const auto& r) { return r.promoId; })) {
+            const auto shops = snap.promoShopsOf(promo);
+            promo.productId = id;
+            out.promos.push_back(promo);
+            for (auto ps : keepFirstPerKey(shops, [](const auto& r) { return some(r.promoShopId); })) {
+                ps.productId = id;
+                out.promoShops.push_back(ps);
+            }
+        }
+    }
+    for (auto link : keepFirstPerKeyOrMissing(snap.categories, [](const auto& r) { return r.categoryId; })) {
+        const auto parentIds = snap.allParentIdsOf(link);
+        link.productId = id;
+        out.links.push_back(link);
+        for (const auto& parentId : keepFirstPerKey(parentIds, [](const QString& p) { return some(p); })) {
+            out.parents.push_back(ProductCategoryParentIdTableData{id, link.categoryId, parentId});
+        }
+    }
+    for (auto row : keepFirstPerKey(snap.suppliers, [](const auto& r) { return some(r.supplierId); })) {
+        row.productId = id;
+        out.suppliers.push_back(row);
+    }
+    for (auto row : keepFirstPerKey(snap.customFields, [](const auto& r) { return r.customFieldId; })) {
+        row.productId = id;
+        out.customFields.push_back(row);
+    }
+    for (auto row : keepFirstPerKey(snap.setProducts, [](const auto& r) { return r.productId; })) {
+        row.kitId = id;
+        out.setProducts.push_back(row);
+    }
+    for (auto row : keepFirstPerKey(snap.productAttributes, [](const auto& r) { return r.productAttributeId; })) {
+        row.productId = id;
+        out.attributes.push_back(row);
+    }
+    const auto supplierStockKey = [](const ProductSupplierStockTableData& r) -> std::optional<std::pair<QString, QString>> {
+        if (!r.supplierId || !r.shopId) return std::nullopt;
+        return std::pair{*r.supplierId, *r.shopId};
+    };
+    for (auto row : keepFirstPerKey(snap.productSupplierStock, supplierStockKey)) {
+        row.productId = id;
+        out.supplierStocks.push_back(row);
+    }
+    return out;
 }
+
+// The places of a table's key columns.
+template <class T>
+const std::vector<std::size_t>& keyColumns() {
+    static const std::vector<std::size_t> keys = [] {
+        std::vector<std::size_t> out;
+        const auto& columns = T::info().columns;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].primaryKey) out.push_back(i);
+        }
+        return out;
+    }();
+    return keys;
+}
+
+template <class T>
+const std::string& keyCondition() {
+    static const std::string where = [] {
+        std::string out;
+        for (const std::size_t i : keyColumns<T>()) {
+            if (!out.empty()) out += " AND ";
+            out += sql::quoteIdent(T::info().columns[i].name) + " = ?";
+        }
+        return out;
+    }();
+    return where;
+}
+
+// Whether the two lists hold rows of the same keys in the same order, none of them null: each
+// stored row can then be updated where it is.
+template <class T>
+bool sameKeys(const QList<typename T::Row>& stored, const QList<typename T::Row>& rows) {
+    if (stored.size() != rows.size()) return false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const auto a = sql::Companion<T>::fromRow(stored[i]), b = sql::Companion<T>::fromRow(rows[i]);
+        for (const std::size_t k : keyColumns<T>()) {
+            if (std::holds_alternative<std::nullptr_t>(*a.valueAt(k)) || !(*a.valueAt(k) == *b.valueAt(k))) return false;
+        }
+    }
+    return true;
+}
+
+// Writes the columns in which `row` differs from the stored row of the same key, in place: the
+// row keeps its rowid, and only the triggers of those columns run (a replace would take the
+// product's texts out of the search index and put them back).
+template <class T>
+void updateChanged(sql::Session& s, const typename T::Row& stored, const typename T::Row& row) {
+    const auto before = sql::Companion<T>::fromRow(stored), after = sql::Companion<T>::fromRow(row);
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < T::columnCount(); ++i) {
+        if (!(*before.valueAt(i) == *after.valueAt(i))) changed.push_back(i);
+    }
+    if (changed.empty()) return;
+    auto stmt = s.prepare(sql::table_detail::updateSql(T::info(), changed, keyCondition<T>()));
+    int p = 1;
+    for (const std::size_t i : changed) stmt->bind(p++, *after.valueAt(i));
+    for (const std::size_t k : keyColumns<T>()) stmt->bind(p++, *before.valueAt(k));
+    stmt->run();
+}
+
+// One child table's rows of a product, made those of the snapshot with the fewest writes: none
+// when they are stored already, updates in place when the keys stand in the same order, else
+// the stored rows deleted and the snapshot's written (a rowid order of their own).
+// A product row not stored before: a plain insert, which spares SQLite the replacing insert's
+// search of every child table for rows of the product (the foreign keys are on). Should it
+// conflict after all, the failed statement has changed nothing, and the row is written as the
+// replacing insert writes it.
+void insertNewProduct(sql::Statement& insert, product_sql::Replacer<ProductTable>& replace, const ProductTableData& row) {
+    ProductTable::bindRow(insert, row);
+    try {
+        insert.run();
+    } catch (const sql::SqliteError& e) {
+        insert.reset();
+        if (e.primaryCode() != SQLITE_CONSTRAINT) throw;
+        replace(row);
+        return;
+    }
+    insert.reset();
+}
+
+template <class T>
+class ChildWriter {
+public:
+    using Row = typename T::Row;
+    ChildWriter(sql::Session& s, const char* owner)
+        : s_(s), replace_(s),
+          deleteSql_(std::string("DELETE FROM ") + sql::quoteIdent(T::kName) + " WHERE " + sql::quoteIdent(owner) + " = ?") {}
+
+    // `rewrite`: the rows are written again even when stored, so that they follow the rows of the
+    // products not written, as a replacing write leaves them.
+    void operator()(const QString& id, const QList<Row>& stored, const QList<Row>& rows, bool rewrite = false) {
+        if (stored.isEmpty() && rows.isEmpty()) return;
+        if (!rewrite && stored == rows) return;
+        if (!rewrite && sameKeys<T>(stored, rows)) {
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                if (!(stored[i] == rows[i])) updateChanged<T>(s_, stored[i], rows[i]);
+            }
+            return;
+        }
+        if (!stored.isEmpty()) s_.execute(deleteSql_, id);
+        for (const auto& row : rows) replace_(row);
+    }
+
+private:
+    sql::Session& s_;
+    product_sql::Replacer<T> replace_;
+    std::string deleteSql_;
+};
+
+// Writes snapshots over what is stored of them: every products row of a call first (a replacing
+// insert, should one be needed, cascades to the product's children), then each product's
+// children. Stored rows that the snapshot repeats are not written again.
+class Writer {
+public:
+    explicit Writer(sql::Session& s)
+        : s_(s), insertProduct(s.prepare(product_sql::plainInsertSql<ProductTable>())), products(s), barcodes(s, "product_id"),
+          stocks(s, "product_id"), prices(s, "product_id"), currencies(s, "product_id"), promos(s, "product_id"), promoShops(s, "product_id"),
+          links(s, "product_id"), parents(s, "product_id"), suppliers(s, "product_id"), customFields(s, "product_id"), setProducts(s, "kit_id"),
+          attributes(s, "product_id"), supplierStocks(s, "product_id") {}
+
+    void product(const ProductTableData& row, const ProductSnapshot* stored) {
+        if (!stored) return newProduct(row);
+        if (!(stored->product == row)) updateChanged<ProductTable>(s_, stored->product, row);
+    }
+
+    void children(const QString& id, const ChildRows& rows, const ProductSnapshot* stored) {
+        static const ProductSnapshot none;
+        const ProductSnapshot& was = stored ? *stored : none;
+        barcodes(id, was.barcodes, rows.barcodes);
+        stocks(id, was.shopStocks, rows.stocks);
+        prices(id, was.shopPrices, rows.prices);
+        currencies(id, was.currencyPrices, rows.currencies);
+        promos(id, was.promos, rows.promos);
+        promoShops(id, was.promoShops, rows.promoShops);
+        links(id, was.categories, rows.links);
+        parents(id, was.categoryParentIds, rows.parents);
+        suppliers(id, was.suppliers, rows.suppliers);
+        // The characteristic values are read in the order of their rows across products.
+        customFields(id, was.customFields, rows.customFields, true);
+        setProducts(id, was.setProducts, rows.setProducts);
+        attributes(id, was.productAttributes, rows.attributes);
+        supplierStocks(id, was.productSupplierStock, rows.supplierStocks);
+    }
+
+private:
+    void newProduct(const ProductTableData& row) { insertNewProduct(*insertProduct, products, row); }
+
+    sql::Session& s_;
+    sql::Session::Use insertProduct;
+    product_sql::Replacer<ProductTable> products;
+    ChildWriter<ProductBarcodeTable> barcodes;
+    ChildWriter<ProductShopStockTable> stocks;
+    ChildWriter<ProductShopPriceTable> prices;
+    ChildWriter<ProductCurrencyPriceTable> currencies;
+    ChildWriter<ProductPromoTable> promos;
+    ChildWriter<ProductPromoShopTable> promoShops;
+    ChildWriter<ProductCategoryLinkTable> links;
+    ChildWriter<ProductCategoryParentIdTable> parents;
+    ChildWriter<ProductSupplierTable> suppliers;
+    ChildWriter<ProductCustomFieldTable> customFields;
+    ChildWriter<ProductSetProductTable> setProducts;
+    ChildWriter<ProductAttributeTable> attributes;
+    ChildWriter<ProductSupplierStockTable> supplierStocks;
+};
+
+// One table's rows of new products, gathered into statements of many rows each: a first load
+// writes hundreds of thousands of child rows, and a statement of one row pays its start, its
+// cursors and its reset for each. The table's rows keep their order; the order between tables
+// is free, every child row names only its product.
+template <class T>
+class GatheredRows {
+public:
+    explicit GatheredRows(sql::Session& s) : one_(s), many_(s) {}
+    void add(const QList<typename T::Row>& rows) {
+        for (const auto& row : rows) many_.add(row);
+    }
+    // The rows fewer than a statement holds, one by one.
+    void flush() {
+        for (const auto& row : many_.take()) one_(row);
+    }
+
+private:
+    product_sql::Replacer<T> one_;
+    product_sql::Gatherer<T, sql::InsertMode::InsertOrReplace> many_;
+};
+
+// Writes a call whose products are all new (a first load's page): the products rows first, then
+// the children, each many rows a statement.
+class NewProductsWriter {
+public:
+    explicit NewProductsWriter(sql::Session& s)
+        : insertProduct(s.prepare(product_sql::plainInsertSql<ProductTable>())), products(s), newProducts(s), barcodes(s), stocks(s), prices(s),
+          currencies(s), promos(s), promoShops(s), links(s), parents(s), suppliers(s), customFields(s), setProducts(s), attributes(s),
+          supplierStocks(s) {}
+
+    void product(const ProductTableData& row) {
+        try {
+            newProducts.add(row);
+        } catch (const sql::SqliteError& e) {
+            // The statement of many rows changed nothing: its rows one by one.
+            if (e.primaryCode() != SQLITE_CONSTRAINT) throw;
+            for (const auto& r : newProducts.take()) insertNewProduct(*insertProduct, products, r);
+        }
+    }
+    void flushProducts() {
+        for (const auto& r : newProducts.take()) insertNewProduct(*insertProduct, products, r);
+    }
+    void children(const ChildRows& rows) {
+        barcodes.add(rows.barcodes);
+        stocks.add(rows.stocks);
+        prices.add(rows.prices);
+        currencies.add(rows.currencies);
+        promos.add(rows.promos);
+        promoShops.add(rows.promoShops);
+        links.add(rows.links);
+        parents.add(rows.parents);
+        suppliers.add(rows.suppliers);
+        customFields.add(rows.customFields);
+        setProducts.add(rows.setProducts);
+        attributes.add(rows.attributes);
+        supplierStocks.add(rows.supplierStocks);
+    }
+    void flushChildren() {
+        barcodes.flush();
+        stocks.flush();
+        prices.flush();
+        currencies.flush();
+        promos.flush();
+        promoShops.flush();
+        links.flush();
+        parents.flush();
+        suppliers.flush();
+        customFields.flush();
+        setProducts.flush();
+        attributes.flush();
+        supplierStocks.flush();
+    }
+
+private:
+    sql::Session::Use insertProduct;
+    product_sql::Replacer<ProductTable> products;
+    product_sql::Gatherer<ProductTable, sql::InsertMode::Insert> newProducts;
+    GatheredRows<ProductBarcodeTable> barcodes;
+    GatheredRows<ProductShopStockTable> stocks;
+    GatheredRows<ProductShopPriceTable> prices;
+    GatheredRows<ProductCurrencyPriceTable> currencies;
+    GatheredRows<ProductPromoTable> promos;
+    GatheredRows<ProductPromoShopTable> promoShops;
+    GatheredRows<ProductCategoryLinkTable> links;
+    GatheredRows<ProductCategoryParentIdTable> parents;
+    GatheredRows<ProductSupplierTable> suppliers;
+    GatheredRows<ProductCustomFieldTable> customFields;
+    GatheredRows<ProductSetProductTable> setProducts;
+    GatheredRows<ProductAttributeTable> attributes;
+    GatheredRows<ProductSupplierStockTable> supplierStocks;
+};
 
 // A bulk load's connection settings: the write-ahead log copied into the file every 128 MB
 // rather than after each page (a page rewrites the key pages of the one before it; copied
@@ -161,6 +381,122 @@ qint64 pragmaValue(sql::Session& s, const char* name) {
     const auto v = s.scalar(std::string("PRAGMA ") + name + ";");
     return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : 0;
 }
+
+// Index by id: first place, last content.
+QList<ProductSnapshot> indexedById(const QList<ProductSnapshot>& snapshots) {
+    QList<ProductSnapshot> index;
+    QHash<QString, qsizetype> position;
+    index.reserve(snapshots.size());
+    for (const auto& snap : snapshots) {
+        if (auto it = position.constFind(snap.product.id); it != position.constEnd()) {
+            index[*it] = snap;
+        } else {
+            position.insert(snap.product.id, index.size());
+            index.push_back(snap);
+        }
+    }
+    return index;
+}
+
+// What is stored of the products, by id. A first load finds none, and reads no child table.
+QHash<QString, ProductSnapshot> storedOf(sql::Session& s, const QList<ProductSnapshot>& index) {
+    QStringList ids;
+    ids.reserve(index.size());
+    for (const auto& snap : index) ids.push_back(snap.product.id);
+    QHash<QString, ProductSnapshot> stored;
+    for (auto& snap : ProductDao::hydrate(s, ProductDao::byIds(s, ids))) stored.insert(snap.product.id, std::move(snap));
+    return stored;
+}
+
+// Whether writing `row` and `rows` over a stored product changes what its share of the stock
+// totals or its markers are made of (the columns and tables the search index's triggers watch).
+bool changesShare(const ProductSnapshot& was, const ProductTableData& row, const ChildRows& rows) {
+    const ProductTableData& p = was.product;
+    const auto nullness = [](const std::optional<QString>& a, const std::optional<QString>& b) { return a.has_value() != b.has_value(); };
+    return was.shopStocks != rows.stocks || was.shopPrices != rows.prices || was.categories != rows.links || was.barcodes != rows.barcodes ||
+           p.isVisible != row.isVisible || p.productTypeId != row.productTypeId || p.isScalable != row.isScalable ||
+           nullness(p.nameLower, row.nameLower) || nullness(p.baseNameLower, row.baseNameLower) || nullness(p.skuLower, row.skuLower) ||
+           nullness(p.barcodeLower, row.barcodeLower);
+}
+
+// The snapshots written over what `stored` holds of them.
+void writeOver(sql::Session& s, QList<ProductSnapshot> index, const QHash<QString, ProductSnapshot>& stored) {
+    const auto storedOne = [&stored](const QString& id) -> const ProductSnapshot* {
+        auto it = stored.constFind(id);
+        return it == stored.constEnd() ? nullptr : &*it;
+    };
+    QList<ProductTableData> rows;
+    QList<ChildRows> children;
+    rows.reserve(index.size());
+    children.reserve(index.size());
+    QStringList noted;
+    for (auto& snap : index) {
+        const ProductSnapshot* was = storedOne(snap.product.id);
+        // A stored confirmation survives a write that carries none.
+        if (!snap.product.serverConfirmedAtMs && was) snap.product.serverConfirmedAtMs = was->product.serverConfirmedAtMs;
+        rows.push_back(ProductDao::normalised(snap.product));
+        children.push_back(childRowsOf(snap));
+        if (!was || changesShare(*was, rows.back(), children.back())) noted.push_back(snap.product.id);
+    }
+    // The products' shares taken out in one statement, not by the first write of each; the
+    // triggers then find them noted (and still take out the share of any other).
+    sql::search_index::takeSharesOut(s, noted);
+    if (stored.isEmpty()) {
+        NewProductsWriter writer(s);
+        for (const auto& row : rows) writer.product(row);
+        writer.flushProducts();
+        for (const auto& rowsOfOne : children) writer.children(rowsOfOne);
+        writer.flushChildren();
+    } else {
+        Writer writer(s);
+        for (qsizetype i = 0; i < index.size(); ++i) writer.product(rows[i], storedOne(rows[i].id));
+        for (qsizetype i = 0; i < index.size(); ++i) writer.children(rows[i].id, children[i], storedOne(rows[i].id));
+    }
+    s.noteWrite(ProductTable::kName, true);
+    for (const auto& table : ProductDao::childTables()) s.noteWrite(table.toStdString());
+}
+
+// One slice of the search index's catch-up inside a slice of a server write: the products the
+// slice noted are caught up by its own commit, so that a reader between two slices finds none
+// of them noted (and takes the markers), and none are left after the last. What remains (a
+// backlog noted before) is left to the database thread's own slices.
+void catchUpWithin(sql::Session& s) {
+    try {
+        if (s.runFollowUp()) s.requestFollowUp();
+    } catch (...) {
+        // Its savepoint is rolled back; the readers do not rely on it.
+        Log::w(QStringLiteral("ProductDao: the search index could not catch up"), std::current_exception());
+        s.requestFollowUp();
+    }
+}
+
+// The connection's sync setting NORMAL while it lives: commits append to the write-ahead log
+// without waiting for the disk, which the next commit in full does for them too.
+class RelaxedSync {
+public:
+    explicit RelaxedSync(sql::Session& s) : s_(s), before_(pragmaValue(s, "synchronous")), checkpointBefore_(pragmaValue(s, "wal_autocheckpoint")) {
+        if (before_ > 1) s_.exec("PRAGMA synchronous = NORMAL;");
+        // Smaller copies of the log, each a short wait for the reads queued behind the slice.
+        if (checkpointBefore_ > kSliceCheckpointPages) s_.exec("PRAGMA wal_autocheckpoint = " + std::to_string(kSliceCheckpointPages) + ";");
+    }
+    ~RelaxedSync() {
+        try {
+            if (checkpointBefore_ > kSliceCheckpointPages) s_.exec("PRAGMA wal_autocheckpoint = " + std::to_string(checkpointBefore_) + ";");
+            if (before_ <= 1) return;
+            s_.exec("PRAGMA synchronous = " + std::to_string(before_) + ";");
+        } catch (...) {
+            Log::w(QStringLiteral("ProductDao: the sync setting could not be put back"), std::current_exception());
+        }
+    }
+    RelaxedSync(const RelaxedSync&) = delete;
+    RelaxedSync& operator=(const RelaxedSync&) = delete;
+
+private:
+    static constexpr qint64 kSliceCheckpointPages = 200;
+    sql::Session& s_;
+    qint64 before_;
+    qint64 checkpointBefore_;
+};
 
 }  // namespace
 
@@ -186,55 +522,9 @@ ProductTableData ProductDao::normalised(ProductTableData row) {
 }
 
 void ProductDao::putAll(sql::Session& s, const QList<ProductSnapshot>& snapshots) {
-    // Index by id: first place, last content.
-    QList<ProductSnapshot> index;
-    QHash<QString, qsizetype> position;
-    index.reserve(snapshots.size());
-    for (const auto& snap : snapshots) {
-        if (auto it = position.constFind(snap.product.id); it != position.constEnd()) {
-            index[*it] = snap;
-        } else {
-            position.insert(snap.product.id, index.size());
-            index.push_back(snap);
-        }
-    }
+    const QList<ProductSnapshot> index = indexedById(snapshots);
     if (index.isEmpty()) return;
-
-    // A stored confirmation survives a write that carries none.
-    QStringList unconfirmed;
-    for (const auto& snap : index) {
-        if (!snap.product.serverConfirmedAtMs) unconfirmed.push_back(snap.product.id);
-    }
-    for (const QStringList& chunk : splitIntoSqlChunks(unconfirmed)) {
-        auto stmt = s.prepare("SELECT \"id\", \"server_confirmed_at_ms\" FROM \"products\" WHERE \"id\" IN (" + sqlPlaceholders(chunk.size()) +
-                              ") AND \"server_confirmed_at_ms\" IS NOT NULL");
-        bindEach(*stmt, chunk);
-        while (stmt->step()) index[position.value(stmt->text(0))].product.serverConfirmedAtMs = stmt->int64(1);
-    }
-
-    // Child rows only exist for stored products (the foreign keys are on), so a first load,
-    // which stores none, deletes nothing.
-    QStringList ids;
-    ids.reserve(index.size());
-    for (const auto& snap : index) ids.push_back(snap.product.id);
-    QSet<QString> storedIds;
-    for (const QStringList& chunk : splitIntoSqlChunks(ids)) {
-        QStringList stored;
-        auto stmt = s.prepare("SELECT \"id\" FROM \"products\" WHERE \"id\" IN (" + sqlPlaceholders(chunk.size()) + ")");
-        bindEach(*stmt, chunk);
-        while (stmt->step()) stored.push_back(stmt->text(0));
-        if (!stored.isEmpty()) deleteProductChildren(s, stored);
-        for (const auto& id : stored) storedIds.insert(id);
-    }
-
-    Batch batch(s);
-    for (const auto& snap : index) {
-        if (storedIds.contains(snap.product.id)) batch.products(normalised(snap.product));
-        else batch.newProduct(normalised(snap.product));
-    }
-    for (const auto& snap : index) batch.writeChildren(snap);
-    s.noteWrite(ProductTable::kName, true);
-    for (const auto& table : childTables()) s.noteWrite(table.toStdString());
+    writeOver(s, index, storedOf(s, index));
 }
 
 QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
@@ -351,25 +641,23 @@ ProductSnapshot ProductDao::mergeFromServer(bool pending, const std::optional<Pr
 }
 
 void ProductDao::mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& page) const {
-    QStringList ids;
-    ids.reserve(page.size());
-    for (const auto& snap : page) ids.push_back(snap.product.id);
-    QHash<QString, ProductSnapshot> stored;
-    QStringList storedIds;
-    for (const auto& snap : hydrate(s, byIds(s, ids))) stored.insert(snap.product.id, snap);
-    for (const auto& id : ids) {  // in page order
-        if (stored.contains(id) && !storedIds.contains(id)) storedIds.push_back(id);
+    // A repeated id keeps its first place with the last content, as the write would keep it.
+    const QList<ProductSnapshot> index = indexedById(page);
+    const QHash<QString, ProductSnapshot> stored = storedOf(s, index);
+    QStringList storedIds;  // in page order
+    for (const auto& snap : index) {
+        if (stored.contains(snap.product.id)) storedIds.push_back(snap.product.id);
     }
     const QSet<QString> pending = storedIds.isEmpty() ? QSet<QString>{} : pendingMutationsAmong(s, storedIds);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QList<ProductSnapshot> merged;
-    merged.reserve(page.size());
-    for (const auto& incoming : page) {
+    merged.reserve(index.size());
+    for (const auto& incoming : index) {
         const QString& id = incoming.product.id;
         auto it = stored.constFind(id);
         merged.push_back(mergeFromServer(pending.contains(id), it == stored.constEnd() ? std::nullopt : std::optional(*it), incoming, now));
     }
-    putAll(s, merged);
+    writeOver(s, merged, stored);
 }
 
 QCoro::Task<bool> ProductDao::addBulk(QList<ProductSnapshot> page) {
@@ -380,18 +668,78 @@ QCoro::Task<bool> ProductDao::addBulk(QList<ProductSnapshot> page) {
 QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages) {
     pages.removeIf([](const QList<ProductSnapshot>& page) { return page.isEmpty(); });
     if (pages.isEmpty()) co_return true;
-    // Each page merged with what the ones before it wrote, as separate writes would.
-    auto body = [this, pages](sql::Session& s) {
-        for (const auto& page : pages) mergeServerPage(s, page);
+    // Each page merged with what the ones before it wrote, as separate writes would; a page
+    // written in slices of a few milliseconds, a transaction each, so that a scan or a search
+    // waits for one slice at most. Each slice merges its products with what is stored when it
+    // runs, the pending local work included. A failure or a stop between two slices leaves the
+    // page's first products written: the caller keeps its cursor, and the next run writes the
+    // page again, which writes them as they are.
+    struct Slices {
+        QList<QList<ProductSnapshot>> pages;
+        qsizetype page = 0, at = 0;
+        double size = 32;  // products a slice, from the time the last ones took
+    };
+    auto state = std::make_shared<Slices>();
+    for (const auto& page : pages) state->pages.push_back(indexedById(page));
+    std::function<bool(sql::Session&)> slice = [this, state](sql::Session& s) {
+        auto& st = *state;
+        if (!settingsBeforeLoad_.empty()) {
+            // A first load writes its pages whole: nothing is there to read yet, and its
+            // settings are for few large transactions.
+            s.transaction([this, &st](sql::Session& tx) {
+                for (; st.page < st.pages.size(); ++st.page, st.at = 0) mergeServerPage(tx, st.pages[st.page].mid(st.at));
+            });
+            return false;
+        }
+        constexpr double kSliceMs = 4.0;
+        const QList<ProductSnapshot>& current = st.pages[st.page];
+        const qsizetype n = std::min(qsizetype(st.size), current.size() - st.at);
+        QElapsedTimer clock;
+        clock.start();
+        {
+            // A slice's commit leaves the log unsynced: the next commit in full (the caller's
+            // cursor after the last page, a sale) syncs it with its own, and a loss of power
+            // before then loses slices of a page whose cursor has not moved.
+            const RelaxedSync relaxed(s);
+            s.transaction([this, &current, &st, n](sql::Session& tx) {
+                mergeServerPage(tx, current.mid(st.at, n));
+                catchUpWithin(tx);
+            });
+        }
+        const double took = std::max(0.05, double(clock.nsecsElapsed()) / 1e6);
+        st.size = std::clamp(std::clamp(kSliceMs * double(n) / took, st.size * 0.5, st.size * 2.0), 4.0, 2000.0);
+        st.at += n;
+        if (st.at == current.size()) {
+            ++st.page;
+            st.at = 0;
+        }
+        return st.page < st.pages.size();
     };
     try {
-        auto writing = db_.transaction(std::move(body));
+        auto writing = db_.runInSlices(std::move(slice));
         co_await std::move(writing);
         co_return true;
     } catch (...) {
         Log::e(QStringLiteral("add product error"), std::current_exception());
     }
     co_return false;
+}
+
+void ProductDao::takeFromShopStock(sql::Session& s, const QString& productId, const QString& shopId, double taken, double givenBack,
+                                   bool inactive) {
+    // Evaluated as the snapshot path computes it, (value - taken) + givenBack, bit for bit.
+    auto stmt = s.prepare(inactive ? "UPDATE \"product_shop_stocks\" SET \"total_inactive_measurement_value\" = "
+                                     "coalesce(\"total_inactive_measurement_value\", 0.0) - ?1 WHERE \"product_id\" = ?3 AND \"shop_id\" = ?4"
+                                   : "UPDATE \"product_shop_stocks\" SET \"total_active_measurement_value\" = "
+                                     "coalesce(\"total_active_measurement_value\", 0.0) - ?1 + ?2 WHERE \"product_id\" = ?3 AND \"shop_id\" = ?4");
+    stmt->bind(1, taken);
+    stmt->bind(2, givenBack);
+    stmt->bind(3, productId);
+    stmt->bind(4, shopId);
+    if (stmt->run() == 0) return;
+    // A product's own watchers read its stock with it.
+    s.noteWrite(ProductShopStockTable::kName);
+    s.noteWrite(ProductTable::kName);
 }
 
 std::optional<ProductSnapshot> ProductDao::adjustShopStock(sql::Session& s, const QString& productId, const QString& shopId,

@@ -13,7 +13,8 @@ constexpr const char* kUnresolved = "('pending', 'running', 'blocked', 'retryWai
 // The ids that `select` (one placeholder list at its end) answers, 500 ids at a time.
 QSet<QString> selectAmong(sql::Session& s, const std::string& select, const QStringList& ids) {
     QSet<QString> out;
-    for (const QStringList& chunk : splitIntoSqlChunks(ids)) {
+    for (const QStringList& list : splitIntoSqlChunks(ids)) {
+        const QStringList chunk = paddedForInList(list);
         auto stmt = s.prepare(select + sqlPlaceholders(chunk.size()) + ")");
         int i = 1;
         for (const auto& id : chunk) stmt->bind(i++, id);

@@ -192,8 +192,7 @@ struct Walked {
     bool complete = false;  // every hit met, so `total` is exact
 };
 std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
-                                     const std::optional<QString>& shopId, bool includeOutOfStock, bool includeAdditionalBarcodes,
-                                     bool indexServes) {
+                                     const std::optional<QString>& shopId, bool includeOutOfStock, bool includeAdditionalBarcodes) {
     if (pageSize < 1 || page < 1 || words.isEmpty()) return std::nullopt;
     QStringList lowered;
     for (const auto& w : words) {
@@ -228,7 +227,7 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
         // Where the rate so far would not fill the page within the budget, another path reads
         // the hits at once.
         const double rate = double(met.size()) / double(walked);
-        if (indexServes && rate * double(kBudget - walked) + double(met.size()) < double(wanted)) return std::nullopt;
+        if (rate * double(kBudget - walked) + double(met.size()) < double(wanted)) return std::nullopt;
     }
     const bool complete = qint64(met.size()) < wanted;
     if (complete && walked < rows) return std::nullopt;  // the budget ran out before the end
@@ -240,6 +239,50 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
     for (qint64 i = skip; i < qint64(met.size()) && i < skip + pageSize; ++i) onPage.push_back(met[std::size_t(i)]);
     out.products = productsAt(s, onPage);
     return out;
+}
+
+// The total and the page of a search's hits (product rowids, in any order), newest first: along
+// the sale order where the page's hits are met early, else the hits sorted.
+std::pair<qint64, QList<ProductSnapshot>> pageOfHits(sql::Session& s, std::vector<qint64> found, qint64 pageSize, qint64 page) {
+    // The index hands its rows in rowid order already.
+    if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
+    const qint64 total = qint64(found.size());
+    const qint64 skip = (page - 1) * pageSize;
+    std::vector<qint64> rows;
+    if (skip < total) {
+        // Along the order, the page's hits are met after about (skip + pageSize) * rows /
+        // total rows; sorting the hits costs about as much as reading a few rows each.
+        const qint64 rowCount = countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
+        const double budget = 4.0 * double(total) + 1000;
+        bool walked = double(skip + pageSize) * double(rowCount) / double(total) <= budget;
+        if (walked) {
+            auto walk = s.prepare("select product_rowid from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id");
+            qint64 read = 0, met = 0;
+            while (walk->step()) {
+                if (++read > 2 * budget) {
+                    walked = false;
+                    break;
+                }
+                const qint64 r = walk->int64(0);
+                if (!std::binary_search(found.begin(), found.end(), r)) continue;
+                if (met++ >= skip) rows.push_back(r);
+                if (qint64(rows.size()) == pageSize || met == total) break;
+            }
+        }
+        if (!walked) {
+            rows.clear();
+            QByteArray list = "[";
+            for (const qint64 r : found) list.append(QByteArray::number(r)).append(',');
+            list.back() = ']';
+            SqlText sorted;
+            sorted.add("select product_rowid from search_index_rows where product_rowid in (select value from json_each(?)) order by created_at "
+                       "desc, id limit ? offset ?");
+            sorted.bind(QString::fromLatin1(list)).bind(pageSize).bind(skip);
+            auto stmt = prepared(s, sorted);
+            while (stmt->step()) rows.push_back(stmt->int64(0));
+        }
+    }
+    return std::pair<qint64, QList<ProductSnapshot>>{total, productsAt(s, rows)};
 }
 
 // Where the index decides the whole sale search: the words it serves by their trigrams, the
@@ -282,46 +325,30 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
             const auto noted = rowidsOf(tx, saleHits(terms, unserved, sold, includeAdditionalBarcodes, Noted::inside, shopId, includeOutOfStock));
             found.insert(found.end(), noted.begin(), noted.end());
         }
-        // The index hands its rows in rowid order already.
-        if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
-        const qint64 total = qint64(found.size());
-        const qint64 skip = (page - 1) * pageSize;
-        std::vector<qint64> rows;
-        if (skip < total) {
-            // Along the order, the page's hits are met after about (skip + pageSize) * rows /
-            // total rows; sorting the hits costs about as much as reading a few rows each.
-            const qint64 rowCount = countOf(tx, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
-            const double budget = 4.0 * double(total) + 1000;
-            bool walked = double(skip + pageSize) * double(rowCount) / double(total) <= budget;
-            if (walked) {
-                auto walk = tx.prepare("select product_rowid from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id");
-                qint64 read = 0, met = 0;
-                while (walk->step()) {
-                    if (++read > 2 * budget) {
-                        walked = false;
-                        break;
-                    }
-                    const qint64 r = walk->int64(0);
-                    if (!std::binary_search(found.begin(), found.end(), r)) continue;
-                    if (met++ >= skip) rows.push_back(r);
-                    if (qint64(rows.size()) == pageSize || met == total) break;
-                }
-            }
-            if (!walked) {
-                rows.clear();
-                QByteArray list = "[";
-                for (const qint64 r : found) list.append(QByteArray::number(r)).append(',');
-                list.back() = ']';
-                SqlText sorted;
-                sorted.add("select product_rowid from search_index_rows where product_rowid in (select value from json_each(?)) order by created_at "
-                           "desc, id limit ? offset ?");
-                sorted.bind(QString::fromLatin1(list)).bind(pageSize).bind(skip);
-                auto stmt = prepared(tx, sorted);
-                while (stmt->step()) rows.push_back(stmt->int64(0));
-            }
-        }
-        return std::pair<qint64, QList<ProductSnapshot>>{total, productsAt(tx, rows)};
+        return pageOfHits(tx, std::move(found), pageSize, page);
     });
+}
+
+// Where the index serves none of the words (each shorter than its trigrams): one pass over its
+// copy of the texts, the narrow rows and the stock rows decide the hits, and they are counted and
+// put in the sale order as the index's hits are. Reading the plain conditions instead takes the
+// wide product rows and a barcode lookup per product.
+std::optional<std::pair<qint64, QList<ProductSnapshot>>> scannedSaleSearch(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
+                                                                           const std::optional<QString>& shopId, bool includeOutOfStock,
+                                                                           bool includeAdditionalBarcodes) {
+    if (pageSize < 1 || page < 1 || words.isEmpty()) return std::nullopt;
+    QStringList lowered;
+    for (const auto& w : words) {
+        lowered.push_back(w.toLower());
+        if (lowered.back().contains(QLatin1Char('\n'))) return std::nullopt;
+    }
+    SqlText hits;
+    // The texts first: they decide most rows, and the copy is read in the order it is stored.
+    hits.add("select c.id as rowid from search_index_products_content c cross join search_index_rows w on w.product_rowid = c.id where true");
+    for (const auto& v : lowered) hits.add(includeAdditionalBarcodes ? " and texts_hold(?, c.c0, c.c1, c.c2, c.c3, c.c4)" : " and texts_hold(?, c.c0, c.c1, c.c2, c.c3)").bind(v);
+    hits.add(" and w.is_visible = 1");
+    if (!includeOutOfStock) appendSoldCondition(hits, "w", shopId);
+    return s.transaction([&](sql::Session& tx) { return pageOfHits(tx, rowidsOf(tx, hits), pageSize, page); });
 }
 
 }  // namespace
@@ -334,6 +361,10 @@ std::pair<qint64, QList<ProductSnapshot>> ProductSearchDao::saleSearch(sql::Sess
     const SearchPath reading = path.value_or(pathFor(s));
     if (reading == SearchPath::indexed) {
         if (auto marked = markedSaleSearch(s, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes)) return *std::move(marked);
+        const bool anyServed = std::any_of(words.begin(), words.end(), [](const QString& w) { return sql::search_index::canServe(w.toLower()); });
+        if (!anyServed) {
+            if (auto scanned = scannedSaleSearch(s, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes)) return *std::move(scanned);
+        }
     }
     // Where the index decides every word, the candidates' other conditions read the narrow
     // rows beside it, which hold the same values under the same names.
@@ -404,10 +435,8 @@ ProductSearchDao::SaleSearchListing ProductSearchDao::saleListing(sql::Session& 
                                                                   const std::optional<QString>& shopId, bool includeOutOfStock,
                                                                   bool includeAdditionalBarcodes) {
     if (pathFor(s) == SearchPath::indexed) {
-        const bool served = std::any_of(words.begin(), words.end(), [](const QString& w) { return sql::search_index::canServe(w.toLower()); });
-        auto walked = s.transaction([&](sql::Session& tx) {
-            return walkedSalePage(tx, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes, served);
-        });
+        auto walked = s.transaction(
+            [&](sql::Session& tx) { return walkedSalePage(tx, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes); });
         if (walked) return {walked->total, std::move(walked->products), walked->complete};
     }
     auto [total, products] = saleSearch(s, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes);

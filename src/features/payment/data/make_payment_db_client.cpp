@@ -53,22 +53,19 @@ bool hasFiscalData(const std::optional<OrderEposInfoRecord>& info) {
     return set(info->fiscalSign) || set(info->qrCodeUrl) || set(info->terminalId);
 }
 
-void writeOffSetProducts(sql::Session& s, const OrderItemRecord& line, const ProductSnapshot& set, const QString& shopId) {
+// A sold kit takes its components' quantities out of the shop's stock, each component once.
+void writeOffSetProducts(sql::Session& s, OrderStockAdjuster& catalogue, const OrderItemRecord& line, const QString& kitId, const QString& shopId) {
     const double net = line.measurementValue.value_or(0) - line.returnedMeasurementValue.value_or(0);
-    if (set.setProducts.isEmpty() || net == 0) return;
+    if (net == 0) return;
     QSet<QString> handled;
-    for (const auto& row : set.setProducts) {
+    for (const auto& row : catalogue.kitComponents(s, kitId)) {
         if (!row.productId || row.productId->isEmpty() || handled.contains(*row.productId)) continue;
         handled.insert(*row.productId);
-        auto component = ProductDao::find(s, *row.productId);
-        if (!component || component->product.productTypeId != QString::fromLatin1(kProductTypeProduct)) continue;
+        const auto component = catalogue.product(s, *row.productId);
+        if (!component || component->productTypeId != QString::fromLatin1(kProductTypeProduct)) continue;
         const double q = row.measurementValue.value_or(0) * net;
         if (q == 0) continue;
-        ProductDao::put(s, component->mapShopStock(shopId, [q](const ProductShopStockTableData& stock) {
-            ProductShopStockTableData next = stock;
-            next.totalActiveMeasurementValue = stock.totalActiveMeasurementValue.value_or(0) - q;
-            return next;
-        }));
+        ProductDao::takeFromShopStock(s, *row.productId, shopId, q, 0, false);
     }
 }
 
@@ -167,27 +164,19 @@ bool MakePaymentDbClient::writePaidOrder(sql::Session& s, const MakePaymentReque
     QHash<QString, double> returnedOfProduct;
     QHash<QString, QStringList> codesOfProduct;
     const QList<OrderItemRecord> lines = order.orderDetail ? order.orderDetail->orderItems.value_or(QList<OrderItemRecord>()) : QList<OrderItemRecord>();
+    CatalogueTableStockAdjuster catalogue;
     for (const auto& line : lines) {
         const QString productId = line.productId.value_or(QString());
         returnedOfProduct[productId] += line.returnedMeasurementValue.value_or(0);
         codesOfProduct.insert(productId, line.markingCodes.value_or(QList<QString>()));
-        auto product = ProductDao::find(s, productId);
+        // The stock row alone: a rewrite of the whole product cost a sale several times the rest.
+        const auto product = catalogue.product(s, productId);
         if (!product) continue;
         const double sold = line.measurementValue.value_or(0);
         const double returned = line.returnedMeasurementValue.value_or(0);
-        ProductSnapshot written = product->mapShopStock(shopId, [&](const ProductShopStockTableData& stock) {
-            ProductShopStockTableData next = stock;
-            if (parked) {
-                next.totalInactiveMeasurementValue = stock.totalInactiveMeasurementValue.value_or(0) - sold;
-            } else {
-                next.totalActiveMeasurementValue = stock.totalActiveMeasurementValue.value_or(0) - sold + returned;
-            }
-            return next;
-        });
-        ProductDao::put(s, written);
-        if (!parked && written.product.productTypeId == QString::fromLatin1(kProductTypeKit)) {
-            writeOffSetProducts(s, line, written, shopId);
-        }
+        if (parked) ProductDao::takeFromShopStock(s, productId, shopId, sold, 0, true);
+        else ProductDao::takeFromShopStock(s, productId, shopId, sold, returned, false);
+        if (!parked && product->productTypeId == QString::fromLatin1(kProductTypeKit)) writeOffSetProducts(s, catalogue, line, productId, shopId);
     }
 
     // 11. The order this one returns goods to.

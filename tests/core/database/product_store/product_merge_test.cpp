@@ -1,5 +1,7 @@
 #include "product_store_fixture.h"
 
+#include "core/database_sqlite/models/product_type_ids.h"
+
 namespace tovix::test {
 namespace {
 
@@ -226,6 +228,134 @@ TEST_F(MergeTest, StockAdjustmentRewritesOneShop) {
     EXPECT_EQ(back->shopStocks[1].totalActiveMeasurementValue, 1);
     EXPECT_EQ(*back, *changed);
     EXPECT_EQ(onDb(*db, [](sql::Session& s) { return ProductDao::adjustShopStock(s, "missing", "s1", [](auto r) { return r; }); }), std::nullopt);
+}
+
+// A page of server products, every one stored before with the name "old".
+constexpr int kPageSize = 3000;
+QString pageId(int i) { return QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0')); }
+QList<ProductSnapshot> pageNamed(const QString& name, double active) {
+    QList<ProductSnapshot> page;
+    for (int i = 0; i < kPageSize; ++i) {
+        ProductSnapshot p = product(pageId(i), name + QStringLiteral(" %1").arg(i));
+        p.product.productTypeId = QString::fromLatin1(kProductTypeProduct);
+        p.product.serverConfirmedAtMs = 100;
+        p.shopStocks = {stock("s1", active, active), stock("s2", i % 3, 1)};
+        p.shopPrices = {price("s1", active * 10, 1)};
+        page.push_back(p);
+    }
+    return page;
+}
+
+QCoro::Task<void> noteWhenDone(QCoro::Task<bool> task, QStringList* order, QString name) {
+    co_await std::move(task);
+    order->push_back(name);
+}
+
+// What a write leaves of a page: the names, and whether the search index answers as the tables.
+struct PageState {
+    int written = 0, old = 0;
+    bool indexAnswersAsTables = false;
+};
+
+PageState pageState(TovixSqliteDatabase& db) {
+    return runTask(db.run([](sql::Session& s) {
+        PageState out;
+        for (const auto& p : ProductDao::hydrate(s, ProductTable::select(s))) {
+            if (p.product.name->startsWith(QStringLiteral("new"))) ++out.written;
+            else if (p.product.name->startsWith(QStringLiteral("old"))) ++out.old;
+        }
+        ProductCatalogStatisticsQuery q;
+        q.stockShopIds = {QStringLiteral("s1"), QStringLiteral("s2")};
+        q.tabShopIds = q.stockShopIds;
+        q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+        const auto sale = [&s](SearchPath path) { return ProductSearchDao::saleSearch(s, {QStringLiteral("new")}, 20, 3, QStringLiteral("s1"), false, true, path); };
+        const auto indexed = sale(SearchPath::indexed), plain = sale(SearchPath::tables);
+        out.indexAnswersAsTables = ProductSearchDao::statistics(s, q) == ProductSearchDao::statistics(s, q, SearchPath::tables) &&
+                                   indexed.first == plain.first && indexed.second == plain.second;
+        return out;
+    }));
+}
+
+// A large page is written in short transactions: a read submitted right behind the write answers
+// before the write's end, between two slices (it sees the first products written and the last
+// not yet); products with pending local work keep their content in every slice; watchers get one
+// notice for the whole page.
+TEST_F(MergeTest, ALargePageIsWrittenInSlicesAReadAnswersBetween) {
+    store(pageNamed(QStringLiteral("old"), 1));
+    dao->setPendingMutationsAmong([](sql::Session&, const QStringList& ids) {
+        QSet<QString> pending;
+        for (const auto& id : ids) {
+            if (id.endsWith(QLatin1String("50"))) pending.insert(id);  // one in a hundred, in every slice
+        }
+        return pending;
+    });
+    int notices = 0;
+    auto watching = db->onTablesChanged([&notices](const QSet<QString>& tables) { notices += tables.contains(QStringLiteral("products")); });
+    QStringList order;
+    auto writing = noteWhenDone(dao->addBulk(pageNamed(QStringLiteral("new"), 2)), &order, QStringLiteral("write"));
+    std::pair<QString, QString> seen;
+    auto read = [&seen](sql::Session& s) {
+        seen = {ProductDao::find(s, pageId(0))->product.name.value_or(QString()), ProductDao::find(s, pageId(kPageSize - 1))->product.name.value_or(QString())};
+        return true;
+    };
+    auto reading = noteWhenDone(db->run(read), &order, QStringLiteral("read"));
+    runTask(std::move(reading));
+    runTask(std::move(writing));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("read"), QStringLiteral("write")}));
+    EXPECT_EQ(seen.first, QStringLiteral("new 0"));
+    EXPECT_EQ(seen.second, QStringLiteral("old %1").arg(kPageSize - 1));
+    EXPECT_EQ(notices, 1);
+    const PageState after = pageState(*db);
+    EXPECT_EQ(after.old, kPageSize / 100);
+    EXPECT_EQ(after.written, kPageSize - kPageSize / 100);
+    EXPECT_TRUE(after.indexAnswersAsTables);
+    for (const QString& id : {pageId(50), pageId(kPageSize - 50)}) {
+        const auto kept = stored(id);
+        EXPECT_EQ(kept->shopStocks[0].totalActiveMeasurementValue, 1) << id.toStdString();  // the local stock stays
+    }
+}
+
+// A page stopped between two slices (a slice fails, or the program stops) leaves its first
+// products written and the cursor where it was; the next run writes the page again, and it is
+// then as one write leaves it.
+TEST_F(MergeTest, APageStoppedBetweenSlicesIsRepairedByWritingItAgain) {
+    const struct Case {
+        const char* name;
+        bool closes;
+    } cases[] = {{"a slice fails", false}, {"the database closes between slices", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onDb(*db, [](sql::Session& s) { ProductTable::deleteAll(s); });
+        store(pageNamed(QStringLiteral("old"), 1));
+        int checks = 0;
+        dao->setPendingMutationsAmong([&checks, closes = c.closes](sql::Session&, const QStringList&) -> QSet<QString> {
+            if (!closes && ++checks == 3) throw std::runtime_error("the queue cannot be read");
+            return {};
+        });
+        auto writing = dao->addBulk(pageNamed(QStringLiteral("new"), 2));
+        if (c.closes) closeDb(db);
+        EXPECT_FALSE(runTask(std::move(writing)));
+        if (c.closes) {
+            db = openDb();
+            dao = &productDaoOf(*db);
+            search = &productSearchDaoOf(*db);
+        }
+        dao->setPendingMutationsAmong(nothingPending);
+        const PageState stopped = pageState(*db);
+        EXPECT_GT(stopped.written, 0);
+        EXPECT_GT(stopped.old, 0);
+        EXPECT_EQ(stopped.written + stopped.old, kPageSize);
+        EXPECT_TRUE(stopped.indexAnswersAsTables);
+        ASSERT_TRUE(runTask(dao->addBulk(pageNamed(QStringLiteral("new"), 2))));
+        const PageState repaired = pageState(*db);
+        EXPECT_EQ(repaired.written, kPageSize);
+        EXPECT_TRUE(repaired.indexAnswersAsTables);
+        const auto last = stored(pageId(kPageSize - 1));
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->shopStocks[0].totalActiveMeasurementValue, 2);
+        EXPECT_EQ(last->shopPrices[0].retailPrice, 20);
+        EXPECT_EQ(last->product.serverConfirmedAtMs, 100);
+    }
 }
 
 }  // namespace

@@ -261,11 +261,12 @@ TEST_F(SearchIndexEquivalenceTest, SaleSearchesTheIndexDecidesAnswerAsThePlainCo
     EXPECT_GT(found, 50);  // not only empty answers
 }
 
-// Words of one or two letters, which the index's trigrams cannot serve, and words most of the
-// catalogue holds: the sale search's counted pages and the pages listed without the count
-// (read along the sale order until the page is met) give the plain conditions' rows; a listed
-// page's total is the exact one, or where it was not counted, the matches up to the page's end
-// and one more. Catalogue counts and ids of such words too.
+// Words of one or two letters, which the index's trigrams cannot serve (held by most products or
+// by a few, read from the index's copy of the texts), and words most of the catalogue holds: the
+// sale search's counted pages and the pages listed without the count (read along the sale order
+// until the page is met) give the plain conditions' rows; a listed page's total is the exact one,
+// or where it was not counted, the matches up to the page's end and one more. Catalogue counts
+// and ids of such words too.
 TEST_F(SearchIndexEquivalenceTest, ShortAndCommonWordsListAndCountAsThePlainConditions) {
     auto catalogue = fillCatalogue();
     // Most of the catalogue under one word, in both cases, and a stretch of the order longer than
@@ -275,13 +276,17 @@ TEST_F(SearchIndexEquivalenceTest, ShortAndCommonWordsListAndCountAsThePlainCond
         ProductSnapshot p = randomProduct(1000 + i);
         p.product.name = (coin(90) ? QStringLiteral("Common ") : QStringLiteral("COMMON-")) + p.product.name.value_or(QString());
         if (coin(5)) p.product.sku = QStringLiteral("zq%1").arg(i);
+        // A rare pair of letters held by an additional barcode or the base name alone.
+        if (coin(2)) p.barcodes.push_back({p.product.id, QStringLiteral("77qx%1").arg(i), {}});
+        if (coin(1)) p.product.baseName = QStringLiteral("Qx");
         common.push_back(p);
     }
     store(common);
     catalogue += common;
     const QList<std::optional<QString>> shops{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s4"), std::nullopt};
     const QStringList fixed{QStringLiteral("c"), QStringLiteral("co"), QStringLiteral("com"), QStringLiteral("common"), QStringLiteral("mmo"),
-                            QStringLiteral("zq"), QStringLiteral("zq1"), QStringLiteral("z"), QStringLiteral("ab"), QStringLiteral("1")};
+                            QStringLiteral("zq"), QStringLiteral("zq1"), QStringLiteral("z"), QStringLiteral("ab"), QStringLiteral("1"),
+                            QStringLiteral("qx"), QStringLiteral("ж"), QStringLiteral("%"), QStringLiteral("'")};
     int listedEarly = 0;
     for (int round = 0; round < 240; ++round) {
         if (round % 12 == 11) writeOneRowByHand();

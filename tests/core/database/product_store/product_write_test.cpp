@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/search_index.h"
+#include "core/database_sqlite/models/product_type_ids.h"
 
 #include "support/log_capture.h"
 
@@ -115,8 +116,15 @@ TEST_F(WriteTest, ChildrenAreDeduplicatedPerTableAndTakeTheProductId) {
 // replacing insert ends it: the stored row goes with its child rows, and the new one is there,
 // in both a single write and a page of a load.
 TEST_F(WriteTest, ANewProductThatConflictsAfterAllIsWrittenAsTheReplacingInsertWritesIt) {
-    for (const bool page : {false, true}) {
-        SCOPED_TRACE(page ? "a page" : "a single write");
+    // A page of new products goes in many rows a statement: the conflict fails a whole statement
+    // in the middle of a page (after one that was written), whose rows then go one by one.
+    struct Case {
+        const char* name;
+        int others;  // new products beside the conflicting one; -1: a single write
+        int at;      // the conflicting product's place in the page
+    };
+    for (const Case& c : {Case{"a single write", -1, 0}, Case{"a small page", 1, 0}, Case{"a page of several statements", 60, 25}}) {
+        SCOPED_TRACE(c.name);
         runTask(dao->clear());
         onDb(*db, [](sql::Session& s) { s.exec("DROP INDEX IF EXISTS test_unique_sku; CREATE UNIQUE INDEX test_unique_sku ON products (sku);"); });
         auto old = product("old", "Old");
@@ -126,18 +134,60 @@ TEST_F(WriteTest, ANewProductThatConflictsAfterAllIsWrittenAsTheReplacingInsertW
         auto fresh = product("fresh", "Fresh");
         fresh.product.sku = QStringLiteral("SKU-1");
         fresh.shopStocks = {stock(QStringLiteral("s1"), 7)};
-        auto other = product("other", "Other");
-        if (page) ASSERT_TRUE(runTask(dao->addBulk({fresh, other})));
+        QList<ProductSnapshot> page;
+        for (int i = 0; i < c.others; ++i) page.push_back(product(QStringLiteral("other%1").arg(i), QStringLiteral("Other")));
+        page.insert(c.at, fresh);
+        if (c.others >= 0) ASSERT_TRUE(runTask(dao->addBulk(page)));
         else ASSERT_TRUE(runTask(dao->addUpdate(fresh)));
         QStringList ids;
         for (const auto& p : rows<ProductTable>()) ids.push_back(p.id);
-        EXPECT_EQ(ids, page ? QStringList({"fresh", "other"}) : QStringList({"fresh"}));
+        EXPECT_EQ(ids, idsOf(page));
         const auto stocks = rows<ProductShopStockTable>();
         ASSERT_EQ(stocks.size(), 1);
         EXPECT_EQ(stocks[0].productId, QStringLiteral("fresh"));
         EXPECT_EQ(stocks[0].totalActiveMeasurementValue, 7);
         onDb(*db, [](sql::Session& s) { s.exec("DROP INDEX test_unique_sku;"); });
     }
+}
+
+// A page of new products is written many rows a statement, a single product a row at a time:
+// every table holds the same rows in the same order either way.
+TEST_F(WriteTest, APageOfNewProductsStoresEveryRowInTheOrderOfSingleWrites) {
+    QList<ProductSnapshot> page;
+    for (int n = 0; n < 150; ++n) {
+        auto p = product(QStringLiteral("p%1").arg(n), QStringLiteral("Product %1").arg(n), QStringLiteral("47%1").arg(n, 6, 10, QLatin1Char('0')));
+        for (int k = 0; k < n % 4; ++k) {
+            p.barcodes.push_back({{}, QStringLiteral("extra-%1-%2").arg(n).arg(k), {}});
+            p.shopStocks.push_back(stock(QStringLiteral("s%1").arg(k), n + k));
+            p.shopPrices.push_back(price(QStringLiteral("s%1").arg(k), n * 10 + k));
+        }
+        p.categories = {{{}, QStringLiteral("c%1").arg(n % 7)}};
+        p.customFields = {{{}, QStringLiteral("f%1").arg(n % 3)}};
+        page.push_back(p);
+    }
+    const auto contents = [this] {
+        return onDb(*db, [](sql::Session& s) {
+            QStringList out;
+            QStringList tables = ProductDao::childTables();
+            tables.prepend(QStringLiteral("products"));
+            for (const auto& table : tables) {
+                auto stmt = s.prepare("SELECT * FROM \"" + table.toStdString() + "\" ORDER BY rowid");
+                while (stmt->step()) {
+                    QStringList row{table};
+                    for (int i = 0; i < stmt->columnCount(); ++i) row.push_back(stmt->isNull(i) ? QStringLiteral("NULL") : stmt->text(i));
+                    out.push_back(row.join(QLatin1Char('|')));
+                }
+            }
+            return out;
+        });
+    };
+    for (auto& p : page) p.product.serverConfirmedAtMs = 1;
+    for (const auto& p : page) ASSERT_TRUE(runTask(dao->addBulk({p})));
+    const QStringList single = contents();
+    ASSERT_GT(single.size(), 600);
+    runTask(dao->clear());
+    ASSERT_TRUE(runTask(dao->addBulk(page)));
+    EXPECT_EQ(contents(), single);
 }
 
 TEST_F(WriteTest, RepeatedIdKeepsFirstPlaceWithLastContent) {
@@ -202,6 +252,95 @@ TEST_F(WriteTest, AWriteReplacesTheWholeAggregate) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, normalisedSnapshot(product("p")));
     EXPECT_EQ(stored("o")->barcodes.size(), 1);  // other products untouched
+}
+
+// A write over a stored product writes only what differs (updates in place where the keys stand
+// in the same order); the product reads back as the same write into an empty store leaves it,
+// child rows in their order, and the search index answers as the tables.
+TEST_F(WriteTest, AWriteOverAStoredProductLeavesWhatAWriteIntoAnEmptyStoreLeaves) {
+    const auto base = [] {
+        ProductSnapshot p = product("p", "Молоко", "460");
+        p.product.productTypeId = QString::fromLatin1(kProductTypeProduct);
+        p.barcodes = {{"p", "A1", ""}, {"p", "B2", ""}};
+        p.shopStocks = {stock("s1", 4, 5), stock("s2", 1, 1), stock(std::nullopt, 2, 2), stock(std::nullopt, 3, 3)};
+        p.shopPrices = {price("s1", 10, 7), price("s2", 12, 8)};
+        p.currencyPrices = {{"p", QString("s1"), QString("USD")}};
+        p.categories = {{"p", QString("c1")}, {"p", QString("c2")}};
+        p.categoryParentIds = {{"p", QString("c1"), "root"}};
+        p.customFields = {{"p", QString("f1"), {}, {}, QString("red")}};
+        return p;
+    };
+    const struct Case {
+        const char* name;
+        std::function<void(ProductSnapshot&)> change;
+    } cases[] = {
+        {"nothing changed", [](ProductSnapshot&) {}},
+        {"prices and stock changed in place", [](ProductSnapshot& p) {
+             p.shopPrices[1].retailPrice = 99;
+             p.shopStocks[0].totalActiveMeasurementValue = 0;
+             p.shopStocks[3].totalMeasurementValue = 30;  // among rows without a shop
+         }},
+        {"rows in another order", [](ProductSnapshot& p) {
+             std::swap(p.shopPrices[0], p.shopPrices[1]);
+             std::swap(p.categories[0], p.categories[1]);
+         }},
+        {"rows added and removed", [](ProductSnapshot& p) {
+             p.barcodes = {{"p", "C3", ""}};
+             p.shopStocks.removeAt(1);
+             p.shopPrices.push_back(price("s3", 1, 1));
+             p.categories.clear();
+         }},
+        {"the product's own columns", [](ProductSnapshot& p) {
+             p.product.name = QStringLiteral("Кефир");
+             p.product.isArchived = true;
+             p.product.retailPrice = 5;
+         }},
+        {"a value cleared", [](ProductSnapshot& p) {
+             p.shopPrices[0].supplyPrice.reset();
+             p.product.barcode.reset();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductSnapshot changed = base();
+        c.change(changed);
+        store({product("before", "Хлеб"), base(), product("after", "Сыр")});
+        ASSERT_TRUE(runTask(dao->addUpdate(changed)));
+        const auto over = stored("p");
+        const auto statistics = [this] {
+            ProductCatalogStatisticsQuery q;
+            q.stockShopIds = {QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
+            q.tabShopIds = q.stockShopIds;
+            q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+            return onDb(*db, [q](sql::Session& s) {
+                return std::pair{ProductSearchDao::statistics(s, q), ProductSearchDao::statistics(s, q, SearchPath::tables)};
+            });
+        };
+        const auto [kept, fresh] = statistics();
+        EXPECT_EQ(kept, fresh);
+        for (const QString& word : {QStringLiteral("молоко"), QStringLiteral("кефир")}) {
+            const auto found = onDb(*db, [word](sql::Session& s) {
+                const auto indexed = ProductSearchDao::saleSearch(s, {word}, 10, 1, QStringLiteral("s1"), true, true, SearchPath::indexed);
+                const auto plain = ProductSearchDao::saleSearch(s, {word}, 10, 1, QStringLiteral("s1"), true, true, SearchPath::tables);
+                return indexed.first == plain.first && indexed.second == plain.second;
+            });
+            EXPECT_TRUE(found) << word.toStdString();
+        }
+        onDb(*db, [](sql::Session& s) { ProductTable::deleteAll(s); });
+        ASSERT_TRUE(runTask(dao->addUpdate(changed)));
+        EXPECT_EQ(over, stored("p"));
+        onDb(*db, [](sql::Session& s) { ProductTable::deleteAll(s); });
+    }
+    // The characteristic values are read in the order of their rows across products: those of a
+    // product written again follow those of the products not written, as a replacing write
+    // leaves them, even when they are the same.
+    ProductSnapshot other = product("other");
+    other.customFields = {{"other", QString("f1"), {}, {}, QString("blue")}};
+    store({base(), other});
+    ASSERT_TRUE(runTask(dao->addUpdate(base())));
+    const auto order = rows<ProductCustomFieldTable>();
+    ASSERT_EQ(order.size(), 2);
+    EXPECT_EQ(order[0].productId, QString("other"));
 }
 
 TEST_F(WriteTest, EmptyListsAnswerTrueAndAFailureIsLoggedAsFalse) {

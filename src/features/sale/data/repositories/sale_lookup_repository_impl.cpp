@@ -1,6 +1,7 @@
 #include "features/sale/data/repositories/sale_lookup_repository_impl.h"
 
 #include "core/database_sqlite/daos/application/application_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/local_source/local_storage.h"
@@ -74,6 +75,52 @@ std::optional<CurrentLine> currentLine(const std::optional<OrderSnapshot>& order
     return out;
 }
 
+// The products that may be sold from stock, with the order's line for them (a zero line for the
+// first product when the order has none).
+SaleScanResult scanResultOf(const QList<ProductSnapshot>& found, const std::optional<OrderSnapshot>& order, const QString& shopId,
+                            bool allowNegative) {
+    QList<SaleProductEntity> kept;
+    QSet<QString> ids;
+    for (const auto& p : found) {
+        if (!p.product.id.isEmpty()) ids.insert(p.product.id);
+        const auto* stock = stockOf(p, shopId);
+        const double active = stock ? stock->totalActiveMeasurementValue.value_or(0) : 0;
+        if (!allowNegative && active <= 0 && !isUncountedProductType(p.product.productTypeId)) continue;
+        auto entity = baseEntity(p, shopId);
+        entity.totalActiveMeasurementValue = active;
+        kept.append(entity);
+    }
+    const auto line = currentLine(order, ids);
+    SaleScanResult out;
+    out.products = kept;
+    if (!line && kept.isEmpty()) return out;
+    SaleOrderItemEntity item;
+    item.productId = line ? line->productId : kept.first().id.value_or(QString());
+    item.measurementValue = line ? line->quantity : 0.0;
+    item.price = line ? line->price : 0.0;
+    item.freePrice = line ? line->freePrice : false;
+    SaleProductEntity flags;
+    flags.isMarked = line && line->isMarked ? line->isMarked : (kept.isEmpty() ? std::nullopt : kept.first().isMarked);
+    if (!kept.isEmpty()) flags.isScalable = kept.first().isScalable;
+    item.product = flags;
+    out.item = item;
+    return out;
+}
+
+ApplicationEntity applicationOf(const QList<ApplicationTableData>& rows, const QString& applicationId) {
+    ApplicationEntity out;
+    out.id = applicationId;
+    for (const auto& row : rows) {
+        if (row.id == applicationId) {
+            out.name = row.name;
+            out.status = row.status ? std::optional<int>(int(*row.status)) : std::nullopt;
+            out.isCompanyStatusActive = row.appCompanyStatus == 1;
+            break;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool isUncountedProductType(const std::optional<QString>& productTypeId) {
@@ -131,34 +178,46 @@ QCoro::Task<QList<SaleProductEntity>> SaleLookupRepositoryImpl::getByAnyBarcode(
 
 QCoro::Task<SaleScanResult> SaleLookupRepositoryImpl::scanResult(QList<ProductSnapshot> found, QString orderId, QString shopId) {
     if (found.isEmpty()) co_return SaleScanResult{};
-    const bool allowNegative = storage_->allowNegativeBalance();
-    QList<SaleProductEntity> kept;
-    QSet<QString> ids;
-    for (const auto& p : found) {
-        if (!p.product.id.isEmpty()) ids.insert(p.product.id);
-        const auto* stock = stockOf(p, shopId);
-        const double active = stock ? stock->totalActiveMeasurementValue.value_or(0) : 0;
-        if (!allowNegative && active <= 0 && !isUncountedProductType(p.product.productTypeId)) continue;
-        auto entity = baseEntity(p, shopId);
-        entity.totalActiveMeasurementValue = active;
-        kept.append(entity);
-    }
     auto reading = orders_->getOrder(orderId);
     const auto order = co_await std::move(reading);
-    const auto line = currentLine(order, ids);
-    SaleScanResult out;
-    out.products = kept;
-    if (!line && kept.isEmpty()) co_return out;
-    SaleOrderItemEntity item;
-    item.productId = line ? line->productId : kept.first().id.value_or(QString());
-    item.measurementValue = line ? line->quantity : 0.0;
-    item.price = line ? line->price : 0.0;
-    item.freePrice = line ? line->freePrice : false;
-    SaleProductEntity flags;
-    flags.isMarked = line && line->isMarked ? line->isMarked : (kept.isEmpty() ? std::nullopt : kept.first().isMarked);
-    if (!kept.isEmpty()) flags.isScalable = kept.first().isScalable;
-    item.product = flags;
-    out.item = item;
+    co_return scanResultOf(found, order, shopId, storage_->allowNegativeBalance());
+}
+
+QCoro::Task<SaleBarcodeScan> SaleLookupRepositoryImpl::scanBarcode(QString code, QString orderId, QString shopId) {
+    struct Read {
+        QList<ProductSnapshot> byMain, byAdditional;
+        std::optional<OrderSnapshot> order;
+        QList<ApplicationTableData> applications;
+    };
+    const bool additional = storage_->multipleBarcodesEnabled();
+    const auto readOf = [code, orderId, additional](sql::Session& s) {
+        Read r;
+        r.byMain = ProductDao::barcodeSearch(s, code);
+        if (additional) r.byAdditional = ProductDao::additionalBarcodesSearch(s, code);
+        if (!r.byMain.isEmpty() || !r.byAdditional.isEmpty()) {
+            // As the order's own read: a failure reads as no order.
+            try {
+                r.order = OrderDao::get(s, orderId);
+            } catch (...) {
+                Log::e(QStringLiteral("get order error"), std::current_exception());
+            }
+        }
+        r.applications = ApplicationTable::select(s);
+        return r;
+    };
+    Read read;
+    try {
+        auto reading = db_->transaction(readOf);
+        read = co_await std::move(reading);
+    } catch (const std::exception& e) {
+        throw net::DbException(QStringLiteral("search by barcode error: ") + QString::fromUtf8(e.what()));
+    }
+    const bool allowNegative = storage_->allowNegativeBalance();
+    SaleBarcodeScan out;
+    for (const auto& p : read.byMain) out.all.append(SaleHelpers::parseFromProduct(p, shopId));
+    if (!read.byMain.isEmpty()) out.byMain = scanResultOf(read.byMain, read.order, shopId, allowNegative);
+    if (!read.byAdditional.isEmpty()) out.byAdditional = scanResultOf(read.byAdditional, read.order, shopId, allowNegative);
+    out.scalesActive = applicationOf(read.applications, kScalesApplicationId).isCompanyStatusActive;
     co_return out;
 }
 
@@ -217,17 +276,7 @@ QCoro::Task<ApplicationEntity> SaleLookupRepositoryImpl::getApplication(QString 
     ApplicationDao dao(*db_);
     auto reading = dao.getAll();
     const auto rows = co_await std::move(reading);
-    ApplicationEntity out;
-    out.id = applicationId;
-    for (const auto& row : rows) {
-        if (row.id == applicationId) {
-            out.name = row.name;
-            out.status = row.status ? std::optional<int>(int(*row.status)) : std::nullopt;
-            out.isCompanyStatusActive = row.appCompanyStatus == 1;
-            break;
-        }
-    }
-    co_return out;
+    co_return applicationOf(rows, applicationId);
 }
 
 SaleSearchRepositoryImpl::SaleSearchRepositoryImpl(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<LocalStorage> storage)

@@ -33,6 +33,8 @@ public:
                              std::shared_ptr<SaleDbClient> orders);
 
     QCoro::Task<QList<SaleProductEntity>> getByBarcode(QString code, QString shopId) override;
+    // One read of the database: the products, the order when some were found, the scales' row.
+    QCoro::Task<SaleBarcodeScan> scanBarcode(QString code, QString orderId, QString shopId) override;
     QCoro::Task<QList<SaleProductEntity>> getByAnyBarcode(QString code, QString shopId) override;
     QCoro::Task<SaleScanResult> searchByBarcode(QString code, QString orderId, QString shopId) override;
     QCoro::Task<SaleScanResult> searchByAdditionalBarcode(QString code, QString orderId, QString shopId) override;

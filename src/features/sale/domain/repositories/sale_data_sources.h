@@ -36,9 +36,21 @@ struct SaleScanResult {
     QList<SaleProductEntity> products;
 };
 
+// What a scanned code finds, read at once: the products by the main barcode, all of them (as
+// getByBarcode) and the sellable ones with the order's line (as searchByBarcode), those by an
+// additional barcode (as searchByAdditionalBarcode) and whether the label scales are active.
+struct SaleBarcodeScan {
+    QList<SaleProductEntity> all;
+    SaleScanResult byMain;
+    SaleScanResult byAdditional;
+    bool scalesActive = false;
+};
+
 class SaleLookupRepository {
 public:
     virtual ~SaleLookupRepository() = default;
+    // By default the lookups one after the other.
+    virtual QCoro::Task<SaleBarcodeScan> scanBarcode(QString code, QString orderId, QString shopId);
     // No stock filter.
     virtual QCoro::Task<QList<SaleProductEntity>> getByBarcode(QString code, QString shopId) = 0;
     virtual QCoro::Task<QList<SaleProductEntity>> getByAnyBarcode(QString code, QString shopId) = 0;
@@ -49,6 +61,19 @@ public:
     virtual QCoro::Task<SaleScanResult> searchByScaleCode(QString orderId, qint64 plu, double quantity, QString shopId) = 0;
     virtual QCoro::Task<ApplicationEntity> getApplication(QString applicationId) = 0;
 };
+
+inline QCoro::Task<SaleBarcodeScan> SaleLookupRepository::scanBarcode(QString code, QString orderId, QString shopId) {
+    SaleBarcodeScan out;
+    auto all = getByBarcode(code, shopId);
+    out.all = co_await std::move(all);
+    auto scales = getApplication(kScalesApplicationId);
+    out.scalesActive = (co_await std::move(scales)).isCompanyStatusActive;
+    auto byMain = searchByBarcode(code, orderId, shopId);
+    out.byMain = co_await std::move(byMain);
+    auto byAdditional = searchByAdditionalBarcode(code, orderId, shopId);
+    out.byAdditional = co_await std::move(byAdditional);
+    co_return out;
+}
 
 struct SaleSearchPage {
     qint64 total = 0;

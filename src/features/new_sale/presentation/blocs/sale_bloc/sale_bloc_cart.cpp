@@ -28,11 +28,10 @@ QCoro::Task<void> SaleBloc::onAddByBarcode(AddByBarcode event, Emitter emit) {
         const QString shopId = st.user.currentShopId.value_or(QString());
         const QString orderId = st.order.orderId.value_or(QString());
 
-        auto mainLookup = deps_.lookup->getByBarcode(code, shopId);
-        const QList<SaleProductEntity> mainList = co_await emit.await(std::move(mainLookup));
-        auto appLookup = deps_.lookup->getApplication(kScalesApplicationId);
-        const ApplicationEntity scalesApp = co_await emit.await(std::move(appLookup));
-        const bool scalesActive = scalesApp.isCompanyStatusActive;
+        auto lookup = deps_.lookup->scanBarcode(code, orderId, shopId);
+        const SaleBarcodeScan scan = co_await emit.await(std::move(lookup));
+        const QList<SaleProductEntity>& mainList = scan.all;
+        const bool scalesActive = scan.scalesActive;
         const ScaleInfo reading = tovix::SaleHelpers::getScaleInfosFromScaleBarcode(code);
         const double readQuantity = reading.quantity.toDouble();
         const bool useScaleQuantity = mainList.isEmpty() || (mainList.size() == 1 && mainList.first().scalePlu.value_or(0) >= 1);
@@ -50,10 +49,8 @@ QCoro::Task<void> SaleBloc::onAddByBarcode(AddByBarcode event, Emitter emit) {
             scaleHit = co_await emit.await(std::move(scaleLookup));
             appendNew(scaleHit->products);
         }
-        auto byMainLookup = deps_.lookup->searchByBarcode(code, orderId, shopId);
-        const SaleScanResult byMain = co_await emit.await(std::move(byMainLookup));
-        auto byAdditionalLookup = deps_.lookup->searchByAdditionalBarcode(code, orderId, shopId);
-        const SaleScanResult byAdditional = co_await emit.await(std::move(byAdditionalLookup));
+        const SaleScanResult& byMain = scan.byMain;
+        const SaleScanResult& byAdditional = scan.byAdditional;
         appendNew(byMain.products);
         appendNew(byAdditional.products);
 
