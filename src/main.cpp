@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QCommandLineParser>
+#include <QScreen>
 #include <QDir>
 #include <QFontDatabase>
 #include <QTimer>
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
     tovix::app::MainWindow window;
     window.setWindowTitle(tovix::app::MainWindow::windowTitleFor(QStringLiteral(TOVIX_VERSION),
                                                                  QStringLiteral(TOVIX_BUILD_NUMBER)));
+    // The pages are laid out for 1440x900; a smaller screen gets the window at its own size
+    // (narrower ones draw the pages scaled).
+    if (const QScreen* screen = window.screen()) window.resize(window.size().boundedTo(screen->availableGeometry().size()));
     window.show();
 
     tovix::app::Startup startup(window, tovix::app::getIt(), {});

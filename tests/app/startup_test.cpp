@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -472,6 +473,27 @@ TEST(ScalingBox, NarrowWindowsAreScaledDown) {
         EXPECT_NEAR(box.scale(), qreal(c.width) / c.layoutWidth, 1e-9);
         EXPECT_EQ(box.child()->size(), QSize(c.layoutWidth, c.layoutHeight));
     }
+}
+
+// A page that is for a moment wider than the layout (a sheet's content laid out before it is
+// shown) grows the scaled pages; once it fits again they go back to the window's width instead
+// of staying cut off at the right edge until the window is resized.
+TEST(ScalingBox, ScaledPagesComeBackToTheLayoutWidthAfterAWideMoment) {
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+    auto* wide = new QWidget(page);
+    layout->addWidget(wide);
+    ScalingBox box(page);
+    box.resize(1000, 600);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(box.isScaled());
+    wide->setMinimumWidth(1600);
+    ASSERT_TRUE(waitUntil([&] { return page->width() >= 1600; }));
+    wide->setMinimumWidth(0);
+    waitUntil([&] { return page->width() == 1390; }, std::chrono::seconds(1));
+    EXPECT_EQ(page->size(), QSize(1390, 834));
+    EXPECT_EQ(box.layoutSize(), QSize(1390, 834));
 }
 
 // Keys and focus of a wide window reach the pages as in any widget tree; crossing the width

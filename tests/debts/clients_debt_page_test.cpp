@@ -18,10 +18,12 @@
 #include <QListView>
 #include <QPointer>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 
 namespace tovix::clients_debt::page_tests {
 
@@ -213,15 +215,19 @@ TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
     QWidget* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return sheet->isEnabled(); }));
-    QTest::keyClick(sheet, Qt::Key_1, Qt::AltModifier);  // cash takes the whole rest
+    // From here the keys go where a keyboard sends them: to the window's focus.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWindow* keys = window.windowHandle();
+    QTest::keyClick(keys, Qt::Key_1, Qt::AltModifier);  // cash takes the whole rest
     QLineEdit* cash = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (cash = sheet->findChild<QLineEdit*>("debtAmountEdit")) != nullptr; }));
-    cash->selectAll();
-    QTest::keyClicks(cash, "100000");
-    QTest::keyClick(cash, Qt::Key_Return);
-    QTest::keyClick(sheet, Qt::Key_2, Qt::AltModifier);  // card takes what is left
+    ASSERT_TRUE(waitUntil([&] { return (cash = sheet->findChild<QLineEdit*>("debtAmountEdit")) != nullptr && cash->hasFocus(); }))
+        << "the amount of the type just chosen has the keys";
+    for (const char c : std::string("100000")) QTest::keyClick(keys, c);  // over the proposed amount
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTest::keyClick(keys, Qt::Key_2, Qt::AltModifier);  // card takes what is left
     ASSERT_TRUE(waitUntil([&] { return sheet->findChildren<QLineEdit*>("debtAmountEdit").size() == 2; }));
-    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return repo->payments.size() == 1; }));
     EXPECT_EQ(repo->payments.front().payments, (QList<DebtPaymentEntity>{{100000, "cash"}, {200000, "card"}}));
     ASSERT_TRUE(waitUntil([&] { return repo->searchedFilters.size() >= 4; })) << "the page reloads after the payment";
@@ -470,6 +476,9 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     debt.status = "partially_paid";
     debt.comment = "";
     debt.orderNumber = "N-7";
+    // Due beyond the days the calendar offers for a new date.
+    const QDate due = QDate::currentDate().addYears(3);
+    debt.repaymentDate = due.toString(QStringLiteral("yyyy-MM-dd"));
     QString saleOpened;
     services.openSale = [&](const ClientDebtEntity& d) { saleOpened = d.orderNumber.value_or(QString()); };
     ClientDebtPaymentEntity cash;
@@ -497,10 +506,28 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     EXPECT_TRUE(values.contains("-")) << "an empty comment shows a dash";
     EXPECT_TRUE(values.contains(tovix::tr("DEBT_STATUS_PARTIALLY_REPAID"))) << values.join('|').toStdString();
 
-    QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
+    // The sheets' keys as a keyboard sends them, to the window's focus.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.windowHandle(), Qt::Key_E, Qt::ControlModifier);
     QWidget* editing = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
     ASSERT_NE(editing->findChild<CustomSwitch*>("debtEditSwitch"), nullptr);
+    auto* comment = editing->findChild<QLineEdit*>("debtCommentEdit");
+    ASSERT_NE(comment, nullptr);
+    auto* date = editing->findChild<QDateEdit*>("debtDateEdit");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->date(), due) << "the date the debt is due, not the last day a new one may take";
+    EXPECT_TRUE(editing->isAncestorOf(window.focusWidget()) || window.focusWidget() == editing) << "the sheet has the keys";
+    auto* editPages = editing->findChild<QStackedWidget*>();
+    ASSERT_NE(editPages, nullptr);
+    const QString commentBefore = comment->text();
+    QTest::keyClick(window.windowHandle(), Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(editPages->currentIndex(), 1) << "Alt+2 switches to the details";
+    comment->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(editPages->currentIndex(), 0) << "Alt+1 switches back, also from the comment";
+    EXPECT_EQ(comment->text(), commentBefore) << "and types nothing into it";
     EXPECT_TRUE(saleOpened.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return editing->findChildren<QPushButton*>("debtRepaymentHeader").size() == 1; }));
     QTest::mouseClick(editing->findChild<QPushButton*>("debtRepaymentHeader"), Qt::LeftButton);

@@ -245,6 +245,42 @@ TEST_F(WidgetTest, AnAwaitedDialogResumesWhenItClosesWhileOpeningOrIsDestroyed) 
     EXPECT_EQ(test::runTask(std::move(waiting)), int(QDialog::Rejected));
 }
 
+// A framed dialog is a window of its own: the window under it is dimmed while it is open and
+// clear again once it closes; a frameless overlay draws its own barrier and gets none.
+TEST_F(WidgetTest, TheWindowUnderAnAwaitedFramedDialogIsDimmedUntilItCloses) {
+    showWindow();
+    const auto veil = [this] { return window->findChild<QWidget*>(QStringLiteral("dialogVeil")); };
+    auto* dialog = new QDialog(window.get());
+    auto waiting = awaitDialog(dialog);
+    QWidget* shown = nullptr;
+    QTimer::singleShot(10, [&] {
+        shown = veil();
+        if (shown) {
+            EXPECT_EQ(shown->geometry(), window->rect());
+        }
+        window->resize(1200, 800);
+        QApplication::processEvents();
+        if (shown) {
+            EXPECT_EQ(shown->geometry(), window->rect());
+        }
+        dialog->accept();
+    });
+    EXPECT_EQ(test::runTask(std::move(waiting)), int(QDialog::Accepted));
+    EXPECT_NE(shown, nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(veil(), nullptr);
+
+    auto* frameless = new QDialog(window.get(), Qt::FramelessWindowHint | Qt::Dialog);
+    auto closing = awaitDialog(frameless);
+    QTimer::singleShot(10, [&] {
+        EXPECT_EQ(veil(), nullptr);
+        frameless->reject();
+    });
+    EXPECT_EQ(test::runTask(std::move(closing)), int(QDialog::Rejected));
+    delete dialog;
+    delete frameless;
+}
+
 TEST_F(WidgetTest, MarkingCodesArePaged) {
     QStringList codes;
     for (int i = 1; i <= 23; ++i) codes << QString("code-%1").arg(i);

@@ -4,8 +4,11 @@
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 #include "shared/presentation/widgets/select/search_option.h"
 
+#include "core/shared_ui/scaling_box.h"
+
 #include "coro_test.h"
 #include "kit_fixture.h"
+#include "window_input.h"
 
 #include <QListWidget>
 #include <QScrollBar>
@@ -100,6 +103,42 @@ TEST_F(SelectFieldsTest, SearchOptionDisabledListsNothingAndClearOnSelectEmpties
     EXPECT_EQ(field->chosen()->key, "2");
     EXPECT_EQ(field->text(), "");
     EXPECT_FALSE(field->clearButton()->isHidden());
+}
+
+// Opened by a click, walked and chosen by keys, as in a wide window so in a scaled one (whose
+// application focus is the view that draws the pages): the list stays open while it has the
+// keys, Enter chooses, and the field has the keys again after.
+TEST_F(SelectFieldsTest, SearchOptionOpenedByAClickIsChosenByKeysWideAndScaled) {
+    const QList<Option> all{opt("1", "Tashkent"), opt("2", "Samarkand")};
+    for (const int width : {1440, 1000}) {
+        SCOPED_TRACE(testing::Message() << width << " wide");
+        auto* pages = new QWidget;
+        auto* column = new QVBoxLayout(pages);
+        auto* field = new SearchOption({.options = all});
+        column->addWidget(field);
+        column->addStretch();
+        ScalingBox box(pages);
+        box.resize(width, 800);
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        ASSERT_EQ(box.isScaled(), width < ScalingBox::kMinimumLayoutWidth);
+        int picks = 0;
+        QObject::connect(field, &SearchOption::selected, [&](const Option&) { ++picks; });
+
+        ASSERT_NO_FATAL_FAILURE(test::clickThroughTheWindow(box, field->field()->input()));
+        waitShown(field->overlay());
+        ASSERT_NO_FATAL_FAILURE(test::keyToTheWindow(box, Qt::Key_Down));
+        test::pumpEvents(20ms);
+        ASSERT_TRUE(field->overlay()->isOpen()) << "the list that has the keys stays open";
+        ASSERT_NO_FATAL_FAILURE(test::keyToTheWindow(box, Qt::Key_Down));
+        ASSERT_NO_FATAL_FAILURE(test::keyToTheWindow(box, Qt::Key_Return));
+        ASSERT_EQ(picks, 1);
+        EXPECT_EQ(field->chosen()->key, "2");
+        test::pumpEvents(20ms);
+        EXPECT_FALSE(field->overlay()->isOpen());
+        EXPECT_EQ(pages->focusWidget(), field->field()->input()) << "the field has the keys again";
+    }
 }
 
 TEST_F(SelectFieldsTest, MultiSelectListsUnchosenOptionsAndOffersCreationOnlyForNewNames) {

@@ -880,7 +880,9 @@ TEST_F(SaleWalkthrough, TheKeyThatPaysIsNotTypedIntoTheNextSale) {
     QTest::mouseClick(page->body()->billing()->payButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s));
     QPointer<payment::MakePaymentPage> payment(shown<payment::MakePaymentPage>());
-    ASSERT_TRUE(waitUntil([&] { return payment && !payment->typeTiles().isEmpty(); }, 10s));
+    // Ready for keys once the sheet has handed them to its page (a window manager's activation,
+    // or the scaled view's, is an event of its own after the sheet shows).
+    ASSERT_TRUE(waitUntil([&] { return payment && !payment->typeTiles().isEmpty() && payment->window()->focusWidget() != nullptr; }, 10s));
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_F1));
     ASSERT_TRUE(waitUntil([&] { return payment && payment->payEnabled(); }, 10s)) << "F1 takes cash for the whole amount";
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_L));

@@ -1,5 +1,9 @@
 #include "core/shared_ui/focus_chain.h"
 
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QWidget>
 
 namespace tovix {
@@ -9,6 +13,21 @@ QWidget* firstTabStop(QWidget* within) {
         if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(within) && within->isAncestorOf(w)) return w;
     }
     return nullptr;
+}
+
+QWidget* focusInScene(const QGraphicsScene* scene) {
+    QGraphicsItem* item = scene ? scene->focusItem() : nullptr;
+    if (!item || !item->isWidget()) return nullptr;
+    auto* proxy = qobject_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(item));
+    return proxy && proxy->widget() ? proxy->widget()->focusWidget() : nullptr;
+}
+
+QWidget* widgetWithTheKeys() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* view = qobject_cast<QGraphicsView*>(focus)) {
+        if (QWidget* inside = focusInScene(view->scene())) return inside;
+    }
+    return focus;
 }
 
 }  // namespace tovix

@@ -1,5 +1,6 @@
 #pragma once
 
+class QGraphicsScene;
 class QWidget;
 
 namespace tovix {
@@ -7,5 +8,13 @@ namespace tovix {
 // The first widget inside `within` that Tab reaches: focusable by Tab, enabled, shown and not
 // handing its focus to a proxy; none when there is no such widget.
 QWidget* firstTabStop(QWidget* within);
+
+// The widget that has the keyboard inside the scene: the focus widget of the embedded window
+// (the pages, or a dialog of theirs) whose proxy is the scene's focus item.
+QWidget* focusInScene(const QGraphicsScene* scene);
+
+// The widget that has the keyboard: the application's focus widget, except in a scaled window,
+// where that is the view drawing the pages and the keys go on to the widget inside its scene.
+QWidget* widgetWithTheKeys();
 
 }  // namespace tovix

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -17,15 +18,6 @@
 namespace tovix {
 
 namespace {
-
-// The widget that has the keyboard inside the scene: the focus widget of the embedded window
-// (the pages, or a dialog of theirs) whose proxy is the scene's focus item.
-QWidget* focusInScene(const QGraphicsScene* scene) {
-    QGraphicsItem* item = scene ? scene->focusItem() : nullptr;
-    if (!item || !item->isWidget()) return nullptr;
-    auto* proxy = qobject_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(item));
-    return proxy && proxy->widget() ? proxy->widget()->focusWidget() : nullptr;
-}
 
 bool triggeredBy(const QShortcut* shortcut, const QKeyEvent* key) {
     if (!shortcut->isEnabled() || (key->isAutoRepeat() && !shortcut->autoRepeat())) return false;
@@ -74,6 +66,21 @@ QWidget* firstKeysOf(QWidget* window) {
 // a page widget and its children (or to the widget alone) never match it. The view matches them
 // itself against the widget that has the keyboard inside the scene, at the same moment and with
 // the same precedence: only when that widget does not claim the key for itself.
+// A widget that acts on the release alone leaves the press ignored, and outside a view Qt still
+// hands it the release. In a scene the release goes only to the item that took the press, so
+// such a widget (the side menu's entries) never heard its click in a scaled window. The proxy of
+// the pages takes each press it is given.
+class PressTakingProxy : public QGraphicsProxyWidget {
+public:
+    using QGraphicsProxyWidget::QGraphicsProxyWidget;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override {
+        QGraphicsProxyWidget::mousePressEvent(event);
+        event->accept();
+    }
+};
+
 class ScalingView : public QGraphicsView {
 public:
     using QGraphicsView::QGraphicsView;
@@ -164,7 +171,10 @@ void ScalingBox::embed() {
     }
     // A proxy takes only a widget without a parent.
     child_->setParent(nullptr);
-    proxy_ = view_->scene()->addWidget(child_);
+    proxy_ = new PressTakingProxy;
+    proxy_->setWidget(child_);
+    child_->installEventFilter(this);
+    view_->scene()->addItem(proxy_);
     view_->setGeometry(rect());
     view_->show();
     // A scene learns that its window is active only from the activation itself, or when it is
@@ -182,6 +192,18 @@ void ScalingBox::embed() {
 }
 
 bool ScalingBox::eventFilter(QObject* watched, QEvent* event) {
+    // A page that was for a moment wider than the layout grew with its minimum, and nothing
+    // narrows it again: once the pages' size hints change, they are given the layout's size.
+    if (watched == child_ && proxy_ && event->type() == QEvent::LayoutRequest && !relayoutQueued_) {
+        relayoutQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                relayoutQueued_ = false;
+                if (proxy_) relayout();
+            },
+            Qt::QueuedConnection);
+    }
     // Queued: after the scene's own focus handling and whatever the window focuses as it shows.
     if (view_ && watched == view_->scene() && event->type() == QEvent::ActivationChange)
         QMetaObject::invokeMethod(this, &ScalingBox::giveTheActivePanelTheKeys, Qt::QueuedConnection);
@@ -224,6 +246,7 @@ void ScalingBox::giveTheActivePanelTheKeys() {
 void ScalingBox::release() {
     if (!proxy_) return;
     QPointer<QWidget> focused = child_ ? child_->focusWidget() : nullptr;
+    if (child_) child_->removeEventFilter(this);
     proxy_->setWidget(nullptr);
     delete proxy_;
     proxy_ = nullptr;
@@ -249,6 +272,9 @@ void ScalingBox::relayout() {
     const int layoutHeight = int(std::ceil(qreal(std::max(1, height())) / scale_));
     proxy_->setMinimumSize(0, 0);
     proxy_->resize(layoutWidth, layoutHeight);
+    // The proxy may already have the size while its page, held wider by its minimum a moment
+    // ago, still has not.
+    if (child_->size() != QSize(layoutWidth, layoutHeight)) child_->resize(layoutWidth, layoutHeight);
     view_->scene()->setSceneRect(0, 0, layoutWidth, layoutHeight);
     view_->setTransform(QTransform::fromScale(scale_, scale_));
 }

@@ -51,6 +51,7 @@ private:
     QGraphicsProxyWidget* proxy_ = nullptr;
     QBrush background_;
     qreal scale_ = 1.0;
+    bool relayoutQueued_ = false;
 };
 
 }  // namespace tovix

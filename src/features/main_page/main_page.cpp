@@ -259,7 +259,7 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* target = qobject_cast<QWidget*>(watched);
         // Once per press: only the widget the event is sent to, never repeats.
-        if (target && !key->isAutoRepeat() && target == QApplication::focusWidget() && isAncestorOf(target)) {
+        if (target && !key->isAutoRepeat() && target == widgetWithTheKeys() && isAncestorOf(target)) {
             Q_EMIT ShellStreams::instance().key(key->key(), key->modifiers());
         }
     } else if (watched == layer_ && event->type() == QEvent::MouseButtonRelease) {

@@ -1,4 +1,5 @@
 #include "features/open_cashbox/open_cashbox_page.h"
+#include "core/shared_ui/focus_chain.h"
 #include "features/shared/gcc_workarounds.h"
 
 #include "core/async/subscription.h"
@@ -16,10 +17,13 @@
 #include "shared/presentation/widgets/select/search_option.h"
 #include "features/shared/cashbox_gate_log.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tovix::open_cashbox {
@@ -270,6 +274,22 @@ OpenCashboxPage::~OpenCashboxPage() {
     subscription_.reset();
     bloc_->close();
     bloc_->deleteLater();
+}
+
+// The sale screen leaves its focus to its gate: the cashier starts in the field that needs them,
+// the cash box while none is chosen, else the opening amount.
+void OpenCashboxPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QPointer<OpenCashboxPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible()) return;
+        if (QWidget* focus = widgetWithTheKeys(); focus && self->isAncestorOf(focus)) return;
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+        QWidget* first = !self->selected_ ? static_cast<QWidget*>(self->select_->field()->input())
+                                          : (self->amountField_->input()->isReadOnly() ? static_cast<QWidget*>(self->action_)
+                                                                                       : self->amountField_->input());
+        first->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 bool OpenCashboxPage::isBusy() const {

@@ -97,6 +97,9 @@ public:
     void press();
     void selectCashbox(std::optional<QString> id);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool isBusy() const;
     bool isOnline() const;

@@ -8,6 +8,7 @@
 #include "core/shared_ui/scaling_box.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "shipped_texts.h"
+#include "window_input.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -370,6 +371,19 @@ struct RoutedShell {
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     }
+    // A click as the mouse makes it on the menu's entry `title` once it shows: to the window, at
+    // the point over the entry (in a scaled window, where the view draws it).
+    void clickTheMenuEntry(const QString& title) {
+        // A rebuilt menu keeps its old entries hidden until they are deleted.
+        QWidget* target = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            const auto tiles = shell->navigation()->tiles();
+            const auto it = std::find_if(tiles.begin(), tiles.end(), [&](auto* t) { return t->title() == title && t->isVisible(); });
+            target = it == tiles.end() ? nullptr : *it;
+            return target != nullptr;
+        })) << title.toStdString();
+        test::clickThroughTheWindow(*window, target);
+    }
     void openFromTheMenu() {
         auto* nav = shell->navigation();
         QTest::mouseClick(nav->tile(QStringLiteral("SETTINGS")), Qt::LeftButton);
@@ -415,6 +429,19 @@ TEST(MainPage, APageOpenedFromTheMenuHasTheKeys) {
             f.press(Qt::Key_D, Qt::ControlModifier);
             EXPECT_EQ(f.page->fired, 1) << "the page's key works from the keyboard";
         }
+    }
+}
+
+// The side menu's entries act on the release of a click; in a scaled window the click comes
+// through the view, and the entries must hear it there too.
+TEST(MainPage, TheSideMenuOpensByClicksThroughTheWindowWideAndScaled) {
+    for (const int width : {1440, 1000}) {
+        SCOPED_TRACE(testing::Message() << width << " wide");
+        RoutedShell f(width, OwnFocus::none);
+        ASSERT_EQ(f.window->isScaled(), width < ScalingBox::kMinimumLayoutWidth);
+        ASSERT_NO_FATAL_FAILURE(f.clickTheMenuEntry(QStringLiteral("SETTINGS")));
+        ASSERT_NO_FATAL_FAILURE(f.clickTheMenuEntry(QStringLiteral("PROFILE")));
+        EXPECT_TRUE(waitUntil([&] { return f.page && f.page->isVisible(); }));
     }
 }
 

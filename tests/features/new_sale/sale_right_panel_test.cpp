@@ -29,9 +29,11 @@ TEST(SaleBilling, TotalsDiscountAndTheKeysOfThePayBlock) {
     QWidget window;
     int pays = 0;
     int quick = 0;
+    int parks = 0;
     BillingWidget::Params p;
     p.pay = [&] { ++pays; };
     p.quickCash = [&] { ++quick; };
+    p.park = [&] { ++parks; };
     p.subtotal = 10000;
     p.total = 8999.6;
     p.enabled = true;
@@ -43,8 +45,14 @@ TEST(SaleBilling, TotalsDiscountAndTheKeysOfThePayBlock) {
     EXPECT_EQ(billing->subtotalLabel()->text(), QStringLiteral("10 000 UZS"));
     QTest::keyClick(&window, Qt::Key_L);
     QTest::keyClick(&window, Qt::Key_F1);
+    QTest::keyClick(&window, Qt::Key_O);
     EXPECT_EQ(pays, 1);
     EXPECT_EQ(quick, 1);
+    EXPECT_EQ(parks, 1) << "O parks, as the park button's key cap says";
+    SaleScreenFocus::instance().setHotkeysEnabled(false);
+    QTest::keyClick(&window, Qt::Key_O);
+    EXPECT_EQ(parks, 1) << "an O typed into a field of the page parks nothing";
+    SaleScreenFocus::instance().setHotkeysEnabled(true);
 
     p.loading = true;
     billing->setParams(p);
@@ -57,7 +65,9 @@ TEST(SaleBilling, TotalsDiscountAndTheKeysOfThePayBlock) {
     QTest::keyClick(&window, Qt::Key_L);
     QTest::mouseClick(billing->payButton(), Qt::LeftButton);
     QTest::mouseClick(billing->parkButton(), Qt::LeftButton);
+    QTest::keyClick(&window, Qt::Key_O);
     EXPECT_EQ(pays, 1) << "an empty sale cannot be paid";
+    EXPECT_EQ(parks, 1) << "nor parked";
     SaleScreenFocus::instance().removeKeyFeed();
 }
 

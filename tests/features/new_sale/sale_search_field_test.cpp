@@ -170,8 +170,11 @@ TEST_F(SaleSearchFieldStore, TheListReadsFurtherPagesOnlyAtItsVeryEnd) {
     EXPECT_EQ(dialog->rows().size(), 10) << "not yet at the very end";
     SearchItemProduct* first = dialog->rows().first();
     for (int page = 2; page <= 3; ++page) {
-        bar->setValue(bar->maximum());
-        ASSERT_TRUE(waitUntil([&] { return dialog->bloc()->state().page == page; })) << page;
+        // The end as the user scrolls to it: the list may still be growing its layout.
+        ASSERT_TRUE(waitUntil([&] {
+            bar->setValue(bar->maximum());
+            return dialog->bloc()->state().page == page;
+        })) << page;
         ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == std::min(25, page * 10); })) << page;
         QCoreApplication::processEvents();
     }

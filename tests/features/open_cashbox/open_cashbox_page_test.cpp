@@ -7,8 +7,10 @@
 #include "features/confirmation_fakes.h"
 #include "features/open_cashbox/open_cashbox_bloc.h"
 #include "features/open_cashbox/open_cashbox_page.h"
+#include "shared/presentation/widgets/select/search_option.h"
 #include "features/session_fixtures.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -81,7 +83,7 @@ struct PageFixture {
 
     explicit PageFixture(std::map<QString, QString> rows = {}) : settings(std::move(rows)) {}
 
-    void build(std::optional<QString> bound, std::optional<QString> preselected) {
+    void build(std::optional<QString> bound, std::optional<QString> preselected, QWidget* host = nullptr) {
         OpenCashboxPage::Arguments arguments{QStringLiteral("shop-1"), bound, preselected,
                                              [this](QWidget*, std::optional<QString> historyId, QString cashboxId) {
                                                  ++joined.count;
@@ -89,7 +91,7 @@ struct PageFixture {
                                                  joined.cashboxId = cashboxId;
                                              }};
         OpenCashboxPage::Services services{repo, settings.storage, &socket, QStringLiteral("TILL-PC"), {}};
-        page = std::make_unique<OpenCashboxPage>(std::move(arguments), std::move(services));
+        page = std::make_unique<OpenCashboxPage>(std::move(arguments), std::move(services), host);
         page->resize(1200, 700);
         page->show();
     }
@@ -205,6 +207,44 @@ TEST(OpenCashboxPage, AnOpenShiftOfAnotherCashboxIsOpenedBeforeTheJoin) {
     ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
     EXPECT_EQ(f.repo->calls.filter(QStringLiteral("open ")).value(0), QStringLiteral("open cb-2"));
     EXPECT_EQ(f.joined.cashboxId, QStringLiteral("cb-2"));
+}
+
+// A cashier opens a shift without the mouse: the page starts in the field that needs them, the
+// list is picked with the arrows, and Tab walks on to the amount, through the clear button.
+TEST(OpenCashboxPage, AShiftOpensFromTheKeyboardStartingInTheFieldThatNeedsTheCashier) {
+    for (const bool preselected : {false, true}) {
+        SCOPED_TRACE(preselected);
+        // The sale screen's window is in front when its gate shows.
+        QWidget window;
+        window.resize(1200, 700);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        PageFixture f;
+        f.repo->statuses = {pageStatusOf(ActionType::close, QStringLiteral("h-0")), pageStatusOf(ActionType::open, QStringLiteral("h-1"))};
+        f.socket.preload(QStringLiteral("open-1"), 200);
+        f.socket.preload(QStringLiteral("join-1"), 200);
+        f.build(std::nullopt, preselected ? std::optional<QString>(QStringLiteral("cb-2")) : std::nullopt, &window);
+        f.waitIdle();
+        QLineEdit* select = f.page->cashboxSelect()->field()->input();
+        QLineEdit* amount = f.page->amountField()->input();
+        if (!preselected) {
+            ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == select; }));
+            ASSERT_TRUE(waitUntil([&] { return !f.page->cashboxSelect()->shownNames().isEmpty(); }));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return f.page->selectedCashboxId() == QStringLiteral("cb-1"); }));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("searchOptionClear"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == amount; }));
+        QTest::keyClicks(amount, QStringLiteral("5000"));
+        QTest::keyClick(amount, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
+        EXPECT_EQ(f.repo->amount, 5000);
+        EXPECT_EQ(f.joined.cashboxId, preselected ? QStringLiteral("cb-2") : QStringLiteral("cb-1"));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/shared_ui/date/date_select_overlay.h"
 
+#include "core/shared_ui/focus_chain.h"
 #include "core/debugging/log.h"
 #include "core/localization/screen_locale.h"
 #include "core/shared_ui/fields/custom_text_field.h"
@@ -219,7 +220,7 @@ bool DateSelectOverlay::isOpen() const { return overlay_->isOpen(); }
 bool DateSelectOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_->input() && event->type() == QEvent::FocusOut) {
         QTimer::singleShot(0, this, [this] {
-            QWidget* now = QApplication::focusWidget();
+            QWidget* now = widgetWithTheKeys();
             if (field_->input()->hasFocus() || !now) return;
             if (now->isAncestorOf(field_->input())) return;
             overlay_->close();

@@ -2,7 +2,46 @@
 
 #include "core/async/completer.h"
 
+#include <QEvent>
+#include <QPainter>
+
 namespace tovix {
+
+namespace {
+
+// A framed dialog is a window of its own; the application's window under it is dimmed as under
+// every other modal of the program. The veil is a child of that window, so it needs no
+// compositor, and it lets the dialog keep its own window, focus and modality.
+class DialogVeil : public QWidget {
+public:
+    explicit DialogVeil(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("dialogVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 0x8A)); }
+};
+
+// Overlays that cover the window themselves (frameless) draw their own barrier.
+QWidget* veilFor(QDialog* dialog) {
+    QWidget* parent = dialog->parentWidget();
+    if (!parent || !dialog->isWindow() || dialog->windowFlags().testFlag(Qt::FramelessWindowHint)) return nullptr;
+    QWidget* window = parent->window();
+    if (!window->isVisible()) return nullptr;
+    return new DialogVeil(window);
+}
+
+}  // namespace
 
 QCoro::Task<int> awaitDialog(QPointer<QDialog> dialog) {
     if (!dialog) co_return QDialog::Rejected;
@@ -11,6 +50,11 @@ QCoro::Task<int> awaitDialog(QPointer<QDialog> dialog) {
     auto result = std::make_shared<async::Completer<int>>();
     QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [result](int code) { result->complete(code); });
     QObject::connect(dialog.data(), &QObject::destroyed, [result] { result->complete(QDialog::Rejected); });
+    // The veil goes with the dialog's end, or with the dialog.
+    if (QWidget* veil = veilFor(dialog.data())) {
+        QObject::connect(dialog.data(), &QDialog::finished, veil, &QObject::deleteLater);
+        QObject::connect(dialog.data(), &QObject::destroyed, veil, &QObject::deleteLater);
+    }
     dialog->open();
     const int code = co_await result->wait();
     co_return code;

@@ -1,5 +1,6 @@
 #include "core/shared_ui/search/search_field_with_overlay.h"
 
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 
 #include <QApplication>
@@ -257,7 +258,7 @@ bool SearchFieldWithOverlay::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut:
             if (closeOnFocusLoss_) {
                 QTimer::singleShot(0, this, [this] {
-                    if (!contains(QApplication::focusWidget())) close();
+                    if (!contains(widgetWithTheKeys())) close();
                 });
             }
             break;
@@ -289,7 +290,7 @@ bool SearchFieldWithOverlay::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == list_ && event->type() == QEvent::FocusOut && closeOnFocusLoss_) {
         QTimer::singleShot(0, this, [this] {
-            if (!contains(QApplication::focusWidget())) close();
+            if (!contains(widgetWithTheKeys())) close();
         });
     } else if (closeOnTapOutside_ && event->type() == QEvent::MouseButtonPress && isOpen()) {
         // Judged by where the press lands: a press that a child ignores travels up to the window.

@@ -102,13 +102,15 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     placeSurface();
     show();
     raise();
-    // Content that gave one of its fields the focus while it was shown keeps it; content that
-    // takes the focus by Tab itself (a page with its own keys) gets it; otherwise the route holds it.
-    // Either way the keys under it no longer reach the page.
+    // Content that gave one of its fields the focus while it was shown, or while it was built,
+    // keeps it; content that takes the focus by Tab itself (a page with its own keys) gets it;
+    // otherwise the route holds it. Either way the keys under it no longer reach the page.
     QWidget* focused = window->focusWidget();
     if (focused && !isAncestorOf(focused)) focusBefore_ = focused;
     if (!focused || !isAncestorOf(focused)) {
-        if (content->focusPolicy() & Qt::TabFocus)
+        if (QWidget* chosen = content->focusWidget(); chosen && content->isAncestorOf(chosen) && chosen->isEnabled() && chosen->isVisibleTo(content))
+            chosen->setFocus(Qt::OtherFocusReason);
+        else if (content->focusPolicy() & Qt::TabFocus)
             content->setFocus();
         else
             setFocus();

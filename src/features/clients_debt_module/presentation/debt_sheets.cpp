@@ -131,6 +131,16 @@ bool isCheckAgainKey(const QKeyEvent* e) {
 
 // ---- payment ----
 
+// A sheet disabled while it loads or writes has no keys (a disabled widget hands its focus on, to
+// the page behind the route). Enabled again, the keys go back to `keys` unless the sheet holds
+// them already.
+void enableKeepingTheKeys(QWidget* sheet, bool enabled, QWidget* keys) {
+    if (enabled == sheet->isEnabled()) return;
+    sheet->setEnabled(enabled);
+    const QWidget* focused = enabled ? sheet->window()->focusWidget() : nullptr;
+    if (enabled && keys && !(focused && (focused == sheet || sheet->isAncestorOf(focused)))) keys->setFocus(Qt::OtherFocusReason);
+}
+
 class DebtPaymentSheet : public QWidget {
 public:
     DebtPaymentSheet(DebtScreenServices services, std::optional<ClientDebtEntity> debt, std::optional<CustomerWithDebtEntity> customer)
@@ -142,6 +152,8 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(root);
         setObjectName(QStringLiteral("debtPaymentSheet"));
+        // Its keys are its own (types, paying, leaving): the route hands it the focus.
+        setFocusPolicy(Qt::StrongFocus);
         const double total = customer_ ? customer_->debtAmount.value_or(0) : debt_ ? debt_->amount.value_or(0)
                                                                                    : 0;
         PaymentForClientDebtBloc::Services s{services_.paymentTypes, services_.debts, services_.userId, services_.mayRepay, {}, services_.settleAfter};
@@ -194,13 +206,13 @@ protected:
         if (e->key() == Qt::Key_Escape) return closeModal(this);
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() & Qt::ControlModifier) return payNow();
         if (isCheckAgainKey(e) && bloc_->state().unsettledPayment) return bloc_->add(CheckDebtPaymentEvent{});
-        // Alt+1..9 chooses the n-th payment type.
-        if (e->modifiers() & Qt::AltModifier && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_9) {
-            const int i = e->key() - Qt::Key_1;
-            if (i < typeButtons_.size() && typeButtons_[i]->isEnabled()) typeButtons_[i]->click();
-            return;
-        }
+        if (chooseTypeByKey(e)) return;
         QWidget::keyPressEvent(e);
+    }
+    // An amount field would take Alt+digit as the digit: there it chooses a type too.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && chooseTypeByKey(static_cast<QKeyEvent*>(event))) return true;
+        return QWidget::eventFilter(watched, event);
     }
 
 private:
@@ -232,7 +244,7 @@ private:
         pay_->setDisabledLook(s.payAmount <= 0 || s.unsettledPayment.has_value());
         pay_->setLoading(s.status == SubmissionStatus::inProgress);
         banner_->render(s.unsettledPayment, s.checkingPayment);
-        setEnabled(s.status != SubmissionStatus::inProgress);
+        enableKeepingTheKeys(this, s.status != SubmissionStatus::inProgress, this);
         renderTypes(s);
         renderChosen(s, currency);
         if (s.status == SubmissionStatus::failure && !s.errorMessage.isEmpty() && s.errorMessage != shownError_) {
@@ -249,6 +261,14 @@ private:
             return;
         }
         if (!s.notice.isEmpty()) AppFlashBar::show(this, tovix::tr(s.notice), FlashBarType::info);
+    }
+
+    // Alt+1..9 chooses the n-th payment type.
+    bool chooseTypeByKey(const QKeyEvent* e) {
+        if (!(e->modifiers() & Qt::AltModifier) || e->key() < Qt::Key_1 || e->key() > Qt::Key_9) return false;
+        const int i = e->key() - Qt::Key_1;
+        if (i < typeButtons_.size() && typeButtons_[i]->isEnabled()) typeButtons_[i]->click();
+        return true;
     }
 
     void renderTypes(const PaymentForClientDebtState& s) {
@@ -292,6 +312,7 @@ private:
                 chosen_->addWidget(new QLabel(type.name.value_or(QString()), this), i, 0);
                 auto* edit = new QLineEdit(this);
                 edit->setObjectName(QStringLiteral("debtAmountEdit"));
+                edit->installEventFilter(this);
                 chosen_->addWidget(edit, i, 1);
                 auto* remove = new QPushButton(QStringLiteral("×"), this);
                 remove->setToolTip(tovix::tr(QStringLiteral("DEBT_REMOVE_PAYMENT_TYPE")));
@@ -312,7 +333,12 @@ private:
                     if (value != bloc_->state().amountOf(type)) bloc_->add(ChangeDebtPayAmountEvent{value, type});
                 });
                 amountEdits_.push_back(edit);
-                if (i == now.size() - 1) edit->setFocus();
+                if (i == now.size() - 1) {
+                    // The type just chosen takes the amount typed next, in place of the one proposed.
+                    edit->show();
+                    edit->setFocus(Qt::OtherFocusReason);
+                    QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+                }
             }
         }
         for (int i = 0; i < amountEdits_.size() && i < s.selectedPaymentTypes.size(); ++i) {
@@ -494,6 +520,8 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(root);
         setObjectName(QStringLiteral("debtDetailsSheet"));
+        // Its keys are its own (tabs, paying, editing, leaving): the route hands it the focus.
+        setFocusPolicy(Qt::StrongFocus);
         bloc_ = new DebtDetailsBloc(debt, {services_.debts, services_.outbound, services_.online, services_.settleAfter});
         ownedBySheet(bloc_, this);
         history_.currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
@@ -807,6 +835,8 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(root);
         setObjectName(QStringLiteral("debtEditingSheet"));
+        // Its keys are its own (saving, switching, leaving): the route hands it the focus.
+        setFocusPolicy(Qt::StrongFocus);
         hasInternet_ = services_.online();
         DebtEditingBloc::Services s{services_.paymentTypes, services_.debts, services_.answers, services_.mayRepay, DebtEditingBloc::kAnswerTimeout,
                                     services_.settleAfter};
@@ -854,8 +884,14 @@ public:
         date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         date_->setCalendarPopup(true);
         date_->setLocale(screenLocale());
-        date_->setMinimumDate(QDate::currentDate());
-        date_->setMaximumDate(QDate::currentDate().addDays(365));
+        // A new date is today or within a year; the date the debt has stays shown as it is, also
+        // when it lies outside (the field would show the nearest allowed day instead).
+        QDate earliest = QDate::currentDate(), latest = QDate::currentDate().addDays(365);
+        if (const auto d = bloc_->state().repaymentDate; d && d->date().isValid()) {
+            earliest = std::min(earliest, d->date());
+            latest = std::max(latest, d->date());
+        }
+        date_->setDateRange(earliest, latest);
         if (const auto d = bloc_->state().repaymentDate) date_->setDate(d->date());
         body->addWidget(date_);
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_SELLER")), QStringLiteral("debtSheetCaption"), root));
@@ -867,6 +903,7 @@ public:
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_COMMENT")), QStringLiteral("debtSheetCaption"), root));
         comment_ = new QLineEdit(debt.comment.value_or(QString()), root);
         comment_->setObjectName(QStringLiteral("debtCommentEdit"));
+        comment_->installEventFilter(this);
         comment_->setPlaceholderText(tovix::tr(QStringLiteral("DEBT_COMMENT_HINT")));
         body->addWidget(comment_);
         body->addStretch(1);
@@ -905,15 +942,23 @@ protected:
         if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_S) return save();
         if (isCheckAgainKey(e) && bloc_->state().unsettledEdit) return bloc_->add(CheckDebtEditEvent{});
         // Alt+1 the repayments, Alt+2 the details (online only: offline there are only details).
-        if (switch_ && e->modifiers() & Qt::AltModifier && (e->key() == Qt::Key_1 || e->key() == Qt::Key_2)) {
-            pages_->setCurrentIndex(e->key() == Qt::Key_1 ? 0 : 1);
-            switch_->setSecondSelected(pages_->currentIndex() == 1);
-            return;
-        }
+        if (switchByKey(e)) return;
         QWidget::keyPressEvent(e);
+    }
+    // The comment field would take Alt+digit as the digit.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == comment_ && event->type() == QEvent::KeyPress && switchByKey(static_cast<QKeyEvent*>(event))) return true;
+        return QWidget::eventFilter(watched, event);
     }
 
 private:
+    bool switchByKey(const QKeyEvent* e) {
+        if (!switch_ || !(e->modifiers() & Qt::AltModifier) || (e->key() != Qt::Key_1 && e->key() != Qt::Key_2)) return false;
+        pages_->setCurrentIndex(e->key() == Qt::Key_1 ? 0 : 1);
+        switch_->setSecondSelected(pages_->currentIndex() == 1);
+        return true;
+    }
+
     void save() {
         const auto& s = bloc_->state();
         if (s.editDebtStatus == SubmissionStatus::inProgress || (hasInternet_ && (s.unsettledEdit || s.checkingEdit))) return;
@@ -938,7 +983,7 @@ private:
         }
         seller_->setCurrentIndex(index);
         const bool busy = s.editDebtStatus == SubmissionStatus::inProgress || s.getDebtStatus == SubmissionStatus::inProgress;
-        setEnabled(!busy);
+        enableKeepingTheKeys(this, !busy, comment_->isVisibleTo(this) ? static_cast<QWidget*>(comment_) : this);
         renderRepayments(s);
         save_->setLoading(s.editDebtStatus == SubmissionStatus::inProgress);
         save_->setDisabledLook(s.unsettledEdit.has_value());

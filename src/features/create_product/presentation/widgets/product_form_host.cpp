@@ -1,5 +1,6 @@
 #include "features/create_product/presentation/widgets/product_form_host.h"
 
+#include "core/shared_ui/focus_chain.h"
 #include "core/local_source/local_storage.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/utils/extensions/format_number.h"
@@ -92,7 +93,7 @@ QLineEdit* ProductFormHost::makeStock(const QString& name) {
 }
 
 void ProductFormHost::releaseHolders() {
-    focused_ = QApplication::focusWidget();
+    focused_ = widgetWithTheKeys();
     scroll_ = -1;
     if (form_) {
         if (auto* area = form_->findChild<QScrollArea*>()) scroll_ = area->verticalScrollBar()->value();

@@ -1,5 +1,6 @@
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 
+#include "core/shared_ui/focus_chain.h"
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -179,7 +180,7 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     root->addWidget(right_, 1);
 
     connect(left_, &QStackedWidget::currentChanged, this, [this](int page) {
-        if (auto* w = QApplication::focusWidget(); w && isAncestorOf(w)) w->clearFocus();
+        if (auto* w = widgetWithTheKeys(); w && isAncestorOf(w)) w->clearFocus();
         if (page == notes) notes_->open(activeCheque().note, GrocceryHelper::getActionMenuSubtitle(bloc_->state().user, bloc_->state().cashBoxes, bloc_->state().shop));
         if (page == client) client_->field()->setFocus();
         // The search page belongs to the editor: any other left page brings the cart back.

@@ -263,6 +263,9 @@ void NewSalePage::renderView(const SaleState& s) {
         return;
     }
     if (gatePage_) {
+        // The gate's fields had the keys: the page takes them back before the gate goes, so that
+        // the next scan reaches its listener and not whatever widget Qt would move them to.
+        if (QWidget* keys = window()->focusWidget(); keys && gatePage_->isAncestorOf(keys)) setFocus(Qt::OtherFocusReason);
         gatePage_->hide();
         gatePage_->deleteLater();
         gatePage_ = nullptr;

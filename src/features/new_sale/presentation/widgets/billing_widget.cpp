@@ -171,6 +171,9 @@ void BillingWidget::onKey(int key) {
         params_.pay();
     } else if (key == Qt::Key_F1 && params_.enabled && !params_.loading && params_.quickCash) {
         params_.quickCash();
+    } else if (key == Qt::Key_O && params_.enabled && params_.park) {
+        // The park button shows the key cap "O": the key does what the cap says.
+        params_.park();
     }
 }
 

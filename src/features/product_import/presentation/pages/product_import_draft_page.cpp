@@ -1,5 +1,6 @@
 #include "features/product_import/presentation/pages/product_import_draft_page.h"
 
+#include "core/shared_ui/focus_chain.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -294,7 +295,8 @@ void ProductImportDraftPage::onFocusChanged(QWidget* now) {
     // being edited or an open dialog keeps it.
     if (now && now != window() && now != this) return;
     QTimer::singleShot(0, field_, [field = QPointer<QLineEdit>(field_)] {
-        if (field && field->isVisible() && (!QApplication::focusWidget() || QApplication::focusWidget() == field->window())) field->setFocus();
+        if (!field || !field->isVisible()) return;
+        if (QWidget* keys = widgetWithTheKeys(); !keys || keys == field->window()) field->setFocus();
     });
 }
 

@@ -29,9 +29,11 @@ QToolButton* crossButton(bool red, QWidget* parent) {
     b->setCursor(Qt::PointingHandCursor);
     b->setText(QStringLiteral("×"));
     b->setFixedSize(20, 20);
-    b->setStyleSheet(red ? QStringLiteral("QToolButton { background: #EB5757; color: white; border: none; border-radius: 10px;"
-                                          " font-size: 10px; font-weight: 700; }")
-                         : QStringLiteral("QToolButton { background: transparent; color: #BDBDBD; border: none; font-size: 14px; }"));
+    // A Tab stop of its own, so its focus must show: a key typed into an unmarked button is lost.
+    b->setStyleSheet((red ? QStringLiteral("QToolButton { background: #EB5757; color: white; border: none; border-radius: 10px;"
+                                           " font-size: 10px; font-weight: 700; }")
+                          : QStringLiteral("QToolButton { background: transparent; color: #BDBDBD; border: none; font-size: 14px; }")) +
+                     QStringLiteral(" QToolButton:focus { border: 2px solid #1F78FF; border-radius: 10px; }"));
     return b;
 }
 
@@ -161,6 +163,8 @@ void SearchOption::setOptions(QList<Option> options, std::optional<Option> optio
         chosen_ = option;
         field_->input()->setText(option ? nameOf(*option) : QString());
     }
+    // A list opened before its options arrived shows them.
+    overlay_->refresh();
     updateEnd();
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+// Input as the window system delivers it: to the window, at a point of it, and from there to
+// whatever lies under the point or has the keys (in a scaled window, through the view that draws
+// the pages), never to a widget picked by the test.
+
+#include "core/shared_ui/scaling_box.h"
+
+#include <QGraphicsView>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace tovix::test {
+
+// The point of `box`'s window over the centre of `target`, a widget of the box's child.
+inline QPoint windowPointOver(ScalingBox& box, QWidget* target) {
+    QWidget* pages = box.child();
+    const QPoint inPages = target->mapTo(pages, target->rect().center());
+    if (!box.isScaled()) return pages->mapTo(&box, inPages);
+    // The pages lie in the view's scene, at its origin.
+    auto* view = box.findChild<QGraphicsView*>();
+    return view->viewport()->mapTo(&box, view->mapFromScene(QPointF(inPages)));
+}
+
+inline void clickThroughTheWindow(ScalingBox& box, QWidget* target) {
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->isVisible());
+    ASSERT_NE(box.windowHandle(), nullptr);
+    QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, windowPointOver(box, target));
+}
+
+// A key to whatever has the keys of `box`'s window.
+inline void keyToTheWindow(ScalingBox& box, Qt::Key key) {
+    ASSERT_NE(box.windowHandle(), nullptr);
+    QTest::keyClick(box.windowHandle(), key);
+}
+
+}  // namespace tovix::test
