@@ -49,6 +49,25 @@ TEST_F(RunnerTest, TheProductsDeltaPagesTheCatalogueInAndFollowsTheServersChange
     EXPECT_GT(*cursor(R::productsDelta).lastSuccessfulWatermarkUtc, *watermark);
 }
 
+// A first load asks for its second page before the first answer tells the count; a catalogue
+// of one page, full or not, is still written once and complete.
+TEST_F(RunnerTest, AFirstLoadOfASinglePageStoresTheCatalogueOnce) {
+    const qint64 total = server->store().products.size();
+    for (const qint64 size : {total, total + 30}) {
+        SCOPED_TRACE(size);
+        runTask(db->run([](sql::Session& s) { s.exec("DELETE FROM sync_metadata;"); }));
+        runTask(products->clear());
+        SyncLimits limits;
+        limits.products = int(size);
+        const auto first = run(*delta, R::productsDelta, limits);
+        ASSERT_TRUE(first.isSuccess()) << first.message.toStdString();
+        EXPECT_EQ(first.fetched, total);
+        EXPECT_EQ(first.persisted, total);
+        EXPECT_EQ(runTask(products->count()), total);
+        EXPECT_TRUE(runTask(db->run([](sql::Session& s) { return sql::search_index::ready(s); })));
+    }
+}
+
 TEST_F(RunnerTest, AProductEditedThroughTheServersApiArrivesWithTheNextDelta) {
     ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
     // The server's paging keeps an index of change times; an edit must reach it.
@@ -247,6 +266,28 @@ TEST_F(RunnerTest, TheProductsBootstrapLoadsTheCacheChunksAnnouncedOnTheWebsocke
     const auto seeded = cursor(R::productsDelta).lastSuccessfulWatermarkUtc;
     ASSERT_TRUE(seeded.has_value());
     EXPECT_EQ(seeded, cursor(R::productsBootstrap).lastSuccessfulWatermarkUtc);
+}
+
+// A session's first pass may ask for the cache while its websocket is still connecting; the
+// answer is pushed once, so the request waits for the socket (the pages fail here, so only the
+// cache can load the catalogue).
+TEST_F(RunnerTest, ACacheAskedForWhileTheWebsocketConnectsGetsItsAnswer) {
+    using namespace std::chrono_literals;
+    server->faults().addDelay({QStringLiteral("/ws"), 700ms, 1});
+    server->faults().addFailure({QStringLiteral("/api/v2/product-search"), QStringLiteral("GET"), 500, 1000, {}});
+    net::WebSocketTiming timing;
+    timing.connectTimeout = 3s;
+    timing.pollInterval = 20ms;
+    service = std::make_unique<net::WebSocketService>(fx->credentials, fx->urls, reachability, session().auth,
+                                                      net::WebSocketService::ObserverFactory{}, timing);
+    rpc = std::make_shared<net::WsRpcClient>(service.get());
+    service->connect();
+    makeBootstrap();
+    auto once = graph.descriptorOf(R::productsBootstrap);
+    once.maxRetries = 0;  // the first request's answer has to arrive
+    const auto result = runTask(bootstrap->run(once, contextWith()));
+    ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    EXPECT_EQ(runTask(products->count()), qint64(server->store().products.size()));
 }
 
 TEST_F(RunnerTest, AChunkThatIsGoneIsRescuedThroughTheDeltaPages) {

@@ -227,7 +227,13 @@ void DemoServer::openWebSocket(QTcpSocket* socket, const QByteArray& target) {
         refuseHandshake(socket, 401, "Unauthorized");
         return;
     }
-    ws_->adopt(socket, token, user);
+    // A delay set for "/ws" holds the handshake's answer, as a slow line would.
+    const auto delay = faults_.takeDelay(QStringLiteral("/ws"));
+    if (delay.count() <= 0) return ws_->adopt(socket, token, user);
+    QPointer<QTcpSocket> held(socket);
+    QTimer::singleShot(delay, this, [this, held, token, user] {
+        if (held && held->state() == QAbstractSocket::ConnectedState) ws_->adopt(held, token, user);
+    });
 }
 
 }  // namespace tovix::demo

@@ -200,6 +200,11 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
     if (!deps_.rpc && deps_.rpcOf) deps_.rpc = deps_.rpcOf();
     if (!deps_.http && deps_.httpOf) deps_.http = deps_.httpOf();
     if (!deps_.rpc || !deps_.http) throw InboundSyncCacheTimeoutException(resource);
+    // The answer is pushed once, to the sockets connected then: asked while the websocket is
+    // still connecting (a session that has just begun), it would be lost and the wait would last
+    // its whole limit. Without a socket the cache cannot answer, and the pages take over at once.
+    auto connecting = deps_.rpc->awaitTransport();
+    if (!co_await std::move(connecting)) throw InboundSyncCacheTimeoutException(resource);
     QString correlationId;
     try {
         std::optional<api::BaseResponse> answer;
