@@ -138,6 +138,11 @@ protected:
     }
 
     void connectSocket() {
+        startSocket();
+        ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    }
+    // The socket asked to connect, not waited for.
+    void startSocket() {
         using namespace std::chrono_literals;
         net::WebSocketTiming timing;
         timing.connectTimeout = 2s;
@@ -148,7 +153,6 @@ protected:
                                                           net::WebSocketService::ObserverFactory{}, timing);
         rpc = std::make_shared<net::WsRpcClient>(service.get());
         service->connect();
-        ASSERT_TRUE(runTask(rpc->awaitTransport()));
     }
     std::shared_ptr<BootstrapResourceRunner> makeBootstrap() {
         CacheDataSourceDeps d;

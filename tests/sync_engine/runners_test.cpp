@@ -275,13 +275,7 @@ TEST_F(RunnerTest, ACacheAskedForWhileTheWebsocketConnectsGetsItsAnswer) {
     using namespace std::chrono_literals;
     server->faults().addDelay({QStringLiteral("/ws"), 700ms, 1});
     server->faults().addFailure({QStringLiteral("/api/v2/product-search"), QStringLiteral("GET"), 500, 1000, {}});
-    net::WebSocketTiming timing;
-    timing.connectTimeout = 3s;
-    timing.pollInterval = 20ms;
-    service = std::make_unique<net::WebSocketService>(fx->credentials, fx->urls, reachability, session().auth,
-                                                      net::WebSocketService::ObserverFactory{}, timing);
-    rpc = std::make_shared<net::WsRpcClient>(service.get());
-    service->connect();
+    startSocket();
     makeBootstrap();
     auto once = graph.descriptorOf(R::productsBootstrap);
     once.maxRetries = 0;  // the first request's answer has to arrive
