@@ -428,7 +428,7 @@ const bool kStoreOnly = qEnvironmentVariableIsSet("TOVIX_BENCH_STORE_ONLY");
 
 // Each run's store and specified-SQL times; the counters and the printed line give medians.
 struct Runs {
-    std::vector<double> store, specified;
+    std::vector<double> store, specified, listed;
     static double median(std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
@@ -438,6 +438,10 @@ struct Runs {
         state.counters["store_ms"] = a;
         state.counters["specified_sql_ms"] = b;
         state.counters["store_over_specified"] = a / b;
+        if (!listed.empty()) {
+            state.counters["list_ms"] = median(listed);
+            std::printf("%s, the keystroke's list of 10: %.1f ms\n", name, median(listed));
+        }
         std::printf("%s: store %.1f ms, specified SQL %.1f ms (medians of %zu)\n", name, a, b, store.size());
         std::fflush(stdout);
     }
@@ -451,6 +455,10 @@ void saleSearch(benchmark::State& state, const QString& text, const char* name) 
         auto t = Clock::now();
         benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).searchForSale(text, 50, 1, kShops[0], false, true, {})));
         runs.store.push_back(millisSince(t));
+        // What a keystroke waits for: the sale screen's list of ten, its count left for the pause.
+        t = Clock::now();
+        benchmark::DoNotOptimize(wait(productSearchDaoOf(*s.db).listForSale(text, 10, 1, kShops[0], false, true, {})));
+        runs.listed.push_back(millisSince(t));
         if (kStoreOnly) continue;
         const SqlText where = saleWhere(text);
         SqlText count;

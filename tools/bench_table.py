@@ -10,9 +10,13 @@ import os
 # is figure over yardstick; for rates the yardstick's over the figure's, so above 1 is slower.
 # A yardstick may add specs with "+" and scale one with "<factor>*".
 ROWS = [
-    ("catalogue_bench", "sale search, one word", "the sale screen's search over the catalogue, through the store", "under 16 ms",
+    ("catalogue_bench", "sale search keystroke, one word", "the sale screen's list of ten for a keystroke, through the store", "under 16 ms",
+     "BM_SaleSearchOneWord:list_ms", "BM_SaleSearchOneWord:specified_sql_ms"),
+    ("catalogue_bench", "sale search keystroke, three words", "the same with three words", "under 16 ms",
+     "BM_SaleSearchThreeWords:list_ms", "BM_SaleSearchThreeWords:specified_sql_ms"),
+    ("catalogue_bench", "sale search with its count, one word", "a page of 50 and its exact total, read once typing pauses", "off the keystroke's path",
      "BM_SaleSearchOneWord:store_ms", "BM_SaleSearchOneWord:specified_sql_ms"),
-    ("catalogue_bench", "sale search, three words", "the same with three words", "under 16 ms",
+    ("catalogue_bench", "sale search with its count, three words", "the same with three words", "off the keystroke's path",
      "BM_SaleSearchThreeWords:store_ms", "BM_SaleSearchThreeWords:specified_sql_ms"),
     ("catalogue_bench", "catalogue page, filter and sort", "a page of 50 with a search, a category and a sort", "under 16 ms, under load too",
      "BM_CatalogPage:store_ms", "BM_CatalogPage:specified_sql_ms"),
