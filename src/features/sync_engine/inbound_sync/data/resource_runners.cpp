@@ -121,10 +121,14 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
             } else {
                 auto fetching = ahead.empty() ? coordinator_->fetchProductsPage(c.cancellationToken, page, size, since) : std::move(ahead.front());
                 if (!ahead.empty()) ahead.pop_front();
-                // A load that writes several pages a transaction asks for the second at once rather
-                // than after the first page told the count (a catalogue of one page costs one
-                // empty answer).
-                if (page == 1 && pagesPerWrite > 1) ahead.push_back(coordinator_->fetchProductsPage(c.cancellationToken, 2, size, since));
+                // A load that writes several pages a transaction asks for its first two writes'
+                // pages at once rather than after the first page told the count: the second
+                // write's pages would otherwise start their download only once the first write
+                // has begun, and the database wait for them (a catalogue of one page costs a few
+                // empty answers).
+                for (int next = 2; page == 1 && pagesPerWrite > 1 && next <= 2 * pagesPerWrite; ++next) {
+                    ahead.push_back(coordinator_->fetchProductsPage(c.cancellationToken, next, size, since));
+                }
                 FetchedProductsPage fetched = co_await std::move(fetching);
                 r.skipped = fetched.skipped;
                 r.fetched = fetched.rows.size() + fetched.skipped;
