@@ -217,7 +217,7 @@ TEST_F(ConnectionTest, BoundTextsAreStoredAsSqliteConvertsTheirUtf16) {
         {"ascii", QString("Milk 3.2% 1L")},
         {"two-byte", QString::fromUtf8("Молоко é")},
         {"three-byte", QString::fromUtf8("€ 牛奶 \xEE\x80\x80")},
-        {"surrogate pair", QString::fromUtf8("a\xF0\x9F\x98\x80" "b")},
+        {"surrogate pair", QString::fromUtf8("a\U0001F600b")},
         {"lone high surrogate", QString("a") + QChar(0xD83D) + QString("b")},
         {"lone low surrogate at the end", QString("a") + QChar(0xDE00)},
         {"NUL inside", QString("a") + nul + QString("b")},
