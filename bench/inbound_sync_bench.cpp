@@ -2,7 +2,8 @@
 // pages over HTTP on 127.0.0.1, decoded, mapped to rows and stored page by page, as the
 // products delta does it. Then the same download once more, timed by phase (the server's answer
 // and transfer, decoding, mapping), and its rows through the store alone and through bare
-// SQLite inserts of the same rows into the same tables, for the share of time spent in the store.
+// SQLite inserts of the same rows into the same tables (the search index's among them) with the
+// same indexes, for the share of time spent in the store.
 // TOVIX_BENCH_PRODUCTS sets the catalogue size (default 200 000), TOVIX_BENCH_KEEP keeps the
 // store's file.
 
@@ -85,6 +86,9 @@ class TimedProducts : public api::products::ProductsApiClient {
 public:
     TimedProducts(std::shared_ptr<api::products::ProductsApiClient> inner, clockid_t writer) : inner_(std::move(inner)), writer_(writer) {}
     double spanSeconds = 0, writingSeconds = 0;
+    // From `start` to the first page's decoded records: the load's writes wait that long.
+    Clock::time_point start = Clock::now();
+    double firstPageSeconds = 0;
 
     QCoro::Task<api::products::ProductsResponse> getProducts(qint64 page, qint64 limit, std::optional<QString> lastUpdateDate,
                                                              bool withDeleted) override {
@@ -94,6 +98,7 @@ public:
         auto answer = co_await std::move(fetching);
         spanSeconds += secondsSince(start);
         writingSeconds += writerSeconds() - writing;
+        if (firstPageSeconds == 0) firstPageSeconds = secondsSince(this->start);
         co_return answer;
     }
     QCoro::Task<api::products::Gs1SnapshotResponse> getGs1Snapshot(std::optional<qint64> v) override { return inner_->getGs1Snapshot(v); }
@@ -157,8 +162,10 @@ void bindReal(sqlite3_stmt* st, int i, const std::optional<double>& v) {
     else sqlite3_bind_null(st, i);
 }
 void step(sqlite3_stmt* st) {
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
+    if (rc != SQLITE_DONE) std::fprintf(stderr, "insert failed: %s\n", sqlite3_errmsg(sqlite3_db_handle(st)));
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
 }
@@ -193,80 +200,150 @@ QStringList idsOf(const QList<ProductSnapshot>& page) {
     return ids;
 }
 
-// The rows the store wrote, replayed page by page through bare inserts into the same tables:
-// every column, a first load's pages a transaction, the statements prepared once, then the
-// declared indexes.
-// Only the inserts and the indexes are timed.
+// The search index's tables that hold rows after a first load: bare inserts write those rows
+// too, as the store does.
+const char* const kSearchTables[] = {"search_index_shops", "search_index_categories", "search_index_products", "search_index_rows",
+                                     "search_index_stock_totals"};
+
+// A file with the store's tables as a first load leaves them (its search index included) and no
+// trigger, whose indexes are those the store builds at the end of a load; `built` gets those.
+void makeBareSchema(const QString& path, std::vector<std::string>& built) {
+    auto schema = wait(TovixSqliteDatabase::openFile(path, true));
+    built = wait(schema->run([](sql::Session& s) {
+        std::vector<std::string> out, drop;
+        {
+            auto stmt = s.prepare("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND (type = 'trigger' OR (type = 'index' AND name "
+                                  "LIKE 'search_index%' AND tbl_name IN (SELECT name FROM sqlite_master WHERE type = 'table' AND (name LIKE "
+                                  "'product%' OR name LIKE 'search_index%'))))");
+            while (stmt->step()) {
+                const std::string type(stmt->utf8(0)), name(stmt->utf8(1));
+                drop.push_back("DROP " + (type == "trigger" ? std::string("TRIGGER ") : std::string("INDEX ")) + sql::quoteIdent(name) + ";");
+                if (type == "index") out.push_back(std::string(stmt->utf8(2)));
+            }
+        }
+        for (const auto* i : ProductDao::loadIndexes()) {
+            drop.push_back("DROP INDEX IF EXISTS " + sql::quoteIdent(i->name) + ";");
+            out.push_back(i->createSql(true));
+        }
+        for (const auto& d : drop) s.exec(d);
+        return out;
+    }));
+    wait(schema->close());
+}
+
+// Every column of the rows `select` reads, kept apart from their statement.
+using Rows = std::vector<std::vector<sqlite3_value*>>;
+void readRows(sqlite3_stmt* select, Rows& into) {
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        std::vector<sqlite3_value*> row;
+        for (int c = 0; c < sqlite3_column_count(select); ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
+        into.push_back(std::move(row));
+    }
+    sqlite3_finalize(select);
+}
+void insertRows(sqlite3_stmt* insert, const Rows& rows) {
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) sqlite3_bind_value(insert, int(c + 1), row[c]);
+        step(insert);
+    }
+}
+void freeRows(Rows& rows) {
+    for (auto& row : rows) {
+        for (auto* v : row) sqlite3_value_free(v);
+    }
+    rows.clear();
+}
+std::string marksOf(qsizetype n) {
+    std::string marks;
+    for (qsizetype i = 0; i < n; ++i) marks += i ? ", ?" : "?";
+    return marks;
+}
+
+// The rows the store wrote, replayed through bare inserts into the same tables: the product
+// tables page by page (every column, a first load's pages a transaction, the statements prepared
+// once), then the search index's rows and the indexes the store builds at the end of a load.
+// Only the inserts and the indexes are timed; `searchSeconds` is the time of the search index's
+// rows and of its indexes.
 double rawSameRows(const QString& storePath, const QString& rawPath, const QList<QList<ProductSnapshot>>& pages, double& indexSeconds,
-                   double& cpuSeconds) {
+                   double& searchSeconds, double& cpuSeconds) {
     sqlite3* from = nullptr;
     sqlite3_open_v2(storePath.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<std::string> built;
+    makeBareSchema(rawPath, built);
     sqlite3* db = openBare(rawPath);
     struct Table {
         std::string name, key;
         sqlite3_stmt* insert = nullptr;
-        int columns = 0;
     };
     std::vector<Table> tables{{"products", "id"}};
     for (const auto& child : ProductDao::childTables()) {
         const std::string name = child.toStdString();
         tables.push_back({name, name == "product_set_products" ? "kit_id" : "product_id"});
     }
-    for (auto& t : tables) {
-        sqlite3_stmt* info = prepare(from, "SELECT count(*) FROM pragma_table_info('" + t.name + "')");
+    const auto columnsOf = [from](const std::string& table) {
+        sqlite3_stmt* info = prepare(from, "SELECT group_concat('\"' || name || '\"', ', ') FROM pragma_table_info('" + table + "')");
         sqlite3_step(info);
-        t.columns = sqlite3_column_int(info, 0);
+        std::string names = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
         sqlite3_finalize(info);
-        std::string marks;
-        for (int i = 0; i < t.columns; ++i) marks += i ? ", ?" : "?";
-        t.insert = prepare(db, "INSERT INTO \"" + t.name + "\" VALUES (" + marks + ")");
+        return names;
+    };
+    for (auto& t : tables) {
+        const std::string columns = columnsOf(t.name);
+        t.insert = prepare(db, "INSERT INTO \"" + t.name + "\" (" + columns + ") VALUES (" + marksOf(std::count(columns.begin(), columns.end(), ',') + 1) + ")");
     }
     double seconds = 0;
     for (qsizetype at = 0; at < pages.size(); ++at) {
         const QStringList ids = idsOf(pages[at]);
-        std::string marks;
-        for (qsizetype i = 0; i < ids.size(); ++i) marks += i ? ", ?" : "?";
+        const std::string marks = marksOf(ids.size());
         // The page's rows, read before the clock runs.
-        std::vector<std::vector<sqlite3_value*>> rows[32];
+        std::vector<Rows> rows(tables.size());
         for (std::size_t t = 0; t < tables.size(); ++t) {
-            sqlite3_stmt* select = prepare(from, "SELECT * FROM \"" + tables[t].name + "\" WHERE \"" + tables[t].key + "\" IN (" + marks + ") ORDER BY rowid");
+            sqlite3_stmt* select = prepare(from, "SELECT " + columnsOf(tables[t].name) + " FROM \"" + tables[t].name + "\" WHERE \"" + tables[t].key +
+                                                     "\" IN (" + marks + ") ORDER BY rowid");
             for (qsizetype i = 0; i < ids.size(); ++i) sqlite3_bind_text16(select, int(i + 1), ids[i].utf16(), int(ids[i].size() * 2), SQLITE_TRANSIENT);
-            while (sqlite3_step(select) == SQLITE_ROW) {
-                std::vector<sqlite3_value*> row;
-                for (int c = 0; c < tables[t].columns; ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
-                rows[t].push_back(std::move(row));
-            }
-            sqlite3_finalize(select);
+            readRows(select, rows[t]);
         }
         const auto start = Clock::now();
         const double cpuStart = threadCpuSeconds();
         if (at % kPagesPerTransaction == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (std::size_t t = 0; t < tables.size(); ++t) {
-            for (const auto& row : rows[t]) {
-                for (int c = 0; c < tables[t].columns; ++c) sqlite3_bind_value(tables[t].insert, c + 1, row[std::size_t(c)]);
-                step(tables[t].insert);
-            }
-        }
+        for (std::size_t t = 0; t < tables.size(); ++t) insertRows(tables[t].insert, rows[t]);
         if (at % kPagesPerTransaction == kPagesPerTransaction - 1 || at + 1 == pages.size()) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         seconds += secondsSince(start);
         cpuSeconds += threadCpuSeconds() - cpuStart;
-        for (auto& table : rows) {
-            for (auto& row : table) {
-                for (auto* v : row) sqlite3_value_free(v);
-            }
-        }
+        for (auto& table : rows) freeRows(table);
     }
     for (auto& t : tables) sqlite3_finalize(t.insert);
-    // The declared indexes the writes left out, built as the store builds them (the search index
-    // is the store's alone).
-    const auto start = Clock::now();
-    const double cpuStart = threadCpuSeconds();
+    // The search index's rows (its texts by the products' rowids), read before the clock runs.
+    std::vector<std::pair<sqlite3_stmt*, Rows>> search;
+    for (const char* table : kSearchTables) {
+        const bool fullText = std::string(table) == "search_index_products";
+        const std::string columns = (fullText ? std::string("rowid, ") : std::string()) + columnsOf(table);
+        Rows rows;
+        readRows(prepare(from, "SELECT " + columns + " FROM " + table), rows);
+        search.emplace_back(prepare(db, std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (" +
+                                            marksOf(std::count(columns.begin(), columns.end(), ',') + 1) + ")"),
+                            std::move(rows));
+    }
+    auto start = Clock::now();
+    double cpuStart = threadCpuSeconds();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (auto& [insert, rows] : search) insertRows(insert, rows);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    searchSeconds = secondsSince(start);
+    cpuSeconds += threadCpuSeconds() - cpuStart;
+    for (auto& [insert, rows] : search) {
+        sqlite3_finalize(insert);
+        freeRows(rows);
+    }
+    // The indexes the writes left out, built as the store builds them.
+    start = Clock::now();
+    cpuStart = threadCpuSeconds();
     std::string create = "BEGIN;";
-    for (const auto* i : ProductDao::loadIndexes()) create += i->createSql(true) + ";";
-    sqlite3_exec(db, (create + "COMMIT;").c_str(), nullptr, nullptr, nullptr);
+    for (const auto& sql : built) create += sql + ";";
+    if (sqlite3_exec(db, (create + "COMMIT;").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) std::fprintf(stderr, "indexes failed: %s\n", sqlite3_errmsg(db));
     indexSeconds = secondsSince(start);
     cpuSeconds += threadCpuSeconds() - cpuStart;
-    seconds += indexSeconds;
+    seconds += searchSeconds + indexSeconds;
     sqlite3_close(db);
     sqlite3_close(from);
     return seconds;
@@ -381,6 +458,7 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
 
         const double loadCpuStart = databaseCpuSeconds(*db);
         const auto start = Clock::now();
+        timed->start = start;
         const auto result = wait(runner->run(graph.descriptorOf(SyncResource::productsDelta), context));
         const double total = secondsSince(start);
         const double loadCpu = databaseCpuSeconds(*db) - loadCpuStart;
@@ -439,9 +517,8 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
 
         QTemporaryDir rawDir;
         const QString rawPath = rawDir.filePath(QStringLiteral("raw.sqlite"));
-        makeLoadingSchema(rawPath);
-        double rawIndexSeconds = 0, rawCpu = 0;
-        const double rawSeconds = rawSameRows(storePath, rawPath, pages, rawIndexSeconds, rawCpu);
+        double rawIndexSeconds = 0, rawSearchSeconds = 0, rawCpu = 0;
+        const double rawSeconds = rawSameRows(storePath, rawPath, pages, rawIndexSeconds, rawSearchSeconds, rawCpu);
         const QString mainPath = rawDir.filePath(QStringLiteral("main-columns.sqlite"));
         makeLoadingSchema(mainPath);
         const double mainColumnsSeconds = rawMainColumns(mainPath, pages);
@@ -456,6 +533,8 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
         state.counters["index_build_s"] = indexSeconds;
         state.counters["store_s"] = storeSeconds;
         state.counters["raw_insert_s"] = rawSeconds;
+        state.counters["raw_search_index_s"] = rawSearchSeconds;
+        state.counters["first_page_s"] = timed->firstPageSeconds;
         state.counters["raw_main_columns_s"] = mainColumnsSeconds;
         state.counters["store_speed_vs_raw"] = rawSeconds / storeSeconds;
         state.counters["load_db_cpu_s"] = loadCpu;
@@ -464,15 +543,17 @@ void BM_ProductsFirstLoad(benchmark::State& state) {
         state.counters["first_load_over_raw"] = total / rawSeconds;
         state.counters["fetch_overlap_pct"] = timed->spanSeconds > 0 ? 100.0 * timed->writingSeconds / timed->spanSeconds : 0;
         std::printf("first load at %.2fx the raw inserts of the same rows in this run (aim under 1.3x); of the pages' download and decoding "
-                    "(%.1f s from request to decoded records), %.0f%% ran while the database thread wrote\n",
-                    total / rawSeconds, timed->spanSeconds, timed->spanSeconds > 0 ? 100.0 * timed->writingSeconds / timed->spanSeconds : 0.0);
+                    "(%.1f s from request to decoded records), %.0f%% ran while the database thread wrote; the first page was ready after "
+                    "%.2f s, and the database thread was busy for %.0f%% of the load\n",
+                    total / rawSeconds, timed->spanSeconds, timed->spanSeconds > 0 ? 100.0 * timed->writingSeconds / timed->spanSeconds : 0.0,
+                    timed->firstPageSeconds, 100.0 * loadCpu / total);
         std::printf("first load of %lld products: %.1f s (%.0f rows/s); again by phase: server and transfer %.1f s, decoding %.1f s, "
                     "mapping %.1f s, store alone %.1f s (page writes %.1f s, indexes at the end %.1f s); raw inserts of the same rows %.1f s "
-                    "(of it the declared indexes at the end %.1f s; store at %.0f%% of raw speed, its page writes at %.0f%% of the raw inserts); "
-                    "raw inserts of the main columns only %.1f s\n",
+                    "(of it the search index's rows %.1f s and the indexes at the end %.1f s; store at %.0f%% of raw speed, its page writes at "
+                    "%.0f%% of the raw inserts of the product tables); raw inserts of the main columns only %.1f s\n",
                     static_cast<long long>(result.persisted), total, double(result.persisted) / total, transferSeconds, decodeSeconds,
-                    mapSeconds, storeSeconds, writeSeconds, indexSeconds, rawSeconds, rawIndexSeconds, 100.0 * rawSeconds / storeSeconds,
-                    100.0 * (rawSeconds - rawIndexSeconds) / writeSeconds, mainColumnsSeconds);
+                    mapSeconds, storeSeconds, writeSeconds, indexSeconds, rawSeconds, rawSearchSeconds, rawIndexSeconds,
+                    100.0 * rawSeconds / storeSeconds, 100.0 * (rawSeconds - rawIndexSeconds - rawSearchSeconds) / writeSeconds, mainColumnsSeconds);
         std::printf("CPU time of the writing thread: first load %.1f s; store alone %.1f s (page writes %.1f s, indexes at the end %.1f s); "
                     "raw inserts %.1f s (store at %.0f%% of raw speed by CPU time)\n",
                     loadCpu, storeCpu, storeCpu - indexCpu, indexCpu, rawCpu, 100.0 * rawCpu / storeCpu);

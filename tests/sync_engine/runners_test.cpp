@@ -68,6 +68,54 @@ TEST_F(RunnerTest, AFirstLoadOfASinglePageStoresTheCatalogueOnce) {
     }
 }
 
+// A first load stopped after a write (as a killed program leaves the file: the pages it
+// committed, the cursor where it was) is a first load again the next time, and what that one
+// stores is what a whole load stores: no product lost, none written twice differently.
+TEST_F(RunnerTest, AFirstLoadStoppedAfterAWriteStoresWhatAWholeLoadStoresWhenRunAgain) {
+    const auto stored = [this] {
+        return runTask(db->run([](sql::Session& s) {
+            QStringList rows;
+            for (const QString& table : QStringList{QStringLiteral("products")} + ProductDao::childTables()) {
+                auto stmt = s.prepare("SELECT * FROM \"" + table.toStdString() + "\"");
+                while (stmt->step()) {
+                    QStringList values{table};
+                    for (int c = 0; c < stmt->columnCount(); ++c) {
+                        // The time the server's copy was first stored.
+                        if (stmt->columnName(c) != QStringLiteral("server_confirmed_at_ms")) values << (stmt->isNull(c) ? QStringLiteral("-") : stmt->text(c));
+                    }
+                    rows << values.join(QLatin1Char('|'));
+                }
+            }
+            rows.sort();
+            return rows;
+        }));
+    };
+    SyncLimits limits;
+    limits.products = 10;
+    ASSERT_TRUE(run(*delta, R::productsDelta, limits).isSuccess());
+    const QStringList whole = stored();
+    ASSERT_GT(server->store().products.size(), 10 * 6) << "pages enough for several writes";
+
+    runTask(db->run([](sql::Session& s) { s.exec("DELETE FROM sync_metadata;"); }));
+    runTask(products->clear());
+    SyncRunContext stopped = contextWith(limits);
+    auto notices = db->onTablesChanged([token = stopped.cancellationToken](const QSet<QString>& tables) {
+        if (tables.contains(QStringLiteral("products"))) token.cancel();
+    });
+    EXPECT_THROW(runTask(delta->run(graph.descriptorOf(R::productsDelta), stopped)), SyncCancelledException);
+    notices.cancel();
+    const qint64 written = runTask(products->count());
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, qint64(server->store().products.size()));
+    EXPECT_FALSE(cursor(R::productsDelta).lastSuccessfulWatermarkUtc);
+
+    const auto again = run(*delta, R::productsDelta, limits);
+    ASSERT_TRUE(again.isSuccess()) << again.message.toStdString();
+    EXPECT_EQ(runTask(products->count()), qint64(server->store().products.size()));
+    EXPECT_EQ(stored(), whole);
+    EXPECT_TRUE(runTask(db->run([](sql::Session& s) { return sql::search_index::ready(s); })));
+}
+
 TEST_F(RunnerTest, AProductEditedThroughTheServersApiArrivesWithTheNextDelta) {
     ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
     // The server's paging keeps an index of change times; an edit must reach it.

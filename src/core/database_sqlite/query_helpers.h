@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -20,6 +21,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tovix {
 
@@ -81,41 +84,58 @@ QList<T> paddedForInList(QList<T> values) {
     return values;
 }
 
+namespace query_detail {
+
+// The first item of each key in input order; items without a key all stay, or only the first of
+// them (`oneMissing`). A list that repeats no key is returned as it is, sharing its items: a
+// product's lists hold one or two rows each, a bulk write hundreds of thousands of them.
+template <class T, class KeyFn>
+QList<T> keepFirstPerKey(const QList<T>& items, KeyFn& key, bool oneMissing) {
+    using K = typename std::invoke_result_t<KeyFn&, const T&>::value_type;
+    if (items.size() < 2) return items;
+    constexpr qsizetype kFew = 8;
+    std::vector<K> few;
+    QSet<K> many;
+    if (items.size() > kFew) many.reserve(items.size());
+    const auto firstOf = [&](const K& k) {
+        if (items.size() > kFew) {
+            const auto before = many.size();
+            many.insert(k);
+            return many.size() != before;
+        }
+        if (std::find(few.begin(), few.end(), k) != few.end()) return false;
+        few.push_back(k);
+        return true;
+    };
+    bool seenMissing = false;
+    qsizetype kept = 0;
+    std::vector<bool> keep(std::size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const std::optional<K> k = key(items[i]);
+        keep[std::size_t(i)] = k ? firstOf(*k) : !(oneMissing && std::exchange(seenMissing, true));
+        kept += keep[std::size_t(i)] ? 1 : 0;
+    }
+    if (kept == items.size()) return items;
+    QList<T> out;
+    out.reserve(kept);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (keep[std::size_t(i)]) out.push_back(items[i]);
+    }
+    return out;
+}
+
+}  // namespace query_detail
+
 // The first item of each key, and every item whose key is null, in input order.
 template <class T, class KeyFn>
 QList<T> keepFirstPerKey(const QList<T>& items, KeyFn key) {
-    using K = typename std::invoke_result_t<KeyFn&, const T&>::value_type;
-    QSet<K> seen;
-    QList<T> out;
-    for (const auto& item : items) {
-        const std::optional<K> k = key(item);
-        if (!k) {
-            out.push_back(item);
-        } else if (!seen.contains(*k)) {
-            seen.insert(*k);
-            out.push_back(item);
-        }
-    }
-    return out;
+    return query_detail::keepFirstPerKey(items, key, false);
 }
 
 // The same, but items without a key share one key: only the first of them stays.
 template <class T, class KeyFn>
 QList<T> keepFirstPerKeyOrMissing(const QList<T>& items, KeyFn key) {
-    using K = typename std::invoke_result_t<KeyFn&, const T&>::value_type;
-    QSet<K> seen;
-    bool seenMissing = false;
-    QList<T> out;
-    for (const auto& item : items) {
-        const std::optional<K> k = key(item);
-        if (!k) {
-            if (!std::exchange(seenMissing, true)) out.push_back(item);
-        } else if (!seen.contains(*k)) {
-            seen.insert(*k);
-            out.push_back(item);
-        }
-    }
-    return out;
+    return query_detail::keepFirstPerKey(items, key, true);
 }
 
 // How a watch paces its reads. A notice naming any table outside `settled` reads at once; one

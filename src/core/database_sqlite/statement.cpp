@@ -2,7 +2,12 @@
 
 #include "core/database_sqlite/sql_errors.h"
 
+#include <QStringEncoder>
+#include <QStringView>
+
 #include <sqlite3.h>
+
+#include <cstdlib>
 
 namespace tovix::sql {
 
@@ -31,9 +36,24 @@ void Statement::bind(int index, double value) {
     if (const int rc = sqlite3_bind_double(stmt_, index, value); rc != SQLITE_OK) fail(rc);
 }
 void Statement::bind(int index, const QString& value) {
-    // UTF-16 in native order: no conversion on our side, SQLite converts once.
-    const int rc = sqlite3_bind_text16(stmt_, index, value.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(value.utf16()), int(value.size() * 2), SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK) fail(rc);
+    // The file's own encoding, written once into a buffer that SQLite takes over: a UTF-16 value
+    // is copied by the bind and converted again by the step, for every text of a bulk write.
+    // Text with a lone surrogate goes as UTF-16, for SQLite to convert by its own rules.
+    if (value.isEmpty()) {
+        if (const int rc = sqlite3_bind_text(stmt_, index, "", 0, SQLITE_STATIC); rc != SQLITE_OK) fail(rc);
+        return;
+    }
+    if (!QStringView(value).isValidUtf16()) {
+        if (const int rc = sqlite3_bind_text16(stmt_, index, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT); rc != SQLITE_OK) fail(rc);
+        return;
+    }
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    char* text = static_cast<char*>(std::malloc(std::size_t(encoder.requiredSpace(value.size()))));
+    if (!text) fail(SQLITE_NOMEM);
+    const char* end = encoder.appendToBuffer(text, value);
+    // SQLite frees the buffer, also when the bind fails.
+    const auto release = [](void* p) { std::free(p); };
+    if (const int rc = sqlite3_bind_text64(stmt_, index, text, sqlite3_uint64(end - text), release, SQLITE_UTF8); rc != SQLITE_OK) fail(rc);
 }
 void Statement::bind(int index, const QByteArray& value) {
     if (const int rc = sqlite3_bind_blob(stmt_, index, value.constData(), int(value.size()), SQLITE_TRANSIENT); rc != SQLITE_OK) fail(rc);

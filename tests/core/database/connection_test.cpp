@@ -7,7 +7,10 @@
 
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <thread>
+#include <tuple>
 
 namespace tovix::test {
 namespace {
@@ -198,6 +201,44 @@ TEST_F(ConnectionTest, CollationOrdersByUtf16CodeUnits) {
         return out;
     });
     EXPECT_EQ(sorted, (QStringList{"B", "a", "ab", "b", emoji, privateUse}));
+}
+
+// Texts are bound in the file's encoding; what is stored is what SQLite's own conversion of the
+// UTF-16 text stores, lone surrogates and NUL characters included, and a null text is ''.
+TEST_F(ConnectionTest, BoundTextsAreStoredAsSqliteConvertsTheirUtf16) {
+    struct Case {
+        const char* what;
+        QString text;
+    };
+    const QChar nul(u'\0');
+    const Case cases[] = {
+        {"null", QString()},
+        {"empty", QString("")},
+        {"ascii", QString("Milk 3.2% 1L")},
+        {"two-byte", QString::fromUtf8("Молоко é")},
+        {"three-byte", QString::fromUtf8("€ 牛奶 \xEE\x80\x80")},
+        {"surrogate pair", QString::fromUtf8("a\U0001F600b")},
+        {"lone high surrogate", QString("a") + QChar(0xD83D) + QString("b")},
+        {"lone low surrogate at the end", QString("a") + QChar(0xDE00)},
+        {"NUL inside", QString("a") + nul + QString("b")},
+        {"long", QString::fromUtf8("Сыр ").repeated(5000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [same, type, back] = onDb(*db, [&c](sql::Session& s) {
+            auto stmt = s.prepare("SELECT hex(?1) = hex(?2), typeof(?1), ?1");
+            stmt->bind(1, c.text);
+            const void* utf16 = c.text.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(c.text.utf16());
+            sqlite3_bind_text16(stmt->handle(), 2, utf16, int(c.text.size() * 2), SQLITE_TRANSIENT);
+            EXPECT_TRUE(stmt->step());
+            return std::tuple{stmt->int64(0), std::string(stmt->utf8(1)), stmt->text(2)};
+        });
+        EXPECT_EQ(same, 1);
+        EXPECT_EQ(type, "text");
+        if (QStringView(c.text).isValidUtf16()) {
+            EXPECT_EQ(back, c.text.isNull() ? QString("") : c.text);
+        }
+    }
 }
 
 TEST_F(ConnectionTest, DateTimesHaveTheirTextForms) {

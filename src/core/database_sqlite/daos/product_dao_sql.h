@@ -86,8 +86,8 @@ public:
 
     // A full statement's worth is written at once; should it fail, it has written nothing and
     // its rows stay gathered.
-    void add(const typename T::Row& row) {
-        rows_.push_back(row);
+    void add(typename T::Row row) {
+        rows_.push_back(std::move(row));
         if (rows_.size() == kRows) writeAll();
     }
     // The rows not written yet (fewer than a statement holds), for the caller to write one by one.

@@ -53,52 +53,51 @@ ChildRows childRowsOf(const ProductSnapshot& snap) {
     for (auto row : keepFirstPerKey(snap.barcodes, [](const auto& r) { return some(r.barcode); })) {
         row.productId = id;
         row.barcodeLower = row.barcode.toLower();
-        out.barcodes.push_back(row);
+        out.barcodes.push_back(std::move(row));
     }
     for (auto row : keepFirstPerKey(snap.shopStocks, [](const auto& r) { return r.shopId; })) {
         row.productId = id;
-        out.stocks.push_back(row);
+        out.stocks.push_back(std::move(row));
     }
     for (auto price : keepFirstPerKeyOrMissing(snap.shopPrices, [](const auto& r) { return r.shopId; })) {
         price.productId = id;
-        out.prices.push_back(price);
         for (auto c : keepFirstPerKey(snap.currencyPricesOf(price), [](const auto& r) { return r.currency; })) {
             c.productId = id;
-            out.currencies.push_back(c);
+            out.currencies.push_back(std::move(c));
         }
         for (auto promo : keepFirstPerKeyOrMissing(snap.promosOf(price), [](const auto& r) { return r.promoId; })) {
             const auto shops = snap.promoShopsOf(promo);
             promo.productId = id;
-            out.promos.push_back(promo);
+            out.promos.push_back(std::move(promo));
             for (auto ps : keepFirstPerKey(shops, [](const auto& r) { return some(r.promoShopId); })) {
                 ps.productId = id;
-                out.promoShops.push_back(ps);
+                out.promoShops.push_back(std::move(ps));
             }
         }
+        out.prices.push_back(std::move(price));
     }
     for (auto link : keepFirstPerKeyOrMissing(snap.categories, [](const auto& r) { return r.categoryId; })) {
-        const auto parentIds = snap.allParentIdsOf(link);
         link.productId = id;
-        out.links.push_back(link);
-        for (const auto& parentId : keepFirstPerKey(parentIds, [](const QString& p) { return some(p); })) {
+        for (const auto& parentId : keepFirstPerKey(snap.allParentIdsOf(link), [](const QString& p) { return some(p); })) {
             out.parents.push_back(ProductCategoryParentIdTableData{id, link.categoryId, parentId});
         }
+        out.links.push_back(std::move(link));
     }
     for (auto row : keepFirstPerKey(snap.suppliers, [](const auto& r) { return some(r.supplierId); })) {
         row.productId = id;
-        out.suppliers.push_back(row);
+        out.suppliers.push_back(std::move(row));
     }
     for (auto row : keepFirstPerKey(snap.customFields, [](const auto& r) { return r.customFieldId; })) {
         row.productId = id;
-        out.customFields.push_back(row);
+        out.customFields.push_back(std::move(row));
     }
     for (auto row : keepFirstPerKey(snap.setProducts, [](const auto& r) { return r.productId; })) {
         row.kitId = id;
-        out.setProducts.push_back(row);
+        out.setProducts.push_back(std::move(row));
     }
     for (auto row : keepFirstPerKey(snap.productAttributes, [](const auto& r) { return r.productAttributeId; })) {
         row.productId = id;
-        out.attributes.push_back(row);
+        out.attributes.push_back(std::move(row));
     }
     const auto supplierStockKey = [](const ProductSupplierStockTableData& r) -> std::optional<std::pair<QString, QString>> {
         if (!r.supplierId || !r.shopId) return std::nullopt;
@@ -106,7 +105,7 @@ ChildRows childRowsOf(const ProductSnapshot& snap) {
     };
     for (auto row : keepFirstPerKey(snap.productSupplierStock, supplierStockKey)) {
         row.productId = id;
-        out.supplierStocks.push_back(row);
+        out.supplierStocks.push_back(std::move(row));
     }
     return out;
 }
@@ -283,8 +282,8 @@ template <class T>
 class GatheredRows {
 public:
     explicit GatheredRows(sql::Session& s) : one_(s), many_(s) {}
-    void add(const QList<typename T::Row>& rows) {
-        for (const auto& row : rows) many_.add(row);
+    void add(QList<typename T::Row>& rows) {
+        for (auto& row : rows) many_.add(std::move(row));
     }
     // The rows fewer than a statement holds, one by one.
     void flush() {
@@ -305,9 +304,9 @@ public:
           currencies(s), promos(s), promoShops(s), links(s), parents(s), suppliers(s), customFields(s), setProducts(s), attributes(s),
           supplierStocks(s) {}
 
-    void product(const ProductTableData& row) {
+    void product(ProductTableData row) {
         try {
-            newProducts.add(row);
+            newProducts.add(std::move(row));
         } catch (const sql::SqliteError& e) {
             // The statement of many rows changed nothing: its rows one by one.
             if (e.primaryCode() != SQLITE_CONSTRAINT) throw;
@@ -317,7 +316,7 @@ public:
     void flushProducts() {
         for (const auto& r : newProducts.take()) insertNewProduct(*insertProduct, products, r);
     }
-    void children(const ChildRows& rows) {
+    void children(ChildRows&& rows) {
         barcodes.add(rows.barcodes);
         stocks.add(rows.stocks);
         prices.add(rows.prices);
@@ -382,8 +381,13 @@ qint64 pragmaValue(sql::Session& s, const char* name) {
     return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : 0;
 }
 
-// Index by id: first place, last content.
+// Index by id: first place, last content. A list without a repeated id is its own index (and
+// shares its rows).
 QList<ProductSnapshot> indexedById(const QList<ProductSnapshot>& snapshots) {
+    QSet<QString> ids;
+    ids.reserve(snapshots.size());
+    for (const auto& snap : snapshots) ids.insert(snap.product.id);
+    if (ids.size() == snapshots.size()) return snapshots;
     QList<ProductSnapshot> index;
     QHash<QString, qsizetype> position;
     index.reserve(snapshots.size());
@@ -434,18 +438,18 @@ void writeOver(sql::Session& s, QList<ProductSnapshot> index, const QHash<QStrin
         const ProductSnapshot* was = storedOne(snap.product.id);
         // A stored confirmation survives a write that carries none.
         if (!snap.product.serverConfirmedAtMs && was) snap.product.serverConfirmedAtMs = was->product.serverConfirmedAtMs;
-        rows.push_back(ProductDao::normalised(snap.product));
         children.push_back(childRowsOf(snap));
-        if (!was || changesShare(*was, rows.back(), children.back())) noted.push_back(snap.product.id);
+        rows.push_back(ProductDao::normalised(std::move(snap.product)));
+        if (!was || changesShare(*was, rows.back(), children.back())) noted.push_back(rows.back().id);
     }
     // The products' shares taken out in one statement, not by the first write of each; the
     // triggers then find them noted (and still take out the share of any other).
     sql::search_index::takeSharesOut(s, noted);
     if (stored.isEmpty()) {
         NewProductsWriter writer(s);
-        for (const auto& row : rows) writer.product(row);
+        for (auto& row : rows) writer.product(std::move(row));
         writer.flushProducts();
-        for (const auto& rowsOfOne : children) writer.children(rowsOfOne);
+        for (auto& rowsOfOne : children) writer.children(std::move(rowsOfOne));
         writer.flushChildren();
     } else {
         Writer writer(s);
@@ -522,9 +526,10 @@ ProductTableData ProductDao::normalised(ProductTableData row) {
 }
 
 void ProductDao::putAll(sql::Session& s, const QList<ProductSnapshot>& snapshots) {
-    const QList<ProductSnapshot> index = indexedById(snapshots);
+    QList<ProductSnapshot> index = indexedById(snapshots);
     if (index.isEmpty()) return;
-    writeOver(s, index, storedOf(s, index));
+    auto stored = storedOf(s, index);
+    writeOver(s, std::move(index), stored);
 }
 
 QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
@@ -657,7 +662,7 @@ void ProductDao::mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& 
         auto it = stored.constFind(id);
         merged.push_back(mergeFromServer(pending.contains(id), it == stored.constEnd() ? std::nullopt : std::optional(*it), incoming, now));
     }
-    writeOver(s, merged, stored);
+    writeOver(s, std::move(merged), stored);
 }
 
 QCoro::Task<bool> ProductDao::addBulk(QList<ProductSnapshot> page) {
@@ -687,7 +692,7 @@ QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages) 
             // A first load writes its pages whole: nothing is there to read yet, and its
             // settings are for few large transactions.
             s.transaction([this, &st](sql::Session& tx) {
-                for (; st.page < st.pages.size(); ++st.page, st.at = 0) mergeServerPage(tx, st.pages[st.page].mid(st.at));
+                for (; st.page < st.pages.size(); ++st.page, st.at = 0) mergeServerPage(tx, st.at == 0 ? st.pages[st.page] : st.pages[st.page].mid(st.at));
             });
             return false;
         }

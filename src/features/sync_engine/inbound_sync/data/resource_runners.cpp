@@ -104,9 +104,10 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
     // A debt run stops at its row cap; its watermark then covers only the rows it read.
     bool capped = false;
     // Product pages download ahead: the next pages' transfer, decoding and mapping run while
-    // this one is written (one more than a write takes, where the server's count says there
+    // this one is written (two writes' worth and one more, where the server's count says there
     // are more), so that pages are ready when the ones before them are written. Pages are still
-    // written in order (`pagesPerWrite` of them a transaction, each merged as if written alone),
+    // written in order (up to `pagesPerWrite` of them a transaction, each merged as if written
+    // alone; fewer when the next is still on its way, rather than the database waiting for it),
     // and the cursor moves after the last.
     std::deque<QCoro::Task<FetchedProductsPage>> ahead;
     QList<QList<ProductSnapshot>> unwritten;
@@ -120,17 +121,21 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
             } else {
                 auto fetching = ahead.empty() ? coordinator_->fetchProductsPage(c.cancellationToken, page, size, since) : std::move(ahead.front());
                 if (!ahead.empty()) ahead.pop_front();
-                // A load that writes several pages a transaction waits for the second before its
-                // first write: it is asked at once rather than after the first page told the count
-                // (a catalogue of one page costs one empty answer).
-                if (page == 1 && pagesPerWrite > 1) ahead.push_back(coordinator_->fetchProductsPage(c.cancellationToken, 2, size, since));
+                // A load that writes several pages a transaction asks for its first two writes'
+                // pages at once rather than after the first page told the count: the second
+                // write's pages would otherwise start their download only once the first write
+                // has begun, and the database wait for them (a catalogue of one page costs a few
+                // empty answers).
+                for (int next = 2; page == 1 && pagesPerWrite > 1 && next <= 2 * pagesPerWrite; ++next) {
+                    ahead.push_back(coordinator_->fetchProductsPage(c.cancellationToken, next, size, since));
+                }
                 FetchedProductsPage fetched = co_await std::move(fetching);
                 r.skipped = fetched.skipped;
                 r.fetched = fetched.rows.size() + fetched.skipped;
                 r.latestUpdatedAt = fetched.latestUpdatedAt;
                 r.serverTotal = fetched.serverTotal;
                 const qint64 through = out.fetched + r.fetched;
-                for (int next = page + 1 + int(ahead.size()); r.fetched >= size && next <= 200 && ahead.size() < std::size_t(pagesPerWrite) + 1; ++next) {
+                for (int next = page + 1 + int(ahead.size()); r.fetched >= size && next <= 200 && ahead.size() < std::size_t(2 * pagesPerWrite) + 1; ++next) {
                     // Without a count only the next page is asked for, as its page says there may be one.
                     const qint64 before = through + qint64(next - page - 1) * size;
                     if (r.serverTotal ? before >= *r.serverTotal : next > page + 1) break;
@@ -138,7 +143,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
                 }
                 unwritten.push_back(std::move(fetched.rows));
                 const bool last = r.fetched < size || (r.serverTotal && through >= *r.serverTotal) || page == 200;
-                if (last || unwritten.size() >= pagesPerWrite) {
+                if (last || unwritten.size() >= pagesPerWrite || ahead.empty() || !ahead.front().isReady()) {
                     auto writing = local_->writeProductPages(std::exchange(unwritten, {}));
                     r.persisted = co_await std::move(writing);
                 }
