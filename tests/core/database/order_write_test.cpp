@@ -96,46 +96,49 @@ TEST_F(OrderWriteTest, AStoredOrderWrittenAgainHoldsWhatAFreshWriteOfItHolds) {
         return onDb(*db, [id](sql::Session& s) { return OrderDao::ownedBy(s, OrderDao::byIds(s, {id})); });
     };
     auto text = [this](const std::string& sql) { return onDb(*db, [sql](sql::Session& s) { return s.scalar(sql); }); };
-    for (const auto& [name, edit] : edits) {
-        SCOPED_TRACE(name);
-        runTask(dao().clear());
-        auto first = fullOrder(QStringLiteral("o1"), 3);
-        // A last line without a product copy and with sellers without an id: a line row can then
-        // move while the product rows of the others stay, and such sellers are also met stored.
-        lines(first)[2].product.reset();
-        lines(first)[2].sellers = QList<OrderSellersRecord>{{QStringLiteral("c1"), std::nullopt, OrderSellerRecord{QStringLiteral("A")}},
-                                                            {QStringLiteral("c2"), std::nullopt, OrderSellerRecord{QStringLiteral("B")}}};
-        QSet<QString> heard;
-        {
-            const auto listening = db->onTablesChanged([&](const QSet<QString>& tables) { heard += tables; });
-            write({first});
-            QCoreApplication::processEvents();
-        }
-        const QSet<QString> freshTables = std::exchange(heard, {});
-        write({fullOrder(QStringLiteral("o2"), 2)});
-        const OrderRows other = storedRows(QStringLiteral("o2"));
+    // With another order written after it, the order moves to the end; without, it stays last.
+    for (const bool another : {true, false})
+        for (const auto& [name, edit] : edits) {
+            SCOPED_TRACE(std::string(name) + (another ? ", another order written after it" : ", the last order"));
+            runTask(dao().clear());
+            auto first = fullOrder(QStringLiteral("o1"), 3);
+            // A last line without a product copy and with sellers without an id: a line row can then
+            // move while the product rows of the others stay, and such sellers are also met stored.
+            lines(first)[2].product.reset();
+            lines(first)[2].sellers = QList<OrderSellersRecord>{{QStringLiteral("c1"), std::nullopt, OrderSellerRecord{QStringLiteral("A")}},
+                                                                {QStringLiteral("c2"), std::nullopt, OrderSellerRecord{QStringLiteral("B")}}};
+            QSet<QString> heard;
+            {
+                const auto listening = db->onTablesChanged([&](const QSet<QString>& tables) { heard += tables; });
+                write({first});
+                QCoreApplication::processEvents();
+            }
+            const QSet<QString> freshTables = std::exchange(heard, {});
+            if (another) write({fullOrder(QStringLiteral("o2"), 2)});
+            const OrderRows other = storedRows(QStringLiteral("o2"));
 
-        OrderSnapshot next = first;
-        edit(next);
-        {
-            const auto listening = db->onTablesChanged([&](const QSet<QString>& tables) { heard += tables; });
+            OrderSnapshot next = first;
+            edit(next);
+            {
+                const auto listening = db->onTablesChanged([&](const QSet<QString>& tables) { heard += tables; });
+                write({next});
+                QCoreApplication::processEvents();
+            }
+            OrderRows expected;
+            expected.addOrder(QStringLiteral("o1"), next);
+            EXPECT_TRUE(storedRows(QStringLiteral("o1")).sameRowsAs(expected));
+            EXPECT_TRUE(storedRows(QStringLiteral("o2")).sameRowsAs(other));
+            EXPECT_EQ(heard, freshTables);
+            EXPECT_EQ(text("SELECT group_concat(id) FROM (SELECT id FROM orders ORDER BY rowid)"), sql::SqlValue(QString::fromLatin1(another ? "o2,o1" : "o1")));
+            const qint64 orders = another ? 2 : 1;
+            EXPECT_EQ(scalar("SELECT count(*) FROM search_index_orders"), orders);
+            EXPECT_EQ(scalar("SELECT count(*) FROM orders o JOIN search_index_orders f ON f.rowid = o.rowid WHERE f.number IS o.order_number_lower"), orders);
+
+            const auto back = read(QStringLiteral("o1"));
+            runTask(dao().deleteById(QStringLiteral("o1")));
             write({next});
-            QCoreApplication::processEvents();
+            EXPECT_EQ(read(QStringLiteral("o1")), back);
         }
-        OrderRows expected;
-        expected.addOrder(QStringLiteral("o1"), next);
-        EXPECT_TRUE(storedRows(QStringLiteral("o1")).sameRowsAs(expected));
-        EXPECT_TRUE(storedRows(QStringLiteral("o2")).sameRowsAs(other));
-        EXPECT_EQ(heard, freshTables);
-        EXPECT_EQ(text("SELECT group_concat(id) FROM (SELECT id FROM orders ORDER BY rowid)"), sql::SqlValue(QStringLiteral("o2,o1")));
-        EXPECT_EQ(scalar("SELECT count(*) FROM search_index_orders"), 2);
-        EXPECT_EQ(scalar("SELECT count(*) FROM orders o JOIN search_index_orders f ON f.rowid = o.rowid WHERE f.number IS o.order_number_lower"), 2);
-
-        const auto back = read(QStringLiteral("o1"));
-        runTask(dao().deleteById(QStringLiteral("o1")));
-        write({next});
-        EXPECT_EQ(read(QStringLiteral("o1")), back);
-    }
 }
 
 TEST_F(OrderWriteTest, AStoredConfirmationSurvivesAWriteThatLacksOne) {

@@ -4,6 +4,7 @@
 #include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/session.h"
 
+#include <algorithm>
 #include <numeric>
 #include <set>
 #include <string>
@@ -18,9 +19,9 @@ namespace {
 
 // What becomes of one table's stored rows of the order.
 struct TablePlan {
-    std::vector<qint64> deleted;                         // stored rowids
-    std::vector<std::pair<qint64, qsizetype>> updated;   // stored rowid, place in the wanted rows
-    qsizetype kept = 0;                                  // the wanted rows before this place stay stored
+    std::vector<qint64> deleted;                        // stored rowids
+    std::vector<std::pair<qint64, qsizetype>> updated;  // stored rowid, place in the wanted rows
+    qsizetype kept = 0;                                 // the wanted rows before this place stay stored
 };
 
 template <class T>
@@ -155,9 +156,39 @@ void writeRows(sql::Session& tx, const QList<typename T::Row>& wanted, const Tab
     if (plan.kept < wanted.size()) T::insertAll(tx, wanted.mid(plan.kept), sql::InsertMode::InsertOrReplace);
 }
 
-// The order row written in place with the next rowid of the table, as a replacing insert gives
-// it; its key is among the columns set, so the search index's update trigger follows it.
-void moveOrderRow(sql::Session& tx, const OrderTableData& row, qint64 rowid) {
+// The order row as a replacing insert leaves it: last in the table, with the next rowid, its key
+// among the columns set so that the search index's update trigger follows it. An order that is
+// already the last row has its place and its rowid in the search index: only the columns that
+// changed are written, which spares every index of the table and the search text.
+void writeOrderRow(sql::Session& tx, const OrderTableData& row, qint64 rowid) {
+    static const std::string storedSql = "SELECT " + OrderTable::columnList() + ", rowid = (SELECT max(rowid) FROM " +
+                                         sql::quoteIdent(OrderTable::kName) + ") FROM " + sql::quoteIdent(OrderTable::kName) + " WHERE rowid = ?";
+    std::optional<OrderTableData> last;
+    {
+        auto stored = tx.prepare(storedSql);
+        stored->bind(1, rowid);
+        if (stored->step() && stored->int64(int(OrderTable::columnCount())) == 1) last = OrderTable::read(*stored);
+    }
+    if (last) {
+        const OrderTableData& before = *last;
+        std::vector<std::size_t> changed;
+        std::size_t index = 0;
+        OrderTable::forEachColumn([&](const auto& c) {
+            using C = std::remove_cvref_t<decltype(c)>;
+            if (!(before.*C::member == row.*C::member)) changed.push_back(index);
+            ++index;
+        });
+        if (changed.empty()) return;
+        auto stmt = tx.prepare(sql::table_detail::updateSql(OrderTable::info(), changed, "rowid = ?"));
+        int parameter = 1;
+        index = 0;
+        OrderTable::forEachColumn([&](const auto& c) {
+            if (std::find(changed.begin(), changed.end(), index++) != changed.end()) c.bind(*stmt, parameter++, row);
+        });
+        stmt->bind(parameter, rowid);
+        stmt->run();
+        return;
+    }
     static const std::string sql = [] {
         std::string text = sql::table_detail::updateSql(OrderTable::info(), allColumns<OrderTable>(), "rowid = ?");
         const std::string set = " SET ";
@@ -200,7 +231,7 @@ bool rewriteStoredOrder(sql::Session& tx, const OrderRows& rows) {
         using T = typename decltype(tag)::Table;
         if constexpr (!std::is_same_v<T, OrderTable>) deleteRows<T>(tx, plans[at++].deleted);
     });
-    moveOrderRow(tx, order, std::get<qint64>(*stored));
+    writeOrderRow(tx, order, std::get<qint64>(*stored));
     at = 0;
     rows.forEachList([&](auto tag, const auto& list) {
         using T = typename decltype(tag)::Table;
