@@ -1,10 +1,14 @@
-// Writing whole orders through the DAO: a rewrite replaces every row, a stored confirmation
-// survives, imports are all or nothing, and hard deletes leave no row of the order behind.
+// Writing whole orders through the DAO: a rewrite leaves exactly the new rows, a stored
+// confirmation survives, imports are all or nothing, and hard deletes leave no row of the order
+// behind.
 
+#include "core/database_sqlite/daos/order_rows.h"
 #include "order_fixtures.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 namespace tovix::test {
 namespace {
@@ -38,6 +42,103 @@ TEST_F(OrderWriteTest, ARewriteLeavesNoTraceOfRemovedLinesPaymentsOrPhones) {
     EXPECT_EQ(rowsOf("order_item_product_promo_shops", QStringLiteral("o1")), 2);
     EXPECT_EQ(rowsOf("order_payments", QStringLiteral("o1")), 1);
     EXPECT_EQ(rowsOf("order_customer_phone_numbers", QStringLiteral("o1")), 0);
+}
+
+// A stored order written again is written over its stored rows, leaving only what changed. What
+// it leaves must be what writing every row afresh leaves: the new rows of each table read back
+// in their order, the order last in the orders table, its search text, the other order
+// untouched, and the same tables in the change notice.
+TEST_F(OrderWriteTest, AStoredOrderWrittenAgainHoldsWhatAFreshWriteOfItHolds) {
+    using Edit = std::function<void(OrderSnapshot&)>;
+    auto lines = [](OrderSnapshot& o) -> QList<OrderItemRecord>& { return *o.orderDetail->orderItems; };
+    const std::pair<const char*, Edit> edits[] = {
+        {"nothing changed", [](OrderSnapshot&) {}},
+        {"a line added at the end", [&](OrderSnapshot& o) { lines(o).push_back(fullLine(QStringLiteral("o1-line-9"), QStringLiteral("product-9"), 2)); }},
+        {"a line scanned again goes to the end",
+         [&](OrderSnapshot& o) {
+             OrderItemRecord again = lines(o).takeAt(0);
+             again.measurementValue = 4;
+             again.totalPrice = 60000;
+             again.sellers->front().id = QStringLiteral("credit-new");
+             lines(o).push_back(again);
+         }},
+        {"a line changed where it stands",
+         [&](OrderSnapshot& o) {
+             lines(o)[1].discountUnit = QStringLiteral("PERCENTAGE");
+             lines(o)[1].product->shopPrices->front().retailPrice = 1;
+         }},
+        {"a line removed from the middle", [&](OrderSnapshot& o) { lines(o).removeAt(1); }},
+        {"the last line moved before the middle one", [&](OrderSnapshot& o) { lines(o).move(2, 1); }},
+        {"the lines reversed", [&](OrderSnapshot& o) { std::reverse(lines(o).begin(), lines(o).end()); }},
+        {"every line removed", [&](OrderSnapshot& o) { lines(o).clear(); }},
+        {"the payments, phones and skip fields changed",
+         [](OrderSnapshot& o) {
+             o.orderDetail->orderPayments->removeFirst();
+             o.orderDetail->orderPayments->front().paidAmount = 1;
+             o.orderDetail->customer->phoneNumbers = QList<QString>{QStringLiteral("+998909999999")};
+             o.skipFields.reset();
+         }},
+        {"sellers without an id, one renamed",
+         [&](OrderSnapshot& o) {
+             for (auto& line : lines(o)) {
+                 line.sellers = QList<OrderSellersRecord>{{QStringLiteral("c1"), std::nullopt, OrderSellerRecord{QStringLiteral("A")}},
+                                                          {QStringLiteral("c2"), std::nullopt, OrderSellerRecord{QStringLiteral("B")}}};
+             }
+             lines(o)[2].sellers->back().seller->name = QStringLiteral("C");
+         }},
+        {"a new number and total", [](OrderSnapshot& o) {
+             o.orderNumber = QStringLiteral("Z-77");
+             o.isPaid = false;
+             o.orderDetail->totalPrice = 123;
+         }},
+    };
+    auto storedRows = [this](const QString& id) {
+        return onDb(*db, [id](sql::Session& s) { return OrderDao::ownedBy(s, OrderDao::byIds(s, {id})); });
+    };
+    auto text = [this](const std::string& sql) { return onDb(*db, [sql](sql::Session& s) { return s.scalar(sql); }); };
+    // With another order written after it, the order moves to the end; without, it stays last.
+    for (const bool another : {true, false})
+        for (const auto& [name, edit] : edits) {
+            SCOPED_TRACE(std::string(name) + (another ? ", another order written after it" : ", the last order"));
+            runTask(dao().clear());
+            auto first = fullOrder(QStringLiteral("o1"), 3);
+            // A last line without a product copy and with sellers without an id: a line row can then
+            // move while the product rows of the others stay, and such sellers are also met stored.
+            lines(first)[2].product.reset();
+            lines(first)[2].sellers = QList<OrderSellersRecord>{{QStringLiteral("c1"), std::nullopt, OrderSellerRecord{QStringLiteral("A")}},
+                                                                {QStringLiteral("c2"), std::nullopt, OrderSellerRecord{QStringLiteral("B")}}};
+            QSet<QString> heard;
+            {
+                const auto listening = db->onTablesChanged([&](const QSet<QString>& tables) { heard += tables; });
+                write({first});
+                QCoreApplication::processEvents();
+            }
+            const QSet<QString> freshTables = std::exchange(heard, {});
+            if (another) write({fullOrder(QStringLiteral("o2"), 2)});
+            const OrderRows other = storedRows(QStringLiteral("o2"));
+
+            OrderSnapshot next = first;
+            edit(next);
+            {
+                const auto listening = db->onTablesChanged([&](const QSet<QString>& tables) { heard += tables; });
+                write({next});
+                QCoreApplication::processEvents();
+            }
+            OrderRows expected;
+            expected.addOrder(QStringLiteral("o1"), next);
+            EXPECT_TRUE(storedRows(QStringLiteral("o1")).sameRowsAs(expected));
+            EXPECT_TRUE(storedRows(QStringLiteral("o2")).sameRowsAs(other));
+            EXPECT_EQ(heard, freshTables);
+            EXPECT_EQ(text("SELECT group_concat(id) FROM (SELECT id FROM orders ORDER BY rowid)"), sql::SqlValue(QString::fromLatin1(another ? "o2,o1" : "o1")));
+            const qint64 orders = another ? 2 : 1;
+            EXPECT_EQ(scalar("SELECT count(*) FROM search_index_orders"), orders);
+            EXPECT_EQ(scalar("SELECT count(*) FROM orders o JOIN search_index_orders f ON f.rowid = o.rowid WHERE f.number IS o.order_number_lower"), orders);
+
+            const auto back = read(QStringLiteral("o1"));
+            runTask(dao().deleteById(QStringLiteral("o1")));
+            write({next});
+            EXPECT_EQ(read(QStringLiteral("o1")), back);
+        }
 }
 
 TEST_F(OrderWriteTest, AStoredConfirmationSurvivesAWriteThatLacksOne) {

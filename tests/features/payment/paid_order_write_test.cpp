@@ -308,8 +308,10 @@ TEST_F(PaidOrderWriteTest, AFailureAtAnyStepLeavesNothingWritten) {
         {"a set component's write fails",
          "CREATE TRIGGER fail_stock BEFORE INSERT ON product_shop_stocks WHEN NEW.product_id = 'a' BEGIN SELECT RAISE(ABORT, 'disk'); END; "
          "CREATE TRIGGER fail_stock_update BEFORE UPDATE ON product_shop_stocks WHEN NEW.product_id = 'a' BEGIN SELECT RAISE(ABORT, 'disk'); END"},
+        // A stored order is written again in place.
         {"the returned-from order's write fails",
-         "CREATE TRIGGER fail_stock BEFORE INSERT ON orders WHEN NEW.id = 'sold' BEGIN SELECT RAISE(ABORT, 'disk'); END"},
+         "CREATE TRIGGER fail_stock BEFORE INSERT ON orders WHEN NEW.id = 'sold' BEGIN SELECT RAISE(ABORT, 'disk'); END; "
+         "CREATE TRIGGER fail_stock_update BEFORE UPDATE ON orders WHEN NEW.id = 'sold' BEGIN SELECT RAISE(ABORT, 'disk'); END"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

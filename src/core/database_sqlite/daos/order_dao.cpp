@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/order_dao.h"
 
+#include "core/database_sqlite/daos/order_rewrite.h"
 #include "core/database_sqlite/daos/order_rows.h"
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 #include "core/database_sqlite/daos/dao_sql_helpers.h"
@@ -220,6 +221,12 @@ void OrderDao::putAll(sql::Session& s, const QList<OrderSnapshot>& snapshots) {
                                    " AND \"server_confirmed_at_ms\" IS NOT NULL");
             bindEach(*stmt, chunk);
             while (stmt->step()) latest.byId[stmt->text(0)].serverConfirmedAtMs = stmt->int64(1);
+        }
+        // One stored order (a scan, a payment) is written over its stored rows.
+        if (latest.ids.size() == 1) {
+            OrderRows rows;
+            rows.addOrder(latest.ids.front(), latest.byId[latest.ids.front()]);
+            if (rewriteStoredOrder(tx, rows)) return;
         }
         for (const auto& chunk : splitIntoSqlChunks(latest.ids)) deleteChildRows(tx, chunk);
         auto groups = OrderRows::groupsOf(latest);

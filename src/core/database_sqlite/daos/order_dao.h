@@ -1,7 +1,8 @@
 #pragma once
 
 // The only way into and out of the order tables: whole OrderSnapshot values in and out. Every
-// write replaces all rows of each order written. The static members run on the database
+// write leaves exactly the rows of each order written (one stored order is written over its
+// stored rows, see order_rewrite.h). The static members run on the database
 // thread inside a caller's body (`db.transaction([](sql::Session& s) { OrderDao::putAll(s,
 // ...); })`), the others are the asynchronous entries.
 

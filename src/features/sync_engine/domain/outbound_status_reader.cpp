@@ -2,6 +2,7 @@
 
 #include "core/debugging/log.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <set>
@@ -150,8 +151,14 @@ QCoro::Task<void> OutboundStatusReader::start() {
     started_ = true;
     changes_ = queue_->changes(
         [this] {
-            auto keep = weak_from_this().lock();
-            refresh();
+            // Read once the write that changed the queue has been answered: the writer's next
+            // step (a payment's) goes to the database ahead of this read, not behind it.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak = weak_from_this()] {
+                    if (auto self = weak.lock()) self->refresh();
+                },
+                Qt::QueuedConnection);
         },
         [](std::exception_ptr e) { Log::e(QStringLiteral("OutboundStatusReader: rebuilding the snapshot failed"), LogError(e)); });
     auto refreshing = refresh();

@@ -93,9 +93,11 @@ QStringList getUnconfirmedProductIds(sql::Session& s, const QStringList& product
         if (!id.isEmpty() && !distinct.contains(id)) distinct.push_back(id);
     }
     if (distinct.isEmpty()) return {};
+    // The product rows alone, without their stocks, prices and the rest: a payment asks this of
+    // every line it sold.
     QSet<QString> unconfirmed;
-    for (const auto& p : ProductDao::hydrateIds(s, distinct)) {
-        if (!p.product.serverConfirmedAtMs) unconfirmed.insert(p.product.id);
+    for (const auto& row : ProductDao::byIds(s, distinct)) {
+        if (!row.serverConfirmedAtMs) unconfirmed.insert(row.id);
     }
     QStringList out;
     for (const auto& id : distinct) {
