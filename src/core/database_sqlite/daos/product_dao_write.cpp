@@ -50,15 +50,19 @@ struct ChildRows {
 ChildRows childRowsOf(const ProductSnapshot& snap) {
     ChildRows out;
     const QString& id = snap.product.id;
+    // Rows of a list that belong to the product by its id, appended to `into`.
+    const auto owned = [&id](auto& into, auto rows) {
+        for (auto& row : rows) {
+            row.productId = id;
+            into.push_back(std::move(row));
+        }
+    };
     for (auto row : keepFirstPerKey(snap.barcodes, [](const auto& r) { return some(r.barcode); })) {
         row.productId = id;
         row.barcodeLower = row.barcode.toLower();
         out.barcodes.push_back(std::move(row));
     }
-    for (auto row : keepFirstPerKey(snap.shopStocks, [](const auto& r) { return r.shopId; })) {
-        row.productId = id;
-        out.stocks.push_back(std::move(row));
-    }
+    owned(out.stocks, keepFirstPerKey(snap.shopStocks, [](const auto& r) { return r.shopId; }));
     for (auto price : keepFirstPerKeyOrMissing(snap.shopPrices, [](const auto& r) { return r.shopId; })) {
         price.productId = id;
         for (auto c : keepFirstPerKey(snap.currencyPricesOf(price), [](const auto& r) { return r.currency; })) {
@@ -83,30 +87,18 @@ ChildRows childRowsOf(const ProductSnapshot& snap) {
         }
         out.links.push_back(std::move(link));
     }
-    for (auto row : keepFirstPerKey(snap.suppliers, [](const auto& r) { return some(r.supplierId); })) {
-        row.productId = id;
-        out.suppliers.push_back(std::move(row));
-    }
-    for (auto row : keepFirstPerKey(snap.customFields, [](const auto& r) { return r.customFieldId; })) {
-        row.productId = id;
-        out.customFields.push_back(std::move(row));
-    }
+    owned(out.suppliers, keepFirstPerKey(snap.suppliers, [](const auto& r) { return some(r.supplierId); }));
+    owned(out.customFields, keepFirstPerKey(snap.customFields, [](const auto& r) { return r.customFieldId; }));
     for (auto row : keepFirstPerKey(snap.setProducts, [](const auto& r) { return r.productId; })) {
         row.kitId = id;
         out.setProducts.push_back(std::move(row));
     }
-    for (auto row : keepFirstPerKey(snap.productAttributes, [](const auto& r) { return r.productAttributeId; })) {
-        row.productId = id;
-        out.attributes.push_back(std::move(row));
-    }
+    owned(out.attributes, keepFirstPerKey(snap.productAttributes, [](const auto& r) { return r.productAttributeId; }));
     const auto supplierStockKey = [](const ProductSupplierStockTableData& r) -> std::optional<std::pair<QString, QString>> {
         if (!r.supplierId || !r.shopId) return std::nullopt;
         return std::pair{*r.supplierId, *r.shopId};
     };
-    for (auto row : keepFirstPerKey(snap.productSupplierStock, supplierStockKey)) {
-        row.productId = id;
-        out.supplierStocks.push_back(std::move(row));
-    }
+    owned(out.supplierStocks, keepFirstPerKey(snap.productSupplierStock, supplierStockKey));
     return out;
 }
 
