@@ -12,6 +12,7 @@
 #include "core/database_sqlite/customer_search_index.h"
 #include "core/database_sqlite/date_functions.h"
 #include "core/database_sqlite/ordered_concat.h"
+#include "core/database_sqlite/lowered_pragma.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tables/cashbox_tables.h"
 #include "core/database_sqlite/tables/company_payment_type_table.h"
@@ -136,6 +137,11 @@ private:
         if (closed_ || !session_) return;
         followUpWaiting_.invalidate();
         try {
+            // The follow-up keeps the search index, which is built from the tables: a slice's
+            // commit does not wait for the disk, whose stalls a scan or a payment queued behind
+            // the slice then waited out. A slice lost to a power cut leaves its products noted
+            // for the next one; the next commit in full syncs it with its own.
+            const LoweredPragma relaxed(*session_, "synchronous", 1);
             if (session_->runFollowUp()) session_->requestFollowUp();
         } catch (...) {
             // Left for the next write or reader to ask again; the readers do not rely on it.

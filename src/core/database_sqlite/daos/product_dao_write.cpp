@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_dao_sql.h"
+#include "core/database_sqlite/lowered_pragma.h"
 #include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/sql_errors.h"
@@ -466,34 +467,6 @@ void catchUpWithin(sql::Session& s) {
     }
 }
 
-// The connection's sync setting NORMAL while it lives: commits append to the write-ahead log
-// without waiting for the disk, which the next commit in full does for them too.
-class RelaxedSync {
-public:
-    explicit RelaxedSync(sql::Session& s) : s_(s), before_(pragmaValue(s, "synchronous")), checkpointBefore_(pragmaValue(s, "wal_autocheckpoint")) {
-        if (before_ > 1) s_.exec("PRAGMA synchronous = NORMAL;");
-        // Smaller copies of the log, each a short wait for the reads queued behind the slice.
-        if (checkpointBefore_ > kSliceCheckpointPages) s_.exec("PRAGMA wal_autocheckpoint = " + std::to_string(kSliceCheckpointPages) + ";");
-    }
-    ~RelaxedSync() {
-        try {
-            if (checkpointBefore_ > kSliceCheckpointPages) s_.exec("PRAGMA wal_autocheckpoint = " + std::to_string(checkpointBefore_) + ";");
-            if (before_ <= 1) return;
-            s_.exec("PRAGMA synchronous = " + std::to_string(before_) + ";");
-        } catch (...) {
-            Log::w(QStringLiteral("ProductDao: the sync setting could not be put back"), std::current_exception());
-        }
-    }
-    RelaxedSync(const RelaxedSync&) = delete;
-    RelaxedSync& operator=(const RelaxedSync&) = delete;
-
-private:
-    static constexpr qint64 kSliceCheckpointPages = 200;
-    sql::Session& s_;
-    qint64 before_;
-    qint64 checkpointBefore_;
-};
-
 }  // namespace
 
 ProductDao::ProductDao(TovixSqliteDatabase& db) : db_(db) {}
@@ -697,7 +670,9 @@ QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages) 
             // A slice's commit leaves the log unsynced: the next commit in full (the caller's
             // cursor after the last page, a sale) syncs it with its own, and a loss of power
             // before then loses slices of a page whose cursor has not moved.
-            const RelaxedSync relaxed(s);
+            const sql::LoweredPragma relaxed(s, "synchronous", 1);
+            // Smaller copies of the log, each a short wait for the reads queued behind the slice.
+            const sql::LoweredPragma smallerCopies(s, "wal_autocheckpoint", 200);
             s.transaction([this, &current, &st, n](sql::Session& tx) {
                 mergeServerPage(tx, current.mid(st.at, n));
                 catchUpWithin(tx);

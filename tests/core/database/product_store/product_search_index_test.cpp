@@ -406,6 +406,8 @@ TEST_F(SearchIndexEquivalenceTest, ASearchBehindAPendingCatchUpAnswersWithoutWai
         quiet = changes() == before;
     }
     EXPECT_TRUE(quiet) << "the database thread kept merging";
+    // The slices relax the sync setting for their own commits only: a sale after them is synced.
+    EXPECT_EQ(onDb(*db, [](sql::Session& s) { return s.scalar("pragma synchronous"); }), sql::SqlValue(qint64(2)));
     const Answer after = onDb(*db, answer);
     EXPECT_FALSE(after.pending);
     EXPECT_EQ(after.sale, after.saleByTables);
