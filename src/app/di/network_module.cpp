@@ -33,6 +33,8 @@
 #include "network_debugger/features/capture/data/network_log_service.h"
 #include "network_debugger/features/capture/data/websocket_logging_interceptor.h"
 
+#include <QPointer>
+
 namespace tovix::app {
 
 using di::Container;
@@ -219,10 +221,19 @@ QCoro::Task<void> registerRootNetwork(Container& c) {
     c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createApi(); }, {.name = nameOf(names::publicDio)});
     c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createEpos(); }, {.name = nameOf(names::eposDio)});
     // The server's own address decides "online"; the system's checker only hurries the probe.
-    c.lazy<ReachabilityChecker>([](Container&) {
+    c.lazy<ReachabilityChecker>([](Container& c) {
         auto system = makeQObject<SystemReachabilityChecker>();
-        return makeQObject<ServerReachabilityChecker>(
+        auto checker = makeQObject<ServerReachabilityChecker>(
             [] { return ServerReachabilityChecker::probeTarget(getIt().get<net::ApiUrls>()->baseUrlFor()); }, system);
+        // Another server chosen (a company's sign-in, a sign-out) is probed at once: the last
+        // result was about the old one, and a first download asked for meanwhile would be
+        // refused as offline.
+        QPointer<ServerReachabilityChecker> weak(checker.get());
+        checker->setAddressWatch(c.get<LocalStorage>()->watchServerAddress([weak] {
+            QMetaObject::invokeMethod(
+                weak, [weak] { if (weak) weak->addressChanged(); }, Qt::QueuedConnection);
+        }));
+        return checker;
     });
     c.lazy<ConnectivityService>([](Container& c) { return std::make_shared<ConnectivityService>(c.get<LocalStorage>(), c.get<ReachabilityChecker>()); },
                                 {.dispose = di::disposeLogged(&ConnectivityService::dispose, QStringLiteral("Disposing the connectivity service failed"))});

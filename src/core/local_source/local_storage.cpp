@@ -160,6 +160,16 @@ Subscription LocalStorage::watchAllowNegativeBalance(std::function<void(bool)> f
     return watchFlag(storage_keys::allowNegativeBalance, std::move(fn));
 }
 
+Subscription LocalStorage::watchServerAddress(std::function<void()> fn) {
+    auto both = std::make_shared<std::pair<Subscription, Subscription>>(
+        store_->watch(storage_keys::serverType, [fn](const std::optional<QString>&) { fn(); }),
+        store_->watch(storage_keys::subDomain, [fn](const std::optional<QString>&) { fn(); }));
+    return Subscription([both] {
+        both->first.cancel();
+        both->second.cancel();
+    });
+}
+
 QCoro::Task<void> LocalStorage::clear() {
     QStringList failed;
     // The tokens go first and unconditionally: a signed-out cashier must never be signed in

@@ -215,6 +215,8 @@ public:
     [[nodiscard]] Subscription watchGs1Enabled(std::function<void(bool)> fn);
     [[nodiscard]] Subscription watchMultipleBarcodesEnabled(std::function<void(bool)> fn);
     [[nodiscard]] Subscription watchAllowNegativeBalance(std::function<void(bool)> fn);
+    // Called after each change of what the server's address is made of (server type, sub-domain).
+    [[nodiscard]] Subscription watchServerAddress(std::function<void()> fn);
 
     // The logout wipe: the tokens first and whatever happens, then every key not kept,
     // going on past a key that cannot be removed. Throws SettingsClearError afterwards when

@@ -35,7 +35,10 @@ ServerReachabilityChecker::ServerReachabilityChecker(std::function<QString()> ta
     connect(timeout_, &QTimer::timeout, this, [this] { finish(false); });
 }
 
-ServerReachabilityChecker::~ServerReachabilityChecker() { systemSubscription_.reset(); }
+ServerReachabilityChecker::~ServerReachabilityChecker() {
+    addressWatch_.reset();
+    systemSubscription_.reset();
+}
 
 QString ServerReachabilityChecker::probeTarget(const QString& fallback) {
     const QString configured = qEnvironmentVariable("TOVIX_CONNECTIVITY_PROBE").trimmed();
@@ -49,20 +52,25 @@ Subscription ServerReachabilityChecker::subscribe(std::function<void(bool)> onSt
     return s;
 }
 
+QString ServerReachabilityChecker::currentTarget() const {
+    try {
+        return target_ ? target_() : QString();
+    } catch (...) {
+        return {};  // no address yet (no company chosen): nothing to probe
+    }
+}
+
 void ServerReachabilityChecker::probe() {
     if (socket_) return;  // one probe at a time; its end schedules the next
-    QString text;
-    try {
-        text = target_ ? target_() : QString();
-    } catch (...) {
-        text.clear();  // no address yet (no company chosen): nothing to probe
-    }
+    const QString text = currentTarget();
     const QUrl url(text);
     const int port = url.port(url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("ws") ? 80 : 443);
     if (!url.isValid() || url.host().isEmpty()) {
+        probingTarget_.clear();
         timer_->start(timing_.offlineIntervalMs);  // the address comes soon (sign-in, environment)
         return;
     }
+    probingTarget_ = text;
     socket_ = new QTcpSocket(this);
     connect(socket_, &QTcpSocket::connected, this, [this] { finish(true); });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { finish(false); });
@@ -71,15 +79,25 @@ void ServerReachabilityChecker::probe() {
     socket_->connectToHost(url.host(), quint16(port));
 }
 
-void ServerReachabilityChecker::finish(bool connected) {
+void ServerReachabilityChecker::addressChanged() {
+    if (socket_ && currentTarget() == probingTarget_) return;  // the probe under way is the new one's
+    dropProbe();
+    last_.reset();  // the new server's state is reported (and logged) whatever the old one's was
+    probe();
+}
+
+void ServerReachabilityChecker::dropProbe() {
     timeout_->stop();
-    if (socket_) {
-        QTcpSocket* socket = socket_;
-        socket_ = nullptr;
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
+    if (!socket_) return;
+    QTcpSocket* socket = socket_;
+    socket_ = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void ServerReachabilityChecker::finish(bool connected) {
+    dropProbe();
     timer_->start(connected ? timing_.onlineIntervalMs : timing_.offlineIntervalMs);
     if (last_ == connected) return;
     last_ = connected;

@@ -61,13 +61,21 @@ public:
     // The probe address: the override of the environment when set, else `fallback`.
     static QString probeTarget(const QString& fallback);
     void probe();
+    // The address `target` gives has changed (another server chosen): what was learnt of the
+    // old one says nothing of the new, so it is probed at once, an old probe dropped.
+    void addressChanged();
+    // The subscription that calls addressChanged, kept for the checker's life.
+    void setAddressWatch(Subscription watch) { addressWatch_ = std::move(watch); }
 
 private:
     void finish(bool connected);
+    void dropProbe();
+    QString currentTarget() const;
 
     std::function<QString()> target_;
     std::shared_ptr<ReachabilityChecker> system_;
     std::optional<Subscription> systemSubscription_;
+    std::optional<Subscription> addressWatch_;
     Timing timing_;
     Listeners<bool> listeners_;
     QTimer* timer_ = nullptr;
@@ -75,6 +83,7 @@ private:
     QTimer* timeout_ = nullptr;
     std::optional<bool> last_;
     QString probing_;
+    QString probingTarget_;
 };
 
 class ConnectivityService {

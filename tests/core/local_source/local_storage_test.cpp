@@ -238,6 +238,25 @@ TEST(LocalStorage, FlagStreamsStartWithTheCurrentValueAndSkipRepeats) {
     EXPECT_EQ(seen, QList<bool>({false, true, false}));
 }
 
+// What the server's address is made of: its changes reach the connectivity probe.
+TEST(LocalStorage, TheServerAddressIsWatchedThroughItsTypeAndSubDomain) {
+    Store s;
+    int calls = 0;
+    auto sub = s->watchServerAddress([&] { ++calls; });
+    const int atStart = calls;
+    runTask(s->setServerType(QStringLiteral("DEV")));
+    EXPECT_EQ(calls, atStart + 1);
+    runTask(s->setProfile("acc", "c1", "Shop", "ref", "shop2", "u1"));
+    EXPECT_EQ(calls, atStart + 2) << "the sub-domain";
+    runTask(s->setGs1Enabled(true));
+    EXPECT_EQ(calls, atStart + 2) << "an unrelated key";
+    runTask(s->clear());
+    EXPECT_EQ(calls, atStart + 3) << "the sign-out's wipe resets the server type";
+    sub.cancel();
+    runTask(s->setServerType(QStringLiteral("QA")));
+    EXPECT_EQ(calls, atStart + 3);
+}
+
 TEST(LocalStorageServerConfig, MapsTheStoredServerType) {
     const std::vector<std::pair<std::optional<QString>, ServerEnvironment>> cases = {
         {std::nullopt, ServerEnvironment::production},

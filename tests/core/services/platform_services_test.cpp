@@ -137,6 +137,28 @@ TEST(ServerReachabilityChecker, FollowsTheServersPortNotTheSystem) {
     EXPECT_EQ(seen.size(), 2);
 }
 
+// Another server chosen is probed at once: the result learnt of the old one (out of reach here)
+// must not stand for the new one until the next timed probe, long after a sign-in.
+TEST(ServerReachabilityChecker, AnotherServerChosenIsProbedAtOnce) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 gone = closed.serverPort();
+    closed.close();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QString target = QStringLiteral("http://127.0.0.1:%1/api").arg(gone);
+    ServerReachabilityChecker checker([&] { return target; }, nullptr, {.onlineIntervalMs = 60000, .offlineIntervalMs = 60000, .timeoutMs = 2000});
+    QList<bool> seen;
+    auto sub = checker.subscribe([&](bool v) { seen.push_back(v); });
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(seen, QList<bool>({false}));
+
+    target = QStringLiteral("http://127.0.0.1:%1/api").arg(server.serverPort());
+    checker.addressChanged();
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }, std::chrono::seconds(5))) << "the new server waited for the timed probe";
+    EXPECT_EQ(seen.last(), true);
+}
+
 TEST(ServerReachabilityChecker, TheEnvironmentNamesTheProbe) {
     {
         ScopedEnv unset("TOVIX_CONNECTIVITY_PROBE", QByteArray());
