@@ -27,6 +27,7 @@
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/models/user_snapshot.h"
+#include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
@@ -320,6 +321,12 @@ struct Road {
             if (!run(dao.importAll(chunk), 120s)) fail("catalogue import");
         }
         std::printf("catalogue: %lld products\n", static_cast<long long>(run(products->count())));
+        // The import leaves the search index to catch up on the database thread, which a shop's
+        // day starts with done (the first load builds it at its end); the sales are timed after.
+        const auto t = Clock::now();
+        auto& db = *c.get<TovixSqliteDatabase>();
+        while (run(db.run([](sql::Session& s) { return sql::search_index::pending(s); }))) waitUntil([] { return false; }, 5ms);
+        std::printf("search index caught up %.0f ms after the import\n", std::chrono::duration<double, std::milli>(Clock::now() - t).count());
     }
 
     // The queued upload of an order as it stands, for a failure message.
