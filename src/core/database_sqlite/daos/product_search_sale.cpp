@@ -100,14 +100,30 @@ void appendSoldCondition(SqlText& q, const std::string& row, const std::optional
 }
 
 // Every word in the index's own copy of the texts `c` (its content table: name, base name, SKU,
-// barcode, additional barcodes a line each).
+// barcode, additional barcodes a line each), one call a word for all its columns.
 void appendWordsInCopy(SqlText& q, const QStringList& words, bool includeAdditionalBarcodes) {
-    for (const auto& v : words) {
-        q.add(" and (instr(c.c0, ?) > 0 or instr(c.c1, ?) > 0 or instr(c.c2, ?) > 0 or instr(c.c3, ?) > 0");
-        if (includeAdditionalBarcodes) q.add(" or instr(c.c4, ?) > 0");
-        q.add(")");
-        for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) q.bind(v);
-    }
+    for (const auto& v : words) q.add(includeAdditionalBarcodes ? " and texts_hold(?, c.c0, c.c1, c.c2, c.c3, c.c4)" : " and texts_hold(?, c.c0, c.c1, c.c2, c.c3)").bind(v);
+}
+
+// The markers any one of which a product holds that the sale search keeps (visible, and unless
+// out-of-stock products are wanted, a service or kit or on sale in the shop); nothing where the
+// shop's code has no marker, so that the markers cannot answer.
+std::optional<QStringList> soldMarkers(sql::Session& s, const std::optional<QString>& shopId, bool includeOutOfStock) {
+    namespace index = sql::search_index;
+    if (includeOutOfStock) return QStringList{index::visibleMarker()};
+    const auto shop = index::shopMarker(s, shopId);
+    if (!shop.known) return std::nullopt;
+    QStringList sold{index::alwaysSoldMarker()};
+    if (shop.marker) sold.push_back(*shop.marker);
+    return sold;
+}
+
+// Any one of the markers `sold` in the index's copy of the texts `c`. A marker stands in the
+// column only where it was written, since markers hold no space and one space parts two.
+void appendMarkersInCopy(SqlText& q, const QStringList& sold) {
+    q.add(" and (");
+    for (qsizetype i = 0; i < sold.size(); ++i) q.add(i ? " or instr(c.c5, ?) > 0" : "instr(c.c5, ?) > 0").bind(sold[i]);
+    q.add(")");
 }
 
 // Which products a set of hits takes, by whether the catch-up has still to write their markers.
@@ -135,13 +151,7 @@ SqlText saleHits(const QStringList& terms, const QStringList& unserved, const QS
     if (!unserved.isEmpty()) hits.add(" join search_index_products_content c on c.id = f.rowid");
     if (which != Noted::ignored) hits.add(" join search_index_rows r on r.product_rowid = f.rowid");
     hits.add(" where search_index_products match ?").bind(match.join(QStringLiteral(" AND ")));
-    if (markers && !unserved.isEmpty()) {
-        // A marker stands in the column only where it was written, since markers hold no space
-        // and one space parts two.
-        hits.add(" and (");
-        for (qsizetype i = 0; i < sold.size(); ++i) hits.add(i ? " or instr(c.c5, ?) > 0" : "instr(c.c5, ?) > 0").bind(sold[i]);
-        hits.add(")");
-    }
+    if (markers && !unserved.isEmpty()) appendMarkersInCopy(hits, sold);
     appendWordsInCopy(hits, unserved, includeAdditionalBarcodes);
     if (which == Noted::outside) hits.add(" and not exists (select 1 from search_index_stock_noted n where n.product_id = r.id)");
     if (which == Noted::inside) {
@@ -200,11 +210,23 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
         if (lowered.back().contains(QLatin1Char('\n'))) return std::nullopt;
     }
     const qint64 wanted = (page - 1) * pageSize + pageSize + 1;
+    // Once the catch-up is through, the markers in the row of texts read already answer the
+    // visibility and stock condition, and the order is read from its index alone; else the
+    // narrow rows and the stock rows do, two look-ups for every row of the order the words keep.
+    const auto sold = sql::search_index::pending(s) ? std::nullopt : soldMarkers(s, shopId, includeOutOfStock);
     SqlText tests;
-    tests.add(" where w.is_visible = 1");
-    if (!includeOutOfStock) appendSoldCondition(tests, "w", shopId);
+    tests.add(" where true");
     appendWordsInCopy(tests, lowered, includeAdditionalBarcodes);
-    const qint64 rows = countOf(s, SqlText().add("select count(*) from search_index_rows"));
+    if (sold) {
+        appendMarkersInCopy(tests, *sold);
+    } else {
+        tests.add(" and w.is_visible = 1");
+        if (!includeOutOfStock) appendSoldCondition(tests, "w", shopId);
+    }
+    const char* columns = sold ? "product_rowid, id, created_at" : "product_rowid, id, is_visible, product_type_id, created_at";
+    // The highest rowid bounds the rows of the order at the cost of one look-up; they are
+    // counted only where the budget ran out short of the page.
+    const qint64 bound = countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
     std::vector<qint64> met;
     qint64 walked = 0;
     // Growing stretches of the order; after the first, the hits met so far tell whether the
@@ -212,9 +234,7 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
     constexpr qint64 kBudget = 12288;
     for (qint64 stretch = 512; walked < kBudget; stretch *= 4) {
         SqlText q;
-        q.add("select w.product_rowid from (select product_rowid, id, is_visible, product_type_id, created_at from search_index_rows indexed by "
-              "search_index_rows_sale_order order by created_at desc, id limit ? offset ?) w join search_index_products_content c on c.id = "
-              "w.product_rowid");
+        q.add("select w.product_rowid from (select ").add(columns).add(" from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id limit ? offset ?) w join search_index_products_content c on c.id = w.product_rowid");
         q.bind(stretch).bind(walked);
         q.add(tests.sql()).add(" order by w.created_at desc, w.id");
         for (const auto& v : tests.variables()) q.bind(v);
@@ -222,15 +242,16 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
             auto stmt = prepared(s, q);
             while (stmt->step() && qint64(met.size()) < wanted) met.push_back(stmt->int64(0));
         }
-        walked = std::min(rows, walked + stretch);
-        if (qint64(met.size()) >= wanted || walked >= rows) break;
+        walked += stretch;
+        if (qint64(met.size()) >= wanted || walked >= bound) break;
         // Where the rate so far would not fill the page within the budget, another path reads
         // the hits at once.
         const double rate = double(met.size()) / double(walked);
         if (rate * double(kBudget - walked) + double(met.size()) < double(wanted)) return std::nullopt;
     }
     const bool complete = qint64(met.size()) < wanted;
-    if (complete && walked < rows) return std::nullopt;  // the budget ran out before the end
+    // The budget ran out before the end.
+    if (complete && walked < bound && walked < countOf(s, SqlText().add("select count(*) from search_index_rows"))) return std::nullopt;
     Walked out;
     out.total = qint64(met.size());
     out.complete = complete;
@@ -305,15 +326,9 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
     if (terms.isEmpty()) return std::nullopt;
     return s.transaction([&](sql::Session& tx) -> std::optional<std::pair<qint64, QList<ProductSnapshot>>> {
         // The markers the hits need: any one of them.
-        QStringList sold;
-        if (includeOutOfStock) {
-            sold.push_back(index::visibleMarker());
-        } else {
-            const auto shop = index::shopMarker(tx, shopId);
-            if (!shop.known) return std::nullopt;
-            sold.push_back(index::alwaysSoldMarker());
-            if (shop.marker) sold.push_back(*shop.marker);
-        }
+        const auto marked = soldMarkers(tx, shopId, includeOutOfStock);
+        if (!marked) return std::nullopt;
+        const QStringList& sold = *marked;
         std::vector<qint64> found;
         if (!index::pending(tx)) {
             found = rowidsOf(tx, saleHits(terms, unserved, sold, includeAdditionalBarcodes, Noted::ignored, shopId, includeOutOfStock));
@@ -345,7 +360,7 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> scannedSaleSearch(sql::
     SqlText hits;
     // The texts first: they decide most rows, and the copy is read in the order it is stored.
     hits.add("select c.id as rowid from search_index_products_content c cross join search_index_rows w on w.product_rowid = c.id where true");
-    for (const auto& v : lowered) hits.add(includeAdditionalBarcodes ? " and texts_hold(?, c.c0, c.c1, c.c2, c.c3, c.c4)" : " and texts_hold(?, c.c0, c.c1, c.c2, c.c3)").bind(v);
+    appendWordsInCopy(hits, lowered, includeAdditionalBarcodes);
     hits.add(" and w.is_visible = 1");
     if (!includeOutOfStock) appendSoldCondition(hits, "w", shopId);
     return s.transaction([&](sql::Session& tx) { return pageOfHits(tx, rowidsOf(tx, hits), pageSize, page); });
