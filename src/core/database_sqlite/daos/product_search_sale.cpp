@@ -306,6 +306,98 @@ std::pair<qint64, QList<ProductSnapshot>> pageOfHits(sql::Session& s, std::vecto
     return std::pair<qint64, QList<ProductSnapshot>>{total, productsAt(s, rows)};
 }
 
+// The first and the last trigram of a word the index serves (one for a word of three
+// characters), as MATCH phrases: a text holding the word holds both. Two common words cost the
+// index a pass over every trigram's rows, so a word's middle trigrams are left to the test of
+// the candidates' texts.
+QStringList endTrigrams(const QString& word, bool includeAdditionalBarcodes) {
+    std::vector<qsizetype> starts;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (!word[i].isLowSurrogate()) starts.push_back(i);
+    }
+    const std::size_t n = starts.size();
+    QStringList pieces{word.left(n > 3 ? starts[3] : word.size())};
+    if (n > 3) pieces.push_back(word.mid(starts[n - 3]));
+    QStringList phrases;
+    for (const auto& t : pieces) phrases.push_back(textColumns(t, includeAdditionalBarcodes) + sql::search_index::matchPhrase(t));
+    return phrases;
+}
+
+// A page of a search the index serves a word of, met along the sale order among the products
+// the index names for the words' end trigrams: each one met is tested (every word in its
+// texts, the stock condition by its markers) until the page and one more hit are met, so that
+// two common words and a short one test a few hundred candidates where the count tests all of
+// them. Where the walk would read far more of the order than there are candidates, the
+// candidates are tested all at once and their hits sorted. Nothing while the catch-up has
+// products to write, or where the markers cannot answer.
+std::optional<Walked> candidatesAlongOrder(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
+                                           const std::optional<QString>& shopId, bool includeOutOfStock, bool includeAdditionalBarcodes) {
+    namespace index = sql::search_index;
+    if (pageSize < 1 || page < 1 || words.isEmpty() || index::pending(s)) return std::nullopt;
+    QStringList lowered, match;
+    for (const auto& w : words) {
+        lowered.push_back(w.toLower());
+        if (lowered.back().contains(QLatin1Char('\n'))) return std::nullopt;
+        if (index::canServe(lowered.back())) match += endTrigrams(lowered.back(), includeAdditionalBarcodes);
+    }
+    if (match.isEmpty()) return std::nullopt;
+    const auto sold = soldMarkers(s, shopId, includeOutOfStock);
+    if (!sold) return std::nullopt;
+    std::vector<qint64> candidates =
+        rowidsOf(s, SqlText().add("select rowid from search_index_products where search_index_products match ?").bind(match.join(QStringLiteral(" AND "))));
+    if (!std::is_sorted(candidates.begin(), candidates.end())) std::sort(candidates.begin(), candidates.end());
+    // One candidate's texts and markers.
+    SqlText tests;
+    tests.add("select 1 from search_index_products_content c where c.id = ?").bind(qint64(0));
+    appendWordsInCopy(tests, lowered, includeAdditionalBarcodes);
+    appendMarkersInCopy(tests, *sold);
+    auto test = prepared(s, tests);
+    const auto holds = [&](qint64 rowid) {
+        test->bind(1, rowid);
+        for (qsizetype v = 1; v < tests.variables().size(); ++v) test->bind(int(v) + 1, tests.variables()[v]);
+        const bool hit = test->step();
+        test->reset();
+        return hit;
+    };
+    const qint64 wanted = (page - 1) * pageSize + pageSize + 1;
+    // The order's rows read per candidate cost about as much as testing a candidate.
+    const qint64 budget = 16 * qint64(candidates.size()) + 4096;
+    const qint64 rows = countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
+    std::vector<qint64> met;
+    bool walked = !candidates.empty() && double(wanted) * double(rows) / double(candidates.size()) <= double(budget);
+    if (walked) {
+        auto walk = s.prepare("select product_rowid from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id");
+        qint64 read = 0, tested = 0;
+        while (walk->step()) {
+            if (++read > budget) {
+                walked = false;
+                break;
+            }
+            const qint64 r = walk->int64(0);
+            if (!std::binary_search(candidates.begin(), candidates.end(), r)) continue;
+            ++tested;
+            if (holds(r)) met.push_back(r);
+            if (qint64(met.size()) == wanted || tested == qint64(candidates.size())) break;
+        }
+    }
+    if (!walked) {
+        met.clear();
+        for (const qint64 r : candidates) {
+            if (holds(r)) met.push_back(r);
+        }
+        auto [total, products] = pageOfHits(s, std::move(met), pageSize, page);
+        return Walked{std::move(products), total, true};
+    }
+    Walked out;
+    out.total = qint64(met.size());
+    out.complete = out.total < wanted;
+    const qint64 skip = (page - 1) * pageSize;
+    std::vector<qint64> onPage;
+    for (qint64 i = skip; i < qint64(met.size()) && i < skip + pageSize; ++i) onPage.push_back(met[std::size_t(i)]);
+    out.products = productsAt(s, onPage);
+    return out;
+}
+
 // Where the index decides the whole sale search: the words it serves by their trigrams, the
 // visibility and stock condition by the markers, and the shorter words in the index's own copy
 // of the texts. One pass over the hits counts them. A page of a common word is the first hits
@@ -453,6 +545,9 @@ ProductSearchDao::SaleSearchListing ProductSearchDao::saleListing(sql::Session& 
         auto walked = s.transaction(
             [&](sql::Session& tx) { return walkedSalePage(tx, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes); });
         if (walked) return {walked->total, std::move(walked->products), walked->complete};
+        auto listed = s.transaction(
+            [&](sql::Session& tx) { return candidatesAlongOrder(tx, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes); });
+        if (listed) return {listed->total, std::move(listed->products), listed->complete};
     }
     auto [total, products] = saleSearch(s, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes);
     return {total, std::move(products), true};
