@@ -131,28 +131,28 @@ enum class Noted { ignored,
                    outside,
                    inside };
 
-// The index's hits of the sale search: the words it serves by their trigrams, the shorter ones
-// in its own copy of the texts (its content table, the columns in the order declared, read as
-// a plain table). The visibility and stock condition is read from the markers `sold` (any one
-// of them) for products the catch-up has written; for the noted ones (`inside`), from the
-// narrow rows and the stock rows.
-SqlText saleHits(const QStringList& terms, const QStringList& unserved, const QStringList& sold, bool includeAdditionalBarcodes, Noted which,
+// The index's hits of the sale search: the rows its MATCH `terms` name, and of them those whose
+// own copy of the texts (its content table, the columns in the order declared, read as a plain
+// table) holds the words `inCopy`. The visibility and stock condition is read from the markers
+// `sold` (any one of them) for products the catch-up has written; for the noted ones
+// (`inside`), from the narrow rows and the stock rows.
+SqlText saleHits(const QStringList& terms, const QStringList& inCopy, const QStringList& sold, bool includeAdditionalBarcodes, Noted which,
                  const std::optional<QString>& shopId, bool includeOutOfStock) {
     namespace index = sql::search_index;
     const bool markers = which != Noted::inside;
     QStringList match = terms;
-    if (markers && unserved.isEmpty()) {
+    if (markers && inCopy.isEmpty()) {
         QStringList any;
         for (const auto& m : sold) any.push_back(QStringLiteral("flags : ") + index::matchPhrase(m));
         match.push_back(QStringLiteral("(") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")"));
     }
     SqlText hits;
     hits.add("select f.rowid as rowid from search_index_products f");
-    if (!unserved.isEmpty()) hits.add(" join search_index_products_content c on c.id = f.rowid");
+    if (!inCopy.isEmpty()) hits.add(" join search_index_products_content c on c.id = f.rowid");
     if (which != Noted::ignored) hits.add(" join search_index_rows r on r.product_rowid = f.rowid");
     hits.add(" where search_index_products match ?").bind(match.join(QStringLiteral(" AND ")));
-    if (markers && !unserved.isEmpty()) appendMarkersInCopy(hits, sold);
-    appendWordsInCopy(hits, unserved, includeAdditionalBarcodes);
+    if (markers && !inCopy.isEmpty()) appendMarkersInCopy(hits, sold);
+    appendWordsInCopy(hits, inCopy, includeAdditionalBarcodes);
     if (which == Noted::outside) hits.add(" and not exists (select 1 from search_index_stock_noted n where n.product_id = r.id)");
     if (which == Noted::inside) {
         hits.add(" and exists (select 1 from search_index_stock_noted n where n.product_id = r.id) and r.is_visible = 1");
@@ -408,14 +408,21 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
                                                                           bool includeAdditionalBarcodes) {
     namespace index = sql::search_index;
     if (pageSize < 1 || page < 1) return std::nullopt;
-    QStringList terms, unserved;
+    QStringList lowered, served, unserved;
     for (const auto& w : words) {
-        const QString v = w.toLower();
-        if (v.contains(QLatin1Char('\n'))) return std::nullopt;
-        if (index::canServe(v)) terms.push_back(textColumns(v, includeAdditionalBarcodes) + index::matchPhrase(v));
-        else unserved.push_back(v);
+        lowered.push_back(w.toLower());
+        if (lowered.back().contains(QLatin1Char('\n'))) return std::nullopt;
+        (index::canServe(lowered.back()) ? served : unserved).push_back(lowered.back());
     }
-    if (terms.isEmpty()) return std::nullopt;
+    if (served.isEmpty()) return std::nullopt;
+    // Where a shorter word has the copy of the texts read for every hit anyway, the longer ones
+    // are tested there too, and the index asked only for their end trigrams.
+    QStringList terms;
+    for (const auto& v : served) {
+        if (unserved.isEmpty()) terms.push_back(textColumns(v, includeAdditionalBarcodes) + index::matchPhrase(v));
+        else terms += endTrigrams(v, includeAdditionalBarcodes);
+    }
+    const QStringList& inCopy = unserved.isEmpty() ? unserved : lowered;
     return s.transaction([&](sql::Session& tx) -> std::optional<std::pair<qint64, QList<ProductSnapshot>>> {
         // The markers the hits need: any one of them.
         const auto marked = soldMarkers(tx, shopId, includeOutOfStock);
@@ -423,13 +430,13 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
         const QStringList& sold = *marked;
         std::vector<qint64> found;
         if (!index::pending(tx)) {
-            found = rowidsOf(tx, saleHits(terms, unserved, sold, includeAdditionalBarcodes, Noted::ignored, shopId, includeOutOfStock));
+            found = rowidsOf(tx, saleHits(terms, inCopy, sold, includeAdditionalBarcodes, Noted::ignored, shopId, includeOutOfStock));
         } else {
             // The products the catch-up has still to write are tested on their rows; the
             // others by their markers. The catch-up itself is left to the database thread.
             tx.requestFollowUp();
-            found = rowidsOf(tx, saleHits(terms, unserved, sold, includeAdditionalBarcodes, Noted::outside, shopId, includeOutOfStock));
-            const auto noted = rowidsOf(tx, saleHits(terms, unserved, sold, includeAdditionalBarcodes, Noted::inside, shopId, includeOutOfStock));
+            found = rowidsOf(tx, saleHits(terms, inCopy, sold, includeAdditionalBarcodes, Noted::outside, shopId, includeOutOfStock));
+            const auto noted = rowidsOf(tx, saleHits(terms, inCopy, sold, includeAdditionalBarcodes, Noted::inside, shopId, includeOutOfStock));
             found.insert(found.end(), noted.begin(), noted.end());
         }
         return pageOfHits(tx, std::move(found), pageSize, page);

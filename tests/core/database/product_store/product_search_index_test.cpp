@@ -280,9 +280,15 @@ TEST_F(SearchIndexEquivalenceTest, ShortAndCommonWordsListAndCountAsThePlainCond
         if (coin(2)) p.barcodes.push_back({p.product.id, QStringLiteral("77qx%1").arg(i), {}});
         if (coin(1)) p.product.baseName = QStringLiteral("Qx");
         // A second common word, held only by the oldest products: the last stretch of the order.
+        // Others hold its first and last three letters apart, in one text or in two.
         if (coin(30)) {
             p.product.name = *p.product.name + QStringLiteral(" Latest");
             p.product.createdAt = QStringLiteral("2023-12-31");
+        } else if (coin(20)) {
+            p.product.name = *p.product.name + QStringLiteral(" Latte Forest");
+        } else if (coin(10)) {
+            p.product.name = *p.product.name + QStringLiteral(" Slat");
+            p.product.sku = QStringLiteral("est%1").arg(i);
         }
         common.push_back(p);
     }
