@@ -191,16 +191,24 @@ QList<ProductSnapshot> productsAt(sql::Session& s, const std::vector<qint64>& ro
     return ProductDao::hydrate(s, products);
 }
 
-// A page the sale order yields early: the rows along the order are tested one by one (the
-// words in the index's copy of the texts, the stock condition on the stock rows) until the
-// page and one more hit are met. For words most products hold, that reads a few rows where a
-// count reads all of them. Nothing where the walk would read many rows for few hits; the total
-// is then the exact one of another path.
+// A page of hits met along the sale order.
 struct Walked {
     QList<ProductSnapshot> products;
     qint64 total = 0;       // the hits met: the page's end and one more, or all of them
     bool complete = false;  // every hit met, so `total` is exact
 };
+Walked walkedPage(sql::Session& s, const std::vector<qint64>& met, qint64 pageSize, qint64 page, bool complete) {
+    const qint64 skip = (page - 1) * pageSize;
+    std::vector<qint64> onPage;
+    for (qint64 i = skip; i < qint64(met.size()) && i < skip + pageSize; ++i) onPage.push_back(met[std::size_t(i)]);
+    return {productsAt(s, onPage), qint64(met.size()), complete};
+}
+
+// A page the sale order yields early: the rows along the order are tested one by one (the
+// words in the index's copy of the texts, the stock condition by the markers there or on the
+// stock rows) until the page and one more hit are met. For words most products hold, that
+// reads a few rows where a count reads all of them. Nothing where the walk would read many rows
+// for few hits; the total is then the exact one of another path.
 std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
                                      const std::optional<QString>& shopId, bool includeOutOfStock, bool includeAdditionalBarcodes) {
     if (pageSize < 1 || page < 1 || words.isEmpty()) return std::nullopt;
@@ -252,14 +260,7 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
     const bool complete = qint64(met.size()) < wanted;
     // The budget ran out before the end.
     if (complete && walked < bound && walked < countOf(s, SqlText().add("select count(*) from search_index_rows"))) return std::nullopt;
-    Walked out;
-    out.total = qint64(met.size());
-    out.complete = complete;
-    const qint64 skip = (page - 1) * pageSize;
-    std::vector<qint64> onPage;
-    for (qint64 i = skip; i < qint64(met.size()) && i < skip + pageSize; ++i) onPage.push_back(met[std::size_t(i)]);
-    out.products = productsAt(s, onPage);
-    return out;
+    return walkedPage(s, met, pageSize, page, complete);
 }
 
 // The total and the page of a search's hits (product rowids, in any order), newest first: along
@@ -326,10 +327,10 @@ QStringList endTrigrams(const QString& word, bool includeAdditionalBarcodes) {
 // A page of a search the index serves a word of, met along the sale order among the products
 // the index names for the words' end trigrams: each one met is tested (every word in its
 // texts, the stock condition by its markers) until the page and one more hit are met, so that
-// two common words and a short one test a few hundred candidates where the count tests all of
-// them. Where the walk would read far more of the order than there are candidates, the
-// candidates are tested all at once and their hits sorted. Nothing while the catch-up has
-// products to write, or where the markers cannot answer.
+// two common words and a short one test the candidates up to the page's end where the count
+// tests thousands. Where the walk would read far more of the order than there are candidates,
+// they are all tested and their hits sorted. Nothing while the catch-up has products to write,
+// or where the markers cannot answer.
 std::optional<Walked> candidatesAlongOrder(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
                                            const std::optional<QString>& shopId, bool includeOutOfStock, bool includeAdditionalBarcodes) {
     namespace index = sql::search_index;
@@ -388,14 +389,7 @@ std::optional<Walked> candidatesAlongOrder(sql::Session& s, const QStringList& w
         auto [total, products] = pageOfHits(s, std::move(met), pageSize, page);
         return Walked{std::move(products), total, true};
     }
-    Walked out;
-    out.total = qint64(met.size());
-    out.complete = out.total < wanted;
-    const qint64 skip = (page - 1) * pageSize;
-    std::vector<qint64> onPage;
-    for (qint64 i = skip; i < qint64(met.size()) && i < skip + pageSize; ++i) onPage.push_back(met[std::size_t(i)]);
-    out.products = productsAt(s, onPage);
-    return out;
+    return walkedPage(s, met, pageSize, page, qint64(met.size()) < wanted);
 }
 
 // Where the index decides the whole sale search: the words it serves by their trigrams, the
