@@ -361,30 +361,34 @@ std::optional<Walked> candidatesAlongOrder(sql::Session& s, const QStringList& w
         return hit;
     };
     const qint64 wanted = (page - 1) * pageSize + pageSize + 1;
-    // The order's rows read per candidate cost about as much as testing a candidate.
-    const qint64 budget = 16 * qint64(candidates.size()) + 4096;
+    // A row of the order's index costs about a twelfth of a candidate's test: a walk given up
+    // at its budget has cost about as much again as testing every candidate.
+    const qint64 budget = 12 * qint64(candidates.size()) + 4096;
     const qint64 rows = countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
     std::vector<qint64> met;
+    std::vector<char> tested(candidates.size(), 0);
     bool walked = !candidates.empty() && double(wanted) * double(rows) / double(candidates.size()) <= double(budget);
     if (walked) {
         auto walk = s.prepare("select product_rowid from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id");
-        qint64 read = 0, tested = 0;
+        qint64 read = 0, testedCount = 0;
         while (walk->step()) {
             if (++read > budget) {
                 walked = false;
                 break;
             }
             const qint64 r = walk->int64(0);
-            if (!std::binary_search(candidates.begin(), candidates.end(), r)) continue;
-            ++tested;
+            const auto at = std::lower_bound(candidates.begin(), candidates.end(), r);
+            if (at == candidates.end() || *at != r) continue;
+            tested[std::size_t(at - candidates.begin())] = 1;
+            ++testedCount;
             if (holds(r)) met.push_back(r);
-            if (qint64(met.size()) == wanted || tested == qint64(candidates.size())) break;
+            if (qint64(met.size()) == wanted || testedCount == qint64(candidates.size())) break;
         }
     }
     if (!walked) {
-        met.clear();
-        for (const qint64 r : candidates) {
-            if (holds(r)) met.push_back(r);
+        // The hits met so far and those of the candidates not met yet, sorted.
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (!tested[i] && holds(candidates[i])) met.push_back(candidates[i]);
         }
         auto [total, products] = pageOfHits(s, std::move(met), pageSize, page);
         return Walked{std::move(products), total, true};
