@@ -263,6 +263,15 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
     return walkedPage(s, met, pageSize, page, complete);
 }
 
+// Rowids as a JSON array, for `json_each`.
+QString jsonList(const std::vector<qint64>& rowids) {
+    QByteArray list = "[";
+    for (const qint64 r : rowids) list.append(QByteArray::number(r)).append(',');
+    if (rowids.empty()) list.append(']');
+    else list.back() = ']';
+    return QString::fromLatin1(list);
+}
+
 // The total and the page of a search's hits (product rowids, in any order), newest first: along
 // the sale order where the page's hits are met early, else the hits sorted.
 std::pair<qint64, QList<ProductSnapshot>> pageOfHits(sql::Session& s, std::vector<qint64> found, qint64 pageSize, qint64 page) {
@@ -293,13 +302,10 @@ std::pair<qint64, QList<ProductSnapshot>> pageOfHits(sql::Session& s, std::vecto
         }
         if (!walked) {
             rows.clear();
-            QByteArray list = "[";
-            for (const qint64 r : found) list.append(QByteArray::number(r)).append(',');
-            list.back() = ']';
             SqlText sorted;
             sorted.add("select product_rowid from search_index_rows where product_rowid in (select value from json_each(?)) order by created_at "
                        "desc, id limit ? offset ?");
-            sorted.bind(QString::fromLatin1(list)).bind(pageSize).bind(skip);
+            sorted.bind(jsonList(found)).bind(pageSize).bind(skip);
             auto stmt = prepared(s, sorted);
             while (stmt->step()) rows.push_back(stmt->int64(0));
         }
@@ -347,48 +353,71 @@ std::optional<Walked> candidatesAlongOrder(sql::Session& s, const QStringList& w
     std::vector<qint64> candidates =
         rowidsOf(s, SqlText().add("select rowid from search_index_products where search_index_products match ?").bind(match.join(QStringLiteral(" AND "))));
     if (!std::is_sorted(candidates.begin(), candidates.end())) std::sort(candidates.begin(), candidates.end());
-    // One candidate's texts and markers.
-    SqlText tests;
-    tests.add("select 1 from search_index_products_content c where c.id = ?").bind(qint64(0));
-    appendWordsInCopy(tests, lowered, includeAdditionalBarcodes);
-    appendMarkersInCopy(tests, *sold);
-    auto test = prepared(s, tests);
-    const auto holds = [&](qint64 rowid) {
-        test->bind(1, rowid);
-        for (qsizetype v = 1; v < tests.variables().size(); ++v) test->bind(int(v) + 1, tests.variables()[v]);
-        const bool hit = test->step();
-        test->reset();
-        return hit;
+    // A candidate's texts and markers.
+    SqlText holding;
+    appendWordsInCopy(holding, lowered, includeAdditionalBarcodes);
+    appendMarkersInCopy(holding, *sold);
+    const auto testOf = [&](const char* head, const sql::SqlValue& value) {
+        SqlText q;
+        q.add(head).bind(value).add(holding.sql());
+        for (const auto& v : holding.variables()) q.bind(v);
+        return q;
+    };
+    const SqlText tests = testOf("select 1 from search_index_products_content c where c.id = ?", qint64(0));
+    auto statement = prepared(s, tests);
+    // Each candidate's answer, once asked: not yet, no, yes.
+    std::vector<signed char> answers(candidates.size(), -1);
+    const auto holds = [&](std::size_t i) {
+        if (answers[i] < 0) {
+            statement->bind(1, candidates[i]);
+            for (qsizetype v = 1; v < tests.variables().size(); ++v) statement->bind(int(v) + 1, tests.variables()[v]);
+            answers[i] = statement->step() ? 1 : 0;
+            statement->reset();
+        }
+        return answers[i] == 1;
     };
     const qint64 wanted = (page - 1) * pageSize + pageSize + 1;
-    // A row of the order's index costs about a twelfth of a candidate's test: a walk given up
-    // at its budget has cost about as much again as testing every candidate.
-    const qint64 budget = 12 * qint64(candidates.size()) + 4096;
+    const double count = double(candidates.size());
+    // A sample spread over the candidates tells about how many are hits. A row of the order's
+    // index costs about a twelfth of a test: the walk pays where the stretch of the order that
+    // likely holds the page, and the tests met in it, cost less than testing every candidate.
+    constexpr double kTestsARow = 12;
+    const std::size_t sample = std::min<std::size_t>(candidates.size(), 64);
+    std::size_t sampled = 0;
+    for (std::size_t k = 0; k < sample; ++k) sampled += holds(k * candidates.size() / sample);
+    const double share = sample ? double(sampled) / double(sample) : 0;
     const qint64 rows = countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
+    bool walked = sampled > 0 && double(wanted) * double(rows) / (share * count) < kTestsARow * (count - double(wanted) / share);
     std::vector<qint64> met;
-    std::vector<char> tested(candidates.size(), 0);
-    bool walked = !candidates.empty() && double(wanted) * double(rows) / double(candidates.size()) <= double(budget);
     if (walked) {
+        // Given up where it has read as many rows as would cost testing every candidate.
+        const qint64 budget = qint64(kTestsARow * count) + 4096;
         auto walk = s.prepare("select product_rowid from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id");
-        qint64 read = 0, testedCount = 0;
+        qint64 read = 0, seen = 0;
         while (walk->step()) {
             if (++read > budget) {
                 walked = false;
                 break;
             }
-            const qint64 r = walk->int64(0);
-            const auto at = std::lower_bound(candidates.begin(), candidates.end(), r);
-            if (at == candidates.end() || *at != r) continue;
-            tested[std::size_t(at - candidates.begin())] = 1;
-            ++testedCount;
-            if (holds(r)) met.push_back(r);
-            if (qint64(met.size()) == wanted || testedCount == qint64(candidates.size())) break;
+            const auto at = std::lower_bound(candidates.begin(), candidates.end(), walk->int64(0));
+            if (at == candidates.end() || *at != walk->int64(0)) continue;
+            ++seen;
+            if (holds(std::size_t(at - candidates.begin()))) met.push_back(*at);
+            if (qint64(met.size()) == wanted || seen == qint64(candidates.size())) break;
         }
     }
     if (!walked) {
-        // The hits met so far and those of the candidates not met yet, sorted.
+        // The hits among the candidates answered already, and of the others in one pass; sorted.
+        met.clear();
+        std::vector<qint64> unasked;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (!tested[i] && holds(candidates[i])) met.push_back(candidates[i]);
+            if (answers[i] == 1) met.push_back(candidates[i]);
+            if (answers[i] < 0) unasked.push_back(candidates[i]);
+        }
+        if (!unasked.empty()) {
+            const auto found =
+                rowidsOf(s, testOf("select c.id as rowid from search_index_products_content c where c.id in (select value from json_each(?))", jsonList(unasked)));
+            met.insert(met.end(), found.begin(), found.end());
         }
         auto [total, products] = pageOfHits(s, std::move(met), pageSize, page);
         return Walked{std::move(products), total, true};
