@@ -100,14 +100,30 @@ void appendSoldCondition(SqlText& q, const std::string& row, const std::optional
 }
 
 // Every word in the index's own copy of the texts `c` (its content table: name, base name, SKU,
-// barcode, additional barcodes a line each).
+// barcode, additional barcodes a line each), one call a word for all its columns.
 void appendWordsInCopy(SqlText& q, const QStringList& words, bool includeAdditionalBarcodes) {
-    for (const auto& v : words) {
-        q.add(" and (instr(c.c0, ?) > 0 or instr(c.c1, ?) > 0 or instr(c.c2, ?) > 0 or instr(c.c3, ?) > 0");
-        if (includeAdditionalBarcodes) q.add(" or instr(c.c4, ?) > 0");
-        q.add(")");
-        for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) q.bind(v);
-    }
+    for (const auto& v : words) q.add(includeAdditionalBarcodes ? " and texts_hold(?, c.c0, c.c1, c.c2, c.c3, c.c4)" : " and texts_hold(?, c.c0, c.c1, c.c2, c.c3)").bind(v);
+}
+
+// The markers any one of which a product holds that the sale search keeps (visible, and unless
+// out-of-stock products are wanted, a service or kit or on sale in the shop); nothing where the
+// shop's code has no marker, so that the markers cannot answer.
+std::optional<QStringList> soldMarkers(sql::Session& s, const std::optional<QString>& shopId, bool includeOutOfStock) {
+    namespace index = sql::search_index;
+    if (includeOutOfStock) return QStringList{index::visibleMarker()};
+    const auto shop = index::shopMarker(s, shopId);
+    if (!shop.known) return std::nullopt;
+    QStringList sold{index::alwaysSoldMarker()};
+    if (shop.marker) sold.push_back(*shop.marker);
+    return sold;
+}
+
+// Any one of the markers `sold` in the index's copy of the texts `c`. A marker stands in the
+// column only where it was written, since markers hold no space and one space parts two.
+void appendMarkersInCopy(SqlText& q, const QStringList& sold) {
+    q.add(" and (");
+    for (qsizetype i = 0; i < sold.size(); ++i) q.add(i ? " or instr(c.c5, ?) > 0" : "instr(c.c5, ?) > 0").bind(sold[i]);
+    q.add(")");
 }
 
 // Which products a set of hits takes, by whether the catch-up has still to write their markers.
@@ -115,34 +131,28 @@ enum class Noted { ignored,
                    outside,
                    inside };
 
-// The index's hits of the sale search: the words it serves by their trigrams, the shorter ones
-// in its own copy of the texts (its content table, the columns in the order declared, read as
-// a plain table). The visibility and stock condition is read from the markers `sold` (any one
-// of them) for products the catch-up has written; for the noted ones (`inside`), from the
-// narrow rows and the stock rows.
-SqlText saleHits(const QStringList& terms, const QStringList& unserved, const QStringList& sold, bool includeAdditionalBarcodes, Noted which,
+// The index's hits of the sale search: the rows its MATCH `terms` name, and of them those whose
+// own copy of the texts (its content table, the columns in the order declared, read as a plain
+// table) holds the words `inCopy`. The visibility and stock condition is read from the markers
+// `sold` (any one of them) for products the catch-up has written; for the noted ones
+// (`inside`), from the narrow rows and the stock rows.
+SqlText saleHits(const QStringList& terms, const QStringList& inCopy, const QStringList& sold, bool includeAdditionalBarcodes, Noted which,
                  const std::optional<QString>& shopId, bool includeOutOfStock) {
     namespace index = sql::search_index;
     const bool markers = which != Noted::inside;
     QStringList match = terms;
-    if (markers && unserved.isEmpty()) {
+    if (markers && inCopy.isEmpty()) {
         QStringList any;
         for (const auto& m : sold) any.push_back(QStringLiteral("flags : ") + index::matchPhrase(m));
         match.push_back(QStringLiteral("(") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")"));
     }
     SqlText hits;
     hits.add("select f.rowid as rowid from search_index_products f");
-    if (!unserved.isEmpty()) hits.add(" join search_index_products_content c on c.id = f.rowid");
+    if (!inCopy.isEmpty()) hits.add(" join search_index_products_content c on c.id = f.rowid");
     if (which != Noted::ignored) hits.add(" join search_index_rows r on r.product_rowid = f.rowid");
     hits.add(" where search_index_products match ?").bind(match.join(QStringLiteral(" AND ")));
-    if (markers && !unserved.isEmpty()) {
-        // A marker stands in the column only where it was written, since markers hold no space
-        // and one space parts two.
-        hits.add(" and (");
-        for (qsizetype i = 0; i < sold.size(); ++i) hits.add(i ? " or instr(c.c5, ?) > 0" : "instr(c.c5, ?) > 0").bind(sold[i]);
-        hits.add(")");
-    }
-    appendWordsInCopy(hits, unserved, includeAdditionalBarcodes);
+    if (markers && !inCopy.isEmpty()) appendMarkersInCopy(hits, sold);
+    appendWordsInCopy(hits, inCopy, includeAdditionalBarcodes);
     if (which == Noted::outside) hits.add(" and not exists (select 1 from search_index_stock_noted n where n.product_id = r.id)");
     if (which == Noted::inside) {
         hits.add(" and exists (select 1 from search_index_stock_noted n where n.product_id = r.id) and r.is_visible = 1");
@@ -181,16 +191,24 @@ QList<ProductSnapshot> productsAt(sql::Session& s, const std::vector<qint64>& ro
     return ProductDao::hydrate(s, products);
 }
 
-// A page the sale order yields early: the rows along the order are tested one by one (the
-// words in the index's copy of the texts, the stock condition on the stock rows) until the
-// page and one more hit are met. For words most products hold, that reads a few rows where a
-// count reads all of them. Nothing where the walk would read many rows for few hits; the total
-// is then the exact one of another path.
+// A page of hits met along the sale order.
 struct Walked {
     QList<ProductSnapshot> products;
     qint64 total = 0;       // the hits met: the page's end and one more, or all of them
     bool complete = false;  // every hit met, so `total` is exact
 };
+Walked walkedPage(sql::Session& s, const std::vector<qint64>& met, qint64 pageSize, qint64 page, bool complete) {
+    const qint64 skip = (page - 1) * pageSize;
+    std::vector<qint64> onPage;
+    for (qint64 i = skip; i < qint64(met.size()) && i < skip + pageSize; ++i) onPage.push_back(met[std::size_t(i)]);
+    return {productsAt(s, onPage), qint64(met.size()), complete};
+}
+
+// A page the sale order yields early: the rows along the order are tested one by one (the
+// words in the index's copy of the texts, the stock condition by the markers there or on the
+// stock rows) until the page and one more hit are met. For words most products hold, that
+// reads a few rows where a count reads all of them. Nothing where the walk would read many rows
+// for few hits; the total is then the exact one of another path.
 std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
                                      const std::optional<QString>& shopId, bool includeOutOfStock, bool includeAdditionalBarcodes) {
     if (pageSize < 1 || page < 1 || words.isEmpty()) return std::nullopt;
@@ -200,11 +218,23 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
         if (lowered.back().contains(QLatin1Char('\n'))) return std::nullopt;
     }
     const qint64 wanted = (page - 1) * pageSize + pageSize + 1;
+    // Once the catch-up is through, the markers in the row of texts read already answer the
+    // visibility and stock condition, and the order is read from its index alone; else the
+    // narrow rows and the stock rows do, two look-ups for every row of the order the words keep.
+    const auto sold = sql::search_index::pending(s) ? std::nullopt : soldMarkers(s, shopId, includeOutOfStock);
     SqlText tests;
-    tests.add(" where w.is_visible = 1");
-    if (!includeOutOfStock) appendSoldCondition(tests, "w", shopId);
+    tests.add(" where true");
     appendWordsInCopy(tests, lowered, includeAdditionalBarcodes);
-    const qint64 rows = countOf(s, SqlText().add("select count(*) from search_index_rows"));
+    if (sold) {
+        appendMarkersInCopy(tests, *sold);
+    } else {
+        tests.add(" and w.is_visible = 1");
+        if (!includeOutOfStock) appendSoldCondition(tests, "w", shopId);
+    }
+    const char* columns = sold ? "product_rowid, id, created_at" : "product_rowid, id, is_visible, product_type_id, created_at";
+    // The highest rowid bounds the rows of the order at the cost of one look-up; they are
+    // counted only where the budget ran out short of the page.
+    const qint64 bound = countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
     std::vector<qint64> met;
     qint64 walked = 0;
     // Growing stretches of the order; after the first, the hits met so far tell whether the
@@ -212,9 +242,7 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
     constexpr qint64 kBudget = 12288;
     for (qint64 stretch = 512; walked < kBudget; stretch *= 4) {
         SqlText q;
-        q.add("select w.product_rowid from (select product_rowid, id, is_visible, product_type_id, created_at from search_index_rows indexed by "
-              "search_index_rows_sale_order order by created_at desc, id limit ? offset ?) w join search_index_products_content c on c.id = "
-              "w.product_rowid");
+        q.add("select w.product_rowid from (select ").add(columns).add(" from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id limit ? offset ?) w join search_index_products_content c on c.id = w.product_rowid");
         q.bind(stretch).bind(walked);
         q.add(tests.sql()).add(" order by w.created_at desc, w.id");
         for (const auto& v : tests.variables()) q.bind(v);
@@ -222,23 +250,26 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
             auto stmt = prepared(s, q);
             while (stmt->step() && qint64(met.size()) < wanted) met.push_back(stmt->int64(0));
         }
-        walked = std::min(rows, walked + stretch);
-        if (qint64(met.size()) >= wanted || walked >= rows) break;
+        walked += stretch;
+        if (qint64(met.size()) >= wanted || walked >= bound) break;
         // Where the rate so far would not fill the page within the budget, another path reads
         // the hits at once.
         const double rate = double(met.size()) / double(walked);
         if (rate * double(kBudget - walked) + double(met.size()) < double(wanted)) return std::nullopt;
     }
     const bool complete = qint64(met.size()) < wanted;
-    if (complete && walked < rows) return std::nullopt;  // the budget ran out before the end
-    Walked out;
-    out.total = qint64(met.size());
-    out.complete = complete;
-    const qint64 skip = (page - 1) * pageSize;
-    std::vector<qint64> onPage;
-    for (qint64 i = skip; i < qint64(met.size()) && i < skip + pageSize; ++i) onPage.push_back(met[std::size_t(i)]);
-    out.products = productsAt(s, onPage);
-    return out;
+    // The budget ran out before the end.
+    if (complete && walked < bound && walked < countOf(s, SqlText().add("select count(*) from search_index_rows"))) return std::nullopt;
+    return walkedPage(s, met, pageSize, page, complete);
+}
+
+// Rowids as a JSON array, for `json_each`.
+QString jsonList(const std::vector<qint64>& rowids) {
+    QByteArray list = "[";
+    for (const qint64 r : rowids) list.append(QByteArray::number(r)).append(',');
+    if (rowids.empty()) list.append(']');
+    else list.back() = ']';
+    return QString::fromLatin1(list);
 }
 
 // The total and the page of a search's hits (product rowids, in any order), newest first: along
@@ -271,18 +302,127 @@ std::pair<qint64, QList<ProductSnapshot>> pageOfHits(sql::Session& s, std::vecto
         }
         if (!walked) {
             rows.clear();
-            QByteArray list = "[";
-            for (const qint64 r : found) list.append(QByteArray::number(r)).append(',');
-            list.back() = ']';
             SqlText sorted;
             sorted.add("select product_rowid from search_index_rows where product_rowid in (select value from json_each(?)) order by created_at "
                        "desc, id limit ? offset ?");
-            sorted.bind(QString::fromLatin1(list)).bind(pageSize).bind(skip);
+            sorted.bind(jsonList(found)).bind(pageSize).bind(skip);
             auto stmt = prepared(s, sorted);
             while (stmt->step()) rows.push_back(stmt->int64(0));
         }
     }
     return std::pair<qint64, QList<ProductSnapshot>>{total, productsAt(s, rows)};
+}
+
+// The first and the last trigram of a word the index serves (one for a word of three
+// characters), as MATCH phrases: a text holding the word holds both. Two common words cost the
+// index a pass over every trigram's rows, so a word's middle trigrams are left to the test of
+// the candidates' texts.
+QStringList endTrigrams(const QString& word, bool includeAdditionalBarcodes) {
+    std::vector<qsizetype> starts;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (!word[i].isLowSurrogate()) starts.push_back(i);
+    }
+    const std::size_t n = starts.size();
+    QStringList pieces{word.left(n > 3 ? starts[3] : word.size())};
+    if (n > 3) pieces.push_back(word.mid(starts[n - 3]));
+    QStringList phrases;
+    for (const auto& t : pieces) phrases.push_back(textColumns(t, includeAdditionalBarcodes) + sql::search_index::matchPhrase(t));
+    return phrases;
+}
+
+// A page of a search the index serves a word of, met along the sale order among the products
+// the index names for the words' end trigrams: each one met is tested (every word in its
+// texts, the stock condition by its markers) until the page and one more hit are met, so that
+// two common words and a short one test the candidates up to the page's end where the count
+// tests thousands. Where the walk would read far more of the order than there are candidates,
+// they are all tested and their hits sorted. Nothing while the catch-up has products to write,
+// or where the markers cannot answer.
+std::optional<Walked> candidatesAlongOrder(sql::Session& s, const QStringList& words, qint64 pageSize, qint64 page,
+                                           const std::optional<QString>& shopId, bool includeOutOfStock, bool includeAdditionalBarcodes) {
+    namespace index = sql::search_index;
+    if (pageSize < 1 || page < 1 || words.isEmpty() || index::pending(s)) return std::nullopt;
+    QStringList lowered, match;
+    for (const auto& w : words) {
+        lowered.push_back(w.toLower());
+        if (lowered.back().contains(QLatin1Char('\n'))) return std::nullopt;
+        if (index::canServe(lowered.back())) match += endTrigrams(lowered.back(), includeAdditionalBarcodes);
+    }
+    if (match.isEmpty()) return std::nullopt;
+    const auto sold = soldMarkers(s, shopId, includeOutOfStock);
+    if (!sold) return std::nullopt;
+    std::vector<qint64> candidates =
+        rowidsOf(s, SqlText().add("select rowid from search_index_products where search_index_products match ?").bind(match.join(QStringLiteral(" AND "))));
+    if (!std::is_sorted(candidates.begin(), candidates.end())) std::sort(candidates.begin(), candidates.end());
+    // A candidate's texts and markers.
+    SqlText holding;
+    appendWordsInCopy(holding, lowered, includeAdditionalBarcodes);
+    appendMarkersInCopy(holding, *sold);
+    const auto testOf = [&](const char* head, const sql::SqlValue& value) {
+        SqlText q;
+        q.add(head).bind(value).add(holding.sql());
+        for (const auto& v : holding.variables()) q.bind(v);
+        return q;
+    };
+    const SqlText tests = testOf("select 1 from search_index_products_content c where c.id = ?", qint64(0));
+    auto statement = prepared(s, tests);
+    // Each candidate's answer, once asked: not yet, no, yes.
+    std::vector<signed char> answers(candidates.size(), -1);
+    const auto holds = [&](std::size_t i) {
+        if (answers[i] < 0) {
+            statement->bind(1, candidates[i]);
+            for (qsizetype v = 1; v < tests.variables().size(); ++v) statement->bind(int(v) + 1, tests.variables()[v]);
+            answers[i] = statement->step() ? 1 : 0;
+            statement->reset();
+        }
+        return answers[i] == 1;
+    };
+    const qint64 wanted = (page - 1) * pageSize + pageSize + 1;
+    const double count = double(candidates.size());
+    // A sample spread over the candidates tells about how many are hits. A row of the order's
+    // index costs about a twelfth of a test: the walk pays where the stretch of the order that
+    // likely holds the page, and the tests met in it, cost less than testing every candidate.
+    constexpr double kTestsARow = 12;
+    const std::size_t sample = std::min<std::size_t>(candidates.size(), 64);
+    std::size_t sampled = 0;
+    for (std::size_t k = 0; k < sample; ++k) sampled += holds(k * candidates.size() / sample);
+    const double share = sample ? double(sampled) / double(sample) : 0;
+    const qint64 rows = countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
+    bool walked = sampled > 0 && double(wanted) * double(rows) / (share * count) < kTestsARow * (count - double(wanted) / share);
+    std::vector<qint64> met;
+    if (walked) {
+        // Given up where it has read as many rows as would cost testing every candidate.
+        const qint64 budget = qint64(kTestsARow * count) + 4096;
+        auto walk = s.prepare("select product_rowid from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id");
+        qint64 read = 0, seen = 0;
+        while (walk->step()) {
+            if (++read > budget) {
+                walked = false;
+                break;
+            }
+            const auto at = std::lower_bound(candidates.begin(), candidates.end(), walk->int64(0));
+            if (at == candidates.end() || *at != walk->int64(0)) continue;
+            ++seen;
+            if (holds(std::size_t(at - candidates.begin()))) met.push_back(*at);
+            if (qint64(met.size()) == wanted || seen == qint64(candidates.size())) break;
+        }
+    }
+    if (!walked) {
+        // The hits among the candidates answered already, and of the others in one pass; sorted.
+        met.clear();
+        std::vector<qint64> unasked;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (answers[i] == 1) met.push_back(candidates[i]);
+            if (answers[i] < 0) unasked.push_back(candidates[i]);
+        }
+        if (!unasked.empty()) {
+            const auto found =
+                rowidsOf(s, testOf("select c.id as rowid from search_index_products_content c where c.id in (select value from json_each(?))", jsonList(unasked)));
+            met.insert(met.end(), found.begin(), found.end());
+        }
+        auto [total, products] = pageOfHits(s, std::move(met), pageSize, page);
+        return Walked{std::move(products), total, true};
+    }
+    return walkedPage(s, met, pageSize, page, qint64(met.size()) < wanted);
 }
 
 // Where the index decides the whole sale search: the words it serves by their trigrams, the
@@ -295,34 +435,35 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> markedSaleSearch(sql::S
                                                                           bool includeAdditionalBarcodes) {
     namespace index = sql::search_index;
     if (pageSize < 1 || page < 1) return std::nullopt;
-    QStringList terms, unserved;
+    QStringList lowered, served, unserved;
     for (const auto& w : words) {
-        const QString v = w.toLower();
-        if (v.contains(QLatin1Char('\n'))) return std::nullopt;
-        if (index::canServe(v)) terms.push_back(textColumns(v, includeAdditionalBarcodes) + index::matchPhrase(v));
-        else unserved.push_back(v);
+        lowered.push_back(w.toLower());
+        if (lowered.back().contains(QLatin1Char('\n'))) return std::nullopt;
+        (index::canServe(lowered.back()) ? served : unserved).push_back(lowered.back());
     }
-    if (terms.isEmpty()) return std::nullopt;
+    if (served.isEmpty()) return std::nullopt;
+    // Where a shorter word has the copy of the texts read for every hit anyway, the longer ones
+    // are tested there too, and the index asked only for their end trigrams.
+    QStringList terms;
+    for (const auto& v : served) {
+        if (unserved.isEmpty()) terms.push_back(textColumns(v, includeAdditionalBarcodes) + index::matchPhrase(v));
+        else terms += endTrigrams(v, includeAdditionalBarcodes);
+    }
+    const QStringList& inCopy = unserved.isEmpty() ? unserved : lowered;
     return s.transaction([&](sql::Session& tx) -> std::optional<std::pair<qint64, QList<ProductSnapshot>>> {
         // The markers the hits need: any one of them.
-        QStringList sold;
-        if (includeOutOfStock) {
-            sold.push_back(index::visibleMarker());
-        } else {
-            const auto shop = index::shopMarker(tx, shopId);
-            if (!shop.known) return std::nullopt;
-            sold.push_back(index::alwaysSoldMarker());
-            if (shop.marker) sold.push_back(*shop.marker);
-        }
+        const auto marked = soldMarkers(tx, shopId, includeOutOfStock);
+        if (!marked) return std::nullopt;
+        const QStringList& sold = *marked;
         std::vector<qint64> found;
         if (!index::pending(tx)) {
-            found = rowidsOf(tx, saleHits(terms, unserved, sold, includeAdditionalBarcodes, Noted::ignored, shopId, includeOutOfStock));
+            found = rowidsOf(tx, saleHits(terms, inCopy, sold, includeAdditionalBarcodes, Noted::ignored, shopId, includeOutOfStock));
         } else {
             // The products the catch-up has still to write are tested on their rows; the
             // others by their markers. The catch-up itself is left to the database thread.
             tx.requestFollowUp();
-            found = rowidsOf(tx, saleHits(terms, unserved, sold, includeAdditionalBarcodes, Noted::outside, shopId, includeOutOfStock));
-            const auto noted = rowidsOf(tx, saleHits(terms, unserved, sold, includeAdditionalBarcodes, Noted::inside, shopId, includeOutOfStock));
+            found = rowidsOf(tx, saleHits(terms, inCopy, sold, includeAdditionalBarcodes, Noted::outside, shopId, includeOutOfStock));
+            const auto noted = rowidsOf(tx, saleHits(terms, inCopy, sold, includeAdditionalBarcodes, Noted::inside, shopId, includeOutOfStock));
             found.insert(found.end(), noted.begin(), noted.end());
         }
         return pageOfHits(tx, std::move(found), pageSize, page);
@@ -345,7 +486,7 @@ std::optional<std::pair<qint64, QList<ProductSnapshot>>> scannedSaleSearch(sql::
     SqlText hits;
     // The texts first: they decide most rows, and the copy is read in the order it is stored.
     hits.add("select c.id as rowid from search_index_products_content c cross join search_index_rows w on w.product_rowid = c.id where true");
-    for (const auto& v : lowered) hits.add(includeAdditionalBarcodes ? " and texts_hold(?, c.c0, c.c1, c.c2, c.c3, c.c4)" : " and texts_hold(?, c.c0, c.c1, c.c2, c.c3)").bind(v);
+    appendWordsInCopy(hits, lowered, includeAdditionalBarcodes);
     hits.add(" and w.is_visible = 1");
     if (!includeOutOfStock) appendSoldCondition(hits, "w", shopId);
     return s.transaction([&](sql::Session& tx) { return pageOfHits(tx, rowidsOf(tx, hits), pageSize, page); });
@@ -438,6 +579,9 @@ ProductSearchDao::SaleSearchListing ProductSearchDao::saleListing(sql::Session& 
         auto walked = s.transaction(
             [&](sql::Session& tx) { return walkedSalePage(tx, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes); });
         if (walked) return {walked->total, std::move(walked->products), walked->complete};
+        auto listed = s.transaction(
+            [&](sql::Session& tx) { return candidatesAlongOrder(tx, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes); });
+        if (listed) return {listed->total, std::move(listed->products), listed->complete};
     }
     auto [total, products] = saleSearch(s, words, pageSize, page, shopId, includeOutOfStock, includeAdditionalBarcodes);
     return {total, std::move(products), true};

@@ -279,6 +279,17 @@ TEST_F(SearchIndexEquivalenceTest, ShortAndCommonWordsListAndCountAsThePlainCond
         // A rare pair of letters held by an additional barcode or the base name alone.
         if (coin(2)) p.barcodes.push_back({p.product.id, QStringLiteral("77qx%1").arg(i), {}});
         if (coin(1)) p.product.baseName = QStringLiteral("Qx");
+        // A second common word, held only by the oldest products: the last stretch of the order.
+        // Others hold its first and last three letters apart, in one text or in two.
+        if (coin(30)) {
+            p.product.name = *p.product.name + QStringLiteral(" Latest");
+            p.product.createdAt = QStringLiteral("2023-12-31");
+        } else if (coin(20)) {
+            p.product.name = *p.product.name + QStringLiteral(" Latte Forest");
+        } else if (coin(10)) {
+            p.product.name = *p.product.name + QStringLiteral(" Slat");
+            p.product.sku = QStringLiteral("est%1").arg(i);
+        }
         common.push_back(p);
     }
     store(common);
@@ -286,12 +297,21 @@ TEST_F(SearchIndexEquivalenceTest, ShortAndCommonWordsListAndCountAsThePlainCond
     const QList<std::optional<QString>> shops{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s4"), std::nullopt};
     const QStringList fixed{QStringLiteral("c"), QStringLiteral("co"), QStringLiteral("com"), QStringLiteral("common"), QStringLiteral("mmo"),
                             QStringLiteral("zq"), QStringLiteral("zq1"), QStringLiteral("z"), QStringLiteral("ab"), QStringLiteral("1"),
-                            QStringLiteral("qx"), QStringLiteral("ж"), QStringLiteral("%"), QStringLiteral("'")};
+                            QStringLiteral("qx"), QStringLiteral("ж"), QStringLiteral("%"), QStringLiteral("'"), QStringLiteral("latest"),
+                            QStringLiteral("lat"), QStringLiteral("test")};
+    // Two common words and a short one, whose hits stand late in the order or are few: the
+    // listing then tests the index's candidates along the order, or all of them where few.
+    const QList<QStringList> shapes{{QStringLiteral("common"), QStringLiteral("latest"), QStringLiteral("1")},
+                                    {QStringLiteral("latest"), QStringLiteral("com"), QStringLiteral("a")},
+                                    {QStringLiteral("lat"), QStringLiteral("mmo"), QStringLiteral("ab")},
+                                    {QStringLiteral("latest"), QStringLiteral("zq1")},
+                                    {QStringLiteral("latest"), QStringLiteral("common"), QStringLiteral("77q")}};
     int listedEarly = 0;
     for (int round = 0; round < 240; ++round) {
         if (round % 12 == 11) writeOneRowByHand();
         QStringList words;
-        for (int w = 1 + below(2); w > 0; --w) {
+        if (coin(25)) words = shapes[below(int(shapes.size()))];
+        for (int w = words.isEmpty() ? 1 + below(3) : 0; w > 0; --w) {
             QString word = coin(40) ? fixed[below(int(fixed.size()))] : piece(catalogue, 1).left(1 + below(2));
             if (coin(20)) word = word.toUpper();
             if (!word.trimmed().isEmpty()) words.push_back(word.toLower());
