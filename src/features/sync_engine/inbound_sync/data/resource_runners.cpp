@@ -33,6 +33,34 @@ SyncResource companionOf(SyncResource bootstrap) {
     }
 }
 
+// The requests of a products run in their order, the first numbered 1: a page of `size` each,
+// the server's page `n` holding the rows from (n - 1) * size on. A first load asks for its first
+// page's rows as a ramp of smaller pages (size / 16, the same again, then twice as many each
+// time: as the server pages them, the second page of each size), so that the database writes
+// the first rows while the later ones are still on their way, rather than wait for a whole page.
+class PageRequests {
+public:
+    struct Request {
+        int page = 1, limit = 1;
+        qint64 offset = 0;
+    };
+    PageRequests(int size, bool ramp) : size_(size) {
+        while (ramp && steps_ < 4 && size_ % (2 << steps_) == 0) ++steps_;
+    }
+    // The requests that hold the first page's rows.
+    int firstPage() const { return steps_ + 1; }
+    Request at(int i) const {
+        if (i > firstPage()) return {i - steps_, size_, qint64(i - firstPage()) * size_};
+        if (i == 1) return {1, size_ >> steps_, 0};
+        const int limit = (size_ >> steps_) << (i - 2);
+        return {2, limit, limit};
+    }
+
+private:
+    int size_;
+    int steps_ = 0;
+};
+
 }  // namespace
 
 QCoro::Task<ResourceRunOutcome> SnapshotResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor, QDateTime passStart) {
@@ -112,37 +140,42 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
     std::deque<QCoro::Task<FetchedProductsPage>> ahead;
     QList<QList<ProductSnapshot>> unwritten;
     std::exception_ptr failure;
-    for (int page = 1; page <= 200; ++page) {
+    const PageRequests requests(size, d.resource == SyncResource::productsDelta && pagesPerWrite > 1);
+    const auto fetch = [&](int i) {
+        const auto request = requests.at(i);
+        return coordinator_->fetchProductsPage(c.cancellationToken, request.page, request.limit, since);
+    };
+    // `page` counts the requests; the server's pages are 200 at most.
+    for (int page = 1; page <= 200 + requests.firstPage() - 1; ++page) {
         PagePersistResult r;
+        int limit = size;
         try {
             c.cancellationToken.throwIfCancelled();
             if (d.resource != SyncResource::productsDelta) {
                 r = co_await coordinator_->persistDeltaPage(d.resource, c.cancellationToken, size, local_, page, since, std::nullopt, std::nullopt);
             } else {
-                auto fetching = ahead.empty() ? coordinator_->fetchProductsPage(c.cancellationToken, page, size, since) : std::move(ahead.front());
+                limit = requests.at(page).limit;
+                auto fetching = ahead.empty() ? fetch(page) : std::move(ahead.front());
                 if (!ahead.empty()) ahead.pop_front();
-                // A load that writes several pages a transaction asks for its first two writes'
-                // pages at once rather than after the first page told the count: the second
-                // write's pages would otherwise start their download only once the first write
-                // has begun, and the database wait for them (a catalogue of one page costs a few
-                // empty answers).
-                for (int next = 2; page == 1 && pagesPerWrite > 1 && next <= 2 * pagesPerWrite; ++next) {
-                    ahead.push_back(coordinator_->fetchProductsPage(c.cancellationToken, next, size, since));
-                }
+                // A load that writes several pages a transaction asks for its first write's
+                // pages at once rather than after the first answer told the count: the next
+                // ones would otherwise start their download only once the first has come (a
+                // catalogue of one page costs a few empty answers).
+                for (int next = 2; page == 1 && pagesPerWrite > 1 && next <= requests.firstPage() + pagesPerWrite - 1; ++next) ahead.push_back(fetch(next));
                 FetchedProductsPage fetched = co_await std::move(fetching);
                 r.skipped = fetched.skipped;
                 r.fetched = fetched.rows.size() + fetched.skipped;
                 r.latestUpdatedAt = fetched.latestUpdatedAt;
                 r.serverTotal = fetched.serverTotal;
-                const qint64 through = out.fetched + r.fetched;
-                for (int next = page + 1 + int(ahead.size()); r.fetched >= size && next <= 200 && ahead.size() < std::size_t(2 * pagesPerWrite) + 1; ++next) {
+                const qint64 through = requests.at(page).offset + r.fetched;
+                for (int next = page + 1 + int(ahead.size());
+                     r.fetched >= limit && requests.at(next).page <= 200 && ahead.size() < std::size_t(2 * pagesPerWrite) + 1; ++next) {
                     // Without a count only the next page is asked for, as its page says there may be one.
-                    const qint64 before = through + qint64(next - page - 1) * size;
-                    if (r.serverTotal ? before >= *r.serverTotal : next > page + 1) break;
-                    ahead.push_back(coordinator_->fetchProductsPage(c.cancellationToken, next, size, since));
+                    if (r.serverTotal ? requests.at(next).offset >= *r.serverTotal : next > page + 1) break;
+                    ahead.push_back(fetch(next));
                 }
                 unwritten.push_back(std::move(fetched.rows));
-                const bool last = r.fetched < size || (r.serverTotal && through >= *r.serverTotal) || page == 200;
+                const bool last = r.fetched < limit || (r.serverTotal && through >= *r.serverTotal) || requests.at(page).page == 200;
                 if (last || unwritten.size() >= pagesPerWrite || ahead.empty() || !ahead.front().isReady()) {
                     auto writing = local_->writeProductPages(std::exchange(unwritten, {}));
                     r.persisted = co_await std::move(writing);
@@ -157,7 +190,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
         out.persisted += r.persisted;
         out.removed += r.removed;
         out.skipped += r.skipped;
-        if (r.fetched < size) complete = true;
+        if (r.fetched < limit) complete = true;
         else if (r.serverTotal && out.fetched >= *r.serverTotal) complete = true;
         else if (d.resource == SyncResource::clientDebts && out.fetched >= 10000) {
             complete = true;
