@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace tovix::sync {
 
@@ -33,11 +34,13 @@ SyncResource companionOf(SyncResource bootstrap) {
     }
 }
 
-// The requests of a products run in their order, the first numbered 1: a page of `size` each,
-// the server's page `n` holding the rows from (n - 1) * size on. A first load asks for its first
-// page's rows as a ramp of smaller pages (size / 16, the same again, then twice as many each
-// time: as the server pages them, the second page of each size), so that the database writes
-// the first rows while the later ones are still on their way, rather than wait for a whole page.
+// The requests of a products run in their order, the first numbered 1, each a page of the
+// server's (page `n` of `limit` rows holds those from (n - 1) * limit on), together the first
+// 200 pages of `size`. A first load asks for its first four pages' rows in smaller requests: a
+// sixteenth of a page at first, each size twice at least before the next twice as large, and
+// none over half a page, so that the database writes the first rows while the next are still
+// being decoded, each request decoded in about the time the rows before it take to write,
+// rather than the database waiting for whole pages.
 class PageRequests {
 public:
     struct Request {
@@ -45,20 +48,28 @@ public:
         qint64 offset = 0;
     };
     PageRequests(int size, bool ramp) : size_(size) {
-        while (ramp && steps_ < 4 && size_ % (2 << steps_) == 0) ++steps_;
+        int steps = 0;
+        while (ramp && steps < 4 && size % (2 << steps) == 0) ++steps;
+        if (steps == 0) return;
+        int limit = size >> steps;
+        for (qint64 offset = 0; offset < rowsOf(kRampPages); offset += limit) {
+            if (2 * limit <= size / 2 && offset % (2 * limit) == 0 && offset >= 4 * limit) limit *= 2;
+            ramp_.push_back({int(offset / limit) + 1, limit, offset});
+        }
     }
-    // The requests that hold the first page's rows.
-    int firstPage() const { return steps_ + 1; }
+    int count() const { return ramp_.empty() ? 200 : int(ramp_.size()) + 200 - kRampPages; }
     Request at(int i) const {
-        if (i > firstPage()) return {i - steps_, size_, qint64(i - firstPage()) * size_};
-        if (i == 1) return {1, size_ >> steps_, 0};
-        const int limit = (size_ >> steps_) << (i - 2);
-        return {2, limit, limit};
+        if (i <= int(ramp_.size())) return ramp_[std::size_t(i - 1)];
+        const int page = i - int(ramp_.size()) + (ramp_.empty() ? 0 : kRampPages);
+        return {page, size_, qint64(page - 1) * size_};
     }
+    // The rows of the first `pages` pages of `size`.
+    qint64 rowsOf(int pages) const { return qint64(pages) * size_; }
 
 private:
+    static constexpr int kRampPages = 4;
     int size_;
-    int steps_ = 0;
+    std::vector<Request> ramp_;
 };
 
 }  // namespace
@@ -145,8 +156,9 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
         const auto request = requests.at(i);
         return coordinator_->fetchProductsPage(c.cancellationToken, request.page, request.limit, since);
     };
-    // `page` counts the requests; the server's pages are 200 at most.
-    for (int page = 1; page <= 200 + requests.firstPage() - 1; ++page) {
+    qint64 unwrittenRows = 0;
+    // `page` counts the requests.
+    for (int page = 1; page <= requests.count(); ++page) {
         PagePersistResult r;
         int limit = size;
         try {
@@ -154,29 +166,36 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
             if (d.resource != SyncResource::productsDelta) {
                 r = co_await coordinator_->persistDeltaPage(d.resource, c.cancellationToken, size, local_, page, since, std::nullopt, std::nullopt);
             } else {
-                limit = requests.at(page).limit;
+                const auto request = requests.at(page);
+                limit = request.limit;
                 auto fetching = ahead.empty() ? fetch(page) : std::move(ahead.front());
                 if (!ahead.empty()) ahead.pop_front();
-                // A load that writes several pages a transaction asks for its first write's
-                // pages at once rather than after the first answer told the count: the next
-                // ones would otherwise start their download only once the first has come (a
-                // catalogue of one page costs a few empty answers).
-                for (int next = 2; page == 1 && pagesPerWrite > 1 && next <= requests.firstPage() + pagesPerWrite - 1; ++next) ahead.push_back(fetch(next));
+                // A load that writes several pages a transaction asks for its first two writes'
+                // rows at once rather than after the first answer told the count: the second
+                // write's would otherwise start their download only once the first write has
+                // begun, and the database wait for them (a catalogue of one page costs a few
+                // empty answers).
+                for (int next = 2; page == 1 && pagesPerWrite > 1 && requests.at(next).offset < requests.rowsOf(2 * pagesPerWrite); ++next) {
+                    ahead.push_back(fetch(next));
+                }
                 FetchedProductsPage fetched = co_await std::move(fetching);
                 r.skipped = fetched.skipped;
                 r.fetched = fetched.rows.size() + fetched.skipped;
                 r.latestUpdatedAt = fetched.latestUpdatedAt;
                 r.serverTotal = fetched.serverTotal;
-                const qint64 through = requests.at(page).offset + r.fetched;
+                const qint64 through = request.offset + r.fetched;
                 for (int next = page + 1 + int(ahead.size());
-                     r.fetched >= limit && requests.at(next).page <= 200 && ahead.size() < std::size_t(2 * pagesPerWrite) + 1; ++next) {
+                     r.fetched >= limit && next <= requests.count() && requests.at(next).offset <= request.offset + requests.rowsOf(2 * pagesPerWrite + 1);
+                     ++next) {
                     // Without a count only the next page is asked for, as its page says there may be one.
                     if (r.serverTotal ? requests.at(next).offset >= *r.serverTotal : next > page + 1) break;
                     ahead.push_back(fetch(next));
                 }
+                unwrittenRows += fetched.rows.size();
                 unwritten.push_back(std::move(fetched.rows));
-                const bool last = r.fetched < limit || (r.serverTotal && through >= *r.serverTotal) || requests.at(page).page == 200;
-                if (last || unwritten.size() >= pagesPerWrite || ahead.empty() || !ahead.front().isReady()) {
+                const bool last = r.fetched < limit || (r.serverTotal && through >= *r.serverTotal) || page == requests.count();
+                if (last || unwrittenRows >= requests.rowsOf(pagesPerWrite) || ahead.empty() || !ahead.front().isReady()) {
+                    unwrittenRows = 0;
                     auto writing = local_->writeProductPages(std::exchange(unwritten, {}));
                     r.persisted = co_await std::move(writing);
                 }
