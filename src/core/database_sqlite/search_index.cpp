@@ -605,14 +605,16 @@ bool TotalsAhead::writeInto(Session& s) {
 void rebuild(Session& s, TotalsAhead* totals) {
     s.transaction([totals](Session& tx) {
         drop(tx);
+        // Totals summed ahead are taken last, which gives their read the longest time.
+        const auto summedAhead = [totals](const IndexObject& o) { return totals && o.name == "search_index_stock_totals"; };
         for (const auto& o : indexObjects()) {
-            if (!isTable(o.type)) continue;
-            tx.exec(std::string(o.sql) + ";");
-            if (o.name == "search_index_stock_totals" && totals && totals->writeInto(tx)) continue;
-            tx.exec(o.fill + ";");
+            if (isTable(o.type)) tx.exec(std::string(o.sql) + ";" + (summedAhead(o) ? std::string() : o.fill + ";"));
         }
         for (const auto& o : indexObjects()) {
             if (!isTable(o.type)) tx.exec(std::string(o.sql) + ";");
+        }
+        for (const auto& o : indexObjects()) {
+            if (summedAhead(o) && !totals->writeInto(tx)) tx.exec(o.fill + ";");
         }
     });
 }
