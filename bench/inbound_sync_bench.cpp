@@ -39,6 +39,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <chrono>
 #include <cstdio>
@@ -416,14 +417,46 @@ double rawMainColumns(const QString& path, const QList<QList<ProductSnapshot>>& 
     return seconds;
 }
 
+// The demo server on a thread of its own, as a server elsewhere runs: its answers are not
+// written on the thread that runs the load's own steps, which would wait behind them.
+class ServerThread {
+public:
+    explicit ServerThread(const demo::ServerOptions& options) {
+        thread_.start();
+        context_.moveToThread(&thread_);
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, &options] {
+                server_ = std::make_unique<demo::DemoServer>(options);
+                started_ = server_->start();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread() {
+        QMetaObject::invokeMethod(
+            &context_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    bool started() const { return started_; }
+    demo::DemoServer& operator*() { return *server_; }
+
+private:
+    QThread thread_;
+    QObject context_;
+    std::unique_ptr<demo::DemoServer> server_;
+    bool started_ = false;
+};
+
 void BM_ProductsFirstLoad(benchmark::State& state) {
     app();
     api::setComputeHook(api::backgroundWorkerHook());
     const int count = productCount();
     demo::ServerOptions options;
     options.seed.products = count;
-    demo::DemoServer server(options);
-    if (!server.start()) {
+    ServerThread serverThread(options);
+    demo::DemoServer& server = *serverThread;
+    if (!serverThread.started()) {
         state.SkipWithError("the demo server did not start");
         return;
     }

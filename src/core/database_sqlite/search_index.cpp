@@ -7,6 +7,8 @@
 
 #include "core/database_sqlite/models/product_type_ids.h"
 
+#include <sqlite3.h>
+
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +17,7 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tovix::sql::search_index {
@@ -537,19 +540,86 @@ ShopMarker shopMarker(Session& s, const std::optional<QString>& shopId) {
     return {true, marker(kSoldInShop, kFirstCode + int(code))};
 }
 
-void rebuild(Session& s) {
-    s.transaction([](Session& tx) {
-        drop(tx);
-        for (const auto& o : indexObjects()) {
-            if (isTable(o.type)) tx.exec(std::string(o.sql) + ";" + o.fill + ";");
-        }
-        for (const auto& o : indexObjects()) {
-            if (!isTable(o.type)) tx.exec(std::string(o.sql) + ";");
+struct TotalsAhead::Read {
+    sqlite3* db = nullptr;
+    std::thread thread;
+    std::optional<std::vector<std::vector<SqlValue>>> rows;
+};
+
+TotalsAhead::TotalsAhead(Session& s) {
+    const char* file = sqlite3_db_filename(s.handle(), "main");
+    const auto mode = s.scalar("PRAGMA journal_mode");
+    if (!file || !*file || !mode || sqlValueText(*mode).toLower() != QLatin1String("wal") || !hasTables(s)) return;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return;
+    }
+    read_ = std::make_shared<Read>();
+    read_->db = db;
+    read_->thread = std::thread([read = read_.get(), &catalogue = s.catalogue()] {
+        try {
+            Session reader(read->db, catalogue);
+            reader.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; PRAGMA mmap_size = 268435456;");
+            std::vector<std::vector<SqlValue>> rows;
+            // One read transaction: every figure from the same committed rows.
+            reader.exec("BEGIN");
+            auto stmt = reader.prepare("SELECT * FROM (" + sharesOf("1") + ")");
+            while (stmt->step()) {
+                std::vector<SqlValue> row;
+                for (int c = 0; c < stmt->columnCount(); ++c) row.push_back(stmt->value(c));
+                rows.push_back(std::move(row));
+            }
+            reader.exec("COMMIT");
+            read->rows = std::move(rows);
+        } catch (...) {
+            // The fill sums them itself.
         }
     });
 }
 
-void ensure(Session& s) {
+TotalsAhead::~TotalsAhead() {
+    if (!read_) return;
+    if (read_->thread.joinable()) {
+        sqlite3_interrupt(read_->db);
+        read_->thread.join();
+    }
+    sqlite3_close(read_->db);
+}
+
+bool TotalsAhead::writeInto(Session& s) {
+    if (!read_) return false;
+    if (read_->thread.joinable()) read_->thread.join();
+    if (!read_->rows) return false;
+    std::string marks = "?";
+    for (std::size_t i = 0; i <= std::size(kTotalsValueColumns); ++i) marks += ", ?";
+    auto insert = s.prepare("INSERT INTO search_index_stock_totals (kind, shop_id, " + joined("@") + ") VALUES (" + marks + ")");
+    for (const auto& row : *read_->rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) insert->bind(int(c + 1), row[c]);
+        insert->run();
+        insert->reset();
+    }
+    return true;
+}
+
+void rebuild(Session& s, TotalsAhead* totals) {
+    s.transaction([totals](Session& tx) {
+        drop(tx);
+        // Totals summed ahead are taken last, which gives their read the longest time.
+        const auto summedAhead = [totals](const IndexObject& o) { return totals && o.name == "search_index_stock_totals"; };
+        for (const auto& o : indexObjects()) {
+            if (isTable(o.type)) tx.exec(std::string(o.sql) + ";" + (summedAhead(o) ? std::string() : o.fill + ";"));
+        }
+        for (const auto& o : indexObjects()) {
+            if (!isTable(o.type)) tx.exec(std::string(o.sql) + ";");
+        }
+        for (const auto& o : indexObjects()) {
+            if (summedAhead(o) && !totals->writeInto(tx)) tx.exec(o.fill + ";");
+        }
+    });
+}
+
+void ensure(Session& s, TotalsAhead* totals) {
     if (!hasTables(s)) return;
     const bool wasThere = presentObjects(s) > 0;
     try {
@@ -559,13 +629,13 @@ void ensure(Session& s) {
         if (describesUnusableDatabaseFile(std::current_exception()) && !hasTables(s)) throw;
     }
     if (sound(s)) return;
-    rebuildOrDrop(s, wasThere, &rebuild, &drop,
+    rebuildOrDrop(s, wasThere, [totals](Session& tx) { rebuild(tx, totals); }, &drop,
                   {"TovixSqliteDatabase: the search index was damaged and has been built again",
                    "TovixSqliteDatabase: the search index could not be built, the search reads the tables",
                    "TovixSqliteDatabase: the search index could not be dropped"});
 }
 
-void rebuildOrDrop(Session& s, bool wasThere, void (*rebuild)(Session&), void (*drop)(Session&), const RebuildTexts& texts) {
+void rebuildOrDrop(Session& s, bool wasThere, const std::function<void(Session&)>& rebuild, void (*drop)(Session&), const RebuildTexts& texts) {
     try {
         rebuild(s);
         if (wasThere) Log::w(QString::fromUtf8(texts.rebuilt));

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +46,7 @@ struct RebuildTexts {
 };
 // Builds an index again; where that fails (unless the whole file is unusable, which is rethrown)
 // the fault is logged and the index dropped, so readers fall back to the tables.
-void rebuildOrDrop(Session& s, bool wasThere, void (*rebuild)(Session&), void (*drop)(Session&), const RebuildTexts& texts);
+void rebuildOrDrop(Session& s, bool wasThere, const std::function<void(Session&)>& rebuild, void (*drop)(Session&), const RebuildTexts& texts);
 
 // The shortest text the index can answer; shorter search words take the plain conditions.
 inline constexpr int kShortestText = 3;
@@ -79,11 +80,32 @@ struct ShopMarker {
 };
 ShopMarker shopMarker(Session& s, const std::optional<QString>& shopId);
 
+// The stock totals of every product summed from the committed file on a connection and a
+// thread of their own, while the database thread builds the rest of the index: the end of a
+// bulk load, whose writes are all committed, starts them before it builds the tables' indexes.
+// The same statement as the fill, on the same rows, gives the same figures bit for bit. Only
+// for a file in write-ahead-log mode (a reader there never holds up the writer); otherwise, or
+// when the read fails, the fill sums them itself.
+class TotalsAhead {
+public:
+    explicit TotalsAhead(Session& s);
+    ~TotalsAhead();  // stops the read if its rows were not taken
+    TotalsAhead(const TotalsAhead&) = delete;
+    TotalsAhead& operator=(const TotalsAhead&) = delete;
+    // Writes the rows into the empty totals table; false when there are none to write.
+    bool writeInto(Session& s);
+
+private:
+    struct Read;
+    std::shared_ptr<Read> read_;
+};
+
 // Creates the index when missing and rebuilds it when it is damaged or out of step with the
 // tables. Never throws for the index's own faults: the search then takes the plain conditions.
-void ensure(Session& s);
+// A rebuild takes the stock totals from `totals` where it has them.
+void ensure(Session& s, TotalsAhead* totals = nullptr);
 // Drops the index objects and builds them again from the tables.
-void rebuild(Session& s);
+void rebuild(Session& s, TotalsAhead* totals = nullptr);
 // The stock figures per shop kept for the unfiltered catalogue statistics: over the visible
 // products that an empty search keeps, their stock rows and those rows' first price rows, with
 // products of the type `kProductTypeProduct` as the simple ones. Only rows that count stock.

@@ -40,6 +40,9 @@ void respond(QHttpServerResponder& responder, const DemoResponse& r) {
     responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
     if (r.cutAfter < 0 || r.cutAfter >= r.body.size()) {
         responder.writeBody(r.body);
+        // Sent now, as a server of its own would, rather than once the requests queued behind
+        // this one on the thread have been answered too.
+        if (QTcpSocket* socket = responder.socket()) socket->flush();
         return;
     }
     // A transfer that breaks off: the announced length, part of the body, and the line goes.

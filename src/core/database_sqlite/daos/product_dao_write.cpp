@@ -547,10 +547,12 @@ QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
 
 QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
     auto body = [this](sql::Session& s) {
+        // The stock totals, the longest read of the search index's build, are summed meanwhile.
+        sql::search_index::TotalsAhead totals(s);
         s.transaction([](sql::Session& tx) {
             for (const auto* i : loadIndexes()) tx.exec(i->createSql(true) + ";");
         });
-        sql::search_index::ensure(s);
+        sql::search_index::ensure(s, &totals);
         for (const auto& [name, value] : settingsBeforeLoad_) s.exec("PRAGMA " + name + " = " + std::to_string(value) + ";");
         settingsBeforeLoad_.clear();
     };

@@ -612,6 +612,14 @@ TEST_F(SearchIndexEquivalenceTest, StockTotalsFillAddsInTheOrderOfTheGroupedSums
     });
     ASSERT_EQ(expected.size(), 5);  // all shops, three shops, and the rows without a shop
     EXPECT_EQ(filled, expected);
+    // The end of a bulk load sums them on a connection of its own, to the same figures.
+    const auto ahead = onDb(*db, [&](sql::Session& s) {
+        sql::search_index::TotalsAhead totals(s);
+        s.exec("DELETE FROM search_index_stock_totals");
+        EXPECT_TRUE(totals.writeInto(s));
+        return rowsOf(s, "SELECT * FROM search_index_stock_totals ORDER BY kind, shop_id");
+    });
+    EXPECT_EQ(ahead, expected);
 }
 
 // How a file can come to lack a sound index, and what the open must make of it.

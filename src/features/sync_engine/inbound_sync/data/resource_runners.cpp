@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace tovix::sync {
 
@@ -32,6 +33,44 @@ SyncResource companionOf(SyncResource bootstrap) {
     default: return SyncResource::customersDelta;
     }
 }
+
+// The requests of a products run in their order, the first numbered 1, each a page of the
+// server's (page `n` of `limit` rows holds those from (n - 1) * limit on), together the first
+// 200 pages of `size`. A first load asks for its first four pages' rows in smaller requests: a
+// sixteenth of a page at first, each size twice at least before the next twice as large, and
+// none over half a page, so that the database writes the first rows while the next are still
+// being decoded, each request decoded in about the time the rows before it take to write,
+// rather than the database waiting for whole pages.
+class PageRequests {
+public:
+    struct Request {
+        int page = 1, limit = 1;
+        qint64 offset = 0;
+    };
+    PageRequests(int size, bool ramp) : size_(size) {
+        int steps = 0;
+        while (ramp && steps < 4 && size % (2 << steps) == 0) ++steps;
+        if (steps == 0) return;
+        int limit = size >> steps;
+        for (qint64 offset = 0; offset < rowsOf(kRampPages); offset += limit) {
+            if (2 * limit <= size / 2 && offset % (2 * limit) == 0 && offset >= 4 * limit) limit *= 2;
+            ramp_.push_back({int(offset / limit) + 1, limit, offset});
+        }
+    }
+    int count() const { return ramp_.empty() ? 200 : int(ramp_.size()) + 200 - kRampPages; }
+    Request at(int i) const {
+        if (i <= int(ramp_.size())) return ramp_[std::size_t(i - 1)];
+        const int page = i - int(ramp_.size()) + (ramp_.empty() ? 0 : kRampPages);
+        return {page, size_, qint64(page - 1) * size_};
+    }
+    // The rows of the first `pages` pages of `size`.
+    qint64 rowsOf(int pages) const { return qint64(pages) * size_; }
+
+private:
+    static constexpr int kRampPages = 4;
+    int size_;
+    std::vector<Request> ramp_;
+};
 
 }  // namespace
 
@@ -112,38 +151,51 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
     std::deque<QCoro::Task<FetchedProductsPage>> ahead;
     QList<QList<ProductSnapshot>> unwritten;
     std::exception_ptr failure;
-    for (int page = 1; page <= 200; ++page) {
+    const PageRequests requests(size, d.resource == SyncResource::productsDelta && pagesPerWrite > 1);
+    const auto fetch = [&](int i) {
+        const auto request = requests.at(i);
+        return coordinator_->fetchProductsPage(c.cancellationToken, request.page, request.limit, since);
+    };
+    qint64 unwrittenRows = 0;
+    // `page` counts the requests.
+    for (int page = 1; page <= requests.count(); ++page) {
         PagePersistResult r;
+        int limit = size;
         try {
             c.cancellationToken.throwIfCancelled();
             if (d.resource != SyncResource::productsDelta) {
                 r = co_await coordinator_->persistDeltaPage(d.resource, c.cancellationToken, size, local_, page, since, std::nullopt, std::nullopt);
             } else {
-                auto fetching = ahead.empty() ? coordinator_->fetchProductsPage(c.cancellationToken, page, size, since) : std::move(ahead.front());
+                const auto request = requests.at(page);
+                limit = request.limit;
+                auto fetching = ahead.empty() ? fetch(page) : std::move(ahead.front());
                 if (!ahead.empty()) ahead.pop_front();
                 // A load that writes several pages a transaction asks for its first two writes'
-                // pages at once rather than after the first page told the count: the second
-                // write's pages would otherwise start their download only once the first write
-                // has begun, and the database wait for them (a catalogue of one page costs a few
+                // rows at once rather than after the first answer told the count: the second
+                // write's would otherwise start their download only once the first write has
+                // begun, and the database wait for them (a catalogue of one page costs a few
                 // empty answers).
-                for (int next = 2; page == 1 && pagesPerWrite > 1 && next <= 2 * pagesPerWrite; ++next) {
-                    ahead.push_back(coordinator_->fetchProductsPage(c.cancellationToken, next, size, since));
+                for (int next = 2; page == 1 && pagesPerWrite > 1 && requests.at(next).offset < requests.rowsOf(2 * pagesPerWrite); ++next) {
+                    ahead.push_back(fetch(next));
                 }
                 FetchedProductsPage fetched = co_await std::move(fetching);
                 r.skipped = fetched.skipped;
                 r.fetched = fetched.rows.size() + fetched.skipped;
                 r.latestUpdatedAt = fetched.latestUpdatedAt;
                 r.serverTotal = fetched.serverTotal;
-                const qint64 through = out.fetched + r.fetched;
-                for (int next = page + 1 + int(ahead.size()); r.fetched >= size && next <= 200 && ahead.size() < std::size_t(2 * pagesPerWrite) + 1; ++next) {
+                const qint64 through = request.offset + r.fetched;
+                for (int next = page + 1 + int(ahead.size());
+                     r.fetched >= limit && next <= requests.count() && requests.at(next).offset <= request.offset + requests.rowsOf(2 * pagesPerWrite + 1);
+                     ++next) {
                     // Without a count only the next page is asked for, as its page says there may be one.
-                    const qint64 before = through + qint64(next - page - 1) * size;
-                    if (r.serverTotal ? before >= *r.serverTotal : next > page + 1) break;
-                    ahead.push_back(coordinator_->fetchProductsPage(c.cancellationToken, next, size, since));
+                    if (r.serverTotal ? requests.at(next).offset >= *r.serverTotal : next > page + 1) break;
+                    ahead.push_back(fetch(next));
                 }
+                unwrittenRows += fetched.rows.size();
                 unwritten.push_back(std::move(fetched.rows));
-                const bool last = r.fetched < size || (r.serverTotal && through >= *r.serverTotal) || page == 200;
-                if (last || unwritten.size() >= pagesPerWrite || ahead.empty() || !ahead.front().isReady()) {
+                const bool last = r.fetched < limit || (r.serverTotal && through >= *r.serverTotal) || page == requests.count();
+                if (last || unwrittenRows >= requests.rowsOf(pagesPerWrite) || ahead.empty() || !ahead.front().isReady()) {
+                    unwrittenRows = 0;
                     auto writing = local_->writeProductPages(std::exchange(unwritten, {}));
                     r.persisted = co_await std::move(writing);
                 }
@@ -157,7 +209,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
         out.persisted += r.persisted;
         out.removed += r.removed;
         out.skipped += r.skipped;
-        if (r.fetched < size) complete = true;
+        if (r.fetched < limit) complete = true;
         else if (r.serverTotal && out.fetched >= *r.serverTotal) complete = true;
         else if (d.resource == SyncResource::clientDebts && out.fetched >= 10000) {
             complete = true;
