@@ -250,13 +250,17 @@ private:
 
 }  // namespace sql
 
+namespace {
+
+// SQLite counts every allocation under one lock of the process unless told not to: the database
+// thread and a reader of its own (the end of a first load) then wait on each other at every
+// allocation, which this build of SQLite makes for most steps. Set as the program starts, before
+// any thread uses SQLite (it is taken only then); nothing here reads the counts.
+[[maybe_unused]] const bool kAllocationsUncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
+}  // namespace
+
 TovixSqliteDatabase::TovixSqliteDatabase(QString file, QObject* parent) : QObject(parent), path_(std::move(file)) {
-    // SQLite counts every allocation under one lock of the process unless told not to: the
-    // database thread and a reader of its own (the end of a first load) then wait on each other
-    // at every allocation, which this build of SQLite makes for most steps. Only taken before
-    // SQLite's first use; nothing here reads the counts.
-    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-    (void)uncounted;
     thread_ = new QThread();
     thread_->setObjectName(QStringLiteral("tovix.sqlite"));
     worker_ = new sql::DatabaseWorker(path_, this);
