@@ -235,12 +235,9 @@ bool rewriteStoredOrder(sql::Session& tx, const OrderRows& rows) {
     at = 0;
     rows.forEachList([&](auto tag, const auto& list) {
         using T = typename decltype(tag)::Table;
-        if constexpr (!std::is_same_v<T, OrderTable>) {
-            writeRows<T>(tx, list, plans[at++]);
-            tx.noteWrite(T::kName);
-        }
+        if constexpr (!std::is_same_v<T, OrderTable>) writeRows<T>(tx, list, plans[at++]);
         // The tables a whole rewrite names: all of the order's, and what each written one cascades to.
-        if (!list.isEmpty()) tx.noteWrite(T::kName, true);
+        tx.noteWrite(T::kName, !list.isEmpty());
     });
     return true;
 }

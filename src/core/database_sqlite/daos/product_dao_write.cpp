@@ -369,11 +369,6 @@ const std::vector<std::pair<const char*, qint64>> kLoadSettings{
     {"mmap_size", 1073741824},
 };
 
-qint64 pragmaValue(sql::Session& s, const char* name) {
-    const auto v = s.scalar(std::string("PRAGMA ") + name + ";");
-    return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : 0;
-}
-
 // Index by id: first place, last content. A list without a repeated id is its own index (and
 // shares its rows).
 QList<ProductSnapshot> indexedById(const QList<ProductSnapshot>& snapshots) {
@@ -537,7 +532,7 @@ QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
             for (const auto* i : loadIndexes()) tx.exec("DROP INDEX IF EXISTS " + sql::quoteIdent(i->name) + ";");
         });
         if (settingsBeforeLoad_.empty()) {
-            for (const auto& [name, value] : kLoadSettings) settingsBeforeLoad_.emplace_back(name, pragmaValue(s, name));
+            for (const auto& [name, value] : kLoadSettings) settingsBeforeLoad_.emplace_back(name, sql::pragmaInteger(s, name).value_or(0));
         }
         for (const auto& [name, value] : kLoadSettings) s.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value) + ";");
     };

@@ -191,6 +191,9 @@ QList<ProductSnapshot> productsAt(sql::Session& s, const std::vector<qint64>& ro
     return ProductDao::hydrate(s, products);
 }
 
+// The highest rowid of the sale order's rows: a bound on their count at the cost of one look-up.
+qint64 highestRowid(sql::Session& s) { return countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows")); }
+
 // A page of hits met along the sale order.
 struct Walked {
     QList<ProductSnapshot> products;
@@ -234,7 +237,7 @@ std::optional<Walked> walkedSalePage(sql::Session& s, const QStringList& words, 
     const char* columns = sold ? "product_rowid, id, created_at" : "product_rowid, id, is_visible, product_type_id, created_at";
     // The highest rowid bounds the rows of the order at the cost of one look-up; they are
     // counted only where the budget ran out short of the page.
-    const qint64 bound = countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
+    const qint64 bound = highestRowid(s);
     std::vector<qint64> met;
     qint64 walked = 0;
     // Growing stretches of the order; after the first, the hits met so far tell whether the
@@ -283,7 +286,7 @@ std::pair<qint64, QList<ProductSnapshot>> pageOfHits(sql::Session& s, std::vecto
     if (skip < total) {
         // Along the order, the page's hits are met after about (skip + pageSize) * rows /
         // total rows; sorting the hits costs about as much as reading a few rows each.
-        const qint64 rowCount = countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
+        const qint64 rowCount = highestRowid(s);
         const double budget = 4.0 * double(total) + 1000;
         bool walked = double(skip + pageSize) * double(rowCount) / double(total) <= budget;
         if (walked) {
@@ -386,7 +389,7 @@ std::optional<Walked> candidatesAlongOrder(sql::Session& s, const QStringList& w
     std::size_t sampled = 0;
     for (std::size_t k = 0; k < sample; ++k) sampled += holds(k * candidates.size() / sample);
     const double share = sample ? double(sampled) / double(sample) : 0;
-    const qint64 rows = countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows"));
+    const qint64 rows = highestRowid(s);
     bool walked = sampled > 0 && double(wanted) * double(rows) / (share * count) < kTestsARow * (count - double(wanted) / share);
     std::vector<qint64> met;
     if (walked) {
