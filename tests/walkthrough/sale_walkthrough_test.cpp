@@ -870,9 +870,19 @@ TEST_F(SaleWalkthrough, TheKeyThatPaysIsNotTypedIntoTheNextSale) {
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, key);
     };
+    // A scanner's keys come as one burst, handled one after another as the keys read at once
+    // from the X queue are. A window's key click runs the event loop after each key: on a loaded
+    // machine the repaints in between leave the pauses by which a person's typing is told apart.
+    const auto keyboardWidget = [&]() -> QWidget* {
+        QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() == target) return top->focusWidget() ? top->focusWidget() : top;
+        }
+        return &window_;
+    };
     const auto scanByKeys = [&](const QString& code) {
-        for (const QChar c : code) ASSERT_NO_FATAL_FAILURE(press(Qt::Key(Qt::Key_0 + c.digitValue())));
-        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+        for (const QChar c : code) QTest::keyClick(keyboardWidget(), Qt::Key(Qt::Key_0 + c.digitValue()));
+        QTest::keyClick(keyboardWidget(), Qt::Key_Return);
     };
     ASSERT_NO_FATAL_FAILURE(scanByKeys(scans[0].code));
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans[0].productId) != nullptr; }, 10s));
