@@ -38,18 +38,30 @@ public:
     void fail(std::exception_ptr error) {
         set([&] { error_ = std::move(error); });
     }
+    // The body's change notice is on its way to the caller's thread: the caller resumes behind
+    // it, even when the body was done before the caller came to wait.
+    void noticePosted() {
+        std::lock_guard lock(mutex_);
+        noticed_ = true;
+    }
 
     struct Awaiter {
         DbCall* call;
         bool await_ready() const noexcept {
             std::lock_guard lock(call->mutex_);
-            return call->done_;
+            return call->done_ && !call->noticed_;
         }
         bool await_suspend(std::coroutine_handle<> h) {
             std::lock_guard lock(call->mutex_);
-            if (call->done_) return false;
+            auto* dispatcher = QAbstractEventDispatcher::instance();
+            if (call->done_) {
+                if (!dispatcher) return false;
+                QMetaObject::invokeMethod(
+                    dispatcher, [h] { h.resume(); }, Qt::QueuedConnection);
+                return true;
+            }
             call->waiter_ = h;
-            call->dispatcher_ = QAbstractEventDispatcher::instance();
+            call->dispatcher_ = dispatcher;
             return true;
         }
         R await_resume() {
@@ -80,6 +92,7 @@ private:
 
     std::mutex mutex_;
     bool done_ = false;
+    bool noticed_ = false;
     std::optional<Stored> value_;
     std::exception_ptr error_;
     std::coroutine_handle<> waiter_;

@@ -100,9 +100,10 @@ quint64 Session::writeStamp(const QSet<QString>& tables) const {
 
 QSet<QString> Session::takeCommittedWrites() { return std::exchange(committed_, {}); }
 
-void Session::flushNotices() {
-    if (committed_.isEmpty() || !publisher_) return;
+bool Session::flushNotices() {
+    if (committed_.isEmpty() || !publisher_) return false;
     publisher_(takeCommittedWrites());
+    return true;
 }
 
 void Session::publishNotice(const QSet<QString>& tables) {

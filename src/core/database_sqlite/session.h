@@ -106,8 +106,8 @@ public:
     // A number that grows with every committed write of any of `tables`: a reader that keeps
     // what it read of them compares it to know whether that still holds.
     quint64 writeStamp(const QSet<QString>& tables) const;
-    // Hands the committed writes to the publisher (the change notice), if any.
-    void flushNotices();
+    // Hands the committed writes to the publisher (the change notice), if any; whether it did.
+    bool flushNotices();
     // Hands `tables` to the publisher as one notice, unless empty.
     void publishNotice(const QSet<QString>& tables);
     void setPublisher(std::function<void(const QSet<QString>&)> publisher) { publisher_ = std::move(publisher); }

@@ -359,6 +359,7 @@ QCoro::Task<void> TovixSqliteDatabase::runInSlices(std::function<bool(sql::Sessi
         if (more && !error) return true;
         *finished = true;
         // Notices of what the slices committed go out before the caller resumes.
+        if (!held->isEmpty()) call->noticePosted();
         session->publishNotice(std::exchange(*held, {}));
         if (error) call->fail(error);
         else call->complete([] {});

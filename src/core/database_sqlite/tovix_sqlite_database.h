@@ -111,8 +111,11 @@ public:
                 // Notices of what the body committed go out before the caller resumes.
                 struct Flush {
                     sql::Session& s;
-                    ~Flush() { s.flushNotices(); }
-                } flush{*session};
+                    sql::detail::DbCall<R>& call;
+                    ~Flush() {
+                        if (s.flushNotices()) call.noticePosted();
+                    }
+                } flush{*session, *call};
                 return (*body)(*session);
             });
         });

@@ -5,6 +5,7 @@
 #include "core/database_sqlite/tables/local_storage_table.h"
 #include "core/database_sqlite/tables/shop_tables.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -123,6 +124,29 @@ TEST_F(ConnectionTest, OneNoticePerCommitNamingTheTablesWritten) {
     count("local_storage");
     pumpEvents(20ms);
     EXPECT_EQ(notices.size(), 4u);
+}
+
+// A body can be done before its caller comes to wait (the caller's thread was held up): the
+// caller still resumes only after the body's notice has been delivered.
+TEST(DbCallTest, ACallerThatWaitsLateResumesBehindTheNotice) {
+    for (const bool withNotice : {true, false}) {
+        auto call = std::make_shared<sql::detail::DbCall<int>>();
+        bool delivered = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { delivered = true; }, Qt::QueuedConnection);
+        if (withNotice) call->noticePosted();
+        call->complete([] { return 7; });
+        std::optional<bool> deliveredAtResume;
+        auto waitingBody = [&]() -> QCoro::Task<void> {
+            EXPECT_EQ(co_await sql::detail::awaitCall<int>(call), 7);
+            deliveredAtResume = delivered;
+        };  // named: the coroutine refers to the closure
+        auto waiting = waitingBody();
+        ASSERT_TRUE(waitUntil([&] { return deliveredAtResume.has_value(); }));
+        // Without a notice the answer is taken at once.
+        EXPECT_EQ(*deliveredAtResume, withNotice);
+        pumpEvents(5ms);
+    }
 }
 
 TEST_F(ConnectionTest, BodiesRunInSubmissionOrderOnOneThread) {
