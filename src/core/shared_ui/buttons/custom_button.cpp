@@ -110,9 +110,33 @@ void CustomButton::mouseReleaseEvent(QMouseEvent* e) {
     QAbstractButton::mouseReleaseEvent(e);
 }
 
+void CustomButton::activate() {
+    if (!ignoresPresses() && isEnabled()) click();
+}
+
 void CustomButton::keyPressEvent(QKeyEvent* e) {
     if (ignoresPresses()) return;
+    // Only a button the keyboard moved to takes Return: one focused by a click leaves it to the
+    // page's own keys.
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && keyboardFocus_ && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        e->accept();
+        click();
+        return;
+    }
     QAbstractButton::keyPressEvent(e);
+}
+
+void CustomButton::focusInEvent(QFocusEvent* e) {
+    keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(e);
+    update();
+}
+
+void CustomButton::focusOutEvent(QFocusEvent* e) {
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(e);
+    update();
 }
 
 void CustomButton::paintEvent(QPaintEvent*) {
@@ -156,6 +180,14 @@ void CustomButton::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 51));
         p.drawRoundedRect(r, radius_, radius_);
+    }
+    if (keyboardFocus_ && hasFocus()) {
+        // White inside a dark fill, the kit's blue on a light one.
+        const bool dark = background_.lightness() < 160 && !disabled_;
+        p.setPen(QPen(dark ? QColor(255, 255, 255, 220) : QColor(0x1F, 0x78, 0xFF), 2));
+        p.setBrush(Qt::NoBrush);
+        const int inset = dark ? 4 : 1;
+        p.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), std::max(0, radius_ - inset), std::max(0, radius_ - inset));
     }
 }
 

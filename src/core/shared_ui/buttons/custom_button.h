@@ -46,6 +46,8 @@ public:
     void setTrailing(QWidget* trailing);
     QWidget* trailing() const { return trailing_; }
     QSize sizeHint() const override;
+    // Clicks as a press would: not while loading or with the disabled look.
+    void activate();
     static constexpr int kLongPressMs = 500;
 
 Q_SIGNALS:
@@ -57,6 +59,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -72,6 +76,7 @@ private:
     bool loading_ = false;
     bool labelWhileLoading_ = false;
     bool disabled_ = false;
+    bool keyboardFocus_ = false;  // reached by Tab: ringed, and Return presses it
     int fontSize_ = 16;
     int radius_ = 16;
     double spinnerScale_ = 0.6;

@@ -1,6 +1,7 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 
 #include "core/async/completer.h"
+#include "core/shared_ui/buttons/custom_button.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -16,6 +17,8 @@
 namespace tovix {
 
 namespace {
+
+constexpr const char* kModalDefault = "modalDefault";
 
 // The surface: the content on a rounded background; which corners are rounded depends on the side.
 class Surface : public QWidget {
@@ -202,7 +205,20 @@ void ModalRoute::mousePressEvent(QMouseEvent* event) {
 
 void ModalRoute::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && dismissible_) close();
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && !closing_) {
+        for (auto* button : surface_->findChildren<QAbstractButton*>()) {
+            if (!button->property(kModalDefault).toBool() || !button->isVisible()) continue;
+            if (auto* custom = qobject_cast<CustomButton*>(button)) custom->activate();
+            else if (button->isEnabled()) button->click();
+            break;
+        }
+    }
     event->accept();
+}
+
+void setModalDefault(QAbstractButton* button) {
+    if (button) button->setProperty(kModalDefault, true);
 }
 
 ModalRoute* openDialog(QWidget* context, QWidget* child, const DialogOptions& options) {

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
+
 namespace tovix {
 
 enum class Side { right,
@@ -84,6 +86,10 @@ private:
     QRect target_;
     bool centred_ = true;
 };
+
+// The button Return presses in a dialog when the focused widget leaves the key alone (a
+// confirmation that is not destructive: a destructive one waits for a deliberate Tab or click).
+void setModalDefault(QAbstractButton* button);
 
 // Opens the overlays without waiting.
 ModalRoute* openDialog(QWidget* context, QWidget* child, const DialogOptions& options = {});

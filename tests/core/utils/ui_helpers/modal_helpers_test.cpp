@@ -2,7 +2,10 @@
 
 #include "core/utils/ui_helpers/modal_helpers.h"
 
+#include "core/shared_ui/buttons/custom_button.h"
+
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,6 +121,53 @@ TEST(ShowDialogCustom, TheContentsOwnFocusIsKeptAndOtherwiseTheRouteTakesIt) {
     EXPECT_EQ(QApplication::focusWidget(), plain) << "the field under the dialog no longer takes the keys";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(plain->isClosing());
+}
+
+// Cancel and a confirmation marked as the dialog's default, answering false and true.
+struct Confirmation {
+    QWidget* content = new QWidget;
+    CustomButton* cancel = new CustomButton(QStringLiteral("Cancel"), Qt::lightGray, Qt::black, content);
+    CustomButton* confirm = new CustomButton(QStringLiteral("Yes"), Qt::blue, Qt::white, content);
+    std::optional<std::optional<bool>> answer;
+    QCoro::Task<void> asking;
+
+    explicit Confirmation(QWidget* window) {
+        auto* row = new QHBoxLayout(content);
+        row->addWidget(cancel);
+        row->addWidget(confirm);
+        QObject::connect(cancel, &CustomButton::clicked, content, [c = content] { closeModal(c, false); });
+        QObject::connect(confirm, &CustomButton::clicked, content, [c = content] { closeModal(c, true); });
+        setModalDefault(confirm);
+        asking = ask(window);
+    }
+    QCoro::Task<void> ask(QWidget* window) { answer = co_await showDialogCustom<bool>(window, content); }
+};
+
+TEST(ShowDialogCustom, ReturnPressesTheDefaultUnlessTheKeyboardMovedToAnotherButton) {
+    Window w;
+    QApplication::setActiveWindow(&w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    {
+        Confirmation dialog(&w.window);
+        dialog.confirm->setDisabledLook(true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        pumpEvents(20ms);
+        EXPECT_FALSE(dialog.answer) << "a default with the disabled look is not pressed";
+        dialog.confirm->setDisabledLook(false);
+        // Focused by a click, a button leaves Return to the dialog.
+        dialog.cancel->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(dialog.cancel, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return dialog.answer.has_value(); }));
+        EXPECT_EQ(*dialog.answer, std::optional<bool>(true));
+    }
+    ASSERT_TRUE(waitUntil([&] { return w.window.findChild<ModalRoute*>() == nullptr; }));
+    {
+        Confirmation dialog(&w.window);
+        dialog.cancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dialog.cancel, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return dialog.answer.has_value(); }));
+        EXPECT_EQ(*dialog.answer, std::optional<bool>(false)) << "Return presses the button Tab moved to";
+    }
 }
 
 }  // namespace

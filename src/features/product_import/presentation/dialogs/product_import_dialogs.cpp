@@ -63,6 +63,7 @@ ProductImportAcceptDialog::ProductImportAcceptDialog(const ProductImportSummary&
         this));
     v->addLayout(confirmButtons(this, QStringLiteral("PRODUCT_IMPORT_ACCEPT_CANCEL"), QStringLiteral("PRODUCT_IMPORT_ACCEPT_CONFIRM"),
                                 QStringLiteral("productImportAcceptConfirm")));
+    setModalDefault(findChild<CustomButton*>(QStringLiteral("productImportAcceptConfirm")));
 }
 
 ProductImportDeleteDialog::ProductImportDeleteDialog(QWidget* parent) : QWidget(parent) {
@@ -103,6 +104,7 @@ ProductImportColumnsDialog::ProductImportColumnsDialog(QSet<ProductImportColumn>
         if (!apply_->isDisabledLook()) closeModal(this, QVariant::fromValue(hidden_));
     });
     header->addWidget(apply_);
+    setModalDefault(apply_);
     v->addLayout(header);
     for (auto column : kProductImportColumns) {
         auto* row = new QCheckBox(tovix::tr(columnTitleKey(column)), this);
