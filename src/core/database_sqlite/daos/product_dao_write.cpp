@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -627,7 +628,12 @@ QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
             for (const auto* i : loadIndexes()) tx.exec("DROP INDEX IF EXISTS " + sql::quoteIdent(i->name) + ";");
         });
         if (settingsBeforeLoad_.empty()) {
-            for (const auto& [name, value] : kLoadSettings) settingsBeforeLoad_.emplace_back(name, sql::pragmaInteger(s, name).value_or(0));
+            // A mark still owed from a load before is the connection's own.
+            const auto owed = s.takeAutocheckpointOwed();
+            for (const auto& [name, value] : kLoadSettings) {
+                const bool mark = owed && std::string_view(name) == "wal_autocheckpoint";
+                settingsBeforeLoad_.emplace_back(name, mark ? *owed : sql::pragmaInteger(s, name).value_or(0));
+            }
         }
         for (const auto& [name, value] : kLoadSettings) s.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value) + ";");
     };
@@ -643,7 +649,12 @@ QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
             for (const auto* i : loadIndexes()) tx.exec(i->createSql(true) + ";");
         });
         sql::search_index::ensure(s, &totals);
-        for (const auto& [name, value] : settingsBeforeLoad_) s.exec("PRAGMA " + name + " = " + std::to_string(value) + ";");
+        for (const auto& [name, value] : settingsBeforeLoad_) {
+            // The log the load left is copied into the file once the database is quiet, not by
+            // the next commit (the load's cursor) past the connection's own mark.
+            if (name == "wal_autocheckpoint") s.restoreAutocheckpointWhenQuiet(value);
+            else s.exec("PRAGMA " + name + " = " + std::to_string(value) + ";");
+        }
         settingsBeforeLoad_.clear();
     };
     auto building = db_.run(std::move(body));

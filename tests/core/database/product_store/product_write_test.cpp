@@ -44,7 +44,12 @@ TEST_F(WriteTest, AFirstLoadFinishedOrStoppedHalfwayLeavesEveryIndexAndASearchab
         }
         if (finished) {
             runTask(dao->restoreIndexesAfterLoad());
-            EXPECT_EQ(checkpointPages(), 1000);
+            // The connection's own mark comes back once the log is copied while the database is
+            // quiet (each look a job that would put the copy off were it sooner).
+            EXPECT_TRUE(waitUntil([&] {
+                pumpEvents(std::chrono::milliseconds(50));
+                return checkpointPages() == 1000;
+            }));
         } else {
             closeDb(db);
             db = openDb();
