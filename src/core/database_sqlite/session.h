@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -121,6 +122,13 @@ public:
     bool takeFollowUp() { return followUp_ && std::exchange(followUpWanted_, false); }
     bool runFollowUp() { return followUp_ && followUp_(*this); }
 
+    // The automatic checkpoint's mark the connection gets back once the database thread has
+    // copied the write-ahead log into the file while quiet: a bulk load leaves a long log, which
+    // the mark put back at once would have the next commit copy while the user waits on it.
+    void restoreAutocheckpointWhenQuiet(qint64 pages) { autocheckpointOwed_ = pages; }
+    // The mark owed, taken: the quiet checkpoint's to set, or a new bulk load's to keep.
+    std::optional<qint64> takeAutocheckpointOwed() { return std::exchange(autocheckpointOwed_, std::nullopt); }
+
     qint64 lastInsertRowId() const;
     sqlite3* handle() const { return db_; }
     const SchemaCatalogue& catalogue() const { return catalogue_; }
@@ -144,6 +152,7 @@ private:
     std::function<void(const QSet<QString>&)> publisher_;
     std::function<bool(Session&)> followUp_;
     bool followUpWanted_ = false;
+    std::optional<qint64> autocheckpointOwed_;
 };
 
 }  // namespace tovix::sql

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tovix::sql {
@@ -36,24 +37,44 @@ void Statement::bind(int index, double value) {
     if (const int rc = sqlite3_bind_double(stmt_, index, value); rc != SQLITE_OK) fail(rc);
 }
 void Statement::bind(int index, const QString& value) {
-    // The file's own encoding, written once into a buffer that SQLite takes over: a UTF-16 value
-    // is copied by the bind and converted again by the step, for every text of a bulk write.
-    // Text with a lone surrogate goes as UTF-16, for SQLite to convert by its own rules.
+    // The file's own encoding, written once: a UTF-16 value is copied by the bind and converted
+    // again by the step, for every text of a bulk write. Text with a lone surrogate goes as
+    // UTF-16, for SQLite to convert by its own rules.
     if (value.isEmpty()) {
         if (const int rc = sqlite3_bind_text(stmt_, index, "", 0, SQLITE_STATIC); rc != SQLITE_OK) fail(rc);
         return;
     }
-    if (!QStringView(value).isValidUtf16()) {
+    constexpr std::size_t kKeptBytes = 4096;  // longer texts get a buffer of their own
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const auto space = std::size_t(encoder.requiredSpace(value.size()));
+    // Not while the statement runs: the bind fails then, and the running statement still reads
+    // the buffer.
+    const bool kept = space <= kKeptBytes && index > 0 && index <= sqlite3_bind_parameter_count(stmt_) && !sqlite3_stmt_busy(stmt_);
+    char* text = nullptr;
+    if (kept) {
+        if (texts_.size() < std::size_t(index)) texts_.resize(std::size_t(index));
+        TextBuffer& buffer = texts_[std::size_t(index - 1)];
+        if (buffer.capacity < space) {
+            buffer.capacity = std::max<std::size_t>(space, 64);
+            buffer.data = std::make_unique_for_overwrite<char[]>(buffer.capacity);
+        }
+        text = buffer.data.get();
+    } else {
+        text = static_cast<char*>(std::malloc(space));
+        if (!text) fail(SQLITE_NOMEM);
+    }
+    const char* end = encoder.appendToBuffer(text, value);
+    if (encoder.hasError()) {
+        if (!kept) std::free(text);
         if (const int rc = sqlite3_bind_text16(stmt_, index, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT); rc != SQLITE_OK) fail(rc);
         return;
     }
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    char* text = static_cast<char*>(std::malloc(std::size_t(encoder.requiredSpace(value.size()))));
-    if (!text) fail(SQLITE_NOMEM);
-    const char* end = encoder.appendToBuffer(text, value);
-    // SQLite frees the buffer, also when the bind fails.
+    // A kept buffer stays until this parameter is bound again or the statement is finalized; any
+    // other SQLite frees, also when the bind fails.
     const auto release = [](void* p) { std::free(p); };
-    if (const int rc = sqlite3_bind_text64(stmt_, index, text, sqlite3_uint64(end - text), release, SQLITE_UTF8); rc != SQLITE_OK) fail(rc);
+    const int rc = kept ? sqlite3_bind_text64(stmt_, index, text, sqlite3_uint64(end - text), SQLITE_STATIC, SQLITE_UTF8)
+                        : sqlite3_bind_text64(stmt_, index, text, sqlite3_uint64(end - text), release, SQLITE_UTF8);
+    if (rc != SQLITE_OK) fail(rc);
 }
 void Statement::bind(int index, const QByteArray& value) {
     if (const int rc = sqlite3_bind_blob(stmt_, index, value.constData(), int(value.size()), SQLITE_TRANSIENT); rc != SQLITE_OK) fail(rc);
@@ -85,6 +106,8 @@ void Statement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
+
+void Statement::rewind() { sqlite3_reset(stmt_); }
 
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }

@@ -8,8 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -50,6 +52,8 @@ public:
     // Runs to completion; returns the number of rows changed.
     int run();
     void reset();
+    // Ready to run again with the same bindings (or every parameter bound anew).
+    void rewind();
 
     int columnCount() const;
     bool isNull(int column) const;
@@ -67,6 +71,14 @@ public:
 
 private:
     [[noreturn]] void fail(int code) const;
+    // The UTF-8 form of each parameter's text, kept until the parameter is bound again: a bulk
+    // write binds hundreds of thousands of short texts, and a buffer of their own for each
+    // would be allocated and freed as often.
+    struct TextBuffer {
+        std::unique_ptr<char[]> data;
+        std::size_t capacity = 0;
+    };
+    std::vector<TextBuffer> texts_;
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     std::string sql_;

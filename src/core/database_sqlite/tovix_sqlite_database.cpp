@@ -169,9 +169,20 @@ private:
         if (closed_ || !db_ || !session_ || session_->inTransaction()) return;
         if (owner_->jobsInFlight() > 0) return scheduleCheckpoint();
         changesAtCheckpoint_ = sqlite3_total_changes64(db_);
-        const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        int logged = 0, copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
             Log::w(QStringLiteral("TovixSqliteDatabase: the write-ahead log could not be checkpointed: ") + QString::fromUtf8(sqlite3_errstr(rc)));
+        }
+        // A mark owed waits for a log copied whole (a reader may hold part of it back).
+        if (rc != SQLITE_OK || copied < logged) return;
+        if (const auto owed = session_->takeAutocheckpointOwed()) {
+            try {
+                session_->exec("PRAGMA wal_autocheckpoint = " + std::to_string(*owed) + ";");
+            } catch (...) {
+                session_->restoreAutocheckpointWhenQuiet(*owed);
+                Log::w(QStringLiteral("TovixSqliteDatabase: the automatic checkpoint's mark could not be put back"), std::current_exception());
+            }
         }
     }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,21 +98,30 @@ public:
         rows_.reserve(kRows);
         return out;
     }
+    // The statement of kRows rows.
+    static const std::string& sql() {
+        static const std::string text = manyRowsSql<T, mode>(kRows);
+        return text;
+    }
 
 private:
     void writeAll() {
-        static const std::string sql = manyRowsSql<T, mode>(kRows);
-        auto stmt = s_.prepare(sql);
+        // Prepared once a writer: the cache's look-up hashes the statement's long text.
+        if (!stmt_) stmt_.emplace(s_.prepare(sql()));
+        sql::Statement& stmt = **stmt_;
         int first = 1;
         for (const auto& row : rows_) {
-            T::bindRow(*stmt, row, first);
+            T::bindRow(stmt, row, first);
             first += int(T::columnCount());
         }
-        stmt->run();
+        stmt.run();
+        // Every parameter is bound again by the next statement's rows.
+        stmt.rewind();
         rows_.clear();
     }
 
     sql::Session& s_;
+    std::optional<sql::Session::Use> stmt_;
     std::vector<typename T::Row> rows_;
 };
 

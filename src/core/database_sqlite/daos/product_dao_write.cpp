@@ -14,8 +14,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace tovix {
 
@@ -26,9 +32,131 @@ std::optional<QString> lowered(const std::optional<QString>& v) {
     return v->toLower();
 }
 
-template <class T>
-std::optional<T> some(const T& v) {
+// A key of a row: a field that is no optional always has one.
+template <class V>
+std::optional<V> asKey(const V& v) {
     return v;
+}
+template <class V>
+const std::optional<V>& asKey(const std::optional<V>& v) {
+    return v;
+}
+
+// Calls `fn` with each item of `items` that `pass` takes and whose key no item taken before it
+// has: the list keepFirstPerKey keeps of the items taken, without building it. With
+// `oneMissing` the items without a key share one, else each is a first.
+template <class T, class Pass, class Key, class Fn>
+void forEachFirstPerKey(const QList<T>& items, bool oneMissing, const Pass& pass, const Key& key, const Fn& fn) {
+    const auto keyOf = [&key](const T& item) { return asKey(std::invoke(key, item)); };
+    using K = typename std::decay_t<std::invoke_result_t<decltype(keyOf), const T&>>::value_type;
+    constexpr qsizetype kLookBack = 16;  // a longer list keeps a set of the keys met
+    bool missingMet = false;
+    QSet<K> met;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const T& item = items[i];
+        if (!pass(item)) continue;
+        const std::optional<K> k = keyOf(item);
+        bool first = true;
+        if (!k) {
+            first = !(oneMissing && std::exchange(missingMet, true));
+        } else if (items.size() > kLookBack) {
+            const auto before = met.size();
+            met.insert(*k);
+            first = met.size() != before;
+        } else {
+            for (qsizetype j = 0; j < i && first; ++j) {
+                if (!pass(items[j])) continue;
+                const std::optional<K> earlier = keyOf(items[j]);
+                first = !(earlier && *earlier == *k);
+            }
+        }
+        if (first) fn(item);
+    }
+}
+
+template <class T>
+constexpr std::type_identity<T> table{};
+
+// The child rows a snapshot writes, table by table, each table's in the order they are written:
+// `visit(table<T>, source)` for each, the row written being `source` owned by the product
+// (ownedRow, bindOwned).
+template <class Visit>
+void forEachChildRow(const ProductSnapshot& snap, const Visit& visit) {
+    const auto all = [](const auto&) { return true; };
+    const auto visitAs = [&visit](auto of) { return [&visit, of](const auto& row) { visit(of, row); }; };
+    const auto promo = [&](const ProductPromoTableData& row) {
+        visit(table<ProductPromoTable>, row);
+        const auto ofPromo = [&row](const auto& r) { return r.shopId == row.shopId && r.promoId == row.promoId; };
+        forEachFirstPerKey(snap.promoShops, false, ofPromo, &ProductPromoShopTableData::promoShopId, visitAs(table<ProductPromoShopTable>));
+    };
+    const auto price = [&](const ProductShopPriceTableData& row) {
+        const auto ofShop = [&row](const auto& r) { return r.shopId == row.shopId; };
+        forEachFirstPerKey(snap.currencyPrices, false, ofShop, &ProductCurrencyPriceTableData::currency, visitAs(table<ProductCurrencyPriceTable>));
+        forEachFirstPerKey(snap.promos, true, ofShop, &ProductPromoTableData::promoId, promo);
+        visit(table<ProductShopPriceTable>, row);
+    };
+    // A parent row of the link's category is the row written, its category the link's.
+    const auto link = [&](const ProductCategoryLinkTableData& row) {
+        const auto ofCategory = [&row](const auto& r) { return r.categoryId == row.categoryId; };
+        forEachFirstPerKey(snap.categoryParentIds, false, ofCategory, &ProductCategoryParentIdTableData::parentId,
+                           visitAs(table<ProductCategoryParentIdTable>));
+        visit(table<ProductCategoryLinkTable>, row);
+    };
+    const auto supplierStockKey = [](const ProductSupplierStockTableData& r) -> std::optional<std::pair<QString, QString>> {
+        if (!r.supplierId || !r.shopId) return std::nullopt;
+        return std::pair{*r.supplierId, *r.shopId};
+    };
+    forEachFirstPerKey(snap.barcodes, false, all, &ProductBarcodeTableData::barcode, visitAs(table<ProductBarcodeTable>));
+    forEachFirstPerKey(snap.shopStocks, false, all, &ProductShopStockTableData::shopId, visitAs(table<ProductShopStockTable>));
+    forEachFirstPerKey(snap.shopPrices, true, all, &ProductShopPriceTableData::shopId, price);
+    forEachFirstPerKey(snap.categories, true, all, &ProductCategoryLinkTableData::categoryId, link);
+    forEachFirstPerKey(snap.suppliers, false, all, &ProductSupplierTableData::supplierId, visitAs(table<ProductSupplierTable>));
+    forEachFirstPerKey(snap.customFields, false, all, &ProductCustomFieldTableData::customFieldId, visitAs(table<ProductCustomFieldTable>));
+    forEachFirstPerKey(snap.setProducts, false, all, &ProductSetProductTableData::productId, visitAs(table<ProductSetProductTable>));
+    forEachFirstPerKey(snap.productAttributes, false, all, &ProductAttributeTableData::productAttributeId, visitAs(table<ProductAttributeTable>));
+    forEachFirstPerKey(snap.productSupplierStock, false, all, supplierStockKey, visitAs(table<ProductSupplierStockTable>));
+}
+
+// The column of a child row that names its product.
+template <class T>
+constexpr auto kOwner = &T::Row::productId;
+template <>
+constexpr auto kOwner<ProductSetProductTable> = &ProductSetProductTableData::kitId;
+
+template <class T>
+int columnAt(std::string_view name) {
+    const auto& columns = T::info().columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].name == name) return int(i);
+    }
+    throw std::logic_error("no column " + std::string(name) + " in " + T::kName);
+}
+
+template <class T>
+const char* ownerColumn() {
+    return std::is_same_v<T, ProductSetProductTable> ? "kit_id" : "product_id";
+}
+
+// A child row of the snapshot as the product `id` writes it: its owner column the product's
+// id, a barcode's lower-case copy beside it.
+template <class T>
+typename T::Row ownedRow(const typename T::Row& source, const QString& id) {
+    typename T::Row row = source;
+    row.*kOwner<T> = id;
+    if constexpr (std::is_same_v<T, ProductBarcodeTable>) row.barcodeLower = row.barcode.toLower();
+    return row;
+}
+
+// ownedRow(source, id) bound from `first` on, without the copy.
+template <class T>
+void bindOwned(sql::Statement& stmt, int first, const typename T::Row& source, const QString& id) {
+    static const int owner = columnAt<T>(ownerColumn<T>());
+    T::bindRow(stmt, source, first);
+    stmt.bind(first + owner, id);
+    if constexpr (std::is_same_v<T, ProductBarcodeTable>) {
+        static const int lower = columnAt<T>("barcode_lower");
+        stmt.bind(first + lower, source.barcode.toLower());
+    }
 }
 
 // The child rows a snapshot writes, table by table, each list in the order it is written.
@@ -46,60 +174,20 @@ struct ChildRows {
     QList<ProductSetProductTableData> setProducts;
     QList<ProductAttributeTableData> attributes;
     QList<ProductSupplierStockTableData> supplierStocks;
+
+    template <class Row>
+    QList<Row>& of() {
+        return std::get<QList<Row>&>(std::tie(barcodes, stocks, prices, currencies, promos, promoShops, links, parents, suppliers, customFields,
+                                              setProducts, attributes, supplierStocks));
+    }
 };
 
 ChildRows childRowsOf(const ProductSnapshot& snap) {
     ChildRows out;
-    const QString& id = snap.product.id;
-    // Rows of a list that belong to the product by its id, appended to `into`.
-    const auto owned = [&id](auto& into, auto rows) {
-        for (auto& row : rows) {
-            row.productId = id;
-            into.push_back(std::move(row));
-        }
-    };
-    for (auto row : keepFirstPerKey(snap.barcodes, [](const auto& r) { return some(r.barcode); })) {
-        row.productId = id;
-        row.barcodeLower = row.barcode.toLower();
-        out.barcodes.push_back(std::move(row));
-    }
-    owned(out.stocks, keepFirstPerKey(snap.shopStocks, [](const auto& r) { return r.shopId; }));
-    for (auto price : keepFirstPerKeyOrMissing(snap.shopPrices, [](const auto& r) { return r.shopId; })) {
-        price.productId = id;
-        for (auto c : keepFirstPerKey(snap.currencyPricesOf(price), [](const auto& r) { return r.currency; })) {
-            c.productId = id;
-            out.currencies.push_back(std::move(c));
-        }
-        for (auto promo : keepFirstPerKeyOrMissing(snap.promosOf(price), [](const auto& r) { return r.promoId; })) {
-            const auto shops = snap.promoShopsOf(promo);
-            promo.productId = id;
-            out.promos.push_back(std::move(promo));
-            for (auto ps : keepFirstPerKey(shops, [](const auto& r) { return some(r.promoShopId); })) {
-                ps.productId = id;
-                out.promoShops.push_back(std::move(ps));
-            }
-        }
-        out.prices.push_back(std::move(price));
-    }
-    for (auto link : keepFirstPerKeyOrMissing(snap.categories, [](const auto& r) { return r.categoryId; })) {
-        link.productId = id;
-        for (const auto& parentId : keepFirstPerKey(snap.allParentIdsOf(link), [](const QString& p) { return some(p); })) {
-            out.parents.push_back(ProductCategoryParentIdTableData{id, link.categoryId, parentId});
-        }
-        out.links.push_back(std::move(link));
-    }
-    owned(out.suppliers, keepFirstPerKey(snap.suppliers, [](const auto& r) { return some(r.supplierId); }));
-    owned(out.customFields, keepFirstPerKey(snap.customFields, [](const auto& r) { return r.customFieldId; }));
-    for (auto row : keepFirstPerKey(snap.setProducts, [](const auto& r) { return r.productId; })) {
-        row.kitId = id;
-        out.setProducts.push_back(std::move(row));
-    }
-    owned(out.attributes, keepFirstPerKey(snap.productAttributes, [](const auto& r) { return r.productAttributeId; }));
-    const auto supplierStockKey = [](const ProductSupplierStockTableData& r) -> std::optional<std::pair<QString, QString>> {
-        if (!r.supplierId || !r.shopId) return std::nullopt;
-        return std::pair{*r.supplierId, *r.shopId};
-    };
-    owned(out.supplierStocks, keepFirstPerKey(snap.productSupplierStock, supplierStockKey));
+    forEachChildRow(snap, [&out, &id = snap.product.id](auto of, const auto& source) {
+        using T = typename decltype(of)::type;
+        out.of<typename T::Row>().push_back(ownedRow<T>(source, id));
+    });
     return out;
 }
 
@@ -186,9 +274,9 @@ template <class T>
 class ChildWriter {
 public:
     using Row = typename T::Row;
-    ChildWriter(sql::Session& s, const char* owner)
+    explicit ChildWriter(sql::Session& s)
         : s_(s), replace_(s),
-          deleteSql_(std::string("DELETE FROM ") + sql::quoteIdent(T::kName) + " WHERE " + sql::quoteIdent(owner) + " = ?") {}
+          deleteSql_(std::string("DELETE FROM ") + sql::quoteIdent(T::kName) + " WHERE " + sql::quoteIdent(ownerColumn<T>()) + " = ?") {}
 
     // `rewrite`: the rows are written again even when stored, so that they follow the rows of the
     // products not written, as a replacing write leaves them.
@@ -217,10 +305,9 @@ private:
 class Writer {
 public:
     explicit Writer(sql::Session& s)
-        : s_(s), insertProduct(s.prepare(product_sql::plainInsertSql<ProductTable>())), products(s), barcodes(s, "product_id"),
-          stocks(s, "product_id"), prices(s, "product_id"), currencies(s, "product_id"), promos(s, "product_id"), promoShops(s, "product_id"),
-          links(s, "product_id"), parents(s, "product_id"), suppliers(s, "product_id"), customFields(s, "product_id"), setProducts(s, "kit_id"),
-          attributes(s, "product_id"), supplierStocks(s, "product_id") {}
+        : s_(s), insertProduct(s.prepare(product_sql::plainInsertSql<ProductTable>())), products(s), barcodes(s), stocks(s), prices(s),
+          currencies(s), promos(s), promoShops(s), links(s), parents(s), suppliers(s), customFields(s), setProducts(s), attributes(s),
+          supplierStocks(s) {}
 
     void product(const ProductTableData& row, const ProductSnapshot* stored) {
         if (!stored) return newProduct(row);
@@ -269,23 +356,50 @@ private:
 
 // One table's rows of new products, gathered into statements of many rows each: a first load
 // writes hundreds of thousands of child rows, and a statement of one row pays its start, its
-// cursors and its reset for each. The table's rows keep their order; the order between tables
-// is free, every child row names only its product.
+// cursors and its reset for each. The rows are bound from the snapshots as they come, none
+// copied; those of a statement not yet full are kept by address (the snapshots outlive the
+// writer), for the rows left at the end to be written one by one. The table's rows keep their
+// order; the order between tables is free, every child row names only its product.
 template <class T>
-class GatheredRows {
+class NewRows {
 public:
-    explicit GatheredRows(sql::Session& s) : one_(s), many_(s) {}
-    void add(QList<typename T::Row>& rows) {
-        for (auto& row : rows) many_.add(std::move(row));
+    using Row = typename T::Row;
+    using Many = product_sql::Gatherer<T, sql::InsertMode::InsertOrReplace>;
+
+    explicit NewRows(sql::Session& s) : s_(s) { pending_.reserve(Many::kRows); }
+
+    void add(const Row& source, const QString& id) {
+        if (!many_) many_.emplace(s_.prepare(Many::sql()));
+        sql::Statement& many = **many_;
+        bindOwned<T>(many, 1 + int(pending_.size() * T::columnCount()), source, id);
+        pending_.push_back({&source, &id});
+        if (pending_.size() < Many::kRows) return;
+        many.run();
+        many.rewind();
+        pending_.clear();
     }
     // The rows fewer than a statement holds, one by one.
     void flush() {
-        for (const auto& row : many_.take()) one_(row);
+        if (pending_.empty()) return;
+        auto one = s_.prepare(product_sql::replaceSql<T>());
+        for (const auto& [source, id] : pending_) {
+            bindOwned<T>(*one, 1, *source, *id);
+            one->run();
+            one->rewind();
+        }
+        pending_.clear();
     }
 
 private:
-    product_sql::Replacer<T> one_;
-    product_sql::Gatherer<T, sql::InsertMode::InsertOrReplace> many_;
+    sql::Session& s_;
+    std::optional<sql::Session::Use> many_;
+    std::vector<std::pair<const Row*, const QString*>> pending_;
+};
+
+template <class... Tables>
+struct NewChildRows {
+    explicit NewChildRows(sql::Session& s) : tables(NewRows<Tables>(s)...) {}
+    std::tuple<NewRows<Tables>...> tables;
 };
 
 // Writes a call whose products are all new (a first load's page): the products rows first, then
@@ -293,9 +407,7 @@ private:
 class NewProductsWriter {
 public:
     explicit NewProductsWriter(sql::Session& s)
-        : insertProduct(s.prepare(product_sql::plainInsertSql<ProductTable>())), products(s), newProducts(s), barcodes(s), stocks(s), prices(s),
-          currencies(s), promos(s), promoShops(s), links(s), parents(s), suppliers(s), customFields(s), setProducts(s), attributes(s),
-          supplierStocks(s) {}
+        : insertProduct(s.prepare(product_sql::plainInsertSql<ProductTable>())), products(s), newProducts(s), children_(s) {}
 
     void product(ProductTableData row) {
         try {
@@ -309,54 +421,25 @@ public:
     void flushProducts() {
         for (const auto& r : newProducts.take()) insertNewProduct(*insertProduct, products, r);
     }
-    void children(ChildRows&& rows) {
-        barcodes.add(rows.barcodes);
-        stocks.add(rows.stocks);
-        prices.add(rows.prices);
-        currencies.add(rows.currencies);
-        promos.add(rows.promos);
-        promoShops.add(rows.promoShops);
-        links.add(rows.links);
-        parents.add(rows.parents);
-        suppliers.add(rows.suppliers);
-        customFields.add(rows.customFields);
-        setProducts.add(rows.setProducts);
-        attributes.add(rows.attributes);
-        supplierStocks.add(rows.supplierStocks);
+    // The snapshot's child rows, owned by the product `id`; both outlive the writer.
+    void children(const ProductSnapshot& snap, const QString& id) {
+        forEachChildRow(snap, [this, &id](auto of, const auto& source) {
+            using T = typename decltype(of)::type;
+            std::get<NewRows<T>>(children_.tables).add(source, id);
+        });
     }
     void flushChildren() {
-        barcodes.flush();
-        stocks.flush();
-        prices.flush();
-        currencies.flush();
-        promos.flush();
-        promoShops.flush();
-        links.flush();
-        parents.flush();
-        suppliers.flush();
-        customFields.flush();
-        setProducts.flush();
-        attributes.flush();
-        supplierStocks.flush();
+        std::apply([](auto&... rows) { (rows.flush(), ...); }, children_.tables);
     }
 
 private:
     sql::Session::Use insertProduct;
     product_sql::Replacer<ProductTable> products;
     product_sql::Gatherer<ProductTable, sql::InsertMode::Insert> newProducts;
-    GatheredRows<ProductBarcodeTable> barcodes;
-    GatheredRows<ProductShopStockTable> stocks;
-    GatheredRows<ProductShopPriceTable> prices;
-    GatheredRows<ProductCurrencyPriceTable> currencies;
-    GatheredRows<ProductPromoTable> promos;
-    GatheredRows<ProductPromoShopTable> promoShops;
-    GatheredRows<ProductCategoryLinkTable> links;
-    GatheredRows<ProductCategoryParentIdTable> parents;
-    GatheredRows<ProductSupplierTable> suppliers;
-    GatheredRows<ProductCustomFieldTable> customFields;
-    GatheredRows<ProductSetProductTable> setProducts;
-    GatheredRows<ProductAttributeTable> attributes;
-    GatheredRows<ProductSupplierStockTable> supplierStocks;
+    NewChildRows<ProductBarcodeTable, ProductShopStockTable, ProductShopPriceTable, ProductCurrencyPriceTable, ProductPromoTable,
+                 ProductPromoShopTable, ProductCategoryLinkTable, ProductCategoryParentIdTable, ProductSupplierTable, ProductCustomFieldTable,
+                 ProductSetProductTable, ProductAttributeTable, ProductSupplierStockTable>
+        children_;
 };
 
 // A bulk load's connection settings: the write-ahead log copied into the file every 128 MB
@@ -411,12 +494,34 @@ bool changesShare(const ProductSnapshot& was, const ProductTableData& row, const
            nullness(p.barcodeLower, row.barcodeLower);
 }
 
+void noteProductWrites(sql::Session& s) {
+    s.noteWrite(ProductTable::kName, true);
+    for (const auto& table : ProductDao::childTables()) s.noteWrite(table.toStdString());
+}
+
+// Snapshots of which none is stored (a first load's page): the products rows, then their
+// children bound from the snapshots themselves.
+void writeNew(sql::Session& s, QList<ProductSnapshot> index) {
+    QStringList ids;
+    ids.reserve(index.size());
+    for (const auto& snap : index) ids.push_back(snap.product.id);
+    // The products' shares taken out in one statement, not by the first write of each.
+    sql::search_index::takeSharesOut(s, ids);
+    NewProductsWriter writer(s);
+    for (auto& snap : index) writer.product(ProductDao::normalised(std::move(snap.product)));
+    writer.flushProducts();
+    for (qsizetype i = 0; i < index.size(); ++i) writer.children(std::as_const(index)[i], ids[i]);
+    writer.flushChildren();
+    noteProductWrites(s);
+}
+
 // The snapshots written over what `stored` holds of them.
 void writeOver(sql::Session& s, QList<ProductSnapshot> index, const QHash<QString, ProductSnapshot>& stored) {
     const auto storedOne = [&stored](const QString& id) -> const ProductSnapshot* {
         auto it = stored.constFind(id);
         return it == stored.constEnd() ? nullptr : &*it;
     };
+    if (stored.isEmpty()) return writeNew(s, std::move(index));
     QList<ProductTableData> rows;
     QList<ChildRows> children;
     rows.reserve(index.size());
@@ -433,19 +538,10 @@ void writeOver(sql::Session& s, QList<ProductSnapshot> index, const QHash<QStrin
     // The products' shares taken out in one statement, not by the first write of each; the
     // triggers then find them noted (and still take out the share of any other).
     sql::search_index::takeSharesOut(s, noted);
-    if (stored.isEmpty()) {
-        NewProductsWriter writer(s);
-        for (auto& row : rows) writer.product(std::move(row));
-        writer.flushProducts();
-        for (auto& rowsOfOne : children) writer.children(std::move(rowsOfOne));
-        writer.flushChildren();
-    } else {
-        Writer writer(s);
-        for (qsizetype i = 0; i < index.size(); ++i) writer.product(rows[i], storedOne(rows[i].id));
-        for (qsizetype i = 0; i < index.size(); ++i) writer.children(rows[i].id, children[i], storedOne(rows[i].id));
-    }
-    s.noteWrite(ProductTable::kName, true);
-    for (const auto& table : ProductDao::childTables()) s.noteWrite(table.toStdString());
+    Writer writer(s);
+    for (qsizetype i = 0; i < index.size(); ++i) writer.product(rows[i], storedOne(rows[i].id));
+    for (qsizetype i = 0; i < index.size(); ++i) writer.children(rows[i].id, children[i], storedOne(rows[i].id));
+    noteProductWrites(s);
 }
 
 // One slice of the search index's catch-up inside a slice of a server write: the products the
@@ -532,7 +628,12 @@ QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
             for (const auto* i : loadIndexes()) tx.exec("DROP INDEX IF EXISTS " + sql::quoteIdent(i->name) + ";");
         });
         if (settingsBeforeLoad_.empty()) {
-            for (const auto& [name, value] : kLoadSettings) settingsBeforeLoad_.emplace_back(name, sql::pragmaInteger(s, name).value_or(0));
+            // A mark still owed from a load before is the connection's own.
+            const auto owed = s.takeAutocheckpointOwed();
+            for (const auto& [name, value] : kLoadSettings) {
+                const bool mark = owed && std::string_view(name) == "wal_autocheckpoint";
+                settingsBeforeLoad_.emplace_back(name, mark ? *owed : sql::pragmaInteger(s, name).value_or(0));
+            }
         }
         for (const auto& [name, value] : kLoadSettings) s.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value) + ";");
     };
@@ -548,7 +649,12 @@ QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
             for (const auto* i : loadIndexes()) tx.exec(i->createSql(true) + ";");
         });
         sql::search_index::ensure(s, &totals);
-        for (const auto& [name, value] : settingsBeforeLoad_) s.exec("PRAGMA " + name + " = " + std::to_string(value) + ";");
+        for (const auto& [name, value] : settingsBeforeLoad_) {
+            // The log the load left is copied into the file once the database is quiet, not by
+            // the next commit (the load's cursor) past the connection's own mark.
+            if (name == "wal_autocheckpoint") s.restoreAutocheckpointWhenQuiet(value);
+            else s.exec("PRAGMA " + name + " = " + std::to_string(value) + ";");
+        }
         settingsBeforeLoad_.clear();
     };
     auto building = db_.run(std::move(body));

@@ -44,7 +44,12 @@ TEST_F(WriteTest, AFirstLoadFinishedOrStoppedHalfwayLeavesEveryIndexAndASearchab
         }
         if (finished) {
             runTask(dao->restoreIndexesAfterLoad());
-            EXPECT_EQ(checkpointPages(), 1000);
+            // The connection's own mark comes back once the log is copied while the database is
+            // quiet (each look a job that would put the copy off were it sooner).
+            EXPECT_TRUE(waitUntil([&] {
+                pumpEvents(std::chrono::milliseconds(50));
+                return checkpointPages() == 1000;
+            }));
         } else {
             closeDb(db);
             db = openDb();
@@ -109,6 +114,21 @@ TEST_F(WriteTest, ChildrenAreDeduplicatedPerTableAndTakeTheProductId) {
     EXPECT_EQ(rows<ProductSupplierTable>(), (QList<ProductSupplierTableData>{{"p1", "sup"}}));
     EXPECT_EQ(rows<ProductSetProductTable>(), (QList<ProductSetProductTableData>{{"p1", QString("part")}}));
     EXPECT_EQ(rows<ProductSupplierStockTable>().size(), 2);  // no key without a shop: both kept
+
+    // A long list (its keys kept in a set) the same way, into an empty store and over the stored
+    // product.
+    ProductSnapshot many = product("p2", "Bread");
+    for (int round = 0; round < 2; ++round) {
+        for (int shop = 0; shop < 10; ++shop) many.shopStocks.push_back(stock(QStringLiteral("s%1").arg(shop), round * 100 + shop));
+    }
+    runTask(dao->clear());
+    for (const char* into : {"an empty store", "the stored product"}) {
+        SCOPED_TRACE(into);
+        store({many});
+        const auto longList = rows<ProductShopStockTable>();
+        ASSERT_EQ(longList.size(), 10);
+        for (int shop = 0; shop < 10; ++shop) EXPECT_EQ(longList[shop].totalActiveMeasurementValue, shop);
+    }
 }
 
 // A product not stored before goes in by a plain insert. Should that insert conflict with a
