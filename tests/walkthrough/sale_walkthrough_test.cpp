@@ -863,10 +863,11 @@ TEST_F(SaleWalkthrough, TheKeyThatPaysIsNotTypedIntoTheNextSale) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
     const QList<Pick> scans = picks();
     ASSERT_GE(scans.size(), 1);
+    // With no window active (the payment sheet just closed, no window manager) an X server
+    // hands the keys to the window under the pointer: the main window.
+    const auto keyWindow = [&] { return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle(); };
     const auto press = [&](Qt::Key key) {
-        // With no window active (the payment sheet just closed, no window manager) an X server
-        // hands the keys to the window under the pointer: the main window.
-        QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
+        QWindow* target = keyWindow();
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, key);
     };
@@ -874,7 +875,7 @@ TEST_F(SaleWalkthrough, TheKeyThatPaysIsNotTypedIntoTheNextSale) {
     // from the X queue are. A window's key click runs the event loop after each key: on a loaded
     // machine the repaints in between leave the pauses by which a person's typing is told apart.
     const auto keyboardWidget = [&]() -> QWidget* {
-        QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
+        QWindow* target = keyWindow();
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top->windowHandle() == target) return top->focusWidget() ? top->focusWidget() : top;
         }

@@ -1,10 +1,11 @@
 #pragma once
 
-// A connection's integer settings: read, and (`LoweredPragma`) lowered to `value` while it lives, where it stands above it,
-// and put back after. Made outside a transaction, where SQLite lets such settings change. With
-// "synchronous" at 1 (NORMAL), commits append to the write-ahead log without waiting for the
-// disk, which the next commit in full does for them too: a loss of power may take such commits
-// back, each whole, so it is for writes that are done again when lost.
+// A connection's integer settings: read, and (`LoweredPragma`) lowered to `value` while it
+// lives, where it stands above it, and put back after. Made outside a transaction, where SQLite
+// lets such settings change. With "synchronous" at 1 (NORMAL), commits append to the
+// write-ahead log without waiting for the disk, which the next commit in full does for them
+// too: a loss of power may take such commits back, each whole, so it is for writes that are
+// done again when lost.
 
 #include "core/database_sqlite/session.h"
 #include "core/services/logging/log.h"

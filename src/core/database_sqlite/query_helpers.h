@@ -86,35 +86,64 @@ QList<T> paddedForInList(QList<T> values) {
 
 namespace query_detail {
 
+// A key of an item: a key that is no optional is always there.
+template <class V>
+std::optional<V> asKey(const V& v) {
+    return v;
+}
+template <class V>
+const std::optional<V>& asKey(const std::optional<V>& v) {
+    return v;
+}
+
+}  // namespace query_detail
+
+// Calls `fn(item)` for each item of `items` that `pass` takes and whose key no item taken before
+// it has, in input order. `key` is a member or a callable giving the key, or an optional one;
+// items without a key are each a first, or share one key (`oneMissing`).
+template <class T, class Pass, class Key, class Fn>
+void forEachFirstPerKey(const QList<T>& items, bool oneMissing, const Pass& pass, const Key& key, const Fn& fn) {
+    const auto keyOf = [&key](const T& item) { return query_detail::asKey(std::invoke(key, item)); };
+    using K = typename std::invoke_result_t<decltype(keyOf), const T&>::value_type;
+    constexpr qsizetype kFew = 8;  // a longer list keeps a set of the keys met
+    std::vector<K> few;
+    QSet<K> many;
+    if (items.size() > kFew) many.reserve(items.size());
+    bool missingMet = false;
+    for (const T& item : items) {
+        if (!pass(item)) continue;
+        const std::optional<K> k = keyOf(item);
+        bool first = true;
+        if (!k) {
+            first = !(oneMissing && std::exchange(missingMet, true));
+        } else if (items.size() > kFew) {
+            const auto before = many.size();
+            many.insert(*k);
+            first = many.size() != before;
+        } else if (std::find(few.begin(), few.end(), *k) != few.end()) {
+            first = false;
+        } else {
+            few.push_back(*k);
+        }
+        if (first) fn(item);
+    }
+}
+
+namespace query_detail {
+
 // The first item of each key in input order; items without a key all stay, or only the first of
 // them (`oneMissing`). A list that repeats no key is returned as it is, sharing its items: a
 // product's lists hold one or two rows each, a bulk write hundreds of thousands of them.
 template <class T, class KeyFn>
 QList<T> keepFirstPerKey(const QList<T>& items, KeyFn& key, bool oneMissing) {
-    using K = typename std::invoke_result_t<KeyFn&, const T&>::value_type;
     if (items.size() < 2) return items;
-    constexpr qsizetype kFew = 8;
-    std::vector<K> few;
-    QSet<K> many;
-    if (items.size() > kFew) many.reserve(items.size());
-    const auto firstOf = [&](const K& k) {
-        if (items.size() > kFew) {
-            const auto before = many.size();
-            many.insert(k);
-            return many.size() != before;
-        }
-        if (std::find(few.begin(), few.end(), k) != few.end()) return false;
-        few.push_back(k);
-        return true;
-    };
-    bool seenMissing = false;
     qsizetype kept = 0;
     std::vector<bool> keep(std::size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const std::optional<K> k = key(items[i]);
-        keep[std::size_t(i)] = k ? firstOf(*k) : !(oneMissing && std::exchange(seenMissing, true));
-        kept += keep[std::size_t(i)] ? 1 : 0;
-    }
+    const auto all = [](const T&) { return true; };
+    forEachFirstPerKey(items, oneMissing, all, key, [&](const T& item) {
+        keep[std::size_t(&item - items.constData())] = true;
+        ++kept;
+    });
     if (kept == items.size()) return items;
     QList<T> out;
     out.reserve(kept);

@@ -106,8 +106,10 @@ bool Session::flushNotices() {
     return true;
 }
 
-void Session::publishNotice(const QSet<QString>& tables) {
-    if (!tables.isEmpty() && publisher_) publisher_(tables);
+bool Session::publishNotice(const QSet<QString>& tables) {
+    if (tables.isEmpty() || !publisher_) return false;
+    publisher_(tables);
+    return true;
 }
 
 qint64 Session::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }

@@ -109,8 +109,8 @@ public:
     quint64 writeStamp(const QSet<QString>& tables) const;
     // Hands the committed writes to the publisher (the change notice), if any; whether it did.
     bool flushNotices();
-    // Hands `tables` to the publisher as one notice, unless empty.
-    void publishNotice(const QSet<QString>& tables);
+    // Hands `tables` to the publisher as one notice, unless empty; whether it did.
+    bool publishNotice(const QSet<QString>& tables);
     void setPublisher(std::function<void(const QSet<QString>&)> publisher) { publisher_ = std::move(publisher); }
 
     // Work the database thread does after a body that committed writes (or asked for it), a

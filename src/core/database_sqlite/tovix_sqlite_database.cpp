@@ -370,8 +370,7 @@ QCoro::Task<void> TovixSqliteDatabase::runInSlices(std::function<bool(sql::Sessi
         if (more && !error) return true;
         *finished = true;
         // Notices of what the slices committed go out before the caller resumes.
-        if (!held->isEmpty()) call->noticePosted();
-        session->publishNotice(std::exchange(*held, {}));
+        if (session->publishNotice(std::exchange(*held, {}))) call->noticePosted();
         if (error) call->fail(error);
         else call->complete([] {});
         return false;

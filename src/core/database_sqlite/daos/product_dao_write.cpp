@@ -1,6 +1,7 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_dao_sql.h"
 #include "core/database_sqlite/lowered_pragma.h"
+#include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/sql_errors.h"
@@ -30,48 +31,6 @@ namespace {
 std::optional<QString> lowered(const std::optional<QString>& v) {
     if (!v) return std::nullopt;
     return v->toLower();
-}
-
-// A key of a row: a field that is no optional always has one.
-template <class V>
-std::optional<V> asKey(const V& v) {
-    return v;
-}
-template <class V>
-const std::optional<V>& asKey(const std::optional<V>& v) {
-    return v;
-}
-
-// Calls `fn` with each item of `items` that `pass` takes and whose key no item taken before it
-// has: the list keepFirstPerKey keeps of the items taken, without building it. With
-// `oneMissing` the items without a key share one, else each is a first.
-template <class T, class Pass, class Key, class Fn>
-void forEachFirstPerKey(const QList<T>& items, bool oneMissing, const Pass& pass, const Key& key, const Fn& fn) {
-    const auto keyOf = [&key](const T& item) { return asKey(std::invoke(key, item)); };
-    using K = typename std::decay_t<std::invoke_result_t<decltype(keyOf), const T&>>::value_type;
-    constexpr qsizetype kLookBack = 16;  // a longer list keeps a set of the keys met
-    bool missingMet = false;
-    QSet<K> met;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const T& item = items[i];
-        if (!pass(item)) continue;
-        const std::optional<K> k = keyOf(item);
-        bool first = true;
-        if (!k) {
-            first = !(oneMissing && std::exchange(missingMet, true));
-        } else if (items.size() > kLookBack) {
-            const auto before = met.size();
-            met.insert(*k);
-            first = met.size() != before;
-        } else {
-            for (qsizetype j = 0; j < i && first; ++j) {
-                if (!pass(items[j])) continue;
-                const std::optional<K> earlier = keyOf(items[j]);
-                first = !(earlier && *earlier == *k);
-            }
-        }
-        if (first) fn(item);
-    }
 }
 
 template <class T>
