@@ -22,4 +22,17 @@ ctest --preset ci -j "$jobs" || status=$?
 finished=$(date +%s)
 
 echo "build: $((built - start)) s, tests: $((finished - built)) s"
+
+# The sale road once more under AddressSanitizer and UBSan (the `asan` presets: the sale,
+# payment, sync, end-to-end, kill-loop and walkthrough tests, label "sanitize"). Its build costs
+# about as much as the one above, so it runs only when asked for (TOVIX_SANITIZE_TESTS=1).
+if [ "${TOVIX_SANITIZE_TESTS:-0}" = 1 ]; then
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan -j "$jobs"
+  sanitized=$(date +%s)
+  ctest --preset asan -j "$jobs" || status=$?
+  echo "sanitizer build: $((sanitized - finished)) s, sanitizer tests: $(($(date +%s) - sanitized)) s"
+else
+  echo "sanitizer run skipped (TOVIX_SANITIZE_TESTS=1 runs it)"
+fi
 exit $status

@@ -66,7 +66,9 @@ public:
 // the dispatcher swallows it.
 struct HandlerCancelled {};
 
-class ControllerBase : public QObject {
+// A controller owned by a shared_ptr is kept alive by its running handlers: a late answer then
+// meets a closed controller rather than freed memory.
+class ControllerBase : public QObject, public std::enable_shared_from_this<ControllerBase> {
     Q_OBJECT
 public:
     explicit ControllerBase(QString name, QObject* parent = nullptr);
@@ -77,6 +79,10 @@ public:
 
     // Idempotent. Running handlers see the controller closed at their next check.
     void close();
+
+    // Held across the waits of a coroutine that reads members after them; empty when the
+    // controller is not owned by a shared_ptr.
+    std::shared_ptr<const ControllerBase> keepAlive() const { return weak_from_this().lock(); }
 
 Q_SIGNALS:
     void stateChanged();
@@ -343,6 +349,8 @@ private:
     // Static: the controller may be gone when a run resumes, so the run holds only what it owns.
     template <class E>
     static QCoro::Task<void> runHandler(QPointer<ControllerBase> self, std::shared_ptr<Registration<E>> reg, E event, Emitter emit) {
+        // Released after the handler's frame: a member handler may resume after its owner let go.
+        const auto keep = self ? self->keepAlive() : nullptr;
         try {
             auto running = reg->handler(std::move(event), emit);  // named: see async.h
             co_await std::move(running);

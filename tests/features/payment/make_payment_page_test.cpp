@@ -312,6 +312,82 @@ TEST_F(MakePaymentPageTest, AQuickPaymentPaysByItself) {
     EXPECT_EQ(repository->written.front().payments.amountOf(QStringLiteral("cash")), 200);
 }
 
+// A page that goes while its answers are late (a slow server, the cashier pressing Escape or B)
+// must drop them; under the sanitizers a late answer written through the gone page fails here.
+TEST_F(MakePaymentPageTest, APageClosedWhileItsAnswersAreLateDropsThem) {
+    using namespace std::chrono_literals;
+    enum class Late { cashBox,
+                      paymentTypes,
+                      storedTotal,
+                      fiscalReceipt,
+                      paidWrite };
+    struct Case {
+        const char* name;
+        Late late;
+    };
+    const Case cases[] = {{"cash box", Late::cashBox},
+                          {"payment types", Late::paymentTypes},
+                          {"stored total", Late::storedTotal},
+                          {"fiscal receipt", Late::fiscalReceipt},
+                          {"paid write", Late::paidWrite}};
+    CashboxEntity box;
+    box.id = QStringLiteral("box1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repository = std::make_shared<FakePaymentRepository>();
+        repository->storedTotal = 200;
+        types->delay = 0ms;
+        cashboxes->delay = 0ms;
+        // The write is reached without a fiscal module.
+        box.ePos = c.late == Late::paidWrite ? 0 : 1;
+        cashboxes->cashbox = box;
+        result.reset();
+        MakePaymentPageInputs inputs;
+        inputs.financesEnabled = true;
+        inputs.cashbox = box;
+        if (c.late == Late::cashBox) {
+            cashboxes->delay = 40ms;
+            inputs.quickPay.put(cash(), 200);
+        }
+        if (c.late == Late::paymentTypes) types->delay = 40ms;
+        // Lines with their fiscal class codes, as a fiscal receipt needs.
+        const sale::SaleOrderEntity plain = twoLineOrder();
+        inputs.order = plain;
+        inputs.order.items = {};
+        for (auto [key, line] : plain.items) {
+            line.product->customFields = QList<CustomFieldEntity>{{{}, QStringLiteral("CLASS_CODE"), {}, QStringLiteral("10902")}};
+            inputs.order.items.put(key, line);
+        }
+        std::unique_ptr<MakePaymentPage> page;
+        if (c.late == Late::cashBox || c.late == Late::paymentTypes) {
+            MakePaymentServices services{repository, types, onboarding, tovix, cashboxes, connectivity, settings};
+            page = std::make_unique<MakePaymentPage>(inputs, services);
+            page->show();
+            tovix::test::pumpEvents(5ms);
+        } else {
+            page = open(inputs);
+            ASSERT_TRUE(waitUntil([&] { return page->payEnabled() || page->controller().state().shopEposStatus == SubmissionStatus::success; }));
+            QTest::keyClick(page.get(), Qt::Key_F1);
+            ASSERT_TRUE(waitUntil([&] { return page->payEnabled(); }));
+            repository->delay = 40ms;
+            QTest::keyClick(page.get(), Qt::Key_L);
+            const QString underWay = c.late == Late::storedTotal     ? QStringLiteral("total")
+                                     : c.late == Late::fiscalReceipt ? QStringLiteral("sendTransaction")
+                                                                     : QStringLiteral("makePayment");
+            ASSERT_TRUE(waitUntil([&] { return repository->calls.contains(underWay); }));
+        }
+        page.reset();
+        tovix::test::pumpEvents(300ms);
+        EXPECT_FALSE(result) << "nothing answers for a page that is gone";
+        if (c.late == Late::fiscalReceipt) {
+            EXPECT_TRUE(repository->kept) << "a receipt issued after the page went is kept, so a retry does not issue a second";
+        }
+        if (c.late == Late::paidWrite) {
+            EXPECT_EQ(repository->written.size(), 1) << "a write under way is finished";
+        }
+    }
+}
+
 TEST_F(MakePaymentPageTest, TheNewDebtPageGivesADebtForTheChosenCustomer) {
     MakePaymentSetup setup;
     setup.totalPrice = 120000;

@@ -6,12 +6,19 @@
 #include "features/payment/presentation/make_payment_bloc.h"
 #include "core/network/http/http_types.h"
 
+#include <QCoroTimer>
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 
 namespace tovix::payment::test {
+
+// An answer that comes late, as from a slow server; none when `by` is zero.
+inline QCoro::Task<void> late(std::chrono::milliseconds by) {
+    if (by.count() > 0) co_await QCoro::sleepFor(by);
+}
 
 struct FakePaymentRepository : MakePaymentRepository {
     QStringList calls;
@@ -27,6 +34,7 @@ struct FakePaymentRepository : MakePaymentRepository {
     sale::CustomerDebtEntity summary;
     std::optional<int> precheckCode;
     std::function<void()> failPrecheck;
+    std::chrono::milliseconds delay{0};
 
     QCoro::Task<void> addDebt(double amount, QString, QDateTime, CustomerEntity, QString id, QString orderId, QString) override {
         calls << QStringLiteral("addDebt %1 %2 %3").arg(orderId).arg(amount).arg(id.isEmpty() ? "-" : "id");
@@ -50,16 +58,22 @@ struct FakePaymentRepository : MakePaymentRepository {
         co_return;
     }
     QCoro::Task<double> getTotalOrderPrice(QString) override {
+        calls << QStringLiteral("total");
+        co_await late(delay);
         const double copy = storedTotal;
         co_return copy;
     }
     QCoro::Task<EposInfoEntity> sendTransaction(net::EposTransactionRequest request) override {
+        calls << QStringLiteral("sendTransaction");
+        co_await late(delay);
         sent << request;
         if (failSend) failSend();
         auto copy = issued;
         co_return copy;
     }
     QCoro::Task<std::optional<EposInfoEntity>> keptFiscalData(QString) override {
+        calls << QStringLiteral("keptFiscalData");
+        co_await late(delay);
         auto copy = kept;
         co_return copy;
     }
@@ -68,6 +82,8 @@ struct FakePaymentRepository : MakePaymentRepository {
         co_return;
     }
     QCoro::Task<void> makePayment(MakePaymentRequest request) override {
+        calls << QStringLiteral("makePayment");
+        co_await late(delay);
         written << request;
         if (failWrite) failWrite();
         co_return;
@@ -83,8 +99,10 @@ struct FakePaymentRepository : MakePaymentRepository {
 struct FakePaymentTypes : CompanyPaymentTypesRepository {
     QList<PaymentTypeEntity> types;
     int reads = 0;
+    std::chrono::milliseconds delay{0};
     QCoro::Task<QList<PaymentTypeEntity>> getCompanyPaymentTypes(std::optional<QString>) override {
         ++reads;
+        co_await late(delay);
         auto copy = types;
         co_return copy;
     }
@@ -96,7 +114,9 @@ struct FakePaymentTypes : CompanyPaymentTypesRepository {
 
 struct FakeCashboxes : OpenCashboxRepository {
     std::optional<CashboxEntity> cashbox;
+    std::chrono::milliseconds delay{0};
     QCoro::Task<std::optional<CashboxEntity>> getCashbox(QString) override {
+        co_await late(delay);
         auto copy = cashbox;
         co_return copy;
     }

@@ -610,6 +610,7 @@ QCoro::Task<void> MakePaymentBloc::onMakePayment(DoMakePaymentEvent e, Emitter e
 }
 
 QCoro::Task<double> MakePaymentBloc::getPayAmount(QString orderId) {
+    const auto keep = keepAlive();
     try {
         auto reading = services_.repository->getTotalOrderPrice(orderId);
         const double total = co_await std::move(reading);
@@ -683,6 +684,7 @@ std::optional<QString> MakePaymentBloc::tovixPayExchangeError() const {
 }
 
 QCoro::Task<TovixPayCollectionResult> MakePaymentBloc::tovixPayCollected(QString orderId) {
+    const auto keep = keepAlive();
     auto repository = services_.tovixPay;
     if (!repository) co_return TovixPayCollectionResult{};
     try {
@@ -711,6 +713,7 @@ QCoro::Task<TovixPayCollectionResult> MakePaymentBloc::tovixPayCollected(QString
 }
 
 QCoro::Task<void> MakePaymentBloc::clearTovixPayPending(QString orderId) {
+    const auto keep = keepAlive();
     if (!services_.tovixPay) co_return;
     try {
         auto forgetting = services_.tovixPay->unregisterPending(orderId);
@@ -721,6 +724,7 @@ QCoro::Task<void> MakePaymentBloc::clearTovixPayPending(QString orderId) {
 }
 
 QCoro::Task<std::optional<int>> MakePaymentBloc::precheckOrder(PrecheckRequest request) {
+    const auto keep = keepAlive();
     auto checking = services_.repository->precheckOrder(std::move(request));
     const std::optional<int> code = co_await std::move(checking);
     co_return code;
@@ -729,6 +733,7 @@ QCoro::Task<std::optional<int>> MakePaymentBloc::precheckOrder(PrecheckRequest r
 QCoro::Task<TovixPayPaymentGate> MakePaymentBloc::resolveTovixPayPayment(sale::SaleOrderEntity order,
                                                                          QList<sale::SaleOrderItemEntity> returnItems, bool sendEpos,
                                                                          bool withoutCashback) {
+    const auto keep = keepAlive();
     const QString orderId = order.orderId.value_or(QString());
     const MakePaymentState s = state();
     std::optional<PaymentTypeEntity> entry;

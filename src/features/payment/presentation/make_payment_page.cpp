@@ -106,7 +106,7 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
     setup.loyaltyProgram = inputs_.loyaltyProgram;
     setup.customer = inputs_.customer;
     setup.customerDebt = inputs_.customerDebt;
-    bloc_ = std::make_unique<MakePaymentBloc>(std::move(setup), services);
+    bloc_ = std::make_shared<MakePaymentBloc>(std::move(setup), services);
     keyboard_ = std::make_unique<ScreenKeyboardListenerBloc>();
     ScreenKeyboard::provide(this, keyboard_.get());
 
@@ -207,7 +207,7 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
         right->setSpacing(24);
         row->addLayout(right, 1);
         buttons_ = new ButtonsSection(body);
-        connect(buttons_, &ButtonsSection::backRequested, this, [this] { close(QString()); });
+        connect(buttons_, &ButtonsSection::backRequested, this, [this] { closeByCashier(); });
         connect(buttons_, &ButtonsSection::payRequested, this, [this] { onTapPay(); });
         connect(buttons_, &ButtonsSection::fiscalToggled, this, [this](bool wanted) { toggleFiscalReceipt(wanted); });
         right->addWidget(buttons_);
@@ -632,7 +632,7 @@ bool MakePaymentPage::isHotkey(int key) {
 void MakePaymentPage::handleHotkey(int key) {
     const auto& s = bloc_->state();
     if (key == Qt::Key_B) {
-        close(QString());
+        closeByCashier();
     } else if (key == Qt::Key_L) {
         if (s.payAmount >= s.totalPrice) onTapPay();
     } else if (key >= Qt::Key_F1 && key <= Qt::Key_F17) {
@@ -663,6 +663,15 @@ bool MakePaymentPage::eventFilter(QObject* watched, QEvent* event) {
 void MakePaymentPage::mousePressEvent(QMouseEvent* e) {
     if (keyboard_->state().isKeyboardVisible) keyboard_->add(ForceCloseKeyboardEvent{});
     QWidget::mousePressEvent(e);
+}
+
+bool MakePaymentPage::isPaying() const {
+    return paying_ || bloc_->state().makePaymentStatus == SubmissionStatus::inProgress;
+}
+
+void MakePaymentPage::closeByCashier() {
+    if (isPaying()) return;
+    close(QString());
 }
 
 void MakePaymentPage::close(const QString& result) {

@@ -79,6 +79,9 @@ public:
     ReceiptView* receipt() const { return receipt_; }
     PricesSection* prices() const { return prices_; }
     void onTapPay();
+    // A payment under way (its checks, the fiscal receipt, the write) is not left half done:
+    // the cashier's back, B and Escape wait for it.
+    bool isPaying() const;
 
 Q_SIGNALS:
     // "success" after a stored payment; an empty text otherwise.
@@ -104,6 +107,7 @@ private:
     void quickPayment();
     bool isEposLocked() const;
     void close(const QString& result);
+    void closeByCashier();
     static bool isHotkey(int key);
     void handleHotkey(int key);
     QCoro::Task<std::optional<double>> openNewDebt(double maximum, double current, bool editing);
@@ -114,7 +118,8 @@ private:
     MakePaymentPageInputs inputs_;
     MakePaymentPageHooks hooks_;
     std::shared_ptr<LocalStorage> settings_;
-    std::unique_ptr<MakePaymentBloc> bloc_;
+    // Shared: its handlers keep it while a late answer is still to come after the page went.
+    std::shared_ptr<MakePaymentBloc> bloc_;
     std::unique_ptr<ScreenKeyboardListenerBloc> keyboard_;
     SaleKind saleKind_ = SaleKind::sale;
     bool refund_ = false;

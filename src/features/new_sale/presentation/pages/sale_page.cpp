@@ -270,6 +270,12 @@ void NewSalePage::renderView(const SaleState& s) {
         gatePage_->deleteLater();
         gatePage_ = nullptr;
     }
+    if (paidOrderId_ && s.order.orderId == paidOrderId_) {
+        view_ = View::loader;
+        stack_->setCurrentWidget(loader_);
+        return;
+    }
+    paidOrderId_.reset();
     if (isSaleLoading(s)) {
         view_ = View::loader;
         stack_->setCurrentWidget(loader_);

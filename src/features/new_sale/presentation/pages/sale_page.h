@@ -250,6 +250,9 @@ private:
     bool opened_ = false;
     // Codes scanned while the loader showed; they go to the cart once the sale shows.
     QStringList heldScans_;
+    // The order just paid while its receipt is being printed: the page shows its loader until a
+    // fresh order replaces it, so that no key, tap or scan acts on a paid order.
+    std::optional<QString> paidOrderId_;
     // The parked order's id whose receipt waits for the park to succeed.
     std::optional<QString> parkPrintOrderId_;
 

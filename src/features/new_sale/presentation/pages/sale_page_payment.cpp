@@ -37,6 +37,12 @@ public:
     QString result() const { return result_; }
     bool isFinished() const { return finished_; }
 
+    // Escape and a tap on the barrier wait for a payment under way, as the page's own back does.
+    void reject() override {
+        if (auto* page = qobject_cast<payment::MakePaymentPage*>(this->page()); page && page->isPaying()) return;
+        BarrierSheet::reject();
+    }
+
 private:
     QString result_;
     bool finished_ = false;
@@ -189,6 +195,10 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
     if (result != QLatin1String("success")) co_return;
 
     const QString orderId = request.order.orderId.value_or(QString());
+    if (!request.onFinished && self->bloc_ && !self->bloc_->isClosed()) {
+        self->paidOrderId_ = request.order.orderId;
+        self->render(self->bloc_->state());
+    }
     if (self->isVisible()) {
         auto printing = self->printAfterSale(orderId);
         co_await std::move(printing);
