@@ -307,7 +307,7 @@ def aim_met(aim, fv, ratio):
         bound = float(m.group(1) or m.group(2))
         return "yes" if (ratio < bound if aim.startswith("under") else ratio <= bound) else "no"
     if aim.startswith("one re-read") and kind == "count":
-        return "yes" if x <= 1 else "no"
+        return "yes" if x == 1 else "no"
     return "—"
 
 
