@@ -56,7 +56,7 @@ fi
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 mode="stated sizes"
-if [[ "$quick" == "1" ]]; then mode="--quick (products 20 000, customers 5 000, legacy orders 10 000, legacy migration a tenth)"; fi
+if [[ "$quick" == "1" ]]; then mode="--quick (products 20 000, customers 5 000, legacy orders 10 000, legacy migration a tenth); every other size as the table says"; fi
 
 # A partial run leaves the documented table alone.
 table="docs/benchmarks.md"
