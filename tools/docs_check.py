@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that README.md, CONTRIBUTING.md and docs/*.md name what the tree holds.
 
-  python3 tools/docs_check.py [--build build/ci]
+  python3 tools/docs_check.py [--build build/ci] [--require-build]
 
-- every `--gtest_filter` given to a program of the build lists at least one test, every
+- every `--gtest_filter` given to a program of the build lists at least one test (a program not
+  built yet: one test written in tests/ matches; with --require-build, as in CTest, it must be built), every
   `ctest -R` pattern at least one CTest test and every `--benchmark_filter` one benchmark;
 - the repository paths and relative links the pages give exist;
 - the test programs, benchmarks, presets, TOVIX_* variables, .env keys, script options, demo
@@ -44,8 +45,9 @@ def source_files(dirs=SOURCE_DIRS, exts=(".cpp", ".h", ".sh", ".py", ".cmake", "
 
 
 class Checker:
-    def __init__(self, build):
+    def __init__(self, build, require_build):
         self.build = build
+        self.require_build = require_build
         self.bin = os.path.join(build, "bin")
         self.failures = []
         self._sources = None
@@ -84,16 +86,30 @@ class Checker:
             return None, str(e)
         return done.returncode, done.stdout
 
+    def declared(self, name):
+        """Whether CMake declares a program of that name (a test program, a benchmark, a tool)."""
+        return re.search(r"\b(?:tovix_add_test|tovix_add_bench|add_executable)\(" + re.escape(name) + r"\b", self.sources()) is not None
+
     def program(self, page, line, name):
+        """The program's path when built; None when it is not (then the sources are read), or
+        when CMake declares no such program or the build is required and lacks it (a failure)."""
         path = os.path.join(self.bin, name)
-        if not os.path.exists(path):
-            self.fail(page, line, f"no program {name} in {os.path.relpath(self.bin, ROOT)} (built?)")
-            return None
-        return path
+        if os.path.exists(path):
+            return path
+        if self.require_build or not self.declared(name):
+            self.fail(page, line, f"no program {name} in {os.path.relpath(self.bin, ROOT)}")
+        return None
+
+    def source_tests_match(self, pattern):
+        tests, _ = self.test_names()
+        positive = pattern.split("-", 1)[0] or "*"
+        return any(fnmatch.fnmatchcase(f"{s}.{n}", p) for p in positive.split(":") for s, n in tests)
 
     def gtest_filter(self, page, line, prog, pattern):
         path = self.program(page, line, prog)
         if not path:
+            if self.declared(prog) and not self.require_build and not self.source_tests_match(pattern):
+                self.fail(page, line, f"--gtest_filter='{pattern}' matches no test written in tests/")
             return
         code, out = self.run([path, "--gtest_list_tests", "--gtest_filter=" + pattern])
         listed = [l for l in (out or "").splitlines() if l.startswith("  ")]
@@ -103,6 +119,10 @@ class Checker:
     def benchmark_filter(self, page, line, prog, pattern):
         path = self.program(page, line, prog)
         if not path:
+            src = os.path.join(ROOT, "bench", prog + ".cpp")
+            names = re.findall(r"BENCHMARK\((\w+)\)", read(src)) if os.path.exists(src) else []
+            if self.declared(prog) and not self.require_build and not any(re.search(pattern, n) for n in names):
+                self.fail(page, line, f"--benchmark_filter={pattern} matches no benchmark of bench/{prog}.cpp")
             return
         code, out = self.run([path, "--benchmark_list_tests", "--benchmark_filter=" + pattern], timeout=300)
         if code != 0 or not (out or "").strip():
@@ -178,8 +198,8 @@ class Checker:
                 if first in REPO_DIRS and "/" in token and not token.startswith("/"):
                     self.path(page, n, token)
                 elif re.fullmatch(r"\w+_(?:tests|bench)", token) or token in ("bare_window", "e2e_sale_driver", "legacy_migration_driver"):
-                    if token not in programs:
-                        self.fail(page, n, f"no program {token} in the build")
+                    if token not in programs and (self.require_build or not self.declared(token)):
+                        self.fail(page, n, f"no program {token}")
                 elif re.fullmatch(r"(?:xvfb_\d+x\d+\.)?[A-Z]\w*(?:Test|Walkthrough|KillLoop)\w*(?:\.[\w*]+)?\*?|[A-Z]\w*\.[A-Z][\w*]*", token):
                     self.test_name(page, n, token)
             for target in re.findall(r"\]\(([^)#\s]+)(?:#[^)]*)?\)", line):
@@ -193,8 +213,9 @@ class Checker:
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "ci"))
+    ap.add_argument("--require-build", action="store_true", help="every program named must be built (CTest)")
     a = ap.parse_args()
-    checker = Checker(os.path.abspath(a.build))
+    checker = Checker(os.path.abspath(a.build), a.require_build)
     for page in pages():
         checker.check_page(page)
     for f in checker.failures:
