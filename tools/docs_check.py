@@ -197,7 +197,7 @@ class Checker:
                 first = token.split("/")[0]
                 if first in REPO_DIRS and "/" in token and not token.startswith("/"):
                     self.path(page, n, token)
-                elif re.fullmatch(r"\w+_(?:tests|bench)", token) or token in ("bare_window", "e2e_sale_driver", "legacy_migration_driver"):
+                elif (re.fullmatch(r"\w+_(?:tests|bench)", token) and not token.startswith(("gtest_", "tovix_add_"))) or token in ("bare_window", "e2e_sale_driver", "legacy_migration_driver"):
                     if token not in programs and (self.require_build or not self.declared(token)):
                         self.fail(page, n, f"no program {token}")
                 elif re.fullmatch(r"(?:xvfb_\d+x\d+\.)?[A-Z]\w*(?:Test|Walkthrough|KillLoop)\w*(?:\.[\w*]+)?\*?|[A-Z]\w*\.[A-Z][\w*]*", token):
