@@ -5,7 +5,7 @@
 #   bash tools/bench.sh --quick    smaller catalogues and stores where a benchmark takes a size
 #   --no-build                     use the binaries already built
 #   --bin DIR                      run the binaries of DIR instead of build/ci/bin (implies --no-build)
-#   --only a,b                     run these benchmarks alone (the table keeps the others as not run)
+#   --only a,b                     run these benchmarks alone; their table goes to build/bench/benchmarks.md
 # TOVIX_JOBS sets the build's jobs; TOVIX_BENCH_TIMEOUT the seconds a benchmark may take (3600);
 # TOVIX_BENCH_NOTE a line the table carries under the machine (what was special about the run).
 set -euo pipefail
@@ -56,15 +56,19 @@ fi
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 mode="stated sizes"
-if [[ "$quick" == "1" ]]; then mode="--quick (products 20 000, customers 5 000, legacy orders 10 000, legacy migration a tenth)"; fi
+if [[ "$quick" == "1" ]]; then mode="--quick (products 20 000, customers 5 000, legacy orders 10 000, legacy migration a tenth); every other size as the table says"; fi
+
+# A partial run leaves the documented table alone.
+table="docs/benchmarks.md"
+if [[ -n "$only" ]]; then table="$out/benchmarks.md"; fi
 
 # The table is written at the end, and also when the run is stopped: what ran is kept.
 write_table() {
   local load_after
   load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-  python3 tools/bench_table.py --results "$out" --out docs/benchmarks.md --date "$started" --mode "$mode" \
+  python3 tools/bench_table.py --results "$out" --out "$table" --date "$started" --mode "$mode" \
     --note "${TOVIX_BENCH_NOTE:-}" --machine "$(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), load average $load_before at the start and $load_after at the end"
-  echo "docs/benchmarks.md written (logs in $out)"
+  echo "$table written (logs in $out)"
 }
 trap 'write_table; rm -rf "$home"; exit 130' INT TERM
 

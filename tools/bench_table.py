@@ -3,6 +3,7 @@
 import argparse
 import json
 import os
+import re
 
 # (benchmark, case, what it measures, aim, figure, yardstick)
 # A figure or yardstick is "Case" (its wall time a run) or "Case:counter" (a counter it prints:
@@ -70,7 +71,7 @@ ROWS = [
      "BM_ParkedPageWithRefresh:median_ms", "BM_ParkedRawIndexedStatement:median_ms"),
     ("returns_bench", "parked page after a sale", "the parked page read again after a sale", "under 16 ms",
      "BM_ParkedPageReadAfterASale:median_ms", None),
-    ("customers_bench", "customers search, one word", "a page with its count over 50 000 customers", "under 16 ms",
+    ("customers_bench", "customers search, one word", "a page with its count over 50 000 customers (--quick: 5 000)", "under 16 ms",
      "BM_SearchOneWord:repository_median_ms", "BM_SearchOneWord:raw_median_ms"),
     ("customers_bench", "customers search, three words", "the same with three words", "under 16 ms",
      "BM_SearchThreeWords:repository_median_ms", "BM_SearchThreeWords:raw_median_ms"),
@@ -104,11 +105,11 @@ ROWS = [
      "BM_CatalogRepositoryStatistics:repository_ms", "BM_CatalogRepositoryStatistics:bare_ms"),
     ("catalog_page_bench", "catalogue export", "the spreadsheet of every product", "no aim stated",
      "BM_CatalogExportAll:export_s", "BM_CatalogExportAll:workbook_alone_s"),
-    ("legacy_store_bench", "legacy orders read", "100 000 orders read in pages of 2 000", "within 2x the bare read",
+    ("legacy_store_bench", "legacy orders read", "100 000 orders (--quick: 10 000) read in pages of 2 000", "within 2x the bare read",
      "BM_LegacyStoreOrdersAgainstBareBlobs:store_read_ms", "BM_LegacyStoreOrdersAgainstBareBlobs:bare_read_ms"),
     ("legacy_store_bench", "legacy orders write", "the same orders written in batches of 2 000", "within 2x the bare write",
      "BM_LegacyStoreOrdersAgainstBareBlobs:store_write_ms", "BM_LegacyStoreOrdersAgainstBareBlobs:bare_write_ms"),
-    ("legacy_product_bench", "legacy products read (per 1 000)", "200 000 products read in pages of 2 000", "within 2x the bare read",
+    ("legacy_product_bench", "legacy products read (per 1 000)", "200 000 products (--quick: 20 000) read in pages of 2 000", "within 2x the bare read",
      "BM_LegacyStoreProductsAgainstBareBlobs:store_read_ms_per_1000", "BM_LegacyStoreProductsAgainstBareBlobs:bare_read_ms_per_1000"),
     ("legacy_product_bench", "legacy products, unsent filter (per 1 000)", "the unsent products through their filter", "within 2x the bare read",
      "BM_LegacyStoreProductsAgainstBareBlobs:unsent_filter_ms_per_1000", "BM_LegacyStoreProductsAgainstBareBlobs:bare_read_ms_per_1000"),
@@ -290,6 +291,26 @@ def shown(v):
     return f"{x * 1e6:.0f} ns"
 
 
+def aim_met(aim, fv, ratio):
+    """"yes" or "no" where the aim is a bound the figure or the ratio can be held to; "—" otherwise."""
+    if fv is None:
+        return "—"
+    x, kind = fv
+    m = re.search(r"under ([0-9.]+) ms", aim)
+    if m and kind == "ms":
+        return "yes" if x < float(m.group(1)) else "no"
+    m = re.search(r"about ([0-9.]+) ms", aim)
+    if m and kind == "ms":
+        return "yes" if abs(x - float(m.group(1))) <= 0.1 * float(m.group(1)) else "no"
+    m = re.search(r"(?:under|within) ([0-9.]+)x|ratio ([0-9.]+) or less", aim)
+    if m and ratio is not None:
+        bound = float(m.group(1) or m.group(2))
+        return "yes" if (ratio < bound if aim.startswith("under") else ratio <= bound) else "no"
+    if aim.startswith("one re-read") and kind == "count":
+        return "yes" if x == 1 else "no"
+    return "—"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--results", required=True)
@@ -305,11 +326,15 @@ def main():
         "# Benchmarks",
         "",
         "Written by `bash tools/bench.sh` (every benchmark of `bench/` at its stated size) or",
-        "`bash tools/bench.sh --quick` (smaller sizes where a benchmark takes one); do not edit by hand.",
+        "`bash tools/bench.sh --quick` (smaller sizes where a benchmark takes one), from one run whose",
+        "sizes and load are named below; do not edit by hand (`--only` writes its table to",
+        "`build/bench/benchmarks.md` instead).",
         "Each figure stands beside its bare yardstick: the same work done by the plainest code on the",
         "same data in the same run (raw SQLite, the library alone, a bare loop). The ratio is figure over",
         "yardstick, so it says what the project's layers cost and is steadier than the figure when the",
-        "machine is shared. How each benchmark is built and run is in [testing.md](testing.md#benchmarks).",
+        "machine is shared. \"Aim met\" holds the figure (or, for an aim in times the yardstick, the",
+        "ratio) to the aim where the aim is such a bound, \"—\" where it is not. How each benchmark is",
+        "built and run is in [testing.md](testing.md#benchmarks).",
         "",
         f"- Run: {a.date}, {a.mode}.",
         f"- Machine: {a.machine}.",
@@ -319,11 +344,12 @@ def main():
         lines.append(f"- Note: {a.note}")
     lines += [
         "",
-        "| benchmark | case | what it measures | aim | figure | yardstick | ratio |",
-        "|---|---|---|---|---|---|---|",
+        "| benchmark | case | what it measures | aim | figure | yardstick | ratio | aim met |",
+        "|---|---|---|---|---|---|---|---|",
     ]
     for bench, case, what, aim, fig, yard in ROWS:
         cases = runs.get(bench)
+        met = "—"
         if cases is None:
             f = y = r = "not run"
         else:
@@ -339,7 +365,8 @@ def main():
             if fv and yv and yv[0] and fv[0]:
                 ratio = yv[0] / fv[0] if fv[1] == "rate" else fv[0] / yv[0]
                 r = f"{ratio:.2f}"
-        lines.append(f"| `{bench}` | {case} | {what} | {aim} | {f} | {y} | {r} |")
+            met = aim_met(aim, fv, float(r) if r != "—" else None)
+        lines.append(f"| `{bench}` | {case} | {what} | {aim} | {f} | {y} | {r} | {met} |")
     lines += [
         "",
         "Logs of the last run (each benchmark's own lines, which give more cases and counters than",

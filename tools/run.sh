@@ -55,6 +55,18 @@ if [[ "${TOVIX_NO_DEMO_SERVER:-0}" != "1" ]]; then
   echo "Demo server on http://127.0.0.1:8080 (log: $log). Sign in with the company dev:demo," \
        "phone 998901112233 and password demo1234."
   echo "Fake label scale on UDP 127.0.0.1:1111 (type 127.0.0.1 and port 1111 in the catalogue's label-scale upload)."
+  # The updater's feed offers a newer release (the program itself as its package, so that
+  # installing it changes nothing), not forced: the side menu's update button shows it.
+  arch="$(uname -m)"
+  [[ "$arch" == "x86_64" ]] && arch="x64"
+  demo_post() { curl -fsS -o /dev/null -X POST "http://127.0.0.1:8080$1" "${@:2}"; }
+  if demo_post "/demo/update/publish?channel=pilot-linux-${arch}&version=2.1.0-build.12&notes=Faster%20checkout" \
+       --data-binary @build/release/bin/tovix_desktop &&
+     demo_post /demo/update/policy -d '[{"platform": "windows", "channel": "pilot", "architecture": ["x64", "arm64"],
+       "updatesEnabled": true, "isAutoDownload": false, "isForceUpdate": false, "allowDowngrade": false,
+       "targetVersion": "2.1.0-build.12", "rollout": 100}]'; then
+    echo "Update feed offers 2.1.0-build.12 (side menu's update button)."
+  fi
 fi
 
 # The demo server answers the feature flags, so its quick-create flag turns on the product
@@ -99,6 +111,9 @@ set_env_key() {
   fi
 }
 if [[ -f "$env_file" ]]; then
+  # The diagnostic archive ("Download logs") needs a password; the packaged template leaves it
+  # empty, so the demo run writes a demo one unless one was set by hand.
+  if ! grep -q '^LOG_ZIP_PASSWORD=.' "$env_file"; then set_env_key LOG_ZIP_PASSWORD "tovix-demo-logs"; fi
   if [[ "${TOVIX_NO_DEMO_SERVER:-0}" != "1" ]]; then
     set_env_key REMOTE_CONFIG_URL "http://127.0.0.1:8080/demo-config/remote"
     set_env_key UPDATE_FEED_URL "http://127.0.0.1:8080/demo-updates"

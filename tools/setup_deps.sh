@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  g++ cmake ninja-build ccache pkg-config lld
+  # toolchain; python3 writes the benchmark table and checks the docs, curl seeds the demo run
+  g++ cmake ninja-build ccache pkg-config lld python3 curl
   # the formatting check of the test command (tools/format_check.sh)
   clang-format
   # Qt and QCoro
