@@ -626,7 +626,7 @@ protected:
 
         ASSERT_NO_FATAL_FAILURE(signInOn(c, second.phone, second.password));
         EXPECT_EQ(c.get<LocalStorage>()->userId(), idOf(second));
-        EXPECT_FALSE(runTask(c.get<InboundSyncEngine>()->readInitialSyncCompleted(), 30s)) << "a first download is due";
+        EXPECT_FALSE(runTask(c.get<sync::InboundSyncEngine>()->readInitialSyncCompleted(), 30s)) << "a first download is due";
         EXPECT_EQ(runTask(c.get<UserPermissionsDao>()->count()), 0) << "the first user's rights are gone";
         for (const QString& menu : menusOf(storedRights())) EXPECT_TRUE(second.menus.contains(menu)) << menu.toStdString();
 
