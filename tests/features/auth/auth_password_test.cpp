@@ -129,7 +129,9 @@ TEST(AuthPasswordBloc, AnotherUserThanTheStoredOneStartsFromClearedData) {
         bloc.add(request());
         ASSERT_TRUE(waitUntil([&] { return bloc.state().signInStatus == SubmissionStatus::success; }));
         EXPECT_EQ(wipes, c.forgets ? 1 : 0);
-        if (c.forgets) EXPECT_EQ(seenAtTheWipe, (QStringList{c.stored.at(QStringLiteral("userId")), QString()}));
+        if (c.forgets) {
+            EXPECT_EQ(seenAtTheWipe, (QStringList{c.stored.at(QStringLiteral("userId")), QString()}));
+        }
         EXPECT_EQ(settings.row(QStringLiteral("userId")), QStringLiteral("u-1"));
         EXPECT_EQ(settings.row(QStringLiteral("companyId")), QStringLiteral("c-1"));
         EXPECT_EQ(settings.row(QStringLiteral("deviceIdBack")), QStringLiteral("42"));
