@@ -6,10 +6,18 @@
 
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/models/user_snapshot.h"
+#include "core/local_source/local_storage.h"
+#include "core/localization/translator.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/network/api_urls.h"
+#include "features/main_page/side_navigation_bar.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
+#include "shared/data/mappers/user_permissions_snapshot_entity_mapper.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -119,15 +127,7 @@ protected:
     }
 
     // Opens the application's root again over the files the driver left.
-    void reopen() {
-        runTask(app::configureDependencies(c), 30s);
-        ServerHosts hosts = ServerHosts::build();
-        hosts.developmentApiUrl = server->baseUrl() + QStringLiteral("/api");
-        auto pushing = c.pushScope(QStringLiteral("servers"), [hosts](di::Container& s) {
-            s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
-        });
-        runTask(std::move(pushing));
-    }
+    void reopen() { openRoot(c); }
 
     struct LocalView {
         QStringList paid;
@@ -569,6 +569,83 @@ TEST_F(KillLoop, ASecondTillLeavesTheUploadOfOneStillRunningAlone) {
     EXPECT_EQ(firstRun.exitCode, 0) << firstRun.output.toStdString();
     ASSERT_NO_FATAL_FAILURE(reopen());
     expectEachPaidSaleHeldOnce(readLocal().paid);
+}
+
+// One user's till killed, then another user signs in on the files it left: the second user gets
+// the first download of a new user and their own rights, never the first one's.
+class UserChangeAfterAKill : public KillLoop {
+protected:
+    struct DemoUser {
+        QString phone;
+        QString password;
+        QStringList menus;  // the side menu's groups that the user's rights give
+    };
+    static DemoUser administrator() {
+        return {QStringLiteral("998901112233"), QStringLiteral("demo1234"),
+                QStringList{tovix::tr(QStringLiteral("MENU_PRODUCTS")), tovix::tr(QStringLiteral("MENU_SALES")),
+                            tovix::tr(QStringLiteral("MENU_CLIENTS")), tovix::tr(QStringLiteral("SETTINGS"))}};
+    }
+    static DemoUser stockKeeper() {
+        return {QStringLiteral("998904445566"), QStringLiteral("sklad1234"),
+                QStringList{tovix::tr(QStringLiteral("MENU_PRODUCTS")), tovix::tr(QStringLiteral("MENU_CLIENTS")),
+                            tovix::tr(QStringLiteral("SETTINGS"))}};
+    }
+
+    QString idOf(const DemoUser& user) {
+        for (const auto& u : server->store().users) {
+            if (u.phone == user.phone) return u.id;
+        }
+        return {};
+    }
+
+    // The stored rights, and the side menu's groups they give.
+    std::optional<UserPermissionsSnapshot> storedRights() { return runTask(c.get<UserPermissionsDao>()->get()); }
+    QStringList menusOf(const std::optional<UserPermissionsSnapshot>& rights) {
+        QStringList titles;
+        const PermissionsBySlug slugs =
+            rights ? UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(*rights, true) : PermissionsBySlug{};
+        for (const auto& menu : main_page::buildLocalizedMenus(slugs)) titles << menu.title;
+        return titles;
+    }
+
+    void change(const DemoUser& first, const DemoUser& second) {
+        // The files are the driver's while it runs.
+        while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
+        const QStringList args{QStringLiteral("--port"), QString::number(server->port()), QStringLiteral("--write"), QStringLiteral("download"),
+                               QStringLiteral("--phone"), first.phone, QStringLiteral("--password"), first.password};
+        KillPlan plan;
+        plan.word = "downloaded ";
+        const Run firstRun = runPlanned(args, plan, 240s);
+        ASSERT_TRUE(firstRun.killed && firstRun.output.contains("downloaded " + idOf(first).toUtf8())) << firstRun.output.toStdString();
+
+        ASSERT_NO_FATAL_FAILURE(reopen());
+        // What the killed run left: the first user's rights and a finished first download.
+        ASSERT_TRUE(storedRights().has_value());
+        EXPECT_EQ(storedRights()->userId, idOf(first));
+        EXPECT_EQ(menusOf(storedRights()), first.menus);
+
+        ASSERT_NO_FATAL_FAILURE(signInOn(c, second.phone, second.password));
+        EXPECT_EQ(c.get<LocalStorage>()->userId(), idOf(second));
+        EXPECT_FALSE(runTask(c.get<sync::InboundSyncEngine>()->readInitialSyncCompleted(), 30s)) << "a first download is due";
+        EXPECT_EQ(runTask(c.get<UserPermissionsDao>()->count()), 0) << "the first user's rights are gone";
+        for (const QString& menu : menusOf(storedRights())) EXPECT_TRUE(second.menus.contains(menu)) << menu.toStdString();
+
+        ASSERT_NO_FATAL_FAILURE(firstDownload());
+        ASSERT_TRUE(storedRights().has_value());
+        EXPECT_EQ(storedRights()->userId, idOf(second));
+        EXPECT_EQ(runTask(c.get<UserPermissionsDao>()->count()), 1);
+        EXPECT_EQ(menusOf(storedRights()), second.menus);
+        const std::optional<UserSnapshot> user = runTask(c.get<UserDao>()->find(idOf(second)));
+        EXPECT_TRUE(user.has_value()) << "the second user's own record is stored";
+    }
+};
+
+TEST_F(UserChangeAfterAKill, AStockKeeperAfterAnAdministrator) {
+    change(administrator(), stockKeeper());
+}
+
+TEST_F(UserChangeAfterAKill, AnAdministratorAfterAStockKeeper) {
+    change(stockKeeper(), administrator());
 }
 
 }  // namespace

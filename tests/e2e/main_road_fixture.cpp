@@ -1,6 +1,7 @@
 #include "main_road_fixture.h"
 
 #include "app/di/sale_bloc_factory.h"
+#include "app/session/local_data_wiper.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
@@ -105,13 +106,17 @@ void MainRoadTest::SetUp() {
         if (id == QLatin1String(kScalesApplication) || id == QLatin1String(kEposApplication)) a["app_company_status"] = 1;
     }
 
-    runTask(app::configureDependencies(c), 30s);
+    openRoot(c);
+}
+
+void MainRoadTest::openRoot(di::Container& in) {
+    runTask(app::configureDependencies(in), 30s);
     // The development addresses of the build point at this test's server.
     ServerHosts hosts = ServerHosts::build();
     hosts.developmentApiUrl = server->baseUrl() + QStringLiteral("/api");
     hosts.developmentWebSocketUrl = QStringLiteral("ws://127.0.0.1:%1/ws").arg(server->port());
     hosts.developmentEposUrl = server->baseUrl() + QStringLiteral("/epos/uzpos");
-    auto pushing = c.pushScope(QStringLiteral("servers"), [hosts](di::Container& s) {
+    auto pushing = in.pushScope(QStringLiteral("servers"), [hosts](di::Container& s) {
         s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
     });
     runTask(std::move(pushing));
@@ -143,7 +148,8 @@ void MainRoadTest::signInOn(di::Container& in, const QString& phone, const QStri
         << domain.state().errorMessage.toStdString();
 
     const QString guid = in.get<SecureStorageService>()->deviceGuid();
-    auth_password::AuthPasswordBloc password(std::make_shared<auth::AuthPasswordRepositoryImpl>(publicHttp, urls), guid, kDevice, storage);
+    auth_password::AuthPasswordBloc password(std::make_shared<auth::AuthPasswordRepositoryImpl>(publicHttp, urls), guid, kDevice, storage,
+                                             app::forgetStoredUserStep(in));
     password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, phone, secret, domain.state().subdomen});
     ASSERT_TRUE(waitUntil([&] { return password.state().signInStatus == SubmissionStatus::success; }, 30s))
         << password.state().errorMessage.toStdString();

@@ -45,6 +45,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The application's root over this home, its development addresses at the test's server.
+    void openRoot(di::Container& in);
     // Sign-in with the company "dev:demo" and the demo administrator, then the session begins.
     void signIn();
     // The same on another instance's container over this home, as the given demo user.

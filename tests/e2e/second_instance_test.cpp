@@ -33,15 +33,7 @@ protected:
     // The same composition as the first instance's, over the same home.
     void startOther() {
         other = std::make_unique<di::Container>();
-        runTask(app::configureDependencies(*other), 30s);
-        ServerHosts hosts = ServerHosts::build();
-        hosts.developmentApiUrl = server->baseUrl() + QStringLiteral("/api");
-        hosts.developmentWebSocketUrl = QStringLiteral("ws://127.0.0.1:%1/ws").arg(server->port());
-        hosts.developmentEposUrl = server->baseUrl() + QStringLiteral("/epos/uzpos");
-        auto pushing = other->pushScope(QStringLiteral("servers"), [hosts](di::Container& s) {
-            s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
-        });
-        runTask(std::move(pushing));
+        openRoot(*other);
         // No credential store on the test machine outlives an instance, so it signs in itself.
         ASSERT_NO_FATAL_FAILURE(signInOn(*other));
     }

@@ -916,5 +916,89 @@ TEST_F(SaleWalkthrough, TheKeyThatPaysIsNotTypedIntoTheNextSale) {
     EXPECT_EQ(quantity(), 1);
 }
 
+// Two users on one till and one shift: the administrator opens the shift of the first cash box,
+// sells and signs out; the cashier, whom the service binds to no cash box, joins that open shift
+// from the sale screen's gate and sells in it. The shift stays the one opened, the server lists
+// the till once among its devices and holds both sales in it.
+TEST_F(SaleWalkthrough, TheCashierJoinsTheShiftTheAdministratorOpenedAndSellsInIt) {
+    const QList<Pick> scans = picks();
+    ASSERT_FALSE(scans.isEmpty());
+    // One product scanned and paid in cash by the keys (F1, then L); the paid order's id.
+    const auto sellOne = [&](new_sale::NewSalePage* page, const QString& tag) -> QString {
+        window_.activateWindow();
+        const QString orderId = page->bloc()->state().order.orderId.value_or(QString());
+        scan(page, scans.first().code);
+        if (!waitUntil([&] { return page->bloc()->state().order.items.find(scans.first().productId) != nullptr; }, 10s)) return {};
+        shot(tag + QStringLiteral("_scanned"));
+        QTest::mouseClick(page->body()->billing()->payButton(), Qt::LeftButton);
+        QPointer<payment::MakePaymentPage> payment;
+        const bool ready = waitUntil(
+            [&] {
+                payment = shown<payment::MakePaymentPage>();
+                return payment && !payment->typeTiles().isEmpty() && payment->window()->focusWidget() != nullptr;
+            },
+            10s);
+        if (!ready) return {};
+        press(Qt::Key_F1);
+        if (!waitUntil([&] { return payment && payment->payEnabled(); }, 10s)) return {};
+        press(Qt::Key_L);
+        if (!waitUntil([&] { return payment.isNull() || !payment->isVisible(); }, 30s)) return {};
+        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
+        if (!waitUntil([&] { return uploaded(orderId); }, 60s)) return {};
+        shot(tag + QStringLiteral("_paid"));
+        return orderId;
+    };
+    const auto soldIn = [&](const QString& orderId) { return text(uploadsOf(orderId).value(0), "cashbox_history_id"); };
+
+    const QString tag = QStringLiteral("shared_shift");
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag + QStringLiteral("_admin"));
+    if (HasFatalFailure()) return;
+    firstDownload(tag + QStringLiteral("_admin"));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag + QStringLiteral("_admin"), QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    const QString cashboxId = page->bloc()->state().user.currentCashboxId;
+    ASSERT_TRUE(server_->store().shifts.contains(cashboxId));
+    const QString historyId = server_->store().shifts.value(cashboxId).historyId;
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+    const QString first = sellOne(page, tag + QStringLiteral("_admin"));
+    ASSERT_FALSE(first.isEmpty()) << "the administrator's sale is paid and reaches the server";
+    EXPECT_EQ(soldIn(first), historyId);
+    signOut(tag + QStringLiteral("_admin"));
+    if (HasFatalFailure()) return;
+
+    signIn(QStringLiteral("902223344"), QStringLiteral("kassa1234"), tag + QStringLiteral("_cashier"));
+    if (HasFatalFailure()) return;
+    firstDownload(tag + QStringLiteral("_cashier"));
+    if (HasFatalFailure()) return;
+    openFromNavigation(QStringLiteral("MENU_SALES"), QStringLiteral("MENU_NEW_SALE"), routes::newSale);
+    ASSERT_TRUE(waitUntil([&] { return (page = shown<new_sale::NewSalePage>()) != nullptr; }, 5s));
+    using View = new_sale::NewSalePage::View;
+    ASSERT_TRUE(waitUntil([&] { return page->view() == View::gate; }, 20s)) << "the cashier has no cash box yet: " << page->lastGateReason().toStdString();
+    auto* gate = qobject_cast<open_cashbox::OpenCashboxPage*>(page->gatePage());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashBoxesStatus == SubmissionStatus::success; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(chooseFirstCashbox(gate));
+    ASSERT_EQ(gate->selectedCashboxId(), cashboxId) << "the administrator's cash box";
+    ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashboxStatus == SubmissionStatus::success; }, 10s));
+    EXPECT_EQ(gate->leftPane()->title()->text(), tovix::tr(QStringLiteral("OPEN_CASHBOX_STATUS_OPEN")));
+    EXPECT_TRUE(gate->actionLabel()->text().startsWith(tovix::tr(QStringLiteral("OPEN_CASHBOX_CONNECT"))));
+    shot(tag + QStringLiteral("_cashier_gate"));
+    QTest::mouseClick(gate->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->lastGateReason() == QStringLiteral("ready"); }, 30s)) << page->lastGateReason().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return page->view() == View::body && page->bloc()->state().order.orderId.has_value(); }, 30s))
+        << loading(page->bloc()->state());
+    shot(tag + QStringLiteral("_cashier_joined"));
+    EXPECT_EQ(server_->store().shifts.value(cashboxId).historyId, historyId) << "joined the open shift, no new one";
+    EXPECT_EQ(server_->store().shifts.value(cashboxId).devices.size(), 1u) << "the till is listed once";
+    const QString second = sellOne(page, tag + QStringLiteral("_cashier"));
+    ASSERT_FALSE(second.isEmpty()) << "the cashier's sale is paid and reaches the server";
+    EXPECT_EQ(soldIn(second), historyId) << "sold in the shift the administrator opened";
+    EXPECT_EQ(uploadsOf(first).size(), 1);
+    EXPECT_EQ(uploadsOf(second).size(), 1);
+    signOut(tag + QStringLiteral("_cashier"));
+}
+
 }  // namespace
 }  // namespace tovix::app

@@ -7,6 +7,7 @@
 #include "app/route/app_router.h"
 #include "app/route/debt_pages.h"
 #include "app/route/shell_controllers.h"
+#include "app/session/local_data_wiper.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/api_urls.h"
@@ -87,6 +88,7 @@ QWidget* authPasswordPage(AppRouter&, const std::any& extra) {
     services.storage = storage;
     if (c.isRegistered<SecureStorageService>()) services.deviceGuid = c.get<SecureStorageService>()->deviceGuid();
     services.deviceName = storage->computerName();
+    services.forgetStoredUser = forgetStoredUserStep(c);
     if (c.isRegistered<SessionScopeController>()) {
         std::shared_ptr<SessionScopeController> session = c.get<SessionScopeController>();
         services.beginSession = [session] { return session->begin(); };

@@ -3,6 +3,8 @@
 #include "app/persisted_state_store.h"
 #include "core/async/guarded_step.h"
 #include "core/bloc/controller.h"
+#include "core/di/container.h"
+#include "core/local_source/local_storage.h"
 
 namespace tovix::app {
 
@@ -37,6 +39,24 @@ QCoro::Task<void> LocalDataWiper::clearInstalledHydratedStorage() {
         co_return;
     }
     storage->clear();
+}
+
+QCoro::Task<void> forgetStoredUser(std::shared_ptr<LocalDataWiper> wiper, std::shared_ptr<LocalStorage> storage) {
+    const QString serverType = storage->serverType();
+    const QString country = storage->country();
+    auto wiping = wiper->wipe(OutboundRetentionPolicy::keepUnresolved);
+    co_await std::move(wiping);
+    auto environment = storage->setServerType(serverType);
+    co_await std::move(environment);
+    auto place = storage->setCountry(country);
+    co_await std::move(place);
+}
+
+std::function<QCoro::Task<void>()> forgetStoredUserStep(di::Container& root) {
+    if (!root.isRegistered<LocalDataWiper>() || !root.isRegistered<LocalStorage>()) return {};
+    std::shared_ptr<LocalDataWiper> wiper = root.get<LocalDataWiper>();
+    std::shared_ptr<LocalStorage> storage = root.get<LocalStorage>();
+    return [wiper, storage] { return forgetStoredUser(wiper, storage); };
 }
 
 }  // namespace tovix::app

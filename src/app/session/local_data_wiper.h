@@ -5,7 +5,15 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
+
+namespace tovix {
+class LocalStorage;
+namespace di {
+class Container;
+}
+}  // namespace tovix
 
 namespace tovix::app {
 
@@ -41,5 +49,12 @@ public:
 private:
     Steps steps_;
 };
+
+// Another user signs in on the data an earlier one left without a sign-out: the wipe of a session
+// that ended by itself (the unsent work stays and is sent after this sign-in), keeping the server
+// environment and the country that the company step has just chosen.
+QCoro::Task<void> forgetStoredUser(std::shared_ptr<LocalDataWiper> wiper, std::shared_ptr<LocalStorage> storage);
+// The same as the password step runs it, from the root scope's wiper and settings store.
+std::function<QCoro::Task<void>()> forgetStoredUserStep(di::Container& root);
 
 }  // namespace tovix::app

@@ -161,7 +161,8 @@ namespace auth_password {
 
 AuthPasswordPage::AuthPasswordPage(Arguments arguments, Services services, QWidget* parent)
     : QWidget(parent), arguments_(std::move(arguments)), services_(std::move(services)) {
-    bloc_ = new AuthPasswordBloc(services_.repository, services_.deviceGuid, services_.deviceName, services_.storage);
+    bloc_ = new AuthPasswordBloc(services_.repository, services_.deviceGuid, services_.deviceName, services_.storage,
+                                 services_.forgetStoredUser);
     auto* column = buildCard(this);
 
     column->addWidget(new QLabel(tovix::tr(QStringLiteral("AUTH_PASSWORD_PHONE_NUMBER")), this));

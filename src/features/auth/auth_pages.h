@@ -82,6 +82,8 @@ public:
         QString deviceName;
         // Begins the session; the router leaves the sign-in pages once it is active.
         std::function<QCoro::Task<void>()> beginSession;
+        // Clears the data an earlier user left, when another user signs in; may be empty.
+        std::function<QCoro::Task<void>()> forgetStoredUser;
         // Analytics of the sign-in ("auth_login", "auth_wrong_credentials"); may be empty.
         std::function<void(const QString& event)> sendEvent;
         std::function<void()> setAnalyticsProfile;

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 
 namespace tovix {
@@ -55,10 +56,14 @@ public:
                                              QString deviceGuid, QString deviceName) = 0;
 };
 
+// Clears what the till keeps of an earlier user (settings, local data, sync cursors), before the
+// settings of a sign-in of another user are written.
+using ForgetStoredUser = std::function<QCoro::Task<void>()>;
+
 class AuthPasswordBloc : public bloc::Bloc<AuthPasswordState> {
 public:
     AuthPasswordBloc(std::shared_ptr<AuthPasswordRepository> repository, QString deviceGuid, QString deviceName,
-                     std::shared_ptr<LocalStorage> storage);
+                     std::shared_ptr<LocalStorage> storage, ForgetStoredUser forgetStoredUser = {});
 
 private:
     QCoro::Task<void> onRequestSignIn(RequestSignInEvent event, Emitter emit);
@@ -67,6 +72,7 @@ private:
     QString deviceGuid_;
     QString deviceName_;
     std::shared_ptr<LocalStorage> storage_;
+    ForgetStoredUser forgetStoredUser_;
 };
 
 }  // namespace tovix::auth_password

@@ -313,11 +313,13 @@ void OpenCashboxPage::press() {
     }
     if (isBusy() || joiningAfterOpen_) return;
     const auto& state = bloc_->state();
-    if (isOpen(state.cashBoxStatus) && selected_ && arguments_.boundCashboxId && *selected_ == *arguments_.boundCashboxId) {
+    if (!selected_) return;
+    // An open shift is joined, whoever opened it and whichever cash box the user was bound to: an
+    // open request for it would be refused as already open. The host binds the joined cash box.
+    if (isOpen(state.cashBoxStatus)) {
         bloc_->add(JoinCashboxShift{deviceName_, *selected_});
         return;
     }
-    if (!selected_) return;
     QString currencyId;
     if (state.cashBoxStatus && !state.cashBoxStatus->balances.isEmpty()) {
         currencyId = state.cashBoxStatus->balances.first().currencyId.value_or(QString());

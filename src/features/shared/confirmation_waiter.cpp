@@ -1,6 +1,7 @@
 #include "features/shared/confirmation_waiter.h"
 
 #include "core/async/completer.h"
+#include "core/debugging/log.h"
 #include "core/network/websocket/web_socket_service.h"
 
 #include <QTimer>
@@ -80,6 +81,8 @@ void ConfirmationWaiter::onMessage(const Json& map) {
     const bool ok = answer.statusCode == net::StatusCode::success;
     Confirmation result{ok ? ConfirmationOutcome::confirmed : ConfirmationOutcome::refused, std::move(answer), false};
     if (const auto code = map.find("status_code"); code != map.end()) result.statusCode = *code;
+    Log::d(QStringLiteral("ConfirmationWaiter: confirmation taken [correlationId=") + id + QStringLiteral(", status=") +
+           (result.statusCode ? QString::fromStdString(result.statusCode->dump()) : QStringLiteral("null")) + QLatin1Char(']'));
     settle(id, std::move(result));
     // The websocket stores the message in its cache right after delivering it; the settled
     // answer must not linger there.

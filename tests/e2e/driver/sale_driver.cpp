@@ -5,15 +5,18 @@
 // non-zero with the reason.
 //
 //   e2e_sale_driver --port N --cashbox ID --shop ID [--resume] [--write KIND] [--tag N]
-//                   [--receipt ID,ID,ID] CODE...
+//                   [--receipt ID,ID,ID] [--phone P --password W] CODE...
 //
-// KIND: sale (default), customer, debt, receipt, product, edit.
+// KIND: sale (default), customer, debt, receipt, product, edit; or download: the signed-in user's
+// first download, then "downloaded <userId>" and an idle till until it is killed. The sign-in is
+// the demo administrator's unless --phone and --password name another user.
 
 #include "back_office_writes.h"
 #include "driver_support.h"
 
 #include "app/di/injection.h"
 #include "app/di/sale_bloc_factory.h"
+#include "app/session/local_data_wiper.h"
 #include "core/config/server_environment.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -33,6 +36,7 @@
 #include "features/auth/auth_password_bloc.h"
 #include "features/auth/auth_repositories.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/shared/first_load_progress.h"
 #include "features/sync_engine/domain/outbound_deduplication_keys.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
@@ -59,13 +63,15 @@ struct Options {
     QString shopId;
     bool resume = false;
     QString write = QStringLiteral("sale");
+    QString phone = QStringLiteral("998901112233");
+    QString password = QStringLiteral("demo1234");
     BackOfficeWrite backOffice;
     QStringList codes;
 };
 
-// The demo company's administrator signs in: no credential store on the test machine keeps the
-// tokens of an earlier run.
-void signIn(di::Container& c) {
+// A demo user signs in, through the step the password page runs: no credential store on the test
+// machine keeps the tokens of an earlier run.
+void signIn(di::Container& c, const Options& o) {
     auto storage = c.get<LocalStorage>();
     std::shared_ptr<const net::ApiUrls> urls = c.get<net::ApiUrls>();
     auto publicHttp = c.get<net::HttpClient>(QString::fromLatin1(net::client_names::publicDio));
@@ -76,12 +82,22 @@ void signIn(di::Container& c) {
     require(await([&] { return domain.state().checkCompanyStatus == SubmissionStatus::success; }, 30s), "the company check");
     const QString guid = c.get<SecureStorageService>()->deviceGuid();
     auth_password::AuthPasswordBloc password(std::make_shared<auth::AuthPasswordRepositoryImpl>(publicHttp, urls), guid, QStringLiteral("E2E-DESK"),
-                                             storage);
-    password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, QStringLiteral("998901112233"),
-                                                   QStringLiteral("demo1234"), domain.state().subdomen});
+                                             storage, app::forgetStoredUserStep(c));
+    password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, o.phone, o.password, domain.state().subdomen});
     require(await([&] { return password.state().signInStatus == SubmissionStatus::success; }, 30s), "the sign-in");
     domain.close();
     password.close();
+}
+
+// The first download of the signed-in user, then an idle till that the test kills.
+void downloadAndStay(di::Container& c) {
+    auto progress = c.get<FirstLoadProgress>();
+    progress->start();
+    require(await([&] { return progress->status().isCompleted || progress->status().failed; }, 180s), "the first download ended");
+    require(progress->status().isCompleted, "the first download completed");
+    report("downloaded", c.get<LocalStorage>()->userId());
+    await([] { return false; }, std::chrono::minutes(10));
+    throw std::runtime_error("the download run was not killed");
 }
 
 void sellAndPay(di::Container& c, const Options& o) {
@@ -189,14 +205,15 @@ int run(const Options& o) {
         s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
     });
     runTask(std::move(pushing));
-    if (c.get<LocalStorage>()->tovixAccessToken().isEmpty()) signIn(c);
+    if (c.get<LocalStorage>()->tovixAccessToken().isEmpty()) signIn(c, o);
     auto session = c.get<SessionScopeController>();
     runTask(session->begin(), 30s);
     require(session->state() == SessionState::active, "the session began");
 
     if (!o.resume) {
         const QString& w = o.write;
-        if (w == QLatin1String("sale")) sellAndPay(c, o);
+        if (w == QLatin1String("download")) downloadAndStay(c);
+        else if (w == QLatin1String("sale")) sellAndPay(c, o);
         else if (w == QLatin1String("customer")) registerCustomer(c, o.backOffice);
         else if (w == QLatin1String("debt")) payDebtPart(c, o.backOffice);
         else if (w == QLatin1String("receipt")) acceptGoodsReceipt(c, o.backOffice);
@@ -240,6 +257,8 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("write"), QString(), QStringLiteral("kind")});
     parser.addOption({QStringLiteral("tag"), QString(), QStringLiteral("n")});
     parser.addOption({QStringLiteral("receipt"), QString(), QStringLiteral("ids")});
+    parser.addOption({QStringLiteral("phone"), QString(), QStringLiteral("number")});
+    parser.addOption({QStringLiteral("password"), QString(), QStringLiteral("text")});
     parser.process(app);
     tovix::e2e::Options o;
     o.port = parser.value(QStringLiteral("port")).toInt();
@@ -247,6 +266,8 @@ int main(int argc, char** argv) {
     o.shopId = parser.value(QStringLiteral("shop"));
     o.resume = parser.isSet(QStringLiteral("resume"));
     if (parser.isSet(QStringLiteral("write"))) o.write = parser.value(QStringLiteral("write"));
+    if (parser.isSet(QStringLiteral("phone"))) o.phone = parser.value(QStringLiteral("phone"));
+    if (parser.isSet(QStringLiteral("password"))) o.password = parser.value(QStringLiteral("password"));
     o.backOffice.shopId = o.shopId;
     o.backOffice.tag = parser.value(QStringLiteral("tag")).toInt();
     o.backOffice.receiptProducts = parser.value(QStringLiteral("receipt")).split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -96,6 +96,50 @@ TEST(AuthPasswordBloc, ARequestWhileOneRunsIsDropped) {
     EXPECT_EQ(repo->calls.size(), 1);
 }
 
+// The till keeps the data of the user whose identity is stored; the sign-in of anybody else
+// clears them (before its own settings are written), the same user keeps them.
+TEST(AuthPasswordBloc, AnotherUserThanTheStoredOneStartsFromClearedData) {
+    struct Case {
+        const char* name;
+        std::map<QString, QString> stored;
+        bool forgets;
+    };
+    const Case cases[] = {
+        {"nobody stored", {}, false},
+        {"the same user", {{QStringLiteral("companyId"), QStringLiteral("c-1")}, {QStringLiteral("userId"), QStringLiteral("u-1")}}, false},
+        {"another user", {{QStringLiteral("companyId"), QStringLiteral("c-1")}, {QStringLiteral("userId"), QStringLiteral("u-9")}}, true},
+        {"the same user id in another company",
+         {{QStringLiteral("companyId"), QStringLiteral("c-9")}, {QStringLiteral("userId"), QStringLiteral("u-1")}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySettings settings(c.stored);
+        auto repo = std::make_shared<FakePasswordRepository>();
+        QStringList seenAtTheWipe;
+        int wipes = 0;
+        auto forget = [&]() -> QCoro::Task<void> {
+            ++wipes;
+            // What the sign-in writes comes after the wipe, never before it.
+            seenAtTheWipe << settings.row(QStringLiteral("userId")).value_or(QString())
+                          << settings.row(QStringLiteral("deviceIdBack")).value_or(QString());
+            co_await settings.storage->clear();
+        };
+        AuthPasswordBloc bloc(repo, {}, {}, settings.storage, forget);
+        bloc.add(request());
+        ASSERT_TRUE(waitUntil([&] { return bloc.state().signInStatus == SubmissionStatus::success; }));
+        EXPECT_EQ(wipes, c.forgets ? 1 : 0);
+        if (c.forgets) {
+            EXPECT_EQ(seenAtTheWipe, (QStringList{c.stored.at(QStringLiteral("userId")), QString()}));
+        }
+        EXPECT_EQ(settings.row(QStringLiteral("userId")), QStringLiteral("u-1"));
+        EXPECT_EQ(settings.row(QStringLiteral("companyId")), QStringLiteral("c-1"));
+        EXPECT_EQ(settings.row(QStringLiteral("deviceIdBack")), QStringLiteral("42"));
+        EXPECT_EQ(settings.storage->tovixAccessToken(), QStringLiteral("acc"));
+        EXPECT_EQ(settings.row(QStringLiteral("cashboxReconnectRequired")), QStringLiteral("true"));
+    }
+}
+
 // The repository against a server on 127.0.0.1.
 class AuthPasswordRepositoryTest : public ::testing::Test {
 protected:

@@ -196,17 +196,26 @@ TEST(OpenCashboxPage, WithoutAFreshOpenShiftTheDeviceIsNotJoinedToTheOldOne) {
     EXPECT_EQ(f.repo->comment, QString());
 }
 
-TEST(OpenCashboxPage, AnOpenShiftOfAnotherCashboxIsOpenedBeforeTheJoin) {
-    PageFixture f;
-    f.repo->statuses = {pageStatusOf(ActionType::open, QStringLiteral("h-2"))};
-    f.socket.preload(QStringLiteral("open-1"), 200);
-    f.socket.preload(QStringLiteral("join-1"), 200);
-    f.build(QStringLiteral("cb-1"), QStringLiteral("cb-2"));
-    f.waitIdle();
-    f.click();
-    ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
-    EXPECT_EQ(f.repo->calls.filter(QStringLiteral("open ")).value(0), QStringLiteral("open cb-2"));
-    EXPECT_EQ(f.joined.cashboxId, QStringLiteral("cb-2"));
+// A second user of the till finds the shift the first one opened: bound to another cash box, to
+// none (a cashier the service never bound) or chosen from the closed-shift dialog, the device joins
+// it; an open request would be refused as already open.
+TEST(OpenCashboxPage, AnOpenShiftIsJoinedWhicheverCashboxTheUserWasBoundTo) {
+    const std::optional<QString> bounds[] = {QStringLiteral("cb-1"), QString(), std::nullopt};
+    for (const auto& bound : bounds) {
+        SCOPED_TRACE(bound.value_or(QStringLiteral("(none)")).toStdString());
+        PageFixture f;
+        f.repo->statuses = {pageStatusOf(ActionType::open, QStringLiteral("h-2"))};
+        f.socket.preload(QStringLiteral("join-1"), 200);
+        f.build(bound, QStringLiteral("cb-2"));
+        f.waitIdle();
+        EXPECT_EQ(f.page->actionLabel()->text().left(20), QStringLiteral("OPEN_CASHBOX_CONNECT"));
+        f.click();
+        ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
+        EXPECT_TRUE(f.repo->calls.filter(QStringLiteral("open ")).isEmpty());
+        EXPECT_EQ(f.repo->calls.filter(QStringLiteral("join")).value(0), QStringLiteral("join cb-2 TILL-PC"));
+        EXPECT_EQ(f.joined.cashboxId, QStringLiteral("cb-2"));
+        EXPECT_EQ(f.joined.historyId, QStringLiteral("h-2"));
+    }
 }
 
 // A cashier opens a shift without the mouse: the page starts in the field that needs them, the

@@ -103,7 +103,9 @@ void WsRpcClient::onMessage(const Json& map) {
         }
         return;
     }
-    Log::d(QStringLiteral("WsRpcClient: an answer for ") + id + QStringLiteral(" arrived with nobody waiting for it"));
+    // Shift and debt confirmations have waiters of their own on the same stream; this only says
+    // that no call of this client waits for the answer.
+    Log::d(QStringLiteral("WsRpcClient: an answer for ") + id + QStringLiteral(" is not awaited by a call of this client"));
 }
 
 void WsRpcClient::dropFromCache(const QString& id) {
