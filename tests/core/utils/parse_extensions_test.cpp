@@ -205,7 +205,7 @@ TEST(ShopTimeTextTest, ServerTimesInUtcAndOffsetsReadOnTheShopsClock) {
         {"2026-12-28T05:35:49+05:00", "28.12.2026 | 05:35:49", "2026-12-28 05:35:49"},
         {"2026-12-27T21:35:49-03:00", "28.12.2026 | 05:35:49", "2026-12-28 05:35:49"},
         {"2026-12-28T00:35:49.000 +00:00", "28.12.2026 | 05:35:49", "2026-12-28 05:35:49"},  // the store's own form
-        {"2026-12-27T20:10:00Z", "28.12.2026 | 01:10:00", "2026-12-28 01:10:00"},          // past midnight in the shop
+        {"2026-12-27T20:10:00Z", "28.12.2026 | 01:10:00", "2026-12-28 01:10:00"},            // past midnight in the shop
         {"", "", ""},
         {"not a time", "not a time", "not a time"},  // shown as it came, never lost
     };
