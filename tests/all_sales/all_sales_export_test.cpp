@@ -24,7 +24,8 @@ OrderEntity exportedOrder() {
     o.id = QStringLiteral("o1");
     o.orderNumber = QStringLiteral("TX-1");
     o.orderType = QStringLiteral("SALE");
-    o.createdAt = QStringLiteral("2024-05-01 10:00:00");
+    o.createdAt = QStringLiteral("2024-05-01 09:58:12");  // the open sale began before it was paid
+    o.displaySoldAt = QStringLiteral("2024-05-01 10:00:00");
     o.deleted = false;
     OrderDetailEntity d;
     d.shop = ShopEntity{};
@@ -33,6 +34,7 @@ OrderEntity exportedOrder() {
     d.customer->name = QStringLiteral("Ali Valiev");
     d.customer->phoneNumbers = QList<QString>{QStringLiteral("998901"), QStringLiteral("998902")};
     d.cashboxId = QStringLiteral("cb-1");
+    d.cashboxName = QStringLiteral("Касса 1");
     OrderItemEntity weighed;
     weighed.product = ProductEntity{};
     weighed.product->name = QStringLiteral("Apples");
@@ -62,7 +64,9 @@ TEST(AllSalesExportTest, RowsCarryEveryLineAsText) {
     ASSERT_EQ(rows.size(), 2);
     auto text = [&](int r, int c) { return std::get<QString>(rows[r][c].value); };
     for (const auto& row : rows) ASSERT_EQ(row.size(), 19);
+    EXPECT_EQ(text(0, 0), QStringLiteral("2024-05-01 10:00:00")) << "the sale's time, as the history lists it";
     EXPECT_EQ(text(0, 1), QStringLiteral("TX-1"));
+    EXPECT_EQ(text(0, 2), tr(QStringLiteral("ALL_SALES_ORDER_TYPE_SALE")));
     EXPECT_EQ(text(1, 1), QStringLiteral("TX-1"));
     EXPECT_EQ(text(0, 5), QStringLiteral("998901,998902"));
     EXPECT_EQ(text(0, 10), QStringLiteral("kg"));
@@ -71,11 +75,11 @@ TEST(AllSalesExportTest, RowsCarryEveryLineAsText) {
     EXPECT_EQ(text(0, 13), QStringLiteral("12345"));
     EXPECT_EQ(text(0, 14), QStringLiteral("5000"));
     EXPECT_EQ(text(0, 15), QStringLiteral("7345"));
-    EXPECT_EQ(text(0, 16), QStringLiteral("false"));
-    EXPECT_EQ(text(0, 18), QStringLiteral("cb-1"));
+    EXPECT_EQ(text(0, 16), tr(QStringLiteral("NO")));
+    EXPECT_EQ(text(0, 18), QStringLiteral("Касса 1")) << "the cash box by its name";
     EXPECT_EQ(text(1, 10), QString());
     EXPECT_EQ(text(1, 11), QStringLiteral("1.123457"));
-    EXPECT_EQ(salesExportHeader().value(16).value, XlsxCell(QStringLiteral("deleted")).value);
+    EXPECT_EQ(salesExportHeader().value(16).value, XlsxCell(tr(QStringLiteral("EXCEL_DELETED"))).value);
 }
 
 TEST(AllSalesExportTest, TheFileIsReadBackFromDocumentsUnderASafeName) {
@@ -83,7 +87,7 @@ TEST(AllSalesExportTest, TheFileIsReadBackFromDocumentsUnderASafeName) {
     QTemporaryDir texts;
     QFile ru(texts.path() + QStringLiteral("/ru.json"));
     ASSERT_TRUE(ru.open(QIODevice::WriteOnly));
-    ru.write(R"({"ALL_SALES_EXPORT_FILE_NAME": "../Продажи {period}: <x>"})");
+    ru.write(R"({"ALL_SALES_EXPORT_FILE_NAME": "../Продажи {period}: <x>", "EXCEL_DELETED": "Удалён", "ALL_SALES_ORDER_TYPE_SALE": "Продажа"})");
     ru.close();
     ASSERT_TRUE(Translator::instance().load(texts.path()));
     AllSalesExporter exporter({[&] { return docs.path() + QStringLiteral("/Documents"); }, nullptr, [] { return QStringLiteral("id-1"); }});
@@ -96,7 +100,7 @@ TEST(AllSalesExportTest, TheFileIsReadBackFromDocumentsUnderASafeName) {
     const QString workbook = QString::fromUtf8(salesUnzip(path, QStringLiteral("xl/workbook.xml")));
     EXPECT_TRUE(workbook.contains(QStringLiteral("name=\"Sheet1\"")));
     const QString sheet = QString::fromUtf8(salesUnzip(path, QStringLiteral("xl/worksheets/sheet1.xml")));
-    for (const char* cell : {"deleted", "998901,998902", "Apples", "1.235", "7345"}) {
+    for (const char* cell : {"Удалён", "Продажа", "998901,998902", "Apples", "1.235", "7345"}) {
         EXPECT_TRUE(sheet.contains(QStringLiteral("<t>%1</t>").arg(QString::fromUtf8(cell)))) << cell;
     }
     QTemporaryDir none;

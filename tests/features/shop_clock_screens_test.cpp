@@ -2,10 +2,20 @@
 // and a debt made at 23:30 in the shop's zone show 23:30 on a till whose clock is set to another
 // zone.
 
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/clients_debt_module/presentation/debt_sheets.h"
+#include "features/order_single/data/order_entity_mapping.h"
 #include "features/order_single/presentation/order_details_section.h"
 #include "features/product_import/presentation/pages/product_import_page.h"
 #include "features/product_import/presentation/widgets/product_import_table.h"
+#include "features/sale/domain/rules/sale_order_rules.h"
+#include "features/sync_engine/data/mappers/offline_order_request.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_entity_mappers.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_order_table_mapper.h"
+#include "features/sync_engine/inbound_sync/data/records/sync_order_records.h"
+#include "shared/data/mappers/order_table_mapper.h"
+#include "store/demo_store.h"
+#include "store/order_shapes.h"
 #include "support/scoped_env.h"
 #include "support/scoped_shop_zone.h"
 #include "support/shipped_texts.h"
@@ -57,6 +67,50 @@ TEST(ShopClockOnScreens, ASaleAReceiptAndADebtMadeAt2330InTheShopsZoneShowThatTi
     // A debt's issue time comes from the server.
     EXPECT_EQ(clients_debt::debtMomentText(QStringLiteral("2026-12-17T18:30:00.000Z")), QStringLiteral("17.12.2026 | 23:30:00"));
     EXPECT_EQ(clients_debt::debtDayText(QStringLiteral("2026-12-17T20:30:00.000Z")), QStringLiteral("18.12.2026")) << "past midnight in the shop";
+}
+
+// A sale made here at 00:35:49 in the shop (the machine's clock three hours west of UTC, the
+// shop five hours east) is uploaded in UTC; the service's answer, downloaded by the inbound
+// engine or by the order page, and an answer that carries UTC instants, show the same times.
+TEST(ShopClockOnScreens, AnOrderMadeHereAndTheSameOrderDownloadedShowTheSameTimes) {
+    const test::ShippedTextsAndIcons texts;
+    const test::ScopedShopZone shop(QStringLiteral("+05:00"));
+    const MachineZone machine;
+    const QDateTime nowUtc(QDate(2026, 12, 27), QTime(19, 35, 49), Qt::UTC);
+    const sale::SaleTimes times = sale::creationTimes(nowUtc, nowUtc.toLocalTime().offsetFromUtc(), QStringLiteral("+05:00"), std::nullopt);
+    ASSERT_EQ(times.shopTime, QStringLiteral("2026-12-28 00:35:49"));
+
+    OrderSnapshot here;
+    here.id = QStringLiteral("o-1");
+    here.orderNumber = QStringLiteral("N-1");
+    here.orderType = QStringLiteral("SALE");
+    here.createdAt = here.soldAt = here.displaySoldAt = times.shopTime;
+    here.createdAtUtc = here.soldAtUtc = times.utcTime;
+    here.orderDetail = OrderDetailRecord{};
+    here.orderDetail->orderItems = QList<OrderItemRecord>{};
+    here.orderDetail->orderPayments = QList<OrderPaymentRecord>{};
+
+    demo::DemoStore store(demo::SeedOptions{1, 1, 1, 10});
+    store.company = demo::Json{{"time_zone_gmt", "+05:00"}};
+    const demo::Json upload = api::orders::serializeOfflineOrderRequest(offlineOrderRequest(here, true, QStringLiteral("dev")))["orders"][0];
+    const demo::Json answer = demo::serverOrderFromUpload(upload, store);
+    demo::Json inUtc = answer;
+    for (const char* key : {"created_at", "sold_at", "display_sold_at"}) inUtc[key] = "2026-12-27T19:35:49.000Z";
+
+    const auto shown = [](const OrderSnapshot& o) {
+        const OrderEntity entity = order_single::dbOrderToEntity(o, Json());
+        const auto tiles = order_single::DetailsSection::tilesOf(entity, std::nullopt, false, QStringLiteral("UZS"));
+        return QStringList{o.createdAt.value_or(QString()), o.displaySoldAt.value_or(QString()), tiles.value(0).value,
+                           shopTimeText(entity.displaySoldAt, QStringLiteral("dd.MM.yyyy | HH:mm:ss"))};
+    };
+    const QStringList expected = shown(here);
+    EXPECT_EQ(expected.value(2), QStringLiteral("28.12.2026 | 00:35:49"));
+    for (const auto& [what, json] : {std::pair{"the service's answer", answer}, std::pair{"an answer in UTC instants", inUtc}}) {
+        const auto dto = api::orders::OrderDto::fromJson(json);
+        EXPECT_EQ(shown(OrderTableMapper::toSqliteSnapshot(dto)), expected) << what << ", read by the order page";
+        EXPECT_EQ(shown(sync::SyncOrderTableMapper::toSqliteSnapshot(sync::SyncOrderEntityMapper::toEntity(dto))), expected)
+            << what << ", downloaded by the inbound engine";
+    }
 }
 
 }  // namespace

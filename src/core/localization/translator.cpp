@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <memory>
 
 namespace tovix {
@@ -122,6 +123,30 @@ QString Translator::tr(const QString& key, const QStringList& args, const QHash<
         text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
     }
     return text;
+}
+
+namespace {
+
+const char* pluralForm(const QString& language, double count) {
+    const double whole = std::floor(std::fabs(count));
+    const bool integral = whole == std::fabs(count);
+    if (language == QLatin1String("ru")) {
+        if (!integral) return "_FEW";  // 1,5 клиента
+        const auto n = static_cast<qint64>(std::fmod(whole, 100.0));
+        if (n % 10 == 1 && n != 11) return "_ONE";
+        if (n % 10 >= 2 && n % 10 <= 4 && (n < 12 || n > 14)) return "_FEW";
+        return "_MANY";
+    }
+    if (language == QLatin1String("en")) return integral && whole == 1 ? "_ONE" : "_MANY";
+    return "_MANY";  // a noun after a number stays singular
+}
+
+}  // namespace
+
+QString Translator::plural(const QString& key, double count, const QHash<QString, QString>& named) const {
+    const QString form = key + QLatin1String(pluralForm(language(), count));
+    const QString text = tr(form);
+    return tr(text == form ? key : form, {}, named);
 }
 
 Translator& Translator::instance() {

@@ -28,6 +28,11 @@ public:
     QString tr(const QString& key) const;
     // Replaces "{}" placeholders in order, then named "{name}" ones.
     QString tr(const QString& key, const QStringList& args, const QHash<QString, QString>& named = {}) const;
+    // The text of a count: the form "<key>_ONE", "<key>_FEW" or "<key>_MANY" that the current
+    // language's plural rule gives for `count` (Russian: 1 клиент, 2 клиента, 5 клиентов, 1,5
+    // клиента; English: one and the rest; Uzbek: one form), the key itself where the form is
+    // missing; then the named arguments as tr does.
+    QString plural(const QString& key, double count, const QHash<QString, QString>& named = {}) const;
 
     // The process-wide instance used by screens.
     static Translator& instance();

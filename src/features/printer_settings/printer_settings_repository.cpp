@@ -1,6 +1,8 @@
 #include "features/printer_settings/printer_settings_repository.h"
 
 #include "core/local_source/local_storage.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/functions/shop_clock.h"
 #include "core/utils/printer/printer_capabilities_service.h"
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/printer/system_printer.h"
@@ -51,7 +53,8 @@ OrderEntity DemoReceiptLocalSource::demoReceipt(const std::optional<QString>& sh
     OrderEntity order;
     order.orderNumber = QStringLiteral("DEMO-001");
     order.orderType = QStringLiteral("SALE");
-    order.displaySoldAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    // The shop's wall clock, as a sale made here stores it.
+    order.displaySoldAt = ShopClock::now().toString(kLocalDateTimePattern);
     order.createdOffline = false;
     order.localRevision = 0;
     OrderDetailEntity detail;

@@ -43,6 +43,48 @@ TEST_F(TranslatorTest, FallsBackToRussianThenToTheKey) {
               QStringLiteral("3 of 5"));
 }
 
+TEST_F(TranslatorTest, CountsTakeTheLanguagesPluralForm) {
+    write(QStringLiteral("ru.json"), R"({"CLIENTS": "{n} клиентов", "CLIENTS_ONE": "{n} клиент", "CLIENTS_FEW": "{n} клиента",
+                                        "CLIENTS_MANY": "{n} клиентов", "PIECES": "шт."})");
+    write(QStringLiteral("en.json"), R"({"CLIENTS": "{n} clients", "CLIENTS_ONE": "{n} client", "CLIENTS_FEW": "{n} clients",
+                                        "CLIENTS_MANY": "{n} clients", "PIECES": "pcs"})");
+    write(QStringLiteral("uz.json"), R"({"CLIENTS": "{n} ta mijoz", "CLIENTS_ONE": "{n} ta mijoz", "CLIENTS_FEW": "{n} ta mijoz",
+                                        "CLIENTS_MANY": "{n} ta mijoz", "PIECES": "dona"})");
+    Translator t;
+    ASSERT_TRUE(t.load(tempPath()));
+    struct Case {
+        const char* lang;
+        double count;
+        const char* text;
+    } cases[] = {
+        {"ru", 1, "1 клиент"},
+        {"ru", 2, "2 клиента"},
+        {"ru", 4, "4 клиента"},
+        {"ru", 5, "5 клиентов"},
+        {"ru", 11, "11 клиентов"},
+        {"ru", 12, "12 клиентов"},
+        {"ru", 21, "21 клиент"},
+        {"ru", 22, "22 клиента"},
+        {"ru", 111, "111 клиентов"},
+        {"ru", 0, "0 клиентов"},
+        {"ru", 1.5, "1.5 клиента"},
+        {"en", 1, "1 client"},
+        {"en", 2, "2 clients"},
+        {"en", 0, "0 clients"},
+        {"en", 1.5, "1.5 clients"},
+        {"uz", 1, "1 ta mijoz"},
+        {"uz", 5, "5 ta mijoz"},
+    };
+    for (const auto& c : cases) {
+        t.setLanguage(QString::fromLatin1(c.lang));
+        EXPECT_EQ(t.plural(QStringLiteral("CLIENTS"), c.count, {{QStringLiteral("n"), QString::number(c.count)}}), QString::fromUtf8(c.text))
+            << c.lang << " " << c.count;
+    }
+    // A text without forms is the same for every count.
+    t.setLanguage(QStringLiteral("ru"));
+    EXPECT_EQ(t.plural(QStringLiteral("PIECES"), 3), QStringLiteral("шт."));
+}
+
 TEST_F(TranslatorTest, MissingFallbackFileIsReported) {
     write(QStringLiteral("en.json"), R"({"HELLO": "Hello"})");
     Translator t;

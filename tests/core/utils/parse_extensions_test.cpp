@@ -187,6 +187,38 @@ TEST(FormattedDateTimeTest, TextsAreReadThenPrinted) {
     EXPECT_EQ(getFormettedDate(local(2024, 3, 5, 23, 59)), QStringLiteral("05.03.2024"));
 }
 
+// One event reads the same wherever it is shown: a stored shop-clock text as it is, a server time
+// in UTC or with any offset moved to the shop's zone (+05:00 here, the machine's zone elsewhere);
+// and what the lists keep of a downloaded order is the text an order made here keeps.
+TEST(ShopTimeTextTest, ServerTimesInUtcAndOffsetsReadOnTheShopsClock) {
+    const test::ScopedShopZone zone(QStringLiteral("+05:00"));
+    const QString pattern = QStringLiteral("dd.MM.yyyy | HH:mm:ss");
+    struct Case {
+        const char* stored;
+        const char* shown;
+        const char* kept;  // what a downloaded order keeps
+    } cases[] = {
+        {"2026-12-28 05:35:49", "28.12.2026 | 05:35:49", "2026-12-28 05:35:49"},   // made here: the shop's clock
+        {"2026-12-28T00:35:49Z", "28.12.2026 | 05:35:49", "2026-12-28 05:35:49"},  // UTC
+        {"2026-12-28T00:35:49.229Z", "28.12.2026 | 05:35:49", "2026-12-28 05:35:49"},
+        {"2026-12-28T00:35:49", "28.12.2026 | 05:35:49", "2026-12-28 05:35:49"},  // ISO without a zone is UTC
+        {"2026-12-28T05:35:49+05:00", "28.12.2026 | 05:35:49", "2026-12-28 05:35:49"},
+        {"2026-12-27T21:35:49-03:00", "28.12.2026 | 05:35:49", "2026-12-28 05:35:49"},
+        {"2026-12-28T00:35:49.000 +00:00", "28.12.2026 | 05:35:49", "2026-12-28 05:35:49"},  // the store's own form
+        {"2026-12-27T20:10:00Z", "28.12.2026 | 01:10:00", "2026-12-28 01:10:00"},            // past midnight in the shop
+        {"", "", ""},
+        {"not a time", "not a time", "not a time"},  // shown as it came, never lost
+    };
+    for (const auto& c : cases) {
+        const QString stored = QString::fromLatin1(c.stored);
+        EXPECT_EQ(shopTimeText(stored, pattern), QString::fromLatin1(c.shown)) << c.stored;
+        EXPECT_EQ(shopWallClockText(stored), QString::fromLatin1(c.kept)) << c.stored;
+        EXPECT_EQ(shopTimeText(shopWallClockText(stored), pattern), QString::fromLatin1(c.shown)) << c.stored << ", kept";
+    }
+    EXPECT_EQ(shopTimeText(std::nullopt, pattern), QString());
+    EXPECT_EQ(shopWallClockText(std::nullopt), std::nullopt);
+}
+
 TEST(DateFormatTest, PatternsPrintAsTheProgramShowsThem) {
     const QDateTime t = local(2024, 3, 5, 9, 7, 3, 45);
     struct Case {

@@ -125,7 +125,7 @@ TEST(SaleQuantityField, StepsKeepWithinTheStock) {
 TEST(SaleQuantityField, QuantitiesReadAsTheirShortestText) {
     EXPECT_EQ(quantityText(Number(3)), QStringLiteral("3"));
     EXPECT_EQ(quantityText(Number(2.5)), QStringLiteral("2.5"));
-    EXPECT_EQ(quantityText(Number(2.0)), QStringLiteral("2.0"));
+    EXPECT_EQ(quantityText(Number(2.0)), QStringLiteral("2")) << "a parked sale's whole quantity comes back as a real";
     EXPECT_EQ(quantityText(Number(0.1)), QStringLiteral("0.1"));
 }
 

@@ -48,7 +48,7 @@ std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const
     tx["comment"] = nullptr;
     tx["shop"] = debt["shop"];
     tx["created_by"] = c.store.debtSellerOf(Json(req.userId.toStdString()));
-    tx["created_at"] = debt["updated_at"];
+    tx["created_at"] = DemoStore::utcIsoNow().toStdString();
     Json pays = Json::array();
     for (const auto& p : payments) {
         pays.push_back({{"id", c.store.makeId("debt-payment").toStdString()},

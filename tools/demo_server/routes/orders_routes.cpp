@@ -163,7 +163,9 @@ Json acceptOrder(DemoContext& c, const Json& up) {
         debt["comment"] = d.value("comment", Json(nullptr));
         debt["repayment_date"] = d.value("repayment_date", Json(nullptr));
         debt["created_by"] = c.store.debtSellerOf(up.value("user_id", Json(nullptr)));
-        debt["created_at"] = up.value("created_at", Json(nullptr));
+        // The upload's UTC time, answered as a UTC instant.
+        const QString created = qtext(up, "created_at");
+        debt["created_at"] = created.isEmpty() ? Json(nullptr) : Json((QString(created).replace(QLatin1Char(' '), QLatin1Char('T')) + QStringLiteral(".000Z")).toStdString());
         debt["status"] = "unpaid";
         debt["customer"] = c.store.debtCustomerOf(up["customer_id"]);
         debt["paid_amount"] = 0;

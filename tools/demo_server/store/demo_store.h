@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -53,6 +54,8 @@ public:
     // "yyyy-MM-dd HH:mm:ss" of the store's clock (real time; the seed fixes the data only).
     static QString nowText();
     static QString utcIsoNow();
+    // An instant as "yyyy-MM-dd HH:mm:ss" on the company's clock (its "time_zone_gmt", "+05:00").
+    QString shopTimeText(const QDateTime& instant) const;
 
     const DemoUser* userByPhone(const QString& phone) const;
     const DemoUser* userById(const QString& id) const;

@@ -5,6 +5,8 @@
 
 #include "store/demo_store.h"
 
+#include <QTimeZone>
+
 namespace tovix::demo {
 
 namespace {
@@ -82,6 +84,17 @@ Json serverCustomer(const QString& customerId, const DemoStore& store) {
                 {"customer_type", "individual"},
                 {"phone_numbers", (*customer)["phone_numbers"]},
                 {"balance", (*customer)["balance"]}};
+}
+
+// A UTC time of the upload ("yyyy-MM-dd HH:mm:ss") on the company's clock ("time_zone_gmt");
+// what does not read stays as sent.
+static Json shopTimeOf(const Json& upload, const char* key, const DemoStore& store) {
+    const Json value = valueOr(upload, key);
+    if (!value.is_string()) return value;
+    QDateTime utc = QDateTime::fromString(QString::fromStdString(value.get<std::string>()).left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!utc.isValid()) return value;
+    utc.setTimeZone(QTimeZone::utc());
+    return store.shopTimeText(utc).toStdString();
 }
 
 Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
@@ -165,7 +178,7 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     detail["total_returned_measurement_value"] = 0;
     detail["version_number"] = 1;
     detail["comment"] = valueOr(upload, "comment");
-    detail["created_at"] = valueOr(upload, "created_at");
+    detail["created_at"] = shopTimeOf(upload, "created_at", store);
     detail["order_items"] = items;
     detail["order_payments"] = payments;
     detail["with_cashback"] = valueOr(upload, "with_cashback", 0);
@@ -190,7 +203,9 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     order["order_status"] = "finished";
     order["order_detail"] = detail;
     order["order_type"] = valueOr(upload, "order_type", "sale");
-    order["created_at"] = valueOr(upload, "created_at");
+    // The upload's times are UTC; the shown ones read on the company's clock, as the service
+    // answers them.
+    order["created_at"] = shopTimeOf(upload, "created_at", store);
     order["created_at_utc"] = valueOr(upload, "created_at");
     order["future_time"] = valueOr(upload, "future_time");
     order["debt"] = valueOr(upload, "debt");
@@ -198,12 +213,12 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     order["deleted"] = valueOr(upload, "deleted", false);
     order["webkassa_log_qty"] = 0;
     order["epos_log_qty"] = 0;
-    order["finished_at"] = valueOr(upload, "sold_at");
-    order["display_finished_at"] = valueOr(upload, "sold_at");
-    order["sold_at"] = valueOr(upload, "sold_at");
+    order["finished_at"] = shopTimeOf(upload, "sold_at", store);
+    order["display_finished_at"] = shopTimeOf(upload, "sold_at", store);
+    order["sold_at"] = shopTimeOf(upload, "sold_at", store);
     order["sold_at_utc"] = valueOr(upload, "sold_at");
     order["updated_at"] = DemoStore::nowText().toStdString();
-    order["display_sold_at"] = valueOr(upload, "sold_at");
+    order["display_sold_at"] = shopTimeOf(upload, "sold_at", store);
     order["park_status"] = valueOr(upload, "park_status");
     order["exchange_disabled"] = false;
     order["order_debt_payments"] = Json::array();

@@ -168,7 +168,8 @@ void DemoStore::seedOrders() {
             d.comment = QStringLiteral("Долг по заказу");
             d.repaymentDate = QStringLiteral("2024-04-01");
             d.createdBy = api::debts::CreatedByDto{cashier.id, std::nullopt, QStringLiteral("Dilnoza"), QStringLiteral("Rahimova")};
-            d.createdAt = textOf(upload, "created_at");
+            // The service answers a debt's time as a UTC instant.
+            d.createdAt = textOf(upload, "created_at").replace(QLatin1Char(' '), QLatin1Char('T')) + QStringLiteral(".000Z");
             d.status = QStringLiteral("unpaid");
             d.customer = api::debts::CustomerDto{textOf(customers[i], "id"), std::nullopt, textOf(customers[i], "first_name"),
                                                  textOf(customers[i], "last_name")};

@@ -92,6 +92,20 @@ QString getFormattedDateTime(const std::optional<QString>& text, const QString& 
 }
 }  // namespace StringDateFormat
 
+QString shopTimeText(const std::optional<QString>& stored, const QString& pattern) {
+    try {
+        return StringDateFormat::getFormattedDateTime(stored, pattern);
+    } catch (const DateParseError&) {
+        return stored.value_or(QString());
+    }
+}
+
+std::optional<QString> shopWallClockText(const std::optional<QString>& server) {
+    if (!server || !isServerTime(*server)) return server;
+    const QString shown = shopTimeText(server, kLocalDateTimePattern);
+    return shown.isEmpty() ? server : std::optional<QString>(shown);
+}
+
 QString formatDDMMYYYY(const std::optional<QString>& text) {
     const auto time = parseIso8601(text.value_or(QString()));
     if (!time) throw DateParseError("Invalid date format " + text.value_or(QString()).toStdString());

@@ -44,6 +44,17 @@ QString getFormattedDateTime(const std::optional<QString>& text, const QString& 
                              const QString& incomingFormat = kLocalDateTimePattern);
 }  // namespace StringDateFormat
 
+// A stored time as the shop reads it, written with the pattern: a text without a zone is the
+// shop's wall clock already, one with a zone (a server time) moves to the shop's zone. "" for no
+// text; a text that does not read is shown as it is. Every screen, receipt and export that shows
+// a stored time goes through here, so one event reads the same wherever it appears.
+QString shopTimeText(const std::optional<QString>& stored, const QString& pattern);
+// A server time kept as the orders made here keep theirs: a text with a zone becomes the shop's
+// wall clock "yyyy-MM-dd HH:mm:ss"; a text without one (already the shop's) and a text that does
+// not read stay as they are. So the lists' day groups and period bounds, which compare the stored
+// texts, treat an order the same whether it was made here or downloaded.
+std::optional<QString> shopWallClockText(const std::optional<QString>& server);
+
 // ISO text shown as "dd.MM.yyyy". Throws DateParseError.
 QString formatDDMMYYYY(const std::optional<QString>& text);
 

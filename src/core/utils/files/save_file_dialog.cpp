@@ -2,6 +2,7 @@
 
 #include "core/services/logging/documents_folder.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/utils/files/file_dialog_words.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -28,6 +29,7 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::choose(QPointer<QWidget> p
     QWidget* over = parent ? parent->window() : QApplication::activeWindow();
     auto* dialog = new QFileDialog(over, title, documentsFolder(), nameFilter(extensions));
     dialog->setObjectName(QStringLiteral("saveFileDialog"));
+    speakProgramLanguage(dialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     if (!extensions.isEmpty()) dialog->setDefaultSuffix(extensions.constFirst());

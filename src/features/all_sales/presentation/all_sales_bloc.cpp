@@ -4,6 +4,7 @@
 
 #include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include <QHash>
 
@@ -240,7 +241,7 @@ void AllSalesBloc::watchLocalData() {
     }));
 }
 
-QDate AllSalesBloc::today() const { return deps_.today ? deps_.today() : QDate::currentDate(); }
+QDate AllSalesBloc::today() const { return deps_.today ? deps_.today() : ShopClock::now().date(); }
 
 QStringList AllSalesBloc::shownOrderIds() const {
     QStringList ids;

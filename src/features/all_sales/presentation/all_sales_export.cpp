@@ -4,6 +4,7 @@
 
 #include "core/localization/translator.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -29,6 +30,21 @@ QString exportPlainNumber(std::optional<double> v) {
 
 QString exportText(const std::optional<QString>& v) { return v.value_or(QString()); }
 
+// The order's type in the sales history's words; a type it does not know stays as stored.
+QString exportOrderType(const std::optional<QString>& type) {
+    const QString t = type.value_or(QString());
+    if (t.isEmpty()) return t;
+    const QString key = QStringLiteral("ALL_SALES_ORDER_TYPE_") + t.toUpper();
+    const QString word = tr(key);
+    return word == key ? t : word;
+}
+
+// The sale's time as the history lists it (the shop's clock); an order never sold by its creation.
+QString exportOrderTime(const OrderEntity& order) {
+    const auto& at = order.displaySoldAt && !order.displaySoldAt->isEmpty() ? order.displaySoldAt : order.createdAt;
+    return shopTimeText(at, kLocalDateTimePattern);
+}
+
 }  // namespace
 
 QCoro::Task<void> DesktopFolderOpener::openFolder(QString path) {
@@ -43,7 +59,7 @@ QList<XlsxCell> salesExportHeader() {
                                        "EXCEL_RETURNED_QUANTITY", "EXCEL_REVENUE", "EXCEL_RETURNS_SUM", "EXCEL_NET_REVENUE"};
     QList<XlsxCell> row;
     for (const char* key : keys) row.push_back(XlsxCell(tr(QString::fromLatin1(key))));
-    row.push_back(XlsxCell(QStringLiteral("deleted")));
+    row.push_back(XlsxCell(tr(QStringLiteral("EXCEL_DELETED"))));
     row.push_back(XlsxCell(tr(QStringLiteral("EXCEL_COMMENT"))));
     row.push_back(XlsxCell(tr(QStringLiteral("EXCEL_CASHBOX"))));
     return row;
@@ -57,7 +73,8 @@ QList<QList<XlsxCell>> salesExportRows(const OrderByDateEntity& orders) {
             const auto& d = *order.orderDetail;
             const QString customer = d.customer ? exportText(d.customer->name) : QString();
             const QString phones = d.customer && d.customer->phoneNumbers ? d.customer->phoneNumbers->join(QLatin1Char(',')) : QString();
-            const QString deleted = order.deleted ? (*order.deleted ? QStringLiteral("true") : QStringLiteral("false")) : QString();
+            const QString deleted = order.deleted ? tr(*order.deleted ? QStringLiteral("YES") : QStringLiteral("NO")) : QString();
+            const QString cashbox = d.cashboxName && !d.cashboxName->isEmpty() ? *d.cashboxName : exportText(d.cashboxId);
             for (const auto& line : *d.orderItems) {
                 const std::optional<MeasurementUnitEntity> unit = line.product ? line.product->measurementUnit : std::nullopt;
                 const std::optional<QString> precision = unit ? unit->precision : std::nullopt;
@@ -66,7 +83,7 @@ QList<QList<XlsxCell>> salesExportRows(const OrderByDateEntity& orders) {
                 const std::optional<double> revenue = line.totalPrice;
                 const double returned = line.price.value_or(0) * line.returnedMeasurementValue.value_or(0);
                 QList<XlsxCell> r;
-                r << XlsxCell(exportText(order.createdAt)) << XlsxCell(exportText(order.orderNumber)) << XlsxCell(exportText(order.orderType))
+                r << XlsxCell(exportOrderTime(order)) << XlsxCell(exportText(order.orderNumber)) << XlsxCell(exportOrderType(order.orderType))
                   << XlsxCell(d.shop ? exportText(d.shop->name) : QString()) << XlsxCell(customer) << XlsxCell(phones)
                   << XlsxCell(d.user ? exportText(d.user->name) : QString()) << XlsxCell(line.product ? exportText(line.product->name) : QString())
                   << XlsxCell(line.product ? exportText(line.product->sku) : QString())
@@ -74,7 +91,7 @@ QList<QList<XlsxCell>> salesExportRows(const OrderByDateEntity& orders) {
                   << XlsxCell(formatMeasure(line.measurementValue, precision)) << XlsxCell(formatMeasure(line.returnedMeasurementValue, precision))
                   << XlsxCell(exportPlainNumber(revenue)) << XlsxCell(exportPlainNumber(returned))
                   << XlsxCell(exportPlainNumber(revenue.value_or(0) - returned)) << XlsxCell(deleted) << XlsxCell(exportText(d.comment))
-                  << XlsxCell(exportText(d.cashboxId));
+                  << XlsxCell(cashbox);
                 rows.push_back(std::move(r));
             }
         }

@@ -10,6 +10,8 @@
 #include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/functions/shop_clock.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
 #include "features/all_sales/presentation/all_sales_filter_panel.h"
 #include "features/all_sales/presentation/select_date_range.h"
@@ -60,10 +62,7 @@ QColor salesStatusColor(OutboundEntityStatus s) {
     }
 }
 
-QString salesCardDate(const std::optional<QString>& soldAt) {
-    const QDateTime t = QDateTime::fromString(soldAt.value_or(QString()).left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss")) : soldAt.value_or(QString());
-}
+QString salesCardDate(const std::optional<QString>& soldAt) { return shopTimeText(soldAt, QStringLiteral("dd.MM.yyyy | HH:mm:ss")); }
 
 double salesQuantity(const OrderEntity& o) {
     if (!o.orderDetail) return 0;
@@ -248,7 +247,7 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
                                  "#salesDownload { background: white; border: 1px solid #E0E0E0; border-radius: 10px; padding: 8px 14px; }"
                                  "#salesDownload:focus { border-color: #1F78FF; }"
                                  "QListView#salesOrders { background: transparent; border: none; outline: none; }"));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = ShopClock::now();
     AllSalesBloc::Deps deps;
     deps.repository = services_.repository;
     deps.userShopId = inputs.userShopId.value_or(QString());
@@ -456,7 +455,7 @@ void AllSalesPage::render(const AllSalesState& s) {
 
     const auto& st = s.stats;
     const QString pieces = tovix::tr(QStringLiteral("TRANSACTIONS_PIECES"));
-    auto n = [&](std::optional<double> v) { return formatNumber(v.value_or(0)) + pieces; };
+    auto n = [&](std::optional<double> v) { return formatNumber(v.value_or(0)) + QLatin1Char(' ') + pieces; };
     auto i = [&](std::optional<qint64> v) { return n(double(v.value_or(0))); };
     tileTitle_[0]->setText(tovix::tr(QStringLiteral("ALL_SALES_STATS_ALL_TRANSACTIONS")));
     tileValue_[0]->setText(i(st.count));

@@ -7,6 +7,7 @@
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/functions/shop_clock.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/applications/presentation/connected_shops_sheet.h"
 #include "features/applications/presentation/tovix_pay_onboarding_sheet.h"
@@ -45,7 +46,7 @@ QString installedAtOf(const std::optional<QString>& text) {
     if (t.isEmpty()) return QStringLiteral("—");
     QDateTime at;
     if (t.contains(QLatin1Char('T')) || t.contains(QLatin1Char('Z'))) {
-        at = QDateTime::fromString(t, Qt::ISODate).toLocalTime();
+        at = ShopClock::wallClock(QDateTime::fromString(t, Qt::ISODate));
     } else if (t.size() == 10) {
         at = QDateTime(QDate::fromString(t, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
     } else {

@@ -33,7 +33,7 @@ QList<Statistics> debtStatistics(const ClientDebtStatsEntity& s, const QString& 
     Statistics debtors{QStringLiteral("profile"),
                        tovix::tr(QStringLiteral("DEBT_DEBTORS_COUNT")),
                        formatNumber(s.totalUniqueClientCount),
-                       tovix::tr(QStringLiteral("DEBT_CLIENTS_SUFFIX")),
+                       Translator::instance().plural(QStringLiteral("DEBT_CLIENTS_SUFFIX"), double(s.totalUniqueClientCount)),
                        {line("DEBT_REPAID", formatNumber(s.totalPaidDebts) + debts),
                         line("DEBT_NOT_REPAID", formatNumber(s.notPaidDebtsAmount) + debts),
                         line("DEBT_OVERDUE", formatNumber(s.totalOverdueClientsCount) + debts)}};

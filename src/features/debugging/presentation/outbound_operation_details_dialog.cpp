@@ -131,7 +131,9 @@ OutboundOperationDetailsDialog::OutboundOperationDetailsDialog(OutboundQueueItem
                           {{"SYNC_QUEUE_DETAILS_ERROR_CODE", op.lastErrorCode, kOutboundAlertColor},
                            {"SYNC_QUEUE_DETAILS_FAILURE_CLASS",
                             op.lastFailureClass ? std::optional<QString>(outboundFailureClassLabel(*op.lastFailureClass)) : std::nullopt},
-                           {"SYNC_QUEUE_DETAILS_ERROR_MESSAGE", op.lastErrorMessage, kOutboundAlertColor},
+                           {"SYNC_QUEUE_DETAILS_ERROR_MESSAGE",
+                            op.lastErrorMessage ? std::optional<QString>(outboundErrorMessageText(*op.lastErrorMessage)) : std::nullopt,
+                            kOutboundAlertColor},
                            {"SYNC_QUEUE_DETAILS_ERROR_DATA",
                             op.lastErrorData ? std::optional<QString>(outboundPrettyJson(*op.lastErrorData)) : std::nullopt, std::nullopt, true}});
     }

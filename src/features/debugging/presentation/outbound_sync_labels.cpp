@@ -1,7 +1,9 @@
 #include "features/debugging/presentation/outbound_sync_labels.h"
 
 #include "core/localization/translator.h"
+#include "core/utils/functions/shop_clock.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace tovix {
@@ -90,6 +92,19 @@ std::optional<QString> outboundDependencyLabel(const OutboundDependency& depende
     return std::nullopt;
 }
 
+QString outboundErrorMessageText(const QString& stored) {
+    static const QHash<QString, QString> keys{
+        {QStringLiteral("server error"), QStringLiteral("SYNC_QUEUE_ERROR_SERVER")},
+        {QStringLiteral("request timeout"), QStringLiteral("SYNC_QUEUE_ERROR_TIMEOUT")},
+        {QStringLiteral("too many requests"), QStringLiteral("SYNC_QUEUE_ERROR_TOO_MANY_REQUESTS")},
+        {QStringLiteral("unauthorized"), QStringLiteral("SYNC_QUEUE_ERROR_UNAUTHORIZED")},
+        {QStringLiteral("the operation takes part in a dependency cycle"), QStringLiteral("SYNC_QUEUE_ERROR_CYCLE")},
+        {QStringLiteral("a row this operation depends on no longer exists"), QStringLiteral("SYNC_QUEUE_ERROR_DEPENDENCY_GONE")},
+    };
+    const auto it = keys.constFind(stored.trimmed());
+    return it == keys.constEnd() ? stored : tovix::tr(*it);
+}
+
 QString outboundBlockText(const OutboundBlockReason& reason) {
     switch (reason.kind) {
     case OutboundBlockKind::waitingForProduct: return labelWithArg("SYNC_QUEUE_WAITING_PRODUCT", reason.entityId.value_or(QString()));
@@ -128,7 +143,7 @@ std::optional<ProductConflictServerCard> serverCard(const OutboundQueueItem& ite
 QString outboundTimeText(const std::optional<QDateTime>& utc) {
     if (!utc || !utc->isValid()) return {};
     const QDateTime stored = utc->toUTC();
-    return utc->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" (UTC ") +
+    return ShopClock::wallClock(*utc).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" (UTC ") +
            stored.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(')');
 }
 

@@ -19,6 +19,9 @@ QString outboundFailureClassLabel(OutboundFailureClass failureClass);
 // None for a variant the screens do not describe.
 std::optional<QString> outboundDependencyLabel(const OutboundDependency& dependency);
 QString outboundBlockText(const OutboundBlockReason& reason);
+// The stored error message in the program's language: the engine's own fixed texts ("server
+// error", "request timeout", ...) by their keys, a server's message as it came.
+QString outboundErrorMessageText(const QString& stored);
 // The kind's title key with the item's title as its argument.
 QString outboundRowTitle(OutboundOperationKind kind, const QString& title);
 // The status chip's colour.

@@ -131,7 +131,7 @@ public:
         if (op.lastErrorMessage) {
             p->setPen(kOutboundAlertColor);
             p->drawText(QRect(card.left() + kQueuePad, y, textWidth, kQueueLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                        baseMetrics.elidedText(*op.lastErrorMessage, Qt::ElideRight, textWidth));
+                        baseMetrics.elidedText(outboundErrorMessageText(*op.lastErrorMessage), Qt::ElideRight, textWidth));
         }
 
         const int bottomTop = card.bottom() - kQueuePad - kQueueBottomHeight + 6;

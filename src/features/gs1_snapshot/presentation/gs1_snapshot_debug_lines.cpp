@@ -1,5 +1,7 @@
 #include "features/gs1_snapshot/presentation/gs1_snapshot_debug_lines.h"
 
+#include "core/utils/functions/shop_clock.h"
+
 namespace tovix::gs1 {
 
 namespace {
@@ -10,7 +12,7 @@ QString gs1OrDash(const std::optional<qint64>& v) { return v ? QString::number(*
 
 QString gs1DebugDate(const std::optional<QDateTime>& instant) {
     if (!instant) return kDash;
-    return instant->toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    return ShopClock::wallClock(*instant).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
 QString gs1DebugMegabytes(qint64 bytes) { return QString::number(double(bytes) / 1048576.0, 'f', 1); }

@@ -18,13 +18,7 @@ namespace {
 
 constexpr int kOrderDetailsTileWidth = 200;
 
-QString orderSaleTimeText(const std::optional<QString>& text) {
-    try {
-        return StringDateFormat::getFormattedDateTime(text, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
-    } catch (...) {
-        return text.value_or(QString());
-    }
-}
+QString orderSaleTimeText(const std::optional<QString>& text) { return shopTimeText(text, QStringLiteral("dd.MM.yyyy | HH:mm:ss")); }
 
 QLabel* orderSectionTitle(const QString& key, QWidget* parent) {
     auto* title = new QLabel(tovix::tr(key), parent);

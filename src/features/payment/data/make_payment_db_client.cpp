@@ -14,11 +14,13 @@
 #include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/sale/data/datasources/sale_db_client.h"
 #include "features/sale/domain/rules/sale_order_rules.h"
 
 #include <QHash>
 #include <QSet>
+#include <QTimeZone>
 #include <QUuid>
 
 namespace tovix::payment {
@@ -389,7 +391,11 @@ QCoro::Task<bool> MakePaymentDbClient::addClientDebt(CreatedDebtEntity debt) {
     row.amount = debt.amount;
     row.comment = debt.comment;
     row.repaymentDate = debt.repaymentDate;
-    row.createdAt = debt.createdAt;
+    // The debt's time is UTC; kept with its zone, so the debt lists show it on the shop's clock
+    // as they do the server's copy.
+    QDateTime at = QDateTime::fromString(debt.createdAt, kDebtTimeFormat);
+    at.setTimeZone(QTimeZone::utc());
+    row.createdAt = at.isValid() ? DateFormat(kUtcDateTimePattern).format(at) : debt.createdAt;
     row.status = QStringLiteral("unpaid");
     ClientDebtCustomerRecord customer;
     customer.id = debt.customerId;

@@ -9,6 +9,7 @@
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/functions/shop_clock.h"
 #include "core/utils/input_formatter/formatted_line_edit.h"
 #include "features/new_sale/presentation/widgets/sale_right_panel.h"
 #include "shared/data/customer_search/customer_search_repository.h"
@@ -116,7 +117,7 @@ NewDebtPage::NewDebtPage(NewDebtInputs inputs, MakePaymentBloc* controller, QWid
     dateOptions.label = tovix::tr(QStringLiteral("DEBT_REPAYMENT_DATE"));
     dateOptions.hint = tovix::tr(QStringLiteral("MAKE_PAYMENT_SELECT_DATE_HINT"));
     dateOptions.mode = DateSelectMode::single;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = ShopClock::now();
     dateOptions.minDate = now.addSecs(86400).date();
     dateOptions.maxDate = now.addSecs(86400000).date();
     if (repaymentDate_) dateOptions.date = QDateTime(*repaymentDate_, QTime(0, 0));
@@ -282,7 +283,7 @@ CreatedDebtEntity NewDebtPage::getDebt() const {
     d.repaymentDate = repaymentDate_ ? repaymentDate_->toString(kDateFormat) : QString();
     d.createdById = inputs_.userId;
     d.createdByName = inputs_.cashierName;
-    d.createdAt = QDate::currentDate().toString(kDateFormat);
+    d.createdAt = ShopClock::now().date().toString(kDateFormat);
     const CustomerEntity customer = s.customer.value_or(CustomerEntity{});
     d.customerId = customer.id.value_or(QString());
     d.customerFirstName = customer.firstName.value_or(QString());

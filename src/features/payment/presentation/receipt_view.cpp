@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/functions/shop_clock.h"
 #include "shared/domain/receipt_vat/receipt_vat.h"
 #include "shared/presentation/receipt/receipt_sections.h"
 
@@ -270,7 +271,7 @@ AppIcon socialIcon(const QString& name) {
 }  // namespace
 
 ReceiptView::ReceiptView(const ReceiptInputs& inputs, QWidget* parent)
-    : QWidget(parent), inputs_(inputs), header_(receiptHeader(inputs, QDateTime::currentDateTime())) {
+    : QWidget(parent), inputs_(inputs), header_(receiptHeader(inputs, ShopClock::now())) {
     setObjectName(QStringLiteral("paymentReceipt"));
     setFixedWidth(320);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);

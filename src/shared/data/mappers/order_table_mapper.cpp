@@ -1,5 +1,6 @@
 #include "shared/data/mappers/order_table_mapper.h"
 
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/value/number_conversions.h"
 #include "shared/data/mappers/mapper_helpers.h"
 #include <cmath>
@@ -73,6 +74,12 @@ OrderShopRecord shopRecord(const ShopDto& s) {
 
 }  // namespace
 
+void keepShownTimesOnShopClock(OrderSnapshot& o) {
+    for (std::optional<QString>* t : {&o.createdAt, &o.futureTime, &o.finishedAt, &o.displayFinishedAt, &o.soldAt, &o.displaySoldAt}) {
+        *t = shopWallClockText(*t);
+    }
+}
+
 OrderSnapshot OrderTableMapper::toSqliteSnapshot(const OrderDto& dto) {
     OrderSnapshot s;
     s.id = dto.id;
@@ -101,6 +108,7 @@ OrderSnapshot OrderTableMapper::toSqliteSnapshot(const OrderDto& dto) {
     s.exchangeDisabled = dto.exchangeDisabled;
     s.debtPayments = mapList<OrderDebtPaymentRecord>(dto.orderDebtPayments, &OrderDebtPaymentTableMapper::toSqliteRecord);
     if (dto.eposLogs && !dto.eposLogs->isEmpty()) s.eposInfo = OrderEposLogTableMapper::toSqliteRecord(dto.eposLogs->first());
+    keepShownTimesOnShopClock(s);
     return s;
 }
 

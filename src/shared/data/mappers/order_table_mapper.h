@@ -10,6 +10,10 @@
 
 namespace tovix {
 
+// The shown times of a downloaded order (creation, sale, finish, parking) on the shop's clock,
+// in the form the orders made here store; the UTC times stay as the server sent them.
+void keepShownTimesOnShopClock(OrderSnapshot& order);
+
 class OrderTableMapper {
 public:
     // A server order is neither offline-made nor locally revised: createdOffline false, revision 0.

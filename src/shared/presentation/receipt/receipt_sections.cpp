@@ -76,7 +76,7 @@ BlockPtr informationSection(const ReceiptFaces& faces, const ChequeEntity* chequ
 
     const QHash<QString, QString> values{
         {receipt_options::kShopName, detail && detail->shop ? text(detail->shop->name) : QString()},
-        {receipt_options::kSoldAt, text(order.displaySoldAt)},
+        {receipt_options::kSoldAt, shopTimeText(order.displaySoldAt, kLocalDateTimePattern)},
         {receipt_options::kWorkingHours, hours},
         {receipt_options::kSellers, sellersText.isEmpty() ? cashier : sellersText},
         {receipt_options::kCashier, cashier},

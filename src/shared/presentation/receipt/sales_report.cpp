@@ -3,11 +3,12 @@
 #include "core/localization/translator.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
-#include "shared/presentation/receipt/receipt_helpers.h"
+#include "core/utils/functions/shop_clock.h"
 #include "core/utils/printer/pdf_layout.h"
 #include "shared/domain/models/orders_stats_entity.h"
 #include "shared/presentation/receipt/app_files.h"
 #include "shared/presentation/receipt/receipt_fonts.h"
+#include "shared/presentation/receipt/receipt_helpers.h"
 
 namespace tovix {
 
@@ -53,7 +54,7 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReport(QDateTime firstDay, QDateTim
     const QFont bold12 = withSize(faces.bold, 12);
     const QFont bold17 = withSize(faces.bold, 17);
 
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = ShopClock::now();
     const QString printTime = now.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
     const QString period = firstDay.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
                            lastDay.toString(QStringLiteral("dd.MM.yyyy"));

@@ -327,7 +327,7 @@ void CatalogPage::render(const CatalogState& state) {
         const QString none = placeholder(state);
         const QString money = QLatin1Char(' ') + (services_.storage ? services_.storage->retailCurrency() : QStringLiteral("UZS"));
         const auto& st = state.statistics;
-        tileValues_[0]->setText(st ? catalogFigure(double(st->totalCount), none) + QLatin1Char(' ') + tovix::tr(QStringLiteral("PRODUCTS_PIECES")) : none);
+        tileValues_[0]->setText(st ? catalogFigure(double(st->totalCount), none) + QLatin1Char(' ') + Translator::instance().plural(QStringLiteral("PRODUCTS_PIECES"), double(st->totalCount)) : none);
         tileValues_[1]->setText(st ? catalogFigure(st->totalQuantity, none) + QLatin1Char(' ') + tovix::tr(QStringLiteral("CATALOG_UNITS_SHORT")) : none);
         tileValues_[2]->setText(st ? catalogFigure(st->totalSupplyPrice, none) + money : none);
         tileValues_[3]->setText(st ? catalogFigure(st->totalRetailPrice, none) + money : none);

@@ -1,10 +1,11 @@
 #include "features/create_product/presentation/widgets/product_form_host.h"
 
-#include "core/shared_ui/focus_chain.h"
 #include "core/local_source/local_storage.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/files/file_dialog_words.h"
 #include "features/create_product/domain/rules/product_form_rules.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ const QString kPhotoFilter = QStringLiteral("images (*.jpg *.jpeg *.png)");
 QPointer<QFileDialog> photoDialog(QWidget* parent, QFileDialog::FileMode mode) {
     QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    speakProgramLanguage(dialog);
     dialog->setFileMode(mode);
     dialog->setNameFilter(kPhotoFilter);
     dialog->setWindowModality(Qt::ApplicationModal);

@@ -36,13 +36,7 @@ QString statusText(const std::optional<QString>& status) {
     return {};
 }
 
-QString parkedTime(const std::optional<QString>& text, const QString& pattern) {
-    try {
-        return StringDateFormat::getFormattedDateTime(text, pattern);
-    } catch (...) {
-        return text.value_or(QString());
-    }
-}
+QString parkedTime(const std::optional<QString>& text, const QString& pattern) { return shopTimeText(text, pattern); }
 
 QList<Option> defaultStatuses() {
     return {Option{kParkActive, tovix::tr(QStringLiteral("DRAFT_POSTPONE_STATUS_ACTIVE")), std::nullopt},

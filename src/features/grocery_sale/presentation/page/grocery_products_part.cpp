@@ -236,7 +236,8 @@ void ProductTileDelegate::paintTile(QPainter* p, const QRect& rect, const QFont&
         priceColor = t.item.freePrice.value_or(false) ? kTileOrange : wholesale ? kTileViolet
                                                                                 : kTileAccent;
     } else {
-        priceLine = Translator::instance().tr(QStringLiteral("GROCERY_CATEGORY_PRODUCTS_COUNT"), {}, {{QStringLiteral("count"), QString::number(t.group.productCount)}});
+        priceLine = Translator::instance().plural(QStringLiteral("GROCERY_CATEGORY_PRODUCTS_COUNT"), double(t.group.productCount),
+                                                  {{QStringLiteral("count"), QString::number(t.group.productCount)}});
     }
     f.setPixelSize(14);
     f.setBold(true);

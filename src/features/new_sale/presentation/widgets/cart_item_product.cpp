@@ -29,11 +29,12 @@ QString quantityText(const Number& value) {
     if (value.isInteger()) return QString::number(value.intValue());
     const double d = value.toDouble();
     if (!std::isfinite(d)) return QStringLiteral("0");
+    // A whole quantity read back as a real (a parked or restored sale) reads as the count it is.
+    if (d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, d);
     QString text = QString::fromLatin1(buf, int(res.ptr - buf));
     if (text.contains(QLatin1Char('e')) || text.contains(QLatin1Char('E'))) text = QString::number(d, 'f', 6);
-    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
     return text;
 }
 

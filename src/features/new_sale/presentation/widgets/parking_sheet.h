@@ -4,6 +4,8 @@
 // whether to print a receipt (CreatePostponeSheet), and the notice shown when a restored parked
 // order would be changed (EditDisabledPostponeDialog).
 
+#include "core/utils/functions/shop_clock.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QDialog>
@@ -35,7 +37,7 @@ public:
     // `now` stands for the clock (tests fix it).
     explicit CreatePostponeSheet(
         PrintDefault printDefault, QWidget* parent = nullptr,
-        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
+        std::function<QDateTime()> now = [] { return ShopClock::now(); });
     // The answer when applied, none when closed otherwise.
     static QCoro::Task<std::optional<PostponeAnswer>> open(QWidget* parent, PrintDefault printDefault);
 

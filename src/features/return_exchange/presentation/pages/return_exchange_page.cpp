@@ -10,6 +10,7 @@
 #include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/pagination/pagination_items.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/utils/functions/shop_clock.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
@@ -62,7 +63,7 @@ ReturnFilterWidget::ReturnFilterWidget(QDateTime start, QDateTime end, std::opti
     reset_->setObjectName(QStringLiteral("returnFilterReset"));
     reset_->setFixedHeight(48);
     connect(reset_, &QAbstractButton::clicked, this, [this] {
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = ShopClock::now();
         setRange(now.addSecs(-kSearchWindowSeconds), now);
     });
     left->addWidget(reset_);
@@ -112,7 +113,7 @@ ReturnExchangePage::ReturnExchangePage(ReturnExchangePageInputs inputs, QWidget*
     // The sheet only dims the screen; the page draws its own panel.
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#returnExchangePage{background:white;} #pageTitle{font-size:24px;font-weight:700;color:#161616;}"));
-    const QDateTime end = in_.now.isValid() ? in_.now : QDateTime::currentDateTime();
+    const QDateTime end = in_.now.isValid() ? in_.now : ShopClock::now();
     bloc_ = std::make_unique<ReturnExchangeBloc>(in_.repository, end.addSecs(-kSearchWindowSeconds), end, in_.shopId);
 
     auto* root = new QVBoxLayout(this);

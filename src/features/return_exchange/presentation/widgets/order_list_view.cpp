@@ -43,13 +43,7 @@ namespace {
 
 constexpr int kPlaceholderRows = 5;
 
-QString shownTime(const QString& stored) {
-    try {
-        return StringDateFormat::getFormattedDateTime(stored, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
-    } catch (...) {
-        return stored;
-    }
-}
+QString shownTime(const QString& stored) { return shopTimeText(stored, QStringLiteral("dd.MM.yyyy | HH:mm:ss")); }
 
 void drawCard(QPainter* p, const QRect& r, bool selected) {
     QPainterPath path;

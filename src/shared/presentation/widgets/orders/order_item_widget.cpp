@@ -40,13 +40,7 @@ QLabel* label(const QString& text, const QString& objectName, const QString& sty
     return l;
 }
 
-QString formattedDate(const QString& date) {
-    try {
-        return StringDateFormat::getFormattedDateTime(date, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
-    } catch (const std::exception&) {
-        return date;  // an unreadable stored date is shown as it is
-    }
-}
+QString formattedDate(const QString& date) { return shopTimeText(date, QStringLiteral("dd.MM.yyyy | HH:mm:ss")); }
 
 // A pill of fixed height with a fill and rich text.
 QLabel* pill(const QString& html, const QString& fill, const QString& objectName, QWidget* parent) {

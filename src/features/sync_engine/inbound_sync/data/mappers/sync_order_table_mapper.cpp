@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "features/sync_engine/inbound_sync/data/records/sync_order_records.h"
+#include "shared/data/mappers/order_table_mapper.h"
 
 #include <cmath>
 
@@ -191,6 +192,7 @@ OrderSnapshot SyncOrderTableMapper::toSqliteSnapshot(const SyncOrderEntity& s) {
         const auto& log = s.eposLogs->first();
         o.eposInfo = OrderEposInfoRecord{log.qrCode, log.fiscalSign, log.terminalId, log.receiptSeq, log.createdAt};
     }
+    keepShownTimesOnShopClock(o);
     return o;
 }
 
