@@ -105,7 +105,10 @@ CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerRepository>
     middleName_ = new CustomTextField(this);
     middleName_->setTitle(tovix::tr(QStringLiteral("CREATE_CUSTOMER_MIDDLE_NAME")));
     middleName_->setHint(tovix::tr(QStringLiteral("CREATE_CUSTOMER_MIDDLE_NAME_HINT")));
-    for (auto* f : {firstName_, lastName_, middleName_}) names->addWidget(f, 1);
+    for (auto* f : {firstName_, lastName_, middleName_}) {
+        f->setMaxLength(kNameMaxLength);
+        names->addWidget(f, 1);
+    }
     v->addLayout(names);
 
     auto* birthRow = new QHBoxLayout;
