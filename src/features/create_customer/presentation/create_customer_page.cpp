@@ -6,6 +6,7 @@
 #include "core/services/logging/log.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/fields/name_length.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/phone/phone_field.h"

@@ -32,7 +32,7 @@ ProductDetailsTable::ProductDetailsTable(const QStringList& headerKeys, QWidget*
     horizontalHeader()->setFixedHeight(kDetailsHeaderHeight);
     // The columns share the sheet's width: a long heading takes a second line of the header.
     horizontalHeader()->setTextElideMode(Qt::ElideNone);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
+    horizontalHeader()->setDefaultAlignment(Qt::Alignment::fromInt(int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextWordWrap));
     verticalHeader()->setDefaultSectionSize(kDetailsRowHeight);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);

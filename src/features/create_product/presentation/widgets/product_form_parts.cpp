@@ -1,7 +1,7 @@
 #include "features/create_product/presentation/widgets/product_form_parts.h"
 
 #include "core/localization/translator.h"
-#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/fields/name_length.h"
 #include "core/utils/input_formatter/formatted_line_edit.h"
 #include "core/utils/input_formatter/text_input_formatter.h"
 #include "features/create_product/domain/rules/product_form_rules.h"
