@@ -206,10 +206,10 @@ QStringList layoutFaults(QWidget* window) {
             if (!top->windowFlags().testFlag(Qt::FramelessWindowHint)) faults << QStringLiteral("a window of its own with a frame: ") + name;
             if (!frame.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(top->frameGeometry()))
                 faults << QStringLiteral("lies past the window (%1,%2 %3x%4): ")
-                              .arg(top->frameGeometry().x())
-                              .arg(top->frameGeometry().y())
-                              .arg(top->frameGeometry().width())
-                              .arg(top->frameGeometry().height()) +
+                                  .arg(top->frameGeometry().x())
+                                  .arg(top->frameGeometry().y())
+                                  .arg(top->frameGeometry().width())
+                                  .arg(top->frameGeometry().height()) +
                               name;
         }
         checkTree(top, faults);

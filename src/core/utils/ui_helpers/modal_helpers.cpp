@@ -189,7 +189,8 @@ void ModalRoute::close(QVariant result) {
 
 bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
     if (watched == surface_ && event->type() == QEvent::LayoutRequest && centred_) {
-        QMetaObject::invokeMethod(this, [this] { placeSurface(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { placeSurface(); }, Qt::QueuedConnection);
     }
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
