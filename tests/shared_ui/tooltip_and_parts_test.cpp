@@ -1,6 +1,7 @@
 // Tooltips, the flash card's swipe, the small parts and their painters, driven offscreen.
 
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/elided_label.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/parts/fitted_label.h"
@@ -13,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 
 namespace tovix {
@@ -235,6 +237,41 @@ TEST_F(PartsTest, ButtonLongPressDoesNotClickAndTrailingSitsAfterTheLabel) {
     EXPECT_EQ(held.size(), 1);
     b->setLoading(true);
     EXPECT_FALSE(badge->isVisible());  // the spinner alone
+}
+
+TEST(ClampedLabel, AFiveHundredCharacterNameKeepsTheButtonBesideItInTheRowAndShowsWholeOnHover) {
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* name = new ClampedLabel(2, &row);
+    layout->addWidget(name, 1);
+    auto* remove = new QPushButton(QStringLiteral("x"), &row);
+    remove->setFixedWidth(80);
+    layout->addWidget(remove);
+    row.resize(400, 80);
+    row.show();
+
+    // One word longer than the line, then words: neither widens the row.
+    for (const QString& text : {QString(500, QLatin1Char('W')), QStringLiteral("Tea ").repeated(125).trimmed()}) {
+        name->setText(text);
+        row.adjustSize();
+        row.resize(400, row.height());
+        QApplication::processEvents();
+        row.grab();
+        EXPECT_LE(remove->geometry().right(), row.width() - 1) << "the button stays in the row";
+        EXPECT_LE(row.minimumSizeHint().width(), 400);
+        const QStringList lines = name->shownLines(name->contentsRect().width());
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+        for (const QString& line : lines) EXPECT_LE(name->fontMetrics().horizontalAdvance(line), name->contentsRect().width());
+        EXPECT_EQ(name->toolTip(), text);
+    }
+
+    name->setText(QStringLiteral("Tea"));
+    QApplication::processEvents();
+    row.grab();
+    EXPECT_EQ(name->shownLines(name->contentsRect().width()), QStringList{QStringLiteral("Tea")});
+    EXPECT_TRUE(name->toolTip().isEmpty()) << "no hover text where nothing is cut";
 }
 
 }  // namespace

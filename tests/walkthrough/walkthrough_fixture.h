@@ -45,6 +45,7 @@
 #include "core/shared_ui/search/search_field_with_overlay.h"
 
 #include "black_regions.h"
+#include "layout_check.h"
 #include "coro_test.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -63,6 +64,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QUuid>
 
@@ -216,6 +218,7 @@ protected:
             EXPECT_TRUE(drawn.save(path, "PNG")) << path.toStdString();
             return;
         }
+        checkLayout(step);
         const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
         const QImage shown = window_.screen()->grabWindow(0, origin.x(), origin.y(), window_.width(), window_.height()).toImage();
         EXPECT_TRUE(shown.save(path, "PNG")) << path.toStdString();
@@ -225,6 +228,16 @@ protected:
             drawn.save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("_drawn.png")), "PNG");
             ADD_FAILURE() << step.toStdString() << ": the X server shows a black block at " << black.bounds.x() << "," << black.bounds.y() << " "
                           << black.bounds.width() << "x" << black.bounds.height() << " that the widgets do not draw (" << path.toStdString() << ")";
+        }
+    }
+
+    // On the shops' screens every sheet and dialog lies inside the window and every text has
+    // the room it needs; a fault fails the test once, at the first step that shows it.
+    void checkLayout(const QString& step) {
+        for (const QString& fault : test::layoutFaults(&window_)) {
+            if (layoutFaultsSeen_.contains(fault)) continue;
+            layoutFaultsSeen_.insert(fault);
+            ADD_FAILURE() << step.toStdString() << ": " << fault.toStdString();
         }
     }
 
@@ -520,6 +533,7 @@ protected:
     std::unique_ptr<demo::DemoServer> server_;
     MainWindow window_;
     std::unique_ptr<Startup> startup_;
+    QSet<QString> layoutFaultsSeen_;
 };
 
 }  // namespace tovix::app::walkthrough

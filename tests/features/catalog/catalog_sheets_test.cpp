@@ -65,7 +65,7 @@ TEST(CatalogSheetsTest, TheDescriptionLoadsNothingAndTheBarcodesSheetListsTheMai
     auto* barcodes = qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget());
     ASSERT_NE(barcodes, nullptr) << "the barcodes sheet is over the details";
     EXPECT_EQ(barcodes->allBarcodes(), (QStringList{QStringLiteral("4780001"), QStringLiteral("a1"), QStringLiteral("a2")}));
-    EXPECT_EQ(barcodes->width(), AdditionalBarcodesSheet::kWidth);
+    EXPECT_EQ(barcodes->page()->width(), AdditionalBarcodesSheet::kWidth) << "the barrier covers the window, the page keeps its width";
     EXPECT_EQ(barcodes->subtitle(), QStringLiteral("Tea / T-1"));
     barcodes->close();
 }

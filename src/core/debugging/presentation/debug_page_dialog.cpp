@@ -10,6 +10,8 @@ namespace tovix {
 
 DebugPageDialog::DebugPageDialog(QWidget* page, QWidget* parent) : QDialog(parent), page_(page) {
     setObjectName(QStringLiteral("debugPageDialog"));
+    // Its close button stands for a window's title bar.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -24,6 +24,8 @@ QLabel* text(const QString& t, int px, bool bold, const QString& color, QWidget*
     return l;
 }
 void whiteFrame(QDialog* d) {
+    // Drawn over the window as the kit's dialogs are, never as a window with a title bar.
+    d->setWindowFlags(d->windowFlags() | Qt::FramelessWindowHint);
     d->setObjectName(QStringLiteral("kitDialog"));
     d->setStyleSheet(QStringLiteral("#kitDialog { background: white; border-radius: 24px; }"));
 }

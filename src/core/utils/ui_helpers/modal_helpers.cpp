@@ -101,6 +101,9 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     layout->addWidget(content);
     makeTextSelectable(content);
     window->installEventFilter(this);
+    // A centred dialog whose content changes its size (a step of a wizard) stays centred and
+    // holds it all.
+    s->installEventFilter(this);
     setGeometry(window->rect());
     placeSurface();
     show();
@@ -185,6 +188,10 @@ void ModalRoute::close(QVariant result) {
 }
 
 bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == surface_ && event->type() == QEvent::LayoutRequest && centred_) {
+        QMetaObject::invokeMethod(
+            this, [this] { placeSurface(); }, Qt::QueuedConnection);
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         placeSurface();

@@ -122,6 +122,8 @@ FilterWidget::FilterWidget(QList<PaymentTypeEntity> paymentTypes, QList<UserEnti
     for (const QString& text : {tovix::tr(QStringLiteral("ALL_SALES_ALL")), QStringLiteral("E-POS"), tovix::tr(QStringLiteral("ALL_SALES_FILTER_NON_EPOS"))}) {
         auto* l = new QLabel(text);
         l->setAlignment(Qt::AlignCenter);
+        // The three segments share the panel's width: a longer name takes a second line.
+        l->setWordWrap(true);
         labels.push_back(l);
     }
     switch_ = new AppSwitch(labels, position_, this);

@@ -6,6 +6,7 @@
 #include "core/services/logging/log.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/fields/name_length.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/phone/phone_field.h"
@@ -105,7 +106,10 @@ CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerRepository>
     middleName_ = new CustomTextField(this);
     middleName_->setTitle(tovix::tr(QStringLiteral("CREATE_CUSTOMER_MIDDLE_NAME")));
     middleName_->setHint(tovix::tr(QStringLiteral("CREATE_CUSTOMER_MIDDLE_NAME_HINT")));
-    for (auto* f : {firstName_, lastName_, middleName_}) names->addWidget(f, 1);
+    for (auto* f : {firstName_, lastName_, middleName_}) {
+        f->setMaxLength(kNameMaxLength);
+        names->addWidget(f, 1);
+    }
     v->addLayout(names);
 
     auto* birthRow = new QHBoxLayout;

@@ -97,6 +97,8 @@ CartSection::CartSection(QWidget* parent) : QWidget(parent) {
     lines_->setObjectName(QStringLiteral("orderLines"));
     lines_->setModel(model_);
     lines_->verticalHeader()->hide();
+    // The name takes what the figures leave; each figure's column is as wide as its heading.
+    lines_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     lines_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lines_->setSelectionBehavior(QAbstractItemView::SelectRows);

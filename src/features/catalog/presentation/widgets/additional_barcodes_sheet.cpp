@@ -47,7 +47,7 @@ public:
 }  // namespace
 
 AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString mainBarcode, QString name, QString sku, QWidget* parent)
-    : QDialog(parent) {
+    : BarrierSheet(parent ? parent->window() : nullptr, new QWidget, kWidth, Placement::right) {
     setObjectName(QStringLiteral("additionalBarcodesSheet"));
     setWindowTitle(tovix::tr(QStringLiteral("CATALOG_BARCODES_LIST_TITLE")));
     setModal(true);
@@ -59,7 +59,7 @@ AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString
     }
     subtitle_ = named.join(QStringLiteral(" / "));
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(page());
     layout->setContentsMargins(64, 64, 64, 32);
     layout->setSpacing(0);
     auto* header = new QHBoxLayout;
@@ -112,9 +112,6 @@ AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     layout->addWidget(list_, 1);
 
-    const int height = parent && parent->window() ? parent->window()->height() : 800;
-    setFixedWidth(kWidth);
-    resize(kWidth, height);
     search_->input()->setFocus();
 }
 

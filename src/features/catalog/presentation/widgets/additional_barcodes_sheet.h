@@ -2,7 +2,8 @@
 
 // Every barcode of one product, the main one first, with a search over them.
 
-#include <QDialog>
+#include "core/shared_ui/dialogs/barrier_sheet.h"
+
 #include <QStringList>
 
 class QListView;
@@ -15,7 +16,7 @@ class CustomTextField;
 
 namespace tovix::catalog {
 
-class AdditionalBarcodesSheet : public QDialog {
+class AdditionalBarcodesSheet : public BarrierSheet {
     Q_OBJECT
 public:
     static constexpr int kWidth = 640;

@@ -5,6 +5,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/elided_label.h"
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/status/outbound_status.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QStringListModel>
@@ -42,6 +44,14 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
+constexpr int kInfoTileWidth = 312;
+
+// As wide as the design asks, or the window where it is narrower.
+int sheetWidth(const QWidget* parent) {
+    const QWidget* window = parent ? parent->window() : nullptr;
+    return window ? std::min(768, window->width()) : 768;
+}
+
 QLabel* detailsHeading(const QString& key, QWidget* parent) {
     auto* heading = new QLabel(tovix::tr(key), parent);
     heading->setObjectName(QStringLiteral("productDetailsHeading"));
@@ -51,7 +61,7 @@ QLabel* detailsHeading(const QString& key, QWidget* parent) {
 QWidget* infoTile(const QString& labelKey, const QString& value, QWidget* parent) {
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("catalogInfoTile"));
-    tile->setMinimumWidth(312);
+    tile->setMinimumWidth(kInfoTileWidth);
     if (value.size() < 100) tile->setFixedHeight(64);
     auto* layout = new QVBoxLayout(tile);
     auto* label = new QLabel(tovix::tr(labelKey), tile);
@@ -94,20 +104,23 @@ QString productSyncErrorKey(const std::optional<QString>& code) {
 
 ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, ProductDetailsContext context,
                                          std::shared_ptr<CatalogRepository> repository, QWidget* parent)
-    : QDialog(parent), product_(std::move(product)), context_(std::move(context)) {
+    : BarrierSheet(parent ? parent->window() : nullptr, new QWidget, sheetWidth(parent), Placement::right),
+      product_(std::move(product)),
+      context_(std::move(context)) {
     setObjectName(QStringLiteral("productDetailsSheet"));
     setWindowTitle(product_.name);
-    setModal(true);
-    const int width = parent && parent->window() ? std::min(768, parent->window()->width()) : 768;
-    resize(width, parent && parent->window() ? parent->window()->height() : 800);
 
-    auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
+    auto* outer = new QVBoxLayout(page());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The column scrolls up and down only; its scroll bar lies in the right margin.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* body = new QWidget(scroll);
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(64, 24, 64, 24);
+    layout->setContentsMargins(64, 24, std::max(0, 64 - scroll->verticalScrollBar()->sizeHint().width()), 24);
     scroll->setWidget(body);
     outer->addWidget(scroll);
 
@@ -119,7 +132,7 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     });
     header->addWidget(image);
     auto* titles = new QVBoxLayout;
-    auto* name = new QLabel(product_.name, body);
+    auto* name = new ElidedLabel(product_.name, body);
     name->setObjectName(QStringLiteral("productDetailsName"));
     name->setTextFormat(Qt::PlainText);
     titles->addWidget(name);
@@ -139,9 +152,10 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     header->addLayout(titles, 1);
     // The close button lies over the scrolling body, so that it stays in view; Escape closes
     // the sheet wherever the focus is in it.
-    close_ = new QPushButton(QStringLiteral("×"), this);
+    close_ = new QPushButton(QStringLiteral("×"), page());
     close_->setObjectName(QStringLiteral("productDetailsClose"));
     close_->setFixedSize(40, 40);
+    close_->move(page()->width() - 24 - close_->width(), 24);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     header->addSpacing(close_->width());
     layout->addLayout(header);
@@ -190,9 +204,14 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
         auto* row = new QWidget(body);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addWidget(infoTile(QStringLiteral("BARCODE"), product_.barcode, row));
+        // The row takes one tile's place: the barcode's tile gives the button its width.
+        auto* barcodeTile = infoTile(QStringLiteral("BARCODE"), product_.barcode, row);
+        rowLayout->addWidget(barcodeTile, 1);
         barcodes_ = new QPushButton(QStringLiteral("+%1").arg(product_.additionalBarcodes.size()), row);
         barcodes_->setObjectName(QStringLiteral("additionalBarcodesButton"));
+        barcodes_->setFixedSize(64, 64);
+        barcodeTile->setMinimumWidth(kInfoTileWidth - barcodes_->width() - rowLayout->spacing());
+        row->setMinimumWidth(kInfoTileWidth);
         connect(barcodes_, &QPushButton::clicked, this, [this] {
             AdditionalBarcodesSheet::showOver(this, product_.additionalBarcodes, product_.barcode, product_.name, product_.sku);
         });
@@ -228,17 +247,13 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     },
                                            this);
     outer->addWidget(actions_);
+    close_->raise();
 
     cubit_ = new ProductDetailsCubit(std::move(repository), product_.id, this);
     cubitSubscription_ = cubit_->listen([this](const ProductDetailsState&) { renderSync(); });
     renderSync();
 }
 
-void ProductDetailsSheet::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    close_->move(width() - 24 - close_->width(), 24);
-    close_->raise();
-}
 
 ProductDetailsSheet::~ProductDetailsSheet() {
     cubitSubscription_ = Subscription();

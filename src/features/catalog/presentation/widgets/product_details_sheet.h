@@ -76,7 +76,7 @@ private:
     QAbstractButton* editButton_ = nullptr;
 };
 
-class ProductDetailsSheet : public QDialog {
+class ProductDetailsSheet : public BarrierSheet {
     Q_OBJECT
 public:
     ProductDetailsSheet(CatalogProductDetailsEntity product, ProductDetailsContext context, std::shared_ptr<CatalogRepository> repository,
@@ -99,9 +99,6 @@ public:
     const std::optional<QString>& editOutcome() const { return editOutcome_; }
     // Stays at the top right over the scrolling body.
     QPushButton* closeButton() const { return close_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void renderSync();

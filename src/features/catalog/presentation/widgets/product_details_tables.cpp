@@ -30,6 +30,9 @@ ProductDetailsTable::ProductDetailsTable(const QStringList& headerKeys, QWidget*
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     horizontalHeader()->setFixedHeight(kDetailsHeaderHeight);
+    // The columns share the sheet's width: a long heading takes a second line of the header.
+    horizontalHeader()->setTextElideMode(Qt::ElideNone);
+    horizontalHeader()->setDefaultAlignment(Qt::Alignment::fromInt(int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextWordWrap));
     verticalHeader()->setDefaultSectionSize(kDetailsRowHeight);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);

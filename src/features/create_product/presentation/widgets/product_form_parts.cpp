@@ -1,6 +1,7 @@
 #include "features/create_product/presentation/widgets/product_form_parts.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/fields/name_length.h"
 #include "core/utils/input_formatter/formatted_line_edit.h"
 #include "core/utils/input_formatter/text_input_formatter.h"
 #include "features/create_product/domain/rules/product_form_rules.h"
@@ -326,6 +327,7 @@ QString unitEntryText(const MeasurementUnitItemEntity& unit) {
 
 QWidget* productNameField(QLineEdit* name, bool error, QWidget* parent) {
     name->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_PRODUCT_NAME")));
+    name->setMaxLength(kNameMaxLength);
     setFieldError(name, error);
     return labelledField(tovix::tr(QStringLiteral("PRODUCT_NAME")), true, name, 0, parent);
 }

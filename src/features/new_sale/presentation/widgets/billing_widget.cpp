@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/parts/fitted_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
@@ -20,9 +21,9 @@ namespace {
 
 // The total on the pay button: on one line, in a smaller type when the amount is long; only an
 // amount too long even for the smallest type wraps.
-class PayButtonAmountLabel final : public QLabel {
+class PayButtonAmountLabel final : public FittedLabel {
 public:
-    using QLabel::QLabel;
+    using FittedLabel::FittedLabel;
     QSize sizeHint() const override { return {0, fontMetrics().height()}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 

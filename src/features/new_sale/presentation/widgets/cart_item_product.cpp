@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/elided_label.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
@@ -272,8 +273,9 @@ CartItemProduct::CartItemProduct(View view, std::function<void(QWidget*)> refuse
 
     auto* names = new QVBoxLayout();
     names->setSpacing(4);
-    name_ = new QLabel(this);
-    name_->setWordWrap(true);
+    // Two lines at most, the whole name on hover: a long name never hides the price or the
+    // remove button.
+    name_ = new ClampedLabel(2, this);
     name_->setStyleSheet(QStringLiteral("font-size:16px;font-weight:500;color:#161616;"));
     codes_ = new QLabel(this);
     codes_->setWordWrap(true);
@@ -404,14 +406,6 @@ void CartItemProduct::redraw(const View* previous) {
 
     const auto product = item.product.value_or(sale::SaleProductEntity{});
     name_->setText(plain(product.name));
-    {
-        // More than two lines: the whole name as a tooltip.
-        const QFontMetrics fm(name_->font());
-        const int width = std::max(120, name_->width());
-        const QRect need = fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, plain(product.name));
-        name_->setMaximumHeight(fm.lineSpacing() * 2 + 2);
-        name_->setToolTip(need.height() > fm.lineSpacing() * 2 ? plain(product.name) : QString());
-    }
     codes_->setText(plain(product.sku) + QStringLiteral(" / ") + plain(product.barcode));
     codes_->setMaximumHeight(QFontMetrics(codes_->font()).lineSpacing() * 3 + 2);
 

@@ -8,6 +8,8 @@
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
 #include <QHBoxLayout>
+#include "core/shared_ui/elided_label.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -36,10 +38,10 @@ CustomerTile::CustomerTile(const CustomerEntity& customer, bool showBalance, boo
     row->addWidget(icon);
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
-    name_ = new QLabel((customer.firstName.value_or(QString()) + QStringLiteral(" ") + customer.lastName.value_or(QString())).trimmed(), this);
+    // A long name is cut within the tile's height, whole on hover, and never widens the panel.
+    name_ = new ClampedLabel(showBalance ? 1 : 2, this);
+    name_->setText((customer.firstName.value_or(QString()) + QStringLiteral(" ") + customer.lastName.value_or(QString())).trimmed());
     name_->setObjectName(QStringLiteral("customer_tile_name"));
-    name_->setWordWrap(true);
-    name_->setMaximumHeight(QFontMetrics(name_->font()).lineSpacing() * 2 + 2);
     name_->setStyleSheet(QStringLiteral("font-size:16px;font-weight:500;"));
     column->addWidget(name_);
     if (showBalance) {

@@ -1,0 +1,58 @@
+#include "layout_check.h"
+
+#include "core/shared_ui/elided_label.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tovix::test {
+namespace {
+
+bool mentions(const QStringList& faults, const QString& what) {
+    return std::any_of(faults.begin(), faults.end(), [&](const QString& f) { return f.contains(what); });
+}
+
+TEST(LayoutCheck, ACutLabelAWidgetPastItsParentAndAFramedDialogAreFaultsAnElidedNameIsNot) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* cut = new QLabel(QStringLiteral("A heading far too long for the width it has"), &window);
+    cut->setObjectName(QStringLiteral("cutHeading"));
+    cut->setGeometry(0, 0, 60, 20);
+    auto* fits = new QLabel(QStringLiteral("Fits"), &window);
+    fits->setGeometry(0, 30, 200, 20);
+    auto* elided = new ElidedLabel(QStringLiteral("A customer name far too long for its tile, shown whole on hover"), &window);
+    elided->setObjectName(QStringLiteral("elidedName"));
+    elided->setGeometry(0, 60, 60, 20);
+    auto* wrapped = new QLabel(QStringLiteral("A description that wraps onto the lines below it"), &window);
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(0, 90, 80, 100);
+    auto* outside = new QPushButton(QStringLiteral("+2"), &window);
+    outside->setObjectName(QStringLiteral("pastTheEdge"));
+    outside->setGeometry(380, 150, 40, 40);
+    window.show();
+    QApplication::processEvents();
+
+    QStringList faults = layoutFaults(&window);
+    EXPECT_TRUE(mentions(faults, QStringLiteral("'cutHeading'"))) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(mentions(faults, QStringLiteral("'pastTheEdge'"))) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(mentions(faults, QStringLiteral("\"Fits\"")));
+    EXPECT_FALSE(mentions(faults, QStringLiteral("'elidedName'")));
+    EXPECT_FALSE(mentions(faults, QStringLiteral("wraps onto")));
+    EXPECT_EQ(faults.size(), 2) << faults.join(QLatin1Char('\n')).toStdString();
+
+    QDialog framed(&window);
+    framed.setObjectName(QStringLiteral("framedDialog"));
+    framed.resize(100, 100);
+    framed.show();
+    QApplication::processEvents();
+    faults = layoutFaults(&window);
+    EXPECT_TRUE(mentions(faults, QStringLiteral("a window of its own with a frame: QDialog 'framedDialog'"))) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+}  // namespace tovix::test
