@@ -152,9 +152,10 @@ void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
         ASSERT_TRUE(server_->resume());
     }
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-    ASSERT_TRUE(waitUntil([&] { return uploadsOf(paid[0]) > 0 && uploadsOf(paid[1]) > 0; }, 90s)) << "both sales reach the service";
-    ASSERT_TRUE(waitUntil([&] { return noticeIn(QStringLiteral("again")); }, 30s)) << "the screen says that the service answers again";
+    // The notice says so for a while once the first request is answered.
+    ASSERT_TRUE(waitUntil([&] { return noticeIn(QStringLiteral("again")); }, 60s)) << "the screen says that the service answers again";
     shot(tag + QStringLiteral("_answers_again"));
+    ASSERT_TRUE(waitUntil([&] { return uploadsOf(paid[0]) > 0 && uploadsOf(paid[1]) > 0; }, 90s)) << "both sales reach the service";
     pumpEvents(2s);
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
     pumpEvents(2s);

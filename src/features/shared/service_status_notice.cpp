@@ -40,7 +40,7 @@ ServiceStatusNotice::ServiceStatusNotice(Watch watch, Form form, QWidget* parent
         hide();
     });
     hide();
-    if (watch) subscription_ = watch([this](bool reachable) { show(reachable); });
+    if (watch) subscription_ = watch([this](bool reachable) { present(reachable); });
 }
 
 QString ServiceStatusNotice::text() const {
@@ -48,7 +48,7 @@ QString ServiceStatusNotice::text() const {
     return body_->text().isEmpty() ? title_->text() : title_->text() + QLatin1Char('\n') + body_->text();
 }
 
-void ServiceStatusNotice::show(bool reachable) {
+void ServiceStatusNotice::present(bool reachable) {
     if (last_ == reachable) return;
     const bool wasDown = last_ == std::optional<bool>(false);
     last_ = reachable;

@@ -32,7 +32,7 @@ public:
     QString text() const;
 
 private:
-    void show(bool reachable);
+    void present(bool reachable);
 
     Form form_;
     QLabel* title_ = nullptr;
