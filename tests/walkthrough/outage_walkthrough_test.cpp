@@ -26,7 +26,7 @@ using test::pumpEvents;
 using test::waitUntil;
 using walkthrough::ShellWalkthrough;
 
-QString text(const Json& j, const char* key) { return walkthrough::jsonText(j, key); }
+QString outageText(const Json& j, const char* key) { return walkthrough::jsonText(j, key); }
 
 enum class Outage { answers503,
                     refusesConnections };
@@ -38,17 +38,17 @@ protected:
     // A piece product with stock in every shop, by its barcode.
     QString pieceBarcode() {
         for (const Json& p : server_->store().products) {
-            if (text(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
-            if (text(p, "measurement_type") != QLatin1String("pcs") || text(p, "barcode").isEmpty()) continue;
+            if (outageText(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
+            if (outageText(p, "measurement_type") != QLatin1String("pcs") || outageText(p, "barcode").isEmpty()) continue;
             bool stocked = true;
             for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= 3;
-            if (stocked) return text(p, "barcode");
+            if (stocked) return outageText(p, "barcode");
         }
         return {};
     }
     int uploadsOf(const QString& orderId) {
         int n = 0;
-        for (const auto& o : server_->store().uploadedOrders) n += text(o, "order_id") == orderId || text(o, "id") == orderId;
+        for (const auto& o : server_->store().uploadedOrders) n += outageText(o, "order_id") == orderId || outageText(o, "id") == orderId;
         return n;
     }
     // Whether the side bar or the dashboard shows the service's notice in that phase.
@@ -91,11 +91,11 @@ QString OutageWalkthrough::payOneSale(const QString& tag, new_sale::NewSalePage*
     QPointer<payment::MakePaymentPage> open(payment);
     QTest::mouseClick(payment->payButton(), Qt::LeftButton);
     // The fiscal module may be out of reach too: the page says so, and F9 pays without it.
-    const auto offer = [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QLatin1String("payWithoutFiscalReceipt"); };
+    const auto offer = [this] { return shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt")) != nullptr; };
     EXPECT_TRUE(waitUntil([&] { return offer() || open.isNull() || !open->isVisible(); }, 40s)) << "paid, or the fiscal receipt's failure explained";
     if (offer()) {
         shot(tag + QStringLiteral("_fiscal_failed"));
-        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_F9);
+        QTest::keyClick(shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt")), Qt::Key_F9);
     }
     EXPECT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 40s)) << "the payment page closes once paid";
     if (waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 15s)) {

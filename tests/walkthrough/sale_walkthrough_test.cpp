@@ -276,11 +276,11 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
         // The fiscal service is away with the server: the receipt cannot be fiscalised, the
         // page says so and what to do, and F9 pays without the fiscal receipt.
         QTest::mouseClick(payment->payButton(), Qt::LeftButton);
-        const auto offer = [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QLatin1String("payWithoutFiscalReceipt"); };
+        const auto offer = [this] { return shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt")) != nullptr; };
         ASSERT_TRUE(waitUntil(offer, 20s)) << "the failed fiscal receipt is explained";
         EXPECT_TRUE(open && open->isVisible()) << "the payment page stays for another try";
         shot(tag + QStringLiteral("_fiscal_refused"));
-        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_F9);
+        QTest::keyClick(shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt")), Qt::Key_F9);
     } else if (splitByKeys) {
         QTest::keyClick(keyTarget(), Qt::Key_L);
     } else {

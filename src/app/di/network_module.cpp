@@ -251,8 +251,14 @@ void registerSessionNetwork(Container& c) {
     c.lazy<net::HttpService>([](Container& c) { return std::make_shared<net::HttpService>(std::make_shared<NetworkLogFetchTrafficLog>(c.get<network_debugger::NetworkLogService>())); });
     c.lazy<CompanyFeatureFlags>([](Container& c) { return std::make_shared<CompanyFeatureFlags>(c.get<LocalStorage>()); },
                                 {.dispose = di::disposeLogged(&CompanyFeatureFlags::dispose, QStringLiteral("Session scope: disposing the feature flags failed"))});
-    c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createVersion(); },
-                       {.name = nameOf(names::syncVersionDio), .dispose = &closeDioForcefully});
+    c.lazy<HttpClient>(
+        [](Container& c) {
+            auto client = c.get<net::ApiDioFactory>()->createVersion();
+            // The sync's requests are most of what meets the service in an outage.
+            client->addInterceptor(std::make_shared<net::ServiceHealthInterceptor>(c.get<net::ServiceHealth>()));
+            return client;
+        },
+        {.name = nameOf(names::syncVersionDio), .dispose = &closeDioForcefully});
     c.lazy<HttpClient>(&sessionDio, {.name = nameOf(names::sessionDio), .dispose = &closeDioForcefully});
     c.lazy<net::AuthInterceptor>(&authInterceptor);
     c.lazy<net::WebSocketService>(&webSocket, {.dispose = di::disposeLogged(&net::WebSocketService::dispose, QStringLiteral("Session scope: disposing the websocket failed"))});
