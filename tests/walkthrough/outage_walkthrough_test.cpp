@@ -127,7 +127,7 @@ void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
         demo::FaultBook::Failure down;
         down.path = QStringLiteral("*");
         down.status = 503;
-        down.remaining = -1;
+        down.remaining = 100000;
         down.message = QStringLiteral("Service Unavailable");
         server_->faults().addFailure(down);
     } else {
