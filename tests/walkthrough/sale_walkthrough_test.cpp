@@ -274,16 +274,14 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     QPointer<payment::MakePaymentPage> open(payment);
     if (way.serverAway) {
         // The fiscal service is away with the server: the receipt cannot be fiscalised, the
-        // page says so and stays; without the fiscal receipt the sale is paid.
+        // page says so and what to do, and F9 pays without the fiscal receipt.
         QTest::mouseClick(payment->payButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return shown<AppFlashBar>() != nullptr; }, 20s)) << "the failed fiscal receipt is shown";
+        const auto offer = [this] { return shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt")) != nullptr; };
+        ASSERT_TRUE(waitUntil(offer, 20s)) << "the failed fiscal receipt is explained";
         EXPECT_TRUE(open && open->isVisible()) << "the payment page stays for another try";
         shot(tag + QStringLiteral("_fiscal_refused"));
-        ASSERT_TRUE(payment->buttons()->fiscalCheck()->isVisible());
-        QTest::mouseClick(payment->buttons()->fiscalCheck(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return !payment->fiscalReceiptWanted(); }, 5s)) << "the fiscal receipt is switched off";
-    }
-    if (splitByKeys) {
+        QTest::keyClick(shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt")), Qt::Key_F9);
+    } else if (splitByKeys) {
         QTest::keyClick(keyTarget(), Qt::Key_L);
     } else {
         QTest::mouseClick(payment->payButton(), Qt::LeftButton);

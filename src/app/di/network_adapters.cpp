@@ -3,6 +3,8 @@
 #include "core/database_sqlite/daos/app_settings_dao.h"
 #include "core/debugging/log.h"
 #include "core/local_source/secure_storage.h"
+#include "core/network/interceptors/service_health.h"
+#include "core/services/connectivity_service.h"
 #include "core/services/device_info_service.h"
 #include "network_debugger/features/capture/data/http_logging_interceptor.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
@@ -75,6 +77,23 @@ QCoro::Task<std::shared_ptr<SecureStorageService>> openSecureStorage(std::shared
     Log::w(QStringLiteral("Secure storage unavailable: credentials are kept in memory for this run only"), LogError(failure));
     auto memory = SecureStorageService::create(std::make_shared<MemorySecureStorage>());
     co_return co_await std::move(memory);
+}
+
+std::function<Subscription(std::function<void(bool)>)> serviceReachabilityWatch(std::shared_ptr<ConnectivityService> connectivity,
+                                                                                std::shared_ptr<net::ServiceHealth> health) {
+    return [connectivity, health](std::function<void(bool)> fn) {
+        auto current = [connectivity, health] {
+            return (!connectivity || connectivity->isOnline()) && (!health || health->isAnswering());
+        };
+        auto tell = [fn, current](bool) { fn(current()); };
+        auto online = connectivity ? std::make_shared<Subscription>(connectivity->onChange(tell)) : nullptr;
+        auto answering = health ? std::make_shared<Subscription>(health->onChange(tell)) : nullptr;
+        fn(current());
+        return Subscription([online, answering] {
+            if (online) online->cancel();
+            if (answering) answering->cancel();
+        });
+    };
 }
 
 }  // namespace tovix::app

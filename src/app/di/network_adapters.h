@@ -15,10 +15,15 @@
 #include <memory>
 
 namespace tovix {
+class ConnectivityService;
 class AppSettingsDao;
 class SecureStorage;
 class SecureStorageService;
 }  // namespace tovix
+
+namespace tovix::net {
+class ServiceHealth;
+}
 
 namespace tovix::network_debugger {
 class NetworkLogService;
@@ -77,5 +82,10 @@ private:
 // usable credential store, the credentials are held in memory for this run only (never written
 // in the clear) and a warning is logged.
 QCoro::Task<std::shared_ptr<SecureStorageService>> openSecureStorage(std::shared_ptr<SecureStorage> platform);
+
+// Whether the retail service can be reached and serves, as the screens tell it: the network
+// probe and what the requests meet (either may be missing). Calls back at once and on changes.
+std::function<Subscription(std::function<void(bool)>)> serviceReachabilityWatch(std::shared_ptr<ConnectivityService> connectivity,
+                                                                                std::shared_ptr<net::ServiceHealth> health);
 
 }  // namespace tovix::app

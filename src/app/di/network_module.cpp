@@ -19,6 +19,7 @@
 #include "core/network/epos/epos_clients.h"
 #include "core/network/http_service.h"
 #include "core/network/interceptors/auth_interceptor.h"
+#include "core/network/interceptors/service_health.h"
 #include "core/network/websocket/web_socket_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/analytics_service.h"
@@ -119,8 +120,10 @@ std::shared_ptr<net::ApiDioFactory> apiDioFactory(Container& c) {
     net::ApiDioFactory::LoggingInterceptorFactory logging = [log] {
         return std::make_shared<network_debugger::HttpLoggingInterceptor>(log.get());
     };
-    return std::make_shared<net::ApiDioFactory>(c.get<net::DeviceIdentity>(), c.get<net::RequestLanguage>(), c.get<net::ApiUrls>(),
-                                                std::move(logging));
+    auto factory = std::make_shared<net::ApiDioFactory>(c.get<net::DeviceIdentity>(), c.get<net::RequestLanguage>(), c.get<net::ApiUrls>(),
+                                                        std::move(logging));
+    factory->reportTo(c.get<net::ServiceHealth>());
+    return factory;
 }
 
 std::shared_ptr<AnalyticsService> analytics(Container& c) {
@@ -215,6 +218,7 @@ QCoro::Task<void> registerRootNetwork(Container& c) {
     c.lazy<net::NetworkCredentials>([](Container& c) { return std::make_shared<LocalStorageNetworkCredentials>(c.get<LocalStorage>()); });
     c.lazy<net::DeviceIdentity>([](Container& c) { return std::make_shared<AppDeviceIdentity>(c.get<SecureStorageService>(), c.get<DeviceInfoService>()); });
     c.lazy<net::ApiUrls>([](Container& c) { return std::make_shared<net::ApiUrls>(c.get<ServerConfig>()); });
+    c.lazy<net::ServiceHealth>([](Container&) { return std::make_shared<net::ServiceHealth>(); });
     c.lazy<net::ApiDioFactory>(&apiDioFactory);
     c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createVersion(); }, {.name = nameOf(names::versionDio)});
     c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createDownload(); }, {.name = nameOf(names::snapshotDio)});
@@ -247,8 +251,14 @@ void registerSessionNetwork(Container& c) {
     c.lazy<net::HttpService>([](Container& c) { return std::make_shared<net::HttpService>(std::make_shared<NetworkLogFetchTrafficLog>(c.get<network_debugger::NetworkLogService>())); });
     c.lazy<CompanyFeatureFlags>([](Container& c) { return std::make_shared<CompanyFeatureFlags>(c.get<LocalStorage>()); },
                                 {.dispose = di::disposeLogged(&CompanyFeatureFlags::dispose, QStringLiteral("Session scope: disposing the feature flags failed"))});
-    c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createVersion(); },
-                       {.name = nameOf(names::syncVersionDio), .dispose = &closeDioForcefully});
+    c.lazy<HttpClient>(
+        [](Container& c) {
+            auto client = c.get<net::ApiDioFactory>()->createVersion();
+            // The sync's requests are most of what meets the service in an outage.
+            client->addInterceptor(std::make_shared<net::ServiceHealthInterceptor>(c.get<net::ServiceHealth>()));
+            return client;
+        },
+        {.name = nameOf(names::syncVersionDio), .dispose = &closeDioForcefully});
     c.lazy<HttpClient>(&sessionDio, {.name = nameOf(names::sessionDio), .dispose = &closeDioForcefully});
     c.lazy<net::AuthInterceptor>(&authInterceptor);
     c.lazy<net::WebSocketService>(&webSocket, {.dispose = di::disposeLogged(&net::WebSocketService::dispose, QStringLiteral("Session scope: disposing the websocket failed"))});

@@ -29,6 +29,8 @@
 #include "core/network/epos/epos_clients.h"
 #include "core/network/websocket/web_socket_service.h"
 #include "core/services/connectivity_service.h"
+#include "app/di/network_adapters.h"
+#include "core/network/interceptors/service_health.h"
 #include "core/services/session_events.h"
 #include "app/outbound_sync_gateway.h"
 #include "features/clients_debt_module/domain/pending_debt_payments.h"
@@ -175,6 +177,7 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         services.onConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
         services.setDebugNetworkEnabled = [connectivity](bool on) { connectivity->setDebugNetworkEnabled(on); };
     }
+    services.watchService = app::serviceReachabilityWatch(connectivity, optional<net::ServiceHealth>(c));
     if (events) services.notifyCashboxHistoryChanged = [events] { events->notifyCashboxHistoryChanged(); };
     if (session) {
         services.sessionActive = [session] { return session->state() == SessionState::active; };

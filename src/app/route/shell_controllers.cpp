@@ -18,6 +18,9 @@
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/services/analytics_service.h"
+#include "core/services/connectivity_service.h"
+#include "app/di/network_adapters.h"
+#include "core/network/interceptors/service_health.h"
 #include "core/shared_ui/status/outbound_status.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/app_settings/app_settings_repository.h"
@@ -132,6 +135,8 @@ QWidget* dashboardPage(AppRouter& router, const std::any&) {
             });
         };
     }
+    services.watchService = app::serviceReachabilityWatch(c.isRegistered<ConnectivityService>() ? c.get<ConnectivityService>() : nullptr,
+                                                          c.isRegistered<net::ServiceHealth>() ? c.get<net::ServiceHealth>() : nullptr);
     return new dashboard::DashboardPage(bloc, std::move(services));
 }
 

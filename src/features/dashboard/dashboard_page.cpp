@@ -4,6 +4,7 @@
 #include "core/debugging/log.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "features/shared/service_status_notice.h"
 #include "core/utils/functions/shop_clock.h"
 #include "features/dashboard/dashboard_bloc.h"
 
@@ -75,6 +76,7 @@ DashboardPage::DashboardPage(DashboardBloc* bloc, Services services, QWidget* pa
     hf.setBold(true);
     heading_->setFont(hf);
     column->addWidget(heading_, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+    if (services_.watchService) column->addWidget(new ServiceStatusNotice(services_.watchService, ServiceStatusNotice::Form::banner, inner));
 
     const QStringList offlineRows{QStringLiteral("OFFLINE_SYNC_OFFLINE"), QStringLiteral("OFFLINE_SYNC_SYNCED"),
                                   QStringLiteral("OFFLINE_SYNC_IN_PROGRESS"), QStringLiteral("OFFLINE_SYNC_ERROR")};

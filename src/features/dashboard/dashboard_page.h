@@ -53,6 +53,8 @@ public:
         std::function<QCoro::Task<void>(QWidget* page)> showDownloadDataDialog;
         // Calls back with whether the "clients" permission is active, now and on every change.
         std::function<Subscription(std::function<void(bool)>)> watchClientsPermission;
+        // Whether the retail service can be reached and serves (now, then on every change).
+        std::function<Subscription(std::function<void(bool)>)> watchService;
         std::chrono::milliseconds dialogDelay = kDialogDelay;
         std::chrono::milliseconds refreshInterval = kRefreshInterval;
     };

@@ -15,6 +15,7 @@
 #include "features/main_page/profile_sheet.h"
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "features/shared/cashbox_gate_log.h"
+#include "features/shared/service_status_notice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -357,6 +358,10 @@ void MainPage::rebuildFooter() {
     }
     QPointer<MainPage> self(this);
     auto makeProgress = [&](bool expanded) {
+        if (services_.watchService) {
+            auto* notice = new ServiceStatusNotice(services_.watchService, expanded ? ServiceStatusNotice::Form::banner : ServiceStatusNotice::Form::compact, footer);
+            column->addWidget(notice);
+        }
         auto* bar = new ProgressBar(expanded, footer);
         bar->setCounts(counts_);
         bar->setOnline(online_);

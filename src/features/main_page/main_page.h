@@ -65,6 +65,8 @@ public:
         std::function<bool()> isOnline;
         std::function<Subscription(std::function<void(bool)>)> onConnectivity;
         std::function<void(bool)> setDebugNetworkEnabled;
+        // Whether the retail service can be reached and serves (now, then on every change).
+        std::function<Subscription(std::function<void(bool)>)> watchService;
         // The sync progress of the dashboard's figures.
         std::function<Subscription(std::function<void(const SyncCounts&)>)> onSyncCounts;
         // Closed shifts (the outbound gateway).

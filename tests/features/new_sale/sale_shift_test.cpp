@@ -47,23 +47,51 @@ TEST_F(SaleShiftTest, StatusReadRemembersOnlyAnOpenShiftAndMovesADifferentOldOne
     EXPECT_EQ(server.requests().last().query.queryItemValue(QStringLiteral("cashbox_id")), QStringLiteral("cb1"));
 }
 
-TEST_F(SaleShiftTest, AFailedStatusReadKeepsTheLastKnownShiftOnlyWhileOffline) {
+// An error status, a body that does not decode or no answer at all says nothing of the shift:
+// online or offline the last known shift stays and the gate lets the cashier sell.
+TEST_F(SaleShiftTest, AFailedStatusReadKeepsTheLastKnownShiftAndTheSaleGoesOn) {
     makeBloc();
     answerStatus("open", "h1");
     bloc->add(GetCashboxStatus{QStringLiteral("cb1")});
     ASSERT_TRUE(waitUntil([&] { return state().getCashboxStatus == SubmissionStatus::success; }));
-    server.onJson(QStringLiteral("GET"), QStringLiteral("/api/v1/cashbox-current-status"), {{"message", "down"}}, 500);
-
-    for (const bool online : {false, true}) {
-        SCOPED_TRACE(online ? "online" : "offline");
-        tovix::test::runTask(storage->setInternetConnection(online));
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        bool online;
+        const char* reason;
+    } cases[] = {
+        {"503 online", 503, "{\"message\":\"down\"}", true, "serverUnanswered"},
+        {"500 offline", 500, "{\"message\":\"down\"}", false, "offline"},
+        {"undecodable body", 200, "<html>proxy</html>", true, "serverUnanswered"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/cashbox-current-status"), [&](const tovix::test::RecordedRequest&) {
+            return FakeResponse::text(c.body, c.status, c.status == 200 ? "text/html" : "application/json");
+        });
+        tovix::test::runTask(storage->setInternetConnection(c.online));
         bloc->add(ChangeStatusEvent{.getCashboxStatus = SubmissionStatus::initial});
         bloc->add(GetCashboxStatus{QStringLiteral("cb1")});
         ASSERT_TRUE(waitUntil([&] { return state().getCashboxStatus == SubmissionStatus::failure; }));
-        EXPECT_EQ(state().isOnline, online);
-        EXPECT_EQ(state().cashBoxStatus.has_value(), !online);
+        EXPECT_EQ(state().isOnline, c.online);
+        EXPECT_TRUE(state().serverUnanswered);
+        ASSERT_TRUE(state().cashBoxStatus.has_value());
+        EXPECT_EQ(state().cashBoxStatus->history.actionType, ActionType::open);
+        const auto gate = new_sale::cashboxGateDecision(state());
+        EXPECT_EQ(gate.reason, QString::fromLatin1(c.reason));
+        EXPECT_FALSE(gate.openCashboxPage);
     }
     EXPECT_EQ(setting("historyId"), QStringLiteral("h1"));
+
+    // Only an answer closes the shift.
+    tovix::test::runTask(storage->setInternetConnection(true));
+    answerStatus("close", "h1");
+    bloc->add(ChangeStatusEvent{.getCashboxStatus = SubmissionStatus::initial});
+    bloc->add(GetCashboxStatus{QStringLiteral("cb1")});
+    ASSERT_TRUE(waitUntil([&] { return state().getCashboxStatus == SubmissionStatus::success; }));
+    EXPECT_FALSE(state().serverUnanswered);
+    EXPECT_EQ(new_sale::cashboxGateDecision(state()).reason, QStringLiteral("shiftNotOpen"));
 }
 
 // The server out of reach behind a working network (an outage): the status read gets no
@@ -89,14 +117,14 @@ private:
     std::shared_ptr<SaleShiftRepository> inner_;
 };
 
-TEST_F(SaleShiftTest, AServerOutOfReachCountsAsOfflineSoTheSaleGoesOn) {
+TEST_F(SaleShiftTest, AServerOutOfReachRightAfterAStartKeepsTheSaleGoing) {
     shiftOverride = std::make_shared<UnreachableShiftServer>(repository);
     tovix::test::runTask(storage->setInternetConnection(true));
     makeBloc();
     bloc->add(GetCashboxStatus{QStringLiteral("cb1")});
     ASSERT_TRUE(waitUntil([&] { return state().getCashboxStatus == SubmissionStatus::failure; }));
-    EXPECT_FALSE(state().isOnline);
-    EXPECT_EQ(new_sale::cashboxGateDecision(state()).reason, QStringLiteral("offline"));
+    EXPECT_FALSE(state().cashBoxStatus.has_value());
+    EXPECT_EQ(new_sale::cashboxGateDecision(state()).reason, QStringLiteral("serverUnanswered"));
     EXPECT_FALSE(new_sale::cashboxGateDecision(state()).openCashboxPage);
 }
 
@@ -124,6 +152,7 @@ TEST_F(SaleShiftTest, DeviceLookupFindsThisDeviceOrKeepsThePreviousRecord) {
     ASSERT_TRUE(waitUntil([&] { return state().getHistoryDevice == SubmissionStatus::failure; }));
     EXPECT_EQ(state().errorMessage, QStringLiteral("no such shift"));
     EXPECT_EQ(state().historyDevice->id, QStringLiteral("d-8"));
+    EXPECT_TRUE(state().serverUnanswered) << "a failed lookup is not a device found missing";
 }
 
 TEST_F(SaleShiftTest, AConfirmedJoinBindsTheCashBoxAndSettlesTheShiftSettings) {

@@ -7,6 +7,7 @@
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/network/http/http_types.h"
 #include "tovix_client/users/users_api_client.h"
 
 #include "coro_test.h"
@@ -22,8 +23,10 @@ using tovix::test::waitUntil;
 // Answers one user record and counts the calls.
 struct CountingUsersApi : api::users::UsersApiClient {
     int calls = 0;
+    bool failing = false;
     QCoro::Task<api::users::UserDto> getUserSelf() override {
         ++calls;
+        if (failing) throw net::HttpError(net::HttpErrorType::BadResponse, net::RequestOptions{}, net::HttpResponse{503});
         api::users::UserDto dto;
         dto.id = kCashier;
         dto.firstName = QStringLiteral("Ann (server)");
@@ -152,6 +155,12 @@ TEST_F(SaleReferenceTest, TheSignedInUserComesFromTheServerOnlyWhenAskedAndOnlin
     EXPECT_EQ(users->calls, 1);
     EXPECT_EQ(stored.firstName, QStringLiteral("Ann (server)"));
     EXPECT_EQ(stored.currentCashboxId, QStringLiteral("box-9"));
+
+    // Online but the service fails: the stored record, so the till keeps its cash box.
+    users->failing = true;
+    const UserEntity fallback = runTask(reference->getUserSelf(true));
+    EXPECT_EQ(users->calls, 2);
+    EXPECT_EQ(fallback.currentCashboxId, QStringLiteral("box-9"));
 }
 
 }  // namespace

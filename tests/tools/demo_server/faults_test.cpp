@@ -1,5 +1,7 @@
 #include "demo_fixture.h"
 
+#include <QTcpSocket>
+
 namespace tovix::test {
 namespace {
 
@@ -14,6 +16,22 @@ TEST_F(DemoFaultsTest, TheNextRequestsOfAPathFailWithTheGivenStatusThenItRecover
     EXPECT_EQ(statusOf(failureOf(api().shops->getShops(true, 1000))), 503);
     EXPECT_EQ(runTask(api().shops->getShops(true, 1000)).shops->size(), 2);
     EXPECT_TRUE(state()["faults"]["failures"].empty());
+}
+
+// The host down, not an error status: nothing takes the connection until the span is over.
+TEST_F(DemoFaultsTest, RefusedConnectionsLastTheirSpanAndEndByThemselves) {
+    EXPECT_EQ(demoCall("POST", QStringLiteral("/demo/faults/refuse-connections"), {{"seconds", 0}})["data"]["error_code"], 1001);
+    EXPECT_EQ(demoCall("POST", QStringLiteral("/demo/faults/refuse-connections"), {{"seconds", 2}})["refusing_seconds"], 2);
+    const auto connects = [this] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server->port());
+        const bool up = socket.waitForConnected(500);
+        socket.abort();
+        return up;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !connects(); }, std::chrono::seconds(2))) << "the port stops listening";
+    ASSERT_TRUE(waitUntil(connects, std::chrono::seconds(5))) << "and listens again after the span";
+    EXPECT_TRUE(state().is_object());
 }
 
 TEST_F(DemoFaultsTest, AFailureCanNameAMethodAndAPathPrefix) {

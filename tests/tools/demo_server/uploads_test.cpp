@@ -235,12 +235,25 @@ TEST_F(DemoUploadsTest, TheFiscalServiceSignsASaleAndRefusesWhatItCannotSign) {
     EXPECT_TRUE(signed_.info->qrCodeURL.value_or(QString()).startsWith(QStringLiteral("https://")));
     EXPECT_EQ(state()["fiscal_transactions"][0]["externalID"], "order-f");
 
+    // A part on credit: the lines carry it as "other" and only the rest is received.
+    net::EposTransactionRequest onCredit = sale;
+    onCredit.externalID = QStringLiteral("order-debt");
+    onCredit.params.items[0].other = 1000000;
+    onCredit.params.receivedCash = 300000;
+    onCredit.params.receivedCard = 200000;
+    const auto signedOnCredit = runTask(client->sendTransaction(onCredit));
+    EXPECT_EQ(signedOnCredit.error, false) << signedOnCredit.message.value_or(QString()).toStdString();
+
     struct Case {
         const char* what;
         std::function<void(net::EposTransactionRequest&)> change;
     };
     const Case refusals[] = {
         {"too little received", [](net::EposTransactionRequest& r) { r.params.receivedCash = 100; }},
+        {"too little beside the part on credit", [](net::EposTransactionRequest& r) {
+             r.params.items[0].other = 1000000;
+             r.params.receivedCash = 400000;
+         }},
         {"no items", [](net::EposTransactionRequest& r) { r.params.items.clear(); }},
         {"a refund without the sold receipt", [](net::EposTransactionRequest& r) { r.method = QStringLiteral("refund"); }},
     };

@@ -6,6 +6,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace tovix::demo {
 
 namespace {
@@ -30,13 +32,18 @@ void addFiscalRoutes(Router& r, DemoContext& c, const QString& path) {
         if (!params.is_object() || !params.contains("items") || !params["items"].is_array() || params["items"].empty()) {
             return DemoResponse::json({{"error", true}, {"message", "A receipt needs at least one item"}});
         }
+        // The part paid now: what each line leaves after its discount and its part on credit
+        // ("other"); a sale with a debt part is received in full when that much came in.
         qint64 total = 0;
+        qint64 due = 0;
         for (const auto& item : params["items"]) {
-            if (item.is_object() && item.contains("price") && item["price"].is_number()) total += item["price"].get<qint64>();
-            if (item.is_object() && item.contains("discount") && item["discount"].is_number()) total -= item["discount"].get<qint64>();
+            if (!item.is_object()) continue;
+            auto tiyin = [&item](const char* key) { return item.contains(key) && item[key].is_number() ? item[key].get<qint64>() : qint64(0); };
+            total += tiyin("price") - tiyin("discount");
+            due += std::max<qint64>(tiyin("price") - tiyin("discount") - tiyin("other"), 0);
         }
         const qint64 received = params.value("receivedCash", qint64(0)) + params.value("receivedCard", qint64(0));
-        if (method == QLatin1String("sale") && received < total) {
+        if (method == QLatin1String("sale") && received < due) {
             return DemoResponse::json({{"error", true}, {"message", "Received amount is less than the receipt total"}});
         }
         if (method == QLatin1String("refund") && !body.contains("refundInfo")) {

@@ -144,6 +144,16 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         return DemoResponse::json(c.faults.toJson());
     });
 
+    // {"seconds": 60}: the main port refuses connections for that long (the host down, not an
+    // error status); nothing can switch it back sooner, as nothing reaches the server meanwhile.
+    r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/refuse-connections"), [&c](DemoRequest& req) {
+        const Json b = req.json();
+        const int seconds = b.is_object() && b.contains("seconds") && b["seconds"].is_number_integer() ? b["seconds"].get<int>() : -1;
+        if (seconds < 1 || seconds > 3600) return DemoResponse::validation(QStringLiteral("seconds must be 1 to 3600"), Json::object());
+        if (c.refuseConnectionsFor) c.refuseConnectionsFor(std::chrono::seconds(seconds));
+        return DemoResponse::json(Json{{"refusing_seconds", seconds}});
+    });
+
     // {"path": "*", "delay_ms": 1500, "count": 3}; count absent: until cleared.
     r.open(QStringLiteral("POST"), QStringLiteral("/demo/faults/delay"), [&c](DemoRequest& req) {
         const Json b = req.json();

@@ -91,6 +91,15 @@ DemoServer::DemoServer(ServerOptions options, QObject* parent)
         handle(request, std::move(responder), api ? apiRouter_ : rootRouter_, api);
     });
     door_->setUpgradeGate([this](QTcpSocket* socket, const QByteArray& target) { openWebSocket(socket, target); });
+    context_->refuseConnectionsFor = [this](std::chrono::milliseconds span) {
+        // The answer to the switch itself leaves first.
+        QTimer::singleShot(200, this, [this, span] {
+            suspend();
+            QTimer::singleShot(span, this, [this] {
+                if (!resume()) qWarning("demo server: could not listen again on port %u", unsigned(port_));
+            });
+        });
+    };
 }
 
 DemoServer::~DemoServer() = default;

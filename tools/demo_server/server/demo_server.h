@@ -12,6 +12,8 @@
 
 #include <QObject>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class QHttpServer;
@@ -48,6 +50,8 @@ struct DemoContext {
     quint16 port = 0;
     DemoGs1Snapshots* gs1 = nullptr;
     test::FakeLabelScale* labelScale = nullptr;  // none unless started
+    // Stops listening on the main port, as a host that is down, and listens again after `span`.
+    std::function<void(std::chrono::milliseconds span)> refuseConnectionsFor;
 };
 
 class DemoServer : public QObject {

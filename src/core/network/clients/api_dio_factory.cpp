@@ -1,5 +1,7 @@
 #include "core/network/clients/api_dio_factory.h"
 
+#include "core/network/interceptors/service_health.h"
+
 #ifndef TOVIX_PLATFORM_ID
 #define TOVIX_PLATFORM_ID "7c1f9e52-a4d0-4b83-9e6c-58d2b07a13f9"
 #endif
@@ -33,6 +35,7 @@ std::shared_ptr<HttpClient> ApiDioFactory::createApi(std::shared_ptr<NetworkCred
     o.defaultHeaders = {{"platform-id", platformId()}};
     auto client = HttpClient::create(std::move(o));
     client->addInterceptor(std::make_shared<ApiHeadersInterceptor>(device_, language_, urls_, std::move(credentials)));
+    if (health_) client->addInterceptor(std::make_shared<ServiceHealthInterceptor>(health_));
     addLogging(*client);
     return client;
 }

@@ -13,6 +13,8 @@
 
 namespace tovix::net {
 
+class ServiceHealth;
+
 // The client platform identifier sent as "platform-id"; a setting of the build.
 QByteArray platformId();
 
@@ -39,6 +41,8 @@ public:
     std::shared_ptr<HttpClient> createDownload() const;  // 30 s connect, 60 s receive, no interceptors
 
     const std::shared_ptr<const ApiUrls>& urls() const { return urls_; }
+    // The API clients made from now on tell `health` what their requests meet.
+    void reportTo(std::shared_ptr<ServiceHealth> health) { health_ = std::move(health); }
 
 private:
     void addLogging(HttpClient& client) const;
@@ -48,6 +52,7 @@ private:
     std::shared_ptr<const ApiUrls> urls_;
     LoggingInterceptorFactory logging_;
     ApiTimeouts apiTimeouts_;
+    std::shared_ptr<ServiceHealth> health_;
 };
 
 // Stamps the identity headers on every request of an API client just before it leaves.

@@ -65,7 +65,7 @@ bool MakePaymentState::operator==(const MakePaymentState& o) const {
            payAmount == o.payAmount && typesEqual(paymentTypes, o.paymentTypes) && selectedPaymentTypes == o.selectedPaymentTypes &&
            errorMessage == o.errorMessage && loyaltyProgram == o.loyaltyProgram && createdDebt == o.createdDebt && customer == o.customer &&
            customerDebt == o.customerDebt && customerAction == o.customerAction && hasCashboxEpos == o.hasCashboxEpos &&
-           tovixPayAvailability == o.tovixPayAvailability;
+           fiscalRefused == o.fiscalRefused && tovixPayAvailability == o.tovixPayAvailability;
 }
 
 MakePaymentState MakePaymentState::copyWithDebtAndCustomerAction(const std::optional<CreatedDebtEntity>& debt) const {
@@ -550,11 +550,13 @@ QCoro::Task<void> MakePaymentBloc::onMakePayment(DoMakePaymentEvent e, Emitter e
     if (emit.state().makePaymentStatus == SubmissionStatus::success) co_return;
     MakePaymentState progress = base(emit.state());
     progress.makePaymentStatus = SubmissionStatus::inProgress;
+    progress.fiscalRefused = false;
     emit(progress);
-    auto fail = [&](QString message) {
+    auto fail = [&](QString message, bool fiscalRefused = false) {
         MakePaymentState s = base(emit.state());
         s.makePaymentStatus = SubmissionStatus::failure;
         s.errorMessage = std::move(message);
+        s.fiscalRefused = fiscalRefused;
         emit(s);
     };
     std::optional<EposInfoEntity> eposInfo;
@@ -578,7 +580,7 @@ QCoro::Task<void> MakePaymentBloc::onMakePayment(DoMakePaymentEvent e, Emitter e
             throw;
         } catch (...) {
             reportError(std::current_exception());
-            fail(translated(QStringLiteral("MAKE_PAYMENT_EPOS_ERROR"), {{QStringLiteral("message"), eposFailureText(std::current_exception())}}));
+            fail(translated(QStringLiteral("MAKE_PAYMENT_EPOS_ERROR"), {{QStringLiteral("message"), eposFailureText(std::current_exception())}}), true);
             co_return;
         }
     }

@@ -36,6 +36,9 @@ struct MakePaymentState {
     std::optional<sale::CustomerDebtEntity> customerDebt;
     MakePaymentCustomerAction customerAction = MakePaymentCustomerAction::initial;
     bool hasCashboxEpos = false;
+    // The last failure was the fiscal service refusing the receipt or not answering: the page
+    // offers to pay without the fiscal receipt.
+    bool fiscalRefused = false;
     TovixPayAvailability tovixPayAvailability = TovixPayAvailability::checking;
 
     bool operator==(const MakePaymentState& other) const;

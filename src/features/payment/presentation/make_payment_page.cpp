@@ -5,6 +5,7 @@
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/parts/loaders.h"
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -334,6 +336,29 @@ void MakePaymentPage::toggleFiscalReceipt(bool wanted) {
     render(bloc_->state());
 }
 
+void MakePaymentPage::offerPayWithoutFiscalReceipt(const QString& detail) {
+    QPointer<MakePaymentPage> self(this);
+    auto* dialog = new CommonAlertDialog(
+        QStringLiteral("warning_circular"), tovix::tr(QStringLiteral("MAKE_PAYMENT_FISCAL_FAILED_TITLE")),
+        tovix::tr(QStringLiteral("MAKE_PAYMENT_FISCAL_FAILED_TEXT")) + QStringLiteral("\n\n") + detail,
+        [self](QDialog& d) {
+            d.accept();
+            if (!self || self->closed_) return;
+            // This payment only: the check box keeps the cashier's choice for the next sale. The
+            // order is stored without fiscal data, which is how it stays marked as not fiscalised.
+            self->sendEpos_ = false;
+            self->render(self->bloc_->state());
+            self->onTapPay();
+        },
+        QString(), tovix::tr(QStringLiteral("MAKE_PAYMENT_PAY_WITHOUT_FISCAL")), this);
+    dialog->setObjectName(QStringLiteral("payWithoutFiscalReceipt"));
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F9), dialog);
+    connect(key, &QShortcut::activated, dialog, [dialog] {
+        if (auto* confirm = dialog->confirmButton()) confirm->click();
+    });
+    dialog->open();
+}
+
 void MakePaymentPage::showReceiptOrKeypad() {
     if (!left_) return;
     const auto& k = keyboard_->state();
@@ -453,9 +478,11 @@ void MakePaymentPage::react(const MakePaymentState& previous, const MakePaymentS
                                 : saleKind_ == SaleKind::returnSale ? QStringLiteral("MAKE_PAYMENT_RETURN_PAYMENT_ERROR")
                                                                     : QStringLiteral("MAKE_PAYMENT_EXCHANGE_PAYMENT_ERROR"));
         }
-        flash(message, true);
+        const bool offerWithout = s.fiscalRefused && !isQuickPay();
+        if (!offerWithout) flash(message, true);
         bloc_->add(ChangeStatusEvent{SubmissionStatus::initial, {}, {}});
         if (isQuickPay()) close(QString());
+        if (offerWithout) offerPayWithoutFiscalReceipt(message);
         return;
     }
     // While the page's own new-debt sheet is open, the sheet shows the debt result and resets it.

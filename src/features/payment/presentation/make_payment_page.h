@@ -112,6 +112,8 @@ private:
     void handleHotkey(int key);
     QCoro::Task<std::optional<double>> openNewDebt(double maximum, double current, bool editing);
     void toggleFiscalReceipt(bool wanted);
+    // The fiscal service refused the receipt or did not answer: say so and offer to pay without it.
+    void offerPayWithoutFiscalReceipt(const QString& detail);
     void showReceiptOrKeypad();
     void flash(const QString& message, bool error, int width = 500);
 

@@ -24,6 +24,8 @@ CashboxGateDecision cashboxGateDecision(const SaleState& s) {
     if (s.getCashboxStatus == kInProgress) return no("cashboxStatusInProgress");
     // Offline the sale goes on without checking the shift.
     if (!s.isOnline) return no("offline");
+    // A read that got no answer says nothing of the shift: the last known state stands.
+    if (s.serverUnanswered) return no("serverUnanswered");
     if (!shiftOpen(s)) return yes("shiftNotOpen");
     if (s.getHistoryDevice == kInProgress) return no("historyDeviceInProgress");
     if (s.cashboxReconnectRequired) return yes("cashboxReconnectRequired");

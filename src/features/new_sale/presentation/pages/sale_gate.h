@@ -19,7 +19,7 @@ struct CashboxGateDecision {
 };
 
 // The first rule that holds decides (user loading, join running, close request, finances off,
-// no cash box, status loading, offline, shift not open, device lookup running, reconnect
+// no cash box, status loading, offline, the server not answering the last read, shift not open, device lookup running, reconnect
 // demanded, device not joined, ready).
 CashboxGateDecision cashboxGateDecision(const sale::SaleState& s);
 

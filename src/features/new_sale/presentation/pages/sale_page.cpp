@@ -367,6 +367,11 @@ void NewSalePage::reactToGate(const SaleState& s) {
                 (status ? (status->history.actionType == ActionType::open ? QStringLiteral("open") : QStringLiteral("close"))
                         : QStringLiteral("null")) +
                 QStringLiteral(" historyId=") + (status ? gateText(status->history.id) : QStringLiteral("null")));
+        // Unanswered, the sale goes on in the last known shift without asking for the device.
+        if (s.getCashboxStatus == kFailure) {
+            createOrder(s);
+            return;
+        }
         if (status && status->history.actionType == ActionType::open && status->history.id) {
             sendGetHistoryDevice(bloc, *status->history.id, stored().deviceIdBack);
         }
@@ -385,7 +390,14 @@ void NewSalePage::reactToGate(const SaleState& s) {
         sale::ChangeStatusEvent reset;
         reset.getHistoryDevice = SubmissionStatus::initial;
         bloc.add(reset);
-        if (s.hasClosingRequest || s.cashboxReconnectRequired) return;
+        if (s.hasClosingRequest) return;
+        // A lookup that got no answer is no reason to join again: the sale goes on, as the gate
+        // lets it.
+        if (s.getHistoryDevice == kFailure) {
+            createOrder(s);
+            return;
+        }
+        if (s.cashboxReconnectRequired) return;
         if (joined) {
             createOrder(s);
         } else {

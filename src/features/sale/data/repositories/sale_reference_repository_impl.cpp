@@ -216,17 +216,19 @@ Subscription SaleReferenceRepositoryImpl::watchEposEnabled(std::function<void(bo
 
 QCoro::Task<UserEntity> SaleReferenceRepositoryImpl::getUserSelf(bool getFromApi) {
     const std::optional<bool> online = d_.storage->store().getBool(QStringLiteral("internetConnection"));
+    std::optional<api::users::UserDto> answered;
     if (getFromApi && online.value_or(true) && d_.users) {
-        api::users::UserDto dto;
-        std::exception_ptr failure;
         try {
             auto asking = d_.users->getUserSelf();
-            dto = co_await std::move(asking);
-        } catch (const net::HttpError& e) {
-            Log::e(kGate + QStringLiteral("user self request failed"), LogError(std::current_exception()));
-            failure = net::ApiException::fromHttpError(e);
+            answered = co_await std::move(asking);
+        } catch (...) {
+            // No usable answer (an error status, none at all, a body that does not decode): the
+            // sale goes on with the stored user, as offline, rather than with no cash box.
+            Log::e(kGate + QStringLiteral("user self request failed; the local user record is used"), LogError(std::current_exception()));
         }
-        if (failure) std::rethrow_exception(failure);
+    }
+    if (answered) {
+        const api::users::UserDto& dto = *answered;
         Log::i(kGate + QStringLiteral("user self from API: id=") + dto.id.value_or(QString()) + QStringLiteral(" shopId=") +
                dto.currentShopId.value_or(QString()) + QStringLiteral(" cashboxId=\"") + dto.currentCashboxId.value_or(QString()) +
                QStringLiteral("\" (this value is written to the local user record)"));

@@ -69,6 +69,7 @@ void SaleBloc::registerStateHandlers() {
         s.totalDiscountSyncToken = cur.totalDiscountSyncToken;
         s.hasClosingRequest = cur.hasClosingRequest;
         s.isOnline = cur.isOnline;
+        s.serverUnanswered = cur.serverUnanswered;
         s.cashboxReconnectRequired = cur.cashboxReconnectRequired;
         emit(std::move(s));
         co_return;

@@ -92,6 +92,7 @@ QCoro::Task<void> SaleBloc::onGetCashboxStatus(GetCashboxStatus event, Emitter e
         s.getCashboxStatus = SubmissionStatus::success;
         s.cashBoxStatus = status;
         s.isOnline = online;
+        s.serverUnanswered = false;
         emit(std::move(s));
         co_return;
     } catch (...) {
@@ -100,21 +101,16 @@ QCoro::Task<void> SaleBloc::onGetCashboxStatus(GetCashboxStatus event, Emitter e
     if (!self) co_return;
     reportError(failure);
     if (emit.isDone()) co_return;
-    // A server out of reach (its outage, a cut line behind a working network) counts as being
-    // offline: otherwise every sale would end on the shift page, which cannot open a shift then.
-    bool unreachable = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const net::ServerUnreachableException&) {
-        unreachable = true;
-    } catch (...) {
-    }
-    const bool online = (storage ? storage->internetConnection() : true) && !unreachable;
+    // Only an answer saying the shift is closed closes it here. A failed read (an error status,
+    // a time-out, a cut line, a body that does not decode) keeps the last known shift, as
+    // offline does: otherwise every sale in a service outage would end on the shift page, which
+    // cannot open a shift then either.
+    Log::w(QStringLiteral("[cashbox-gate] GetCashboxStatus: cashboxId=") + new_sale::quotedCashboxId(event.cashboxId) +
+           QStringLiteral(" ok=false, the last known shift stays: ") + net::errorMessage(failure));
     auto s = emit.state();
     s.getCashboxStatus = SubmissionStatus::failure;
-    s.isOnline = online;
-    // Offline, the last known shift stays: the gate may still let the cashier sell.
-    if (online) s.cashBoxStatus.reset();
+    s.isOnline = storage ? storage->internetConnection() : true;
+    s.serverUnanswered = true;
     emit(std::move(s));
 }
 
@@ -134,6 +130,7 @@ QCoro::Task<void> SaleBloc::onGetHistoryDevice(GetHistoryDevice event, Emitter e
         auto s = emit.state();
         s.getHistoryDevice = SubmissionStatus::success;
         if (device) s.historyDevice = device;
+        s.serverUnanswered = false;
         emit(std::move(s));
         co_return;
     } catch (...) {
@@ -145,6 +142,8 @@ QCoro::Task<void> SaleBloc::onGetHistoryDevice(GetHistoryDevice event, Emitter e
     auto s = emit.state();
     s.getHistoryDevice = SubmissionStatus::failure;
     s.errorMessage = net::errorMessage(failure);
+    // Not found and not asked are two things: the device stays as last known and the sale goes on.
+    s.serverUnanswered = true;
     emit(std::move(s));
 }
 

@@ -116,6 +116,10 @@ struct SaleState {
     bool eposEnabled = false;
     bool hasClosingRequest = false;
     bool isOnline = true;
+    // The last read of the shift or of this device in it got no usable answer (an error status,
+    // no answer, a body that does not decode): the shift is not known to be closed, so the sale
+    // goes on with what was last known, as offline.
+    bool serverUnanswered = false;
     bool cashboxReconnectRequired = false;
     std::optional<QString> createProductBarcode;
 

@@ -1,0 +1,175 @@
+// Selling through an outage of the retail service, on the real pages: the shift is open, then the
+// service answers 503 to everything (a proxy before a service that is down) or refuses every
+// connection (its host down). Two sales are paid, the screen says that the service is
+// unreachable and that the sales are kept, the open-shift form never shows, and once the service
+// is back both sales reach it once.
+
+#include "walkthrough_fixture.h"
+
+#include "core/database_sqlite/models/product_type_ids.h"
+#include "core/shared_ui/print/receipt_printing.h"
+#include "features/new_sale/presentation/pages/sale_gate.h"
+#include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/new_sale/presentation/widgets/receipt_preview_dialog.h"
+#include "features/payment/presentation/make_payment_page.h"
+#include "features/payment/presentation/payment_widgets.h"
+#include "features/shared/service_status_notice.h"
+#include "features/sync_engine/domain/outbound_sync_engine.h"
+
+#include <gtest/gtest.h>
+
+namespace tovix::app {
+namespace {
+
+using namespace std::chrono_literals;
+using test::pumpEvents;
+using test::waitUntil;
+using walkthrough::ShellWalkthrough;
+
+QString outageText(const Json& j, const char* key) { return walkthrough::jsonText(j, key); }
+
+enum class Outage { answers503,
+                    refusesConnections };
+
+class OutageWalkthrough : public ShellWalkthrough {
+protected:
+    void sellThrough(const QString& tag, Outage outage);
+
+    // A piece product with stock in every shop, by its barcode.
+    QString pieceBarcode() {
+        for (const Json& p : server_->store().products) {
+            if (outageText(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
+            if (outageText(p, "measurement_type") != QLatin1String("pcs") || outageText(p, "barcode").isEmpty()) continue;
+            bool stocked = true;
+            for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= 3;
+            if (stocked) return outageText(p, "barcode");
+        }
+        return {};
+    }
+    int uploadsOf(const QString& orderId) {
+        int n = 0;
+        for (const auto& o : server_->store().uploadedOrders) n += outageText(o, "order_id") == orderId || outageText(o, "id") == orderId;
+        return n;
+    }
+    // Whether the side bar or the dashboard shows the service's notice in that phase.
+    bool noticeIn(const QString& phase) {
+        for (auto* notice : window_.findChildren<ServiceStatusNotice*>()) {
+            if (notice->isVisible() && notice->phase() == phase) return true;
+        }
+        return false;
+    }
+    // One scanned product paid in cash; returns the paid order's id.
+    QString payOneSale(const QString& tag, new_sale::NewSalePage* page, const QString& barcode);
+
+    bool gateShownOnce_ = false;
+};
+
+QString OutageWalkthrough::payOneSale(const QString& tag, new_sale::NewSalePage* page, const QString& barcode) {
+    using View = new_sale::NewSalePage::View;
+    const auto watchGate = [&] {
+        if (page->view() == View::gate) gateShownOnce_ = true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { watchGate(); return page->view() == View::body && page->bloc()->state().order.orderId.has_value(); }, 30s))
+        << "the sale screen with an order; gate " << page->lastGateReason().toStdString();
+    if (!page->bloc()->state().order.orderId) return {};
+    const QString orderId = *page->bloc()->state().order.orderId;
+    window_.activateWindow();
+    scan(page, barcode);
+    EXPECT_TRUE(waitUntil([&] { watchGate(); return !page->bloc()->state().order.items.isEmpty(); }, 15s)) << "the scan gives its line";
+    QTest::keyClick(keyboardFocus(), Qt::Key_Down);
+    QTest::keyClick(keyboardFocus(), Qt::Key_L);
+    EXPECT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 15s)) << "paying opens the payment page";
+    auto* payment = shown<payment::MakePaymentPage>();
+    if (!payment) return {};
+    EXPECT_TRUE(waitUntil([&] { return !payment->typeTiles().isEmpty(); }, 15s));
+    for (auto* tile : payment->typeTiles()) {
+        auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
+        if (name && name->text() == QStringLiteral("Наличные")) QTest::mouseClick(tile, Qt::LeftButton);
+    }
+    EXPECT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "cash covers the total";
+    QPointer<payment::MakePaymentPage> open(payment);
+    QTest::mouseClick(payment->payButton(), Qt::LeftButton);
+    // The fiscal module may be out of reach too: the page says so, and F9 pays without it.
+    const auto offer = [this] { return shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt")) != nullptr; };
+    EXPECT_TRUE(waitUntil([&] { return offer() || open.isNull() || !open->isVisible(); }, 40s)) << "paid, or the fiscal receipt's failure explained";
+    if (offer()) {
+        shot(tag + QStringLiteral("_fiscal_failed"));
+        QTest::keyClick(shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt")), Qt::Key_F9);
+    }
+    EXPECT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 40s)) << "the payment page closes once paid";
+    if (waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 15s)) {
+        QTest::mouseClick(shown<new_sale::SaleReceiptPreviewDialog>()->skipButton(), Qt::LeftButton);
+    }
+    EXPECT_TRUE(waitUntil([&] { watchGate(); return page->bloc()->state().order.orderId && page->bloc()->state().order.orderId != orderId; }, 30s))
+        << "a fresh sale follows the paid one; gate " << page->lastGateReason().toStdString();
+    // The gate's reads after the sale get no answer: the screen stays on the sale.
+    pumpEvents(1500ms);
+    watchGate();
+    return orderId;
+}
+
+void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
+    if (HasFatalFailure()) return;
+    firstDownload(tag);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+    EXPECT_FALSE(noticeIn(QStringLiteral("down")));
+    const QString barcode = pieceBarcode();
+    ASSERT_FALSE(barcode.isEmpty());
+    test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
+
+    if (outage == Outage::answers503) {
+        demo::FaultBook::Failure down;
+        down.path = QStringLiteral("*");
+        down.status = 503;
+        down.remaining = 100000;
+        down.message = QStringLiteral("Service Unavailable");
+        server_->faults().addFailure(down);
+    } else {
+        server_->suspend();
+    }
+    QStringList paid;
+    for (int i = 0; i < 2; ++i) {
+        const QString id = payOneSale(tag + QStringLiteral("_sale%1").arg(i + 1), page, barcode);
+        ASSERT_FALSE(id.isEmpty());
+        paid << id;
+        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
+    }
+    EXPECT_FALSE(gateShownOnce_) << "the open-shift form never shows; last gate " << page->lastGateReason().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return noticeIn(QStringLiteral("down")); }, 60s)) << "the screen says that the service is unreachable";
+    shot(tag + QStringLiteral("_unreachable"));
+    for (const auto& id : paid) EXPECT_EQ(uploadsOf(id), 0) << "nothing reached the service";
+
+    // The service is back.
+    if (outage == Outage::answers503) {
+        server_->faults().clear();
+    } else {
+        ASSERT_TRUE(server_->resume());
+    }
+    getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
+    // The notice says so for a while once the first request is answered.
+    ASSERT_TRUE(waitUntil([&] { return noticeIn(QStringLiteral("again")); }, 60s)) << "the screen says that the service answers again";
+    shot(tag + QStringLiteral("_answers_again"));
+    ASSERT_TRUE(waitUntil([&] { return uploadsOf(paid[0]) > 0 && uploadsOf(paid[1]) > 0; }, 90s)) << "both sales reach the service";
+    pumpEvents(2s);
+    getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
+    pumpEvents(2s);
+    for (const auto& id : paid) EXPECT_EQ(uploadsOf(id), 1) << "each sale once: " << id.toStdString();
+    EXPECT_EQ(page->view(), new_sale::NewSalePage::View::body);
+}
+
+TEST_F(OutageWalkthrough, TwoSalesWhileTheServiceAnswers503ReachItOnceWhenItIsBack) {
+    sellThrough(QStringLiteral("outage_503"), Outage::answers503);
+}
+
+TEST_F(OutageWalkthrough, TwoSalesWhileTheServiceRefusesConnectionsReachItOnceWhenItIsBack) {
+    sellThrough(QStringLiteral("outage_refused"), Outage::refusesConnections);
+}
+
+}  // namespace
+}  // namespace tovix::app
