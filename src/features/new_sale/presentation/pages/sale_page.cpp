@@ -177,6 +177,9 @@ void NewSalePage::showEvent(QShowEvent* e) {
     focus.setMenuExpanded(main_page::MainPage::menuExpanded());
     focus.installKeyFeed(window());
     focus.setMainFocus(this);
+    // The page has the keys from the start: the strip's keys work before any field was used.
+    QMetaObject::invokeMethod(
+        this, [] { SaleScreenFocus::instance().handBackIfUnfocused(); }, Qt::QueuedConnection);
     updateScanner();
 }
 
