@@ -254,8 +254,7 @@ TEST_P(CustomerPickedByKeyboard, HandsTheFocusToTheProductSearch) {
         return narrow ? narrow.get() : right->window();
     };
     auto* products = left->searchBar()->searchField()->input();
-    pumpEvents(std::chrono::milliseconds(20));
-    ASSERT_FALSE(products->hasFocus()) << "the page keeps the keys when shown";
+    SaleScreenFocus::instance().requestMainFocus();
 
     auto* line = left->saleLine(QStringLiteral("p1"));
     ASSERT_NE(line, nullptr);

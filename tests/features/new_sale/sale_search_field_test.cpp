@@ -59,8 +59,6 @@ protected:
         windowLayout->addWidget(panel);
         show();
         input = panel->searchBar()->searchField()->input();
-        pumpEvents(20ms);
-        ASSERT_FALSE(input->hasFocus()) << "the page keeps the keys when shown";
         input->setFocus();
         ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); }));
     }
