@@ -343,10 +343,15 @@ TEST_F(SaleRightPanelStore, EveryKeyOfTheUserGuidesSaleRowsDoesWhatTheRowSays) {
         pumpEvents(std::chrono::milliseconds(80));  // held for a moment in case it begins a scan
     };
     const auto home = [&] {
+        // A sheet's window gone, the window manager gives the window back its activation.
+        if (QApplication::activeWindow() != window.get()) QApplication::setActiveWindow(window.get());
         focus.requestMainFocus();
         pumpEvents(std::chrono::milliseconds(20));
     };
     const auto selected = [&](const QString& id) { return left->saleLine(id) && left->saleLine(id)->view().selected; };
+    // The cart's first and second lines, in the order the cart shows them.
+    const auto lineAt = [&](int i) { return bloc->state().order.items.keys().at(i); };
+    const auto noneSelected = [&] { return !selected(QStringLiteral("p1")) && !selected(QStringLiteral("p2")); };
     auto* search = left->searchBar()->searchField()->input();
 
     const std::map<QString, std::function<bool()>> checks = {
@@ -363,15 +368,16 @@ TEST_F(SaleRightPanelStore, EveryKeyOfTheUserGuidesSaleRowsDoesWhatTheRowSays) {
         {QStringLiteral("Down"),
          [&] {
              home();
+             for (int i = 0; i < 3 && !noneSelected(); ++i) press(Qt::Key_Up);
              press(Qt::Key_Down);
-             return selected(QStringLiteral("p1"));
+             return selected(lineAt(0));
          }},
         {QStringLiteral("Up"),
          [&] {
              home();
-             for (int i = 0; i < 3 && !selected(QStringLiteral("p2")); ++i) press(Qt::Key_Down);
+             for (int i = 0; i < 3 && !selected(lineAt(1)); ++i) press(Qt::Key_Down);
              press(Qt::Key_Up);
-             return selected(QStringLiteral("p1"));
+             return selected(lineAt(0));
          }},
         {QStringLiteral("Right"),
          [&] {
