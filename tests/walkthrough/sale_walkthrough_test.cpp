@@ -998,5 +998,100 @@ TEST_F(SaleWalkthrough, TheCashierJoinsTheShiftTheAdministratorOpenedAndSellsInI
     signOut(tag + QStringLiteral("_cashier"));
 }
 
+// The sale screen's own keys as the strip shows them, from the keyboard a cashier has: scanner
+// bursts and keys through the window's queue. Scan, scan, L opens the payment (B goes back);
+// the letters after a scan are hotkeys, never text in the search; "/" and a name typed at a
+// person's pace open the list of hits, Down marks the first and Return adds it; scan, F1 pays
+// it all in cash.
+TEST_F(SaleWalkthrough, ScanScanLPaysAndScanF1TakesCash) {
+    const QString tag = QStringLiteral("sale_keys");
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
+    if (HasFatalFailure()) return;
+    firstDownload(tag);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+    test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::never)));
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    const QList<Pick> scans = picks();
+    ASSERT_GE(scans.size(), 2);
+    const auto keyWindow = [&] { return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle(); };
+    const auto keyboardWidget = [&]() -> QWidget* {
+        QWindow* target = keyWindow();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() == target) return top->focusWidget() ? top->focusWidget() : top;
+        }
+        return &window_;
+    };
+    const auto scanByKeys = [&](const QString& code) {
+        for (const QChar c : code) QTest::keyClick(keyboardWidget(), Qt::Key(Qt::Key_0 + c.digitValue()));
+        QTest::keyClick(keyboardWidget(), Qt::Key_Return);
+    };
+    // A person's keys: one at a time, with the pause a hand leaves.
+    const auto personPresses = [&](Qt::Key key, const QString& text = {}) {
+        QWindow* target = keyWindow();
+        ASSERT_NE(target, nullptr);
+        QTest::sendKeyEvent(QTest::Press, target, key, text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, target, key, text, Qt::NoModifier);
+        pumpEvents(150ms);
+    };
+    auto* search = page->findChild<new_sale::ProductSearchField*>();
+    ASSERT_NE(search, nullptr);
+    const auto lines = [&] { return page->bloc()->state().order.items.size(); };
+    EXPECT_FALSE(search->input()->hasFocus()) << "the sale opens with the page's keys, not the caret in the search";
+
+    ASSERT_NO_FATAL_FAILURE(scanByKeys(scans[0].code));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans[0].productId) != nullptr; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(scanByKeys(scans[1].code));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans[1].productId) != nullptr; }, 10s));
+    pumpEvents(200ms);
+    ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_L, QStringLiteral("l")));
+    ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "scan, scan, L opens the payment";
+    EXPECT_EQ(search->input()->text(), QString()) << "the L is not typed into the search";
+    QPointer<payment::MakePaymentPage> payment(shown<payment::MakePaymentPage>());
+    ASSERT_TRUE(waitUntil([&] { return payment && !payment->typeTiles().isEmpty() && payment->window()->focusWidget() != nullptr; }, 10s));
+    shot(tag + QStringLiteral("_payment_by_l"));
+    ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_B, QStringLiteral("b")));
+    ASSERT_TRUE(waitUntil([&] { return payment.isNull() || !payment->isVisible(); }, 10s)) << "B goes back to the sale";
+    ASSERT_EQ(lines(), 2u) << "nothing paid";
+
+    // A name typed after "/": the list of hits, Down marks the first, Return adds it.
+    const auto* first = page->bloc()->state().order.items.find(scans[0].productId);
+    ASSERT_TRUE(first && first->product && first->product->name);
+    const QString word = first->product->name->left(3);
+    ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_Slash, QStringLiteral("/")));
+    ASSERT_TRUE(waitUntil([&] { return search->input()->hasFocus(); }, 5s)) << keyboardFocusName();
+    for (const QChar c : word) ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_unknown, QString(c)));
+    QPointer<new_sale::ProductSearchDialog> hits;
+    ASSERT_TRUE(waitUntil([&] { return (hits = shown<new_sale::ProductSearchDialog>()) && !hits->rows().isEmpty(); }, 10s)) << "the list of hits";
+    ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_Down));
+    ASSERT_TRUE(hits && hits->marked() == 0) << "Down marks the first hit";
+    shot(tag + QStringLiteral("_hit_marked"));
+    const QString hitId = hits->rows().first()->product().id.value_or(QString());
+    const auto quantity = [&](const QString& id) {
+        const auto* line = page->bloc()->state().order.items.find(id);
+        return line && line->measurementValue ? line->measurementValue->toDouble() : 0.0;
+    };
+    const double before = quantity(hitId);
+    ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_Return));
+    ASSERT_TRUE(waitUntil([&] { return quantity(hitId) == before + 1; }, 10s)) << "Return adds the marked hit";
+    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ProductSearchDialog>() == nullptr; }, 5s));
+
+    // Scan, F1: all in cash, the sale is paid and the next one opens.
+    const QString orderId = *page->bloc()->state().order.orderId;
+    ASSERT_NO_FATAL_FAILURE(scanByKeys(scans[1].code));
+    ASSERT_TRUE(waitUntil([&] { return quantity(scans[1].productId) == 2; }, 10s));
+    pumpEvents(200ms);
+    ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_F1));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value() && page->bloc()->state().order.orderId != orderId; }, 30s))
+        << "scan, F1 pays in cash";
+    EXPECT_EQ(search->input()->text(), QString());
+    pumpEvents(300ms);
+    shot(tag + QStringLiteral("_paid_by_f1"));
+}
+
 }  // namespace
 }  // namespace tovix::app

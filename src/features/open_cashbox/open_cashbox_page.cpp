@@ -205,6 +205,8 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
     selectOptions.hasClear = true;
     select_ = new SearchOption(selectOptions, right);
     select_->setObjectName(QStringLiteral("openCashboxSelect"));
+    // Tab goes from the cash box on to the amount; the cross is for the mouse.
+    select_->clearButton()->setFocusPolicy(Qt::NoFocus);
     form->addWidget(select_);
 
     form->addWidget(label(tovix::tr(QStringLiteral("OPEN_CASHBOX_OPENING_AMOUNT")), "openCashboxFieldLabel", right));

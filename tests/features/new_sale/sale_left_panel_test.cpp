@@ -137,6 +137,7 @@ TEST_F(SaleLeftPanelStore, ArrowKeysMoveTheSelectionAndDDeletesTheSelectedLine) 
     addLine(QStringLiteral("p2"), 2);
     build();
     auto* search = panel->searchBar()->searchField()->input();
+    QTest::keyClick(window.get(), Qt::Key_Slash);
     ASSERT_TRUE(waitUntil([&] { return search->hasFocus(); }));
     QTest::keyClick(search, Qt::Key_Down);
     EXPECT_EQ(panel->selectedIndex(), -1) << "Down in the search field only hands the focus to the page";

@@ -7,12 +7,15 @@
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
+#include "features/new_sale/presentation/widgets/hotkey_header_widget.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/new_sale/presentation/widgets/sale_right_panel.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -251,7 +254,7 @@ TEST_P(CustomerPickedByKeyboard, HandsTheFocusToTheProductSearch) {
         return narrow ? narrow.get() : right->window();
     };
     auto* products = left->searchBar()->searchField()->input();
-    ASSERT_TRUE(waitUntil([&] { return products->hasFocus(); })) << "the product search takes the focus when shown";
+    SaleScreenFocus::instance().requestMainFocus();
 
     auto* line = left->saleLine(QStringLiteral("p1"));
     ASSERT_NE(line, nullptr);
@@ -305,6 +308,165 @@ INSTANTIATE_TEST_SUITE_P(WideAndScaled, CustomerPickedByKeyboard,
                              }
                              return std::string();
                          });
+
+
+// The user guide's hot-key rows of the sale screen, read from the guide itself: every key named
+// there does what the row says on the panels, and every key cap the hotkey sheet shows is in
+// the guide. A key the guide names without a check here fails, so the guide cannot promise a key
+// nobody tried.
+TEST_F(SaleRightPanelStore, EveryKeyOfTheUserGuidesSaleRowsDoesWhatTheRowSays) {
+    QFile guide(QStringLiteral(TOVIX_SOURCE_DIR "/docs/user-guide.md"));
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    QStringList documented;
+    static const QRegularExpression row(QStringLiteral(R"(^\| sale \| ([^|]+) \|)"));
+    for (const QString& line : QString::fromUtf8(guide.readAll()).split(QLatin1Char('\n'))) {
+        const auto m = row.match(line);
+        if (!m.hasMatch()) continue;
+        for (const QString& key : m.captured(1).split(QLatin1Char(','))) documented << key.trimmed();
+    }
+    ASSERT_FALSE(documented.isEmpty()) << "the guide's table has sale rows";
+
+    addLine(QStringLiteral("p1"), 2);
+    addLine(QStringLiteral("p2"), 1);
+    int quickCash = 0;
+    build();
+    const auto withQuickCash = [&] {
+        auto p = params();
+        p.quickCash = [&] { ++quickCash; };
+        billing->setParams(p);
+    };
+    withQuickCash();
+    sub = bloc->listen([&](const sale::SaleState&) { withQuickCash(); });
+    auto& focus = SaleScreenFocus::instance();
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), key);
+        pumpEvents(std::chrono::milliseconds(80));  // held for a moment in case it begins a scan
+    };
+    const auto home = [&] {
+        // A sheet's window gone, the window manager gives the window back its activation.
+        if (QApplication::activeWindow() != window.get()) QApplication::setActiveWindow(window.get());
+        focus.requestMainFocus();
+        pumpEvents(std::chrono::milliseconds(20));
+    };
+    const auto selected = [&](const QString& id) { return left->saleLine(id) && left->saleLine(id)->view().selected; };
+    // The cart's first and second lines, in the order the cart shows them.
+    const auto lineAt = [&](int i) { return bloc->state().order.items.keys().at(i); };
+    const auto noneSelected = [&] { return !selected(QStringLiteral("p1")) && !selected(QStringLiteral("p2")); };
+    auto* search = left->searchBar()->searchField()->input();
+
+    const std::map<QString, std::function<bool()>> checks = {
+        {QStringLiteral("/"),
+         [&] {
+             home();
+             press(Qt::Key_Slash);
+             if (!search->hasFocus()) return false;
+             press(Qt::Key_Slash);
+             const bool kept = search->hasFocus() && search->text().isEmpty();
+             home();
+             return kept;
+         }},
+        {QStringLiteral("Down"),
+         [&] {
+             home();
+             for (int i = 0; i < 3 && !noneSelected(); ++i) press(Qt::Key_Up);
+             press(Qt::Key_Down);
+             return selected(lineAt(0));
+         }},
+        {QStringLiteral("Up"),
+         [&] {
+             home();
+             for (int i = 0; i < 3 && !selected(lineAt(1)); ++i) press(Qt::Key_Down);
+             press(Qt::Key_Up);
+             return selected(lineAt(0));
+         }},
+        {QStringLiteral("Right"),
+         [&] {
+             home();
+             if (!selected(QStringLiteral("p1"))) press(Qt::Key_Down);
+             const double before = quantityInState(QStringLiteral("p1"));
+             press(Qt::Key_Right);
+             return waitUntil([&] { return quantityInState(QStringLiteral("p1")) == before + 1; });
+         }},
+        {QStringLiteral("Left"),
+         [&] {
+             home();
+             if (!selected(QStringLiteral("p1"))) press(Qt::Key_Down);
+             const double before = quantityInState(QStringLiteral("p1"));
+             press(Qt::Key_Left);
+             return waitUntil([&] { return quantityInState(QStringLiteral("p1")) == before - 1; });
+         }},
+        {QStringLiteral("S"),
+         [&] {
+             home();
+             press(Qt::Key_S);
+             ProductDiscountPage* sheet = nullptr;
+             if (!waitUntil([&] { return (sheet = topLevel<ProductDiscountPage>()) != nullptr; })) return false;
+             QTest::keyClick(sheet, Qt::Key_Escape);
+             return waitUntil([&] { return topLevel<ProductDiscountPage>() == nullptr; });
+         }},
+        {QStringLiteral("J"),
+         [&] {
+             home();
+             press(Qt::Key_J);
+             return right->customerSearch() && waitUntil([&] { return right->customerSearch()->field()->input()->hasFocus(); });
+         }},
+        {QStringLiteral("K"),
+         [&] {
+             home();
+             press(Qt::Key_K);
+             return right->discountControls()->field()->hasFocus();
+         }},
+        {QStringLiteral("L"),
+         [&] {
+             home();
+             const int before = pays;
+             press(Qt::Key_L);
+             return pays == before + 1;
+         }},
+        {QStringLiteral("F1"),
+         [&] {
+             home();
+             const int before = quickCash;
+             press(Qt::Key_F1);
+             return quickCash == before + 1;
+         }},
+        {QStringLiteral("O"),
+         [&] {
+             home();
+             const int before = parks;
+             press(Qt::Key_O);
+             return parks == before + 1;
+         }},
+        {QStringLiteral("D"),
+         [&] {
+             home();
+             if (!selected(QStringLiteral("p1"))) press(Qt::Key_Down);
+             press(Qt::Key_D);
+             return waitUntil([&] { return !bloc->state().order.items.contains(QStringLiteral("p1")); });
+         }},
+    };
+    // The row's own words name the keys: "/" and letters as they are, arrows by name.
+    for (const QString& key : documented) {
+        const auto check = checks.find(key);
+        if (check == checks.end()) {
+            ADD_FAILURE() << "the guide names the sale key \"" << key.toStdString() << "\", which nothing here tries";
+            continue;
+        }
+        EXPECT_TRUE(check->second()) << "the sale key " << key.toStdString() << " does not do what the guide says";
+    }
+
+    const std::map<QString, QString> capNames = {{QString(QChar(0x2191)), QStringLiteral("Up")},
+                                                 {QString(QChar(0x2193)), QStringLiteral("Down")},
+                                                 {QString(QChar(0x2190)), QStringLiteral("Left")},
+                                                 {QString(QChar(0x2192)), QStringLiteral("Right")}};
+    HotkeySheetWidget sheet(288, window.get());
+    for (auto* cap : sheet.findChildren<KeyCap*>()) {
+        const QString name = capNames.contains(cap->text()) ? capNames.at(cap->text()) : cap->text();
+        if (name == QStringLiteral("Enter")) continue;  // the search's own key, in its list's row
+        EXPECT_TRUE(documented.contains(name)) << "the hotkey sheet shows " << name.toStdString() << ", the guide does not";
+        EXPECT_TRUE(checks.contains(name)) << "the hotkey sheet shows " << name.toStdString() << ", which nothing tries";
+    }
+}
 
 }  // namespace
 }  // namespace tovix::new_sale::test

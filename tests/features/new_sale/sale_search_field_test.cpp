@@ -59,7 +59,8 @@ protected:
         windowLayout->addWidget(panel);
         show();
         input = panel->searchBar()->searchField()->input();
-        ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); })) << "the field takes the focus when shown";
+        input->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); }));
     }
     // Products named "<name> 00", "<name> 01", ... with the skus <sku>0, <sku>1, ...
     void putNumbered(int count, const QString& name, const QString& sku, std::optional<QString> type = {}) {
@@ -84,13 +85,15 @@ TEST_F(SaleSearchFieldStore, AScannerBurstIsACodeAndOpensNoDialog) {
         QTest::keyClicks(input, QStringLiteral("4600001"));
         QTest::keyClick(input, Qt::Key_Return);
         EXPECT_TRUE(input->text().isEmpty());
-        EXPECT_TRUE(input->hasFocus());
+        EXPECT_FALSE(input->hasFocus()) << "the page takes the keys after a code";
+        EXPECT_TRUE(SaleScreenFocus::instance().hotkeysEnabled());
         pumpEvents(120ms);
         EXPECT_FALSE(topLevel<ProductSearchDialog>());
     }
     ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1")) == 2; }));
     EXPECT_EQ(analytics.count(QStringLiteral("new_sale_scan_product")), 2);
 
+    input->setFocus();
     QTest::keyClicks(input, QStringLiteral("   "));
     QTest::keyClick(input, Qt::Key_Return);
     EXPECT_TRUE(input->hasFocus()) << "blank Enter keeps the focus and sends nothing";
@@ -127,8 +130,47 @@ TEST_F(SaleSearchFieldStore, TypingAWordOpensTheListAndAChosenProductIsAdded) {
     QTest::mouseClick(green, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1")) == 1; }));
     EXPECT_TRUE(input->text().isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return input->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([&] { return !input->hasFocus() && SaleScreenFocus::instance().hotkeysEnabled(); }));
     EXPECT_TRUE(analytics.contains(QStringLiteral("new_sale_add_to_cart")));
+}
+
+// The hits walked by keys: Down and Up mark a row, Return adds the marked one; a further word
+// clears the mark, and Return without one is a code lookup. A click on the name picks as well.
+TEST_F(SaleSearchFieldStore, TheListIsWalkedByArrowsAndTheMarkedHitAddedByReturn) {
+    build();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("t"));
+    auto* dialog = waitDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->field()->hasFocus(); }));
+    QTest::keyClicks(dialog->field(), QStringLiteral("ea"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 2; }));
+    EXPECT_EQ(dialog->marked(), -1);
+    QTest::keyClick(dialog->field(), Qt::Key_Down);
+    QTest::keyClick(dialog->field(), Qt::Key_Down);
+    QTest::keyClick(dialog->field(), Qt::Key_Down);
+    EXPECT_EQ(dialog->marked(), 1) << "the last hit stays marked";
+    QTest::keyClick(dialog->field(), Qt::Key_Up);
+    ASSERT_EQ(dialog->marked(), 0);
+    EXPECT_TRUE(dialog->rows().at(0)->isMarked());
+    EXPECT_FALSE(dialog->rows().at(1)->isMarked());
+    const QString id = dialog->rows().at(0)->product().id.value_or(QString());
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(id) == 1; })) << "Return adds the marked hit";
+    EXPECT_TRUE(waitUntil([&] { return topLevel<ProductSearchDialog>() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return !input->hasFocus() && SaleScreenFocus::instance().hotkeysEnabled(); }))
+        << "the page has the keys after the product is added";
+
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("b"));
+    dialog = waitDialog();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->field(), QStringLiteral("lack"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 1 && dialog->rows().first()->isVisible(); }));
+    auto* row = dialog->rows().first();
+    // The left end of the row's text: the product's name.
+    QTest::mouseClick(row->window()->windowHandle(), Qt::LeftButton, {}, row->mapTo(row->window(), QPoint(64, 16)));
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p2")) == 1; })) << "a click on the name adds the hit";
 }
 
 TEST_F(SaleSearchFieldStore, EnterInTheListIsACodeLookupAndAClickOutsideKeepsTheText) {
@@ -143,6 +185,7 @@ TEST_F(SaleSearchFieldStore, EnterInTheListIsACodeLookupAndAClickOutsideKeepsThe
     EXPECT_TRUE(waitUntil([&] { return topLevel<ProductSearchDialog>() == nullptr; }));
     EXPECT_TRUE(input->text().isEmpty());
 
+    input->setFocus();
     QTest::keyClicks(input, QStringLiteral("black"));
     dialog = waitDialog();
     ASSERT_TRUE(dialog);

@@ -109,7 +109,7 @@ TEST_F(ScannerBurstTest, HotkeysReachTheStreamWhenTypedSlowly) {
     EXPECT_EQ(streamed, QList<int>{Qt::Key_Down});
 }
 
-TEST_F(ScannerBurstTest, ShortOrSlowEndingsAndTheSearchFieldPassUntouched) {
+TEST_F(ScannerBurstTest, ShortOrSlowEndingsPassUntouchedAndTheSearchFieldIsNoException) {
     note->setFocus();
     type(QStringLiteral("12"), 10);  // shorter than a code
     EXPECT_TRUE(codes.isEmpty());
@@ -122,11 +122,11 @@ TEST_F(ScannerBurstTest, ShortOrSlowEndingsAndTheSearchFieldPassUntouched) {
     EXPECT_TRUE(codes.isEmpty());
     EXPECT_EQ(note->text(), QStringLiteral("4600001"));
 
-    // The product search field tells scans from typing by itself.
+    // In the product search a burst is the scanner's too: a code, and nothing typed.
     search->setFocus();
     type(QStringLiteral("4600001"), 10);
-    EXPECT_TRUE(codes.isEmpty());
-    EXPECT_EQ(search->text(), QStringLiteral("4600001"));
+    EXPECT_EQ(codes, QStringList{QStringLiteral("4600001")});
+    EXPECT_TRUE(search->text().isEmpty());
 }
 
 TEST_F(ScannerBurstTest, DisabledListenerHandsHeldKeysOnAndThenWatchesNothing) {

@@ -243,8 +243,7 @@ TEST(OpenCashboxPage, AShiftOpensFromTheKeyboardStartingInTheFieldThatNeedsTheCa
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             ASSERT_TRUE(waitUntil([&] { return f.page->selectedCashboxId() == QStringLiteral("cb-1"); }));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("searchOptionClear"));
+            // Tab goes on to the amount; the cash box's cross is for the mouse.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == amount; }));

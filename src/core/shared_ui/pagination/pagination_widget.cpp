@@ -92,6 +92,8 @@ QStringList PaginationWidget::itemTexts() const {
 
 PaginationSortWidget::PaginationSortWidget(QWidget* parent) : QPushButton(parent) {
     setObjectName(QStringLiteral("paginationSort"));
+    // In a sheet, Enter is for the sheet's list, never this menu.
+    setAutoDefault(false);
     setFixedHeight(48);
     setMinimumWidth(48 + 128);
     setIcon(AppIcons::filter().icon());

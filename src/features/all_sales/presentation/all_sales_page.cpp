@@ -24,6 +24,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -282,6 +283,7 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     connect(tabs_, &PageTabSelection::tabSelected, this, [this](int i) { selectTab(i); });
 
     search_ = new PageSearchBar(tovix::tr(QStringLiteral("ALL_SALES_SEARCH_HINT")), FormatterList{}, this);
+    search_->field()->input()->installEventFilter(this);
     main->addWidget(search_);
     connect(search_, &PageSearchBar::changed, this, [this](const QString& text) {
         if (services_.analytics) services_.analytics(QStringLiteral("all_sales_search_sales"));
@@ -547,11 +549,29 @@ QCoro::Task<void> AllSalesPage::openOrder(OrderEntity order) {
     const auto& s = bloc_->state();
     auto opening = services_.openOrder(this, order.id.value_or(QString()), s.permissionMap(), s.users, s.paymentTypes);
     const std::optional<QString> result = co_await std::move(opening);
-    if (!self || !result) co_return;
+    if (!self) co_return;
+    // The order's sheet took the keys with it: the page's shortcuts (Ctrl+1..6 and the rest)
+    // act only while the keys are inside the page.
+    QTimer::singleShot(0, self, [self] {
+        if (!self || !self->isVisible()) return;
+        QWidget* keys = self->window()->focusWidget();
+        if (!keys || !self->isAncestorOf(keys)) self->view_->setFocus(Qt::OtherFocusReason);
+    });
+    if (!result) co_return;
     self->reload();
 }
 
 bool AllSalesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_->field()->input() && event->type() == QEvent::ShortcutOverride) {
+        // The field would keep Ctrl+E (end of line) and Ctrl+D (delete) for itself; in the
+        // search they are the page's export and period keys, as everywhere else on the page.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & (Qt::AltModifier | Qt::ShiftModifier)) &&
+            (key->key() == Qt::Key_E || key->key() == Qt::Key_D || key->key() == Qt::Key_L || key->key() == Qt::Key_P)) {
+            event->ignore();
+            return true;
+        }
+    }
     if (watched == view_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space) {

@@ -719,6 +719,7 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         openRow(i.row());
     });
     list_->installEventFilter(this);
+    search_->installEventFilter(this);
     connect(bulk_, &QPushButton::clicked, this, [this] { bulkRepay(); });
     connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
     load({}, 1, true);
@@ -812,6 +813,17 @@ QRect ClientsDebtPage::groupToggleRect(const QRect& row) {
 bool ClientsDebtPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
         clickedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    }
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        // Down or Enter from the search goes on to the cards, the first one marked.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const bool onward = key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (plain && onward && model_.rowCount() > 0) {
+            if (!list_->currentIndex().isValid()) list_->setCurrentIndex(model_.index(0, 0));
+            list_->setFocus(Qt::TabFocusReason);
+            return true;
+        }
     }
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -459,8 +460,19 @@ void CreateProductSheet::rebuild() {
     rebuildPending_ = false;
     if (!services_.bloc || closed_) return;
     const auto& s = services_.bloc->state();
+    // A rebuild replaces the widget that had the keys (the generate button turns into its
+    // spinner): the caret goes back to the field it was in, or the name, so Ctrl+Enter still
+    // reaches the sheet.
+    QWidget* keys = window()->focusWidget();
+    const bool hadKeys = keys && isAncestorOf(keys);
+    QPointer<QWidget> field(qobject_cast<QLineEdit*>(keys) ? keys : nullptr);
     releaseHolders();
     showForm(full_ ? buildFull(s) : buildMini(s));
+    QWidget* now = window()->focusWidget();
+    if (hadKeys && !(now && isAncestorOf(now))) {
+        QWidget* back = field && field->isVisible() && isAncestorOf(field) ? field.data() : name_;
+        if (back && back->isVisible()) back->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CreateProductSheet::keyPressEvent(QKeyEvent* e) {

@@ -313,6 +313,8 @@ ProductGenerateButton::ProductGenerateButton(SubmissionStatus status, std::funct
     }
     button_ = new QPushButton(tovix::tr(QStringLiteral("GENERATE")), this);
     button_->setObjectName(QStringLiteral("productGenerate"));
+    // A click leaves the caret where it was: the button turns into a spinner at once.
+    button_->setFocusPolicy(Qt::TabFocus);
     button_->setStyleSheet(QStringLiteral("#productGenerate { color: #1F78FF; background: transparent; border: none; font-weight: 600; }"
                                           "#productGenerate:focus { text-decoration: underline; }"));
     connect(button_, &QPushButton::clicked, this, [onGenerate] {

@@ -426,6 +426,12 @@ void DraftPostponePage::render(const DraftPostponeState& s) {
     empty_->setVisible(none);
     list_->setVisible(!none);
     bar_->setVisible(count > 0);
+    // The rows take the keys once they show (the list was hidden when the sheet gave it the
+    // focus), so that Enter opens the marked order and the arrows move.
+    if (list_->isVisible() && model_->rowCount() > 0) {
+        QWidget* keys = window()->focusWidget();
+        if (!keys || keys == this || keys == window() || bar_->isAncestorOf(keys)) list_->setFocus(Qt::OtherFocusReason);
+    }
     pages_->setPages(parked ? s.postponePage : s.draftPage, pageCountFor(int(count), s.limit));
     size_->setLimit(s.limit);
 }

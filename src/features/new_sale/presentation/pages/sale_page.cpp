@@ -177,6 +177,16 @@ void NewSalePage::showEvent(QShowEvent* e) {
     focus.setMenuExpanded(main_page::MainPage::menuExpanded());
     focus.installKeyFeed(window());
     focus.setMainFocus(this);
+    // The page has the keys from the start: the strip's keys work before any field was used.
+    // A window handing its first focus to its first field puts it in the search; that is not
+    // the cashier's choice.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* keys = window()->focusWidget();
+            if (!keys || keys == this || keys->objectName() == QLatin1String("sale_search_input")) SaleScreenFocus::instance().requestMainFocus();
+        },
+        Qt::QueuedConnection);
     updateScanner();
 }
 

@@ -5,6 +5,7 @@
 
 #include "features/new_sale/presentation/pages/sale_page_rules.h"
 #include "features/new_sale/presentation/widgets/cashbox_dialogs.h"
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/shared/confirmation_waiter.h"
 #include "features/shared/gcc_workarounds.h"
 
@@ -166,6 +167,11 @@ void NewSalePage::onScannedCode(const QString& code) {
         return;
     }
     bloc_->add(sale::AddByBarcode{code});
+    // A scan ends what the cashier was typing: the page takes the keys, so the next key is a
+    // hotkey (L pays, F1 takes cash) and not a letter in a field.
+    if (QWidget* keys = window()->focusWidget(); keys && keys != this && isAncestorOf(keys)) {
+        SaleScreenFocus::instance().requestMainFocus();
+    }
 }
 
 // ---- the cash box ----

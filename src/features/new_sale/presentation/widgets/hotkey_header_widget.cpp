@@ -45,8 +45,7 @@ QList<Section> sections() {
           {"NEW_SALE_HOTKEY_SWITCH_DISCOUNT_TYPE", {kRight, kLeft}}}},
         {"PAYMENT_TITLE",
          {{"NEW_SALE_HOTKEY_SELECT_PAYMENT_TYPE", {QStringLiteral("L")}},
-          {"NEW_SALE_HOTKEY_QUICK_CASH_PAYMENT", {QStringLiteral("F1")}},
-          {"NEW_SALE_HOTKEY_QUICK_UZCARD_PAYMENT", {QStringLiteral("F2")}}}},
+          {"NEW_SALE_HOTKEY_QUICK_CASH_PAYMENT", {QStringLiteral("F1")}}}},
     };
 }
 

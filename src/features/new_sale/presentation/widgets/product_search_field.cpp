@@ -101,6 +101,14 @@ SearchItemProduct::SearchItemProduct(SaleProductEntity product, QString searchTe
     stock_->setVisible(product_.productTypeId != kUncountedProductType);
     right->addWidget(stock_);
     row->addLayout(right);
+    // A click anywhere on the row picks it, the name's rich text included.
+    for (auto* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SearchItemProduct::setMarked(bool marked) {
+    if (marked == marked_) return;
+    marked_ = marked;
+    update();
 }
 
 QString SearchItemProduct::nameHtml() const { return text_->text(); }
@@ -110,8 +118,13 @@ bool SearchItemProduct::hasStockLine() const { return !stock_->isHidden(); }
 void SearchItemProduct::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(background_.value_or(QColor(Qt::white)));
-    p.setPen(border_ ? QPen(*border_, 1) : Qt::NoPen);
+    if (marked_) {
+        p.setBrush(QColor(0xEA, 0xF2, 0xFF));
+        p.setPen(QPen(QColor(0x1F, 0x78, 0xFF), 1));
+    } else {
+        p.setBrush(background_.value_or(QColor(Qt::white)));
+        p.setPen(border_ ? QPen(*border_, 1) : Qt::NoPen);
+    }
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
@@ -273,6 +286,7 @@ void ProductSearchDialog::showProducts(const QList<SaleProductEntity>& products)
                            products.mid(0, shownProducts_.size()) == shownProducts_;
     if (appending && products.size() == shownProducts_.size()) return;
     if (!appending) {
+        marked_ = -1;
         for (auto* row : rows_) {
             // Out of the layout at once: the new rows take the old ones' place.
             row->parentWidget()->hide();
@@ -304,6 +318,15 @@ void ProductSearchDialog::showProducts(const QList<SaleProductEntity>& products)
     shownText_ = field_->text();
     card_->setVisible(!products.isEmpty());
     list_->updateGeometry();
+}
+
+void ProductSearchDialog::mark(int index) {
+    if (index < -1 || index >= rows_.size()) return;
+    if (marked_ >= 0 && marked_ < rows_.size()) rows_[marked_]->setMarked(false);
+    marked_ = index;
+    if (marked_ < 0) return;
+    rows_[marked_]->setMarked(true);
+    list_->ensureWidgetVisible(rows_[marked_]->parentWidget(), 0, 0);
 }
 
 void ProductSearchDialog::maybeNextPage() {
@@ -376,9 +399,22 @@ bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
                 Qt::QueuedConnection);
         }
     }
-    if (watched == field_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        finish(ProductSearchAnswer{});
-        return true;
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            finish(ProductSearchAnswer{});
+            return true;
+        }
+        // Up and Down walk the hits; Return adds the marked one (with none marked it is a code).
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            mark(key == Qt::Key_Down ? std::min(marked_ + 1, int(rows_.size()) - 1) : std::max(marked_ - 1, -1));
+            return true;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && marked_ >= 0 && marked_ < rows_.size()) {
+            chosen_ = true;
+            finish(ProductSearchAnswer{ProductSearchAnswer::Kind::product, rows_[marked_]->product(), {}});
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -450,6 +486,14 @@ QCoro::Task<std::optional<SaleProductEntity>> SelectProductDialog::open(QWidget*
 
 // --- ProductSearchField ---
 
+namespace {
+
+bool isPlainSlash(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Slash && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+}  // namespace
+
 ProductSearchField::ProductSearchField(Params params, SalePanelServices services, QWidget* parent)
     : QWidget(parent), params_(std::move(params)), services_(std::move(services)) {
     auto* row = new QHBoxLayout(this);
@@ -489,8 +533,8 @@ ProductSearchField::ProductSearchField(Params params, SalePanelServices services
     followFocusForHotkeys(input_);
     keys_ = connect(&SaleScreenFocus::instance(), &SaleScreenFocus::keyPressed, this, [this](int key, const QString&) { onKey(key); });
     applyEnabled();
-    if (params_.enabled) QMetaObject::invokeMethod(
-        input_, [i = input_] { i->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    // The field does not take the caret when shown: the page keeps the keys, so the first key of
+    // a shift is the hotkey the strip shows. The scanner's codes are read wherever the focus is.
 }
 
 ProductSearchField::~ProductSearchField() {
@@ -512,11 +556,14 @@ void ProductSearchField::applyEnabled() { input_->setReadOnly(!params_.enabled);
 void ProductSearchField::submit() {
     pause_.stop();
     const QString text = input_->text();
-    if (!text.trimmed().isEmpty()) {
-        input_->clear();
-        Q_EMIT codeSubmitted(text);
+    if (text.trimmed().isEmpty()) {
+        input_->setFocus(Qt::OtherFocusReason);
+        return;
     }
-    input_->setFocus(Qt::OtherFocusReason);
+    input_->clear();
+    Q_EMIT codeSubmitted(text);
+    // Done with the code: the page takes the keys, so that L pays and F1 takes cash next.
+    SaleScreenFocus::instance().requestMainFocus();
 }
 
 void ProductSearchField::openDialog() {
@@ -555,12 +602,12 @@ QCoro::Task<void> ProductSearchField::runDialog() {
     case ProductSearchAnswer::Kind::product:
         input_->clear();
         Q_EMIT productChosen(answer.product);
-        input_->setFocus(Qt::OtherFocusReason);
+        SaleScreenFocus::instance().requestMainFocus();
         break;
     case ProductSearchAnswer::Kind::submit:
         input_->clear();
         if (!answer.text.trimmed().isEmpty()) Q_EMIT codeSubmitted(answer.text);
-        input_->setFocus(Qt::OtherFocusReason);
+        SaleScreenFocus::instance().requestMainFocus();
         break;
     case ProductSearchAnswer::Kind::text: {
         const QSignalBlocker block(input_);
@@ -586,6 +633,10 @@ void ProductSearchField::onKey(int key) {
 
 bool ProductSearchField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_) {
+        if (event->type() == QEvent::KeyPress && isPlainSlash(static_cast<QKeyEvent*>(event))) {
+            // "/" is the key that leads here: in the field it only keeps the focus.
+            return true;
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             QMetaObject::invokeMethod(this, &ProductSearchField::openDialog, Qt::QueuedConnection);
         } else if (event->type() == QEvent::Resize) {

@@ -47,6 +47,9 @@ public:
     QString priceText() const;
     QString priceColor() const { return priceColor_; }
     bool hasStockLine() const;
+    // The row the arrow keys reached in the search list.
+    void setMarked(bool marked);
+    bool isMarked() const { return marked_; }
 
     // The price shown: wholesale when switched on and set, else retail.
     static double shownPrice(const sale::SaleProductEntity& p, bool wholesaleSwitch);
@@ -66,6 +69,7 @@ private:
     QLabel* price_ = nullptr;
     QLabel* stock_ = nullptr;
     QString priceColor_;
+    bool marked_ = false;
 };
 
 // How the search dialog closed.
@@ -98,6 +102,8 @@ public:
     QScrollArea* list() const { return list_; }
     QList<SearchItemProduct*> rows() const { return rows_; }
     sale::ProductSearchBloc* bloc() const { return bloc_; }
+    // The hit the arrow keys marked, -1 for none.
+    int marked() const { return marked_; }
 
     static QCoro::Task<ProductSearchAnswer> open(QWidget* parent, Params params, std::shared_ptr<sale::SaleSearchRepository> search);
 
@@ -112,6 +118,7 @@ private:
     void onTyped();
     QCoro::Task<void> query(QString text);
     void maybeNextPage();
+    void mark(int index);
     void place();
 
     Params params_;
@@ -132,6 +139,7 @@ private:
     bool submitted_ = false;
     bool firstQuery_ = true;
     bool finished_ = false;
+    int marked_ = -1;
     Subscription stateSub_;
 };
 

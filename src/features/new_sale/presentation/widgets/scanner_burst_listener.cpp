@@ -19,15 +19,8 @@ bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key()
 
 }  // namespace
 
-bool isInProductSearchField(const QWidget* widget) {
-    for (auto* w = widget; w; w = w->parentWidget()) {
-        if (w->objectName() == QLatin1String("sale_search_input")) return true;
-    }
-    return false;
-}
-
 ScannerBurstListener::ScannerBurstListener(QWidget* page, std::function<void(const QString&)> onCode, QObject* parent)
-    : QObject(parent), page_(page), onCode_(std::move(onCode)), excluded_(&isInProductSearchField) {
+    : QObject(parent), page_(page), onCode_(std::move(onCode)) {
     elapsed_.start();
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kGap);

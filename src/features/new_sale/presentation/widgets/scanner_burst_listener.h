@@ -69,8 +69,4 @@ private:
     bool replaying_ = false;
 };
 
-// True for a widget named "sale_search_input" or inside one: the product search field tells
-// scans from typing by itself.
-bool isInProductSearchField(const QWidget* widget);
-
 }  // namespace tovix::new_sale

@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -81,6 +82,7 @@ CustomerSearch::CustomerSearch(Options options, std::shared_ptr<CustomerSearchRe
     connect(field_, &CustomTextField::submitted, this, [this] { submit(); });
     connect(field_->input(), &QLineEdit::textChanged, this, [this] { updateClear(); });
     field_->input()->installEventFilter(this);
+    overlay_->list()->installEventFilter(this);
     updateClear();
 }
 
@@ -183,9 +185,15 @@ void CustomerSearch::setCustomer(std::optional<CustomerEntity> customer) {
 void CustomerSearch::requestFocus() { field_->input()->setFocus(Qt::OtherFocusReason); }
 
 bool CustomerSearch::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == field_->input() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        const bool focused = event->type() == QEvent::FocusIn;
+    const bool inSearch = watched == field_->input() || watched == overlay_->list();
+    if (inSearch && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // The field and its list of hits are one search: Down from the field into the list keeps
+        // the keys in the search (the second Down walks the list, not the page behind it).
+        const bool focused = field_->input()->hasFocus() || overlay_->list()->hasFocus();
+        if (focused == focused_) return QWidget::eventFilter(watched, event);
+        focused_ = focused;
         Q_EMIT focusChanged(focused);
+        if (watched != field_->input()) return QWidget::eventFilter(watched, event);
         // The first customers of the store, without typing.
         if (focused && options_.enabled && !options_.showAddCustomer && field_->input()->text().isEmpty()) {
             bloc_->add(SearchCustomerEvent{QString(), 1});

@@ -73,6 +73,7 @@ private:
     QList<CustomerEntity> shown_;
     CustomTextField* field_ = nullptr;
     SearchFieldWithOverlay* overlay_ = nullptr;
+    bool focused_ = false;
     CustomerBloc* bloc_ = nullptr;
     QWidget* clear_ = nullptr;
 };
