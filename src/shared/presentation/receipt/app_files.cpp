@@ -116,7 +116,7 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReceipt(std::shared_ptr<const Order
         cheque = co_await std::move(chequeReading);
     }
     // The template's closing text thanks for a purchase: a refund does not print it.
-    const bool isReturn = order.orderType == QStringLiteral("RETURN");
+    const bool isReturn = found->orderType == QStringLiteral("RETURN");
     const QString displayText = cheque && !isReturn ? cheque->displayText.value_or(QString()) : QString();
 
     QImage logoImage;
