@@ -35,11 +35,13 @@ void DemoStore::moveShiftBalances(const Json& order, double sign) {
     if (shift == shifts.end() || historyId.isEmpty() || shift->historyId != historyId) return;
     const double direction = textOf(order, "order_type").compare(QLatin1String("return"), Qt::CaseInsensitive) == 0 ? -sign : sign;
     // Sales are taken in the retail currency.
-    const Json retail = currencies.value("retail_currency", Json::object());
-    const std::string currency = retail.value("code", std::string("UZS"));
+    const QString code = textOf(currencies.value("retail_currency", Json::object()), "code");
+    const std::string currency = code.isEmpty() ? std::string("UZS") : code.toStdString();
+    // The opening amount's entry, also one opened without a currency.
     Json* balance = nullptr;
     for (auto& b : shift->balances) {
-        if (b.value("currency_id", std::string()) == currency) balance = &b;
+        const QString id = textOf(b, "currency_id");
+        if (!balance && (id.isEmpty() || id.toStdString() == currency)) balance = &b;
     }
     for (const auto& p : detail.value("order_payments", Json::array())) {
         const QString typeId = textOf(p, "company_payment_type_id");
@@ -54,7 +56,8 @@ void DemoStore::moveShiftBalances(const Json& order, double sign) {
             shift->balances.push_back({{"currency_id", currency}, {"currency_name", currency}, {"cash_amount", 0}, {"cashless_amount", 0}, {"frozen_amount", 0}, {"frozen_cash_amount", 0}, {"frozen_cashless_amount", 0}});
             balance = &shift->balances.back();
         }
-        const bool cash = type && type->value("is_cash_payment_type", false) == true;
+        const auto flag = type ? type->find("is_cash_payment_type") : Json::const_iterator();
+        const bool cash = type && flag != type->end() && flag->is_boolean() && flag->get<bool>();
         const char* key = cash ? "cash_amount" : "cashless_amount";
         (*balance)[key] = numberOf(*balance, key) + amount;
     }
