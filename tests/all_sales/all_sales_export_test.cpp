@@ -97,7 +97,7 @@ TEST(AllSalesExportTest, TheFileIsReadBackFromDocumentsUnderASafeName) {
     const QString workbook = QString::fromUtf8(salesUnzip(path, QStringLiteral("xl/workbook.xml")));
     EXPECT_TRUE(workbook.contains(QStringLiteral("name=\"Sheet1\"")));
     const QString sheet = QString::fromUtf8(salesUnzip(path, QStringLiteral("xl/worksheets/sheet1.xml")));
-    for (const char* cell : {"deleted", "998901,998902", "Apples", "1.235", "7345"}) {
+    for (const char* cell : {"deleted", "998901,998902", "Apples", "1.235", "12345"}) {
         EXPECT_TRUE(sheet.contains(QStringLiteral("<t>%1</t>").arg(QString::fromUtf8(cell)))) << cell;
     }
     QTemporaryDir none;
