@@ -80,15 +80,15 @@ TEST(CatalogHelperMarkup, TheMarkupReadsTheShownPrices) {
         std::optional<double> retail, supply, currencyMin, currencyMax;
         double rate;
         QString supplyText, markup;
-        QString supplyCurrency = {};  // the price's own, beside a retail price in UZS
+        QString supplyCurrency;  // the price's own, beside a retail price in UZS
     };
     const QList<Case> cases{
-        {"12 500 over 10 000", 12500, 10000, {}, {}, 1, QStringLiteral("10 000"), QStringLiteral("25%")},
-        {"nothing over nothing", 0, {}, {}, {}, 1, QString(), QStringLiteral("0%")},
-        {"a zero supply counts as 1", 500, 0, {}, {}, 1, QStringLiteral("0"), QStringLiteral("49 900%")},
-        {"a range of dollar prices at the rate", 15180, {}, 1, 1.2, 12650, QStringLiteral("1 - 1.2"), QStringLiteral("20% - 0%")},
-        {"equal dollar bounds show once", 25300, {}, 1, 1, 12650, QStringLiteral("1"), QStringLiteral("100%")},
-        {"a selling loss", 8000, 10000, {}, {}, 1, QStringLiteral("10 000"), QStringLiteral("-20%")},
+        {"12 500 over 10 000", 12500, 10000, {}, {}, 1, QStringLiteral("10 000"), QStringLiteral("25%"), {}},
+        {"nothing over nothing", 0, {}, {}, {}, 1, QString(), QStringLiteral("0%"), {}},
+        {"a zero supply counts as 1", 500, 0, {}, {}, 1, QStringLiteral("0"), QStringLiteral("49 900%"), {}},
+        {"a range of dollar prices at the rate", 15180, {}, 1, 1.2, 12650, QStringLiteral("1 - 1.2"), QStringLiteral("20% - 0%"), {}},
+        {"equal dollar bounds show once", 25300, {}, 1, 1, 12650, QStringLiteral("1"), QStringLiteral("100%"), {}},
+        {"a selling loss", 8000, 10000, {}, {}, 1, QStringLiteral("10 000"), QStringLiteral("-20%"), {}},
         {"kept in dollars, shown as typed", 50600, 2, {}, {}, 12650, QStringLiteral("2"), QStringLiteral("100%"), QStringLiteral("USD")},
         {"a receipt's price over older dollar prices", 56000, 40000, 16.56, 16.56, 12500, QStringLiteral("3.2"), QStringLiteral("40%"),
          QStringLiteral("UZS")},

@@ -280,7 +280,7 @@ TEST(GroceryChequeRulesTest, TheCartCountAddsPiecesAndWeighedLinesApart) {
     auto weighed = [](const QString& id, double kg) {
         auto l = groceryLine(id, 1000, kg);
         SaleProductEntity p;
-        p.measurementUnit = SaleMeasurementUnitEntity{QStringLiteral("кг"), QStringLiteral("0.001")};
+        p.measurementUnit = sale::SaleMeasurementUnitEntity{QStringLiteral("кг"), QStringLiteral("0.001")};
         l.product = p;
         return l;
     };

@@ -205,7 +205,8 @@ TEST_F(DemoUploadsTest, RepaymentsKeepTheirTypesAndTheCustomersOweWhatTheirDebts
 
     // What each customer owes, from the debts themselves.
     QHash<QString, double> left;
-    for (const auto& d : runTask(api().debts->getDebts(100, 1)).data) {
+    const auto all = runTask(api().debts->getDebts(100, 1));
+    for (const auto& d : all.data) {
         for (const auto& t : d.transactions) EXPECT_FALSE(t.externalId.value_or(QString()).isEmpty()) << "every repayment has its number";
         left[d.customer->id.value_or(QString())] += d.amount->toDouble() - d.paidAmount->toDouble();
     }

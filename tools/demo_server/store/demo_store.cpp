@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace tovix::demo {
 
 DemoStore::DemoStore(SeedOptions options) : rng_(options.seed) {

@@ -72,9 +72,13 @@ QString CatalogHelper::markup(const CatalogProductDetailsEntity& product, double
     const double rate = currencyRate == 1 ? 1 : currencyRate;
     double min = price ? price->supplyPrice.value_or(0) : 0, max = min;
     if (price && rate != 1) {
+        // A price kept in the retail currency and shown converted counts as it is kept.
         const auto shown = supplyInSupplyCurrency(*price, rate);
-        min = shown.first * rate;
-        max = shown.second * rate;
+        const bool converted = !keptInSupplyCurrency(*price) && shown.first == shown.second && shown.first == min / rate;
+        if (!converted) {
+            min = shown.first * rate;
+            max = shown.second * rate;
+        }
     }
     if (min != max) {
         if (min == 0) min = 1;
