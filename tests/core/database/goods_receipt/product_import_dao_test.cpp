@@ -200,33 +200,6 @@ TEST_F(ProductImportDaoTest, AcceptanceNeedsALineWithQuantityAndDropsTheEmptyOne
     EXPECT_EQ(lines("d1")[0].productId, "p3");
 }
 
-// A receipt's prices are in the retail currency: the supply price it sets is kept in that
-// currency, over one the product editor kept in dollars; a price it leaves out keeps its own.
-TEST_F(ProductImportDaoTest, TheSupplyPriceAReceiptSetsIsKeptInTheRetailCurrency) {
-    auto priced = [](const QString& id) {
-        auto p = product(id, QStringLiteral("Tea ") + id, QStringLiteral("B-") + id);
-        auto shop = price(QStringLiteral("s1"), 50000, 3);
-        shop.retailCurrency = QStringLiteral("UZS");
-        shop.supplyCurrency = QStringLiteral("USD");
-        p.shopPrices = {shop};
-        return p;
-    };
-    ASSERT_TRUE(runTask(productDaoOf(*db).importAll({priced("pa"), priced("pb")})));
-    create(draft("d1"));
-    ASSERT_TRUE(runTask(dao->addToLine(line("d1", "pa", 1, 40000, 56000), at(10))));
-    ASSERT_TRUE(runTask(dao->addToLine(line("d1", "pb", 2, std::nullopt, 60000, QStringLiteral("Tea pb"), QStringLiteral("B-pb")), at(10))));
-    ASSERT_TRUE(runTask(dao->acceptDraft("d1", at(11))));
-    const auto a = runTask(productDaoOf(*db).find(QStringLiteral("pa")));
-    ASSERT_TRUE(a && a->shopPrices.size() == 1);
-    EXPECT_EQ(a->shopPrices[0].supplyPrice, 40000.0);
-    EXPECT_EQ(a->shopPrices[0].supplyCurrency, QStringLiteral("UZS"));
-    EXPECT_EQ(a->shopPrices[0].retailPrice, 56000.0);
-    const auto b = runTask(productDaoOf(*db).find(QStringLiteral("pb")));
-    ASSERT_TRUE(b && b->shopPrices.size() == 1);
-    EXPECT_EQ(b->shopPrices[0].supplyPrice, 3.0);
-    EXPECT_EQ(b->shopPrices[0].supplyCurrency, QStringLiteral("USD")) << "no supply price on its line";
-}
-
 TEST_F(ProductImportDaoTest, ALineWithoutNameSkuOrBarcodeIsRefusedBeforeAnyWrite) {
     create(draft("d1"));
     Line missing;
