@@ -161,6 +161,10 @@ class Checker:
         env_keys = set(re.findall(r"^([A-Z0-9_]+)=", read(os.path.join(ROOT, "assets", "env", ".env")), re.M))
         presets = {p["name"] for p in json.loads(read(os.path.join(ROOT, "CMakePresets.json")))["configurePresets"]}
         programs = set(os.listdir(self.bin)) if os.path.isdir(self.bin) else set()
+        # The plug-in's test host sits beside its fake printer library, in a folder of its own.
+        lumora = os.path.join(self.bin, "lumora")
+        if os.path.isdir(lumora):
+            programs |= set(os.listdir(lumora))
         demo_main = read(os.path.join(ROOT, "tools", "demo_server", "main.cpp"))
         demo_routes = "\n".join(read(p) for p in source_files(("tools/demo_server",), (".cpp", ".h")))
         ru = read(os.path.join(ROOT, "assets", "translations", "ru.json"))
