@@ -246,8 +246,6 @@ struct ClientDebtsFilterEntity {
     std::optional<QString> redumptionDate;  // "dd.MM.yyyy"
     std::optional<QString> search;
     std::optional<ClientDebtStatus> status;
-    // Only debts repaid at least once: the repayments tab lists their repayments.
-    bool withRepayments = false;
 
     // `all` gives none, an absent argument keeps the status.
     ClientDebtsFilterEntity copyWithStatus(std::optional<ClientDebtStatus> next) const {
@@ -258,7 +256,7 @@ struct ClientDebtsFilterEntity {
     bool operator==(const ClientDebtsFilterEntity&) const = default;
 };
 TOVIX_VALUE(ClientDebtsFilterEntity, selectedShops, selectedPayments, selectedSeller, selectedClient, sumFrom, sumTo, redumptionDate, search,
-            status, withRepayments)
+            status)
 
 struct ClientDebtsPage {
     QList<ClientDebtEntity> debts;

@@ -31,10 +31,7 @@ struct GetCurrentDebtDetailsEvent {
     QString debtId;
 };
 // Asks the server again about the debt's open write.
-// `asked`: by the cashier, whose check settles on what the server shows now.
-struct CheckDebtWritesEvent {
-    bool asked = false;
-};
+struct CheckDebtWritesEvent {};
 
 class DebtDetailsBloc : public bloc::Bloc<DebtDetailsState> {
 public:
@@ -52,7 +49,7 @@ public:
 
 private:
     OutboundEntityStatus statusOfGivenDebt() const;
-    QCoro::Task<void> reviewWrites(Emitter emit, bool asked = false);
+    QCoro::Task<void> reviewWrites(Emitter emit);
 
     ClientDebtEntity given_;
     Services s_;

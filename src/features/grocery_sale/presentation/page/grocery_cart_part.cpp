@@ -480,7 +480,8 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
         title_->setText(QString());
         return;
     }
-    const double count = GrocceryHelper::cartItemCount(*cheque);
+    double count = 0;
+    for (const auto& l : cheque->items) count += numberOf(l.measurementValue);
     title_->setText(Translator::instance().tr(QStringLiteral("GROCERY_CART_TITLE"), {}, {{QStringLiteral("count"), formatNumber(count)}}));
     QString place;
     const QString cashboxId = s.user ? s.user->currentCashboxId : QString();
