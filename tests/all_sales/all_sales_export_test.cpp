@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 
 #include "coro_test.h"
+#include "support/shipped_texts.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -58,6 +59,7 @@ OrderEntity exportedOrder() {
 // One row per line, the order's columns repeated; quantities by the unit's precision (six
 // decimals without a unit); every cell a text.
 TEST(AllSalesExportTest, RowsCarryEveryLineAsText) {
+    const test::ShippedTextsAndIcons texts;  // the type and the yes/no cells are the program's words
     OrderEntity noLines;
     noLines.id = QStringLiteral("o2");
     const auto rows = salesExportRows(OrderByDateEntity{2, {OrderDayGroup{QStringLiteral("01.05.2024"), {exportedOrder(), noLines}}}});
