@@ -59,7 +59,7 @@ OrderEntity exportedOrder() {
 // One row per line, the order's columns repeated; quantities by the unit's precision (six
 // decimals without a unit); every cell a text.
 TEST(AllSalesExportTest, RowsCarryEveryLineAsText) {
-    const test::ShippedTextsAndIcons texts;  // the type and the yes/no cells are the program's words
+    const tovix::test::ShippedTextsAndIcons texts;  // the type and the yes/no cells are the program's words
     OrderEntity noLines;
     noLines.id = QStringLiteral("o2");
     const auto rows = salesExportRows(OrderByDateEntity{2, {OrderDayGroup{QStringLiteral("01.05.2024"), {exportedOrder(), noLines}}}});
