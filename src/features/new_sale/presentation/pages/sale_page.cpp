@@ -280,13 +280,9 @@ void NewSalePage::renderView(const SaleState& s) {
         gatePage_->deleteLater();
         gatePage_ = nullptr;
     }
-    if (paidOrderId_ && s.order.orderId == paidOrderId_) {
-        view_ = View::loader;
-        stack_->setCurrentWidget(loader_);
-        return;
-    }
-    paidOrderId_.reset();
-    if (isSaleLoading(s)) {
+    const bool showsPaidOrder = paidOrderId_ && s.order.orderId == paidOrderId_;
+    if (!showsPaidOrder) paidOrderId_.reset();
+    if (showsPaidOrder || isSaleLoading(s)) {
         view_ = View::loader;
         stack_->setCurrentWidget(loader_);
         return;
