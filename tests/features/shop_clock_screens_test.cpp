@@ -72,9 +72,7 @@ TEST(ShopClockOnScreens, ASaleAReceiptAndADebtMadeAt2330InTheShopsZoneShowThatTi
 // A sale made here at 00:35:49 in the shop (the machine's clock three hours west of UTC, the
 // shop five hours east) is uploaded in UTC; the service's answer, downloaded by the inbound
 // engine or by the order page, and an answer that carries UTC instants, show the same times.
-// Off until a downloaded order's times are stored as the same wall clock as one made here: today
-// the downloaded copy reads hours later.
-TEST(ShopClockOnScreens, DISABLED_AnOrderMadeHereAndTheSameOrderDownloadedShowTheSameTimes) {
+TEST(ShopClockOnScreens, AnOrderMadeHereAndTheSameOrderDownloadedShowTheSameTimes) {
     const test::ShippedTextsAndIcons texts;
     const test::ScopedShopZone shop(QStringLiteral("+05:00"));
     const MachineZone machine;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The controllers that every page inside the main shell shares: the dashboard's figures and the
 // app settings. Created on first use, closed when the session (and with it the main page) ends.
 
@@ -31,7 +33,7 @@ public:
 
 private:
     di::Container& container_;
-    std::unique_ptr<dashboard::DashboardBloc> dashboard_;
+    bloc::Owned<dashboard::DashboardBloc> dashboard_;
     std::unique_ptr<app_settings::AppSettingsCubit> settings_;
 };
 

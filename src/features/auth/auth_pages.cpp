@@ -66,7 +66,7 @@ namespace auth {
 AuthDomainPage::AuthDomainPage(std::shared_ptr<AuthDomainRepository> repository, std::shared_ptr<LocalStorage> storage,
                                OpenPassword openPassword, QWidget* parent)
     : QWidget(parent), storage_(storage), openPassword_(std::move(openPassword)) {
-    bloc_ = new AuthDomainBloc(std::move(repository), std::move(storage));
+    bloc_ = bloc::makeOwned<AuthDomainBloc>(std::move(repository), std::move(storage));
     auto* column = buildCard(this);
 
     auto* labelRow = new QHBoxLayout;
@@ -110,8 +110,7 @@ void AuthDomainPage::showEvent(QShowEvent* event) {
 
 AuthDomainPage::~AuthDomainPage() {
     subscription_.reset();
-    bloc_->close();
-    bloc_->deleteLater();
+    bloc_.reset();
 }
 
 void AuthDomainPage::submit() {
@@ -161,8 +160,8 @@ namespace auth_password {
 
 AuthPasswordPage::AuthPasswordPage(Arguments arguments, Services services, QWidget* parent)
     : QWidget(parent), arguments_(std::move(arguments)), services_(std::move(services)) {
-    bloc_ = new AuthPasswordBloc(services_.repository, services_.deviceGuid, services_.deviceName, services_.storage,
-                                 services_.forgetStoredUser);
+    bloc_ = bloc::makeOwned<AuthPasswordBloc>(services_.repository, services_.deviceGuid, services_.deviceName, services_.storage,
+                                              services_.forgetStoredUser);
     auto* column = buildCard(this);
 
     column->addWidget(new QLabel(tovix::tr(QStringLiteral("AUTH_PASSWORD_PHONE_NUMBER")), this));
@@ -225,8 +224,7 @@ AuthPasswordPage::AuthPasswordPage(Arguments arguments, Services services, QWidg
 
 AuthPasswordPage::~AuthPasswordPage() {
     subscription_.reset();
-    bloc_->close();
-    bloc_->deleteLater();
+    bloc_.reset();
 }
 
 void AuthPasswordPage::submit() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The two sign-in pages: the company step and the password step.
 
 #include <QCoroTask>
@@ -36,7 +38,7 @@ public:
                    QWidget* parent = nullptr);
     ~AuthDomainPage() override;
 
-    AuthDomainBloc* bloc() const { return bloc_; }
+    AuthDomainBloc* bloc() const { return bloc_.get(); }
     CustomTextField* companyField() const { return companyField_; }
     CustomButton* nextButton() const { return nextButton_; }
 
@@ -50,7 +52,7 @@ private:
 
     std::shared_ptr<LocalStorage> storage_;
     OpenPassword openPassword_;
-    AuthDomainBloc* bloc_ = nullptr;
+    bloc::Owned<AuthDomainBloc> bloc_;
     std::unique_ptr<Subscription> subscription_;
     CustomTextField* companyField_ = nullptr;
     CustomButton* nextButton_ = nullptr;
@@ -92,7 +94,7 @@ public:
     AuthPasswordPage(Arguments arguments, Services services, QWidget* parent = nullptr);
     ~AuthPasswordPage() override;
 
-    AuthPasswordBloc* bloc() const { return bloc_; }
+    AuthPasswordBloc* bloc() const { return bloc_.get(); }
     CustomMultiPhoneField* phoneField() const { return phoneField_; }
     CustomTextField* passwordField() const { return passwordField_; }
     CustomButton* signInButton() const { return signInButton_; }
@@ -106,7 +108,7 @@ private:
 
     Arguments arguments_;
     Services services_;
-    AuthPasswordBloc* bloc_ = nullptr;
+    bloc::Owned<AuthPasswordBloc> bloc_;
     std::unique_ptr<Subscription> subscription_;
     CustomMultiPhoneField* phoneField_ = nullptr;
     CustomTextField* passwordField_ = nullptr;

@@ -131,7 +131,7 @@ MainPage::MainPage(QWidget* content, Services services, QWidget* parent)
     // 1. The menu's expanded flag, from the stored setting.
     gMenuExpanded = services_.storage->menuExpansion();
     // 2., 3. The controller, and the reconciliation of payments left in flight.
-    bloc_ = new MainBloc(services_.repository, services_.reconcilePayments, services_.storage, services_.confirmations);
+    bloc_ = bloc::makeOwned<MainBloc>(services_.repository, services_.reconcilePayments, services_.storage, services_.confirmations);
     bloc_->add(ReconcileTovixPayPayments{});
     internetSwitchAllowed_ = services_.storage->serverType() != QLatin1String("PROD");
     online_ = services_.isOnline ? services_.isOnline() : true;
@@ -233,8 +233,7 @@ MainPage::~MainPage() {
     for (auto& [name, controller] : provided_) {
         if (controller) controller->deleteLater();
     }
-    bloc_->close();
-    bloc_->deleteLater();
+    bloc_.reset();
 }
 
 MainPage* MainPage::of(QWidget* inside) {
@@ -578,7 +577,7 @@ QCoro::Task<void> MainPage::onTapProfile() {
     SheetOptions options;
     options.side = Side::left;
     options.width = 384;
-    MainBloc* bloc = bloc_;
+    MainBloc* bloc = bloc_.get();
     ProfileSheet::Services sheetServices;
     sheetServices.appVersion = services_.appVersion;
     sheetServices.downloadLogs = services_.downloadLogs;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The shell around every page after sign-in: the side navigation, the routed content, the
 // key forwarding, the overlay layer, the online check, the closed-shift handling and the profile
 // flow with its sign-out.
@@ -107,7 +109,7 @@ public:
     // The shell holding `inside`, or null.
     static MainPage* of(QWidget* inside);
 
-    MainBloc* bloc() const { return bloc_; }
+    MainBloc* bloc() const { return bloc_.get(); }
     SideNavigationBar* navigation() const { return navigation_; }
     QWidget* content() const { return content_; }
     AppPagesEnum currentPage() const { return currentPage_; }
@@ -151,7 +153,7 @@ private:
     bool keysHeldElsewhere(QWidget* page) const;
 
     Services services_;
-    MainBloc* bloc_ = nullptr;
+    bloc::Owned<MainBloc> bloc_;
     QWidget* content_ = nullptr;
     SideNavigationBar* navigation_ = nullptr;
     QWidget* layer_ = nullptr;

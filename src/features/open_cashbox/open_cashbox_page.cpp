@@ -170,7 +170,7 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
            QStringLiteral(" userCashboxId=") + quoted(arguments_.boundCashboxId) + QStringLiteral(" defaultCashboxId=") +
            quoted(arguments_.defaultCashboxId));
     deviceName_ = services_.deviceName;
-    bloc_ = new OpenCashboxBloc(services_.repository, services_.storage, services_.confirmations);
+    bloc_ = bloc::makeOwned<OpenCashboxBloc>(services_.repository, services_.storage, services_.confirmations);
 
     auto* outer = new QVBoxLayout(this);
     auto* card = new QFrame(this);
@@ -274,8 +274,7 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
 OpenCashboxPage::~OpenCashboxPage() {
     connectivity_.reset();
     subscription_.reset();
-    bloc_->close();
-    bloc_->deleteLater();
+    bloc_.reset();
 }
 
 // The sale screen leaves its focus to its gate: the cashier starts in the field that needs them,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The screen of the cashbox shift gate: pick a cashbox of the shop, see its shift and money,
 // open a shift or join this device to the open one, then hand the shift to the host.
 
@@ -84,7 +86,7 @@ public:
     OpenCashboxPage(Arguments arguments, Services services, QWidget* parent = nullptr);
     ~OpenCashboxPage() override;
 
-    OpenCashboxBloc* bloc() const { return bloc_; }
+    OpenCashboxBloc* bloc() const { return bloc_.get(); }
     LeftWidget* leftPane() const { return left_; }
     CustomTextField* deviceField() const { return deviceField_; }
     SearchOption* cashboxSelect() const { return select_; }
@@ -109,7 +111,7 @@ private:
 
     Arguments arguments_;
     Services services_;
-    OpenCashboxBloc* bloc_ = nullptr;
+    bloc::Owned<OpenCashboxBloc> bloc_;
     std::unique_ptr<Subscription> subscription_;
     std::unique_ptr<Subscription> connectivity_;
     LeftWidget* left_ = nullptr;

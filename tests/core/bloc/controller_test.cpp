@@ -1,4 +1,5 @@
 #include "core/bloc/controller.h"
+#include "core/bloc/owned.h"
 
 #include "coro_test.h"
 
@@ -163,6 +164,50 @@ TEST(Bloc, DestroyedWhileARunIsSuspendedIsSafe) {
     delete bloc;
     pumpEvents(50ms);  // the run resumes, sees the controller gone and stops
     SUCCEED();
+}
+
+// A handler that goes on reading and writing its controller's members after a slow answer,
+// without the closed-check a page's controller cannot always make (a write that must finish).
+class SlowWriterBloc : public Bloc<CounterState> {
+public:
+    explicit SlowWriterBloc(int* destroyed) : Bloc(QStringLiteral("SlowWriterBloc"), CounterState{}), destroyed_(destroyed) {
+        on<Add>([this](Add e, Emitter) -> QCoro::Task<void> {
+            co_await async::delay(e.work);
+            written_.push_back(e.amount);  // a member, after the wait
+            lastWritten = written_.size();
+        });
+    }
+    ~SlowWriterBloc() override { ++*destroyed_; }
+    static inline qsizetype lastWritten = 0;
+
+private:
+    int* destroyed_;
+    QList<int> written_;
+};
+
+TEST(Bloc, APageLettingGoOfItsControllerClosesItAndALateAnswerStillFindsItAlive) {
+    int destroyed = 0;
+    SlowWriterBloc::lastWritten = 0;
+    {
+        auto owned = makeOwned<SlowWriterBloc>(&destroyed);
+        const QPointer<SlowWriterBloc> watched(owned.get());
+        owned->add(Add{1, 20ms});
+        pumpEvents(5ms);
+        owned.reset();  // the page closed
+        ASSERT_TRUE(watched);
+        EXPECT_TRUE(watched->isClosed());
+        watched->add(Add{2});  // ignored: closed
+        EXPECT_EQ(destroyed, 0) << "kept for the handler that is still waiting";
+    }
+    ASSERT_TRUE(waitUntil([&] { return destroyed == 1; }));
+    EXPECT_EQ(SlowWriterBloc::lastWritten, 1) << "the late answer was written, once, into the live controller";
+
+    // Taken over from a unique_ptr, as the factories hand controllers out, it behaves the same.
+    Owned<SlowWriterBloc> fromFactory = std::make_unique<SlowWriterBloc>(&destroyed);
+    fromFactory->add(Add{3, 10ms});
+    fromFactory = std::make_unique<SlowWriterBloc>(&destroyed);  // a page that rebuilt its controller
+    EXPECT_EQ(destroyed, 1);
+    ASSERT_TRUE(waitUntil([&] { return destroyed == 2; }));
 }
 
 class RecordingObserver : public ControllerObserver {

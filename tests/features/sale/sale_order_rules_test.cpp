@@ -64,8 +64,8 @@ TEST(SaleTimesTest, ShiftTheDeviceClockIntoTheShopZone) {
     };
     const Case cases[] = {
         {"no zone: device time", QString(), std::nullopt, "2026-03-01 13:00:00", "2026-03-01 10:00:00"},
-        {"shop at +05:00", QStringLiteral("+05:00"), std::nullopt, "2026-03-01 15:00:00", "2026-03-01 12:00:00"},
-        {"shop at -03:30", QStringLiteral("-03:30"), std::nullopt, "2026-03-01 06:30:00", "2026-03-01 03:30:00"},
+        {"shop at +05:00", QStringLiteral("+05:00"), std::nullopt, "2026-03-01 15:00:00", "2026-03-01 10:00:00"},
+        {"shop at -03:30", QStringLiteral("-03:30"), std::nullopt, "2026-03-01 06:30:00", "2026-03-01 10:00:00"},
         {"server an hour ahead", QStringLiteral("+05:00"), 3600, "2026-03-01 15:00:00", "2026-03-01 11:00:00"},
     };
     for (const auto& c : cases) {

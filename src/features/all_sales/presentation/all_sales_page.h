@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The sales history screen: the period title bar, six tab chips, the search with the scanner
 // formatter and the filter panel, the orders of the page in day groups (one list view over a
 // model), the pager with the export and the page size, and beside it the report button and the
@@ -143,7 +145,7 @@ private:
     QCoro::Task<void> openOrder(OrderEntity order);
 
     Services services_;
-    std::unique_ptr<AllSalesBloc> bloc_;
+    bloc::Owned<AllSalesBloc> bloc_;
     Subscription listening_;
     int tab_ = 0;
     bool filterPulse_ = false;

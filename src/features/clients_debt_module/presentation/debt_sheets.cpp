@@ -2,6 +2,8 @@
 
 #include "features/clients_debt_module/presentation/debt_sheets.h"
 
+#include "core/bloc/owned.h"
+
 #include "core/localization/screen_locale.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
@@ -84,13 +86,6 @@ double typedAmount(const QString& text) {
     return n ? n->toDouble() : 0;
 }
 
-// A sheet's own controller lives as long as the sheet.
-template <class B>
-void ownedBySheet(B* bloc, QWidget* sheet) {
-    bloc->setParent(sheet);
-    QObject::connect(sheet, &QObject::destroyed, bloc, [bloc] { bloc->close(); });
-}
-
 // An earlier payment or edit of the debt whose outcome the server has not shown yet: what that
 // means for the cashier, and the button (also Ctrl+R) that asks the server again.
 class UnsettledWriteBanner : public QFrame {
@@ -157,8 +152,7 @@ public:
         const double total = customer_ ? customer_->debtAmount.value_or(0) : debt_ ? debt_->amount.value_or(0)
                                                                                    : 0;
         PaymentForClientDebtBloc::Services s{services_.paymentTypes, services_.debts, services_.userId, services_.mayRepay, {}, services_.settleAfter};
-        bloc_ = new PaymentForClientDebtBloc(s, total);
-        ownedBySheet(bloc_, this);
+        bloc_ = bloc::makeOwned<PaymentForClientDebtBloc>(s, total);
 
         auto* header = new QHBoxLayout;
         header->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_TITLE")), QStringLiteral("debtSheetTitle"), root), 1);
@@ -190,7 +184,7 @@ public:
         body->addStretch(1);
 
         connect(pay_, &QAbstractButton::clicked, this, [this] { payNow(); });
-        connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
+        connect(bloc_.get(), &bloc::ControllerBase::stateChanged, this, [this] { render(); });
         if (customer_) {
             bloc_->add(FetchCurretCustomerDebtStatisticsEvent{customer_->id.value_or(QString())});
         } else if (debt_) {
@@ -352,7 +346,7 @@ private:
     DebtScreenServices services_;
     std::optional<ClientDebtEntity> debt_;
     std::optional<CustomerWithDebtEntity> customer_;
-    PaymentForClientDebtBloc* bloc_ = nullptr;
+    bloc::Owned<PaymentForClientDebtBloc> bloc_;
     CustomButton* pay_ = nullptr;
     UnsettledWriteBanner* banner_ = nullptr;
     QLabel* summary_ = nullptr;
@@ -522,8 +516,7 @@ public:
         setObjectName(QStringLiteral("debtDetailsSheet"));
         // Its keys are its own (tabs, paying, editing, leaving): the route hands it the focus.
         setFocusPolicy(Qt::StrongFocus);
-        bloc_ = new DebtDetailsBloc(debt, {services_.debts, services_.outbound, services_.online, services_.settleAfter});
-        ownedBySheet(bloc_, this);
+        bloc_ = bloc::makeOwned<DebtDetailsBloc>(debt, DebtDetailsBloc::Services{services_.debts, services_.outbound, services_.online, services_.settleAfter});
         history_.currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
         title_ = sheetLabel({}, QStringLiteral("debtSheetTitle"), root);
         subtitle_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
@@ -597,7 +590,7 @@ public:
         connect(historyList_, &QListView::activated, this, [this](const QModelIndex& i) { history_.toggle(i.row()); });
         connect(edit_, &QAbstractButton::clicked, this, [this] { editDebt(); });
         connect(repay_, &QAbstractButton::clicked, this, [this] { payDebt(); });
-        connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
+        connect(bloc_.get(), &bloc::ControllerBase::stateChanged, this, [this] { render(); });
         bloc_->add(GetCurrentDebtDetailsEvent{debt.id.value_or(QString())});
         render();
     }
@@ -716,7 +709,7 @@ private:
     }
 
     DebtScreenServices services_;
-    DebtDetailsBloc* bloc_ = nullptr;
+    bloc::Owned<DebtDetailsBloc> bloc_;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     UnsettledWriteBanner* banner_ = nullptr;
@@ -840,8 +833,7 @@ public:
         hasInternet_ = services_.online();
         DebtEditingBloc::Services s{services_.paymentTypes, services_.debts, services_.answers, services_.mayRepay, DebtEditingBloc::kAnswerTimeout,
                                     services_.settleAfter};
-        bloc_ = new DebtEditingBloc(debt, hasInternet_, s);
-        ownedBySheet(bloc_, this);
+        bloc_ = bloc::makeOwned<DebtEditingBloc>(debt, hasInternet_, s);
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_EDITING_TITLE")), QStringLiteral("debtSheetTitle"), root));
         body->addWidget(sheetLabel(trArg(QStringLiteral("DEBT_NUMBER"), QStringLiteral("id"), debt.externalId.value_or(QString())),
                                    QStringLiteral("debtSheetCaption"), root));
@@ -928,7 +920,7 @@ public:
             const auto& u = users[i - 1];
             bloc_->add(SetNewSellerToDebtEvent{ClientDebtCreatedBy{u.id, u.name, u.name, QString()}});
         });
-        connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
+        connect(bloc_.get(), &bloc::ControllerBase::stateChanged, this, [this] { render(); });
         bloc_->add(GetUsersForDebtEditingEvent{});
         bloc_->add(GetPaymentTypesForEditDebtEvent{});
         bloc_->add(GetDebtDetailsForEditEvent{debt.id.value_or(QString())});
@@ -1040,7 +1032,7 @@ private:
     }
 
     DebtScreenServices services_;
-    DebtEditingBloc* bloc_ = nullptr;
+    bloc::Owned<DebtEditingBloc> bloc_;
     UnsettledWriteBanner* banner_ = nullptr;
     bool hasInternet_ = true;
     CustomSwitch* switch_ = nullptr;
@@ -1089,8 +1081,7 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(root);
         setObjectName(QStringLiteral("bulkRepaymentSheet"));
-        cubit_ = new CustomersWithDebtCubit(services_.debts);
-        ownedBySheet(cubit_, this);
+        cubit_ = bloc::makeOwned<CustomersWithDebtCubit>(services_.debts);
         model_.currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_BULK_REPAYMENT")), QStringLiteral("debtSheetTitle"), root));
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_BULK_SELECT_CLIENT")), QStringLiteral("debtSheetCaption"), root));
@@ -1112,7 +1103,7 @@ public:
             if (v >= list_->verticalScrollBar()->maximum() - 5) cubit_->fetchCustomersList(search_->text(), true);
         });
         connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { payFor(i.row()); });
-        connect(cubit_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
+        connect(cubit_.get(), &bloc::ControllerBase::stateChanged, this, [this] { render(); });
         search_->installEventFilter(this);
         cubit_->fetchCustomersList(QString());
         render();
@@ -1151,7 +1142,7 @@ private:
     }
 
     DebtScreenServices services_;
-    CustomersWithDebtCubit* cubit_ = nullptr;
+    bloc::Owned<CustomersWithDebtCubit> cubit_;
     DebtorsModel model_;
     QLineEdit* search_ = nullptr;
     QListView* list_ = nullptr;

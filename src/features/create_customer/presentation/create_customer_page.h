@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // Registration of a new customer at the till: names, birth date, gender and one phone number.
 // It closes with the new customer, which the opener may attach to a sale.
 
@@ -62,7 +64,7 @@ private:
     void birthPartChanged(QLineEdit* field, int limit);
     void render(const CreateCustomerState& s);
 
-    std::unique_ptr<CreateCustomerBloc> bloc_;
+    bloc::Owned<CreateCustomerBloc> bloc_;
     Subscription subscription_;
     QString shopId_;
     QString gender_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The customers destination of the main shell: search, filters, counters, paging, column
 // settings, the spreadsheet export, a customer's card, registration and the deletion of
 // customers whose upload failed. All decisions live in the page's controller.
@@ -81,7 +83,7 @@ private:
     QCoro::Task<void> registerCustomer();
 
     Services services_;
-    std::unique_ptr<CustomersListBloc> bloc_;
+    bloc::Owned<CustomersListBloc> bloc_;
     Subscription subscription_;
     std::optional<CustomersListState> shown_;
     int resetCounter_ = 0;

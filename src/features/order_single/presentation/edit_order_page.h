@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // Editing a stored order: on one tab its sale time, customer, cashier, seller and comment, on
 // the other the split of its payments. Saving stores the order and queues it for the server;
 // the page closes with true after a save.
@@ -109,7 +111,7 @@ private:
     QWidget* buildPayments();
 
     EditOrderPageInputs in_;
-    std::unique_ptr<EditOrderBloc> bloc_;
+    bloc::Owned<EditOrderBloc> bloc_;
     Subscription stateSubscription_;
     Details details_;
     CustomerEntity orderCustomer_;

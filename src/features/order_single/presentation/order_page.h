@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // One order in a side sheet: its type, number, total and sync state, its payments, lines and
 // details, or, while the server refuses it, its sync errors as cards whose buttons repair it;
 // at the bottom print, edit and delete. Closes with "deleted", "edited" or nothing.
@@ -191,7 +193,7 @@ private:
     QCoro::Task<void> replaceCustomer();
 
     OrderPageInputs in_;
-    std::unique_ptr<OrderBloc> bloc_;
+    bloc::Owned<OrderBloc> bloc_;
     Subscription stateSubscription_;
     Subscription statusSubscription_;
     OutboundEntityStatus status_ = OutboundEntityStatus::notQueued;

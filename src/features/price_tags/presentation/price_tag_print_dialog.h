@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // Where the user prints price tags for a list of products of one shop: the template, how many
 // labels (one typed count for all, or each product's stock), a preview paged through the
 // products, one test label or all of them.
@@ -76,7 +78,7 @@ private:
     void react(const PriceTagPrintState& s);
     void requestClose();
 
-    std::unique_ptr<PriceTagPrintBloc> bloc_;
+    bloc::Owned<PriceTagPrintBloc> bloc_;
     Subscription listening_;
     std::optional<PriceTagPrintState> last_;
     int reactedErrorTick_ = 0;

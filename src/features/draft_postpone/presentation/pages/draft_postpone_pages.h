@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The drafts and parked orders in a side sheet, and one of them in a second sheet over it,
 // from which the cashier takes the order over into the sale or deletes it.
 // List keys: Ctrl+Tab flips the tabs, the arrows pick a row, Enter opens it, PageUp/PageDown
@@ -139,7 +141,7 @@ private:
     void apply();
 
     DraftPostponePageInputs in_;
-    std::unique_ptr<DraftPostponeBloc> bloc_;
+    bloc::Owned<DraftPostponeBloc> bloc_;
     Subscription sub_;
     int tab_ = 0;
     CustomSwitch* switch_ = nullptr;

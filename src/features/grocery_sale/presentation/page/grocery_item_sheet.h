@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The sheet in which the cashier changes one cheque line: its quantity (keyed in the unit, as
 // a sum of money, stepped, or weighed), its manual discount and its free price, or removes it.
 // The keying rules live in the item input controller; the sheet shows its state, turns keys,
@@ -86,7 +88,7 @@ private:
     void editMarkings();
 
     Inputs inputs_;
-    std::unique_ptr<GroceryItemInputFieldBloc> input_;
+    bloc::Owned<GroceryItemInputFieldBloc> input_;
     Subscription inputSub_;
     Subscription scaleSub_;
     ItemSheetResult result_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The grocery sale mode inside the sale page: it owns the grocery controller while it is shown
 // and lays out two columns of pages switched by index, never by swiping. Left: product search
 // with favourites (0), client (1), cheque discount (2), action menu (3), notes (5), with the
@@ -138,8 +140,8 @@ private:
     struct ModalScope;
 
     GroceryModuleServices services_;
-    std::unique_ptr<GrocceryBloc> bloc_;
-    std::unique_ptr<BookmarkEditBloc> bookmarkEdit_;
+    bloc::Owned<GrocceryBloc> bloc_;
+    bloc::Owned<BookmarkEditBloc> bookmarkEdit_;
     Subscription stateSub_;
     Subscription scaleSub_;
     QMetaObject::Connection keySub_;

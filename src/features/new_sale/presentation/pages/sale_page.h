@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The cashier's sale screen. It owns the sale controller and the receipt-print controller while
 // it is shown, runs the cash-box gate (sell only on a joined, open shift; otherwise the
 // open-cash-box page), opens a fresh order once the gate lets the sale through, reacts once to
@@ -237,7 +239,7 @@ private:
 
     NewSalePageOptions options_;
     NewSalePageServices services_;
-    std::unique_ptr<sale::SaleBloc> bloc_;
+    bloc::Owned<sale::SaleBloc> bloc_;
     std::unique_ptr<PrintReceiptCubit> print_;
     Subscription stateSub_;
     Subscription printSub_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The cash-box actions of the sale screen: the small popup with its two actions
 // (CashBoxOperations), moving the user to another cash box (ChangeCashBoxDialog), and leaving
 // the shift (ExitCashboxAlertDialog), which first waits until every unsent sale has reached the
@@ -85,7 +87,7 @@ private:
     QCoro::Task<void> finishChange();
     QString currentCashBoxId_;
     ChangeCashBoxDeps deps_;
-    std::unique_ptr<sale::CashBoxBloc> bloc_;
+    bloc::Owned<sale::CashBoxBloc> bloc_;
     std::optional<QString> movedTo_;
     std::optional<QString> shownShopId_;
     SearchOption* shopField_ = nullptr;

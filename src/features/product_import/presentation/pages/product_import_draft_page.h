@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // One goods-receipt document: a draft is worked on (tabs, scanning, editable lines, delete,
 // accept); any other document is shown read-only with its figures, a supply-price filter and
 // price tags. Both offer the spreadsheet. The page renders the draft controller's state and
@@ -92,7 +94,7 @@ private:
     void onFocusChanged(QWidget* now);
 
     Services services_;
-    std::unique_ptr<ProductImportDraftBloc> bloc_;
+    bloc::Owned<ProductImportDraftBloc> bloc_;
     std::optional<Subscription> stateSubscription_;
     ProductImportDraftState shown_;
     bool firstRender_ = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The goods-receipt document list: search, filters, paging, the create sheet, opening and
 // deleting documents. All state lives in the list controller.
 
@@ -64,7 +66,7 @@ private:
     void toggleFilters();
 
     Services services_;
-    std::unique_ptr<ProductImportListBloc> bloc_;
+    bloc::Owned<ProductImportListBloc> bloc_;
     std::optional<Subscription> stateSubscription_;
     std::optional<Subscription> statusSubscription_;
     QLineEdit* search_ = nullptr;

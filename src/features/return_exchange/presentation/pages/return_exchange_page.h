@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // The search for the past order to return or exchange, in a side sheet: a search field that
 // takes a scanned order number (also one typed on the Russian layout), the days and customer
 // filter, the orders page by page. A row opens the order sheet; the lines confirmed there are
@@ -101,7 +103,7 @@ private:
     void onSearchEdited(const QString& text);
 
     ReturnExchangePageInputs in_;
-    std::unique_ptr<ReturnExchangeBloc> bloc_;
+    bloc::Owned<ReturnExchangeBloc> bloc_;
     Subscription sub_;
     std::optional<ReturnExchangeState> shown_;
     PageSearchBar* search_ = nullptr;

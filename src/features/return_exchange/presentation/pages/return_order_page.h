@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bloc/owned.h"
+
 // One past order in a second side sheet: its lines with what is left to return (and those
 // returned before), payments and details; the cashier chooses lines and confirms. Keys: the
 // arrows pick a line, Space chooses it, Ctrl+A chooses all, Ctrl+Enter returns, Escape goes
@@ -66,7 +68,7 @@ private:
     void toggle(int row);
 
     ReturnOrderPageInputs in_;
-    std::unique_ptr<OrderBloc> bloc_;
+    bloc::Owned<OrderBloc> bloc_;
     Subscription sub_;
     QLabel* loader_ = nullptr;
     QWidget* body_ = nullptr;

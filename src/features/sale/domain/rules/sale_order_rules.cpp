@@ -53,7 +53,9 @@ bool isRemovableNumberHolder(const OrderSnapshot& order, bool hasOutboundOperati
 SaleTimes creationTimes(const QDateTime& nowUtc, int deviceOffsetSeconds, const QString& timeZone,
                         std::optional<qint64> serverUtcDifferenceSeconds) {
     const QDateTime shop = shopWallClock(nowUtc, deviceOffsetSeconds, timeZone);
-    const QDateTime utc = serverUtcDifferenceSeconds ? nowUtc.toUTC().addSecs(*serverUtcDifferenceSeconds) : shop.addSecs(-deviceOffsetSeconds);
+    // The instant itself, not the shop's wall clock read in the device's zone: the two differ by
+    // hours on a till whose clock is set to another zone than the shop's.
+    const QDateTime utc = nowUtc.toUTC().addSecs(serverUtcDifferenceSeconds.value_or(0));
     return {wall(shop), wall(utc)};
 }
 

@@ -41,7 +41,7 @@ struct SaleTimes {
 
 // The time of a new order: the device time shifted to the shop's zone ("timeZone"; none
 // stored: the device time), and as UTC the device's UTC clock plus the server's difference
-// when one is stored, else the shop time converted to UTC by the device's offset.
+// when one is stored.
 SaleTimes creationTimes(const QDateTime& nowUtc, int deviceOffsetSeconds, const QString& timeZone,
                         std::optional<qint64> serverUtcDifferenceSeconds);
 // The time of a rewrite or a return: the shop time as above, its UTC the shop time less the
