@@ -6,11 +6,13 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/phone/phone_field.h"
+#include "core/shared_ui/scaling_box.h"
 
 #include "coro_test.h"
 #include "kit_fixture.h"
 
 #include <QDir>
+#include <QGraphicsProxyWidget>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
@@ -221,6 +223,30 @@ TEST_F(WidgetTest, AlertDialogDefaultsAndAwaitedResults) {
     auto closing = awaitDialog(notice);
     QTimer::singleShot(10, [notice] { QTest::mouseClick(notice->findChild<QWidget*>("noticeClose"), Qt::LeftButton); });
     EXPECT_EQ(test::runTask(std::move(closing)), int(QDialog::Rejected));
+}
+
+// On a narrow screen the pages are drawn through a scaled view, and a dialog they open is drawn
+// in its scene: there it must look as it does in a wide window, with no title bar around it, its
+// white frame kept when a caller names it, and a long label whole on its button.
+TEST_F(WidgetTest, AnAlertOpenedFromScaledPagesHasNoTitleBarAndItsLongLabelIsWhole) {
+    auto* pages = new QWidget;
+    ScalingBox box(pages);
+    box.resize(1000, 700);
+    box.show();
+    ASSERT_TRUE(box.isScaled());
+    const QString label = QStringLiteral("Pay without the fiscal receipt (F9)");
+    auto* dialog = new CommonAlertDialog("warning_circular", "Refused", "The fiscal module refused", {}, {}, label, pages);
+    dialog->setObjectName(QStringLiteral("namedByItsCaller"));
+    dialog->open();
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->graphicsProxyWidget() != nullptr; }));
+    EXPECT_TRUE(dialog->graphicsProxyWidget()->windowFlags().testFlag(Qt::FramelessWindowHint)) << "a title bar is drawn around it";
+    EXPECT_EQ(dialog->palette().color(QPalette::Window), QColor(Qt::white)) << "the frame's white is lost with the name";
+    QFont f = dialog->confirmButton()->font();
+    f.setPixelSize(16);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    EXPECT_GT(dialog->confirmButton()->width(), QFontMetricsF(f).horizontalAdvance(label)) << "the label is cut";
+    dialog->reject();
 }
 
 // A dialog that finishes while it opens, or is destroyed before it finishes, must still resume

@@ -3,6 +3,7 @@
 #include "core/shared_ui/focus_chain.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -174,6 +175,7 @@ void ScalingBox::embed() {
     proxy_ = new PressTakingProxy;
     proxy_->setWidget(child_);
     child_->installEventFilter(this);
+    qApp->installEventFilter(this);  // for the windows the pages open: see eventFilter
     view_->scene()->addItem(proxy_);
     view_->setGeometry(rect());
     view_->show();
@@ -203,6 +205,15 @@ bool ScalingBox::eventFilter(QObject* watched, QEvent* event) {
                 if (proxy_) relayout();
             },
             Qt::QueuedConnection);
+    }
+    // A window the pages open is drawn in the scene by a proxy of its own, which draws a title
+    // bar around it unless told otherwise; a window without a frame keeps none there either.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* shown = static_cast<QWidget*>(watched);
+        if (shown->isWindow() && shown->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+            if (QGraphicsProxyWidget* own = shown->graphicsProxyWidget(); own && own != proxy_ && !own->windowFlags().testFlag(Qt::FramelessWindowHint))
+                own->setWindowFlags(own->windowFlags() | Qt::FramelessWindowHint);
+        }
     }
     // Queued: after the scene's own focus handling and whatever the window focuses as it shows.
     if (view_ && watched == view_->scene() && event->type() == QEvent::ActivationChange)
@@ -247,6 +258,7 @@ void ScalingBox::release() {
     if (!proxy_) return;
     QPointer<QWidget> focused = child_ ? child_->focusWidget() : nullptr;
     if (child_) child_->removeEventFilter(this);
+    qApp->removeEventFilter(this);
     proxy_->setWidget(nullptr);
     delete proxy_;
     proxy_ = nullptr;

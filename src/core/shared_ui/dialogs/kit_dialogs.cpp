@@ -6,12 +6,16 @@
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/styles/app_icons.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tovix {
 
@@ -27,7 +31,17 @@ void whiteFrame(QDialog* d) {
     // Drawn over the window as the kit's dialogs are, never as a window with a title bar.
     d->setWindowFlags(d->windowFlags() | Qt::FramelessWindowHint);
     d->setObjectName(QStringLiteral("kitDialog"));
-    d->setStyleSheet(QStringLiteral("#kitDialog { background: white; border-radius: 24px; }"));
+    // By a property, not the name: callers name their dialogs for the tests.
+    d->setProperty("kitDialog", true);
+    d->setStyleSheet(QStringLiteral("QDialog[kitDialog=\"true\"] { background: white; border-radius: 24px; }"));
+}
+// A kit button's label as it draws it (16 px, demi-bold, spaced).
+int labelWidth(const QAbstractButton& b) {
+    QFont f = b.font();
+    f.setPixelSize(16);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    return int(std::ceil(QFontMetricsF(f).horizontalAdvance(b.text())));
 }
 }  // namespace
 
@@ -58,6 +72,8 @@ CommonAlertDialog::CommonAlertDialog(const QString& iconName, const QString& tit
                                 QColor(0x1F, 0x78, 0xFF), Qt::white, this);
     confirm_->setObjectName(QStringLiteral("alertConfirm"));
     confirm_->setFixedSize(196, 56);
+    // A long label widens its button, within the dialog, rather than being cut.
+    for (CustomButton* b : {cancel_, confirm_}) b->setFixedWidth(std::clamp(labelWidth(*b) + 48, 196, 440));
     buttons->addWidget(cancel_);
     buttons->addWidget(confirm_);
     buttons->addStretch();
