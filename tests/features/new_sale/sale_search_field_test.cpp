@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 
 namespace tovix::new_sale::test {
 namespace {
@@ -132,6 +133,32 @@ TEST_F(SaleSearchFieldStore, TypingAWordOpensTheListAndAChosenProductIsAdded) {
     EXPECT_TRUE(input->text().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !input->hasFocus() && SaleScreenFocus::instance().hotkeysEnabled(); }));
     EXPECT_TRUE(analytics.contains(QStringLiteral("new_sale_add_to_cart")));
+}
+
+// The list opens as a window of its own, which the window system activates a moment later: the
+// letters typed meanwhile still reach the sale window, which the list blocks. They belong to the
+// search, in order, not to nobody.
+TEST_F(SaleSearchFieldStore, LettersTypedWhileTheListsWindowOpensAreKept) {
+    build();
+    QTest::keyClicks(input, QStringLiteral("t"));
+    auto* dialog = waitDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    window->activateWindow();  // the window system has not moved the keys yet
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isActiveWindow(); }));
+    QWindow* sale = window->windowHandle();
+    ASSERT_NE(sale, nullptr);
+    for (const QString& letter : {QStringLiteral("e"), QStringLiteral("a")}) {
+        const Qt::Key key = letter == QStringLiteral("e") ? Qt::Key_E : Qt::Key_A;
+        QTest::sendKeyEvent(QTest::Press, sale, key, letter, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, sale, key, letter, Qt::NoModifier);
+    }
+    dialog->activateWindow();  // now the window system hands the dialog the keys
+    ASSERT_TRUE(waitUntil([&] { return dialog->isActiveWindow(); }));
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("tea"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 2; })) << "the search ran on the whole word";
+    QTest::keyClicks(dialog->field(), QStringLiteral("x"));
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("teax")) << "typing goes on in the dialog";
 }
 
 // The hits walked by keys: Down and Up mark a row, Return adds the marked one; a further word

@@ -177,7 +177,10 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
     : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog), params_(std::move(params)) {
     setObjectName(QStringLiteral("product_search_dialog"));
     if (parent) drawOverWindow(this, parent);
-    setModal(true);
+    // Not modal: shown as a window of its own, it gets the keys only once the window system
+    // activates it, a moment later. A modal one would block the sale window meanwhile, and the
+    // letters typed then were lost; they go to the page's field and are taken over here.
+    setModal(false);
     bloc_ = new sale::ProductSearchBloc(std::move(search), this);
 
     box_ = new QWidget(this);
@@ -246,6 +249,10 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
 
     field_->setText(params_.initialText);
     query(params_.initialText);
+    handedOver_ = params_.liveText ? params_.liveText().size() : 0;
+    handover_.setInterval(25);
+    connect(&handover_, &QTimer::timeout, this, &ProductSearchDialog::takeOverTyping);
+    if (params_.liveText) handover_.start();
 }
 
 ProductSearchDialog::~ProductSearchDialog() {
@@ -346,6 +353,7 @@ void ProductSearchDialog::finish(ProductSearchAnswer a) {
     answer_ = std::move(a);
     typing_.stop();
     fillCheck_.stop();
+    handover_.stop();
     if (answer_.kind == ProductSearchAnswer::Kind::none) reject();
     else accept();
 }
@@ -363,8 +371,29 @@ void ProductSearchDialog::place() {
 void ProductSearchDialog::showEvent(QShowEvent* e) {
     place();
     QDialog::showEvent(e);
+    // Not modal, it asks for the keys itself, as a modal dialog's window gets them.
+    activateWindow();
+    takeOverTyping();
     field_->setFocus(Qt::OtherFocusReason);
     field_->setCursorPosition(int(field_->text().size()));
+}
+
+void ProductSearchDialog::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) takeOverTyping();
+}
+
+// What reached the page's field since the dialog opened goes on at the end of the dialog's text:
+// the letters typed before the window system moved the keys here, and any that still land there.
+void ProductSearchDialog::takeOverTyping() {
+    if (!params_.liveText || finished_) return;
+    const QString live = params_.liveText();
+    if (live.size() < handedOver_) handedOver_ = live.size();
+    if (live.size() == handedOver_) return;
+    field_->end(false);
+    field_->insert(live.mid(handedOver_));
+    handedOver_ = live.size();
+    typing_.start();
 }
 
 void ProductSearchDialog::mousePressEvent(QMouseEvent* e) {
@@ -400,6 +429,7 @@ bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == field_ && event->type() == QEvent::KeyPress) {
+        takeOverTyping();  // the page field's letters came first
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape) {
             finish(ProductSearchAnswer{});
@@ -589,8 +619,9 @@ QCoro::Task<void> ProductSearchField::runDialog() {
     p.cashboxId = params_.cashboxId;
     p.permissions = params_.permissions;
     p.currency = services_.currency;
-    // Give the focus up without handing it to the page: the dialog takes it.
-    input_->clearFocus();
+    // The field keeps the keys until the dialog's window is active, then the dialog takes over
+    // what was typed meanwhile.
+    p.liveText = [field = QPointer<QLineEdit>(input_)] { return field ? field->text() : QString(); };
     auto opener = opener_ ? opener_ : DialogOpener([search = services_.productSearch](QWidget* field, ProductSearchDialog::Params params) {
         return ProductSearchDialog::open(field, std::move(params), search);
     });
@@ -612,6 +643,8 @@ QCoro::Task<void> ProductSearchField::runDialog() {
     case ProductSearchAnswer::Kind::text: {
         const QSignalBlocker block(input_);
         input_->setText(answer.text);
+        // The field had kept the keys for the dialog's first moments; the page takes them back.
+        SaleScreenFocus::instance().requestMainFocus();
         break;
     }
     case ProductSearchAnswer::Kind::none:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The search bar at the top of the sale page's left panel and the product search with its
 // dialogs.
 //
@@ -93,10 +95,14 @@ public:
         QString cashboxId;
         sale::PermissionMap permissions;
         QString currency = QStringLiteral("UZS");
+        // The page's field as it reads now: it keeps the keys until this window is active.
+        std::function<QString()> liveText;
     };
     ProductSearchDialog(Params params, std::shared_ptr<sale::SaleSearchRepository> search, QWidget* parent = nullptr);
     ~ProductSearchDialog() override;
 
+    // Shown without modality: see the constructor.
+    void open() override { show(); }
     const ProductSearchAnswer& answer() const { return answer_; }
     QLineEdit* field() const { return field_; }
     QScrollArea* list() const { return list_; }
@@ -110,9 +116,11 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void takeOverTyping();
     void finish(ProductSearchAnswer a);
     void showProducts(const QList<sale::SaleProductEntity>& products);
     void onTyped();
@@ -134,6 +142,8 @@ private:
     QString shownText_;
     QTimer typing_;
     QTimer fillCheck_;
+    QTimer handover_;
+    qsizetype handedOver_ = 0;  // of the page field's text, what this dialog has taken
     ProductSearchAnswer answer_;
     bool chosen_ = false;
     bool submitted_ = false;

@@ -3,7 +3,12 @@
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 namespace tovix::new_sale {
 
@@ -54,6 +59,16 @@ bool ScannerBurstListener::watches(QWidget* target) const {
     return !(excluded_ && excluded_(target));
 }
 
+bool ScannerBurstListener::drawsThePage(const QWidget* target) const {
+    if (!page_) return false;
+    const QWidget* window = target->window();
+    if (window == page_->window()) return true;
+    const QGraphicsProxyWidget* proxy = page_->window()->graphicsProxyWidget();
+    if (!proxy || !proxy->scene()) return false;
+    const auto views = proxy->scene()->views();
+    return std::any_of(views.begin(), views.end(), [window](const QGraphicsView* v) { return v->window() == window; });
+}
+
 void ScannerBurstListener::flush() {
     flushTimer_.stop();
     if (held_.empty()) return;
@@ -71,7 +86,13 @@ void ScannerBurstListener::flush() {
 bool ScannerBurstListener::eventFilter(QObject* watched, QEvent* event) {
     if (replaying_ || event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* target = static_cast<QWidget*>(watched);
-    if (!watches(target)) return false;
+    if (!watches(target)) {
+        // A key for another window (a dialog that just took the keys): the held ones were
+        // pressed first and go on first. The window that draws a scaled page passes the page's
+        // own keys on to it, and is no other window.
+        if (!held_.empty() && !drawsThePage(target)) flush();
+        return false;
+    }
     const auto* key = static_cast<QKeyEvent*>(event);
     const qint64 at = now();
     const bool withinGap = !held_.empty() && at - lastAt_ <= kGap.count();

@@ -55,6 +55,7 @@ private:
         QString text;
     };
     bool watches(QWidget* target) const;
+    bool drawsThePage(const QWidget* target) const;
     qint64 now() const;
 
     QPointer<QWidget> page_;
