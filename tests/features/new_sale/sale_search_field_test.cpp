@@ -144,8 +144,11 @@ TEST_F(SaleSearchFieldStore, LettersTypedWhileTheListsWindowOpensAreKept) {
     auto* dialog = waitDialog();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
-    window->activateWindow();  // the window system has not moved the keys yet
+    // The window system has not moved the keys yet: the sale window and its field still have
+    // them (offscreen, the dialog's window is active at once).
+    window->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return !dialog->isActiveWindow(); }));
+    input->setFocus();
     QWindow* sale = window->windowHandle();
     ASSERT_NE(sale, nullptr);
     for (const QString& letter : {QStringLiteral("e"), QStringLiteral("a")}) {
@@ -219,7 +222,7 @@ TEST_F(SaleSearchFieldStore, EnterInTheListIsACodeLookupAndAClickOutsideKeepsThe
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, dialog->height() - 5));
     ASSERT_TRUE(waitUntil([&] { return topLevel<ProductSearchDialog>() == nullptr; }));
     EXPECT_EQ(input->text(), QStringLiteral("black"));
-    EXPECT_FALSE(input->hasFocus());
+    EXPECT_TRUE(waitUntil([&] { return !input->hasFocus(); })) << "the page, not the field, ends with the keys";
     EXPECT_FALSE(bloc->state().order.items.contains(QStringLiteral("p1")));
 }
 

@@ -192,12 +192,13 @@ ClientDebtSearchFilter ClientDebtRepositoryImpl::searchFilterOf(const ClientDebt
 
 QCoro::Task<ClientDebtsPage> ClientDebtRepositoryImpl::getClientDebts(std::optional<QDateTime> endDate, ClientDebtsFilterEntity filter,
                                                                       bool allMatches, int limit, int page, std::optional<QDateTime> startDate) {
+    const ClientDebtsLocalSource local = local_;  // the repository may go while this waits
     try {
         auto query = searchFilterOf(filter, startDate, endDate);
         if (allMatches) {
-            auto searching = local_.debts->searchPage(std::move(query), std::numeric_limits<int>::max(), 0);
+            auto searching = local.debts->searchPage(std::move(query), std::numeric_limits<int>::max(), 0);
             const auto found = co_await std::move(searching);
-            auto reading = local_.debts->getWithRepayments(found.ids);
+            auto reading = local.debts->getWithRepayments(found.ids);
             const auto stored = co_await std::move(reading);
             ClientDebtsPage out{{}, found.count};
             out.debts.reserve(stored.size());
@@ -207,12 +208,12 @@ QCoro::Task<ClientDebtsPage> ClientDebtRepositoryImpl::getClientDebts(std::optio
         // A page past the end is empty rather than everything.
         const qint64 offset = qint64(std::max(page - 1, 0)) * std::max(limit, 0);
         if (offset > std::numeric_limits<int>::max()) co_return ClientDebtsPage{{}, 0};
-        auto searching = local_.debts->searchPage(std::move(query), std::max(limit, 0), int(offset));
+        auto searching = local.debts->searchPage(std::move(query), std::max(limit, 0), int(offset));
         const auto found = co_await std::move(searching);
         if (found.ids.isEmpty()) co_return ClientDebtsPage{{}, found.count};
-        auto reading = local_.debts->getAll(found.ids);
+        auto reading = local.debts->getAll(found.ids);
         auto stored = co_await std::move(reading);
-        auto attaching = withOrigins(std::move(stored));
+        auto attaching = withOrigins(local.orders, std::move(stored));
         auto debtsOfPage = co_await std::move(attaching);
         co_return ClientDebtsPage{std::move(debtsOfPage), found.count};
     } catch (...) {
@@ -238,11 +239,11 @@ QCoro::Task<ClientDebtStatsEntity> ClientDebtRepositoryImpl::getClientDebtStats(
     }
 }
 
-QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::withOrigins(QList<ClientDebtSnapshot> stored) {
+QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::withOrigins(std::shared_ptr<OrderDao> orders, QList<ClientDebtSnapshot> stored) {
     if (stored.isEmpty()) co_return QList<ClientDebtEntity>{};
     QStringList orderIds;
     for (const auto& s : stored) orderIds.push_back(s.orderId.value_or(QString()));
-    auto reading = local_.orders->getOriginsOf(orderIds);
+    auto reading = orders->getOriginsOf(orderIds);
     const auto origins = co_await std::move(reading);
     QHash<QString, OrderOrigin> byOrder;
     for (const auto& o : origins) byOrder.insert(o.orderId, o);
@@ -256,21 +257,23 @@ QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::withOrigins(QList
 }
 
 QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::getDebtsByIds(QStringList ids) {
+    const ClientDebtsLocalSource local = local_;  // the repository may go while this waits
     ids.removeAll(QString());
     if (ids.isEmpty()) co_return QList<ClientDebtEntity>{};
-    auto reading = local_.debts->getAll(ids);
+    auto reading = local.debts->getAll(ids);
     auto stored = co_await std::move(reading);
-    auto attaching = withOrigins(std::move(stored));
+    auto attaching = withOrigins(local.orders, std::move(stored));
     auto out = co_await std::move(attaching);
     co_return out;
 }
 
 QCoro::Task<std::optional<ClientDebtEntity>> ClientDebtRepositoryImpl::getDebtById(QString id) {
+    const ClientDebtsLocalSource local = local_;  // the repository may go while this waits
     try {
-        auto reading = local_.debts->find(id);
+        auto reading = local.debts->find(id);
         auto stored = co_await std::move(reading);
         if (!stored) co_return std::nullopt;
-        auto attaching = withOrigins({*stored});
+        auto attaching = withOrigins(local.orders, {*stored});
         auto debts = co_await std::move(attaching);
         co_return debts.isEmpty() ? std::nullopt : std::optional<ClientDebtEntity>(debts.front());
     } catch (...) {

@@ -71,7 +71,7 @@ public:
 private:
     ClientDebtSearchFilter searchFilterOf(const ClientDebtsFilterEntity& filter, const std::optional<QDateTime>& startDate,
                                           const std::optional<QDateTime>& endDate) const;
-    QCoro::Task<QList<ClientDebtEntity>> withOrigins(QList<ClientDebtSnapshot> stored);
+    static QCoro::Task<QList<ClientDebtEntity>> withOrigins(std::shared_ptr<OrderDao> orders, QList<ClientDebtSnapshot> stored);
     QCoro::Task<bool> putOne(ClientDebtEntity debt, QString failure);
 
     ClientDebtsLocalSource local_;

@@ -380,7 +380,10 @@ void ProductSearchDialog::showEvent(QShowEvent* e) {
 
 void ProductSearchDialog::changeEvent(QEvent* e) {
     QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) takeOverTyping();
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        takeOverTyping();
+        if (params_.keysTaken) params_.keysTaken();
+    }
 }
 
 // What reached the page's field since the dialog opened goes on at the end of the dialog's text:
@@ -622,6 +625,9 @@ QCoro::Task<void> ProductSearchField::runDialog() {
     // The field keeps the keys until the dialog's window is active, then the dialog takes over
     // what was typed meanwhile.
     p.liveText = [field = QPointer<QLineEdit>(input_)] { return field ? field->text() : QString(); };
+    p.keysTaken = [field = QPointer<QLineEdit>(input_)] {
+        if (field) field->clearFocus();
+    };
     auto opener = opener_ ? opener_ : DialogOpener([search = services_.productSearch](QWidget* field, ProductSearchDialog::Params params) {
         return ProductSearchDialog::open(field, std::move(params), search);
     });
@@ -643,8 +649,10 @@ QCoro::Task<void> ProductSearchField::runDialog() {
     case ProductSearchAnswer::Kind::text: {
         const QSignalBlocker block(input_);
         input_->setText(answer.text);
-        // The field had kept the keys for the dialog's first moments; the page takes them back.
-        SaleScreenFocus::instance().requestMainFocus();
+        // The field had kept the keys for the dialog's first moments; the page takes them back,
+        // once its window is active again (activating it would hand them to the first field).
+        window()->activateWindow();
+        QTimer::singleShot(0, this, [] { SaleScreenFocus::instance().requestMainFocus(); });
         break;
     }
     case ProductSearchAnswer::Kind::none:

@@ -97,6 +97,8 @@ public:
         QString currency = QStringLiteral("UZS");
         // The page's field as it reads now: it keeps the keys until this window is active.
         std::function<QString()> liveText;
+        // Called once the dialog's window has the keys: the page's field lets them go.
+        std::function<void()> keysTaken;
     };
     ProductSearchDialog(Params params, std::shared_ptr<sale::SaleSearchRepository> search, QWidget* parent = nullptr);
     ~ProductSearchDialog() override;
