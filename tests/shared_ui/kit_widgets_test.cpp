@@ -241,11 +241,7 @@ TEST_F(WidgetTest, AnAlertOpenedFromScaledPagesHasNoTitleBarAndItsLongLabelIsWho
     ASSERT_TRUE(test::waitUntil([&] { return dialog->graphicsProxyWidget() != nullptr; }));
     EXPECT_TRUE(dialog->graphicsProxyWidget()->windowFlags().testFlag(Qt::FramelessWindowHint)) << "a title bar is drawn around it";
     EXPECT_EQ(dialog->palette().color(QPalette::Window), QColor(Qt::white)) << "the frame's white is lost with the name";
-    QFont f = dialog->confirmButton()->font();
-    f.setPixelSize(16);
-    f.setWeight(QFont::DemiBold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    EXPECT_GT(dialog->confirmButton()->width(), QFontMetricsF(f).horizontalAdvance(label)) << "the label is cut";
+    EXPECT_GT(dialog->confirmButton()->width(), dialog->confirmButton()->labelWidth()) << "the label is cut";
     dialog->reject();
 }
 

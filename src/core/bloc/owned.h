@@ -42,8 +42,6 @@ public:
     T* operator->() const { return p_.get(); }
     T& operator*() const { return *p_; }
     explicit operator bool() const { return bool(p_); }
-    // For a child page that needs the controller to outlive its own late answers as well.
-    const std::shared_ptr<T>& shared() const { return p_; }
 
 private:
     void release() {

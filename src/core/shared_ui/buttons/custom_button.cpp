@@ -43,12 +43,16 @@ void CustomButton::setTrailing(QWidget* trailing) {
     update();
 }
 
-QRectF CustomButton::labelRect() const {
+double CustomButton::labelWidth() const {
     QFont f = font();
     f.setPixelSize(fontSize_);
     f.setWeight(QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    const double textWidth = QFontMetricsF(f).horizontalAdvance(text());
+    return QFontMetricsF(f).horizontalAdvance(text());
+}
+
+QRectF CustomButton::labelRect() const {
+    const double textWidth = labelWidth();
     const double extra = trailing_ ? 8 + trailing_->sizeHint().width() : 0;
     const double left = (width() - textWidth - extra) / 2;
     return QRectF(left, 0, textWidth, height());

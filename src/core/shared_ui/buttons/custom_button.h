@@ -63,6 +63,10 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
+public:
+    // The label's width as it is drawn.
+    double labelWidth() const;
+
 private:
     bool ignoresPresses() const { return loading_ || disabled_; }
     void placeTrailing();

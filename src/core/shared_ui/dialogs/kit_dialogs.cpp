@@ -6,7 +6,6 @@
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/styles/app_icons.h"
 
-#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,14 +33,6 @@ void whiteFrame(QDialog* d) {
     // By a property, not the name: callers name their dialogs for the tests.
     d->setProperty("kitDialog", true);
     d->setStyleSheet(QStringLiteral("QDialog[kitDialog=\"true\"] { background: white; border-radius: 24px; }"));
-}
-// A kit button's label as it draws it (16 px, demi-bold, spaced).
-int labelWidth(const QAbstractButton& b) {
-    QFont f = b.font();
-    f.setPixelSize(16);
-    f.setWeight(QFont::DemiBold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return int(std::ceil(QFontMetricsF(f).horizontalAdvance(b.text())));
 }
 }  // namespace
 
@@ -73,7 +64,7 @@ CommonAlertDialog::CommonAlertDialog(const QString& iconName, const QString& tit
     confirm_->setObjectName(QStringLiteral("alertConfirm"));
     confirm_->setFixedSize(196, 56);
     // A long label widens its button, within the dialog, rather than being cut.
-    for (CustomButton* b : {cancel_, confirm_}) b->setFixedWidth(std::clamp(labelWidth(*b) + 48, 196, 440));
+    for (CustomButton* b : {cancel_, confirm_}) b->setFixedWidth(std::clamp(int(std::ceil(b->labelWidth())) + 48, 196, 440));
     buttons->addWidget(cancel_);
     buttons->addWidget(confirm_);
     buttons->addStretch();

@@ -256,8 +256,9 @@ QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::withOrigins(std::
     co_return out;
 }
 
-QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::getDebtsByIds(QStringList ids) {
-    const ClientDebtsLocalSource local = local_;  // the repository may go while this waits
+QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::getDebtsByIds(QStringList ids) { return debtsByIds(local_, std::move(ids)); }
+
+QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::debtsByIds(ClientDebtsLocalSource local, QStringList ids) {
     ids.removeAll(QString());
     if (ids.isEmpty()) co_return QList<ClientDebtEntity>{};
     auto reading = local.debts->getAll(ids);
@@ -382,13 +383,14 @@ QCoro::Task<bool> ClientDebtRepositoryImpl::updateDebtTransaction(ClientDebtEnti
 
 QCoro::Task<QList<ClientDebtEntity>> ClientDebtRepositoryImpl::getCustomerDebts(QString customerId) {
     if (customerId.isEmpty()) co_return QList<ClientDebtEntity>{};
+    const ClientDebtsLocalSource local = local_;  // the repository may go while this waits
     ClientDebtSearchFilter query;
-    query.companyId = local_.companyId();
+    query.companyId = local.companyId();
     query.customerId = customerId;
-    query.nowMs = local_.now().toMSecsSinceEpoch();
-    auto searching = local_.debts->searchPage(std::move(query), 1000, 0);
+    query.nowMs = local.now().toMSecsSinceEpoch();
+    auto searching = local.debts->searchPage(std::move(query), 1000, 0);
     const auto found = co_await std::move(searching);
-    auto reading = getDebtsByIds(found.ids);
+    auto reading = debtsByIds(local, found.ids);
     co_return co_await std::move(reading);
 }
 

@@ -72,6 +72,7 @@ private:
     ClientDebtSearchFilter searchFilterOf(const ClientDebtsFilterEntity& filter, const std::optional<QDateTime>& startDate,
                                           const std::optional<QDateTime>& endDate) const;
     static QCoro::Task<QList<ClientDebtEntity>> withOrigins(std::shared_ptr<OrderDao> orders, QList<ClientDebtSnapshot> stored);
+    static QCoro::Task<QList<ClientDebtEntity>> debtsByIds(ClientDebtsLocalSource local, QStringList ids);
     QCoro::Task<bool> putOne(ClientDebtEntity debt, QString failure);
 
     ClientDebtsLocalSource local_;

@@ -249,10 +249,10 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
 
     field_->setText(params_.initialText);
     query(params_.initialText);
-    handedOver_ = params_.liveText ? params_.liveText().size() : 0;
-    handover_.setInterval(25);
-    connect(&handover_, &QTimer::timeout, this, &ProductSearchDialog::takeOverTyping);
-    if (params_.liveText) handover_.start();
+    if (params_.typedInto) {
+        handedOver_ = params_.typedInto->text().size();
+        connect(params_.typedInto, &QLineEdit::textEdited, this, &ProductSearchDialog::takeOverTyping);
+    }
 }
 
 ProductSearchDialog::~ProductSearchDialog() {
@@ -353,7 +353,6 @@ void ProductSearchDialog::finish(ProductSearchAnswer a) {
     answer_ = std::move(a);
     typing_.stop();
     fillCheck_.stop();
-    handover_.stop();
     if (answer_.kind == ProductSearchAnswer::Kind::none) reject();
     else accept();
 }
@@ -373,24 +372,21 @@ void ProductSearchDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     // Not modal, it asks for the keys itself, as a modal dialog's window gets them.
     activateWindow();
-    takeOverTyping();
     field_->setFocus(Qt::OtherFocusReason);
     field_->setCursorPosition(int(field_->text().size()));
 }
 
 void ProductSearchDialog::changeEvent(QEvent* e) {
     QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
-        takeOverTyping();
-        if (params_.keysTaken) params_.keysTaken();
-    }
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && params_.typedInto) params_.typedInto->clearFocus();
 }
 
 // What reached the page's field since the dialog opened goes on at the end of the dialog's text:
-// the letters typed before the window system moved the keys here, and any that still land there.
+// the letters typed before the window system moved the keys here, and any that still land there
+// (the scanner listener hands on the keys it held before a key of this window passes).
 void ProductSearchDialog::takeOverTyping() {
-    if (!params_.liveText || finished_) return;
-    const QString live = params_.liveText();
+    if (!params_.typedInto || finished_) return;
+    const QString live = params_.typedInto->text();
     if (live.size() < handedOver_) handedOver_ = live.size();
     if (live.size() == handedOver_) return;
     field_->end(false);
@@ -432,7 +428,6 @@ bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == field_ && event->type() == QEvent::KeyPress) {
-        takeOverTyping();  // the page field's letters came first
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape) {
             finish(ProductSearchAnswer{});
@@ -624,17 +619,14 @@ QCoro::Task<void> ProductSearchField::runDialog() {
     p.currency = services_.currency;
     // The field keeps the keys until the dialog's window is active, then the dialog takes over
     // what was typed meanwhile.
-    p.liveText = [field = QPointer<QLineEdit>(input_)] { return field ? field->text() : QString(); };
-    p.keysTaken = [field = QPointer<QLineEdit>(input_)] {
-        if (field) field->clearFocus();
-    };
+    p.typedInto = input_;
     auto opener = opener_ ? opener_ : DialogOpener([search = services_.productSearch](QWidget* field, ProductSearchDialog::Params params) {
         return ProductSearchDialog::open(field, std::move(params), search);
     });
     const ProductSearchAnswer answer = co_await opener(this, std::move(p));
     if (!self) co_return;
     dialogOpen_ = false;
-    if (answer.kind != ProductSearchAnswer::Kind::text) window()->activateWindow();
+    window()->activateWindow();
     switch (answer.kind) {
     case ProductSearchAnswer::Kind::product:
         input_->clear();
@@ -651,7 +643,6 @@ QCoro::Task<void> ProductSearchField::runDialog() {
         input_->setText(answer.text);
         // The field had kept the keys for the dialog's first moments; the page takes them back,
         // once its window is active again (activating it would hand them to the first field).
-        window()->activateWindow();
         QTimer::singleShot(0, this, [] { SaleScreenFocus::instance().requestMainFocus(); });
         break;
     }

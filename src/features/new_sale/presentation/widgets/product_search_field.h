@@ -95,10 +95,9 @@ public:
         QString cashboxId;
         sale::PermissionMap permissions;
         QString currency = QStringLiteral("UZS");
-        // The page's field as it reads now: it keeps the keys until this window is active.
-        std::function<QString()> liveText;
-        // Called once the dialog's window has the keys: the page's field lets them go.
-        std::function<void()> keysTaken;
+        // The page's field, which keeps the keys until this window is active: what is typed
+        // into it meanwhile is taken over, and it lets the keys go once this window has them.
+        QPointer<QLineEdit> typedInto;
     };
     ProductSearchDialog(Params params, std::shared_ptr<sale::SaleSearchRepository> search, QWidget* parent = nullptr);
     ~ProductSearchDialog() override;
@@ -144,7 +143,6 @@ private:
     QString shownText_;
     QTimer typing_;
     QTimer fillCheck_;
-    QTimer handover_;
     qsizetype handedOver_ = 0;  // of the page field's text, what this dialog has taken
     ProductSearchAnswer answer_;
     bool chosen_ = false;
