@@ -25,14 +25,26 @@ echo "build: $((built - start)) s, tests: $((finished - built)) s"
 
 # The sale road once more under AddressSanitizer and UBSan (the `asan` presets: the sale,
 # payment, sync, end-to-end, kill-loop and walkthrough tests, label "sanitize"). Its build costs
-# about as much as the one above, so it runs only when asked for (TOVIX_SANITIZE_TESTS=1).
-if [ "${TOVIX_SANITIZE_TESTS:-0}" = 1 ]; then
+# about twice the CPU time of the one above, more than a machine of 2 cores has beside the normal
+# run, so it runs by default where there are 8 cores or more; TOVIX_SANITIZE_TESTS=1 runs it
+# anywhere, TOVIX_SANITIZE_TESTS=0 never.
+cores=$(nproc)
+sanitize="${TOVIX_SANITIZE_TESTS:-}"
+if [ -z "$sanitize" ]; then
+  if [ "$cores" -ge 8 ]; then sanitize=1; else sanitize=0; fi
+fi
+if [ "$sanitize" = 1 ]; then
+  # Each sanitized compiler takes far more memory than a normal one: at most one per 3 GB.
+  mem_gb=$(awk '/MemTotal/ { print int($2 / 1048576) }' /proc/meminfo)
+  sjobs=$((mem_gb / 3))
+  [ "$sjobs" -lt 1 ] && sjobs=1
+  [ "$sjobs" -gt "$jobs" ] && sjobs=$jobs
   cmake --preset asan >/dev/null
-  cmake --build --preset asan -j "$jobs"
+  cmake --build --preset asan -j "$sjobs"
   sanitized=$(date +%s)
-  ctest --preset asan -j "$jobs" || status=$?
+  ctest --preset asan -j "$sjobs" || status=$?
   echo "sanitizer build: $((sanitized - finished)) s, sanitizer tests: $(($(date +%s) - sanitized)) s"
 else
-  echo "sanitizer run skipped (TOVIX_SANITIZE_TESTS=1 runs it)"
+  echo "sanitizer run skipped: $cores cores here, it runs by default with 8 or more (TOVIX_SANITIZE_TESTS=1 runs it anyway)"
 fi
 exit $status

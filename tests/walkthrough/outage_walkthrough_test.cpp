@@ -53,8 +53,10 @@ protected:
     }
     // Whether the side bar or the dashboard shows the service's notice in that phase.
     bool noticeIn(const QString& phase) {
-        for (auto* notice : window_.findChildren<ServiceStatusNotice*>()) {
-            if (notice->isVisible() && notice->phase() == phase) return true;
+        // A scaled-down window draws its pages in a view of their own, outside the window's children.
+        for (QWidget* w : QApplication::allWidgets()) {
+            auto* notice = qobject_cast<ServiceStatusNotice*>(w);
+            if (notice && notice->isVisible() && notice->phase() == phase) return true;
         }
         return false;
     }
@@ -163,13 +165,11 @@ void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
     EXPECT_EQ(page->view(), new_sale::NewSalePage::View::body);
 }
 
-// Off until the service notice is found in the scaled window too (it fails at 1366x768).
-TEST_F(OutageWalkthrough, DISABLED_TwoSalesWhileTheServiceAnswers503ReachItOnceWhenItIsBack) {
+TEST_F(OutageWalkthrough, TwoSalesWhileTheServiceAnswers503ReachItOnceWhenItIsBack) {
     sellThrough(QStringLiteral("outage_503"), Outage::answers503);
 }
 
-// Off for the same reason as the 503 walkthrough.
-TEST_F(OutageWalkthrough, DISABLED_TwoSalesWhileTheServiceRefusesConnectionsReachItOnceWhenItIsBack) {
+TEST_F(OutageWalkthrough, TwoSalesWhileTheServiceRefusesConnectionsReachItOnceWhenItIsBack) {
     sellThrough(QStringLiteral("outage_refused"), Outage::refusesConnections);
 }
 

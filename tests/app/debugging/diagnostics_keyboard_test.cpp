@@ -12,6 +12,7 @@
 #include "features/debugging/presentation/product_conflict_dialog.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 #include "network_debugger/features/inspection/network_page.h"
+#include "network_debugger/features/inspection/network_traffic_view.h"
 
 #include "coro_test.h"
 
@@ -132,8 +133,18 @@ TEST(DiagnosticsKeyboard, TheDebugMenuOpensCentredAndModalOverTheWindowAndItsTar
     EXPECT_FALSE(shownWindow<app::DebugMenuDialog>()) << "the page replaced the menu";
     EXPECT_EQ(page->window()->parentWidget(), &window);
     EXPECT_TRUE(waitUntil([&] { return showing.isReady(); }));
-    page->window()->close();
-    ASSERT_TRUE(waitUntil([&] { return !shownWindow<network_debugger::NetworkPage>(); }));
+    // Escape first lets go of the chosen request, then closes the page.
+    auto request = traffic.begin(QStringLiteral("GET"), QUrl(QStringLiteral("http://127.0.0.1/v1/ping")));
+    traffic.finish(request, 200, Json::object(), Json::object());
+    ASSERT_TRUE(waitUntil([&] { return page->model()->rowCount() == 1; }));
+    page->select(network_debugger::traffic::rowKey(*page->model()->record(0)));
+    ASSERT_TRUE(page->details());
+    press(*page->window(), Qt::Key_Escape);
+    pumpEvents(50ms);
+    EXPECT_TRUE(shownWindow<network_debugger::NetworkPage>()) << "the first Escape only lets go of the request";
+    EXPECT_FALSE(page->details());
+    press(*page->window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !shownWindow<network_debugger::NetworkPage>(); })) << "Escape closes the page";
 }
 
 TEST(DiagnosticsKeyboard, TheExportChoiceTogglesWithSpaceAndDownloadsWithEnterOnlyWhenSomethingIsChosen) {

@@ -151,7 +151,8 @@ TEST_F(RegistrationTest, ThePageAsksForNameAndPhoneAndClampsTheBirthDate) {
     EXPECT_FALSE(page.phoneError());
     QTest::mouseClick(page.femaleButton(), Qt::LeftButton);
     page.dayField()->clear();
-    QTest::mouseClick(page.addButton(), Qt::LeftButton);
+    // Enter in a field registers, as the button does.
+    QTest::keyClick(page.phoneField()->input(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().createStatus == SubmissionStatus::success; }));
     const auto stored = runTask(dao->find(page.bloc()->customerId()));
     ASSERT_TRUE(stored.has_value());

@@ -70,6 +70,7 @@ public:
     QStringList lookups;
     std::exception_ptr lookupError;
     std::optional<async::Completer<void>> lookupGate;
+    std::optional<async::Completer<void>> skuGate;
     struct LinkCall {
         QString barcode, productId, shopId;
     };
@@ -126,7 +127,10 @@ public:
         const QString name = QFileInfo(path).fileName();
         co_return UploadedImage{QStringLiteral("http://files/") + name, QStringLiteral("srv-") + name};
     }
-    QCoro::Task<std::optional<QString>> generateSku() override { co_return std::optional<QString>(sku); }
+    QCoro::Task<std::optional<QString>> generateSku() override {
+        if (skuGate) co_await skuGate->wait();
+        co_return std::optional<QString>(sku);
+    }
     QCoro::Task<std::optional<GeneratedPlu>> generatePlu() override {
         if (pluError) std::rethrow_exception(pluError);
         co_return std::optional<GeneratedPlu>(plu);

@@ -324,8 +324,12 @@ NetworkPage::NetworkPage(NetworkLogService* source, std::shared_ptr<NetworkAcces
         auto* s = new QShortcut(seq, this);
         s->setContext(Qt::WidgetWithChildrenShortcut);
         connect(s, &QShortcut::activated, this, std::move(fn));
+        return s;
     };
-    key(QKeySequence(Qt::Key_Escape), [this] { select(std::nullopt); });
+    // Escape closes the details first; with none open it reaches the window that shows the
+    // page, which closes (a disabled shortcut would still take the key: it loses its key instead).
+    QShortcut* escape = key(QKeySequence(), [this] { select(std::nullopt); });
+    escape->setObjectName(QStringLiteral("networkPageEscape"));
     key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { search_->setFocus(); search_->selectAll(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { setPaused(!paused_); });
     key(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { reverse_->click(); });
@@ -445,6 +449,9 @@ void NetworkPage::rebuild() {
     }
     // A record that left the copy (cleared or evicted) closes its panel.
     if (!selected) selectedKey_.reset();
+    if (auto* escape = findChild<QShortcut*>(QStringLiteral("networkPageEscape"), Qt::FindDirectChildrenOnly)) {
+        escape->setKey(selectedKey_ ? QKeySequence(Qt::Key_Escape) : QKeySequence());
+    }
     if (details_ && (!selected || details_->record() != selected)) {
         const bool sameKey = selected && traffic::rowKey(*details_->record()) == *selectedKey_;
         if (!sameKey) {

@@ -242,7 +242,8 @@ void CreateCustomerPage::keyPressEvent(QKeyEvent* event) {
         closeModal(this);
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ControlModifier)) {
+    // Enter in any of the form's fields registers, as the button does; Ctrl+Enter too.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         submit();
         return;
     }

@@ -10,6 +10,7 @@
 #include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
 #include "features/create_product/presentation/widgets/description_html_converter.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,6 +48,9 @@ CreateProductSheet::CreateProductSheet(QString barcode, QString shopId, std::opt
     for (const auto& c : draft_.categories) selectedCategories_.push_back(c.key.value_or(QString()));
     // Ctrl+Enter creates wherever the caret is in the form: taken before the focused field, so no
     // field of the full layout (a stock cell, a switch, the category list) keeps it for itself.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (qobject_cast<QLineEdit*>(now) && isAncestorOf(now)) lastField_ = now;
+    });
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* create = new QShortcut(QKeySequence(Qt::CTRL | key), this);
         create->setContext(Qt::WidgetWithChildrenShortcut);
@@ -464,12 +468,16 @@ void CreateProductSheet::rebuild() {
     // spinner): the caret goes back to the field it was in, or the name, so Ctrl+Enter still
     // reaches the sheet.
     QWidget* keys = window()->focusWidget();
-    const bool hadKeys = keys && isAncestorOf(keys);
-    QPointer<QWidget> field(qobject_cast<QLineEdit*>(keys) ? keys : nullptr);
+    const bool hadKeys = keys && (isAncestorOf(keys) || keys == ModalRoute::of(this));
+    QPointer<QWidget> field(qobject_cast<QLineEdit*>(keys) && isAncestorOf(keys) ? keys : lastField_.data());
     releaseHolders();
-    showForm(full_ ? buildFull(s) : buildMini(s));
+    QWidget* form = full_ ? buildFull(s) : buildMini(s);
+    showForm(form);
+    // Hiding the focused field may have passed the keys to a widget of the old form, which is
+    // about to be deleted: only the new form or a kept field still holds them.
     QWidget* now = window()->focusWidget();
-    if (hadKeys && !(now && isAncestorOf(now))) {
+    const bool kept = now && isAncestorOf(now) && (form->isAncestorOf(now) || now == field.data() || now == name_);
+    if (hadKeys && !kept) {
         QWidget* back = field && field->isVisible() && isAncestorOf(field) ? field.data() : name_;
         if (back && back->isVisible()) back->setFocus(Qt::OtherFocusReason);
     }

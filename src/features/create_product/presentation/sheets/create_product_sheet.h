@@ -7,6 +7,8 @@
 #include "features/create_product/presentation/blocs/create_product/create_product_bloc.h"
 #include "features/create_product/presentation/widgets/product_form_host.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace tovix {
@@ -87,6 +89,9 @@ private:
     bool referencesApplied_ = false;
     bool lastOnline_ = true;
     bool awaitingSku_ = false;
+    // The form's field that last had the keys: a click on the form's background or on the
+    // generate button gives them to the modal barrier, and the form built again puts them back.
+    QPointer<QWidget> lastField_;
     bool awaitingPlu_ = false;
     bool awaitingBrand_ = false;
     bool awaitingSupplier_ = false;
