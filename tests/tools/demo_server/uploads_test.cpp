@@ -271,14 +271,34 @@ TEST_F(DemoUploadsTest, TheFiscalServiceSignsASaleAndRefusesWhatItCannotSign) {
     EXPECT_GT(day.leftZreportCount.value_or(0), 0);
 }
 
-TEST_F(DemoUploadsTest, TheFiscalServiceAnswersOnItsOwnPortToo) {
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/send-epos").arg(server->fiscalPort())));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply* reply = nam.post(request, R"({"token":"t","method":"openZreport"})");
-    ASSERT_TRUE(waitUntil([reply] { return reply->isFinished(); }));
-    const Json answer = Json::parse(reply->readAll().toStdString());
-    EXPECT_EQ(answer["error"], false);
-    reply->deleteLater();
+// The fiscal service runs on the till: a fault on every path of the retail service leaves it
+// answering, and only a fault that names its path reaches it.
+TEST_F(DemoUploadsTest, TheFiscalServiceAnswersOnItsOwnPortThroughAnOutageOfTheService) {
+    const auto openDay = [this] {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/send-epos").arg(server->fiscalPort())));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply* reply = nam.post(request, R"({"token":"t","method":"openZreport"})");
+        EXPECT_TRUE(waitUntil([reply] { return reply->isFinished(); }));
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return std::make_pair(status, body);
+    };
+    demo::FaultBook::Failure everything;
+    everything.path = QStringLiteral("*");
+    everything.status = 503;
+    everything.remaining = 100;
+    server->faults().addFailure(everything);
+    const auto [status, body] = openDay();
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(Json::parse(body.toStdString())["error"], false);
+
+    demo::FaultBook::Failure fiscal = everything;
+    fiscal.path = QStringLiteral("/v1/send-epos");
+    fiscal.remaining = 1;
+    server->faults().addFailure(fiscal);
+    EXPECT_EQ(openDay().first, 503);
+    EXPECT_EQ(openDay().first, 200);
 }
 
 TEST_F(DemoUploadsTest, CreatedProductsAndGoodsReceiptsShowUpInLaterReads) {

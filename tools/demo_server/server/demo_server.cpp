@@ -182,10 +182,11 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
 
     // The inspection interface is never faulted: it is how faults are cleared again.
     const bool inspection = fullPath.startsWith(QLatin1String("/demo/"));
+    const bool fiscal = &router == &fiscalRouter_;
     std::optional<DemoResponse> failure;
-    if (!inspection) failure = faults_.takeFailure(req.method, fullPath);
+    if (!inspection) failure = faults_.takeFailure(req.method, fullPath, fiscal);
     std::optional<FaultBook::AnswerFault> fault;
-    if (!inspection && !failure) fault = faults_.takeAnswerFault(req.method, fullPath);
+    if (!inspection && !failure) fault = faults_.takeAnswerFault(req.method, fullPath, fiscal);
     using Mode = FaultBook::AnswerFault::Mode;
 
     if (fault && fault->mode == Mode::applyLate) {
@@ -211,7 +212,7 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
 
     DemoResponse response = failure ? *failure : answer(req, router);
     if (fault && fault->mode == Mode::failAfterApplying) response = DemoResponse::error(fault->status, QStringLiteral("Service unavailable"));
-    const auto delay = inspection ? response.delay : std::max(response.delay, faults_.takeDelay(fullPath));
+    const auto delay = inspection ? response.delay : std::max(response.delay, faults_.takeDelay(fullPath, fiscal));
     logAnswer(req, fullPath, QString::number(response.status));
     if (delay.count() > 0) {
         auto held = std::make_shared<QHttpServerResponder>(std::move(responder));

@@ -6,18 +6,20 @@ namespace tovix::demo {
 
 namespace {
 
-bool pathMatches(const QString& wanted, const QString& path) {
-    if (wanted == QLatin1String("*")) return true;
+// "*" stands for the retail service: the fiscal service is a program on the till itself, which an
+// outage of the service does not reach, so its paths are faulted only by name.
+bool pathMatches(const QString& wanted, const QString& path, bool fiscal) {
+    if (wanted == QLatin1String("*")) return !fiscal;
     if (wanted.endsWith(QLatin1Char('*'))) return path.startsWith(wanted.chopped(1));
     return wanted == path;
 }
 
 }  // namespace
 
-std::optional<DemoResponse> FaultBook::takeFailure(const QString& method, const QString& fullPath) {
+std::optional<DemoResponse> FaultBook::takeFailure(const QString& method, const QString& fullPath, bool fiscal) {
     for (qsizetype i = 0; i < failures_.size(); ++i) {
         Failure& f = failures_[i];
-        if (!pathMatches(f.path, fullPath)) continue;
+        if (!pathMatches(f.path, fullPath, fiscal)) continue;
         if (!f.method.isEmpty() && f.method.compare(method, Qt::CaseInsensitive) != 0) continue;
         DemoResponse r = DemoResponse::error(f.status, f.message.isEmpty() ? QStringLiteral("Injected failure") : f.message);
         if (--f.remaining <= 0) failures_.removeAt(i);
@@ -43,10 +45,10 @@ std::optional<FaultBook::AnswerFault::Mode> FaultBook::answerModeOf(const QStrin
     return std::nullopt;
 }
 
-std::optional<FaultBook::AnswerFault> FaultBook::takeAnswerFault(const QString& method, const QString& fullPath) {
+std::optional<FaultBook::AnswerFault> FaultBook::takeAnswerFault(const QString& method, const QString& fullPath, bool fiscal) {
     for (qsizetype i = 0; i < answerFaults_.size(); ++i) {
         AnswerFault& f = answerFaults_[i];
-        if (!pathMatches(f.path, fullPath)) continue;
+        if (!pathMatches(f.path, fullPath, fiscal)) continue;
         if (!f.method.isEmpty() && f.method.compare(method, Qt::CaseInsensitive) != 0) continue;
         AnswerFault taken = f;
         if (--f.remaining <= 0) answerFaults_.removeAt(i);
@@ -71,10 +73,10 @@ std::chrono::milliseconds FaultBook::takeUploadDelay(const QString& kind) {
     return std::chrono::milliseconds{0};
 }
 
-std::chrono::milliseconds FaultBook::takeDelay(const QString& fullPath) {
+std::chrono::milliseconds FaultBook::takeDelay(const QString& fullPath, bool fiscal) {
     for (qsizetype i = 0; i < delays_.size(); ++i) {
         Delay& d = delays_[i];
-        if (!pathMatches(d.path, fullPath)) continue;
+        if (!pathMatches(d.path, fullPath, fiscal)) continue;
         const auto delay = d.delay;
         if (d.remaining > 0 && --d.remaining == 0) delays_.removeAt(i);
         return delay;

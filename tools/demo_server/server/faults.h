@@ -15,7 +15,7 @@ namespace tovix::demo {
 class FaultBook {
 public:
     struct Failure {
-        QString path;    // as the client sends it, "/api/v1/user-self"; "*" for every path
+        QString path;    // as the client sends it, "/api/v1/user-self"; "*" for every path of the retail service
         QString method;  // empty: any
         int status = 500;
         int remaining = 1;
@@ -30,7 +30,7 @@ public:
         int remaining = 1;
     };
     struct Delay {
-        QString path;  // "*" for every path
+        QString path;  // "*" for every path of the retail service
         std::chrono::milliseconds delay{0};
         int remaining = -1;  // -1: until cleared
     };
@@ -52,7 +52,7 @@ public:
     };
     void addAnswerFault(AnswerFault f) { answerFaults_.push_back(std::move(f)); }
     // The fault the request gets, if any (one use is spent).
-    std::optional<AnswerFault> takeAnswerFault(const QString& method, const QString& fullPath);
+    std::optional<AnswerFault> takeAnswerFault(const QString& method, const QString& fullPath, bool fiscal = false);
     static std::optional<AnswerFault::Mode> answerModeOf(const QString& name);
 
     // The kinds of upload whose answers a test may hold back one by one: "orders", "customers",
@@ -80,8 +80,8 @@ public:
     }
 
     // The failure the request gets, if any (one use is spent).
-    std::optional<DemoResponse> takeFailure(const QString& method, const QString& fullPath);
-    std::chrono::milliseconds takeDelay(const QString& fullPath);
+    std::optional<DemoResponse> takeFailure(const QString& method, const QString& fullPath, bool fiscal = false);
+    std::chrono::milliseconds takeDelay(const QString& fullPath, bool fiscal = false);
     // The refusal an uploaded order gets, if any (one use is spent).
     std::optional<OrderRefusal> takeOrderRefusal(const Json& upload);
 
