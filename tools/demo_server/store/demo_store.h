@@ -162,6 +162,10 @@ public:
     int debtEditAnswerDelayMs = -1;
 
     QHash<QString, DemoShift> shifts;  // cash box id to its last shift
+    // A paid order moves the balances of the shift it was sold in (`sign` 1), or takes its move
+    // back (-1, a deletion or the copy an upload replaces): cash or cashless by the payment
+    // type, paid less the change, a return's refund counted out; a debt moves nothing.
+    void moveShiftBalances(const Json& order, double sign);
     // Every shift opened in this run, by its history id, to the number the service's orders name
     // it by ("shift_id" is an integer there, the history id a text).
     QHash<QString, qint64> shiftNumbers;

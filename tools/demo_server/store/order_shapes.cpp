@@ -106,6 +106,7 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     Json items = Json::array();
     double discount = 0;
     double quantity = 0;
+    double returned = 0;
     int seq = 0;
     for (const auto& it : valueOr(upload, "order_items", Json::array())) {
         Json item = Json::object();
@@ -142,6 +143,7 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
         item["marking_codes"] = valueOr(it, "marking_codes", Json::array());
         item["marking_code_infos"] = Json::array();
         if (item["measurement_value"].is_number()) quantity += item["measurement_value"].get<double>();
+        if (item["returned_measurement_value"].is_number()) returned += item["returned_measurement_value"].get<double>();
         if (it.contains("discount_value") && it["discount_value"].is_number()) discount += it["discount_value"].get<double>();
         items.push_back(item);
     }
@@ -175,7 +177,7 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     detail["total_products_measurement_value"] = quantity;
     detail["total_sets_measurement_value"] = 0;
     detail["total_services_measurement_value"] = 0;
-    detail["total_returned_measurement_value"] = 0;
+    detail["total_returned_measurement_value"] = returned;
     detail["version_number"] = 1;
     detail["comment"] = valueOr(upload, "comment");
     detail["created_at"] = shopTimeOf(upload, "created_at", store);
