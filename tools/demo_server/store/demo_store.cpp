@@ -1,8 +1,11 @@
 #include "store/demo_store.h"
 
+#include "server/http_types.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovix::demo {
@@ -133,6 +136,28 @@ Json DemoStore::debtCustomerOf(const Json& customerId) const {
 Json DemoStore::debtSellerOf(const Json& userId) const {
     const DemoUser* user = userId.is_string() ? userById(QString::fromStdString(userId.get<std::string>())) : nullptr;
     return namedPerson(userId, user ? &user->record : nullptr);
+}
+
+Json DemoStore::debtPaymentTypeOf(const Json& companyPaymentTypeId) const {
+    Json type = {{"id", companyPaymentTypeId}, {"name", nullptr}, {"payment_type_id", nullptr}};
+    for (const auto& t : paymentTypes) {
+        if (companyPaymentTypeId.is_null() || t.value("id", Json()) != companyPaymentTypeId) continue;
+        type["name"] = t.value("name", Json());
+        const auto global = t.find("payment_type");
+        if (global != t.end() && global->is_object()) type["payment_type_id"] = global->value("id", Json());
+    }
+    return type;
+}
+
+void DemoStore::settleCustomerDebtAmounts() {
+    QHash<QString, double> left;
+    for (const auto& d : debts) {
+        const auto customer = d.find("customer");
+        if (customer == d.end() || !customer->is_object()) continue;
+        const auto number = [&d](const char* key) { return d.contains(key) && d[key].is_number() ? d[key].get<double>() : 0.0; };
+        left[textOf(*customer, "id")] += std::max(0.0, number("amount") - number("paid_amount"));
+    }
+    for (auto& c : customers) c["debt_amount"] = left.value(textOf(c, "id"), 0.0);
 }
 
 Json DemoStore::counts() const {

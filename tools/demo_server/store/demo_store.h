@@ -111,6 +111,15 @@ public:
     // The next debt's public number, "1001" on.
     QString nextDebtNumber() { return QString::number(++debtNumber); }
     int debtNumber = 1000;
+    // A repayment's public number, "1" on.
+    QString nextRepaymentNumber() { return QString::number(++repaymentNumber); }
+    int repaymentNumber = 0;
+    // A repayment part's payment type as the service names it ("id", "name", "payment_type_id")
+    // from the company payment type's id; an unknown id keeps its id alone.
+    Json debtPaymentTypeOf(const Json& companyPaymentTypeId) const;
+    // Each customer's "debt_amount" as what is left of their debts, so the customer list and the
+    // debts agree.
+    void settleCustomerDebtAmounts();
 
     // Orders: the server's view of each order, and every upload as it arrived.
     QList<Json> orders;
