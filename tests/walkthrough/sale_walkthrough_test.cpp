@@ -90,7 +90,9 @@ protected:
         ASSERT_NE(refund, nullptr);
         double paidOut = 0;
         for (const auto& p : refund->value("order_payments", Json::array())) {
-            paidOut += std::abs(p.value("paid_amount", 0.0)) - std::abs(p.value("returned_amount", 0.0));
+            // A payment's amounts may come as null.
+            const auto amount = [&p](const char* key) { return p.contains(key) && p[key].is_number() ? p[key].get<double>() : 0.0; };
+            paidOut += std::abs(amount("paid_amount")) - std::abs(amount("returned_amount"));
         }
         EXPECT_GT(paidOut, 0);
         const QString box = text(*refund, "cashbox_id");
@@ -536,7 +538,7 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     // The drawers as the server holds them before the refund.
     const auto cashOf = [](const Json& balances) {
         double cash = 0;
-        for (const auto& b : balances) cash += b.value("cash_amount", 0.0);
+        for (const auto& b : balances) cash += b.contains("cash_amount") && b["cash_amount"].is_number() ? b["cash_amount"].get<double>() : 0.0;
         return cash;
     };
     QHash<QString, double> cashBefore;

@@ -131,7 +131,7 @@ TEST(ProductDetailsTables, ThePriceTableHasARowPerShopInTheCompanysCurrencies) {
           {"South", " UZS", "1 517 900%", "15 180 UZS", "0 UZS"},
           {"East", "0 UZS", "0%", "0 UZS", "0 UZS"}}},
         {"dollar supply prices at the rate", 12650, true, QStringLiteral("USD"),
-         {{"North", "0 USD", "1 249 900%", "12 500 UZS", "11 000 UZS"},
+         {{"North", "0.791 USD", "25%", "12 500 UZS", "11 000 UZS"},
           {"South", "1 - 1.2 USD", "20% - 0%", "15 180 UZS", "0 UZS"},
           {"East", "0 USD", "0%", "0 UZS", "0 UZS"}}},
         {"without the supply right", 12650, false, QStringLiteral("USD"),
