@@ -133,7 +133,7 @@ protected:
         EXPECT_DOUBLE_EQ(stats.totalReturnedMeasurementValue.value_or(0), backPieces);
         int refundRows = 0;
         for (const auto& row : all_sales::salesExportRows(orders)) {
-            if (std::get<QString>(row[2].value) != QStringLiteral("RETURN")) continue;
+            if (std::get<QString>(row[2].value) != tovix::tr(QStringLiteral("ALL_SALES_ORDER_TYPE_RETURN"))) continue;
             ++refundRows;
             const double revenue = std::get<QString>(row[13].value).toDouble(), back = std::get<QString>(row[14].value).toDouble();
             EXPECT_EQ(revenue, 0) << "a return earns nothing";
