@@ -92,8 +92,9 @@ TEST_F(DemoWebSocketTest, AShiftIsOpenedJoinedAndRefusedTwiceThroughHttpAndTheWe
 }
 
 // The shift's balances move as the service moves them: the opening amount, cash and cashless
-// takings less the change, refunds out, a debt nothing; a deletion takes its move back. An
-// opening amount below 0 is refused and opens nothing.
+// takings less the change, refunds out, a debt nothing; an order that names no shift counts on
+// the one open on its box; a deletion takes its move back. An opening amount below 0 is refused
+// and opens nothing.
 TEST_F(DemoWebSocketTest, TheShiftBalancesFollowTheSalesAndRefundsOfTheShift) {
     signInAsAdmin();
     connectSocket();
@@ -103,7 +104,7 @@ TEST_F(DemoWebSocketTest, TheShiftBalancesFollowTheSalesAndRefundsOfTheShift) {
     ASSERT_TRUE(opened.isSuccess());
     const std::string historyId = opened.data.data->value("id", "");
     const auto& types = server->store().paymentTypes;
-    auto order = [&](const char* id, const char* type, QList<std::tuple<int, double, double>> payments, const std::string& history) {
+    auto order = [&](const char* id, const char* type, QList<std::tuple<int, double, double>> payments, const Json& history) {
         Json pays = Json::array();
         for (const auto& [t, paid, change] : payments) pays.push_back({{"company_payment_type_id", types[t]["id"]}, {"paid_amount", paid}, {"returned_amount", change}});
         return Json{{"order_id", id}, {"order_number", id}, {"order_type", type}, {"created_at", "2024-05-02 10:00:00"}, {"cashbox_id", box.toStdString()}, {"cashbox_history_id", history}, {"shop_id", server->store().cashBoxes.first()["shop_id"]}, {"order_items", Json::array()}, {"order_payments", pays}, {"sold_at", "2024-05-02 10:00:00"}};
@@ -111,7 +112,8 @@ TEST_F(DemoWebSocketTest, TheShiftBalancesFollowTheSalesAndRefundsOfTheShift) {
     const Json orders = Json::array({order("cash-sale", "sale", {{0, 110000, 8000}}, historyId), order("card-sale", "sale", {{1, 50000, 0}}, historyId),
                                      order("split-sale", "sale", {{0, 20000, 0}, {1, 30000, 0}}, historyId),
                                      order("refund", "return", {{0, 51000, 0}}, historyId), order("card-refund", "return", {{1, -30000, 0}}, historyId),
-                                     order("on-account", "sale", {{2, 40000, 0}}, historyId), order("other-shift", "sale", {{0, 999, 0}}, "elsewhere")});
+                                     order("on-account", "sale", {{2, 40000, 0}}, historyId), order("other-shift", "sale", {{0, 999, 0}}, "elsewhere"),
+                                     order("unnamed-refund", "return", {{0, -5000, 0}}, nullptr)});
     const auto uploaded = runTask(sendApi("POST", "v2/order-offline?Tovix-Response-Channel=HTTP", {{"orders", orders}, {"mac_address", "1"}}));
     ASSERT_EQ(uploaded.statusCode, 200);
     auto balance = [&] {
@@ -120,12 +122,14 @@ TEST_F(DemoWebSocketTest, TheShiftBalancesFollowTheSalesAndRefundsOfTheShift) {
         const auto& b = status.balances->first();
         return std::make_pair(b.cashAmount.value_or(Number(0)).toDouble(), b.cashlessAmount.value_or(Number(0)).toDouble());
     };
-    EXPECT_EQ(balance(), std::make_pair(150000.0 + 102000 + 20000 - 51000, 50000.0 + 30000 - 30000));
+    EXPECT_EQ(balance(), std::make_pair(150000.0 + 102000 + 20000 - 51000 - 5000, 50000.0 + 30000 - 30000));
     // Sending a kept order again moves nothing twice.
     runTask(sendApi("POST", "v2/order-offline?Tovix-Response-Channel=HTTP", {{"orders", Json::array({orders[0]})}, {"mac_address", "1"}}));
-    EXPECT_EQ(balance().first, 221000.0);
-    const auto deleted = answerTo(*runTask(api().orders->deleteOrder(QStringLiteral("card-sale"))).message);
-    EXPECT_TRUE(deleted.isSuccess());
+    EXPECT_EQ(balance().first, 216000.0);
+    for (const char* id : {"card-sale", "unnamed-refund"}) {
+        const auto deleted = answerTo(*runTask(api().orders->deleteOrder(QString::fromLatin1(id))).message);
+        EXPECT_TRUE(deleted.isSuccess()) << id;
+    }
     EXPECT_EQ(balance(), std::make_pair(221000.0, 0.0));
 
     // Another box, an opening amount below 0: refused over HTTP with a message, still closed.

@@ -164,9 +164,16 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
                           : Json(nullptr);
     detail["cashbox_name"] = box ? (*box)["name"] : Json(nullptr);
     detail["cashbox_id"] = valueOr(upload, "cashbox_id");
-    detail["cashbox_history_id"] = valueOr(upload, "cashbox_history_id");
+    // The till leaves the shift out of some orders (a return made from the sale screen names
+    // none): the service books such an order on the shift open on its cash box.
+    QString historyId = text(upload, "cashbox_history_id");
+    if (historyId.isEmpty()) {
+        const auto open = store.shifts.constFind(text(upload, "cashbox_id"));
+        if (open != store.shifts.cend() && open->actionType == QLatin1String("open")) historyId = open->historyId;
+    }
+    detail["cashbox_history_id"] = historyId.isEmpty() ? valueOr(upload, "cashbox_history_id") : Json(historyId.toStdString());
     detail["cheque_id"] = box ? (*box)["cheque_id"] : Json(nullptr);
-    const auto shift = store.shiftNumbers.constFind(text(upload, "cashbox_history_id"));
+    const auto shift = store.shiftNumbers.constFind(historyId);
     detail["shift_id"] = shift != store.shiftNumbers.cend() ? Json(*shift) : Json(nullptr);
     detail["shop_id"] = valueOr(upload, "shop_id");
     detail["shop"] = shop ? Json{{"id", (*shop)["id"]}, {"name", (*shop)["name"]}} : Json(nullptr);
