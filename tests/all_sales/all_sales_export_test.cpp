@@ -74,9 +74,10 @@ TEST(AllSalesExportTest, RowsCarryEveryLineAsText) {
     EXPECT_EQ(text(0, 10), QStringLiteral("kg"));
     EXPECT_EQ(text(0, 11), QStringLiteral("1.235"));
     EXPECT_EQ(text(0, 12), QStringLiteral("0.5"));
+    // The sale's returned half is refunded on its return's own row, not again here.
     EXPECT_EQ(text(0, 13), QStringLiteral("12345"));
-    EXPECT_EQ(text(0, 14), QStringLiteral("5000"));
-    EXPECT_EQ(text(0, 15), QStringLiteral("7345"));
+    EXPECT_EQ(text(0, 14), QStringLiteral("0"));
+    EXPECT_EQ(text(0, 15), QStringLiteral("12345"));
     EXPECT_EQ(text(0, 16), tr(QStringLiteral("NO")));
     EXPECT_EQ(text(0, 18), QStringLiteral("Касса 1")) << "the cash box by its name";
     EXPECT_EQ(text(1, 10), QString());
@@ -102,7 +103,7 @@ TEST(AllSalesExportTest, TheFileIsReadBackFromDocumentsUnderASafeName) {
     const QString workbook = QString::fromUtf8(salesUnzip(path, QStringLiteral("xl/workbook.xml")));
     EXPECT_TRUE(workbook.contains(QStringLiteral("name=\"Sheet1\"")));
     const QString sheet = QString::fromUtf8(salesUnzip(path, QStringLiteral("xl/worksheets/sheet1.xml")));
-    for (const char* cell : {"Удалён", "Продажа", "998901,998902", "Apples", "1.235", "7345"}) {
+    for (const char* cell : {"Удалён", "Продажа", "998901,998902", "Apples", "1.235", "12345"}) {
         EXPECT_TRUE(sheet.contains(QStringLiteral("<t>%1</t>").arg(QString::fromUtf8(cell)))) << cell;
     }
     QTemporaryDir none;

@@ -3,6 +3,7 @@
 #include "coro_test.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "features/all_sales/presentation/all_sales_bloc.h"
+#include "features/all_sales/presentation/all_sales_export.h"
 
 #include <gtest/gtest.h>
 
@@ -73,39 +74,142 @@ OrderPaymentRecord salesPayment(const char* id, const char* type, qint64 sequenc
     return p;
 }
 
-// The period report prints the period's own figures: the takings, the returns and exchanges,
-// the goods sold and returned, and the cash box by payment type (paid less the change, refunds
-// counted out), in the company's order of the types. Orders outside the period count nowhere.
-TEST_F(AllSalesStoreTest, TheStatisticsCarryThePeriodsReportFigures) {
-    auto cash = salesOrder(QStringLiteral("cash"), QStringLiteral("2024-05-01 09:00:00"), 30000);
-    cash.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p1", "Наличные", 1, 50000, 20000)};
-    cash.orderDetail->totalReturnedMeasurementValue = 1;
-    auto split = salesOrder(QStringLiteral("split"), QStringLiteral("2024-05-01 10:00:00"), 70000);
-    split.orderDetail->totalProductsMeasurementValue = 3.5;
-    split.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p2", "Карта", 2, 40000), salesPayment("p3", "Наличные", 1, 30000)};
-    auto refund = salesOrder(QStringLiteral("refund"), QStringLiteral("2024-05-02 11:00:00"), -10000);
-    refund.orderType = QStringLiteral("RETURN");
-    refund.orderDetail->totalProductsMeasurementValue = 0;
-    refund.orderDetail->totalReturnedMeasurementValue = 1;
-    refund.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p4", "Наличные", 1, 10000)};
-    auto earlier = salesOrder(QStringLiteral("earlier"), QStringLiteral("2024-04-30 10:00:00"), 999);
-    earlier.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p5", "Карта", 2, 999)};
-    put({cash, split, refund, earlier});
+OrderItemRecord salesLine(const char* id, double sold, double returned, double price, double total) {
+    OrderItemRecord l;
+    l.id = QString::fromLatin1(id);
+    l.productId = QStringLiteral("product-") + QString::fromLatin1(id);
+    l.measurementValue = sold;
+    l.returnedMeasurementValue = returned;
+    l.price = price;
+    l.totalPrice = total;
+    return l;
+}
 
-    const auto stats = runTask(repository->getOrdersStats(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-02"))));
-    EXPECT_EQ(stats.count, 3);
-    EXPECT_EQ(stats.totalTransactionsSum, 90000);
-    EXPECT_EQ(stats.returnOrderCount, 1);
-    EXPECT_EQ(stats.returnOrderSum, -10000);
-    EXPECT_EQ(stats.totalProductsMeasurementValue, 5.5);
-    EXPECT_EQ(stats.totalReturnedMeasurementValue, 2);
-    EXPECT_EQ(stats.paymentTypesStats, (QList<PaymentTypeStatsEntity>{{QStringLiteral("Наличные"), 50000}, {QStringLiteral("Карта"), 40000}}));
+// Sales, returns and an exchange in cash and by card, with a sale outside the period and a
+// deleted one: the report and the export count each order once, by its own type, and every
+// figure adds up to the rows of the database it comes from.
+class AllSalesFiguresTest : public AllSalesStoreTest {
+protected:
+    void SetUp() override {
+        AllSalesStoreTest::SetUp();
+        // Two of A and one of B paid in cash with change; one of A came back later (the sale
+        // carries the mark as the server keeps it).
+        auto cash = salesOrder(QStringLiteral("cash"), QStringLiteral("2024-05-01 09:00:00"), 30000);
+        cash.orderDetail->totalProductsMeasurementValue = 3;
+        cash.orderDetail->totalReturnedMeasurementValue = 1;
+        cash.orderDetail->orderItems = QList<OrderItemRecord>{salesLine("a", 2, 1, 10000, 20000), salesLine("b", 1, 0, 10000, 10000)};
+        cash.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p1", "Наличные", 1, 50000, 20000)};
+        auto split = salesOrder(QStringLiteral("split"), QStringLiteral("2024-05-01 10:00:00"), 70000);
+        split.orderDetail->totalProductsMeasurementValue = 3.5;
+        split.orderDetail->orderItems = QList<OrderItemRecord>{salesLine("c", 3.5, 1, 20000, 70000)};
+        split.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p2", "Карта", 2, 40000), salesPayment("p3", "Наличные", 1, 30000)};
+        // A return made here (refund positive, its total kept) and one downloaded from the
+        // server (refund negative, no total of returned pieces).
+        auto refund = salesOrder(QStringLiteral("refund"), QStringLiteral("2024-05-02 11:00:00"), -10000);
+        refund.orderType = QStringLiteral("RETURN");
+        refund.parentId = QStringLiteral("cash");
+        refund.orderDetail->totalProductsMeasurementValue = 0;
+        refund.orderDetail->totalReturnedMeasurementValue = 1;
+        refund.orderDetail->orderItems = QList<OrderItemRecord>{salesLine("a-r", 0, 1, 10000, -10000)};
+        refund.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p4", "Наличные", 1, 10000)};
+        auto served = salesOrder(QStringLiteral("served"), QStringLiteral("2024-05-02 11:30:00"), -20000);
+        served.orderType = QStringLiteral("RETURN");
+        served.parentId = QStringLiteral("split");
+        served.orderDetail->totalProductsMeasurementValue = 0;
+        served.orderDetail->totalReturnedMeasurementValue = 0;
+        served.orderDetail->orderItems = QList<OrderItemRecord>{salesLine("c-r", 0, 1, 20000, -20000)};
+        served.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p5", "Карта", 2, -20000)};
+        // B back, D out, the difference paid in cash.
+        auto swap = salesOrder(QStringLiteral("swap"), QStringLiteral("2024-05-02 12:00:00"), 15000);
+        swap.orderType = QStringLiteral("EXCHANGE");
+        swap.orderDetail->totalProductsMeasurementValue = 1;
+        swap.orderDetail->totalReturnedMeasurementValue = 1;
+        swap.orderDetail->orderItems = QList<OrderItemRecord>{salesLine("b-r", 0, 1, 10000, -10000), salesLine("d", 1, 0, 25000, 25000)};
+        swap.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p6", "Наличные", 1, 15000)};
+        auto earlier = salesOrder(QStringLiteral("earlier"), QStringLiteral("2024-04-30 10:00:00"), 999);
+        earlier.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p7", "Карта", 2, 999)};
+        auto removed = salesOrder(QStringLiteral("removed"), QStringLiteral("2024-05-01 12:00:00"), 5000);
+        removed.deleted = true;
+        removed.orderDetail->orderItems = QList<OrderItemRecord>{salesLine("e", 1, 0, 5000, 5000)};
+        removed.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment("p8", "Наличные", 1, 5000)};
+        put({cash, split, refund, served, swap, earlier, removed});
+    }
+
+    // A sum over the period's rows, straight from the tables.
+    double rowsSum(const std::string& sql) {
+        const std::string scope = "o.display_sold_at >= '2024-05-01' and o.display_sold_at < '2024-05-03' and coalesce(o.deleted, 0) = 0";
+        auto body = [text = sql + " and " + scope](sql::Session& s) {
+            const auto v = s.scalar(text);
+            if (!v) return 0.0;
+            if (const auto* d = std::get_if<double>(&*v)) return *d;
+            if (const auto* i = std::get_if<qint64>(&*v)) return double(*i);
+            return 0.0;
+        };
+        return runTask(db->run(std::move(body)));
+    }
+    AllSalesQuery thePeriod() const { return period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-02")); }
+};
+
+TEST_F(AllSalesFiguresTest, TheReportCountsEachOrderOnceByItsType) {
+    const auto stats = runTask(repository->getOrdersStats(thePeriod()));
+    const auto ofType = [&](const char* what, const char* type) {
+        return rowsSum(std::string("select ") + what + " from orders o where o.order_type = '" + type + "'");
+    };
+    EXPECT_EQ(stats.count, 5);
+    // The report's sales row is what is left of the count after the returns and exchanges.
+    const double sales = double(stats.count.value_or(0)) - stats.returnOrderCount.value_or(0) - stats.exchangeOrderCount.value_or(0);
+    EXPECT_EQ(sales, ofType("count(*)", "SALE"));
+    EXPECT_EQ(sales, 2);
+    EXPECT_EQ(stats.totalTransactionsSum, ofType("sum(o.total_price)", "SALE"));
+    EXPECT_EQ(stats.totalTransactionsSum, 100000);
+    EXPECT_EQ(stats.returnOrderCount, ofType("count(*)", "RETURN"));
+    EXPECT_EQ(stats.returnOrderSum, ofType("sum(o.total_price)", "RETURN"));
+    EXPECT_EQ(stats.returnOrderSum, -30000);
+    EXPECT_EQ(stats.exchangeOrderCount, 1);
+    EXPECT_EQ(stats.exchangeOrderSum, ofType("sum(o.total_price)", "EXCHANGE"));
+    // The pieces that came back are the returned lines of the returns and the exchange: three,
+    // whatever the sale's own marks or a missing total say.
+    const double backOnLines = rowsSum(
+        "select sum(i.returned_measurement_value) from order_items i join orders o on o.id = i.order_id where o.order_type <> 'SALE'");
+    EXPECT_EQ(stats.totalReturnedMeasurementValue, backOnLines);
+    EXPECT_EQ(stats.totalReturnedMeasurementValue, 3);
+    EXPECT_EQ(stats.totalProductsMeasurementValue, rowsSum("select sum(o.total_products_measurement_value) from orders o where 1"));
+    // The cash box: paid less the change, refunds out, whatever sign the refund was stored with.
+    const double cash = rowsSum(
+        "select sum((abs(p.paid_amount) - abs(coalesce(p.returned_amount, 0))) * (case when o.order_type = 'RETURN' then -1 else 1 end)) "
+        "from order_payments p join orders o on o.id = p.order_id where p.company_payment_type_id = 'Наличные'");
+    EXPECT_EQ(cash, 65000);
+    EXPECT_EQ(stats.paymentTypesStats, (QList<PaymentTypeStatsEntity>{{QStringLiteral("Наличные"), cash}, {QStringLiteral("Карта"), 20000}}));
 
     // A period without sales: every figure 0 and an empty cash box.
     const auto quiet = runTask(repository->getOrdersStats(period(QStringLiteral("2024-06-01"), QStringLiteral("2024-06-01"))));
     EXPECT_EQ(quiet.count, 0);
     EXPECT_EQ(quiet.totalTransactionsSum, 0);
+    EXPECT_EQ(quiet.totalReturnedMeasurementValue, 0);
     EXPECT_TRUE(quiet.paymentTypesStats.isEmpty());
+}
+
+// The export's money columns add up to the order rows: revenue to what the sold lines fetched,
+// the returns to the refunds of the returned lines, the net to the orders' totals.
+TEST_F(AllSalesFiguresTest, TheExportCountsEachSumOnce) {
+    const auto rows = salesExportRows(runTask(repository->getOrdersByDate(thePeriod())));
+    ASSERT_EQ(rows.size(), 7);
+    double revenue = 0, returns = 0, net = 0;
+    for (const auto& r : rows) {
+        revenue += std::get<QString>(r[13].value).toDouble();
+        returns += std::get<QString>(r[14].value).toDouble();
+        net += std::get<QString>(r[15].value).toDouble();
+        EXPECT_DOUBLE_EQ(std::get<QString>(r[13].value).toDouble() - std::get<QString>(r[14].value).toDouble(),
+                         std::get<QString>(r[15].value).toDouble());
+    }
+    const std::string lines = "from order_items i join orders o on o.id = i.order_id where ";
+    const std::string returnedLine = "(o.order_type = 'RETURN' or (i.measurement_value <= 0 and i.returned_measurement_value > 0))";
+    EXPECT_EQ(revenue, rowsSum("select sum(i.total_price) " + lines + "not " + returnedLine));
+    EXPECT_EQ(revenue, 125000);
+    EXPECT_EQ(returns, -rowsSum("select sum(i.total_price) " + lines + returnedLine));
+    EXPECT_EQ(returns, 40000);
+    EXPECT_EQ(net, rowsSum("select sum(o.total_price) from orders o where 1"));
+    EXPECT_EQ(net, 85000);
 }
 
 // The period limits by the sale day, both days included; orders that need attention and every

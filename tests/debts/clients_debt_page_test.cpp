@@ -41,7 +41,7 @@ protected:
         types = std::make_shared<test::FakeDebtPaymentTypes>();
         types->types = {debtPaymentType("cash", "Cash"), debtPaymentType("card", "Card")};
         repo->search = [this](bool, const ClientDebtsFilterEntity& f, int, int) {
-            if (f.status == ClientDebtStatus::fullyPaid) return ClientDebtsPage{{paidDebt()}, 1};
+            if (f.withRepayments) return ClientDebtsPage{{paidDebt()}, 1};
             return ClientDebtsPage{debts, int(debts.size())};
         };
         services.debts = repo;
@@ -85,12 +85,14 @@ TEST_F(ClientsDebtPageTest, EmptyStoreShowsThePlaceholderAndKeysSwitchTabsAndSta
     QTest::keyClick(page, Qt::Key_2, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 2; })) << "a day header and its repayment";
     EXPECT_EQ(page->tab(), 1);
-    EXPECT_EQ(repo->searchedFilters.back().status, ClientDebtStatus::fullyPaid);
+    EXPECT_EQ(repo->searchedFilters.back().status, std::nullopt) << "partly paid debts have repayments too";
+    EXPECT_TRUE(repo->searchedFilters.back().withRepayments);
     EXPECT_EQ(page->list()->model()->index(0, 0).data().toString(), "01.03.2025");
 
     QTest::keyClick(page, Qt::Key_1, Qt::AltModifier);
     QTest::keyClick(page, Qt::Key_3, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return repo->searchedFilters.back().status == ClientDebtStatus::notPaid; }));
+    EXPECT_FALSE(repo->searchedFilters.back().withRepayments);
 
     QTest::keyClick(page, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(page->findChild<QLineEdit*>("debtsSearch"), "N-1");
@@ -133,7 +135,7 @@ TEST_F(ClientsDebtPageTest, StatisticsAreTilesAndRepaymentGroupsFoldByTheirToggl
     earlier.createdAt = "2025-02-27 09:00:00";
     paid.transactions = QList<ClientDebtTransactionEntity>{paid.transactions->front(), second, earlier};
     repo->search = [paid, this](bool, const ClientDebtsFilterEntity& f, int, int) {
-        if (f.status == ClientDebtStatus::fullyPaid) return ClientDebtsPage{{paid}, 1};
+        if (f.withRepayments) return ClientDebtsPage{{paid}, 1};
         return ClientDebtsPage{debts, int(debts.size())};
     };
     QTest::keyClick(page, Qt::Key_2, Qt::AltModifier);

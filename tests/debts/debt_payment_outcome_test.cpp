@@ -250,6 +250,40 @@ TEST_F(LostPaymentTest, AnUnreadableServerKeepsTheDebtBlockedUntilACheckSettlesI
     EXPECT_NE(again->state().status, SubmissionStatus::success) << "another sheet's payment does not close this one";
 }
 
+// A payment the server never took, its server readable again: the sheet's own checks wait for
+// it to turn up, while the cashier's "check again" settles it on the copy read now, both ways.
+TEST_F(LostPaymentTest, TheCashiersCheckSettlesOnTheServersCopyAtOnce) {
+    for (const bool applied : {false, true}) {
+        SetUp();
+        auto bloc = open(1h);
+        ASSERT_NO_FATAL_FAILURE(choose(*bloc));
+        repo->paymentAnswerLost = true;
+        repo->lostPaymentApplied = applied;
+        repo->onlineFails = true;
+        bloc->add(MakePaymentForDebtEvent{});
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().unsettledPayment.has_value() && !bloc->state().checkingPayment; }, 3s)) << applied;
+        repo->onlineFails = false;
+        repo->paymentAnswerLost = false;
+        if (!applied) {
+            bloc->add(CheckDebtPaymentEvent{});
+            pumpEvents(100ms);
+            ASSERT_TRUE(waitUntil([&] { return !bloc->state().checkingPayment; }));
+            EXPECT_TRUE(bloc->state().unsettledPayment.has_value()) << "not shown yet, it may still land";
+        }
+        bloc->add(CheckDebtPaymentEvent{true});
+        ASSERT_TRUE(waitUntil([&] { return !bloc->state().unsettledPayment && !bloc->state().checkingPayment; }, 3s)) << applied;
+        EXPECT_EQ(repo->writesIn(applied ? PendingDebtPaymentState::confirmed : PendingDebtPaymentState::notReceived), 1) << applied;
+        if (applied) {
+            EXPECT_EQ(bloc->state().status, SubmissionStatus::success);
+            continue;
+        }
+        EXPECT_EQ(bloc->state().errorMessage, "DEBT_PAYMENT_NOT_RECEIVED");
+        bloc->add(MakePaymentForDebtEvent{});
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().status == SubmissionStatus::success; }, 3s));
+        EXPECT_EQ(repo->payments.size(), 2) << "the one lost, then the one the server took";
+    }
+}
+
 TEST_F(LostPaymentTest, AWriteNotRecordedIsNotSent) {
     auto bloc = open(1h);
     ASSERT_NO_FATAL_FAILURE(choose(*bloc));

@@ -1,5 +1,6 @@
 #include "product_import/product_import_fixture.h"
 
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/product_pending_work.h"
 
 #include "core/utils/extensions/decimal.h"
@@ -82,6 +83,31 @@ TEST_F(ProductImportRepoTest, QuickScansAddUpAndKeepThePricesOfTheFirst) {
     EXPECT_EQ(stored[0].retailPrice, 1500);
     EXPECT_EQ(stored[0].supplierId, "sup1");
     EXPECT_EQ(document(id).localRevision, 8);
+}
+
+// A receipt is in the retail currency: a product whose supply price the editor kept in dollars
+// comes onto it at the company's rate, so its line, mark-up and totals are in sums.
+TEST_F(ProductImportRepoTest, AScannedProductKeptInDollarsComesInAtTheCompanysRate) {
+    CompanyCurrencySnapshot currency;
+    currency.companyId = QStringLiteral("c1");
+    currency.currencyRates = {CurrencyRateSnapshot{QStringLiteral("USD"), QStringLiteral("UZS"), 12650.0}};
+    ASSERT_TRUE(runTask(db->companyCurrencyDao().replace(currency)));
+    auto dollars = card("p1", "T1");
+    auto shop = price(QStringLiteral("s1"), 50000, 3);
+    shop.retailCurrency = QStringLiteral("UZS");
+    shop.supplyCurrency = QStringLiteral("USD");
+    auto sums = card("p2", "T2");
+    auto own = price(QStringLiteral("s1"), 50000, 37000);
+    own.retailCurrency = QStringLiteral("UZS");
+    own.supplyCurrency = QStringLiteral("UZS");
+    dollars.shopPrices = {shop};
+    sums.shopPrices = {own};
+    store({dollars, sums});
+    const QString id = draft();
+    for (const char* code : {"T1", "T2"}) EXPECT_EQ(runTask(repository->addScannedCard(QString::fromLatin1(code), id)).outcome, ProductImportScanOutcome::added);
+    QMap<QString, double> supply;
+    for (const auto& l : lines(id)) supply[l.productId] = l.supplyPrice.value_or(0);
+    EXPECT_EQ(supply, (QMap<QString, double>{{"p1", 3 * 12650.0}, {"p2", 37000}}));
 }
 
 TEST_F(ProductImportRepoTest, AWriteFromARowShownWithoutLineKeepsAQuantityScannedMeanwhile) {

@@ -73,6 +73,19 @@ TEST(OrderCardFigures, SumsQuantitiesAndLoyaltyAndToleratesMissingDetails) {
     EXPECT_EQ(loyaltyMovementText(-2500, "UZS"), "- " + formatMoneyWithCurrency(2500, "UZS"));
     EXPECT_EQ(loyaltyMovementText(700, "UZS"), "+ " + formatMoneyWithCurrency(700, "UZS"));
 
+    // A return sells nothing: its quantity is the pieces that came back, from its lines when a
+    // server copy carries no total of them.
+    OrderEntity back;
+    back.orderType = QStringLiteral("RETURN");
+    back.orderDetail = OrderDetailEntity{};
+    OrderItemEntity piece = line();
+    piece.measurementValue = 0;
+    piece.returnedMeasurementValue = 2;
+    back.orderDetail->orderItems = QList<OrderItemEntity>{piece};
+    const auto returned = orderCardFigures(back);
+    EXPECT_EQ(returned.totalQuantity, -2);
+    EXPECT_EQ(returned.returnedQuantity, 0);
+
     OrderEntity bare;
     const auto none = orderCardFigures(bare);
     EXPECT_EQ(none.totalQuantity, 0);

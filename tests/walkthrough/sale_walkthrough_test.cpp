@@ -26,6 +26,9 @@
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/parking_sheet.h"
+#include "features/all_sales/data/all_sales_repository_impl.h"
+#include "features/all_sales/presentation/all_sales_export.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
@@ -71,6 +74,74 @@ struct SaleWay {
 class SaleWalkthrough : public ShellWalkthrough {
 protected:
     void sell(const QString& tag, SaleWay way);
+
+    // After a cash refund of today: the server's shift cash is what it was less the refund, the
+    // period report counts each of today's orders once by its type, and the export refunds the
+    // return once, on its own row.
+    void expectTodaysFiguresWithTheRefund(const std::function<double(const Json&)>& cashOf, const QHash<QString, double>& cashBefore,
+                                          const QString& returnedProduct) {
+        const Json* refund = nullptr;
+        for (const auto& o : server_->store().uploadedOrders) {
+            if (text(o, "order_type").compare(QStringLiteral("return"), Qt::CaseInsensitive) != 0) continue;
+            for (const auto& item : o.value("order_items", Json::array())) {
+                if (text(item, "product_id") == returnedProduct) refund = &o;
+            }
+        }
+        ASSERT_NE(refund, nullptr);
+        double paidOut = 0;
+        for (const auto& p : refund->value("order_payments", Json::array())) {
+            // A payment's amounts may come as null.
+            const auto amount = [&p](const char* key) { return p.contains(key) && p[key].is_number() ? p[key].get<double>() : 0.0; };
+            paidOut += std::abs(amount("paid_amount")) - std::abs(amount("returned_amount"));
+        }
+        EXPECT_GT(paidOut, 0);
+        const QString box = text(*refund, "cashbox_id");
+        ASSERT_TRUE(server_->store().shifts.contains(box) && cashBefore.contains(box)) << box.toStdString();
+        EXPECT_DOUBLE_EQ(cashOf(server_->store().shifts.value(box).balances), cashBefore.value(box) - paidOut) << "the refund leaves the drawer";
+
+        auto& c = getIt();
+        all_sales::AllSalesRepositoryImpl sales(std::make_shared<all_sales::AllSalesDbClient>(
+            c.get<TovixSqliteDatabase>(), c.get<OrderDao>(), c.get<OutboundStatusSnapshots>(), c.get<LocalStorage>()));
+        all_sales::AllSalesQuery today;
+        today.startDate = today.endDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        today.limit = 1000;
+        const auto stats = test::runTask(sales.getOrdersStats(today), 30s);
+        const auto orders = test::runTask(sales.getOrdersByDate(today), 30s);
+        double saleCount = 0, saleSum = 0, returnCount = 0, returnSum = 0, backPieces = 0;
+        for (const auto& group : orders.groups) {
+            for (const auto& o : group.orders) {
+                const double total = o.orderDetail ? o.orderDetail->totalPrice.value_or(0) : 0;
+                if (o.orderType == QStringLiteral("SALE")) {
+                    ++saleCount;
+                    saleSum += total;
+                    continue;
+                }
+                if (o.orderType == QStringLiteral("RETURN")) {
+                    ++returnCount;
+                    returnSum += total;
+                }
+                if (o.orderDetail && o.orderDetail->orderItems) {
+                    for (const auto& line : *o.orderDetail->orderItems) backPieces += line.returnedMeasurementValue.value_or(0);
+                }
+            }
+        }
+        EXPECT_GE(returnCount, 1);
+        EXPECT_EQ(stats.count.value_or(0) - stats.returnOrderCount.value_or(0) - stats.exchangeOrderCount.value_or(0), saleCount);
+        EXPECT_DOUBLE_EQ(stats.totalTransactionsSum.value_or(0), saleSum);
+        EXPECT_EQ(stats.returnOrderCount.value_or(0), returnCount);
+        EXPECT_DOUBLE_EQ(stats.returnOrderSum.value_or(0), returnSum);
+        EXPECT_DOUBLE_EQ(stats.totalReturnedMeasurementValue.value_or(0), backPieces);
+        int refundRows = 0;
+        for (const auto& row : all_sales::salesExportRows(orders)) {
+            if (std::get<QString>(row[2].value) != tovix::tr(QStringLiteral("ALL_SALES_ORDER_TYPE_RETURN"))) continue;
+            ++refundRows;
+            const double revenue = std::get<QString>(row[13].value).toDouble(), back = std::get<QString>(row[14].value).toDouble();
+            EXPECT_EQ(revenue, 0) << "a return earns nothing";
+            EXPECT_GT(back, 0);
+            EXPECT_DOUBLE_EQ(std::get<QString>(row[15].value).toDouble(), -back) << "the refund counted once";
+        }
+        EXPECT_GE(refundRows, 1);
+    }
 
     struct Pick {
         QString productId;
@@ -464,6 +535,14 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     QTest::mouseClick(cash, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "cash covers the return";
     shot(tag + QStringLiteral("_payment"));
+    // The drawers as the server holds them before the refund.
+    const auto cashOf = [](const Json& balances) {
+        double cash = 0;
+        for (const auto& b : balances) cash += b.contains("cash_amount") && b["cash_amount"].is_number() ? b["cash_amount"].get<double>() : 0.0;
+        return cash;
+    };
+    QHash<QString, double> cashBefore;
+    for (auto it = server_->store().shifts.cbegin(); it != server_->store().shifts.cend(); ++it) cashBefore.insert(it.key(), cashOf(it->balances));
     // The shop asks before each receipt is printed, so the refund's receipt shows first.
     test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
     QPointer<payment::MakePaymentPage> open(payment);
@@ -486,6 +565,8 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     };
     ASSERT_TRUE(waitUntil(returnUploaded, 60s)) << "the return reaches the server";
     shot(tag + QStringLiteral("_returned"));
+    expectTodaysFiguresWithTheRefund(cashOf, cashBefore, returned);
+    if (HasFatalFailure()) return;
 
     // The sale opened again offers the one piece nobody returned yet, whatever copy of it the
     // server sends meanwhile.

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace tovix::main_page {
@@ -100,10 +101,18 @@ StatsTooltip::StatsTooltip(SyncRatios ratios, QWidget* parent) : QWidget(parent,
         icon->setPixmap(row.icon.pixmap());
         line->addWidget(icon);
         line->addWidget(new QLabel(tovix::tr(QString::fromLatin1(row.key)), this), 1);
-        auto* value = new QLabel(QString::number(percentOf(row.ratio)) + QLatin1Char('%'), this);
+        auto* value = new QLabel(this);
         line->addWidget(value);
         values_ << value;
         column->addLayout(line);
+    }
+    setRatios(ratios);
+}
+
+void StatsTooltip::setRatios(const SyncRatios& ratios) {
+    const double shown[] = {ratios.orders, ratios.products, ratios.customers, ratios.settings};
+    for (qsizetype i = 0; i < values_.size() && i < qsizetype(std::size(shown)); ++i) {
+        values_[i]->setText(QString::number(percentOf(shown[i])) + QLatin1Char('%'));
     }
 }
 
@@ -169,6 +178,7 @@ bool ProgressBar::isComplete() const {
 
 void ProgressBar::refresh() {
     const double overall = ratios_.overall();
+    if (tooltip_) tooltip_->setRatios(ratios_);
     if (expanded_) {
         dot_->setStyleSheet(online_ ? QStringLiteral("color: #12B76A;") : QStringLiteral("color: #F04438;"));
         dot_->setProperty("online", online_);

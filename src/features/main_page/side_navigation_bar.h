@@ -87,6 +87,8 @@ class StatsTooltip : public QWidget {
 public:
     explicit StatsTooltip(SyncRatios ratios, QWidget* parent = nullptr);
     QStringList rowTexts() const;
+    // An open panel follows the counts as the bar does.
+    void setRatios(const SyncRatios& ratios);
 
 private:
     QList<QLabel*> values_;

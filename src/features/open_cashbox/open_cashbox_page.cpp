@@ -321,6 +321,12 @@ void OpenCashboxPage::press() {
         bloc_->add(JoinCashboxShift{deviceName_, *selected_});
         return;
     }
+    // A shift cannot start with less than nothing in the drawer.
+    if (amount_ < 0 && !amountField_->input()->isReadOnly()) {
+        AppFlashBar::show(this, tovix::tr(QStringLiteral("OPEN_CASHBOX_NEGATIVE_AMOUNT")), FlashBarType::error);
+        amountField_->input()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     QString currencyId;
     if (state.cashBoxStatus && !state.cashBoxStatus->balances.isEmpty()) {
         currencyId = state.cashBoxStatus->balances.first().currencyId.value_or(QString());

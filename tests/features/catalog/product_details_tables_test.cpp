@@ -80,14 +80,21 @@ TEST(CatalogHelperMarkup, TheMarkupReadsTheShownPrices) {
         std::optional<double> retail, supply, currencyMin, currencyMax;
         double rate;
         QString supplyText, markup;
+        QString supplyCurrency;  // the price's own, beside a retail price in UZS
     };
     const QList<Case> cases{
-        {"12 500 over 10 000", 12500, 10000, {}, {}, 1, QStringLiteral("10 000"), QStringLiteral("25%")},
-        {"nothing over nothing", 0, {}, {}, {}, 1, QString(), QStringLiteral("0%")},
-        {"a zero supply counts as 1", 500, 0, {}, {}, 1, QStringLiteral("0"), QStringLiteral("49 900%")},
-        {"a range of dollar prices at the rate", 15180, {}, 1, 1.2, 12650, QStringLiteral("1 - 1.2"), QStringLiteral("20% - 0%")},
-        {"equal dollar bounds show once", 25300, {}, 1, 1, 12650, QStringLiteral("1"), QStringLiteral("100%")},
-        {"a selling loss", 8000, 10000, {}, {}, 1, QStringLiteral("10 000"), QStringLiteral("-20%")},
+        {"12 500 over 10 000", 12500, 10000, {}, {}, 1, QStringLiteral("10 000"), QStringLiteral("25%"), {}},
+        {"nothing over nothing", 0, {}, {}, {}, 1, QString(), QStringLiteral("0%"), {}},
+        {"a zero supply counts as 1", 500, 0, {}, {}, 1, QStringLiteral("0"), QStringLiteral("49 900%"), {}},
+        {"a range of dollar prices at the rate", 15180, {}, 1, 1.2, 12650, QStringLiteral("1 - 1.2"), QStringLiteral("20% - 0%"), {}},
+        {"equal dollar bounds show once", 25300, {}, 1, 1, 12650, QStringLiteral("1"), QStringLiteral("100%"), {}},
+        {"a selling loss", 8000, 10000, {}, {}, 1, QStringLiteral("10 000"), QStringLiteral("-20%"), {}},
+        {"kept in dollars, shown as typed", 50600, 2, {}, {}, 12650, QStringLiteral("2"), QStringLiteral("100%"), QStringLiteral("USD")},
+        {"a receipt's price over older dollar prices", 56000, 40000, 16.56, 16.56, 12500, QStringLiteral("3.2"), QStringLiteral("40%"),
+         QStringLiteral("UZS")},
+        {"kept in sums, no dollar prices", 30000, 25000, {}, {}, 12500, QStringLiteral("2"), QStringLiteral("20%"), QStringLiteral("UZS")},
+        {"kept in sums, within the dollar range", 30000, 25000, 2, 2.5, 12000, QStringLiteral("2 - 2.5"), QStringLiteral("25% - 0%"),
+         QStringLiteral("UZS")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,6 +105,10 @@ TEST(CatalogHelperMarkup, TheMarkupReadsTheShownPrices) {
         price.supplyPrice = c.supply;
         price.currencyMinSupplyPrice = c.currencyMin;
         price.currencyMaxSupplyPrice = c.currencyMax;
+        if (!c.supplyCurrency.isEmpty()) {
+            price.retailCurrency = QStringLiteral("UZS");
+            price.supplyCurrency = c.supplyCurrency;
+        }
         p.shopPrices = {price};
         EXPECT_EQ(CatalogHelper::getSupplyPrice(p, c.rate, QStringLiteral("s")), c.supplyText);
         EXPECT_EQ(CatalogHelper::markup(p, c.rate, QStringLiteral("s")), c.markup);
@@ -120,7 +131,7 @@ TEST(ProductDetailsTables, ThePriceTableHasARowPerShopInTheCompanysCurrencies) {
           {"South", " UZS", "1 517 900%", "15 180 UZS", "0 UZS"},
           {"East", "0 UZS", "0%", "0 UZS", "0 UZS"}}},
         {"dollar supply prices at the rate", 12650, true, QStringLiteral("USD"),
-         {{"North", "0 USD", "1 249 900%", "12 500 UZS", "11 000 UZS"},
+         {{"North", "0.791 USD", "25%", "12 500 UZS", "11 000 UZS"},
           {"South", "1 - 1.2 USD", "20% - 0%", "15 180 UZS", "0 UZS"},
           {"East", "0 USD", "0%", "0 UZS", "0 UZS"}}},
         {"without the supply right", 12650, false, QStringLiteral("USD"),

@@ -51,9 +51,7 @@ TEST_F(CreateProductBlocTest, ValidationSetsTheFlagsAndTheMessageAndStoresNothin
          [](const auto& s) { return s.errorPlu && s.errorName; }},
         {"supply 0", [](auto& v) { v.supplyPrice = 0; }, false, "FILL_ALL_FIELDS", [](const auto& s) { return s.errorSupply; }},
         {"negative retail", [](auto& v) { v.retailPrice = -1; }, false, "FILL_ALL_FIELDS", [](const auto& s) { return s.errorRetail; }},
-        {"full layout, two shops at 0",
-         [](auto& v) { v.shopStocks = {{"shop-1", 0, 0}, {"shop-2", 0, 3}}; }, true, "FILL_ALL_FIELDS",
-         [](const auto& s) { return s.errorQuantity; }},
+        {"negative stock", [](auto& v) { v.quantity = -1; }, false, "FILL_ALL_FIELDS", [](const auto& s) { return s.errorQuantity; }},
         {"blank SKU and barcode", [](auto& v) { v.sku = " "; v.barcode.clear(); }, false, "FILL_ALL_FIELDS",
          [](const auto& s) { return s.errorSku && s.errorBarcode; }},
     };
@@ -87,6 +85,16 @@ TEST_F(CreateProductBlocTest, AValidFullLayoutCountsTheShopsAndAValidSaveClearsE
     EXPECT_FALSE(state().errorName);
     ASSERT_EQ(repo->creates.size(), 1);
     EXPECT_EQ(state().createdProduct->id, "new-1");
+
+    // A stock of 0, in one shop or in every shop of the full layout, is a stock.
+    for (const bool full : {false, true}) {
+        auto none = validForm();
+        none.quantity = 0;
+        none.shopStocks = {{"shop-1", 0, 0}, {"shop-2", 0, 3}};
+        create(none, full);
+        ASSERT_TRUE(waitUntil([&] { return repo->creates.size() == qsizetype(full ? 3 : 2); })) << full;
+        EXPECT_FALSE(state().errorQuantity) << full;
+    }
 }
 
 TEST_F(CreateProductBlocTest, TheMarginRuleRefusesRetailBelowSupplyTimesRateUnlessPermitted) {

@@ -83,7 +83,7 @@ TEST_F(EditProductBlocTest, TheSaveChecksTheFormThenTheMarginThenTheRepositoryAn
     const QList<Case> cases = {
         {"valid", [](auto&) {}, nullptr, S::success, std::nullopt},
         {"nothing in stock yet sold out", [](auto& v) { v.quantity = 0; v.soldQuantity = 3; }, nullptr, S::success, std::nullopt},
-        {"no stock at all", [](auto& v) { v.quantity = 0; }, nullptr, S::failure, tr("FILL_ALL_FIELDS")},
+        {"a stock of 0 is a stock", [](auto& v) { v.quantity = 0; }, nullptr, S::success, std::nullopt},
         {"blank name and retail 0", [](auto& v) { v.name = " "; v.retailPrice = 0; }, nullptr, S::failure, tr("FILL_ALL_FIELDS")},
         {"below cost", [](auto& v) { v.retailPrice = 9; }, nullptr, S::failure, tr("NEGATIVE_MARGINALITY_ERROR")},
         {"locked", [](auto&) {}, std::make_exception_ptr(OfflineProductLockedException("p1")), S::failure, tr("PRODUCT_EDIT_LOCKED")},

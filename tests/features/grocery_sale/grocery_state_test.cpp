@@ -275,6 +275,21 @@ TEST(GroceryChequeRulesTest, TotalsStockAndCartLines) {
     EXPECT_EQ(toCartProduct(w, 4, 1, true).price, Number(80.0));
 }
 
+// The header counts lines as the cashier sees them: pieces by number, each weighed line once.
+TEST(GroceryChequeRulesTest, TheCartCountAddsPiecesAndWeighedLinesApart) {
+    auto weighed = [](const QString& id, double kg) {
+        auto l = groceryLine(id, 1000, kg);
+        SaleProductEntity p;
+        p.measurementUnit = sale::SaleMeasurementUnitEntity{QStringLiteral("кг"), QStringLiteral("0.001")};
+        l.product = p;
+        return l;
+    };
+    EXPECT_DOUBLE_EQ(GrocceryHelper::cartItemCount(groceryCheque({groceryLine("a", 1, 1), groceryLine("b", 1, 1), weighed("c", 1.25)})), 3);
+    EXPECT_DOUBLE_EQ(GrocceryHelper::cartItemCount(groceryCheque({groceryLine("a", 1, 2), weighed("c", 2), groceryLine("d", 1, 0.5)})), 4)
+        << "two pieces, two whole kilograms once, a half piece of no unit once";
+    EXPECT_DOUBLE_EQ(GrocceryHelper::cartItemCount(groceryCheque({groceryLine("a", 1, 0)})), 0);
+}
+
 TEST(GroceryChequeRulesTest, CategoryTileAndSubtitle) {
     EXPECT_EQ(categoryLetter(QStringLiteral("  молоко")), QStringLiteral("М"));
     EXPECT_EQ(categoryLetter(QStringLiteral("   ")), QString());

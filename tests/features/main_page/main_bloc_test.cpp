@@ -6,6 +6,8 @@
 #include "core/localization/translator.h"
 #include "features/session_fixtures.h"
 
+#include <QEnterEvent>
+
 #include <gtest/gtest.h>
 
 namespace tovix::main_page {
@@ -282,6 +284,22 @@ TEST(SyncProgress, AFailingOrPartlyReadDownloadIsAWarningNotOneHundredPercent) {
             EXPECT_EQ(bar.isComplete(), c.isComplete);
         }
     }
+}
+
+// The panel under the pointer follows the counts: it never shows the figures of the moment it
+// opened under a bar that moved on.
+TEST(SyncProgress, AnOpenStatisticsPanelFollowsTheCounts) {
+    ProgressBar bar(true);
+    bar.setCounts({0, 0, 0, 0, 0, 0, 0});
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(&bar, &enter);
+    ASSERT_NE(bar.tooltip(), nullptr);
+    EXPECT_EQ(bar.tooltip()->rowTexts(), (QStringList{"100%", "0%", "100%", "0%"}));
+    bar.setCounts({2, 2, 10, 10, 4, 4, 10});
+    EXPECT_EQ(bar.percentText(), QStringLiteral("100 %"));
+    EXPECT_EQ(bar.tooltip()->rowTexts(), (QStringList{"100%", "100%", "100%", "100%"}));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&bar, &leave);
 }
 
 }  // namespace

@@ -180,6 +180,26 @@ TEST(OpenCashboxPage, OpeningSendsWhatWasTypedThenJoinsTheFreshlyReadShift) {
     }
 }
 
+// A drawer cannot start below 0: the page says so and sends nothing; the amount typed again opens.
+TEST(OpenCashboxPage, AnOpeningAmountBelowZeroIsRefusedWithAMessage) {
+    PageFixture f;
+    f.repo->statuses = {pageStatusOf(ActionType::close, QStringLiteral("h-old")), pageStatusOf(ActionType::open, QStringLiteral("h-new"))};
+    f.socket.preload(QStringLiteral("open-1"), 200);
+    f.socket.preload(QStringLiteral("join-1"), 200);
+    f.build(QStringLiteral("cb-1"), QStringLiteral("cb-1"));
+    f.waitIdle();
+    QTest::keyClicks(f.page->amountField()->input(), QStringLiteral("-50"));
+    f.click();
+    test::pumpEvents(20ms);
+    EXPECT_TRUE(f.flashes().contains(QStringLiteral("OPEN_CASHBOX_NEGATIVE_AMOUNT")));
+    EXPECT_TRUE(f.repo->calls.filter(QStringLiteral("open ")).isEmpty());
+    f.page->amountField()->input()->clear();
+    QTest::keyClicks(f.page->amountField()->input(), QStringLiteral("50"));
+    f.click();
+    ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
+    EXPECT_DOUBLE_EQ(f.repo->amount, 50);
+}
+
 TEST(OpenCashboxPage, WithoutAFreshOpenShiftTheDeviceIsNotJoinedToTheOldOne) {
     PageFixture f;
     f.repo->statuses = {pageStatusOf(ActionType::close, QStringLiteral("h-old"))};

@@ -282,6 +282,34 @@ TEST(OrderReceipt, SellersFallBackToTheCashierAndReturnsCountNetQuantities) {
     EXPECT_TRUE(inOrder(ReadPdf(exchange->bytes).text(), {"Subtotal", "0 UZS"}));
 }
 
+// A refund's receipt says it is one, names its customer, pays out what its total takes
+// (whatever sign the payment was stored with) and does not thank for a purchase.
+TEST(OrderReceipt, AReturnSaysSoAndPaysItsRefundOut) {
+    ReceiptWorld world;
+    auto refund = realisticSale();
+    refund.orderType = QStringLiteral("RETURN");
+    OrderItemEntity line = saleLine(QStringLiteral("Milk"), 0, 12000, 0);
+    line.returnedMeasurementValue = 1;
+    line.totalPrice = -12000;
+    refund.orderDetail->orderItems = QList<OrderItemEntity>{line};
+    refund.orderDetail->totalPrice = -12000;
+    refund.orderDetail->orderPayments = QList<OrderPaymentEntity>{payment(QStringLiteral("Наличные"), 7000), payment(QStringLiteral("Card"), -5000)};
+    auto file = receiptOf(world, refund);
+    ASSERT_TRUE(file);
+    const QString text = ReadPdf(file->bytes).text();
+    EXPECT_TRUE(inOrder(text, {"RETURN", "Transaction: 000123", "Customer: Bobur Aliev", "1.Milk", "Total", "-12 000 UZS", "Наличные",
+                               "-7 000 UZS", "Card", "-5 000 UZS"}))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Thank you")));
+
+    // A sale keeps its own receipt: no mark, its closing text.
+    auto sale = receiptOf(world, realisticSale());
+    ASSERT_TRUE(sale);
+    const QString saleText = ReadPdf(sale->bytes).text();
+    EXPECT_FALSE(saleText.contains(QStringLiteral("RETURN")));
+    EXPECT_TRUE(saleText.contains(QStringLiteral("Thank you")));
+}
+
 TEST(OrderReceipt, AStoredOrderIsReadByIdAndAMissingOneGivesNothing) {
     ReceiptWorld world;
     world.source->orders.insert(QStringLiteral("o1"), realisticSale());

@@ -27,7 +27,8 @@ TEST(ReceiptExamples, SalesReportPrintsThePeriodCountsAndIsWrittenAsPng) {
     ReceiptWorld world;
     world.source->signedIn = ReceiptDataSource::User{QStringLiteral("Aziza"), QStringLiteral("Karimova")};
     OrdersStatsEntity stats;
-    stats.count = 1234;
+    // The sales row counts the sales alone: the three returns have their own row.
+    stats.count = 1237;
     stats.returnOrderCount = 3;
     stats.returnOrderSum = 45000;
     const QDateTime from(QDate(2025, 3, 1), QTime(0, 0));

@@ -179,6 +179,51 @@ TEST_F(DemoUploadsTest, ADebtIsPaidInPartsAndCannotBeOverpaid) {
     EXPECT_EQ(summary.totalUnpaidDebtsCount, 0);
 }
 
+// A repayment in cash and by card keeps both payment types by name and gets a number, and the
+// customers' own debt figures, the debtors' list and the summaries are the debts' remainders.
+TEST_F(DemoUploadsTest, RepaymentsKeepTheirTypesAndTheCustomersOweWhatTheirDebtsLeave) {
+    signInAsAdmin();
+    const auto& types = server->store().paymentTypes;
+    ASSERT_GE(types.size(), 2);
+    const QString cash = demo::textOf(types[0], "id"), card = demo::textOf(types[1], "id");
+    const auto debts = runTask(api().debts->getDebts(100, 1));
+    const auto open = std::find_if(debts.data.begin(), debts.data.end(),
+                                   [](const api::debts::ClientDebtItemDto& d) { return d.paidAmount && d.paidAmount->toDouble() == 0; });
+    ASSERT_NE(open, debts.data.end());
+    api::debts::PaymentForDebtRequest pay;
+    pay.amount = Number(3000);
+    pay.payments = {api::debts::DebtPaymentDto{Number(2000), cash}, api::debts::DebtPaymentDto{Number(1000), card}};
+    runTask(api().debts->makePaymentForDebt(*open->id, pay));
+    const auto paid = runTask(api().debts->getDebtDetails(*open->id));
+    ASSERT_EQ(paid.transactions.size(), 1);
+    const auto& made = paid.transactions.front();
+    EXPECT_FALSE(made.externalId.value_or(QString()).isEmpty());
+    ASSERT_EQ(made.payments.size(), 2);
+    EXPECT_EQ(made.payments[0].paymentType->name, demo::textOf(types[0], "name"));
+    EXPECT_EQ(made.payments[1].paymentType->name, demo::textOf(types[1], "name"));
+    EXPECT_EQ(made.payments[1].paymentType->id, card);
+
+    // What each customer owes, from the debts themselves.
+    QHash<QString, double> left;
+    const auto all = runTask(api().debts->getDebts(100, 1));
+    for (const auto& d : all.data) {
+        for (const auto& t : d.transactions) EXPECT_FALSE(t.externalId.value_or(QString()).isEmpty()) << "every repayment has its number";
+        left[d.customer->id.value_or(QString())] += d.amount->toDouble() - d.paidAmount->toDouble();
+    }
+    int owing = 0;
+    for (const auto& cu : server->store().customers) {
+        const QString id = demo::textOf(cu, "id");
+        EXPECT_DOUBLE_EQ(cu["debt_amount"].get<double>(), left.value(id)) << id.toStdString();
+        if (left.value(id) > 0) {
+            ++owing;
+            EXPECT_DOUBLE_EQ(runTask(api().debts->getCustomerDebtStatus(id)).totalActiveDebtAmount->toDouble(), left.value(id));
+        }
+    }
+    const auto debtors = runTask(api().debts->getCustomersWithDebtList(1, std::nullopt));
+    EXPECT_EQ(debtors.count->toDouble(), owing);
+    EXPECT_GE(owing, 1);
+}
+
 // The debts list names each debt's customer and seller and gives it a number: the seeded ones
 // and the one a sale on account makes, whose customer and seller the upload gives by id only.
 TEST_F(DemoUploadsTest, EveryDebtCarriesItsNumberAndNamesItsCustomerAndSeller) {

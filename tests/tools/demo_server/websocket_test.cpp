@@ -1,5 +1,6 @@
 #include "demo_fixture.h"
 
+#include "core/network/error/error_model.h"
 #include "core/network/websocket/web_socket_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
 
@@ -88,6 +89,63 @@ TEST_F(DemoWebSocketTest, AShiftIsOpenedJoinedAndRefusedTwiceThroughHttpAndTheWe
     ASSERT_TRUE(moved.isSuccess());
     EXPECT_EQ(moved.data.data->value("shop_id", ""), shopId.toStdString());
     EXPECT_FALSE(answerTo(*runTask(api().users->setCurrentShop(QStringLiteral("elsewhere"))).message).isSuccess());
+}
+
+// The shift's balances move as the service moves them: the opening amount, cash and cashless
+// takings less the change, refunds out, a debt nothing; an order that names no shift counts on
+// the one open on its box; a deletion takes its move back. An opening amount below 0 is refused
+// and opens nothing.
+TEST_F(DemoWebSocketTest, TheShiftBalancesFollowTheSalesAndRefundsOfTheShift) {
+    signInAsAdmin();
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    const QString box = firstBoxId();
+    const auto opened = answerTo(*runTask(api().cashbox->cashBoxAction(openShift(box))).message);
+    ASSERT_TRUE(opened.isSuccess());
+    const std::string historyId = opened.data.data->value("id", "");
+    const auto& types = server->store().paymentTypes;
+    auto order = [&](const char* id, const char* type, QList<std::tuple<int, double, double>> payments, const Json& history) {
+        Json pays = Json::array();
+        for (const auto& [t, paid, change] : payments) pays.push_back({{"company_payment_type_id", types[t]["id"]}, {"paid_amount", paid}, {"returned_amount", change}});
+        return Json{{"order_id", id}, {"order_number", id}, {"order_type", type}, {"created_at", "2024-05-02 10:00:00"}, {"cashbox_id", box.toStdString()}, {"cashbox_history_id", history}, {"shop_id", server->store().cashBoxes.first()["shop_id"]}, {"order_items", Json::array()}, {"order_payments", pays}, {"sold_at", "2024-05-02 10:00:00"}};
+    };
+    const Json orders = Json::array({order("cash-sale", "sale", {{0, 110000, 8000}}, historyId), order("card-sale", "sale", {{1, 50000, 0}}, historyId),
+                                     order("split-sale", "sale", {{0, 20000, 0}, {1, 30000, 0}}, historyId),
+                                     order("refund", "return", {{0, 51000, 0}}, historyId), order("card-refund", "return", {{1, -30000, 0}}, historyId),
+                                     order("on-account", "sale", {{2, 40000, 0}}, historyId), order("other-shift", "sale", {{0, 999, 0}}, "elsewhere"),
+                                     order("unnamed-refund", "return", {{0, -5000, 0}}, nullptr)});
+    const auto uploaded = runTask(sendApi("POST", "v2/order-offline?Tovix-Response-Channel=HTTP", {{"orders", orders}, {"mac_address", "1"}}));
+    ASSERT_EQ(uploaded.statusCode, 200);
+    auto balance = [&] {
+        const auto status = runTask(api().cashbox->getCashBoxStatus(box));
+        EXPECT_TRUE(status.balances && status.balances->size() == 1);
+        const auto& b = status.balances->first();
+        return std::make_pair(b.cashAmount.value_or(Number(0)).toDouble(), b.cashlessAmount.value_or(Number(0)).toDouble());
+    };
+    EXPECT_EQ(balance(), std::make_pair(150000.0 + 102000 + 20000 - 51000 - 5000, 50000.0 + 30000 - 30000));
+    // Sending a kept order again moves nothing twice.
+    runTask(sendApi("POST", "v2/order-offline?Tovix-Response-Channel=HTTP", {{"orders", Json::array({orders[0]})}, {"mac_address", "1"}}));
+    EXPECT_EQ(balance().first, 216000.0);
+    for (const char* id : {"card-sale", "unnamed-refund"}) {
+        const auto deleted = answerTo(*runTask(api().orders->deleteOrder(QString::fromLatin1(id))).message);
+        EXPECT_TRUE(deleted.isSuccess()) << id;
+    }
+    EXPECT_EQ(balance(), std::make_pair(221000.0, 0.0));
+
+    // Another box, an opening amount below 0: refused over HTTP with a message, still closed.
+    const QString second = QString::fromStdString(server->store().cashBoxes[1]["id"].get<std::string>());
+    auto below = openShift(second);
+    below.amount->first().amount = Number(-50);
+    try {
+        runTask(api().cashbox->cashBoxAction(below));
+        ADD_FAILURE() << "an opening amount below 0 was accepted";
+    } catch (const net::HttpError& e) {
+        const auto refusal = net::ServerError::fromHttpError(e);
+        EXPECT_EQ(refusal.statusCode(), 422);
+        EXPECT_EQ(refusal.errorMessage(), QStringLiteral("The opening amount cannot be below 0"));
+    }
+    const auto status = runTask(api().cashbox->getCashBoxStatus(second));
+    EXPECT_FALSE(status.history.has_value());
 }
 
 TEST_F(DemoWebSocketTest, AHandshakeWithAStaleTokenIsRefusedAndTheSharedRefreshReconnects) {

@@ -83,6 +83,13 @@ void addCashboxRoutes(Router& r, DemoContext& c) {
             return DemoResponse::validation(QStringLiteral("Validation failed"), fields);
         }
         if (!findBox(c.store, boxId)) return DemoResponse::notFound(QStringLiteral("Cash box"));
+        if (action == QLatin1String("open")) {
+            for (const auto& a : body.value("amount", Json::array())) {
+                if (a.contains("amount") && a["amount"].is_number() && a["amount"].get<double>() < 0) {
+                    return DemoResponse::validation(QStringLiteral("The opening amount cannot be below 0"), {{"amount", "min:0"}});
+                }
+            }
+        }
         const QString cid = newCorrelationId();
         DemoShift& shift = c.store.shifts[boxId];
         const bool open = shift.actionType == QLatin1String("open");

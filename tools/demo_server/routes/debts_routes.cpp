@@ -43,7 +43,7 @@ std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const
     debt["updated_at"] = DemoStore::nowText().toStdString();
     Json tx = Json::object();
     tx["id"] = c.store.makeId("debt-transaction").toStdString();
-    tx["external_id"] = nullptr;
+    tx["external_id"] = c.store.nextRepaymentNumber().toStdString();
     tx["debt_id"] = debt["id"];
     tx["comment"] = nullptr;
     tx["shop"] = debt["shop"];
@@ -53,7 +53,7 @@ std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const
     for (const auto& p : payments) {
         pays.push_back({{"id", c.store.makeId("debt-payment").toStdString()},
                         {"amount", p.value("amount", Json(0))},
-                        {"payment_type", {{"id", p.value("company_payment_type_id", Json(nullptr))}, {"name", nullptr}, {"payment_type_id", nullptr}}}});
+                        {"payment_type", c.store.debtPaymentTypeOf(p.value("company_payment_type_id", Json(nullptr)))}});
     }
     tx["payments"] = pays;
     tx["amount"] = amount;
@@ -62,7 +62,10 @@ std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const
     tx["source_id"] = nullptr;
     tx["cashbox_id"] = nullptr;
     debt["transactions"].push_back(tx);
-    if (Json* cu = customerOf(c.store, qtext(debt["customer"], "id"))) (*cu)["debt_amount"] = std::max(0.0, num(*cu, "debt_amount") - amount);
+    if (Json* cu = customerOf(c.store, qtext(debt["customer"], "id"))) {
+        (*cu)["debt_amount"] = std::max(0.0, num(*cu, "debt_amount") - amount);
+        (*cu)["last_update_date"] = DemoStore::nowText().toStdString();
+    }
     return std::nullopt;
 }
 
@@ -185,7 +188,7 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
                     const QString payId = qtext(p, "id");
                     Json kept = {{"id", payId.isEmpty() ? c.store.makeId("debt-payment").toStdString() : payId.toStdString()},
                                  {"amount", num(p, "amount")},
-                                 {"payment_type", {{"id", p.contains("company_payment_type_id") ? p["company_payment_type_id"] : Json(nullptr)}, {"name", nullptr}, {"payment_type_id", nullptr}}}};
+                                 {"payment_type", c.store.debtPaymentTypeOf(p.contains("company_payment_type_id") ? p["company_payment_type_id"] : Json(nullptr))}};
                     pays.push_back(kept);
                 }
                 (*tx)["payments"] = pays;
@@ -204,7 +207,10 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
         edited["status"] = statusFor(num(edited, "amount"), paid).toStdString();
         edited["updated_at"] = DemoStore::nowText().toStdString();
         *d = edited;
-        if (Json* cu = customerOf(c.store, qtext((*d)["customer"], "id"))) (*cu)["debt_amount"] = std::max(0.0, num(*cu, "debt_amount") + change);
+        if (Json* cu = customerOf(c.store, qtext((*d)["customer"], "id"))) {
+            (*cu)["debt_amount"] = std::max(0.0, num(*cu, "debt_amount") + change);
+            (*cu)["last_update_date"] = DemoStore::nowText().toStdString();
+        }
         if (c.store.debtEditAnswers > 0) {
             --c.store.debtEditAnswers;
             if (c.store.debtEditAnswerDelayMs < 0) return DemoResponse::message(cid);  // withheld

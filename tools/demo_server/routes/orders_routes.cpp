@@ -135,8 +135,12 @@ Json acceptOrder(DemoContext& c, const Json& up) {
         verdict["type"] = "fail";
         return verdict;
     }
-    if (registered) restoreStock(c.store, *registered);
+    if (registered) {
+        restoreStock(c.store, *registered);
+        c.store.moveShiftBalances(*registered, -1);
+    }
     Json order = serverOrderFromUpload(up, c.store);
+    c.store.moveShiftBalances(order, 1);
     if (c.faults.takeMalformedOrder()) order["order_detail"]["shift_id"] = "malformed";
     const Json upItems = up.value("order_items", Json::array());
     moveStockOfLines(c.store, upItems, qtext(up, "shop_id"), isReturnType(up), 1);
@@ -233,7 +237,9 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         }
         if (body.contains("customer_id")) detail["customer"] = serverCustomer(qtext(body, "customer_id"), c.store);
         if (body.contains("order_payments") && body["order_payments"].is_array()) {
+            c.store.moveShiftBalances(*order, -1);
             detail["order_payments"] = serverPayments(body["order_payments"], qtext(*order, "id"), c.store);
+            c.store.moveShiftBalances(*order, 1);
         }
         // One seller for every line, as the desk sends it; an empty id leaves the lines unsold by anyone.
         if (body.contains("sellers") && body["sellers"].is_array() && detail.contains("order_items")) {
@@ -270,6 +276,7 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         (*order)["deleted"] = true;
         (*order)["updated_at"] = DemoStore::nowText().toStdString();
         restoreStock(c.store, *order);
+        c.store.moveShiftBalances(*order, -1);
         if (qtext(*order, "order_type").compare(QLatin1String("sale"), Qt::CaseInsensitive) != 0) {
             countReturnedOnParent(c.store, qtext(*order, "parent_id"), (*order)["order_detail"]["order_items"], -1);
         }

@@ -6,6 +6,8 @@
 #include "routes/routes.h"
 #include "store/order_shapes.h"
 
+#include <cmath>
+
 namespace tovix::demo {
 
 namespace {
@@ -32,7 +34,22 @@ void takeReceiptPrices(Json& product, const QString& shopId, const Json& line) {
         product["shop_prices"].push_back({{"shop_id", shopId.toStdString()}, {"retail_price", nullptr}, {"supply_price", nullptr}});
         row = &product["shop_prices"].back();
     }
-    if (supply) (*row)["supply_price"] = *supply;
+    if (supply) {
+        // A receipt's prices are in the retail currency; the supply price is kept in it from now
+        // on, and its figures in other currencies follow at the company's rate.
+        (*row)["supply_price"] = *supply;
+        (*row)["min_supply_price"] = *supply;
+        (*row)["max_supply_price"] = *supply;
+        const QString retailCurrency = qtext(*row, "retail_currency");
+        (*row)["supply_currency"] = retailCurrency.isEmpty() ? Json(nullptr) : Json(retailCurrency.toStdString());
+        if (row->contains("currency_prices") && (*row)["currency_prices"].is_array()) {
+            const double inDollars = std::round(*supply / kDemoUsdRate * 100.0) / 100.0;
+            for (auto& cp : (*row)["currency_prices"]) {
+                if (qtext(cp, "currency") != QLatin1String("USD")) continue;
+                for (const char* key : {"supply_price", "min_supply_price", "max_supply_price"}) cp[key] = inDollars;
+            }
+        }
+    }
     if (retail) (*row)["retail_price"] = *retail;
     product["updated_at"] = DemoStore::nowText().toStdString();
 }

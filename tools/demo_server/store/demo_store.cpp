@@ -1,7 +1,12 @@
 #include "store/demo_store.h"
 
+#include "server/http_types.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tovix::demo {
 
@@ -16,6 +21,49 @@ QString DemoStore::makeId(const char* kind) {
         QCryptographicHash::hash(QByteArray(kind) + '#' + QByteArray::number(n), QCryptographicHash::Sha1).toHex();
     return QString::fromLatin1(h.mid(0, 8) + '-' + h.mid(8, 4) + "-4" + h.mid(13, 3) + "-8" + h.mid(17, 3) + '-' +
                                h.mid(20, 12));
+}
+
+void DemoStore::moveShiftBalances(const Json& order, double sign) {
+    const Json detail = order.value("order_detail", Json::object());
+    auto textOf = [](const Json& j, const char* key) {
+        const auto it = j.find(key);
+        return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    };
+    auto numberOf = [](const Json& j, const char* key) {
+        const auto it = j.find(key);
+        return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    auto shift = shifts.find(textOf(detail, "cashbox_id"));
+    const QString historyId = textOf(detail, "cashbox_history_id");
+    if (shift == shifts.end() || historyId.isEmpty() || shift->historyId != historyId) return;
+    const double direction = textOf(order, "order_type").compare(QLatin1String("return"), Qt::CaseInsensitive) == 0 ? -sign : sign;
+    // Sales are taken in the retail currency.
+    const QString code = textOf(currencies.value("retail_currency", Json::object()), "code");
+    const std::string currency = code.isEmpty() ? std::string("UZS") : code.toStdString();
+    // The opening amount's entry, also one opened without a currency.
+    Json* balance = nullptr;
+    for (auto& b : shift->balances) {
+        const QString id = textOf(b, "currency_id");
+        if (!balance && (id.isEmpty() || id.toStdString() == currency)) balance = &b;
+    }
+    for (const auto& p : detail.value("order_payments", Json::array())) {
+        const QString typeId = textOf(p, "company_payment_type_id");
+        const Json* type = nullptr;
+        for (const auto& t : paymentTypes) {
+            if (textOf(t, "id") == typeId) type = &t;
+        }
+        if (type && textOf(type->value("payment_type", Json::object()), "id") == QLatin1String("debt")) continue;
+        const double amount = direction * (std::abs(numberOf(p, "paid_amount")) - std::abs(numberOf(p, "returned_amount")));
+        if (amount == 0) continue;
+        if (!balance) {
+            shift->balances.push_back({{"currency_id", currency}, {"currency_name", currency}, {"cash_amount", 0}, {"cashless_amount", 0}, {"frozen_amount", 0}, {"frozen_cash_amount", 0}, {"frozen_cashless_amount", 0}});
+            balance = &shift->balances.back();
+        }
+        const auto flag = type ? type->find("is_cash_payment_type") : Json::const_iterator();
+        const bool cash = type && flag != type->end() && flag->is_boolean() && flag->get<bool>();
+        const char* key = cash ? "cash_amount" : "cashless_amount";
+        (*balance)[key] = numberOf(*balance, key) + amount;
+    }
 }
 
 QString DemoStore::nowText() {
@@ -88,6 +136,28 @@ Json DemoStore::debtCustomerOf(const Json& customerId) const {
 Json DemoStore::debtSellerOf(const Json& userId) const {
     const DemoUser* user = userId.is_string() ? userById(QString::fromStdString(userId.get<std::string>())) : nullptr;
     return namedPerson(userId, user ? &user->record : nullptr);
+}
+
+Json DemoStore::debtPaymentTypeOf(const Json& companyPaymentTypeId) const {
+    Json type = {{"id", companyPaymentTypeId}, {"name", nullptr}, {"payment_type_id", nullptr}};
+    for (const auto& t : paymentTypes) {
+        if (companyPaymentTypeId.is_null() || t.value("id", Json()) != companyPaymentTypeId) continue;
+        type["name"] = t.value("name", Json());
+        const auto global = t.find("payment_type");
+        if (global != t.end() && global->is_object()) type["payment_type_id"] = global->value("id", Json());
+    }
+    return type;
+}
+
+void DemoStore::settleCustomerDebtAmounts() {
+    QHash<QString, double> left;
+    for (const auto& d : debts) {
+        const auto customer = d.find("customer");
+        if (customer == d.end() || !customer->is_object()) continue;
+        const auto number = [&d](const char* key) { return d.contains(key) && d[key].is_number() ? d[key].get<double>() : 0.0; };
+        left[textOf(*customer, "id")] += std::max(0.0, number("amount") - number("paid_amount"));
+    }
+    for (auto& c : customers) c["debt_amount"] = left.value(textOf(c, "id"), 0.0);
 }
 
 Json DemoStore::counts() const {

@@ -111,6 +111,15 @@ public:
     // The next debt's public number, "1001" on.
     QString nextDebtNumber() { return QString::number(++debtNumber); }
     int debtNumber = 1000;
+    // A repayment's public number, "1" on.
+    QString nextRepaymentNumber() { return QString::number(++repaymentNumber); }
+    int repaymentNumber = 0;
+    // A repayment part's payment type as the service names it ("id", "name", "payment_type_id")
+    // from the company payment type's id; an unknown id keeps its id alone.
+    Json debtPaymentTypeOf(const Json& companyPaymentTypeId) const;
+    // Each customer's "debt_amount" as what is left of their debts, so the customer list and the
+    // debts agree.
+    void settleCustomerDebtAmounts();
 
     // Orders: the server's view of each order, and every upload as it arrived.
     QList<Json> orders;
@@ -162,6 +171,10 @@ public:
     int debtEditAnswerDelayMs = -1;
 
     QHash<QString, DemoShift> shifts;  // cash box id to its last shift
+    // A paid order moves the balances of the shift it was sold in (`sign` 1), or takes its move
+    // back (-1, a deletion or the copy an upload replaces): cash or cashless by the payment
+    // type, paid less the change, a return's refund counted out; a debt moves nothing.
+    void moveShiftBalances(const Json& order, double sign);
     // Every shift opened in this run, by its history id, to the number the service's orders name
     // it by ("shift_id" is an integer there, the history id a text).
     QHash<QString, qint64> shiftNumbers;

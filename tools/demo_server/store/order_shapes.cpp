@@ -106,6 +106,7 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     Json items = Json::array();
     double discount = 0;
     double quantity = 0;
+    double returned = 0;
     int seq = 0;
     for (const auto& it : valueOr(upload, "order_items", Json::array())) {
         Json item = Json::object();
@@ -142,6 +143,7 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
         item["marking_codes"] = valueOr(it, "marking_codes", Json::array());
         item["marking_code_infos"] = Json::array();
         if (item["measurement_value"].is_number()) quantity += item["measurement_value"].get<double>();
+        if (item["returned_measurement_value"].is_number()) returned += item["returned_measurement_value"].get<double>();
         if (it.contains("discount_value") && it["discount_value"].is_number()) discount += it["discount_value"].get<double>();
         items.push_back(item);
     }
@@ -162,9 +164,16 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
                           : Json(nullptr);
     detail["cashbox_name"] = box ? (*box)["name"] : Json(nullptr);
     detail["cashbox_id"] = valueOr(upload, "cashbox_id");
-    detail["cashbox_history_id"] = valueOr(upload, "cashbox_history_id");
+    // The till leaves the shift out of some orders (a return made from the sale screen names
+    // none): the service books such an order on the shift open on its cash box.
+    QString historyId = text(upload, "cashbox_history_id");
+    if (historyId.isEmpty()) {
+        const auto open = store.shifts.constFind(text(upload, "cashbox_id"));
+        if (open != store.shifts.cend() && open->actionType == QLatin1String("open")) historyId = open->historyId;
+    }
+    detail["cashbox_history_id"] = historyId.isEmpty() ? valueOr(upload, "cashbox_history_id") : Json(historyId.toStdString());
     detail["cheque_id"] = box ? (*box)["cheque_id"] : Json(nullptr);
-    const auto shift = store.shiftNumbers.constFind(text(upload, "cashbox_history_id"));
+    const auto shift = store.shiftNumbers.constFind(historyId);
     detail["shift_id"] = shift != store.shiftNumbers.cend() ? Json(*shift) : Json(nullptr);
     detail["shop_id"] = valueOr(upload, "shop_id");
     detail["shop"] = shop ? Json{{"id", (*shop)["id"]}, {"name", (*shop)["name"]}} : Json(nullptr);
@@ -175,7 +184,7 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     detail["total_products_measurement_value"] = quantity;
     detail["total_sets_measurement_value"] = 0;
     detail["total_services_measurement_value"] = 0;
-    detail["total_returned_measurement_value"] = 0;
+    detail["total_returned_measurement_value"] = returned;
     detail["version_number"] = 1;
     detail["comment"] = valueOr(upload, "comment");
     detail["created_at"] = shopTimeOf(upload, "created_at", store);

@@ -198,7 +198,7 @@ void DemoStore::seedCatalogue(int productCount) {
             sp["shop_id"] = shop["id"];
             sp["retail_price"] = retail;
             sp["retail_currency"] = "UZS";
-            sp["supply_currency"] = i % 10 == 3 ? "USD" : "UZS";
+            sp["supply_currency"] = "UZS";  // the figures below are in sums; the dollar ones follow
             sp["min_supply_price"] = supply;
             sp["max_supply_price"] = supply;
             sp["supply_price"] = supply;

@@ -213,10 +213,15 @@ void DemoStore::seedOrders() {
             debt["external_id"] = nextDebtNumber().toStdString();
             debt["customer"] = debtCustomerOf(customers[i]["id"]);
             debt["created_by"] = debtSellerOf(Json(cashier.id.toStdString()));
-            for (auto& t : debt["transactions"]) t["created_by"] = debt["created_by"];
+            for (auto& t : debt["transactions"]) {
+                t["created_by"] = debt["created_by"];
+                t["external_id"] = nextRepaymentNumber().toStdString();
+                for (auto& p : t["payments"]) p["payment_type"] = debtPaymentTypeOf(p["payment_type"]["id"]);
+            }
             debts.push_back(debt);
         }
     }
+    settleCustomerDebtAmounts();
 }
 
 void DemoStore::seedOrderHistory(int count) {

@@ -61,6 +61,7 @@ std::string debtFilterSql(const ClientDebtSearchFilter& f) {
         sql += " AND coalesce(\"paid_amount\", 0) < \"amount\" AND iso_time_at_most(\"repayment_date\", ?)";
         break;
     }
+    if (f.withRepayments) sql += " AND EXISTS (SELECT 1 FROM \"client_debt_transactions\" WHERE \"debt_id\" = \"client_debts\".\"id\")";
     if (f.createdFromDay && f.createdToDay) sql += " AND iso_day(\"created_at\") BETWEEN ? AND ?";
     if (f.shownRepaymentDate) sql += " AND shown_date(\"repayment_date\") = ?";
     return sql;

@@ -778,7 +778,8 @@ OrderSql OrderDao::returnExchangeIdsSql(const std::optional<QString>& customerId
     w += " and (o.is_paid = 1 or o.is_paid is null)";
     w += " and (o.deleted is null or o.deleted = 0)";
     w += " and o.display_sold_at is not null and o.display_sold_at <> ''";
-    w += " and o.order_type in (" + placeholdersOf(q, QStringLiteral("SALE,EXCHANGE,RETURN").split(QLatin1Char(','))) + ")";
+    // A return gives nothing more back: only what was sold (a sale, an exchange's new lines) is offered.
+    w += " and o.order_type in (" + placeholdersOf(q, QStringLiteral("SALE,EXCHANGE").split(QLatin1Char(','))) + ")";
     if (given(customerId)) w += " and o.customer_id = " + q.next(*customerId);
     if (window.startDay) w += " and (date(substr(o.created_at, 1, 10)) is null or substr(o.created_at, 1, 10) >= " + q.next(*window.startDay) + ")";
     if (window.endDay) w += " and (date(substr(o.created_at, 1, 10)) is null or substr(o.created_at, 1, 10) <= " + q.next(*window.endDay) + ")";

@@ -242,6 +242,9 @@ QStringList ProductImportDao::receiveLines(sql::Session& s, const QString& impor
                    importId, shopId);
         tx.execute(std::string(kPricedLines) +
                        "UPDATE \"product_shop_prices\" SET \"supply_price\" = COALESCE(\"r\".\"supply\", \"product_shop_prices\".\"supply_price\"), "
+                       // A receipt's prices are in the retail currency: a supply price it sets is kept in it.
+                       "\"supply_currency\" = CASE WHEN \"r\".\"supply\" IS NULL THEN \"product_shop_prices\".\"supply_currency\" "
+                       "ELSE \"product_shop_prices\".\"retail_currency\" END, "
                        "\"retail_price\" = COALESCE(\"r\".\"retail\", \"product_shop_prices\".\"retail_price\") FROM \"r\" "
                        "WHERE \"product_shop_prices\".\"product_id\" = \"r\".\"product_id\" AND \"product_shop_prices\".\"shop_id\" = ?2",
                    importId, shopId);

@@ -159,7 +159,8 @@ struct ClientDebtSearchFilter {
     // The repayment date as the list shows it ("dd.MM.yyyy"; "" for debts without one).
     std::optional<QString> shownRepaymentDate;
     ClientDebtPaidState paidState = ClientDebtPaidState::any;
-    qint64 nowMs = 0;  // overdue: the repayment date is at or before this moment
+    bool withRepayments = false;  // at least one repayment transaction
+    qint64 nowMs = 0;             // overdue: the repayment date is at or before this moment
 };
 
 // The ids of one page, newest first, and the number of all matches.

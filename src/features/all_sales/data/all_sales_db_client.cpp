@@ -65,6 +65,18 @@ QList<PaymentTypeStatsEntity> salesPaymentTotals(sql::Session& s, const QStringL
     return out;
 }
 
+// The pieces that came back: the returned lines of the returns and exchanges. A sale's own
+// returned marks repeat what its returns hold, and an order's stored total may be missing on a
+// copy from the server, so the lines are what is counted.
+double salesReturnedPieces(sql::Session& s, const QStringList& orderIds) {
+    if (orderIds.isEmpty()) return 0;
+    auto stmt = s.prepare(
+        "select coalesce(sum(abs(coalesce(i.returned_measurement_value, 0))), 0) from order_items i join orders o on o.id = i.order_id "
+        "where o.order_type in ('RETURN', 'EXCHANGE') and i.order_id in (select value from json_each(?))");
+    stmt->bindAll(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact)));
+    return stmt->step() ? stmt->real(0) : 0;
+}
+
 }  // namespace
 
 // What the selection and the statistics read of a selected order.
@@ -278,7 +290,7 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
     QList<OutboundStatusRecord> records;
     records.reserve(rows.size());
     OrdersStatsEntity s;
-    double products = 0, services = 0, returnSum = 0, exchangeSum = 0, total = 0, returned = 0, exchanged = 0;
+    double products = 0, services = 0, returnSum = 0, exchangeSum = 0, saleSum = 0, exchanged = 0;
     qint64 returns = 0, exchanges = 0;
     QStringList ids;
     ids.reserve(rows.size());
@@ -287,8 +299,6 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
         ids.push_back(r.id);
         products += r.productsMeasurement.value_or(0);
         services += r.servicesMeasurement.value_or(0);
-        total += r.totalPrice.value_or(0);
-        returned += r.returnedMeasurement.value_or(0);
         if (r.orderType == QLatin1String("RETURN")) {
             ++returns;
             returnSum += r.totalPrice.value_or(0);
@@ -296,11 +306,14 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
             ++exchanges;
             exchangeSum += r.totalPrice.value_or(0);
             exchanged += r.productsMeasurement.value_or(0);
+        } else {
+            saleSum += r.totalPrice.value_or(0);
         }
     }
-    // The period report prints the takings by payment type.
-    auto summing = db_->run([ids](sql::Session& session) { return salesPaymentTotals(session, ids); });
-    s.paymentTypesStats = co_await std::move(summing);
+    // The period report prints the takings by payment type and the pieces that came back.
+    auto summing = db_->run([ids](sql::Session& session) { return std::make_pair(salesPaymentTotals(session, ids), salesReturnedPieces(session, ids)); });
+    const auto [byPaymentType, returned] = co_await std::move(summing);
+    s.paymentTypesStats = byPaymentType;
     const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
     const OutboundStatusCounts counts = snapshot.count(records);
     s.count = rows.size();
@@ -314,8 +327,9 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
     s.returnOrderSum = returnSum;
     s.exchangeOrderCount = double(exchanges);
     s.exchangeOrderSum = exchangeSum;
-    // The period report's figures: the takings of the orders and the goods sold and returned.
-    s.totalTransactionsSum = total;
+    // The period report's figures: sales, returns and exchanges each on their own row, and the
+    // goods sold and returned.
+    s.totalTransactionsSum = saleSum;
     s.totalReturnalsCount = double(returns);
     s.totalReturnalsSum = returnSum;
     s.totalExchangesCount = double(exchanges);

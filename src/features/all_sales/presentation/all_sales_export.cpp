@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace tovix::all_sales {
@@ -78,10 +79,16 @@ QList<QList<XlsxCell>> salesExportRows(const OrderByDateEntity& orders) {
             for (const auto& line : *d.orderItems) {
                 const std::optional<MeasurementUnitEntity> unit = line.product ? line.product->measurementUnit : std::nullopt;
                 const std::optional<QString> precision = unit ? unit->precision : std::nullopt;
-                // Revenue is what the line was sold for; the returns are its returned share at
-                // the line's price; the net is the difference.
-                const std::optional<double> revenue = line.totalPrice;
-                const double returned = line.price.value_or(0) * line.returnedMeasurementValue.value_or(0);
+                // Each sum is counted once, on the order that moved the money: a sold line's
+                // revenue on its sale or exchange, a refund on the return's (or the exchange's)
+                // returned line. A sale's returned marks are the returns' own rows, so they add
+                // no second refund here.
+                const bool returnedLine = order.orderType == QStringLiteral("RETURN") ||
+                                          (line.measurementValue.value_or(0) <= 0 && line.returnedMeasurementValue.value_or(0) > 0);
+                const double lineSum = line.totalPrice ? std::abs(*line.totalPrice)
+                                                       : std::abs(line.price.value_or(0) * line.returnedMeasurementValue.value_or(0));
+                const std::optional<double> revenue = returnedLine ? std::optional<double>(0.0) : line.totalPrice;
+                const double returned = returnedLine ? lineSum : 0.0;
                 QList<XlsxCell> r;
                 r << XlsxCell(exportOrderTime(order)) << XlsxCell(exportText(order.orderNumber)) << XlsxCell(exportOrderType(order.orderType))
                   << XlsxCell(d.shop ? exportText(d.shop->name) : QString()) << XlsxCell(customer) << XlsxCell(phones)

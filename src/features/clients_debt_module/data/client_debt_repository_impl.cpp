@@ -186,6 +186,7 @@ ClientDebtSearchFilter ClientDebtRepositoryImpl::searchFilterOf(const ClientDebt
     }
     query.shownRepaymentDate = filter.redumptionDate;
     query.paidState = paidStateOf(filter.status);
+    query.withRepayments = filter.withRepayments;
     query.nowMs = local_.now().toMSecsSinceEpoch();
     return query;
 }

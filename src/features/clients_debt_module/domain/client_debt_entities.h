@@ -246,6 +246,8 @@ struct ClientDebtsFilterEntity {
     std::optional<QString> redumptionDate;  // "dd.MM.yyyy"
     std::optional<QString> search;
     std::optional<ClientDebtStatus> status;
+    // Only debts repaid at least once: the repayments tab lists their repayments.
+    bool withRepayments = false;
 
     // `all` gives none, an absent argument keeps the status.
     ClientDebtsFilterEntity copyWithStatus(std::optional<ClientDebtStatus> next) const {
@@ -256,7 +258,7 @@ struct ClientDebtsFilterEntity {
     bool operator==(const ClientDebtsFilterEntity&) const = default;
 };
 TOVIX_VALUE(ClientDebtsFilterEntity, selectedShops, selectedPayments, selectedSeller, selectedClient, sumFrom, sumTo, redumptionDate, search,
-            status)
+            status, withRepayments)
 
 struct ClientDebtsPage {
     QList<ClientDebtEntity> debts;

@@ -104,7 +104,7 @@ QCoro::Task<DebtWriteCheck> PendingDebtPayments::check(PendingDebtPaymentEntity 
     co_return co_await std::move(checking);
 }
 
-QCoro::Task<DebtWriteCheck> PendingDebtPayments::checkOne(PendingDebtPaymentEntity write, bool noticeShown) {
+QCoro::Task<DebtWriteCheck> PendingDebtPayments::checkOne(PendingDebtPaymentEntity write, bool noticeShown, bool asked) {
     DebtWriteCheck out;
     bool holds = false;
     try {
@@ -138,7 +138,7 @@ QCoro::Task<DebtWriteCheck> PendingDebtPayments::checkOne(PendingDebtPaymentEnti
         Log::w(QStringLiteral("debt write check: the server could not be read"), LogError(std::current_exception()));
         co_return out;
     }
-    if (!holds) {
+    if (!holds && !asked) {
         const qint64 waited = write.sentAt.msecsTo(options_.nowUtc());
         if (waited < options_.settleAfter.count()) {
             out.checkAgainIn = std::chrono::milliseconds(options_.settleAfter.count() - std::max<qint64>(0, waited));
@@ -170,7 +170,7 @@ QCoro::Task<DebtWriteCheck> PendingDebtPayments::checkOne(PendingDebtPaymentEnti
     co_return out;
 }
 
-QCoro::Task<DebtWriteReview> PendingDebtPayments::review(QString debtId, QString customerId) {
+QCoro::Task<DebtWriteReview> PendingDebtPayments::review(QString debtId, QString customerId, bool asked) {
     DebtWriteReview out;
     QList<PendingDebtPaymentEntity> writes;
     try {
@@ -196,7 +196,7 @@ QCoro::Task<DebtWriteReview> PendingDebtPayments::review(QString debtId, QString
             if (!out.unsettled) out.unsettled = w;
             continue;
         }
-        auto checking = checkOne(w, true);
+        auto checking = checkOne(w, true, asked);
         const DebtWriteCheck c = co_await std::move(checking);
         out.add(w, c, debtId);
     }

@@ -82,13 +82,15 @@ public:
     QCoro::Task<void> end(QString id, PendingDebtPaymentState state);
     // Reads the debts the write touched from the server and settles the write when it can.
     QCoro::Task<DebtWriteCheck> check(PendingDebtPaymentEntity write);
-    QCoro::Task<DebtWriteReview> review(QString debtId, QString customerId);
+    // `asked`: the cashier asked the server again, so what its copy shows now settles the write;
+    // otherwise a write the copy does not show yet stays open for `settleAfter` from its sending.
+    QCoro::Task<DebtWriteReview> review(QString debtId, QString customerId, bool asked = false);
     // Every open write of the company once, as at a start: confirmations found are kept to be
     // shown when their debt is opened. Answers the checks made.
     QCoro::Task<QList<std::pair<PendingDebtPaymentEntity, DebtWriteCheck>>> settleAll();
 
 private:
-    QCoro::Task<DebtWriteCheck> checkOne(PendingDebtPaymentEntity write, bool noticeShown);
+    QCoro::Task<DebtWriteCheck> checkOne(PendingDebtPaymentEntity write, bool noticeShown, bool asked = false);
 
     std::shared_ptr<ClientDebtRepository> debts_;
     Options options_;

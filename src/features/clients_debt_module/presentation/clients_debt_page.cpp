@@ -270,8 +270,9 @@ QVariant ClientDebtsModel::data(const QModelIndex& index, int role) const {
     QStringList lines;
     if (r->repayment) {
         const auto& t = *r->repayment;
-        lines << debtMoney(t.amount, currency_)
-              << QStringLiteral("#") + t.externalId.value_or(QString()) + QStringLiteral("  ") + debtDayText(t.createdAt)
+        // A repayment made here has no number until the server's copy arrives.
+        const QString number = t.externalId.value_or(QString()).trimmed();
+        lines << debtMoney(t.amount, currency_) << (number.isEmpty() ? QString() : QStringLiteral("#") + number + QStringLiteral("  ")) + debtDayText(t.createdAt)
               << debt.customerName() << (t.shop ? t.shop->name.value_or(QString()) : QString()) << QString() << QString() << QString();
     } else {
         const bool repaid = debt.getStatus() == ClientDebtStatus::fullyPaid;
@@ -737,7 +738,10 @@ void ClientsDebtPage::load(ClientDebtsFilterEntity filter, int page, bool withSt
 void ClientsDebtPage::switchTab(int tab) {
     tab_ = tab;
     if (tab == 0) statusTab_ = 0;
-    load(bloc_->state().filter.copyWithStatus(tab == 1 ? ClientDebtStatus::fullyPaid : ClientDebtStatus::all), 1, true);
+    // Repayments are made on debts of every status, the partly paid ones included.
+    auto filter = bloc_->state().filter.copyWithStatus(ClientDebtStatus::all);
+    filter.withRepayments = tab == 1;
+    load(std::move(filter), 1, true);
     render();
 }
 
@@ -764,6 +768,7 @@ void ClientsDebtPage::toggleFilter(bool open) {
 
 void ClientsDebtPage::applyFilter(ClientDebtsFilterEntity f) {
     f.status = tab_ == 0 ? bloc_->state().filter.status : std::nullopt;
+    f.withRepayments = tab_ == 1;
     // Closing is queued: the panel's own button is still on the stack.
     QMetaObject::invokeMethod(
         this, [this] { filterButton_->setChecked(false); }, Qt::QueuedConnection);

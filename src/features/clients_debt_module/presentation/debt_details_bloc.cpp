@@ -14,7 +14,7 @@ DebtDetailsBloc::DebtDetailsBloc(ClientDebtEntity debt, Services services, QObje
       given_(std::move(debt)),
       s_(std::move(services)),
       writes_(s_.debts, PendingDebtPayments::Options{s_.settleAfter, {}}) {
-    on<CheckDebtWritesEvent>([this](CheckDebtWritesEvent, Emitter emit) -> QCoro::Task<void> { co_await reviewWrites(emit); },
+    on<CheckDebtWritesEvent>([this](CheckDebtWritesEvent e, Emitter emit) -> QCoro::Task<void> { co_await reviewWrites(emit, e.asked); },
                              bloc::EventMode::Droppable);
     on<GetCurrentDebtDetailsEvent>([this](GetCurrentDebtDetailsEvent e, Emitter emit) -> QCoro::Task<void> {
         auto next = emit.state();
@@ -66,7 +66,7 @@ DebtDetailsBloc::DebtDetailsBloc(ClientDebtEntity debt, Services services, QObje
     });
 }
 
-QCoro::Task<void> DebtDetailsBloc::reviewWrites(Emitter emit) {
+QCoro::Task<void> DebtDetailsBloc::reviewWrites(Emitter emit, bool asked) {
     auto writes = writes_;  // the controller may go while this waits
     const auto debt = emit.state().clientDebt;
     const QString debtId = debt.id.value_or(QString());
@@ -76,7 +76,7 @@ QCoro::Task<void> DebtDetailsBloc::reviewWrites(Emitter emit) {
     auto checking = emit.state();
     checking.checking = true;
     emit(checking);
-    auto reviewing = writes.review(debtId, customerId);
+    auto reviewing = writes.review(debtId, customerId, asked);
     const DebtWriteReview review = co_await std::move(reviewing);
     if (!self || emit.isDone()) co_return;
     auto next = emit.state();

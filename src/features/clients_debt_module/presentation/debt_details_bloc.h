@@ -31,7 +31,10 @@ struct GetCurrentDebtDetailsEvent {
     QString debtId;
 };
 // Asks the server again about the debt's open write.
-struct CheckDebtWritesEvent {};
+// `asked`: by the cashier, whose check settles on what the server shows now.
+struct CheckDebtWritesEvent {
+    bool asked = false;
+};
 
 class DebtDetailsBloc : public bloc::Bloc<DebtDetailsState> {
 public:
@@ -49,7 +52,7 @@ public:
 
 private:
     OutboundEntityStatus statusOfGivenDebt() const;
-    QCoro::Task<void> reviewWrites(Emitter emit);
+    QCoro::Task<void> reviewWrites(Emitter emit, bool asked = false);
 
     ClientDebtEntity given_;
     Services s_;

@@ -182,7 +182,7 @@ DebtEditingBloc::DebtEditingBloc(ClientDebtEntity debt, bool connected, Services
     });
 
     on<UpdateDebtEvent>([this](UpdateDebtEvent, Emitter emit) -> QCoro::Task<void> { co_await saveOnline(emit); }, bloc::EventMode::Droppable);
-    on<CheckDebtEditEvent>([this](CheckDebtEditEvent, Emitter emit) -> QCoro::Task<void> { co_await reviewWrites(emit); },
+    on<CheckDebtEditEvent>([this](CheckDebtEditEvent e, Emitter emit) -> QCoro::Task<void> { co_await reviewWrites(emit, e.asked); },
                            bloc::EventMode::Droppable);
 
     on<UpdateOfflineDebtEvent>(
@@ -302,14 +302,14 @@ QCoro::Task<void> DebtEditingBloc::saveOnline(Emitter emit) {
     });
 }
 
-QCoro::Task<bool> DebtEditingBloc::reviewWrites(Emitter emit) {
+QCoro::Task<bool> DebtEditingBloc::reviewWrites(Emitter emit, bool asked) {
     auto writes = writes_;
     const auto s = emit.state();
     const QString debtId = s.clientDebt.id.value_or(QString());
     const QString customerId = s.clientDebt.customer ? s.clientDebt.customer->id.value_or(QString()) : QString();
     QPointer<DebtEditingBloc> self(this);
     emitEditing(emit, [](DebtEditingState& st) { st.checkingEdit = true; });
-    auto reviewing = writes.review(debtId, customerId);
+    auto reviewing = writes.review(debtId, customerId, asked);
     const DebtWriteReview review = co_await std::move(reviewing);
     if (!self) co_return false;
     applyReview(emit, review);

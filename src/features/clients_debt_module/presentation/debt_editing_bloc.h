@@ -72,7 +72,10 @@ struct UpdateDebtTransactionPaymentEvent {
 struct UpdateDebtEvent {};
 struct UpdateOfflineDebtEvent {};
 // Asks the server again about the debt's open write.
-struct CheckDebtEditEvent {};
+// `asked`: by the cashier, whose check settles on what the server shows now.
+struct CheckDebtEditEvent {
+    bool asked = false;
+};
 
 // The edit the server is sent: amount, comment, customer, date and every repayment's split.
 UpdateClientDebtEntity updateRequestOf(const DebtEditingState& state);
@@ -96,7 +99,7 @@ private:
     void onClosing() override;
     QCoro::Task<void> saveOnline(Emitter emit);
     // Checks the debt's open writes; true when none is left open.
-    QCoro::Task<bool> reviewWrites(Emitter emit);
+    QCoro::Task<bool> reviewWrites(Emitter emit, bool asked = false);
     void applyReview(const Emitter& emit, const DebtWriteReview& review);
 
     Services s_;

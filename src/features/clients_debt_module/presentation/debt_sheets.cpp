@@ -110,7 +110,8 @@ public:
     void render(const std::optional<PendingDebtPaymentEntity>& write, bool checking) {
         checking_ = checking;
         setVisible(write.has_value());
-        if (write) text_->setText(tovix::tr(unknownOutcomeKey(*write)));
+        // A check may wait long on a slow line: the text says what the spinner waits for.
+        if (write) text_->setText(tovix::tr(checking ? QStringLiteral("DEBT_WRITE_CHECKING") : unknownOutcomeKey(*write)));
         button_->setLoading(checking);
     }
 
@@ -161,7 +162,7 @@ public:
         pay_->setFixedSize(196, 56);
         header->addWidget(pay_);
         body->addLayout(header);
-        banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtPaymentEvent{}); }, root);
+        banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtPaymentEvent{true}); }, root);
         body->addWidget(banner_);
         summary_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
         summary_->setObjectName(QStringLiteral("debtPaymentSummary"));
@@ -199,7 +200,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) return closeModal(this);
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() & Qt::ControlModifier) return payNow();
-        if (isCheckAgainKey(e) && bloc_->state().unsettledPayment) return bloc_->add(CheckDebtPaymentEvent{});
+        if (isCheckAgainKey(e) && bloc_->state().unsettledPayment) return bloc_->add(CheckDebtPaymentEvent{true});
         if (chooseTypeByKey(e)) return;
         QWidget::keyPressEvent(e);
     }
@@ -312,11 +313,14 @@ private:
                 remove->setToolTip(tovix::tr(QStringLiteral("DEBT_REMOVE_PAYMENT_TYPE")));
                 chosen_->addWidget(remove, i, 2);
                 connect(remove, &QPushButton::clicked, this, [this, type] { bloc_->add(RemoveDebtPaymentTypeEvent{type}); });
-                // Typing caps at once; Enter or leaving the field commits.
+                // Typing caps at once and counts at once, so the figures above and Ctrl+Enter
+                // follow the field; a field emptied to type anew counts when it is left.
                 connect(edit, &QLineEdit::textEdited, this, [this, edit, type](const QString& text) {
                     const auto& st = bloc_->state();
                     const double most = st.totalPrice - st.payAmount + st.amountOf(type);
                     if (typedAmount(text) > most) edit->setText(formatNumber(most));
+                    const double value = typedAmount(edit->text());
+                    if (!edit->text().trimmed().isEmpty() && value >= 0 && value != st.amountOf(type)) bloc_->add(ChangeDebtPayAmountEvent{value, type});
                 });
                 connect(edit, &QLineEdit::editingFinished, this, [this, edit, type] {
                     const double value = typedAmount(edit->text());
@@ -522,7 +526,7 @@ public:
         subtitle_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
         body->addWidget(title_);
         body->addWidget(subtitle_);
-        banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtWritesEvent{}); }, root);
+        banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtWritesEvent{true}); }, root);
         body->addWidget(banner_);
         switch_ = new CustomSwitch(tovix::tr(QStringLiteral("DEBT_REPAYMENT_HISTORY")), tovix::tr(QStringLiteral("DEBT_DETAILS")), root);
         switch_->setObjectName(QStringLiteral("debtDetailsSwitch"));
@@ -604,7 +608,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) return closeModal(this, changed_);
-        if (isCheckAgainKey(e) && bloc_->state().unsettled) return bloc_->add(CheckDebtWritesEvent{});
+        if (isCheckAgainKey(e) && bloc_->state().unsettled) return bloc_->add(CheckDebtWritesEvent{true});
         if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_P) {
             payDebt();
             return;
@@ -837,7 +841,7 @@ public:
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_EDITING_TITLE")), QStringLiteral("debtSheetTitle"), root));
         body->addWidget(sheetLabel(trArg(QStringLiteral("DEBT_NUMBER"), QStringLiteral("id"), debt.externalId.value_or(QString())),
                                    QStringLiteral("debtSheetCaption"), root));
-        banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtEditEvent{}); }, root);
+        banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtEditEvent{true}); }, root);
         body->addWidget(banner_);
         // Online the sheet opens on the repayments; offline only the details are edited.
         auto* pages = new QStackedWidget(root);
@@ -932,7 +936,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) return closeModal(this);
         if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_S) return save();
-        if (isCheckAgainKey(e) && bloc_->state().unsettledEdit) return bloc_->add(CheckDebtEditEvent{});
+        if (isCheckAgainKey(e) && bloc_->state().unsettledEdit) return bloc_->add(CheckDebtEditEvent{true});
         // Alt+1 the repayments, Alt+2 the details (online only: offline there are only details).
         if (switchByKey(e)) return;
         QWidget::keyPressEvent(e);

@@ -199,7 +199,7 @@ PaymentForClientDebtBloc::PaymentForClientDebtBloc(Services services, double tot
     on<BulkdRepaymentEvent>(
         [this](BulkdRepaymentEvent e, Emitter emit) -> QCoro::Task<void> { co_await repayInBulk(emit, e.customerId); },
         bloc::EventMode::Droppable);
-    on<CheckDebtPaymentEvent>([this](CheckDebtPaymentEvent, Emitter emit) -> QCoro::Task<void> { co_await mayWrite(emit); },
+    on<CheckDebtPaymentEvent>([this](CheckDebtPaymentEvent e, Emitter emit) -> QCoro::Task<void> { co_await mayWrite(emit, e.asked); },
                               bloc::EventMode::Droppable);
 }
 
@@ -214,12 +214,12 @@ PendingDebtPaymentEntity PaymentForClientDebtBloc::newWrite(PendingDebtPaymentKi
     return w;
 }
 
-QCoro::Task<bool> PaymentForClientDebtBloc::mayWrite(Emitter emit) {
+QCoro::Task<bool> PaymentForClientDebtBloc::mayWrite(Emitter emit, bool asked) {
     auto writes = writes_;  // the controller may go while this waits
     const QString debtId = debtId_, customerId = customerId_;
     QPointer<PaymentForClientDebtBloc> self(this);
     emitPayment(emit, [](PaymentForClientDebtState& s) { s.checkingPayment = true; });
-    auto reviewing = writes.review(debtId, customerId);
+    auto reviewing = writes.review(debtId, customerId, asked);
     const DebtWriteReview review = co_await std::move(reviewing);
     if (!self) co_return false;
     applyReview(emit, review);

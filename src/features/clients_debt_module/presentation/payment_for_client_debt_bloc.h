@@ -78,7 +78,10 @@ struct BulkdRepaymentEvent {
     QString customerId;
 };
 // Asks the server again about the open write of the debt or customer.
-struct CheckDebtPaymentEvent {};
+// `asked`: by the cashier, whose check settles on what the server shows now.
+struct CheckDebtPaymentEvent {
+    bool asked = false;
+};
 
 // The debt after a payment accepted by the server: the new transaction appended, the paid
 // amount the sum of the transactions, and "fully_paid" once that covers the amount.
@@ -103,7 +106,7 @@ private:
     QCoro::Task<void> repayInBulk(Emitter emit, QString customerId);
     // Settles what it can of the earlier writes of the debt or customer; true when none is open
     // and none was found made meanwhile.
-    QCoro::Task<bool> mayWrite(Emitter emit);
+    QCoro::Task<bool> mayWrite(Emitter emit, bool asked = false);
     // Records the write, sends it and, with no answer to tell its outcome, checks the server:
     // true when the server answered that it took the write, else the state shows the outcome.
     QCoro::Task<bool> send(Emitter emit, PendingDebtPaymentEntity write, std::function<QCoro::Task<DebtOperationEntity>()> request);

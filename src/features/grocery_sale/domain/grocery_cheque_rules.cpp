@@ -180,6 +180,19 @@ double totalNumberOfReturnItems(const GroceryChequeEntity& cheque) {
     return total;
 }
 
+double cartItemCount(const GroceryChequeEntity& cheque) {
+    double count = 0;
+    for (const auto& l : cheque.items) {
+        const double quantity = chequeNum(l.measurementValue);
+        if (quantity <= 0) continue;
+        const auto& unit = l.product ? l.product->measurementUnit : std::nullopt;
+        const double step = unit && unit->precision ? unit->precision->toDouble() : 0;
+        const bool weighed = (step > 0 && step < 1) || quantity != std::floor(quantity);
+        count += weighed ? 1 : quantity;
+    }
+    return count;
+}
+
 QString totalReturnQuantityLabel(const GroceryChequeEntity& cheque) {
     std::optional<QString> precision;
     if (!cheque.returnItems.isEmpty()) {

@@ -42,6 +42,9 @@ double totalWithoutDiscount(const GroceryChequeEntity& cheque);
 double getTotalPriceOfReturnItems(const GroceryChequeEntity& cheque);
 bool hasDiscount(const GroceryChequeEntity& cheque);
 double totalNumberOfReturnItems(const GroceryChequeEntity& cheque);
+// The cart header's count of the sale lines: pieces by their number, a weighed line (a unit
+// with a decimal step, or a fractional quantity) once, as kilograms do not add to pieces.
+double cartItemCount(const GroceryChequeEntity& cheque);
 QString totalReturnQuantityLabel(const GroceryChequeEntity& cheque);
 // Percent saved from `before` to `after`; 0 when `before` is 0 or less.
 double calculatePercentage(double before, double after);

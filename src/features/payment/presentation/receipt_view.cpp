@@ -104,6 +104,8 @@ QList<ReceiptRow> receiptRows(const ReceiptInputs& in, const ReceiptHeader& head
     const auto rate = receiptVatRateFor(in.shop.nds, shopReceiptEpos(&in.shop));
     const QString logo = in.cheque ? in.cheque->logoUrl.value_or(QString()) : QString();
     if (logo.isEmpty()) rows.push_back({K::placeholder, tr(QStringLiteral("MAKE_PAYMENT_LOGO_PLACEHOLDER")), {}});
+    const bool isReturn = in.order.orderType == QStringLiteral("RETURN");
+    if (isReturn) rows.push_back({K::title, tr(QStringLiteral("RECEIPT_RETURN_TITLE")), {}});
     if (in.cheque && in.cheque->hasInformationBlock == true) {
         rows.push_back({K::info, tr(QStringLiteral("RECEIPT_TRANSACTION")) + QStringLiteral(": #"), in.order.orderNumber.value_or(QString())});
         for (const auto& [name, text] : header.information) rows.push_back({K::info, name + QStringLiteral(": "), text});
@@ -115,12 +117,14 @@ QList<ReceiptRow> receiptRows(const ReceiptInputs& in, const ReceiptHeader& head
         rows.push_back({K::title, QString::number(index + 1) + QStringLiteral(". ") + name, {}});
         const auto unit = line.product ? line.product->measurementUnit : std::nullopt;
         const double price = line.price ? line.price->toDouble() : 0;
-        const bool discounted = sale::isPercentUnit(line.discountUnit) || sale::isAmountUnit(line.discountUnit);
+        const double total = line.totalPrice ? line.totalPrice->toDouble() : 0;
+        // A discount unit with nothing taken off (a returned line keeps the sale's unit) is no discount.
+        const bool discounted = (sale::isPercentUnit(line.discountUnit) || sale::isAmountUnit(line.discountUnit)) &&
+                                std::abs(std::abs(total) - std::abs(price * quantity)) > 1e-6;
         rows.push_back({K::line,
                         formatMeasure(sign * quantity, unit ? unit->precision : std::nullopt) + QLatin1Char(' ') +
                             (unit ? unit->shortName.value_or(QString()) : QString()) + QStringLiteral(" x ") + formatMoney(price, in.currency),
                         formatMoneyWithCurrency(sign * price * quantity, in.currency), discounted});
-        const double total = line.totalPrice ? line.totalPrice->toDouble() : 0;
         if (discounted) {
             rows.push_back({K::line,
                             named(QStringLiteral("RECEIPT_ITEM_DISCOUNT_PERCENT"), QStringLiteral("percent"),
@@ -179,7 +183,8 @@ QList<ReceiptRow> receiptRows(const ReceiptInputs& in, const ReceiptHeader& head
         if (any) rows.push_back({K::separator, {}, {}});
     }
     if (header.barcode) rows.push_back({K::barcode, in.order.orderNumber.value_or(QString()), {}});
-    const QString closing = in.cheque ? in.cheque->displayText.value_or(QString()) : QString();
+    // The closing text thanks for a purchase, as the printed receipt leaves it off a refund.
+    const QString closing = in.cheque && !isReturn ? in.cheque->displayText.value_or(QString()) : QString();
     if (!closing.isEmpty()) rows.push_back({K::html, closing, {}});
     return rows;
 }

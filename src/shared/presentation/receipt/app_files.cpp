@@ -115,7 +115,9 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReceipt(std::shared_ptr<const Order
         auto chequeReading = self->source_->cheque(shop->chequeId);
         cheque = co_await std::move(chequeReading);
     }
-    const QString displayText = cheque ? cheque->displayText.value_or(QString()) : QString();
+    // The template's closing text thanks for a purchase: a refund does not print it.
+    const bool isReturn = found->orderType == QStringLiteral("RETURN");
+    const QString displayText = cheque && !isReturn ? cheque->displayText.value_or(QString()) : QString();
 
     QImage logoImage;
     if (cheque && self->logoLoader_) {

@@ -97,6 +97,11 @@ BlockPtr informationSection(const ReceiptFaces& faces, const ChequeEntity* chequ
 
     const bool block = cheque && cheque->hasInformationBlock == true;
     QList<BlockPtr> out;
+    // A refund's receipt says so first, whatever the template shows.
+    if (order.orderType == QStringLiteral("RETURN")) {
+        out.append(pdf::text({{tr(QStringLiteral("RECEIPT_RETURN_TITLE")), faces.bold}}, Qt::AlignHCenter));
+        out.append(pdf::gap(5));
+    }
     if (block) {
         out.append(pdf::text({{tr(QStringLiteral("RECEIPT_TRANSACTION")) + QStringLiteral(": "), faces.bold},
                               {text(order.orderNumber), faces.regular}}));
@@ -200,10 +205,12 @@ BlockPtr paymentsSection(const ReceiptFaces& faces, const QString& currency, con
         payments.append(change);
         break;
     }
+    // A refund is money paid out: signed as the return's total is.
+    const double sign = order.orderType == QStringLiteral("RETURN") ? -1 : 1;
     QList<BlockPtr> out;
     for (const auto& p : std::as_const(payments)) {
         const QString name = p.companyPaymentType ? text(p.companyPaymentType->name) : QString();
-        const QString amount = p.paidAmount ? formatMoneyWithCurrency(std::abs(*p.paidAmount), currency) : QString();
+        const QString amount = p.paidAmount ? formatMoneyWithCurrency(sign * std::abs(*p.paidAmount), currency) : QString();
         out.append(amountRow(name, faces.italic, amount, faces.italic));
         out.append(pdf::gap(5));
     }

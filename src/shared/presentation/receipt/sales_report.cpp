@@ -10,6 +10,8 @@
 #include "shared/presentation/receipt/receipt_fonts.h"
 #include "shared/presentation/receipt/receipt_helpers.h"
 
+#include <algorithm>
+
 namespace tovix {
 
 namespace {
@@ -82,7 +84,9 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReport(QDateTime firstDay, QDateTim
     blocks << valueRow(QStringLiteral("REPORT_DATE_TIME"), now.toString(QStringLiteral("dd.MM.yyyy  HH:mm:ss")));
     blocks << dashedRule() << pdf::gap(8);
     blocks << pdf::text({{tr(QStringLiteral("REPORT_TRANSACTIONS")), bold12}}) << pdf::gap(5);
-    blocks << valueRow(QStringLiteral("REPORT_SALES_RECEIPTS"), countForSum(double(stats.count.value_or(0)), orZero(stats.totalTransactionsSum)));
+    // The sales row counts the sales alone: the returns and exchanges have rows of their own.
+    const double sales = double(stats.count.value_or(0)) - orZero(stats.returnOrderCount) - orZero(stats.exchangeOrderCount);
+    blocks << valueRow(QStringLiteral("REPORT_SALES_RECEIPTS"), countForSum(std::max(0.0, sales), orZero(stats.totalTransactionsSum)));
     blocks << valueRow(QStringLiteral("REPORT_RETURN_RECEIPTS"), countForSum(orZero(stats.returnOrderCount), orZero(stats.returnOrderSum)));
     blocks << valueRow(QStringLiteral("REPORT_EXCHANGE_RECEIPTS"),
                        countForSum(orZero(stats.exchangeOrderCount), orZero(stats.exchangeOrderSum)));

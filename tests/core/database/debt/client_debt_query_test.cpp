@@ -74,6 +74,8 @@ TEST_F(ClientDebtQueryTest, FiltersCombineAndTheOrderIsCreationThenId) {
         {"payment type used twice", f([](auto& x) { x.paymentTypeIds = {"cash", "card"}; }), {"a"}},
         {"payment type unused", f([](auto& x) { x.paymentTypeIds = {"card"}; }), {}},
         {"other company", f([](auto& x) { x.companyId = "c2"; }), {"y"}},
+        {"repaid at least once", f([](auto& x) { x.withRepayments = true; }), {"a"}},
+        {"repaid, of another customer", f([](auto& x) { x.withRepayments = true; x.customerId = "cu2"; }), {}},
     };
     for (const auto& c : cases) EXPECT_EQ(search(c.filter), c.expected) << c.name;
 
@@ -148,6 +150,56 @@ TEST_F(ClientDebtQueryTest, TheStatisticsReadPaymentsFromTheirIndexRebuiltAtOpen
 }
 
 // The SQL readings of date texts give what the app's own readers give, the fast forms included.
+// The repayments tab's list and tile over two customers' debts, one partly paid in cash and
+// card, one paid in full by card: every repayment is listed, and the sums are the payment rows'.
+TEST_F(ClientDebtQueryTest, TheRepaymentsOfEveryStatusAddUpToTheirPaymentRows) {
+    auto partly = debt("r1", 200000);
+    partly.createdAt = "2025-02-01";
+    partly.paidAmount = 150000;
+    partly.customer = ClientDebtCustomerRecord{"cu3", "Cy", {}, {}};
+    auto cash = transaction("rt1");
+    cash.payments = {{"rp1", 100000, ClientDebtPaymentTypeRecord{"cash", "Наличные", {}}}};
+    auto card = transaction("rt2");
+    card.payments = {{"rp2", 50000, ClientDebtPaymentTypeRecord{"card", "Карта", {}}}};
+    partly.transactions = {cash, card};
+    auto full = debt("r2", 80000);
+    full.createdAt = "2025-02-02";
+    full.paidAmount = 80000;
+    full.customer = ClientDebtCustomerRecord{"cu4", "Dee", {}, {}};
+    auto split = transaction("rt3");
+    split.payments = {{"rp3", 62000, ClientDebtPaymentTypeRecord{"card", "Карта", {}}}, {"rp4", 18000, ClientDebtPaymentTypeRecord{"cash", "Наличные", {}}}};
+    full.transactions = {split};
+    ASSERT_TRUE(runTask(dao->addBulk({partly, full})));
+
+    ClientDebtSearchFilter repaid;
+    repaid.companyId = "c1";
+    repaid.withRepayments = true;
+    const auto page = runTask(dao->searchPage(repaid, 10, 0));
+    EXPECT_EQ(page.ids, (QStringList{"r2", "r1", "a"}));
+    EXPECT_EQ(page.count, 3);
+
+    double cashRows = 0, cardRows = 0, named = 0;
+    for (const auto& d : runTask(dao->getWithRepayments(page.ids))) {
+        for (const auto& t : d.transactions) {
+            for (const auto& p : t.payments) {
+                const QString name = p.paymentType ? p.paymentType->name.value_or(QString()) : QString();
+                if (name == "Наличные") cashRows += p.amount.value_or(0);
+                if (name == "Карта") cardRows += p.amount.value_or(0);
+                if (!name.isEmpty()) named += p.amount.value_or(0);
+            }
+        }
+    }
+    EXPECT_EQ(cashRows, 118000);
+    EXPECT_EQ(cardRows, 112000);
+    const auto stats = runTask(dao->searchStats(repaid));
+    EXPECT_EQ(stats.namedRepaymentAmount, named);
+    EXPECT_EQ(stats.systemRepaymentAmount, 0) << "a type id without its name counts in neither sum";
+    QHash<QString, double> byType;
+    for (const auto& t : stats.byTypeName) byType.insert(t.name, t.amount);
+    EXPECT_EQ(byType.value("Наличные"), cashRows);
+    EXPECT_EQ(byType.value("Карта"), cardRows);
+}
+
 TEST_F(ClientDebtQueryTest, DateFunctionsReadAsTheAppReads) {
     const std::optional<QString> texts[] = {"2025-03-01 10:00:00", "2025-03-01", "2025-03-05T08:00:00Z", "2025-03-05T08:00:00.123Z",
                                             "2025-03-01T10:00:00+05:00", "2024-02-29", "2025-02-29", "2025-03-01 25:00:00", " 2025-03-01",

@@ -128,6 +128,8 @@ CatalogProductDetailsEntity CatalogProductDetailsMapper::toDetailsEntity(const P
         shop.wholesalePrice = price.wholesalePrice;
         shop.supplyPrice = price.supplyPrice;
         shop.promoPrice = price.promoPrice;
+        shop.retailCurrency = price.retailCurrency;
+        shop.supplyCurrency = price.supplyCurrency;
         const auto currency = s.currencyPricesOf(price);
         if (!currency.isEmpty()) {
             shop.currencyMinSupplyPrice = currency.first().minSupplyPrice;

@@ -29,10 +29,13 @@ struct CatalogProductShopPriceEntity {
     std::optional<double> currencyMinSupplyPrice;
     std::optional<double> currencyMaxSupplyPrice;
     QList<CatalogProductShopPromoEntity> promos;
+    // The currencies the retail and the supply price are kept in.
+    std::optional<QString> retailCurrency;
+    std::optional<QString> supplyCurrency;
     bool operator==(const CatalogProductShopPriceEntity&) const = default;
 };
 TOVIX_VALUE(CatalogProductShopPriceEntity, shopId, retailPrice, wholesalePrice, supplyPrice, promoPrice, currencyMinSupplyPrice,
-            currencyMaxSupplyPrice, promos)
+            currencyMaxSupplyPrice, promos, retailCurrency, supplyCurrency)
 
 struct CatalogProductShopStockEntity {
     std::optional<QString> shopId;

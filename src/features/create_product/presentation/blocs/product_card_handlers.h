@@ -76,7 +76,8 @@ bool flagMissingFields(S& s, const Values& v, double quantity) {
     s.errorBarcode = v.barcode.trimmed().isEmpty();
     s.errorSupply = v.supplyPrice <= 0;
     s.errorRetail = v.retailPrice <= 0;
-    s.errorQuantity = quantity <= 0;
+    // A stock of 0 is a stock: a new product often arrives with the goods receipt that follows.
+    s.errorQuantity = quantity < 0;
     return s.errorName || s.errorSku || s.errorBarcode || s.errorSupply || s.errorRetail || s.errorQuantity;
 }
 

@@ -480,8 +480,7 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
         title_->setText(QString());
         return;
     }
-    double count = 0;
-    for (const auto& l : cheque->items) count += numberOf(l.measurementValue);
+    const double count = GrocceryHelper::cartItemCount(*cheque);
     title_->setText(Translator::instance().tr(QStringLiteral("GROCERY_CART_TITLE"), {}, {{QStringLiteral("count"), formatNumber(count)}}));
     QString place;
     const QString cashboxId = s.user ? s.user->currentCashboxId : QString();

@@ -1,6 +1,7 @@
 #include "features/product_import/data/repositories/product_import_repository_impl.h"
 
 #include "core/database_sqlite/daos/catalogue_reference_daos.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_import_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -53,8 +54,9 @@ ItemChange fullLine(const QString& lineId, const QString& importId, const Produc
 ProductImportScanEntity addOneUnit(sql::Session& s, const ProductImportTableData& doc, const ProductSnapshot& product, const QString& lineId,
                                    const QDateTime& now) {
     const auto lines = ProductImportDao::readLinesOf(s, doc.id, {product.product.id});
+    const auto currency = CompanyCurrencyDao::first(s);
     const auto row = ProductImportDraftRowMapper::toEntity(lines.isEmpty() ? std::nullopt : std::optional<ItemRow>(lines.front()), product,
-                                                           doc.shopId);
+                                                           doc.shopId, currency ? currency->currencyRates : QList<CurrencyRateSnapshot>{});
     const auto line = fullLine(lineId, doc.id, row, 1.0, row.supplyPrice, row.retailPrice, row.supplierId);
     if (!ProductImportDao::addToLine(s, line, now)) return {ProductImportScanOutcome::refused, {}};
     return {ProductImportScanOutcome::added, row.name};

@@ -116,7 +116,9 @@ void ReturnOrderPage::render(const OrderState& s) {
     loader_->setVisible(loading);
     body_->setVisible(!loading);
     const OrderEntity& order = s.order;
-    title_->setText(tovix::tr(QStringLiteral("RETURN_EXCHANGE_ORDER_TYPE_SALE")) + QStringLiteral(" #") + order.orderNumber.value_or(QString()));
+    const QString typeKey = order.orderType == QStringLiteral("EXCHANGE") ? QStringLiteral("RETURN_EXCHANGE_ORDER_TYPE_EXCHANGE")
+                                                                          : QStringLiteral("RETURN_EXCHANGE_ORDER_TYPE_SALE");
+    title_->setText(tovix::tr(typeKey) + QStringLiteral(" #") + order.orderNumber.value_or(QString()));
     const auto& d = order.orderDetail;
     total_->setText(formatWithCurrency(d ? d->totalPrice.value_or(0) : 0, in_.currency));
     cashier_->setText(tovix::tr(QStringLiteral("RETURN_EXCHANGE_CASHIER")) + QStringLiteral(": \u2022 ") + (d && d->user ? d->user->name.value_or(QString()) : QString()));

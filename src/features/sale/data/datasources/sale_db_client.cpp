@@ -484,7 +484,13 @@ QCoro::Task<OrderSnapshot> SaleDbClient::returnOrder(QString cashboxId, QHash<QS
     const QString userId = storage_->userId();
     auto newId = newId_;
     auto body = [r, userId, newId](sql::Session& s) mutable {
-        if (const auto parent = OrderDao::get(s, r.parentId)) r.parentNumber = parent->orderNumber;
+        if (const auto parent = OrderDao::get(s, r.parentId)) {
+            r.parentNumber = parent->orderNumber;
+            if (parent->orderDetail) {
+                r.customerId = parent->orderDetail->customerId;
+                r.customer = parent->orderDetail->customer;
+            }
+        }
         if (const auto shop = ShopDao::get(s, r.shopId)) r.shopName = shop->name();
         if (const auto user = UserDao::find(s, userId)) {
             r.userId = user->id;

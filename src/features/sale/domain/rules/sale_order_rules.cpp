@@ -402,6 +402,8 @@ OrderSnapshot buildReturnOrder(const ReturnOrderRequest& r, const NewId& newId) 
     user.name = joinedName(r.userFirstName, r.userLastName);
     d.user = user;
     d.cashboxId = r.cashboxId;
+    d.customerId = r.customerId;
+    d.customer = r.customer;
     d.shopId = r.shopId;
     d.shop = OrderShopRecord{r.shopId, r.shopName.value_or(QString())};
     d.totalPrice = total;

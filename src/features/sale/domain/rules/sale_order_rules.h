@@ -102,6 +102,9 @@ struct ReturnOrderRequest {
     std::optional<QString> userId;
     std::optional<QString> userFirstName;
     std::optional<QString> userLastName;
+    // The sale's customer: the refund is theirs.
+    std::optional<QString> customerId;
+    std::optional<OrderCustomerRecord> customer;
     QList<OrderItemEntity> soldLines;
     QHash<QString, QStringList> labels;  // marking codes by product id
     SaleTimes times;

@@ -23,6 +23,14 @@ OrderCardFigures orderCardFigures(const OrderEntity& order) {
     f.totalQuantity = d.totalProductsMeasurementValue.value_or(0) + d.totalServicesMeasurementValue.value_or(0) +
                       d.totalSetsMeasurementValue.value_or(0);
     f.returnedQuantity = d.totalReturnedMeasurementValue.value_or(0);
+    if (f.returnedQuantity == 0 && d.orderItems) {
+        for (const auto& line : *d.orderItems) f.returnedQuantity += line.returnedMeasurementValue.value_or(0);
+    }
+    // A return sells nothing: its quantity is what came back, counted out.
+    if (order.orderType == QStringLiteral("RETURN")) {
+        f.totalQuantity -= f.returnedQuantity;
+        f.returnedQuantity = 0;
+    }
     f.loyaltyMovement = d.loyaltyBalanceIncome.value_or(0) - d.loyaltyBalanceOutcome.value_or(0);
     f.totalPrice = d.totalPrice.value_or(0);
     f.hasDiscount = d.hasDiscount.value_or(false);
