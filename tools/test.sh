@@ -34,9 +34,9 @@ if [ -z "$sanitize" ]; then
   if [ "$cores" -ge 8 ]; then sanitize=1; else sanitize=0; fi
 fi
 if [ "$sanitize" = 1 ]; then
-  # Each sanitized compiler takes far more memory than a normal one: at most one per 3 GB.
+  # A sanitized compiler of a unity file takes up to 4 GB: at most one per 5 GB.
   mem_gb=$(awk '/MemTotal/ { print int($2 / 1048576) }' /proc/meminfo)
-  sjobs=$((mem_gb / 3))
+  sjobs=$((mem_gb / 5))
   [ "$sjobs" -lt 1 ] && sjobs=1
   [ "$sjobs" -gt "$jobs" ] && sjobs=$jobs
   cmake --preset asan >/dev/null

@@ -1084,7 +1084,8 @@ TEST_F(SaleWalkthrough, TheCashierJoinsTheShiftTheAdministratorOpenedAndSellsInI
 // the letters after a scan are hotkeys, never text in the search; "/" and a name typed at a
 // person's pace open the list of hits, Down marks the first and Return adds it; scan, F1 pays
 // it all in cash.
-// Off until it passes: scan, scan, L and scan, F1 through the window's queue still fail here.
+// Off until it passes: on a bare X server the list of hits' window is not always the one with the
+// keys, so Return reaches the page's field instead (a desktop activates the list; by hand it adds the hit).
 TEST_F(SaleWalkthrough, DISABLED_ScanScanLPaysAndScanF1TakesCash) {
     const QString tag = QStringLiteral("sale_keys");
     signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
@@ -1114,6 +1115,12 @@ TEST_F(SaleWalkthrough, DISABLED_ScanScanLPaysAndScanF1TakesCash) {
     };
     // A person's keys: one at a time, with the pause a hand leaves.
     const auto personPresses = [&](Qt::Key key, const QString& text = {}) {
+        // A desktop activates the window again when a sheet's window over it closes; a bare X
+        // server leaves none active.
+        if (!QGuiApplication::focusWindow()) {
+            window_.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+        }
         QWindow* target = keyWindow();
         ASSERT_NE(target, nullptr);
         QTest::sendKeyEvent(QTest::Press, target, key, text, Qt::NoModifier);
