@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 namespace tovix::return_exchange::test {
 namespace {
 
+using namespace std::chrono_literals;
+using tovix::test::pumpEvents;
 using tovix::test::waitUntil;
 
 TEST(ReturnExchangePageTest, AScannedNumberSearchesAndEnterOpensTheOrderWhoseLinesThePageHandsOver) {
@@ -53,6 +56,26 @@ TEST(ReturnExchangePageTest, AScannedNumberSearchesAndEnterOpensTheOrderWhoseLin
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(opened, QStringLiteral("o1"));
     EXPECT_EQ(answer->items.size(), 1);
+}
+
+// A page of orders taller than the sheet: the list scrolls down, never sideways, and each row is
+// as wide as what the list shows.
+TEST(ReturnExchangePageTest, ALongPageOfOrdersScrollsDownOnlyWithRowsAsWideAsTheList) {
+    auto repo = std::make_shared<ScriptedReturnRepository>();
+    QList<OrderEntity> many;
+    for (int i = 0; i < 10; ++i) many.push_back(entityOrder({entityLine(QStringLiteral("a"), QStringLiteral("p1"), 2, 0, 200)}));
+    repo->answerAtOnce = OrdersResponseEntity{10, many};
+    ReturnExchangePageInputs in;
+    in.repository = repo;
+    ReturnExchangePage page(in);
+    page.resize(640, 500);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getOrdersStatus == SubmissionStatus::success && page.list()->model()->rowCount() == 10; }));
+    pumpEvents(50ms);
+    auto* list = page.list();
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    for (int i = 0; i < list->model()->rowCount(); ++i) EXPECT_LE(list->visualRect(list->model()->index(i, 0)).width(), list->viewport()->width()) << i;
 }
 
 TEST(ReturnOrderPageTest, SpaceChoosesTheLineAndCtrlEnterReturnsItsRemainder) {

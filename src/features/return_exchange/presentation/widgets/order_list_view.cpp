@@ -95,7 +95,18 @@ QVariant OrderRowsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QSize OrderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const { return QSize(option.rect.width(), 88); }
+namespace {
+
+// A row as wide as the list shows it now: the width the view last laid the rows out at is wider
+// once its vertical scroll bar has appeared, and the rows would scroll sideways.
+int rowWidth(const QObject* delegate, const QStyleOptionViewItem& option) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(delegate->parent());
+    return view ? view->viewport()->width() : option.rect.width();
+}
+
+}  // namespace
+
+QSize OrderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const { return QSize(rowWidth(this, option), 88); }
 
 void OrderRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     p->save();
@@ -188,7 +199,7 @@ QVariant LineRowsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QSize LineRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const { return QSize(option.rect.width(), 80); }
+QSize LineRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const { return QSize(rowWidth(this, option), 80); }
 
 void LineRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     p->save();
@@ -236,6 +247,9 @@ PickList::PickList(QWidget* parent) : QListView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The rows follow the list's width (its scroll bar coming and going): never a sideways scroll.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& i) {
