@@ -6,7 +6,6 @@
 
 #include "walkthrough_fixture.h"
 
-#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/shared_ui/print/receipt_printing.h"
 #include "features/new_sale/presentation/pages/sale_gate.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
@@ -26,8 +25,6 @@ using test::pumpEvents;
 using test::waitUntil;
 using walkthrough::ShellWalkthrough;
 
-QString outageText(const Json& j, const char* key) { return walkthrough::jsonText(j, key); }
-
 enum class Outage { answers503,
                     refusesConnections };
 
@@ -35,22 +32,6 @@ class OutageWalkthrough : public ShellWalkthrough {
 protected:
     void sellThrough(const QString& tag, Outage outage);
 
-    // A piece product with stock in every shop, by its barcode.
-    QString pieceBarcode() {
-        for (const Json& p : server_->store().products) {
-            if (outageText(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
-            if (outageText(p, "measurement_type") != QLatin1String("pcs") || outageText(p, "barcode").isEmpty()) continue;
-            bool stocked = true;
-            for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= 3;
-            if (stocked) return outageText(p, "barcode");
-        }
-        return {};
-    }
-    int uploadsOf(const QString& orderId) {
-        int n = 0;
-        for (const auto& o : server_->store().uploadedOrders) n += outageText(o, "order_id") == orderId || outageText(o, "id") == orderId;
-        return n;
-    }
     // Whether the side bar or the dashboard shows the service's notice in that phase.
     bool noticeIn(const QString& phase) {
         // A scaled-down window draws its pages in a view of their own, outside the window's children.
@@ -121,7 +102,7 @@ void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
     ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
     EXPECT_FALSE(noticeIn(QStringLiteral("down")));
-    const QString barcode = pieceBarcode();
+    const QString barcode = pieceBarcode(3);
     ASSERT_FALSE(barcode.isEmpty());
     test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
 

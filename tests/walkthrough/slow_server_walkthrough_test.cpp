@@ -5,7 +5,6 @@
 
 #include "walkthrough_fixture.h"
 
-#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/shared_ui/print/receipt_printing.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
 #include "features/payment/presentation/make_payment_page.h"
@@ -22,8 +21,6 @@ using test::pumpEvents;
 using test::waitUntil;
 using walkthrough::ShellWalkthrough;
 
-QString slowText(const Json& j, const char* key) { return walkthrough::jsonText(j, key); }
-
 class SlowServerWalkthrough : public ShellWalkthrough {
 protected:
     // Signed in, the data downloaded and a shift open while the server still answers at once.
@@ -36,7 +33,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page_));
         ASSERT_TRUE(waitUntil([&] { return page_->bloc()->state().order.orderId.has_value(); }, 15s));
         test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::never)));
-        barcode_ = pieceBarcode();
+        barcode_ = pieceBarcode(5);
         ASSERT_FALSE(barcode_.isEmpty());
         window_.activateWindow();
     }
@@ -47,22 +44,6 @@ protected:
         server_->faults().addDelay(late);
     }
 
-    // A piece product with stock in every shop, by its barcode.
-    QString pieceBarcode() {
-        for (const Json& p : server_->store().products) {
-            if (slowText(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
-            if (slowText(p, "measurement_type") != QLatin1String("pcs") || slowText(p, "barcode").isEmpty()) continue;
-            bool stocked = true;
-            for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= 5;
-            if (stocked) return slowText(p, "barcode");
-        }
-        return {};
-    }
-    int uploadsOf(const QString& orderId) {
-        int n = 0;
-        for (const auto& o : server_->store().uploadedOrders) n += slowText(o, "order_id") == orderId;
-        return n;
-    }
     // A person's key: to the window that has the keyboard, with the pause a hand leaves.
     void personPresses(Qt::Key key, const QString& text = {}) {
         QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();

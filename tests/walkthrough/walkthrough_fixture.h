@@ -14,6 +14,7 @@
 #include "app/tovix_app.h"
 #include "core/config/server_environment.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/debug_proxy_service.h"
@@ -449,6 +450,25 @@ protected:
         runTask(getIt().get<OutboundIntentService>()->completeOrder(storage()->companyId(), order));
         getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
         return order.id.value_or(QString());
+    }
+
+    // A piece product (neither marked nor weighed) with a barcode and at least `stock` of it in
+    // every shop, by its barcode.
+    QString pieceBarcode(double stock) {
+        for (const Json& p : server_->store().products) {
+            if (jsonText(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
+            if (jsonText(p, "measurement_type") != QLatin1String("pcs") || jsonText(p, "barcode").isEmpty()) continue;
+            bool stocked = true;
+            for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= stock;
+            if (stocked) return jsonText(p, "barcode");
+        }
+        return {};
+    }
+    // How many uploads of the order the server kept.
+    int uploadsOf(const QString& orderId) {
+        int n = 0;
+        for (const auto& o : server_->store().uploadedOrders) n += jsonText(o, "order_id") == orderId || jsonText(o, "id") == orderId;
+        return n;
     }
 
     // Rung up at this till just now, so that the history's day holds it.
