@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 
 namespace tovix::main_page {
@@ -84,21 +83,27 @@ SyncRatios syncRatiosOf(const SyncCounts& c) {
 
 // --- statistics panel -----------------------------------------------------------------------
 
+namespace {
+
+// The panel's rows, in order: the text, the icon and the ratio each one shows.
+const struct {
+    const char* key;
+    const AppIcon& (*icon)();
+    double SyncRatios::*ratio;
+} kStatsRows[] = {{"TRANSACTIONS", &AppIcons::stats, &SyncRatios::orders},
+                  {"PRODUCTS", &AppIcons::boxOpen, &SyncRatios::products},
+                  {"MENU_CLIENTS", &AppIcons::people, &SyncRatios::customers},
+                  {"SETTINGS", &AppIcons::wrench, &SyncRatios::settings}};
+
+}  // namespace
+
 StatsTooltip::StatsTooltip(SyncRatios ratios, QWidget* parent) : QWidget(parent, Qt::ToolTip) {
     setObjectName(QStringLiteral("statsTooltip"));
     auto* column = new QVBoxLayout(this);
-    const struct {
-        const char* key;
-        AppIcon icon;
-        double ratio;
-    } rows[] = {{"TRANSACTIONS", AppIcons::stats(), ratios.orders},
-                {"PRODUCTS", AppIcons::boxOpen(), ratios.products},
-                {"MENU_CLIENTS", AppIcons::people(), ratios.customers},
-                {"SETTINGS", AppIcons::wrench(), ratios.settings}};
-    for (const auto& row : rows) {
+    for (const auto& row : kStatsRows) {
         auto* line = new QHBoxLayout;
         auto* icon = new QLabel(this);
-        icon->setPixmap(row.icon.pixmap());
+        icon->setPixmap(row.icon().pixmap());
         line->addWidget(icon);
         line->addWidget(new QLabel(tovix::tr(QString::fromLatin1(row.key)), this), 1);
         auto* value = new QLabel(this);
@@ -110,10 +115,7 @@ StatsTooltip::StatsTooltip(SyncRatios ratios, QWidget* parent) : QWidget(parent,
 }
 
 void StatsTooltip::setRatios(const SyncRatios& ratios) {
-    const double shown[] = {ratios.orders, ratios.products, ratios.customers, ratios.settings};
-    for (qsizetype i = 0; i < values_.size() && i < qsizetype(std::size(shown)); ++i) {
-        values_[i]->setText(QString::number(percentOf(shown[i])) + QLatin1Char('%'));
-    }
+    for (qsizetype i = 0; i < values_.size(); ++i) values_[i]->setText(QString::number(percentOf(ratios.*kStatsRows[i].ratio)) + QLatin1Char('%'));
 }
 
 QStringList StatsTooltip::rowTexts() const {
