@@ -14,11 +14,6 @@ Json* findDebt(DemoStore& store, const QString& id) {
     return nullptr;
 }
 
-double num(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
-}
-
 Json* customerOf(DemoStore& store, const QString& id) {
     for (auto& cu : store.customers) {
         if (qtext(cu, "id") == id) return &cu;
@@ -34,12 +29,12 @@ QString statusFor(double amount, double paid) {
 
 // Records a payment on the debt; refuses an amount above what is left.
 std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const Json& payments, const DemoRequest& req) {
-    const double left = num(debt, "amount") - num(debt, "paid_amount");
+    const double left = numberOf(debt, "amount") - numberOf(debt, "paid_amount");
     if (amount <= 0) return DemoResponse::validation(QStringLiteral("The amount must be positive"), {{"amount", "positive"}});
     if (amount > left + 0.005) return DemoResponse::error(422, QStringLiteral("The amount is more than the debt left"), 3001);
-    const double paid = num(debt, "paid_amount") + amount;
+    const double paid = numberOf(debt, "paid_amount") + amount;
     debt["paid_amount"] = paid;
-    debt["status"] = statusFor(num(debt, "amount"), paid).toStdString();
+    debt["status"] = statusFor(numberOf(debt, "amount"), paid).toStdString();
     debt["updated_at"] = DemoStore::nowText().toStdString();
     Json tx = Json::object();
     tx["id"] = c.store.makeId("debt-transaction").toStdString();
@@ -63,7 +58,7 @@ std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const
     tx["cashbox_id"] = nullptr;
     debt["transactions"].push_back(tx);
     if (Json* cu = customerOf(c.store, qtext(debt["customer"], "id"))) {
-        (*cu)["debt_amount"] = std::max(0.0, num(*cu, "debt_amount") - amount);
+        (*cu)["debt_amount"] = std::max(0.0, numberOf(*cu, "debt_amount") - amount);
         (*cu)["last_update_date"] = DemoStore::nowText().toStdString();
     }
     return std::nullopt;
@@ -71,7 +66,7 @@ std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const
 
 double sumOf(const Json& payments) {
     double s = 0;
-    for (const auto& p : payments) s += num(p, "amount");
+    for (const auto& p : payments) s += numberOf(p, "amount");
     return s;
 }
 
@@ -105,7 +100,7 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
         Json last = nullptr;
         for (const auto& d : c.store.debts) {
             if (qtext(d["customer"], "id") != customer) continue;
-            const double left = num(d, "amount") - num(d, "paid_amount");
+            const double left = numberOf(d, "amount") - numberOf(d, "paid_amount");
             if (left > 0.005) {
                 ++unpaid;
                 active += left;
@@ -127,7 +122,7 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
         const Json body = req.json();
         const Json payments = body.value("payments", Json::array());
         if (!payments.is_array()) return DemoResponse::validation(QStringLiteral("Validation failed"), {{"payments", "list"}});
-        if (auto refusal = pay(c, *d, num(body, "amount"), payments, req)) return *refusal;
+        if (auto refusal = pay(c, *d, numberOf(body, "amount"), payments, req)) return *refusal;
         DemoResponse response = DemoResponse::message(QStringLiteral("Debt payment accepted"));
         response.delay = c.faults.takeUploadDelay(QStringLiteral("debt_payments"));
         return response;
@@ -144,13 +139,13 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
         double amount = sumOf(payments);
         double owed = 0;
         for (const auto& d : c.store.debts) {
-            if (qtext(d["customer"], "id") == customer) owed += num(d, "amount") - num(d, "paid_amount");
+            if (qtext(d["customer"], "id") == customer) owed += numberOf(d, "amount") - numberOf(d, "paid_amount");
         }
         if (amount <= 0) return DemoResponse::validation(QStringLiteral("The amount must be positive"), {{"payments", "positive"}});
         if (amount > owed + 0.005) return DemoResponse::error(422, QStringLiteral("The amount is more than the debts"), 3001);
         for (auto& d : c.store.debts) {
             if (amount <= 0.005 || qtext(d["customer"], "id") != customer) continue;
-            const double part = std::min(amount, num(d, "amount") - num(d, "paid_amount"));
+            const double part = std::min(amount, numberOf(d, "amount") - numberOf(d, "paid_amount"));
             if (part <= 0.005) continue;
             c.store.countUpload("debt_payments", qtext(d, "id"));
             pay(c, d, part, Json::array({{{"amount", part}, {"company_payment_type_id", payments[0].value("company_payment_type_id", Json(nullptr))}}}), req);
@@ -187,7 +182,7 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
                 for (const auto& p : change["payments"]) {
                     const QString payId = qtext(p, "id");
                     Json kept = {{"id", payId.isEmpty() ? c.store.makeId("debt-payment").toStdString() : payId.toStdString()},
-                                 {"amount", num(p, "amount")},
+                                 {"amount", numberOf(p, "amount")},
                                  {"payment_type", c.store.debtPaymentTypeOf(p.contains("company_payment_type_id") ? p["company_payment_type_id"] : Json(nullptr))}};
                     pays.push_back(kept);
                 }
@@ -196,19 +191,19 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
             }
         }
         double paid = 0;
-        for (const auto& t : edited["transactions"]) paid += num(t, "amount");
+        for (const auto& t : edited["transactions"]) paid += numberOf(t, "amount");
         if (body.contains("amount") && body["amount"].is_number()) edited["amount"] = body["amount"].get<double>();
-        if (num(edited, "amount") + 0.005 < paid) return refuse(409, "The debt cannot be less than what is paid");
+        if (numberOf(edited, "amount") + 0.005 < paid) return refuse(409, "The debt cannot be less than what is paid");
         for (const char* key : {"comment", "repayment_date"}) {
             if (body.contains(key) && (body[key].is_string() || body[key].is_null())) edited[key] = body[key];
         }
-        const double change = num(edited, "amount") - paid - (num(*d, "amount") - num(*d, "paid_amount"));
+        const double change = numberOf(edited, "amount") - paid - (numberOf(*d, "amount") - numberOf(*d, "paid_amount"));
         edited["paid_amount"] = paid;
-        edited["status"] = statusFor(num(edited, "amount"), paid).toStdString();
+        edited["status"] = statusFor(numberOf(edited, "amount"), paid).toStdString();
         edited["updated_at"] = DemoStore::nowText().toStdString();
         *d = edited;
         if (Json* cu = customerOf(c.store, qtext((*d)["customer"], "id"))) {
-            (*cu)["debt_amount"] = std::max(0.0, num(*cu, "debt_amount") + change);
+            (*cu)["debt_amount"] = std::max(0.0, numberOf(*cu, "debt_amount") + change);
             (*cu)["last_update_date"] = DemoStore::nowText().toStdString();
         }
         if (c.store.debtEditAnswers > 0) {

@@ -30,11 +30,6 @@ bool isUnpaidRegistration(const Json& order) {
     return (!payments.is_array() || payments.empty()) && !owes && (!cashback.is_number() || cashback.get<double>() == 0);
 }
 
-double numberOf(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_number() ? it->get<double>() : 0;
-}
-
 bool isReturnType(const Json& order) { return qtext(order, "order_type").compare(QLatin1String("return"), Qt::CaseInsensitive) == 0; }
 
 // What one line takes off the shop's stock. A line that sells nothing gives its returned

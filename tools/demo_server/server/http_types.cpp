@@ -90,6 +90,12 @@ QString textOf(const Json& j, const char* key) {
     return QString::fromStdString(it->get<std::string>());
 }
 
+double numberOf(const Json& j, const char* key) {
+    if (!j.is_object()) return 0;
+    auto it = j.find(key);
+    return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
 Json jsonText(const QString& s) {
     return s.toStdString();
 }

@@ -61,6 +61,8 @@ struct DemoResponse {
 
 // Text of a JSON value that should be a text; empty otherwise.
 QString textOf(const Json& j, const char* key);
+// Number of a JSON value that should be a number; 0 otherwise.
+double numberOf(const Json& j, const char* key);
 Json jsonText(const QString& s);
 
 }  // namespace tovix::demo

@@ -25,14 +25,6 @@ QString DemoStore::makeId(const char* kind) {
 
 void DemoStore::moveShiftBalances(const Json& order, double sign) {
     const Json detail = order.value("order_detail", Json::object());
-    auto textOf = [](const Json& j, const char* key) {
-        const auto it = j.find(key);
-        return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    };
-    auto numberOf = [](const Json& j, const char* key) {
-        const auto it = j.find(key);
-        return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
-    };
     auto shift = shifts.find(textOf(detail, "cashbox_id"));
     const QString historyId = textOf(detail, "cashbox_history_id");
     if (shift == shifts.end() || historyId.isEmpty() || shift->historyId != historyId) return;
@@ -154,8 +146,7 @@ void DemoStore::settleCustomerDebtAmounts() {
     for (const auto& d : debts) {
         const auto customer = d.find("customer");
         if (customer == d.end() || !customer->is_object()) continue;
-        const auto number = [&d](const char* key) { return d.contains(key) && d[key].is_number() ? d[key].get<double>() : 0.0; };
-        left[textOf(*customer, "id")] += std::max(0.0, number("amount") - number("paid_amount"));
+        left[textOf(*customer, "id")] += std::max(0.0, numberOf(d, "amount") - numberOf(d, "paid_amount"));
     }
     for (auto& c : customers) c["debt_amount"] = left.value(textOf(c, "id"), 0.0);
 }
