@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 // The search bar at the top of the sale page's left panel and the product search with its
 // dialogs.
 //
@@ -22,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
