@@ -1084,9 +1084,7 @@ TEST_F(SaleWalkthrough, TheCashierJoinsTheShiftTheAdministratorOpenedAndSellsInI
 // the letters after a scan are hotkeys, never text in the search; "/" and a name typed at a
 // person's pace open the list of hits, Down marks the first and Return adds it; scan, F1 pays
 // it all in cash.
-// Off until it passes: on a bare X server the list of hits' window is not always the one with the
-// keys, so Return reaches the page's field instead (a desktop activates the list; by hand it adds the hit).
-TEST_F(SaleWalkthrough, DISABLED_ScanScanLPaysAndScanF1TakesCash) {
+TEST_F(SaleWalkthrough, ScanScanLPaysAndScanF1TakesCash) {
     const QString tag = QStringLiteral("sale_keys");
     signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
     if (HasFatalFailure()) return;
@@ -1155,7 +1153,16 @@ TEST_F(SaleWalkthrough, DISABLED_ScanScanLPaysAndScanF1TakesCash) {
     ASSERT_TRUE(waitUntil([&] { return search->input()->hasFocus(); }, 5s)) << keyboardFocusName();
     for (const QChar c : word) ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_unknown, QString(c)));
     QPointer<new_sale::ProductSearchDialog> hits;
-    ASSERT_TRUE(waitUntil([&] { return (hits = shown<new_sale::ProductSearchDialog>()) && !hits->rows().isEmpty(); }, 10s)) << "the list of hits";
+    // A person waits until the list shows the hits of the whole word.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            hits = shown<new_sale::ProductSearchDialog>();
+            return hits && hits->field()->text() == word && !hits->rows().isEmpty() &&
+                   hits->bloc()->state().getProductsStatus != SubmissionStatus::inProgress;
+        },
+        10s))
+        << "the list of hits";
+    pumpEvents(300ms);
     ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_Down));
     ASSERT_TRUE(hits && hits->marked() == 0) << "Down marks the first hit";
     shot(tag + QStringLiteral("_hit_marked"));
@@ -1166,7 +1173,9 @@ TEST_F(SaleWalkthrough, DISABLED_ScanScanLPaysAndScanF1TakesCash) {
     };
     const double before = quantity(hitId);
     ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_Return));
-    ASSERT_TRUE(waitUntil([&] { return quantity(hitId) == before + 1; }, 10s)) << "Return adds the marked hit";
+    ASSERT_TRUE(waitUntil([&] { return quantity(hitId) == before + 1; }, 10s))
+        << "Return adds the marked hit: " << quantity(hitId) << " after " << before << ", " << lines() << " lines, the search reads \""
+        << search->input()->text().toStdString() << "\", the list " << (hits ? "open" : "closed") << ", keys at " << keyboardFocusName();
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ProductSearchDialog>() == nullptr; }, 5s));
 
     // Scan, F1: all in cash, the sale is paid and the next one opens.

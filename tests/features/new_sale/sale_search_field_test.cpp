@@ -164,6 +164,35 @@ TEST_F(SaleSearchFieldStore, LettersTypedWhileTheListsWindowOpensAreKept) {
     EXPECT_EQ(dialog->field()->text(), QStringLiteral("teax")) << "typing goes on in the dialog";
 }
 
+// Down and Return pressed before the window system moved the keys to the list's window reach the
+// sale window's field: they walk the list there too, never leave the search or look up a code.
+TEST_F(SaleSearchFieldStore, ArrowsAndReturnBeforeTheListsWindowIsActiveStillWalkTheList) {
+    build();
+    QTest::keyClicks(input, QStringLiteral("tea"));
+    auto* dialog = waitDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && dialog->rows().size() == 2; }));
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isActiveWindow(); }));
+    input->setFocus();
+    QWindow* sale = window->windowHandle();
+    ASSERT_NE(sale, nullptr);
+    const auto press = [&](Qt::Key key) {
+        QTest::sendKeyEvent(QTest::Press, sale, key, QString(), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, sale, key, QString(), Qt::NoModifier);
+    };
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_EQ(dialog->marked(), 1);
+    press(Qt::Key_Up);
+    ASSERT_EQ(dialog->marked(), 0);
+    EXPECT_TRUE(input->hasFocus()) << "the search keeps the keys for the list";
+    const QString id = dialog->rows().at(0)->product().id.value_or(QString());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(id) == 1; })) << "Return adds the marked hit";
+    EXPECT_EQ(analytics.count(QStringLiteral("new_sale_scan_product")), 0) << "no code looked up";
+}
+
 // The hits walked by keys: Down and Up mark a row, Return adds the marked one; a further word
 // clears the mark, and Return without one is a code lookup. A click on the name picks as well.
 TEST_F(SaleSearchFieldStore, TheListIsWalkedByArrowsAndTheMarkedHitAddedByReturn) {

@@ -252,6 +252,7 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
     if (params_.typedInto) {
         handedOver_ = params_.typedInto->text().size();
         connect(params_.typedInto, &QLineEdit::textEdited, this, &ProductSearchDialog::takeOverTyping);
+        params_.typedInto->installEventFilter(this);
     }
 }
 
@@ -259,6 +260,7 @@ ProductSearchDialog::~ProductSearchDialog() {
     detachChildren(this);
     field_->removeEventFilter(this);
     list_->removeEventFilter(this);
+    if (params_.typedInto) params_.typedInto->removeEventFilter(this);
     fillCheck_.stop();
     stateSub_ = {};
     bloc_->close();
@@ -292,6 +294,10 @@ void ProductSearchDialog::showProducts(const QList<SaleProductEntity>& products)
     const bool appending = field_->text() == shownText_ && products.size() >= shownProducts_.size() &&
                            products.mid(0, shownProducts_.size()) == shownProducts_;
     if (appending && products.size() == shownProducts_.size()) return;
+    // A hit the arrows marked stays marked when the same words are answered again (a read that
+    // came later), so Return adds what the cashier saw marked; a further word clears the mark.
+    std::optional<QString> markedId;
+    if (!appending && field_->text() == shownText_ && marked_ >= 0 && marked_ < rows_.size()) markedId = rows_[marked_]->product().id;
     if (!appending) {
         marked_ = -1;
         for (auto* row : rows_) {
@@ -325,6 +331,14 @@ void ProductSearchDialog::showProducts(const QList<SaleProductEntity>& products)
     shownText_ = field_->text();
     card_->setVisible(!products.isEmpty());
     list_->updateGeometry();
+    if (markedId) {
+        for (int i = 0; i < rows_.size(); ++i) {
+            if (rows_[i]->product().id == markedId) {
+                mark(i);
+                break;
+            }
+        }
+    }
 }
 
 void ProductSearchDialog::mark(int index) {
@@ -406,6 +420,15 @@ void ProductSearchDialog::mousePressEvent(QMouseEvent* e) {
 
 bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::Resize) fillCheck_.start();
+    // Until the window system gives this window the keys, the list's keys that still land in the
+    // page's field act here, as they would in this field: Down, Return and Escape are the list's.
+    if (watched == params_.typedInto.data() && event->type() == QEvent::KeyPress && !finished_) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            QCoreApplication::sendEvent(field_, event);
+            return true;
+        }
+    }
     if (watched == field_ && event->type() == QEvent::FocusIn) {
         // Typing goes on after the text the page's field handed over, never over it.
         QMetaObject::invokeMethod(
@@ -658,7 +681,8 @@ void ProductSearchField::onKey(int key) {
         input_->setFocus(Qt::ShortcutFocusReason);
         // Already focused, the field gets no focus-in to turn the hotkeys off again.
         if (input_->hasFocus()) focus.setHotkeysEnabled(false);
-    } else if (key == Qt::Key_Down && input_->hasFocus()) {
+    } else if (key == Qt::Key_Down && input_->hasFocus() && !dialogOpen_) {
+        // While the list of hits is open, Down is the list's (it walks the hits).
         focus.requestMainFocus();
     }
 }
