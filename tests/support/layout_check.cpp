@@ -84,6 +84,8 @@ void checkLabel(const QLabel* label, QStringList& faults) {
 // A field's placeholder is cut with an ellipsis where the field is too narrow for it.
 void checkField(const QLineEdit* edit, QStringList& faults) {
     if (!edit->text().isEmpty() || edit->placeholderText().isEmpty() || edit->width() <= 0) return;
+    // Cut with an ellipsis where the field cannot be wider, the whole hint on hover.
+    if (edit->toolTip() == edit->placeholderText()) return;
     const QMargins margins = edit->textMargins();
     // The frame and the few pixels the field keeps on each side of its text.
     const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;

@@ -34,6 +34,9 @@ Q_SIGNALS:
     void changed(const QString& text);
     void filterTapped();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     CustomTextField* field_ = nullptr;
     FilterButton* filter_ = nullptr;

@@ -344,7 +344,7 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
     setObjectName(QStringLiteral("debtFilterPanel"));
     setStyleSheet(QStringLiteral("#debtFilterPanel{border:1px solid #E0E0E0;border-radius:16px;background:white;}"
                                  "QLabel#debtFilterHeading{color:#6F6F6F;font-size:14px;}"
-                                 "QLineEdit#debtSumFrom,QLineEdit#debtSumTo{min-height:46px;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;}"
+                                 "QLineEdit#debtSumFrom,QLineEdit#debtSumTo{min-height:46px;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;}"
                                  "#debtCustomerTile{background:#F5F5F5;border-radius:12px;}"));
     // Two columns, so the panel stays short enough to leave room for the list.
     auto* grid = new QGridLayout(this);
@@ -586,7 +586,8 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         "#debtsTitle{font-size:28px;font-weight:700;color:#222222;}"
         "QPushButton#debtTab,QPushButton#debtStatusTab{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;background:white;font-size:15px;}"
         "QPushButton#debtTab:checked,QPushButton#debtStatusTab:checked{background:#1F78FF;color:white;border-color:#1F78FF;}"
-        "QLineEdit{min-height:44px;padding:0 14px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;}"
+        // The page's own search only: the filter's kit fields draw their own boxes.
+        "QLineEdit#debtsSearch{min-height:44px;padding:0 14px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;}"
         "QComboBox{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;}"
         "QPushButton#debtFilterButton,QPushButton#debtPageButton{min-height:44px;min-width:44px;border:1px solid #E0E0E0;border-radius:12px;background:white;}"
         "QPushButton#debtFilterButton{padding:0 16px;font-size:15px;}"
@@ -658,6 +659,9 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
     list_->setItemDelegate(new DebtCardDelegate(list_));
     list_->setUniformItemSizes(false);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The list takes the room the filter panel leaves, down to none, so the page never grows
+    // past a short window.
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     main->addWidget(list_, 1);
     empty_ = new QLabel(tovix::tr(QStringLiteral("DEBT_NO_DATA")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("DEBT_NO_DATA_SUBTITLE")), this);
     empty_->setObjectName(QStringLiteral("debtsEmpty"));

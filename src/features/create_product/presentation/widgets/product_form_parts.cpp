@@ -202,7 +202,8 @@ ProductFullLayout::ProductFullLayout(QWidget* header, QList<QWidget*> sections, 
     auto* content = new QWidget(scroll_);
     content->setObjectName(QStringLiteral("productFormContent"));
     auto* sectionsColumn = new QVBoxLayout(content);
-    sectionsColumn->setContentsMargins(0, 32, side, 48);
+    // The vertical scroll bar stands in the right margin, so the sections keep their width beside it.
+    sectionsColumn->setContentsMargins(0, 32, std::max(0, side - 16), 48);
     sectionsColumn->setSpacing(48);
     for (QWidget* s : sections_) {
         s->setParent(content);
@@ -529,11 +530,34 @@ void ProductStockCell::refreshButton() {
     QWidget* host = window();
     if (apply_->parentWidget() != host) apply_->setParent(host);
     apply_->adjustSize();
-    const QPoint origin = controller_->mapTo(host, QPoint(0, 0));
-    const int y = buttonAbove_ ? origin.y() - 44 : origin.y() + controller_->height() + 8;
-    apply_->move(origin.x(), y);
+    // The button floats over the form: the field and the button come into view together, and
+    // the button follows the field while the form scrolls.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(controller_, 0, apply_->height() + 16);
+            if (!followsScroll_) {
+                followsScroll_ = true;
+                connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+                    if (applyShown()) placeButton();
+                });
+            }
+            break;
+        }
+    }
+    placeButton();
     apply_->show();
     apply_->raise();
+}
+
+void ProductStockCell::placeButton() {
+    const QPoint origin = controller_->mapTo(apply_->parentWidget(), QPoint(0, 0));
+    const int above = origin.y() - 44;
+    const int below = origin.y() + controller_->height() + 8;
+    // On the other side of the field where its own side would leave the window.
+    int y = buttonAbove_ ? above : below;
+    if (buttonAbove_ && y < 0) y = below;
+    if (!buttonAbove_ && y + apply_->height() > apply_->parentWidget()->height()) y = above;
+    apply_->move(origin.x(), y);
 }
 
 ProductStocksSection::ProductStocksSection(const ProductStocksInputs& in, QWidget* parent) : QWidget(parent) {

@@ -213,11 +213,13 @@ protected:
 
 private:
     void refreshButton();
+    void placeButton();
     QPointer<QLineEdit> controller_;
     bool buttonAbove_;
     std::function<void(QString)> applyToAll_;
     std::function<bool(QString)> canApplyToAll_;
     QPushButton* apply_ = nullptr;
+    bool followsScroll_ = false;
 };
 
 struct ProductStocksInputs {

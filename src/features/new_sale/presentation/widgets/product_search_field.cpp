@@ -567,9 +567,9 @@ ProductSearchField::ProductSearchField(Params params, SalePanelServices services
     pressRow->addWidget(new ShortCutBadge(QStringLiteral("/"), press));
     press->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The hint sits inside the field's right end.
-    input_->setTextMargins(0, 0, 110, 0);
     press->setParent(input_);
     press->adjustSize();
+    input_->setTextMargins(0, 0, press->width(), 0);
     input_->installEventFilter(this);
 
     pause_.setSingleShot(true);
@@ -696,9 +696,15 @@ bool ProductSearchField::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress) {
             QMetaObject::invokeMethod(this, &ProductSearchField::openDialog, Qt::QueuedConnection);
         } else if (event->type() == QEvent::Resize) {
-            // The "press /" hint stays at the field's right end.
+            // The "press /" hint stays at the field's right end, where the placeholder leaves it
+            // room; in a narrower field the placeholder is whole and the strip shows the key.
             for (auto* child : input_->children()) {
                 if (auto* w = qobject_cast<QWidget*>(child); w && w->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+                    constexpr int kIconAndPadding = 64;
+                    const int placeholder = input_->fontMetrics().horizontalAdvance(input_->placeholderText()) + kIconAndPadding;
+                    const bool fits = input_->width() - w->width() >= placeholder;
+                    w->setVisible(fits);
+                    input_->setTextMargins(0, 0, fits ? w->width() : 0, 0);
                     w->move(input_->width() - w->width(), (input_->height() - w->height()) / 2);
                 }
             }
