@@ -33,6 +33,18 @@ sanitize="${TOVIX_SANITIZE_TESTS:-}"
 if [ -z "$sanitize" ]; then
   if [ "$cores" -ge 8 ]; then sanitize=1; else sanitize=0; fi
 fi
+# Its build directory holds about 9 GB from scratch: with less room than that and a margin on the
+# build disk it is skipped and says so, rather than failing the run half-way for want of space.
+need_gb=12
+if [ "$sanitize" = 1 ]; then
+  have_kb=$(df -Pk . | awk 'NR == 2 { print $4 }')
+  held_kb=0
+  [ -d build/asan ] && held_kb=$(du -sk build/asan | awk '{ print $1 }')
+  if [ $(((have_kb + held_kb) / 1048576)) -lt "$need_gb" ]; then
+    echo "sanitizer run skipped: $((have_kb / 1048576)) GB free on the build disk, it needs $need_gb GB (less what build/asan already holds)"
+    sanitize=0
+  fi
+fi
 if [ "$sanitize" = 1 ]; then
   # A sanitized compiler of a unity file takes up to 4 GB: at most one per 5 GB.
   mem_gb=$(awk '/MemTotal/ { print int($2 / 1048576) }' /proc/meminfo)
@@ -44,7 +56,7 @@ if [ "$sanitize" = 1 ]; then
   sanitized=$(date +%s)
   ctest --preset asan -j "$sjobs" || status=$?
   echo "sanitizer build: $((sanitized - finished)) s, sanitizer tests: $(($(date +%s) - sanitized)) s"
-else
+elif [ -z "${TOVIX_SANITIZE_TESTS:-}" ] && [ "$cores" -lt 8 ]; then
   echo "sanitizer run skipped: $cores cores here, it runs by default with 8 or more (TOVIX_SANITIZE_TESTS=1 runs it anyway)"
 fi
 exit $status
