@@ -33,9 +33,9 @@ sanitize="${TOVIX_SANITIZE_TESTS:-}"
 if [ -z "$sanitize" ]; then
   if [ "$cores" -ge 8 ]; then sanitize=1; else sanitize=0; fi
 fi
-# Its build directory holds about 9 GB from scratch: with less room than that and a margin on the
+# Its build directory holds about 11 GB from scratch: with less room than that and a margin on the
 # build disk it is skipped and says so, rather than failing the run half-way for want of space.
-need_gb=12
+need_gb=14
 if [ "$sanitize" = 1 ]; then
   have_kb=$(df -Pk . | awk 'NR == 2 { print $4 }')
   held_kb=0

@@ -562,6 +562,7 @@ ProductSearchField::ProductSearchField(Params params, SalePanelServices services
     pressRow->setContentsMargins(0, 0, 16, 0);
     pressRow->setSpacing(6);
     auto* pressText = new QLabel(tovix::tr(QStringLiteral("NEW_SALE_PRESS")), press);
+    pressText->setObjectName(QStringLiteral("searchPressText"));
     pressText->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:14px;"));
     pressRow->addWidget(pressText);
     pressRow->addWidget(new ShortCutBadge(QStringLiteral("/"), press));
@@ -697,11 +698,18 @@ bool ProductSearchField::eventFilter(QObject* watched, QEvent* event) {
             QMetaObject::invokeMethod(this, &ProductSearchField::openDialog, Qt::QueuedConnection);
         } else if (event->type() == QEvent::Resize) {
             // The "press /" hint stays at the field's right end, where the placeholder leaves it
-            // room; in a narrower field the placeholder is whole and the strip shows the key.
+            // room: in a narrower field the key's cap alone, narrower still none of it.
             for (auto* child : input_->children()) {
                 if (auto* w = qobject_cast<QWidget*>(child); w && w->testAttribute(Qt::WA_TransparentForMouseEvents)) {
                     constexpr int kIconAndPadding = 64;
                     const int placeholder = input_->fontMetrics().horizontalAdvance(input_->placeholderText()) + kIconAndPadding;
+                    auto* text = w->findChild<QLabel*>(QStringLiteral("searchPressText"));
+                    if (text) text->show();
+                    w->adjustSize();
+                    if (text && input_->width() - w->width() < placeholder) {
+                        text->hide();
+                        w->adjustSize();
+                    }
                     const bool fits = input_->width() - w->width() >= placeholder;
                     w->setVisible(fits);
                     input_->setTextMargins(0, 0, fits ? w->width() : 0, 0);
