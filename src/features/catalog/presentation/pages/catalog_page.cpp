@@ -191,6 +191,9 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     el->addWidget(emptySubtitle_);
     el->addStretch();
     stack_->addWidget(empty);
+    // The body takes the room the filter panel leaves, down to none, so the page never grows past
+    // a short window.
+    stack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     layout->addWidget(stack_, 1);
 
     connect(table_, &ProductTableWidget::sortRequested, this, [this](const CatalogTableSorting& sorting) {
