@@ -316,11 +316,12 @@ TEST_F(DemoUploadsTest, TheFiscalServiceSignsASaleAndRefusesWhatItCannotSign) {
     EXPECT_GT(day.leftZreportCount.value_or(0), 0);
 }
 
-// The fiscal service runs on the till: a fault on every path of the retail service leaves it
-// answering, and only a fault that names its path reaches it.
+// The fiscal service is not the retail service: a fault on every path of the retail service leaves
+// it answering, on the till's port and at the development endpoint alike, and only a fault that
+// names its path reaches it.
 TEST_F(DemoUploadsTest, TheFiscalServiceAnswersOnItsOwnPortThroughAnOutageOfTheService) {
-    const auto openDay = [this] {
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/send-epos").arg(server->fiscalPort())));
+    const auto openDayAt = [this](const QUrl& url) {
+        QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         QNetworkReply* reply = nam.post(request, R"({"token":"t","method":"openZreport"})");
         EXPECT_TRUE(waitUntil([reply] { return reply->isFinished(); }));
@@ -329,6 +330,7 @@ TEST_F(DemoUploadsTest, TheFiscalServiceAnswersOnItsOwnPortThroughAnOutageOfTheS
         reply->deleteLater();
         return std::make_pair(status, body);
     };
+    const auto openDay = [&] { return openDayAt(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/send-epos").arg(server->fiscalPort()))); };
     demo::FaultBook::Failure everything;
     everything.path = QStringLiteral("*");
     everything.status = 503;
@@ -337,6 +339,7 @@ TEST_F(DemoUploadsTest, TheFiscalServiceAnswersOnItsOwnPortThroughAnOutageOfTheS
     const auto [status, body] = openDay();
     EXPECT_EQ(status, 200);
     EXPECT_EQ(Json::parse(body.toStdString())["error"], false);
+    EXPECT_EQ(openDayAt(QUrl(QStringLiteral("http://127.0.0.1:%1/epos/uzpos").arg(server->port()))).first, 200);
 
     demo::FaultBook::Failure fiscal = everything;
     fiscal.path = QStringLiteral("/v1/send-epos");

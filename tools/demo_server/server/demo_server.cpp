@@ -182,7 +182,9 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
 
     // The inspection interface is never faulted: it is how faults are cleared again.
     const bool inspection = fullPath.startsWith(QLatin1String("/demo/"));
-    const bool fiscal = &router == &fiscalRouter_;
+    // The fiscal service: the till's own on its port, or the development fiscal endpoint that the
+    // environments other than production post to, which this server also answers.
+    const bool fiscal = &router == &fiscalRouter_ || fullPath.startsWith(QLatin1String("/epos/uzpos"));
     std::optional<DemoResponse> failure;
     if (!inspection) failure = faults_.takeFailure(req.method, fullPath, fiscal);
     std::optional<FaultBook::AnswerFault> fault;

@@ -6,8 +6,9 @@ namespace tovix::demo {
 
 namespace {
 
-// "*" stands for the retail service: the fiscal service is a program on the till itself, which an
-// outage of the service does not reach, so its paths are faulted only by name.
+// "*" stands for the retail service: the fiscal service is another service (a program on the till
+// itself in production), which an outage of the retail service does not reach, so its paths are
+// faulted only by name.
 bool pathMatches(const QString& wanted, const QString& path, bool fiscal) {
     if (wanted == QLatin1String("*")) return !fiscal;
     if (wanted.endsWith(QLatin1Char('*'))) return path.startsWith(wanted.chopped(1));
