@@ -30,4 +30,15 @@ QWidget* widgetWithTheKeys() {
     return focus;
 }
 
+void takeKeysBack(QWidget* page) {
+    if (!page) return;
+    if (QGraphicsProxyWidget* proxy = page->window()->graphicsProxyWidget(); proxy && proxy->scene() && !proxy->scene()->views().isEmpty()) {
+        QGraphicsView* view = proxy->scene()->views().constFirst();
+        view->activateWindow();
+        view->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    page->window()->activateWindow();
+}
+
 }  // namespace tovix

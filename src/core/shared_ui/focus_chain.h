@@ -17,4 +17,9 @@ QWidget* focusInScene(const QGraphicsScene* scene);
 // where that is the view drawing the pages and the keys go on to the widget inside its scene.
 QWidget* widgetWithTheKeys();
 
+// Gives the keys back to the window that shows `page` once a sheet or dialog over it has gone: a
+// desktop does so by itself, a bare X server leaves no window active. In a scaled window that is
+// the view drawing the pages.
+void takeKeysBack(QWidget* page);
+
 }  // namespace tovix

@@ -7,6 +7,7 @@
 #include "features/shared/long_press_icon.h"
 #include "support/coro_test.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -176,13 +177,15 @@ TEST_F(UpdateDialogTest, AForcedOfferHasNoSkipAndOnlyALongPressClosesIt) {
     auto* dialog = open(NewVersion{QStringLiteral("2.0"), true, QStringLiteral("https://download.tovix.example/2.0.exe")});
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->skipButton());
-    auto* route = ModalRoute::of(dialog);
+    // The route deletes itself once it has closed.
+    QPointer<ModalRoute> route = ModalRoute::of(dialog);
     ASSERT_TRUE(route);
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
     tovix::test::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_TRUE(route);
     EXPECT_FALSE(route->isClosing());
     QTest::mousePress(dialog->icon(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return route->isClosing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !route || route->isClosing(); }));
 }
 
 TEST_F(UpdateDialogTest, UpdateNowOpensTheAddressAndEndsTheProgram) {

@@ -708,7 +708,11 @@ void MakePaymentPage::close(const QString& result) {
 }
 
 void MakePaymentPage::flash(const QString& message, bool error, int width) {
-    AppFlashBar::show(this, message, error ? FlashBarType::error : FlashBarType::success, width);
+    // A quick payment's page is never seen and closes with its answer: its messages show over the
+    // window it was opened from, where the cashier looks.
+    QWidget* host = this;
+    if (isQuickPay() && window() != this && window()->parentWidget()) host = window()->parentWidget();
+    AppFlashBar::show(host, message, error ? FlashBarType::error : FlashBarType::success, width);
 }
 
 }  // namespace tovix::payment

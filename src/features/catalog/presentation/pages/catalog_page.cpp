@@ -5,6 +5,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/utils/extensions/format_number.h"
@@ -422,13 +423,7 @@ void CatalogPage::openScalesUpload() {
 void CatalogPage::takeKeysBack() {
     // Drawn through a scaled view, the page's keys pass through the view, which a sheet shown
     // over the page took the focus from.
-    if (QGraphicsProxyWidget* proxy = window()->graphicsProxyWidget(); proxy && proxy->scene() && !proxy->scene()->views().isEmpty()) {
-        QGraphicsView* view = proxy->scene()->views().constFirst();
-        view->activateWindow();
-        view->setFocus(Qt::ActiveWindowFocusReason);
-        return;
-    }
-    window()->activateWindow();
+    tovix::takeKeysBack(this);
 }
 
 void CatalogPage::openProduct(const QString& productId) {

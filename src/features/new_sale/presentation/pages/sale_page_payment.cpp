@@ -5,6 +5,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/dialogs/barrier_sheet.h"
+#include "core/shared_ui/focus_chain.h"
 #include "features/new_sale/presentation/pages/sale_gate_events.h"
 #include "features/new_sale/presentation/pages/sale_page_rules.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
@@ -191,6 +192,8 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
     if (!self) co_return;
 
     if (self->bloc_ && !self->bloc_->isClosed()) self->bloc_->add(sale::QuickCashPayFinishedEvent{});
+    // The sheet's window is gone: the sale's window has the keys again, so the next F1 or L acts.
+    takeKeysBack(self);
     SaleScreenFocus::instance().requestMainFocus();
     if (result != QLatin1String("success")) co_return;
 
