@@ -165,6 +165,26 @@ TEST_F(ScannerBurstTest, KeysTypedIntoASheetOverThePageStayInTheSheet) {
     EXPECT_EQ(streamed, QList<int>{Qt::Key_L}) << "with the sheet gone the page hears its keys again";
 }
 
+// F1 pressed on the page opens a sheet that takes the key's release, then closes and leaves the
+// focus on the page itself: the next F1 is a new key, even when it is delivered as an event at
+// the same address as the first (not the first travelling on to a parent).
+TEST_F(ScannerBurstTest, AKeyReleasedInAnotherWindowLeavesTheNextPressAKeyOfItsOwn) {
+    QWidget sheet;
+    sheet.show();
+    button->setFocus();
+    const auto pressAt = [](QWidget* to, void* at, QEvent::Type type) {
+        auto* e = new (at) QKeyEvent(type, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(to, e);
+        e->~QKeyEvent();
+    };
+    alignas(QKeyEvent) unsigned char slot[sizeof(QKeyEvent)];
+    pressAt(button, slot, QEvent::KeyPress);
+    pressAt(&sheet, slot, QEvent::KeyRelease);
+    pressAt(window.get(), slot, QEvent::KeyPress);
+    listener->flush();
+    EXPECT_EQ(streamed, (QList<int>{Qt::Key_F1, Qt::Key_F1}));
+}
+
 TEST_F(ScannerBurstTest, TypingIntoATextFieldOutsideThePageIsNoHotkey) {
     // The button stands for the page; the note field lies outside it, as the shell's own fields do.
     SaleScreenFocus::instance().setMainFocus(button);

@@ -128,19 +128,22 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
         if (proxy && pageProxy && proxy->scene() == pageProxy->scene()) focusTheViewOf(proxy);
         return false;
     }
-    auto* target = qobject_cast<QWidget*>(watched);
-    if (type == QEvent::KeyPress) giveTheSceneFocusBack(target, home);
-    if (!target || target->window() != home) return false;
-    if (keyBelongsElsewhere(target, mainFocus_ ? mainFocus_.data() : window_.data())) return false;
-    if (event->type() == QEvent::KeyRelease) {
+    // Whatever window a key is released in, its press has ended: the next press is a new key,
+    // even where it is delivered at the same address (a sheet that took the release closed).
+    if (type == QEvent::KeyRelease) {
         lastEvent_ = nullptr;
         return false;
     }
-    // A key the focused widget ignores travels on to its parents; it counts once.
-    if (event == lastEvent_ && lastTarget_ && target->isAncestorOf(lastTarget_)) return false;
-    lastEvent_ = event;
-    lastTarget_ = target;
+    auto* target = qobject_cast<QWidget*>(watched);
+    giveTheSceneFocusBack(target, home);
+    if (!target || target->window() != home) return false;
+    if (keyBelongsElsewhere(target, mainFocus_ ? mainFocus_.data() : window_.data())) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    // A key the focused widget ignores travels on to its parents; it counts once.
+    if (event == lastEvent_ && key->timestamp() == lastTimestamp_ && lastTarget_ && target->isAncestorOf(lastTarget_)) return false;
+    lastEvent_ = event;
+    lastTimestamp_ = key->timestamp();
+    lastTarget_ = target;
     // Every listener judges the key by the flag as it was when the key was pressed, even when
     // an earlier listener moved the focus.
     dispatching_ = true;

@@ -65,6 +65,7 @@ private:
     QPointer<QWidget> mainFocus_;
     QPointer<QWidget> window_;
     const QEvent* lastEvent_ = nullptr;
+    quint64 lastTimestamp_ = 0;
     QPointer<QWidget> lastTarget_;
     QPointer<QWidget> keyTarget_;
     bool dispatching_ = false;
