@@ -15,16 +15,15 @@
 #include "features/scales/presentation/widgets/scales_changed_banner.h"
 #include "features/scales/presentation/widgets/scales_upload_sheet.h"
 
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -195,6 +194,7 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     // The body takes the room the filter panel leaves, down to none, so the page never grows past
     // a short window.
     stack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    stack_->installEventFilter(this);
     layout->addWidget(stack_, 1);
 
     connect(table_, &ProductTableWidget::sortRequested, this, [this](const CatalogTableSorting& sorting) {
@@ -274,6 +274,7 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
 }
 
 CatalogPage::~CatalogPage() {
+    stack_->removeEventFilter(this);
     stateSubscription_ = Subscription();
     bloc_->close();
 }
@@ -418,6 +419,16 @@ void CatalogPage::openScalesUpload() {
             if (bloc) bloc->add(CheckScalesDataChangedEvent{});
         },
         services_.scales);
+}
+
+// Where the open filter panel leaves the table less room than its header, the table steps aside
+// rather than show a sliver of it; it comes back once the panel closes.
+bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == stack_ && event->type() == QEvent::Resize && table_) {
+        const int header = table_->view()->horizontalHeader()->height();
+        table_->setVisible(stack_->height() >= header + 24);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CatalogPage::takeKeysBack() {

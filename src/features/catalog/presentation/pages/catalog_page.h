@@ -72,6 +72,9 @@ public:
     // The label-scale upload sheet over the page.
     void openScalesUpload();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The keys back to the page's window once a sheet over it has closed, also where no window
     // manager hands them back.
