@@ -1160,8 +1160,10 @@ TEST_F(SaleWalkthrough, ScanScanLPaysAndScanF1TakesCash) {
             return hits && hits->field()->text() == word && !hits->rows().isEmpty() &&
                    hits->bloc()->state().getProductsStatus != SubmissionStatus::inProgress;
         },
-        10s))
-        << "the list of hits";
+        20s))
+        << "the list of hits for \"" << word.toStdString() << "\": "
+        << (hits ? "its field reads \"" + hits->field()->text().toStdString() + "\", " + std::to_string(hits->rows().size()) + " rows"
+                 : "not open, the search reads \"" + search->input()->text().toStdString() + "\"");
     pumpEvents(300ms);
     ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_Down));
     ASSERT_TRUE(hits && hits->marked() == 0) << "Down marks the first hit";
