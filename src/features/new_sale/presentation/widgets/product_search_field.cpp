@@ -557,20 +557,19 @@ ProductSearchField::ProductSearchField(Params params, SalePanelServices services
                                          "font-size:16px;} QLineEdit:focus{border-color:#1F78FF;background:white;}"));
     input_->addAction(AppIcons::search(QColor(0x9E, 0x9E, 0x9E)).icon(), QLineEdit::LeadingPosition);
     row->addWidget(input_, 1);
-    auto* press = new QWidget(this);
-    auto* pressRow = new QHBoxLayout(press);
+    pressHint_ = new QWidget(this);
+    auto* pressRow = new QHBoxLayout(pressHint_);
     pressRow->setContentsMargins(0, 0, 16, 0);
     pressRow->setSpacing(6);
-    auto* pressText = new QLabel(tovix::tr(QStringLiteral("NEW_SALE_PRESS")), press);
-    pressText->setObjectName(QStringLiteral("searchPressText"));
-    pressText->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:14px;"));
-    pressRow->addWidget(pressText);
-    pressRow->addWidget(new ShortCutBadge(QStringLiteral("/"), press));
-    press->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pressText_ = new QLabel(tovix::tr(QStringLiteral("NEW_SALE_PRESS")), pressHint_);
+    pressText_->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:14px;"));
+    pressRow->addWidget(pressText_);
+    pressRow->addWidget(new ShortCutBadge(QStringLiteral("/"), pressHint_));
+    pressHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The hint sits inside the field's right end.
-    press->setParent(input_);
-    press->adjustSize();
-    input_->setTextMargins(0, 0, press->width(), 0);
+    pressHint_->setParent(input_);
+    pressHint_->adjustSize();
+    input_->setTextMargins(0, 0, pressHint_->width(), 0);
     input_->installEventFilter(this);
 
     pause_.setSingleShot(true);
@@ -699,23 +698,18 @@ bool ProductSearchField::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::Resize) {
             // The "press /" hint stays at the field's right end, where the placeholder leaves it
             // room: in a narrower field the key's cap alone, narrower still none of it.
-            for (auto* child : input_->children()) {
-                if (auto* w = qobject_cast<QWidget*>(child); w && w->testAttribute(Qt::WA_TransparentForMouseEvents)) {
-                    constexpr int kIconAndPadding = 64;
-                    const int placeholder = input_->fontMetrics().horizontalAdvance(input_->placeholderText()) + kIconAndPadding;
-                    auto* text = w->findChild<QLabel*>(QStringLiteral("searchPressText"));
-                    if (text) text->show();
-                    w->adjustSize();
-                    if (text && input_->width() - w->width() < placeholder) {
-                        text->hide();
-                        w->adjustSize();
-                    }
-                    const bool fits = input_->width() - w->width() >= placeholder;
-                    w->setVisible(fits);
-                    input_->setTextMargins(0, 0, fits ? w->width() : 0, 0);
-                    w->move(input_->width() - w->width(), (input_->height() - w->height()) / 2);
-                }
+            constexpr int kIconAndPadding = 64;
+            const int placeholder = input_->fontMetrics().horizontalAdvance(input_->placeholderText()) + kIconAndPadding;
+            pressText_->show();
+            pressHint_->adjustSize();
+            if (input_->width() - pressHint_->width() < placeholder) {
+                pressText_->hide();
+                pressHint_->adjustSize();
             }
+            const bool fits = input_->width() - pressHint_->width() >= placeholder;
+            pressHint_->setVisible(fits);
+            input_->setTextMargins(0, 0, fits ? pressHint_->width() : 0, 0);
+            pressHint_->move(input_->width() - pressHint_->width(), (input_->height() - pressHint_->height()) / 2);
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -211,6 +211,8 @@ private:
     Params params_;
     SalePanelServices services_;
     QLineEdit* input_ = nullptr;
+    QWidget* pressHint_ = nullptr;  // "press /" at the field's right end
+    QLabel* pressText_ = nullptr;   // its words, beside the key's cap
     QTimer pause_;
     QTimer blockNotice_;
     bool dialogOpen_ = false;
