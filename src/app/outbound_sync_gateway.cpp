@@ -50,14 +50,17 @@ QCoro::Task<void> OutboundSyncGateway::start() {
     co_await std::move(starting);
 }
 
-QCoro::Task<OutboundExitSummary> OutboundSyncGateway::exitSummary() {
-    auto loading = queue_->loadUnresolved(settings_.companyId ? settings_.companyId() : QString());
+namespace {
+
+// Takes its collaborators by value: a watch's survey may still run while the session ends.
+QCoro::Task<OutboundExitSummary> surveyExit(std::shared_ptr<OutboundQueueRepository> queue, std::shared_ptr<LegacyIsarStore> legacy, QString companyId) {
+    auto loading = queue->loadUnresolved(companyId);
     const auto unresolved = co_await std::move(loading);
     std::optional<int> legacyCount;
     std::exception_ptr failure;
     try {
-        if (legacy_) {
-            auto counting = legacy_->legacyBacklogCount();
+        if (legacy) {
+            auto counting = legacy->legacyBacklogCount();
             legacyCount = co_await std::move(counting);
         } else {
             legacyCount = 0;
@@ -68,10 +71,65 @@ QCoro::Task<OutboundExitSummary> OutboundSyncGateway::exitSummary() {
     if (failure) Log::e(QStringLiteral("OutboundSyncGateway.exitSummary: the legacy side could not be surveyed"), LogError(failure));
     OutboundExitSummary out;
     out.pendingCount = int(unresolved.size()) + legacyCount.value_or(0);
-    for (const auto& op : unresolved) out.hasFailedOperations = out.hasFailedOperations || op.status == OutboundOperationStatus::failedPermanent;
+    for (const auto& op : unresolved) {
+        if (op.status != OutboundOperationStatus::failedPermanent) continue;
+        out.hasFailedOperations = true;
+        ++out.failedCount;
+    }
     out.legacyUncounted = !legacyCount;
     co_return out;
 }
+
+// One survey at a time; changes that come meanwhile fold into one more survey after it.
+struct ExitWatch {
+    std::function<void(const OutboundExitSummary&)> fn;
+    bool alive = true;
+    bool running = false;
+    bool again = false;
+};
+
+QCoro::Task<void> surveyFor(std::shared_ptr<ExitWatch> watch, std::shared_ptr<OutboundQueueRepository> queue,
+                            std::shared_ptr<LegacyIsarStore> legacy, std::function<QString()> companyId) {
+    if (watch->running) {
+        watch->again = true;
+        co_return;
+    }
+    watch->running = true;
+    do {
+        watch->again = false;
+        std::optional<OutboundExitSummary> summary;
+        try {
+            auto surveying = surveyExit(queue, legacy, companyId ? companyId() : QString());
+            summary = co_await std::move(surveying);
+        } catch (...) {
+            Log::e(kOwner + QStringLiteral("the queue could not be surveyed for the sign-out"), LogError(std::current_exception()));
+        }
+        if (summary && watch->alive) watch->fn(*summary);
+    } while (watch->again && watch->alive);
+    watch->running = false;
+}
+
+}  // namespace
+
+QCoro::Task<OutboundExitSummary> OutboundSyncGateway::exitSummary() {
+    auto surveying = surveyExit(queue_, legacy_, settings_.companyId ? settings_.companyId() : QString());
+    const OutboundExitSummary out = co_await std::move(surveying);
+    co_return out;
+}
+
+Subscription OutboundSyncGateway::watchExitSummary(std::function<void(const OutboundExitSummary&)> fn) {
+    auto watch = std::make_shared<ExitWatch>();
+    watch->fn = std::move(fn);
+    auto survey = [watch, queue = queue_, legacy = legacy_, companyId = settings_.companyId] { surveyFor(watch, queue, legacy, companyId); };
+    // The reader publishes a snapshot (its current one first) after every change of the queue.
+    auto changes = std::make_shared<Subscription>(reader_->snapshots([survey](const OutboundStatusSnapshot&) { survey(); }));
+    return Subscription([watch, changes] {
+        watch->alive = false;
+        changes->cancel();
+    });
+}
+
+void OutboundSyncGateway::sendNow(QString reason) { engine_->wake(std::move(reason)); }
 
 bool OutboundSyncGateway::isOwnShift(const std::optional<QString>& historyId) const {
     if (!nonEmpty(historyId)) return false;

@@ -23,6 +23,8 @@ class LocalStorage;
 struct OutboundExitSummary {
     int pendingCount = 0;
     bool hasFailedOperations = false;
+    // Of pendingCount, the operations that failed for good: waiting does not send them.
+    int failedCount = 0;
     bool legacyUncounted = false;
     bool operator==(const OutboundExitSummary&) const = default;
 };
@@ -54,6 +56,10 @@ public:
 
     QCoro::Task<void> start();
     QCoro::Task<OutboundExitSummary> exitSummary();
+    // The summary now and again after every change of the queue, until the subscription ends.
+    [[nodiscard]] Subscription watchExitSummary(std::function<void(const OutboundExitSummary&)> fn);
+    // Sends what is queued now rather than at the engine's next pass.
+    void sendNow(QString reason);
     QCoro::Task<std::optional<ClosedHistoryData>> refusedClosedShift();
     QCoro::Task<std::optional<ClosedHistoryData>> strandedClosedShift();
     [[nodiscard]] Subscription closedShifts(std::function<void(const ClosedHistoryData&)> fn);

@@ -59,6 +59,13 @@ struct NamedRows {
     QSet<QString> productIds;
 };
 
+// An unpaid order with lines, as a sign-out names it.
+struct UnpaidDraft {
+    QString orderNumber;
+    double totalPrice = 0;
+    bool operator==(const UnpaidDraft&) const = default;
+};
+
 struct LegacyUnsentOrderRow {
     QString orderId;
     std::optional<QString> syncStatus;
@@ -112,6 +119,8 @@ public:
 
     // ---- logout ----
     QCoro::Task<void> clear(OutboundRetentionPolicy policy);
+    // The unpaid drafts with lines that clear(keepUnresolved) deletes, newest first.
+    QCoro::Task<QList<UnpaidDraft>> draftsAClearDeletes();
 
 private:
     // The ladder and its steps.

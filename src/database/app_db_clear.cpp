@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/company_store_logout.h"
 #include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
@@ -58,6 +59,10 @@ void clearWhole(LegacyObjectStore& store) {
     (LegacyCollection<Legacy>(store).clear(), ...);
 }
 
+// An unpaid order that carries a fiscal receipt.
+constexpr const char* kFiscalisedDraft =
+    "is_paid = 0 AND (COALESCE(epos_fiscal_sign, '') <> '' OR COALESCE(epos_qr_code_url, '') <> '' OR COALESCE(epos_terminal_id, '') <> '')";
+
 // One SQLite step of the clearing: its failure is logged and the next step still runs.
 QCoro::Task<void> guardedStep(std::function<QCoro::Task<void>()> step, QString failure) {
     std::exception_ptr error;
@@ -98,6 +103,15 @@ QCoro::Task<NamedRows> AppDB::unresolvedGraph() {
     OrderDao orders(*database_);
     auto parked = orders.getParkedIds();
     for (const QString& id : co_await std::move(parked)) held.insert(id);
+    // A sale or return fiscalised before its local write, and a return whose refund went to the
+    // fiscal service: their receipts exist, so the orders stay to be finished.
+    auto fiscalised = database_->run([](sql::Session& s) {
+        QSet<QString> ids = FiscalRefundDao::orderIds(s);
+        auto stmt = s.prepare(std::string("SELECT id FROM orders WHERE ") + kFiscalisedDraft);
+        while (stmt->step()) ids.insert(stmt->text(0));
+        return ids;
+    });
+    held |= co_await std::move(fiscalised);
     held |= co_await unqueuedLegacyOrderIds();
     graph.orderIds |= held;
     if (!held.isEmpty()) {
@@ -106,6 +120,22 @@ QCoro::Task<NamedRows> AppDB::unresolvedGraph() {
     }
     graph.customerIds |= co_await unqueuedLegacyCustomerIds();
     co_return graph;
+}
+
+QCoro::Task<QList<UnpaidDraft>> AppDB::draftsAClearDeletes() {
+    const NamedRows graph = co_await unresolvedGraph();
+    auto reading = database_->run([kept = graph.orderIds](sql::Session& s) {
+        QList<UnpaidDraft> out;
+        auto stmt = s.prepare(std::string("SELECT o.id, o.order_number, o.total_price FROM orders o WHERE o.is_paid = 0 AND ") +
+                              "(o.deleted IS NULL OR o.deleted = 0) AND EXISTS (SELECT 1 FROM order_items i WHERE i.order_id = o.id) " +
+                              "ORDER BY o.created_at DESC, o.id");
+        while (stmt->step()) {
+            if (kept.contains(stmt->text(0))) continue;
+            out.push_back(UnpaidDraft{stmt->text(1), stmt->isNull(2) ? 0.0 : stmt->real(2)});
+        }
+        return out;
+    });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<void> AppDB::clear(OutboundRetentionPolicy policy) {

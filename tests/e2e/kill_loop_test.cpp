@@ -129,6 +129,22 @@ protected:
     // Opens the application's root again over the files the driver left.
     void reopen() { openRoot(c); }
 
+    // Every row of a read of the till's database, each column as text.
+    QList<QStringList> rows(const std::string& sql, const QString& arg = QString()) {
+        auto body = [sql, arg](sql::Session& s) {
+            QList<QStringList> out;
+            auto stmt = s.prepare(sql);
+            if (!arg.isNull()) stmt->bind(1, arg);
+            while (stmt->step()) {
+                QStringList row;
+                for (int i = 0; i < stmt->columnCount(); ++i) row << stmt->text(i);
+                out << row;
+            }
+            return out;
+        };
+        return runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
+    }
+
     struct LocalView {
         QStringList paid;
         QStringList faults;
@@ -247,21 +263,6 @@ protected:
         return args;
     }
 
-    // Every row of a read of the till's database, each column as text.
-    QList<QStringList> rows(const std::string& sql, const QString& arg = QString()) {
-        auto body = [sql, arg](sql::Session& s) {
-            QList<QStringList> out;
-            auto stmt = s.prepare(sql);
-            if (!arg.isNull()) stmt->bind(1, arg);
-            while (stmt->step()) {
-                QStringList row;
-                for (int i = 0; i < stmt->columnCount(); ++i) row << stmt->text(i);
-                out << row;
-            }
-            return out;
-        };
-        return runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
-    }
     QStringList column(const std::string& sql, const QString& arg = QString()) {
         QStringList out;
         for (const auto& r : rows(sql, arg)) out << r.value(0);
@@ -510,6 +511,139 @@ TEST_F(BackOfficeKillLoop, WritesKilledAtRandomMomentsReachTheServerOnceAndStayW
     const LocalView local = readLocal();
     EXPECT_TRUE(local.faults.isEmpty()) << local.faults.join(QStringLiteral("; ")).toStdString();
     expectEachPaidSaleHeldOnce(local.paid);
+}
+
+// Fiscalised returns (the first line left in cash, the last one by card, or everything left in
+// cash) killed at random moments, also while the fiscal service holds the answer to a refund it
+// has registered, again and again, each run on the files the last one left. At the end every
+// refund the fiscal service registered has its return, paid here and on the server once; no piece
+// of a sale is refunded twice; and each sale's returned quantities are what its returns took.
+TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoPieceRefundedTwice) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    const QList<Scan> scans = chooseScans(0);
+    ASSERT_EQ(scans.size(), 3);
+    while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
+
+    // A soak: TOVIX_E2E_KILLS=300; TOVIX_E2E_KILL_SEED repeats a loop.
+    const QByteArray fixed = qgetenv("TOVIX_E2E_KILL_SEED");
+    const unsigned seed = fixed.isEmpty() ? std::random_device{}() : fixed.toUInt();
+    const int kills = std::max(1, qEnvironmentVariableIsEmpty("TOVIX_E2E_KILLS") ? 10 : qEnvironmentVariableIntValue("TOVIX_E2E_KILLS"));
+    std::printf("return kill loop: %d runs, seed %u (TOVIX_E2E_KILL_SEED repeats it)\n", kills, seed);
+    std::mt19937 random(seed);
+    int tag = 0;
+    auto returnArguments = [&](bool resume) {
+        QStringList args = driverArguments(scans, resume);
+        args << QStringLiteral("--write") << QStringLiteral("return") << QStringLiteral("--tag") << QString::number(tag++);
+        return args;
+    };
+    auto refundsRegistered = [this] {
+        return int(std::count_if(server->store().fiscalTransactions.begin(), server->store().fiscalTransactions.end(),
+                                 [](const Json& t) { return text(t, "method") == QLatin1String("refund"); }));
+    };
+    QStringList returned;
+    // A return run to its end (it sells first, nothing being left to return): how long a run
+    // takes and how long from the return's payment to the end of its upload.
+    const Run measured = runPlanned(returnArguments(false), KillPlan{"returning ", 1h});
+    ASSERT_FALSE(measured.killed);
+    ASSERT_EQ(measured.exitCode, 0) << measured.output.toStdString();
+    ASSERT_GE(measured.afterWordMs, 0) << measured.output.toStdString();
+    returned << reportedIds(measured.output, "returned ");
+    std::printf("a return: %lld ms, %lld ms from its payment\n", qint64(measured.elapsedMs), qint64(measured.afterWordMs));
+
+    std::bernoulli_distribution resumeOnly(1.0 / 6);
+    std::bernoulli_distribution fromTheStart(0.25);
+    std::bernoulli_distribution whileTheAnswerIsHeld(1.0 / 3);
+    int killed = 0;
+    int killedHeld = 0;
+    for (int i = 0; i < kills; ++i) {
+        const bool resume = resumeOnly(random);
+        KillPlan plan;
+        bool held = false;
+        if (resume || fromTheStart(random)) {
+            plan.after = std::chrono::milliseconds(std::uniform_int_distribution<int>(10, int(std::max<qint64>(50, measured.elapsedMs)))(random));
+        } else if (whileTheAnswerIsHeld(random)) {
+            // The fiscal service registers the refund at once and answers 2 s later.
+            held = true;
+            server->faults().addDelay({QStringLiteral("/epos/uzpos"), 2000ms, -1});
+            const int before = refundsRegistered();
+            plan.trigger = [&refundsRegistered, before] { return refundsRegistered() > before; };
+            plan.after = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1800)(random));
+        } else {
+            plan.word = "returning ";
+            plan.after = std::chrono::milliseconds(
+                std::uniform_int_distribution<int>(0, int(std::max<qint64>(20, measured.afterWordMs + measured.afterWordMs / 10)))(random));
+        }
+        const Run run = runPlanned(returnArguments(resume), plan);
+        server->faults().clear();
+        returned << reportedIds(run.output, "returned ");
+        std::printf("run %d (%s): %s after %lld ms%s%s\n", i, resume ? "resume" : "return", run.killed ? "killed" : "ended", qint64(run.elapsedMs),
+                    run.output.contains("\nreturning ") ? ", after the return was paid for" : "",
+                    held ? (run.afterWordMs >= 0 ? ", while the fiscal service held its answer" : ", the answer held back") : "");
+        if (run.killed) {
+            ++killed;
+            if (held && run.afterWordMs >= 0) ++killedHeld;
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << "run " << i << ":\n"
+                                       << run.output.toStdString();
+        }
+    }
+    // A last run that only resumes writes and sends whatever the killed runs left.
+    const Run last = runDriver(driverArguments(scans, true), std::nullopt);
+    ASSERT_FALSE(last.killed);
+    ASSERT_EQ(last.exitCode, 0) << last.output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(reopen());
+
+    // Every registered refund has its return, paid here and held by the server once.
+    QHash<QString, int> heldByServer;
+    for (const auto& o : server->store().uploadedOrders) ++heldByServer[text(o, "order_id").isEmpty() ? text(o, "id") : text(o, "order_id")];
+    QHash<QString, QHash<QString, qint64>> refundedOfReceipt;  // by the sold receipt's sign, then barcode
+    QHash<QString, QHash<QString, qint64>> soldOnReceipt;
+    int refunds = 0;
+    for (const auto& t : server->store().fiscalTransactions) {
+        const QString id = text(t, "externalID");
+        const QString sign = text(t.value("info", Json::object()), "fiscalSign");
+        auto& lines = text(t, "method") == QLatin1String("refund") ? refundedOfReceipt[text(t.value("refundInfo", Json::object()), "fiscalSign")]
+                                                                   : soldOnReceipt[sign];
+        for (const auto& item : t.value("items", Json::array())) lines[text(item, "barcode")] += item.value("amount", qint64(0));
+        if (text(t, "method") != QLatin1String("refund")) continue;
+        ++refunds;
+        EXPECT_EQ(heldByServer.value(id), 1) << "the refund " << id.toStdString() << " and its return on the server";
+        const auto local = runTask(c.get<OrderDao>()->get(id));
+        EXPECT_TRUE(local && local->isPaid == true && local->orderType == QStringLiteral("RETURN")) << "the refund " << id.toStdString() << " and its return here";
+    }
+    // No piece of a sale is refunded twice: what the refunds naming a sold receipt took back of
+    // each product is at most what that receipt sold.
+    for (auto it = refundedOfReceipt.cbegin(); it != refundedOfReceipt.cend(); ++it) {
+        ASSERT_TRUE(soldOnReceipt.contains(it.key())) << "a refund names an unknown receipt " << it.key().toStdString();
+        for (auto line = it.value().cbegin(); line != it.value().cend(); ++line) {
+            EXPECT_LE(line.value(), soldOnReceipt.value(it.key()).value(line.key()))
+                << "refunded more of " << line.key().toStdString() << " than receipt " << it.key().toStdString() << " sold";
+        }
+    }
+    // Each return the till reported done is paid here; the sales' returned quantities are what
+    // their paid returns took back, never more than they sold; no refund record is left.
+    for (const auto& id : returned) {
+        const auto local = runTask(c.get<OrderDao>()->get(id));
+        EXPECT_TRUE(local && local->isPaid == true) << "returned but lost: " << id.toStdString();
+    }
+    const QList<QStringList> sales = rows(
+        "SELECT s.id, i.product_id, i.measurement_value, COALESCE(i.returned_measurement_value, 0), "
+        "(SELECT COALESCE(SUM(r.returned_measurement_value), 0) FROM order_items r JOIN orders o ON o.id = r.order_id "
+        " WHERE o.parent_id = s.id AND o.is_paid = 1 AND r.product_id = i.product_id) "
+        "FROM orders s JOIN order_items i ON i.order_id = s.id WHERE s.order_type = 'SALE' AND s.is_paid = 1 AND COALESCE(s.epos_fiscal_sign, '') <> ''");
+    for (const auto& r : sales) {
+        EXPECT_NEAR(r.value(3).toDouble(), r.value(4).toDouble(), 1e-9) << "returned of " << r.value(1).toStdString() << " in sale " << r.value(0).toStdString();
+        EXPECT_LE(r.value(4).toDouble(), r.value(2).toDouble() + 1e-9) << "returned more than sold in sale " << r.value(0).toStdString();
+    }
+    EXPECT_EQ(rows("SELECT order_id FROM fiscal_refunds").size(), 0) << "refund records left";
+    const LocalView local = readLocal();
+    EXPECT_TRUE(local.faults.isEmpty()) << local.faults.join(QStringLiteral("; ")).toStdString();
+    expectEachPaidSaleHeldOnce(local.paid);
+    std::printf("kills: %d (%d while the fiscal service held a refund's answer), refunds registered: %d, returns reported done: %lld, "
+                "sales: %lld\n",
+                killed, killedHeld, refunds, qint64(returned.size()), qint64(soldOnReceipt.size()));
 }
 
 // A till killed while its upload is out: started again on the real clock, it sends the sale at

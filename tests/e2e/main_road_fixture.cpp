@@ -131,7 +131,7 @@ void MainRoadTest::signIn() { signInOn(c); }
 
 void MainRoadTest::signOut() {
     auto session = c.get<SessionScopeController>();
-    runTask(session->end(session->generation(), false), 30s);
+    runTask(session->end(session->generation(), true), 30s);
     ASSERT_NE(session->state(), SessionState::active);
 }
 

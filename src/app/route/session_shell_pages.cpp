@@ -31,7 +31,10 @@
 #include "core/services/connectivity_service.h"
 #include "app/di/network_adapters.h"
 #include "core/network/interceptors/service_health.h"
+#include "core/services/logging/log.h"
 #include "core/services/session_events.h"
+#include "core/utils/extensions/format_number.h"
+#include "database/app_db.h"
 #include "app/outbound_sync_gateway.h"
 #include "features/clients_debt_module/domain/pending_debt_payments.h"
 #include "features/dashboard/dashboard_bloc.h"
@@ -181,8 +184,10 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
     if (events) services.notifyCashboxHistoryChanged = [events] { events->notifyCashboxHistoryChanged(); };
     if (session) {
         services.sessionActive = [session] { return session->state() == SessionState::active; };
+        // Unsent work stays queued for the company's next sign-in: a sale paid and fiscalised here
+        // is never thrown away by a sign-out.
         services.endSession = [session]() -> QCoro::Task<void> {
-            auto ending = session->end(session->generation(), false);
+            auto ending = session->end(session->generation(), true);
             co_await std::move(ending);
         };
     }
@@ -213,13 +218,24 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         return {};
     };
     services.openCashboxPage = &openCashboxPage;
-    // Leftover payment-service payments, and debt payments whose answer was lost (or whose till
-    // stopped), are settled once each time the main page is made.
+    // Returns whose refund went to the fiscal service before the till stopped, leftover
+    // payment-service payments, and debt payments whose answer was lost (or whose till stopped),
+    // are settled once each time the main page is made.
     std::shared_ptr<payment::TovixPayRepository> tovixPay;
     if (c.isRegistered<payment::TovixPayRepository>()) tovixPay = c.get<payment::TovixPayRepository>();
+    std::shared_ptr<payment::MakePaymentRepository> payments;
+    if (c.isRegistered<payment::MakePaymentRepository>()) payments = c.get<payment::MakePaymentRepository>();
     std::shared_ptr<clients_debt::ClientDebtRepository> debts = clientDebtRepositoryOf(c);
-    if (tovixPay || debts) {
-        services.reconcilePayments = [tovixPay, debts]() -> QCoro::Task<void> {
+    if (tovixPay || debts || payments) {
+        services.reconcilePayments = [tovixPay, debts, payments]() -> QCoro::Task<void> {
+            if (payments) {
+                try {
+                    auto completing = payments->completeInterruptedRefunds();
+                    co_await std::move(completing);
+                } catch (...) {
+                    Log::e(QStringLiteral("main page: the interrupted refunds could not be read"), LogError(std::current_exception()));
+                }
+            }
             if (debts) {
                 clients_debt::PendingDebtPayments writes(debts);
                 auto checking = writes.settleAll();
@@ -272,10 +288,28 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
             return gateway->changeHistoryIds(std::move(cashboxId), std::move(newHistoryId),
                                              oldHistoryId.isEmpty() ? std::nullopt : std::optional<QString>(oldHistoryId));
         };
-        services.exitSummary = [gateway]() -> QCoro::Task<main_page::OutboundExitSummary> {
+        auto forPage = [](const OutboundExitSummary& s) {
+            return main_page::OutboundExitSummary{s.pendingCount, s.hasFailedOperations, s.legacyUncounted, s.failedCount};
+        };
+        services.exitSummary = [gateway, forPage]() -> QCoro::Task<main_page::OutboundExitSummary> {
             auto reading = gateway->exitSummary();
             const OutboundExitSummary summary = co_await std::move(reading);
-            co_return main_page::OutboundExitSummary{summary.pendingCount, summary.hasFailedOperations, summary.legacyUncounted};
+            co_return forPage(summary);
+        };
+        services.watchExitSummary = [gateway, forPage](std::function<void(const main_page::OutboundExitSummary&)> fn) {
+            return gateway->watchExitSummary([fn, forPage](const OutboundExitSummary& s) { fn(forPage(s)); });
+        };
+        services.sendNow = [gateway] { gateway->sendNow(QStringLiteral("sign-out")); };
+    }
+    if (c.isRegistered<legacy::AppDB>()) {
+        std::shared_ptr<legacy::AppDB> stores = c.get<legacy::AppDB>();
+        services.draftsThatGo = [stores, storage]() -> QCoro::Task<QStringList> {
+            auto listing = stores->draftsAClearDeletes();
+            const QList<legacy::UnpaidDraft> drafts = co_await std::move(listing);
+            const QString currency = storage ? storage->retailCurrency() : QStringLiteral("UZS");
+            QStringList out;
+            for (const auto& d : drafts) out << d.orderNumber + QStringLiteral(" (") + formatMoneyWithCurrency(d.totalPrice, currency) + QLatin1Char(')');
+            co_return out;
         };
     }
     if (auto device = optional<DeviceInfoService>(c)) {

@@ -160,6 +160,7 @@ void upgrade(Session& s, const SchemaCatalogue& c, const MigrationHooks& hooks, 
     u.indexes({"product_scale_plu"});
     u.indexes({"product_name_order", "product_import_item_import_name"});
     u.tables({"pending_debt_payments"});
+    u.tables({"fiscal_refunds"});
 }
 
 void beforeOpen(Session& s, const SchemaCatalogue& c, const MigrationHooks& hooks, bool hadVersion) {

@@ -594,19 +594,36 @@ QCoro::Task<void> MainPage::leave(bool force) {
     QPointer<MainPage> self(this);
     // Everything below runs with copies: the sign-out goes on even when the shell is gone.
     auto exitSummary = services_.exitSummary;
+    auto draftsThatGo = services_.draftsThatGo;
     OutboundExitSummary summary;
     if (exitSummary) {
         auto surveying = exitSummary();
         summary = co_await std::move(surveying);
     }
+    QStringList drafts;
+    if (draftsThatGo) {
+        try {
+            auto listing = draftsThatGo();
+            drafts = co_await std::move(listing);
+        } catch (...) {
+            Log::e(QStringLiteral("MainPage: the drafts a sign-out deletes could not be listed"), LogError(std::current_exception()));
+        }
+    }
     const bool unsent = summary.count > 0 || summary.legacyUncounted;
-    if (unsent && self && !force) {
-        auto warning = showDialogCustom<QString>(self, new SyncRequiredDialog(summary.hasFailedPermanently));
-        const std::optional<QString> anyway = co_await std::move(warning);
-        if (anyway != QStringLiteral("force_logout") || !self) co_return;
-        auto confirming = showDialogCustom<bool>(self, new ForceLogoutConfirmDialog);
-        const std::optional<bool> confirmed = co_await std::move(confirming);
-        if (confirmed != true || !self) co_return;
+    if ((unsent || !drafts.isEmpty()) && self && !force) {
+        SyncRequiredDialog::Inputs inputs;
+        inputs.summary = summary;
+        inputs.drafts = drafts;
+        inputs.watch = self->services_.watchExitSummary;
+        inputs.sendNow = self->services_.sendNow;
+        auto warning = showDialogCustom<QString>(self, new SyncRequiredDialog(std::move(inputs)));
+        const std::optional<QString> answer = co_await std::move(warning);
+        if (!self || (answer != QStringLiteral("force_logout") && answer != QStringLiteral("logout"))) co_return;
+        if (answer == QStringLiteral("force_logout")) {
+            auto confirming = showDialogCustom<bool>(self, new ForceLogoutConfirmDialog);
+            const std::optional<bool> confirmed = co_await std::move(confirming);
+            if (confirmed != true || !self) co_return;
+        }
     }
     if (!self) co_return;
     auto ending = self->signOut();

@@ -6,6 +6,7 @@
 // key forwarding, the overlay layer, the online check, the closed-shift handling and the profile
 // flow with its sign-out.
 
+#include "features/main_page/profile_sheet.h"
 #include "features/main_page/side_navigation_bar.h"
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "shared/domain/entities/closed_history_data.h"
@@ -33,13 +34,6 @@ namespace tovix::main_page {
 class MainBloc;
 class MainRepository;
 struct MainState;
-
-// What a sign-out would leave unsent.
-struct OutboundExitSummary {
-    int count = 0;
-    bool hasFailedPermanently = false;
-    bool legacyUncounted = false;
-};
 
 // Keys put on the process-wide key stream by the shell, and the overlay layer any page may fill.
 class ShellStreams : public QObject {
@@ -81,7 +75,13 @@ public:
         std::function<QWidget*(open_cashbox::OpenCashboxPage::Arguments)> openCashboxPage;
         // Sign-out.
         std::function<QCoro::Task<OutboundExitSummary>()> exitSummary;
-        // Ends the session, discarding unsent work.
+        // The summary again on every change of the queue, while the warning is shown.
+        std::function<Subscription(std::function<void(const OutboundExitSummary&)>)> watchExitSummary;
+        // Sends the queue at once, for a cashier who waits before signing out.
+        std::function<void()> sendNow;
+        // The unpaid drafts a sign-out deletes, each as "number (total)".
+        std::function<QCoro::Task<QStringList>()> draftsThatGo;
+        // Ends the session; unsent work stays queued for the company's next sign-in.
         std::function<QCoro::Task<void>()> endSession;
         std::function<void(const QString& event, const QString& subEvent)> sendEvent;
         // Navigation inside the shell, and the router's current path.

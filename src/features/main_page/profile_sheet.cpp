@@ -18,8 +18,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tovix::main_page {
 
@@ -342,7 +345,7 @@ bool LogoutConfirmSheet::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-SyncRequiredDialog::SyncRequiredDialog(bool failedPermanently, QWidget* parent) : QWidget(parent) {
+SyncRequiredDialog::SyncRequiredDialog(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)), summary_(inputs_.summary) {
     setObjectName(QStringLiteral("syncRequiredDialog"));
     setFixedWidth(608);
     auto* column = new QVBoxLayout(this);
@@ -351,19 +354,102 @@ SyncRequiredDialog::SyncRequiredDialog(bool failedPermanently, QWidget* parent) 
     icon->setPixmap(AppIcons::warningTriangular().pixmap());
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    title_ = text(tovix::tr(failedPermanently ? QStringLiteral("SYNC_ERRORS_TITLE") : QStringLiteral("SYNC_REQUIRED_TITLE")), "dialogTitle", this);
+    title_ = text(QString(), "dialogTitle", this);
     title_->setAlignment(Qt::AlignCenter);
     column->addWidget(title_);
-    auto* description =
-        text(tovix::tr(failedPermanently ? QStringLiteral("SYNC_ERRORS_DESCRIPTION") : QStringLiteral("SYNC_REQUIRED_DESCRIPTION")), "dialogText", this);
-    description->setAlignment(Qt::AlignCenter);
-    column->addWidget(description);
+    description_ = text(QString(), "dialogText", this);
+    description_->setAlignment(Qt::AlignCenter);
+    column->addWidget(description_);
+    drafts_ = text(QString(), "signOutDrafts", this);
+    drafts_->setAlignment(Qt::AlignCenter);
+    column->addWidget(drafts_);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("signOutProgress"));
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(8);
+    column->addWidget(progress_);
+    progressText_ = text(QString(), "signOutProgressText", this);
+    progressText_->setAlignment(Qt::AlignCenter);
+    column->addWidget(progressText_);
+    auto* wait = new CustomButton(tovix::tr(QStringLiteral("SIGN_OUT_WAIT")), kLight, Qt::black, this);
+    wait->setObjectName(QStringLiteral("signOutWait"));
+    wait->setFixedHeight(48);
+    wait_ = wait;
+    connect(wait, &QAbstractButton::clicked, this, [this] { startWaiting(); });
+    column->addWidget(wait);
     auto* button = new CustomButton(tovix::tr(QStringLiteral("LOGOUT_ANYWAY")), kRed, Qt::white, this);
     button->setObjectName(QStringLiteral("logoutAnyway"));
     button->setFixedHeight(48);
     button_ = button;
-    connect(button, &QAbstractButton::clicked, this, [this] { closeModal(this, QStringLiteral("force_logout")); });
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        closing_ = true;
+        closeModal(this, unsent() ? QStringLiteral("force_logout") : QStringLiteral("logout"));
+    });
     column->addWidget(button);
+    if (!inputs_.drafts.isEmpty()) {
+        drafts_->setText(Translator::instance().tr(QStringLiteral("SIGN_OUT_DRAFTS"), {},
+                                                   {{QStringLiteral("drafts"), inputs_.drafts.join(QStringLiteral(", "))}}));
+    }
+    drafts_->setVisible(!inputs_.drafts.isEmpty());
+    render();
+}
+
+void SyncRequiredDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (watching_.isActive() || !inputs_.watch) return;
+    QPointer<SyncRequiredDialog> self(this);
+    watching_ = inputs_.watch([self](const OutboundExitSummary& summary) {
+        if (self) self->apply(summary);
+    });
+}
+
+void SyncRequiredDialog::apply(const OutboundExitSummary& summary) {
+    if (closing_) return;
+    summary_ = summary;
+    if (waiting_) total_ = std::max(total_, summary_.count - summary_.failedCount);
+    // Everything went: a warning about drafts alone stays until the cashier answers it, unless
+    // the cashier asked to wait for the sending, which answers it.
+    if (!unsent() && (waiting_ || inputs_.drafts.isEmpty())) {
+        closing_ = true;
+        closeModal(this, QStringLiteral("logout"));
+        return;
+    }
+    // Only work that waiting cannot send is left: the wait is over.
+    if (waiting_ && sendable() <= 0 && !summary_.legacyUncounted) waiting_ = false;
+    render();
+}
+
+void SyncRequiredDialog::startWaiting() {
+    if (waiting_ || sendable() <= 0) return;
+    waiting_ = true;
+    total_ = sendable();
+    if (inputs_.sendNow) inputs_.sendNow();
+    render();
+}
+
+void SyncRequiredDialog::render() {
+    const bool failed = summary_.hasFailedPermanently;
+    if (unsent()) {
+        title_->setText(tovix::tr(failed ? QStringLiteral("SYNC_ERRORS_TITLE") : QStringLiteral("SYNC_REQUIRED_TITLE")));
+        const QString count = summary_.legacyUncounted && summary_.count == 0 ? QStringLiteral("?") : QString::number(summary_.count);
+        description_->setText(Translator::instance().tr(failed ? QStringLiteral("SYNC_ERRORS_DESCRIPTION") : QStringLiteral("SYNC_REQUIRED_DESCRIPTION"),
+                                                        {},
+                                                        {{QStringLiteral("count"), count}, {QStringLiteral("failed"), QString::number(summary_.failedCount)}}));
+    } else {
+        title_->setText(tovix::tr(QStringLiteral("SIGN_OUT_DRAFTS_TITLE")));
+        description_->clear();
+    }
+    description_->setVisible(!description_->text().isEmpty());
+    wait_->setVisible(unsent() && !waiting_ && sendable() > 0);
+    progress_->setVisible(waiting_);
+    progressText_->setVisible(waiting_);
+    if (waiting_) {
+        const int sent = std::clamp(total_ - sendable(), 0, total_);
+        progress_->setRange(0, std::max(1, total_));
+        progress_->setValue(sent);
+        progressText_->setText(Translator::instance().tr(QStringLiteral("SIGN_OUT_WAIT_PROGRESS"), {},
+                                                         {{QStringLiteral("sent"), QString::number(sent)}, {QStringLiteral("total"), QString::number(total_)}}));
+    }
 }
 
 ForceLogoutConfirmDialog::ForceLogoutConfirmDialog(QWidget* parent) : QWidget(parent) {

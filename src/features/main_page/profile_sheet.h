@@ -5,6 +5,8 @@
 
 #include "shared/domain/entities/option.h"
 
+#include "core/async/subscription.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class QProgressBar;
 
 namespace tovix::main_page {
 
@@ -120,16 +123,66 @@ private:
     qint64 pressedAt_ = 0;
 };
 
-// Closes with "force_logout" or nothing.
+// What a sign-out would leave unsent.
+struct OutboundExitSummary {
+    int count = 0;
+    bool hasFailedPermanently = false;
+    bool legacyUncounted = false;
+    // Of count, the operations that failed for good: waiting does not send them.
+    int failedCount = 0;
+    bool operator==(const OutboundExitSummary&) const = default;
+};
+
+// The warning before a sign-out that leaves work unsent or deletes unpaid drafts. It follows the
+// queue while it is shown and can wait for the queue to be sent, with its progress. Closes with
+// "force_logout" (go on, work still unsent), "logout" (nothing unsent any more: the sign-out goes
+// on without a further question) or nothing.
 class SyncRequiredDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit SyncRequiredDialog(bool failedPermanently, QWidget* parent = nullptr);
+    struct Inputs {
+        OutboundExitSummary summary;
+        // The unpaid drafts the sign-out deletes, as the cashier knows them.
+        QStringList drafts;
+        // The summary again on every change of the queue; may be empty.
+        std::function<Subscription(std::function<void(const OutboundExitSummary&)>)> watch;
+        // Sends the queue at once; may be empty.
+        std::function<void()> sendNow;
+    };
+    explicit SyncRequiredDialog(Inputs inputs, QWidget* parent = nullptr);
     QLabel* title() const { return title_; }
+    QLabel* description() const { return description_; }
+    QLabel* draftsText() const { return drafts_; }
+    QLabel* progressText() const { return progressText_; }
+    QProgressBar* progress() const { return progress_; }
+    QWidget* waitButton() const { return wait_; }
     QWidget* logoutAnyway() const { return button_; }
+    bool isWaiting() const { return waiting_; }
+    // A new reading of the queue.
+    void apply(const OutboundExitSummary& summary);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void startWaiting();
+    void render();
+    bool unsent() const { return summary_.count > 0 || summary_.legacyUncounted; }
+    // What waiting can still send.
+    int sendable() const { return summary_.count - summary_.failedCount; }
+
+    Inputs inputs_;
+    OutboundExitSummary summary_;
+    Subscription watching_;
+    bool waiting_ = false;
+    bool closing_ = false;
+    int total_ = 0;  // the work to send when the wait began, and what joined it since
     QLabel* title_ = nullptr;
+    QLabel* description_ = nullptr;
+    QLabel* drafts_ = nullptr;
+    QLabel* progressText_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QWidget* wait_ = nullptr;
     QWidget* button_ = nullptr;
 };
 

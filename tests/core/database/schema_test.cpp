@@ -160,6 +160,7 @@ const std::pair<const char*, int> kTables[] = {
     {"product_import_outbound_dependencies", 6},
     {"product_import_hidden_columns", 3},
     {"pending_debt_payments", 15},
+    {"fiscal_refunds", 4},
 };
 
 const StoredSql kIndexSql[] = {
@@ -377,10 +378,10 @@ TEST_F(SchemaTest, EnsuringAColumnLeavesAnExistingOneAsItIs) {
 
 TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
     const auto& c = sql::SchemaCatalogue::main();
-    ASSERT_EQ(c.tableSlots().size(), 98u);
+    ASSERT_EQ(c.tableSlots().size(), 99u);
     ASSERT_EQ(c.indexSlots().size(), 53u);
     for (std::size_t i = 0; i < c.tableSlots().size(); ++i) EXPECT_EQ(c.tableSlots()[i].number, int(i) + 1);
-    for (std::size_t i = 0; i < c.indexSlots().size(); ++i) EXPECT_EQ(c.indexSlots()[i].number, int(i) + 99);
+    for (std::size_t i = 0; i < c.indexSlots().size(); ++i) EXPECT_EQ(c.indexSlots()[i].number, int(i) + 100);
     for (const auto& slot : c.tableSlots()) {
         if (slot.info) {
             EXPECT_EQ(slot.info().name, slot.name);
@@ -389,7 +390,7 @@ TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
     EXPECT_EQ(c.allTables().size(), std::size(kTables));
     EXPECT_EQ(c.allIndexes().size(), std::size(kIndexSql));
     // Every slot is declared.
-    EXPECT_EQ(c.allTables().size(), 98u);
+    EXPECT_EQ(c.allTables().size(), 99u);
     EXPECT_EQ(c.allIndexes().size(), 53u);
     EXPECT_EQ(c.table("products")->columns.size(), 60u);
     EXPECT_EQ(c.index("product_created_at")->createSql(true), "CREATE INDEX IF NOT EXISTS product_created_at ON products (created_at)");

@@ -7,7 +7,8 @@
 //   e2e_sale_driver --port N --cashbox ID --shop ID [--resume] [--write KIND] [--tag N]
 //                   [--receipt ID,ID,ID] [--phone P --password W] CODE...
 //
-// KIND: sale (default), customer, debt, receipt, product, edit; or download: the signed-in user's
+// KIND: sale (default), return (a fiscalised return of part of a sale), customer, debt, receipt,
+// product, edit; or download: the signed-in user's
 // first download, then "downloaded <userId>" and an idle till until it is killed. The sign-in is
 // the demo administrator's unless --phone and --password name another user.
 
@@ -36,6 +37,9 @@
 #include "features/auth/auth_password_bloc.h"
 #include "features/auth/auth_repositories.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/payment/domain/payment_repositories.h"
+#include "features/return_exchange/domain/repositories/return_exchange_repository.h"
+#include "features/return_exchange/domain/returnable_items.h"
 #include "features/shared/first_load_progress.h"
 #include "features/sync_engine/domain/outbound_deduplication_keys.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
@@ -100,43 +104,39 @@ void downloadAndStay(di::Container& c) {
     throw std::runtime_error("the download run was not killed");
 }
 
-void sellAndPay(di::Container& c, const Options& o) {
-    auto bloc = app::makeSaleBloc(c);
-    bloc->watchLocalData();
-    bloc->add(sale::GetUserSelfEvent{true});
-    require(await([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 30s), "the user's own data");
-    const QString historyId = c.get<LocalStorage>()->historyId().value_or(QString());
-    bloc->add(sale::CreateOrderEvent{o.cashboxId, o.shopId, historyId});
-    require(await([&] { return bloc->state().order.orderId.has_value(); }, 30s), "a new order");
-    for (int i = 0; i < o.codes.size(); ++i) {
-        bloc->add(sale::AddByBarcode{o.codes[i]});
-        require(await([&] { return int(bloc->state().order.items.size()) == i + 1; }, 15s), "a scanned line");
-    }
-    const sale::SaleState sale = bloc->state();
-
+// Pays what the sale screen holds in one payment type ("cash" or "card"), through the controller
+// the payment page runs; a return (a negative total) pays its refund, fiscalised when asked.
+void pay(di::Container& c, const Options& o, const sale::SaleState& sale, const QString& typeId, bool fiscalise) {
+    const double total = sale.order.totalPrice.value_or(0).toDouble();
+    const bool refund = total < 0;
     payment::MakePaymentSetup setup;
     setup.financesEnabled = sale.financesEnabled;
     setup.shopId = o.shopId;
-    setup.totalPrice = sale.order.totalPrice.value_or(0).toDouble();
+    setup.isReturn = refund;
+    setup.saleType = refund ? payment::SaleKind::returnSale : payment::SaleKind::sale;
+    setup.totalPrice = std::abs(total);
     setup.permissions = sale.permissions;
     payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
     payments.add(payment::GetPaymentTypes{o.cashboxId});
     require(await([&] { return !payments.state().paymentTypes.isEmpty(); }, 30s), "payment types");
-    std::optional<PaymentTypeEntity> cash;
+    std::optional<PaymentTypeEntity> type;
     for (const auto& t : payments.state().paymentTypes) {
-        if (t.paymentTypeId == QStringLiteral("cash")) cash = t;
+        if (t.paymentTypeId == typeId) type = t;
     }
-    require(cash.has_value(), "the cash payment type");
-    payments.add(payment::SelectPaymentEvent{*cash});
-    payments.add(payment::UpdatePaymentEvent{*cash, setup.totalPrice});
+    require(type.has_value(), "the payment type");
+    payments.add(payment::SelectPaymentEvent{*type});
+    payments.add(payment::UpdatePaymentEvent{*type, setup.totalPrice});
     require(await([&] { return std::abs(payments.state().payAmount - setup.totalPrice) < 1e-6; }, 10s), "the amount paid");
 
     payment::DoMakePaymentEvent paying;
     paying.order = sale.order;
-    paying.orderType = QStringLiteral("SALE");
-    paying.sendEpos = false;
+    paying.orderType = sale.order.orderType.value_or(QStringLiteral("SALE"));
+    paying.isReturn = refund;
+    paying.sendEpos = fiscalise;
     paying.staffName = QStringLiteral("Demo Admin");
     paying.companyInn = QStringLiteral("301234567");
+    paying.eposInfo = sale.eposInfo;
+    for (const auto& [key, line] : sale.returnItems) paying.returnItems.append(line);
     if (const auto box = runTask(c.get<CashboxDao>()->get(o.cashboxId))) paying.chequeId = box->cashbox.chequeId;
     payments.add(paying);
     require(await(
@@ -146,10 +146,86 @@ void sellAndPay(di::Container& c, const Options& o) {
                 },
                 30s),
             "the payment");
+    if (payments.state().makePaymentStatus != SubmissionStatus::success) std::fprintf(stderr, "%s\n", qPrintable(payments.state().errorMessage));
     require(payments.state().makePaymentStatus == SubmissionStatus::success, "the payment succeeded");
     payments.close();
+}
+
+std::unique_ptr<sale::SaleBloc> saleScreen(di::Container& c) {
+    auto bloc = app::makeSaleBloc(c);
+    bloc->watchLocalData();
+    bloc->add(sale::GetUserSelfEvent{true});
+    require(await([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 30s), "the user's own data");
+    return bloc;
+}
+
+// A sale of the given codes paid in cash; answers its id.
+QString sellAndPay(di::Container& c, const Options& o, bool fiscalise) {
+    auto bloc = saleScreen(c);
+    const QString historyId = c.get<LocalStorage>()->historyId().value_or(QString());
+    bloc->add(sale::CreateOrderEvent{o.cashboxId, o.shopId, historyId});
+    require(await([&] { return bloc->state().order.orderId.has_value(); }, 30s), "a new order");
+    for (int i = 0; i < o.codes.size(); ++i) {
+        bloc->add(sale::AddByBarcode{o.codes[i]});
+        require(await([&] { return int(bloc->state().order.items.size()) == i + 1; }, 15s), "a scanned line");
+    }
+    const sale::SaleState sale = bloc->state();
+    pay(c, o, sale, QStringLiteral("cash"), fiscalise);
     bloc->close();
-    report("paid", sale.order.orderId.value_or(QString()));
+    const QString id = sale.order.orderId.value_or(QString());
+    report("paid", id);
+    return id;
+}
+
+// The newest fiscalised sale of this till with something left to return, as the return page
+// shows it; none when every one was returned whole.
+std::optional<OrderEntity> returnableSale(di::Container& c) {
+    auto body = [](sql::Session& s) {
+        QStringList ids;
+        auto stmt = s.prepare("SELECT id FROM orders WHERE order_type = 'SALE' AND is_paid = 1 AND COALESCE(epos_fiscal_sign, '') <> '' "
+                              "ORDER BY created_at DESC, id LIMIT 5");
+        while (stmt->step()) ids << stmt->text(0);
+        return ids;
+    };
+    auto orders = c.get<return_exchange::ReturnExchangeRepository>();
+    for (const QString& id : runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)))) {
+        const OrderEntity order = runTask(orders->getOrder(id));
+        if (return_exchange::returnableItemCount(order) > 0) return order;
+    }
+    return std::nullopt;
+}
+
+// A fiscalised return of part of a sale (a new sale first when none is left to return): by the
+// tag, the first line left in cash, the last one by card, or everything left in cash. Reports
+// "returning <return id>:<sale id>" before the payment and "returned <return id>" after it.
+void returnPart(di::Container& c, const Options& o) {
+    std::optional<OrderEntity> sold = returnableSale(c);
+    if (!sold) {
+        sellAndPay(c, o, true);
+        sold = returnableSale(c);
+    }
+    require(sold.has_value(), "a sale to return");
+    const int kind = o.backOffice.tag % 3;
+    return_exchange::ItemSelection left = return_exchange::returnableSelection(*sold);
+    QList<OrderItemEntity> chosen = return_exchange::chosenInLineOrder(*sold, left);
+    if (kind == 0) chosen = chosen.mid(0, 1);
+    if (kind == 1) chosen = chosen.mid(chosen.size() - 1);
+    auto bloc = saleScreen(c);
+    bloc->add(sale::ClearStateEvent{});
+    sale::ReturnOrderEvent back;
+    back.cashBoxId = o.cashboxId;
+    back.shopId = o.shopId;
+    back.returnItems = chosen;
+    back.order = *sold;
+    bloc->add(back);
+    require(await([&] { return bloc->state().order.orderType == QStringLiteral("RETURN") && !bloc->state().returnItems.empty(); }, 30s),
+            "the return's lines");
+    const sale::SaleState state = bloc->state();
+    const QString returnId = state.order.orderId.value_or(QString());
+    report("returning", returnId + QLatin1Char(':') + sold->id.value_or(QString()));
+    pay(c, o, state, kind == 1 ? QStringLiteral("card") : QStringLiteral("cash"), true);
+    bloc->close();
+    report("returned", returnId);
 }
 
 bool settled(const OutboundOperationRecord& op) {
@@ -209,11 +285,16 @@ int run(const Options& o) {
     auto session = c.get<SessionScopeController>();
     runTask(session->begin(), 30s);
     require(session->state() == SessionState::active, "the session began");
+    // What the main page does when it is made: a return whose refund went to the fiscal service
+    // before a killed run could write it is written now.
+    const int completed = runTask(c.get<payment::MakePaymentRepository>()->completeInterruptedRefunds(), 30s);
+    if (completed > 0) report("completed-refunds", QString::number(completed));
 
     if (!o.resume) {
         const QString& w = o.write;
         if (w == QLatin1String("download")) downloadAndStay(c);
-        else if (w == QLatin1String("sale")) sellAndPay(c, o);
+        else if (w == QLatin1String("sale")) sellAndPay(c, o, false);
+        else if (w == QLatin1String("return")) returnPart(c, o);
         else if (w == QLatin1String("customer")) registerCustomer(c, o.backOffice);
         else if (w == QLatin1String("debt")) payDebtPart(c, o.backOffice);
         else if (w == QLatin1String("receipt")) acceptGoodsReceipt(c, o.backOffice);

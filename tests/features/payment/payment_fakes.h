@@ -7,6 +7,8 @@
 #include "core/network/http/http_types.h"
 
 #include <QCoroTimer>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <chrono>
@@ -29,6 +31,9 @@ struct FakePaymentRepository : MakePaymentRepository {
     EposInfoEntity issued{QStringLiteral("https://qr"), QStringLiteral("FS1"), QStringLiteral("T1"), QStringLiteral("7"), QStringLiteral("2026-03-01 10:00:00")};
     QList<net::EposTransactionRequest> sent;
     QList<MakePaymentRequest> written;
+    // Refunds recorded before they go to the fiscal service, and those an earlier run left.
+    QHash<QString, MakePaymentRequest> refunds;
+    QSet<QString> earlierRefunds;
     double storedTotal = 0;
     CustomerEntity customer;
     sale::CustomerDebtEntity summary;
@@ -88,6 +93,18 @@ struct FakePaymentRepository : MakePaymentRepository {
         if (failWrite) failWrite();
         co_return;
     }
+    QCoro::Task<void> recordRefund(MakePaymentRequest request) override {
+        calls << QStringLiteral("recordRefund");
+        refunds.insert(request.orderId, request);
+        co_return;
+    }
+    QCoro::Task<void> forgetRefund(QString orderId) override {
+        calls << QStringLiteral("forgetRefund");
+        refunds.remove(orderId);
+        co_return;
+    }
+    QCoro::Task<bool> refundSentEarlier(QString orderId) override { co_return earlierRefunds.contains(orderId); }
+    QCoro::Task<int> completeInterruptedRefunds() override { co_return 0; }
     QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest) override {
         calls << QStringLiteral("precheck");
         if (failPrecheck) failPrecheck();

@@ -72,6 +72,15 @@ void addFiscalRoutes(Router& r, DemoContext& c, const QString& path) {
         kept["paycheckNumber"] = params.value("paycheckNumber", Json(nullptr));
         kept["total"] = total;
         kept["info"] = info;
+        // What was sold or refunded, line by line, and the sold receipt a refund names: so that a
+        // test can tell which pieces each receipt took.
+        Json lines = Json::array();
+        for (const auto& item : params["items"]) {
+            if (!item.is_object()) continue;
+            lines.push_back({{"barcode", item.value("barcode", Json(nullptr))}, {"amount", item.value("amount", Json(0))}});
+        }
+        kept["items"] = lines;
+        if (body.contains("refundInfo")) kept["refundInfo"] = body["refundInfo"];
         c.store.fiscalTransactions.push_back(kept);
         Json answer = Json::object();
         answer["error"] = false;

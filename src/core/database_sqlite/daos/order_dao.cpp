@@ -1012,7 +1012,10 @@ QCoro::Task<QList<OrderSnapshot>> OrderDao::getReturnsByParentId(QString parentI
 }
 
 QCoro::Task<QList<OrderSnapshot>> OrderDao::getLiveReturnsByParentId(QString parentId) {
-    return whereRows(std::string("parent_id = ?1 and (is_paid = 1 or is_paid is null) and (deleted is null or deleted = 0)"), {sql::SqlValue(parentId)});
+    // A return whose refund went to the fiscal service counts from then on, paid or not yet.
+    return whereRows(std::string("parent_id = ?1 and (is_paid = 1 or is_paid is null or id in (select order_id from fiscal_refunds)) and "
+                                 "(deleted is null or deleted = 0)"),
+                     {sql::SqlValue(parentId)});
 }
 
 }  // namespace tovix

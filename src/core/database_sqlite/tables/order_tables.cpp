@@ -1,5 +1,6 @@
 // The statements, companions and row forms of these tables, compiled once for the program.
 
+#include "core/database_sqlite/tables/fiscal_refund_table.h"
 #include "core/database_sqlite/tables/order_customer_phone_number_table.h"
 #include "core/database_sqlite/tables/order_customer_table.h"
 #include "core/database_sqlite/tables/order_debt_payment_table.h"
@@ -15,6 +16,7 @@
 
 namespace tovix {
 
+TOVIX_TABLE_INSTANTIATE(FiscalRefundTable);
 TOVIX_TABLE_INSTANTIATE(OrderCustomerPhoneNumberTable);
 TOVIX_TABLE_INSTANTIATE(OrderCustomerTable);
 TOVIX_TABLE_INSTANTIATE(OrderDebtPaymentTable);

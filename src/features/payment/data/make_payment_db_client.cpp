@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 #include "core/database_sqlite/daos/product_dao.h"
@@ -71,6 +72,47 @@ void writeOffSetProducts(sql::Session& s, OrderStockAdjuster& catalogue, const O
     }
 }
 
+// The local write of a return as its refund record keeps it.
+struct StoredPayment {
+    PaymentTypeEntity type;
+    double amount = 0;
+};
+TOVIX_VALUE(StoredPayment, type, amount)
+
+struct StoredRefund {
+    std::optional<QString> chequeId;
+    std::optional<QString> comment;
+    QString customerId;
+    bool isReturn = false;
+    std::optional<CreatedDebtEntity> createdDebt;
+    QString orderType;
+    QList<StoredPayment> payments;
+    bool withoutCashback = false;
+};
+TOVIX_VALUE(StoredRefund, chequeId, comment, customerId, isReturn, createdDebt, orderType, payments, withoutCashback)
+
+QString refundText(const MakePaymentRequest& r) {
+    StoredRefund stored{r.chequeId, r.comment, r.customerId, r.isReturn, r.createdDebt, r.orderType, {}, r.withoutCashback};
+    for (const auto& [type, amount] : r.payments) stored.payments.push_back(StoredPayment{type, amount});
+    return QString::fromStdString(toJson(stored).dump());
+}
+
+MakePaymentRequest refundOf(const FiscalRefundTableData& row) {
+    const StoredRefund stored = fromJson<StoredRefund>(Json::parse(row.requestJson.toStdString()));
+    MakePaymentRequest r;
+    r.chequeId = stored.chequeId;
+    r.comment = stored.comment;
+    r.customerId = stored.customerId;
+    r.isReturn = stored.isReturn;
+    r.createdDebt = stored.createdDebt;
+    r.orderId = row.orderId;
+    r.orderType = stored.orderType;
+    for (const auto& p : stored.payments) r.payments.put(p.type, p.amount);
+    r.withoutCashback = stored.withoutCashback;
+    r.paidAtMs = row.sentAtMs;
+    return r;
+}
+
 }  // namespace
 
 MakePaymentDbClient::MakePaymentDbClient(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<LocalStorage> settings,
@@ -82,6 +124,8 @@ bool MakePaymentDbClient::writePaidOrder(sql::Session& s, const MakePaymentReque
     // 1. The order as stored; a second payment of a paid order changes nothing.
     auto stored = OrderDao::get(s, request.orderId);
     if (!stored) throw missingOrder(request.orderId);
+    // The refund's record goes with the write that makes the return paid.
+    FiscalRefundDao::forget(s, request.orderId);
     if (stored->isPaid == true) return false;
     OrderSnapshot order = *stored;
 
@@ -231,8 +275,8 @@ QCoro::Task<bool> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
     PaidOrderContext context;
     context.companyId = settings_->companyId();
     context.retailPrecision = int(settings_->retailPrecision());
-    const auto times = sale::creationTimes(clock_->nowUtc(), clock_->utcOffsetSeconds(), settings_->timeZone(),
-                                           settings_->serverUtcTimeDifference());
+    const QDateTime paidAt = request.paidAtMs ? QDateTime::fromMSecsSinceEpoch(*request.paidAtMs, QTimeZone::utc()) : clock_->nowUtc();
+    const auto times = sale::creationTimes(paidAt, clock_->utcOffsetSeconds(), settings_->timeZone(), settings_->serverUtcTimeDifference());
     context.shopTime = times.shopTime;
     context.utcTime = times.utcTime;
     context.newId = &uuid;
@@ -380,6 +424,37 @@ QCoro::Task<void> MakePaymentDbClient::keepFiscalData(QString orderId, EposInfoE
     };
     auto writing = db_->transaction(std::move(body));
     co_await std::move(writing);
+}
+
+QCoro::Task<void> MakePaymentDbClient::recordRefund(MakePaymentRequest request) {
+    FiscalRefundTableData row{request.orderId, settings_->companyId(), refundText(request), clock_->nowUtc().toMSecsSinceEpoch()};
+    auto writing = db_->transaction([row](sql::Session& s) { FiscalRefundDao::record(s, row); });
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> MakePaymentDbClient::forgetRefund(QString orderId) {
+    auto writing = db_->transaction([orderId](sql::Session& s) { FiscalRefundDao::forget(s, orderId); });
+    co_await std::move(writing);
+}
+
+QCoro::Task<bool> MakePaymentDbClient::refundRecorded(QString orderId) {
+    auto reading = db_->run([orderId](sql::Session& s) { return FiscalRefundDao::find(s, orderId).has_value(); });
+    const bool recorded = co_await std::move(reading);
+    co_return recorded;
+}
+
+QCoro::Task<QList<MakePaymentRequest>> MakePaymentDbClient::recordedRefunds() {
+    auto reading = db_->run([companyId = settings_->companyId()](sql::Session& s) { return FiscalRefundDao::ofCompany(s, companyId); });
+    const QList<FiscalRefundTableData> rows = co_await std::move(reading);
+    QList<MakePaymentRequest> out;
+    for (const auto& row : rows) {
+        try {
+            out.push_back(refundOf(row));
+        } catch (const std::exception& e) {
+            Log::e(QStringLiteral("the refund record of order ") + row.orderId + QStringLiteral(" could not be read"), e);
+        }
+    }
+    co_return out;
 }
 
 QCoro::Task<bool> MakePaymentDbClient::addClientDebt(CreatedDebtEntity debt) {

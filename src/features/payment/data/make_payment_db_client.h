@@ -51,6 +51,13 @@ public:
     QCoro::Task<std::optional<OrderSnapshot>> getOrder(QString orderId);
     QCoro::Task<std::optional<EposInfoEntity>> keptFiscalData(QString orderId);
     QCoro::Task<void> keepFiscalData(QString orderId, EposInfoEntity info);
+    // The refund of a return, recorded before it goes to the fiscal service (see
+    // MakePaymentRepository::recordRefund); the paid-order write removes it.
+    QCoro::Task<void> recordRefund(MakePaymentRequest request);
+    QCoro::Task<void> forgetRefund(QString orderId);
+    QCoro::Task<bool> refundRecorded(QString orderId);
+    // The company's recorded refunds, oldest first, each paid at the time it was sent.
+    QCoro::Task<QList<MakePaymentRequest>> recordedRefunds();
     // The debt taken on credit as a client-debt row; false (logged) when it could not be written.
     QCoro::Task<bool> addClientDebt(CreatedDebtEntity debt);
 

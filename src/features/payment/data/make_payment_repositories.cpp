@@ -16,6 +16,9 @@
 #include "features/sync_engine/data/mappers/offline_order_request.h"
 #include "tovix_client/orders/orders_api_client.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+
 namespace tovix::payment {
 
 namespace {
@@ -33,6 +36,31 @@ QCoro::Task<void> sendOrderPrecheck(std::shared_ptr<api::orders::OrdersApiClient
     auto sending = orders->orderPrecheck(std::move(orderId), std::move(request));
     co_await std::move(sending);
 }
+
+// The refunds this process sent and has not settled yet, by order, with when each left (the
+// process's monotonic clock): their answers may still come, so they are not completed from their
+// records until the fiscal service's time-out has surely passed.
+QHash<QString, qint64>& refundsInFlight() {
+    static QHash<QString, qint64> inFlight;
+    return inFlight;
+}
+constexpr qint64 kFiscalAnswerLimitMs = 130'000;
+
+qint64 processMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+bool stillInFlight(const QString& orderId) {
+    const auto it = refundsInFlight().constFind(orderId);
+    return it != refundsInFlight().constEnd() && processMs() - *it < kFiscalAnswerLimitMs;
+}
+
+QString fiscalSignOf(const std::optional<EposInfoEntity>& info) { return info ? info->fiscalSign.value_or(QString()) : QString(); }
 
 }  // namespace
 
@@ -90,7 +118,9 @@ QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(net::Epos
         response = co_await std::move(sending);
     } catch (const net::HttpError& e) {
         Log::e(QStringLiteral("E-POS request failed"), LogError(std::current_exception()));
-        throw net::ServerException::fromServerError(net::ServerError::fromHttpError(e));
+        const net::ServerException failure = net::ServerException::fromServerError(net::ServerError::fromHttpError(e));
+        if (!e.response && !e.notSent) throw FiscalAnswerLost(failure);
+        throw failure;
     }
     if (!response.error) {
         Log::e(QStringLiteral("E-POS: no `error` flag in response, treating as connection error"));
@@ -125,6 +155,7 @@ QCoro::Task<void> MakePaymentRepositoryImpl::keepFiscalData(QString orderId, Epo
 QCoro::Task<void> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest request) {
     auto writing = db_->makePayment(request);
     const bool paidNow = co_await std::move(writing);
+    refundsInFlight().remove(request.orderId);
     if (!paidNow || request.orderType != QStringLiteral("SALE")) co_return;
     if (sequence_) {
         auto advancing = sequence_->advance();
@@ -135,6 +166,58 @@ QCoro::Task<void> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest requ
         auto adding = db_->addClientDebt(*request.createdDebt);
         co_await std::move(adding);
     }
+}
+
+QCoro::Task<void> MakePaymentRepositoryImpl::recordRefund(MakePaymentRequest request) {
+    const QString orderId = request.orderId;
+    auto writing = db_->recordRefund(std::move(request));
+    co_await std::move(writing);
+    refundsInFlight().insert(orderId, processMs());
+}
+
+QCoro::Task<void> MakePaymentRepositoryImpl::forgetRefund(QString orderId) {
+    auto writing = db_->forgetRefund(orderId);
+    co_await std::move(writing);
+    refundsInFlight().remove(orderId);
+}
+
+QCoro::Task<bool> MakePaymentRepositoryImpl::refundSentEarlier(QString orderId) {
+    auto reading = db_->refundRecorded(std::move(orderId));
+    const bool recorded = co_await std::move(reading);
+    co_return recorded;
+}
+
+QCoro::Task<int> MakePaymentRepositoryImpl::completeInterruptedRefunds() {
+    auto reading = db_->recordedRefunds();
+    const QList<MakePaymentRequest> refunds = co_await std::move(reading);
+    int completed = 0;
+    for (MakePaymentRequest request : refunds) {
+        const QString orderId = request.orderId;
+        if (stillInFlight(orderId)) continue;
+        try {
+            auto finding = db_->getOrder(orderId);
+            if (!co_await std::move(finding)) {
+                auto forgetting = forgetRefund(orderId);
+                co_await std::move(forgetting);
+                continue;
+            }
+            // The sign the fiscal service gave, when its answer was kept; without it the refund may
+            // or may not have been registered, and the return is written without a receipt rather
+            // than refunded a second time.
+            auto keptReading = db_->keptFiscalData(orderId);
+            request.eposInfo = co_await std::move(keptReading);
+            auto writing = makePayment(request);
+            co_await std::move(writing);
+            refundsInFlight().remove(orderId);
+            ++completed;
+            Log::i(QStringLiteral("MakePayment: the return ") + orderId + QStringLiteral(" whose refund went to the fiscal service before the till stopped is written [fiscalSign=") +
+                   fiscalSignOf(request.eposInfo) + QLatin1Char(']'));
+        } catch (...) {
+            Log::e(QStringLiteral("MakePayment: the return ") + orderId + QStringLiteral(" whose refund went to the fiscal service could not be written"),
+                   LogError(std::current_exception()));
+        }
+    }
+    co_return completed;
 }
 
 QCoro::Task<std::optional<int>> MakePaymentRepositoryImpl::precheckOrder(PrecheckRequest request) {

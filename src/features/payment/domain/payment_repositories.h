@@ -5,6 +5,7 @@
 
 #include "core/async/subscription.h"
 #include "core/network/epos/epos_records.h"
+#include "core/network/error/error_model.h"
 #include "features/payment/domain/payment_entities.h"
 #include "features/payment/domain/tovix_pay_domain.h"
 #include "features/sale/domain/entities/sale_entities.h"
@@ -42,6 +43,8 @@ struct MakePaymentRequest {
     QString orderType;
     PaymentSelection payments;
     bool withoutCashback = false;
+    // When the payment was taken (epoch milliseconds); now when absent.
+    std::optional<qint64> paidAtMs;
 };
 
 struct PrecheckRequest {
@@ -51,6 +54,13 @@ struct PrecheckRequest {
     PaymentSelection payments;
     bool skipOfd = false;
     bool withoutCashback = false;
+};
+
+// A fiscal transaction that left the till and got no answer: the fiscal service may have
+// registered it.
+class FiscalAnswerLost : public net::ServerException {
+public:
+    explicit FiscalAnswerLost(const net::ServerException& e) : net::ServerException(e) {}
 };
 
 // The precheck could not be run.
@@ -77,6 +87,17 @@ public:
     // Writes the fiscal data to the stored order at once.
     virtual QCoro::Task<void> keepFiscalData(QString orderId, EposInfoEntity info) = 0;
     virtual QCoro::Task<void> makePayment(MakePaymentRequest request) = 0;
+    // A return's refund is recorded, with the local write the return needs, before it goes to the
+    // fiscal service, and forgotten when the service refuses it; the return's local write removes
+    // it. A till stopped in between completes the return from the record.
+    virtual QCoro::Task<void> recordRefund(MakePaymentRequest request) = 0;
+    virtual QCoro::Task<void> forgetRefund(QString orderId) = 0;
+    // Whether a refund of the order went to the fiscal service in an earlier run whose answer was
+    // not kept: the service may have registered it, so it is never sent again.
+    virtual QCoro::Task<bool> refundSentEarlier(QString orderId) = 0;
+    // Completes the company's returns whose refund went to the fiscal service and whose local
+    // write never came; answers how many.
+    virtual QCoro::Task<int> completeInterruptedRefunds() = 0;
     // None when the server accepts the order, else its error code.
     virtual QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest request) = 0;
 };

@@ -34,6 +34,16 @@ QString eposFailureText(std::exception_ptr error) {
     }
 }
 
+bool answerLost(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FiscalAnswerLost&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool isGiftCardNotFound(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -512,13 +522,32 @@ QCoro::Task<void> MakePaymentBloc::onRemoveClient(RemoveClientFromMakePaymentEve
 
 // ---- completing ----
 
-QCoro::Task<EposInfoEntity> MakePaymentBloc::fiscalise(DoMakePaymentEvent e, PaymentSelection payments) {
+namespace {
+
+// The local write of the order as the state has it now.
+MakePaymentRequest paymentRequestOf(const DoMakePaymentEvent& e, const MakePaymentState& s) {
+    MakePaymentRequest request;
+    request.chequeId = e.chequeId;
+    request.comment = e.comment;
+    request.customerId = s.customer ? s.customer->id.value_or(QString()) : QString();
+    request.isReturn = e.isReturn;
+    request.createdDebt = s.createdDebt;
+    request.orderId = e.order.orderId.value_or(QString());
+    request.orderType = e.orderType;
+    request.payments = s.selectedPaymentTypes;
+    request.withoutCashback = e.withoutCashback;
+    return request;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<EposInfoEntity>> MakePaymentBloc::fiscalise(DoMakePaymentEvent e, MakePaymentRequest request) {
     const QString orderId = e.order.orderId.value_or(QString());
     // A receipt already issued for this order is reused: a retry never issues a second one.
     auto keptReading = services_.repository->keptFiscalData(orderId);
     if (auto kept = co_await std::move(keptReading)) {
         Log::i(QStringLiteral("MakePaymentBloc: reusing the fiscal receipt already issued [orderId=") + orderId + QLatin1Char(']'));
-        EposInfoEntity copy = *kept;
+        std::optional<EposInfoEntity> copy = *kept;
         co_return copy;
     }
     EposTransactionInput input;
@@ -530,13 +559,50 @@ QCoro::Task<EposInfoEntity> MakePaymentBloc::fiscalise(DoMakePaymentEvent e, Pay
     input.staffName = e.staffName;
     input.lines = input.method == QStringLiteral("refund") ? e.returnItems : linesOf(e.order);
     input.vatRate = e.vatPercent.value_or(0);
-    input.payments = payments;
+    input.payments = request.payments;
     input.retailPrecision = services_.settings ? services_.settings->retailPrecision() : 0;
     input.soldReceipt = e.eposInfo;
-    auto sending = services_.repository->sendTransaction(buildEposTransaction(input));
-    const EposInfoEntity info = co_await std::move(sending);
+    const bool refund = input.method == QStringLiteral("refund");
+    if (refund) {
+        // A refund an earlier run sent without keeping its answer may have been registered: it is
+        // never sent again, and the return is written without its receipt.
+        auto asking = services_.repository->refundSentEarlier(orderId);
+        if (co_await std::move(asking)) {
+            Log::w(QStringLiteral("MakePaymentBloc: the refund was sent before and its answer never came; the return is written without "
+                                  "sending it again [orderId=") +
+                   orderId + QLatin1Char(']'));
+            co_return std::nullopt;
+        }
+        // The return's local write is on record before the refund leaves: a till stopped from here
+        // on completes the return at its next start.
+        auto recording = services_.repository->recordRefund(request);
+        co_await std::move(recording);
+    }
+    std::optional<EposInfoEntity> info;
+    std::exception_ptr failure;
     try {
-        auto keeping = services_.repository->keepFiscalData(orderId, info);
+        auto sending = services_.repository->sendTransaction(buildEposTransaction(input));
+        info = co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A refusal, or a request that never reached the service: no refund was made. A refund
+        // whose answer was lost keeps its record: it may have been made, so a retry writes the
+        // return without sending it again.
+        if (refund && !answerLost(failure)) {
+            try {
+                auto forgetting = services_.repository->forgetRefund(orderId);
+                co_await std::move(forgetting);
+            } catch (...) {
+                Log::e(QStringLiteral("MakePaymentBloc: the refused refund's record could not be removed [orderId=") + orderId + QLatin1Char(']'),
+                       LogError(std::current_exception()));
+            }
+        }
+        std::rethrow_exception(failure);
+    }
+    try {
+        auto keeping = services_.repository->keepFiscalData(orderId, *info);
         co_await std::move(keeping);
     } catch (...) {
         Log::e(QStringLiteral("MakePaymentBloc: the fiscal data could not be kept before the local write [orderId=") + orderId +
@@ -574,7 +640,7 @@ QCoro::Task<void> MakePaymentBloc::onMakePayment(DoMakePaymentEvent e, Emitter e
             co_return;
         }
         try {
-            auto fiscalising = fiscalise(e, emit.state().selectedPaymentTypes);
+            auto fiscalising = fiscalise(e, paymentRequestOf(e, emit.state()));
             eposInfo = co_await emit.await(std::move(fiscalising));
         } catch (const bloc::HandlerCancelled&) {
             throw;
@@ -584,18 +650,8 @@ QCoro::Task<void> MakePaymentBloc::onMakePayment(DoMakePaymentEvent e, Emitter e
             co_return;
         }
     }
-    const MakePaymentState current = emit.state();
-    MakePaymentRequest request;
-    request.chequeId = e.chequeId;
-    request.comment = e.comment;
-    request.customerId = current.customer ? current.customer->id.value_or(QString()) : QString();
+    MakePaymentRequest request = paymentRequestOf(e, emit.state());
     request.eposInfo = eposInfo;
-    request.isReturn = e.isReturn;
-    request.createdDebt = current.createdDebt;
-    request.orderId = e.order.orderId.value_or(QString());
-    request.orderType = e.orderType;
-    request.payments = current.selectedPaymentTypes;
-    request.withoutCashback = e.withoutCashback;
     try {
         auto writing = services_.repository->makePayment(request);
         co_await emit.await(std::move(writing));

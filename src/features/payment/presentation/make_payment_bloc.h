@@ -188,7 +188,8 @@ private:
     QCoro::Task<void> onGetPaymentTypes(GetPaymentTypes e, Emitter emit);
 
     // The fiscal data of the order: kept from an earlier attempt, else freshly issued.
-    QCoro::Task<EposInfoEntity> fiscalise(DoMakePaymentEvent e, PaymentSelection payments);
+    // None: the order is written without fiscal data (a refund an earlier run may have issued).
+    QCoro::Task<std::optional<EposInfoEntity>> fiscalise(DoMakePaymentEvent e, MakePaymentRequest request);
     QCoro::Task<TovixPayAvailability> resolveTovixPayAvailability();
     void scheduleTovixPayRetry();
     void stopTovixPayRetry();
