@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <set>
+
 namespace tovix {
 
 namespace {
@@ -71,11 +73,17 @@ QCoro::Task<OutboundExitSummary> surveyExit(std::shared_ptr<OutboundQueueReposit
     if (failure) Log::e(QStringLiteral("OutboundSyncGateway.exitSummary: the legacy side could not be surveyed"), LogError(failure));
     OutboundExitSummary out;
     out.pendingCount = int(unresolved.size()) + legacyCount.value_or(0);
+    std::set<std::pair<int, QString>> items;
+    std::set<std::pair<int, QString>> failed;
     for (const auto& op : unresolved) {
+        const std::pair<int, QString> item{int(op.entityKind()), op.entityId};
+        items.insert(item);
         if (op.status != OutboundOperationStatus::failedPermanent) continue;
         out.hasFailedOperations = true;
-        ++out.failedCount;
+        failed.insert(item);
     }
+    out.unsentItems = int(items.size()) + legacyCount.value_or(0);
+    out.failedItems = int(failed.size());
     out.legacyUncounted = !legacyCount;
     co_return out;
 }

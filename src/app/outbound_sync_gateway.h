@@ -23,9 +23,11 @@ class LocalStorage;
 struct OutboundExitSummary {
     int pendingCount = 0;
     bool hasFailedOperations = false;
-    // Of pendingCount, the operations that failed for good: waiting does not send them.
-    int failedCount = 0;
     bool legacyUncounted = false;
+    // What those operations are about as a cashier counts it (a sale and its fiscal log are one
+    // sale), with the legacy backlog; and of them, what failed for good, which waiting does not send.
+    int unsentItems = 0;
+    int failedItems = 0;
     bool operator==(const OutboundExitSummary&) const = default;
 };
 

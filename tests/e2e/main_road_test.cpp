@@ -283,6 +283,55 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
     expectLocalStoreConsistent();
 }
 
+// The server fails everything while a sale is paid and fiscalised and another is left in the
+// cart; the cashier signs out anyway. The paid sale stays queued on the till and the unpaid one
+// goes; another user of the company signs in once the server is back, and the paid sale reaches
+// the server once, as the first cashier's sale.
+TEST_F(MainRoad, ASaleUnsentAtSignOutIsSentAtTheNextSignInAsItsCashiersSale) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    const QString cashier = c.get<LocalStorage>()->userId();
+    auto bloc = app::makeSaleBloc(c);
+    bloc->add(sale::GetUserSelfEvent{true});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 30s));
+    server->faults().addFailure({QStringLiteral("*"), QString(), 503, 1000000, {}});
+    const QString paidId = sell(*bloc, chooseScans(0));
+    ASSERT_FALSE(paidId.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(pay(*bloc, std::floor(bloc->state().order.totalPrice.value_or(0).toDouble() / 2), true));
+    bloc->close();
+    // The next customer's cart, left unpaid.
+    auto next = app::makeSaleBloc(c);
+    const QString draftId = sell(*next, chooseScans(0).mid(0, 1));
+    ASSERT_FALSE(draftId.isEmpty());
+    ASSERT_NE(draftId, paidId);
+    next->close();
+    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+    test::pumpEvents(1000ms);
+    ASSERT_NE(queued(Keys::orderCreate(paidId))->status, OutboundOperationStatus::succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(signOut());
+    const auto kept = localOrder(paidId);
+    ASSERT_TRUE(kept.has_value()) << "a sign-out never deletes a paid sale";
+    EXPECT_EQ(kept->isPaid, true);
+    EXPECT_FALSE(kept->eposInfo.value_or(OrderEposInfoRecord{}).fiscalSign.value_or(QString()).isEmpty());
+    EXPECT_TRUE(queued(Keys::orderCreate(paidId)).has_value()) << "still queued";
+    EXPECT_FALSE(localOrder(draftId).has_value()) << "the unpaid draft goes";
+    EXPECT_EQ(server->store().orderUploadCounts.value(paidId), 0);
+
+    server->faults().clear();
+    ASSERT_NO_FATAL_FAILURE(signInOn(c, QStringLiteral("998902223344"), QStringLiteral("kassa1234")));
+    ASSERT_NE(c.get<LocalStorage>()->userId(), cashier);
+    ASSERT_NO_FATAL_FAILURE(firstDownload());
+    ASSERT_TRUE(awaitUpload(paidId, 60s)) << "sent at the next sign-in";
+    EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(paidId))->status == OutboundOperationStatus::succeeded; }, 30s));
+    const QList<Json> held = uploadedOrders(paidId);
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(text(held.first(), "user_id"), cashier) << "the sale of the cashier who made it";
+    EXPECT_TRUE(waitUntil([&] { return !server->store().eposLogs.isEmpty(); }, 30s)) << "its fiscal log follows";
+    expectLocalStoreConsistent();
+}
+
 TEST_F(MainRoad, AnUploadCutOffAfterTheServerTookItIsSentAgainAndKeptOnce) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(firstDownload());

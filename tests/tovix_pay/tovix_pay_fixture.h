@@ -13,6 +13,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/local_source/secure_storage.h"
 #include "features/tovix_pay/data/tovix_pay_repositories.h"
+#include "tovix_client/orders/orders_api_client.h"
 #include "tovix_client/tovix_pay/tovix_pay_api_client.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,14 @@ protected:
         settings = runTask(LocalStorage::create(kv, std::make_shared<MemorySecureStorage>()));
         orderStore = std::make_shared<OrderDao>(*db);
         pending = std::make_shared<TovixPayPendingPaymentDao>(*db);
-        repository = std::make_shared<tovix_pay::TovixPayRepositoryImpl>(orderStore, payApi, pending, settings);
+        ordersApi = std::make_shared<api::orders::OrdersApiClientImpl>(demoHttpClient(demoAccessToken(*server)), server->baseUrl() + "/api",
+                                                                       api::apiParseErrorLogger());
+        repository = std::make_shared<tovix_pay::TovixPayRepositoryImpl>(orderStore, payApi, pending, settings, ordersApi);
         onboarding = std::make_shared<tovix_pay::TovixPayOnboardingRepositoryImpl>(payApi);
     }
     void TearDown() override {
         repository.reset();
+        ordersApi.reset();
         onboarding.reset();
         orderStore.reset();
         pending.reset();
@@ -72,6 +76,7 @@ protected:
 
     std::unique_ptr<demo::DemoServer> server;
     std::shared_ptr<api::tovix_pay::TovixPayApiClient> payApi;
+    std::shared_ptr<api::orders::OrdersApiClient> ordersApi;
     std::shared_ptr<KeyValueStore> kv;
     std::shared_ptr<LocalStorage> settings;
     std::shared_ptr<OrderDao> orderStore;

@@ -5,6 +5,8 @@
 #include "tovix_pay_fixture.h"
 
 #include "core/network/http/http_types.h"
+#include "features/payment/data/make_payment_db_client.h"
+#include "features/payment/data/make_payment_repositories.h"
 
 namespace tovix::test {
 namespace {
@@ -173,6 +175,48 @@ TEST_F(TovixPayRepositoryTest, ReconcileSettlesWhatItCanAndReportsAPaidOrderNeve
     EXPECT_TRUE(hasOrder(QStringLiteral("C")));
     EXPECT_TRUE(hasOrder(QStringLiteral("D"))) << "a paid invoice never takes the order away";
     EXPECT_FALSE(hasOrder(QStringLiteral("E"))) << "a 404 counts as unpaid";
+}
+
+// A QR sale abandoned on its scan face: the precheck registered it on the server as an unpaid
+// sale and nobody paid its invoice. Reconcile takes it back from the server before the till
+// forgets it, so that no draft comes down again; a server that refuses the deletion keeps the
+// sale and its row for the next pass.
+TEST_F(TovixPayRepositoryTest, AnAbandonedSaleGoesFromTheServerBeforeTheTillForgetsIt) {
+    const QString id = QStringLiteral("qr-gone");
+    auto sale = order(id, {line(id + "-1", QString::fromStdString(server->store().products.front()["id"].get<std::string>()), 1, 15000)});
+    sale.isPaid = false;
+    sale.orderDetail->totalPrice = 15000;
+    runTask(orderStore->put(sale));
+    auto payments = std::make_shared<payment::MakePaymentDbClient>(db, settings, nullptr, nullptr);
+    payment::MakePaymentRepositoryImpl checks(payments, nullptr, ordersApi, settings, nullptr);
+    payment::PrecheckRequest qr;
+    qr.orderId = id;
+    PaymentTypeEntity tovixPay;
+    tovixPay.id = QString::fromStdString(server->store().paymentTypes.front().value("id", std::string()));
+    tovixPay.paymentTypeId = payment::kTovixPayTypeId;
+    qr.payments.put(tovixPay, 15000);
+    qr.skipOfd = true;
+    ASSERT_EQ(runTask(checks.precheckOrder(qr), 30s), std::nullopt);
+    runTask(repository->registerPending(id));
+    runTask(repository->attachInvoice(newInvoice(id), id));
+    auto onServer = [&]() -> std::optional<bool> {
+        for (const auto& o : server->store().orders) {
+            if (o.value("id", std::string()) == id.toStdString()) return o.value("deleted", Json(false)) == true;
+        }
+        return std::nullopt;
+    };
+    ASSERT_EQ(onServer(), false) << "the precheck left an unpaid sale on the server";
+
+    server->faults().addFailure({QStringLiteral("/api/v2/order/") + id, QStringLiteral("DELETE"), 503, 1, {}});
+    runTask(repository->reconcile());
+    EXPECT_EQ(onServer(), false);
+    EXPECT_TRUE(hasOrder(id)) << "kept while the server still holds it";
+    EXPECT_EQ(pendingRows().size(), 1);
+
+    runTask(repository->reconcile());
+    EXPECT_EQ(onServer(), true) << "withdrawn from the server";
+    EXPECT_FALSE(hasOrder(id));
+    EXPECT_TRUE(pendingRows().isEmpty());
 }
 
 TEST_F(TovixPayRepositoryTest, OfflineReconcileLeavesInvoicedRowsAlone) {

@@ -70,6 +70,7 @@
 #include <QSet>
 #include <QTest>
 #include <QUuid>
+#include <string_view>
 
 namespace tovix::app::walkthrough {
 
@@ -547,6 +548,16 @@ protected:
             window_.grab().save(signingOutShot, "PNG");
         });
         QTest::mouseClick(shown<QWidget>(QStringLiteral("logoutConfirmSheet"))->findChild<QWidget*>(QStringLiteral("logoutYes")), Qt::LeftButton);
+        // Work still unsent, or a draft the sign-out deletes, brings the warning first; the
+        // walkthrough goes on as a cashier in a hurry would.
+        for (const char* step : {"syncRequiredDialog", "forceLogoutDialog"}) {
+            waitUntil([&] { return router().location() == routes::authDomain || shown<QWidget>(QString::fromLatin1(step)) != nullptr; }, 5s);
+            QWidget* dialog = shown<QWidget>(QString::fromLatin1(step));
+            if (!dialog) break;
+            shot(tag + QStringLiteral("_") + QString::fromLatin1(step));
+            const char* button = std::string_view(step) == "syncRequiredDialog" ? "logoutAnyway" : "forceLogoutConfirm";
+            QTest::mouseClick(dialog->findChild<QWidget*>(QString::fromLatin1(button)), Qt::LeftButton);
+        }
         ASSERT_TRUE(waitUntil([&] { return router().location() == routes::authDomain; }, 20s)) << router().location().toStdString();
         QObject::disconnect(watch);
         EXPECT_TRUE(signingOutShown) << "the signing-out page comes between";

@@ -67,7 +67,8 @@ void registerPayment(Container& c) {
     });
     c.factory<payment::TovixPayRepository>([](Container& c) {
         return std::make_shared<tovix_pay::TovixPayRepositoryImpl>(c.get<OrderDao>(), c.get<api::tovix_pay::TovixPayApiClient>(),
-                                                                   c.get<TovixPayPendingPaymentDao>(), c.get<LocalStorage>());
+                                                                   c.get<TovixPayPendingPaymentDao>(), c.get<LocalStorage>(),
+                                                                   c.get<api::orders::OrdersApiClient>());
     });
     c.factory<payment::OpenCashboxRepository>(
         [](Container& c) { return std::make_shared<payment::OpenCashboxRepositoryImpl>(c.get<TovixSqliteDatabase>()); });

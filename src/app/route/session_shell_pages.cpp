@@ -289,7 +289,7 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
                                              oldHistoryId.isEmpty() ? std::nullopt : std::optional<QString>(oldHistoryId));
         };
         auto forPage = [](const OutboundExitSummary& s) {
-            return main_page::OutboundExitSummary{s.pendingCount, s.hasFailedOperations, s.legacyUncounted, s.failedCount};
+            return main_page::OutboundExitSummary{s.unsentItems, s.hasFailedOperations, s.legacyUncounted, s.failedItems};
         };
         services.exitSummary = [gateway, forPage]() -> QCoro::Task<main_page::OutboundExitSummary> {
             auto reading = gateway->exitSummary();

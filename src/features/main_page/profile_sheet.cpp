@@ -348,6 +348,7 @@ bool LogoutConfirmSheet::eventFilter(QObject* watched, QEvent* event) {
 SyncRequiredDialog::SyncRequiredDialog(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)), summary_(inputs_.summary) {
     setObjectName(QStringLiteral("syncRequiredDialog"));
     setFixedWidth(608);
+    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
     auto* icon = new QLabel(this);
@@ -424,6 +425,9 @@ void SyncRequiredDialog::startWaiting() {
     waiting_ = true;
     total_ = sendable();
     if (inputs_.sendNow) inputs_.sendNow();
+    // The keys stay with the dialog: the wait button goes, and the next one must not take them
+    // and sign out on a stray Enter.
+    setFocus(Qt::OtherFocusReason);
     render();
 }
 

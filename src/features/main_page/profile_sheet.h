@@ -123,7 +123,8 @@ private:
     qint64 pressedAt_ = 0;
 };
 
-// What a sign-out would leave unsent.
+// What a sign-out would leave unsent, counted as a cashier counts it (a sale with its fiscal log
+// is one).
 struct OutboundExitSummary {
     int count = 0;
     bool hasFailedPermanently = false;

@@ -1,6 +1,7 @@
 // What the legacy store still owes the server, the settling of its unsent marks, and the logout
 // clearing of both stores under both retention policies.
 
+#include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
 #include "database/client_debt/isar_client_debt.h"
@@ -173,6 +174,51 @@ TEST_F(LegacyBacklogAndLogout, WhileTheMigrationIsUnfinishedLogoutAlsoKeepsTheLe
     legacy::AppDB settled(till().store, till().db, till().storage);
     runTask(settled.clear(OutboundRetentionPolicy::keepUnresolved));
     EXPECT_FALSE(legacy::isarOrders(store()).get(legacy::fastHash(QStringLiteral("o-only-legacy"))));
+}
+
+// A sign-out keeps the orders whose receipts exist: a sale fiscalised before its local write
+// finished and a return whose refund went to the fiscal service. The unpaid drafts with lines go,
+// and are the ones the sign-out names beforehand; an empty draft is not worth naming.
+TEST_F(LegacyBacklogAndLogout, LogoutKeepsOrdersWithReceiptsAndNamesTheDraftsItDeletes) {
+    start();
+    auto unpaid = [](const char* id, const char* number, double total, bool withLine) {
+        OrderSnapshot o;
+        o.id = QString::fromLatin1(id);
+        o.orderNumber = QString::fromLatin1(number);
+        o.orderType = QStringLiteral("SALE");
+        o.isPaid = false;
+        o.createdAt = QStringLiteral("2026-03-01 10:00:0") + QString::number(int(total) % 10);
+        OrderDetailRecord detail;
+        detail.orderId = o.id;
+        detail.totalPrice = total;
+        if (withLine) {
+            OrderItemRecord line;
+            line.id = o.id.value() + QStringLiteral("-1");
+            line.productId = QStringLiteral("p1");
+            line.measurementValue = 1;
+            detail.orderItems = QList<OrderItemRecord>{line};
+        }
+        o.orderDetail = detail;
+        return o;
+    };
+    auto fiscalised = unpaid("o-fiscalised", "N-1", 100, true);
+    OrderEposInfoRecord sign;
+    sign.fiscalSign = QStringLiteral("FS");
+    fiscalised.eposInfo = sign;
+    auto refunding = unpaid("o-refunding", "N-2", 200, true);
+    refunding.orderType = QStringLiteral("RETURN");
+    const QList<OrderSnapshot> orders{fiscalised, refunding, unpaid("o-draft", "N-3", 301, true), unpaid("o-newer", "N-4", 402, true),
+                                      unpaid("o-empty", "N-5", 0, false)};
+    runTask(till().db->run([orders](sql::Session& s) {
+        OrderDao::putAll(s, orders);
+        FiscalRefundDao::record(s, FiscalRefundTableData{QStringLiteral("o-refunding"), QStringLiteral("company-1"), QStringLiteral("{}"), 1});
+    }));
+
+    const QList<legacy::UnpaidDraft> drafts = runTask(app().draftsAClearDeletes());
+    EXPECT_EQ(drafts, (QList<legacy::UnpaidDraft>{{QStringLiteral("N-4"), 402}, {QStringLiteral("N-3"), 301}}));
+    runTask(app().clear(OutboundRetentionPolicy::keepUnresolved));
+    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), (std::vector<std::string>{"o-fiscalised", "o-refunding"}));
+    EXPECT_EQ(rows("SELECT order_id FROM fiscal_refunds"), std::vector<std::string>{"o-refunding"});
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ void pay(di::Container& c, const Options& o, const sale::SaleState& sale, const 
     payments.close();
 }
 
-std::unique_ptr<sale::SaleBloc> saleScreen(di::Container& c) {
+std::shared_ptr<sale::SaleBloc> saleScreen(di::Container& c) {
     auto bloc = app::makeSaleBloc(c);
     bloc->watchLocalData();
     bloc->add(sale::GetUserSelfEvent{true});
@@ -218,7 +218,7 @@ void returnPart(di::Container& c, const Options& o) {
     back.returnItems = chosen;
     back.order = *sold;
     bloc->add(back);
-    require(await([&] { return bloc->state().order.orderType == QStringLiteral("RETURN") && !bloc->state().returnItems.empty(); }, 30s),
+    require(await([&] { return bloc->state().order.orderType == QStringLiteral("RETURN") && !bloc->state().returnItems.isEmpty(); }, 30s),
             "the return's lines");
     const sale::SaleState state = bloc->state();
     const QString returnId = state.order.orderId.value_or(QString());

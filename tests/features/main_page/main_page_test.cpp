@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -67,6 +68,15 @@ struct ShellFixture {
     QStringList events;
     int ended = 0;
     OutboundExitSummary summary;
+    QStringList drafts;
+    // The warning's view of the queue while it is shown, and how often it asked to send at once.
+    std::function<void(const OutboundExitSummary&)> queue;
+    int wakes = 0;
+    // A new reading of the queue, as the gateway publishes one after each change.
+    void publish(const OutboundExitSummary& s) {
+        auto fn = queue;  // the warning may end its watch while it takes this one
+        if (fn) fn(s);
+    }
     std::unique_ptr<MainPage> page;
 
     explicit ShellFixture(std::map<QString, QString> rows = {}) : settings(std::move(rows)) {
@@ -76,6 +86,13 @@ struct ShellFixture {
         s.confirmations = &socket;
         s.go = [this](const QString& location, std::any) { navigations << location; };
         s.exitSummary = [this]() -> QCoro::Task<OutboundExitSummary> { co_return OutboundExitSummary(summary); };
+        s.watchExitSummary = [this](std::function<void(const OutboundExitSummary&)> fn) {
+            queue = fn;
+            fn(summary);
+            return Subscription([this] { queue = nullptr; });
+        };
+        s.sendNow = [this] { ++wakes; };
+        s.draftsThatGo = [this]() -> QCoro::Task<QStringList> { co_return QStringList(drafts); };
         s.endSession = [this]() -> QCoro::Task<void> {
             ++ended;
             co_return;
@@ -104,6 +121,13 @@ struct ShellFixture {
             return found != nullptr;
         });
         return found;
+    }
+    // Whether a widget of that name is on screen now, without waiting for one.
+    bool onScreen(const char* name) {
+        for (auto* w : page->findChildren<QWidget*>(QString::fromLatin1(name))) {
+            if (w->isVisible()) return true;
+        }
+        return false;
     }
     void tap(QWidget* w) {
         ASSERT_NE(w, nullptr);
@@ -237,6 +261,93 @@ TEST(MainPage, UnsentWorkThenConfirmingTheForceDialogSignsOut) {
     f.tap(warning->logoutAnyway());
     f.tap(f.shown<ForceLogoutConfirmDialog>("forceLogoutDialog")->confirmButton());
     ASSERT_TRUE(waitUntil([&] { return f.ended == 1; }));
+}
+
+// The warning follows the queue while it is shown. Waiting sends at once and shows how much of
+// what was unsent has gone; the sign-out goes on by itself once nothing is left, without the
+// second question, and so does a warning whose queue empties while the cashier reads it.
+TEST(MainPage, TheSignOutWarningFollowsTheQueueAndCanWaitForIt) {
+    const struct {
+        const char* name;
+        bool wait;
+    } cases[] = {{"waiting", true}, {"reading", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellFixture f;
+        f.summary = OutboundExitSummary{2, false, false, 0};
+        f.tap(f.page->profileButton());
+        f.tap(f.shown<ProfileSheet>("profileSheet")->logoutButton());
+        f.tap(f.shown<LogoutConfirmSheet>("logoutConfirmSheet")->yesButton());
+        auto* warning = f.shown<SyncRequiredDialog>("syncRequiredDialog");
+        ASSERT_NE(warning, nullptr);
+        ASSERT_TRUE(f.queue) << "the warning watches the queue";
+        EXPECT_EQ(warning->title()->text(), QStringLiteral("SYNC_REQUIRED_TITLE"));
+        EXPECT_TRUE(warning->waitButton()->isVisible());
+        EXPECT_FALSE(warning->progress()->isVisible());
+        if (c.wait) {
+            f.tap(warning->waitButton());
+            EXPECT_EQ(f.wakes, 1);
+            EXPECT_TRUE(warning->isWaiting());
+            EXPECT_TRUE(warning->progress()->isVisible());
+            EXPECT_FALSE(warning->waitButton()->isVisible());
+            f.publish(OutboundExitSummary{1, false, false, 0});
+            EXPECT_EQ(warning->progress()->value(), 1);
+            EXPECT_EQ(warning->progress()->maximum(), 2);
+        }
+        EXPECT_EQ(f.ended, 0);
+        f.publish(OutboundExitSummary{0, false, false, 0});
+        ASSERT_TRUE(waitUntil([&] { return f.ended == 1; }));
+        test::pumpEvents(100ms);
+        EXPECT_FALSE(f.onScreen("forceLogoutDialog")) << "nothing unsent is left to ask about";
+    }
+}
+
+// Work that failed for good is not sent by waiting: the wait stops there and the warning turns
+// to the errors; going on keeps it, after the second question.
+TEST(MainPage, WaitingEndsAtWorkThatFailedForGood) {
+    ShellFixture f;
+    f.summary = OutboundExitSummary{3, true, false, 1};
+    f.tap(f.page->profileButton());
+    f.tap(f.shown<ProfileSheet>("profileSheet")->logoutButton());
+    f.tap(f.shown<LogoutConfirmSheet>("logoutConfirmSheet")->yesButton());
+    auto* warning = f.shown<SyncRequiredDialog>("syncRequiredDialog");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->title()->text(), QStringLiteral("SYNC_ERRORS_TITLE"));
+    f.tap(warning->waitButton());
+    f.publish(OutboundExitSummary{1, true, false, 1});
+    EXPECT_FALSE(warning->isWaiting());
+    EXPECT_FALSE(warning->waitButton()->isVisible()) << "nothing left that waiting sends";
+    EXPECT_TRUE(warning->isVisible());
+    f.tap(warning->logoutAnyway());
+    f.tap(f.shown<ForceLogoutConfirmDialog>("forceLogoutDialog")->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return f.ended == 1; }));
+}
+
+// Unpaid drafts go at a sign-out: the warning names them even with nothing unsent, and stays
+// when the queue empties under it, until the cashier answers.
+TEST(MainPage, TheSignOutWarningNamesTheDraftsItDeletes) {
+    const test::ShippedTextsAndIcons texts;
+    ShellFixture f;
+    f.drafts = QStringList{QStringLiteral("D478-1000000005 (477 000 UZS)"), QStringLiteral("D478-1000000007 (12 000 UZS)")};
+    f.summary = OutboundExitSummary{1, false, false, 0};
+    f.tap(f.page->profileButton());
+    f.tap(f.shown<ProfileSheet>("profileSheet")->logoutButton());
+    f.tap(f.shown<LogoutConfirmSheet>("logoutConfirmSheet")->yesButton());
+    auto* warning = f.shown<SyncRequiredDialog>("syncRequiredDialog");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->draftsText()->isVisible());
+    for (const auto& d : f.drafts) EXPECT_TRUE(warning->draftsText()->text().contains(d)) << warning->draftsText()->text().toStdString();
+    EXPECT_TRUE(warning->description()->text().contains(QStringLiteral("1"))) << warning->description()->text().toStdString();
+    f.publish(OutboundExitSummary{0, false, false, 0});
+    test::pumpEvents(100ms);
+    EXPECT_TRUE(warning->isVisible()) << "the drafts still go";
+    EXPECT_EQ(warning->title()->text(), tovix::tr(QStringLiteral("SIGN_OUT_DRAFTS_TITLE")));
+    EXPECT_FALSE(warning->waitButton()->isVisible());
+    EXPECT_EQ(f.ended, 0);
+    f.tap(warning->logoutAnyway());
+    ASSERT_TRUE(waitUntil([&] { return f.ended == 1; }));
+    test::pumpEvents(100ms);
+    EXPECT_FALSE(f.onScreen("forceLogoutDialog"));
 }
 
 TEST(MainPage, TheOfflineDialogOpensAfterADayWithoutAConnection) {

@@ -386,6 +386,71 @@ TEST_F(MakePaymentBlocTest, ARetryAfterAFailedLocalWriteReusesTheFiscalReceipt) 
     EXPECT_EQ(repository->written.last().eposInfo, repository->issued);
 }
 
+DoMakePaymentEvent refund() {
+    DoMakePaymentEvent e = pay(true);
+    e.order.orderType = QStringLiteral("RETURN");
+    e.order.totalPrice = -100;
+    e.orderType = QStringLiteral("RETURN");
+    e.isReturn = true;
+    for (const auto& [key, line] : e.order.items) e.returnItems << line;
+    e.order.items = {};
+    e.eposInfo = EposInfoEntity{QStringLiteral("https://qr0"), QStringLiteral("FS0"), QStringLiteral("T1"), QStringLiteral("6"), QStringLiteral("2026-03-01 09:00:00")};
+    return e;
+}
+
+// A refund is on record, with the return's local write, before it goes to the fiscal service.
+// A refusal, or a request that never left, takes the record back; a refund whose answer was
+// lost keeps it, and a retry then writes the return without sending the refund a second time.
+TEST_F(MakePaymentBlocTest, ARefundIsRecordedBeforeItLeavesAndNeverSentTwice) {
+    const struct {
+        const char* name;
+        std::function<void()> failSend;
+        bool recordKept;
+    } cases[] = {
+        {"answered", nullptr, true},
+        {"refused", [] { throw net::ServerException(QStringLiteral("no paper")); }, false},
+        {"answer lost", [] { throw FiscalAnswerLost(net::ServerException(QStringLiteral("Receive timeout"))); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repository = std::make_shared<FakePaymentRepository>();
+        repository->failSend = c.failSend;
+        auto bloc = make(100, true);
+        bloc->add(SelectPaymentEvent{cash()});
+        bloc->add(refund());
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus != SubmissionStatus::inProgress &&
+                                           bloc->state().makePaymentStatus != SubmissionStatus::initial; }));
+        const auto sent = repository->calls.indexOf(QStringLiteral("sendTransaction"));
+        ASSERT_GE(sent, 0);
+        EXPECT_LT(repository->calls.indexOf(QStringLiteral("recordRefund")), sent) << repository->calls.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(repository->refunds.contains(QStringLiteral("o1")), c.recordKept);
+        if (c.recordKept) {
+            EXPECT_EQ(repository->refunds.value(QStringLiteral("o1")).payments.amountOf(QStringLiteral("cash")), 100);
+            EXPECT_TRUE(repository->refunds.value(QStringLiteral("o1")).isReturn);
+        }
+        if (!c.failSend) {
+            ASSERT_EQ(repository->written.size(), 1);
+            EXPECT_EQ(repository->written.front().eposInfo, repository->issued);
+            EXPECT_EQ(repository->sent.front().method, QStringLiteral("refund"));
+            continue;
+        }
+        EXPECT_TRUE(repository->written.isEmpty());
+        // The cashier tries again.
+        repository->failSend = nullptr;
+        bloc->add(ChangeStatusEvent{SubmissionStatus::initial, {}, {}});
+        bloc->add(refund());
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus == SubmissionStatus::success; }));
+        ASSERT_EQ(repository->written.size(), 1);
+        if (c.recordKept) {
+            EXPECT_EQ(repository->sent.size(), 1) << "a refund the service may have made is not sent again";
+            EXPECT_FALSE(repository->written.front().eposInfo) << "written without a receipt it does not have";
+        } else {
+            EXPECT_EQ(repository->sent.size(), 2);
+            EXPECT_EQ(repository->written.front().eposInfo, repository->issued);
+        }
+    }
+}
+
 TEST_F(MakePaymentBlocTest, TovixPayAvailabilityAndItsRetries) {
     types->types = {cash(), tovixPay()};
     {

@@ -3,10 +3,12 @@
 // nothing written; a paid order is not paid twice; the order's debt and fiscal data.
 
 #include "features/payment/data/make_payment_db_client.h"
+#include "features/payment/data/make_payment_repositories.h"
 #include "features/sale/sale_store_fixture.h"
 #include "payment_fakes.h"
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
@@ -413,6 +415,71 @@ TEST_F(PaidOrderWriteTest, AnIssuedFiscalReceiptIsKeptUntilTheOrderIsPaid) {
     runTask(payments->makePayment(paid));
     EXPECT_EQ(read(QStringLiteral("o1"))->eposLogQty, 1);
     EXPECT_EQ(read(QStringLiteral("o1"))->eposInfo->fiscalSign, QStringLiteral("FS"));
+}
+
+// A return whose refund went to the fiscal service before the till stopped is written from its
+// record at the next start: once, with the sign when the answer was kept, at the time the refund
+// left; its pieces count as returned from the moment the record exists. A record whose return was
+// paid already, or whose order is gone, just goes; another company's waits for its own sign-in;
+// a refund this run has just sent waits for its answer.
+TEST_F(PaidOrderWriteTest, AReturnInterruptedDuringItsRefundIsWrittenOnceFromItsRecord) {
+    putProduct(stocked(QStringLiteral("p1"), 100, 10));
+    auto sold = openOrder(QStringLiteral("sold"), {line(QStringLiteral("l1"), QStringLiteral("p1"), 100, 5)});
+    sold.isPaid = true;
+    write(sold);
+    auto makeReturn = [&](const char* id) {
+        auto back = line(QStringLiteral("l-") + QLatin1String(id), QStringLiteral("p1"), 100, 0);
+        back.returnedMeasurementValue = 1;
+        auto ret = openOrder(QLatin1String(id), {back});
+        ret.parentId = QStringLiteral("sold");
+        ret.orderType = QStringLiteral("RETURN");
+        write(ret);
+    };
+    const auto refundOf = [](const char* id) { return request(QLatin1String(id), split({{cash(), 100}}), true); };
+    for (const char* id : {"kept", "lost", "done", "open", "other", "mine"}) makeReturn(id);
+    // Recorded by a run that stopped: the sign of "kept" came back, that of "lost" never did.
+    const QDateTime sentAt = clock->now;
+    for (const char* id : {"kept", "lost", "gone"}) runTask(payments->recordRefund(refundOf(id)));
+    EposInfoEntity sign;
+    sign.fiscalSign = QStringLiteral("FS-K");
+    sign.qrCodeUrl = QStringLiteral("https://qr/k");
+    runTask(payments->keepFiscalData(QStringLiteral("kept"), sign));
+    runTask(payments->makePayment(refundOf("done")));
+    runTask(payments->recordRefund(refundOf("done")));
+    runTask(db->run([](sql::Session& s) { FiscalRefundDao::record(s, FiscalRefundTableData{QStringLiteral("other"), QStringLiteral("c2"), QStringLiteral("{}"), 1}); }));
+    OrderDao orders(*db);
+    QStringList live;
+    for (const auto& o : runTask(orders.getLiveReturnsByParentId(QStringLiteral("sold")))) live << *o.id;
+    live.sort();
+    EXPECT_EQ(live, (QStringList{QStringLiteral("done"), QStringLiteral("kept"), QStringLiteral("lost"), QStringLiteral("other")}))
+        << "a return counts once its refund is on record; an open one without a record does not";
+
+    MakePaymentRepositoryImpl repository(payments, nullptr, nullptr, storage, nullptr);
+    runTask(repository.recordRefund(refundOf("mine")));  // this run's own, its answer still due
+    clock->now = clock->now.addSecs(600);
+    gateway->completed.clear();
+    EXPECT_EQ(runTask(repository.completeInterruptedRefunds()), 2);
+    EXPECT_EQ(gateway->completed, (QStringList{QStringLiteral("c1:kept"), QStringLiteral("c1:lost")}));
+    const auto kept = *read(QStringLiteral("kept"));
+    EXPECT_EQ(kept.isPaid, true);
+    EXPECT_EQ(kept.eposLogQty, 1);
+    EXPECT_EQ(kept.eposInfo->fiscalSign, QStringLiteral("FS-K"));
+    EXPECT_EQ(kept.orderDetail->orderPayments->at(0).paidAmount, -100);
+    EXPECT_EQ(kept.soldAtUtc, sentAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) << "sold when the refund left";
+    const auto lost = *read(QStringLiteral("lost"));
+    EXPECT_EQ(lost.isPaid, true);
+    EXPECT_EQ(lost.eposLogQty, 0) << "without a sign it never had";
+    EXPECT_EQ(read(QStringLiteral("mine"))->isPaid, false);
+    EXPECT_EQ(read(QStringLiteral("sold"))->orderDetail->orderItems->at(0).returnedMeasurementValue, 3) << "done, kept and lost, each once";
+    EXPECT_EQ(active(QStringLiteral("p1")), 13);
+    QStringList left;
+    runTask(db->run([&left](sql::Session& s) {
+        for (const auto& id : FiscalRefundDao::orderIds(s)) left << id;
+    }));
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("mine"), QStringLiteral("other")}));
+    EXPECT_EQ(runTask(repository.completeInterruptedRefunds()), 0);
+    EXPECT_EQ(gateway->completed.size(), 2) << "nothing is written twice";
 }
 
 }  // namespace

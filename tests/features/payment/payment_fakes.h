@@ -8,7 +8,6 @@
 
 #include <QCoroTimer>
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 
 #include <chrono>
@@ -31,9 +30,9 @@ struct FakePaymentRepository : MakePaymentRepository {
     EposInfoEntity issued{QStringLiteral("https://qr"), QStringLiteral("FS1"), QStringLiteral("T1"), QStringLiteral("7"), QStringLiteral("2026-03-01 10:00:00")};
     QList<net::EposTransactionRequest> sent;
     QList<MakePaymentRequest> written;
-    // Refunds recorded before they go to the fiscal service, and those an earlier run left.
+    // Refunds recorded before they go to the fiscal service (the store keeps them until the
+    // return's local write, which this fake leaves to the test).
     QHash<QString, MakePaymentRequest> refunds;
-    QSet<QString> earlierRefunds;
     double storedTotal = 0;
     CustomerEntity customer;
     sale::CustomerDebtEntity summary;
@@ -103,7 +102,7 @@ struct FakePaymentRepository : MakePaymentRepository {
         refunds.remove(orderId);
         co_return;
     }
-    QCoro::Task<bool> refundSentEarlier(QString orderId) override { co_return earlierRefunds.contains(orderId); }
+    QCoro::Task<bool> refundSentEarlier(QString orderId) override { co_return refunds.contains(orderId); }
     QCoro::Task<int> completeInterruptedRefunds() override { co_return 0; }
     QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest) override {
         calls << QStringLiteral("precheck");

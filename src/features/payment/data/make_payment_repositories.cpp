@@ -195,8 +195,10 @@ QCoro::Task<int> MakePaymentRepositoryImpl::completeInterruptedRefunds() {
         const QString orderId = request.orderId;
         if (stillInFlight(orderId)) continue;
         try {
+            // A return paid already (its record outlived the write) or gone only drops its record.
             auto finding = db_->getOrder(orderId);
-            if (!co_await std::move(finding)) {
+            const std::optional<OrderSnapshot> order = co_await std::move(finding);
+            if (!order || order->isPaid == true) {
                 auto forgetting = forgetRefund(orderId);
                 co_await std::move(forgetting);
                 continue;

@@ -5,6 +5,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
+#include "tovix_client/orders/orders_api_client.h"
 #include "tovix_client/tovix_pay/tovix_pay_api_client.h"
 
 #include <cmath>
@@ -87,8 +88,13 @@ ScanRefusal scanRefusalOf(const Json& body) {
 }
 
 TovixPayRepositoryImpl::TovixPayRepositoryImpl(std::shared_ptr<OrderDao> orders, std::shared_ptr<api::tovix_pay::TovixPayApiClient> api,
-                                               std::shared_ptr<TovixPayPendingPaymentDao> pending, std::shared_ptr<LocalStorage> storage)
-    : orders_(std::move(orders)), api_(std::move(api)), pending_(std::move(pending)), storage_(std::move(storage)) {}
+                                               std::shared_ptr<TovixPayPendingPaymentDao> pending, std::shared_ptr<LocalStorage> storage,
+                                               std::shared_ptr<api::orders::OrdersApiClient> serverOrders)
+    : orders_(std::move(orders)),
+      api_(std::move(api)),
+      pending_(std::move(pending)),
+      storage_(std::move(storage)),
+      serverOrders_(std::move(serverOrders)) {}
 
 QCoro::Task<void> TovixPayRepositoryImpl::registerPending(QString orderId) {
     auto writing = pending_->insertIfAbsent(std::move(orderId));
@@ -218,6 +224,22 @@ QCoro::Task<TovixPayRepositoryImpl::Outcome> TovixPayRepositoryImpl::outcomeOf(p
     co_return Outcome::unknown;
 }
 
+QCoro::Task<bool> TovixPayRepositoryImpl::withdrawFromServer(QString orderId) {
+    // Offline the till's copy goes alone, as it always did; an invoiced row waits for a pass online.
+    if (!serverOrders_ || !storage_->internetConnection()) co_return true;
+    try {
+        auto deleting = serverOrders_->deleteOrder(orderId);
+        co_await std::move(deleting);
+        Log::i(QStringLiteral("tovix pay reconcile: the unpaid order ") + orderId + QStringLiteral(" was withdrawn from the server"));
+        co_return true;
+    } catch (...) {
+        if (payment::httpStatusOf(std::current_exception()) == 404) co_return true;
+        Log::e(QStringLiteral("tovix pay reconcile: the unpaid order ") + orderId + QStringLiteral(" could not be withdrawn from the server"),
+               LogError(std::current_exception()));
+    }
+    co_return false;
+}
+
 QCoro::Task<void> TovixPayRepositoryImpl::reconcile() {
     auto reading = pending_->readAll();
     const QList<TovixPayPendingPaymentTableData> rows = co_await std::move(reading);
@@ -242,6 +264,14 @@ QCoro::Task<void> TovixPayRepositoryImpl::reconcile() {
             const Outcome outcome = co_await std::move(judging);
             if (outcome == Outcome::unpaid) {
                 if (!order) continue;
+                // The precheck registered the sale on the server as unpaid; that copy goes first,
+                // so that a failure leaves both for the next pass rather than a draft the
+                // server would bring back to the till.
+                auto withdrawing = withdrawFromServer(row.orderId);
+                if (!co_await std::move(withdrawing)) {
+                    kept.insert(row.orderId);
+                    continue;
+                }
                 auto deleting = orders_->deleteBulk(QStringList{row.orderId});
                 const std::optional<int> deleted = co_await std::move(deleting);
                 if (deleted) continue;

@@ -15,14 +15,20 @@ class TovixPayPendingPaymentDao;
 namespace api::tovix_pay {
 class TovixPayApiClient;
 }
+namespace api::orders {
+class OrdersApiClient;
+}
 }  // namespace tovix
 
 namespace tovix::tovix_pay {
 
 class TovixPayRepositoryImpl final : public payment::TovixPayRepository {
 public:
+    // `serverOrders` takes back the server's copy of an abandoned order, which the payment's
+    // precheck registered there; without it only the till's copy goes.
     TovixPayRepositoryImpl(std::shared_ptr<OrderDao> orders, std::shared_ptr<api::tovix_pay::TovixPayApiClient> api,
-                           std::shared_ptr<TovixPayPendingPaymentDao> pending, std::shared_ptr<LocalStorage> storage);
+                           std::shared_ptr<TovixPayPendingPaymentDao> pending, std::shared_ptr<LocalStorage> storage,
+                           std::shared_ptr<api::orders::OrdersApiClient> serverOrders = nullptr);
 
     QCoro::Task<void> registerPending(QString orderId) override;
     QCoro::Task<payment::TovixPayInvoiceEntity> createInvoice(double amount, QString orderId, QString shopId, bool withOfd) override;
@@ -40,11 +46,14 @@ private:
                          unknown };
     QCoro::Task<Outcome> outcomeOf(payment::TovixPayPendingPayment pending);
     QCoro::Task<void> confirmInvoice(QString invoiceId);
+    // Whether the server holds no copy of the order any more (it never had one, or it was deleted).
+    QCoro::Task<bool> withdrawFromServer(QString orderId);
 
     std::shared_ptr<OrderDao> orders_;
     std::shared_ptr<api::tovix_pay::TovixPayApiClient> api_;
     std::shared_ptr<TovixPayPendingPaymentDao> pending_;
     std::shared_ptr<LocalStorage> storage_;
+    std::shared_ptr<api::orders::OrdersApiClient> serverOrders_;
 };
 
 // The refusal code and details of a scan-to-pay error body: the first non-empty "code" and
