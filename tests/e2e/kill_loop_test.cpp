@@ -129,6 +129,37 @@ protected:
     // Opens the application's root again over the files the driver left.
     void reopen() { openRoot(c); }
 
+    // How many runs a loop makes and its seed: TOVIX_E2E_KILLS for a soak, TOVIX_E2E_KILL_SEED to
+    // repeat a loop; printed, with the loop's name, so that a failure can be run again.
+    struct Soak {
+        int kills = 0;
+        unsigned seed = 0;
+    };
+    static Soak soakOf(const char* loop, int byDefault) {
+        const QByteArray fixed = qgetenv("TOVIX_E2E_KILL_SEED");
+        Soak soak;
+        soak.seed = fixed.isEmpty() ? std::random_device{}() : fixed.toUInt();
+        soak.kills = std::max(1, qEnvironmentVariableIsEmpty("TOVIX_E2E_KILLS") ? byDefault : qEnvironmentVariableIntValue("TOVIX_E2E_KILLS"));
+        std::printf("%s: %d runs, seed %u (TOVIX_E2E_KILL_SEED repeats it)\n", loop, soak.kills, soak.seed);
+        return soak;
+    }
+
+    // A till signed in, with its first download and an open shift, left to the driver; answers
+    // the three scans its sales take.
+    QList<Scan> tillForTheDriver() {
+        signIn();
+        if (HasFatalFailure()) return {};
+        firstDownload();
+        if (HasFatalFailure()) return {};
+        openShift();
+        if (HasFatalFailure()) return {};
+        const QList<Scan> scans = chooseScans(0);
+        EXPECT_EQ(scans.size(), 3);
+        // The files are the driver's from here on.
+        while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
+        return scans;
+    }
+
     // Every row of a read of the till's database, each column as text.
     QList<QStringList> rows(const std::string& sql, const QString& arg = QString()) {
         auto body = [sql, arg](sql::Session& s) {
@@ -175,20 +206,12 @@ protected:
 };
 
 TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEach) {
-    ASSERT_NO_FATAL_FAILURE(signIn());
-    ASSERT_NO_FATAL_FAILURE(firstDownload());
-    ASSERT_NO_FATAL_FAILURE(openShift());
-    const QList<Scan> scans = chooseScans(0);
+    QList<Scan> scans;
+    ASSERT_NO_FATAL_FAILURE(scans = tillForTheDriver());
     ASSERT_EQ(scans.size(), 3);
-    // The files are the driver's from here on.
-    while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
-
-    // A soak: TOVIX_E2E_KILLS=200; TOVIX_E2E_KILL_SEED repeats a loop.
-    const QByteArray fixed = qgetenv("TOVIX_E2E_KILL_SEED");
-    const unsigned seed = fixed.isEmpty() ? std::random_device{}() : fixed.toUInt();
-    const int kills = std::max(1, qEnvironmentVariableIsEmpty("TOVIX_E2E_KILLS") ? 12 : qEnvironmentVariableIntValue("TOVIX_E2E_KILLS"));
-    std::printf("kill loop: %d runs, seed %u (TOVIX_E2E_KILL_SEED repeats it)\n", kills, seed);
-    std::mt19937 random(seed);
+    const Soak soak = soakOf("kill loop", 12);
+    const int kills = soak.kills;
+    std::mt19937 random(soak.seed);
     // One run left to its end tells how long a run takes; the kills fall anywhere within that,
     // from start-up through the payment to the upload's answer.
     const Run measured = runDriver(driverArguments(scans, false), std::nullopt);
@@ -310,12 +333,9 @@ TEST_F(BackOfficeKillLoop, WritesKilledAtRandomMomentsReachTheServerOnceAndStayW
     for (const auto& d : server->store().debts) debtPaidBefore[text(d, "id")] = d.value("paid_amount", Json(0)).is_number() ? d["paid_amount"].get<double>() : 0;
     while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
 
-    // A soak: TOVIX_E2E_KILLS=200; TOVIX_E2E_KILL_SEED repeats a loop.
-    const QByteArray fixed = qgetenv("TOVIX_E2E_KILL_SEED");
-    const unsigned seed = fixed.isEmpty() ? std::random_device{}() : fixed.toUInt();
-    const int kills = std::max(1, qEnvironmentVariableIsEmpty("TOVIX_E2E_KILLS") ? 15 : qEnvironmentVariableIntValue("TOVIX_E2E_KILLS"));
-    std::printf("back-office kill loop: %d runs, seed %u (TOVIX_E2E_KILL_SEED repeats it)\n", kills, seed);
-    std::mt19937 random(seed);
+    const Soak soak = soakOf("back-office kill loop", 15);
+    const int kills = soak.kills;
+    std::mt19937 random(soak.seed);
 
     QHash<QString, QStringList> begun, done;  // by write
     auto note = [&](const Run& run) {
@@ -519,19 +539,12 @@ TEST_F(BackOfficeKillLoop, WritesKilledAtRandomMomentsReachTheServerOnceAndStayW
 // refund the fiscal service registered has its return, paid here and on the server once; no piece
 // of a sale is refunded twice; and each sale's returned quantities are what its returns took.
 TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoPieceRefundedTwice) {
-    ASSERT_NO_FATAL_FAILURE(signIn());
-    ASSERT_NO_FATAL_FAILURE(firstDownload());
-    ASSERT_NO_FATAL_FAILURE(openShift());
-    const QList<Scan> scans = chooseScans(0);
+    QList<Scan> scans;
+    ASSERT_NO_FATAL_FAILURE(scans = tillForTheDriver());
     ASSERT_EQ(scans.size(), 3);
-    while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
-
-    // A soak: TOVIX_E2E_KILLS=300; TOVIX_E2E_KILL_SEED repeats a loop.
-    const QByteArray fixed = qgetenv("TOVIX_E2E_KILL_SEED");
-    const unsigned seed = fixed.isEmpty() ? std::random_device{}() : fixed.toUInt();
-    const int kills = std::max(1, qEnvironmentVariableIsEmpty("TOVIX_E2E_KILLS") ? 10 : qEnvironmentVariableIntValue("TOVIX_E2E_KILLS"));
-    std::printf("return kill loop: %d runs, seed %u (TOVIX_E2E_KILL_SEED repeats it)\n", kills, seed);
-    std::mt19937 random(seed);
+    const Soak soak = soakOf("return kill loop", 10);
+    const int kills = soak.kills;
+    std::mt19937 random(soak.seed);
     int tag = 0;
     auto returnArguments = [&](bool resume) {
         QStringList args = driverArguments(scans, resume);

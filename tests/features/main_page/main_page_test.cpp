@@ -122,6 +122,13 @@ struct ShellFixture {
         });
         return found;
     }
+    // The profile sheet's sign-out, confirmed, up to the warning about what is unsent.
+    SyncRequiredDialog* signOutToTheWarning() {
+        tap(page->profileButton());
+        tap(shown<ProfileSheet>("profileSheet")->logoutButton());
+        tap(shown<LogoutConfirmSheet>("logoutConfirmSheet")->yesButton());
+        return shown<SyncRequiredDialog>("syncRequiredDialog");
+    }
     // Whether a widget of that name is on screen now, without waiting for one.
     bool onScreen(const char* name) {
         for (auto* w : page->findChildren<QWidget*>(QString::fromLatin1(name))) {
@@ -275,10 +282,7 @@ TEST(MainPage, TheSignOutWarningFollowsTheQueueAndCanWaitForIt) {
         SCOPED_TRACE(c.name);
         ShellFixture f;
         f.summary = OutboundExitSummary{2, false, false, 0};
-        f.tap(f.page->profileButton());
-        f.tap(f.shown<ProfileSheet>("profileSheet")->logoutButton());
-        f.tap(f.shown<LogoutConfirmSheet>("logoutConfirmSheet")->yesButton());
-        auto* warning = f.shown<SyncRequiredDialog>("syncRequiredDialog");
+        auto* warning = f.signOutToTheWarning();
         ASSERT_NE(warning, nullptr);
         ASSERT_TRUE(f.queue) << "the warning watches the queue";
         EXPECT_EQ(warning->title()->text(), QStringLiteral("SYNC_REQUIRED_TITLE"));
@@ -307,10 +311,7 @@ TEST(MainPage, TheSignOutWarningFollowsTheQueueAndCanWaitForIt) {
 TEST(MainPage, WaitingEndsAtWorkThatFailedForGood) {
     ShellFixture f;
     f.summary = OutboundExitSummary{3, true, false, 1};
-    f.tap(f.page->profileButton());
-    f.tap(f.shown<ProfileSheet>("profileSheet")->logoutButton());
-    f.tap(f.shown<LogoutConfirmSheet>("logoutConfirmSheet")->yesButton());
-    auto* warning = f.shown<SyncRequiredDialog>("syncRequiredDialog");
+    auto* warning = f.signOutToTheWarning();
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(warning->title()->text(), QStringLiteral("SYNC_ERRORS_TITLE"));
     f.tap(warning->waitButton());
@@ -330,10 +331,7 @@ TEST(MainPage, TheSignOutWarningNamesTheDraftsItDeletes) {
     ShellFixture f;
     f.drafts = QStringList{QStringLiteral("D478-1000000005 (477 000 UZS)"), QStringLiteral("D478-1000000007 (12 000 UZS)")};
     f.summary = OutboundExitSummary{1, false, false, 0};
-    f.tap(f.page->profileButton());
-    f.tap(f.shown<ProfileSheet>("profileSheet")->logoutButton());
-    f.tap(f.shown<LogoutConfirmSheet>("logoutConfirmSheet")->yesButton());
-    auto* warning = f.shown<SyncRequiredDialog>("syncRequiredDialog");
+    auto* warning = f.signOutToTheWarning();
     ASSERT_NE(warning, nullptr);
     EXPECT_TRUE(warning->draftsText()->isVisible());
     for (const auto& d : f.drafts) EXPECT_TRUE(warning->draftsText()->text().contains(d)) << warning->draftsText()->text().toStdString();

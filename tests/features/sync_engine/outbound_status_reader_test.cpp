@@ -70,7 +70,7 @@ TEST_F(OutboundEngineTest, TheStatusReaderFollowsTheQueueAndTheGatewayRetriesAnO
     runTask(gateway.start());
     EXPECT_EQ(reader->read().of("o1"), E::failed);
     const auto summary = runTask(gateway.exitSummary());
-    EXPECT_EQ(summary, (OutboundExitSummary{1, true, false}));
+    EXPECT_EQ(summary, (OutboundExitSummary{1, true, false, 1, 1}));
     const auto stranded = runTask(gateway.strandedClosedShift());
     ASSERT_TRUE(stranded);
     EXPECT_EQ(stranded->historyId, QString("h-old"));
@@ -80,6 +80,11 @@ TEST_F(OutboundEngineTest, TheStatusReaderFollowsTheQueueAndTheGatewayRetriesAnO
 
     QList<QList<E>> seen;
     auto watching = gateway.watchStatuses({{"o1", OutboundEntityKind::order}, {"", OutboundEntityKind::order}}, [&](const QList<E>& s) { seen.push_back(s); });
+    // What a sign-out would leave, as the warning follows it.
+    QList<OutboundExitSummary> exits;
+    auto followingExit = gateway.watchExitSummary([&](const OutboundExitSummary& s) { exits.push_back(s); });
+    ASSERT_TRUE(waitUntil([&] { return !exits.isEmpty(); }));
+    EXPECT_EQ(exits.front(), (OutboundExitSummary{1, true, false, 1, 1}));
     const auto retried = runTask(gateway.retryOrder("o1"));
     EXPECT_EQ(retried, QSet<K>({K::orderCreate}));
     ASSERT_TRUE(waitUntil([&] { return stored("order:create:o1").status == S::succeeded; }));
@@ -88,6 +93,21 @@ TEST_F(OutboundEngineTest, TheStatusReaderFollowsTheQueueAndTheGatewayRetriesAnO
     EXPECT_EQ(seen.front(), QList<E>({E::failed}));
     EXPECT_EQ(seen.back(), QList<E>({E::notQueued}));
     EXPECT_EQ(orders->sends["order:create:o1"], 1);
+    ASSERT_TRUE(waitUntil([&] { return exits.back() == OutboundExitSummary{}; })) << "nothing is left once the order went";
+    reader->dispose();
+}
+
+// A sale's creation and its fiscal log are one sale to the cashier who signs out; an item counts
+// as failed when any of its work failed for good.
+TEST_F(OutboundEngineTest, TheExitSummaryCountsWhatTheCashierMade) {
+    auto reader = std::make_shared<OutboundStatusReader>(main.queue, clock, [this] { return company; });
+    enqueue({record("order:create:o2", K::orderCreate, "o2", S::retryWait), record("epos:log:o2", K::eposLogUpload, "o2", S::pending),
+             record("customer:create:c1", K::customerCreate, "c1", S::failedPermanent), record("order:create:o3", K::orderCreate, "o3", S::blocked)});
+    auto engine = makeEngine();
+    OutboundGatewaySettings settings{[this] { return company; }, [] { return std::optional<QString>("s1"); }, [] { return std::optional<QString>(); },
+                                     [] { return std::optional<QString>(); }};
+    OutboundSyncGateway gateway(reader, {}, engine, main.queue, orders, customers, products, std::make_shared<EmptyLegacyIsarStore>(), settings);
+    EXPECT_EQ(runTask(gateway.exitSummary()), (OutboundExitSummary{4, true, false, 3, 1}));
     reader->dispose();
 }
 
