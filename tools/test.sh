@@ -30,11 +30,13 @@ faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 if [ -f "$faketime_lib" ]; then
   for clock in "UTC 21:30" "America/New_York 19:30"; do
     zone=${clock% *}
+    # The last such moment before now: files the kernel stamps with the real time then never look
+    # older than the shifted clock says they are.
     at=$(TZ=$zone date -d "today ${clock#* }" +%s)
+    [ "$at" -gt "$(date +%s)" ] && at=$(TZ=$zone date -d "yesterday ${clock#* }" +%s)
     offset=$((at - $(date +%s)))
-    sign=+; [ "$offset" -lt 0 ] && sign=""
     echo "calendar tests at $(TZ=$zone date -d "@$at" '+%Y-%m-%d %H:%M %Z') (machine clock shifted by ${offset} s)"
-    TZ=$zone LD_PRELOAD=$faketime_lib FAKETIME="${sign}${offset}" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    TZ=$zone LD_PRELOAD=$faketime_lib FAKETIME="-$((-offset))" FAKETIME_DONT_FAKE_MONOTONIC=1 \
       ctest --preset ci -j "$jobs" -R "$calendar_tests" -LE xvfb || status=$?
   done
 else
