@@ -51,6 +51,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -436,8 +437,17 @@ void Startup::showWaitNotice(const QString& messageKey) {
     text->setObjectName(QStringLiteral("startupWaitText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
+    // Read at a glance beside the system's own window; the middle half of the page, so that the
+    // wrapped lines take the height they need.
+    QFont font = text->font();
+    font.setPointSize(15);
+    text->setFont(font);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(text, 2);
+    row->addStretch(1);
     layout->addStretch();
-    layout->addWidget(text);
+    layout->addLayout(row);
     layout->addStretch();
     window_->showPage(page);
     waitNotice_ = page;
