@@ -8,13 +8,19 @@
 // the application) answers at once that there is none, and the application keeps its credentials
 // in memory as it does on a machine without a credential service. A test that needs a keyring
 // starts a bus of its own and sets the address to it.
+//
+// Nor do the windows drawn on an X server take the desktop's look: the toolkit's theme would
+// follow the desktop named in the session (its dialog buttons, its own file dialogs), so it is the
+// toolkit's plain one, as on a machine without a desktop.
 
 namespace tovix::test {
 
 // The address every test program runs under.
 inline constexpr char kNoSessionBus[] = "disabled:";
+// The toolkit's theme every test program draws with.
+inline constexpr char kPlainTheme[] = "generic";
 
-// Sets it for this process and everything it starts; called first thing by each test program's main.
+// Sets both for this process and everything it starts; called first thing by each test program's main.
 void leaveDesktopSession();
 
 }  // namespace tovix::test

@@ -14,9 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A desktop session hands the programs started in it a session bus: named by its address, or
-// found by the D-Bus libraries in the user's runtime folder. Here that bus is a socket that only
-// counts who connects; a test program (the probe, on the main they all share) must never reach it.
+// A desktop session hands the programs started in it its name and a session bus: named by its
+// address, or found by the D-Bus libraries in the user's runtime folder. Here that bus is a socket
+// that only counts who connects; a test program (the probe, on the main they all share, drawing on
+// an X server) must never reach it, nor take the desktop's look.
 TEST(DesktopSession, TestProgramsMeetNoSessionBusOfTheDesktopTheyRunOn) {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
@@ -44,6 +45,8 @@ TEST(DesktopSession, TestProgramsMeetNoSessionBusOfTheDesktopTheyRunOn) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.desktop);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        environment.insert(QStringLiteral("TOVIX_TEST_XVFB"), QStringLiteral("1366x768"));
         for (const auto& [name, value] : row.set) environment.insert(name, value);
         for (const QString& name : row.unset) environment.remove(name);
         QProcess probe;
