@@ -80,6 +80,62 @@ void DemoStore::moveShiftBalancesOfRepayment(const QString& cashBoxId, const Jso
     for (const auto& p : payments) addToShiftBalance(*shift, textOf(p, "company_payment_type_id"), numberOf(p, "amount"));
 }
 
+QString DemoStore::retailCurrencyCode() const {
+    const QString code = textOf(currencies.value("retail_currency", Json::object()), "code");
+    return code.isEmpty() ? QStringLiteral("UZS") : code;
+}
+
+QString DemoStore::supplyCurrencyCode() const {
+    const Json list = currencies.value("supply_currencies", Json::array());
+    const QString code = list.is_array() && !list.empty() ? textOf(list[0], "code") : QString();
+    return code.isEmpty() ? QStringLiteral("USD") : code;
+}
+
+double DemoStore::rateOf(const QString& from, const QString& to) const {
+    if (from == to) return 1;
+    for (const auto& r : currencies.value("currency_rates", Json::array())) {
+        const double rate = numberOf(r, "rate");
+        if (rate <= 0) continue;
+        if (textOf(r, "source_currency") == from && textOf(r, "target_currency") == to) return rate;
+        if (textOf(r, "source_currency") == to && textOf(r, "target_currency") == from) return 1 / rate;
+    }
+    return 0;
+}
+
+void DemoStore::settleShopPrice(Json& row) const {
+    const auto given = [&row](const char* key) -> std::optional<double> {
+        const auto it = row.find(key);
+        return it != row.end() && it->is_number() ? std::optional<double>(it->get<double>()) : std::nullopt;
+    };
+    const QString retailCurrency = textOf(row, "retail_currency").isEmpty() ? retailCurrencyCode() : textOf(row, "retail_currency");
+    const QString supplyCurrency = textOf(row, "supply_currency").isEmpty() ? retailCurrency : textOf(row, "supply_currency");
+    const auto supply = given("supply_price"), retail = given("retail_price"), wholesale = given("wholesale_price");
+    if (supply) {
+        row["min_supply_price"] = *supply;
+        row["max_supply_price"] = *supply;
+    }
+    // The figures in the company's supply currency, rounded to its cents.
+    const QString foreign = supplyCurrencyCode();
+    const double fromSupply = rateOf(supplyCurrency, foreign), fromRetail = rateOf(retailCurrency, foreign);
+    if (foreign != retailCurrencyCode() && fromSupply > 0 && fromRetail > 0) {
+        const auto cents = [](std::optional<double> v, double rate) { return v ? Json(std::round(*v * rate * 100.0) / 100.0) : Json(nullptr); };
+        Json figures = {{"currency", foreign.toStdString()}, {"retail_price", cents(retail, fromRetail)}, {"supply_price", cents(supply, fromSupply)}, {"min_supply_price", cents(supply, fromSupply)}, {"max_supply_price", cents(supply, fromSupply)}, {"wholesale_price", cents(wholesale, fromRetail)}, {"min_price", nullptr}, {"max_price", nullptr}};
+        Json list = Json::array();
+        for (const auto& cp : row.value("currency_prices", Json::array())) {
+            if (textOf(cp, "currency") != foreign) list.push_back(cp);
+        }
+        list.insert(list.begin(), figures);
+        row["currency_prices"] = list;
+    }
+    // A percentage promotion takes its share off the retail price as it is now.
+    double off = 0;
+    for (const auto& promo : row.value("promos", Json::array())) {
+        if (textOf(promo, "discount_type") == QLatin1String("PERCENT")) off = std::max(off, numberOf(promo, "discount_value"));
+    }
+    if (off > 0 && retail) row["promo_price"] = std::round(*retail * (1 - off / 100.0) / 100.0) * 100.0;
+    else if (row.value("promos", Json::array()).empty()) row["promo_price"] = nullptr;
+}
+
 QString DemoStore::nowText() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

@@ -181,6 +181,16 @@ public:
     // A debt repayment taken at a cash box moves its open shift by the repayment's payment types
     // (`payments`: "company_payment_type_id" and "amount" each), as a sale's payments do.
     void moveShiftBalancesOfRepayment(const QString& cashBoxId, const Json& payments);
+
+    // The company's retail currency and its first supply currency.
+    QString retailCurrencyCode() const;
+    QString supplyCurrencyCode() const;
+    // Units of `to` for one unit of `from` at the company's rates (either way round); 0 unknown.
+    double rateOf(const QString& from, const QString& to) const;
+    // A shop's prices as the service keeps them once set: the supply price stays in the currency
+    // it names, its range is that price, the figures in the company's supply currency follow at
+    // its rate, and a promotion's price follows the retail price.
+    void settleShopPrice(Json& row) const;
     // Every shift opened in this run, by its history id, to the number the service's orders name
     // it by ("shift_id" is an integer there, the history id a text).
     QHash<QString, qint64> shiftNumbers;
