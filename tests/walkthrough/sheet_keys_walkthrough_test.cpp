@@ -113,9 +113,7 @@ protected:
             pumpEvents(300ms);
             shot(tag + QStringLiteral("_") + over.name);
             for (auto [key, modifiers] : std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
-                     {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Up, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Left, Qt::NoModifier},
-                     {Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Left, Qt::ControlModifier}, {Qt::Key_1, Qt::NoModifier}, {Qt::Key_2, Qt::NoModifier},
-                     {Qt::Key_F1, Qt::NoModifier}, {Qt::Key_F2, Qt::NoModifier}, {Qt::Key_F8, Qt::NoModifier}}) {
+                     {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Up, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Left, Qt::ControlModifier}, {Qt::Key_1, Qt::NoModifier}, {Qt::Key_2, Qt::NoModifier}, {Qt::Key_F1, Qt::NoModifier}, {Qt::Key_F2, Qt::NoModifier}, {Qt::Key_F8, Qt::NoModifier}}) {
                 pressKey(key, modifiers);
                 pumpEvents(60ms);
             }
@@ -128,6 +126,16 @@ protected:
             new_sale::SaleScreenFocus::instance().requestMainFocus();
             pumpEvents(100ms);
         }
+    }
+
+    // Signed in with the company's data downloaded, on the sale screen the menu entry opens.
+    void signedInOn(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
+        signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
+        if (HasFatalFailure()) return;
+        firstDownload(tag);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+        ASSERT_NO_FATAL_FAILURE(openSalePage(tag, entryKey, route, page));
     }
 
     // Two plain piece goods with stock in every shop, by their barcodes.
@@ -147,13 +155,8 @@ protected:
 
 TEST_F(SheetKeysWalkthrough, KeysPressedOverTheSaleScreensSheetsNeverReachTheCart) {
     const QString tag = QStringLiteral("sheet_keys_sale");
-    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
-    if (HasFatalFailure()) return;
-    firstDownload(tag);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
     new_sale::NewSalePage* page = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
     window_.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
@@ -200,13 +203,8 @@ TEST_F(SheetKeysWalkthrough, KeysPressedOverTheSaleScreensSheetsNeverReachTheCar
 
 TEST_F(SheetKeysWalkthrough, KeysPressedOverTheGroceryScreensSheetsAndPagesNeverReachTheCart) {
     const QString tag = QStringLiteral("sheet_keys_grocery");
-    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
-    if (HasFatalFailure()) return;
-    firstDownload(tag);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
     new_sale::NewSalePage* page = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
+    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
     grocery::GrocerySaleModule* module = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (module = page->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s));
     ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr && !module->bloc()->state().favorites.isEmpty(); }, 15s))
@@ -244,18 +242,22 @@ TEST_F(SheetKeysWalkthrough, KeysPressedOverTheGroceryScreensSheetsAndPagesNever
                     press(Qt::Key_Return);
                 }),
         overlay(QStringLiteral("clear_cart"), [&] { clickButton("grocery_clear_button"); }),
-        leftPage(QStringLiteral("favorites_editor"), grocery::GrocerySaleModule::favoritesEditor,
-                 [&] {
-                     auto* grid = module->productsPart()->grid();
-                     const int edit = module->productsPart()->model()->rowCount() - 1;
-                     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(edit, 0)).center());
-                 },
-                 [&] { clickButton("groceryFavoritesEditorClose"); }),
-        leftPage(QStringLiteral("action_menu"), grocery::GrocerySaleModule::actionMenu, [&] { clickButton("grocery_action_menu_button"); },
-                 [&] { clickButton("grocery_action_menu_button"); }),
-        leftPage(QStringLiteral("customer"), grocery::GrocerySaleModule::client, [&] { clickButton("grocery_client_button"); }, backToProducts),
-        leftPage(QStringLiteral("cheque_discount"), grocery::GrocerySaleModule::chequeDiscount, [&] { clickButton("grocery_cheque_discount_button"); },
-                 backToProducts),
+        leftPage(
+            QStringLiteral("favorites_editor"), grocery::GrocerySaleModule::favoritesEditor,
+            [&] {
+                auto* grid = module->productsPart()->grid();
+                const int edit = module->productsPart()->model()->rowCount() - 1;
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(edit, 0)).center());
+            },
+            [&] { clickButton("groceryFavoritesEditorClose"); }),
+        leftPage(
+            QStringLiteral("action_menu"), grocery::GrocerySaleModule::actionMenu, [&] { clickButton("grocery_action_menu_button"); },
+            [&] { clickButton("grocery_action_menu_button"); }),
+        leftPage(
+            QStringLiteral("customer"), grocery::GrocerySaleModule::client, [&] { clickButton("grocery_client_button"); }, backToProducts),
+        leftPage(
+            QStringLiteral("cheque_discount"), grocery::GrocerySaleModule::chequeDiscount, [&] { clickButton("grocery_cheque_discount_button"); },
+            backToProducts),
         // The quick payment switch's last option opens the payment page without paying.
         overlay(QStringLiteral("payment"),
                 [&] {
