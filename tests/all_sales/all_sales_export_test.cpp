@@ -73,8 +73,8 @@ TEST(AllSalesExportTest, RowsCarryEveryLineAsText) {
     EXPECT_EQ(text(0, 5), QStringLiteral("998901,998902"));
     EXPECT_EQ(text(0, 10), QStringLiteral("kg"));
     EXPECT_EQ(text(0, 11), QStringLiteral("1.235"));
-    EXPECT_EQ(text(0, 12), QStringLiteral("0.5"));
-    // The sale's returned half is refunded on its return's own row, not again here.
+    // The sale's returned half comes back, and is refunded, on its return's own row, not again here.
+    EXPECT_EQ(text(0, 12), QStringLiteral("0"));
     EXPECT_EQ(text(0, 13), QStringLiteral("12345"));
     EXPECT_EQ(text(0, 14), QStringLiteral("0"));
     EXPECT_EQ(text(0, 15), QStringLiteral("12345"));

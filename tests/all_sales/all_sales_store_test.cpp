@@ -210,6 +210,45 @@ TEST_F(AllSalesFiguresTest, TheExportCountsEachSumOnce) {
     EXPECT_EQ(returns, 40000);
     EXPECT_EQ(net, rowsSum("select sum(o.total_price) from orders o where 1"));
     EXPECT_EQ(net, 85000);
+
+    // The pieces that came back count once, on the lines that took them back, as the report
+    // counts them; the sale's line that one came back from shows none.
+    double back = 0;
+    for (const auto& r : rows) back += std::get<QString>(r[12].value).toDouble();
+    EXPECT_EQ(back, runTask(repository->getOrdersStats(thePeriod())).totalReturnedMeasurementValue);
+    EXPECT_EQ(back, 3);
+    const auto saleRow = std::find_if(rows.begin(), rows.end(), [](const QList<XlsxCell>& r) { return std::get<QString>(r[1].value) == QStringLiteral("TX-cash"); });
+    ASSERT_NE(saleRow, rows.end());
+    EXPECT_EQ(std::get<QString>((*saleRow)[11].value), QStringLiteral("2"));
+    EXPECT_EQ(std::get<QString>((*saleRow)[12].value), QStringLiteral("0"));
+}
+
+// The export takes every order of the period once, whatever page the list shows and however
+// small its pages are.
+TEST_F(AllSalesStoreTest, TheExportReadsEveryOrderOfThePeriodOnce) {
+    QList<OrderSnapshot> orders;
+    for (int i = 0; i < 25; ++i) {
+        orders.push_back(salesOrder(QStringLiteral("o%1").arg(i, 2, 10, QLatin1Char('0')),
+                                    QStringLiteral("2024-05-0%1 %2:00:00").arg(1 + i % 2).arg(10 + i % 10, 2, 10, QLatin1Char('0'))));
+    }
+    put(orders);
+    auto shown = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-02"));
+    shown.limit = 10;
+    shown.page = 2;
+    ASSERT_EQ(listed(shown).size(), 10) << "the list shows one page";
+    for (int pageSize : {7, 10, 25, 500}) {
+        const auto all = runTask(everyOrderOf(repository, shown, pageSize));
+        QStringList ids;
+        for (const auto& g : all.groups) {
+            for (const auto& o : g.orders) ids.push_back(o.id.value_or(QString()));
+        }
+        EXPECT_EQ(ids.size(), 25) << pageSize;
+        EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 25) << pageSize << ": each once";
+        EXPECT_EQ(all.count, 25);
+        QStringList days;
+        for (const auto& g : all.groups) days.push_back(g.day);
+        EXPECT_EQ(days, (QStringList{QStringLiteral("02.05.2024"), QStringLiteral("01.05.2024")})) << pageSize << ": one group a day, newest first";
+    }
 }
 
 // The period limits by the sale day, both days included; orders that need attention and every

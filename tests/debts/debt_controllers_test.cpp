@@ -283,6 +283,7 @@ TEST_F(PaymentBlocTest, RefusalsAndTheBulkRepayment) {
 
     allowed = true;
     repo->paymentFails = true;
+    repo->statistics = CustomerDebtStatisticsEntity{1, 1000, 1000, {}};
     bloc->add(BulkdRepaymentEvent{"cu1"});
     ASSERT_TRUE(waitUntil([&] { return repo->bulks.size() == 1 && bloc->state().status == SubmissionStatus::failure; }));
     EXPECT_EQ(bloc->state().selectedPaymentTypes.size(), 1) << "the choice stays for another try";
@@ -292,7 +293,7 @@ TEST_F(PaymentBlocTest, RefusalsAndTheBulkRepayment) {
     bloc->add(BulkdRepaymentEvent{"cu1"});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().status == SubmissionStatus::success; }));
     EXPECT_EQ(repo->bulks.back(), (BulkRepaymentEntity{"cu1", {{400, "cash"}}}));
-    EXPECT_EQ(repo->writtenLists.size(), 3) << "brought up to date before each repayment sent and after the one made";
+    EXPECT_EQ(repo->writtenLists.size(), 4) << "brought up to date before each repayment sent, after the one refused and after the one made";
     EXPECT_TRUE(bloc->state().warningMessage.isEmpty());
 }
 

@@ -284,6 +284,77 @@ TEST_F(LostPaymentTest, TheCashiersCheckSettlesOnTheServersCopyAtOnce) {
     }
 }
 
+// Two tills paying the same debt: the one the server turns down says why, shows what is owed now
+// (and stores it for the list behind), and never offers more than that.
+TEST_F(LostPaymentTest, ARefusedPaymentSaysWhyAndReadsTheDebtAgain) {
+    using Reason = DebtWriteRefused::Reason;
+    struct Case {
+        const char* name;
+        Reason reason;
+        QString serverText;
+        std::optional<double> paidMeanwhile;  // by another till, on the server's copy
+        QString why;
+        double owed, offered;
+    };
+    const Case cases[] = {
+        {"paid off at the other till", Reason::refused, "The amount is more than the debt left", 500000, "DEBT_PAYMENT_REASON_ALREADY_PAID", 0, 0},
+        {"paid down at the other till", Reason::refused, "The amount is more than the debt left", 499500, "DEBT_PAYMENT_REASON_MORE_THAN_LEFT", 500, 500},
+        {"a reason of the server's own", Reason::refused, "The debt is locked", std::nullopt, "DEBT_PAYMENT_REASON_REFUSED", 300000, 1000},
+        {"no right", Reason::notAllowed, "Forbidden", std::nullopt, "DEBT_PAYMENT_REASON_NOT_ALLOWED", 300000, 1000},
+        {"gone from the server", Reason::notFound, "Debt not found", std::nullopt, "DEBT_PAYMENT_REASON_NOT_FOUND", 300000, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        auto bloc = open(1h);
+        ASSERT_NO_FATAL_FAILURE(choose(*bloc));
+        if (c.paidMeanwhile) repo->online->paidAmount = *c.paidMeanwhile;
+        repo->paymentRefusal = DebtWriteRefused(c.reason, c.serverText);
+        const int reads = repo->onlineCalls;
+        bloc->add(MakePaymentForDebtEvent{});
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().status == SubmissionStatus::failure; }, 3s));
+        const auto& s = bloc->state();
+        EXPECT_EQ(s.errorMessage, "DEBT_PAYMENT_FAILED");
+        EXPECT_EQ(s.errorReason, c.why);
+        EXPECT_EQ(s.errorText, c.serverText);
+        EXPECT_GT(repo->onlineCalls, reads) << "the debt is read again";
+        EXPECT_DOUBLE_EQ(s.totalPrice, c.owed);
+        EXPECT_DOUBLE_EQ(s.payAmount, c.offered);
+        ASSERT_FALSE(repo->writtenDebts.isEmpty());
+        EXPECT_DOUBLE_EQ(repo->writtenDebts.back().paidAmount.value_or(0), c.paidMeanwhile.value_or(200000)) << "stored as the server has it";
+        EXPECT_EQ(repo->writesIn(PendingDebtPaymentState::refused), 1);
+    }
+
+    // Never left the till: nothing to read again.
+    SetUp();
+    auto bloc = open(1h);
+    ASSERT_NO_FATAL_FAILURE(choose(*bloc));
+    repo->paymentRefusal = DebtWriteRefused(Reason::notSent, {});
+    const int reads = repo->onlineCalls;
+    bloc->add(MakePaymentForDebtEvent{});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().status == SubmissionStatus::failure; }, 3s));
+    EXPECT_EQ(bloc->state().errorReason, "DEBT_PAYMENT_REASON_OFFLINE");
+    EXPECT_EQ(repo->onlineCalls, reads);
+    EXPECT_DOUBLE_EQ(bloc->state().payAmount, 1000);
+
+    // A customer's debts repaid in bulk meanwhile: the figures and the stored debts follow.
+    SetUp();
+    repo->statistics = CustomerDebtStatisticsEntity{1, 300000, 0, {}};
+    auto bulk = sheet(1h);
+    bulk->add(FetchCurretCustomerDebtStatisticsEvent{"cu1"});
+    ASSERT_TRUE(waitUntil([&] { return bulk->state().customerDebtStatistics && bulk->state().paymentTypes.size() == 2 && !bulk->state().checkingPayment; }));
+    ASSERT_NO_FATAL_FAILURE(choose(*bulk));
+    repo->statistics = CustomerDebtStatisticsEntity{0, 0, 0, {}};
+    repo->paymentRefusal = DebtWriteRefused(Reason::refused, "The amount is more than the debts");
+    const auto listsBefore = repo->writtenLists.size();
+    bulk->add(BulkdRepaymentEvent{"cu1"});
+    ASSERT_TRUE(waitUntil([&] { return bulk->state().status == SubmissionStatus::failure; }, 3s));
+    EXPECT_EQ(bulk->state().errorReason, "DEBT_PAYMENT_REASON_ALREADY_PAID");
+    EXPECT_DOUBLE_EQ(bulk->state().totalPrice, 0);
+    EXPECT_DOUBLE_EQ(bulk->state().payAmount, 0);
+    EXPECT_EQ(repo->writtenLists.size(), listsBefore + 2) << "read before the repayment and again after its refusal";
+}
+
 TEST_F(LostPaymentTest, AWriteNotRecordedIsNotSent) {
     auto bloc = open(1h);
     ASSERT_NO_FATAL_FAILURE(choose(*bloc));

@@ -58,6 +58,8 @@ public:
     std::optional<QString> updateAnswer = QStringLiteral("corr-1");  // none: the request fails
     QList<UpdateClientDebtEntity> updates;
     bool paymentFails = false;
+    // The server turns the next payments and bulk repayments down so.
+    std::optional<DebtWriteRefused> paymentRefusal;
     // The answer to a payment never comes; with `lostPaymentApplied` the server kept it anyway.
     bool paymentAnswerLost = false;
     bool lostPaymentApplied = false;
@@ -147,6 +149,7 @@ public:
         payments.push_back(payment);
         if (paymentDelay.count() > 0) co_await QCoro::sleepFor(paymentDelay);
         if (paymentFails) throw DebtsServerDown();
+        if (paymentRefusal) throw DebtWriteRefused(*paymentRefusal);
         if (paymentAnswerLost) {
             if (lostPaymentApplied && online) keep(payment);
             throw DebtWriteOutcomeUnknown("no answer");
@@ -196,6 +199,7 @@ public:
     QCoro::Task<DebtOperationEntity> bulkRepayDebts(BulkRepaymentEntity repayment) override {
         bulks.push_back(repayment);
         if (paymentFails) throw DebtsServerDown();
+        if (paymentRefusal) throw DebtWriteRefused(*paymentRefusal);
         co_return DebtOperationEntity{QStringLiteral("ok")};
     }
     QCoro::Task<CustomerDebtStatisticsEntity> getCustomerDebtStatus(QString) override { co_return CustomerDebtStatisticsEntity(statistics); }

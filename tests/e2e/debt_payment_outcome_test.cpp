@@ -327,6 +327,35 @@ TEST_F(DebtPaymentOutcome, ABulkRepaymentWhoseAnswerIsLostIsCheckedOnTheCustomer
 
 // The server's own refusal and a request that never left the till did not apply: they fail as
 // before, with the choice kept for another try, and nothing is left open.
+// Two tills repay the same debt at once: the second is turned down by the server and says why,
+// with the debt read again, so it offers nothing more to pay.
+TEST_F(DebtPaymentOutcome, TheTillThatRepaysSecondSaysTheDebtIsPaidAndShowsItSo) {
+    const QString debtId = anOpenDebt();
+    ASSERT_FALSE(debtId.isEmpty());
+    auto first = openDebt(debtId, 1h);
+    auto second = openDebt(debtId, 1h);
+    const double left = second->state().totalPrice;
+    ASSERT_GT(left, 0);
+    ASSERT_NO_FATAL_FAILURE(choose(*first, left, 0));
+    ASSERT_NO_FATAL_FAILURE(choose(*second, left, 0));
+    first->bloc->add(MakePaymentForDebtEvent{});
+    ASSERT_TRUE(waitUntil([&] { return paid(*first); }, 20s)) << first->state().errorMessage.toStdString();
+
+    second->bloc->add(MakePaymentForDebtEvent{});
+    ASSERT_TRUE(waitUntil([&] { return second->state().status == SubmissionStatus::failure; }, 20s));
+    EXPECT_EQ(second->state().errorMessage, QStringLiteral("DEBT_PAYMENT_FAILED"));
+    EXPECT_EQ(second->state().errorReason, QStringLiteral("DEBT_PAYMENT_REASON_ALREADY_PAID"));
+    EXPECT_DOUBLE_EQ(second->state().totalPrice, 0);
+    EXPECT_DOUBLE_EQ(second->state().payAmount, 0) << "nothing is offered to pay";
+    EXPECT_EQ(held(debtId), 2) << "both reached the server";
+    EXPECT_NEAR(serverPaid(debtId), num(*std::find_if(server->store().debts.begin(), server->store().debts.end(), [&](const Json& d) { return text(d, "id") == debtId; }), "amount"),
+                0.01)
+        << "paid once";
+    const auto stored = runTask(debts->getDebtById(debtId));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_NEAR(stored->remaining(), 0, 0.01) << "the debts page reads the server's figures";
+}
+
 TEST_F(DebtPaymentOutcome, ARefusalOrARequestThatNeverLeftIsAPlainFailure) {
     const QString debtId = anOpenDebt();
     ASSERT_FALSE(debtId.isEmpty());

@@ -86,7 +86,8 @@ TEST_F(ProductImportRepoTest, QuickScansAddUpAndKeepThePricesOfTheFirst) {
 }
 
 // A receipt is in the retail currency: a product whose supply price the editor kept in dollars
-// comes onto it at the company's rate, so its line, mark-up and totals are in sums.
+// comes onto it at the company's rate, scanned or only shown, so its line, mark-up and totals
+// are in sums; accepted, the price stays in dollars, the receipt's sums taken back at the rate.
 TEST_F(ProductImportRepoTest, AScannedProductKeptInDollarsComesInAtTheCompanysRate) {
     CompanyCurrencySnapshot currency;
     currency.companyId = QStringLiteral("c1");
@@ -100,14 +101,44 @@ TEST_F(ProductImportRepoTest, AScannedProductKeptInDollarsComesInAtTheCompanysRa
     auto own = price(QStringLiteral("s1"), 50000, 37000);
     own.retailCurrency = QStringLiteral("UZS");
     own.supplyCurrency = QStringLiteral("UZS");
+    auto shown = card("p3", "T3");
+    auto kept = shop;
+    kept.supplyPrice = 2;
+    shown.shopPrices = {kept};
     dollars.shopPrices = {shop};
     sums.shopPrices = {own};
-    store({dollars, sums});
+    store({dollars, sums, shown});
     const QString id = draft();
     for (const char* code : {"T1", "T2"}) EXPECT_EQ(runTask(repository->addScannedCard(QString::fromLatin1(code), id)).outcome, ProductImportScanOutcome::added);
     QMap<QString, double> supply;
     for (const auto& l : lines(id)) supply[l.productId] = l.supplyPrice.value_or(0);
     EXPECT_EQ(supply, (QMap<QString, double>{{"p1", 3 * 12650.0}, {"p2", 37000}}));
+    product_import::ProductImportDraftQuery all;
+    all.importId = id;
+    all.shopId = QStringLiteral("s1");
+    QMap<QString, double> shownSupply;
+    for (const auto& row : firstValue(repository->watchDraftPage(all)).rows) shownSupply[row.productId] = row.supplyPrice.value_or(0);
+    EXPECT_EQ(shownSupply, (QMap<QString, double>{{"p1", 3 * 12650.0}, {"p2", 37000}, {"p3", 2 * 12650.0}})) << "rows without a line too";
+    EXPECT_DOUBLE_EQ(firstValue(repository->watchTotals(id)).totalSupplySum, 3 * 12650.0 + 37000);
+
+    // 40 000 sums paid for the dollar product this time.
+    ASSERT_TRUE(runTask(repository->changeLineSupplyPrice(id, QStringLiteral("p1"), 40000)));
+    ASSERT_TRUE(runTask(repository->acceptDraft(id)));
+    const auto received = stored("p1").shopPrices.front();
+    EXPECT_EQ(received.supplyCurrency, QStringLiteral("USD")) << "kept in the currency it was typed in";
+    EXPECT_EQ(received.retailCurrency, QStringLiteral("UZS"));
+    EXPECT_NEAR(received.supplyPrice.value_or(0), 40000 / 12650.0, 1e-9);
+    const auto own2 = stored("p2").shopPrices.front();
+    EXPECT_EQ(own2.supplyCurrency, QStringLiteral("UZS"));
+    EXPECT_EQ(own2.supplyPrice, 37000);
+    // Shown again in a new receipt, the dollar price comes to the same sums.
+    const QString next = draft();
+    all.importId = next;
+    for (const auto& row : firstValue(repository->watchDraftPage(all)).rows) {
+        if (row.productId == QStringLiteral("p1")) {
+            EXPECT_NEAR(row.supplyPrice.value_or(0), 40000, 1e-6);
+        }
+    }
 }
 
 TEST_F(ProductImportRepoTest, AWriteFromARowShownWithoutLineKeepsAQuantityScannedMeanwhile) {

@@ -78,6 +78,33 @@ CatalogProductEntity salt() {
     return p;
 }
 
+// Coffee, typed in the editor at 10 dollars, sold at 150 000 sums, in the north: as made here
+// (no range, no dollar figures), as the server gives it back (both), and received at 126 500
+// sums into a price the server had kept in sums.
+CatalogProductEntity coffee(const char* how) {
+    CatalogProductEntity p;
+    p.id = QStringLiteral("coffee");
+    p.productTypeId = QString::fromLatin1(kProductTypeProduct);
+    p.measurementUnit = catalog_product_entity::CatalogProductUnitEntity{QStringLiteral("Piece"), QStringLiteral("pcs")};
+    Price north;
+    north.shopId = kNorth;
+    north.retailPrice = 150000;
+    north.wholesalePrice = 0;
+    north.supplyCurrency = QStringLiteral("USD");
+    north.supplyPrice = 10;
+    if (QByteArrayView(how) == "from the server") {
+        north.minSupplyPrice = 10;
+        north.maxSupplyPrice = 10;
+        north.currencyPrices = {Currency{10, 10, 10}};
+    } else if (QByteArrayView(how) == "received in sums") {
+        north.supplyCurrency = QStringLiteral("UZS");
+        north.supplyPrice = north.minSupplyPrice = north.maxSupplyPrice = 126500;
+    }
+    p.shopPrices = {north};
+    p.shopMeasurementValues = {Stock{kNorth, 6, 6, 0, 0}};
+    return p;
+}
+
 ProductTableContext everyShop(double rate = 1) {
     ProductTableContext c;
     c.showSupplyPrice = true;
@@ -133,6 +160,19 @@ TEST(ProductTableCells, EachCellReadsTheProductAsItsColumnAndTheContextSay) {
         {"supply prices at another rate", tea(), column(C::supplyPrice), everyShop(12650), QStringLiteral("7 000 - 8 000 UZS")},
         {"currency bounds at another rate", tea(), column(C::supplyPriceUSD), everyShop(12650), QStringLiteral("0.5 - 0.68 USD")},
         {"rate 0 reads as 1", tea(), column(C::supplyPriceUSD), everyShop(0), QStringLiteral("7 000 - 8 500 USD")},
+        // What was stored, in the currency it was kept in, each column in its own.
+        {"a dollar price made here, in sums", coffee("made here"), column(C::supplyPrice), everyShop(12650), QStringLiteral("126 500 UZS")},
+        {"a dollar price made here, in dollars", coffee("made here"), column(C::supplyPriceUSD), everyShop(12650), QStringLiteral("10 USD")},
+        {"a dollar price from the server, in sums", coffee("from the server"), column(C::supplyPrice), everyShop(12650), QStringLiteral("126 500 UZS")},
+        {"a dollar price from the server, in dollars", coffee("from the server"), column(C::supplyPriceUSD), everyShop(12650), QStringLiteral("10 USD")},
+        {"a price in sums without dollar figures, in dollars", coffee("received in sums"), column(C::supplyPriceUSD), everyShop(12650),
+         QStringLiteral("10 USD")},
+        {"a price in sums without dollar figures, in sums", coffee("received in sums"), column(C::supplyPrice), everyShop(12650),
+         QStringLiteral("126 500 UZS")},
+        {"a dollar price in the shop's retail lines", coffee("made here"), column(C::shopsInRetail, kNorth), everyShop(12650),
+         QStringLiteral("6 pcs\n126 500 UZS\n150 000 UZS\n0 UZS"), ProductCellTone::muted},
+        {"a dollar price in the shop's dollar lines", coffee("made here"), column(C::shopsInSupply, kNorth), everyShop(12650),
+         QStringLiteral("6 pcs\n10 USD\n11.858 USD\n0 USD"), ProductCellTone::muted},
 
         {"the discount counts every shop, also one the user is not in", tea(), column(C::discountPrice), northOnly(),
          QStringLiteral("9 000 UZS"), ProductCellTone::negative},

@@ -485,6 +485,54 @@ TEST_F(GroceryFavoritesEditorTest, TilesAreDroppedMovedAndRemovedAndOnlyApplySto
         << "the next read sends the change";
 }
 
+// The pages that lie over the products (the favourites editor, the action menu, the customer,
+// the discount, the note) keep the cart's keys: arrows, Ctrl+arrows, Delete and the favourites'
+// F-keys change nothing in the cart behind; back on the products they work again.
+TEST_F(GroceryFavoritesEditorTest, PagesOverTheProductsKeepTheCartsKeys) {
+    open();
+    scan(QStringLiteral("4600002"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p2")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return state().favoritesLoaded && !state().favorites.isEmpty(); }));
+    const auto cart = [&] { return active().items; };
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : module.get();
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        tovix::test::pumpEvents(30ms);
+    };
+    const auto pressAll = [&] {
+        for (int key : {int(Qt::Key_Right), int(Qt::Key_Left), int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_F1), int(Qt::Key_F2)}) press(key);
+        press(Qt::Key_Right, Qt::ControlModifier);
+        press(Qt::Key_Left, Qt::ControlModifier);
+    };
+    struct Page {
+        const char* name;
+        std::function<void()> open;
+    };
+    const QList<Page> pages = {
+        {"the favourites editor", [&] { openEditor(); }},
+        {"the action menu", [&] { QTest::mouseClick(button(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton); }},
+        {"the customer", [&] { QTest::mouseClick(button(QStringLiteral("grocery_client_button")), Qt::LeftButton); }},
+        {"the discount", [&] { QTest::mouseClick(button(QStringLiteral("grocery_cheque_discount_button")), Qt::LeftButton); }},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const auto before = cart();
+        ASSERT_NO_FATAL_FAILURE(page.open());
+        ASSERT_NE(module->leftPage(), GrocerySaleModule::products);
+        pressAll();
+        EXPECT_EQ(cart(), before);
+        if (module->leftPage() == GrocerySaleModule::favoritesEditor) QTest::mouseClick(button(QStringLiteral("groceryFavoritesEditorClose")), Qt::LeftButton);
+        else module->showLeftPage(GrocerySaleModule::products);
+        ASSERT_EQ(module->leftPage(), GrocerySaleModule::products);
+    }
+
+    // On the products page the same keys act: F1 adds the first favourite.
+    module->searchField()->clearFocus();
+    new_sale::SaleScreenFocus::instance().requestMainFocus();
+    press(Qt::Key_F1);
+    EXPECT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 1; })) << "F1 on the products page adds the tea";
+}
+
 TEST_F(GrocerySaleModuleTest, TheMenuShowsTheCashBoxTilesWithFinancesAndItsScaleSwitchStoresTheSetting) {
     appSettings = std::make_unique<app_settings::AppSettingsCubit>(
         std::make_shared<app_settings::AppSettingsRepositoryImpl>(std::make_shared<AppSettingsDao>(*db)));

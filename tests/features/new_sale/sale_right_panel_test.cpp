@@ -127,6 +127,104 @@ TEST_F(SaleRightPanelStore, AReceiptDiscountTypedInTheFieldIsAppliedAndItsUnitRe
     EXPECT_EQ(pays, 1);
 }
 
+// The receipt discount as a cashier types it after K: Enter and Tab apply it and hand the keys
+// back to the page, Escape leaves it as it was; a value the field refuses (above 100 %, above the
+// receipt's sum) applies nothing and leaves the line discounts; the page's letter keys are not
+// typed into it and do nothing.
+TEST_F(SaleRightPanelStore, TheReceiptDiscountFieldTakesEnterTabAndEscapeAndRefusesWithoutTouchingTheLines) {
+    addLine(QStringLiteral("p1"), 2);  // 12 000 each
+    addLine(QStringLiteral("p2"), 1);  // 8 500
+    build();
+    auto& focus = SaleScreenFocus::instance();
+    auto* field = right->discountControls()->field();
+    const auto lineDiscount = [&](const QString& id) {
+        const auto* line = bloc->state().order.items.find(id);
+        return line ? line->discountPercent.value_or(0).toDouble() : -1.0;
+    };
+    const auto total = [&] { return bloc->state().order.totalPrice.value_or(0).toDouble(); };
+    const auto unitIs = [&](const QString& unit) {
+        if (right->discountControls()->unit() != unit) right->discountControls()->switchUnit();
+    };
+    const auto startOver = [&] {
+        // A line discount of 10 % on the green tea, and no receipt discount.
+        focus.requestMainFocus();
+        bloc->add(sale::SetTotalDiscountEvent{kPercentage, 0, false, sale::ChequeDiscountTrigger::manual});
+        ASSERT_TRUE(waitUntil([&] { return !bloc->state().hasTotalDiscount; }));
+        bloc->add(sale::SetDiscountEvent{kPercentage, 10, QStringLiteral("p1")});
+        ASSERT_TRUE(waitUntil([&] { return lineDiscount(QStringLiteral("p1")) == 10; }));
+        ASSERT_TRUE(waitUntil([&] { return field->text().isEmpty(); })) << field->text().toStdString();
+        focus.requestMainFocus();
+        pumpEvents(20ms);
+    };
+    const auto typeAfterK = [&](const QString& text) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K);
+        ASSERT_TRUE(field->hasFocus()) << "K gives the focus to the receipt discount";
+        QTest::keyClicks(field, text);
+    };
+
+    struct Case {
+        const char* name;
+        QString unit;
+        QString typed;
+        Qt::Key key;
+        bool applied;
+        double total;  // of the receipt afterwards
+    };
+    const Case cases[] = {
+        {"10 % and Enter", kPercentage, QStringLiteral("10"), Qt::Key_Return, true, 29250},
+        {"10 % and Tab", kPercentage, QStringLiteral("10"), Qt::Key_Tab, true, 29250},
+        {"an amount and Enter", kCurrency, QStringLiteral("30000"), Qt::Key_Enter, true, 30000},
+        {"an amount and Tab", kCurrency, QStringLiteral("30000"), Qt::Key_Tab, true, 30000},
+        {"an amount and Escape", kCurrency, QStringLiteral("30000"), Qt::Key_Escape, false, 30100},
+        {"5000 % and Enter", kPercentage, QStringLiteral("5000"), Qt::Key_Return, false, 30100},
+        {"5000 % and Tab", kPercentage, QStringLiteral("5000"), Qt::Key_Tab, false, 30100},
+        {"more than the receipt and Enter", kCurrency, QStringLiteral("90000"), Qt::Key_Return, false, 30100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startOver());
+        ASSERT_DOUBLE_EQ(total(), 30100);  // 21 600 for the tea, 8 500 for the other
+        unitIs(c.unit);
+        ASSERT_NO_FATAL_FAILURE(typeAfterK(c.typed));
+        QTest::keyClick(field, c.key);
+        pumpEvents(50ms);
+        EXPECT_FALSE(field->hasFocus()) << "the page has the keys again";
+        if (c.applied) {
+            ASSERT_TRUE(waitUntil([&] { return bloc->state().hasTotalDiscount; }));
+            EXPECT_NEAR(total(), c.total, 0.5);
+            continue;
+        }
+        pumpEvents(100ms);
+        EXPECT_FALSE(bloc->state().hasTotalDiscount);
+        EXPECT_DOUBLE_EQ(lineDiscount(QStringLiteral("p1")), 10) << "the line's own discount stays";
+        EXPECT_DOUBLE_EQ(total(), c.total);
+        EXPECT_TRUE(field->text().isEmpty()) << "the field shows what is applied: " << field->text().toStdString();
+    }
+
+    // A switch of the unit with no receipt discount standing, or Enter on the empty field, leaves
+    // the lines' own discounts.
+    ASSERT_NO_FATAL_FAILURE(startOver());
+    right->discountControls()->switchUnit();
+    right->discountControls()->switchUnit();
+    ASSERT_NO_FATAL_FAILURE(typeAfterK(QString()));
+    QTest::keyClick(field, Qt::Key_Return);
+    pumpEvents(100ms);
+    EXPECT_DOUBLE_EQ(lineDiscount(QStringLiteral("p1")), 10);
+    EXPECT_DOUBLE_EQ(total(), 30100);
+
+    // The page's letters are not typed into the field, and do not act while it has the keys.
+    ASSERT_NO_FATAL_FAILURE(startOver());
+    unitIs(kCurrency);
+    ASSERT_NO_FATAL_FAILURE(typeAfterK(QStringLiteral("5")));
+    const int paysBefore = pays;
+    for (Qt::Key letter : {Qt::Key_L, Qt::Key_S, Qt::Key_D, Qt::Key_J, Qt::Key_K}) QTest::keyClick(field, letter);
+    QTest::keyClicks(field, QStringLiteral("000"));
+    EXPECT_EQ(field->text(), QStringLiteral("5 000"));
+    EXPECT_EQ(pays, paysBefore);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(bloc->state().order.items.size(), 2) << "D deleted no line";
+}
+
 TEST_F(SaleRightPanelStore, WithoutTheDiscountRightOnlyTheCustomerAndTheNoteRemain) {
     grant({});
     build();

@@ -2,6 +2,7 @@
 // stock, parking with its stock reservation, discounts with the free-price revert, customer
 // and sellers, and returns.
 
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/sale/data/repositories/sale_repository_impl.h"
@@ -264,6 +265,18 @@ TEST_F(PriceBasesTest, TakeTheCurrentShopsPricesAndSkipUnknownProducts) {
     EXPECT_EQ(bases.size(), 2);
     EXPECT_EQ(bases.value(QStringLiteral("p")), (DiscountPriceBasis{QStringLiteral("p"), QStringLiteral("Product p"), 120, 70}));
     EXPECT_EQ(bases.value(QStringLiteral("q")), (DiscountPriceBasis{QStringLiteral("q"), QString(), 0, 0}));
+
+    // A supply price kept in dollars is measured against the retail price in sums.
+    CompanyCurrencySnapshot currency;
+    currency.companyId = QStringLiteral("c1");
+    currency.currencyRates = {CurrencyRateSnapshot{QStringLiteral("USD"), QStringLiteral("UZS"), 12650.0}};
+    ASSERT_TRUE(runTask(db->companyCurrencyDao().replace(currency)));
+    auto coffee = stocked(QStringLiteral("coffee"), 150000, 1);
+    coffee.shopPrices.front().supplyPrice = 10.0;
+    coffee.shopPrices.front().supplyCurrency = QStringLiteral("USD");
+    coffee.shopPrices.front().retailCurrency = QStringLiteral("UZS");
+    putProduct(coffee);
+    EXPECT_DOUBLE_EQ(runTask(repo.getPriceBases({QStringLiteral("coffee")})).value(QStringLiteral("coffee")).supplyPrice, 126500);
 }
 
 }  // namespace

@@ -85,6 +85,82 @@ TEST_F(DemoProductEditorTest, ShopPricesCarryTheSupplyPriceInTheCompanysSupplyCu
     }
 }
 
+// A supply price keeps the currency it was typed in, as the service keeps it: the editor's
+// dollars stay dollars with their figures in dollars, a goods receipt's sums are taken at the
+// company's rate into the price's own currency, and a product a receipt creates holds nothing
+// of the seeded product it is shaped after (no promotion, no dollar figures of its own).
+TEST_F(DemoProductEditorTest, SupplyPricesKeepTheirCurrencyThroughTheEditorAndGoodsReceipts) {
+    signInAsAdmin();
+    auto& store = server->store();
+    const double rate = store.currencies["currency_rates"][0]["rate"].get<double>();
+    const std::string shop = store.shops.first()["id"];
+    const auto rowOf = [&](const Json& id) -> Json {
+        const auto page = Json::parse(runTask(sendApi("POST", "v2/product-search-with-filters", {{"ids", Json::array({id})}})).body.toStdString());
+        for (const auto& sp : page["products"][0]["shop_prices"]) {
+            if (sp["shop_id"] == shop) return sp;
+        }
+        return Json();
+    };
+    const auto dollarsOf = [](const Json& row) {
+        for (const auto& cp : row.value("currency_prices", Json::array())) {
+            if (cp["currency"] == "USD") return cp;
+        }
+        return Json();
+    };
+    const auto receive = [&](const Json& id, double supply, double retail) {
+        const Json line = {{"operation", "attach"}, {"import_item_id", "line-" + id.get<std::string>()}, {"id", id}, {"supply_price", supply}, {"retail_price", retail}, {"measurement_value", 1}};
+        runTask(sendApi("POST", "v2/product-import/create-with-products", {{"shop_id", shop}, {"products", Json::array({line})}}));
+    };
+
+    // clang-format off
+    const Json typed = {{"name", "Kofe"}, {"sku", "KF-1"}, {"barcode", "4781000000012"}, {"retail_price", 150000}, {"supply_price", 10},
+                        {"shop_prices", Json::array({{{"shop_id", shop}, {"retail_price", 150000}, {"retail_currency", "UZS"}, {"supply_currency", "USD"},
+                                                      {"min_supply_price", nullptr}, {"max_supply_price", nullptr}, {"supply_price", 10},
+                                                      {"wholesale_price", nullptr}, {"promo_price", nullptr}}})}};
+    // clang-format on
+    const Json made = Json::parse(runTask(sendApi("POST", "v2/product?Tovix-Response-Channel=HTTP", typed)).body.toStdString())["id"];
+    Json row = rowOf(made);
+    EXPECT_EQ(row["supply_currency"], "USD");
+    EXPECT_EQ(row["supply_price"], 10);
+    EXPECT_EQ(row["min_supply_price"], 10);
+    EXPECT_EQ(dollarsOf(row)["supply_price"], 10);
+    EXPECT_NEAR(dollarsOf(row)["retail_price"].get<double>(), 150000 / rate, 0.01);
+
+    receive(made, 40000, 56000);
+    row = rowOf(made);
+    EXPECT_EQ(row["supply_currency"], "USD") << "still in dollars";
+    EXPECT_NEAR(row["supply_price"].get<double>(), 40000 / rate, 1e-9);
+    EXPECT_NEAR(dollarsOf(row)["supply_price"].get<double>(), 3.16, 1e-9);
+    EXPECT_EQ(row["retail_price"], 56000);
+
+    // A seeded product on promotion, kept in sums.
+    const Json* promoted = nullptr;
+    for (const auto& p : store.products) {
+        for (const auto& sp : p["shop_prices"]) {
+            if (sp["shop_id"] == shop && !sp["promo_price"].is_null()) promoted = &p;
+        }
+        if (promoted) break;
+    }
+    ASSERT_NE(promoted, nullptr);
+    const Json promotedId = (*promoted)["id"];
+    receive(promotedId, 40000, 56000);
+    row = rowOf(promotedId);
+    EXPECT_EQ(row["supply_currency"], "UZS");
+    EXPECT_EQ(row["supply_price"], 40000);
+    EXPECT_NEAR(dollarsOf(row)["supply_price"].get<double>(), 3.16, 1e-9) << "its dollar figure follows";
+    EXPECT_EQ(row["promo_price"], 47600) << "the promotion's price follows the new retail price";
+
+    // A product a receipt creates, typed in dollars in the editor.
+    const Json created = {{"operation", "create"}, {"id", "rc-1"}, {"name", "Choy"}, {"sku", "CH-1"}, {"barcode", "4781000000029"}, {"supply_price", 10}, {"retail_price", 150000}, {"measurement_value", 2}};
+    runTask(sendApi("POST", "v2/product-import/create-with-products", {{"shop_id", shop}, {"products", Json::array({created})}}));
+    row = rowOf(Json("rc-1"));
+    EXPECT_EQ(row["supply_currency"], "USD");
+    EXPECT_EQ(row["supply_price"], 10);
+    EXPECT_EQ(dollarsOf(row)["supply_price"], 10) << "not the template's dollar figures";
+    EXPECT_TRUE(row["promo_price"].is_null()) << "nor its promotion";
+    EXPECT_TRUE(row["promos"].empty());
+}
+
 TEST_F(DemoProductEditorTest, CharacteristicsCarryValuesAndTheSystemField) {
     signInAsAdmin();
     const Json list = Json::parse(runTask(sendApi("GET", "v2/product-characteristic?limit=1000")).body.toStdString())["product_characteristics"];

@@ -148,6 +148,85 @@ TEST_F(DemoWebSocketTest, TheShiftBalancesFollowTheSalesAndRefundsOfTheShift) {
     EXPECT_FALSE(status.history.has_value());
 }
 
+// A debt repaid at a till moves the shift that till sells in, cash and cashless by the payment
+// types, one debt or a customer's debts at once; each repayment names its cash box. Money taken
+// where no shift is open moves no shift.
+TEST_F(DemoWebSocketTest, DebtRepaymentsMoveTheShiftOfTheCashBoxTheyAreTakenAt) {
+    const auto login = signIn(QStringLiteral("998901112233"), QStringLiteral("demo1234"));
+    ASSERT_TRUE(login.data && login.data->deviceId);
+    connectSocket();
+    ASSERT_TRUE(runTask(rpc->awaitTransport()));
+    const QString box = firstBoxId();
+    ASSERT_TRUE(answerTo(*runTask(api().cashbox->cashBoxAction(openShift(box))).message).isSuccess());
+    const auto& types = server->store().paymentTypes;
+    const QString cash = demo::textOf(types[0], "id"), card = demo::textOf(types[1], "id"), onAccount = demo::textOf(types[2], "id");
+    auto balance = [&] {
+        const auto status = runTask(api().cashbox->getCashBoxStatus(box));
+        EXPECT_TRUE(status.balances && status.balances->size() == 1);
+        const auto& b = status.balances->first();
+        return std::make_pair(b.cashAmount.value_or(Number(0)).toDouble(), b.cashlessAmount.value_or(Number(0)).toDouble());
+    };
+    // Two customers, each with an open debt of their own.
+    QList<api::debts::ClientDebtItemDto> open;
+    for (const auto& d : runTask(api().debts->getDebts(100, 1)).data) {
+        const bool owing = d.amount->toDouble() - d.paidAmount.value_or(Number(0)).toDouble() >= 10000;
+        if (owing && (open.isEmpty() || open.first().customer->id != d.customer->id)) open.push_back(d);
+        if (open.size() == 2) break;
+    }
+    ASSERT_EQ(open.size(), 2);
+    auto pay = [&](const api::debts::ClientDebtItemDto& debt, QList<std::pair<QString, double>> lines) {
+        api::debts::PaymentForDebtRequest request;
+        double sum = 0;
+        for (const auto& [type, amount] : lines) {
+            request.payments.push_back(api::debts::DebtPaymentDto{Number(amount), type});
+            sum += amount;
+        }
+        request.amount = Number(sum);
+        runTask(api().debts->makePaymentForDebt(*debt.id, request));
+    };
+
+    // Neither joined to the shift nor bound to its cash box: the money is taken at no cash box.
+    pay(open[0], {{cash, 2000}, {card, 1000}});
+    EXPECT_EQ(balance(), std::make_pair(150000.0, 0.0));
+    EXPECT_FALSE(runTask(api().debts->getDebtDetails(*open[0].id)).transactions.last().cashboxId.has_value());
+    // Bound to the cash box, whose shift is open.
+    ASSERT_TRUE(answerTo(*runTask(api().cashbox->changeCashBox(box)).message).isSuccess());
+    pay(open[0], {{cash, 1000}});
+    EXPECT_EQ(balance(), std::make_pair(151000.0, 0.0));
+    // Joined to the shift.
+    Json join = {{"device_name", "DESK-1"}, {"cashbox_id", box.toStdString()}, {"is_closable", false}};
+    ASSERT_TRUE(answerTo(*runTask(api().cashbox->joinCashboxShift(join)).message).isSuccess());
+    pay(open[0], {{card, 500}, {onAccount, 700}});
+    EXPECT_EQ(balance(), std::make_pair(151000.0, 500.0)) << "a payment type on account moves nothing";
+    EXPECT_EQ(runTask(api().debts->getDebtDetails(*open[0].id)).transactions.last().cashboxId, box);
+
+    api::debts::BulkRepaymentRequest bulk;
+    bulk.customerId = open[1].customer->id;
+    bulk.payments = {api::debts::BulkPaymentDto{Number(3000), cash}, api::debts::BulkPaymentDto{Number(4000), card}};
+    runTask(api().debts->bulkRepayDebts(bulk));
+    EXPECT_EQ(balance(), std::make_pair(154000.0, 4500.0));
+    // Spread over the customer's debts, every part keeps its payment type and names the cash box.
+    double atBox = 0, byCard = 0;
+    for (const auto& d : runTask(api().debts->getDebts(100, 1)).data) {
+        if (d.customer->id != open[1].customer->id) continue;
+        for (const auto& t : d.transactions) {
+            if (t.cashboxId != box) continue;
+            atBox += t.amount->toDouble();
+            for (const auto& p : t.payments) byCard += p.paymentType && p.paymentType->id == card ? p.amount->toDouble() : 0.0;
+        }
+    }
+    EXPECT_EQ(atBox, 7000.0);
+    EXPECT_EQ(byCard, 4000.0);
+
+    // The shift closed: a repayment moves no shift and names no cash box.
+    api::cashbox::CashboxActionRequest close = openShift(box);
+    close.actionType = QStringLiteral("close");
+    ASSERT_TRUE(answerTo(*runTask(api().cashbox->cashBoxAction(close)).message).isSuccess());
+    pay(open[0], {{cash, 100}});
+    const auto last = runTask(api().debts->getDebtDetails(*open[0].id)).transactions.last();
+    EXPECT_FALSE(last.cashboxId.has_value());
+}
+
 TEST_F(DemoWebSocketTest, AHandshakeWithAStaleTokenIsRefusedAndTheSharedRefreshReconnects) {
     signInAsAdmin();
     demoCall("POST", QStringLiteral("/demo/tokens/expire"));

@@ -27,8 +27,10 @@ QString statusFor(double amount, double paid) {
     return QStringLiteral("partially_paid");
 }
 
-// Records a payment on the debt; refuses an amount above what is left.
-std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const Json& payments, const DemoRequest& req) {
+// Records a payment on the debt, taken at `cashBoxId` (empty: at none); refuses an amount above
+// what is left.
+std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const Json& payments, const DemoRequest& req,
+                                const QString& cashBoxId) {
     const double left = numberOf(debt, "amount") - numberOf(debt, "paid_amount");
     if (amount <= 0) return DemoResponse::validation(QStringLiteral("The amount must be positive"), {{"amount", "positive"}});
     if (amount > left + 0.005) return DemoResponse::error(422, QStringLiteral("The amount is more than the debt left"), 3001);
@@ -55,7 +57,7 @@ std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const
     tx["customer"] = nullptr;
     tx["source_type"] = "payment";
     tx["source_id"] = nullptr;
-    tx["cashbox_id"] = nullptr;
+    tx["cashbox_id"] = cashBoxId.isEmpty() ? Json(nullptr) : Json(cashBoxId.toStdString());
     debt["transactions"].push_back(tx);
     if (Json* cu = customerOf(c.store, qtext(debt["customer"], "id"))) {
         (*cu)["debt_amount"] = std::max(0.0, numberOf(*cu, "debt_amount") - amount);
@@ -122,7 +124,9 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
         const Json body = req.json();
         const Json payments = body.value("payments", Json::array());
         if (!payments.is_array()) return DemoResponse::validation(QStringLiteral("Validation failed"), {{"payments", "list"}});
-        if (auto refusal = pay(c, *d, numberOf(body, "amount"), payments, req)) return *refusal;
+        const QString box = c.store.sellingCashBoxOf(req.deviceNumber, req.userId);
+        if (auto refusal = pay(c, *d, numberOf(body, "amount"), payments, req, box)) return *refusal;
+        c.store.moveShiftBalancesOfRepayment(box, payments);
         DemoResponse response = DemoResponse::message(QStringLiteral("Debt payment accepted"));
         response.delay = c.faults.takeUploadDelay(QStringLiteral("debt_payments"));
         return response;
@@ -143,14 +147,29 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
         }
         if (amount <= 0) return DemoResponse::validation(QStringLiteral("The amount must be positive"), {{"payments", "positive"}});
         if (amount > owed + 0.005) return DemoResponse::error(422, QStringLiteral("The amount is more than the debts"), 3001);
+        // Each debt takes what is left of the payment lines, in their order, so every part keeps
+        // its payment type.
+        const QString box = c.store.sellingCashBoxOf(req.deviceNumber, req.userId);
+        QList<std::pair<Json, double>> lines;
+        for (const auto& p : payments) lines.push_back({p.value("company_payment_type_id", Json(nullptr)), numberOf(p, "amount")});
         for (auto& d : c.store.debts) {
             if (amount <= 0.005 || qtext(d["customer"], "id") != customer) continue;
-            const double part = std::min(amount, numberOf(d, "amount") - numberOf(d, "paid_amount"));
+            double part = std::min(amount, numberOf(d, "amount") - numberOf(d, "paid_amount"));
             if (part <= 0.005) continue;
             c.store.countUpload("debt_payments", qtext(d, "id"));
-            pay(c, d, part, Json::array({{{"amount", part}, {"company_payment_type_id", payments[0].value("company_payment_type_id", Json(nullptr))}}}), req);
             amount -= part;
+            Json parts = Json::array();
+            for (auto& [type, left] : lines) {
+                if (part <= 0.005) break;
+                const double taken = std::min(part, left);
+                if (taken <= 0.005) continue;
+                parts.push_back({{"amount", taken}, {"company_payment_type_id", type}});
+                left -= taken;
+                part -= taken;
+            }
+            pay(c, d, sumOf(parts), parts, req, box);
         }
+        c.store.moveShiftBalancesOfRepayment(box, payments);
         DemoResponse response = DemoResponse::message(QStringLiteral("Debts repaid"));
         response.delay = c.faults.takeUploadDelay(QStringLiteral("debt_payments"));
         return response;

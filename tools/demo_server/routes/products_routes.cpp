@@ -13,8 +13,9 @@ namespace tovix::demo {
 namespace {
 
 // An accepted receipt sets the shop's supply and retail prices of its products, as the till did
-// when it accepted it; a price the line leaves out stays.
-void takeReceiptPrices(Json& product, const QString& shopId, const Json& line) {
+// when it accepted it; a price the line leaves out stays. The receipt's prices are in the retail
+// currency: a supply price kept in another currency stays in it, at the company's rate.
+void takeReceiptPrices(DemoStore& store, Json& product, const QString& shopId, const Json& line) {
     const auto priceOf = [&line](const char* key) -> std::optional<double> {
         auto it = line.find(key);
         return it != line.end() && it->is_number() ? std::optional<double>(it->get<double>()) : std::nullopt;
@@ -35,22 +36,19 @@ void takeReceiptPrices(Json& product, const QString& shopId, const Json& line) {
         row = &product["shop_prices"].back();
     }
     if (supply) {
-        // A receipt's prices are in the retail currency; the supply price is kept in it from now
-        // on, and its figures in other currencies follow at the company's rate.
-        (*row)["supply_price"] = *supply;
-        (*row)["min_supply_price"] = *supply;
-        (*row)["max_supply_price"] = *supply;
-        const QString retailCurrency = qtext(*row, "retail_currency");
-        (*row)["supply_currency"] = retailCurrency.isEmpty() ? Json(nullptr) : Json(retailCurrency.toStdString());
-        if (row->contains("currency_prices") && (*row)["currency_prices"].is_array()) {
-            const double inDollars = std::round(*supply / kDemoUsdRate * 100.0) / 100.0;
-            for (auto& cp : (*row)["currency_prices"]) {
-                if (qtext(cp, "currency") != QLatin1String("USD")) continue;
-                for (const char* key : {"supply_price", "min_supply_price", "max_supply_price"}) cp[key] = inDollars;
-            }
+        const QString retailCurrency = qtext(*row, "retail_currency").isEmpty() ? store.retailCurrencyCode() : qtext(*row, "retail_currency");
+        const QString kept = qtext(*row, "supply_currency");
+        const double rate = kept.isEmpty() ? 1 : store.rateOf(retailCurrency, kept);
+        if (rate > 0) {
+            (*row)["supply_price"] = *supply * rate;
+        } else {
+            // No rate to keep its currency by: the price is the receipt's, in its currency.
+            (*row)["supply_price"] = *supply;
+            (*row)["supply_currency"] = retailCurrency.toStdString();
         }
     }
     if (retail) (*row)["retail_price"] = *retail;
+    store.settleShopPrice(*row);
     product["updated_at"] = DemoStore::nowText().toStdString();
 }
 
@@ -369,7 +367,7 @@ void addProductsRoutes(Router& r, DemoContext& c) {
                 }
                 if (!itemId.isEmpty()) c.store.receivedImportItems[itemId] += 1;
                 moveStock(*p, shopId, qty);
-                takeReceiptPrices(*p, shopId, item);
+                takeReceiptPrices(c.store, *p, shopId, item);
                 created.push_back({{"id", (*p)["id"]}, {"name", (*p)["name"]}, {"sku", (*p)["sku"]}, {"barcode", (*p)["barcode"]}});
             } else if (op == QLatin1String("create")) {
                 c.store.countUpload("products", qtext(item, "id"));

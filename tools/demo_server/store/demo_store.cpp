@@ -29,33 +29,111 @@ void DemoStore::moveShiftBalances(const Json& order, double sign) {
     const QString historyId = textOf(detail, "cashbox_history_id");
     if (shift == shifts.end() || historyId.isEmpty() || shift->historyId != historyId) return;
     const double direction = textOf(order, "order_type").compare(QLatin1String("return"), Qt::CaseInsensitive) == 0 ? -sign : sign;
-    // Sales are taken in the retail currency.
+    for (const auto& p : detail.value("order_payments", Json::array())) {
+        const double amount = direction * (std::abs(numberOf(p, "paid_amount")) - std::abs(numberOf(p, "returned_amount")));
+        addToShiftBalance(*shift, textOf(p, "company_payment_type_id"), amount);
+    }
+}
+
+void DemoStore::addToShiftBalance(DemoShift& shift, const QString& companyPaymentTypeId, double amount) {
+    const Json* type = nullptr;
+    for (const auto& t : paymentTypes) {
+        if (textOf(t, "id") == companyPaymentTypeId) type = &t;
+    }
+    if (type && textOf(type->value("payment_type", Json::object()), "id") == QLatin1String("debt")) return;
+    if (amount == 0) return;
+    // Takings are in the retail currency, on the opening amount's entry (also one opened
+    // without a currency).
     const QString code = textOf(currencies.value("retail_currency", Json::object()), "code");
     const std::string currency = code.isEmpty() ? std::string("UZS") : code.toStdString();
-    // The opening amount's entry, also one opened without a currency.
     Json* balance = nullptr;
-    for (auto& b : shift->balances) {
+    for (auto& b : shift.balances) {
         const QString id = textOf(b, "currency_id");
         if (!balance && (id.isEmpty() || id.toStdString() == currency)) balance = &b;
     }
-    for (const auto& p : detail.value("order_payments", Json::array())) {
-        const QString typeId = textOf(p, "company_payment_type_id");
-        const Json* type = nullptr;
-        for (const auto& t : paymentTypes) {
-            if (textOf(t, "id") == typeId) type = &t;
-        }
-        if (type && textOf(type->value("payment_type", Json::object()), "id") == QLatin1String("debt")) continue;
-        const double amount = direction * (std::abs(numberOf(p, "paid_amount")) - std::abs(numberOf(p, "returned_amount")));
-        if (amount == 0) continue;
-        if (!balance) {
-            shift->balances.push_back({{"currency_id", currency}, {"currency_name", currency}, {"cash_amount", 0}, {"cashless_amount", 0}, {"frozen_amount", 0}, {"frozen_cash_amount", 0}, {"frozen_cashless_amount", 0}});
-            balance = &shift->balances.back();
-        }
-        const auto flag = type ? type->find("is_cash_payment_type") : Json::const_iterator();
-        const bool cash = type && flag != type->end() && flag->is_boolean() && flag->get<bool>();
-        const char* key = cash ? "cash_amount" : "cashless_amount";
-        (*balance)[key] = numberOf(*balance, key) + amount;
+    if (!balance) {
+        shift.balances.push_back({{"currency_id", currency}, {"currency_name", currency}, {"cash_amount", 0}, {"cashless_amount", 0}, {"frozen_amount", 0}, {"frozen_cash_amount", 0}, {"frozen_cashless_amount", 0}});
+        balance = &shift.balances.back();
     }
+    const auto flag = type ? type->find("is_cash_payment_type") : Json::const_iterator();
+    const bool cash = type && flag != type->end() && flag->is_boolean() && flag->get<bool>();
+    const char* key = cash ? "cash_amount" : "cashless_amount";
+    (*balance)[key] = numberOf(*balance, key) + amount;
+}
+
+QString DemoStore::sellingCashBoxOf(qint64 deviceNumber, const QString& userId) const {
+    for (auto it = shifts.constBegin(); it != shifts.constEnd(); ++it) {
+        if (it->actionType != QLatin1String("open") || deviceNumber <= 0) continue;
+        for (const auto& d : it->devices) {
+            if (d.value("device_id", Json(0)) == Json(deviceNumber)) return it.key();
+        }
+    }
+    const DemoUser* user = userById(userId);
+    const QString box = user ? textOf(user->record, "current_cashbox_id") : QString();
+    const auto shift = shifts.constFind(box);
+    return shift != shifts.constEnd() && shift->actionType == QLatin1String("open") ? box : QString();
+}
+
+void DemoStore::moveShiftBalancesOfRepayment(const QString& cashBoxId, const Json& payments) {
+    auto shift = shifts.find(cashBoxId);
+    if (shift == shifts.end() || shift->actionType != QLatin1String("open")) return;
+    for (const auto& p : payments) addToShiftBalance(*shift, textOf(p, "company_payment_type_id"), numberOf(p, "amount"));
+}
+
+QString DemoStore::retailCurrencyCode() const {
+    const QString code = textOf(currencies.value("retail_currency", Json::object()), "code");
+    return code.isEmpty() ? QStringLiteral("UZS") : code;
+}
+
+QString DemoStore::supplyCurrencyCode() const {
+    const Json list = currencies.value("supply_currencies", Json::array());
+    const QString code = list.is_array() && !list.empty() ? textOf(list[0], "code") : QString();
+    return code.isEmpty() ? QStringLiteral("USD") : code;
+}
+
+double DemoStore::rateOf(const QString& from, const QString& to) const {
+    if (from == to) return 1;
+    for (const auto& r : currencies.value("currency_rates", Json::array())) {
+        const double rate = numberOf(r, "rate");
+        if (rate <= 0) continue;
+        if (textOf(r, "source_currency") == from && textOf(r, "target_currency") == to) return rate;
+        if (textOf(r, "source_currency") == to && textOf(r, "target_currency") == from) return 1 / rate;
+    }
+    return 0;
+}
+
+void DemoStore::settleShopPrice(Json& row) const {
+    const auto given = [&row](const char* key) -> std::optional<double> {
+        const auto it = row.find(key);
+        return it != row.end() && it->is_number() ? std::optional<double>(it->get<double>()) : std::nullopt;
+    };
+    const QString retailCurrency = textOf(row, "retail_currency").isEmpty() ? retailCurrencyCode() : textOf(row, "retail_currency");
+    const QString supplyCurrency = textOf(row, "supply_currency").isEmpty() ? retailCurrency : textOf(row, "supply_currency");
+    const auto supply = given("supply_price"), retail = given("retail_price"), wholesale = given("wholesale_price");
+    if (supply) {
+        row["min_supply_price"] = *supply;
+        row["max_supply_price"] = *supply;
+    }
+    // The figures in the company's supply currency, rounded to its cents.
+    const QString foreign = supplyCurrencyCode();
+    const double fromSupply = rateOf(supplyCurrency, foreign), fromRetail = rateOf(retailCurrency, foreign);
+    if (foreign != retailCurrencyCode() && fromSupply > 0 && fromRetail > 0) {
+        const auto cents = [](std::optional<double> v, double rate) { return v ? Json(std::round(*v * rate * 100.0) / 100.0) : Json(nullptr); };
+        Json figures = {{"currency", foreign.toStdString()}, {"retail_price", cents(retail, fromRetail)}, {"supply_price", cents(supply, fromSupply)}, {"min_supply_price", cents(supply, fromSupply)}, {"max_supply_price", cents(supply, fromSupply)}, {"wholesale_price", cents(wholesale, fromRetail)}, {"min_price", nullptr}, {"max_price", nullptr}};
+        Json list = Json::array();
+        for (const auto& cp : row.value("currency_prices", Json::array())) {
+            if (textOf(cp, "currency") != foreign) list.push_back(cp);
+        }
+        list.insert(list.begin(), figures);
+        row["currency_prices"] = list;
+    }
+    // A percentage promotion takes its share off the retail price as it is now.
+    double off = 0;
+    for (const auto& promo : row.value("promos", Json::array())) {
+        if (textOf(promo, "discount_type") == QLatin1String("PERCENT")) off = std::max(off, numberOf(promo, "discount_value"));
+    }
+    if (off > 0 && retail) row["promo_price"] = std::round(*retail * (1 - off / 100.0) / 100.0) * 100.0;
+    else if (row.value("promos", Json::array()).empty()) row["promo_price"] = nullptr;
 }
 
 QString DemoStore::nowText() {

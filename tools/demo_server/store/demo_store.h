@@ -178,6 +178,22 @@ public:
     // back (-1, a deletion or the copy an upload replaces): cash or cashless by the payment
     // type, paid less the change, a return's refund counted out; a debt moves nothing.
     void moveShiftBalances(const Json& order, double sign);
+    // The cash box whose open shift a caller takes money in: the one its device joined, else the
+    // user's current cash box while its shift is open; empty when neither.
+    QString sellingCashBoxOf(qint64 deviceNumber, const QString& userId) const;
+    // A debt repayment taken at a cash box moves its open shift by the repayment's payment types
+    // (`payments`: "company_payment_type_id" and "amount" each), as a sale's payments do.
+    void moveShiftBalancesOfRepayment(const QString& cashBoxId, const Json& payments);
+
+    // The company's retail currency and its first supply currency.
+    QString retailCurrencyCode() const;
+    QString supplyCurrencyCode() const;
+    // Units of `to` for one unit of `from` at the company's rates (either way round); 0 unknown.
+    double rateOf(const QString& from, const QString& to) const;
+    // A shop's prices as the service keeps them once set: the supply price stays in the currency
+    // it names, its range is that price, the figures in the company's supply currency follow at
+    // its rate, and a promotion's price follows the retail price.
+    void settleShopPrice(Json& row) const;
     // Every shift opened in this run, by its history id, to the number the service's orders name
     // it by ("shift_id" is an integer there, the history id a text).
     QHash<QString, qint64> shiftNumbers;
@@ -195,6 +211,8 @@ public:
     quint64 revision = 0;
 
 private:
+    // Cash or cashless by the company payment type; a debt moves nothing.
+    void addToShiftBalance(DemoShift& shift, const QString& companyPaymentTypeId, double amount);
     void seed(const SeedOptions& options);
     void seedCompany();
     void seedStaff();

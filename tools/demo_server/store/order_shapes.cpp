@@ -330,12 +330,17 @@ Json productFromRequest(const Json& request, DemoStore& store) {
     }
     if (request.contains("shop_prices") && request["shop_prices"].is_array() && !request["shop_prices"].empty()) {
         p["shop_prices"] = request["shop_prices"];
-    } else if (p.contains("shop_prices")) {
-        for (auto& sp : p["shop_prices"]) {
-            sp["retail_price"] = p["retail_price"];
-            sp["supply_price"] = p["supply_price"];
+    } else {
+        // A goods receipt's new product gives one price for every shop; its supply price is in
+        // the company's supply currency, as the editor that made it shows it. Nothing of the
+        // template's own prices, dollar figures or promotions stays.
+        Json rows = Json::array();
+        for (const auto& shop : store.shops) {
+            rows.push_back({{"shop_id", shop["id"]}, {"retail_price", p.value("retail_price", Json(nullptr))}, {"retail_currency", store.retailCurrencyCode().toStdString()}, {"supply_currency", store.supplyCurrencyCode().toStdString()}, {"supply_price", p.value("supply_price", Json(nullptr))}, {"wholesale_price", request.value("wholesale_price", Json(nullptr))}, {"min_price", nullptr}, {"max_price", nullptr}, {"from_supply_price", 0}, {"currency_prices", Json::array()}, {"promo_price", nullptr}, {"promos", Json::array()}});
         }
+        p["shop_prices"] = rows;
     }
+    for (auto& sp : p["shop_prices"]) store.settleShopPrice(sp);
     if (p.contains("shop_measurement_values")) {
         for (auto& st : p["shop_measurement_values"]) {
             st["total_measurement_value"] = 0;

@@ -241,10 +241,13 @@ QStringList ProductImportDao::receiveLines(sql::Session& s, const QString& impor
                    "GROUP BY \"i\".\"product_id\" ORDER BY MIN(\"i\".\"rowid\")",
                    importId, shopId);
         tx.execute(std::string(kPricedLines) +
-                       "UPDATE \"product_shop_prices\" SET \"supply_price\" = COALESCE(\"r\".\"supply\", \"product_shop_prices\".\"supply_price\"), "
-                       // A receipt's prices are in the retail currency: a supply price it sets is kept in it.
-                       "\"supply_currency\" = CASE WHEN \"r\".\"supply\" IS NULL THEN \"product_shop_prices\".\"supply_currency\" "
-                       "ELSE \"product_shop_prices\".\"retail_currency\" END, "
+                       // A receipt's prices are in the retail currency; a supply price kept in
+                       // another currency stays in it, taken at the company's rate of that pair.
+                       "UPDATE \"product_shop_prices\" SET \"supply_price\" = COALESCE(\"r\".\"supply\" / COALESCE((SELECT \"k\".\"rate\" "
+                       "FROM \"company_currency_rates\" AS \"k\" WHERE \"k\".\"source_currency\" = \"product_shop_prices\".\"supply_currency\" "
+                       "AND \"k\".\"target_currency\" = COALESCE(\"product_shop_prices\".\"retail_currency\", \"k\".\"target_currency\") "
+                       "AND \"product_shop_prices\".\"supply_currency\" <> COALESCE(\"product_shop_prices\".\"retail_currency\", '') AND \"k\".\"rate\" > 0 "
+                       "ORDER BY \"k\".\"rowid\" LIMIT 1), 1.0), \"product_shop_prices\".\"supply_price\"), "
                        "\"retail_price\" = COALESCE(\"r\".\"retail\", \"product_shop_prices\".\"retail_price\") FROM \"r\" "
                        "WHERE \"product_shop_prices\".\"product_id\" = \"r\".\"product_id\" AND \"product_shop_prices\".\"shop_id\" = ?2",
                    importId, shopId);

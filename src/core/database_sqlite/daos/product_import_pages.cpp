@@ -1,3 +1,4 @@
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_import_dao.h"
 #include "core/database_sqlite/daos/product_search_sql.h"
@@ -5,6 +6,7 @@
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/sql_values.h"
+#include "core/database_sqlite/tables/company_currency_tables.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 #include <QHash>
@@ -300,7 +302,9 @@ ProductImportDraftPageRecord draftPageIn(sql::Session& s, const QString& importI
                                          ProductImportCatalogueCounts* counts) {
     return s.transaction([&](sql::Session& tx) {
         if (memo) memo->follow(tx);
-        return query.lineInImportId ? receivingTab(tx, importId, query, memo, counts) : catalogueTab(tx, importId, query, memo, counts);
+        auto page = query.lineInImportId ? receivingTab(tx, importId, query, memo, counts) : catalogueTab(tx, importId, query, memo, counts);
+        if (const auto currency = CompanyCurrencyDao::first(tx)) page.rates = currency->currencyRates;
+        return page;
     });
 }
 
@@ -448,7 +452,8 @@ QCoro::Task<ProductImportDraftPageRecord> ProductImportDao::readDraftPage(QStrin
 Stream<ProductImportDraftPageRecord> ProductImportDao::watchDraftPage(QString importId, ProductCatalogQuery query) {
     if (!catalogueCounts_) catalogueCounts_ = std::make_shared<ProductImportCatalogueCounts>();
     TovixSqliteDatabase* db = &db_;
-    QStringList tables{QString::fromLatin1(ProductImportTable::kName), QString::fromLatin1(Item::kName)};
+    QStringList tables{QString::fromLatin1(ProductImportTable::kName), QString::fromLatin1(Item::kName),
+                       QString::fromLatin1(CompanyCurrencyRateTable::kName)};
     WatchPacing pacing{catalogueOnly(), catalogueSettling_.quiet, catalogueSettling_.deadline, catalogueSettling_.longest};
     for (const auto& t : catalogueOnly()) tables.push_back(t);
     // Only the database thread touches the memo and the counts, one read of this page at a time.

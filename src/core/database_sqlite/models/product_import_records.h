@@ -3,6 +3,7 @@
 // What the goods-receipt pages read: the draft page beside the catalogue, and the document list
 // with per-document totals.
 
+#include "core/database_sqlite/models/company_currency_snapshot.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/tables/product_import_item_table.h"
 #include "core/database_sqlite/tables/product_import_table.h"
@@ -23,6 +24,8 @@ struct ProductImportDraftPageRecord {
     qint64 catalogueTotal = 0;
     QList<ProductImportDraftRowRecord> rows;
     qint64 total = 0;
+    // The company's exchange rates as the page was read: its supply prices come at them.
+    QList<CurrencyRateSnapshot> rates;
     bool operator==(const ProductImportDraftPageRecord&) const = default;
 };
 

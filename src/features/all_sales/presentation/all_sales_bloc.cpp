@@ -198,7 +198,7 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
         QString path;
         try {
             if (!deps_.exporter) throw std::runtime_error("no spreadsheet exporter");
-            auto reading = deps_.repository->getOrdersByDate(query);
+            auto reading = everyOrderOf(deps_.repository, query);
             const OrderByDateEntity orders = co_await std::move(reading);
             auto writing = deps_.exporter->exportOrders(orders, start, end);
             path = co_await std::move(writing);

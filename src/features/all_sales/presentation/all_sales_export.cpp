@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -48,6 +49,32 @@ QString exportOrderTime(const OrderEntity& order) {
 
 }  // namespace
 
+QCoro::Task<OrderByDateEntity> everyOrderOf(std::shared_ptr<AllSalesRepository> repository, AllSalesQuery query, int pageSize) {
+    OrderByDateEntity all;
+    QSet<QString> seen;
+    query.limit = std::max(pageSize, 1);
+    for (query.page = 1;; ++query.page) {
+        auto reading = repository->getOrdersByDate(query);
+        const OrderByDateEntity page = co_await std::move(reading);
+        all.count = page.count;
+        qint64 added = 0;
+        for (const auto& group : page.groups) {
+            for (const auto& order : group.orders) {
+                // An order that moved on to the next page meanwhile comes once.
+                const QString id = order.id.value_or(QString());
+                if (!id.isEmpty() && seen.contains(id)) continue;
+                seen.insert(id);
+                if (all.groups.isEmpty() || all.groups.back().day != group.day) all.groups.push_back(OrderDayGroup{group.day, {}});
+                all.groups.back().orders.push_back(order);
+                ++added;
+            }
+        }
+        // A search shorter than a page answers it whole for any page number.
+        if (added == 0 || qint64(seen.size()) >= page.count) break;
+    }
+    co_return all;
+}
+
 QCoro::Task<void> DesktopFolderOpener::openFolder(QString path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     co_return;
@@ -82,20 +109,24 @@ QList<QList<XlsxCell>> salesExportRows(const OrderByDateEntity& orders) {
                 // Each sum is counted once, on the order that moved the money: a sold line's
                 // revenue on its sale or exchange, a refund on the return's (or the exchange's)
                 // returned line. A sale's returned marks are the returns' own rows, so they add
-                // no second refund here.
+                // no second refund, and no second returned piece, here.
                 const bool returnedLine = order.orderType == QStringLiteral("RETURN") ||
                                           (line.measurementValue.value_or(0) <= 0 && line.returnedMeasurementValue.value_or(0) > 0);
                 const double lineSum = line.totalPrice ? std::abs(*line.totalPrice)
                                                        : std::abs(line.price.value_or(0) * line.returnedMeasurementValue.value_or(0));
                 const std::optional<double> revenue = returnedLine ? std::optional<double>(0.0) : line.totalPrice;
                 const double returned = returnedLine ? lineSum : 0.0;
+                // A sold line's mark of what came back later is the return's own row.
+                const std::optional<double> returnedPieces =
+                    returnedLine ? line.returnedMeasurementValue : line.returnedMeasurementValue ? std::optional<double>(0.0)
+                                                                                                 : std::nullopt;
                 QList<XlsxCell> r;
                 r << XlsxCell(exportOrderTime(order)) << XlsxCell(exportText(order.orderNumber)) << XlsxCell(exportOrderType(order.orderType))
                   << XlsxCell(d.shop ? exportText(d.shop->name) : QString()) << XlsxCell(customer) << XlsxCell(phones)
                   << XlsxCell(d.user ? exportText(d.user->name) : QString()) << XlsxCell(line.product ? exportText(line.product->name) : QString())
                   << XlsxCell(line.product ? exportText(line.product->sku) : QString())
                   << XlsxCell(line.product ? exportText(line.product->barcode) : QString()) << XlsxCell(unit ? exportText(unit->name) : QString())
-                  << XlsxCell(formatMeasure(line.measurementValue, precision)) << XlsxCell(formatMeasure(line.returnedMeasurementValue, precision))
+                  << XlsxCell(formatMeasure(line.measurementValue, precision)) << XlsxCell(formatMeasure(returnedPieces, precision))
                   << XlsxCell(exportPlainNumber(revenue)) << XlsxCell(exportPlainNumber(returned))
                   << XlsxCell(exportPlainNumber(revenue.value_or(0) - returned)) << XlsxCell(deleted) << XlsxCell(exportText(d.comment))
                   << XlsxCell(cashbox);

@@ -5,6 +5,7 @@
 
 #include "core/utils/files/xlsx_workbook.h"
 #include "features/all_sales/domain/all_sales_entities.h"
+#include "features/all_sales/domain/all_sales_repository.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -26,7 +27,12 @@ public:
     QCoro::Task<void> openFolder(QString path) override;
 };
 
-// The header row and the line rows of the sheet "Sheet1".
+// Every order the search of `query` finds, once each and in its order, read `pageSize` orders at
+// a time whatever page `query` names; `count` is the search's count.
+QCoro::Task<OrderByDateEntity> everyOrderOf(std::shared_ptr<AllSalesRepository> repository, AllSalesQuery query, int pageSize = 500);
+
+// The header row and the line rows of the sheet "Sheet1". Returned pieces count once, on the
+// lines that took them back (a return's, an exchange's returned line); a sale's line shows none.
 QList<XlsxCell> salesExportHeader();
 QList<QList<XlsxCell>> salesExportRows(const OrderByDateEntity& orders);
 // The file name of the period: the translated name with its period, "_", the id and ".xlsx";

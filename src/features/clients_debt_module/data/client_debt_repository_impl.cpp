@@ -10,6 +10,7 @@
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "core/database_sqlite/models/user_snapshot.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/network/error/error_model.h"
 #include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -52,7 +53,7 @@ QList<UserEntity> debtUsersOf(const QList<UserSnapshot>& stored) {
 }
 
 // Rethrows a failed debt write, as DebtWriteOutcomeUnknown unless it plainly did not apply: the
-// server's own refusal, or a request that never left. A time-out, a line dropped after the
+// server's own refusal, or a request that never left, which are DebtWriteRefused. A time-out, a line dropped after the
 // request was written, a 5xx or an answer that could not be read may all follow a kept write.
 [[noreturn]] void rethrowDebtWriteFailure(std::exception_ptr error) {
     try {
@@ -61,10 +62,24 @@ QList<UserEntity> debtUsersOf(const QList<UserSnapshot>& stored) {
         throw;
     } catch (const net::HttpError& e) {
         const int status = e.response ? e.response->statusCode : 0;
-        if ((status >= 400 && status < 500) || (status == 0 && e.notSent)) throw;
+        if (status == 0 && e.notSent) throw DebtWriteRefused(DebtWriteRefused::Reason::notSent, e.message);
+        if (status >= 400 && status < 500) {
+            using Reason = DebtWriteRefused::Reason;
+            QString said;
+            try {
+                said = net::ServerError::fromHttpError(e).errorMessage();
+            } catch (...) {
+                said = e.message;
+            }
+            throw DebtWriteRefused(status == 401 || status == 403 ? Reason::notAllowed : status == 404 ? Reason::notFound
+                                                                                                       : Reason::refused,
+                                   said);
+        }
         Log::w(QStringLiteral("debt write: outcome unknown"), LogError(std::current_exception()));
         throw DebtWriteOutcomeUnknown(e.message.toStdString());
     } catch (const DebtWriteOutcomeUnknown&) {
+        throw;
+    } catch (const DebtWriteRefused&) {
         throw;
     } catch (const std::exception& e) {
         Log::w(QStringLiteral("debt write: outcome unknown"), LogError(std::current_exception()));

@@ -68,6 +68,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The write was not applied: the server turned it down, or the request never left the till.
+class DebtWriteRefused : public std::runtime_error {
+public:
+    enum class Reason { notSent,
+                        notAllowed,
+                        notFound,
+                        refused };
+    DebtWriteRefused(Reason why, QString serverText)
+        : std::runtime_error("the debt write was refused: " + serverText.toStdString()), reason(why), serverMessage(std::move(serverText)) {}
+
+    Reason reason;
+    QString serverMessage;  // the server's own words, when it answered
+};
+
 // What the server's copy of a debt holds of a write, judged by the repayments after the last one
 // the till knew of (all of them when it knew none; when that one is gone, those of the day of the
 // write onwards):

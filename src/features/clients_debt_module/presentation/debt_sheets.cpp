@@ -243,7 +243,9 @@ private:
         renderTypes(s);
         renderChosen(s, currency);
         if (s.status == SubmissionStatus::failure && !s.errorMessage.isEmpty() && s.errorMessage != shownError_) {
-            AppFlashBar::show(this, tovix::tr(s.errorMessage), FlashBarType::error);
+            QString text = tovix::tr(s.errorMessage);
+            if (!s.errorReason.isEmpty()) text += QStringLiteral(": ") + trArg(s.errorReason, QStringLiteral("error"), s.errorText);
+            AppFlashBar::show(this, text, FlashBarType::error);
         }
         shownError_ = s.status == SubmissionStatus::failure ? s.errorMessage : QString();
         if (s.status == SubmissionStatus::success && s.successMessage == kPaymentMadeSuccessfully && !closing_) {

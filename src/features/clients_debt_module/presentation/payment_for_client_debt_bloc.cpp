@@ -242,19 +242,24 @@ QCoro::Task<bool> PaymentForClientDebtBloc::send(Emitter emit, PendingDebtPaymen
     enum class Outcome { answered,
                          refused,
                          unknown } outcome = Outcome::answered;
+    std::exception_ptr refusal;
     try {
         auto sending = request();
         co_await std::move(sending);
     } catch (const DebtWriteOutcomeUnknown&) {
         outcome = Outcome::unknown;
     } catch (...) {
-        Log::e(QStringLiteral("debt payment refused"), LogError(std::current_exception()));
+        refusal = std::current_exception();
+        Log::e(QStringLiteral("debt payment refused"), LogError(refusal));
         outcome = Outcome::refused;
     }
     if (outcome != Outcome::unknown) {
         auto ending = writes.end(write.id, outcome == Outcome::answered ? PendingDebtPaymentState::answered : PendingDebtPaymentState::refused);
         co_await std::move(ending);
-        if (outcome == Outcome::refused) failPayment(emit, QStringLiteral("DEBT_PAYMENT_FAILED"));
+        if (outcome == Outcome::refused && self) {
+            auto explaining = explainRefusal(emit, refusal, write.kind, write.amount);
+            co_await std::move(explaining);
+        }
         co_return outcome == Outcome::answered;
     }
     if (self) ownWriteId_ = write.id;
@@ -262,6 +267,72 @@ QCoro::Task<bool> PaymentForClientDebtBloc::send(Emitter emit, PendingDebtPaymen
     const DebtWriteCheck check = co_await std::move(checking);
     if (self) applyReview(emit, DebtWriteReview::of(write, check));
     co_return false;
+}
+
+QCoro::Task<void> PaymentForClientDebtBloc::explainRefusal(Emitter emit, std::exception_ptr refusal, PendingDebtPaymentKind kind, double amount) {
+    using Reason = DebtWriteRefused::Reason;
+    Reason reason = Reason::refused;
+    QString said;
+    try {
+        if (refusal) std::rethrow_exception(refusal);
+    } catch (const DebtWriteRefused& r) {
+        reason = r.reason;
+        said = r.serverMessage;
+    } catch (...) {
+    }
+    // Another till may have paid meanwhile: what is owed now, as the server has it, for this
+    // sheet and for the list behind it.
+    QPointer<PaymentForClientDebtBloc> self(this);
+    const auto debts = s_.debts;
+    const QString debtId = debtId_, customerId = customerId_;
+    std::optional<ClientDebtEntity> debt;
+    std::optional<CustomerDebtStatisticsEntity> stats;
+    if (reason != Reason::notSent) {
+        try {
+            if (kind == PendingDebtPaymentKind::payment && !debtId.isEmpty()) {
+                auto loading = debts->getOnlineDebtDetails(debtId);
+                debt = co_await std::move(loading);
+                auto storing = debts->updateCurrentDebt(*debt);
+                co_await std::move(storing);
+            } else if (!customerId.isEmpty()) {
+                auto loading = debts->getCustomerDebtStatus(customerId);
+                stats = co_await std::move(loading);
+                auto loadingLast = debts->getLastDebts();
+                auto latest = co_await std::move(loadingLast);
+                auto storing = debts->updateLastDebtChanges(std::move(latest));
+                co_await std::move(storing);
+            }
+        } catch (...) {
+            Log::w(QStringLiteral("debt read after a refused payment failed"), LogError(std::current_exception()));
+        }
+    }
+    if (!self) co_return;
+    const std::optional<double> left = debt ? std::optional<double>(debt->remaining()) : stats ? std::optional<double>(stats->totalActiveDebtAmount)
+                                                                                               : std::nullopt;
+    QString why;
+    if (reason == Reason::notSent) why = QStringLiteral("DEBT_PAYMENT_REASON_OFFLINE");
+    else if (left && *left <= 0.005) why = QStringLiteral("DEBT_PAYMENT_REASON_ALREADY_PAID");
+    else if (left && amount > *left + 0.005) why = QStringLiteral("DEBT_PAYMENT_REASON_MORE_THAN_LEFT");
+    else if (reason == Reason::notAllowed) why = QStringLiteral("DEBT_PAYMENT_REASON_NOT_ALLOWED");
+    else if (reason == Reason::notFound) why = QStringLiteral("DEBT_PAYMENT_REASON_NOT_FOUND");
+    else why = said.trimmed().isEmpty() ? QString() : QStringLiteral("DEBT_PAYMENT_REASON_REFUSED");
+    emitPayment(emit, [&](PaymentForClientDebtState& st) {
+        if (debt && (!st.debt || st.debt->id == debt->id)) st.debt = debt;
+        if (stats) st.customerDebtStatistics = stats;
+        if (left) {
+            st.totalPrice = std::max(0.0, *left);
+            // The choice never asks for more than is owed now.
+            const auto chosen = st.selectedPaymentTypes;
+            st.selectedPaymentTypes.clear();
+            for (const auto& c : chosen) selectAmount(st, c.paymentType, c.amount);
+            st.selectedPaymentTypes.removeIf([](const SelectedDebtPayment& p) { return p.amount <= 0; });
+            sumSelection(st);
+        }
+        st.errorMessage = QStringLiteral("DEBT_PAYMENT_FAILED");
+        st.errorReason = why;
+        st.errorText = said.trimmed();
+        st.status = SubmissionStatus::failure;
+    });
 }
 
 void PaymentForClientDebtBloc::applyReview(const Emitter& emit, const DebtWriteReview& review) {
@@ -306,6 +377,8 @@ QCoro::Task<void> PaymentForClientDebtBloc::pay(Emitter emit) {
     emitPayment(emit, [](PaymentForClientDebtState& st) {
         st.status = SubmissionStatus::inProgress;
         st.errorMessage.clear();
+        st.errorReason.clear();
+        st.errorText.clear();
     });
     QPointer<PaymentForClientDebtBloc> self(this);
     debtId_ = *s.debt->id;
@@ -374,6 +447,8 @@ QCoro::Task<void> PaymentForClientDebtBloc::repayInBulk(Emitter emit, QString cu
     emitPayment(emit, [](PaymentForClientDebtState& st) {
         st.status = SubmissionStatus::inProgress;
         st.errorMessage.clear();
+        st.errorReason.clear();
+        st.errorText.clear();
     });
     QPointer<PaymentForClientDebtBloc> self(this);
     customerId_ = customerId;

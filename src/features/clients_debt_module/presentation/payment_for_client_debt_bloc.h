@@ -34,6 +34,10 @@ struct PaymentForClientDebtState {
     QList<PaymentTypeEntity> paymentTypes;
     QList<SelectedDebtPayment> selectedPaymentTypes;  // in the order of choice, one per payment type id
     QString errorMessage;                             // a message key
+    // Why a payment was refused (a message key, or empty), with the server's own words for
+    // "{error}" when it gave them.
+    QString errorReason;
+    QString errorText;
     SubmissionStatus status = SubmissionStatus::initial;
     std::optional<ClientDebtEntity> debt;
     QString successMessage;
@@ -51,7 +55,7 @@ struct PaymentForClientDebtState {
     double amountOf(const PaymentTypeEntity& type) const;
     bool operator==(const PaymentForClientDebtState&) const = default;
 };
-TOVIX_VALUE(PaymentForClientDebtState, totalPrice, payAmount, paymentTypes, selectedPaymentTypes, errorMessage, status, debt,
+TOVIX_VALUE(PaymentForClientDebtState, totalPrice, payAmount, paymentTypes, selectedPaymentTypes, errorMessage, errorReason, errorText, status, debt,
             successMessage, warningMessage, currentUser, customerDebtStatistics, unsettledPayment, checkingPayment, notice)
 
 struct FetchPaymentTypesEvent {};
@@ -110,6 +114,9 @@ private:
     // Records the write, sends it and, with no answer to tell its outcome, checks the server:
     // true when the server answered that it took the write, else the state shows the outcome.
     QCoro::Task<bool> send(Emitter emit, PendingDebtPaymentEntity write, std::function<QCoro::Task<DebtOperationEntity>()> request);
+    // A write the server refused (or that never left): what is owed is read again, the choice is
+    // held to it, and the state says why.
+    QCoro::Task<void> explainRefusal(Emitter emit, std::exception_ptr refusal, PendingDebtPaymentKind kind, double amount);
     PendingDebtPaymentEntity newWrite(PendingDebtPaymentKind kind, const PaymentForClientDebtState& s) const;
     void applyReview(const Emitter& emit, const DebtWriteReview& review);
     static void selectAmount(PaymentForClientDebtState& s, const PaymentTypeEntity& type, double amount);

@@ -18,6 +18,7 @@ fam1::CatalogProductShopPriceEntity catalogShopPriceOf(const ProductSnapshot& s,
     price.minSupplyPrice = row.minSupplyPrice;
     price.maxSupplyPrice = row.maxSupplyPrice;
     price.promoPrice = row.promoPrice;
+    price.supplyCurrency = row.supplyCurrency;
     for (const auto& c : s.currencyPricesOf(row)) price.currencyPrices.push_back({c.supplyPrice, c.minSupplyPrice, c.maxSupplyPrice});
     for (const auto& p : s.promosOf(row)) price.promos.push_back({p.promoId, p.name, p.discountType, p.discountValue});
     return price;

@@ -60,10 +60,12 @@ struct CatalogProductShopPriceEntity {
     std::optional<double> promoPrice;
     QList<CatalogProductCurrencyPriceEntity> currencyPrices;
     QList<CatalogProductPromoEntity> promos;
+    // The currency the three supply prices are kept in (the retail one when absent).
+    std::optional<QString> supplyCurrency;
     bool operator==(const CatalogProductShopPriceEntity&) const = default;
 };
 TOVIX_VALUE(CatalogProductShopPriceEntity, shopId, supplyPrice, retailPrice, wholesalePrice, minSupplyPrice, maxSupplyPrice, promoPrice,
-            currencyPrices, promos)
+            currencyPrices, promos, supplyCurrency)
 
 struct CatalogProductShopStockEntity {
     std::optional<QString> shopId;

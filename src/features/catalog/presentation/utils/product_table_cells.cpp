@@ -42,6 +42,19 @@ void addDistinctValue(QList<double>& set, double value) {
     if (!set.contains(value)) set.push_back(value);
 }
 
+// A shop's supply figure in the retail currency, and in the supply currency: a price is kept in
+// the currency it was typed in, the retail one when it names none.
+bool tableKeptInSupplyCurrency(const Price& price, const ProductTableContext& c) {
+    const QString kept = price.supplyCurrency.value_or(QString());
+    return !kept.isEmpty() && kept != c.retailCurrency && kept == c.supplyCurrency;
+}
+double tableSupplyInRetail(const Price& price, double value, const ProductTableContext& c) {
+    return tableKeptInSupplyCurrency(price, c) ? value * tableRateOf(c) : value;
+}
+double tableSupplyInSupplyCurrency(const Price& price, double value, const ProductTableContext& c) {
+    return tableKeptInSupplyCurrency(price, c) ? value : value / tableRateOf(c);
+}
+
 // The supply, foreign-supply, retail and wholesale prices over the shops that count.
 struct PriceSets {
     QList<double> supply, foreignSupply, retail, wholesale;
@@ -51,12 +64,13 @@ struct PriceSets {
         for (const Price& price : p.shopPrices) {
             if (!countsForTable(c, price.shopId)) continue;
             if (rate == 1 || price.currencyPrices.isEmpty()) {
-                for (QList<double>* set : {&supply, &foreignSupply}) {
-                    addDistinctValue(*set, price.minSupplyPrice.value_or(0));
-                    addDistinctValue(*set, price.maxSupplyPrice.value_or(0));
+                // A price made here has no range yet: its own supply price is the range.
+                for (double v : {price.minSupplyPrice.value_or(price.supplyPrice.value_or(0)), price.maxSupplyPrice.value_or(price.supplyPrice.value_or(0))}) {
+                    addDistinctValue(supply, tableSupplyInRetail(price, v, c));
+                    addDistinctValue(foreignSupply, rate == 1 ? v : tableSupplyInSupplyCurrency(price, v, c));
                 }
             } else {
-                addDistinctValue(supply, price.supplyPrice.value_or(0));
+                addDistinctValue(supply, tableSupplyInRetail(price, price.supplyPrice.value_or(0), c));
                 addDistinctValue(foreignSupply, price.currencyPrices.first().minSupplyPrice.value_or(0));
                 addDistinctValue(foreignSupply, price.currencyPrices.first().maxSupplyPrice.value_or(0));
             }
@@ -109,7 +123,9 @@ QString perShopText(const CatalogProductEntity& p, const QString& shopId, bool i
                                                   : formatNumber(stock ? stock->totalMeasurementValue.value_or(0) : 0) + QLatin1Char(' ') + tableUnitOf(p);
     QString supplyLine = kCellNone;
     if (!isServiceProduct(p) && c.showSupplyPrice) {
-        double supply = value(&Price::supplyPrice) / rate;
+        const double kept = value(&Price::supplyPrice);
+        double supply = !price ? 0 : inSupplyCurrency ? tableSupplyInSupplyCurrency(*price, kept, c)
+                                                      : tableSupplyInRetail(*price, kept, c);
         if (inSupplyCurrency && price && !price->currencyPrices.isEmpty()) supply = price->currencyPrices.first().supplyPrice.value_or(0);
         supplyLine = withCurrencyCode(formatNumber(supply), currency);
     }

@@ -365,7 +365,9 @@ void GrocerySaleModule::listen(const GrocceryState& s) {
 
 void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
     if (!acceptsKeys()) return;
-    keyListeners_.notify(key);
+    // The cart's keys (favourites by F-keys, arrows, Delete) are the products page's: a page over
+    // it (the action menu, the favourites editor, a customer, the discount, the note) keeps them.
+    if (leftPage() == products) keyListeners_.notify(key);
     if (!bloc_ || bloc_->isClosed()) return;
     auto* search = searchField();
     if (key == Qt::Key_Escape) {

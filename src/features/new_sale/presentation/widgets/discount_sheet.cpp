@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,7 +84,7 @@ QLineEdit* newMoneyField(QWidget* parent, const QString& objectName) {
     f->setObjectName(objectName);
     f->setMinimumHeight(56);
     f->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:1px solid #F5F5F5;border-radius:16px;padding:0 16px;"
-                                    "font-size:16px;} QLineEdit:focus{border-color:#1F78FF;}"));
+                                    "font-size:16px;} QLineEdit:focus{border-color:#1F78FF;} QLineEdit[refused=\"true\"]{border-color:#EB5757;}"));
     return f;
 }
 
@@ -180,9 +181,35 @@ void DiscountControls::onChip(double percent, double amount) {
     }
 }
 
+void DiscountControls::setRefused(bool refused) {
+    if (refused_ == refused) return;
+    refused_ = refused;
+    field_->setProperty("refused", refused);
+    field_->style()->unpolish(field_);
+    field_->style()->polish(field_);
+}
+
+void DiscountControls::showApplied() {
+    setRefused(false);
+    warned_ = false;
+    setFieldText(params_.hasAppliedValue ? formatted(params_.appliedValue) : QString());
+}
+
+void DiscountControls::leave(bool settle) {
+    if (settle) commit();
+    else showApplied();
+    // Settled here: the focus leaving adds nothing.
+    keepOnLeaving_ = true;
+    auto& focus = SaleScreenFocus::instance();
+    if (focus.mainFocus()) focus.requestMainFocus();
+    if (field_->hasFocus()) field_->clearFocus();
+    keepOnLeaving_ = false;
+}
+
 void DiscountControls::onEdited(const QString& text) {
     if (text.isEmpty()) {
         warned_ = false;
+        setRefused(false);
         return;
     }
     const double n = textToNumber(text);
@@ -190,9 +217,13 @@ void DiscountControls::onEdited(const QString& text) {
     const double limit = percent ? 100 : params_.upperBound;
     if (n <= limit) {
         warned_ = false;
+        setRefused(false);
         return;
     }
-    setFieldText(percent ? QStringLiteral("100") : formatted(params_.upperBound));
+    // The receipt's field keeps what was typed, marked, and applies nothing of it: a cut value
+    // would replace every line's own discount.
+    if (params_.receiptMode) setRefused(true);
+    else setFieldText(percent ? QStringLiteral("100") : formatted(params_.upperBound));
     if (!warned_) {
         warned_ = true;
         flashError(percent ? QStringLiteral("GROCERY_DISCOUNT_MAX_PERCENT") : QStringLiteral("DISCOUNTED_PRICE_EXCEEDS_TRANSACTION_AMOUNT"));
@@ -200,6 +231,10 @@ void DiscountControls::onEdited(const QString& text) {
 }
 
 void DiscountControls::commit() {
+    if (refused_) {
+        showApplied();
+        return;
+    }
     const QString text = field_->text().trimmed();
     if (text.isEmpty()) {
         if (params_.appliedValue > 0 || params_.hasAppliedValue) Q_EMIT changed(kPercentage, 0, false);
@@ -228,10 +263,14 @@ void DiscountControls::switchUnit() {
     if (params_.sendAnalytics) params_.sendAnalytics(QStringLiteral("new_sale_remove_discount"));
     unit_ = unit_ == kPercentage ? kCurrency : kPercentage;
     warned_ = false;
+    setRefused(false);
     switch_->setSecondSelected(unit_ == kCurrency);
     rebuildChips();
     if (params_.receiptMode) {
         field_->clear();
+        // Only a receipt discount standing is cleared: with none, a clearing would wipe the
+        // lines' own discounts for a mere switch.
+        if (!params_.hasAppliedValue && params_.appliedValue <= 0) return;
         if (unit_ == kPercentage) Q_EMIT changed(kPercentage, 0, false);
         else Q_EMIT changed(kCurrency, params_.upperBound, false);
         return;
@@ -263,12 +302,24 @@ void DiscountControls::setParams(Params params) {
 bool DiscountControls::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_) {
         if (event->type() == QEvent::FocusOut) {
-            commit();
-        } else if (event->type() == QEvent::KeyPress && params_.arrowKeysSwitchUnit) {
+            if (!keepOnLeaving_) commit();
+        } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            if (params_.arrowKeysSwitchUnit && (key == Qt::Key_Left || key == Qt::Key_Right)) {
                 switchUnit();
                 return true;
+            }
+            // The receipt's field: Enter and Tab settle what was typed and give the page its
+            // keys back, Escape leaves the discount as it was.
+            if (params_.receiptMode && !params_.submit) {
+                if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                    leave(true);
+                    return true;
+                }
+                if (key == Qt::Key_Escape) {
+                    leave(false);
+                    return true;
+                }
             }
         }
     }

@@ -78,6 +78,12 @@ private:
     void setFieldText(const QString& text);
     double fieldNumber() const;
     void flashError(const QString& key);
+    // A typed value over the limit, kept on show and applied never.
+    void setRefused(bool refused);
+    // The field shows the applied value again.
+    void showApplied();
+    // Hands the keys back to the page, settling the typed value or leaving the applied one.
+    void leave(bool settle);
 
     Params params_;
     QString unit_;
@@ -88,6 +94,8 @@ private:
     FlowLayout* chipLayout_ = nullptr;
     QList<QWidget*> chips_;
     bool settling_ = false;
+    bool refused_ = false;
+    bool keepOnLeaving_ = false;
 };
 
 struct ProductDiscountResult {

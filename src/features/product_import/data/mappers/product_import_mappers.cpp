@@ -1,5 +1,6 @@
 #include "features/product_import/data/mappers/product_import_mappers.h"
 
+#include "core/database_sqlite/models/supply_price_currency.h"
 #include "core/value/copy_same_named.h"
 
 namespace tovix::product_import {
@@ -16,19 +17,6 @@ ProductImportLineEntity ProductImportLineRowMapper::toEntity(const ProductImport
     copySameNamed(e, row);
     return e;
 }
-
-namespace {
-
-std::optional<double> supplyInRetailCurrency(const ProductShopPriceTableData& price, const QList<CurrencyRateSnapshot>& rates) {
-    const QString supply = price.supplyCurrency.value_or(QString()), retail = price.retailCurrency.value_or(QString());
-    if (!price.supplyPrice || supply.isEmpty() || retail.isEmpty() || supply == retail) return price.supplyPrice;
-    for (const auto& r : rates) {
-        if (r.sourceCurrency == supply && r.targetCurrency == retail && r.rate && *r.rate > 0) return *price.supplyPrice * *r.rate;
-    }
-    return price.supplyPrice;
-}
-
-}  // namespace
 
 ProductImportDraftRowEntity ProductImportDraftRowMapper::toEntity(const std::optional<ProductImportItemTableData>& line,
                                                                   const std::optional<ProductSnapshot>& product, const QString& shopId,
@@ -71,7 +59,7 @@ ProductImportDraftRowEntity ProductImportDraftRowMapper::toEntity(const std::opt
     }
     row.imageUrl = product->product.mainImageUrl.value_or(QString());
     row.stock = stock ? stock->totalActiveMeasurementValue.value_or(0.0) : 0.0;
-    row.supplyPrice = price && price->supplyPrice ? supplyInRetailCurrency(*price, rates) : product->product.supplyPrice;
+    row.supplyPrice = price && price->supplyPrice ? supplyPriceInRetailCurrency(*price, rates) : product->product.supplyPrice;
     row.retailPrice = price && price->retailPrice ? price->retailPrice : product->product.retailPrice;
     if (!product->suppliers.isEmpty()) {
         row.supplierId = product->suppliers.front().supplierId;

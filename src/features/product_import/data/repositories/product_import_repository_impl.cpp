@@ -215,7 +215,7 @@ Stream<ProductImportDraftPageEntity> ProductImportRepositoryImpl::watchDraftPage
         out.total = record.total;
         out.catalogueTotal = record.catalogueTotal;
         out.rows.reserve(record.rows.size());
-        for (const auto& r : record.rows) out.rows.push_back(ProductImportDraftRowMapper::toEntity(r.line, r.product, shopId));
+        for (const auto& r : record.rows) out.rows.push_back(ProductImportDraftRowMapper::toEntity(r.line, r.product, shopId, record.rates));
         return out;
     });
 }

@@ -1,13 +1,17 @@
 #include "features/sale/data/repositories/discount_limit_repository.h"
 
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/models/supply_price_currency.h"
 #include "core/database_sqlite/daos/product_settings_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/local_source/local_storage.h"
 
 namespace tovix::sale {
 
-QHash<QString, DiscountPriceBasis> priceBasesOf(const QList<ProductSnapshot>& products, const QString& shopId) {
+// The supply price against the retail price in one currency: a price kept in dollars comes at
+// the company's rate, or a discount below cost would never be seen.
+QHash<QString, DiscountPriceBasis> priceBasesOf(const QList<ProductSnapshot>& products, const QString& shopId, const QList<CurrencyRateSnapshot>& rates) {
     QHash<QString, DiscountPriceBasis> out;
     for (const auto& p : products) {
         if (p.product.id.isEmpty()) continue;
@@ -17,7 +21,7 @@ QHash<QString, DiscountPriceBasis> priceBasesOf(const QList<ProductSnapshot>& pr
         for (const auto& price : p.shopPrices) {
             if (price.shopId != shopId) continue;
             basis.retailPrice = price.retailPrice.value_or(0.0);
-            basis.supplyPrice = price.supplyPrice.value_or(0.0);
+            basis.supplyPrice = supplyPriceInRetailCurrency(price, rates).value_or(0.0);
             break;
         }
         out.insert(basis.productId, basis);
@@ -35,10 +39,13 @@ QCoro::Task<QHash<QString, DiscountPriceBasis>> DiscountLimitRepositoryImpl::get
     }
     const QString shopId = storage_->currentShopId().value_or(QString());
     if (ids.isEmpty()) co_return QHash<QString, DiscountPriceBasis>{};
-    auto body = [ids](sql::Session& s) { return ProductDao::hydrateIds(s, ids); };
+    auto body = [ids](sql::Session& s) {
+        const auto currency = CompanyCurrencyDao::first(s);
+        return std::make_pair(ProductDao::hydrateIds(s, ids), currency ? currency->currencyRates : QList<CurrencyRateSnapshot>{});
+    };
     auto reading = db_->transaction(std::move(body));
-    const QList<ProductSnapshot> products = co_await std::move(reading);
-    co_return priceBasesOf(products, shopId);
+    const auto [products, rates] = co_await std::move(reading);
+    co_return priceBasesOf(products, shopId, rates);
 }
 
 Subscription DiscountLimitRepositoryImpl::watchSettings(std::function<void(std::optional<DiscountLimitSettings>)> onValue,

@@ -2,6 +2,7 @@
 
 // The prices a discount-limit check needs, read from the local catalogue for the current shop.
 
+#include "core/database_sqlite/models/company_currency_snapshot.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "features/sale/domain/repositories/sale_data_sources.h"
 #include "features/sale/domain/rules/discount_limit_policy.h"
@@ -20,8 +21,10 @@ class LocalStorage;
 namespace tovix::sale {
 
 // The basis of each product by id: its name and the retail and supply prices of the shop's
-// first price row (0 without one). Products without an id are left out.
-QHash<QString, DiscountPriceBasis> priceBasesOf(const QList<ProductSnapshot>& products, const QString& shopId);
+// first price row (0 without one), the supply price in the retail currency at `rates`.
+// Products without an id are left out.
+QHash<QString, DiscountPriceBasis> priceBasesOf(const QList<ProductSnapshot>& products, const QString& shopId,
+                                                const QList<CurrencyRateSnapshot>& rates = {});
 
 class DiscountLimitRepositoryImpl : public DiscountLimitSource {
 public:

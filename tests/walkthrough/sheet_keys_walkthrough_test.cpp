@@ -1,0 +1,280 @@
+// Keys pressed on a sheet, a dialog or a page laid over the cart belong to it: on the sale and
+// the grocery screens every one of them is opened as a person opens it, the arrows, Ctrl+arrows,
+// digits and F-keys are pressed there, it is left with Escape (or its own way back), and the
+// cart behind is as it was.
+
+#include "walkthrough_fixture.h"
+
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/switches/switches.h"
+#include "features/grocery_sale/presentation/page/grocery_parts.h"
+#include "features/grocery_sale/presentation/page/grocery_sale_module.h"
+#include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/new_sale/presentation/widgets/hotkey_header_widget.h"
+#include "features/new_sale/presentation/widgets/product_search_field.h"
+#include "features/new_sale/presentation/widgets/sale_body.h"
+#include "features/new_sale/presentation/widgets/sale_left_panel.h"
+#include "features/new_sale/presentation/widgets/sale_right_panel.h"
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+
+namespace tovix::app::sheet_keys {
+namespace {
+
+using namespace std::chrono_literals;
+using test::pumpEvents;
+using test::waitUntil;
+using walkthrough::ShellWalkthrough;
+
+// One thing laid over the cart: how a person opens it, whether it is open, how they leave it.
+struct Over {
+    QString name;
+    std::function<void()> open;
+    std::function<bool()> isOpen;
+    std::function<void()> leave;
+    bool onAnOverlay = true;  // a sheet or dialog that takes the keys, not a page of the screen
+};
+
+class SheetKeysWalkthrough : public ShellWalkthrough {
+protected:
+    // The sheets and dialogs open over the page: its overlays and the windows of their own (in a
+    // scaled-down window both lie in the view's scene).
+    int overlays() {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* route = qobject_cast<ModalRoute*>(w)) n += route->isVisible() && !route->isClosing();
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == &window_ || top == pageWindow() || !top->isVisible() || top->windowType() == Qt::ToolTip || top->windowType() == Qt::Desktop) continue;
+            if (qobject_cast<AppFlashBar*>(top) || top->inherits("QMenu") || top->inherits("QTipLabel")) continue;
+            ++n;
+        }
+        return n;
+    }
+    // A key as the window system delivers it: to the window with the keyboard (the main window
+    // when none has it, as an X server without a window manager does), which hands it on as Qt
+    // does (to an open menu first, else to its focus).
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+    }
+    // The window the page lies in: the main window, or in a scaled-down one the page's own in the
+    // view's scene.
+    QWidget* pageWindow() {
+        QWidget* page = router().currentPage();
+        return page ? page->window() : &window_;
+    }
+    // The widget the keys reach: in a scaled-down window the one focused in the view's scene (an
+    // embedded menu itself when nothing in it has the focus).
+    QWidget* keysReach() {
+        QWidget* focused = QApplication::focusWidget();
+        auto* view = qobject_cast<QGraphicsView*>(focused);
+        if (!view || !view->scene() || !view->scene()->focusItem() || !view->scene()->focusItem()->isWidget()) return focused;
+        auto* proxy = qobject_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(view->scene()->focusItem()));
+        if (!proxy || !proxy->widget()) return nullptr;
+        return proxy->widget()->focusWidget() ? proxy->widget()->focusWidget() : proxy->widget();
+    }
+    // The widget with the keys lies on an overlay, not on the page behind it.
+    bool keysOnAnOverlay() {
+        if (QApplication::activePopupWidget()) return true;
+        QWidget* focused = keysReach();
+        if (!focused) return false;
+        return ModalRoute::of(focused) != nullptr || focused->window() != pageWindow();
+    }
+    // A sheet or dialog the opener brings up: open while there is one more overlay than before.
+    Over overlay(const QString& name, std::function<void()> open) {
+        auto before = std::make_shared<int>(0);
+        return Over{name,
+                    [this, before, open] {
+                        *before = overlays();
+                        open();
+                    },
+                    [this, before] { return overlays() > *before; },
+                    [this] { pressKey(Qt::Key_Escape); }};
+    }
+
+    // Opens each thing in turn, presses the cart's keys on it, leaves it; `cart` is what must
+    // not change meanwhile.
+    template <class Cart>
+    void pressOverEach(const QString& tag, const QList<Over>& overs, Cart cart) {
+        for (const auto& over : overs) {
+            SCOPED_TRACE(over.name.toStdString());
+            const auto before = cart();
+            over.open();
+            ASSERT_TRUE(waitUntil([&] { return over.isOpen(); }, 10s)) << "it opens";
+            // Without the keys it would leave them to the page behind.
+            if (over.onAnOverlay) {
+                EXPECT_TRUE(waitUntil([&] { return keysOnAnOverlay(); }, 10s)) << "it takes the keys: " << (keysReach() ? keysReach()->metaObject()->className() : "none");
+            }
+            pumpEvents(300ms);
+            shot(tag + QStringLiteral("_") + over.name);
+            for (auto [key, modifiers] : std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+                     {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Up, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Left, Qt::ControlModifier}, {Qt::Key_1, Qt::NoModifier}, {Qt::Key_2, Qt::NoModifier}, {Qt::Key_F1, Qt::NoModifier}, {Qt::Key_F2, Qt::NoModifier}, {Qt::Key_F8, Qt::NoModifier}}) {
+                pressKey(key, modifiers);
+                pumpEvents(60ms);
+            }
+            over.leave();
+            ASSERT_TRUE(waitUntil([&] { return !over.isOpen(); }, 10s)) << "it is left by its key";
+            pumpEvents(300ms);
+            EXPECT_EQ(cart(), before) << "the cart behind is as it was";
+            // The page takes the keys again, as it does once a sheet is gone.
+            window_.activateWindow();
+            new_sale::SaleScreenFocus::instance().requestMainFocus();
+            pumpEvents(100ms);
+        }
+    }
+
+    // Signed in with the company's data downloaded, on the sale screen the menu entry opens.
+    void signedInOn(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
+        signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
+        if (HasFatalFailure()) return;
+        firstDownload(tag);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+        ASSERT_NO_FATAL_FAILURE(openSalePage(tag, entryKey, route, page));
+    }
+
+    // Two plain piece goods with stock in every shop, by their barcodes.
+    QStringList twoBarcodes() {
+        QStringList out;
+        for (const Json& p : server_->store().products) {
+            if (out.size() == 2) break;
+            if (walkthrough::jsonText(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
+            if (walkthrough::jsonText(p, "measurement_type") != QLatin1String("pcs") || walkthrough::jsonText(p, "barcode").isEmpty()) continue;
+            bool stocked = true;
+            for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= 3;
+            if (stocked) out << walkthrough::jsonText(p, "barcode");
+        }
+        return out;
+    }
+};
+
+TEST_F(SheetKeysWalkthrough, KeysPressedOverTheSaleScreensSheetsNeverReachTheCart) {
+    const QString tag = QStringLiteral("sheet_keys_sale");
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    const QStringList codes = twoBarcodes();
+    ASSERT_EQ(codes.size(), 2);
+    for (const auto& code : codes) {
+        const auto lines = page->bloc()->state().order.items.size();
+        scan(page, code);
+        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == lines + 1; }, 10s)) << code.toStdString();
+    }
+    auto* left = page->body()->leftPanel();
+    auto* right = page->body()->rightPanel();
+    auto* search = left->searchBar();
+    // The first line selected, as the arrow keys leave it, so that a key that got through acts.
+    new_sale::SaleScreenFocus::instance().requestMainFocus();
+    press(Qt::Key_Down);
+    ASSERT_TRUE(waitUntil([&] { return left->selectedIndex() == 0; }, 5s));
+    shot(tag + QStringLiteral("_cart"));
+    const auto cart = [&] {
+        const auto& order = page->bloc()->state().order;
+        return std::make_pair(order.orderId, order.items);
+    };
+    const auto click = [](QAbstractButton* b) {
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    const QList<Over> overs = {
+        overlay(QStringLiteral("line_discount"), [&] { press(Qt::Key_S); }),
+        overlay(QStringLiteral("hotkeys"), [&] { click(page->body()->hotkeyHeader()->openButton()); }),
+        overlay(QStringLiteral("sellers"), [&] { click(left->findChild<QAbstractButton*>(QStringLiteral("seller_chip_add"))); }),
+        overlay(QStringLiteral("parked"), [&] { click(search->parkedButton()); }),
+        overlay(QStringLiteral("returns"), [&] { click(search->returnButton()); }),
+        overlay(QStringLiteral("cash_box"), [&] { click(search->cashboxButton()); }),
+        overlay(QStringLiteral("new_customer"), [&] { click(right->createCustomerButton()); }),
+        overlay(QStringLiteral("clear_cart"), [&] { click(left->clearButton()); }),
+        overlay(QStringLiteral("payment"), [&] { press(Qt::Key_L); }),
+    };
+    ASSERT_NO_FATAL_FAILURE(pressOverEach(tag, overs, cart));
+    // On the page itself the same keys act: Right adds one to the selected line.
+    const auto before = cart();
+    press(Qt::Key_Right);
+    EXPECT_TRUE(waitUntil([&] { return cart() != before; }, 5s)) << "the page's own keys still work";
+}
+
+TEST_F(SheetKeysWalkthrough, KeysPressedOverTheGroceryScreensSheetsAndPagesNeverReachTheCart) {
+    const QString tag = QStringLiteral("sheet_keys_grocery");
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
+    grocery::GrocerySaleModule* module = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (module = page->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr && !module->bloc()->state().favorites.isEmpty(); }, 15s))
+        << "F-keys that got through would add a favourite";
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    const QStringList codes = twoBarcodes();
+    ASSERT_EQ(codes.size(), 2);
+    module->searchField()->setFocus();
+    for (const auto& code : codes) {
+        const auto lines = module->bloc()->state().activeCheque()->items.size();
+        scan(page, code);
+        ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque()->items.size() == lines + 1; }, 10s)) << code.toStdString();
+    }
+    shot(tag + QStringLiteral("_cart"));
+    const auto cart = [&] {
+        const auto* cheque = module->bloc()->state().activeCheque();
+        return cheque ? std::make_pair(cheque->chequeId, cheque->items) : std::make_pair(QString(), QList<sale::SaleOrderItemEntity>{});
+    };
+    const auto button = [&](const char* name) { return module->findChild<QAbstractButton*>(QString::fromLatin1(name)); };
+    const auto clickButton = [&](const char* name) {
+        auto* b = button(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    // A page over the products: open while it is the left page, left by its own button.
+    const auto leftPage = [&](const QString& name, int which, std::function<void()> open, std::function<void()> back) {
+        return Over{name, std::move(open), [module, which] { return module->leftPage() == which; }, std::move(back), false};
+    };
+    const auto backToProducts = [&] { module->showLeftPage(grocery::GrocerySaleModule::products); };
+    const QList<Over> overs = {
+        overlay(QStringLiteral("line_sheet"),
+                [&] {
+                    module->searchField()->setFocus();
+                    press(Qt::Key_Return);
+                }),
+        overlay(QStringLiteral("clear_cart"), [&] { clickButton("grocery_clear_button"); }),
+        leftPage(
+            QStringLiteral("favorites_editor"), grocery::GrocerySaleModule::favoritesEditor,
+            [&] {
+                auto* grid = module->productsPart()->grid();
+                const int edit = module->productsPart()->model()->rowCount() - 1;
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(edit, 0)).center());
+            },
+            [&] { clickButton("groceryFavoritesEditorClose"); }),
+        leftPage(
+            QStringLiteral("action_menu"), grocery::GrocerySaleModule::actionMenu, [&] { clickButton("grocery_action_menu_button"); },
+            [&] { clickButton("grocery_action_menu_button"); }),
+        leftPage(
+            QStringLiteral("customer"), grocery::GrocerySaleModule::client, [&] { clickButton("grocery_client_button"); }, backToProducts),
+        leftPage(
+            QStringLiteral("cheque_discount"), grocery::GrocerySaleModule::chequeDiscount, [&] { clickButton("grocery_cheque_discount_button"); },
+            backToProducts),
+        // The quick payment switch's last option opens the payment page without paying.
+        overlay(QStringLiteral("payment"),
+                [&] {
+                    auto* types = module->cart()->paymentSwitch();
+                    ASSERT_NE(types, nullptr);
+                    QTest::mouseClick(types, Qt::LeftButton, {},
+                                      QPoint(types->width() * (2 * types->count() - 1) / (2 * types->count()), types->height() / 2));
+                }),
+    };
+    ASSERT_NO_FATAL_FAILURE(pressOverEach(tag, overs, cart));
+    // On the products page the favourites' keys act.
+    module->searchField()->clearFocus();
+    new_sale::SaleScreenFocus::instance().requestMainFocus();
+    const auto before = cart();
+    press(Qt::Key_F1);
+    EXPECT_TRUE(waitUntil([&] { return cart() != before; }, 5s)) << "F1 on the products page adds the first favourite";
+}
+
+}  // namespace
+}  // namespace tovix::app::sheet_keys
