@@ -97,12 +97,14 @@ QString InboundCacheDataSource::withoutQuery(const QString& address) {
 }
 
 QCoro::Task<CacheDownloadResult> InboundCacheDataSource::download(SyncResource resource, SyncCancellationToken token,
-                                                                  std::function<void(SyncBootstrapEvent)> onEvent) {
+                                                                  std::function<void(SyncBootstrapEvent)> onEvent,
+                                                                  std::function<void(qint64, qint64)> onRows) {
     const Protocol proto = protocolOf(resource);
+    if (!onRows) onRows = [](qint64, qint64) {};
     token.throwIfCancelled();
     std::exception_ptr serverError;
     try {
-        auto remote = downloadRemote(resource, token, onEvent);
+        auto remote = downloadRemote(resource, token, onEvent, onRows);
         CacheDownloadResult out = co_await std::move(remote);
         co_return out;
     } catch (const SyncCancelledException&) {
@@ -116,7 +118,9 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::download(SyncResource r
     Log::e(QStringLiteral("Server %1 cache failed; trying local %1 cache").arg(QLatin1String(proto.noun)), LogError(serverError));
     std::exception_ptr localError;
     try {
-        auto local = readLocal(resource, token, onEvent);
+        // What the server's attempt wrote is counted afresh.
+        onRows(0, 0);
+        auto local = readLocal(resource, token, onEvent, onRows);
         CacheDownloadResult out = co_await std::move(local);
         co_return out;
     } catch (const SyncCancelledException&) {
@@ -194,8 +198,29 @@ QCoro::Task<qint64> InboundCacheDataSource::writeRows(SyncResource resource, std
     co_return written;
 }
 
+namespace {
+
+// The rows the chunk list announces: each chunk's own count where every chunk gives one, else the
+// answer's total; 0 when neither is there.
+qint64 announcedRows(const Json& data, const Json& chunks) {
+    qint64 sum = 0;
+    for (const auto& chunk : chunks) {
+        const auto n = chunk.is_object() ? chunk.find("current_records") : chunk.end();
+        if (n == chunk.end() || !n->is_number() || n->get<double>() < 0) {
+            sum = -1;
+            break;
+        }
+        sum += n->get<qint64>();
+    }
+    if (sum >= 0) return sum;
+    const auto total = data.find("total_records");
+    return total != data.end() && total->is_number() && total->get<double>() > 0 ? total->get<qint64>() : 0;
+}
+
+}  // namespace
+
 QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncResource resource, SyncCancellationToken token,
-                                                                        std::function<void(SyncBootstrapEvent)> onEvent) {
+                                                                        std::function<void(SyncBootstrapEvent)> onEvent, RowsReport onRows) {
     const Protocol proto = protocolOf(resource);
     if (!deps_.rpc && deps_.rpcOf) deps_.rpc = deps_.rpcOf();
     if (!deps_.http && deps_.httpOf) deps_.http = deps_.httpOf();
@@ -252,6 +277,8 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
         chunks = *it;
     }
     if (chunks.empty()) throw InboundSyncCacheEmptyException(resource);
+    const qint64 announced = announcedRows(data, chunks);
+    onRows(0, announced);
 
     CacheDownloadResult out;
     for (const auto& chunk : chunks) {
@@ -282,6 +309,7 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
         if (!rows->is_array()) throw InboundSyncCacheChunkFormatException(resource, shown);
         std::vector<Json> list(rows->begin(), rows->end());
         out.persisted += co_await writeRows(resource, std::move(list), &out);
+        onRows(out.fetched, std::max(announced, out.fetched));
         onEvent(SyncBootstrapEvent::progress);
         QString when = textOf(chunk, "updated_at");
         if (when.isEmpty()) when = textOf(chunk, "created_at");
@@ -291,7 +319,7 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
 }
 
 QCoro::Task<CacheDownloadResult> InboundCacheDataSource::readLocal(SyncResource resource, SyncCancellationToken token,
-                                                                   std::function<void(SyncBootstrapEvent)> onEvent) {
+                                                                   std::function<void(SyncBootstrapEvent)> onEvent, RowsReport onRows) {
     const Protocol proto = protocolOf(resource);
     const QString noun = QLatin1String(proto.noun);
     const QString company = deps_.context ? deps_.context->companyId() : QString();
@@ -342,6 +370,7 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::readLocal(SyncResource 
         if (!rows.empty()) {
             out.persisted += co_await writeRows(resource, std::move(rows), &out);
         }
+        onRows(out.fetched, 0);
         onEvent(SyncBootstrapEvent::progress);
     }
     token.throwIfCancelled();

@@ -62,7 +62,9 @@ class InboundCacheDataSource {
 public:
     explicit InboundCacheDataSource(CacheDataSourceDeps deps) : deps_(std::move(deps)) {}
 
-    QCoro::Task<CacheDownloadResult> download(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent);
+    // `onRows` hears the rows written so far and the rows the server announced (0: not known).
+    QCoro::Task<CacheDownloadResult> download(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent,
+                                              std::function<void(qint64 done, qint64 total)> onRows = {});
 
     // An address a chunk may be fetched from: https, or http on a loopback host.
     static bool isAllowedChunkUrl(const QString& url);
@@ -70,8 +72,11 @@ public:
     static QString withoutQuery(const QString& url);
 
 private:
-    QCoro::Task<CacheDownloadResult> downloadRemote(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent);
-    QCoro::Task<CacheDownloadResult> readLocal(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent);
+    using RowsReport = std::function<void(qint64 done, qint64 total)>;
+    QCoro::Task<CacheDownloadResult> downloadRemote(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent,
+                                                    RowsReport onRows);
+    QCoro::Task<CacheDownloadResult> readLocal(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent,
+                                               RowsReport onRows);
     // Adds the rows received and skipped to `totals`; answers the rows written.
     QCoro::Task<qint64> writeRows(SyncResource resource, std::vector<nlohmann::ordered_json> rows, CacheDownloadResult* totals);
 
