@@ -319,9 +319,17 @@ void DemoStore::seedOrderHistory(int count) {
     for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(build, w, workers);
     build(0, workers);
     for (auto& t : threads) t.join();
+    // A past sale was last changed on its day, not when the server started: a till's first
+    // download takes the history from the cache, and its delta after the cache only what changed.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (std::size_t j = 0; j < planned.size(); ++j) {
+        const std::string changed = now.addDays(-1 - qint64(j % 14)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        sales[j]["updated_at"] = changed;
         orders.push_back(std::move(sales[j]));
-        if (!returns[j].is_null()) orders.push_back(std::move(returns[j]));
+        if (!returns[j].is_null()) {
+            returns[j]["updated_at"] = changed;
+            orders.push_back(std::move(returns[j]));
+        }
     }
 }
 

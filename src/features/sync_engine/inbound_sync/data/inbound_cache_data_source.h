@@ -8,7 +8,12 @@
 
 #include <QCoroTask>
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/database_sqlite/models/customer_snapshot.h"
+#include "core/database_sqlite/models/order_snapshot.h"
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "tovix_client/shared/skipped_records.h"
+
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -77,7 +82,23 @@ private:
                                                     RowsReport onRows);
     QCoro::Task<CacheDownloadResult> readLocal(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent,
                                                RowsReport onRows);
-    // Adds the rows received and skipped to `totals`; answers the rows written.
+    // A chunk's rows read and mapped to the store's rows; pure, so that it runs on the pool.
+    struct PreparedRows {
+        QList<ProductSnapshot> products;
+        QList<OrderSnapshot> orders;
+        QList<CustomerSnapshot> customers;
+        qint64 received = 0;
+        qint64 uniqueIds = 0;  // products
+        QList<api::SkippedRecord> skipped;
+    };
+    struct ReadyChunk {
+        PreparedRows rows;
+        std::optional<QDateTime> snapshotAt;
+    };
+    static PreparedRows prepareRows(SyncResource resource, const std::vector<nlohmann::ordered_json>& rows);
+    QCoro::Task<ReadyChunk> fetchChunk(SyncResource resource, nlohmann::ordered_json chunk, SyncCancellationToken token);
+    // Adds the rows received and skipped to `totals`; answers the rows written, one transaction.
+    QCoro::Task<qint64> writePrepared(SyncResource resource, QList<PreparedRows> batch, CacheDownloadResult* totals);
     QCoro::Task<qint64> writeRows(SyncResource resource, std::vector<nlohmann::ordered_json> rows, CacheDownloadResult* totals);
 
     CacheDataSourceDeps deps_;
