@@ -146,7 +146,8 @@ struct AppRoad {
     ~AppRoad() {
         while (c.scopeCount() > 0) run(c.dropScope(c.topScopeName()));
         if (serverThread_) {
-            QMetaObject::invokeMethod(serverHome_.get(), [this] { server.reset(); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                serverHome_.get(), [this] { server.reset(); }, Qt::BlockingQueuedConnection);
             serverThread_->quit();
             serverThread_->wait();
         }
@@ -158,7 +159,6 @@ private:
     std::unique_ptr<QObject> serverHome_;
 
 public:
-
     void signIn(const QString& device) {
         using namespace tovix;
         auto storage = c.get<LocalStorage>();

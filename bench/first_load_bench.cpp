@@ -187,9 +187,9 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
             const double end = i + 1 < steps.size() ? steps[i + 1].first : total;
             std::printf("  %-40s %7.1f s from %6.1f s, %d lines shown\n", qPrintable(steps[i].name), end - steps[i].first, steps[i].first, steps[i].lines);
             const QString n = steps[i].name;
-            const char* key = n.contains(QStringLiteral("товар")) ? "products" : n.contains(QStringLiteral("клиент")) ? "customers"
-                              : n.contains(QStringLiteral("продаж")) || n.contains(QStringLiteral("заказ"))    ? "orders"
-                                                                                                                 : nullptr;
+            const char* key = n.contains(QStringLiteral("товар")) ? "products" : n.contains(QStringLiteral("клиент"))                                      ? "customers"
+                                                                             : n.contains(QStringLiteral("продаж")) || n.contains(QStringLiteral("заказ")) ? "orders"
+                                                                                                                                                           : nullptr;
             if (key) stepSeconds[key] += end - steps[i].first;
         }
         std::printf("first download: %.1f s\n", total);

@@ -193,7 +193,8 @@ InboundCacheDataSource::PreparedRows InboundCacheDataSource::prepareRows(SyncRes
 }
 
 QCoro::Task<qint64> InboundCacheDataSource::writePrepared(SyncResource resource, QList<PreparedRows> batch, CacheDownloadResult* totals) {
-    const char* what = resource == SyncResource::productsBootstrap ? "Products" : resource == SyncResource::ordersBootstrap ? "Orders" : "Customers";
+    const char* what = resource == SyncResource::productsBootstrap ? "Products" : resource == SyncResource::ordersBootstrap ? "Orders"
+                                                                                                                            : "Customers";
     qint64 written = 0;
     for (const auto& part : batch) {
         if (resource == SyncResource::productsBootstrap) {
